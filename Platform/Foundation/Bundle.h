@@ -1,0 +1,39 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace platform {
+
+// The application bundle a program runs from. An installed build has an Info.json
+// beside its executables with "CFBundleIdentifier", "CFBundleShortVersionString" and
+// "CFBundleVersion"; a binary run from the build tree has none and so no identifier.
+class Bundle {
+public:
+    // The bundle of the running executable, read once.
+    static const Bundle& main();
+    // The bundle whose Info.json lies in `directory`; nullopt when there is none or it is not a JSON object.
+    static std::optional<Bundle> atDirectory(const std::filesystem::path& directory);
+
+    const std::filesystem::path& directory() const { return directory_; }
+    std::optional<std::string> identifier() const { return infoString("CFBundleIdentifier"); }
+    std::optional<std::string> shortVersion() const { return infoString("CFBundleShortVersionString"); }
+    std::optional<std::string> buildVersion() const { return infoString("CFBundleVersion"); }
+    // An info value when it is text; nullopt when absent or of another type.
+    std::optional<std::string> infoString(const std::string& key) const;
+
+private:
+    Bundle(std::filesystem::path directory, nlohmann::json info)
+        : directory_(std::move(directory)), info_(std::move(info)) {}
+
+    std::filesystem::path directory_;
+    nlohmann::json info_;
+};
+
+// The running executable's own path (from /proc/self/exe).
+std::filesystem::path executablePath();
+
+} // namespace platform

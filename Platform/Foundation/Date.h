@@ -1,0 +1,46 @@
+#pragma once
+
+#include <chrono>
+#include <compare>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// A point in time, independent of any calendar or time zone.
+class Date {
+public:
+    using Clock = std::chrono::system_clock;
+    using TimePoint = std::chrono::time_point<Clock, std::chrono::nanoseconds>;
+
+    Date() = default;
+    explicit Date(TimePoint timePoint) : timePoint_(timePoint) {}
+
+    static Date now();
+    static Date fromSecondsSince1970(double seconds);
+    static Date fromMillisecondsSince1970(std::int64_t milliseconds);
+
+    TimePoint timePoint() const { return timePoint_; }
+    double secondsSince1970() const;
+    // Whole milliseconds since 1970, rounded toward negative infinity.
+    std::int64_t millisecondsSince1970() const;
+    // Seconds from `other` to this date (positive when this date is later).
+    double secondsSince(const Date& other) const;
+    Date addingSeconds(double seconds) const;
+
+    // The store's text form "yyyy-MM-dd HH:mm:ss.SSS" in UTC; text order is time order.
+    std::string storeText() const;
+    // Reads the store's text form; also accepts it without milliseconds. Anything else yields nullopt.
+    static std::optional<Date> fromStoreText(std::string_view text);
+
+    // ISO 8601 in UTC with milliseconds ("2026-12-16T21:27:43.250Z").
+    std::string iso8601Text() const;
+
+    friend auto operator<=>(const Date&, const Date&) = default;
+
+private:
+    TimePoint timePoint_{};
+};
+
+} // namespace platform

@@ -1,0 +1,61 @@
+#include "Platform/Foundation/FileURL.h"
+
+namespace platform {
+namespace {
+
+bool isUnreserved(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~' || c == '/';
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+std::string fileURLString(const std::filesystem::path& absolutePath, bool isDirectory) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (unsigned char c : absolutePath.string()) {
+        if (isUnreserved(c)) {
+            url.push_back(static_cast<char>(c));
+        } else {
+            url.push_back('%');
+            url.push_back(digits[c >> 4]);
+            url.push_back(digits[c & 0x0F]);
+        }
+    }
+    if (isDirectory && url.back() != '/') url.push_back('/');
+    return url;
+}
+
+std::optional<std::filesystem::path> pathFromFileURL(std::string_view url) {
+    constexpr std::string_view scheme = "file://";
+    if (url.substr(0, scheme.size()) != scheme) return std::nullopt;
+    std::string_view rest = url.substr(scheme.size());
+    constexpr std::string_view localhost = "localhost";
+    if (rest.substr(0, localhost.size()) == localhost) rest.remove_prefix(localhost.size());
+    if (rest.empty() || rest.front() != '/') return std::nullopt;
+    std::string path;
+    path.reserve(rest.size());
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '?' || rest[i] == '#') break;
+        if (rest[i] != '%') {
+            path.push_back(rest[i]);
+            continue;
+        }
+        if (i + 2 >= rest.size()) return std::nullopt;
+        int high = hexValue(rest[i + 1]);
+        int low = hexValue(rest[i + 2]);
+        if (high < 0 || low < 0) return std::nullopt;
+        path.push_back(static_cast<char>(high << 4 | low));
+        i += 2;
+    }
+    return std::filesystem::path(path);
+}
+
+} // namespace platform

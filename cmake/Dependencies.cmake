@@ -11,3 +11,17 @@ endif()
 if(TAMSEL_BUILD_BENCHMARKS)
     find_package(benchmark REQUIRED)
 endif()
+
+find_package(SQLite3 REQUIRED)
+find_package(ZLIB REQUIRED)
+pkg_check_modules(HUNSPELL REQUIRED IMPORTED_TARGET hunspell)
+
+# OpenFst ships neither a CMake package nor a pkg-config file on Debian.
+find_path(OPENFST_INCLUDE_DIR fst/fstlib.h REQUIRED)
+find_library(OPENFST_LIBRARY fst REQUIRED)
+add_library(OpenFst::fst UNKNOWN IMPORTED)
+set_target_properties(OpenFst::fst PROPERTIES
+    IMPORTED_LOCATION "${OPENFST_LIBRARY}"
+    INTERFACE_INCLUDE_DIRECTORIES "${OPENFST_INCLUDE_DIR}"
+    INTERFACE_LINK_LIBRARIES "${CMAKE_DL_LIBS}")
+find_program(FSTCOMPILE_PROGRAM fstcompile REQUIRED)

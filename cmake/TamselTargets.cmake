@@ -38,7 +38,8 @@ endfunction()
 # One GoogleTest executable per library, from every test source under tests/<folder>.
 function(tamsel_add_test_suite name folder)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-    file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp")
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+        "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.c")
     if(NOT sources)
         return()
     endif()

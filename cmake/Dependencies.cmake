@@ -25,3 +25,6 @@ set_target_properties(OpenFst::fst PROPERTIES
     INTERFACE_INCLUDE_DIRECTORIES "${OPENFST_INCLUDE_DIR}"
     INTERFACE_LINK_LIBRARIES "${CMAKE_DL_LIBS}")
 find_program(FSTCOMPILE_PROGRAM fstcompile REQUIRED)
+
+pkg_check_modules(SOXR REQUIRED IMPORTED_TARGET soxr)
+pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswresample)

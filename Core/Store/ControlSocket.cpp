@@ -9,8 +9,7 @@
 namespace tamsel {
 
 std::filesystem::path ControlSocket::supportDirectoryPath() {
-    std::string identifier = platform::Bundle::main().identifier().value_or(developmentIdentifier);
-    return platform::StandardDirectories::applicationSupport() / identifier;
+    return platform::StandardDirectories::applicationSupport() / platform::mainBundleIdentifier();
 }
 
 std::filesystem::path ControlSocket::supportDirectory() {

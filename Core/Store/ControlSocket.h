@@ -9,9 +9,6 @@ namespace tamsel {
 // must agree on it, so the rule lives here, usable without opening the store.
 // (The name is historical: nothing here opens a socket.)
 struct ControlSocket {
-    // The identifier used by a process that has no bundle identifier (a build-tree binary).
-    static constexpr const char* developmentIdentifier = "com.tamselvoice.app.dev";
-
     // The data folder's location; touches nothing on disk.
     static std::filesystem::path supportDirectoryPath();
     // The same location, created if missing (owner-only, 0700). Creation errors are

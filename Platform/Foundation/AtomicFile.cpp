@@ -24,7 +24,8 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view con
     temporary += "." + UUID::random().uuidString() + ".tmp";
 
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) fail(temporary, "cannot create", errno);
+    if (fd < 0)
+        fail(temporary, "cannot create", errno);
 
     auto abandon = [&](const char* step) {
         int error = errno;
@@ -38,13 +39,15 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view con
     while (remaining > 0) {
         ssize_t written = ::write(fd, data, remaining);
         if (written < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             abandon("cannot write");
         }
         data += written;
         remaining -= static_cast<std::size_t>(written);
     }
-    if (::fsync(fd) != 0) abandon("cannot flush");
+    if (::fsync(fd) != 0)
+        abandon("cannot flush");
     if (::close(fd) != 0) {
         int error = errno;
         ::unlink(temporary.c_str());

@@ -33,6 +33,12 @@ private:
     nlohmann::json info_;
 };
 
+// The identifier a process without a bundle (a build-tree binary) goes by, so that its
+// data and logs stay apart from an installed app's.
+inline constexpr const char* developmentBundleIdentifier = "com.tamselvoice.app.dev";
+// The main bundle's identifier, or developmentBundleIdentifier when it has none.
+std::string mainBundleIdentifier();
+
 // The running executable's own path (from /proc/self/exe).
 std::filesystem::path executablePath();
 

@@ -9,9 +9,12 @@ bool isUnreserved(unsigned char c) {
 }
 
 int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
@@ -29,29 +32,36 @@ std::string fileURLString(const std::filesystem::path& absolutePath, bool isDire
             url.push_back(digits[c & 0x0F]);
         }
     }
-    if (isDirectory && url.back() != '/') url.push_back('/');
+    if (isDirectory && url.back() != '/')
+        url.push_back('/');
     return url;
 }
 
 std::optional<std::filesystem::path> pathFromFileURL(std::string_view url) {
     constexpr std::string_view scheme = "file://";
-    if (url.substr(0, scheme.size()) != scheme) return std::nullopt;
+    if (url.substr(0, scheme.size()) != scheme)
+        return std::nullopt;
     std::string_view rest = url.substr(scheme.size());
     constexpr std::string_view localhost = "localhost";
-    if (rest.substr(0, localhost.size()) == localhost) rest.remove_prefix(localhost.size());
-    if (rest.empty() || rest.front() != '/') return std::nullopt;
+    if (rest.substr(0, localhost.size()) == localhost)
+        rest.remove_prefix(localhost.size());
+    if (rest.empty() || rest.front() != '/')
+        return std::nullopt;
     std::string path;
     path.reserve(rest.size());
     for (std::size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] == '?' || rest[i] == '#') break;
+        if (rest[i] == '?' || rest[i] == '#')
+            break;
         if (rest[i] != '%') {
             path.push_back(rest[i]);
             continue;
         }
-        if (i + 2 >= rest.size()) return std::nullopt;
+        if (i + 2 >= rest.size())
+            return std::nullopt;
         int high = hexValue(rest[i + 1]);
         int low = hexValue(rest[i + 2]);
-        if (high < 0 || low < 0) return std::nullopt;
+        if (high < 0 || low < 0)
+            return std::nullopt;
         path.push_back(static_cast<char>(high << 4 | low));
         i += 2;
     }

@@ -17,7 +17,8 @@ ScopedEnvironment::~ScopedEnvironment() {
 }
 
 void ScopedEnvironment::remember(const std::string& name) {
-    if (!saved_.contains(name)) saved_.emplace(name, Environment::get(name));
+    if (!saved_.contains(name))
+        saved_.emplace(name, Environment::get(name));
 }
 
 void ScopedEnvironment::set(const std::string& name, const std::string& value) {

@@ -25,9 +25,9 @@ TEST(DateTests, StoreTextTruncatesBelowTheMillisecondAndKeepsTimeOrder) {
 
 TEST(DateTests, ReadsTextWithoutMillisecondsAndRejectsAnythingElse) {
     EXPECT_EQ(Date::fromStoreText("2000-02-29 12:00:00"), Date::fromMillisecondsSince1970(951825600000));
-    for (const char* bad : {"", "2001-02-29 12:00:00.000", "2000-13-01 00:00:00.000", "2000-01-01T00:00:00.000",
-                            "2000-01-01 24:00:00.000", "2000-01-01 00:00:00.00", "2000-01-01 00:00:00,000",
-                            "20x0-01-01 00:00:00.000"}) {
+    for (const char* bad : {"", "2001-02-29 12:00:00.000", "2000-13-01 00:00:00.000",
+                            "2000-01-01T00:00:00.000", "2000-01-01 24:00:00.000", "2000-01-01 00:00:00.00",
+                            "2000-01-01 00:00:00,000", "20x0-01-01 00:00:00.000"}) {
         EXPECT_FALSE(Date::fromStoreText(bad)) << bad;
     }
 }

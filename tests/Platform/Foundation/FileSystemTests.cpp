@@ -65,7 +65,9 @@ TEST(BundleTests, ReadsInfoJsonAndTreatsOtherTypesAsAbsent) {
     EXPECT_FALSE(Bundle::atDirectory(empty.path()));
 }
 
-TEST(BundleTests, ABuildTreeBinaryHasNoIdentifier) { EXPECT_EQ(Bundle::main().identifier(), std::nullopt); }
+TEST(BundleTests, ABuildTreeBinaryHasNoIdentifier) {
+    EXPECT_EQ(Bundle::main().identifier(), std::nullopt);
+}
 
 TEST(FileURLTests, RoundTripsPathsWithReservedCharacters) {
     struct Case {
@@ -82,7 +84,8 @@ TEST(FileURLTests, RoundTripsPathsWithReservedCharacters) {
     }
     EXPECT_EQ(fileURLString("/home/a/Meetings", true), "file:///home/a/Meetings/");
     EXPECT_EQ(pathFromFileURL("file://localhost/tmp/x"), std::filesystem::path("/tmp/x"));
-    for (const char* bad : {"http://host/x", "file:relative", "file:///bad%2", "file:///bad%zz", "/plain/path"}) {
+    for (const char* bad :
+         {"http://host/x", "file:relative", "file:///bad%2", "file:///bad%zz", "/plain/path"}) {
         EXPECT_FALSE(pathFromFileURL(bad)) << bad;
     }
 }

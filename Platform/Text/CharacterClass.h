@@ -1,0 +1,23 @@
+#pragma once
+
+// Unicode properties of single code points. Values that are not code points (beyond
+// U+10FFFF) belong to no class.
+
+namespace platform {
+
+// General category L (Lu, Ll, Lt, Lm, Lo).
+bool isLetter(char32_t codePoint);
+// Decimal digits of any script: general category Nd.
+bool isDigit(char32_t codePoint);
+// The White_Space property: spaces, tabs and line terminators (U+0085, U+2028 included).
+bool isWhitespace(char32_t codePoint);
+// General category P (connector, dash, open, close, initial, final, other).
+bool isPunctuation(char32_t codePoint);
+// Letters, marks and numbers (general categories L, M and N): the alphanumerics that
+// vocabulary and word matching are defined by, wider than letters and digits.
+bool isAlphanumeric(char32_t codePoint);
+// The Uppercase and Lowercase properties.
+bool isUppercase(char32_t codePoint);
+bool isLowercase(char32_t codePoint);
+
+} // namespace platform

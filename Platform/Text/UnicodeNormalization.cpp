@@ -1,0 +1,57 @@
+#include "Platform/Text/UnicodeNormalization.h"
+
+#include <algorithm>
+
+#include <unicode/normalizer2.h>
+
+#include "Platform/Text/Internal/IcuString.h"
+
+namespace platform {
+
+namespace {
+
+const icu::Normalizer2& normalizer(NormalizationForm form) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* instance = nullptr;
+    switch (form) {
+    case NormalizationForm::nfc:
+        instance = icu::Normalizer2::getNFCInstance(status);
+        break;
+    case NormalizationForm::nfd:
+        instance = icu::Normalizer2::getNFDInstance(status);
+        break;
+    case NormalizationForm::nfkc:
+        instance = icu::Normalizer2::getNFKCInstance(status);
+        break;
+    case NormalizationForm::nfkd:
+        instance = icu::Normalizer2::getNFKDInstance(status);
+        break;
+    }
+    icu_support::throwIfFailed(status, "normalizer creation");
+    return *instance;
+}
+
+// ASCII has no decompositions and nothing composes with it alone, so it is already
+// in every form; most recognizer text takes this path.
+bool isAscii(std::string_view utf8) {
+    return std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+} // namespace
+
+std::string normalized(std::string_view utf8, NormalizationForm form) {
+    if (isAscii(utf8)) {
+        return std::string(utf8);
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString result = normalizer(form).normalize(icu_support::toUnicodeString(utf8), status);
+    icu_support::throwIfFailed(status, "normalization");
+    return icu_support::toUtf8(result);
+}
+
+bool canonicallyEquivalent(std::string_view first, std::string_view second) {
+    return first == second ||
+           normalized(first, NormalizationForm::nfd) == normalized(second, NormalizationForm::nfd);
+}
+
+} // namespace platform

@@ -1,0 +1,114 @@
+#include "Sonqua/Shared/AppLogger.h"
+
+#include <array>
+#include <cstdio>
+#include <mutex>
+
+#include <fmt/format.h>
+
+#include "Sonqua/Shared/LogConsole.h"
+
+namespace sonqua {
+namespace {
+
+struct LevelInfo {
+    std::string_view consoleLabel;
+    platform::LogType logType;
+};
+
+// Indexed by raw value.
+constexpr std::array<LevelInfo, 6> levels{{
+    {"DEBUG", platform::LogType::debug},
+    {"INFO", platform::LogType::info},
+    {"NOTICE", platform::LogType::notice},
+    {"WARN", platform::LogType::error},
+    {"ERROR", platform::LogType::error},
+    {"FAULT", platform::LogType::fault},
+}};
+
+struct SharedState {
+    std::mutex lock;
+    AppLogger::Configuration configuration;
+    std::string defaultSubsystem = "com.ravensk";
+};
+
+SharedState& shared() {
+    static SharedState state;
+    return state;
+}
+
+AppLogger::Configuration currentConfiguration() {
+    std::lock_guard guard(shared().lock);
+    return shared().configuration;
+}
+
+} // namespace
+
+std::optional<AppLogger::Level> AppLogger::Level::fromRawValue(int rawValue) {
+    if (rawValue < 0 || rawValue >= static_cast<int>(levels.size()))
+        return std::nullopt;
+    return Level(static_cast<Case>(rawValue));
+}
+
+std::string_view AppLogger::Level::consoleLabel() const {
+    return levels[rawValue()].consoleLabel;
+}
+
+platform::LogType AppLogger::Level::logType() const {
+    return levels[rawValue()].logType;
+}
+
+AppLogger::AppLogger(std::string subsystem, std::string category)
+    : osLogger_(subsystem, category), subsystem_(std::move(subsystem)), category_(std::move(category)) {}
+
+AppLogger::AppLogger(std::string category) : AppLogger(defaultSubsystem(), std::move(category)) {}
+
+AppLogger::Level AppLogger::minimumLevel() {
+    return currentConfiguration().minimumLevel;
+}
+
+void AppLogger::setMinimumLevel(Level level) {
+    std::lock_guard guard(shared().lock);
+    shared().configuration.minimumLevel = level;
+}
+
+bool AppLogger::mirrorsToConsole() {
+    return currentConfiguration().mirrorsToConsole;
+}
+
+void AppLogger::setMirrorsToConsole(bool mirrors) {
+    std::lock_guard guard(shared().lock);
+    shared().configuration.mirrorsToConsole = mirrors;
+}
+
+// Behind the same lock as the configuration: a plain static string would race with readers.
+std::string AppLogger::defaultSubsystem() {
+    std::lock_guard guard(shared().lock);
+    return shared().defaultSubsystem;
+}
+
+void AppLogger::setDefaultSubsystem(std::string subsystem) {
+    std::lock_guard guard(shared().lock);
+    shared().defaultSubsystem = std::move(subsystem);
+}
+
+void AppLogger::log(Level level, const std::string& message) const {
+    Configuration configuration = currentConfiguration();
+    if (level < configuration.minimumLevel)
+        return;
+    // Our own package's messages carry no user content, so they are shown in full.
+    osLogger_.log(level.logType(), "{}", platform::log::pub(message));
+    if (configuration.mirrorsToConsole && level > Level::notice)
+        logToConsoleSynchronously(level, category_, message);
+}
+
+void AppLogger::logToConsoleSynchronously(Level level, const std::string& category,
+                                          const std::string& message) {
+    if (auto failure = LogConsole::writeToStandardError(
+            LogConsole::line(level, category, message, platform::Date::now()))) {
+        fmt::print(stdout, "Failed to write to stderr: {}\n", *failure);
+        std::fflush(stdout);
+    }
+}
+
+} // namespace sonqua

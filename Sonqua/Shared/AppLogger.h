@@ -1,0 +1,88 @@
+#pragma once
+
+#include <compare>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Platform/Log/LogType.h"
+#include "Platform/Log/Logger.h"
+
+namespace sonqua {
+
+// The package's logger: every message goes to the process log under a subsystem and a
+// category, and warnings and worse are mirrored to standard error as one readable line.
+// Filtering and mirroring follow one process-wide configuration.
+class AppLogger {
+public:
+    class Level {
+    public:
+        enum class Case : int { debug = 0, info = 1, notice = 2, warning = 3, error = 4, fault = 5 };
+        using enum Case;
+
+        constexpr Level(Case value) : value_(value) {}
+        static std::optional<Level> fromRawValue(int rawValue);
+
+        constexpr Case value() const { return value_; }
+        constexpr int rawValue() const { return static_cast<int>(value_); }
+        // "DEBUG", "INFO", "NOTICE", "WARN", "ERROR", "FAULT".
+        std::string_view consoleLabel() const;
+        // Warnings are errors to the process log: it has no warning type.
+        platform::LogType logType() const;
+
+        friend constexpr auto operator<=>(const Level&, const Level&) = default;
+
+    private:
+        Case value_;
+    };
+
+    struct Configuration {
+        Level minimumLevel = Level::debug;
+        bool mirrorsToConsole = true;
+
+        friend bool operator==(const Configuration&, const Configuration&) = default;
+    };
+
+    AppLogger(std::string subsystem, std::string category);
+    // Uses the current defaultSubsystem().
+    explicit AppLogger(std::string category);
+
+    const platform::Logger& osLogger() const { return osLogger_; }
+    const std::string& subsystem() const { return subsystem_; }
+    const std::string& category() const { return category_; }
+
+    void debug(const std::string& message) const { log(Level::debug, message); }
+    void info(const std::string& message) const { log(Level::info, message); }
+    void notice(const std::string& message) const { log(Level::notice, message); }
+    void warning(const std::string& message) const { log(Level::warning, message); }
+    void error(const std::string& message) const { log(Level::error, message); }
+    void fault(const std::string& message) const { log(Level::fault, message); }
+
+    // Each get and set locks the configuration for that access alone.
+    static Level minimumLevel();
+    static void setMinimumLevel(Level level);
+    static bool mirrorsToConsole();
+    static void setMirrorsToConsole(bool mirrors);
+    // Initially "com.ravensk"; read when a logger is made with a category only.
+    static std::string defaultSubsystem();
+    static void setDefaultSubsystem(std::string subsystem);
+
+private:
+    void log(Level level, const std::string& message) const;
+    static void logToConsoleSynchronously(Level level, const std::string& category,
+                                          const std::string& message);
+
+    platform::Logger osLogger_;
+    std::string subsystem_;
+    std::string category_;
+};
+
+} // namespace sonqua
+
+template <> struct std::hash<sonqua::AppLogger::Level> {
+    std::size_t operator()(sonqua::AppLogger::Level level) const noexcept {
+        return std::hash<int>()(level.rawValue());
+    }
+};

@@ -1,0 +1,40 @@
+#include "Platform/Text/UnicodeNormalization.h"
+
+#include <gtest/gtest.h>
+
+namespace platform {
+namespace {
+
+TEST(UnicodeNormalizationTests, ProducesEachForm) {
+    struct Case {
+        std::string text;
+        NormalizationForm form;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"e\u0301", NormalizationForm::nfc, "\u00E9"},
+        {"\u00E9", NormalizationForm::nfd, "e\u0301"},
+        {"\uFB01", NormalizationForm::nfc, "\uFB01"}, // compatibility ligature survives canonical forms
+        {"\uFB01", NormalizationForm::nfkc, "fi"},
+        {"\u00BD", NormalizationForm::nfkd, "1\u20442"},
+        {"q\u0307\u0323", NormalizationForm::nfd, "q\u0323\u0307"}, // marks reordered by combining class
+        {"plain ascii", NormalizationForm::nfkd, "plain ascii"},
+        {"a\xFF", NormalizationForm::nfc, "a\uFFFD"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(normalized(c.text, c.form), c.expected) << c.text;
+    }
+}
+
+TEST(UnicodeNormalizationTests, ComparesUnderCanonicalEquivalence) {
+    EXPECT_TRUE(canonicallyEquivalent("caf\u00E9", "cafe\u0301"));
+    EXPECT_TRUE(canonicallyEquivalent("q\u0307\u0323", "q\u0323\u0307"));
+    EXPECT_TRUE(canonicallyEquivalent("\u212B", "\u00C5")); // angstrom sign and A with ring
+    EXPECT_TRUE(canonicallyEquivalent("", ""));
+    EXPECT_FALSE(canonicallyEquivalent("\uFB01", "fi"));
+    EXPECT_FALSE(canonicallyEquivalent("e", "e\u0301"));
+    EXPECT_FALSE(canonicallyEquivalent("abc", "abd"));
+}
+
+} // namespace
+} // namespace platform

@@ -1,0 +1,40 @@
+#include "Core/Model/Meeting.h"
+
+#include <array>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "Core/Model/JSONFields.h"
+#include "Core/Model/RawValues.h"
+
+namespace tamsel {
+
+namespace {
+
+constexpr std::array<std::pair<Meeting::State::Case, std::string_view>, 4> stateNames{{
+    {Meeting::State::recording, "recording"},
+    {Meeting::State::processing, "processing"},
+    {Meeting::State::ready, "ready"},
+    {Meeting::State::failed, "failed"},
+}};
+
+} // namespace
+
+std::optional<Meeting::State> Meeting::State::fromRawValue(std::string_view rawValue) {
+    return raw_values::lookUp<State>(stateNames, rawValue);
+}
+
+std::string_view Meeting::State::rawValue() const {
+    return raw_values::nameOf(stateNames, value_);
+}
+
+void to_json(nlohmann::ordered_json& json, Meeting::State state) {
+    json = state.rawValue();
+}
+
+void from_json(const nlohmann::json& json, Meeting::State& state) {
+    state = json_fields::rawValue<Meeting::State>(json, "state");
+}
+
+} // namespace tamsel

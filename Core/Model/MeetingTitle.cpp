@@ -1,0 +1,20 @@
+#include "Core/Model/MeetingTitle.h"
+
+#include "Core/Model/Trimming.h"
+
+namespace tamsel {
+
+std::optional<std::string> MeetingTitle::applying(const std::optional<std::string>& proposedTitle,
+                                                  std::string_view currentTitle,
+                                                  const std::optional<std::string>& calendarEventID) {
+    if (calendarEventID || currentTitle != untitled || !proposedTitle) {
+        return std::nullopt;
+    }
+    std::string trimmed = trimmingWhitespaceAndNewlines(*proposedTitle);
+    if (trimmed.empty() || trimmed == currentTitle) {
+        return std::nullopt;
+    }
+    return trimmed;
+}
+
+} // namespace tamsel

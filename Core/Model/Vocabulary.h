@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Core/Model/VocabularyEntry.h"
+#include "Platform/Text/SpellChecker.h"
+
+namespace tamsel {
+
+// Rewrites recognised text so that the user's vocabulary comes out in their spelling.
+// Exact matches of a term (ignoring case, spacing between words and punctuation) are
+// always replaced; a merely similar word only when the spell checker says at least one
+// of the heard words is not an ordinary English word.
+//
+// Lengths and positions count user-perceived characters (grapheme clusters); keys and
+// characters compare under Unicode canonical equivalence.
+struct Vocabulary {
+    Vocabulary() = delete;
+
+    struct TokenParts {
+        std::string prefix;
+        std::string core;
+        std::string suffix;
+
+        friend bool operator==(const TokenParts&, const TokenParts&) = default;
+    };
+
+    // The text with every matched window of up to three words replaced by its term.
+    // Pure apart from read-only questions to `spellChecker`; safe on any thread.
+    static std::string apply(std::string_view text, const std::vector<VocabularyEntry>& entries,
+                             const platform::SpellChecker& spellChecker);
+
+    // Lower case, keeping only letters, marks, digits and the apostrophe U+0027; in NFC,
+    // so that canonically equivalent keys are equal strings.
+    static std::string matchKey(std::string_view text);
+
+    // Levenshtein distance over characters, unit costs, case-sensitive.
+    static int editDistance(std::string_view first, std::string_view second);
+
+    // The non-word characters before and after a token's core; a token without any word
+    // character is all prefix.
+    static TokenParts splitToken(std::string_view token);
+};
+
+} // namespace tamsel

@@ -1,0 +1,308 @@
+#include "Core/Store/Database.h"
+
+#include <climits>
+#include <memory>
+#include <utility>
+
+#include <sqlite3.h>
+
+#include "Core/Store/DatabaseError.h"
+
+namespace tamsel {
+
+namespace {
+
+template <typename... Visitors> struct Overloaded : Visitors... { using Visitors::operator()...; };
+template <typename... Visitors> Overloaded(Visitors...) -> Overloaded<Visitors...>;
+
+bool isBlank(std::string_view text) {
+    return text.find_first_not_of(" \t\r\n;") == std::string_view::npos;
+}
+
+DatabaseValue columnValue(sqlite3_stmt* statement, int column) {
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return DatabaseValue(static_cast<std::int64_t>(sqlite3_column_int64(statement, column)));
+    case SQLITE_FLOAT:
+        return DatabaseValue(sqlite3_column_double(statement, column));
+    case SQLITE_TEXT: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        auto length = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
+        return DatabaseValue(std::string(text ? text : "", text ? length : 0));
+    }
+    case SQLITE_BLOB: {
+        const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, column));
+        auto length = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
+        return DatabaseValue(bytes ? DatabaseBlob(bytes, bytes + length) : DatabaseBlob{});
+    }
+    default:
+        return DatabaseValue();
+    }
+}
+
+} // namespace
+
+// One prepared statement, finalized when it goes away.
+class Database::Statement {
+public:
+    // Prepares the first statement of `sql`; `tail` receives the text after it. Text
+    // holding no statement (blanks, comments) gives an empty Statement.
+    Statement(Database& database, std::string_view sql, std::string_view& tail)
+        : database_(database), sql_(sql) {
+        if (sql.size() > static_cast<std::size_t>(INT_MAX)) {
+            throw DatabaseError(SQLITE_TOOBIG, "statement too long");
+        }
+        const char* end = nullptr;
+        int code = sqlite3_prepare_v3(database.handle_, sql.data(), static_cast<int>(sql.size()), 0,
+                                      &statement_, &end);
+        if (code != SQLITE_OK) {
+            throw error(code);
+        }
+        tail = end ? sql.substr(static_cast<std::size_t>(end - sql.data())) : std::string_view();
+        if (statement_) {
+            sql_ = sql.substr(0, sql.size() - tail.size());
+        }
+    }
+    ~Statement() { sqlite3_finalize(statement_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool isEmpty() const { return statement_ == nullptr; }
+
+    void bind(const StatementArguments& arguments) {
+        int count = sqlite3_bind_parameter_count(statement_);
+        if (static_cast<std::size_t>(count) != arguments.size()) {
+            throw DatabaseError(SQLITE_RANGE,
+                                "expected " + std::to_string(count) + " statement arguments, got " +
+                                    std::to_string(arguments.size()),
+                                std::string(sql_));
+        }
+        for (int index = 1; index <= count; ++index) {
+            // "?NNN", ":name" and the like have names; only plain "?" is positional.
+            if (sqlite3_bind_parameter_name(statement_, index) != nullptr) {
+                throw DatabaseError(SQLITE_MISUSE, "only positional arguments are supported",
+                                    std::string(sql_));
+            }
+            int code = std::visit(
+                Overloaded{
+                    [&](std::monostate) { return sqlite3_bind_null(statement_, index); },
+                    [&](std::int64_t value) { return sqlite3_bind_int64(statement_, index, value); },
+                    [&](double value) { return sqlite3_bind_double(statement_, index, value); },
+                    [&](const std::string& value) {
+                        return sqlite3_bind_text64(statement_, index, value.data(), value.size(),
+                                                   SQLITE_TRANSIENT, SQLITE_UTF8);
+                    },
+                    [&](const DatabaseBlob& value) {
+                        // A null pointer would bind NULL, so an empty blob is bound as one.
+                        if (value.empty()) {
+                            return sqlite3_bind_zeroblob(statement_, index, 0);
+                        }
+                        return sqlite3_bind_blob64(statement_, index, value.data(), value.size(),
+                                                   SQLITE_TRANSIENT);
+                    },
+                },
+                arguments[static_cast<std::size_t>(index - 1)].storage());
+            if (code != SQLITE_OK) {
+                throw error(code);
+            }
+        }
+    }
+
+    // Steps to the end, collecting the rows when `rows` is given.
+    void run(std::vector<Row>* rows) {
+        std::shared_ptr<const std::vector<std::string>> columnNames;
+        int columnCount = sqlite3_column_count(statement_);
+        while (true) {
+            int code = sqlite3_step(statement_);
+            if (code == SQLITE_DONE) {
+                database_.noteStatementFinished(true);
+                return;
+            }
+            if (code != SQLITE_ROW) {
+                database_.noteStatementFinished(false);
+                throw error(code);
+            }
+            if (!rows) {
+                continue;
+            }
+            if (!columnNames) {
+                auto names = std::make_shared<std::vector<std::string>>();
+                for (int column = 0; column < columnCount; ++column) {
+                    const char* name = sqlite3_column_name(statement_, column);
+                    names->emplace_back(name ? name : "");
+                }
+                columnNames = std::move(names);
+            }
+            std::vector<DatabaseValue> values;
+            values.reserve(static_cast<std::size_t>(columnCount));
+            for (int column = 0; column < columnCount; ++column) {
+                values.push_back(columnValue(statement_, column));
+            }
+            rows->emplace_back(columnNames, std::move(values));
+        }
+    }
+
+private:
+    DatabaseError error(int code) const {
+        return DatabaseError(code, sqlite3_errmsg(database_.handle_), std::string(sql_));
+    }
+
+    Database& database_;
+    std::string_view sql_;
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+Database::Database(const std::filesystem::path& path, const DatabaseConfiguration& configuration)
+    : path_(path) {
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+    if (configuration.createIfMissing) {
+        flags |= SQLITE_OPEN_CREATE;
+    }
+    int code = sqlite3_open_v2(path.c_str(), &handle_, flags, nullptr);
+    if (code != SQLITE_OK) {
+        std::string message = handle_ ? sqlite3_errmsg(handle_) : sqlite3_errstr(code);
+        sqlite3_close_v2(handle_);
+        throw DatabaseError(code, message);
+    }
+    sqlite3_extended_result_codes(handle_, 1);
+    sqlite3_update_hook(handle_, &Database::onUpdate, this);
+    sqlite3_commit_hook(handle_, &Database::onCommit, this);
+    sqlite3_rollback_hook(handle_, &Database::onRollback, this);
+    sqlite3_set_authorizer(handle_, &Database::authorize, this);
+    try {
+        if (configuration.foreignKeysEnabled) {
+            execute("PRAGMA foreign_keys = ON");
+        }
+        if (configuration.prepareDatabase) {
+            configuration.prepareDatabase(*this);
+        }
+    } catch (...) {
+        sqlite3_close_v2(handle_);
+        throw;
+    }
+}
+
+Database::~Database() {
+    sqlite3_close_v2(handle_);
+}
+
+void Database::execute(std::string_view sql, const StatementArguments& arguments) {
+    std::string_view tail;
+    Statement statement(*this, sql, tail);
+    if (statement.isEmpty() || !isBlank(tail)) {
+        throw DatabaseError(SQLITE_MISUSE, "expected exactly one statement", std::string(sql));
+    }
+    statement.bind(arguments);
+    statement.run(nullptr);
+}
+
+void Database::executeScript(std::string_view sql) {
+    std::string_view remaining = sql;
+    while (!isBlank(remaining)) {
+        std::string_view tail;
+        Statement statement(*this, remaining, tail);
+        if (statement.isEmpty()) {
+            return; // only comments are left
+        }
+        statement.bind({});
+        statement.run(nullptr);
+        remaining = tail;
+    }
+}
+
+std::vector<Row> Database::fetchAll(std::string_view sql, const StatementArguments& arguments) {
+    std::string_view tail;
+    Statement statement(*this, sql, tail);
+    if (statement.isEmpty() || !isBlank(tail)) {
+        throw DatabaseError(SQLITE_MISUSE, "expected exactly one statement", std::string(sql));
+    }
+    statement.bind(arguments);
+    std::vector<Row> rows;
+    statement.run(&rows);
+    return rows;
+}
+
+std::optional<Row> Database::fetchOne(std::string_view sql, const StatementArguments& arguments) {
+    std::vector<Row> rows = fetchAll(sql, arguments);
+    if (rows.empty()) {
+        return std::nullopt;
+    }
+    return std::move(rows.front());
+}
+
+std::int64_t Database::changesCount() const {
+    return sqlite3_changes64(handle_);
+}
+
+std::int64_t Database::lastInsertedRowID() const {
+    return sqlite3_last_insert_rowid(handle_);
+}
+
+bool Database::isInsideTransaction() const {
+    return sqlite3_get_autocommit(handle_) == 0;
+}
+
+void Database::beginTransaction(TransactionKind kind) {
+    execute(kind == TransactionKind::immediate ? "BEGIN IMMEDIATE TRANSACTION"
+                                               : "BEGIN DEFERRED TRANSACTION");
+}
+
+void Database::commit() {
+    execute("COMMIT TRANSACTION");
+}
+
+void Database::rollback() noexcept {
+    // SQLite may have rolled back already (some errors end the transaction themselves).
+    if (isInsideTransaction()) {
+        sqlite3_exec(handle_, "ROLLBACK TRANSACTION", nullptr, nullptr, nullptr);
+    }
+    pendingTables_.clear();
+    committingTables_.clear();
+}
+
+std::set<std::string> Database::takeCommittedTableChanges() {
+    return std::exchange(committedTables_, {});
+}
+
+void Database::noteStatementFinished(bool succeeded) {
+    // A commit has happened once a statement that fired the commit hook has finished
+    // and the connection is back in autocommit mode; a failed commit changed nothing.
+    if (!succeeded) {
+        committingTables_.clear();
+        return;
+    }
+    if (!committingTables_.empty() && !isInsideTransaction()) {
+        committedTables_.merge(committingTables_);
+        committingTables_.clear();
+    }
+}
+
+void Database::onUpdate(void* context, int, const char*, const char* table, long long) {
+    static_cast<Database*>(context)->pendingTables_.emplace(table);
+}
+
+int Database::onCommit(void* context) {
+    auto* database = static_cast<Database*>(context);
+    database->committingTables_.merge(database->pendingTables_);
+    database->pendingTables_.clear();
+    return 0;
+}
+
+void Database::onRollback(void* context) {
+    auto* database = static_cast<Database*>(context);
+    database->pendingTables_.clear();
+    database->committingTables_.clear();
+}
+
+int Database::authorize(void*, int action, const char* table, const char*, const char*, const char*) {
+    // Ignoring a DELETE from a table does not skip it: it only turns off the truncate
+    // optimization, which would empty the table without reporting its rows to the
+    // update hook. For SQLite's own schema table it would skip a DROP, so that one is
+    // left alone.
+    if (action == SQLITE_DELETE && table && std::string_view(table).substr(0, 7) != "sqlite_") {
+        return SQLITE_IGNORE;
+    }
+    return SQLITE_OK;
+}
+
+} // namespace tamsel

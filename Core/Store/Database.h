@@ -1,0 +1,113 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "Core/Store/DatabaseValue.h"
+#include "Core/Store/Row.h"
+
+struct sqlite3;
+
+namespace tamsel {
+
+class Database;
+
+struct DatabaseConfiguration {
+    // Create the file when it is missing; without this, opening a missing file fails
+    // and creates nothing.
+    bool createIfMissing = true;
+    // "PRAGMA foreign_keys = ON" when the connection opens.
+    bool foreignKeysEnabled = true;
+    // Run once right after the connection opens (journal mode, query-only mode).
+    std::function<void(Database&)> prepareDatabase;
+};
+
+enum class TransactionKind {
+    // Takes the write lock at the first write; for reads.
+    deferred,
+    // Takes the write lock at once, so a write transaction never fails half-way for
+    // want of it.
+    immediate,
+};
+
+// One SQLite connection. Not thread-safe: DatabaseQueue serializes the use of it.
+//
+// Statements take positional "?" arguments only, and one statement per call; SQL is
+// always fixed text, values always travel as arguments. Several statements without
+// arguments (a migration script) go through executeScript.
+//
+// The connection records which tables each committed transaction changed, for the
+// store's observation of query results.
+class Database {
+public:
+    Database(const std::filesystem::path& path, const DatabaseConfiguration& configuration);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+    void execute(std::string_view sql, const StatementArguments& arguments = {});
+    void executeScript(std::string_view sql);
+    std::vector<Row> fetchAll(std::string_view sql, const StatementArguments& arguments = {});
+    std::optional<Row> fetchOne(std::string_view sql, const StatementArguments& arguments = {});
+
+    // Rows inserted, updated or deleted by the most recent statement (triggers excluded).
+    std::int64_t changesCount() const;
+    std::int64_t lastInsertedRowID() const;
+    bool isInsideTransaction() const;
+
+    // Runs `body` inside one transaction: all of it commits, or, when it throws, none of
+    // it does and the error goes on to the caller. Transactions do not nest.
+    template <typename Body> std::invoke_result_t<Body&> inTransaction(TransactionKind kind, Body&& body) {
+        beginTransaction(kind);
+        try {
+            if constexpr (std::is_void_v<std::invoke_result_t<Body&>>) {
+                body();
+                commit();
+            } else {
+                auto result = body();
+                commit();
+                return result;
+            }
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    }
+
+    // Names of the tables that transactions committed since the last call changed.
+    std::set<std::string> takeCommittedTableChanges();
+
+private:
+    class Statement;
+    friend class Statement;
+
+    void beginTransaction(TransactionKind kind);
+    void commit();
+    void rollback() noexcept;
+    void noteStatementFinished(bool succeeded);
+
+    static void onUpdate(void* context, int operation, const char* database, const char* table,
+                         long long rowID);
+    static int onCommit(void* context);
+    static void onRollback(void* context);
+    static int authorize(void* context, int action, const char*, const char*, const char*, const char*);
+
+    std::filesystem::path path_;
+    sqlite3* handle_ = nullptr;
+    // Tables changed by the transaction under way, by the one being committed, and by
+    // committed ones not yet taken.
+    std::set<std::string> pendingTables_;
+    std::set<std::string> committingTables_;
+    std::set<std::string> committedTables_;
+};
+
+} // namespace tamsel

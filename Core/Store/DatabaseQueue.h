@@ -1,0 +1,83 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <type_traits>
+
+#include "Core/Store/Database.h"
+
+namespace tamsel {
+
+// The one connection of a store and the serial access to it: every read and write runs
+// whole, one after another, on whichever thread asks (the caller blocks meanwhile).
+//
+// A write runs in one immediate transaction; a read runs in one deferred transaction
+// with the connection in query-only mode, so it sees a consistent snapshot of what was
+// committed before it and cannot write. After a write commits, the change observers
+// learn which tables it changed, with the connection already free again, so an
+// observer may read at once.
+//
+// Operations must not call back into their own queue (that would deadlock); doing so
+// fails with a DatabaseError instead.
+class DatabaseQueue {
+public:
+    using ChangeObserver = std::function<void(const std::set<std::string>& changedTables)>;
+    using ObserverID = std::uint64_t;
+
+    explicit DatabaseQueue(std::unique_ptr<Database> database);
+    ~DatabaseQueue();
+    DatabaseQueue(const DatabaseQueue&) = delete;
+    DatabaseQueue& operator=(const DatabaseQueue&) = delete;
+
+    template <typename Body> std::invoke_result_t<Body&, Database&> read(Body&& body) {
+        return perform(&DatabaseQueue::performRead, body);
+    }
+
+    template <typename Body> std::invoke_result_t<Body&, Database&> write(Body&& body) {
+        return perform(&DatabaseQueue::performWrite, body);
+    }
+
+    // Called from the writing thread after each write that changed rows; observers must
+    // not throw.
+    ObserverID addChangeObserver(ChangeObserver observer);
+    void removeChangeObserver(ObserverID id);
+
+private:
+    using Operation = void (DatabaseQueue::*)(const std::function<void(Database&)>&);
+
+    template <typename Body> std::invoke_result_t<Body&, Database&> perform(Operation operation, Body& body) {
+        using Result = std::invoke_result_t<Body&, Database&>;
+        if constexpr (std::is_void_v<Result>) {
+            (this->*operation)([&](Database& database) { body(database); });
+        } else {
+            std::optional<Result> result;
+            (this->*operation)([&](Database& database) { result.emplace(body(database)); });
+            return std::move(*result);
+        }
+    }
+
+    void performRead(const std::function<void(Database&)>& body);
+    void performWrite(const std::function<void(Database&)>& body);
+    std::unique_lock<std::mutex> acquire();
+    void notifyObservers(const std::set<std::string>& changedTables);
+
+    std::unique_ptr<Database> database_;
+    // Whether the connection was opened query-only; reads then leave the mode as it is.
+    bool connectionIsQueryOnly_ = false;
+    std::mutex mutex_;
+    std::atomic<std::thread::id> owner_;
+
+    std::mutex observersMutex_;
+    std::map<ObserverID, std::shared_ptr<const ChangeObserver>> observers_;
+    ObserverID nextObserverID_ = 1;
+};
+
+} // namespace tamsel

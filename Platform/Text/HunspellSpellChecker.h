@@ -1,0 +1,46 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Platform/Text/SpellChecker.h"
+
+class Hunspell;
+
+namespace platform {
+
+// A spell checker for one language over a Hunspell dictionary (an .aff and a .dic
+// file in UTF-8). Hunspell is not safe to share between threads, so calls are serialized.
+class HunspellSpellChecker final : public SpellChecker {
+public:
+    // `language` is the dictionary's language code ("en"); requests for any region of
+    // it ("en_US", "en-GB") are served too. Missing dictionary files leave a checker
+    // that knows no language: it reports no misspelling and suggests no correction.
+    HunspellSpellChecker(std::string language, const std::filesystem::path& affixFile,
+                         const std::filesystem::path& dictionaryFile);
+    ~HunspellSpellChecker() override;
+
+    // English from the dictionary that hunspell-en-us installs.
+    static std::unique_ptr<HunspellSpellChecker> english();
+
+    bool isAvailable() const { return hunspell_ != nullptr; }
+
+    std::optional<std::string_view> firstMisspelledWord(std::string_view text,
+                                                        std::string_view language) const override;
+    // Hunspell has no notion of automatic correction; a word it accepts is left alone,
+    // and a word it rejects gets its best suggestion.
+    std::optional<std::string> correction(std::string_view word, std::string_view language) const override;
+
+private:
+    bool serves(std::string_view language) const;
+
+    std::string language_;
+    std::unique_ptr<Hunspell> hunspell_;
+    mutable std::mutex mutex_;
+};
+
+} // namespace platform

@@ -1,0 +1,186 @@
+#include "Core/Store/Database.h"
+#include "Core/Store/DatabaseError.h"
+#include "Core/Store/DatabaseQueue.h"
+
+#include <sqlite3.h>
+
+#include <set>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Core/Model/DecodingError.h"
+#include "tests/Core/Store/StoreTestSupport.h"
+#include "tests/Support/TemporaryDirectory.h"
+
+namespace tamsel {
+namespace {
+
+using testing::rowCount;
+using testing::TemporaryDirectory;
+
+class DatabaseTests : public ::testing::Test {
+protected:
+    DatabaseTests() {
+        auto database = std::make_unique<Database>(folder_.path() / "test.sqlite", DatabaseConfiguration{});
+        database->executeScript("CREATE TABLE parent (id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
+                                "CREATE TABLE child (parent_id INTEGER NOT NULL REFERENCES parent(id) "
+                                "ON DELETE CASCADE, note TEXT);");
+        queue_ = std::make_unique<DatabaseQueue>(std::move(database));
+    }
+
+    int errorCode(const std::function<void()>& operation) {
+        try {
+            operation();
+        } catch (const DatabaseError& error) {
+            return error.resultCode();
+        }
+        return SQLITE_OK;
+    }
+
+    TemporaryDirectory folder_;
+    std::unique_ptr<DatabaseQueue> queue_;
+};
+
+TEST_F(DatabaseTests, ValuesTravelAsPositionalArgumentsAndComeBackByColumnName) {
+    platform::UUID uuid = platform::UUID::random();
+    platform::Date date = platform::Date::fromMillisecondsSince1970(1'700'000'000'123);
+    auto row = queue_->read([&](Database& database) {
+        return database.fetchOne(
+            "SELECT ? AS t, ? AS i, ? AS b, ? AS u, ? AS d, ? AS n, ? AS e",
+            {"it's'); DROP TABLE parent; --", 42, true, uuid, date, std::optional<int>(), DatabaseBlob{}});
+    });
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->text("t"), "it's'); DROP TABLE parent; --");
+    EXPECT_EQ(row->integer("i"), 42);
+    EXPECT_TRUE(row->boolean("b"));
+    EXPECT_EQ(row->uuid("u"), uuid);
+    EXPECT_EQ(row->text("d"), "2023-11-14 22:13:20.123");
+    EXPECT_EQ(row->date("d"), date);
+    EXPECT_EQ(row->optionalText("n"), std::nullopt);
+    ASSERT_NE((*row)["e"].blob(), nullptr) << "an empty blob is a blob, not NULL";
+
+    EXPECT_THROW(row->text("missing"), DecodingError);
+    EXPECT_THROW(row->text("i"), DecodingError);
+    EXPECT_THROW(row->integer("n"), DecodingError);
+    EXPECT_THROW(row->uuid("t"), DecodingError);
+    EXPECT_THROW(row->date("t"), DecodingError);
+}
+
+TEST_F(DatabaseTests, MisusedStatementsAreRefusedBeforeAnythingRuns) {
+    auto write = [&](const char* sql, StatementArguments arguments) {
+        return errorCode(
+            [&] { queue_->write([&](Database& database) { database.execute(sql, arguments); }); });
+    };
+    EXPECT_EQ(write("INSERT INTO parent (id, name) VALUES (?, ?)", {1}), SQLITE_RANGE);
+    EXPECT_EQ(write("INSERT INTO parent (id, name) VALUES (:id, ?)", {1, "a"}), SQLITE_MISUSE);
+    EXPECT_EQ(write("INSERT INTO parent (id, name) VALUES (?1, ?2)", {1, "a"}), SQLITE_MISUSE);
+    EXPECT_EQ(write("INSERT INTO parent (id, name) VALUES (1, 'a'); DROP TABLE child", {}), SQLITE_MISUSE);
+    queue_->read([&](Database& database) {
+        EXPECT_EQ(rowCount(database, "parent"), 0);
+        EXPECT_EQ(rowCount(database, "child"), 0);
+    });
+}
+
+TEST_F(DatabaseTests, AWriteCommitsWholeOrNotAtAll) {
+    EXPECT_THROW(queue_->write([](Database& database) {
+        database.execute("INSERT INTO parent (id, name) VALUES (1, 'kept?')");
+        database.execute("INSERT INTO child (parent_id) VALUES (99)"); // foreign key
+    }),
+                 DatabaseError);
+    queue_->read([](Database& database) { EXPECT_EQ(rowCount(database, "parent"), 0); });
+
+    queue_->write([](Database& database) {
+        database.execute("INSERT INTO parent (id, name) VALUES (1, 'a')");
+        EXPECT_EQ(database.changesCount(), 1);
+        database.execute("UPDATE parent SET name = 'b' WHERE id = 2");
+        EXPECT_EQ(database.changesCount(), 0);
+    });
+    queue_->read([](Database& database) { EXPECT_EQ(rowCount(database, "parent"), 1); });
+}
+
+TEST_F(DatabaseTests, AReadCannotWriteAndLeavesWritesPossible) {
+    EXPECT_EQ(errorCode([&] {
+                  queue_->read(
+                      [](Database& database) { database.execute("INSERT INTO parent (name) VALUES ('x')"); });
+              }),
+              SQLITE_READONLY);
+    queue_->write([](Database& database) { database.execute("INSERT INTO parent (name) VALUES ('x')"); });
+    queue_->read([](Database& database) { EXPECT_EQ(rowCount(database, "parent"), 1); });
+}
+
+TEST_F(DatabaseTests, ObserversLearnWhichTablesACommittedWriteChanged) {
+    std::vector<std::set<std::string>> notifications;
+    std::vector<std::int64_t> countsSeen;
+    auto id = queue_->addChangeObserver([&](const std::set<std::string>& tables) {
+        notifications.push_back(tables);
+        // The connection is free again by now.
+        countsSeen.push_back(queue_->read([](Database& database) { return rowCount(database, "child"); }));
+    });
+    queue_->write([](Database& database) {
+        database.execute("INSERT INTO parent (id, name) VALUES (1, 'a'), (2, 'b')");
+        database.execute("INSERT INTO child (parent_id) VALUES (1), (2), (2)");
+    });
+    EXPECT_THROW(queue_->write([](Database& database) {
+        database.execute("INSERT INTO parent (id, name) VALUES (3, 'c')");
+        throw std::runtime_error("changed my mind");
+    }),
+                 std::runtime_error);
+    queue_->read([](Database& database) { rowCount(database, "parent"); });
+    queue_->write([](Database& database) { database.execute("UPDATE parent SET name = 'z' WHERE id = 99"); });
+    queue_->write(
+        [](Database& database) { database.execute("DELETE FROM parent WHERE id = 1"); }); // cascades
+    queue_->write([](Database& database) { database.execute("DELETE FROM child"); });     // no WHERE at all
+
+    std::vector<std::set<std::string>> expected{{"child", "parent"}, {"child", "parent"}, {"child"}};
+    EXPECT_EQ(notifications, expected);
+    EXPECT_EQ(countsSeen, (std::vector<std::int64_t>{3, 2, 0}));
+
+    queue_->removeChangeObserver(id);
+    queue_->write([](Database& database) { database.execute("INSERT INTO parent (name) VALUES ('q')"); });
+    EXPECT_EQ(notifications.size(), 3u);
+}
+
+TEST_F(DatabaseTests, AnOperationThatCallsBackIntoItsQueueFailsInsteadOfDeadlocking) {
+    EXPECT_EQ(errorCode([&] { queue_->write([&](Database&) { queue_->read([](Database&) {}); }); }),
+              SQLITE_MISUSE);
+    queue_->write(
+        [](Database& database) { database.execute("INSERT INTO parent (name) VALUES ('still fine')"); });
+}
+
+TEST_F(DatabaseTests, WritesFromManyThreadsRunOneAfterAnother) {
+    queue_->write(
+        [](Database& database) { database.execute("INSERT INTO parent (id, name) VALUES (1, '0')"); });
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < 4; ++thread) {
+        threads.emplace_back([&] {
+            for (int step = 0; step < 25; ++step) {
+                queue_->write([](Database& database) {
+                    // Read, then write what was read plus one: lost updates would show.
+                    std::int64_t value =
+                        std::stoll(database.fetchOne("SELECT name FROM parent")->text("name"));
+                    database.execute("UPDATE parent SET name = ?", {std::to_string(value + 1)});
+                });
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(queue_->read([](Database& database) {
+        return database.fetchOne("SELECT name FROM parent")->text("name");
+    }),
+              "100");
+}
+
+TEST(DatabaseOpeningTests, WithoutTheCreateFlagAMissingFileIsAnErrorAndStaysMissing) {
+    TemporaryDirectory folder;
+    DatabaseConfiguration configuration;
+    configuration.createIfMissing = false;
+    EXPECT_THROW(Database(folder.path() / "missing.sqlite", configuration), DatabaseError);
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+}
+
+} // namespace
+} // namespace tamsel

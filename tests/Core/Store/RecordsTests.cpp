@@ -1,0 +1,289 @@
+#include "Core/Store/Records.h"
+
+#include <gtest/gtest.h>
+
+#include "Core/Model/DecodingError.h"
+#include "Core/Store/DatabaseError.h"
+#include "Core/Store/Store.h"
+#include "tests/Core/Store/StoreTestSupport.h"
+#include "tests/Support/TemporaryDirectory.h"
+
+namespace tamsel {
+namespace {
+
+using testing::newDictation;
+using testing::newMeeting;
+using testing::rowCount;
+using testing::TemporaryDirectory;
+using Enhancement = MeetingNotes::Enhancement;
+
+class RecordsTests : public ::testing::Test {
+protected:
+    RecordsTests() : store_(folder_.path() / "data") {}
+
+    Meeting insertedMeeting(std::string title = "Untitled call") {
+        Meeting meeting = newMeeting(std::move(title));
+        store_.write([&](Database& database) { Records::insertMeeting(meeting, database); });
+        return meeting;
+    }
+
+    Meeting readMeeting(const platform::UUID& id) {
+        return store_.read([&](Database& database) {
+            return Records::meeting(*database.fetchOne("SELECT * FROM meeting WHERE id = ?", {id}));
+        });
+    }
+
+    std::optional<MeetingNotes> readNotes(const platform::UUID& id) {
+        return store_.read([&](Database& database) -> std::optional<MeetingNotes> {
+            auto row = database.fetchOne("SELECT * FROM meeting_notes WHERE meeting_id = ?", {id});
+            if (!row) {
+                return std::nullopt;
+            }
+            return Records::meetingNotes(*row);
+        });
+    }
+
+    void execute(const std::string& sql, StatementArguments arguments) {
+        store_.write([&](Database& database) { database.execute(sql, arguments); });
+    }
+
+    TemporaryDirectory folder_;
+    Store store_;
+};
+
+TEST_F(RecordsTests, AMeetingReadsBackEqualWithAbsentFieldsStoredAsNull) {
+    Meeting meeting = insertedMeeting();
+    EXPECT_EQ(readMeeting(meeting.id), meeting);
+    store_.read([&](Database& database) {
+        auto row = database.fetchOne("SELECT * FROM meeting WHERE id = ?", {meeting.id});
+        for (const char* column : {"ended_at", "calendar_event_id", "transcription_error", "capture_error"}) {
+            EXPECT_TRUE(row->isNull(column)) << column;
+        }
+        EXPECT_EQ(row->text("attendees"), "[]");
+        EXPECT_EQ(row->text("you_audio_url"), "file://" + meeting.you.audioURL.string());
+    });
+
+    Meeting full = newMeeting("Sync \"quoted\"", {"Ann", "Bo \u00E9"});
+    full.endedAt = platform::Date::fromMillisecondsSince1970(1'700'000'360'500);
+    full.source = "zoom.us";
+    full.state = Meeting::State::processing;
+    full.you = Meeting::Channel{"/data/Meetings/with space.m4a", 2500, 40'000, 41'000};
+    full.others.processedThroughFrame.reset();
+    full.others.savedThroughFrame.reset();
+    full.calendarEventID = "event-1";
+    full.transcriptionError = "model missing";
+    full.captureError = "microphone stopped";
+    store_.write([&](Database& database) { Records::insertMeeting(full, database); });
+    EXPECT_EQ(readMeeting(full.id), full);
+}
+
+TEST_F(RecordsTests, UnknownStoredStatesAndChannelsReadAsTheFallbackCase) {
+    Meeting meeting = insertedMeeting();
+    execute("UPDATE meeting SET state = 'Ready', attendees = '{\"not\":\"a list\"}' WHERE id = ?",
+            {meeting.id});
+    Meeting read = readMeeting(meeting.id);
+    EXPECT_EQ(read.state, Meeting::State::failed);
+    EXPECT_TRUE(read.attendees.empty());
+
+    store_.write([&](Database& database) {
+        database.execute(
+            "INSERT INTO segment (id, meeting_id, channel, start_ms, end_ms, text, words) "
+            "VALUES (?, ?, 'YOU', 0, 10, 'hi', '[{\"text\":\"hi\",\"startMs\":0,\"endMs\":10}]')",
+            {platform::UUID::random(), meeting.id});
+    });
+    Segment segment = store_.read(
+        [](Database& database) { return Records::segment(*database.fetchOne("SELECT * FROM segment")); });
+    EXPECT_EQ(segment.channel, Segment::Channel::others);
+    EXPECT_EQ(segment.words, (std::vector<Word>{{"hi", 0, 10}}));
+
+    execute("DELETE FROM segment", {});
+    store_.write([&](Database& database) {
+        database.execute("INSERT INTO segment (id, meeting_id, channel, start_ms, end_ms, text, words) "
+                         "VALUES (?, ?, 'you', 0, 10, 'hi', '[{\"text\":\"hi\"}]')",
+                         {platform::UUID::random(), meeting.id});
+    });
+    EXPECT_THROW(store_.read([](Database& database) {
+        Records::segment(*database.fetchOne("SELECT * FROM segment"));
+    }),
+                 DecodingError);
+}
+
+TEST_F(RecordsTests, UpdateWritesOnlyStateEndAndAudioLocations) {
+    Meeting meeting = insertedMeeting();
+    Meeting changed = meeting;
+    changed.state = Meeting::State::processing;
+    changed.endedAt = platform::Date::fromMillisecondsSince1970(1'700'000'100'000);
+    changed.you.audioURL = "/data/Meetings/x-you.m4a";
+    changed.title = "ignored";
+    changed.you.transcribedThroughMs = 999;
+    store_.write([&](Database& database) { Records::updateMeeting(changed, database); });
+    Meeting expected = meeting;
+    expected.state = changed.state;
+    expected.endedAt = changed.endedAt;
+    expected.you.audioURL = changed.you.audioURL;
+    EXPECT_EQ(readMeeting(meeting.id), expected);
+}
+
+TEST_F(RecordsTests, NotesEnhancementStatesDecodeWithTheEarlierMarkdown) {
+    platform::UUID id = insertedMeeting().id;
+    const std::string columns =
+        "UPDATE meeting_notes SET enhancement_state = ?, enhancement_requested_at = ?, "
+        "enhancement_notes_revision = ?, enhancement_markdown = ?, enhancement_done_at = ?, "
+        "enhancement_failed_reason = ? WHERE meeting_id = ?";
+    platform::Date at = platform::Date::fromMillisecondsSince1970(1'700'000'000'250);
+    std::optional<std::string> none;
+    store_.write([&](Database& database) { Records::saveUserNotes("mine", id, database); });
+
+    struct Case {
+        StatementArguments arguments;
+        Enhancement enhancement;
+        std::optional<std::string> previousMarkdown;
+    };
+    const std::vector<Case> cases{
+        {{"pending", at, 1, "# Old", none, none, id}, Enhancement::Pending{at, 1}, "# Old"},
+        {{"done", none, 1, "# New", at, none, id}, Enhancement::Done{"# New", at, 1}, std::nullopt},
+        {{"failed", none, 1, none, none, none, id}, Enhancement::Failed{""}, std::nullopt},
+        {{"failed", none, 1, "# Old", none, "too-long", id}, Enhancement::Failed{"too-long"}, "# Old"},
+        {{"Done", none, 1, "# Old", at, none, id}, Enhancement(), "# Old"},
+        {{"none", none, none, none, none, none, id}, Enhancement(), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        execute(columns, c.arguments);
+        EXPECT_EQ(readNotes(id), (MeetingNotes{id, "mine", 1, c.enhancement, c.previousMarkdown}));
+    }
+}
+
+TEST_F(RecordsTests, SavingNotesCountsRevisionsAndNeedsTheMeeting) {
+    platform::UUID id = insertedMeeting().id;
+    auto save = [&](const char* notes) {
+        return store_.write([&](Database& database) { return Records::saveUserNotes(notes, id, database); });
+    };
+    EXPECT_EQ(save("one"), 1);
+    EXPECT_EQ(save("two"), 2);
+    EXPECT_EQ(readNotes(id)->userNotes, "two");
+    EXPECT_THROW(store_.write([](Database& database) {
+        Records::saveUserNotes("x", platform::UUID::random(), database);
+    }),
+                 DatabaseError);
+}
+
+TEST_F(RecordsTests, AttachingMovesTheEventsNotesInFrontOfTheMeetingsOwn) {
+    auto eventNotes = [&](const char* event, const char* notes) {
+        execute("INSERT INTO event_notes (event_id, notes) VALUES (?, ?)", {event, notes});
+    };
+    auto attach = [&](const platform::UUID& id, const char* event) {
+        store_.write([&](Database& database) { Records::attachMeeting(id, event, {"Ann"}, database); });
+    };
+    auto eventRows = [&] {
+        return store_.read([](Database& database) { return rowCount(database, "event_notes"); });
+    };
+
+    platform::UUID blank = insertedMeeting().id;
+    store_.write([&](Database& database) { Records::saveUserNotes("B", blank, database); });
+    eventNotes("blank", " \n\t ");
+    attach(blank, "blank");
+    EXPECT_EQ(eventRows(), 0);
+    EXPECT_EQ(readNotes(blank)->userNotes, "B");
+    EXPECT_EQ(readNotes(blank)->revision, 1);
+    Meeting attached = readMeeting(blank);
+    EXPECT_EQ(attached.calendarEventID, "blank");
+    EXPECT_EQ(attached.attendees, std::vector<std::string>{"Ann"});
+
+    platform::UUID both = insertedMeeting().id;
+    store_.write([&](Database& database) { Records::saveUserNotes("B", both, database); });
+    eventNotes("both", " A");
+    attach(both, "both");
+    EXPECT_EQ(readNotes(both)->userNotes, " A\nB");
+    EXPECT_EQ(readNotes(both)->revision, 2);
+
+    platform::UUID fresh = insertedMeeting().id;
+    eventNotes("fresh", "A");
+    attach(fresh, "fresh");
+    EXPECT_EQ(readNotes(fresh)->userNotes, "A");
+    EXPECT_EQ(readNotes(fresh)->revision, 1);
+
+    // Notes to move for a meeting that is gone: the foreign key fails the whole write.
+    eventNotes("gone", "A");
+    EXPECT_THROW(attach(platform::UUID::random(), "gone"), DatabaseError);
+    EXPECT_EQ(eventRows(), 1);
+}
+
+TEST_F(RecordsTests, DeletingAMeetingRemovesEverythingThatHangsOnIt) {
+    Meeting meeting = insertedMeeting();
+    Meeting other = insertedMeeting();
+    store_.write([&](Database& database) {
+        for (const Meeting* owner : {&meeting, &other}) {
+            Records::insertSegment(
+                Segment{platform::UUID::random(), owner->id, Segment::Channel::you, 0, 5, "t", {}}, database);
+            Records::saveUserNotes("n", owner->id, database);
+            database.execute(
+                "INSERT INTO speaker_turn (meeting_id, speaker, start_ms, end_ms) VALUES (?, 0, 0, 5)",
+                {owner->id});
+            database.execute("INSERT INTO capture_gap (meeting_id, channel, start_frame, end_frame, reason) "
+                             "VALUES (?, 'you', 0, 5, 'r')",
+                             {owner->id});
+        }
+        database.execute("UPDATE meeting SET calendar_event_id = 'e' WHERE id = ?", {meeting.id});
+        database.execute("INSERT INTO event_notes (event_id, notes) VALUES ('e', 'stays')");
+        database.execute(
+            "UPDATE meeting SET others_audio_url = 'file:///data/Meetings/x-others.m4a' WHERE id = ?",
+            {meeting.id});
+    });
+
+    auto remove = [&](const platform::UUID& id) {
+        return store_.write([&](Database& database) { return Records::deleteMeeting(id, database); });
+    };
+    EXPECT_EQ(remove(meeting.id), (MeetingAudioFiles{meeting.you.audioURL, "/data/Meetings/x-others.m4a"}));
+    EXPECT_EQ(remove(meeting.id), std::nullopt);
+    store_.read([&](Database& database) {
+        for (const char* table : {"meeting", "segment", "speaker_turn", "meeting_notes", "capture_gap"}) {
+            EXPECT_EQ(rowCount(database, table), 1) << table;
+        }
+        EXPECT_EQ(rowCount(database, "event_notes"), 1);
+    });
+}
+
+TEST_F(RecordsTests, DictationsReadBackEqualNewestFirst) {
+    auto at = [](std::int64_t seconds) { return platform::Date::fromMillisecondsSince1970(seconds * 1000); };
+    Dictation full = newDictation("um send it", "Send it.", at(30));
+    full.targetBundleID = "org.gnome.TextEditor";
+    full.cleanup = CleanupOutcome::used;
+    full.cleanupMs = 310;
+    full.localMs = 120;
+    full.pasteMs = 450;
+    full.serverMs = 200;
+    full.upstreamMs = 150;
+    Dictation interrupted = newDictation("cut short", std::nullopt, at(20));
+    interrupted.interrupted = true;
+    interrupted.cleanup = CleanupOutcome::notAttempted;
+    Dictation oldest = newDictation("first", std::nullopt, at(10));
+    store_.write([&](Database& database) {
+        for (const Dictation* dictation : {&oldest, &full, &interrupted}) {
+            Records::insertDictation(*dictation, database);
+        }
+    });
+    auto recent = [&](std::int64_t limit, std::optional<platform::Date> since) {
+        return store_.read(
+            [&](Database& database) { return Records::fetchRecentDictations(database, limit, since); });
+    };
+    EXPECT_EQ(recent(10, std::nullopt), (std::vector<Dictation>{full, interrupted, oldest}));
+    EXPECT_EQ(recent(2, std::nullopt), (std::vector<Dictation>{full, interrupted}));
+    EXPECT_EQ(recent(10, at(20)), (std::vector<Dictation>{full, interrupted}));
+
+    execute("UPDATE dictation SET cleanup = NULL WHERE id = ?", {full.id});
+    EXPECT_EQ(recent(1, std::nullopt).front().cleanup, std::nullopt);
+}
+
+TEST_F(RecordsTests, VocabularyIsListedByTerm) {
+    VocabularyEntry zed{platform::UUID::random(), "Zentrafold", std::nullopt};
+    VocabularyEntry link{platform::UUID::random(), "LinkPoint", "link point"};
+    store_.write([&](Database& database) {
+        Records::insertVocabularyEntry(zed, database);
+        Records::insertVocabularyEntry(link, database);
+    });
+    EXPECT_EQ(store_.read([](Database& database) { return Records::fetchVocabulary(database); }),
+              (std::vector<VocabularyEntry>{link, zed}));
+}
+
+} // namespace
+} // namespace tamsel

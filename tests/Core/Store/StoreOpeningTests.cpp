@@ -1,0 +1,194 @@
+#include "Core/Store/Store.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "Core/Store/DatabaseError.h"
+#include "Core/Store/DatabaseMigrator.h"
+#include "Core/Store/ReadOnlyError.h"
+#include "Core/Store/Records.h"
+#include "tests/Core/Store/StoreTestSupport.h"
+#include "tests/Support/TemporaryDirectory.h"
+
+namespace tamsel {
+namespace {
+
+using testing::TemporaryDirectory;
+namespace fs = std::filesystem;
+
+const std::set<std::string> allMigrations{"v1", "v2", "v3",  "v4",  "v5",  "v6", "v7",
+                                          "v8", "v9", "v10", "v11", "v12", "v13"};
+
+mode_t permissions(const fs::path& path) {
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 0777;
+}
+
+std::set<std::string> recordedMigrations(const Store& store) {
+    return store.read([](Database& database) { return DatabaseMigrator::appliedIdentifiers(database); });
+}
+
+// Edits a store file behind the store's back, as another build of the app would.
+void editFile(const fs::path& file, const std::string& script) {
+    Database database(file, DatabaseConfiguration{});
+    database.executeScript(script);
+}
+
+ReadOnlyError::Case readOnlyFailure(const fs::path& folder) {
+    try {
+        Store::readOnlyAt(folder);
+    } catch (const ReadOnlyError& error) {
+        return error.value();
+    }
+    ADD_FAILURE() << "the read-only store opened";
+    return ReadOnlyError::noData;
+}
+
+TEST(StoreOpeningTests, OpeningForTheAppCreatesAPrivateFolderAndFileWithEveryMigration) {
+    TemporaryDirectory home;
+    fs::path folder = home.path() / "Application Support" / "com.tamselvoice.app";
+    Store store(folder);
+
+    EXPECT_EQ(permissions(folder), 0700u);
+    EXPECT_EQ(permissions(folder / "tamsel.sqlite"), 0600u);
+    EXPECT_EQ(recordedMigrations(store), allMigrations);
+    EXPECT_EQ(store.read([](Database& database) {
+        return database.fetchOne("PRAGMA journal_mode")->text("journal_mode");
+    }),
+              "wal");
+    EXPECT_EQ(store.read([](Database& database) {
+        return database.fetchOne("PRAGMA foreign_keys")->integer("foreign_keys");
+    }),
+              1);
+}
+
+TEST(StoreOpeningTests, AnExistingWideFolderIsNarrowedAndItsDataKept) {
+    TemporaryDirectory home;
+    fs::path folder = home.path() / "data";
+    platform::UUID id;
+    {
+        Store store(folder);
+        Meeting meeting = testing::newMeeting("Kept");
+        id = meeting.id;
+        store.write([&](Database& database) { Records::insertMeeting(meeting, database); });
+    }
+    ::chmod(folder.c_str(), 0755);
+    ::chmod((folder / "tamsel.sqlite").c_str(), 0644);
+    Store reopened(folder);
+    EXPECT_EQ(permissions(folder), 0700u);
+    EXPECT_EQ(permissions(folder / "tamsel.sqlite"), 0600u);
+    EXPECT_EQ(recordedMigrations(reopened), allMigrations);
+    EXPECT_EQ(reopened.read([&](Database& database) {
+        return database.fetchOne("SELECT title FROM meeting WHERE id = ?", {id})->text("title");
+    }),
+              "Kept");
+}
+
+TEST(StoreOpeningTests, AFileInPlaceOfTheFolderIsAnError) {
+    TemporaryDirectory home;
+    std::ofstream(home.path() / "data") << "not a folder";
+    EXPECT_THROW(Store(home.path() / "data"), platform::FileError);
+}
+
+TEST(StoreOpeningTests, ReadOnlyOpeningWithoutAFileFailsAndCreatesNothing) {
+    TemporaryDirectory home;
+    EXPECT_EQ(readOnlyFailure(home.path()), ReadOnlyError::noData);
+    EXPECT_EQ(readOnlyFailure(home.path() / "missing"), ReadOnlyError::noData);
+    EXPECT_TRUE(fs::is_empty(home.path()));
+}
+
+TEST(StoreOpeningTests, ReadOnlyOpeningRefusesAFileWhoseMigrationsDifferFromThisBuilds) {
+    TemporaryDirectory home;
+    fs::path folder = home.path() / "data";
+    fs::path file = folder / "tamsel.sqlite";
+    fs::create_directories(folder);
+
+    // Never migrated: a database without the bookkeeping table.
+    editFile(file, "CREATE TABLE unrelated (x)");
+    EXPECT_EQ(readOnlyFailure(folder), ReadOnlyError::noData);
+    fs::remove(file);
+
+    { Store app(folder); }
+    EXPECT_NO_THROW(Store::readOnlyAt(folder));
+
+    editFile(file, "DELETE FROM schema_migrations WHERE identifier = 'v13'");
+    EXPECT_EQ(readOnlyFailure(folder), ReadOnlyError::needsAppLaunch);
+
+    editFile(file, "INSERT INTO schema_migrations (identifier) VALUES ('v14')");
+    EXPECT_EQ(readOnlyFailure(folder), ReadOnlyError::needsAppLaunch) << "the missing one wins";
+
+    editFile(file, "INSERT INTO schema_migrations (identifier) VALUES ('v13')");
+    EXPECT_EQ(readOnlyFailure(folder), ReadOnlyError::olderThanData);
+    EXPECT_EQ(std::string(ReadOnlyError(ReadOnlyError::olderThanData).what()),
+              "This tamsel is older than your Tamsel Voice data. Use the one inside Tamsel Voice.app.");
+}
+
+TEST(StoreOpeningTests, AReadOnlyStoreReadsWhatTheAppWroteAndWritesNothing) {
+    TemporaryDirectory home;
+    fs::path folder = home.path() / "data";
+    Store app(folder);
+    Meeting meeting = testing::newMeeting("Weekly sync");
+    app.write([&](Database& database) { Records::insertMeeting(meeting, database); });
+
+    Store tool = Store::readOnlyAt(folder);
+    EXPECT_EQ(tool.read([&](Database& database) {
+        return Records::meeting(*database.fetchOne("SELECT * FROM meeting WHERE id = ?", {meeting.id}));
+    }),
+              meeting);
+    try {
+        tool.write([&](Database& database) { Records::renameMeeting(meeting.id, "Changed", database); });
+        FAIL() << "a write through the read-only store succeeded";
+    } catch (const DatabaseError& error) {
+        EXPECT_EQ(error.resultCode(), SQLITE_READONLY);
+    }
+    EXPECT_EQ(app.read([&](Database& database) {
+        return database.fetchOne("SELECT title FROM meeting WHERE id = ?", {meeting.id})->text("title");
+    }),
+              "Weekly sync");
+}
+
+// The sqlite3 shell, when installed, checks the file independently of this code.
+TEST(StoreOpeningTests, ACreatedStorePassesTheShellsIntegrityAndForeignKeyChecks) {
+    if (std::system("command -v sqlite3 >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "no sqlite3 shell";
+    }
+    TemporaryDirectory home;
+    fs::path folder = home.path() / "data";
+    {
+        Store store(folder);
+        Meeting meeting = testing::newMeeting("Checked", {"Ann"});
+        store.write([&](Database& database) {
+            Records::insertMeeting(meeting, database);
+            Records::insertSegment(Segment{platform::UUID::random(),
+                                           meeting.id,
+                                           Segment::Channel::you,
+                                           0,
+                                           900,
+                                           "hello",
+                                           {Word{"hello", 0, 900}}},
+                                   database);
+            Records::saveUserNotes("notes", meeting.id, database);
+            Records::insertDictation(testing::newDictation("hello", "Hello."), database);
+        });
+    }
+    std::string command = "sqlite3 '" + (folder / "tamsel.sqlite").string() +
+                          "' 'PRAGMA integrity_check;' 'PRAGMA foreign_key_check;' 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) {
+        output += buffer;
+    }
+    EXPECT_EQ(::pclose(pipe), 0);
+    EXPECT_EQ(output, "ok\n");
+}
+
+} // namespace
+} // namespace tamsel

@@ -1,0 +1,50 @@
+#include "Platform/ML/ModelBackendRegistry.h"
+
+#include <map>
+#include <mutex>
+
+#include "Platform/ML/ModelError.h"
+
+namespace platform {
+
+namespace {
+
+struct Table {
+    std::mutex mutex;
+    std::map<std::string, ModelBackendFactory> factories;
+};
+
+Table& table() {
+    static Table instance;
+    return instance;
+}
+
+} // namespace
+
+void ModelBackendRegistry::add(const std::string& name, ModelBackendFactory factory) {
+    auto& registry = table();
+    std::lock_guard guard(registry.mutex);
+    if (!registry.factories.emplace(name, std::move(factory)).second)
+        throw ModelError::backendAlreadyRegistered(name);
+}
+
+void ModelBackendRegistry::remove(const std::string& name) {
+    auto& registry = table();
+    std::lock_guard guard(registry.mutex);
+    registry.factories.erase(name);
+}
+
+bool ModelBackendRegistry::contains(const std::string& name) {
+    return find(name).has_value();
+}
+
+std::optional<ModelBackendFactory> ModelBackendRegistry::find(const std::string& name) {
+    auto& registry = table();
+    std::lock_guard guard(registry.mutex);
+    auto found = registry.factories.find(name);
+    if (found == registry.factories.end())
+        return std::nullopt;
+    return found->second;
+}
+
+} // namespace platform

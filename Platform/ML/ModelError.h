@@ -1,0 +1,57 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "Platform/Foundation/Error.h"
+
+namespace platform {
+
+// Failures of loading, compiling and running models. Every text names the bundle.
+class ModelError : public Error {
+public:
+    enum class Code {
+        bundleNotFound,
+        invalidBundle,
+        invalidDescription,
+        functionNotFound,
+        backendUnavailable,
+        invalidInput,
+        stateRequired,
+        stateMismatch,
+        unknownStateBuffer,
+        outputBackingRefused,
+        invalidOutput,
+        compileFailed,
+        backendAlreadyRegistered,
+    };
+
+    static ModelError bundleNotFound(const std::filesystem::path& bundle);
+    static ModelError invalidBundle(const std::filesystem::path& bundle, std::string_view reason);
+    static ModelError invalidDescription(const std::filesystem::path& bundle, std::string_view reason);
+    static ModelError functionNotFound(const std::filesystem::path& bundle, std::string_view function);
+    // `backend` empty: the bundle names none.
+    static ModelError backendUnavailable(const std::filesystem::path& bundle, std::string_view backend);
+    static ModelError invalidInput(const std::filesystem::path& bundle, std::string_view input,
+                                   std::string_view reason);
+    static ModelError stateRequired(const std::filesystem::path& bundle);
+    static ModelError stateMismatch(const std::filesystem::path& bundle, std::string_view state,
+                                    std::string_view reason);
+    static ModelError unknownStateBuffer(std::string_view state);
+    static ModelError outputBackingRefused(const std::filesystem::path& bundle, std::string_view output,
+                                           std::string_view reason);
+    static ModelError invalidOutput(const std::filesystem::path& bundle, std::string_view output,
+                                    std::string_view reason);
+    static ModelError compileFailed(const std::filesystem::path& source, std::string_view reason);
+    static ModelError backendAlreadyRegistered(std::string_view backend);
+
+    Code code() const { return code_; }
+
+private:
+    ModelError(Code code, const std::string& description) : Error(description), code_(code) {}
+
+    Code code_;
+};
+
+} // namespace platform

@@ -1,0 +1,163 @@
+#include "Sonqua/Shared/Download/URL.h"
+
+#include <algorithm>
+
+namespace sonqua {
+
+namespace {
+
+bool isAlpha(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool isHexDigit(char c) {
+    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool isUnreserved(char c) {
+    return isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
+}
+
+bool isSubDelimiter(char c) {
+    return std::string_view("!$&'()*+,;=").find(c) != std::string_view::npos;
+}
+
+// Every character is unreserved, a sub-delimiter, one of `extra`, or starts a "%" escape.
+bool consistsOf(std::string_view part, std::string_view extra) {
+    for (std::size_t index = 0; index < part.size(); ++index) {
+        const char c = part[index];
+        if (c == '%') {
+            if (index + 2 >= part.size() || !isHexDigit(part[index + 1]) || !isHexDigit(part[index + 2]))
+                return false;
+            index += 2;
+        } else if (!isUnreserved(c) && !isSubDelimiter(c) && extra.find(c) == std::string_view::npos) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isScheme(std::string_view part) {
+    if (part.empty() || !isAlpha(part.front()))
+        return false;
+    return std::ranges::all_of(
+        part, [](char c) { return isAlpha(c) || isDigit(c) || c == '+' || c == '-' || c == '.'; });
+}
+
+// The bracketed form of an IPv6 or future address; its contents are checked loosely, as hex digits,
+// dots, colons and the characters of a future form.
+bool isIPLiteral(std::string_view host) {
+    return host.size() >= 2 && host.front() == '[' && host.back() == ']' &&
+           consistsOf(host.substr(1, host.size() - 2), ":");
+}
+
+std::optional<int> parsePort(std::string_view digits) {
+    if (!std::ranges::all_of(digits, isDigit))
+        return std::nullopt;
+    long value = 0;
+    for (char c : digits) {
+        value = value * 10 + (c - '0');
+        if (value > 65535)
+            return std::nullopt;
+    }
+    return static_cast<int>(value);
+}
+
+} // namespace
+
+std::optional<URL> URL::fromString(std::string_view text) {
+    if (text.empty())
+        return std::nullopt;
+    URL url{std::string(text)};
+
+    std::string_view rest = text;
+    if (const auto hash = rest.find('#'); hash != std::string_view::npos) {
+        if (!consistsOf(rest.substr(hash + 1), ":@/?"))
+            return std::nullopt;
+        rest = rest.substr(0, hash);
+    }
+    if (const auto question = rest.find('?'); question != std::string_view::npos) {
+        if (!consistsOf(rest.substr(question + 1), ":@/?"))
+            return std::nullopt;
+        rest = rest.substr(0, question);
+    }
+
+    std::size_t offset = 0;
+    if (const auto colon = rest.find(':'); colon != std::string_view::npos && colon < rest.find('/')) {
+        // Only a scheme may end in a colon before the first slash.
+        if (!isScheme(rest.substr(0, colon)))
+            return std::nullopt;
+        offset = colon + 1;
+    }
+
+    if (rest.substr(offset).starts_with("//")) {
+        const std::size_t authorityStart = offset + 2;
+        const std::size_t authorityEnd = std::min(rest.find('/', authorityStart), rest.size());
+        std::string_view authority = rest.substr(authorityStart, authorityEnd - authorityStart);
+        std::size_t hostStart = authorityStart;
+        if (const auto at = authority.rfind('@'); at != std::string_view::npos) {
+            if (!consistsOf(authority.substr(0, at), ":"))
+                return std::nullopt;
+            hostStart += at + 1;
+            authority = authority.substr(at + 1);
+        }
+        std::string_view host = authority;
+        std::optional<std::string_view> port;
+        if (authority.starts_with('[')) {
+            const auto close = authority.find(']');
+            if (close == std::string_view::npos)
+                return std::nullopt;
+            host = authority.substr(0, close + 1);
+            const std::string_view after = authority.substr(close + 1);
+            if (!after.empty()) {
+                if (after.front() != ':')
+                    return std::nullopt;
+                port = after.substr(1);
+            }
+            if (!isIPLiteral(host))
+                return std::nullopt;
+        } else {
+            if (const auto colon = authority.find(':'); colon != std::string_view::npos) {
+                host = authority.substr(0, colon);
+                port = authority.substr(colon + 1);
+            }
+            if (!consistsOf(host, ""))
+                return std::nullopt;
+        }
+        if (port && !port->empty()) {
+            url.port_ = parsePort(*port);
+            if (!url.port_)
+                return std::nullopt;
+        }
+        if (!host.empty())
+            url.host_ = Span{hostStart, host.size()};
+        offset = authorityEnd;
+    }
+
+    if (!consistsOf(rest.substr(offset), ":@/"))
+        return std::nullopt;
+    return url;
+}
+
+std::optional<std::string_view> URL::host() const {
+    if (!host_)
+        return std::nullopt;
+    return std::string_view(text_).substr(host_->start, host_->length);
+}
+
+std::string removingCredentials(std::string_view text) {
+    const auto scheme = text.find("://");
+    const std::size_t start = scheme == std::string_view::npos ? 0 : scheme + 3;
+    const auto at = text.rfind('@');
+    if (at == std::string_view::npos || at < start)
+        return std::string(text);
+    std::string result(text.substr(0, start));
+    result += text.substr(at + 1);
+    return result;
+}
+
+} // namespace sonqua

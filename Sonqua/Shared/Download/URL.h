@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sonqua {
+
+// A URL text that passed the generic syntax check (RFC 3986 URI reference): only allowed characters,
+// well-formed escapes, a valid scheme, brackets only around an IP literal, a numeric port up to 65535.
+// Nothing is percent-encoded or normalised; the text is kept as given.
+class URL {
+public:
+    // Absent when the text is empty or breaks the syntax (a space, a stray "%", "http://h:x").
+    static std::optional<URL> fromString(std::string_view text);
+
+    const std::string& string() const { return text_; }
+    // The host of an authority; absent without one or when it is empty. An IP literal keeps its brackets.
+    std::optional<std::string_view> host() const;
+    // Absent when the authority has none or an empty one ("http://h:").
+    std::optional<int> port() const { return port_; }
+
+    friend bool operator==(const URL& left, const URL& right) { return left.text_ == right.text_; }
+
+private:
+    struct Span {
+        std::size_t start = 0;
+        std::size_t length = 0;
+    };
+
+    explicit URL(std::string text) : text_(std::move(text)) {}
+
+    std::string text_;
+    std::optional<Span> host_;
+    std::optional<int> port_;
+};
+
+// Removes what looks like a user name and password from a text that may not even parse, so that a
+// rejected proxy address can be logged without its secret: everything between the scheme's "://" (or
+// the start) and the last "@" goes.
+std::string removingCredentials(std::string_view text);
+
+} // namespace sonqua

@@ -1,0 +1,73 @@
+#include "textnorm/src/text/Whitespace.h"
+
+#include <algorithm>
+
+#include "Platform/Text/CharacterClass.h"
+#include "textnorm/src/text/Utf8.h"
+
+namespace textnorm {
+
+namespace {
+
+// Calls visit(start, length, isWhitespace) for each code point in order.
+template <typename Visit> void forEachCodePoint(std::string_view text, Visit visit) {
+    std::size_t offset = 0;
+    while (offset < text.size()) {
+        const DecodedCodePoint decoded = decodeUtf8(text.substr(offset));
+        visit(offset, decoded.length, platform::isWhitespace(decoded.value));
+        offset += decoded.length;
+    }
+}
+
+} // namespace
+
+std::string_view trimWhitespace(std::string_view text) {
+    std::size_t begin = text.size();
+    std::size_t end = 0;
+    forEachCodePoint(text, [&](std::size_t start, std::size_t length, bool whitespace) {
+        if (!whitespace) {
+            begin = std::min(begin, start);
+            end = start + length;
+        }
+    });
+    return begin < end ? text.substr(begin, end - begin) : std::string_view();
+}
+
+std::vector<std::string_view> splitAtWhitespace(std::string_view text) {
+    std::vector<std::string_view> pieces;
+    std::size_t pieceStart = 0;
+    std::size_t pieceEnd = 0;
+    bool inPiece = false;
+    forEachCodePoint(text, [&](std::size_t start, std::size_t length, bool whitespace) {
+        if (whitespace) {
+            if (inPiece) {
+                pieces.push_back(text.substr(pieceStart, pieceEnd - pieceStart));
+            }
+            inPiece = false;
+            return;
+        }
+        if (!inPiece) {
+            pieceStart = start;
+            inPiece = true;
+        }
+        pieceEnd = start + length;
+    });
+    if (inPiece) {
+        pieces.push_back(text.substr(pieceStart, pieceEnd - pieceStart));
+    }
+    return pieces;
+}
+
+std::string collapseSpaces(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    for (const char byte : text) {
+        if (byte == ' ' && !result.empty() && result.back() == ' ') {
+            continue;
+        }
+        result.push_back(byte);
+    }
+    return result;
+}
+
+} // namespace textnorm

@@ -28,3 +28,9 @@ find_program(FSTCOMPILE_PROGRAM fstcompile REQUIRED)
 
 pkg_check_modules(SOXR REQUIRED IMPORTED_TARGET soxr)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswresample)
+
+find_package(CURL REQUIRED)
+if(TAMSEL_BUILD_TESTS)
+    # The loopback HTTP server of the download tests.
+    find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
+endif()

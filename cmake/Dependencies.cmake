@@ -34,3 +34,7 @@ if(TAMSEL_BUILD_TESTS)
     # The loopback HTTP server of the download tests.
     find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
 endif()
+
+pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
+# Qt is for the desktop app and its back ends only; the command-line tool links none of it.
+find_package(Qt6 REQUIRED COMPONENTS Core DBus)

@@ -1,5 +1,7 @@
 #include "Platform/Foundation/FileURL.h"
 
+#include "Platform/Foundation/HexDigits.h"
+
 namespace platform {
 namespace {
 
@@ -8,28 +10,17 @@ bool isUnreserved(unsigned char c) {
            c == '.' || c == '_' || c == '~' || c == '/';
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 std::string fileURLString(const std::filesystem::path& absolutePath, bool isDirectory) {
-    static constexpr char digits[] = "0123456789ABCDEF";
     std::string url = "file://";
     for (unsigned char c : absolutePath.string()) {
         if (isUnreserved(c)) {
             url.push_back(static_cast<char>(c));
         } else {
             url.push_back('%');
-            url.push_back(digits[c >> 4]);
-            url.push_back(digits[c & 0x0F]);
+            url.push_back(hex::upperDigits[c >> 4]);
+            url.push_back(hex::upperDigits[c & 0x0F]);
         }
     }
     if (isDirectory && url.back() != '/')
@@ -58,8 +49,8 @@ std::optional<std::filesystem::path> pathFromFileURL(std::string_view url) {
         }
         if (i + 2 >= rest.size())
             return std::nullopt;
-        int high = hexValue(rest[i + 1]);
-        int low = hexValue(rest[i + 2]);
+        int high = hex::digitValue(rest[i + 1]);
+        int low = hex::digitValue(rest[i + 2]);
         if (high < 0 || low < 0)
             return std::nullopt;
         path.push_back(static_cast<char>(high << 4 | low));

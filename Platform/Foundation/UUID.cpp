@@ -1,19 +1,10 @@
 #include "Platform/Foundation/UUID.h"
+#include "Platform/Foundation/HexDigits.h"
 
 #include <random>
 
 namespace platform {
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 bool isHyphenPosition(std::size_t index) {
     return index == 8 || index == 13 || index == 18 || index == 23;
@@ -51,8 +42,8 @@ std::optional<UUID> UUID::fromString(std::string_view text) {
             ++i;
             continue;
         }
-        int high = hexValue(text[i]);
-        int low = hexValue(text[i + 1]);
+        int high = hex::digitValue(text[i]);
+        int low = hex::digitValue(text[i + 1]);
         if (high < 0 || low < 0)
             return std::nullopt;
         bytes[byteIndex++] = static_cast<std::uint8_t>(high << 4 | low);
@@ -70,14 +61,13 @@ std::optional<UUID> UUID::fromBytes(std::span<const std::uint8_t> bytes) {
 }
 
 std::string UUID::uuidString() const {
-    static constexpr char digits[] = "0123456789ABCDEF";
     std::string text;
     text.reserve(36);
     for (std::size_t i = 0; i < bytes_.size(); ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10)
             text.push_back('-');
-        text.push_back(digits[bytes_[i] >> 4]);
-        text.push_back(digits[bytes_[i] & 0x0F]);
+        text.push_back(hex::upperDigits[bytes_[i] >> 4]);
+        text.push_back(hex::upperDigits[bytes_[i] & 0x0F]);
     }
     return text;
 }

@@ -1,0 +1,85 @@
+#include "textnorm/src/itn/en/Decimal.h"
+
+#include <array>
+
+#include "textnorm/src/itn/SpokenText.h"
+#include "textnorm/src/itn/en/Cardinal.h"
+#include "textnorm/src/itn/en/NumberWords.h"
+
+namespace textnorm::itn::en::decimal {
+
+namespace {
+
+constexpr std::array<std::string_view, 4> SCALE_ENDINGS{"trillion", "billion", "million", "thousand"};
+
+} // namespace
+
+std::optional<std::string> parse_point_decimal(std::string_view text) {
+    bool negative = false;
+    std::string_view rest = text;
+    if (rest.starts_with("minus ")) {
+        negative = true;
+        rest.remove_prefix(6);
+    } else if (rest.starts_with("negative ")) {
+        negative = true;
+        rest.remove_prefix(9);
+    }
+    std::string whole;
+    std::string_view fractionWords;
+    if (rest.starts_with("point ")) {
+        fractionWords = rest.substr(6);
+    } else {
+        const std::size_t point = rest.find(" point ");
+        if (point == std::string_view::npos) {
+            return std::nullopt;
+        }
+        const std::string_view wholeWords = rest.substr(0, point);
+        if (!wholeWords.empty()) {
+            auto read = cardinal::words_to_int64_digits(wholeWords);
+            if (!read) {
+                return std::nullopt;
+            }
+            whole = std::move(*read);
+        }
+        fractionWords = rest.substr(point + 7);
+    }
+    // Each word after the point is read by itself: «point twenty five» gives .205.
+    std::string digits;
+    for (std::string_view token : splitAtWhitespace(fractionWords)) {
+        if (const auto digit = single_digit_char(token)) {
+            digits.push_back(*digit);
+        } else if (auto read = cardinal::words_to_int64_digits(token)) {
+            digits += *read;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits.empty()) {
+        return std::nullopt;
+    }
+    return (negative ? "-" : "") + whole + "." + digits;
+}
+
+std::optional<std::string> parse(std::string_view span) {
+    const std::string_view trimmed = trimWhitespace(span);
+    const std::string lowered = lower(trimmed);
+    for (std::string_view ending : SCALE_ENDINGS) {
+        // The ending need not be a word of its own: «fivemillion» reads too.
+        if (!std::string_view(lowered).ends_with(ending)) {
+            continue;
+        }
+        const std::size_t at = lowered.size() - ending.size();
+        const std::string_view numberWords = trimWhitespace(std::string_view(lowered).substr(0, at));
+        const std::string_view scale = typed_slice(trimmed, lowered, at, ending.size());
+        const auto number = numberWords.find(" point ") != std::string_view::npos
+                                ? parse_point_decimal(numberWords)
+                                : cardinal::words_to_int64_digits(numberWords);
+        if (number) {
+            return *number + " " + std::string(scale);
+        }
+        break;
+    }
+    return parse_point_decimal(lowered);
+}
+
+} // namespace textnorm::itn::en::decimal

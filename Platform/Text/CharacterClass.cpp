@@ -33,6 +33,9 @@ bool isDigit(char32_t codePoint) {
 }
 
 bool isWhitespace(char32_t codePoint) {
+    // Most text is ASCII; answer it without a call into ICU.
+    if (codePoint < 0x80)
+        return codePoint == U' ' || (codePoint >= U'\t' && codePoint <= U'\r');
     return isCodePoint(codePoint) && u_isUWhiteSpace(asUChar32(codePoint));
 }
 

@@ -3,8 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
-// The process-wide list of custom spoken-to-written rules. Until the rule list exists these
-// are stubs in textnorm/src/lib/SpokenToWrittenFallback.cpp that keep no rules.
+// The process-wide list of custom spoken-to-written rules (implemented in src/itn/CustomRules.cpp).
 namespace textnorm::custom_rules {
 
 void add_rule(std::string_view spoken, std::string_view written);

@@ -13,6 +13,7 @@
 #include "textnorm/src/custom_rules/CustomRules.h"
 #include "textnorm/src/fst/Languages.h"
 #include "textnorm/src/lib/Pipelines.h"
+#include "textnorm/src/tn/WrittenToSpoken.h"
 #include "textnorm/src/text/Utf8.h"
 
 namespace {
@@ -106,12 +107,12 @@ char* nemo_normalize_sentence_with_options(const char* text, int32_t aviation, u
 }
 
 char* nemo_tn_normalize(const char* text) {
-    return normalizeText(text, textnorm::tn_normalize);
+    return normalizeText(text, textnorm::tn::tn_normalize);
 }
 
 char* nemo_tn_normalize_sentence(const char* text) {
     return normalizeText(text, [](std::string_view input) {
-        return textnorm::tn_normalize_sentence_with_max_span(input, defaultMaxSpanTokens);
+        return textnorm::tn::tn_normalize_sentence_with_max_span(input, defaultMaxSpanTokens);
     });
 }
 

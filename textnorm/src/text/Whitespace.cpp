@@ -13,6 +13,11 @@ namespace {
 template <typename Visit> void forEachCodePoint(std::string_view text, Visit visit) {
     std::size_t offset = 0;
     while (offset < text.size()) {
+        if (const auto byte = static_cast<unsigned char>(text[offset]); byte < 0x80) {
+            visit(offset, 1, platform::isWhitespace(byte));
+            ++offset;
+            continue;
+        }
         const DecodedCodePoint decoded = decodeUtf8(text.substr(offset));
         visit(offset, decoded.length, platform::isWhitespace(decoded.value));
         offset += decoded.length;

@@ -89,6 +89,28 @@ MeetingNotes Records::meetingNotes(const Row& row) {
                         enhancement(row, state), std::move(previousMarkdown)};
 }
 
+MeetingChat Records::meetingChat(const Row& row) {
+    auto kind = MeetingChat::Kind::fromRawValue(row.text("kind"));
+    auto state = MeetingChat::State::fromRawValue(row.text("state"));
+    if (!kind || !state) {
+        throw DecodingError("unknown chat kind or state");
+    }
+    std::vector<ChatPassage> passages;
+    if (auto text = row.optionalText("passages")) {
+        passages = json_fields::decode<std::vector<ChatPassage>>(*text, "chat passages");
+    }
+    return MeetingChat{row.uuid("id"),
+                       row.uuid("meetingID"),
+                       row.date("createdAt"),
+                       *kind,
+                       row.text("question"),
+                       row.optionalInteger("sinceMs"),
+                       row.integer("throughMs"),
+                       *state,
+                       row.optionalText("answer"),
+                       std::move(passages)};
+}
+
 void Records::insertMeeting(const Meeting& meeting, Database& database) {
     database.execute(
         "INSERT INTO meeting (id, started_at, ended_at, title, source, state, "
@@ -252,6 +274,10 @@ std::string Records::wordsText(const std::vector<Word>& words) {
 
 std::vector<Word> Records::words(std::string_view text) {
     return json_fields::decode<std::vector<Word>>(text, "segment words");
+}
+
+std::string Records::passagesText(const std::vector<ChatPassage>& passages) {
+    return json_fields::compactText(nlohmann::ordered_json(passages));
 }
 
 std::string Records::urlText(const std::filesystem::path& file) {

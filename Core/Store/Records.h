@@ -9,6 +9,7 @@
 
 #include "Core/Model/Dictation.h"
 #include "Core/Model/Meeting.h"
+#include "Core/Model/MeetingChat.h"
 #include "Core/Model/MeetingNotes.h"
 #include "Core/Model/Segment.h"
 #include "Core/Model/VocabularyEntry.h"
@@ -44,6 +45,9 @@ struct Records {
     // Throws a DecodingError when `words` is not a JSON word list.
     static Segment segment(const Row& row);
     static MeetingNotes meetingNotes(const Row& row);
+    // Throws a DecodingError when `kind` or `state` is no raw value or `passages` is
+    // neither NULL (no passages) nor a JSON passage list.
+    static MeetingChat meetingChat(const Row& row);
 
     static void insertMeeting(const Meeting& meeting, Database& database);
     // Writes the state, the end and both audio locations of the row with the meeting's
@@ -77,6 +81,8 @@ struct Records {
     static std::vector<std::string> attendees(std::string_view text);
     static std::string wordsText(const std::vector<Word>& words);
     static std::vector<Word> words(std::string_view text);
+    // A compact JSON array of passage objects; "startMs" left out when absent.
+    static std::string passagesText(const std::vector<ChatPassage>& passages);
     static std::string urlText(const std::filesystem::path& file);
     static std::filesystem::path url(std::string_view text);
     // Any other text reads as `failed`.

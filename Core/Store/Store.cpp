@@ -94,7 +94,7 @@ Store::Store(const std::filesystem::path& directory) {
     DatabaseMigrator migrator;
     Migrations::registerAll(migrator);
     migrator.migrate(*database);
-    dbQueue_ = std::make_unique<DatabaseQueue>(std::move(database));
+    dbQueue_ = std::make_shared<DatabaseQueue>(std::move(database));
 }
 
 Store Store::readOnlyAt(const std::filesystem::path& directory) {
@@ -113,7 +113,7 @@ Store Store::readOnlyAt(const std::filesystem::path& directory) {
     DatabaseConfiguration configuration;
     configuration.createIfMissing = false;
     configuration.prepareDatabase = [](Database& database) { database.execute("PRAGMA query_only = ON"); };
-    Store store(std::make_unique<DatabaseQueue>(std::make_unique<Database>(file, configuration)));
+    Store store(std::make_shared<DatabaseQueue>(std::make_unique<Database>(file, configuration)));
 
     DatabaseMigrator migrator;
     Migrations::registerAll(migrator);

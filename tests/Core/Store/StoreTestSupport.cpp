@@ -39,4 +39,22 @@ std::int64_t rowCount(Database& database, std::string_view table) {
     return database.fetchOne("SELECT count(*) AS n FROM " + std::string(table))->integer("n");
 }
 
+Segment newSegment(const platform::UUID& meetingID, Segment::Channel channel, std::int64_t startMs,
+                   std::int64_t endMs, std::string text) {
+    Word word{text, startMs, endMs};
+    return Segment{platform::UUID::random(), meetingID, channel, startMs, endMs, std::move(text), {word}};
+}
+
+StoreTest::StoreTest() : store_(folder_.path() / "data") {}
+
+Meeting StoreTest::insertedMeeting(std::string title, std::vector<std::string> attendees) {
+    Meeting meeting = newMeeting(std::move(title), std::move(attendees));
+    store_.insert(meeting);
+    return meeting;
+}
+
+std::int64_t StoreTest::count(std::string_view table) const {
+    return store_.read([&](Database& database) { return rowCount(database, table); });
+}
+
 } // namespace tamsel::testing

@@ -6,10 +6,15 @@
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "Core/Model/Dictation.h"
 #include "Core/Model/Meeting.h"
+#include "Core/Model/Segment.h"
 #include "Core/Store/Database.h"
+#include "Core/Store/Store.h"
 #include "Platform/Foundation/UUID.h"
+#include "tests/Support/TemporaryDirectory.h"
 
 namespace tamsel::testing {
 
@@ -24,5 +29,22 @@ newDictation(std::string rawText, std::optional<std::string> cleanText = std::nu
 std::vector<std::string> indexTexts(Database& database, std::string_view source, const platform::UUID& refID);
 
 std::int64_t rowCount(Database& database, std::string_view table);
+
+// A segment of a meeting with one word spanning it.
+Segment newSegment(const platform::UUID& meetingID, Segment::Channel channel, std::int64_t startMs,
+                   std::int64_t endMs, std::string text);
+
+// A fresh read-write store in a temporary folder.
+class StoreTest : public ::testing::Test {
+protected:
+    StoreTest();
+
+    // Inserted through the store, as the recorder does.
+    Meeting insertedMeeting(std::string title = "Untitled call", std::vector<std::string> attendees = {});
+    std::int64_t count(std::string_view table) const;
+
+    TemporaryDirectory folder_;
+    Store store_;
+};
 
 } // namespace tamsel::testing

@@ -1,0 +1,27 @@
+#include "Core/Model/SearchHit.h"
+
+#include <array>
+#include <utility>
+
+#include "Core/Model/RawValues.h"
+
+namespace tamsel {
+
+namespace {
+
+constexpr std::array<std::pair<SearchHit::Kind::Case, std::string_view>, 2> kindNames{{
+    {SearchHit::Kind::meeting, "meeting"},
+    {SearchHit::Kind::dictation, "dictation"},
+}};
+
+} // namespace
+
+std::optional<SearchHit::Kind> SearchHit::Kind::fromRawValue(std::string_view rawValue) {
+    return raw_values::lookUp<Kind>(kindNames, rawValue);
+}
+
+std::string_view SearchHit::Kind::rawValue() const {
+    return raw_values::nameOf(kindNames, value_);
+}
+
+} // namespace tamsel

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include "Core/Store/DatabaseError.h"
+#include "Core/Store/Store.h"
+#include "tests/Core/Store/StoreTestSupport.h"
+
+namespace tamsel {
+namespace {
+
+using testing::indexTexts;
+using testing::newMeeting;
+using testing::newSegment;
+using Channel = Segment::Channel;
+
+class StoreMeetingsTests : public testing::StoreTest {};
+
+TEST_F(StoreMeetingsTests, AWholeMeetingComesInOneReadWithOrderedTranscriptAndDefaultNotes) {
+    EXPECT_EQ(store_.meeting(platform::UUID::random()), std::nullopt);
+
+    Meeting meeting = insertedMeeting();
+    auto whole = store_.meeting(meeting.id);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->meeting, meeting);
+    EXPECT_TRUE(whole->segments.empty());
+    EXPECT_EQ(whole->notes, (MeetingNotes{meeting.id, "", 0, MeetingNotes::Enhancement(), std::nullopt}));
+
+    Segment late = newSegment(meeting.id, Channel::others, 900, 950, "later");
+    Segment early = newSegment(meeting.id, Channel::you, 100, 200, "first");
+    store_.commitSegments({late, early}, Channel::you, 1000);
+    store_.replaceSpeakerTurns({{1, 500, 600}, {0, 0, 400}}, meeting.id);
+    EXPECT_EQ(store_.saveUserNotes("one", meeting.id), 1);
+    EXPECT_EQ(store_.saveUserNotes("two", meeting.id), 2);
+
+    whole = store_.meeting(meeting.id);
+    EXPECT_EQ(whole->segments, (std::vector<Segment>{early, late}));
+    EXPECT_EQ(whole->speakerTurns, (std::vector<SpeakerTurn>{{0, 0, 400}, {1, 500, 600}}));
+    EXPECT_EQ(whole->notes.userNotes, "two");
+    EXPECT_EQ(whole->notes.revision, 2);
+}
+
+TEST_F(StoreMeetingsTests, NotesOfAMissingMeetingAreRefusedAndInsertingAnIdTwiceFails) {
+    EXPECT_THROW(store_.saveUserNotes("x", platform::UUID::random()), DatabaseError);
+    EXPECT_EQ(count("meeting_notes"), 0);
+
+    Meeting meeting = insertedMeeting();
+    Meeting again = meeting;
+    again.title = "Other";
+    EXPECT_THROW(store_.insert(again), DatabaseError);
+    EXPECT_EQ(store_.meetingRecord(meeting.id), meeting);
+}
+
+TEST_F(StoreMeetingsTests, RenamingRewritesTheTitleIndexRowAndIgnoresMissingMeetings) {
+    Meeting meeting = insertedMeeting("Untitled call", {"Ann", "Bo"});
+    store_.renameMeeting(meeting.id, "Budget review");
+    store_.renameMeeting(platform::UUID::random(), "Nobody");
+    store_.read([&](Database& database) {
+        EXPECT_EQ(indexTexts(database, "title", meeting.id),
+                  std::vector<std::string>{"Budget review\nAnn, Bo"});
+    });
+    EXPECT_EQ(store_.meetingRecord(meeting.id)->title, "Budget review");
+    EXPECT_EQ(count("meeting"), 1);
+}
+
+TEST_F(StoreMeetingsTests, AudioIsSwappedOnlyWhileTheRowNamesTheOldFileAndDeletionReturnsTheCurrentOnes) {
+    Meeting meeting = insertedMeeting();
+    const std::filesystem::path compressed = "/data/Meetings/compressed-you.m4a";
+
+    EXPECT_FALSE(store_.replaceAudioURL(meeting.id, Channel::you, "/data/Meetings/other.wav", compressed));
+    EXPECT_FALSE(store_.replaceAudioURL(meeting.id, Channel::others, meeting.you.audioURL, compressed));
+    EXPECT_TRUE(store_.replaceAudioURL(meeting.id, Channel::you, meeting.you.audioURL, compressed));
+    EXPECT_FALSE(store_.replaceAudioURL(meeting.id, Channel::you, meeting.you.audioURL, compressed));
+    EXPECT_FALSE(store_.replaceAudioURL(platform::UUID::random(), Channel::you, compressed, "/x.m4a"));
+
+    Meeting expected = meeting;
+    expected.you.audioURL = compressed;
+    EXPECT_EQ(store_.meetingRecord(meeting.id), expected);
+
+    EXPECT_EQ(store_.deleteMeeting(meeting.id), (MeetingAudioFiles{compressed, meeting.others.audioURL}));
+    EXPECT_EQ(store_.deleteMeeting(meeting.id), std::nullopt);
+    EXPECT_EQ(store_.meetingRecord(meeting.id), std::nullopt);
+}
+
+TEST_F(StoreMeetingsTests, UpdateAndStateListsFollowTheStoredStates) {
+    Meeting recording = insertedMeeting("A");
+    Meeting processing = insertedMeeting("B");
+    processing.state = Meeting::State::processing;
+    processing.endedAt = platform::Date::fromMillisecondsSince1970(1'700'000'100'000);
+    processing.title = "not written";
+    store_.update(processing);
+    Meeting ready = insertedMeeting("C");
+    ready.state = Meeting::State::ready;
+    store_.update(ready);
+
+    auto ids = [](const std::vector<Meeting>& meetings) {
+        std::set<platform::UUID> result;
+        for (const Meeting& meeting : meetings) {
+            result.insert(meeting.id);
+        }
+        return result;
+    };
+    using State = Meeting::State;
+    EXPECT_EQ(ids(store_.meetings({State::recording, State::processing})),
+              (std::set<platform::UUID>{recording.id, processing.id}));
+    EXPECT_EQ(ids(store_.meetings({State::ready, State::failed})), (std::set<platform::UUID>{ready.id}));
+    EXPECT_TRUE(store_.meetings({}).empty());
+    EXPECT_EQ(store_.meetingRecord(processing.id)->title, "B");
+}
+
+TEST_F(StoreMeetingsTests, EventNotesAreEmptyUntilSavedAndAnEmptySaveStillKeepsARow) {
+    EXPECT_EQ(store_.eventNotes("event-1"), "");
+    store_.saveEventNotes("agenda", "event-1");
+    store_.saveEventNotes("agenda v2", "event-1");
+    EXPECT_EQ(store_.eventNotes("event-1"), "agenda v2");
+    store_.saveEventNotes("", "event-2");
+    EXPECT_EQ(store_.eventNotes("event-2"), "");
+    EXPECT_EQ(count("event_notes"), 2);
+
+    Meeting meeting = insertedMeeting();
+    store_.attachMeeting(meeting.id, "event-1", {"Ann"});
+    auto whole = store_.meeting(meeting.id);
+    EXPECT_EQ(whole->meeting.calendarEventID, "event-1");
+    EXPECT_EQ(whole->meeting.attendees, std::vector<std::string>{"Ann"});
+    EXPECT_EQ(whole->notes.userNotes, "agenda v2");
+    EXPECT_EQ(store_.eventNotes("event-1"), "");
+}
+
+} // namespace
+} // namespace tamsel

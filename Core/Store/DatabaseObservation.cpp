@@ -44,8 +44,20 @@ void DatabaseObservation::start() {
             self->markChanged();
         }
     });
-    // Held while the thread is stored, so that a first run failing at once (which ends
-    // the stream and cancels) cannot touch `thread_` before it is set.
+    // The first run happens here, on the caller's thread, so the first result is the
+    // state at the moment of observing; later runs happen on the observation's thread.
+    {
+        std::lock_guard lock(mutex_);
+        dirty_ = false;
+    }
+    try {
+        queue_->read(run_);
+    } catch (...) {
+        failure_(std::current_exception());
+        return;
+    }
+    // Held while the thread is stored, so that a cancel racing with the start cannot
+    // touch `thread_` before it is set.
     std::lock_guard lock(mutex_);
     thread_ =
         std::jthread([self = shared_from_this()](std::stop_token stop) { self->loop(std::move(stop)); });

@@ -17,9 +17,9 @@
 
 namespace tamsel {
 
-// Watches one query's results. It runs the query once at start and again after every
-// committed write that changed one of its tables, each time inside a read on the
-// queue, on a thread of its own; writes that commit while a run is under way are
+// Watches one query's results. It runs the query once at start, on the caller's thread,
+// and again after every committed write that changed one of its tables, each time
+// inside a read on the queue, on a thread of its own; writes that commit while a run is under way are
 // answered together by one more run. Writers are never held up: a commit only marks
 // the observation as changed.
 class DatabaseObservation : public std::enable_shared_from_this<DatabaseObservation> {
@@ -57,8 +57,8 @@ private:
 
     std::mutex mutex_;
     std::condition_variable_any changed_;
-    // The first run is due at once.
-    bool dirty_ = true;
+    // A commit since the last run asks for another.
+    bool dirty_ = false;
     std::jthread thread_;
 };
 

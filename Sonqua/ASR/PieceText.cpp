@@ -1,0 +1,84 @@
+#include "Sonqua/ASR/PieceText.h"
+
+#include "Platform/Text/Graphemes.h"
+#include "Sonqua/Shared/ASRConstants.h"
+
+namespace sonqua::PieceText {
+
+namespace {
+
+constexpr std::string_view mark = ASRConstants::sentencePieceWordBoundary;
+
+// Length in bytes of the space separator or tab that `text` starts with, or 0. The Zs set is
+// U+0020, U+00A0, U+1680, U+2000-U+200A, U+202F, U+205F and U+3000.
+std::size_t leadingSpaceLength(std::string_view text) {
+    if (text.empty())
+        return 0;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    if (byte(0) == 0x20 || byte(0) == 0x09)
+        return 1;
+    if (text.size() >= 2 && byte(0) == 0xC2 && byte(1) == 0xA0)
+        return 2;
+    if (text.size() < 3)
+        return 0;
+    const char32_t codePoint =
+        (char32_t(byte(0) & 0x0F) << 12) | (char32_t(byte(1) & 0x3F) << 6) | char32_t(byte(2) & 0x3F);
+    if ((byte(0) & 0xF0) != 0xE0 || (byte(1) & 0xC0) != 0x80 || (byte(2) & 0xC0) != 0x80)
+        return 0;
+    const bool separator = codePoint == 0x1680 || (codePoint >= 0x2000 && codePoint <= 0x200A) ||
+                           codePoint == 0x202F || codePoint == 0x205F || codePoint == 0x3000;
+    return separator ? 3 : 0;
+}
+
+// Length in bytes of the space separator or tab that `text` ends with, or 0.
+std::size_t trailingSpaceLength(std::string_view text) {
+    for (std::size_t length : {1, 2, 3}) {
+        if (text.size() >= length && leadingSpaceLength(text.substr(text.size() - length)) == length)
+            return length;
+    }
+    return 0;
+}
+
+std::string replacingMark(std::string_view piece, std::string_view replacement) {
+    std::string result;
+    result.reserve(piece.size());
+    for (std::size_t position = 0;;) {
+        const std::size_t next = piece.find(mark, position);
+        result.append(piece.substr(position, next - position));
+        if (next == std::string_view::npos)
+            return result;
+        result.append(replacement);
+        position = next + mark.size();
+    }
+}
+
+} // namespace
+
+std::string_view trimmingSpaces(std::string_view text) {
+    while (std::size_t length = leadingSpaceLength(text))
+        text.remove_prefix(length);
+    while (std::size_t length = trailingSpaceLength(text))
+        text.remove_suffix(length);
+    return text;
+}
+
+std::string replacingWordBoundaries(std::string_view piece) {
+    return replacingMark(piece, " ");
+}
+
+std::string removingWordBoundaries(std::string_view piece) {
+    return replacingMark(piece, "");
+}
+
+std::optional<std::string_view> afterWordStart(std::string_view piece) {
+    // Only a piece that begins with the mark's or a space's bytes can qualify; the grapheme
+    // test then keeps a mark followed by a combining character from counting.
+    if (!piece.starts_with(mark) && !piece.starts_with(' '))
+        return std::nullopt;
+    const std::string_view first = platform::firstGrapheme(piece);
+    if (first != mark && first != " ")
+        return std::nullopt;
+    return piece.substr(first.size());
+}
+
+} // namespace sonqua::PieceText

@@ -1,0 +1,37 @@
+#include "tests/Support/ScriptedTdtSignal.h"
+
+#include <stdexcept>
+
+#include <fmt/format.h>
+
+namespace tamsel::testing {
+
+ScriptedTdtSignal::ScriptedTdtSignal(std::size_t sampleCount) : samples_(sampleCount, 0.0f) {}
+
+float* ScriptedTdtSignal::frameStart(std::int64_t frame) {
+    const std::size_t needed = Layout::signalHeader + Layout::tokenWidth * maxTokensPerFrame;
+    if (frame < 0 || static_cast<std::size_t>(frame) * samplesPerFrame + needed > samples_.size())
+        throw std::out_of_range(fmt::format("frame {} is outside the signal", frame));
+    return samples_.data() + static_cast<std::size_t>(frame) * samplesPerFrame;
+}
+
+ScriptedTdtSignal& ScriptedTdtSignal::token(std::int64_t frame, int tokenId, int durationClass,
+                                            float probability) {
+    float* values = frameStart(frame);
+    const auto count = static_cast<std::size_t>(values[0]);
+    if (count == maxTokensPerFrame)
+        throw std::out_of_range(fmt::format("frame {} holds {} tokens already", frame, count));
+    float* slot = values + Layout::signalHeader + Layout::tokenWidth * count;
+    slot[0] = static_cast<float>(tokenId);
+    slot[1] = static_cast<float>(durationClass);
+    slot[2] = probability;
+    values[0] = static_cast<float>(count + 1);
+    return *this;
+}
+
+ScriptedTdtSignal& ScriptedTdtSignal::blankDuration(std::int64_t frame, int durationClass) {
+    frameStart(frame)[1] = static_cast<float>(durationClass - 1);
+    return *this;
+}
+
+} // namespace tamsel::testing

@@ -30,10 +30,6 @@ pkg_check_modules(SOXR REQUIRED IMPORTED_TARGET soxr)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswresample)
 
 find_package(CURL REQUIRED)
-if(TAMSEL_BUILD_TESTS)
-    # The loopback HTTP server of the download tests.
-    find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
-endif()
 
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 # Qt is for the desktop app and its back ends only; the command-line tool links none of it.

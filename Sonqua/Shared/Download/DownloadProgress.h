@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <utility>
 
 #include "Sonqua/Shared/Download/DownloadPhase.h"
@@ -17,5 +18,8 @@ struct DownloadProgress {
 
     friend bool operator==(const DownloadProgress&, const DownloadProgress&) = default;
 };
+
+// A caller's progress handler; it may be called from any thread.
+using DownloadProgressHandler = std::function<void(const DownloadProgress&)>;
 
 } // namespace sonqua

@@ -102,27 +102,27 @@ std::string ModelRegistry::mapRevision(std::string_view path, std::string_view d
     return match ? match->second : std::string(defaultRevision);
 }
 
-URL ModelRegistry::makeURL(std::string text) {
-    auto url = URL::fromString(text);
+platform::URL ModelRegistry::makeURL(std::string text) {
+    auto url = platform::URL::fromString(text);
     if (!url)
         throw Error::invalidURL(std::move(text));
     return *std::move(url);
 }
 
-URL ModelRegistry::resolveModel(std::string_view repoPath, std::string_view filePath,
-                                std::string_view revision) {
+platform::URL ModelRegistry::resolveModel(std::string_view repoPath, std::string_view filePath,
+                                          std::string_view revision) {
     return makeURL(fmt::format("{}/{}/resolve/{}/{}", baseURL(), mapRepoPath(repoPath), revision, filePath));
 }
 
-URL ModelRegistry::apiModels(std::string_view repoPath, std::string_view suffix) {
+platform::URL ModelRegistry::apiModels(std::string_view repoPath, std::string_view suffix) {
     return makeURL(fmt::format("{}/api/models/{}/{}", baseURL(), mapRepoPath(repoPath), suffix));
 }
 
-URL ModelRegistry::apiDatasets(std::string_view datasetPath, std::string_view suffix) {
+platform::URL ModelRegistry::apiDatasets(std::string_view datasetPath, std::string_view suffix) {
     return makeURL(fmt::format("{}/api/datasets/{}/{}", baseURL(), datasetPath, suffix));
 }
 
-URL ModelRegistry::resolveDataset(std::string_view datasetPath, std::string_view filePath) {
+platform::URL ModelRegistry::resolveDataset(std::string_view datasetPath, std::string_view filePath) {
     return makeURL(fmt::format("{}/{}", resolveDatasetBase(datasetPath), filePath));
 }
 
@@ -130,8 +130,8 @@ std::string ModelRegistry::resolveDatasetBase(std::string_view datasetPath) {
     return fmt::format("{}/datasets/{}/resolve/main", baseURL(), datasetPath);
 }
 
-std::optional<ProxySettings> ModelRegistry::configureProxySettings() {
-    ProxySettings proxies;
+std::optional<platform::ProxySettings> ModelRegistry::configureProxySettings() {
+    platform::ProxySettings proxies;
     if (auto value = platform::Environment::get("https_proxy"))
         proxies.https = parseProxyURL(*value, "HTTPS");
     if (auto value = platform::Environment::get("http_proxy"))
@@ -141,14 +141,15 @@ std::optional<ProxySettings> ModelRegistry::configureProxySettings() {
     return proxies;
 }
 
-std::optional<ProxyServer> ModelRegistry::parseProxyURL(const std::string& text, std::string_view type) {
-    const auto url = URL::fromString(text);
+std::optional<platform::ProxyServer> ModelRegistry::parseProxyURL(const std::string& text,
+                                                                  std::string_view type) {
+    const auto url = platform::URL::fromString(text);
     if (!url || !url->host() || !url->port()) {
         // The address may carry a password; the log never does.
-        logger().warning(fmt::format("Invalid {} proxy URL: {}", type, removingCredentials(text)));
+        logger().warning(fmt::format("Invalid {} proxy URL: {}", type, platform::removingCredentials(text)));
         return std::nullopt;
     }
-    ProxyServer proxy{std::string(*url->host()), *url->port()};
+    platform::ProxyServer proxy{std::string(*url->host()), *url->port()};
     logger().info(fmt::format("Configured {} proxy: {}:{}", type, proxy.host, proxy.port));
     return proxy;
 }

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "Platform/Foundation/Error.h"
-#include "Sonqua/Shared/Download/ProxySettings.h"
-#include "Sonqua/Shared/Download/URL.h"
+#include "Platform/Net/ProxySettings.h"
+#include "Platform/Net/URL.h"
 
 namespace sonqua {
 
@@ -51,23 +51,24 @@ public:
 
     // base/<mapped repository>/resolve/<revision>/<file>; the revision is used as given (callers map
     // it first) and nothing is percent-encoded. The builders throw Error when the text is no URL.
-    static URL resolveModel(std::string_view repoPath, std::string_view filePath, std::string_view revision);
+    static platform::URL resolveModel(std::string_view repoPath, std::string_view filePath,
+                                      std::string_view revision);
     // base/api/models/<mapped repository>/<suffix>.
-    static URL apiModels(std::string_view repoPath, std::string_view suffix);
+    static platform::URL apiModels(std::string_view repoPath, std::string_view suffix);
     // Dataset paths are never mapped: base/api/datasets/<dataset>/<suffix>.
-    static URL apiDatasets(std::string_view datasetPath, std::string_view suffix);
+    static platform::URL apiDatasets(std::string_view datasetPath, std::string_view suffix);
     // base/datasets/<dataset>/resolve/main/<file>.
-    static URL resolveDataset(std::string_view datasetPath, std::string_view filePath);
+    static platform::URL resolveDataset(std::string_view datasetPath, std::string_view filePath);
     // base/datasets/<dataset>/resolve/main, not checked.
     static std::string resolveDatasetBase(std::string_view datasetPath);
 
     // The proxies named by "https_proxy" and "http_proxy" (these lower-case names only); a value
     // without a host or an explicit port is left out with a warning. Absent when neither is usable.
-    static std::optional<ProxySettings> configureProxySettings();
+    static std::optional<platform::ProxySettings> configureProxySettings();
 
 private:
-    static URL makeURL(std::string text);
-    static std::optional<ProxyServer> parseProxyURL(const std::string& text, std::string_view type);
+    static platform::URL makeURL(std::string text);
+    static std::optional<platform::ProxyServer> parseProxyURL(const std::string& text, std::string_view type);
 };
 
 } // namespace sonqua

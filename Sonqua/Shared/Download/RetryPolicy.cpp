@@ -8,13 +8,15 @@
 
 #include <fmt/format.h>
 
+#include "Platform/Net/TransportError.h"
 #include "Sonqua/Shared/Download/CancellationError.h"
 #include "Sonqua/Shared/Download/DownloadError.h"
 #include "Sonqua/Shared/Download/ErrorDescription.h"
 #include "Sonqua/Shared/Download/HTTPStatusError.h"
-#include "Sonqua/Shared/Download/TransportError.h"
 
 namespace sonqua {
+
+using platform::TransportError;
 
 namespace {
 

@@ -14,10 +14,10 @@
 
 namespace {
 
+using platform::ProxyServer;
+using platform::ProxySettings;
 using sonqua::AppLogger;
 using sonqua::ModelRegistry;
-using sonqua::ProxyServer;
-using sonqua::ProxySettings;
 using Overrides = std::map<std::string, std::string>;
 
 // The overrides are process-wide; each test starts without any and leaves none behind. The custom

@@ -11,22 +11,22 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/Net/TransportError.h"
 #include "Platform/Testing/LogCapture.h"
 #include "Platform/Testing/ManualClock.h"
 #include "Sonqua/Shared/Download/CancellationError.h"
 #include "Sonqua/Shared/Download/DownloadError.h"
 #include "Sonqua/Shared/Download/HTTPStatusError.h"
-#include "Sonqua/Shared/Download/TransportError.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using platform::TransportError;
 using sonqua::AppLogger;
 using sonqua::CancellationError;
 using sonqua::DownloadError;
 using sonqua::HTTPStatusError;
 using sonqua::RetryPolicy;
-using sonqua::TransportError;
 using Kind = TransportError::Kind;
 
 template <class E> std::exception_ptr error(E value) {

@@ -1,4 +1,4 @@
-#include "Sonqua/Shared/Download/URL.h"
+#include "Platform/Net/URL.h"
 
 #include <optional>
 #include <string_view>
@@ -8,7 +8,7 @@
 
 namespace {
 
-using sonqua::URL;
+using platform::URL;
 
 TEST(URLTest, SyntaxHostAndPort) {
     struct Case {
@@ -66,7 +66,27 @@ TEST(URLTest, CredentialsAreRemovedFromAnyText) {
         {"", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(sonqua::removingCredentials(c.text), c.expected) << c.text;
+        EXPECT_EQ(platform::removingCredentials(c.text), c.expected) << c.text;
+}
+
+TEST(URLTest, OriginsComparePointsOfContact) {
+    const auto origin = [](std::string_view text) { return URL::fromString(text)->origin(); };
+    EXPECT_EQ(origin("https://Hub.Example/a?b"), origin("HTTPS://hub.example:443/c"));
+    EXPECT_NE(origin("https://hub.example/"), origin("http://hub.example/"));
+    EXPECT_NE(origin("http://hub.example/"), origin("http://hub.example:8080/"));
+    EXPECT_EQ(origin("http://hub.example/")->port, 80);
+    EXPECT_EQ(origin("/relative/path"), std::nullopt);
+    EXPECT_EQ(URL::fromString("https://hub.example/api/x?cursor=2#f")->path(), "/api/x");
+    EXPECT_EQ(URL::fromString("https://hub.example")->path(), "");
+}
+
+TEST(URLTest, LoopbackHosts) {
+    for (const char* text :
+         {"http://127.0.0.1:80/", "http://127.1.2.3/", "http://localhost:8080", "http://[::1]:9/"})
+        EXPECT_TRUE(URL::fromString(text)->hasLoopbackHost()) << text;
+    for (const char* text : {"http://128.0.0.1/", "http://127.0.0/", "http://127.0.0.1.evil.example/",
+                             "http://localhost.example/", "http://127.0.0.256/", "file:///tmp/x"})
+        EXPECT_FALSE(URL::fromString(text)->hasLoopbackHost()) << text;
 }
 
 } // namespace

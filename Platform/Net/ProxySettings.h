@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-namespace sonqua {
+namespace platform {
 
 // One proxy server: host and port, nothing else of its URL.
 struct ProxyServer {
@@ -22,4 +22,4 @@ struct ProxySettings {
     friend bool operator==(const ProxySettings&, const ProxySettings&) = default;
 };
 
-} // namespace sonqua
+} // namespace platform

@@ -4,7 +4,7 @@
 
 #include "Platform/Foundation/Error.h"
 
-namespace sonqua {
+namespace platform {
 
 // A request that failed without an HTTP answer. The HTTP layer's failures are mapped to these kinds,
 // and retrying is decided by the kind alone.
@@ -34,4 +34,4 @@ private:
     Kind kind_;
 };
 
-} // namespace sonqua
+} // namespace platform

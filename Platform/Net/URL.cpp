@@ -1,8 +1,8 @@
-#include "Sonqua/Shared/Download/URL.h"
+#include "Platform/Net/URL.h"
 
 #include <algorithm>
 
-namespace sonqua {
+namespace platform {
 
 namespace {
 
@@ -12,6 +12,15 @@ bool isAlpha(char c) {
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
+}
+
+std::string lowercasedASCII(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return result;
 }
 
 bool isHexDigit(char c) {
@@ -91,6 +100,7 @@ std::optional<URL> URL::fromString(std::string_view text) {
         // Only a scheme may end in a colon before the first slash.
         if (!isScheme(rest.substr(0, colon)))
             return std::nullopt;
+        url.scheme_ = Span{0, colon};
         offset = colon + 1;
     }
 
@@ -140,7 +150,57 @@ std::optional<URL> URL::fromString(std::string_view text) {
 
     if (!consistsOf(rest.substr(offset), ":@/"))
         return std::nullopt;
+    url.path_ = Span{offset, rest.size() - offset};
     return url;
+}
+
+std::optional<std::string_view> URL::scheme() const {
+    if (!scheme_)
+        return std::nullopt;
+    return std::string_view(text_).substr(scheme_->start, scheme_->length);
+}
+
+std::string_view URL::path() const {
+    return std::string_view(text_).substr(path_.start, path_.length);
+}
+
+std::optional<URL::Origin> URL::origin() const {
+    const auto schemeText = scheme();
+    const auto hostText = host();
+    if (!schemeText || !hostText)
+        return std::nullopt;
+    Origin result{lowercasedASCII(*schemeText), lowercasedASCII(*hostText), port_.value_or(-1)};
+    if (!port_) {
+        if (result.scheme == "https")
+            result.port = 443;
+        else if (result.scheme == "http")
+            result.port = 80;
+    }
+    return result;
+}
+
+bool URL::hasLoopbackHost() const {
+    const auto hostText = host();
+    if (!hostText)
+        return false;
+    const std::string name = lowercasedASCII(*hostText);
+    if (name == "localhost" || name == "[::1]")
+        return true;
+    // 127.0.0.0/8, written as a dotted quad.
+    int parts = 0;
+    std::size_t begin = 0;
+    while (begin <= name.size()) {
+        const std::size_t end = std::min(name.find('.', begin), name.size());
+        const std::string_view part = std::string_view(name).substr(begin, end - begin);
+        if (part.empty() || part.size() > 3 || !std::ranges::all_of(part, isDigit) ||
+            std::stoi(std::string(part)) > 255)
+            return false;
+        if (parts == 0 && part != "127")
+            return false;
+        ++parts;
+        begin = end + 1;
+    }
+    return parts == 4;
 }
 
 std::optional<std::string_view> URL::host() const {
@@ -160,4 +220,4 @@ std::string removingCredentials(std::string_view text) {
     return result;
 }
 
-} // namespace sonqua
+} // namespace platform

@@ -1,8 +1,8 @@
-#include "Sonqua/Shared/Download/TransportError.h"
+#include "Platform/Net/TransportError.h"
 
 #include <string>
 
-namespace sonqua {
+namespace platform {
 
 TransportError::TransportError(Kind kind) : platform::Error(std::string(description(kind))), kind_(kind) {}
 
@@ -32,4 +32,4 @@ std::string_view TransportError::description(Kind kind) {
     return "The request failed.";
 }
 
-} // namespace sonqua
+} // namespace platform

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace sonqua {
+namespace platform {
 
 // A URL text that passed the generic syntax check (RFC 3986 URI reference): only allowed characters,
 // well-formed escapes, a valid scheme, brackets only around an IP literal, a numeric port up to 65535.
@@ -15,7 +15,24 @@ public:
     // Absent when the text is empty or breaks the syntax (a space, a stray "%", "http://h:x").
     static std::optional<URL> fromString(std::string_view text);
 
+    // Where an absolute URL points; two URLs of one origin reach the same server.
+    struct Origin {
+        std::string scheme; // lower-cased
+        std::string host;   // lower-cased; an IP literal keeps its brackets
+        int port = -1;      // the scheme's default when not written; -1 for a scheme without one
+
+        friend bool operator==(const Origin&, const Origin&) = default;
+    };
+
     const std::string& string() const { return text_; }
+    // Absent for a relative reference.
+    std::optional<std::string_view> scheme() const;
+    // The path as written (escapes kept), without query or fragment; empty when there is none.
+    std::string_view path() const;
+    // Scheme, host and effective port; absent without a scheme or a host.
+    std::optional<Origin> origin() const;
+    // "localhost", an address in 127.0.0.0/8 or [::1].
+    bool hasLoopbackHost() const;
     // The host of an authority; absent without one or when it is empty. An IP literal keeps its brackets.
     std::optional<std::string_view> host() const;
     // Absent when the authority has none or an empty one ("http://h:").
@@ -32,7 +49,9 @@ private:
     explicit URL(std::string text) : text_(std::move(text)) {}
 
     std::string text_;
+    std::optional<Span> scheme_;
     std::optional<Span> host_;
+    Span path_;
     std::optional<int> port_;
 };
 
@@ -41,4 +60,4 @@ private:
 // the start) and the last "@" goes.
 std::string removingCredentials(std::string_view text);
 
-} // namespace sonqua
+} // namespace platform

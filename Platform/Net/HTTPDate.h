@@ -1,0 +1,14 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "Platform/Foundation/Date.h"
+
+namespace platform {
+
+// An HTTP date in its fixed form, "Sun, 06 Nov 1994 08:49:37 GMT": English day and month names, a
+// one- or two-digit day, the time in GMT (also written "UTC" or "UT"). Absent for anything else.
+std::optional<Date> parseHTTPDate(std::string_view text);
+
+} // namespace platform

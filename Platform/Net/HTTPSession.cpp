@@ -1,0 +1,106 @@
+#include "Platform/Net/HTTPSession.h"
+
+#include <system_error>
+#include <utility>
+
+#include "Platform/Foundation/StandardDirectories.h"
+#include "Platform/Foundation/UUID.h"
+#include "Platform/Net/FileHandle.h"
+#include "Platform/Net/Internal/CurlExchange.h"
+#include "Platform/Net/NetworkAccess.h"
+#include "Platform/Net/TransportError.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int maximumRedirects = 16;
+
+// The next request of a redirect chain. A 303, and a 301 or 302 after a POST, turn into a GET as
+// browsers do; credentials stay behind when the chain leaves the first request's origin.
+HTTPRequest redirected(const HTTPRequest& previous, URL target, int status, const URL::Origin& firstOrigin) {
+    HTTPRequest next = previous;
+    next.url = std::move(target);
+    if (status == 303 || ((status == 301 || status == 302) && previous.method == "POST")) {
+        next.method = "GET";
+        next.body.clear();
+        next.headers.remove("Content-Type");
+        next.headers.remove("Content-Length");
+    }
+    if (next.url.origin() != firstOrigin)
+        next.headers.remove("Authorization");
+    return next;
+}
+
+class CollectingHandler final : public HTTPStreamHandler {
+public:
+    Disposition didReceiveResponse(const HTTPResponse&) override { return Disposition::allow; }
+    bool didReceiveData(std::string_view chunk) override {
+        body.append(chunk);
+        return true;
+    }
+
+    std::string body;
+};
+
+class FileWritingHandler final : public HTTPStreamHandler {
+public:
+    explicit FileWritingHandler(FileHandle& file) : file_(file) {}
+
+    Disposition didReceiveResponse(const HTTPResponse&) override { return Disposition::allow; }
+    bool didReceiveData(std::string_view chunk) override {
+        file_.write(chunk);
+        return true;
+    }
+
+private:
+    FileHandle& file_;
+};
+
+} // namespace
+
+HTTPSession::HTTPSession(HTTPSessionConfiguration configuration) : configuration_(std::move(configuration)) {}
+
+HTTPResponse HTTPSession::stream(const HTTPRequest& request, HTTPStreamHandler& handler,
+                                 std::stop_token stop) const {
+    if (NetworkAccess::isOffline())
+        throw NetworkOfflineError();
+    const auto firstOrigin = request.url.origin();
+    if (!firstOrigin)
+        throw TransportError(TransportError::Kind::other);
+
+    HTTPRequest current = request;
+    for (int redirects = 0;; ++redirects) {
+        auto result = internal::CurlExchange::perform(configuration_, current, handler, stop);
+        if (!result.redirect)
+            return std::move(result.response);
+        if (redirects == maximumRedirects)
+            throw TransportError(TransportError::Kind::other);
+        current = redirected(current, std::move(*result.redirect), result.response.statusCode, *firstOrigin);
+    }
+}
+
+HTTPSession::DataResult HTTPSession::data(const HTTPRequest& request, std::stop_token stop) const {
+    CollectingHandler handler;
+    HTTPResponse response = stream(request, handler, std::move(stop));
+    return {std::move(handler.body), std::move(response)};
+}
+
+HTTPSession::DownloadResult HTTPSession::download(const HTTPRequest& request, std::stop_token stop) const {
+    if (NetworkAccess::isOffline())
+        throw NetworkOfflineError();
+    const auto path = StandardDirectories::temporary() / (UUID::random().uuidString() + ".download");
+    FileHandle file = FileHandle::createExclusive(path);
+    try {
+        FileWritingHandler handler(file);
+        HTTPResponse response = stream(request, handler, std::move(stop));
+        file.close();
+        return {path, std::move(response)};
+    } catch (...) {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+        throw;
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <filesystem>
+#include <stop_token>
+#include <string>
+
+#include "Platform/Net/HTTPRequest.h"
+#include "Platform/Net/HTTPResponse.h"
+#include "Platform/Net/HTTPSessionConfiguration.h"
+#include "Platform/Net/HTTPStreamHandler.h"
+
+namespace platform {
+
+// Runs HTTP requests over libcurl, each on the calling thread and to its end. Redirects are followed
+// (an "Authorization" field only ever goes to the first request's origin); answers of any status are
+// returned, not thrown. Requesting `stop`, from any thread, cancels a request at once.
+//
+// Every request throws NetworkOfflineError without sending anything while the offline switch is on,
+// and TransportError when the exchange fails or is cancelled. Copies are independent; const member
+// functions may run on many threads at once.
+class HTTPSession {
+public:
+    struct DataResult {
+        std::string body;
+        HTTPResponse response;
+    };
+    struct DownloadResult {
+        // A new file in the temporary folder, owner-only; the caller moves or deletes it.
+        std::filesystem::path file;
+        HTTPResponse response;
+    };
+
+    explicit HTTPSession(HTTPSessionConfiguration configuration = {});
+
+    const HTTPSessionConfiguration& configuration() const { return configuration_; }
+
+    // Streams the answer to `handler`: the head first, which it may refuse, then the body in chunks.
+    HTTPResponse stream(const HTTPRequest& request, HTTPStreamHandler& handler,
+                        std::stop_token stop = {}) const;
+    // The whole body in memory, for small answers.
+    DataResult data(const HTTPRequest& request, std::stop_token stop = {}) const;
+    // The body in a temporary file; nothing is left behind when the request fails.
+    DownloadResult download(const HTTPRequest& request, std::stop_token stop = {}) const;
+
+private:
+    HTTPSessionConfiguration configuration_;
+};
+
+} // namespace platform

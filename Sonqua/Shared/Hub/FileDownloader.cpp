@@ -1,0 +1,265 @@
+#include "Sonqua/Shared/Hub/FileDownloader.h"
+
+#include <fmt/format.h>
+
+#include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/StandardDirectories.h"
+#include "Platform/Foundation/UUID.h"
+#include "Platform/Net/FileHandle.h"
+#include "Platform/Text/CaseMapping.h"
+#include "Sonqua/Shared/Download/DownloadError.h"
+#include "Sonqua/Shared/Download/HTTPStatusError.h"
+#include "Sonqua/Shared/Download/ModelRegistry.h"
+#include "Sonqua/Shared/Download/RetryPolicy.h"
+#include "Sonqua/Shared/Hub/HFClient.h"
+#include "Sonqua/Shared/Hub/HubFiles.h"
+#include "Sonqua/Shared/Hub/HubText.h"
+#include "Sonqua/Shared/Hub/ModelCache.h"
+#include "Sonqua/Shared/Hub/StreamingDownloadDelegate.h"
+
+namespace sonqua {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double fetchTimeoutSeconds = 1800;
+constexpr std::size_t sniffedBytes = 512;
+
+// Letters, digits and the characters a URL path may carry as they are; every other byte escaped.
+std::string percentEncodedPath(std::string_view path) {
+    constexpr std::string_view kept = "@!$&'()*+,-./:;=_~";
+    std::string encoded;
+    for (unsigned char c : path) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           kept.find(static_cast<char>(c)) != std::string_view::npos;
+        if (plain)
+            encoded += static_cast<char>(c);
+        else
+            encoded += fmt::format("%{:02X}", c);
+    }
+    return encoded;
+}
+
+fs::path sidecarOf(const fs::path& partial) {
+    return HubFiles::appendingExtension(partial, "etag");
+}
+
+void clearPartialDownload(const fs::path& partial) {
+    HubFiles::removeIgnoringErrors(partial);
+    HubFiles::removeIgnoringErrors(sidecarOf(partial));
+}
+
+// The server's strong ETag, else its Last-Modified value.
+std::optional<std::string> resumeValidator(const platform::HTTPResponse& response) {
+    if (auto etag = response.value("ETag"); etag && !etag->starts_with("W/"))
+        return etag;
+    return response.value("Last-Modified");
+}
+
+std::optional<std::string> htmlContentType(const platform::HTTPResponse& response) {
+    const auto type = response.value("Content-Type");
+    if (!type)
+        return std::nullopt;
+    std::string lowered = platform::lowercased(*type);
+    if (lowered.find("text/html") == std::string::npos)
+        return std::nullopt;
+    return lowered;
+}
+
+// A 429 or 503 as a rate limit, with the server's delay as a hint when it gave one.
+[[noreturn]] void throwRateLimited(const platform::HTTPResponse& response, std::string_view doing) {
+    const int status = response.statusCode;
+    auto error =
+        DownloadError::rateLimited(status, fmt::format("Rate limited while {} (HTTP {})", doing, status));
+    if (const auto delay = HFClient::retryAfter(response))
+        throw RetryPolicy::RetryAfterHint(std::make_exception_ptr(error), *delay);
+    throw error;
+}
+
+[[noreturn]] void throwFailedStatus(std::string_view path, int status) {
+    throw DownloadError::downloadFailed(std::string(path), std::make_exception_ptr(HTTPStatusError(status)));
+}
+
+bool isRateLimit(int status) {
+    return status == 429 || status == 503;
+}
+
+} // namespace
+
+const AppLogger& FileDownloader::logger() {
+    static const AppLogger shared("DownloadUtils");
+    return shared;
+}
+
+FileDownloader::Outcome
+FileDownloader::ensure(const RemoteFile& file, std::string_view repoRemotePath, const fs::path& destination,
+                       std::string_view revision, const std::optional<fs::path>& recoveringBlockedPathsBelow,
+                       const DownloadConfig& config,
+                       const std::optional<platform::HTTPSessionConfiguration>& configuration,
+                       const ByteCallback& onBytes, const DownloadContext& context) {
+    if (HubFiles::exists(destination))
+        return Outcome::alreadyPresent;
+    if (recoveringBlockedPathsBelow)
+        ModelCache::createDirectoryRobustly(destination.parent_path(), *recoveringBlockedPathsBelow);
+    else
+        HubFiles::createDirectories(destination.parent_path());
+
+    if (file.size == 0) {
+        platform::FileHandle::openForWriting(destination).close();
+        return Outcome::createdEmpty;
+    }
+
+    const platform::URL url =
+        ModelRegistry::resolveModel(repoRemotePath, percentEncodedPath(file.path), revision);
+    const platform::HTTPRequest request = HFClient::request(url, config.timeout);
+    const fs::path partial =
+        download(request, file.path, file.size, HubFiles::appendingExtension(destination, "partial"), onBytes,
+                 4, 1.0, config, configuration, context);
+    if (HubFiles::exists(destination))
+        HubFiles::removeIgnoringErrors(destination);
+    HubFiles::rename(partial, destination);
+    return Outcome::downloaded;
+}
+
+fs::path FileDownloader::download(const platform::HTTPRequest& request, std::string_view path,
+                                  std::int64_t expectedSize, const std::optional<fs::path>& partialFileURL,
+                                  const ByteCallback& onProgress, int maxAttempts, double minBackoff,
+                                  const DownloadConfig& config,
+                                  const std::optional<platform::HTTPSessionConfiguration>& configuration,
+                                  const DownloadContext& context) {
+    const fs::path partial = partialFileURL.value_or(platform::StandardDirectories::temporary() /
+                                                     (platform::UUID::random().uuidString() + ".partial"));
+    const auto sessionConfiguration = configuration.value_or(HFClient::session().configuration());
+    return RetryPolicy::withRetry(
+        path, maxAttempts, minBackoff, logger(), context.clockOrSystem(), context.stop, [&](int number) {
+            return attempt(request, path, expectedSize, partial, !partialFileURL, number, onProgress, config,
+                           sessionConfiguration, context);
+        });
+}
+
+fs::path FileDownloader::attempt(const platform::HTTPRequest& original, std::string_view path,
+                                 std::int64_t expectedSize, const fs::path& partial, bool inSharedFolder,
+                                 int number, const ByteCallback& onProgress, const DownloadConfig& config,
+                                 const platform::HTTPSessionConfiguration& sessionConfiguration,
+                                 const DownloadContext& context) {
+    if (HFClient::offlineMode())
+        throw DownloadError::networkDisabled(fmt::format("download({})", path));
+    platform::HTTPRequest request = original;
+    const fs::path sidecar = sidecarOf(partial);
+    const std::int64_t size = HubFiles::fileSize(partial);
+    const auto storedValidator = HubFiles::read(sidecar);
+
+    std::int64_t offset = 0;
+    if (!storedValidator) {
+        if (size >= 1)
+            clearPartialDownload(partial);
+    } else if (size < 1) {
+        // Nothing to resume.
+    } else if (const std::string validator(HubText::trimmed(*storedValidator)); validator.empty()) {
+        clearPartialDownload(partial);
+    } else if (expectedSize < 1 || size < expectedSize) {
+        request.headers.set("Range", fmt::format("bytes={}-", size));
+        request.headers.set("If-Range", validator);
+        logger().info(fmt::format("Resuming {} from byte {} (attempt {})", path, size, number));
+        offset = size;
+    } else {
+        try {
+            validateDownloadedArtifact(partial, nullptr, path, expectedSize);
+            HubFiles::removeIgnoringErrors(sidecar);
+            return partial;
+        } catch (const DownloadError&) {
+            clearPartialDownload(partial);
+        }
+    }
+
+    // In a shared folder the side file is made exclusively, so nobody else's file is ever written to.
+    if (inSharedFolder && !HubFiles::exists(partial))
+        platform::FileHandle::createExclusive(partial).close();
+
+    // A full body replaces whatever was on disk, so its validator replaces the stored one.
+    const auto onResponse = [&sidecar](const platform::HTTPResponse& response) {
+        if (response.statusCode == 206 || !response.isSuccess())
+            return;
+        if (const auto validator = resumeValidator(response)) {
+            try {
+                platform::writeFileAtomically(sidecar, *validator);
+            } catch (const std::exception&) {
+                // Without a sidecar the next attempt starts over; nothing worse.
+            }
+        } else {
+            HubFiles::removeIgnoringErrors(sidecar);
+        }
+    };
+    StreamingDownloadDelegate delegate(partial, offset, std::string(path), config.minStallBytes,
+                                       config.stallWindow, onProgress, onResponse, context.clockOrSystem());
+    const platform::HTTPSession session(sessionConfiguration);
+    const platform::HTTPResponse response = delegate.run(session, request, context.stop);
+
+    const int status = response.statusCode;
+    if (isRateLimit(status))
+        throwRateLimited(response, fmt::format("downloading {}", path));
+    if (status == 416) {
+        clearPartialDownload(partial);
+        throw DownloadError::invalidArtifact(std::string(path), "server rejected resume range (416)");
+    }
+    if (!response.isSuccess())
+        throwFailedStatus(path, status);
+    try {
+        validateDownloadedArtifact(partial, &response, path, expectedSize);
+    } catch (...) {
+        clearPartialDownload(partial);
+        throw;
+    }
+    HubFiles::removeIgnoringErrors(sidecar);
+    return partial;
+}
+
+std::string FileDownloader::fetchData(const platform::URL& from, std::string_view description,
+                                      int maxAttempts, double minBackoff, const DownloadContext& context) {
+    const platform::HTTPRequest request = HFClient::request(from, fetchTimeoutSeconds);
+    return RetryPolicy::withRetry(description, maxAttempts, minBackoff, logger(), context.clockOrSystem(),
+                                  context.stop,
+                                  [&](int) { return fetchAttempt(request, description, context); });
+}
+
+std::string FileDownloader::fetchAttempt(const platform::HTTPRequest& request, std::string_view description,
+                                         const DownloadContext& context) {
+    if (HFClient::offlineMode())
+        throw DownloadError::networkDisabled(fmt::format("fetchFile({})", description));
+    auto [body, response] = HFClient::session().data(request, context.stop);
+    if (isRateLimit(response.statusCode))
+        throwRateLimited(response, fmt::format("fetching {}", description));
+    if (!response.isSuccess())
+        throwFailedStatus(description, response.statusCode);
+    if (const auto type = htmlContentType(response))
+        throw DownloadError::invalidArtifact(std::string(description),
+                                             "server returned Content-Type: " + *type);
+    if (body.empty())
+        throw DownloadError::invalidArtifact(std::string(description), "empty file");
+    if (HFClient::looksLikeHTML(body))
+        throw DownloadError::invalidArtifact(std::string(description),
+                                             "response body begins with HTML markup");
+    return std::move(body);
+}
+
+void FileDownloader::validateDownloadedArtifact(const fs::path& at, const platform::HTTPResponse* response,
+                                                std::string_view path, std::int64_t expectedSize) {
+    const auto refuse = [&](std::string reason) {
+        throw DownloadError::invalidArtifact(std::string(path), std::move(reason));
+    };
+    if (response) {
+        if (const auto type = htmlContentType(*response))
+            refuse("server returned Content-Type: " + *type);
+    }
+    std::error_code error;
+    const auto size = fs::file_size(at, error);
+    if (error || size == 0)
+        refuse("empty file");
+    if (const auto head = HubFiles::readPrefix(at, sniffedBytes); head && HFClient::looksLikeHTML(*head))
+        refuse("response body begins with HTML markup");
+    if (expectedSize > 0 && static_cast<std::int64_t>(size) != expectedSize)
+        refuse(fmt::format("size mismatch (expected {} bytes, got {})", expectedSize, size));
+}
+
+} // namespace sonqua

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Platform/Net/HTTPRequest.h"
+#include "Platform/Net/HTTPResponse.h"
+#include "Platform/Net/HTTPSessionConfiguration.h"
+#include "Platform/Net/URL.h"
+#include "Sonqua/Shared/AppLogger.h"
+#include "Sonqua/Shared/Download/DownloadConfig.h"
+#include "Sonqua/Shared/Download/DownloadContext.h"
+#include "Sonqua/Shared/Hub/RemoteFile.h"
+
+namespace sonqua {
+
+// Moves single files of a model repository from the hub into the cache: streamed to a ".partial" side
+// file (never held in memory), resumed with a range request guarded by the server's validator (kept in
+// a ".etag" sidecar), watched for stalls, checked so that an HTML page or a body of the wrong size is
+// never cached, and retried under the retry policy.
+class FileDownloader {
+public:
+    FileDownloader() = delete;
+
+    enum class Outcome {
+        // Something already exists at the destination; nothing was done.
+        alreadyPresent,
+        // The listing gives the file 0 bytes: an empty file was made without a request.
+        createdEmpty,
+        // Transferred (or completed from a finished partial file), checked and moved into place.
+        downloaded,
+    };
+    // (bytes written, expected total or -1), called as data arrives, on the transfer's thread.
+    using ByteCallback = std::function<void(std::int64_t bytesWritten, std::int64_t expectedTotal)>;
+
+    static const AppLogger& logger();
+
+    // Fetches `file` of the repository `repoRemotePath` at `revision` (already mapped) to `destination`.
+    // With `recoveringBlockedPathsBelow`, the destination's folder is made robustly (files blocking it
+    // below that folder are cleared); otherwise plainly. A session of `configuration` carries the
+    // transfer, or one like the hub client's when absent.
+    static Outcome ensure(const RemoteFile& file, std::string_view repoRemotePath,
+                          const std::filesystem::path& destination, std::string_view revision,
+                          const std::optional<std::filesystem::path>& recoveringBlockedPathsBelow,
+                          const DownloadConfig& config,
+                          const std::optional<platform::HTTPSessionConfiguration>& configuration,
+                          const ByteCallback& onBytes, const DownloadContext& context = {});
+
+    // The complete, checked partial file of `request`'s body (the caller moves it into place). Without
+    // `partialFileURL` a new private file in the temporary folder is used.
+    static std::filesystem::path
+    download(const platform::HTTPRequest& request, std::string_view path, std::int64_t expectedSize,
+             const std::optional<std::filesystem::path>& partialFileURL, const ByteCallback& onProgress,
+             int maxAttempts, double minBackoff, const DownloadConfig& config,
+             const std::optional<platform::HTTPSessionConfiguration>& configuration,
+             const DownloadContext& context = {});
+
+    // A small file whole in memory, with the same retries and checks, on the hub client's session.
+    static std::string fetchData(const platform::URL& from, std::string_view description, int maxAttempts,
+                                 double minBackoff, const DownloadContext& context = {});
+
+    // Throws DownloadError::InvalidArtifact for an HTML content type, an empty file, a body that begins
+    // with HTML markup or, when `expectedSize` is above 0, a size that differs.
+    static void validateDownloadedArtifact(const std::filesystem::path& at,
+                                           const platform::HTTPResponse* response, std::string_view path,
+                                           std::int64_t expectedSize);
+
+private:
+    // `inSharedFolder`: the side file lives in the temporary folder and is made exclusively.
+    static std::filesystem::path attempt(const platform::HTTPRequest& request, std::string_view path,
+                                         std::int64_t expectedSize, const std::filesystem::path& partial,
+                                         bool inSharedFolder, int number, const ByteCallback& onProgress,
+                                         const DownloadConfig& config,
+                                         const platform::HTTPSessionConfiguration& sessionConfiguration,
+                                         const DownloadContext& context);
+    static std::string fetchAttempt(const platform::HTTPRequest& request, std::string_view description,
+                                    const DownloadContext& context);
+};
+
+} // namespace sonqua

@@ -1,0 +1,106 @@
+#include "Sonqua/Shared/Hub/HubFiles.h"
+
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "Platform/Foundation/Error.h"
+
+namespace sonqua {
+
+namespace fs = std::filesystem;
+
+void HubFiles::fail(std::string_view step, const fs::path& path, const std::error_code& error) {
+    throw platform::FileError(fmt::format("cannot {} {}: {}", step, path.string(), error.message()));
+}
+
+bool HubFiles::exists(const fs::path& path) {
+    std::error_code error;
+    return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
+}
+
+bool HubFiles::isRealDirectory(const fs::path& path) {
+    std::error_code error;
+    return fs::symlink_status(path, error).type() == fs::file_type::directory;
+}
+
+void HubFiles::createDirectories(const fs::path& path) {
+    std::error_code error;
+    fs::create_directories(path, error);
+    if (error)
+        fail("create the folder", path, error);
+}
+
+void HubFiles::createDirectory(const fs::path& path) {
+    std::error_code error;
+    fs::create_directory(path, error);
+    if (error)
+        fail("create the folder", path, error);
+}
+
+void HubFiles::removeAll(const fs::path& path) {
+    std::error_code error;
+    fs::remove_all(path, error);
+    if (error)
+        fail("remove", path, error);
+}
+
+void HubFiles::remove(const fs::path& path) {
+    std::error_code error;
+    fs::remove(path, error);
+    if (error)
+        fail("remove", path, error);
+}
+
+void HubFiles::removeIgnoringErrors(const fs::path& path) {
+    std::error_code ignored;
+    fs::remove(path, ignored);
+}
+
+void HubFiles::rename(const fs::path& from, const fs::path& to) {
+    std::error_code error;
+    fs::rename(from, to, error);
+    if (error)
+        throw platform::FileError(
+            fmt::format("cannot move {} to {}: {}", from.string(), to.string(), error.message()));
+}
+
+std::int64_t HubFiles::fileSize(const fs::path& path) {
+    std::error_code error;
+    const auto size = fs::file_size(path, error);
+    return error ? 0 : static_cast<std::int64_t>(size);
+}
+
+std::optional<std::string> HubFiles::read(const fs::path& path) {
+    std::error_code error;
+    if (!fs::is_regular_file(path, error))
+        return std::nullopt;
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream)
+        return std::nullopt;
+    std::string contents((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    if (stream.bad())
+        return std::nullopt;
+    return contents;
+}
+
+std::optional<std::string> HubFiles::readPrefix(const fs::path& path, std::size_t count) {
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream)
+        return std::nullopt;
+    std::string bytes(count, '\0');
+    stream.read(bytes.data(), static_cast<std::streamsize>(count));
+    bytes.resize(static_cast<std::size_t>(stream.gcount()));
+    return bytes;
+}
+
+fs::path HubFiles::appendingExtension(const fs::path& path, std::string_view extension) {
+    fs::path result = path;
+    result += ".";
+    result += std::string(extension);
+    return result;
+}
+
+} // namespace sonqua

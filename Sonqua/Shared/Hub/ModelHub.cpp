@@ -1,0 +1,262 @@
+#include "Sonqua/Shared/Hub/ModelHub.h"
+
+#include <algorithm>
+#include <chrono>
+#include <system_error>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "Platform/Foundation/StandardDirectories.h"
+#include "Sonqua/Shared/Catalogue/ModelNames.h"
+#include "Sonqua/Shared/Download/DownloadError.h"
+#include "Sonqua/Shared/Download/ErrorDescription.h"
+#include "Sonqua/Shared/Download/ModelRegistry.h"
+#include "Sonqua/Shared/Download/RetryPolicy.h"
+#include "Sonqua/Shared/Hub/HFClient.h"
+#include "Sonqua/Shared/Hub/HubFiles.h"
+#include "Sonqua/Shared/Hub/ModelCache.h"
+#include "Sonqua/Shared/ML/MLModelConfigurationUtils.h"
+#include "Sonqua/Shared/Runtime/SystemInfo.h"
+
+namespace sonqua {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ["a", "b"]: how name lists appear in messages.
+std::string rendered(const std::vector<std::string>& names) {
+    std::vector<std::string> quoted;
+    quoted.reserve(names.size());
+    for (const auto& name : names)
+        quoted.push_back("\"" + name + "\"");
+    return fmt::format("[{}]", fmt::join(quoted, ", "));
+}
+
+std::set<std::string> minus(const std::set<std::string>& names, const std::set<std::string>& removed) {
+    std::set<std::string> result;
+    for (const auto& name : names) {
+        if (!removed.contains(name))
+            result.insert(name);
+    }
+    return result;
+}
+
+void report(const DownloadProgressHandler& handler, double fraction, DownloadPhase phase) {
+    if (handler)
+        handler(DownloadProgress(fraction, std::move(phase)));
+}
+
+} // namespace
+
+const AppLogger& ModelHub::logger() {
+    static const AppLogger shared("DownloadUtils");
+    return shared;
+}
+
+bool ModelHub::offlineMode() {
+    return HFClient::offlineMode();
+}
+
+void ModelHub::setOfflineMode(bool offline) {
+    HFClient::setOfflineMode(offline);
+}
+
+const platform::HTTPSession& ModelHub::session() {
+    return HFClient::session();
+}
+
+void ModelHub::logHostOnce() {
+    SystemInfo::logOnce(logger());
+}
+
+std::string ModelHub::effectiveRevision(Repo repo) {
+    return ModelRegistry::mapRevision(repo.remotePath(), repo.revision());
+}
+
+void ModelHub::ensureCached(Repo repo, const fs::path& directory, const std::set<std::string>& requiredFiles,
+                            std::optional<std::string_view> variant, const DownloadConfig& config,
+                            const DownloadProgressHandler& progressHandler, const DownloadContext& context) {
+    const fs::path folder = directory / repo.folderName();
+    const std::vector<std::string> pending =
+        ModelCache::isCurrent(folder, effectiveRevision(repo))
+            ? ModelCache::incompleteFiles(folder, requiredFiles)
+            : std::vector<std::string>(requiredFiles.begin(), requiredFiles.end());
+    if (pending.empty()) {
+        logger().info(fmt::format("Found {} locally, no download needed", repo.folderName()));
+        return;
+    }
+    if (offlineMode()) {
+        logger().error(fmt::format("Offline mode: required models missing or incomplete at {}: {}",
+                                   folder.string(), rendered(pending)));
+        throw DownloadError::modelMissing(repo.folderName(), pending);
+    }
+    logger().info(
+        fmt::format("Models missing or incomplete in cache at {}: {}", folder.string(), rendered(pending)));
+    const auto additional = minus(requiredFiles, ModelNames::getRequiredModelNames(repo, variant));
+    download(repo, directory, variant, additional, config, progressHandler, std::nullopt, context);
+}
+
+void ModelHub::prepareRepair(const std::exception_ptr& error, Repo repo, const fs::path& directory) {
+    const std::string description = localizedDescription(error);
+    if (offlineMode()) {
+        logger().warning("Offline mode: load failed and re-download blocked. " + description);
+        std::rethrow_exception(error);
+    }
+    if (RetryPolicy::isCancellation(error)) {
+        logger().info("Load cancelled; preserving model cache. " + description);
+        std::rethrow_exception(error);
+    }
+    if (RetryPolicy::isRetryable(error)) {
+        logger().warning("Load failed with transient network error; preserving model cache for resume. " +
+                         description);
+        std::rethrow_exception(error);
+    }
+    logger().warning("First load failed: " + description);
+    logger().info("Deleting cache and re-downloading\u2026");
+    ModelCache::purgeCorruptedCache(directory / repo.folderName());
+}
+
+void ModelHub::giveUp(const std::exception_ptr& error, Repo repo, const fs::path& directory,
+                      const std::set<std::string>& requiredFiles, const DownloadContext& context) {
+    if (!RetryPolicy::isCancellation(error))
+        logLoadFailureSizeDiagnosis(repo, directory, requiredFiles, context);
+    std::rethrow_exception(error);
+}
+
+ModelHub::ModelTable ModelHub::loadModels(Repo repo, const std::vector<std::string>& modelNames,
+                                          const fs::path& directory, platform::ComputeUnits computeUnits,
+                                          std::optional<std::string_view> variant,
+                                          const DownloadConfig& config,
+                                          const DownloadProgressHandler& progressHandler,
+                                          const DownloadContext& context) {
+    logHostOnce();
+    try {
+        return loadModelsOnce(repo, modelNames, directory, computeUnits, variant, config, progressHandler,
+                              context);
+    } catch (...) {
+        prepareRepair(std::current_exception(), repo, directory);
+    }
+    try {
+        return loadModelsOnce(repo, modelNames, directory, computeUnits, variant, config, progressHandler,
+                              context);
+    } catch (...) {
+        std::set<std::string> required = ModelNames::getRequiredModelNames(repo, variant);
+        required.insert(modelNames.begin(), modelNames.end());
+        giveUp(std::current_exception(), repo, directory, required, context);
+    }
+}
+
+ModelHub::ModelTable ModelHub::loadModelsOnce(Repo repo, const std::vector<std::string>& modelNames,
+                                              const fs::path& directory, platform::ComputeUnits computeUnits,
+                                              std::optional<std::string_view> variant,
+                                              const DownloadConfig& config,
+                                              const DownloadProgressHandler& progressHandler,
+                                              const DownloadContext& context) {
+    logHostOnce();
+    HubFiles::createDirectories(directory);
+    const fs::path folder = directory / repo.folderName();
+    const std::set<std::string> registry = ModelNames::getRequiredModelNames(repo, variant);
+    const std::set<std::string> additional =
+        minus(std::set<std::string>(modelNames.begin(), modelNames.end()), registry);
+    std::set<std::string> wanted = registry;
+    wanted.insert(additional.begin(), additional.end());
+
+    const auto refuseOffline = [&](const std::vector<std::string>& missing) {
+        logger().error(fmt::format("Offline mode: required models missing at {}: {}", folder.string(),
+                                   rendered(missing)));
+        throw DownloadError::modelMissing(repo.folderName(), missing);
+    };
+    bool needsDownload = true;
+    if (!ModelCache::isCurrent(folder, effectiveRevision(repo))) {
+        if (offlineMode())
+            refuseOffline(std::vector<std::string>(wanted.begin(), wanted.end()));
+    } else if (const auto missing = ModelCache::missingModels(folder, wanted); missing.empty()) {
+        needsDownload = false;
+    } else if (offlineMode()) {
+        refuseOffline(missing);
+    }
+    if (needsDownload) {
+        logger().info(fmt::format("Models not found in cache at {}", folder.string()));
+        download(repo, directory, variant, additional, config, progressHandler, std::nullopt, context);
+    } else {
+        logger().info(fmt::format("Found {} locally, no download needed", repo.folderName()));
+        report(progressHandler, 0.5, DownloadPhase::downloading(0, 0));
+    }
+
+    const auto configuration = MLModelConfigurationUtils::defaultConfiguration(computeUnits);
+    platform::Clock& clock = context.clockOrSystem();
+    ModelTable models;
+    const double count = static_cast<double>(modelNames.size());
+    for (std::size_t index = 0; index < modelNames.size(); ++index) {
+        const std::string& name = modelNames[index];
+        ModelCache::validateCompiledModelLayout(folder / name, name);
+        report(progressHandler, 0.5 + 0.5 * static_cast<double>(index) / count,
+               DownloadPhase::compiling(name));
+        const auto started = clock.now();
+        models[name] = platform::Model::load(folder / name, configuration);
+        const double milliseconds = std::chrono::duration<double, std::milli>(clock.now() - started).count();
+        logger().info(
+            fmt::format("Compiled model {} in {:.2f} ms :: {}", name, milliseconds, SystemInfo::summary()));
+    }
+    report(progressHandler, 1.0, DownloadPhase::compiling(""));
+    return models;
+}
+
+void ModelHub::logLoadFailureSizeDiagnosis(Repo repo, const fs::path& directory,
+                                           const std::set<std::string>& requiredFiles,
+                                           const DownloadContext& context) {
+    if (offlineMode())
+        return;
+    const fs::path folder = directory / repo.folderName();
+    const auto subPath = repo.subPath();
+    std::vector<std::string> wanted;
+    for (const auto& name : requiredFiles)
+        wanted.push_back(subPath ? fmt::format("{}/{}", *subPath, name) : name);
+    const auto filter = [&wanted](std::string_view path, bool isFolder) {
+        return std::ranges::any_of(wanted, [&](const std::string& target) {
+            return path == target || path.starts_with(target + "/") ||
+                   (isFolder && std::string_view(target).starts_with(std::string(path) + "/"));
+        });
+    };
+
+    std::vector<RemoteFile> listing;
+    try {
+        listing = HFTreeLister::listTree(repo.remotePath(), effectiveRevision(repo), subPath.value_or(""),
+                                         filter, HFTreeLister::fetch(HFClient::session(), context.stop));
+    } catch (...) {
+        logger().warning("Load-failure size diagnosis unavailable: " +
+                         localizedDescription(std::current_exception()));
+        return;
+    }
+    const auto undersized = ModelCache::undersizedFiles(
+        listing, folder, subPath ? std::optional<std::string>(*subPath) : std::nullopt);
+    if (!undersized.empty()) {
+        logger().error(fmt::format("Load still failing and {} {} file(s) are smaller than their published "
+                                   "HuggingFace size \u2014 the cache "
+                                   "is truncated; clear it (ModelHub.clearCache) and re-download: {}",
+                                   undersized.size(), repo.folderName(), fmt::join(undersized, ", ")));
+        return;
+    }
+    logger().error(fmt::format(
+        "Load still failing but all {} required {} files match their published HuggingFace sizes \u2014 the "
+        "download is intact and re-downloading cannot fix this. The model likely cannot run on this "
+        "hardware/OS; "
+        "try a different precision or variant.",
+        listing.size(), repo.folderName()));
+}
+
+void ModelHub::clearCache(Repo repo, const fs::path& directory) {
+    std::error_code ignored;
+    fs::remove_all(directory / repo.folderName(), ignored);
+}
+
+void ModelHub::clearAllCaches() {
+    std::error_code ignored;
+    fs::remove_all(MLModelConfigurationUtils::defaultModelsDirectory(), ignored);
+    fs::remove_all(platform::StandardDirectories::home() / ".cache" / "sonqua", ignored);
+    logger().info("All model caches cleared");
+}
+
+} // namespace sonqua

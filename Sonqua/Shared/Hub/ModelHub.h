@@ -1,0 +1,139 @@
+#pragma once
+
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "Platform/ML/ComputeUnits.h"
+#include "Platform/ML/Model.h"
+#include "Platform/Net/HTTPSession.h"
+#include "Platform/Net/HTTPSessionConfiguration.h"
+#include "Platform/Net/URL.h"
+#include "Sonqua/Shared/AppLogger.h"
+#include "Sonqua/Shared/Catalogue/Repo.h"
+#include "Sonqua/Shared/Download/DownloadConfig.h"
+#include "Sonqua/Shared/Download/DownloadContext.h"
+#include "Sonqua/Shared/Download/DownloadProgress.h"
+#include "Sonqua/Shared/Hub/HFTreeLister.h"
+
+namespace sonqua {
+
+// The package's model loader: makes sure a repository's files are in the local cache, downloading them
+// when they are missing, incomplete or of another revision, then loads them, and repairs a load that
+// fails on a damaged cache once: purge, download again, load again. Also the downloads themselves.
+class ModelHub {
+public:
+    ModelHub() = delete;
+
+    using ShouldSkip = std::function<bool(std::string_view repositoryPath)>;
+    using ModelTable = std::map<std::string, std::shared_ptr<platform::Model>>;
+
+    static const AppLogger& logger();
+    // The hub client's offline switch.
+    static bool offlineMode();
+    static void setOfflineMode(bool offline);
+    static const platform::HTTPSession& session();
+
+    // Brings the repository's required files (for the variant) and `additionalModelNames` into
+    // `to`/<folder name>, one after the other, reporting the first half of the progress range (0 to
+    // 0.5). Afterwards every required name is present and the folder is marked for the revision used.
+    static void
+    download(Repo repo, const std::filesystem::path& to, std::optional<std::string_view> variant,
+             const std::set<std::string>& additionalModelNames, const DownloadConfig& config,
+             const DownloadProgressHandler& progressHandler,
+             const std::optional<platform::HTTPSessionConfiguration>& configuration = std::nullopt,
+             const DownloadContext& context = {});
+    // Brings every file below `subdirectory` of the repository (but what `shouldSkip` excludes) to `to`
+    // at its repository path, up to `maxConcurrentFiles` at once, reporting 0 to 1 without going back.
+    static void
+    download(Repo repo, std::string_view subdirectory, const std::filesystem::path& to,
+             const DownloadConfig& config, const DownloadProgressHandler& progressHandler,
+             const ShouldSkip& shouldSkip,
+             const std::optional<platform::HTTPSessionConfiguration>& configuration = std::nullopt,
+             const DownloadContext& context = {});
+    // One small file into memory, with retries and the artifact checks.
+    static std::string fetchFile(const platform::URL& from, std::string_view description, int maxAttempts,
+                                 double minBackoff, const DownloadContext& context = {});
+    // One authorized GET, no retries, no status check.
+    static platform::HTTPSession::DataResult fetchWithAuth(const platform::URL& from,
+                                                           std::stop_token stop = {});
+    // The listing filter of the repository download (required bundles entered, required files and
+    // small companion files kept).
+    static HFTreeLister::IncludeRule repoIncludeRule(const std::optional<std::string>& subPath,
+                                                     const std::vector<std::string>& patterns);
+
+    // Checks the cache, downloads what is missing, runs `load` and returns its value. A load failure
+    // that is neither a cancellation nor transient (and happens online) purges the folder, downloads
+    // and loads once more; the second failure is logged with a size diagnosis and thrown. Reports no
+    // progress of its own.
+    template <class Load>
+    static auto loadWithRecovery(Repo repo, const std::filesystem::path& directory,
+                                 const std::set<std::string>& requiredFiles,
+                                 std::optional<std::string_view> variant, const DownloadConfig& config,
+                                 const DownloadProgressHandler& progressHandler, Load&& load,
+                                 const DownloadContext& context = {}) -> std::invoke_result_t<Load&> {
+        logHostOnce();
+        ensureCached(repo, directory, requiredFiles, variant, config, progressHandler, context);
+        try {
+            return load();
+        } catch (...) {
+            prepareRepair(std::current_exception(), repo, directory);
+        }
+        ensureCached(repo, directory, requiredFiles, variant, config, progressHandler, context);
+        try {
+            return load();
+        } catch (...) {
+            giveUp(std::current_exception(), repo, directory, requiredFiles, context);
+        }
+    }
+
+    // Downloads as needed and loads each compiled bundle of `modelNames`, in order, reporting 0.5 to 1
+    // while loading; the same single repair as loadWithRecovery, around download and load together.
+    static ModelTable loadModels(Repo repo, const std::vector<std::string>& modelNames,
+                                 const std::filesystem::path& directory, platform::ComputeUnits computeUnits,
+                                 std::optional<std::string_view> variant, const DownloadConfig& config,
+                                 const DownloadProgressHandler& progressHandler,
+                                 const DownloadContext& context = {});
+
+    // Compares the cached sizes with the hub's listing and logs which cause a repeated load failure
+    // likely has. Only logs; does nothing offline.
+    static void logLoadFailureSizeDiagnosis(Repo repo, const std::filesystem::path& directory,
+                                            const std::set<std::string>& requiredFiles,
+                                            const DownloadContext& context = {});
+    static void clearCache(Repo repo, const std::filesystem::path& directory);
+    // The models root and the speech-synthesis asset cache; errors are ignored.
+    static void clearAllCaches();
+
+private:
+    static void logHostOnce();
+    static std::string effectiveRevision(Repo repo);
+    // The cache check run before each load: downloads what is pending, or throws ModelMissing offline.
+    static void ensureCached(Repo repo, const std::filesystem::path& directory,
+                             const std::set<std::string>& requiredFiles,
+                             std::optional<std::string_view> variant, const DownloadConfig& config,
+                             const DownloadProgressHandler& progressHandler, const DownloadContext& context);
+    // Rethrows a first failure that must not be repaired; purges the folder otherwise.
+    static void prepareRepair(const std::exception_ptr& error, Repo repo,
+                              const std::filesystem::path& directory);
+    [[noreturn]] static void giveUp(const std::exception_ptr& error, Repo repo,
+                                    const std::filesystem::path& directory,
+                                    const std::set<std::string>& requiredFiles,
+                                    const DownloadContext& context);
+    static ModelTable loadModelsOnce(Repo repo, const std::vector<std::string>& modelNames,
+                                     const std::filesystem::path& directory,
+                                     platform::ComputeUnits computeUnits,
+                                     std::optional<std::string_view> variant, const DownloadConfig& config,
+                                     const DownloadProgressHandler& progressHandler,
+                                     const DownloadContext& context);
+};
+
+} // namespace sonqua

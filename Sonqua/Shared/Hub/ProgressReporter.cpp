@@ -1,0 +1,28 @@
+#include "Sonqua/Shared/Hub/ProgressReporter.h"
+
+#include <algorithm>
+
+namespace sonqua {
+
+FileDownloader::ByteCallback ProgressReporter::liveBytesCallback(std::int64_t baseBytes,
+                                                                 std::int64_t totalBytes, int fileIndex,
+                                                                 int totalFiles) const {
+    return [reporter = *this, baseBytes, totalBytes, fileIndex, totalFiles](std::int64_t received,
+                                                                            std::int64_t) {
+        if (totalBytes < 1)
+            return;
+        const double done =
+            totalFiles < 1
+                ? 1.0
+                : std::min(1.0, static_cast<double>(baseBytes + received) / static_cast<double>(totalBytes));
+        reporter.report(reporter.downloadPhaseWeight * done,
+                        DownloadPhase::downloading(fileIndex, totalFiles));
+    };
+}
+
+void ProgressReporter::report(double fraction, DownloadPhase phase) const {
+    if (handler)
+        handler(DownloadProgress(fraction, std::move(phase)));
+}
+
+} // namespace sonqua

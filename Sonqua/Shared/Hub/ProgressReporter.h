@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Sonqua/Shared/Download/DownloadProgress.h"
+#include "Sonqua/Shared/Hub/FileDownloader.h"
+
+namespace sonqua {
+
+// Turns the bytes of one file of a sequential download into progress reports, every fraction scaled
+// by the share of the caller's progress that downloading covers. A value; it keeps no maximum, so a
+// transfer that restarts reports a lower fraction.
+struct ProgressReporter {
+    DownloadProgressHandler handler;
+    double downloadPhaseWeight = 1.0;
+
+    // Reports (baseBytes + bytes received) / totalBytes of the weight, with `fileIndex` files done;
+    // reports nothing when totalBytes is below 1.
+    FileDownloader::ByteCallback liveBytesCallback(std::int64_t baseBytes, std::int64_t totalBytes,
+                                                   int fileIndex, int totalFiles) const;
+    void report(double fraction, DownloadPhase phase) const;
+};
+
+} // namespace sonqua

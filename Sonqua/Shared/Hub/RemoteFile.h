@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace sonqua {
+
+// One file of a repository listing.
+struct RemoteFile {
+    // Relative to the repository root, "/"-separated, as the hub lists it.
+    std::string path;
+    // Bytes as the hub reports them; -1 when the listing gave no integer size.
+    std::int64_t size = -1;
+
+    friend bool operator==(const RemoteFile&, const RemoteFile&) = default;
+};
+
+} // namespace sonqua

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <thread>
+
+#include "Platform/Concurrency/Clock.h"
+#include "Platform/Net/FileHandle.h"
+#include "Platform/Net/HTTPRequest.h"
+#include "Platform/Net/HTTPSession.h"
+#include "Platform/Net/HTTPStreamHandler.h"
+
+namespace sonqua {
+
+// Receives one transfer of the file downloader: writes a 2xx body to the partial file (appending after
+// a 206, from byte 0 otherwise), reports progress, and runs the stall watchdog, which cancels the
+// transfer when it adds fewer than `minStallBytes` in one window. One delegate serves one attempt.
+class StreamingDownloadDelegate final : public platform::HTTPStreamHandler {
+public:
+    using ProgressCallback = std::function<void(std::int64_t bytesWritten, std::int64_t expectedTotal)>;
+    using ResponseCallback = std::function<void(const platform::HTTPResponse&)>;
+
+    StreamingDownloadDelegate(std::filesystem::path destination, std::int64_t resumeOffset, std::string path,
+                              std::int64_t minStallBytes, double stallWindow, ProgressCallback onProgress,
+                              ResponseCallback onResponse, platform::Clock& clock);
+    ~StreamingDownloadDelegate() override;
+    StreamingDownloadDelegate(const StreamingDownloadDelegate&) = delete;
+    StreamingDownloadDelegate& operator=(const StreamingDownloadDelegate&) = delete;
+
+    // Runs the request to its end and returns the answer's head, of whatever status. Throws, in this
+    // order of precedence: DownloadError::Stalled, the file error of a failed write, the transport's
+    // error (a cancellation through `stop` while the request runs arrives as a cancelled
+    // TransportError), and CancellationError when `stop` was requested before it started.
+    platform::HTTPResponse run(const platform::HTTPSession& session, const platform::HTTPRequest& request,
+                               std::stop_token stop);
+
+    Disposition didReceiveResponse(const platform::HTTPResponse& response) override;
+    bool didReceiveData(std::string_view chunk) override;
+
+private:
+    struct State {
+        platform::FileHandle handle;
+        std::int64_t bytesWritten = 0;
+        std::int64_t expectedTotal = -1;
+        std::exception_ptr writeError;
+        bool finished = false;
+        std::int64_t bytesAtWindowStart = 0;
+        bool stalled = false;
+        bool cancelled = false;
+    };
+
+    void startWatchdog();
+    // One watchdog tick; false once watching is over.
+    bool checkStall();
+    std::int64_t expectedTotal(const platform::HTTPResponse& response, std::int64_t start) const;
+
+    const std::filesystem::path destination_;
+    const std::int64_t resumeOffset_;
+    const std::string path_;
+    const std::int64_t minStallBytes_;
+    const double stallWindow_;
+    const ProgressCallback onProgress_;
+    const ResponseCallback onResponse_;
+    platform::Clock& clock_;
+
+    std::mutex mutex_;
+    State state_;
+    // Ends the request: requested by the caller's stop, the watchdog and a failed write.
+    std::stop_source transferStop_;
+    std::jthread watchdog_;
+};
+
+} // namespace sonqua

@@ -1,0 +1,395 @@
+#include "Sonqua/Shared/Hub/FileDownloader.h"
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Platform/Foundation/Error.h"
+#include "Platform/Net/TransportError.h"
+#include "Sonqua/Shared/Download/CancellationError.h"
+#include "Sonqua/Shared/Download/DownloadError.h"
+#include "Sonqua/Shared/Download/ModelRegistry.h"
+#include "Sonqua/Shared/Hub/HFClient.h"
+#include "tests/Sonqua/Shared/Hub/HubTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using sonqua::DownloadConfig;
+using sonqua::DownloadError;
+using sonqua::FileDownloader;
+using sonqua::RemoteFile;
+using tamsel::testing::LoopbackHubServer;
+using tamsel::testing::LoopbackRequest;
+using Outcome = FileDownloader::Outcome;
+
+constexpr const char* repo = "Ravensk/test-coreml";
+
+void write(const fs::path& path, const std::string& contents) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << contents;
+}
+
+std::string read(const fs::path& path) {
+    std::ifstream stream(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+}
+
+LoopbackHubServer::Tweak status(int code, std::vector<std::pair<std::string, std::string>> headers = {}) {
+    return [=](const LoopbackRequest&, LoopbackHubServer::Response& response) {
+        response.status = code;
+        response.setBody("{}", "application/json");
+        for (const auto& [name, value] : headers)
+            response.setHeader(name, value);
+    };
+}
+
+LoopbackHubServer::Tweak body(std::string bytes, std::string type) {
+    return
+        [=](const LoopbackRequest&, LoopbackHubServer::Response& response) { response.setBody(bytes, type); };
+}
+
+LoopbackHubServer::Tweak stallAfter(std::int64_t bytes) {
+    return
+        [=](const LoopbackRequest&, LoopbackHubServer::Response& response) { response.stallAfter = bytes; };
+}
+
+LoopbackHubServer::Tweak closeAfter(std::int64_t bytes) {
+    return
+        [=](const LoopbackRequest&, LoopbackHubServer::Response& response) { response.closeAfter = bytes; };
+}
+
+class FileDownloaderTest : public tamsel::testing::HubTest {
+protected:
+    FileDownloaderTest() { hub_.addFile(repo, "model.bin", content_, {.etag = "\"v1\""}); }
+
+    fs::path destination() const { return modelsRoot() / "repo" / "model.bin"; }
+    fs::path partial() const { return modelsRoot() / "repo" / "model.bin.partial"; }
+    fs::path sidecar() const { return modelsRoot() / "repo" / "model.bin.partial.etag"; }
+    std::string resolve(std::string_view path = "model.bin") const {
+        return LoopbackHubServer::resolvePath(repo, path);
+    }
+
+    Outcome ensure(RemoteFile file, DownloadConfig config = unwatchedConfig()) {
+        return FileDownloader::ensure(file, repo, modelsRoot() / "repo" / file.path, "main", std::nullopt,
+                                      config, std::nullopt, recordBytes(), context());
+    }
+    Outcome ensureModel(std::int64_t listedSize = 100) { return ensure({"model.bin", listedSize}); }
+    auto ensureLater(std::int64_t listedSize = 100, DownloadConfig config = unwatchedConfig()) {
+        return start([=, this] { return ensure({"model.bin", listedSize}, config); });
+    }
+    // One attempt of a transfer into the usual partial file.
+    void downloadOnce(std::int64_t expectedSize = 100) {
+        fs::create_directories(partial().parent_path());
+        platform::HTTPRequest request(*platform::URL::fromString(hub_.baseURL() + resolve()));
+        FileDownloader::download(request, "model.bin", expectedSize, partial(), nullptr, 1, 1.0,
+                                 unwatchedConfig(), std::nullopt, context());
+    }
+    FileDownloader::ByteCallback recordBytes() {
+        return [this](std::int64_t written, std::int64_t total) {
+            lastBytes_ = written;
+            lastTotal_ = total;
+        };
+    }
+    template <class Case> DownloadError::Case failure(std::future<Outcome>& result) {
+        try {
+            result.get();
+        } catch (const DownloadError& error) {
+            EXPECT_TRUE(error.is<Case>()) << error.what();
+            return error.value();
+        }
+        ADD_FAILURE() << "no error";
+        return DownloadError::InvalidResponse{};
+    }
+    // Until the transfer has written this much (the server may have sent it long before).
+    void waitForBytes(std::int64_t count) {
+        ASSERT_TRUE(hub_.waitForStalls(1));
+        while (lastBytes_ < count)
+            std::this_thread::yield();
+    }
+    std::optional<std::string> fileHeader(std::size_t request, const std::string& name) const {
+        return hub_.requestsFor(resolve()).at(request).header(name);
+    }
+
+    const std::string content_ = LoopbackHubServer::generatedBytes(0, 100);
+    std::atomic<std::int64_t> lastBytes_{-1};
+    std::atomic<std::int64_t> lastTotal_{-1};
+};
+
+TEST_F(FileDownloaderTest, ExistingAndEmptyFilesNeedNoRequest) {
+    write(destination(), "");
+    EXPECT_EQ(ensureModel(), Outcome::alreadyPresent);
+    fs::create_symlink(modelsRoot() / "nowhere", modelsRoot() / "repo" / "dangling.bin");
+    EXPECT_EQ(ensure({"dangling.bin", 5}), Outcome::alreadyPresent);
+
+    EXPECT_EQ(ensure({"sub/empty.txt", 0}), Outcome::createdEmpty);
+    EXPECT_EQ(fs::file_size(modelsRoot() / "repo" / "sub" / "empty.txt"), 0u);
+    EXPECT_TRUE(hub_.requests().empty());
+
+    // An empty file that cannot be made is an error, not a success.
+    EXPECT_THROW(ensure({std::string(300, 'n'), 0}), platform::FileError);
+}
+
+TEST_F(FileDownloaderTest, AFreshDownloadIsStreamedCheckedAndMovedIntoPlace) {
+    environment_.set("HF_TOKEN", "secret");
+    EXPECT_EQ(ensureModel(), Outcome::downloaded);
+    EXPECT_EQ(read(destination()), content_);
+    EXPECT_FALSE(fs::exists(partial()));
+    EXPECT_FALSE(fs::exists(sidecar()));
+    EXPECT_EQ(lastBytes_, 100);
+    EXPECT_EQ(lastTotal_, 100);
+    EXPECT_FALSE(fileHeader(0, "Range").has_value());
+    EXPECT_EQ(fileHeader(0, "Authorization"), "Bearer secret");
+}
+
+TEST_F(FileDownloaderTest, FilePathsArePercentEncoded) {
+    hub_.addFile(repo, "dir/a b+c%.bin", "spaced");
+    EXPECT_EQ(ensure({"dir/a b+c%.bin", 6}), Outcome::downloaded);
+    EXPECT_EQ(hub_.requests().at(0).target, "/Ravensk/test-coreml/resolve/main/dir/a%20b+c%25.bin");
+}
+
+TEST_F(FileDownloaderTest, APartialFileIsResumedWithItsValidator) {
+    write(partial(), content_.substr(0, 10));
+    write(sidecar(), "\"v1\"\n");
+    EXPECT_EQ(ensureModel(), Outcome::downloaded);
+    EXPECT_EQ(read(destination()), content_);
+    EXPECT_EQ(fileHeader(0, "Range"), "bytes=10-");
+    EXPECT_EQ(fileHeader(0, "If-Range"), "\"v1\"");
+    EXPECT_EQ(logLines("DownloadUtils").front(), "Resuming model.bin from byte 10 (attempt 1)");
+}
+
+TEST_F(FileDownloaderTest, AFullAnswerToARangeRequestStartsOverAndReplacesTheValidator) {
+    write(partial(), "old bytes!");
+    write(sidecar(), "\"v0\"");
+    hub_.enqueue(resolve(), closeAfter(50));
+    EXPECT_THROW(downloadOnce(), platform::TransportError);
+    EXPECT_EQ(fileHeader(0, "If-Range"), "\"v0\"");
+    EXPECT_EQ(read(partial()), content_.substr(0, 50));
+    EXPECT_EQ(read(sidecar()), "\"v1\"");
+
+    EXPECT_EQ(ensureModel(), Outcome::downloaded);
+    EXPECT_EQ(fileHeader(1, "Range"), "bytes=50-");
+    EXPECT_EQ(read(destination()), content_);
+}
+
+TEST_F(FileDownloaderTest, APartialFileWithoutAUsableValidatorStartsOver) {
+    write(partial(), "0123456789");
+    EXPECT_EQ(ensureModel(), Outcome::downloaded);
+    fs::remove(destination());
+    write(partial(), "0123456789");
+    write(sidecar(), " \n\t");
+    EXPECT_EQ(ensureModel(), Outcome::downloaded);
+    EXPECT_FALSE(fileHeader(0, "Range").has_value());
+    EXPECT_FALSE(fileHeader(1, "Range").has_value());
+    EXPECT_EQ(read(destination()), content_);
+}
+
+TEST_F(FileDownloaderTest, ACompletePartialFileIsUsedWithoutARequestUnlessItIsInvalid) {
+    write(partial(), content_);
+    write(sidecar(), "\"v1\"");
+    EXPECT_EQ(ensureModel(), Outcome::downloaded);
+    EXPECT_TRUE(hub_.requests().empty());
+    EXPECT_FALSE(fs::exists(sidecar()));
+
+    fs::remove(destination());
+    write(partial(), "<!DOCTYPE html>" + std::string(85, ' '));
+    write(sidecar(), "\"v1\"");
+    EXPECT_EQ(ensureModel(), Outcome::downloaded);
+    EXPECT_EQ(hub_.requests().size(), 1u);
+    EXPECT_FALSE(fileHeader(0, "Range").has_value());
+    EXPECT_EQ(read(destination()), content_);
+}
+
+TEST_F(FileDownloaderTest, AWeakETagFallsBackToLastModified) {
+    const std::string date = "Wed, 21 Oct 2015 07:28:00 GMT";
+    hub_.addFile(repo, "model.bin", content_, {.etag = "W/\"weak\"", .lastModified = date});
+    hub_.enqueue(resolve(), closeAfter(30));
+    EXPECT_THROW(downloadOnce(), platform::TransportError);
+    EXPECT_EQ(read(sidecar()), date);
+    EXPECT_EQ(ensureModel(), Outcome::downloaded);
+    EXPECT_EQ(fileHeader(1, "If-Range"), date);
+    EXPECT_EQ(read(destination()), content_);
+
+    fs::remove(destination());
+    hub_.addFile(repo, "model.bin", content_, {.etag = "W/\"weak\""});
+    hub_.enqueue(resolve(), closeAfter(30));
+    EXPECT_THROW(downloadOnce(), platform::TransportError);
+    EXPECT_FALSE(fs::exists(sidecar()));
+}
+
+TEST_F(FileDownloaderTest, ARefusedRangeDiscardsThePartialFileAndStartsOver) {
+    // The size is unknown, so a complete partial file is resumed, and the server refuses the range.
+    write(partial(), content_);
+    write(sidecar(), "\"v1\"");
+    auto result = ensureLater(-1);
+    advanceWhenParked(1s);
+    EXPECT_EQ(result.get(), Outcome::downloaded);
+    EXPECT_EQ(fileHeader(0, "Range"), "bytes=100-");
+    EXPECT_FALSE(fileHeader(1, "Range").has_value());
+    EXPECT_EQ(read(destination()), content_);
+    EXPECT_EQ(warnings("DownloadUtils"),
+              std::vector<std::string>{
+                  "Download attempt 1 for model.bin failed: Downloaded artifact for model.bin is "
+                  "invalid (server rejected resume range (416)); refusing to cache it.. "
+                  "Retrying in 1.0s."});
+}
+
+TEST_F(FileDownloaderTest, HTMLInsteadOfModelBytesIsNeverCached) {
+    hub_.enqueue(resolve(), body("\n<!DOCTYPE html><html>rate limited</html>", "application/octet-stream"));
+    hub_.enqueue(resolve(), body(content_, "text/HTML; charset=utf-8"));
+    auto result = ensureLater();
+    advanceWhenParked(1s);
+    advanceWhenParked(2s);
+    EXPECT_EQ(result.get(), Outcome::downloaded);
+    EXPECT_EQ(read(destination()), content_);
+    const auto lines = warnings("DownloadUtils");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("(response body begins with HTML markup)"), std::string::npos);
+    EXPECT_NE(lines[1].find("(server returned Content-Type: text/html; charset=utf-8)"), std::string::npos);
+}
+
+TEST_F(FileDownloaderTest, AWrongSizeFailsAfterEveryAttempt) {
+    auto result = ensureLater(120);
+    for (auto wait : {1s, 2s, 4s})
+        advanceWhenParked(wait);
+    const auto invalid = failure<DownloadError::InvalidArtifact>(result);
+    EXPECT_EQ(std::get<DownloadError::InvalidArtifact>(invalid).reason,
+              "size mismatch (expected 120 bytes, got 100)");
+    EXPECT_EQ(hub_.requests().size(), 4u);
+    EXPECT_FALSE(fs::exists(partial()));
+    EXPECT_FALSE(fs::exists(destination()));
+}
+
+TEST_F(FileDownloaderTest, RateLimitsHonourRetryAfterUpToThirtySeconds) {
+    hub_.enqueue(resolve(), status(429, {{"Retry-After", "120"}}));
+    auto result = ensureLater();
+    ASSERT_TRUE(clock_.waitForSleepers(1));
+    clock_.advance(29s);
+    EXPECT_EQ(hub_.requests().size(), 1u);
+    clock_.advance(1s);
+    EXPECT_EQ(result.get(), Outcome::downloaded);
+    EXPECT_EQ(warnings("DownloadUtils"),
+              std::vector<std::string>{
+                  "Download attempt 1 for model.bin failed: Hugging Face rate limit encountered: "
+                  "Rate limited while downloading model.bin (HTTP 429). Retrying in 30.0s (server "
+                  "Retry-After)."});
+}
+
+TEST_F(FileDownloaderTest, ServerErrorsAreRetriedAndClientErrorsAreNot) {
+    hub_.enqueue(resolve(), status(500));
+    hub_.enqueue(resolve(), status(503));
+    auto retried = ensureLater();
+    advanceWhenParked(1s);
+    advanceWhenParked(2s);
+    EXPECT_EQ(retried.get(), Outcome::downloaded);
+
+    fs::remove(destination());
+    hub_.enqueue(resolve(), status(404));
+    auto refused = ensureLater();
+    const auto failed = failure<DownloadError::DownloadFailed>(refused);
+    EXPECT_EQ(DownloadError(failed).errorDescription(),
+              "Failed to download model.bin: The server answered with HTTP status 404.");
+    EXPECT_EQ(hub_.requests().size(), 4u);
+}
+
+TEST_F(FileDownloaderTest, AStalledTransferIsCancelledByTheWatchdogAndResumed) {
+    hub_.enqueue(resolve(), stallAfter(40));
+    auto result = ensureLater(100, DownloadConfig::defaultConfig());
+    waitForBytes(40);
+    advanceWhenParked(120s); // the watchdog's first window
+    advanceWhenParked(1s);   // the back-off before the next attempt
+    EXPECT_EQ(result.get(), Outcome::downloaded);
+    EXPECT_EQ(read(destination()), content_);
+    EXPECT_EQ(fileHeader(1, "Range"), "bytes=40-");
+    const auto lines = warnings("DownloadUtils");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "Download of model.bin stalled (<1048576 bytes in 120s); cancelling for retry.");
+    EXPECT_EQ(lines[1],
+              "Download attempt 1 for model.bin failed: Download of model.bin stalled (no meaningful "
+              "progress for 120s); cancelled for retry.. Retrying in 1.0s.");
+}
+
+TEST_F(FileDownloaderTest, ATransferThatKeepsUpIsNotStalled) {
+    const std::int64_t size = 3 << 20;
+    hub_.addGeneratedFile(repo, "big.bin", size);
+    hub_.enqueue(resolve("big.bin"), stallAfter(2 << 20));
+    auto result = start([&] { return ensure({"big.bin", size}, DownloadConfig::defaultConfig()); });
+    waitForBytes(2 << 20);
+    advanceWhenParked(120s);
+    ASSERT_TRUE(clock_.waitForSleepers(1)); // watching the next window
+    hub_.releaseStalls();
+    EXPECT_EQ(result.get(), Outcome::downloaded);
+    EXPECT_EQ(hub_.requests().size(), 1u);
+    EXPECT_EQ(fs::file_size(modelsRoot() / "repo" / "big.bin"), static_cast<std::uintmax_t>(size));
+}
+
+TEST_F(FileDownloaderTest, WithStallDetectionOffNoWatchdogRuns) {
+    hub_.enqueue(resolve(), stallAfter(10));
+    auto result = ensureLater(100, DownloadConfig(1800, 0, 120, 4));
+    ASSERT_TRUE(hub_.waitForStalls(1));
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(clock_.sleeperCount(), 0u);
+    hub_.releaseStalls();
+    EXPECT_EQ(result.get(), Outcome::downloaded);
+}
+
+TEST_F(FileDownloaderTest, CancellingTheCallerEndsTheTransferWithoutARetry) {
+    hub_.enqueue(resolve(), stallAfter(10));
+    auto result = ensureLater();
+    waitForBytes(10);
+    stop_.request_stop();
+    try {
+        result.get();
+        FAIL() << "no error";
+    } catch (const platform::TransportError& error) {
+        EXPECT_EQ(error.kind(), platform::TransportError::Kind::cancelled);
+    }
+    EXPECT_EQ(read(partial()), content_.substr(0, 10));
+    EXPECT_EQ(hub_.requests().size(), 1u);
+
+    // Cancelled before it starts.
+    EXPECT_THROW(ensureModel(), sonqua::CancellationError);
+    EXPECT_EQ(hub_.requests().size(), 1u);
+}
+
+TEST_F(FileDownloaderTest, OfflineNothingIsTouched) {
+    sonqua::HFClient::setOfflineMode(true);
+    auto result = ensureLater();
+    EXPECT_EQ(
+        std::get<DownloadError::NetworkDisabled>(failure<DownloadError::NetworkDisabled>(result)).operation,
+        "download(model.bin)");
+    try {
+        FileDownloader::fetchData(*platform::URL::fromString(hub_.baseURL() + resolve()), "vocab", 4, 1.0,
+                                  context());
+        FAIL() << "no error";
+    } catch (const DownloadError& error) {
+        EXPECT_EQ(error.errorDescription(), "Sonqua offline mode: fetchFile(vocab) blocked");
+    }
+    EXPECT_TRUE(hub_.requests().empty());
+    EXPECT_FALSE(fs::exists(partial()));
+}
+
+TEST_F(FileDownloaderTest, SmallFilesAreFetchedWholeWithTheSameChecks) {
+    const auto url = *platform::URL::fromString(hub_.baseURL() + resolve());
+    EXPECT_EQ(FileDownloader::fetchData(url, "model", 4, 1.0, context()), content_);
+
+    hub_.enqueue(resolve(), status(503));
+    hub_.enqueue(resolve(), body("", "application/octet-stream"));
+    hub_.enqueue(resolve(), body("<html>", "application/octet-stream"));
+    auto result = start([&] { return FileDownloader::fetchData(url, "model", 4, 1.0, context()); });
+    for (auto wait : {1s, 2s, 4s})
+        advanceWhenParked(wait);
+    EXPECT_EQ(result.get(), content_);
+    const auto lines = warnings("DownloadUtils");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[1].find("(empty file)"), std::string::npos);
+    EXPECT_NE(lines[2].find("(response body begins with HTML markup)"), std::string::npos);
+}
+
+} // namespace

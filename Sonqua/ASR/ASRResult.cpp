@@ -1,6 +1,7 @@
 #include "Sonqua/ASR/ASRResult.h"
 
 #include "Sonqua/ASR/JsonFields.h"
+#include "Sonqua/Shared/ShortestFloat.h"
 
 namespace sonqua {
 
@@ -43,7 +44,7 @@ void to_json(ordered_json& json, const TokenTiming& timing) {
         {"tokenId", timing.tokenId},
         {"startTime", timing.startTime},
         {"endTime", timing.endTime},
-        {"confidence", JsonFields::shortestDouble(timing.confidence)},
+        {"confidence", shortestDouble(timing.confidence)},
     };
 }
 
@@ -60,7 +61,7 @@ void from_json(const ordered_json& json, TokenTiming& timing) {
 void to_json(ordered_json& json, const ASRResult& result) {
     json = ordered_json{
         {"text", result.text},
-        {"confidence", JsonFields::shortestDouble(result.confidence)},
+        {"confidence", shortestDouble(result.confidence)},
         {"duration", result.duration},
         {"processingTime", result.processingTime},
     };

@@ -37,8 +37,4 @@ std::string text(const nlohmann::ordered_json& json, const char* key) {
     return field.get<std::string>();
 }
 
-double shortestDouble(float value) {
-    return std::strtod(fmt::format("{}", value).c_str(), nullptr);
-}
-
 } // namespace sonqua::JsonFields

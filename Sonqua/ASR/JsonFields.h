@@ -12,7 +12,5 @@ namespace sonqua::JsonFields {
 double number(const nlohmann::ordered_json& json, const char* key);
 std::int64_t integer(const nlohmann::ordered_json& json, const char* key);
 std::string text(const nlohmann::ordered_json& json, const char* key);
-// A float written in its shortest decimal form, so 0.9f is 0.9 rather than 0.899999976158.
-double shortestDouble(float value);
 
 } // namespace sonqua::JsonFields

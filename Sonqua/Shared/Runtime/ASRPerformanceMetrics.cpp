@@ -1,5 +1,7 @@
 #include "Sonqua/Shared/Runtime/ASRPerformanceMetrics.h"
 
+#include "Sonqua/Shared/ShortestFloat.h"
+
 #include <cstdlib>
 
 #include <fmt/format.h>
@@ -7,11 +9,6 @@
 namespace sonqua {
 
 namespace {
-
-// The float's shortest decimal form, so 12.34f is written 12.34 rather than 12.340000152587890625.
-double shortestDouble(float value) {
-    return std::strtod(fmt::format("{}", value).c_str(), nullptr);
-}
 
 // A number under `key`; a missing key or another type (nlohmann would take a boolean) throws.
 template <class Number> void readNumber(const nlohmann::json& json, const char* key, Number& value) {

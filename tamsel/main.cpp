@@ -1,14 +1,22 @@
-#include <cstdio>
+// `tamsel`: the user's meetings and dictations in a terminal, read-only, or served to AI
+// assistants over MCP.
+#include <iostream>
+#include <string>
+#include <vector>
 
-#include <fmt/format.h>
+#include "tamsel/CommandLine.h"
+#include "tamsel/Startup.h"
 
-#include "Core/Store/ControlSocket.h"
-#include "Platform/Foundation/Bundle.h"
-
-// Until the commands arrive, the tool tells which version it is and which data folder it reads.
-int main() {
-    std::string version = platform::Bundle::main().shortVersion().value_or("dev");
-    fmt::print("tamsel {}\ndata folder: {}\n", version,
-               tamsel::ControlSocket::supportDirectoryPath().string());
-    return 0;
+int main(int argc, char** argv) {
+    using namespace tamsel::cli;
+    const Startup startup = Startup::make(argc > 0 ? argv[0] : nullptr);
+    std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    try {
+        int status = runCommand(startup, std::move(arguments), std::cout);
+        std::cout.flush();
+        return status;
+    } catch (const CommandFailure& failure) {
+        std::cerr << failure.message << '\n';
+        return failure.status;
+    }
 }

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+
+#include <fmt/format.h>
 
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/CharacterClass.h"
+#include "Platform/Text/DateFormatter.h"
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/UnicodeNormalization.h"
 #include "Platform/Text/Utf8.h"
@@ -28,6 +32,8 @@ bool isLetterOrNumber(std::string_view character) {
     return !scalars.empty() && platform::isAlphanumeric(scalars.front());
 }
 
+// The text lower-cased and cut into words at every character that is neither a letter
+// nor a number.
 std::vector<std::string> words(std::string_view text) {
     std::vector<std::string> result;
     std::string current;
@@ -43,6 +49,25 @@ std::vector<std::string> words(std::string_view text) {
         result.push_back(std::move(current));
     }
     return result;
+}
+
+// Whether `word` begins with `prefix` character by character, both in NFC: a byte
+// prefix that ends inside one of the word's characters ("e" of "é") is none.
+bool beginsWith(std::string_view word, std::string_view prefix) {
+    if (!word.starts_with(prefix)) {
+        return false;
+    }
+    if (word.size() == prefix.size()) {
+        return true;
+    }
+    return platform::graphemeCount(word.substr(0, prefix.size())) +
+               platform::graphemeCount(word.substr(prefix.size())) ==
+           platform::graphemeCount(word);
+}
+
+const platform::DateFormatter& dayFormatter() {
+    static const platform::DateFormatter formatter("yyyy-MM-dd", "en_US_POSIX");
+    return formatter;
 }
 
 } // namespace
@@ -78,6 +103,54 @@ std::string Ask::ftsQuery(const std::vector<std::string>& keywords) {
         query += '*';
     }
     return query;
+}
+
+std::int64_t Ask::score(std::string_view text, const std::vector<std::string>& keywords) {
+    if (keywords.empty()) {
+        return 0;
+    }
+    std::vector<std::string> prefixes;
+    for (const std::string& keyword : keywords) {
+        prefixes.push_back(platform::normalized(keyword, platform::NormalizationForm::nfc));
+    }
+    std::int64_t total = 0;
+    for (const std::string& word : words(platform::normalized(text, platform::NormalizationForm::nfc))) {
+        for (const std::string& prefix : prefixes) {
+            if (beginsWith(word, prefix)) {
+                ++total;
+            }
+        }
+    }
+    return total;
+}
+
+std::optional<platform::Date> Ask::startOfLocalDay(std::string_view day) {
+    return dayFormatter().date(day);
+}
+
+std::optional<platform::Date> Ask::startOfLocalDayAfter(std::string_view day) {
+    if (!startOfLocalDay(day)) {
+        return std::nullopt;
+    }
+    // The next day by the calendar, never by adding hours: local days last 23 to 25 hours.
+    const auto number = [&](std::size_t offset, std::size_t length) {
+        int value = 0;
+        for (char digit : day.substr(offset, length)) {
+            value = value * 10 + (digit - '0');
+        }
+        return value;
+    };
+    using namespace std::chrono;
+    const year_month_day next{sys_days{year{number(0, 4)} / month{static_cast<unsigned>(number(5, 2))} /
+                                       std::chrono::day{static_cast<unsigned>(number(8, 2))}} +
+                              days{1}};
+    return startOfLocalDay(fmt::format("{:04}-{:02}-{:02}", static_cast<int>(next.year()),
+                                       static_cast<unsigned>(next.month()),
+                                       static_cast<unsigned>(next.day())));
+}
+
+std::string Ask::todayString(const platform::Date& date) {
+    return dayFormatter().string(date);
 }
 
 } // namespace tamsel

@@ -13,7 +13,7 @@ const char* describe(ReadOnlyError::Case value) {
     case ReadOnlyError::olderThanData:
         break;
     }
-    return "This tamsel is older than your Tamsel Voice data. Use the one inside Tamsel Voice.app.";
+    return "This tamsel is older than your Tamsel Voice data. Use the one installed with Tamsel Voice.";
 }
 
 } // namespace

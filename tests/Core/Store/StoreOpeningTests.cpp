@@ -126,7 +126,7 @@ TEST(StoreOpeningTests, ReadOnlyOpeningRefusesAFileWhoseMigrationsDifferFromThis
     editFile(file, "INSERT INTO schema_migrations (identifier) VALUES ('v13')");
     EXPECT_EQ(readOnlyFailure(folder), ReadOnlyError::olderThanData);
     EXPECT_EQ(std::string(ReadOnlyError(ReadOnlyError::olderThanData).what()),
-              "This tamsel is older than your Tamsel Voice data. Use the one inside Tamsel Voice.app.");
+              "This tamsel is older than your Tamsel Voice data. Use the one installed with Tamsel Voice.");
 }
 
 TEST(StoreOpeningTests, AReadOnlyStoreReadsWhatTheAppWroteAndWritesNothing) {

@@ -1,0 +1,156 @@
+#include "Core/Dictation/Fillers.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "Platform/Text/CaseMapping.h"
+#include "Platform/Text/CharacterClass.h"
+#include "Platform/Text/Graphemes.h"
+#include "Platform/Text/Utf8.h"
+
+namespace tamsel {
+
+namespace {
+
+constexpr std::array<std::string_view, 9> fillers{"um",  "uh",  "umm",    "uhh", "er",
+                                                  "erm", "hmm", "mm-hmm", "mhm"};
+constexpr std::array<std::string_view, 2> allowedRepeats{"had had", "that that"};
+
+// A character counts as a letter or number by its first scalar. (Letters, marks and
+// numbers: a cluster starts with a mark only when the mark stands alone.)
+bool isWordCharacter(std::string_view character) {
+    std::vector<char32_t> scalars = platform::codePoints(character);
+    return !scalars.empty() && platform::isAlphanumeric(scalars.front());
+}
+
+struct Token {
+    std::string prefix;
+    std::string core;
+    std::string suffix;
+
+    std::string text() const { return prefix + core + suffix; }
+};
+
+Token splitToken(std::string_view token) {
+    std::vector<std::string> characters = platform::graphemes(token);
+    auto first = std::find_if(characters.begin(), characters.end(),
+                              [](const std::string& character) { return isWordCharacter(character); });
+    Token result;
+    if (first == characters.end()) {
+        result.prefix = std::string(token);
+        return result;
+    }
+    auto last = std::find_if(characters.rbegin(), characters.rend(), [](const std::string& character) {
+                    return isWordCharacter(character);
+                }).base();
+    for (auto character = characters.begin(); character != characters.end(); ++character) {
+        std::string& part = character < first  ? result.prefix
+                            : character < last ? result.core
+                                               : result.suffix;
+        part += *character;
+    }
+    return result;
+}
+
+std::vector<std::string> whitespaceSeparatedTokens(std::string_view text) {
+    std::vector<std::string> tokens;
+    std::string current;
+    for (char32_t scalar : platform::codePoints(text)) {
+        if (platform::isWhitespace(scalar)) {
+            if (!current.empty()) {
+                tokens.push_back(std::move(current));
+                current.clear();
+            }
+        } else {
+            platform::appendUtf8(current, scalar);
+        }
+    }
+    if (!current.empty()) {
+        tokens.push_back(std::move(current));
+    }
+    return tokens;
+}
+
+bool endsWithComma(const std::string& token) {
+    return !token.empty() && token.back() == ',';
+}
+
+void removeTrailingComma(std::string& token) {
+    if (endsWithComma(token)) {
+        token.pop_back();
+    }
+}
+
+// Lower case by the character's own properties: a lower-case scalar, or a cased
+// character that lower-casing leaves alone.
+bool isLowercaseCharacter(std::string_view character) {
+    std::vector<char32_t> scalars = platform::codePoints(character);
+    if (scalars.size() == 1 && platform::isLowercase(scalars.front())) {
+        return true;
+    }
+    return platform::lowercased(character) == character && platform::uppercased(character) != character;
+}
+
+} // namespace
+
+std::string Fillers::strip(std::string_view text) {
+    std::vector<std::string> output;
+    // The lower-cased core of each output token, for the repeat test.
+    std::vector<std::string> outputCores;
+    bool capitalizeNext = false;
+    bool droppedFiller = false;
+
+    for (const std::string& word : whitespaceSeparatedTokens(text)) {
+        Token token = splitToken(word);
+        std::string core = platform::lowercased(token.core);
+
+        if (token.prefix.empty() && std::ranges::find(fillers, core) != fillers.end()) {
+            if (output.empty()) {
+                capitalizeNext = true;
+            } else {
+                droppedFiller = true;
+                std::string lastSuffix = splitToken(output.back()).suffix;
+                if (lastSuffix.find_first_of(".?!") != std::string::npos) {
+                    capitalizeNext = true;
+                }
+            }
+            continue;
+        }
+
+        if (droppedFiller) {
+            removeTrailingComma(output.back());
+        }
+        if (!output.empty() && outputCores.back() == core &&
+            std::ranges::find(allowedRepeats, outputCores.back() + " " + core) == allowedRepeats.end()) {
+            removeTrailingComma(output.back());
+            output.back() += token.suffix;
+            droppedFiller = false;
+            continue;
+        }
+        if (capitalizeNext && !token.core.empty()) {
+            std::string_view first = platform::firstGrapheme(token.core);
+            if (isLowercaseCharacter(first)) {
+                token.core = platform::uppercasedFirstCharacter(token.core);
+            }
+        }
+        output.push_back(token.text());
+        outputCores.push_back(platform::lowercased(token.core));
+        capitalizeNext = false;
+        droppedFiller = false;
+    }
+    if (droppedFiller && !output.empty()) {
+        removeTrailingComma(output.back());
+    }
+
+    std::string result;
+    for (const std::string& token : output) {
+        if (!result.empty()) {
+            result += ' ';
+        }
+        result += token;
+    }
+    return result;
+}
+
+} // namespace tamsel

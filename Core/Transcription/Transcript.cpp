@@ -1,0 +1,299 @@
+#include "Core/Transcription/Transcript.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <unordered_map>
+
+#include "Core/Dictation/Fillers.h"
+#include "Core/Model/TimeLabel.h"
+#include "Core/Model/Trimming.h"
+#include "Core/Model/Vocabulary.h"
+#include "Platform/Text/DateFormatter.h"
+#include "Platform/Text/SpellChecker.h"
+
+namespace tamsel {
+
+namespace {
+
+// Beyond this distance a speaker turn does not claim a word that falls outside it.
+constexpr std::int64_t nearestTurnReachMs = 1000;
+
+struct Span {
+    std::int64_t startMs = 0;
+    std::int64_t endMs = 0;
+};
+
+// The others channel's speech: its spans by start, and its words' starts by key.
+class CallAudio {
+public:
+    explicit CallAudio(const std::vector<Segment>& segments) {
+        for (const Segment& segment : segments) {
+            if (segment.channel != Segment::Channel::others) {
+                continue;
+            }
+            spans_.push_back(Span{segment.startMs, segment.endMs});
+            for (const Word& word : segment.words) {
+                wordStarts_[Transcript::normalize(word.text)].push_back(word.startMs);
+            }
+        }
+        std::stable_sort(spans_.begin(), spans_.end(), [](const Span& first, const Span& second) {
+            return first.startMs < second.startMs;
+        });
+        for (auto& [key, starts] : wordStarts_) {
+            std::sort(starts.begin(), starts.end());
+        }
+        std::int64_t furthest = 0;
+        for (std::size_t index = 0; index < spans_.size(); ++index) {
+            furthest = index == 0 ? spans_[index].endMs : std::max(furthest, spans_[index].endMs);
+            furthestEnd_.push_back(furthest);
+        }
+    }
+
+    bool hasEcho(const Word& word, std::int64_t windowMs) const {
+        auto found = wordStarts_.find(Transcript::normalize(word.text));
+        if (found == wordStarts_.end()) {
+            return false;
+        }
+        const std::vector<std::int64_t>& starts = found->second;
+        auto nearest = std::lower_bound(starts.begin(), starts.end(), word.startMs - windowMs);
+        return nearest != starts.end() && *nearest <= word.startMs + windowMs;
+    }
+
+    // How much of [startMs, endMs] the call's spans cover, each moment counted once.
+    std::int64_t coveredMs(std::int64_t startMs, std::int64_t endMs) const {
+        // The first span that can reach into the segment: the running furthest end
+        // grows with the index, so it can be bisected.
+        auto first = std::upper_bound(furthestEnd_.begin(), furthestEnd_.end(), startMs);
+        std::int64_t covered = 0;
+        std::int64_t coveredThrough = startMs;
+        for (auto index = static_cast<std::size_t>(first - furthestEnd_.begin()); index < spans_.size();
+             ++index) {
+            const Span& span = spans_[index];
+            if (span.startMs > endMs || coveredThrough >= endMs) {
+                break;
+            }
+            std::int64_t from = std::max(span.startMs, coveredThrough);
+            std::int64_t to = std::min(span.endMs, endMs);
+            if (to > from) {
+                covered += to - from;
+                coveredThrough = to;
+            }
+        }
+        return covered;
+    }
+
+private:
+    std::vector<Span> spans_;
+    std::vector<std::int64_t> furthestEnd_;
+    std::unordered_map<std::string, std::vector<std::int64_t>> wordStarts_;
+};
+
+std::string joinedTexts(const std::vector<Word>& words) {
+    std::string text;
+    for (const Word& word : words) {
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text += word.text;
+    }
+    return text;
+}
+
+// A segment's words; one standing for the whole segment when it has none.
+std::vector<Word> wordsOf(const Segment& segment) {
+    if (segment.words.empty()) {
+        return {Word{segment.text, segment.startMs, segment.endMs}};
+    }
+    return segment.words;
+}
+
+struct Run {
+    std::optional<std::int64_t> speaker;
+    std::vector<Word> words;
+};
+
+std::optional<std::int64_t> speakerAt(std::int64_t midpoint, const std::vector<SpeakerTurn>& speakerTurns) {
+    for (const SpeakerTurn& turn : speakerTurns) {
+        if (turn.speaker >= 0 && turn.startMs <= midpoint && midpoint < turn.endMs) {
+            return turn.speaker;
+        }
+    }
+    std::optional<std::int64_t> nearest;
+    std::int64_t nearestDistance = nearestTurnReachMs + 1;
+    for (const SpeakerTurn& turn : speakerTurns) {
+        if (turn.speaker < 0) {
+            continue;
+        }
+        std::int64_t distance =
+            std::min(std::llabs(turn.startMs - midpoint), std::llabs(turn.endMs - midpoint));
+        if (distance < nearestDistance) {
+            nearestDistance = distance;
+            nearest = turn.speaker;
+        }
+    }
+    return nearest;
+}
+
+std::vector<Run> speakerRuns(const Segment& segment, const std::vector<SpeakerTurn>& speakerTurns,
+                             std::optional<std::int64_t>& carry) {
+    std::vector<Run> runs;
+    for (const Word& word : wordsOf(segment)) {
+        std::int64_t midpoint = (word.startMs + word.endMs) / 2;
+        std::optional<std::int64_t> speaker = speakerAt(midpoint, speakerTurns);
+        if (!speaker) {
+            speaker = carry;
+        }
+        if (runs.empty() || runs.back().speaker != speaker) {
+            runs.push_back(Run{speaker, {}});
+        }
+        runs.back().words.push_back(word);
+        carry = speaker;
+    }
+    return runs;
+}
+
+const platform::DateFormatter& meetingDateFormatter() {
+    static const platform::DateFormatter formatter(platform::DateFormatter::Style::longStyle,
+                                                   platform::DateFormatter::Style::shortStyle);
+    return formatter;
+}
+
+std::int64_t durationMs(const platform::Date& from, const platform::Date& to) {
+    // Truncated toward zero, as integer division of the duration does.
+    return std::chrono::duration_cast<std::chrono::milliseconds>(to.timePoint() - from.timePoint()).count();
+}
+
+} // namespace
+
+std::string Transcript::Turn::label() const {
+    if (channel == Segment::Channel::you) {
+        return "You";
+    }
+    return speaker ? "Speaker " + std::to_string(*speaker + 1) : "Others";
+}
+
+std::string Transcript::normalize(std::string_view text) {
+    return Vocabulary::matchKey(text);
+}
+
+std::string Transcript::mmss(std::int64_t milliseconds) {
+    return timeLabel(milliseconds);
+}
+
+std::vector<Segment> Transcript::dedupe(const std::vector<Segment>& segments, std::int64_t windowMs) {
+    CallAudio callAudio(segments);
+    std::vector<Segment> kept;
+    for (const Segment& segment : segments) {
+        if (segment.channel == Segment::Channel::others) {
+            kept.push_back(segment);
+            continue;
+        }
+        std::vector<Word> remaining;
+        for (const Word& word : segment.words) {
+            if (!callAudio.hasEcho(word, windowMs)) {
+                remaining.push_back(word);
+            }
+        }
+        if (remaining.empty()) {
+            continue;
+        }
+        std::size_t echoes = segment.words.size() - remaining.size();
+        if (echoes * 2 >= segment.words.size()) {
+            std::int64_t length = std::max<std::int64_t>(segment.endMs - segment.startMs, 1);
+            // Covered at least 80 %, in integers.
+            if (callAudio.coveredMs(segment.startMs, segment.endMs) * 10 >= length * 8) {
+                continue;
+            }
+        }
+        Segment rebuilt = segment;
+        rebuilt.text = joinedTexts(remaining);
+        rebuilt.words = std::move(remaining);
+        kept.push_back(std::move(rebuilt));
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const Segment& first, const Segment& second) {
+        return first.startMs < second.startMs;
+    });
+    return kept;
+}
+
+std::vector<Transcript::Turn> Transcript::turns(const std::vector<Segment>& segments,
+                                                const std::vector<VocabularyEntry>& entries,
+                                                const std::vector<SpeakerTurn>& speakerTurns) {
+    std::vector<Turn> result;
+    std::optional<std::int64_t> carry;
+    for (const Segment& segment : dedupe(segments, echoWindowMs)) {
+        std::vector<Run> runs;
+        if (segment.channel == Segment::Channel::others && !speakerTurns.empty()) {
+            runs = speakerRuns(segment, speakerTurns, carry);
+        } else {
+            runs.push_back(Run{std::nullopt, wordsOf(segment)});
+        }
+        for (const Run& run : runs) {
+            if (run.words.empty()) {
+                continue;
+            }
+            std::string text = joinedTexts(run.words);
+            if (!result.empty() && result.back().channel == segment.channel &&
+                result.back().speaker == run.speaker) {
+                result.back().text += ' ';
+                result.back().text += text;
+                result.back().endMs = run.words.back().endMs;
+            } else {
+                result.push_back(Turn{segment.channel, run.speaker, run.words.front().startMs,
+                                      run.words.back().endMs, std::move(text)});
+            }
+        }
+    }
+    for (Turn& turn : result) {
+        turn.text = Fillers::strip(turn.text);
+        // Without entries there is nothing to replace, and no dictionary to load.
+        if (!entries.empty()) {
+            turn.text = Vocabulary::apply(turn.text, entries, platform::SpellChecker::system());
+        }
+    }
+    return result;
+}
+
+std::string Transcript::markdown(const Meeting& meeting, const std::vector<Segment>& segments,
+                                 const std::optional<std::string>& notes,
+                                 const std::vector<VocabularyEntry>& entries,
+                                 const std::vector<SpeakerTurn>& speakerTurns,
+                                 const std::vector<std::string>& headers, const std::optional<Range>& range) {
+    std::string text = "# " + meeting.title + "\n";
+    text += meetingDateFormatter().string(meeting.startedAt);
+    if (meeting.endedAt) {
+        text += " \u00B7 " + mmss(durationMs(meeting.startedAt, *meeting.endedAt));
+    }
+    text += "\n";
+    if (!meeting.attendees.empty()) {
+        text += "With: ";
+        for (std::size_t index = 0; index < meeting.attendees.size(); ++index) {
+            text += (index > 0 ? ", " : "") + meeting.attendees[index];
+        }
+        text += "\n";
+    }
+    for (const std::string& header : headers) {
+        text += header + "\n";
+    }
+    if (notes && !trimmingWhitespaceAndNewlines(*notes).empty()) {
+        text += "\n## Notes\n" + *notes + "\n";
+    }
+    text += "\n## Transcript\n";
+
+    std::vector<Turn> shown = turns(segments, entries, speakerTurns);
+    if (range) {
+        std::erase_if(shown, [&](const Turn& turn) {
+            return turn.endMs < range->fromMs || (range->toMs && turn.startMs > *range->toMs);
+        });
+        if (shown.empty()) {
+            text += "\nNo speech in this range.\n";
+        }
+    }
+    for (const Turn& turn : shown) {
+        text += "\n**" + turn.label() + "** (" + mmss(turn.startMs) + ")\n" + turn.text + "\n";
+    }
+    return text;
+}
+
+} // namespace tamsel

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Times `tamsel search` as a whole process (start-up, read-only opening, retrieval,
+# formatting) on the generated 2,000-meeting store, beside the same full-text query
+# run by the sqlite3 shell on the same file.
+#
+#     bench/tamsel/search-vs-sqlite.sh [runs]     (default 20)
+#
+# Uses the "default" build tree; BUILD_DIR overrides it.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+build="${BUILD_DIR:-$root/build/default}"
+runs="${1:-20}"
+query_words=(budget review)
+match='budget* OR review*'
+
+if [ -z "${BUILD_DIR:-}" ]; then
+    (cd "$root" && cmake --preset default >/dev/null && cmake --build --preset default --target tamsel tamsel_bench_store >/dev/null)
+fi
+command -v sqlite3 >/dev/null || { echo "search-vs-sqlite: the sqlite3 shell is missing (scripts/install-deps)" >&2; exit 1; }
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+data="$work/data/com.tamselvoice.app.dev"
+echo "generating the store (2,000 meetings)..." >&2
+"$build/bench/tamsel/tamsel_bench_store" "$data"
+store="$data/tamsel.sqlite"
+
+# The candidate query of the tool's search, as it reaches SQLite.
+sql="SELECT meeting.id AS id, min(search_index.rank) AS best FROM search_index
+     JOIN meeting ON meeting.id = search_index.ref_id
+     WHERE search_index MATCH '$match' AND search_index.kind = 'meeting' AND meeting.state = 'ready'
+     GROUP BY meeting.id ORDER BY best LIMIT 5;"
+
+# Milliseconds per run of "$@", median and mean over $runs runs after one warm-up.
+time_runs() {
+    "$@" >/dev/null
+    local times=()
+    for _ in $(seq "$runs"); do
+        local start end
+        start=$(date +%s%N)
+        "$@" >/dev/null
+        end=$(date +%s%N)
+        times+=($(( (end - start) / 1000 )))
+    done
+    printf '%s\n' "${times[@]}" | sort -n | awk '{ t[NR] = $1; sum += $1 }
+        END { printf "median %.1f ms, mean %.1f ms, min %.1f ms", t[int((NR + 1) / 2)] / 1000, sum / NR / 1000, t[1] / 1000 }'
+}
+
+tamsel_search() { XDG_DATA_HOME="$work/data" "$build/tamsel/tamsel" search "${query_words[@]}"; }
+# Start-up and read-only opening alone, for scale.
+tamsel_list() { XDG_DATA_HOME="$work/data" "$build/tamsel/tamsel" meetings --limit 1; }
+sqlite_query() { sqlite3 -readonly "$store" "$sql"; }
+
+passages=$(tamsel_search | grep -c '^### ' || true)
+echo "tamsel search ${query_words[*]} ($passages passages): $(time_runs tamsel_search)"
+echo "sqlite3 MATCH '$match' (5 ids):       $(time_runs sqlite_query)"
+echo "tamsel meetings --limit 1 (start-up):    $(time_runs tamsel_list)"

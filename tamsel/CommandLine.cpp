@@ -1,0 +1,255 @@
+#include "tamsel/CommandLine.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+
+#include "Core/Cloud/AskSearch.h"
+#include "Core/Model/Ask.h"
+#include "Core/Store/ReadOnlyError.h"
+#include "Platform/Text/Graphemes.h"
+#include "tamsel/MCPServer.h"
+#include "tamsel/StoreFailure.h"
+
+namespace tamsel::cli {
+
+namespace {
+
+constexpr std::int64_t defaultLimit = 20;
+
+std::string joinedWords(const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& word : words) {
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text += word;
+    }
+    return text;
+}
+
+std::string unknownOption(const std::string& word) {
+    return "Unknown option " + word + ". Run `tamsel help`.";
+}
+
+// The query of the remaining words, refused when no word of it can be searched for.
+std::string searchQuery(const std::vector<std::string>& words) {
+    std::string query = joinedWords(words);
+    if (Ask::keywords(query).empty()) {
+        fail("Search needs at least one word that isn't a stopword.", ExitStatus::usage);
+    }
+    return query;
+}
+
+int search(const Startup& startup, std::vector<std::string>& words, std::ostream& output) {
+    std::optional<std::string> after = day(flag("--after", words), "--after");
+    std::optional<std::string> before = day(flag("--before", words), "--before");
+    std::optional<std::string> title = flag("--title", words);
+    rejectOptions(words);
+    if (words.empty()) {
+        fail("Search needs words to look for.", ExitStatus::usage);
+    }
+    AskSearch request{searchQuery(words), after, before, title};
+    Library library = openLibrary(startup.dataDirectory);
+    try {
+        output << library.searchMeetings(request);
+    } catch (const std::exception& error) {
+        report(error);
+    }
+    return ExitStatus::success;
+}
+
+int meetings(const Startup& startup, std::vector<std::string>& words, std::ostream& output) {
+    std::optional<std::string> limit = flag("--limit", words);
+    std::optional<std::string> after = day(flag("--after", words), "--after");
+    std::optional<std::string> before = day(flag("--before", words), "--before");
+    rejectExtra(words);
+    std::int64_t count = whole(limit, "--limit");
+    Library library = openLibrary(startup.dataDirectory);
+    try {
+        output << library.listMeetings(count, after, before);
+    } catch (const std::exception& error) {
+        report(error);
+    }
+    return ExitStatus::success;
+}
+
+int dictations(const Startup& startup, std::vector<std::string>& words, std::ostream& output) {
+    std::optional<std::string> limit = flag("--limit", words);
+    std::optional<std::string> since = day(flag("--since", words), "--since");
+    rejectOptions(words);
+    std::int64_t count = whole(limit, "--limit");
+    std::optional<std::string> query;
+    if (!words.empty()) {
+        query = searchQuery(words);
+    }
+    Library library = openLibrary(startup.dataDirectory);
+    try {
+        output << library.listDictations(count, query, since);
+    } catch (const std::exception& error) {
+        report(error);
+    }
+    return ExitStatus::success;
+}
+
+int meeting(const Startup& startup, std::vector<std::string>& words, std::ostream& output) {
+    std::optional<std::string> from = flag("--from", words);
+    std::optional<std::string> to = flag("--to", words);
+    rejectOptions(words);
+    try {
+        Library::range(from, to);
+    } catch (const std::exception& error) {
+        report(error);
+    }
+    std::optional<platform::UUID> id;
+    if (words.size() == 1) {
+        id = platform::UUID::fromString(words.front());
+        if (!id) {
+            fail("Not a meeting id: " + words.front() + ".", ExitStatus::usage);
+        }
+    } else if (words.size() > 1) {
+        fail("Meeting takes one id.", ExitStatus::usage);
+    }
+    Library library = openLibrary(startup.dataDirectory);
+    try {
+        output << library.getMeeting(id, 0, std::nullopt, from, to);
+    } catch (const std::exception& error) {
+        report(error);
+    }
+    return ExitStatus::success;
+}
+
+} // namespace
+
+// Descriptions start in the 48th column; synopses too long for it put theirs on the
+// next line.
+const std::string help =
+    "usage: tamsel <command>\n"
+    "\n"
+    "  search <words\u2026> [--after YYYY-MM-DD] [--before YYYY-MM-DD] [--title <text>]\n"
+    "                                               find moments across your meetings\n"
+    "  meetings [--limit N] [--after YYYY-MM-DD] [--before YYYY-MM-DD]\n"
+    "                                               list meetings, newest first\n"
+    "  meeting [<id>] [--from <time>] [--to <time>] one meeting as markdown, or just that span\n"
+    "                                               of the call (seconds, m:ss, or h:mm:ss)\n"
+    "  dictations [<words\u2026>] [--limit N] [--since YYYY-MM-DD]\n"
+    "                                               recent dictations, or those with these words\n"
+    "  mcp                                          run the MCP server on stdin and stdout\n"
+    "  help | -h | --help                           this text\n"
+    "\n"
+    "Reads your Tamsel Voice data on this computer. Sends nothing anywhere.";
+
+int runCommand(const Startup& startup, std::vector<std::string> arguments, std::ostream& output) {
+    if (arguments.empty()) {
+        fail(help, ExitStatus::usage);
+    }
+    const std::string command = arguments.front();
+    arguments.erase(arguments.begin());
+
+    if (command == "help" || command == "-h" || command == "--help") {
+        output << help << "\nData: " << startup.dataDirectory.lexically_normal().string() << "\n";
+        return ExitStatus::success;
+    }
+    if (command == "mcp") {
+        rejectExtra(arguments);
+        output.flush();
+        MCPServer::run(startup.dataDirectory, startup.version);
+        return ExitStatus::success;
+    }
+    if (command == "search") {
+        return search(startup, arguments, output);
+    }
+    if (command == "meetings") {
+        return meetings(startup, arguments, output);
+    }
+    if (command == "dictations") {
+        return dictations(startup, arguments, output);
+    }
+    if (command == "meeting") {
+        return meeting(startup, arguments, output);
+    }
+    fail("Unknown command " + command + ". Run `tamsel help`.", ExitStatus::usage);
+}
+
+std::optional<std::string> flag(std::string_view name, std::vector<std::string>& words) {
+    auto found = std::find(words.begin(), words.end(), name);
+    if (found == words.end()) {
+        return std::nullopt;
+    }
+    if (found + 1 == words.end()) {
+        fail(std::string(name) + " needs a value.", ExitStatus::usage);
+    }
+    std::string value = *(found + 1);
+    words.erase(found, found + 2);
+    return value;
+}
+
+void rejectExtra(const std::vector<std::string>& words) {
+    if (words.empty()) {
+        return;
+    }
+    const std::string& word = words.front();
+    if (word.starts_with("-")) {
+        fail(unknownOption(word), ExitStatus::usage);
+    }
+    fail("Unexpected argument " + word + ". Run `tamsel help`.", ExitStatus::usage);
+}
+
+void rejectOptions(const std::vector<std::string>& words) {
+    for (const std::string& word : words) {
+        if (word.starts_with("-")) {
+            fail(unknownOption(word), ExitStatus::usage);
+        }
+    }
+}
+
+std::optional<std::string> day(const std::optional<std::string>& value, std::string_view name) {
+    if (value && (platform::graphemeCount(*value) != 10 || !Ask::startOfLocalDay(*value))) {
+        fail(std::string(name) + " needs a YYYY-MM-DD day.", ExitStatus::usage);
+    }
+    return value;
+}
+
+std::int64_t whole(const std::optional<std::string>& value, std::string_view name) {
+    if (!value) {
+        return defaultLimit;
+    }
+    std::string_view digits = *value;
+    // from_chars takes a minus sign but no plus sign.
+    if (digits.starts_with('+')) {
+        digits.remove_prefix(1);
+        if (digits.starts_with('-')) {
+            digits = {};
+        }
+    }
+    std::int64_t number = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) {
+        fail(std::string(name) + " needs a whole number.", ExitStatus::usage);
+    }
+    return number;
+}
+
+void fail(const std::string& message, int status) {
+    throw CommandFailure{message, status};
+}
+
+void report(const std::exception& error) {
+    if (const auto* refused = dynamic_cast<const LibraryError*>(&error)) {
+        fail(refused->what(),
+             refused->value() == LibraryError::notFound ? ExitStatus::notFound : ExitStatus::usage);
+    }
+    fail(StoreFailure::readingFailed(error), ExitStatus::unreadable);
+}
+
+Library openLibrary(const std::filesystem::path& dataDirectory) {
+    try {
+        return Library(Store::readOnlyAt(dataDirectory));
+    } catch (const ReadOnlyError& error) {
+        fail(error.what(), ExitStatus::unreadable);
+    } catch (const std::exception& error) {
+        fail(std::string("Can't read the Tamsel Voice store: ") + error.what(), ExitStatus::unreadable);
+    }
+}
+
+} // namespace tamsel::cli

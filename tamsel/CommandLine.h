@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tamsel/Library.h"
+#include "tamsel/Startup.h"
+
+namespace tamsel::cli {
+
+// How a run of `tamsel` ended.
+namespace ExitStatus {
+inline constexpr int success = 0;
+// A wrong command line, or a request the library refused.
+inline constexpr int usage = 1;
+inline constexpr int notFound = 2;
+// The store cannot be opened or read.
+inline constexpr int unreadable = 3;
+} // namespace ExitStatus
+
+// Ends a command: the message goes to standard error as one line, and the process
+// exits with the status.
+struct CommandFailure {
+    std::string message;
+    int status = ExitStatus::usage;
+};
+
+// The usage text, without a final newline.
+extern const std::string help;
+
+// Runs the command named by the first of `arguments` (the words after the program
+// name), writing its output to `output`; the exit status. Throws CommandFailure.
+int runCommand(const Startup& startup, std::vector<std::string> arguments, std::ostream& output);
+
+// The value of the first `name` among `words`, taking both words out; absent when the
+// option is not there.
+std::optional<std::string> flag(std::string_view name, std::vector<std::string>& words);
+// Refuses any word left over.
+void rejectExtra(const std::vector<std::string>& words);
+// Refuses any word left over that looks like an option.
+void rejectOptions(const std::vector<std::string>& words);
+// The value unchanged when it is a "YYYY-MM-DD" day.
+std::optional<std::string> day(const std::optional<std::string>& value, std::string_view name);
+// The value as a signed 64-bit integer; 20 when absent.
+std::int64_t whole(const std::optional<std::string>& value, std::string_view name);
+[[noreturn]] void fail(const std::string& message, int status);
+// A failed library call, as a failure with its message and status.
+[[noreturn]] void report(const std::exception& error);
+Library openLibrary(const std::filesystem::path& dataDirectory);
+
+} // namespace tamsel::cli

@@ -1,0 +1,314 @@
+#include "tamsel/Library.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "Core/Cloud/AskRetrieval.h"
+#include "Core/Model/Ask.h"
+#include "Platform/Text/Graphemes.h"
+
+namespace tamsel::cli {
+
+namespace {
+
+constexpr std::int64_t minimumLimit = 1;
+constexpr std::int64_t maximumLimit = 200;
+constexpr std::string_view noStopwordsMessage = "Search needs at least one word that isn't a stopword.";
+
+std::int64_t clamped(std::int64_t limit) {
+    return std::clamp(limit, minimumLimit, maximumLimit);
+}
+
+std::optional<platform::Date> startOf(const std::optional<std::string>& day) {
+    return day ? Ask::startOfLocalDay(*day) : std::nullopt;
+}
+
+std::optional<platform::Date> endOf(const std::optional<std::string>& day) {
+    return day ? Ask::startOfLocalDayAfter(*day) : std::nullopt;
+}
+
+std::int64_t durationMs(const platform::Date& from, const platform::Date& to) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(to.timePoint() - from.timePoint()).count();
+}
+
+std::string joined(const std::vector<std::string>& items, std::string_view separator) {
+    std::string text;
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        if (index > 0) {
+            text += separator;
+        }
+        text += items[index];
+    }
+    return text;
+}
+
+std::string meetingLine(const MeetingRow& row) {
+    std::string line = Library::stamp().string(row.startedAt) + "  " + row.title;
+    if (!row.source.empty()) {
+        line += "  (" + row.source + ")";
+    }
+    if (row.lifecycle.state == Meeting::State::recording) {
+        line += "  (recording)";
+    } else if (row.lifecycle.state == Meeting::State::processing) {
+        line += "  (processing)";
+    }
+    if (row.endedAt) {
+        line += "  " + Transcript::mmss(durationMs(row.startedAt, *row.endedAt));
+    }
+    if (!row.attendees.empty()) {
+        line += "  with " + joined(row.attendees, ", ");
+    }
+    return line + "  " + row.id.uuidString();
+}
+
+std::string_view cleanupWord(CleanupOutcome outcome) {
+    switch (outcome.value()) {
+    case CleanupOutcome::notAttempted:
+        return "not attempted";
+    case CleanupOutcome::used:
+        return "used";
+    case CleanupOutcome::missed:
+        return "missed";
+    case CleanupOutcome::failed:
+        break;
+    }
+    return "failed";
+}
+
+std::string dictationBlock(const Dictation& dictation) {
+    std::string block = Library::stamp().string(dictation.createdAt) + "  " +
+                        dictation.targetBundleID.value_or("unknown app");
+    if (dictation.cleanup) {
+        block += "  cleanup: ";
+        block += cleanupWord(*dictation.cleanup);
+        if (dictation.cleanupMs) {
+            block += fmt::format(" ({} ms)", *dictation.cleanupMs);
+        }
+    }
+    block += "\n" + dictation.text() + "\n";
+    if (dictation.cleanText && *dictation.cleanText != dictation.rawText) {
+        block += "raw: " + dictation.rawText + "\n";
+    }
+    return block;
+}
+
+bool isNewline(std::string_view character) {
+    return !character.empty() && character.back() == '\n';
+}
+
+// The page of `markdown` from character `offset`, cut after the last line end within
+// `pageLimit` characters; `continuation` is told the offset the next page starts at.
+std::string page(const std::string& markdown, std::int64_t offset, std::int64_t pageLimit,
+                 const std::string& continuation) {
+    if (offset < 0) {
+        throw LibraryError(LibraryError::usage, "Offset must be zero or more.");
+    }
+    const std::vector<std::string> characters = platform::graphemes(markdown);
+    const auto count = static_cast<std::int64_t>(characters.size());
+    if (offset > count) {
+        throw LibraryError(LibraryError::usage,
+                           fmt::format("Offset {} is past the end ({} characters).", offset, count));
+    }
+    std::string text;
+    if (pageLimit >= count - offset) {
+        for (std::int64_t index = offset; index < count; ++index) {
+            text += characters[static_cast<std::size_t>(index)];
+        }
+        return text;
+    }
+    const std::int64_t windowEnd = offset + std::max<std::int64_t>(pageLimit, 0);
+    std::int64_t cut = windowEnd;
+    for (std::int64_t index = windowEnd - 1; index >= offset; --index) {
+        if (isNewline(characters[static_cast<std::size_t>(index)])) {
+            cut = index + 1;
+            break;
+        }
+    }
+    for (std::int64_t index = offset; index < cut; ++index) {
+        text += characters[static_cast<std::size_t>(index)];
+    }
+    return text + fmt::format("[Continues: call get_meeting with {} and offset {}]\n", continuation, cut);
+}
+
+} // namespace
+
+const platform::DateFormatter& Library::stamp() {
+    static const platform::DateFormatter formatter("yyyy-MM-dd HH:mm", "en_US_POSIX");
+    return formatter;
+}
+
+std::string Library::searchMeetings(const AskSearch& search) const {
+    if (Ask::keywords(search.query).empty()) {
+        throw LibraryError(LibraryError::usage, std::string(noStopwordsMessage));
+    }
+    std::vector<Ask::Passage> passages = Ask::retrieve({search}, store_, false, std::nullopt);
+    if (passages.empty()) {
+        return "No meetings matched.\n";
+    }
+    std::vector<std::string> blocks;
+    for (const Ask::Passage& passage : passages) {
+        blocks.push_back(fmt::format("### {}\n{} at {}, meeting {}\n\n{}\n", passage.meetingTitle,
+                                     passage.date, passage.at, passage.meetingID.uuidString(), passage.text));
+    }
+    return joined(blocks, "\n");
+}
+
+std::string Library::listMeetings(std::int64_t limit, const std::optional<std::string>& after,
+                                  const std::optional<std::string>& before) const {
+    std::vector<MeetingRow> rows = store_.meetingRows(clamped(limit), startOf(after), endOf(before));
+    if (rows.empty()) {
+        return after || before ? "No meetings in that range.\n" : "No meetings yet.\n";
+    }
+    std::string text;
+    for (const MeetingRow& row : rows) {
+        text += meetingLine(row) + "\n";
+    }
+    return text;
+}
+
+std::string Library::listDictations(std::int64_t limit, const std::optional<std::string>& query,
+                                    const std::optional<std::string>& since) const {
+    std::vector<Dictation> dictations;
+    if (query) {
+        std::vector<std::string> keywords = Ask::keywords(*query);
+        if (keywords.empty()) {
+            throw LibraryError(LibraryError::usage, std::string(noStopwordsMessage));
+        }
+        dictations = store_.dictations(keywords, clamped(limit), startOf(since));
+        if (dictations.empty()) {
+            return "No dictations matched.\n";
+        }
+    } else {
+        dictations = store_.recentDictations(clamped(limit), startOf(since));
+        if (dictations.empty()) {
+            return since ? "No dictations in that range.\n" : "No dictations yet.\n";
+        }
+    }
+    std::vector<std::string> blocks;
+    for (const Dictation& dictation : dictations) {
+        blocks.push_back(dictationBlock(dictation));
+    }
+    return joined(blocks, "\n");
+}
+
+std::string Library::getMeeting(const std::optional<platform::UUID>& id, std::int64_t offset,
+                                std::optional<std::int64_t> pageLimit, const std::optional<std::string>& from,
+                                const std::optional<std::string>& to) const {
+    const std::optional<Transcript::Range> span = range(from, to);
+
+    platform::UUID meetingID;
+    if (id) {
+        meetingID = *id;
+    } else {
+        std::vector<MeetingRow> newest = store_.meetingRows(1, std::nullopt, std::nullopt);
+        if (newest.empty()) {
+            throw LibraryError(LibraryError::notFound, "No meetings yet.");
+        }
+        meetingID = newest.front().id;
+    }
+    std::optional<Store::WholeMeeting> whole = store_.meeting(meetingID);
+    if (!whole) {
+        throw LibraryError(LibraryError::notFound, "No meeting has id " + meetingID.uuidString() + ".");
+    }
+    const Meeting& meeting = whole->meeting;
+
+    std::vector<std::string> headers;
+    if (meeting.state == Meeting::State::recording) {
+        headers.emplace_back("Still recording; speaker labels arrive after the call.");
+    } else if (meeting.state == Meeting::State::processing) {
+        headers.emplace_back("Still processing; speaker labels arrive when it finishes.");
+    }
+    if (span) {
+        if (meeting.endedAt) {
+            std::int64_t duration = durationMs(meeting.startedAt, *meeting.endedAt);
+            if (span->fromMs > duration) {
+                throw LibraryError(LibraryError::usage,
+                                   "The range starts at " + Transcript::mmss(span->fromMs) +
+                                       ", after the meeting ends at " + Transcript::mmss(duration) + ".");
+            }
+        }
+        headers.push_back("Range: " + Transcript::mmss(span->fromMs) + "\u2013" +
+                          (span->toMs ? Transcript::mmss(*span->toMs) : "end"));
+    }
+
+    std::vector<VocabularyEntry> vocabulary;
+    try {
+        vocabulary = store_.vocabulary();
+    } catch (const std::exception&) {
+        // The transcript reads well enough without the user's spellings.
+    }
+    const std::string notes = whole->notes.currentMarkdown().value_or(whole->notes.userNotes);
+    const std::string markdown =
+        Transcript::markdown(meeting, whole->segments, notes, vocabulary, whole->speakerTurns, headers, span);
+    if (!pageLimit) {
+        return markdown;
+    }
+    std::string continuation = "id " + meeting.id.uuidString();
+    if (span) {
+        continuation += ", from " + Transcript::mmss(span->fromMs);
+        if (span->toMs) {
+            continuation += ", to " + Transcript::mmss(*span->toMs);
+        }
+    }
+    return page(markdown, offset, *pageLimit, continuation);
+}
+
+std::optional<Transcript::Range> Library::range(const std::optional<std::string>& from,
+                                                const std::optional<std::string>& to) {
+    if (!from && !to) {
+        return std::nullopt;
+    }
+    Transcript::Range span;
+    span.fromMs = from ? clock(*from, "from") : 0;
+    if (to) {
+        std::int64_t toMs = clock(*to, "to") + 999;
+        if (toMs < span.fromMs) {
+            throw LibraryError(LibraryError::usage, "The range is inverted: from " +
+                                                        Transcript::mmss(span.fromMs) + " is after to " +
+                                                        Transcript::mmss(toMs) + ".");
+        }
+        span.toMs = toMs;
+    }
+    return span;
+}
+
+std::int64_t Library::clock(std::string_view text, std::string_view name) {
+    std::vector<std::string_view> pieces;
+    for (std::size_t start = 0;;) {
+        std::size_t colon = text.find(':', start);
+        pieces.push_back(
+            text.substr(start, colon == std::string_view::npos ? std::string_view::npos : colon - start));
+        if (colon == std::string_view::npos) {
+            break;
+        }
+        start = colon + 1;
+    }
+    const auto invalid = [&] {
+        return LibraryError(LibraryError::usage, std::string(name) + " needs seconds, m:ss, or h:mm:ss.");
+    };
+    if (pieces.size() > 3) {
+        throw invalid();
+    }
+    std::int64_t seconds = 0;
+    for (std::size_t index = 0; index < pieces.size(); ++index) {
+        std::string_view piece = pieces[index];
+        if (piece.empty() || piece.size() > 6 || !std::ranges::all_of(piece, [](char character) {
+                return character >= '0' && character <= '9';
+            })) {
+            throw invalid();
+        }
+        std::int64_t value = 0;
+        for (char digit : piece) {
+            value = value * 10 + (digit - '0');
+        }
+        if (index > 0 && value > 59) {
+            throw invalid();
+        }
+        seconds = seconds * 60 + value;
+    }
+    return seconds * 1000;
+}
+
+} // namespace tamsel::cli

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Core/Cloud/AskSearch.h"
+#include "Core/Store/Store.h"
+#include "Core/Transcription/Transcript.h"
+#include "Platform/Foundation/UUID.h"
+#include "Platform/Text/DateFormatter.h"
+#include "tamsel/LibraryError.h"
+
+namespace tamsel::cli {
+
+// The command-line tool's read-only view of the user's data. Each request answers
+// with finished text ending in a newline: lines for a terminal, markdown for a
+// meeting. Apart from LibraryError, the store's errors pass through unchanged.
+// Days are "yyyy-MM-dd" local days; a day that does not read counts as not given.
+class Library {
+public:
+    explicit Library(Store store) : store_(std::move(store)) {}
+
+    std::string searchMeetings(const AskSearch& search) const;
+    // `limit` is clamped to 1...200.
+    std::string listMeetings(std::int64_t limit, const std::optional<std::string>& after,
+                             const std::optional<std::string>& before) const;
+    std::string listDictations(std::int64_t limit, const std::optional<std::string>& query,
+                               const std::optional<std::string>& since) const;
+    // The meeting with `id` (the newest without one) as markdown, limited to the span
+    // from `from` to `to` when given. With a page limit, the page of at most that many
+    // characters from `offset` on, ending at a line end where it can, followed by a
+    // line that says how to continue.
+    std::string getMeeting(const std::optional<platform::UUID>& id, std::int64_t offset,
+                           std::optional<std::int64_t> pageLimit, const std::optional<std::string>& from,
+                           const std::optional<std::string>& to) const;
+
+    // The span named by two clock texts (seconds, m:ss or h:mm:ss), the end second
+    // included whole; absent when neither is given.
+    static std::optional<Transcript::Range> range(const std::optional<std::string>& from,
+                                                  const std::optional<std::string>& to);
+
+    // Local "yyyy-MM-dd HH:mm", for every timestamp in the lists.
+    static const platform::DateFormatter& stamp();
+
+private:
+    static std::int64_t clock(std::string_view text, std::string_view name);
+
+    Store store_;
+};
+
+} // namespace tamsel::cli

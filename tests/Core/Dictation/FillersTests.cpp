@@ -1,0 +1,40 @@
+#include "Core/Dictation/Fillers.h"
+
+#include <gtest/gtest.h>
+
+namespace tamsel {
+namespace {
+
+TEST(FillersTests, StripsFillersAndRepeatsAndRepairsTheText) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"Um, so we start.", "So we start."},
+        {"Okay. Uh, let's go", "Okay. Let's go"},
+        {"okay, uh, let's go", "okay let's go"},
+        {"We start now, um.", "We start now"},
+        {"I had had enough", "I had had enough"},
+        {"that that works", "that that works"},
+        {"I I I think", "I think"},
+        {"The the", "The"},
+        {"the, the dog.", "the dog."},
+        {"to to.", "to."},
+        {"I um I think", "I think"},
+        {"I, um, think", "I think"},
+        {"a - - b", "a - b"},
+        {"1 1", "1"},
+        {"'um' and (uh)", "'um' and (uh)"},
+        {"um uh hmm", ""},
+        {"", ""},
+        {" \t\n ", ""},
+        {"  one\t\ttwo \n three  ", "one two three"},
+        {"UM Mm-hmm, fine", "Fine"},
+        {"Done! um ok", "Done! Ok"},
+        {"um \u00DFo", "SSo"},
+        {"uh \u00E9t\u00E9", "\u00C9t\u00E9"},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(Fillers::strip(text), expected) << text;
+    }
+}
+
+} // namespace
+} // namespace tamsel

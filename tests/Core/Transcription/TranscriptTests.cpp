@@ -1,0 +1,171 @@
+#include "Core/Transcription/Transcript.h"
+
+#include <gtest/gtest.h>
+
+#include "Platform/Text/DateFormatter.h"
+
+namespace tamsel {
+namespace {
+
+using Channel = Segment::Channel;
+using Turn = Transcript::Turn;
+
+const platform::UUID meetingID = platform::UUID::random();
+
+Segment segment(Channel channel, std::vector<Word> words) {
+    std::string text;
+    for (const Word& word : words) {
+        text += (text.empty() ? "" : " ") + word.text;
+    }
+    std::int64_t start = words.empty() ? 0 : words.front().startMs;
+    std::int64_t end = words.empty() ? 0 : words.back().endMs;
+    return Segment{platform::UUID::random(), meetingID, channel, start, end, text, std::move(words)};
+}
+
+Segment spanning(Channel channel, std::int64_t startMs, std::int64_t endMs, std::vector<Word> words) {
+    Segment made = segment(channel, std::move(words));
+    made.startMs = startMs;
+    made.endMs = endMs;
+    return made;
+}
+
+Segment wordless(Channel channel, std::int64_t startMs, std::int64_t endMs, std::string text) {
+    return Segment{platform::UUID::random(), meetingID, channel, startMs, endMs, std::move(text), {}};
+}
+
+std::vector<std::string> texts(const std::vector<Segment>& segments) {
+    std::vector<std::string> result;
+    for (const Segment& kept : segments) {
+        result.push_back(kept.text);
+    }
+    return result;
+}
+
+TEST(TranscriptTests, TimeLabelsAreMinutesAndSeconds) {
+    EXPECT_EQ(Transcript::mmss(0), "0:00");
+    EXPECT_EQ(Transcript::mmss(59'999), "0:59");
+    EXPECT_EQ(Transcript::mmss(3'723'000), "62:03");
+    EXPECT_EQ(Transcript::normalize("Don't!"), "don't");
+    EXPECT_EQ(Transcript::normalize("New York"), "newyork");
+}
+
+TEST(TranscriptTests, AMicrophoneWordIsAnEchoOnlyWithinTheWindow) {
+    for (const auto& [othersStart, expected] :
+         {std::pair{10'400, "great"}, std::pair{10'600, "Okay, great"}}) {
+        std::vector<Segment> segments{
+            segment(Channel::you, {{"Okay,", 10'000, 10'300}, {"great", 20'000, 20'300}}),
+            segment(Channel::others, {{"okay", othersStart, othersStart + 200}}),
+        };
+        EXPECT_EQ(texts(Transcript::dedupe(segments, 500)), (std::vector<std::string>{expected, "okay"}))
+            << othersStart;
+    }
+}
+
+TEST(TranscriptTests, AMostlyEchoedSegmentUnderCallSpeechIsDropped) {
+    // Half of the words are echoes; the call covers 80 % of the segment, then 79 %.
+    const std::vector<std::pair<std::int64_t, std::vector<std::string>>> cases{{200, {"hello"}},
+                                                                               {210, {"there", "hello"}}};
+    for (const auto& [coveredFrom, expected] : cases) {
+        std::vector<Segment> segments{
+            spanning(Channel::you, 0, 1000, {{"hello", 0, 100}, {"there", 500, 600}}),
+            spanning(Channel::others, coveredFrom, 1000, {{"hello", 100, 150}}),
+        };
+        EXPECT_EQ(texts(Transcript::dedupe(segments, 500)), expected) << coveredFrom;
+    }
+}
+
+TEST(TranscriptTests, CoverageCountsALongCallSpanBehindAShortOne) {
+    // The long span starts first and reaches over the whole segment; a short one lies
+    // in between and ends before the segment.
+    std::vector<Segment> segments{
+        spanning(Channel::others, 0, 10'000, {{"right", 5'100, 5'200}}),
+        spanning(Channel::others, 100, 200, {{"yes", 100, 200}}),
+        spanning(Channel::you, 5'000, 6'000, {{"right", 5'000, 5'300}, {"so", 5'400, 5'500}}),
+    };
+    EXPECT_EQ(texts(Transcript::dedupe(segments, 500)), (std::vector<std::string>{"right", "yes"}));
+}
+
+TEST(TranscriptTests, WordlessSegmentsVanishOnTheMicrophoneAndStayOnTheCall) {
+    std::vector<Segment> segments{wordless(Channel::you, 0, 500, "lost"),
+                                  wordless(Channel::others, 1'000, 2'000, "kept text")};
+    EXPECT_EQ(Transcript::turns(segments, {}, {}),
+              (std::vector<Turn>{Turn{Channel::others, std::nullopt, 1'000, 2'000, "kept text"}}));
+}
+
+TEST(TranscriptTests, SameSpeakerSpeechMergesAcrossAnyGap) {
+    std::vector<Segment> segments{segment(Channel::others, {{"first", 0, 500}}),
+                                  segment(Channel::others, {{"second", 600'000, 600'500}})};
+    const Turn merged{Channel::others, std::nullopt, 0, 600'500, "first second"};
+    EXPECT_EQ(Transcript::turns(segments, {}, {}), std::vector<Turn>{merged});
+
+    Turn labelled = merged;
+    labelled.speaker = 1;
+    EXPECT_EQ(Transcript::turns(segments, {}, {SpeakerTurn{1, 0, 1'000}, SpeakerTurn{1, 599'000, 601'000}}),
+              std::vector<Turn>{labelled});
+}
+
+TEST(TranscriptTests, WordsGoToTheTurnAroundThemOrNearbyOrKeepThePreviousSpeaker) {
+    std::vector<Segment> segments{segment(Channel::others, {{"lost", 0, 100},
+                                                            {"one", 5'000, 5'100},
+                                                            {"near", 7'000, 7'100},
+                                                            {"far", 20'000, 20'100},
+                                                            {"two", 30'000, 30'100}})};
+    std::vector<SpeakerTurn> speakerTurns{
+        {-1, 0, 100}, {0, 4'000, 6'000}, {1, 8'000, 9'000}, {2, 29'000, 31'000}};
+    EXPECT_EQ(Transcript::turns(segments, {}, speakerTurns),
+              (std::vector<Turn>{Turn{Channel::others, std::nullopt, 0, 100, "lost"},
+                                 Turn{Channel::others, 0, 5'000, 5'100, "one"},
+                                 Turn{Channel::others, 1, 7'000, 20'100, "near far"},
+                                 Turn{Channel::others, 2, 30'000, 30'100, "two"}}));
+    EXPECT_EQ(Turn{Channel::others}.label(), "Others");
+    EXPECT_EQ((Turn{Channel::others, 0}).label(), "Speaker 1");
+    EXPECT_EQ((Turn{Channel::you, 3}).label(), "You");
+}
+
+TEST(TranscriptTests, TurnTextLosesFillersAndTakesTheVocabulary) {
+    std::vector<Segment> segments{wordless(Channel::others, 0, 1'000, "um, we use zentra fold daily")};
+    std::vector<VocabularyEntry> entries{{platform::UUID::random(), "Zentrafold", "zentra fold"}};
+    EXPECT_EQ(Transcript::turns(segments, entries, {}).at(0).text, "We use Zentrafold daily");
+}
+
+TEST(TranscriptTests, MarkdownLaysOutTheMeeting) {
+    Meeting meeting;
+    meeting.id = meetingID;
+    meeting.title = "Budget review";
+    meeting.startedAt = platform::Date::fromMillisecondsSince1970(1'741'944'300'000);
+    meeting.endedAt = meeting.startedAt.addingSeconds(1'805.5);
+    meeting.attendees = {"Ann", "Bo"};
+    std::vector<Segment> segments{segment(Channel::you, {{"Hello", 1'000, 1'500}}),
+                                  segment(Channel::others, {{"Hi", 65'000, 65'500}}),
+                                  segment(Channel::you, {{"Bye", 120'000, 120'500}})};
+    const std::string dateLine = platform::DateFormatter(platform::DateFormatter::Style::longStyle,
+                                                         platform::DateFormatter::Style::shortStyle)
+                                     .string(meeting.startedAt);
+
+    EXPECT_EQ(Transcript::markdown(meeting, segments, std::string("- agenda"), {}, {}, {"Status line"},
+                                   std::nullopt),
+              "# Budget review\n" + dateLine +
+                  " \u00B7 30:05\n"
+                  "With: Ann, Bo\n"
+                  "Status line\n"
+                  "\n## Notes\n- agenda\n"
+                  "\n## Transcript\n"
+                  "\n**You** (0:01)\nHello\n"
+                  "\n**Others** (1:05)\nHi\n"
+                  "\n**You** (2:00)\nBye\n");
+
+    // Both bounds are inclusive.
+    EXPECT_TRUE(
+        Transcript::markdown(meeting, segments, std::nullopt, {}, {}, {}, Transcript::Range{1'500, 65'000})
+            .ends_with("\n## Transcript\n\n**You** (0:01)\nHello\n\n**Others** (1:05)\nHi\n"));
+    EXPECT_TRUE(Transcript::markdown(meeting, segments, std::nullopt, {}, {}, {}, Transcript::Range{200'000})
+                    .ends_with("\n## Transcript\n\nNo speech in this range.\n"));
+
+    meeting.endedAt.reset();
+    meeting.attendees.clear();
+    EXPECT_EQ(Transcript::markdown(meeting, {}, std::string(" \n\t\n"), {}, {}, {}, std::nullopt),
+              "# Budget review\n" + dateLine + "\n\n## Transcript\n");
+}
+
+} // namespace
+} // namespace tamsel

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tamsel::cli::testing {
+
+struct ProcessResult {
+    std::string output;
+    std::string error;
+    // The exit status; -1 when the process did not exit normally.
+    int status = -1;
+};
+
+// Runs `executable` with `arguments` and the current environment changed by
+// `environment` (an absent value unsets the variable), feeding it `input`, and
+// collects everything it writes.
+ProcessResult runProcess(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
+                         const std::map<std::string, std::optional<std::string>>& environment,
+                         const std::string& input = {});
+
+} // namespace tamsel::cli::testing

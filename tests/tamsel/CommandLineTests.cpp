@@ -1,0 +1,261 @@
+// The built `tamsel` run as a child process, as a user or an MCP client runs it.
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "Core/Store/DatabaseMigrator.h"
+#include "tamsel/CommandLine.h"
+#include "tests/Support/TemporaryDirectory.h"
+#include "tests/tamsel/ChildProcess.h"
+#include "tests/tamsel/StoreBuilder.h"
+
+namespace tamsel::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using Channel = Segment::Channel;
+using testing::onMarch14;
+
+const fs::path executable = TAMSEL_EXECUTABLE;
+const std::string developmentFolder = "com.tamselvoice.app.dev";
+
+struct Case {
+    std::vector<std::string> arguments;
+    std::string output;
+    std::string error;
+    int status = 0;
+};
+
+class CommandLineTests : public ::testing::Test {
+protected:
+    fs::path dataHome() const { return home_.path() / "data"; }
+    fs::path dataDirectory() const { return dataHome() / developmentFolder; }
+
+    testing::ProcessResult run(const std::vector<std::string>& arguments, const std::string& input = {},
+                               const fs::path& program = executable,
+                               std::map<std::string, std::optional<std::string>> environment = {}) const {
+        environment.merge(
+            std::map<std::string, std::optional<std::string>>{{"XDG_DATA_HOME", dataHome().string()},
+                                                              {"HOME", home_.path().string()},
+                                                              {"LC_ALL", "en_US.UTF-8"},
+                                                              {"LANG", "en_US.UTF-8"}});
+        return testing::runProcess(program, arguments, environment, input);
+    }
+
+    void expect(const std::vector<Case>& cases) const {
+        for (const Case& each : cases) {
+            testing::ProcessResult result = run(each.arguments);
+            std::string command;
+            for (const std::string& word : each.arguments) {
+                command += " " + word;
+            }
+            EXPECT_EQ(result.output, each.output) << "tamsel" << command;
+            EXPECT_EQ(result.error, each.error) << "tamsel" << command;
+            EXPECT_EQ(result.status, each.status) << "tamsel" << command;
+        }
+    }
+
+    tamsel::testing::TemporaryDirectory home_;
+};
+
+std::string line(const std::string& text) {
+    return text + "\n";
+}
+
+TEST(UsageTextTests, DescriptionsStartInTheFortyEighthColumn) {
+    std::vector<std::string> lines;
+    std::istringstream text(help);
+    for (std::string each; std::getline(text, each);) {
+        lines.push_back(each);
+    }
+    ASSERT_EQ(lines.size(), 14u);
+    EXPECT_FALSE(help.ends_with("\n"));
+    EXPECT_EQ(lines[0], "usage: tamsel <command>");
+    EXPECT_EQ(lines[13], "Reads your Tamsel Voice data on this computer. Sends nothing anywhere.");
+    for (std::size_t index : {3u, 5u, 7u, 9u}) {
+        EXPECT_EQ(lines[index].find_first_not_of(' '), 47u) << lines[index];
+    }
+    for (const auto& [index, description] :
+         {std::pair{6u, "one meeting as markdown, or just that span"},
+          std::pair{10u, "run the MCP server on stdin and stdout"}, std::pair{11u, "this text"}}) {
+        EXPECT_EQ(lines[index].substr(46), std::string(" ") + description) << lines[index];
+    }
+    EXPECT_EQ(lines[2], "  search <words\u2026> [--after YYYY-MM-DD] [--before YYYY-MM-DD] [--title <text>]");
+}
+
+TEST_F(CommandLineTests, TheCommandLineIsCheckedBeforeTheStoreIsOpened) {
+    const std::string helpOutput = help + "\nData: " + dataDirectory().string() + "\n";
+    const std::string noData = line("No Tamsel Voice data yet. Open Tamsel Voice first.");
+    std::vector<Case> cases{
+        {{}, "", line(help), 1},
+        {{"help", "search", "--bogus"}, helpOutput, "", 0},
+        {{"-h"}, helpOutput, "", 0},
+        {{"--help"}, helpOutput, "", 0},
+        {{"Help"}, "", line("Unknown command Help. Run `tamsel help`."), 1},
+        {{"search", "-h"}, "", line("Unknown option -h. Run `tamsel help`."), 1},
+        {{"search", "budget", "--after"}, "", line("--after needs a value."), 1},
+        {{"search"}, "", line("Search needs words to look for."), 1},
+        {{"search", "--title", "x"}, "", line("Search needs words to look for."), 1},
+        {{"search", "the", "a", "I"}, "", line("Search needs at least one word that isn't a stopword."), 1},
+        {{"search", "--after", "bad", "--bogus"}, "", line("--after needs a YYYY-MM-DD day."), 1},
+        {{"search", "--title", "-x", "budget"}, "", noData, 3},
+        {{"meetings", "--after", "2025-1-5"}, "", line("--after needs a YYYY-MM-DD day."), 1},
+        {{"meetings", "--before", "2025-02-30"}, "", line("--before needs a YYYY-MM-DD day."), 1},
+        {{"meetings", "--limit", "abc"}, "", line("--limit needs a whole number."), 1},
+        {{"meetings", "--limit", "99999999999999999999"}, "", line("--limit needs a whole number."), 1},
+        {{"meetings", "--limit", "+-1"}, "", line("--limit needs a whole number."), 1},
+        {{"meetings", "stray", "--limit", "abc"},
+         "",
+         line("Unexpected argument stray. Run `tamsel help`."),
+         1},
+        {{"meetings", "--after", "2025-01-01", "--after", "2025-01-02"},
+         "",
+         line("Unknown option --after. Run `tamsel help`."),
+         1},
+        {{"meetings", "--limit", "-5"}, "", noData, 3},
+        {{"dictations", "is", "it"}, "", line("Search needs at least one word that isn't a stopword."), 1},
+        {{"dictations", "--since"}, "", line("--since needs a value."), 1},
+        {{"dictations", "words", "--limit", "x"}, "", line("--limit needs a whole number."), 1},
+        {{"meeting", "a", "b"}, "", line("Meeting takes one id."), 1},
+        {{"meeting", "nope"}, "", line("Not a meeting id: nope."), 1},
+        {{"meeting", "--from", "1:60"}, "", line("from needs seconds, m:ss, or h:mm:ss."), 1},
+        {{"meeting", "--from", "1:00", "--to", "0:59"},
+         "",
+         line("The range is inverted: from 1:00 is after to 0:59."),
+         1},
+        {{"meeting", "--to", "5", "a", "b"}, "", line("Meeting takes one id."), 1},
+        {{"meeting", "e621e1f8-c36c-495a-93fc-0c247a3e6e5f"}, "", noData, 3},
+        {{"mcp", "extra"}, "", line("Unexpected argument extra. Run `tamsel help`."), 1},
+        {{"mcp", "--stdio"}, "", line("Unknown option --stdio. Run `tamsel help`."), 1},
+        {{"mcp"}, "", "", 0},
+        {{"bogus"}, "", line("Unknown command bogus. Run `tamsel help`."), 1},
+    };
+    expect(cases);
+    EXPECT_FALSE(fs::exists(dataHome())) << "nothing is created";
+
+    // A day whose midnight the clocks skip is still a day.
+    EXPECT_EQ(
+        run({"meetings", "--after", "2018-11-04"}, {}, executable, {{"TZ", "America/Sao_Paulo"}}).status, 3);
+}
+
+TEST_F(CommandLineTests, ReadCommandsPrintTheLibrarysText) {
+    testing::StoreBuilder builder(dataDirectory());
+    Meeting older = builder.meeting("Budget review", onMarch14(9 * 3600), 1800);
+    builder.say(older, Channel::you, {"the budget is late"});
+    builder.say(older, Channel::others, {"review it on friday"}, 95'000);
+    Meeting newer = builder.meeting("Roadmap", onMarch14(15 * 3600), 600);
+    Meeting newest = builder.meeting("Standup", onMarch14(86'400 + 9 * 3600), 60);
+    builder.dictation("send the budget", std::nullopt, onMarch14(10 * 3600));
+
+    const std::string olderLine = "2025-03-14 09:00  Budget review  30:00  " + older.id.uuidString() + "\n";
+    const std::string newerLine = "2025-03-14 15:00  Roadmap  10:00  " + newer.id.uuidString() + "\n";
+    const std::string newestLine = "2025-03-15 09:00  Standup  1:00  " + newest.id.uuidString() + "\n";
+    const std::string olderHeading = "### Budget review\n2025-03-14 at ";
+    const std::string olderID = ", meeting " + older.id.uuidString() + "\n\n";
+    const std::string olderMarkdown = "# Budget review\nMarch 14, 2025 at 9:00\u202FAM \u00B7 30:00\n";
+    expect({
+        {{"meetings"}, newestLine + newerLine + olderLine, "", 0},
+        {{"meetings", "--limit", "-5"}, newestLine, "", 0},
+        {{"meetings", "--limit", "+2"}, newestLine + newerLine, "", 0},
+        {{"meetings", "--after", "2025-03-14", "--before", "2025-03-14"}, newerLine + olderLine, "", 0},
+        {{"meetings", "--before", "2025-03-01"}, "No meetings in that range.\n", "", 0},
+        {{"search", "budget", "--after", "2025-01-01", "review"},
+         olderHeading + "0:00" + olderID + "You: the budget is late\n\n" + olderHeading + "1:35" + olderID +
+             "Others: review it on friday\n",
+         "",
+         0},
+        {{"search", "budget", "--title", "roadmap"}, "No meetings matched.\n", "", 0},
+        {{"dictations"}, "2025-03-14 10:00  unknown app\nsend the budget\n", "", 0},
+        {{"dictations", "budget", "--since", "2025-03-15"}, "No dictations matched.\n", "", 0},
+        {{"dictations", "--since", "2025-03-15"}, "No dictations in that range.\n", "", 0},
+        {{"meeting", older.id.uuidString(), "--from", "1:00", "--to", "2:00"},
+         olderMarkdown + "Range: 1:00\u20132:00\n\n## Transcript\n\n**Others** (1:35)\nreview it on friday\n",
+         "",
+         0},
+        {{"meeting", older.id.uuidString(), "--from", "31:00"},
+         "",
+         line("The range starts at 31:00, after the meeting ends at 30:00."),
+         1},
+    });
+    testing::ProcessResult newestMeeting = run({"meeting"});
+    EXPECT_TRUE(newestMeeting.output.starts_with("# Standup\n")) << newestMeeting.output;
+
+    platform::UUID unknown = platform::UUID::random();
+    testing::ProcessResult missing = run({"meeting", unknown.uuidString()});
+    EXPECT_EQ(missing.error, line("No meeting has id " + unknown.uuidString() + "."));
+    EXPECT_EQ(missing.status, 2);
+}
+
+TEST_F(CommandLineTests, StoresThatCannotBeReadEndWithStatusThree) {
+    testing::StoreBuilder builder(dataDirectory());
+    const std::string table(DatabaseMigrator::bookkeepingTable);
+    builder.store().write([&](Database& database) {
+        database.execute("INSERT INTO " + table + " (identifier) VALUES ('v99')");
+    });
+    expect(
+        {{{"meetings"},
+          "",
+          line("This tamsel is older than your Tamsel Voice data. Use the one installed with Tamsel Voice."),
+          3}});
+
+    builder.store().write([&](Database& database) {
+        database.execute("DELETE FROM " + table + " WHERE identifier IN ('v99', 'v13')");
+    });
+    expect({{{"dictations"}, "", line("Open Tamsel Voice once to finish updating, then try again."), 3}});
+
+    std::ofstream(dataDirectory() / "tamsel.sqlite", std::ios::trunc) << std::string(4096, 'x');
+    fs::remove(dataDirectory() / "tamsel.sqlite-wal");
+    fs::remove(dataDirectory() / "tamsel.sqlite-shm");
+    testing::ProcessResult damaged = run({"meetings"});
+    EXPECT_TRUE(damaged.error.starts_with("Can't read the Tamsel Voice store: ")) << damaged.error;
+    EXPECT_EQ(damaged.status, 3);
+}
+
+TEST_F(CommandLineTests, AnInstalledCopyReadsTheAppsFolderAndVersion) {
+    const fs::path bin = home_.path() / "bin";
+    fs::create_directories(bin);
+    fs::copy_file(executable, bin / "tamsel");
+    fs::copy_file(executable, bin / "tamsel-copy");
+    std::ofstream(bin / "Info.json")
+        << R"({"CFBundleIdentifier": "com.example.voice", "CFBundleShortVersionString": "4.5"})";
+
+    const std::string initialize = R"({"jsonrpc":"2.0","id":1,"method":"initialize"})";
+    for (const auto& [name, version] : {std::pair{"tamsel", "4.5"}, std::pair{"tamsel-copy", "dev"}}) {
+        testing::ProcessResult shown = run({"help"}, {}, bin / name);
+        EXPECT_TRUE(shown.output.ends_with("\nData: " + (dataHome() / "com.example.voice").string() + "\n"))
+            << name;
+        testing::ProcessResult served = run({"mcp"}, initialize + "\n", bin / name);
+        EXPECT_EQ(served.status, 0);
+        EXPECT_EQ(nlohmann::json::parse(served.output)["result"]["serverInfo"]["version"], version) << name;
+    }
+}
+
+TEST_F(CommandLineTests, TheServerAnswersLineByLineAndEndsWithItsInput) {
+    testing::StoreBuilder builder(dataDirectory());
+    builder.meeting("Planning", onMarch14(9 * 3600));
+    testing::ProcessResult served =
+        run({"mcp"}, R"({"jsonrpc":"2.0","id":1,"method":"ping"})"
+                     "\n[]\n{bad\n"
+                     R"({"jsonrpc":"2.0","method":"notifications/initialized"})"
+                     "\n"
+                     R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"list_meetings"}})");
+    EXPECT_EQ(served.status, 0);
+    EXPECT_EQ(served.error, "");
+    std::vector<nlohmann::json> answers;
+    std::istringstream lines(served.output);
+    for (std::string each; std::getline(lines, each);) {
+        answers.push_back(nlohmann::json::parse(each));
+    }
+    ASSERT_EQ(answers.size(), 4u);
+    EXPECT_EQ(answers[0]["result"], nlohmann::json::object());
+    EXPECT_EQ(answers[1]["error"]["code"], -32600);
+    EXPECT_EQ(answers[2]["error"]["code"], -32700);
+    EXPECT_EQ(answers[3]["result"]["isError"], false);
+    EXPECT_TRUE(answers[3]["result"]["content"][0]["text"].get<std::string>().find("  Planning  30:00  ") !=
+                std::string::npos);
+}
+
+} // namespace
+} // namespace tamsel::cli

@@ -1,0 +1,265 @@
+#include "tamsel/Library.h"
+
+#include <gtest/gtest.h>
+
+#include "Platform/Text/Graphemes.h"
+#include "tests/Support/TemporaryDirectory.h"
+#include "tests/tamsel/StoreBuilder.h"
+
+namespace tamsel::cli {
+namespace {
+
+using Channel = Segment::Channel;
+using testing::onMarch14;
+
+// The message of the LibraryError `body` throws, with its case.
+template <typename Body> std::pair<LibraryError::Case, std::string> refusal(Body body) {
+    try {
+        body();
+    } catch (const LibraryError& error) {
+        return {error.value(), error.what()};
+    }
+    ADD_FAILURE() << "no LibraryError";
+    return {};
+}
+
+std::size_t lineCount(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+class LibraryTests : public ::testing::Test {
+protected:
+    LibraryTests() : builder_(folder_.path()) {}
+
+    Library library() const { return Library(Store::readOnlyAt(folder_.path())); }
+
+    tamsel::testing::TemporaryDirectory folder_;
+    testing::StoreBuilder builder_;
+};
+
+TEST_F(LibraryTests, RangesReadClockTextsAndIncludeTheLastSecond) {
+    using Range = Transcript::Range;
+    EXPECT_EQ(Library::range(std::nullopt, std::nullopt), std::nullopt);
+    EXPECT_EQ(Library::range("90", std::nullopt), (Range{90'000, std::nullopt}));
+    EXPECT_EQ(Library::range("1:30", "1:02:03"), (Range{90'000, 3'723'999}));
+    EXPECT_EQ(Library::range(std::nullopt, "75:00"), (Range{0, 4'500'999}));
+    EXPECT_EQ(Library::range("1:00", "1:00"), (Range{60'000, 60'999}));
+    EXPECT_EQ(Library::range("999999", std::nullopt), (Range{999'999'000, std::nullopt}));
+
+    EXPECT_EQ(
+        refusal([] { Library::range("1:00", "0:59"); }),
+        std::pair(LibraryError::usage, std::string("The range is inverted: from 1:00 is after to 0:59.")));
+    for (const char* text : {"1:60", "1::2", " 1", "+1", "1234567", "", ":", "1:2:3:4", "1.5", "-1", "1:"}) {
+        EXPECT_EQ(refusal([&] { Library::range(text, std::nullopt); }).second,
+                  "from needs seconds, m:ss, or h:mm:ss.")
+            << text;
+        EXPECT_EQ(refusal([&] { Library::range("0", std::string(text)); }).second,
+                  "to needs seconds, m:ss, or h:mm:ss.")
+            << text;
+    }
+}
+
+TEST_F(LibraryTests, MeetingLinesShowSourceStateDurationAndAttendees) {
+    Meeting ready = testing::StoreBuilder::record("Ready one", onMarch14(9 * 3600), 1805);
+    ready.source = "zoom.us";
+    ready.attendees = {"Ann", "Bo"};
+    builder_.store().insert(ready);
+    Meeting processing =
+        builder_.meeting("Processing one", onMarch14(10 * 3600), 1800, Meeting::State::processing);
+    Meeting recording =
+        builder_.meeting("Recording one", onMarch14(11 * 3600), std::nullopt, Meeting::State::recording);
+    Meeting failed = builder_.meeting("Failed one", onMarch14(12 * 3600), 60, Meeting::State::failed);
+
+    EXPECT_EQ(library().listMeetings(20, std::nullopt, std::nullopt),
+              "2025-03-14 12:00  Failed one  1:00  " + failed.id.uuidString() + "\n" +
+                  "2025-03-14 11:00  Recording one  (recording)  " + recording.id.uuidString() + "\n" +
+                  "2025-03-14 10:00  Processing one  (processing)  30:00  " + processing.id.uuidString() +
+                  "\n" + "2025-03-14 09:00  Ready one  (zoom.us)  30:05  with Ann, Bo  " +
+                  ready.id.uuidString() + "\n");
+}
+
+TEST_F(LibraryTests, MeetingListsAreClampedAndBoundedByLocalDays) {
+    EXPECT_EQ(library().listMeetings(20, std::nullopt, std::nullopt), "No meetings yet.\n");
+    EXPECT_EQ(library().listMeetings(20, std::nullopt, "2025-03-14"), "No meetings in that range.\n");
+    EXPECT_EQ(library().listMeetings(20, "not a day", std::nullopt), "No meetings in that range.\n");
+
+    for (int index = 0; index < 201; ++index) {
+        builder_.meeting("Meeting " + std::to_string(index), onMarch14(-86'400.0 - index * 60));
+    }
+    builder_.meeting("Late", onMarch14(86'400 - 60));
+    builder_.meeting("Next day", onMarch14(86'400));
+    for (auto [limit, expected] : {std::pair{0, 1}, std::pair{-5, 1}, std::pair{7, 7}, std::pair{500, 200}}) {
+        EXPECT_EQ(lineCount(library().listMeetings(limit, std::nullopt, std::nullopt)), expected) << limit;
+    }
+    std::string day = library().listMeetings(20, "2025-03-14", "2025-03-14");
+    EXPECT_EQ(lineCount(day), 1u);
+    EXPECT_NE(day.find("2025-03-14 23:59  Late"), std::string::npos);
+    EXPECT_EQ(library().listMeetings(1, std::nullopt, "2025-03-14").find("2025-03-14 23:59  Late"), 0u);
+}
+
+TEST_F(LibraryTests, DictationBlocksShowAppCleanupAndRawText) {
+    EXPECT_EQ(library().listDictations(20, std::nullopt, std::nullopt), "No dictations yet.\n");
+    EXPECT_EQ(library().listDictations(20, std::nullopt, "2025-03-14"), "No dictations in that range.\n");
+
+    Dictation cleaned;
+    cleaned.id = platform::UUID::random();
+    cleaned.createdAt = onMarch14(9 * 3600);
+    cleaned.rawText = "um send the budget";
+    cleaned.cleanText = "Send the budget.";
+    cleaned.targetBundleID = "org.mozilla.firefox";
+    cleaned.cleanup = CleanupOutcome::used;
+    cleaned.cleanupMs = 350;
+    builder_.store().insert(cleaned);
+    Dictation plain = builder_.dictation("Same budget text", "Same budget text", onMarch14(8 * 3600));
+    Dictation timedOnly = plain;
+    timedOnly.id = platform::UUID::random();
+    timedOnly.createdAt = onMarch14(7 * 3600);
+    timedOnly.cleanupMs = 20;
+    timedOnly.cleanText.reset();
+    timedOnly.rawText = "No outcome";
+    builder_.store().insert(timedOnly);
+    Dictation missed = timedOnly;
+    missed.id = platform::UUID::random();
+    missed.createdAt = onMarch14(6 * 3600);
+    missed.cleanup = CleanupOutcome::missed;
+    missed.cleanupMs.reset();
+    missed.rawText = "Missed one";
+    builder_.store().insert(missed);
+
+    EXPECT_EQ(library().listDictations(20, std::nullopt, std::nullopt),
+              "2025-03-14 09:00  org.mozilla.firefox  cleanup: used (350 ms)\nSend the budget.\n"
+              "raw: um send the budget\n"
+              "\n2025-03-14 08:00  unknown app\nSame budget text\n"
+              "\n2025-03-14 07:00  unknown app\nNo outcome\n"
+              "\n2025-03-14 06:00  unknown app  cleanup: missed\nMissed one\n");
+    EXPECT_EQ(lineCount(library().listDictations(20, "BUDGET", std::nullopt)), 6u);
+    EXPECT_EQ(library().listDictations(20, "roadmap", std::nullopt), "No dictations matched.\n");
+    EXPECT_EQ(library().listDictations(20, "budget", "2025-03-15"), "No dictations matched.\n");
+    EXPECT_EQ(
+        refusal([&] { library().listDictations(20, "is a I", std::nullopt); }),
+        std::pair(LibraryError::usage, std::string("Search needs at least one word that isn't a stopword.")));
+}
+
+TEST_F(LibraryTests, SearchWritesOneBlockPerPassage) {
+    Meeting meeting = builder_.meeting("Budget review", onMarch14(9 * 3600));
+    builder_.say(meeting, Channel::you, {"the budget is late", "roadmap next"}, 0, 100'000);
+    builder_.say(meeting, Channel::others, {"budget agreed"}, 200'000);
+
+    const std::string heading = "### Budget review\n2025-03-14 at ";
+    const std::string id = ", meeting " + meeting.id.uuidString() + "\n\n";
+    EXPECT_EQ(library().searchMeetings(AskSearch{"budget"}),
+              heading + "0:00" + id + "You: the budget is late roadmap next\n\n" + heading + "3:20" + id +
+                  "Others: budget agreed\n");
+    EXPECT_EQ(library().searchMeetings(AskSearch{"budget", std::nullopt, std::nullopt, "sync"}),
+              "No meetings matched.\n");
+    EXPECT_EQ(refusal([&] { library().searchMeetings(AskSearch{"what is it"}); }).second,
+              "Search needs at least one word that isn't a stopword.");
+}
+
+TEST_F(LibraryTests, MeetingsAreChosenByIdOrNewest) {
+    EXPECT_EQ(
+        refusal([&] { library().getMeeting(std::nullopt, 0, std::nullopt, std::nullopt, std::nullopt); }),
+        std::pair(LibraryError::notFound, std::string("No meetings yet.")));
+    builder_.meeting("Older", onMarch14(3600));
+    builder_.meeting("Newest", onMarch14(7200));
+    EXPECT_TRUE(library()
+                    .getMeeting(std::nullopt, 0, std::nullopt, std::nullopt, std::nullopt)
+                    .starts_with("# Newest\n"));
+    platform::UUID unknown = platform::UUID::random();
+    EXPECT_EQ(refusal([&] { library().getMeeting(unknown, 0, std::nullopt, std::nullopt, std::nullopt); }),
+              std::pair(LibraryError::notFound, "No meeting has id " + unknown.uuidString() + "."));
+}
+
+TEST_F(LibraryTests, MeetingHeadersTellStateAndRange) {
+    Meeting finished = builder_.meeting("Finished", onMarch14(3600), 1800);
+    builder_.say(finished, Channel::you, {"hello"}, 0);
+    builder_.say(finished, Channel::others, {"middle"}, 60'000);
+    builder_.say(finished, Channel::you, {"bye"}, 120'000);
+    Meeting recording = builder_.meeting("Live", onMarch14(7200), std::nullopt, Meeting::State::recording);
+    Meeting processing = builder_.meeting("Busy", onMarch14(9000), 60, Meeting::State::processing);
+
+    std::string ranged = library().getMeeting(finished.id, 0, std::nullopt, "1:00", "1:00");
+    EXPECT_NE(ranged.find("\nRange: 1:00\u20131:00\n"), std::string::npos);
+    EXPECT_TRUE(ranged.ends_with("\n## Transcript\n\n**Others** (1:00)\nmiddle\n"));
+    EXPECT_NE(library()
+                  .getMeeting(finished.id, 0, std::nullopt, std::nullopt, "0:30")
+                  .find("\nRange: 0:00\u20130:30\n"),
+              std::string::npos);
+    EXPECT_NE(library()
+                  .getMeeting(finished.id, 0, std::nullopt, "30:00", std::nullopt)
+                  .find("\nRange: 30:00\u2013end\n"),
+              std::string::npos);
+    EXPECT_EQ(refusal([&] { library().getMeeting(finished.id, 0, std::nullopt, "30:01", std::nullopt); }),
+              std::pair(LibraryError::usage,
+                        std::string("The range starts at 30:01, after the meeting ends at 30:00.")));
+
+    std::string live = library().getMeeting(recording.id, 0, std::nullopt, "999:00", std::nullopt);
+    EXPECT_NE(live.find("\nStill recording; speaker labels arrive after the call.\nRange: 999:00\u2013end\n"),
+              std::string::npos);
+    EXPECT_TRUE(live.ends_with("\nNo speech in this range.\n"));
+    EXPECT_NE(library()
+                  .getMeeting(processing.id, 0, std::nullopt, std::nullopt, std::nullopt)
+                  .find("\nStill processing; speaker labels arrive when it finishes.\n"),
+              std::string::npos);
+}
+
+TEST_F(LibraryTests, EnhancedNotesShowOnlyWhenCurrent) {
+    Meeting meeting = builder_.meeting("Notes", onMarch14(3600));
+    std::int64_t revision = builder_.store().saveUserNotes("my own notes", meeting.id);
+    ASSERT_TRUE(builder_.store().markEnhancementPending(meeting.id, revision));
+    builder_.store().completeEnhancement("generated notes", std::nullopt, meeting.id, revision);
+    EXPECT_NE(library()
+                  .getMeeting(meeting.id, 0, std::nullopt, std::nullopt, std::nullopt)
+                  .find("\n## Notes\ngenerated notes\n"),
+              std::string::npos);
+
+    builder_.store().saveUserNotes("edited notes", meeting.id);
+    EXPECT_NE(library()
+                  .getMeeting(meeting.id, 0, std::nullopt, std::nullopt, std::nullopt)
+                  .find("\n## Notes\nedited notes\n"),
+              std::string::npos);
+}
+
+TEST_F(LibraryTests, PagesEndAtLineEndsAndSayHowToContinue) {
+    Meeting meeting = builder_.meeting("Paged", onMarch14(3600));
+    builder_.say(meeting, Channel::you, {"first line", "second line", "third line"}, 0, 100'000);
+    const std::string whole = library().getMeeting(meeting.id, 0, std::nullopt, std::nullopt, std::nullopt);
+    const auto count = static_cast<std::int64_t>(platform::graphemeCount(whole));
+    const std::string id = meeting.id.uuidString();
+
+    // Followed to the end, the pages give back the whole markdown.
+    std::string joined;
+    std::int64_t offset = 0;
+    for (int pages = 0; pages < 100; ++pages) {
+        std::string page = library().getMeeting(meeting.id, offset, 40, std::nullopt, std::nullopt);
+        std::size_t marker = page.find("[Continues: call get_meeting with id " + id + " and offset ");
+        if (marker == std::string::npos) {
+            joined += page;
+            break;
+        }
+        joined += page.substr(0, marker);
+        EXPECT_EQ(page[marker - 1], '\n');
+        offset = std::stoll(page.substr(page.rfind(' ') + 1));
+    }
+    EXPECT_EQ(joined, whole);
+
+    EXPECT_EQ(library().getMeeting(meeting.id, 3, count, std::nullopt, std::nullopt), whole.substr(3));
+    EXPECT_EQ(library().getMeeting(meeting.id, count, 40, std::nullopt, std::nullopt), "");
+    // "# Paged\n" is 8 characters: a window of 5 has no line end and is cut inside the line.
+    EXPECT_EQ(library().getMeeting(meeting.id, 0, 5, std::nullopt, std::nullopt),
+              "# Pag[Continues: call get_meeting with id " + id + " and offset 5]\n");
+    EXPECT_EQ(library().getMeeting(meeting.id, 0, 5, "0:10", "2:00"),
+              "# Pag[Continues: call get_meeting with id " + id + ", from 0:10, to 2:00 and offset 5]\n");
+    EXPECT_EQ(library().getMeeting(meeting.id, 0, 5, "0:10", std::nullopt),
+              "# Pag[Continues: call get_meeting with id " + id + ", from 0:10 and offset 5]\n");
+
+    EXPECT_EQ(refusal([&] { library().getMeeting(meeting.id, -1, 40, std::nullopt, std::nullopt); }).second,
+              "Offset must be zero or more.");
+    EXPECT_EQ(
+        refusal([&] { library().getMeeting(meeting.id, count + 1, 40, std::nullopt, std::nullopt); }).second,
+        "Offset " + std::to_string(count + 1) + " is past the end (" + std::to_string(count) +
+            " characters).");
+}
+
+} // namespace
+} // namespace tamsel::cli

@@ -1,0 +1,103 @@
+#include "Sonqua/ASR/Models/VocabularyFile.h"
+
+#include <charconv>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "Platform/Foundation/Error.h"
+
+namespace sonqua::VocabularyFile {
+
+namespace {
+
+// A value nested inside an element: the file cannot be a vocabulary, so parsing stops at once
+// instead of building a deep document.
+struct NestedValue {};
+
+std::optional<std::int64_t> decimalId(std::string_view key) {
+    if (key.starts_with('+') || key.starts_with('-')) {
+        if (key.size() == 1)
+            return std::nullopt;
+    } else if (key.empty()) {
+        return std::nullopt;
+    }
+    const bool negative = key.starts_with('-');
+    const std::string_view digits = key.substr(key.starts_with('+') || negative ? 1 : 0);
+    if (digits.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    std::int64_t magnitude = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
+    if (error != std::errc() || end != digits.data() + digits.size())
+        return std::nullopt;
+    return negative ? -magnitude : magnitude;
+}
+
+} // namespace
+
+std::string read(const std::filesystem::path& file) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    if (error)
+        throw platform::FileError(fmt::format("Cannot read {}: {}", file.string(), error.message()));
+    if (size > maxFileBytes)
+        throw platform::FileError(
+            fmt::format("Cannot read {}: the file is larger than {} bytes", file.string(), maxFileBytes));
+    std::ifstream in(file, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad() || !in.is_open())
+        throw platform::FileError(fmt::format("Cannot read {}", file.string()));
+    // The file may have grown since its size was taken.
+    if (text.size() > maxFileBytes)
+        throw platform::FileError(
+            fmt::format("Cannot read {}: the file is larger than {} bytes", file.string(), maxFileBytes));
+    return text;
+}
+
+std::optional<Vocabulary> parse(std::string_view text) {
+    nlohmann::json document;
+    try {
+        document =
+            nlohmann::json::parse(text, [](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+                if (depth >= 1 && (event == nlohmann::json::parse_event_t::object_start ||
+                                   event == nlohmann::json::parse_event_t::array_start))
+                    throw NestedValue{};
+                return true;
+            });
+    } catch (const NestedValue&) {
+        return std::nullopt;
+    }
+    Vocabulary vocabulary;
+    if (document.is_array()) {
+        if (document.size() > static_cast<std::size_t>(maxTokenId) + 1)
+            return std::nullopt;
+        int id = 0;
+        for (const auto& piece : document) {
+            if (!piece.is_string())
+                return std::nullopt;
+            vocabulary.emplace(id++, piece.get<std::string>());
+        }
+        return vocabulary;
+    }
+    if (document.is_object()) {
+        for (const auto& [key, piece] : document.items()) {
+            if (!piece.is_string())
+                return std::nullopt;
+            const auto id = decimalId(key);
+            if (id && *id >= 0 && *id <= maxTokenId)
+                vocabulary[static_cast<int>(*id)] = piece.get<std::string>();
+        }
+        return vocabulary;
+    }
+    return std::nullopt;
+}
+
+void checkSize(std::string_view bytes, std::string_view name) {
+    if (bytes.size() > maxFileBytes)
+        throw platform::FileError(fmt::format("The fetched {} is larger than {} bytes", name, maxFileBytes));
+}
+
+} // namespace sonqua::VocabularyFile

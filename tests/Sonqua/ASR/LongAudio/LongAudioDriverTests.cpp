@@ -115,7 +115,10 @@ TEST(LongAudioDriverTest, JustOverOneWindowTheLastWindowReachesBackToSpanAWholeW
     const sonqua::ChunkProcessor processor(std::make_shared<sonqua::ArrayAudioSampleSource>(samples));
     LongAudioRecognizer recognizer(ASRConfig{}, sonqua::AsrModelVersion::v3);
     const ASRResult result = processor.process(recognizer.manager, platform::SystemClock::shared()->now());
-    EXPECT_EQ(recognizer.models.audioLengths(), (std::vector<std::int64_t>{239360, 240001 - 1280}));
+    // The two windows may be decoded in either order.
+    std::vector<std::int64_t> lengths = recognizer.models.audioLengths();
+    std::ranges::sort(lengths);
+    EXPECT_EQ(lengths, (std::vector<std::int64_t>{240001 - 1280, 239360}));
     // Its tokens before its own start were held back: nothing is doubled.
     EXPECT_EQ(idsAndFrames(result), idsAndFrames(script.tokens));
 }

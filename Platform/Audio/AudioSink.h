@@ -13,6 +13,7 @@ struct AudioSink {
     std::string monitorSourceName; // empty when the sink has no monitor
     std::uint32_t sampleRate = 0;
     std::uint32_t channels = 0;
+    bool running = false; // playing to its device right now (not idle or suspended)
 
     bool operator==(const AudioSink&) const = default;
 };

@@ -37,7 +37,8 @@ AudioSink makeSink(const pa_sink_info& info) {
                      info.description ? info.description : "",
                      info.monitor_source_name ? info.monitor_source_name : "",
                      info.sample_spec.rate,
-                     info.sample_spec.channels};
+                     info.sample_spec.channels,
+                     info.state == PA_SINK_RUNNING};
 }
 
 template <class Info, class Item, Item (*make)(const Info&)>

@@ -1,0 +1,247 @@
+// System capture on a scripted sound server and a manual clock: stall detection, fallback, recovery
+// and teardown.
+#include "Audio/PermissionRequired.h"
+#include "Audio/SystemCapture.h"
+#include "Platform/Testing/FakeAudioDevices.h"
+#include "Platform/Testing/FakeAudioPermissions.h"
+#include "Platform/Testing/LogCapture.h"
+#include "Platform/Testing/ManualClock.h"
+#include "tests/Audio/Support/CaptureEvents.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tamsel {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::AudioSink;
+using testing::collect;
+using testing::take;
+
+const AudioSink speakers{1, "speakers", "Speakers", "speakers.monitor", 44100, 2, true};
+const AudioSink headphones{2, "headphones", "Headphones", "headphones.monitor", 48000, 1, true};
+
+struct Rig {
+    std::shared_ptr<platform::ManualClock> clock = std::make_shared<platform::ManualClock>();
+    std::shared_ptr<platform::FakeAudioDevices> devices = platform::FakeAudioDevices::make();
+    std::shared_ptr<platform::FakeAudioPermissions> permissions =
+        std::make_shared<platform::FakeAudioPermissions>();
+
+    explicit Rig(AudioSink sink = speakers) {
+        devices->setSinks({sink, headphones});
+        devices->setDefaultSink(sink.name);
+    }
+    SystemCapture::Environment environment() const { return {clock, devices, permissions}; }
+
+    // Lets the watch make `passes` passes, one a second.
+    void passSeconds(int passes) const {
+        for (int pass = 0; pass < passes; ++pass) {
+            ASSERT_TRUE(clock->waitForSleepers(1));
+            clock->advance(1s);
+        }
+    }
+    std::shared_ptr<platform::FakeRecordStream> started(std::size_t ordinal) const {
+        return devices->waitForStartedStream(ordinal);
+    }
+};
+
+// `frames` stereo frames whose channels average to `value`.
+std::vector<float> stereo(std::size_t frames, float value) {
+    std::vector<float> samples(frames * 2);
+    for (std::size_t frame = 0; frame < frames; ++frame) {
+        samples[2 * frame] = value - 0.125f;
+        samples[2 * frame + 1] = value + 0.125f;
+    }
+    return samples;
+}
+
+bool logged(const platform::LogCapture& log, const std::string& message) {
+    const auto entries = log.entries();
+    return std::any_of(entries.begin(), entries.end(), [&](const auto& entry) {
+        return entry.subsystem == "com.tamselvoice" && entry.message == message;
+    });
+}
+
+TEST(SystemCaptureTest, ASilentTapIsInterruptedAndADeliveringFallbackResumes) {
+    platform::LogCapture log;
+    Rig rig;
+    SystemCapture capture(rig.environment());
+    auto events = capture.start();
+
+    const auto tap = rig.started(0);
+    ASSERT_TRUE(tap);
+    EXPECT_EQ(tap->options().sampleRate, 44100u);
+    EXPECT_EQ(tap->options().channels, 2u);
+    EXPECT_EQ(tap->connectedSource(), "speakers.monitor");
+    EXPECT_EQ(capture.state().running, SystemCapture::Backend::processTap);
+
+    rig.passSeconds(2);
+    const auto interrupted = take(events, 1);
+    ASSERT_EQ(interrupted.size(), 1u);
+    EXPECT_EQ(interrupted[0],
+              AudioEvent::interrupted("System audio is unavailable; your mic is still recording."));
+    EXPECT_EQ(capture.callAudioLost().next(), true);
+    EXPECT_TRUE(logged(log, "system audio stalled; rebuilding"));
+
+    const auto screen = rig.started(1);
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->options().sampleRate, 48000u);
+    EXPECT_EQ(screen->options().channels, 2u);
+    EXPECT_EQ(screen->connectedSource(), "speakers.monitor");
+    EXPECT_TRUE(tap->isDisconnected());
+
+    // The stream starts before the session is installed; audio is let through only from the install.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (capture.state().running != SystemCapture::Backend::screenCapture &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_TRUE(screen->deliver(stereo(9600, 0.25f)));
+    const auto resumed = take(events, 2);
+    ASSERT_EQ(resumed.size(), 2u);
+    const AudioChunk* chunk = resumed[0].chunkIfAny();
+    ASSERT_TRUE(chunk);
+    ASSERT_FALSE(chunk->samples.empty());
+    EXPECT_NEAR(chunk->samples.back(), 0.25f, 0.01f);
+    EXPECT_EQ(resumed[1], AudioEvent::resumed());
+    EXPECT_EQ(capture.callAudioLost().next(), false);
+    EXPECT_EQ(capture.state().running, SystemCapture::Backend::screenCapture);
+
+    capture.stop();
+    // The line follows the resumption; the teardown waited for the forwarder that writes it.
+    EXPECT_TRUE(logged(log, "system audio resumed on generation 2"));
+    EXPECT_TRUE(collect(events).endedNormally());
+    EXPECT_EQ(capture.state(), SystemCapture::State::idle());
+    EXPECT_TRUE(screen->isDisconnected());
+    EXPECT_EQ(capture.callAudioLost().next(), std::nullopt);
+}
+
+TEST(SystemCaptureTest, RecoveryGivesUpAfterThreeAttemptsOnAlternatingBackEnds) {
+    Rig rig;
+    SystemCapture capture(rig.environment());
+    auto events = capture.start();
+    // Pauses of 0.25 s and 0.5 s fall between the attempts, so time moves in quarter seconds.
+    for (int step = 0; step < 200 && capture.state().running; ++step)
+        if (rig.clock->waitForSleepers(1, 200ms))
+            rig.clock->advance(250ms);
+
+    const auto result = collect(events);
+    ASSERT_EQ(result.events.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<AudioEvent::Interrupted>(result.events[0].value));
+    ASSERT_TRUE(result.error);
+    try {
+        std::rethrow_exception(result.error);
+    } catch (const SystemCaptureError& error) {
+        EXPECT_EQ(error.kind(), SystemCaptureError::Kind::callbacksStopped);
+    }
+    std::vector<std::uint32_t> rates;
+    for (const auto& stream : rig.devices->streams()) {
+        rates.push_back(stream->options().sampleRate);
+        EXPECT_TRUE(stream->isDisconnected());
+    }
+    EXPECT_EQ(rates, (std::vector<std::uint32_t>{44100, 48000, 44100, 48000}));
+}
+
+TEST(SystemCaptureTest, AChangedSinkRebuildsTheTapOnTheNewFormat) {
+    struct Case {
+        const char* name;
+        std::function<void(platform::FakeAudioDevices&)> change;
+        std::uint32_t rebuiltRate;
+        std::uint32_t rebuiltChannels;
+    };
+    AudioSink resampled = speakers;
+    resampled.sampleRate = 96000;
+    const std::vector<Case> cases{
+        {"default sink", [](auto& devices) { devices.setDefaultSink("headphones"); }, 48000, 1},
+        {"sink format",
+         [&](auto& devices) {
+             devices.setSinks({resampled, headphones});
+         },
+         96000, 2},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        Rig rig;
+        SystemCapture capture(rig.environment());
+        auto events = capture.start();
+        const auto tap = rig.started(0);
+        ASSERT_TRUE(tap);
+        ASSERT_TRUE(tap->deliver(stereo(4410, 0.5f)));
+        test.change(*rig.devices);
+        rig.passSeconds(1);
+        const auto rebuilt = rig.started(1);
+        ASSERT_TRUE(rebuilt);
+        EXPECT_EQ(rebuilt->options().sampleRate, test.rebuiltRate);
+        EXPECT_EQ(rebuilt->options().channels, test.rebuiltChannels);
+        EXPECT_EQ(capture.state().running, SystemCapture::Backend::processTap);
+        capture.stop();
+    }
+}
+
+TEST(SystemCaptureTest, AQuietOutputLeavesAStoppedTapAlone) {
+    AudioSink idle = speakers;
+    idle.running = false;
+    Rig rig(idle);
+    SystemCapture capture(rig.environment());
+    auto events = capture.start();
+    const auto tap = rig.started(0);
+    ASSERT_TRUE(tap);
+    ASSERT_TRUE(tap->deliver(stereo(441, 0.5f)));
+    rig.passSeconds(4);
+    ASSERT_TRUE(rig.clock->waitForSleepers(1));
+    EXPECT_EQ(rig.devices->streams().size(), 1u);
+    capture.stop();
+    for (const auto& event : collect(events).events)
+        EXPECT_FALSE(std::holds_alternative<AudioEvent::Interrupted>(event.value));
+}
+
+TEST(SystemCaptureTest, StartAndStopGuardTheCapture) {
+    Rig rig;
+    SystemCapture capture(rig.environment());
+    capture.stop(); // never started: nothing happens, the flags stay open
+    auto events = capture.start();
+    EXPECT_THROW(capture.start(), SystemCaptureError);
+    capture.stop();
+    EXPECT_TRUE(collect(events).endedNormally());
+
+    // A later start runs again, but the flags ended with the first capture.
+    auto again = capture.start();
+    EXPECT_EQ(capture.state().running, SystemCapture::Backend::processTap);
+    EXPECT_EQ(capture.callAudioLost().next(), std::nullopt);
+    capture.stop();
+}
+
+TEST(SystemCaptureTest, AFailingTapFallsBackAndARefusedScreenFailsTheStart) {
+    platform::LogCapture log;
+    Rig rig;
+    rig.devices->setStreamScript("speakers.monitor", {.connectError = 5});
+    rig.permissions->setScreenCaptureAccess(false);
+    rig.permissions->setScreenCaptureAnswer(false);
+    SystemCapture capture(rig.environment());
+    EXPECT_THROW(capture.start(), PermissionRequired);
+    EXPECT_TRUE(logged(log, "process tap failed; falling back to ScreenCaptureKit"));
+    EXPECT_EQ(rig.permissions->screenCaptureRequests(), 1);
+    EXPECT_EQ(capture.state(), SystemCapture::State::idle());
+}
+
+TEST(SystemCaptureTest, PermissionFollowsTheDefaultSinksMonitor) {
+    Rig rig;
+    EXPECT_TRUE(SystemCapture::isPermitted(*rig.devices));
+    AudioSink unmonitored = speakers;
+    unmonitored.monitorSourceName.clear();
+    rig.devices->setSinks({unmonitored});
+    EXPECT_FALSE(SystemCapture::isPermitted(*rig.devices));
+    rig.devices->setReachable(false);
+    EXPECT_FALSE(SystemCapture::isPermitted(*rig.devices));
+    EXPECT_TRUE(rig.devices->streams().empty());
+}
+
+} // namespace
+} // namespace tamsel

@@ -4,6 +4,10 @@
 #include <filesystem>
 #include <memory>
 
+namespace platform {
+class AudioFileDecoder;
+}
+
 namespace tamsel {
 
 // Decodes any audio file the codec library reads into planar 32-bit floats at the file's own rate and
@@ -26,8 +30,7 @@ public:
     std::int64_t read(float* const* channels, std::int64_t frames);
 
 private:
-    struct State;
-    std::unique_ptr<State> state_;
+    std::unique_ptr<platform::AudioFileDecoder> decoder_;
 };
 
 } // namespace tamsel

@@ -8,6 +8,10 @@
 #include <span>
 #include <vector>
 
+namespace platform {
+class SampleRateConverter;
+}
+
 namespace tamsel {
 
 // Failures of the resampler, in the domain "Audio.Resampler":
@@ -45,11 +49,10 @@ public:
     std::vector<float> finish(std::int64_t minimumOutputFrames);
 
 private:
-    struct Converter;
-    void convert(const float* input, std::size_t count, std::vector<float>& output);
+    void convert(std::span<const float> input, std::vector<float>& output);
 
     double sourceSampleRate_;
-    std::unique_ptr<Converter> converter_; // absent for pass-through
+    std::unique_ptr<platform::SampleRateConverter> converter_; // absent for pass-through
     std::int64_t inputFrames_ = 0;
     std::optional<float> lastSample_;
 };

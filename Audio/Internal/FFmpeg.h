@@ -1,43 +1,18 @@
 #pragma once
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libswresample/swresample.h>
-}
-
-#include <memory>
-#include <string>
+#include "Platform/Media/Internal/FFmpeg.h"
 
 namespace tamsel::internal {
 
-// Owners for the codec library's objects, each freed with its own function.
-struct CodecContextDeleter {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct FrameDeleter {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct PacketDeleter {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct ResamplerContextDeleter {
-    void operator()(SwrContext* context) const { swr_free(&context); }
-};
-struct InputContextDeleter {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
+using platform::ffmpeg_support::CodecContext;
+using platform::ffmpeg_support::Frame;
+using platform::ffmpeg_support::InputContext;
+using platform::ffmpeg_support::Packet;
+using platform::ffmpeg_support::ResamplerContext;
 
-using CodecContext = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
-using Frame = std::unique_ptr<AVFrame, FrameDeleter>;
-using Packet = std::unique_ptr<AVPacket, PacketDeleter>;
-using ResamplerContext = std::unique_ptr<SwrContext, ResamplerContextDeleter>;
-using InputContext = std::unique_ptr<AVFormatContext, InputContextDeleter>;
+using platform::ffmpeg_support::ffmpegErrorText;
+using platform::ffmpeg_support::silenceFFmpegLog;
 
-// Keeps the library from printing to stderr: this subsystem reports through its errors only.
-void silenceFFmpegLog();
-// The library's text for an error number.
-std::string ffmpegErrorText(int error);
 // Throws AudioFileError with `step` and the library's text.
 [[noreturn]] void throwFFmpegError(const char* step, int error);
 

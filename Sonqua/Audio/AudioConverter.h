@@ -1,0 +1,62 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "Platform/Media/AudioFormat.h"
+#include "Platform/Media/AudioPCMBuffer.h"
+#include "Sonqua/Shared/AppLogger.h"
+
+namespace sonqua {
+
+// Turns whatever audio the package is handed (files of any format the decoder reads, PCM buffers in
+// any layout, float arrays at other rates) into mono 32-bit float samples at one target rate, the
+// input the models take. Rate conversion runs at the converter library's very high quality; buffers
+// of three or more channels are averaged and interpolated linearly instead. Reducing one or two
+// channels to mono keeps the first channel. Immutable: one converter may serve several threads.
+class AudioConverter final {
+public:
+    // Mono float, not interleaved, at 16 000 Hz when no format is given.
+    explicit AudioConverter(std::optional<platform::AudioFormat> targetFormat = std::nullopt,
+                            bool debug = false);
+    // Mono float, not interleaved, at `sampleRate`; throws std::invalid_argument for a rate that is
+    // not a positive finite number.
+    AudioConverter(double sampleRate, bool debug);
+
+    const platform::AudioFormat& targetFormat() const { return targetFormat_; }
+    bool debug() const { return debug_; }
+
+    // The same rate, channel count, sample type and interleaving as the target.
+    bool isTargetFormat(const platform::AudioFormat& format) const;
+
+    // The whole file as mono samples at the target rate. A file whose reading fails after some audio
+    // gives that audio. Throws the decoder's errors (platform::FileError, platform::MediaError) when the
+    // file cannot be opened or its first read fails, AudioConverterError when conversion fails.
+    std::vector<float> resampleAudioFile(const std::filesystem::path& file) const;
+    // A buffer in the target format gives its first channel as it is; any other is converted.
+    std::vector<float> resampleBuffer(const platform::AudioPCMBuffer& buffer) const;
+    // Mono samples at `sourceRate` to the target rate; the same samples when the rates agree.
+    std::vector<float> resample(std::span<const float> samples, double sourceRate) const;
+    // Mono samples from one rate to another through the rate converter.
+    std::vector<float> resampleWithAVAudio(std::span<const float> samples, double sourceRate,
+                                           double targetRate) const;
+    // The buffer's samples as mono floats at `format`'s rate.
+    std::vector<float> convertBuffer(const platform::AudioPCMBuffer& buffer,
+                                     const platform::AudioFormat& format) const;
+    // The first channel's frameLength float samples; empty for a buffer of another sample type.
+    static std::vector<float> extractFloatArray(const platform::AudioPCMBuffer& buffer);
+
+private:
+    std::vector<float> linearResample(const platform::AudioPCMBuffer& buffer,
+                                      const platform::AudioFormat& format) const;
+    std::vector<float> convertMono(std::span<const float> samples, double sourceRate,
+                                   double targetRate) const;
+
+    AppLogger logger_;
+    platform::AudioFormat targetFormat_;
+    bool debug_;
+};
+
+} // namespace sonqua

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+#include "Sonqua/Audio/DiskBackedAudioSampleSource.h"
+#include "Sonqua/Shared/AppLogger.h"
+
+namespace platform {
+class FileHandle;
+}
+
+namespace sonqua {
+
+class AudioConverterFileReader;
+
+// Makes sample sources for recordings too long to hold in memory.
+class AudioSourceFactory {
+public:
+    struct DiskBackedSource {
+        DiskBackedAudioSampleSource source;
+        // Wall-clock seconds the conversion took.
+        double loadDuration = 0;
+    };
+
+    AudioSourceFactory();
+
+    const AppLogger& logger() const { return logger_; }
+
+    // Converts the file, block by block, into raw mono floats at `targetSampleRate` (positive) in a
+    // new temporary file, readable by its owner only, in a private folder of the temporary
+    // directory, and maps it. The caller owns the file and calls cleanup() on the source; on failure
+    // the file is already gone. Throws AudioSourceError.
+    DiskBackedSource makeDiskBackedSource(const std::filesystem::path& file,
+                                          std::int64_t targetSampleRate) const;
+
+private:
+    std::uint64_t streamConvert(AudioConverterFileReader& reader, platform::FileHandle& handle) const;
+
+    AppLogger logger_;
+};
+
+} // namespace sonqua

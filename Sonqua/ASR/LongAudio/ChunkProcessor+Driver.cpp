@@ -8,6 +8,7 @@
 #include "Platform/Text/CharacterClass.h"
 #include "Platform/Text/Utf8.h"
 #include "Sonqua/ASR/LongAudio/ChunkProcessor.h"
+#include "Sonqua/ASR/LongAudio/DualDecodeArbitration.h"
 #include "Sonqua/ASR/LongAudio/FrameMath.h"
 #include "Sonqua/Shared/ASRConstants.h"
 #include "Sonqua/Shared/Download/CancellationError.h"
@@ -68,6 +69,10 @@ ASRResult ChunkProcessor::process(const AsrManager& manager, platform::Clock::Ti
     const bool melChunkContext = manager.melChunkContext();
     const std::optional<AsrModelVersion> version = manager.modelVersion();
     const bool v3Family = version && version->isV3Family();
+    if (manager.dualDecodeArbitration() && !melChunkContext && v3Family)
+        return DualDecodeArbitration::processWithDualDecodeArbitration(
+            *this, manager, pool, decoderLayers, modelLimitSamples, startTime, progressHandler, language,
+            stop, clock);
 
     const ChunkLayout layout = chunkLayout(melChunkContext, version);
     const std::int64_t chunk = layout.chunkSamples;

@@ -2,7 +2,7 @@
 // stalled callbacks and failed inputs, until a fixed deadline.
 #include "Audio/Microphone.h"
 
-#include "Audio/CancellationError.h"
+#include "Platform/Concurrency/CancellationError.h"
 
 #include <algorithm>
 #include <chrono>
@@ -257,8 +257,9 @@ void Microphone::rebuild(const platform::UUID& id, std::stop_token stop) {
             if (superseded(snapshot))
                 continue;
             ++failures[key];
-            lastError = isCancellation(makeError) ? std::make_exception_ptr(StartError::unavailableInput())
-                                                  : makeError;
+            lastError = platform::isCancellation(makeError)
+                            ? std::make_exception_ptr(StartError::unavailableInput())
+                            : makeError;
             interrupt("Microphone input unavailable");
             if (!pause(std::min(clock.now() + passInterval, snapshot.deadline)))
                 return;
@@ -349,8 +350,9 @@ void Microphone::rebuild(const platform::UUID& id, std::stop_token stop) {
             settleStart();
             continue;
         }
-        lastError =
-            isCancellation(startError) ? std::make_exception_ptr(StartError::unavailableInput()) : startError;
+        lastError = platform::isCancellation(startError)
+                        ? std::make_exception_ptr(StartError::unavailableInput())
+                        : startError;
         if (isFatal(startError)) {
             failSession(startError, id);
             lock.unlock();

@@ -1,8 +1,8 @@
 #include "Audio/QueuedMicrophone.h"
 
-#include "Audio/CancellationError.h"
 #include "Audio/InputLevel.h"
 #include "Platform/Audio/AudioDeviceError.h"
+#include "Platform/Concurrency/CancellationError.h"
 
 #include <algorithm>
 #include <chrono>
@@ -85,7 +85,7 @@ std::string QueuedMicrophone::validate(platform::RecordStream& queue, const std:
 QueuedMicrophone::Resource& QueuedMicrophone::prepareJob(const std::string& inputUID,
                                                          const std::function<bool()>& isCancelled) {
     if (isCancelled())
-        throw CancellationError();
+        throw platform::CancellationError();
     if (inputUID.empty())
         throw Failure::invalidUID();
     if (running_)
@@ -95,7 +95,7 @@ QueuedMicrophone::Resource& QueuedMicrophone::prepareJob(const std::string& inpu
             try {
                 resource_->nativeUID = validate(*resource_->queue, inputUID);
                 if (isCancelled())
-                    throw CancellationError();
+                    throw platform::CancellationError();
                 return *resource_;
             } catch (...) {
                 auto stale = takeResource();
@@ -108,7 +108,7 @@ QueuedMicrophone::Resource& QueuedMicrophone::prepareJob(const std::string& inpu
             throw *failure;
     }
     if (isCancelled())
-        throw CancellationError();
+        throw platform::CancellationError();
 
     auto resource = std::make_unique<Resource>();
     resource->uid = inputUID;
@@ -129,18 +129,18 @@ QueuedMicrophone::Resource& QueuedMicrophone::prepareJob(const std::string& inpu
                     context->moved.store(true, std::memory_order_release);
             });
         if (isCancelled())
-            throw CancellationError();
+            throw platform::CancellationError();
         try {
             resource->queue->connect(inputUID, bufferBytes);
         } catch (const platform::AudioDeviceError& error) {
             throw Failure::native(Operation::bindDevice, error.code());
         }
         if (isCancelled())
-            throw CancellationError();
+            throw platform::CancellationError();
         resource->nativeUID = validate(*resource->queue, inputUID);
         // The server keeps the buffers; the stream needs none of its own.
         if (isCancelled())
-            throw CancellationError();
+            throw platform::CancellationError();
     } catch (...) {
         dispose(*resource, nullptr);
         throw;
@@ -152,7 +152,7 @@ QueuedMicrophone::Resource& QueuedMicrophone::prepareJob(const std::string& inpu
 void QueuedMicrophone::startJob(const std::shared_ptr<Run>& run) {
     if (run->cancelled.load(std::memory_order_acquire)) {
         run->setStatus(Status::aborted);
-        throw CancellationError();
+        throw platform::CancellationError();
     }
     if (!run->drain || run->drain->sourceSampleRate() != sampleRate) {
         run->record(Failure::invalidDrainFormat());
@@ -170,12 +170,12 @@ void QueuedMicrophone::startJob(const std::shared_ptr<Run>& run) {
         if (!cancelled())
             run->setBoundUID(resource.nativeUID);
         if (cancelled())
-            throw CancellationError();
+            throw platform::CancellationError();
         resource.context->moved.store(false, std::memory_order_release);
         resource.context->run.store(run.get(), std::memory_order_release);
         resource.context->reenqueue.store(true, std::memory_order_release);
         if (cancelled())
-            throw CancellationError();
+            throw platform::CancellationError();
         try {
             resource.queue->start();
         } catch (const platform::AudioDeviceError& error) {
@@ -186,7 +186,7 @@ void QueuedMicrophone::startJob(const std::shared_ptr<Run>& run) {
         run->setBoundUID(resource.nativeUID);
         run->validated.store(true, std::memory_order_release);
         if (cancelled())
-            throw CancellationError();
+            throw platform::CancellationError();
         if (const auto failure = run->failure())
             throw *failure;
         run->setStatus(Status::started);
@@ -207,8 +207,8 @@ void QueuedMicrophone::startJob(const std::shared_ptr<Run>& run) {
         }
         if (cancelled()) {
             run->setStatus(Status::aborted);
-            if (!isCancellation(error))
-                throw CancellationError();
+            if (!platform::isCancellation(error))
+                throw platform::CancellationError();
         }
         std::rethrow_exception(error);
     }

@@ -20,8 +20,8 @@ namespace tamsel {
 // device only revalidates and uncorks it.
 //
 // Every stream operation runs one job at a time on the command queue; the realtime callback touches
-// only atomics and the run's drain. Failures are Failure, or CancellationError when the caller's stop
-// token was requested or the run was asked to stop.
+// only atomics and the run's drain. Failures are Failure, or platform::CancellationError when the caller's
+// stop token was requested or the run was asked to stop.
 class QueuedMicrophone {
 public:
     using Failure = QueuedMicrophoneFailure;

@@ -1,8 +1,8 @@
 #include "Audio/SystemCapture.h"
 
-#include "Audio/CancellationError.h"
 #include "Audio/CaptureStreamError.h"
 #include "Audio/PermissionRequired.h"
+#include "Platform/Concurrency/CancellationError.h"
 
 #include <variant>
 
@@ -19,7 +19,7 @@ SystemCapture::Backend other(SystemCapture::Backend backend) {
 void yieldOrThrow(const AudioEventStream::Continuation& continuation, AudioEvent event) {
     const auto result = continuation.yield(std::move(event));
     if (std::holds_alternative<platform::YieldTerminated>(result))
-        throw CancellationError();
+        throw platform::CancellationError();
     if (!std::holds_alternative<platform::YieldEnqueued>(result))
         throw CaptureStreamError::bufferOverflow();
 }
@@ -89,7 +89,7 @@ AudioEventStream SystemCapture::start() {
                 return std::move(*events);
             }
             // The teardown that made the capture inactive finishes the stream.
-            failure = std::make_exception_ptr(CancellationError());
+            failure = std::make_exception_ptr(platform::CancellationError());
         } else {
             endHere = run_ == run && !tearingDown_;
         }
@@ -109,7 +109,7 @@ void SystemCapture::startInitial(std::int64_t run) {
         {
             std::lock_guard lock(mutex_);
             if (!isCurrent(run))
-                throw CancellationError();
+                throw platform::CancellationError();
         }
         logger_.error("process tap failed; falling back to ScreenCaptureKit");
         session = makeSession(Backend::screenCapture, true);
@@ -122,7 +122,7 @@ void SystemCapture::startInitial(std::int64_t run) {
         }
     }
     session->stopProducer();
-    throw CancellationError();
+    throw platform::CancellationError();
 }
 
 SystemCapture::Session SystemCapture::makeSession(Backend backend, bool prompt) {
@@ -177,7 +177,7 @@ void SystemCapture::forward(AudioEventStream& events, std::int64_t run, std::int
             return;
         try {
             if (!continuation_)
-                throw CancellationError();
+                throw platform::CancellationError();
             const bool isChunk = event->chunkIfAny() != nullptr;
             yieldOrThrow(*continuation_, std::move(*event));
             if (!isChunk)
@@ -200,7 +200,7 @@ void SystemCapture::forward(AudioEventStream& events, std::int64_t run, std::int
 
 void SystemCapture::emit(AudioEvent event) {
     if (!continuation_)
-        throw CancellationError();
+        throw platform::CancellationError();
     yieldOrThrow(*continuation_, std::move(event));
 }
 
@@ -302,10 +302,10 @@ void SystemCapture::recover(Backend preferred, std::int64_t run, std::stop_token
         }
         if (attempts > 0) {
             if (!environment_.clock->sleepUntil(environment_.clock->now() + attempts * attemptPause, stop))
-                throw CancellationError();
+                throw platform::CancellationError();
             std::lock_guard lock(mutex_);
             if (!isCurrent(run))
-                throw CancellationError();
+                throw platform::CancellationError();
         }
         {
             std::lock_guard lock(mutex_);
@@ -326,7 +326,7 @@ void SystemCapture::recover(Backend preferred, std::int64_t run, std::stop_token
                 install(session, run);
                 return;
             }
-            lastError_ = std::make_exception_ptr(CancellationError());
+            lastError_ = std::make_exception_ptr(platform::CancellationError());
         }
         session->stopProducer();
     }

@@ -68,7 +68,7 @@ public:
     Flags& callAudioLost() { return flags_.first; }
     // Returns the consumer's stream once the first session is installed. Throws
     // CaptureError::alreadyRunning, the fallback's error when both back ends fail, PermissionRequired
-    // when screen capture is refused, CancellationError when stop() came first.
+    // when screen capture is refused, platform::CancellationError when stop() came first.
     AudioEventStream start();
     // Ends the capture; returns once it has been torn down.
     void stop();

@@ -99,7 +99,7 @@ public:
     // One encoder pass over `samples` (a window, normally zero-padded to 240000 samples, of which
     // `originalLength` are real audio) and its decoding, updating `decoderState`. A pass over
     // speech of the v3 family that decodes nothing is retried with the other length policies on
-    // snapshots of the state; the first credible retry wins. Throws ASRError, CancellationError
+    // snapshots of the state; the first credible retry wins. Throws ASRError, platform::CancellationError
     // or the models' errors.
     InferenceResult executeMLInferenceWithTimings(std::span<const float> samples,
                                                   std::optional<std::int64_t> originalLength,

@@ -7,12 +7,12 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "Platform/Concurrency/CancellationError.h"
 #include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/ASR/AsrManager.h"
 #include "Sonqua/ASR/TdtDecoderV2.h"
 #include "Sonqua/ASR/TdtDecoderV3.h"
 #include "Sonqua/Shared/ASRConstants.h"
-#include "Sonqua/Shared/Download/CancellationError.h"
 #include "Sonqua/Shared/ML/MLArrayCache.h"
 #include "Sonqua/Shared/ML/ModelExtensions.h"
 
@@ -34,7 +34,7 @@ constexpr std::int64_t maximumAlignedFrames = 188;
 
 void checkCancellation(const std::stop_token& stopToken) {
     if (stopToken.stop_requested())
-        throw CancellationError();
+        throw platform::CancellationError();
 }
 
 // Hands the preprocessor's input buffer back to the shared cache when the pass ends, however it ends.

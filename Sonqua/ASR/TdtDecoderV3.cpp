@@ -4,9 +4,9 @@
 #include <array>
 #include <cmath>
 
+#include "Platform/Concurrency/CancellationError.h"
 #include "Sonqua/ASR/TdtDurationMapping.h"
 #include "Sonqua/Shared/ASRConstants.h"
-#include "Sonqua/Shared/Download/CancellationError.h"
 #include "Sonqua/Shared/ML/MultiArrayExtensions.h"
 
 namespace sonqua {
@@ -22,7 +22,7 @@ float clampedProbability(float probability) {
 
 void checkCancellation(const std::stop_token& stopToken) {
     if (stopToken.stop_requested())
-        throw CancellationError();
+        throw platform::CancellationError();
 }
 
 const std::unordered_set<int>& defaultPunctuationIds() {

@@ -39,7 +39,7 @@ public:
     // encoderHiddenSize) over min(actualAudioFrames, encoderSequenceLength) frames and updates
     // `decoderState` in place. `punctuationTokenIds` null means the default punctuation ids.
     // Throws ASRError.processingFailed for malformed outputs, the models' errors unchanged, and
-    // CancellationError when `stopToken` asks to stop; the state may then be partly advanced.
+    // platform::CancellationError when `stopToken` asks to stop; the state may then be partly advanced.
     TdtHypothesis decodeWithTimings(const std::shared_ptr<platform::MultiArray>& encoderOutput,
                                     std::int64_t encoderSequenceLength, std::int64_t actualAudioFrames,
                                     const platform::Model& decoderModel, const platform::Model& jointModel,

@@ -1,7 +1,7 @@
 // The stream input of the microphone: runs, the prepared stream, validation, the realtime callback's
 // checks and the ways a stop ends.
-#include "Audio/CancellationError.h"
 #include "Audio/QueuedMicrophone.h"
+#include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Testing/FakeAudioDevices.h"
 #include "Platform/Testing/ManualClock.h"
 #include "tests/Audio/Support/MicrophoneRig.h"
@@ -143,15 +143,15 @@ TEST_F(QueuedMicrophoneTest, AStopOrCancellationBeforeTheStartAbortsWithoutTouch
     auto stopped = makeRun();
     microphone->stop(stopped, false, StopReason::cancel);
     EXPECT_EQ(stopped->status(), Status::aborted);
-    EXPECT_THROW(microphone->start(stopped), CancellationError);
+    EXPECT_THROW(microphone->start(stopped), platform::CancellationError);
     EXPECT_EQ(stopped->failure(), std::nullopt);
 
     std::stop_source cancelled;
     cancelled.request_stop();
     auto run = makeRun();
-    EXPECT_THROW(microphone->start(run, cancelled.get_token()), CancellationError);
+    EXPECT_THROW(microphone->start(run, cancelled.get_token()), platform::CancellationError);
     EXPECT_EQ(run->status(), Status::aborted);
-    EXPECT_THROW(microphone->prepare("mic", cancelled.get_token()), CancellationError);
+    EXPECT_THROW(microphone->prepare("mic", cancelled.get_token()), platform::CancellationError);
     EXPECT_TRUE(devices->streams().empty());
 }
 

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/TaskGroup.h"
 #include "Platform/Text/CharacterClass.h"
 #include "Platform/Text/Utf8.h"
@@ -11,7 +12,6 @@
 #include "Sonqua/ASR/LongAudio/DualDecodeArbitration.h"
 #include "Sonqua/ASR/LongAudio/FrameMath.h"
 #include "Sonqua/Shared/ASRConstants.h"
-#include "Sonqua/Shared/Download/CancellationError.h"
 
 namespace sonqua {
 
@@ -50,7 +50,7 @@ bool isBlank(std::string_view text) {
 
 void throwIfCancelled(const std::stop_token& stop) {
     if (stop.stop_requested())
-        throw CancellationError();
+        throw platform::CancellationError();
 }
 
 } // namespace

@@ -5,11 +5,11 @@
 
 #include <fmt/format.h>
 
+#include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Text/CaseMapping.h"
 #include "Sonqua/ASR/LongAudio/ChunkProcessor.h"
 #include "Sonqua/ASR/LongAudio/FrameMath.h"
 #include "Sonqua/ASR/LongAudio/WindowInference.h"
-#include "Sonqua/Shared/Download/CancellationError.h"
 
 namespace sonqua {
 
@@ -119,7 +119,7 @@ ChunkProcessor::repairSeamGaps(std::vector<DecodedToken> tokens, const AsrManage
             if (begin >= end || speechLikeSeconds(begin, end, speechRmsThreshold) < minSpeechSeconds)
                 continue;
             if (stop.stop_requested())
-                throw CancellationError();
+                throw platform::CancellationError();
             attempted.insert(gapStart);
             std::vector<DecodedToken> found =
                 gapTokens(tokens, i, gapStart, gapEnd, repairWindow, worker, decoderLayers, maxModelSamples,

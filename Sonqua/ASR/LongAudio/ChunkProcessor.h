@@ -126,7 +126,7 @@ public:
     // parallelChunkConcurrency recognizers (the manager and clones of it), merges the windows,
     // repairs seam gaps when the configuration asks for it and assembles the result.
     // `startTime` is when the caller began, read from `clock`. Throws the source's and the
-    // windows' errors and CancellationError when `stop` is requested; windows still running are
+    // windows' errors and platform::CancellationError when `stop` is requested; windows still running are
     // cancelled and awaited first.
     ASRResult process(const AsrManager& manager, platform::Clock::TimePoint startTime,
                       const ProgressHandler& progressHandler = {},

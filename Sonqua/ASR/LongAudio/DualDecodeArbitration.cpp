@@ -7,9 +7,9 @@
 #include <limits>
 #include <vector>
 
+#include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Media/DecimalText.h"
 #include "Sonqua/ASR/ASRResultAssembly.h"
-#include "Sonqua/Shared/Download/CancellationError.h"
 
 namespace sonqua::DualDecodeArbitration {
 namespace {
@@ -24,7 +24,7 @@ using Tokens = std::vector<DecodedToken>;
 
 void throwIfCancelled(const std::stop_token& stop) {
     if (stop.stop_requested())
-        throw CancellationError();
+        throw platform::CancellationError();
 }
 
 float mean(float sum, std::int64_t count) {

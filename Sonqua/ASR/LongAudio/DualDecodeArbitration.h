@@ -54,8 +54,8 @@ ProbeDecision decide(const ProbeFigures& figures);
 
 // Decodes the recording of `processor` as described above on the first of `workers` (or `manager`
 // when there are none), reporting progress as windows of layout A's count, and assembles the result.
-// Throws the source's and the windows' errors, and CancellationError when `stop` is requested before
-// a probe index or a later window.
+// Throws the source's and the windows' errors, and platform::CancellationError when `stop` is requested
+// before a probe index or a later window.
 ASRResult processWithDualDecodeArbitration(const ChunkProcessor& processor, const AsrManager& manager,
                                            std::span<const AsrManager* const> workers, int decoderLayers,
                                            std::int64_t maxModelSamples, platform::Clock::TimePoint startTime,

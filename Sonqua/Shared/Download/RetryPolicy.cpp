@@ -8,8 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Net/TransportError.h"
-#include "Sonqua/Shared/Download/CancellationError.h"
 #include "Sonqua/Shared/Download/DownloadError.h"
 #include "Sonqua/Shared/Download/ErrorDescription.h"
 #include "Sonqua/Shared/Download/HTTPStatusError.h"
@@ -94,7 +94,7 @@ bool RetryPolicy::isCancellation(const std::exception_ptr& error) {
         try {
             std::rethrow_exception(current);
         } catch (const std::exception& exception) {
-            if (dynamic_cast<const CancellationError*>(&exception) != nullptr)
+            if (dynamic_cast<const platform::CancellationError*>(&exception) != nullptr)
                 return true;
             const auto* transport = dynamic_cast<const TransportError*>(&exception);
             if (transport != nullptr && transport->kind() == TransportError::Kind::cancelled)
@@ -140,7 +140,7 @@ void RetryPolicy::waitOrRethrow(std::exception_ptr error, std::string_view label
                                label, localizedDescription(error), delay,
                                serverDelayWins ? " (server Retry-After)" : ""));
     if (!clock.sleepFor(nanoseconds(delay), stop))
-        throw CancellationError();
+        throw platform::CancellationError();
 }
 
 } // namespace sonqua

@@ -31,7 +31,7 @@ public:
     // Calls `operation(attempt)` (attempt 1 first) until it returns, at most `maxAttempts` times
     // (at least 1). After a retryable failure it waits minBackoff × 2^(attempt-1) seconds, or the
     // server's hint capped at 30 seconds when that is longer, on `clock`. Throws the last failure,
-    // or the first one that is not retryable, unwrapped from its hint; throws CancellationError at
+    // or the first one that is not retryable, unwrapped from its hint; throws platform::CancellationError at
     // once when `stop` is requested during a wait.
     template <class Operation>
     static auto withRetry(std::string_view label, int maxAttempts, double minBackoff, const AppLogger& logger,
@@ -51,7 +51,7 @@ public:
     // Transport failures of a passing kind, rate limits, stalls, invalid artifacts (deleted before
     // they are thrown, so a retry starts clean) and HTTP 5xx failures; nothing else.
     static bool isRetryable(const std::exception_ptr& error);
-    // A CancellationError or a cancelled request, also when nested (std::throw_with_nested) inside
+    // A platform::CancellationError or a cancelled request, also when nested (std::throw_with_nested) inside
     // other errors.
     static bool isCancellation(const std::exception_ptr& error);
 

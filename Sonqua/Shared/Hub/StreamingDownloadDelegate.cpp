@@ -8,9 +8,9 @@
 
 #include <fmt/format.h>
 
+#include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Net/TransportError.h"
 #include "Sonqua/Shared/AppLogger.h"
-#include "Sonqua/Shared/Download/CancellationError.h"
 #include "Sonqua/Shared/Download/DownloadError.h"
 
 namespace sonqua {
@@ -77,7 +77,7 @@ platform::HTTPResponse StreamingDownloadDelegate::run(const platform::HTTPSessio
         if (state_.cancelled) {
             // Cancelled before the request existed.
             state_.finished = true;
-            throw CancellationError();
+            throw platform::CancellationError();
         }
     }
     startWatchdog();

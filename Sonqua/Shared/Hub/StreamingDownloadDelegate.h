@@ -36,7 +36,7 @@ public:
     // Runs the request to its end and returns the answer's head, of whatever status. Throws, in this
     // order of precedence: DownloadError::Stalled, the file error of a failed write, the transport's
     // error (a cancellation through `stop` while the request runs arrives as a cancelled
-    // TransportError), and CancellationError when `stop` was requested before it started.
+    // TransportError), and platform::CancellationError when `stop` was requested before it started.
     platform::HTTPResponse run(const platform::HTTPSession& session, const platform::HTTPRequest& request,
                                std::stop_token stop);
 

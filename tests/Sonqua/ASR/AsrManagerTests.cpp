@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/Concurrency/CancellationError.h"
 #include "Sonqua/ASR/ASRError.h"
-#include "Sonqua/Shared/Download/CancellationError.h"
 #include "Sonqua/Shared/ML/MLArrayCache.h"
 #include "tests/Sonqua/ASR/RecognizerLog.h"
 #include "tests/Sonqua/ASR/ScriptedRecognizer.h"
@@ -263,7 +263,7 @@ TEST(AsrManagerTest, AStopRequestEndsThePassWithTheCancellationError) {
     const ScriptedTdtSignal signal(16000);
     EXPECT_THROW(before.manager.executeMLInferenceWithTimings(signal.samples(), std::nullopt, std::nullopt,
                                                               before.state, {}, stopped.get_token()),
-                 sonqua::CancellationError);
+                 platform::CancellationError);
     EXPECT_EQ(before.models.preprocessorCalls(), 0u);
 
     // While the encoder runs: the decoder stops before its first joint run.
@@ -273,7 +273,7 @@ TEST(AsrManagerTest, AStopRequestEndsThePassWithTheCancellationError) {
     ScriptedRecognizer recognizer(AsrModelVersion::ultra, options);
     EXPECT_THROW(recognizer.manager.executeMLInferenceWithTimings(
                      signal.samples(), std::nullopt, std::nullopt, recognizer.state, {}, during.get_token()),
-                 sonqua::CancellationError);
+                 platform::CancellationError);
     EXPECT_EQ(recognizer.models.decoderCalls(), 1u);
     EXPECT_EQ(recognizer.models.jointCalls(), 0u);
 }

@@ -5,9 +5,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Platform/Concurrency/CancellationError.h"
 #include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/Audio/AudioSourceError.h"
-#include "Sonqua/Shared/Download/CancellationError.h"
 #include "tests/Sonqua/ASR/LongAudio/LongAudioScript.h"
 #include "tests/Sonqua/ASR/RecognizerLog.h"
 #include "tests/Sonqua/Audio/ConverterFixtures.h"
@@ -99,7 +99,7 @@ TEST_F(AsrTranscriptionTest, OnlyLongSampleArraysUseTheProgressSession) {
     const auto next = recognizer.manager.transcriptionProgressStream();
     EXPECT_THROW(
         transcribe(recognizer.manager, script.signal().samples(), state, std::nullopt, cancelled.get_token()),
-        sonqua::CancellationError);
+        platform::CancellationError);
     const Progress failed = drain(*next);
     EXPECT_TRUE(failed.failed);
     EXPECT_EQ(failed.values, std::vector<double>{0.0});
@@ -125,7 +125,7 @@ TEST_F(AsrTranscriptionTest, AFortySecondFileIsTranscribedFromDiskWithProgressAn
         std::stop_source cancelled;
         cancelled.request_stop();
         EXPECT_THROW(transcribe(recognizer.manager, file, state, std::nullopt, cancelled.get_token()),
-                     sonqua::CancellationError);
+                     platform::CancellationError);
         EXPECT_TRUE(drain(*stream).failed);
         EXPECT_TRUE(noTemporaryFiles());
     }

@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "Sonqua/Shared/Download/CancellationError.h"
+#include "Platform/Concurrency/CancellationError.h"
 #include "tests/Sonqua/ASR/LongAudio/LongAudioScript.h"
 #include "tests/Sonqua/ASR/RecognizerLog.h"
 
@@ -106,7 +106,7 @@ TEST(DualDecodeArbitrationTest, ACancelledProbeEndsTheCallBeforeItsLine) {
     std::stop_source source;
     source.request_stop();
     RecognizerLog log("ChunkProcessor");
-    EXPECT_THROW(decode(LongAudioScript::sentences(60), source.get_token()), sonqua::CancellationError);
+    EXPECT_THROW(decode(LongAudioScript::sentences(60), source.get_token()), platform::CancellationError);
     for (const std::string& line : log.messages())
         EXPECT_FALSE(line.starts_with("[dual-decode probe]")) << line;
 }

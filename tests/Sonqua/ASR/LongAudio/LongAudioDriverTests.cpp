@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/Clock.h"
 #include "Sonqua/ASR/LongAudio/ChunkProcessor.h"
-#include "Sonqua/Shared/Download/CancellationError.h"
 #include "tests/Sonqua/ASR/LongAudio/LongAudioScript.h"
 #include "tests/Sonqua/ASR/RecognizerLog.h"
 
@@ -216,7 +216,7 @@ TEST(LongAudioDriverTest, AFailingWindowOrACancellationEndsTheCallWithNoResult) 
     cancelled.request_stop();
     EXPECT_THROW(processor.process(recognizer.manager, platform::SystemClock::shared()->now(), {},
                                    std::nullopt, cancelled.get_token()),
-                 sonqua::CancellationError);
+                 platform::CancellationError);
     EXPECT_EQ(recognizer.models.preprocessorCalls(), 0u);
 }
 

@@ -11,19 +11,19 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Net/TransportError.h"
 #include "Platform/Testing/LogCapture.h"
 #include "Platform/Testing/ManualClock.h"
-#include "Sonqua/Shared/Download/CancellationError.h"
 #include "Sonqua/Shared/Download/DownloadError.h"
 #include "Sonqua/Shared/Download/HTTPStatusError.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using platform::CancellationError;
 using platform::TransportError;
 using sonqua::AppLogger;
-using sonqua::CancellationError;
 using sonqua::DownloadError;
 using sonqua::HTTPStatusError;
 using sonqua::RetryPolicy;
@@ -87,7 +87,7 @@ TEST(RetryPolicyTest, WhatIsRetryable) {
         {"invalid response", error(DownloadError::invalidResponse()), false},
         {"retryable error nested in another", nested(error(TransportError(Kind::timedOut)), "wrapped"),
          false},
-        {"cancellation", error(CancellationError()), false},
+        {"cancellation", error(platform::CancellationError()), false},
         {"anything else", error(std::runtime_error("timed out")), false},
     };
     for (const Case& c : cases)
@@ -101,11 +101,11 @@ TEST(RetryPolicyTest, WhatIsACancellation) {
         bool cancellation;
     };
     const std::vector<Case> cases{
-        {"cancellation", error(CancellationError()), true},
+        {"cancellation", error(platform::CancellationError()), true},
         {"cancelled request", error(TransportError(Kind::cancelled)), true},
         {"timed out", error(TransportError(Kind::timedOut)), false},
         {"cancelled request nested", nested(error(TransportError(Kind::cancelled)), "outer"), true},
-        {"nested twice", nested(nested(error(CancellationError()), "middle"), "outer"), true},
+        {"nested twice", nested(nested(error(platform::CancellationError()), "middle"), "outer"), true},
         {"other error nested", nested(error(TransportError(Kind::timedOut)), "outer"), false},
         {"download error", error(DownloadError::stalled("x", 1)), false},
         {"not a std::exception", std::make_exception_ptr(42), false},
@@ -273,7 +273,7 @@ TEST_F(WithRetryTest, CancellingTheWaitEndsTheLoop) {
     auto result = start({error(TransportError(Kind::timedOut))});
     ASSERT_TRUE(clock_.waitForSleepers(1));
     stop_.request_stop();
-    EXPECT_THROW(result.get(), CancellationError);
+    EXPECT_THROW(result.get(), platform::CancellationError);
     EXPECT_EQ(attempts_, std::vector<int>{1});
 }
 

@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Net/TransportError.h"
-#include "Sonqua/Shared/Download/CancellationError.h"
 #include "Sonqua/Shared/Download/DownloadError.h"
 #include "Sonqua/Shared/Download/ModelRegistry.h"
 #include "Sonqua/Shared/Hub/HFClient.h"
@@ -354,7 +354,7 @@ TEST_F(FileDownloaderTest, CancellingTheCallerEndsTheTransferWithoutARetry) {
     EXPECT_EQ(hub_.requests().size(), 1u);
 
     // Cancelled before it starts.
-    EXPECT_THROW(ensureModel(), sonqua::CancellationError);
+    EXPECT_THROW(ensureModel(), platform::CancellationError);
     EXPECT_EQ(hub_.requests().size(), 1u);
 }
 

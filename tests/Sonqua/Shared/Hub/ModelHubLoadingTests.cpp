@@ -8,10 +8,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "Platform/Concurrency/CancellationError.h"
 #include "Platform/ML/Model.h"
 #include "Platform/ML/ModelManifest.h"
 #include "Platform/Net/TransportError.h"
-#include "Sonqua/Shared/Download/CancellationError.h"
 #include "Sonqua/Shared/Download/DownloadError.h"
 #include "Sonqua/Shared/Hub/HFClient.h"
 #include "tests/Sonqua/Shared/Hub/HubTestSupport.h"
@@ -119,8 +119,8 @@ TEST_F(ModelHubLoadingTest, ACorruptedCachedBundleIsPurgedAndDownloadedOnce) {
 
 TEST_F(ModelHubLoadingTest, CancelledAndTransientFailuresKeepTheCache) {
     fillCache();
-    EXPECT_THROW(loadWithRecovery(failingLoad(std::make_exception_ptr(sonqua::CancellationError()))),
-                 sonqua::CancellationError);
+    EXPECT_THROW(loadWithRecovery(failingLoad(std::make_exception_ptr(platform::CancellationError()))),
+                 platform::CancellationError);
     EXPECT_THROW(loadWithRecovery(failingLoad(std::make_exception_ptr(
                      platform::TransportError(platform::TransportError::Kind::timedOut)))),
                  platform::TransportError);

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "Platform/Foundation/Error.h"
-
 #include <exception>
 
-namespace tamsel {
+#include "Platform/Foundation/Error.h"
+
+namespace platform {
 
 // The work was cancelled (its stop token was requested, or it was asked to stop) before it finished.
-class CancellationError : public platform::Error {
+class CancellationError : public Error {
 public:
-    CancellationError() : platform::Error("The operation was cancelled.") {}
+    CancellationError() : Error("The operation was cancelled.") {}
 };
 
 // Whether `error` is a CancellationError.
@@ -23,4 +23,4 @@ inline bool isCancellation(const std::exception_ptr& error) {
     }
 }
 
-} // namespace tamsel
+} // namespace platform

@@ -55,6 +55,7 @@ SystemCapture::State SystemCapture::state() const {
 
 AudioEventStream SystemCapture::start() {
     std::int64_t run = 0;
+    std::stop_token cancelled;
     std::optional<AudioEventStream> events;
     {
         std::lock_guard lock(mutex_);
@@ -71,10 +72,12 @@ AudioEventStream SystemCapture::start() {
         events.emplace(std::move(stream));
         continuation_.emplace(std::move(continuation));
         starting_ = true;
+        beginning_ = std::stop_source();
+        cancelled = beginning_.get_token();
     }
     std::exception_ptr failure;
     try {
-        startInitial(run);
+        startInitial(run, cancelled);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -99,10 +102,10 @@ AudioEventStream SystemCapture::start() {
     std::rethrow_exception(failure);
 }
 
-void SystemCapture::startInitial(std::int64_t run) {
+void SystemCapture::startInitial(std::int64_t run, std::stop_token stop) {
     Session session;
     try {
-        session = makeSession(Backend::processTap, true);
+        session = makeSession(Backend::processTap, true, stop);
     } catch (const PermissionRequired&) {
         throw;
     } catch (...) {
@@ -112,7 +115,7 @@ void SystemCapture::startInitial(std::int64_t run) {
                 throw platform::CancellationError();
         }
         logger_.error("process tap failed; falling back to ScreenCaptureKit");
-        session = makeSession(Backend::screenCapture, true);
+        session = makeSession(Backend::screenCapture, true, stop);
     }
     {
         std::lock_guard lock(mutex_);
@@ -125,9 +128,9 @@ void SystemCapture::startInitial(std::int64_t run) {
     throw platform::CancellationError();
 }
 
-SystemCapture::Session SystemCapture::makeSession(Backend backend, bool prompt) {
+SystemCapture::Session SystemCapture::makeSession(Backend backend, bool prompt, std::stop_token stop) {
     if (backend == Backend::processTap)
-        return SystemAudioSession::makeTap(environment_.devices);
+        return createTapSessionBeforeTimeout(stop);
     passPermissionGate(prompt);
     return SystemAudioSession::makeScreen(environment_.devices);
 }
@@ -313,7 +316,7 @@ void SystemCapture::recover(Backend preferred, std::int64_t run, std::stop_token
         }
         Session session;
         try {
-            session = makeSession(backend, false);
+            session = makeSession(backend, false, stop);
         } catch (...) {
             std::lock_guard lock(mutex_);
             lastError_ = std::current_exception();
@@ -381,7 +384,9 @@ void SystemCapture::end(std::exception_ptr error, std::int64_t run) {
         if (heartbeat_)
             heartbeat_->cancel();
         heartbeat = heartbeat_;
-        // A start still making its first session finds the capture inactive and stops that session.
+        // A start still making its first session gives up waiting for a tap, finds the capture inactive
+        // and stops whatever session it made.
+        beginning_.request_stop();
         changed_.wait(lock, [this] { return !starting_; });
     }
     if (heartbeat && !heartbeat->isCurrent())

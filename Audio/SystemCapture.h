@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <utility>
 #include <vector>
 
@@ -66,7 +67,8 @@ public:
     // True when system audio is lost, false when it is back; keeps only the newest unread flag and ends
     // with the first capture of this object. One reader.
     Flags& callAudioLost() { return flags_.first; }
-    // Returns the consumer's stream once the first session is installed. Throws
+    // Returns the consumer's stream once the first session is installed; a tap not made within 3 s
+    // counts as failed, like any other tap failure, and the fallback is tried. Throws
     // CaptureError::alreadyRunning, the fallback's error when both back ends fail, PermissionRequired
     // when screen capture is refused, platform::CancellationError when stop() came first.
     AudioEventStream start();
@@ -86,9 +88,15 @@ private:
     static constexpr std::chrono::seconds stallLimit{2};
     static constexpr std::chrono::milliseconds attemptPause{250};
     static constexpr std::int64_t attemptLimit = 3;
+    static constexpr std::chrono::seconds tapStartLimit{3};
 
-    void startInitial(std::int64_t run);
-    Session makeSession(Backend backend, bool prompt);
+    void startInitial(std::int64_t run, std::stop_token stop);
+    Session makeSession(Backend backend, bool prompt, std::stop_token stop);
+    // Makes a tap on a thread of its own and waits at most tapStartLimit for it; a tap that arrives
+    // later is torn down by its maker. Returns or throws only once the attempt has ended, so nothing of
+    // a late tap outlives the call. Throws tapStartTimedOut, the tap's own error, or
+    // platform::CancellationError when `stop` is requested first.
+    Session createTapSessionBeforeTimeout(std::stop_token stop);
     void passPermissionGate(bool prompt);
     void install(const Session& session, std::int64_t run); // with the lock held
     void forward(AudioEventStream& events, std::int64_t run, std::int64_t generation, std::stop_token stop);
@@ -122,6 +130,7 @@ private:
     std::exception_ptr lastError_;
     std::exception_ptr terminalError_;
     bool starting_ = false;
+    std::stop_source beginning_; // cancels the start under way
     bool tearingDown_ = false;
     Task heartbeat_;
     Task reader_;

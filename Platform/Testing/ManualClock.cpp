@@ -1,5 +1,6 @@
 #include "Platform/Testing/ManualClock.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace platform {
@@ -46,6 +47,14 @@ std::size_t ManualClock::sleeperCount() const {
 bool ManualClock::waitForSleepers(std::size_t count, std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, timeout, [&] { return parked_.size() >= count; });
+}
+
+bool ManualClock::waitForSleeperDue(Duration within, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] {
+        return std::any_of(parked_.begin(), parked_.end(),
+                           [&](const auto& entry) { return entry.second - now_ <= within; });
+    });
 }
 
 } // namespace platform

@@ -34,6 +34,11 @@ public:
     // Waits in real time until at least `count` sleepers are parked; false when `timeout` passes first.
     bool waitForSleepers(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
+    // Waits in real time until a sleeper is parked whose deadline is at most `within` after now(); false
+    // when `timeout` passes first. Lets a test step through short sleeps while a longer one (a time limit
+    // that must not fire) is parked beside or instead of them.
+    bool waitForSleeperDue(Duration within, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
 private:
     mutable std::mutex mutex_;
     std::condition_variable_any changed_; // any change to now_ or parked_

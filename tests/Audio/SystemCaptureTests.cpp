@@ -2,6 +2,7 @@
 // and teardown.
 #include "Audio/PermissionRequired.h"
 #include "Audio/SystemCapture.h"
+#include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Testing/FakeAudioDevices.h"
 #include "Platform/Testing/FakeAudioPermissions.h"
 #include "Platform/Testing/LogCapture.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -44,9 +46,27 @@ struct Rig {
     // Lets the watch make `passes` passes, one a second.
     void passSeconds(int passes) const {
         for (int pass = 0; pass < passes; ++pass) {
-            ASSERT_TRUE(clock->waitForSleepers(1));
+            ASSERT_TRUE(clock->waitForSleeperDue(1s));
             clock->advance(1s);
         }
+    }
+    // Drives recovery to its end. Pauses of 0.25 s and 0.5 s fall between the attempts, so time moves in
+    // quarter seconds; the 3 s limit of a tap being made is never stepped over.
+    void recoverUntilIdle(const SystemCapture& capture) const {
+        for (int step = 0; step < 200 && capture.state().running; ++step)
+            if (clock->waitForSleeperDue(1s, 200ms))
+                clock->advance(250ms);
+    }
+    // Starts `capture` on a thread of its own and returns once the tap's stream is being started and the
+    // limit on making it runs; invalid when either never happens.
+    std::future<AudioEventStream> startWhileTheTapIsHeld(SystemCapture& capture) const {
+        devices->holdStarts(true);
+        auto starting = std::async(std::launch::async, [&capture] { return capture.start(); });
+        if (!clock->waitForSleepers(1) || !devices->waitUntil([&] { return devices->heldStarts() == 1; })) {
+            devices->holdStarts(false);
+            return {};
+        }
+        return starting;
     }
     std::shared_ptr<platform::FakeRecordStream> started(std::size_t ordinal) const {
         return devices->waitForStartedStream(ordinal);
@@ -61,6 +81,17 @@ std::vector<float> stereo(std::size_t frames, float value) {
         samples[2 * frame + 1] = value + 0.125f;
     }
     return samples;
+}
+
+// Waits in real time for the capture's own threads to get somewhere.
+bool eventually(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
 }
 
 bool logged(const platform::LogCapture& log, const std::string& message) {
@@ -99,10 +130,7 @@ TEST(SystemCaptureTest, ASilentTapIsInterruptedAndADeliveringFallbackResumes) {
     EXPECT_TRUE(tap->isDisconnected());
 
     // The stream starts before the session is installed; audio is let through only from the install.
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (capture.state().running != SystemCapture::Backend::screenCapture &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::yield();
+    ASSERT_TRUE(eventually([&] { return capture.state().running == SystemCapture::Backend::screenCapture; }));
     ASSERT_TRUE(screen->deliver(stereo(9600, 0.25f)));
     const auto resumed = take(events, 2);
     ASSERT_EQ(resumed.size(), 2u);
@@ -127,10 +155,7 @@ TEST(SystemCaptureTest, RecoveryGivesUpAfterThreeAttemptsOnAlternatingBackEnds) 
     Rig rig;
     SystemCapture capture(rig.environment());
     auto events = capture.start();
-    // Pauses of 0.25 s and 0.5 s fall between the attempts, so time moves in quarter seconds.
-    for (int step = 0; step < 200 && capture.state().running; ++step)
-        if (rig.clock->waitForSleepers(1, 200ms))
-            rig.clock->advance(250ms);
+    rig.recoverUntilIdle(capture);
 
     const auto result = collect(events);
     ASSERT_EQ(result.events.size(), 1u);
@@ -229,6 +254,127 @@ TEST(SystemCaptureTest, AFailingTapFallsBackAndARefusedScreenFailsTheStart) {
     EXPECT_TRUE(logged(log, "process tap failed; falling back to ScreenCaptureKit"));
     EXPECT_EQ(rig.permissions->screenCaptureRequests(), 1);
     EXPECT_EQ(capture.state(), SystemCapture::State::idle());
+}
+
+TEST(SystemCaptureTest, ATapMadeTooLateIsTornDownAndTheFallbackTakesOver) {
+    platform::LogCapture log;
+    Rig rig;
+    SystemCapture capture(rig.environment());
+    auto starting = rig.startWhileTheTapIsHeld(capture);
+    ASSERT_TRUE(starting.valid());
+
+    rig.clock->advance(3s);
+    // The caller hears of the time-out only once the attempt has ended.
+    EXPECT_EQ(starting.wait_for(50ms), std::future_status::timeout);
+    rig.devices->holdStarts(false);
+    auto events = starting.get();
+
+    const auto streams = rig.devices->streams();
+    ASSERT_EQ(streams.size(), 2u);
+    EXPECT_TRUE(streams[0]->isDisconnected());
+    EXPECT_EQ(streams[1]->options().sampleRate, 48000u);
+    EXPECT_EQ(capture.state().running, SystemCapture::Backend::screenCapture);
+    EXPECT_TRUE(logged(log, "process tap failed; falling back to ScreenCaptureKit"));
+    capture.stop();
+    EXPECT_TRUE(collect(events).endedNormally());
+}
+
+TEST(SystemCaptureTest, StopWhileTheFirstTapIsMadeCancelsTheStart) {
+    Rig rig;
+    SystemCapture capture(rig.environment());
+    auto starting = rig.startWhileTheTapIsHeld(capture);
+    ASSERT_TRUE(starting.valid());
+
+    auto stopping = std::async(std::launch::async, [&] { capture.stop(); });
+    // The stop gives up waiting for the tap, but the tap, once made, must still be torn down.
+    ASSERT_TRUE(eventually([&] { return rig.clock->sleeperCount() == 0; }));
+    rig.devices->holdStarts(false);
+    EXPECT_THROW(starting.get(), platform::CancellationError);
+    stopping.get();
+
+    const auto streams = rig.devices->streams();
+    ASSERT_EQ(streams.size(), 1u); // no fallback after a stop
+    EXPECT_TRUE(streams[0]->isDisconnected());
+    EXPECT_EQ(capture.state(), SystemCapture::State::idle());
+    EXPECT_EQ(capture.callAudioLost().next(), std::nullopt);
+}
+
+TEST(SystemCaptureTest, AConsumerThatFallsBehindEndsTheCaptureWithOverflow) {
+    Rig rig;
+    SystemCapture capture(rig.environment());
+    auto events = capture.start();
+    const auto tap = rig.started(0);
+    ASSERT_TRUE(tap);
+    // Ten seconds of audio, a hundred chunks, handed over in halves of a second so the drain keeps up.
+    for (int piece = 0; piece < 20; ++piece) {
+        tap->deliver(stereo(22050, 0.5f));
+        std::this_thread::sleep_for(20ms);
+    }
+    const auto result = collect(events);
+    EXPECT_EQ(result.events.size(), CaptureDrain::streamLimit);
+    EXPECT_EQ(result.errorKind(), CaptureStreamError::Kind::bufferOverflow);
+    EXPECT_EQ(capture.state(), SystemCapture::State::idle());
+    EXPECT_TRUE(tap->isDisconnected());
+}
+
+TEST(SystemCaptureTest, AConsumerThatStopsListeningEndsTheCapture) {
+    Rig rig;
+    SystemCapture capture(rig.environment());
+    auto events = capture.start();
+    const auto tap = rig.started(0);
+    ASSERT_TRUE(tap);
+    events.cancel();
+    tap->deliver(stereo(22050, 0.5f));
+    ASSERT_TRUE(eventually([&] { return capture.state() == SystemCapture::State::idle(); }));
+    EXPECT_TRUE(tap->isDisconnected());
+    EXPECT_EQ(capture.callAudioLost().next(), std::nullopt);
+}
+
+TEST(SystemCaptureTest, RecoveryAsksForScreenAccessOnlyBeforeAnyAudioAndOnlyOnce) {
+    struct Case {
+        const char* name;
+        bool audioBeforeTheFault;
+        int expectedRequests;
+        bool endsRefused; // else with the tap's own failure
+    };
+    const std::vector<Case> cases{
+        // A silent tap: screen, tap, screen; the first screen attempt asks, the last does not.
+        {"silent tap", false, 1, true},
+        // Audio came, then the sink changed: tap, screen, tap; nobody is asked mid-recording.
+        {"after audio", true, 0, false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        Rig rig;
+        rig.permissions->setScreenCaptureAccess(false);
+        rig.permissions->setScreenCaptureAnswer(false);
+        SystemCapture capture(rig.environment());
+        auto events = capture.start();
+        const auto tap = rig.started(0);
+        ASSERT_TRUE(tap);
+        rig.devices->setStreamScript("speakers.monitor", {.connectError = 5});
+        if (test.audioBeforeTheFault) {
+            ASSERT_TRUE(tap->deliver(stereo(22050, 0.5f)));
+            ASSERT_EQ(take(events, 1).size(), 1u);
+            AudioSink resampled = speakers;
+            resampled.sampleRate = 96000;
+            rig.devices->setSinks({resampled, headphones});
+        }
+        rig.recoverUntilIdle(capture);
+
+        const auto result = collect(events);
+        ASSERT_TRUE(result.error);
+        bool refused = false;
+        try {
+            std::rethrow_exception(result.error);
+        } catch (const PermissionRequired&) {
+            refused = true;
+        } catch (const SystemCaptureError& error) {
+            EXPECT_EQ(error.kind(), SystemCaptureError::Kind::coreAudio);
+        }
+        EXPECT_EQ(refused, test.endsRefused);
+        EXPECT_EQ(rig.permissions->screenCaptureRequests(), test.expectedRequests);
+    }
 }
 
 TEST(SystemCaptureTest, PermissionFollowsTheDefaultSinksMonitor) {

@@ -72,6 +72,20 @@ TEST(ManualClockTest, WaitForSleepersTimesOutWhenTooFewPark) {
     EXPECT_TRUE(sleeper.get());
 }
 
+TEST(ManualClockTest, WaitForSleeperDueSeesOnlySleepersWithinReach) {
+    ManualClock clock;
+    auto limit = sleepOnThread(clock, 3s);
+    ASSERT_TRUE(clock.waitForSleepers(1));
+    EXPECT_FALSE(clock.waitForSleeperDue(1s, 10ms));
+    auto pass = sleepOnThread(clock, 1s);
+    EXPECT_TRUE(clock.waitForSleeperDue(1s));
+    clock.advance(2s);
+    EXPECT_TRUE(pass.get());
+    EXPECT_TRUE(clock.waitForSleeperDue(1s)); // the limit is now 1 s away
+    clock.advance(1s);
+    EXPECT_TRUE(limit.get());
+}
+
 TEST(ManualClockTest, RefusesToMoveBackwards) {
     ManualClock clock(Clock::TimePoint(5s));
     EXPECT_THROW(clock.advance(-1ns), std::invalid_argument);

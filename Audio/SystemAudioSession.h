@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Audio/CaptureDrain.h"
+#include "Audio/SystemCaptureBackend.h"
 #include "Platform/Audio/AudioDevices.h"
 
 #include <atomic>
@@ -16,7 +17,7 @@ namespace tamsel {
 // install(). The release of the last reference tears the session down.
 class SystemAudioSession {
 public:
-    enum class Backend { processTap, screenCapture };
+    using Backend = SystemCaptureBackend;
 
     static constexpr std::uint32_t screenSampleRate = 48000;
     static constexpr std::uint32_t screenChannels = 2;

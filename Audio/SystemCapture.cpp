@@ -9,6 +9,7 @@
 namespace tamsel {
 namespace {
 
+// The back end to try after `backend`: the screen after the tap, the tap after anything else.
 SystemCapture::Backend other(SystemCapture::Backend backend) {
     return backend == SystemCapture::Backend::processTap ? SystemCapture::Backend::screenCapture
                                                          : SystemCapture::Backend::processTap;
@@ -27,7 +28,9 @@ void yieldOrThrow(const AudioEventStream::Continuation& continuation, AudioEvent
 } // namespace
 
 SystemCapture::Environment SystemCapture::Environment::system() {
-    return {platform::SystemClock::shared(), platform::AudioDevices::system(),
+    // Limits measured while the computer sleeps still count, so a capture that went silent across a
+    // suspend is rebuilt at the first pass after it.
+    return {platform::ContinuousClock::shared(), platform::AudioDevices::system(),
             platform::Permissions::system()};
 }
 

@@ -47,7 +47,7 @@ public:
     };
 
     struct Environment {
-        std::shared_ptr<platform::Clock> clock;
+        std::shared_ptr<platform::Clock> clock; // every limit and pause; the continuous clock in use
         std::shared_ptr<platform::AudioDevices> devices;
         std::shared_ptr<platform::Permissions> permissions;
 

@@ -1,5 +1,8 @@
 #include "Platform/Concurrency/Clock.h"
 
+#include "Platform/Foundation/HostClock.h"
+
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -30,6 +33,28 @@ bool SystemClock::sleepUntil(TimePoint deadline, std::stop_token stop) {
     std::unique_lock lock(mutex);
     const bool stopped = wakeUp.wait_until(lock, stop, deadline, [&] { return stop.stop_requested(); });
     return !stopped;
+}
+
+std::shared_ptr<ContinuousClock> ContinuousClock::shared() {
+    static const auto instance = std::make_shared<ContinuousClock>();
+    return instance;
+}
+
+Clock::TimePoint ContinuousClock::now() const {
+    return TimePoint(std::chrono::nanoseconds(HostClock::continuousNanoseconds()));
+}
+
+bool ContinuousClock::sleepUntil(TimePoint deadline, std::stop_token stop) {
+    constexpr Duration slice = std::chrono::seconds(1);
+    while (true) {
+        if (stop.stop_requested())
+            return false;
+        const Duration remaining = deadline - now();
+        if (remaining <= Duration::zero())
+            return true;
+        if (!SystemClock::shared()->sleepFor(std::min(remaining, slice), stop))
+            return false;
+    }
 }
 
 } // namespace platform

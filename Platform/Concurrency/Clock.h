@@ -37,4 +37,15 @@ public:
     bool sleepUntil(TimePoint deadline, std::stop_token stop = {}) override;
 };
 
+// The monotonic clock that keeps counting while the computer is suspended (CLOCK_BOOTTIME), for limits
+// that a suspend must not stretch. The kernel's timed waits count on the other clock, so a sleep waits in
+// slices of at most a second and wakes at most that late after a resume.
+class ContinuousClock final : public Clock {
+public:
+    static std::shared_ptr<ContinuousClock> shared();
+
+    TimePoint now() const override;
+    bool sleepUntil(TimePoint deadline, std::stop_token stop = {}) override;
+};
+
 } // namespace platform

@@ -377,6 +377,15 @@ TEST(SystemCaptureTest, RecoveryAsksForScreenAccessOnlyBeforeAnyAudioAndOnlyOnce
     }
 }
 
+TEST(SystemCaptureTest, BackEndsRoundTripThroughTheirRawValues) {
+    using Backend = SystemCapture::Backend;
+    for (const Backend backend : {Backend::processTap, Backend::screenCapture, Backend::fixture})
+        EXPECT_EQ(Backend::fromRawValue(backend.rawValue()), backend);
+    EXPECT_EQ(Backend(Backend::screenCapture).rawValue(), "screenCapture");
+    EXPECT_EQ(Backend::fromRawValue("ProcessTap"), std::nullopt);
+    EXPECT_EQ(Backend::fromRawValue(""), std::nullopt);
+}
+
 TEST(SystemCaptureTest, PermissionFollowsTheDefaultSinksMonitor) {
     Rig rig;
     EXPECT_TRUE(SystemCapture::isPermitted(*rig.devices));

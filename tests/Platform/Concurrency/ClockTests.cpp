@@ -3,22 +3,28 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <thread>
 
 namespace platform {
 namespace {
 
 using namespace std::chrono_literals;
 
-TEST(SystemClockTest, SleepsAtLeastTheDurationOnTheMonotonicClock) {
-    SystemClock clock;
+// The monotonic clock and the one that also counts suspended time keep the same sleeping contract.
+template <class RealClock> class RealClockTest : public ::testing::Test {};
+using RealClocks = ::testing::Types<SystemClock, ContinuousClock>;
+TYPED_TEST_SUITE(RealClockTest, RealClocks);
+
+TYPED_TEST(RealClockTest, SleepsAtLeastTheDuration) {
+    TypeParam clock;
     const auto start = clock.now();
     EXPECT_TRUE(clock.sleepFor(2ms));
     EXPECT_GE(clock.now() - start, 2ms);
     EXPECT_TRUE(clock.sleepUntil(start)); // already passed
 }
 
-TEST(SystemClockTest, StopRequestWakesALongSleepPromptly) {
-    SystemClock clock;
+TYPED_TEST(RealClockTest, StopRequestWakesALongSleepPromptly) {
+    TypeParam clock;
     std::stop_source stop;
     auto sleeper = std::async(std::launch::async, [&] { return clock.sleepFor(1h, stop.get_token()); });
     stop.request_stop();
@@ -26,16 +32,16 @@ TEST(SystemClockTest, StopRequestWakesALongSleepPromptly) {
     EXPECT_FALSE(sleeper.get());
 }
 
-TEST(SystemClockTest, StopAlreadyRequestedDoesNotSleep) {
-    SystemClock clock;
+TYPED_TEST(RealClockTest, StopAlreadyRequestedDoesNotSleep) {
+    TypeParam clock;
     std::stop_source stop;
     stop.request_stop();
     EXPECT_FALSE(clock.sleepFor(1h, stop.get_token()));
     EXPECT_FALSE(clock.sleepFor(0s, stop.get_token()));
 }
 
-TEST(SystemClockTest, HugeDurationSaturatesInsteadOfOverflowing) {
-    SystemClock clock;
+TYPED_TEST(RealClockTest, HugeDurationSaturatesInsteadOfOverflowing) {
+    TypeParam clock;
     std::stop_source stop;
     auto sleeper = std::async(std::launch::async,
                               [&] { return clock.sleepFor(Clock::Duration::max(), stop.get_token()); });
@@ -45,9 +51,20 @@ TEST(SystemClockTest, HugeDurationSaturatesInsteadOfOverflowing) {
     EXPECT_FALSE(sleeper.get());
 }
 
-TEST(SystemClockTest, SharedInstanceIsOneClock) {
-    EXPECT_EQ(SystemClock::shared(), SystemClock::shared());
-    ASSERT_NE(SystemClock::shared(), nullptr);
+TYPED_TEST(RealClockTest, SharedInstanceIsOneClock) {
+    EXPECT_EQ(TypeParam::shared(), TypeParam::shared());
+    ASSERT_NE(TypeParam::shared(), nullptr);
+}
+
+TEST(ContinuousClockTest, CountsInNanosecondsLikeTheMonotonicClock) {
+    // The continuous span is read around the monotonic one, so it can only be longer, never by much.
+    const auto continuousStart = ContinuousClock::shared()->now();
+    const auto monotonicStart = SystemClock::shared()->now();
+    std::this_thread::sleep_for(5ms);
+    const auto monotonic = SystemClock::shared()->now() - monotonicStart;
+    const auto continuous = ContinuousClock::shared()->now() - continuousStart;
+    EXPECT_GE(continuous, monotonic);
+    EXPECT_LT(continuous, monotonic + 1s);
 }
 
 } // namespace

@@ -81,14 +81,16 @@ void SystemAudioSession::open(const platform::AudioSink& sink, std::uint32_t sam
     const bool isTap = backend_ == Backend::processTap;
     // Runs on the server's thread: atomics and the drain's lock-free ingest only.
     stream_->setHandlers(
-        [shared = shared_, drain = drain_, channels](const void* data, std::size_t bytes,
-                                                     std::uint64_t hostTime) {
+        [shared = shared_, drain = drain_, channels, isTap](const void* data, std::size_t bytes,
+                                                            std::uint64_t hostTime) {
             if (shared->accepted.load(std::memory_order_acquire) != 1 ||
                 shared->changed.load(std::memory_order_acquire))
                 return true;
             const auto frames = static_cast<std::int64_t>(bytes / (sizeof(float) * channels));
             if (!data || frames < 1) {
-                shared->changed.store(true, std::memory_order_release);
+                // The tap skips an empty buffer; the fallback cannot use it and is replaced.
+                if (!isTap)
+                    shared->changed.store(true, std::memory_order_release);
                 return true;
             }
             shared->callbacks.fetch_add(1, std::memory_order_release);

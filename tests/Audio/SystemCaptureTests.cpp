@@ -306,7 +306,7 @@ TEST(SystemCaptureTest, AConsumerThatFallsBehindEndsTheCaptureWithOverflow) {
     const auto tap = rig.started(0);
     ASSERT_TRUE(tap);
     // Ten seconds of audio, a hundred chunks, handed over in halves of a second so the drain keeps up.
-    for (int piece = 0; piece < 20; ++piece) {
+    for (int block = 0; block < 20; ++block) {
         tap->deliver(stereo(22050, 0.5f));
         std::this_thread::sleep_for(20ms);
     }

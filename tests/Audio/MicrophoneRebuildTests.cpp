@@ -13,24 +13,12 @@ namespace {
 using namespace std::chrono_literals;
 using testing::collectGuarded;
 using testing::errorOf;
-using testing::inputSource;
 using testing::isChunkOf;
 using testing::MicrophoneRig;
 using testing::nextEvent;
 
-class MicrophoneRebuildTest : public ::testing::Test {
+class MicrophoneRebuildTest : public testing::MicrophoneTest {
 protected:
-    void SetUp() override {
-        rig.devices->setSources({inputSource(1, "builtin", "Built-in Microphone", "internal"),
-                                 inputSource(2, "usb", "USB Microphone")});
-        rig.devices->setDefaultSource("builtin");
-        microphone = std::make_unique<Microphone>(rig.environment());
-    }
-    void TearDown() override {
-        rig.devices->holdStarts(false);
-        microphone.reset();
-    }
-
     std::shared_ptr<platform::FakeRecordStream> stream(std::size_t index) {
         return rig.devices->waitForStartedStream(index);
     }
@@ -41,9 +29,6 @@ protected:
         EXPECT_EQ(error->kind(), MicrophoneStartError::Kind::unavailableInput);
         EXPECT_STREQ(error->what(), "Microphone input is unavailable.");
     }
-
-    MicrophoneRig rig;
-    std::unique_ptr<Microphone> microphone;
 };
 
 TEST_F(MicrophoneRebuildTest, ARouteChangeInterruptsAnnouncesTheNewInputAndResumesWithItsAudio) {

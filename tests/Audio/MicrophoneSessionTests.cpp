@@ -19,28 +19,13 @@ namespace {
 using namespace std::chrono_literals;
 using testing::collectGuarded;
 using testing::errorOf;
-using testing::inputSource;
 using testing::isChunkOf;
 using testing::MicrophoneRig;
 using testing::nextEvent;
 
-class MicrophoneSessionTest : public ::testing::Test {
+class MicrophoneSessionTest : public testing::MicrophoneTest {
 protected:
-    void SetUp() override {
-        rig.devices->setSources({inputSource(1, "builtin", "Built-in Microphone", "internal"),
-                                 inputSource(2, "usb", "USB Microphone")});
-        rig.devices->setDefaultSource("builtin");
-        microphone = std::make_unique<Microphone>(rig.environment());
-    }
-    void TearDown() override {
-        rig.devices->holdStarts(false);
-        microphone.reset();
-    }
-
     Microphone::SessionStart openRunning() { return rig.openRunning(*microphone); }
-
-    MicrophoneRig rig;
-    std::unique_ptr<Microphone> microphone;
 };
 
 TEST_F(MicrophoneSessionTest, ASecondUserAttachesToTheRunningSessionAndLeavesWithoutEndingIt) {

@@ -131,6 +131,18 @@ Microphone::SessionStart MicrophoneRig::openRunning(Microphone& microphone, bool
     return session;
 }
 
+void MicrophoneTest::SetUp() {
+    rig.devices->setSources({inputSource(1, "builtin", "Built-in Microphone", "internal"),
+                             inputSource(2, "usb", "USB Microphone")});
+    rig.devices->setDefaultSource("builtin");
+    microphone = std::make_unique<Microphone>(rig.environment());
+}
+
+void MicrophoneTest::TearDown() {
+    rig.devices->holdStarts(false);
+    microphone.reset();
+}
+
 bool isChunkOf(const std::optional<AudioEvent>& event, std::size_t frames) {
     const AudioChunk* chunk = event ? event->chunkIfAny() : nullptr;
     return chunk && chunk->samples.size() == frames;

@@ -8,6 +8,8 @@
 #include "Platform/Testing/ManualClock.h"
 #include "tests/Audio/Support/CaptureEvents.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -58,6 +60,17 @@ struct MicrophoneRig {
     // stream started, one chunk went through and the rebuild that made the capture is done. The
     // sleepers are then exactly the level task and the capture's drain.
     Microphone::SessionStart openRunning(Microphone& microphone, bool voiceProcessing = false);
+};
+
+// A microphone on a rig with two inputs, "builtin" (the default) and "usb". Tear-down releases held
+// starts before the microphone goes, so a test that holds them cannot hang its own end.
+class MicrophoneTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    MicrophoneRig rig;
+    std::unique_ptr<Microphone> microphone;
 };
 
 // The error a stream ended with, if it is an `Error`.

@@ -40,23 +40,18 @@ void PosixFile::fail(const char* step) const {
 }
 
 void PosixFile::write(const void* bytes, std::size_t count) {
-    const auto* cursor = static_cast<const char*>(bytes);
-    while (count > 0) {
-        const ssize_t written = ::write(descriptor_, cursor, count);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            fail("Cannot write");
-        }
-        cursor += written;
-        count -= static_cast<std::size_t>(written);
-    }
+    writeAll(bytes, count, std::nullopt);
 }
 
 void PosixFile::writeAt(const void* bytes, std::size_t count, std::int64_t offset) {
+    writeAll(bytes, count, offset);
+}
+
+void PosixFile::writeAll(const void* bytes, std::size_t count, std::optional<std::int64_t> offset) {
     const auto* cursor = static_cast<const char*>(bytes);
     while (count > 0) {
-        const ssize_t written = ::pwrite(descriptor_, cursor, count, static_cast<off_t>(offset));
+        const ssize_t written = offset ? ::pwrite(descriptor_, cursor, count, static_cast<off_t>(*offset))
+                                       : ::write(descriptor_, cursor, count);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
@@ -64,7 +59,8 @@ void PosixFile::writeAt(const void* bytes, std::size_t count, std::int64_t offse
         }
         cursor += written;
         count -= static_cast<std::size_t>(written);
-        offset += written;
+        if (offset)
+            *offset += written;
     }
 }
 

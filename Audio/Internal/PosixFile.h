@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 namespace tamsel::internal {
 
@@ -38,6 +39,8 @@ public:
     void close();
 
 private:
+    // Writes every byte at `offset`, or at the current position when there is none.
+    void writeAll(const void* bytes, std::size_t count, std::optional<std::int64_t> offset);
     [[noreturn]] void fail(const char* step) const;
 
     std::filesystem::path path_;

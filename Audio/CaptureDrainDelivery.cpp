@@ -71,14 +71,7 @@ void CaptureDrain::runDrainThread(std::stop_token stop, const Continuation& cont
     try {
         while (!stop.stop_requested() && clock_->sleepFor(passInterval, stop))
             drain(false, continuation);
-    } catch (const StreamAbandoned&) {
-        return;
-    } catch (...) {
-        finishStream(continuation, std::current_exception());
-        return;
-    }
-    // Stopped: deliver what is left, complete the current run, then end the stream.
-    try {
+        // Stopped: deliver what is left, complete the current run, then end the stream.
         drain(true, continuation);
     } catch (const StreamAbandoned&) {
         return;

@@ -117,7 +117,7 @@ void deliver(std::stop_token stop, ProductionContext& context) {
             // Measured from now, so a late consumer makes playback slower, never faster.
             const auto duration =
                 std::chrono::nanoseconds(frames * 1'000'000'000 / static_cast<std::int64_t>(outputRate));
-            if (!context.clock->sleepUntil(context.clock->now() + duration, stop))
+            if (!context.clock->sleepFor(duration, stop))
                 return;
         } else {
             std::this_thread::yield();

@@ -233,7 +233,7 @@ void SystemCapture::watch(std::int64_t run, std::stop_token stop) {
             if (!isCurrent(run) || stop.stop_requested())
                 return;
         }
-        if (!environment_.clock->sleepUntil(environment_.clock->now() + watchInterval, stop))
+        if (!environment_.clock->sleepFor(watchInterval, stop))
             return;
         Session session;
         TimePoint installedAt;
@@ -258,8 +258,7 @@ void SystemCapture::watch(std::int64_t run, std::stop_token stop) {
             lastCount = count;
         }
         const bool rebuild =
-            (count == 0 && now - installedAt >= stallLimit) ||
-            (interrupted && now - installedAt >= stallLimit) || session->refreshFault() ||
+            ((count == 0 || interrupted) && now - installedAt >= stallLimit) || session->refreshFault() ||
             (now - lastProgress >= stallLimit && SystemAudioSession::outputIsPlaying(*environment_.devices));
         if (!rebuild)
             continue;
@@ -307,7 +306,7 @@ void SystemCapture::recover(Backend preferred, std::int64_t run, std::stop_token
             attempts = attempts_;
         }
         if (attempts > 0) {
-            if (!environment_.clock->sleepUntil(environment_.clock->now() + attempts * attemptPause, stop))
+            if (!environment_.clock->sleepFor(attempts * attemptPause, stop))
                 throw platform::CancellationError();
             std::lock_guard lock(mutex_);
             if (!isCurrent(run))

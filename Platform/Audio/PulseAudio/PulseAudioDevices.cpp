@@ -54,6 +54,18 @@ void listed(pa_context*, const Info* info, int eol, void* userdata) {
         request->items.push_back(make(*info));
 }
 
+// Reads a whole list of the server's: `get` starts the listing, `make` turns one entry into ours.
+template <class Info, class Item, Item (*make)(const Info&), class Get>
+std::vector<Item> readList(PulseLoop& loop, Get get) {
+    PulseLoop::Lock lock(loop);
+    pa_context* context = loop.context();
+    ListRequest<Item> request{&loop};
+    loop.complete(get(context, listed<Info, Item, make>, &request), [&] { return request.done; });
+    if (request.failed)
+        throw loop.lastError();
+    return std::move(request.items);
+}
+
 struct DefaultsRequest {
     PulseLoop* loop = nullptr;
     std::string source;
@@ -121,27 +133,11 @@ PulseAudioDevices::~PulseAudioDevices() {
 }
 
 std::vector<AudioSource> PulseAudioDevices::sources() {
-    PulseLoop::Lock lock(*loop_);
-    pa_context* context = loop_->context();
-    ListRequest<AudioSource> request{loop_.get()};
-    loop_->complete(
-        pa_context_get_source_info_list(context, listed<pa_source_info, AudioSource, makeSource>, &request),
-        [&] { return request.done; });
-    if (request.failed)
-        throw loop_->lastError();
-    return std::move(request.items);
+    return readList<pa_source_info, AudioSource, makeSource>(*loop_, pa_context_get_source_info_list);
 }
 
 std::vector<AudioSink> PulseAudioDevices::sinks() {
-    PulseLoop::Lock lock(*loop_);
-    pa_context* context = loop_->context();
-    ListRequest<AudioSink> request{loop_.get()};
-    loop_->complete(
-        pa_context_get_sink_info_list(context, listed<pa_sink_info, AudioSink, makeSink>, &request),
-        [&] { return request.done; });
-    if (request.failed)
-        throw loop_->lastError();
-    return std::move(request.items);
+    return readList<pa_sink_info, AudioSink, makeSink>(*loop_, pa_context_get_sink_info_list);
 }
 
 PulseAudioDevices::Defaults PulseAudioDevices::readDefaults(pa_context* context) {

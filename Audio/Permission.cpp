@@ -1,5 +1,7 @@
 #include "Audio/Permission.h"
 
+#include "Audio/RawValues.h"
+
 #include <array>
 #include <utility>
 
@@ -15,17 +17,11 @@ constexpr std::array<std::pair<Permission::Case, std::string_view>, 3> rawValues
 } // namespace
 
 std::optional<Permission> Permission::fromRawValue(std::string_view rawValue) {
-    for (const auto& [value, text] : rawValues)
-        if (text == rawValue)
-            return Permission(value);
-    return std::nullopt;
+    return raw_values::lookUp<Permission>(rawValues, rawValue);
 }
 
 std::string_view Permission::rawValue() const {
-    for (const auto& [value, text] : rawValues)
-        if (value == value_)
-            return text;
-    return {};
+    return raw_values::nameOf(rawValues, value_);
 }
 
 } // namespace tamsel

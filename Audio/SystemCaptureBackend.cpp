@@ -1,5 +1,7 @@
 #include "Audio/SystemCaptureBackend.h"
 
+#include "Audio/RawValues.h"
+
 #include <array>
 #include <utility>
 
@@ -15,17 +17,11 @@ constexpr std::array<std::pair<SystemCaptureBackend::Case, std::string_view>, 3>
 } // namespace
 
 std::optional<SystemCaptureBackend> SystemCaptureBackend::fromRawValue(std::string_view rawValue) {
-    for (const auto& [value, text] : rawValues)
-        if (text == rawValue)
-            return SystemCaptureBackend(value);
-    return std::nullopt;
+    return raw_values::lookUp<SystemCaptureBackend>(rawValues, rawValue);
 }
 
 std::string_view SystemCaptureBackend::rawValue() const {
-    for (const auto& [value, text] : rawValues)
-        if (value == value_)
-            return text;
-    return {};
+    return raw_values::nameOf(rawValues, value_);
 }
 
 } // namespace tamsel

@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Audio/RawValues.h"
 #include "Core/Model/JSONFields.h"
-#include "Core/Model/RawValues.h"
 #include "Core/Model/TimeLabel.h"
 
 namespace tamsel {

@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "Core/Model/RawValues.h"
+#include "Audio/RawValues.h"
 
 namespace tamsel {
 

@@ -125,7 +125,7 @@ bool AsrManager::isAvailable() const {
     std::lock_guard guard(mutex_);
     if (!decoderModel_ || !jointModel_ || !preprocessorModel_)
         return false;
-    if (!asrModels_ || asrModels_->version == AsrModelVersion::tdtCtc110m)
+    if (!asrModels_ || asrModels_->version.hasFusedEncoder())
         return true;
     return encoderModel_ != nullptr;
 }

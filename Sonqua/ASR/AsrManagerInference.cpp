@@ -181,7 +181,7 @@ TdtHypothesis AsrManager::decode(const Loaded& current, const std::shared_ptr<Mu
     const AsrModelVersion version = *current.version;
     ASRConfig adjusted = config_;
     adjusted.tdtConfig.blankId = version.blankId();
-    adjusted.encoderHiddenSize = version == AsrModelVersion::tdtCtc110m ? 512 : 1024;
+    adjusted.encoderHiddenSize = version.encoderHiddenSize();
 
     const auto run = [&](const ASRConfig& configuration, const TdtDecodingOptions& decoding,
                          const Vocabulary* vocabulary) {

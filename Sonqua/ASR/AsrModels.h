@@ -25,7 +25,7 @@ struct AsrModels {
     Vocabulary vocabulary;
     AsrModelVersion version = AsrModelVersion::v3;
 
-    bool usesSplitFrontend() const { return version != AsrModelVersion::tdtCtc110m; }
+    bool usesSplitFrontend() const { return !version.hasFusedEncoder(); }
 };
 
 } // namespace sonqua

@@ -47,7 +47,7 @@ fs::path AsrModelsLoader::download(std::optional<fs::path> to, bool force, AsrMo
     const AsrModelFiles::FileNames names = AsrModelFiles::getModelFileNames(version, encoderPrecision);
     const std::string preprocessorFile(AsrModelFiles::preprocessorFile);
     std::vector<std::pair<std::string, ComputeUnits>> files;
-    if (version == AsrModelVersion::tdtCtc110m) {
+    if (version.hasFusedEncoder()) {
         files = {{preprocessorFile, units}, {names.decoder, units}, {names.joint, units}};
     } else {
         files = {{preprocessorFile, ComputeUnits::cpuOnly},
@@ -89,7 +89,7 @@ bool AsrModelsLoader::isModelValid(AsrModelVersion version, ParakeetEncoderPreci
         const AsrModelFiles::FileNames names = AsrModelFiles::getModelFileNames(version, encoderPrecision);
         std::vector<std::pair<std::string, std::string>> models{
             {"Preprocessor", std::string(AsrModelFiles::preprocessorFile)}};
-        if (version != AsrModelVersion::tdtCtc110m)
+        if (!version.hasFusedEncoder())
             models.emplace_back("Encoder", names.encoder);
         models.emplace_back("Decoder", names.decoder);
         models.emplace_back("Joint", names.joint);

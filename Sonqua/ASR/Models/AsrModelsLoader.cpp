@@ -113,7 +113,7 @@ AsrModels AsrModelsLoader::load(const fs::path& directory,
     const Repo repo = AsrModelFiles::repo(version);
     const auto variant = AsrModelFiles::hubVariant(version, encoderPrecision);
     const AsrModelFiles::FileNames names = AsrModelFiles::getModelFileNames(version, encoderPrecision);
-    const bool fused = version == AsrModelVersion::tdtCtc110m;
+    const bool fused = version.hasFusedEncoder();
     const std::string preprocessorFile(AsrModelFiles::preprocessorFile);
 
     std::vector<ModelSpec> frontEnd;
@@ -182,7 +182,7 @@ AsrModels AsrModelsLoader::loadLocal(const fs::path& folder, AsrModelVersion ver
     if (!complete)
         throw AsrModelsError::loadingFailed("Local vocabulary must contain every token before the blank ID");
 
-    const bool fused = version == AsrModelVersion::tdtCtc110m;
+    const bool fused = version.hasFusedEncoder();
     std::shared_ptr<platform::Model> encoder;
     if (!fused)
         encoder =

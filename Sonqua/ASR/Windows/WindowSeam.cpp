@@ -43,6 +43,21 @@ std::int64_t count(std::size_t size) {
     return static_cast<std::int64_t>(size);
 }
 
+// The index of the first piece from `from` on that does not continue the word before it; a joiner
+// followed by a letter piece continues it.
+std::size_t continuationEnd(std::span<const std::string> pieces, std::size_t from) {
+    std::size_t j = from;
+    while (j < pieces.size() && !isBoundaryPiece(pieces[j])) {
+        if (!isPunctuationPiece(pieces[j]))
+            ++j;
+        else if (isExactJoiner(pieces[j]) && isContinuation(pieces, j + 1))
+            j += 2;
+        else
+            break;
+    }
+    return j;
+}
+
 } // namespace
 
 std::optional<std::int64_t> trailingWordStartIndex(std::span<const std::string> pieces) {
@@ -75,19 +90,7 @@ bool startsWordPiece(std::span<const std::string> pieces, std::int64_t index) {
 }
 
 std::int64_t wordExtent(std::span<const std::string> pieces, std::int64_t start) {
-    auto j = static_cast<std::size_t>(start) + 1;
-    while (j < pieces.size()) {
-        if (isBoundaryPiece(pieces[j]))
-            break;
-        if (!isPunctuationPiece(pieces[j])) {
-            ++j;
-        } else if (isExactJoiner(pieces[j]) && isContinuation(pieces, j + 1)) {
-            j += 2;
-        } else {
-            break;
-        }
-    }
-    return count(j);
+    return count(continuationEnd(pieces, static_cast<std::size_t>(start) + 1));
 }
 
 std::vector<WordEntry> words(std::span<const std::string> pieces, std::span<const std::int64_t> timestamps,
@@ -160,15 +163,7 @@ Reconciliation reconcileFinalWindowSeam(std::span<const int> previousTokens,
     };
 
     // Leading pieces that continue the accepted text's last word.
-    std::size_t v = 0;
-    while (v < e && !isBoundaryPiece(pieces[v])) {
-        if (!isPunctuationPiece(pieces[v]))
-            ++v;
-        else if (isExactJoiner(pieces[v]) && isContinuation(pieces, v + 1))
-            v += 2;
-        else
-            break;
-    }
+    std::size_t v = continuationEnd(pieces, 0);
     const std::size_t tail = v;
 
     // Words the window repeats from the accepted text before its last word.

@@ -154,7 +154,6 @@ ModelHub::ModelTable ModelHub::loadModelsOnce(Repo repo, const std::vector<std::
                                               const DownloadConfig& config,
                                               const DownloadProgressHandler& progressHandler,
                                               const DownloadContext& context) {
-    logHostOnce();
     HubFiles::createDirectories(directory);
     const fs::path folder = directory / repo.folderName();
     const std::set<std::string> registry = ModelNames::getRequiredModelNames(repo, variant);

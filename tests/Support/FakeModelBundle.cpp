@@ -1,5 +1,7 @@
 #include "tests/Support/FakeModelBundle.h"
 
+#include <map>
+
 namespace tamsel::testing {
 
 namespace fs = std::filesystem;
@@ -12,14 +14,16 @@ using platform::StateConstraint;
 
 namespace {
 
-FeatureDescription arrayFeature(std::string name, MultiArrayDataType dataType, std::vector<std::size_t> shape,
-                                MultiArrayShapeConstraint shapeConstraint) {
+// Inputs and outputs are described alike; only their table differs.
+void putArrayFeature(std::map<std::string, FeatureDescription>& table, std::string name,
+                     MultiArrayDataType dataType, std::vector<std::size_t> shape,
+                     MultiArrayShapeConstraint shapeConstraint) {
     FeatureDescription description;
-    description.name = std::move(name);
+    description.name = name;
     description.type = FeatureType::multiArray;
     description.multiArrayConstraint =
         MultiArrayConstraint{std::move(shape), dataType, std::move(shapeConstraint)};
-    return description;
+    table.insert_or_assign(std::move(name), std::move(description));
 }
 
 } // namespace
@@ -32,18 +36,16 @@ FakeModelBundle& FakeModelBundle::backend(std::string name) {
 FakeModelBundle& FakeModelBundle::input(std::string name, MultiArrayDataType dataType,
                                         std::vector<std::size_t> shape,
                                         MultiArrayShapeConstraint shapeConstraint) {
-    auto key = name;
-    manifest_.description.inputDescriptionsByName.insert_or_assign(
-        key, arrayFeature(std::move(name), dataType, std::move(shape), std::move(shapeConstraint)));
+    putArrayFeature(manifest_.description.inputDescriptionsByName, std::move(name), dataType,
+                    std::move(shape), std::move(shapeConstraint));
     return *this;
 }
 
 FakeModelBundle& FakeModelBundle::output(std::string name, MultiArrayDataType dataType,
                                          std::vector<std::size_t> shape,
                                          MultiArrayShapeConstraint shapeConstraint) {
-    auto key = name;
-    manifest_.description.outputDescriptionsByName.insert_or_assign(
-        key, arrayFeature(std::move(name), dataType, std::move(shape), std::move(shapeConstraint)));
+    putArrayFeature(manifest_.description.outputDescriptionsByName, std::move(name), dataType,
+                    std::move(shape), std::move(shapeConstraint));
     return *this;
 }
 

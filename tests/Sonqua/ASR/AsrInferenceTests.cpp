@@ -195,8 +195,9 @@ TEST(AsrInferenceTest, FrameAlignmentPadsToWholeFramesWithinOneWindow) {
         EXPECT_EQ(aligned.frameAlignedLength, c.length) << c.samples;
         ASSERT_EQ(aligned.samples.size(), static_cast<std::size_t>(c.length)) << c.samples;
         EXPECT_EQ(aligned.samples[c.samples - 1], 0.5f);
-        if (c.length > static_cast<std::int64_t>(c.samples))
+        if (c.length > static_cast<std::int64_t>(c.samples)) {
             EXPECT_EQ(aligned.samples.back(), 0.0f);
+        }
     }
 }
 

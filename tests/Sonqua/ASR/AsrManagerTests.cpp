@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Concurrency/CancellationError.h"
-#include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/Shared/ML/MLArrayCache.h"
+#include "tests/Sonqua/ASR/AsrErrorMessage.h"
 #include "tests/Sonqua/ASR/RecognizerLog.h"
 #include "tests/Sonqua/ASR/ScriptedRecognizer.h"
 #include "tests/Support/FakeModelBackend.h"
@@ -15,9 +15,9 @@ namespace {
 using platform::MultiArray;
 using platform::MultiArrayDataType;
 using sonqua::ASRConfig;
-using sonqua::ASRError;
 using sonqua::AsrManager;
 using sonqua::AsrModelVersion;
+using tamsel::testing::asrErrorMessage;
 using tamsel::testing::FakeModelBackend;
 using tamsel::testing::FakeModelBundle;
 using tamsel::testing::RecognizerLog;
@@ -25,15 +25,6 @@ using tamsel::testing::ScriptedRecognizer;
 using tamsel::testing::ScriptedTdtModels;
 using tamsel::testing::ScriptedTdtSignal;
 using tamsel::testing::TemporaryDirectory;
-
-template <class Body> std::string asrErrorMessage(Body body) {
-    try {
-        body();
-    } catch (const ASRError& error) {
-        return error.what();
-    }
-    return "no ASRError";
-}
 
 TEST(AsrManagerTest, SettingsFollowTheLoadedVersionUnlessTheConfigurationOverrides) {
     AsrManager unloaded;

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/ASR/EncoderFrameView.h"
 #include "Sonqua/ASR/TdtDurationMapping.h"
 #include "Sonqua/Shared/ML/ANEMemoryUtils.h"
+#include "tests/Sonqua/ASR/AsrErrorMessage.h"
 #include "tests/Support/FakeModelBackend.h"
 
 namespace {
@@ -13,20 +13,11 @@ namespace {
 using platform::DictionaryFeatureProvider;
 using platform::MultiArray;
 using platform::MultiArrayDataType;
-using sonqua::ASRError;
 using sonqua::EncoderFrameView;
 using sonqua::TdtDecoderState;
+using tamsel::testing::asrErrorMessage;
 using tamsel::testing::FakeModelBackend;
 using Shape = std::vector<std::size_t>;
-
-template <class Body> std::string asrErrorMessage(Body body) {
-    try {
-        body();
-    } catch (const ASRError& error) {
-        return error.what();
-    }
-    return "no ASRError";
-}
 
 TEST(TdtDecoderStateTest, AFreshStateIsZeroWithOneRowPerLayer) {
     for (const std::size_t layers : {1u, 2u}) {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/ASR/ReusableJointInputProvider.h"
+#include "tests/Sonqua/ASR/AsrErrorMessage.h"
 #include "tests/Sonqua/ASR/ScriptedRecognizer.h"
 #include "tests/Support/FakeModelBackend.h"
 #include "tests/Support/FakeModelBundle.h"
@@ -12,24 +12,15 @@ namespace {
 
 using platform::MultiArray;
 using platform::MultiArrayDataType;
-using sonqua::ASRError;
 using sonqua::Language;
 using sonqua::TdtModelInference;
+using tamsel::testing::asrErrorMessage;
 using tamsel::testing::FakeModelBackend;
 using tamsel::testing::FakeModelBundle;
 using tamsel::testing::ScriptedRecognizer;
 using tamsel::testing::ScriptedTdtSignal;
 using tamsel::testing::TemporaryDirectory;
 using Shape = std::vector<std::size_t>;
-
-template <class Body> std::string asrErrorMessage(Body body) {
-    try {
-        body();
-    } catch (const ASRError& error) {
-        return error.what();
-    }
-    return "no ASRError";
-}
 
 std::shared_ptr<MultiArray> counting(Shape shape, MultiArrayDataType type = MultiArrayDataType::float32) {
     auto array = MultiArray::make(std::move(shape), type);

@@ -17,15 +17,9 @@ using sonqua::ChunkProcessor;
 using sonqua::DecodedToken;
 using tamsel::testing::LongAudioRecognizer;
 using tamsel::testing::ScriptedTdtSignal;
+using tamsel::testing::tokenFrames;
 using tamsel::testing::tokenIds;
 using Frames = std::vector<std::int64_t>;
-
-Frames frames(const std::vector<DecodedToken>& tokens) {
-    Frames result;
-    for (const auto& token : tokens)
-        result.push_back(token.timestamp);
-    return result;
-}
 
 Frames range(std::int64_t first, std::int64_t last, std::int64_t step = 1) {
     Frames result;
@@ -92,17 +86,19 @@ TEST(ChunkDecodingTest, AWindowTaskPlacesItsTokensOnTheRecordingsFrames) {
     task.index = 1;
     task.workerIndex = 0;
     const auto own = ChunkProcessor::decodeWindow(task, recognizer.manager);
-    EXPECT_EQ(frames(own.tokens), range(1002, 1094, 4));
+    EXPECT_EQ(tokenFrames(own.tokens), range(1002, 1094, 4));
     EXPECT_EQ(recognizer.models.audioLengths(), (std::vector<std::int64_t>{100 * 1280}));
 
     // Mel context: the first frames are skipped and the rest counted from the window's own start.
     task.contextSamples = 2560;
-    EXPECT_EQ(frames(ChunkProcessor::decodeWindow(task, recognizer.manager).tokens), range(1002, 1094, 4));
+    EXPECT_EQ(tokenFrames(ChunkProcessor::decodeWindow(task, recognizer.manager).tokens),
+              range(1002, 1094, 4));
 
     // A warm-up prefix: decoding starts at the prefix, tokens before the window's own frames are held back.
     task.contextSamples = 0;
     task.emitAfter = 1050;
-    EXPECT_EQ(frames(ChunkProcessor::decodeWindow(task, recognizer.manager).tokens), range(1050, 1094, 4));
+    EXPECT_EQ(tokenFrames(ChunkProcessor::decodeWindow(task, recognizer.manager).tokens),
+              range(1050, 1094, 4));
 }
 
 struct OneChunkCase {
@@ -138,7 +134,7 @@ TEST(ChunkDecodingTest, OneChunkPlacesItsWindowItself) {
         const auto tokens = processor.decodeOneChunk(c.chunkStart, 239360, c.warmup, c.speechEnd,
                                                      recognizer.manager, 2, 240000, std::nullopt);
         EXPECT_EQ(recognizer.models.audioLengths(), c.audioLengths) << c.name;
-        EXPECT_EQ(frames(tokens), c.tokens) << c.name;
+        EXPECT_EQ(tokenFrames(tokens), c.tokens) << c.name;
     }
 }
 

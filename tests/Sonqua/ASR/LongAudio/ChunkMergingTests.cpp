@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Sonqua/ASR/LongAudio/ChunkProcessor.h"
-#include "Sonqua/Audio/ArrayAudioSampleSource.h"
+#include "tests/Sonqua/ASR/LongAudio/TokenLists.h"
 
 namespace sonqua {
 namespace {
@@ -16,36 +16,15 @@ using TokenIdSet = ChunkProcessor::TokenIdSet;
 using CaseVariantMap = ChunkProcessor::CaseVariantMap;
 using Tokens = std::vector<DecodedToken>;
 using Ids = std::vector<int>;
-
-// (id, frame) pairs; confidences and durations play no part in merging.
-struct Token {
-    int id;
-    std::int64_t frame;
-};
-
-Tokens tokens(std::initializer_list<Token> list) {
-    Tokens result;
-    for (const Token& t : list)
-        result.push_back({t.id, t.frame, 0.9f, 1});
-    return result;
-}
+using tamsel::testing::tokenIds;
+using tamsel::testing::tokenListProcessor;
+using tamsel::testing::tokensAtFrames;
 
 Tokens idsAtFrames(int firstId, int lastId, std::int64_t firstFrame, std::int64_t step) {
     Tokens result;
     for (int id = firstId; id <= lastId; ++id)
         result.push_back({id, firstFrame + (id - firstId) * step, 0.9f, 1});
     return result;
-}
-
-Ids ids(const Tokens& list) {
-    Ids result;
-    for (const DecodedToken& token : list)
-        result.push_back(token.token);
-    return result;
-}
-
-ChunkProcessor processor() {
-    return ChunkProcessor(std::make_shared<ArrayAudioSampleSource>(std::vector<float>(16)));
 }
 
 TEST(ChunkMergingTest, WorkedSeams) {
@@ -59,8 +38,8 @@ TEST(ChunkMergingTest, WorkedSeams) {
     Tokens hundreds = idsAtFrames(100, 111, 0, 10);
     const std::vector<Case> cases{
         {"tokens do not overlap",
-         tokens({{1, 0}, {2, 10}}),
-         tokens({{3, 11}, {4, 20}}),
+         tokensAtFrames({{1, 0}, {2, 10}}),
+         tokensAtFrames({{3, 11}, {4, 20}}),
          std::nullopt,
          {1, 2, 3, 4}},
         {"longest run",
@@ -70,76 +49,83 @@ TEST(ChunkMergingTest, WorkedSeams) {
          {100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115}},
         // Five left overlap tokens need a run of 2; after the run the right window's tail wins.
         {"right tail after the run",
-         tokens({{1, 10}, {2, 20}, {8, 30}, {9, 40}, {3, 50}}),
-         tokens({{1, 10}, {2, 20}, {10, 35}, {3, 50}, {11, 60}}),
+         tokensAtFrames({{1, 10}, {2, 20}, {8, 30}, {9, 40}, {3, 50}}),
+         tokensAtFrames({{1, 10}, {2, 20}, {10, 35}, {3, 50}, {11, 60}}),
          std::nullopt,
          {1, 2, 10, 3, 11}},
         // The longest run (5, 6) is short of 3: the common subsequence 1, 3, 5, 6 is used, and the equally
         // long unmatched stretches are taken from the left.
         {"common subsequence",
          idsAtFrames(1, 6, 10, 10),
-         tokens({{1, 10}, {20, 20}, {3, 30}, {21, 40}, {5, 50}, {6, 60}, {7, 70}}),
+         tokensAtFrames({{1, 10}, {20, 20}, {3, 30}, {21, 40}, {5, 50}, {6, 60}, {7, 70}}),
          std::nullopt,
          {1, 2, 3, 4, 5, 6, 7}},
         // Between two matches the side with more tokens wins.
         {"stretches between matches",
-         tokens({{1, 10}, {2, 20}, {3, 30}, {5, 35}, {4, 40}, {6, 50}}),
-         tokens({{1, 10}, {20, 15}, {21, 20}, {3, 30}, {4, 40}, {7, 60}}),
+         tokensAtFrames({{1, 10}, {2, 20}, {3, 30}, {5, 35}, {4, 40}, {6, 50}}),
+         tokensAtFrames({{1, 10}, {20, 15}, {21, 20}, {3, 30}, {4, 40}, {7, 60}}),
          std::nullopt,
          {1, 20, 21, 3, 5, 4, 7}},
         // Pieces 1 ▁in, 2 ▁the, 3 ▁mor, 4 n, 6 ning, 5 ▁sun: the right token after the run continues a word,
         // so the word is taken whole from the right window.
         {"seam word from the right",
-         tokens({{1, 0}, {2, 10}, {3, 20}, {4, 23}}),
-         tokens({{2, 10}, {3, 20}, {6, 24}, {5, 30}}),
+         tokensAtFrames({{1, 0}, {2, 10}, {3, 20}, {4, 23}}),
+         tokensAtFrames({{2, 10}, {3, 20}, {6, 24}, {5, 30}}),
          TokenIdSet{1, 2, 3, 5},
          {1, 2, 3, 6, 5}},
         // No word start before the last match in the right list: the left window finishes the word.
         {"seam word from the left",
-         tokens({{3, 20}, {4, 23}, {6, 26}, {5, 30}}),
-         tokens({{3, 20}, {4, 23}, {7, 27}, {5, 30}, {1, 40}}),
+         tokensAtFrames({{3, 20}, {4, 23}, {6, 26}, {5, 30}}),
+         tokensAtFrames({{3, 20}, {4, 23}, {7, 27}, {5, 30}, {1, 40}}),
          TokenIdSet{5, 1},
          {3, 4, 6, 5, 1}},
         {"midpoint",
-         tokens({{1, 80}, {2, 90}, {3, 95}, {4, 96}, {5, 100}}),
-         tokens({{11, 90}, {12, 95}, {13, 96}, {14, 110}}),
+         tokensAtFrames({{1, 80}, {2, 90}, {3, 95}, {4, 96}, {5, 100}}),
+         tokensAtFrames({{11, 90}, {12, 95}, {13, 96}, {14, 110}}),
          std::nullopt,
          {1, 2, 3, 13, 14}},
         {"midpoint on whole words",
-         tokens({{1, 80}, {2, 90}, {3, 95}, {4, 96}, {5, 100}}),
-         tokens({{11, 90}, {12, 95}, {13, 96}, {14, 110}}),
+         tokensAtFrames({{1, 80}, {2, 90}, {3, 95}, {4, 96}, {5, 100}}),
+         tokensAtFrames({{11, 90}, {12, 95}, {13, 96}, {14, 110}}),
          TokenIdSet{5, 14},
          {1, 2, 3, 4, 14}},
         // No left token from the cut on starts a word: the whole left list stays.
         {"midpoint keeps the left list",
-         tokens({{1, 80}, {2, 90}, {3, 95}, {4, 96}, {5, 100}}),
-         tokens({{11, 90}, {12, 95}, {13, 96}, {14, 110}}),
+         tokensAtFrames({{1, 80}, {2, 90}, {3, 95}, {4, 96}, {5, 100}}),
+         tokensAtFrames({{11, 90}, {12, 95}, {13, 96}, {14, 110}}),
          TokenIdSet{1},
          {1, 2, 3, 4, 5, 13, 14}},
         // A single overlap token on one side always cuts at the midpoint.
-        {"one overlap token", tokens({{1, 0}, {2, 50}}), tokens({{2, 40}, {3, 200}}), std::nullopt, {1, 3}},
-        {"empty left", {}, tokens({{1, 0}}), std::nullopt, {1}},
-        {"empty right", tokens({{1, 0}}), {}, std::nullopt, {1}},
+        {"one overlap token",
+         tokensAtFrames({{1, 0}, {2, 50}}),
+         tokensAtFrames({{2, 40}, {3, 200}}),
+         std::nullopt,
+         {1, 3}},
+        {"empty left", {}, tokensAtFrames({{1, 0}}), std::nullopt, {1}},
+        {"empty right", tokensAtFrames({{1, 0}}), {}, std::nullopt, {1}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ids(processor().mergeChunks(c.left, c.right, c.spliceSafe, std::nullopt)), c.expected)
+        EXPECT_EQ(tokenIds(tokenListProcessor().mergeChunks(c.left, c.right, c.spliceSafe, std::nullopt)),
+                  c.expected)
             << c.name;
 }
 
 TEST(ChunkMergingTest, MatchesNeedCloseStartTimesAndMayDifferInCase) {
-    const Tokens left = tokens({{1, 10}, {2, 20}, {3, 30}});
+    const Tokens left = tokensAtFrames({{1, 10}, {2, 20}, {3, 30}});
     // The right decode has "the" (40) for "The" (2) at the same time.
-    const Tokens right = tokens({{1, 10}, {40, 20}, {3, 30}, {4, 40}});
-    EXPECT_EQ(ids(processor().mergeChunks(left, right, std::nullopt, CaseVariantMap{{2, 40}, {40, 40}})),
+    const Tokens right = tokensAtFrames({{1, 10}, {40, 20}, {3, 30}, {4, 40}});
+    EXPECT_EQ(tokenIds(tokenListProcessor().mergeChunks(left, right, std::nullopt,
+                                                        CaseVariantMap{{2, 40}, {40, 40}})),
               (Ids{1, 2, 3, 4}));
-    EXPECT_EQ(ids(processor().mergeChunks(left, right, std::nullopt, std::nullopt)), (Ids{1, 40, 3, 4}));
+    EXPECT_EQ(tokenIds(tokenListProcessor().mergeChunks(left, right, std::nullopt, std::nullopt)),
+              (Ids{1, 40, 3, 4}));
     // Start times must be less than 1 s apart (half the overlap): 0.96 s aligns, 1.04 s does not and the
     // midpoint decides.
-    EXPECT_EQ(ids(processor().mergeChunks(left, tokens({{1, 22}, {2, 32}, {3, 42}, {4, 52}}), std::nullopt,
-                                          std::nullopt)),
+    EXPECT_EQ(tokenIds(tokenListProcessor().mergeChunks(
+                  left, tokensAtFrames({{1, 22}, {2, 32}, {3, 42}, {4, 52}}), std::nullopt, std::nullopt)),
               (Ids{1, 2, 3, 4}));
-    EXPECT_EQ(ids(processor().mergeChunks(left, tokens({{1, 23}, {2, 33}, {3, 43}, {4, 53}}), std::nullopt,
-                                          std::nullopt)),
+    EXPECT_EQ(tokenIds(tokenListProcessor().mergeChunks(
+                  left, tokensAtFrames({{1, 23}, {2, 33}, {3, 43}, {4, 53}}), std::nullopt, std::nullopt)),
               (Ids{1, 2, 2, 3, 4}));
 }
 

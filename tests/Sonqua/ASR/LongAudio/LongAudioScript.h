@@ -11,6 +11,7 @@
 #include "Sonqua/ASR/LongAudio/ChunkProcessor.h"
 #include "Sonqua/ASR/LongAudio/DecodedToken.h"
 #include "Sonqua/Audio/ArrayAudioSampleSource.h"
+#include "tests/Sonqua/ASR/LongAudio/TokenLists.h"
 #include "tests/Support/ScriptedTdtAsrModels.h"
 #include "tests/Support/ScriptedTdtModels.h"
 #include "tests/Support/ScriptedTdtSignal.h"
@@ -62,12 +63,7 @@ struct LongAudioScript {
         return signal;
     }
 
-    std::vector<int> ids() const {
-        std::vector<int> result;
-        for (const auto& token : tokens)
-            result.push_back(token.token);
-        return result;
-    }
+    std::vector<int> ids() const { return tokenIds(tokens); }
 };
 
 // An `ultra` recognizer over the scripted models, with the long-audio vocabulary.
@@ -84,13 +80,6 @@ struct LongAudioRecognizer {
 
 inline sonqua::ChunkProcessor processorFor(const ScriptedTdtSignal& signal) {
     return sonqua::ChunkProcessor(std::make_shared<sonqua::ArrayAudioSampleSource>(signal.samples()));
-}
-
-inline std::vector<int> tokenIds(const std::vector<sonqua::DecodedToken>& tokens) {
-    std::vector<int> ids;
-    for (const auto& token : tokens)
-        ids.push_back(token.token);
-    return ids;
 }
 
 } // namespace tamsel::testing

@@ -18,8 +18,10 @@ using sonqua::ChunkProcessor;
 using sonqua::DecodedToken;
 using tamsel::testing::LongAudioRecognizer;
 using tamsel::testing::longAudioVocabulary;
+using tamsel::testing::processorFor;
 using tamsel::testing::RecognizerLog;
 using tamsel::testing::ScriptedTdtSignal;
+using tamsel::testing::tokenFrames;
 using Tokens = std::vector<DecodedToken>;
 using Frames = std::vector<std::int64_t>;
 
@@ -45,17 +47,8 @@ struct Hole {
                 merged.push_back(token);
         }
     }
-    ChunkProcessor processor() const {
-        return ChunkProcessor(std::make_shared<sonqua::ArrayAudioSampleSource>(signal.samples()));
-    }
+    ChunkProcessor processor() const { return processorFor(signal); }
 };
-
-Frames frames(const Tokens& tokens) {
-    Frames result;
-    for (const auto& token : tokens)
-        result.push_back(token.timestamp);
-    return result;
-}
 
 Tokens repaired(const ChunkProcessor& processor, const LongAudioRecognizer& recognizer, Tokens tokens,
                 double minGapSeconds = 1.5, float threshold = 0.008f) {
@@ -98,9 +91,7 @@ struct Gap {
             heard(frame, words[next++ % words.size()]);
         return *this;
     }
-    ChunkProcessor processor() const {
-        return ChunkProcessor(std::make_shared<sonqua::ArrayAudioSampleSource>(signal.samples()));
-    }
+    ChunkProcessor processor() const { return processorFor(signal); }
 };
 
 TEST(SeamRepairTest, WhichGapsAreTried) {
@@ -135,7 +126,7 @@ TEST(SeamRepairTest, AGapStartingAtALongTokenEndsWhereTheTokenDoes) {
     gap.heardWords(102, 118).heardWords(122, 136, 2);
     gap.merged = {{16, 100, 0.9f, 20}, {3, 140, 0.9f, 1}};
     LongAudioRecognizer recognizer;
-    EXPECT_EQ(frames(repaired(gap.processor(), recognizer, gap.merged)),
+    EXPECT_EQ(tokenFrames(repaired(gap.processor(), recognizer, gap.merged)),
               (Frames{100, 122, 124, 126, 128, 130, 132, 134, 136, 140}));
 }
 
@@ -176,7 +167,7 @@ TEST(SeamRepairTest, DecodedNeighboursOfTheGapAreNotInsertedAgain) {
     };
     for (const Case& c : cases) {
         LongAudioRecognizer recognizer;
-        EXPECT_EQ(frames(repaired(c.gap.processor(), recognizer, c.gap.merged)), c.expected) << c.name;
+        EXPECT_EQ(tokenFrames(repaired(c.gap.processor(), recognizer, c.gap.merged)), c.expected) << c.name;
     }
 }
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Sonqua/ASR/LongAudio/ChunkProcessor.h"
-#include "Sonqua/Audio/ArrayAudioSampleSource.h"
+#include "tests/Sonqua/ASR/LongAudio/TokenLists.h"
 
 namespace sonqua {
 namespace {
@@ -15,22 +15,8 @@ namespace {
 using TokenIdSet = ChunkProcessor::TokenIdSet;
 using CaseVariantMap = ChunkProcessor::CaseVariantMap;
 using Tokens = std::vector<DecodedToken>;
-
-ChunkProcessor processor() {
-    return ChunkProcessor(std::make_shared<ArrayAudioSampleSource>(std::vector<float>(16)));
-}
-
-struct Token {
-    int id;
-    std::int64_t frame;
-};
-
-Tokens tokens(std::initializer_list<Token> list) {
-    Tokens result;
-    for (const Token& t : list)
-        result.push_back({t.id, t.frame, 0.9f, 1});
-    return result;
-}
+using tamsel::testing::tokenListProcessor;
+using tamsel::testing::tokensAtFrames;
 
 TEST(SeamWordTest, OfTwoCaseVariantsAtASeamTheLowerCaseOneSurvives) {
     const Vocabulary vocabulary{{1, "\u2581the"}, {2, "\u2581The"}, {3, "."},
@@ -41,21 +27,23 @@ TEST(SeamWordTest, OfTwoCaseVariantsAtASeamTheLowerCaseOneSurvives) {
         Tokens expected;
     };
     const std::vector<Case> cases{
-        {"capital after", tokens({{1, 100}, {2, 102}}), tokens({{1, 100}})},
-        {"capital before", tokens({{2, 100}, {1, 103}}), tokens({{1, 103}})},
-        {"neither lower case: the earlier", tokens({{2, 100}, {4, 101}}), tokens({{2, 100}})},
-        {"the same form twice", tokens({{1, 100}, {1, 102}}), tokens({{1, 100}, {1, 102}})},
-        {"after a full stop", tokens({{1, 100}, {3, 101}, {2, 102}}), tokens({{1, 100}, {3, 101}, {2, 102}})},
-        {"30 frames apart", tokens({{1, 100}, {2, 130}}), tokens({{1, 100}, {2, 130}})},
-        {"25 frames apart", tokens({{1, 100}, {2, 125}}), tokens({{1, 100}})},
+        {"capital after", tokensAtFrames({{1, 100}, {2, 102}}), tokensAtFrames({{1, 100}})},
+        {"capital before", tokensAtFrames({{2, 100}, {1, 103}}), tokensAtFrames({{1, 103}})},
+        {"neither lower case: the earlier", tokensAtFrames({{2, 100}, {4, 101}}), tokensAtFrames({{2, 100}})},
+        {"the same form twice", tokensAtFrames({{1, 100}, {1, 102}}), tokensAtFrames({{1, 100}, {1, 102}})},
+        {"after a full stop", tokensAtFrames({{1, 100}, {3, 101}, {2, 102}}),
+         tokensAtFrames({{1, 100}, {3, 101}, {2, 102}})},
+        {"30 frames apart", tokensAtFrames({{1, 100}, {2, 130}}), tokensAtFrames({{1, 100}, {2, 130}})},
+        {"25 frames apart", tokensAtFrames({{1, 100}, {2, 125}}), tokensAtFrames({{1, 100}})},
         // Words of several pieces compare whole: "cats" and "cat" differ.
-        {"different words", tokens({{5, 100}, {6, 101}, {5, 102}}), tokens({{5, 100}, {6, 101}, {5, 102}})},
+        {"different words", tokensAtFrames({{5, 100}, {6, 101}, {5, 102}}),
+         tokensAtFrames({{5, 100}, {6, 101}, {5, 102}})},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(processor().collapseSeamWordDuplicates(c.input, vocabulary), c.expected) << c.name;
+        EXPECT_EQ(tokenListProcessor().collapseSeamWordDuplicates(c.input, vocabulary), c.expected) << c.name;
 
-    EXPECT_EQ(processor().collapseSeamWordDuplicates(tokens({{1, 100}, {2, 102}}), {}),
-              tokens({{1, 100}, {2, 102}}));
+    EXPECT_EQ(tokenListProcessor().collapseSeamWordDuplicates(tokensAtFrames({{1, 100}, {2, 102}}), {}),
+              tokensAtFrames({{1, 100}, {2, 102}}));
 }
 
 TEST(SeamWordTest, CaseVariantsMapToTheSmallestLowerCaseId) {
@@ -89,9 +77,9 @@ TEST(SeamWordTest, ListsMayBeCutBeforeWordStartsAndPunctuation) {
 }
 
 TEST(SeamWordTest, TimestampsBecomeNonDecreasing) {
-    const Tokens input = tokens({{1, 10}, {2, 8}, {3, 12}, {4, 11}});
+    const Tokens input = tokensAtFrames({{1, 10}, {2, 8}, {3, 12}, {4, 11}});
     EXPECT_EQ(ChunkProcessor::enforceMonotonicTimestamps(input),
-              tokens({{1, 10}, {2, 10}, {3, 12}, {4, 12}}));
+              tokensAtFrames({{1, 10}, {2, 10}, {3, 12}, {4, 12}}));
 }
 
 } // namespace

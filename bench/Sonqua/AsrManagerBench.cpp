@@ -5,32 +5,20 @@
 
 #include <vector>
 
-#include "Sonqua/ASR/AsrManager.h"
-#include "tests/Support/ScriptedTdtAsrModels.h"
-#include "tests/Support/ScriptedTdtModels.h"
-#include "tests/Support/ScriptedTdtSignal.h"
+#include "bench/Sonqua/ScriptedBenchRecognizer.h"
 
 namespace sonqua {
 namespace {
-
-using tamsel::testing::ScriptedTdtModels;
-using tamsel::testing::ScriptedTdtSignal;
 
 constexpr std::size_t windowSamples = 240000;
 constexpr std::size_t windows = 4;
 
 void BM_AsrManagerSixtySeconds(benchmark::State& state) {
-    ScriptedTdtModels::Options options = tamsel::testing::scriptedTdtOptions(AsrModelVersion::ultra);
-    options.recordsCalls = false;
-    ScriptedTdtModels models(options);
-    const Vocabulary vocabulary{{1, "\u2581a"}, {2, "b"}, {3, "\u2581c"}, {4, "d"}, {5, "."}};
-    AsrManager manager(ASRConfig(), tamsel::testing::asrModels(models, AsrModelVersion::ultra, vocabulary));
+    ScriptedBenchRecognizer recognizer;
+    auto& manager = recognizer.manager;
 
-    // Speech at about four pieces a second, cut into its four windows.
-    ScriptedTdtSignal signal(windowSamples);
-    for (std::int64_t frame = 1; frame < 188; frame += 4)
-        signal.token(frame, 1 + static_cast<int>(frame % 5), frame % 8 == 1 ? 2 : 1, 0.9f);
-    const std::vector<std::vector<float>> recording(windows, signal.samples());
+    // Speech cut into its four windows.
+    const std::vector<std::vector<float>> recording(windows, scriptedSpeech(windowSamples).samples());
 
     std::size_t characters = 0;
     for (auto _ : state) {

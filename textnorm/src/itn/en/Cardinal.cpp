@@ -110,6 +110,35 @@ std::optional<std::string> aviation_groups(const std::vector<std::string_view>& 
     return digits;
 }
 
+// The aviation reading of lower-case words that are not all digit words.
+std::optional<int128> aviation_words_to_number(const std::vector<std::string_view>& tokens) {
+    for (std::string_view token : tokens) {
+        if (scale_value(token)) {
+            return grammatical_words_to_number(tokens);
+        }
+    }
+    if (const auto groups = aviation_groups(tokens)) {
+        return parse_digit_string(*groups);
+    }
+    // One group reads the same either way; a word outside the tables reads as nothing.
+    return grammatical_words_to_number(tokens);
+}
+
+// The text's tokens read as a digit string when they are two or more digit words, and by
+// the given reading otherwise; too many words are no number.
+std::optional<int128> read_words(std::string_view text,
+                                 std::optional<int128> (*reading)(const std::vector<std::string_view>&)) {
+    const std::string lowered = lower(text);
+    const std::vector<std::string_view> tokens = tokenise(lowered);
+    if (tokens.empty() || tokens.size() > MAX_NUMBER_WORDS) {
+        return std::nullopt;
+    }
+    if (const auto digits = digit_string(tokens)) {
+        return parse_digit_string(*digits);
+    }
+    return reading(tokens);
+}
+
 } // namespace
 
 std::optional<int128> grammatical_words_to_number(const std::vector<std::string_view>& words) {
@@ -153,36 +182,11 @@ std::optional<int128> grammatical_words_to_number(const std::vector<std::string_
 }
 
 std::optional<int128> words_to_number(std::string_view text) {
-    const std::string lowered = lower(text);
-    const std::vector<std::string_view> tokens = tokenise(lowered);
-    if (tokens.empty() || tokens.size() > MAX_NUMBER_WORDS) {
-        return std::nullopt;
-    }
-    if (const auto digits = digit_string(tokens)) {
-        return parse_digit_string(*digits);
-    }
-    return grammatical_words_to_number(tokens);
+    return read_words(text, grammatical_words_to_number);
 }
 
 std::optional<int128> words_to_number_aviation(std::string_view text) {
-    const std::string lowered = lower(text);
-    const std::vector<std::string_view> tokens = tokenise(lowered);
-    if (tokens.empty() || tokens.size() > MAX_NUMBER_WORDS) {
-        return std::nullopt;
-    }
-    if (const auto digits = digit_string(tokens)) {
-        return parse_digit_string(*digits);
-    }
-    for (std::string_view token : tokens) {
-        if (scale_value(token)) {
-            return grammatical_words_to_number(tokens);
-        }
-    }
-    if (const auto groups = aviation_groups(tokens)) {
-        return parse_digit_string(*groups);
-    }
-    // One group reads the same either way; a word outside the tables reads as nothing.
-    return grammatical_words_to_number(tokens);
+    return read_words(text, aviation_words_to_number);
 }
 
 std::optional<std::string> parse_with_reading(std::string_view span, Reader reader) {
@@ -199,14 +203,7 @@ std::optional<std::string> parse_with_reading(std::string_view span, Reader read
         }
     }
     std::string_view rest = lowered;
-    bool negative = false;
-    if (rest.starts_with("minus ")) {
-        negative = true;
-        rest.remove_prefix(6);
-    } else if (rest.starts_with("negative ")) {
-        negative = true;
-        rest.remove_prefix(9);
-    }
+    const bool negative = take_sign_word(rest);
     // «five hundred and» would take the "and" of the words that follow in a sentence.
     const std::vector<std::string_view> words = splitAtWhitespace(rest);
     if (!words.empty() && words.back() == "and") {

@@ -15,15 +15,8 @@ constexpr std::array<std::string_view, 4> SCALE_ENDINGS{"trillion", "billion", "
 } // namespace
 
 std::optional<std::string> parse_point_decimal(std::string_view text) {
-    bool negative = false;
     std::string_view rest = text;
-    if (rest.starts_with("minus ")) {
-        negative = true;
-        rest.remove_prefix(6);
-    } else if (rest.starts_with("negative ")) {
-        negative = true;
-        rest.remove_prefix(9);
-    }
+    const bool negative = take_sign_word(rest);
     std::string whole;
     std::string_view fractionWords;
     if (rest.starts_with("point ")) {

@@ -103,6 +103,8 @@ constexpr std::array<std::pair<std::string_view, std::int64_t>, 4> ORDINAL_SCALE
     {"billionth", 1000000000},
 }};
 
+constexpr std::array<std::string_view, 2> SIGN_WORDS{"minus ", "negative "};
+
 } // namespace
 
 std::optional<std::int64_t> ones_value(std::string_view word) {
@@ -153,6 +155,16 @@ std::optional<int128> parse_digit_string(std::string_view digits) {
         }
     }
     return value;
+}
+
+bool take_sign_word(std::string_view& words) {
+    for (const std::string_view sign : SIGN_WORDS) {
+        if (words.starts_with(sign)) {
+            words.remove_prefix(sign.size());
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string to_decimal(int128 value) {

@@ -1,8 +1,8 @@
 #pragma once
 
 // The English number words every spoken reader shares: cardinal units, tens and
-// scales, digit words, ordinal words, and the 128-bit arithmetic they are read with.
-// Words are compared byte for byte against lower-case text.
+// scales, digit words, ordinal words, sign words, and the 128-bit arithmetic they are
+// read with. Words are compared byte for byte against lower-case text.
 
 #include <cstdint>
 #include <optional>
@@ -31,6 +31,9 @@ std::optional<char> single_digit_char(std::string_view word);
 std::optional<std::int64_t> ordinal_ones_value(std::string_view word);
 std::optional<std::int64_t> ordinal_tens_value(std::string_view word);
 std::optional<std::int64_t> ordinal_scale_value(std::string_view word);
+
+// A leading "minus " or "negative " taken off the words; true when there was one.
+bool take_sign_word(std::string_view& words);
 
 // A string of ASCII digits as a non-negative value; none when empty, not all digits,
 // or beyond the signed 128-bit range.

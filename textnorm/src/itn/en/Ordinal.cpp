@@ -5,29 +5,9 @@
 #include "textnorm/src/itn/SpokenText.h"
 #include "textnorm/src/itn/en/Cardinal.h"
 #include "textnorm/src/itn/en/NumberWords.h"
+#include "textnorm/src/tn/en/Ordinal.h"
 
 namespace textnorm::itn::en::ordinal {
-
-namespace {
-
-std::string_view suffix(std::int64_t n) {
-    const std::int64_t lastTwo = n % 100;
-    if (lastTwo >= 11 && lastTwo <= 13) {
-        return "th";
-    }
-    switch (n % 10) {
-    case 1:
-        return "st";
-    case 2:
-        return "nd";
-    case 3:
-        return "rd";
-    default:
-        return "th";
-    }
-}
-
-} // namespace
 
 std::optional<std::string> parse(std::string_view span) {
     const std::string lowered = lower(span);
@@ -67,7 +47,7 @@ std::optional<std::string> parse(std::string_view span) {
             }
         }
     }
-    return to_decimal(n) + std::string(suffix(n));
+    return to_decimal(n) + std::string(tn::en::ordinal::suffix_for(n));
 }
 
 } // namespace textnorm::itn::en::ordinal

@@ -27,6 +27,18 @@ std::optional<int128> read_pair(std::string_view first, std::string_view second)
     return cardinal::words_to_number(std::string(first) + " " + std::string(second));
 }
 
+// The digits of the word after "double", written twice: «double five» 55, «double twenty»
+// 2020.
+std::optional<std::string> doubled(std::string_view word) {
+    if (const auto digit = single_digit_char(word)) {
+        return std::string(2, *digit);
+    }
+    if (const auto number = read_number(word)) {
+        return *number + *number;
+    }
+    return std::nullopt;
+}
+
 bool is_phone_word(std::string_view word) {
     return single_digit_char(word) || word == "double" || word == "triple" || is_teen_word(word) ||
            is_tens_word(word);
@@ -79,13 +91,8 @@ std::optional<std::string> dotted(std::string_view lowered) {
         for (std::size_t i = 0; i < tokens.size(); ++i) {
             const bool hasNext = i + 1 < tokens.size();
             if (tokens[i] == "double" && hasNext) {
-                if (const auto digit = single_digit_char(tokens[i + 1])) {
-                    digits.append(2, *digit);
-                    ++i;
-                    continue;
-                }
-                if (const auto number = read_number(tokens[i + 1])) {
-                    digits += *number + *number;
+                if (const auto twice = doubled(tokens[i + 1])) {
+                    digits += *twice;
                     ++i;
                     continue;
                 }
@@ -283,13 +290,8 @@ std::optional<std::string> parse_digit_sequence_with_double(std::string_view tex
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         const bool hasNext = i + 1 < tokens.size();
         if (hasNext && tokens[i] == "double") {
-            if (const auto digit = single_digit_char(tokens[i + 1])) {
-                digits.append(2, *digit);
-                ++i;
-                continue;
-            }
-            if (const auto number = read_number(tokens[i + 1])) {
-                digits += *number + *number;
+            if (const auto twice = doubled(tokens[i + 1])) {
+                digits += *twice;
                 ++i;
                 continue;
             }

@@ -3,20 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/textnorm/fst/FieldBuilders.h"
 #include "textnorm/src/fst/Permute.h"
 
 namespace textnorm::fst::driver {
 namespace {
 
-Field text(std::string name, std::string value) {
-    return {std::move(name), {Val::Text{std::move(value)}}};
-}
-Field block(std::string name, std::vector<Field> fields) {
-    return {std::move(name), {Val::Fields{std::move(fields)}}};
-}
-Field preserveOrder() {
-    return {"preserve_order", {Val::PreserveOrder{}}};
-}
+using textnorm::testing::block;
+using textnorm::testing::preserveOrder;
+using textnorm::testing::text;
 
 std::vector<std::string> allTexts(const std::vector<Field>& fields) {
     std::vector<std::string> texts;

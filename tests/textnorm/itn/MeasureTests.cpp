@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/textnorm/itn/CaseTable.h"
+#include "tests/textnorm/CaseTable.h"
 #include "textnorm/src/itn/en/MeasureUnits.h"
 
 namespace textnorm::itn::en::measure {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tests/textnorm/itn/CaseTable.h"
+#include "tests/textnorm/CaseTable.h"
 #include "textnorm/src/itn/en/Fraction.h"
 #include "textnorm/src/itn/en/Punctuation.h"
 #include "textnorm/src/itn/en/Whitelist.h"

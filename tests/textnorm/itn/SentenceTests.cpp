@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/textnorm/itn/CaseTable.h"
+#include "tests/textnorm/CaseTable.h"
 #include "textnorm/include/textnorm.h"
 
 namespace textnorm {

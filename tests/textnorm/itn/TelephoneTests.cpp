@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/textnorm/itn/CaseTable.h"
+#include "tests/textnorm/CaseTable.h"
 
 namespace textnorm::itn::en::telephone {
 namespace {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "tests/textnorm/TakeResult.h"
 #include "textnorm/include/textnorm.h"
 
 extern "C" {
@@ -17,12 +18,7 @@ void expectPasses(const char* failure) {
     EXPECT_TRUE(failure == nullptr) << failure;
 }
 
-std::string take(char* result) {
-    EXPECT_NE(result, nullptr);
-    std::string text = result != nullptr ? result : "";
-    nemo_free_string(result);
-    return text;
-}
+using textnorm::testing::take;
 
 TEST(CInterface, RejectsNullAndInvalidUtf8AndUnknownLanguages) {
     expectPasses(textnorm_check_rejected_arguments());

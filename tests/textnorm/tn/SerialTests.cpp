@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tests/textnorm/itn/CaseTable.h"
+#include "tests/textnorm/CaseTable.h"
 #include "textnorm/src/tn/en/Serial.h"
 
 namespace textnorm::tn::en::serial {

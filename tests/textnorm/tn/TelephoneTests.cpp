@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tests/textnorm/itn/CaseTable.h"
+#include "tests/textnorm/CaseTable.h"
 #include "textnorm/src/tn/en/Telephone.h"
 
 namespace textnorm::tn::en::telephone {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "tests/textnorm/TakeResult.h"
 #include "textnorm/include/textnorm.h"
 #include "textnorm/src/tn/WrittenToSpoken.h"
 
@@ -70,12 +71,7 @@ TEST(WrittenToSpoken, SentenceSearch) {
     EXPECT_EQ(tn_normalize_sentence_with_max_span("at 3 pm", 1), "at three pm");
 }
 
-std::string take(char* result) {
-    EXPECT_NE(result, nullptr);
-    std::string text = result != nullptr ? result : "";
-    nemo_free_string(result);
-    return text;
-}
+using textnorm::testing::take;
 
 struct SentenceCase {
     const char* written;

@@ -7,6 +7,7 @@
 
 #include "Core/Cloud/AskRetrieval.h"
 #include "Core/Model/Ask.h"
+#include "Platform/Text/Ascii.h"
 #include "Platform/Text/Graphemes.h"
 
 namespace tamsel::cli {
@@ -294,9 +295,7 @@ std::int64_t Library::clock(std::string_view text, std::string_view name) {
     std::int64_t seconds = 0;
     for (std::size_t index = 0; index < pieces.size(); ++index) {
         std::string_view piece = pieces[index];
-        if (piece.empty() || piece.size() > 6 || !std::ranges::all_of(piece, [](char character) {
-                return character >= '0' && character <= '9';
-            })) {
+        if (piece.empty() || piece.size() > 6 || !std::ranges::all_of(piece, platform::isASCIIDigit)) {
             throw invalid();
         }
         std::int64_t value = 0;

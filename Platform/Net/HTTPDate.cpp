@@ -3,6 +3,8 @@
 #include <array>
 #include <chrono>
 
+#include "Platform/Text/Ascii.h"
+
 namespace platform {
 
 namespace {
@@ -10,10 +12,6 @@ namespace {
 constexpr std::array<std::string_view, 7> dayNames{"mon", "tue", "wed", "thu", "fri", "sat", "sun"};
 constexpr std::array<std::string_view, 12> monthNames{"jan", "feb", "mar", "apr", "may", "jun",
                                                       "jul", "aug", "sep", "oct", "nov", "dec"};
-
-char lowered(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // Reads the text field by field; any mismatch leaves it failed.
 class Reader {
@@ -32,7 +30,7 @@ public:
     int number(std::size_t maxDigits, bool exact) {
         std::size_t count = 0;
         int value = 0;
-        while (count < maxDigits && count < text_.size() && text_[count] >= '0' && text_[count] <= '9')
+        while (count < maxDigits && count < text_.size() && isASCIIDigit(text_[count]))
             value = value * 10 + (text_[count++] - '0');
         if (count == 0 || (exact && count != maxDigits))
             failed_ = true;
@@ -43,7 +41,8 @@ public:
     // The index of a three-letter name in `names`, case-insensitive.
     template <std::size_t N> int name(const std::array<std::string_view, N>& names) {
         if (text_.size() >= 3) {
-            const std::array<char, 3> word{lowered(text_[0]), lowered(text_[1]), lowered(text_[2])};
+            const std::array<char, 3> word{lowercasedASCII(text_[0]), lowercasedASCII(text_[1]),
+                                           lowercasedASCII(text_[2])};
             for (std::size_t index = 0; index < N; ++index) {
                 if (std::string_view(word.data(), 3) == names[index]) {
                     text_.remove_prefix(3);

@@ -2,18 +2,12 @@
 
 #include <algorithm>
 
+#include "Platform/Text/Ascii.h"
+
 namespace platform {
 
-namespace {
-
-char lowered(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-} // namespace
-
 bool sameHeaderName(std::string_view left, std::string_view right) {
-    return std::ranges::equal(left, right, [](char a, char b) { return lowered(a) == lowered(b); });
+    return equalsIgnoringASCIICase(left, right);
 }
 
 void HTTPHeaders::set(std::string_view name, std::string value) {

@@ -2,33 +2,19 @@
 
 #include <algorithm>
 
+#include "Platform/Foundation/HexDigits.h"
+#include "Platform/Text/Ascii.h"
+
 namespace platform {
 
 namespace {
 
-bool isAlpha(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-std::string lowercasedASCII(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return result;
-}
-
 bool isHexDigit(char c) {
-    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    return hex::digitValue(c) >= 0;
 }
 
 bool isUnreserved(char c) {
-    return isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
+    return isASCIIAlphanumeric(c) || c == '-' || c == '.' || c == '_' || c == '~';
 }
 
 bool isSubDelimiter(char c) {
@@ -51,10 +37,10 @@ bool consistsOf(std::string_view part, std::string_view extra) {
 }
 
 bool isScheme(std::string_view part) {
-    if (part.empty() || !isAlpha(part.front()))
+    if (part.empty() || !isASCIILetter(part.front()))
         return false;
     return std::ranges::all_of(
-        part, [](char c) { return isAlpha(c) || isDigit(c) || c == '+' || c == '-' || c == '.'; });
+        part, [](char c) { return isASCIIAlphanumeric(c) || c == '+' || c == '-' || c == '.'; });
 }
 
 // The bracketed form of an IPv6 or future address; its contents are checked loosely, as hex digits,
@@ -65,7 +51,7 @@ bool isIPLiteral(std::string_view host) {
 }
 
 std::optional<int> parsePort(std::string_view digits) {
-    if (!std::ranges::all_of(digits, isDigit))
+    if (!std::ranges::all_of(digits, isASCIIDigit))
         return std::nullopt;
     long value = 0;
     for (char c : digits) {
@@ -192,7 +178,7 @@ bool URL::hasLoopbackHost() const {
     while (begin <= name.size()) {
         const std::size_t end = std::min(name.find('.', begin), name.size());
         const std::string_view part = std::string_view(name).substr(begin, end - begin);
-        if (part.empty() || part.size() > 3 || !std::ranges::all_of(part, isDigit) ||
+        if (part.empty() || part.size() > 3 || !std::ranges::all_of(part, isASCIIDigit) ||
             std::stoi(std::string(part)) > 255)
             return false;
         if (parts == 0 && part != "127")

@@ -1,9 +1,8 @@
 #include "Platform/Text/UnicodeNormalization.h"
 
-#include <algorithm>
-
 #include <unicode/normalizer2.h>
 
+#include "Platform/Text/Ascii.h"
 #include "Platform/Text/Internal/IcuString.h"
 
 namespace platform {
@@ -31,16 +30,12 @@ const icu::Normalizer2& normalizer(NormalizationForm form) {
     return *instance;
 }
 
-// ASCII has no decompositions and nothing composes with it alone, so it is already
-// in every form; most recognizer text takes this path.
-bool isAscii(std::string_view utf8) {
-    return std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 } // namespace
 
 std::string normalized(std::string_view utf8, NormalizationForm form) {
-    if (isAscii(utf8)) {
+    // ASCII has no decompositions and nothing composes with it alone, so it is already
+    // in every form; most recognizer text takes this path.
+    if (isASCII(utf8)) {
         return std::string(utf8);
     }
     UErrorCode status = U_ZERO_ERROR;

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Net/HTTPHeaders.h"
+#include "Platform/Text/Ascii.h"
 
 namespace tamsel::testing {
 
@@ -81,8 +82,7 @@ std::optional<std::int64_t> rangeStart(const LoopbackRequest& request) {
     if (!range || !range->starts_with("bytes=") || !range->ends_with("-"))
         return std::nullopt;
     const std::string digits = range->substr(6, range->size() - 7);
-    if (digits.empty() ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (digits.empty() || !std::ranges::all_of(digits, platform::isASCIIDigit))
         return std::nullopt;
     return std::stoll(digits);
 }

@@ -8,6 +8,7 @@
 #include "Platform/Foundation/Environment.h"
 #include "Platform/Net/HTTPDate.h"
 #include "Platform/Net/NetworkAccess.h"
+#include "Platform/Text/Ascii.h"
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/Graphemes.h"
 #include "Sonqua/Shared/Download/DownloadError.h"
@@ -25,15 +26,6 @@ std::string_view firstBytes(std::string_view bytes) {
     return bytes.substr(0, std::min(bytes.size(), sniffedBytes));
 }
 
-std::string lowercasedASCII(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return result;
-}
-
 std::string_view trimmedSpaces(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
         text.remove_prefix(1);
@@ -44,7 +36,7 @@ std::string_view trimmedSpaces(std::string_view text) {
 
 // Whether the "rel=" parameter of one Link entry's parameters names the relation "next".
 bool namesNext(std::string_view parameters) {
-    const std::string lowered = lowercasedASCII(parameters);
+    const std::string lowered = platform::lowercasedASCII(parameters);
     const auto rel = lowered.find("rel=");
     if (rel == std::string::npos)
         return false;

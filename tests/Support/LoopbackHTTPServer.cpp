@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "Platform/Foundation/HexDigits.h"
 #include "Platform/Net/HTTPHeaders.h"
 
 namespace tamsel::testing {
@@ -22,26 +23,20 @@ namespace {
 constexpr std::size_t maximumHeadBytes = 64 * 1024;
 constexpr int holdPollMilliseconds = 5;
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
+// Escapes that are not "%" and two hex digits stay as they are.
 std::string percentDecoded(std::string_view text) {
     std::string result;
     for (std::size_t index = 0; index < text.size(); ++index) {
-        if (text[index] == '%' && index + 2 < text.size() && hexValue(text[index + 1]) >= 0 &&
-            hexValue(text[index + 2]) >= 0) {
-            result += static_cast<char>(hexValue(text[index + 1]) * 16 + hexValue(text[index + 2]));
-            index += 2;
-        } else {
-            result += text[index];
+        if (text[index] == '%' && index + 2 < text.size()) {
+            const int high = platform::hex::digitValue(text[index + 1]);
+            const int low = platform::hex::digitValue(text[index + 2]);
+            if (high >= 0 && low >= 0) {
+                result += static_cast<char>(high * 16 + low);
+                index += 2;
+                continue;
+            }
         }
+        result += text[index];
     }
     return result;
 }

@@ -1,28 +1,12 @@
 #include "Platform/Foundation/FileURL.h"
 
 #include "Platform/Foundation/HexDigits.h"
+#include "Platform/Foundation/PercentEncoding.h"
 
 namespace platform {
-namespace {
-
-bool isUnreserved(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '.' || c == '_' || c == '~' || c == '/';
-}
-
-} // namespace
 
 std::string fileURLString(const std::filesystem::path& absolutePath, bool isDirectory) {
-    std::string url = "file://";
-    for (unsigned char c : absolutePath.string()) {
-        if (isUnreserved(c)) {
-            url.push_back(static_cast<char>(c));
-        } else {
-            url.push_back('%');
-            url.push_back(hex::upperDigits[c >> 4]);
-            url.push_back(hex::upperDigits[c & 0x0F]);
-        }
-    }
+    std::string url = "file://" + percentEncoded(absolutePath.string(), "-._~/");
     if (isDirectory && url.back() != '/')
         url.push_back('/');
     return url;

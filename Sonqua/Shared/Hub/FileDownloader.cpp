@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/PercentEncoding.h"
 #include "Platform/Foundation/StandardDirectories.h"
 #include "Platform/Foundation/UUID.h"
 #include "Platform/Net/FileHandle.h"
@@ -28,17 +29,7 @@ constexpr std::size_t sniffedBytes = 512;
 
 // Letters, digits and the characters a URL path may carry as they are; every other byte escaped.
 std::string percentEncodedPath(std::string_view path) {
-    constexpr std::string_view kept = "@!$&'()*+,-./:;=_~";
-    std::string encoded;
-    for (unsigned char c : path) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                           kept.find(static_cast<char>(c)) != std::string_view::npos;
-        if (plain)
-            encoded += static_cast<char>(c);
-        else
-            encoded += fmt::format("%{:02X}", c);
-    }
-    return encoded;
+    return platform::percentEncoded(path, "@!$&'()*+,-./:;=_~");
 }
 
 fs::path sidecarOf(const fs::path& partial) {

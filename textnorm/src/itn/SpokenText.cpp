@@ -1,47 +1,13 @@
 #include "textnorm/src/itn/SpokenText.h"
 
-#include <algorithm>
-
+#include "Platform/Text/Ascii.h"
 #include "Platform/Text/CaseMapping.h"
 #include "textnorm/src/text/Utf8.h"
 
 namespace textnorm::itn {
 
-bool all_digits(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), is_digit);
-}
-
-bool all_letters(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), is_letter);
-}
-
-std::string ascii_upper(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper) {
-        if (is_lower(c)) {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return upper;
-}
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    const auto fold = [](char c) { return is_upper(c) ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return fold(x) == fold(y); });
-}
-
 std::string lower(std::string_view text) {
-    std::string lowered(text);
-    for (char& c : lowered) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            return platform::lowercased(text);
-        }
-        if (is_upper(c)) {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return lowered;
+    return platform::isASCII(text) ? ascii_lower(text) : platform::lowercased(text);
 }
 
 std::string join_words(const std::vector<std::string_view>& words, std::size_t first, std::size_t end) {

@@ -1,39 +1,29 @@
 #pragma once
 
-// Text helpers of the spoken-to-written readers, on top of the library's white-space
-// helpers: ASCII character tests, full Unicode lower-casing, repeated endings, and
-// copying a stretch of the typed text back at a place found in its lower-cased copy.
+// Text helpers of the spoken-to-written readers, on top of the library's white-space and
+// ASCII helpers: full Unicode lower-casing, repeated endings, and copying a stretch of
+// the typed text back at a place found in its lower-cased copy.
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "textnorm/src/text/Ascii.h"
 #include "textnorm/src/text/Whitespace.h"
 
 namespace textnorm::itn {
 
-constexpr bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-constexpr bool is_upper(char c) {
-    return c >= 'A' && c <= 'Z';
-}
-constexpr bool is_lower(char c) {
-    return c >= 'a' && c <= 'z';
-}
-constexpr bool is_letter(char c) {
-    return is_upper(c) || is_lower(c);
-}
-constexpr bool is_alnum(char c) {
-    return is_letter(c) || is_digit(c);
-}
-
-// Non-empty and ASCII digits (letters) only.
-bool all_digits(std::string_view text);
-bool all_letters(std::string_view text);
-
-std::string ascii_upper(std::string_view text);
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
+// The readers call the ASCII helpers unqualified.
+using text::all_digits;
+using text::all_letters;
+using text::ascii_lower;
+using text::ascii_upper;
+using text::equals_ignoring_ascii_case;
+using text::is_alnum;
+using text::is_digit;
+using text::is_letter;
+using text::is_lower;
+using text::is_upper;
 
 // Full Unicode lower-casing (root rules); ASCII text takes a fast path.
 std::string lower(std::string_view text);

@@ -79,63 +79,6 @@ std::vector<std::string_view> split_white_space(std::string_view text) {
     return splitAtWhitespace(text);
 }
 
-bool all_digits(std::string_view text) {
-    if (text.empty()) {
-        return false;
-    }
-    for (char c : text) {
-        if (!is_digit(c)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool all_letters(std::string_view text) {
-    if (text.empty()) {
-        return false;
-    }
-    for (char c : text) {
-        if (!is_letter(c)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-std::string ascii_lower(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        if (is_upper(c)) {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return result;
-}
-
-std::string ascii_upper(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        if (is_lower(c)) {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return result;
-}
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    const auto lower = [](char c) { return is_upper(c) ? static_cast<char>(c - 'A' + 'a') : c; };
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::string without(std::string_view text, char removed) {
     std::string result;
     result.reserve(text.size());

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "textnorm/src/text/Ascii.h"
+
 namespace textnorm::tn {
 
 // GCC's 128-bit integer; __extension__ keeps -Wpedantic quiet about it.
@@ -29,29 +31,17 @@ bool contains_white_space(std::string_view text);
 // Pieces between runs of white space, empty pieces dropped.
 std::vector<std::string_view> split_white_space(std::string_view text);
 
-constexpr bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-constexpr bool is_upper(char c) {
-    return c >= 'A' && c <= 'Z';
-}
-constexpr bool is_lower(char c) {
-    return c >= 'a' && c <= 'z';
-}
-constexpr bool is_letter(char c) {
-    return is_upper(c) || is_lower(c);
-}
-constexpr bool is_alnum(char c) {
-    return is_letter(c) || is_digit(c);
-}
-
-// Non-empty and made only of ASCII digits (or letters).
-bool all_digits(std::string_view text);
-bool all_letters(std::string_view text);
-
-std::string ascii_lower(std::string_view text);
-std::string ascii_upper(std::string_view text);
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
+// The converters call the ASCII helpers unqualified.
+using text::all_digits;
+using text::all_letters;
+using text::ascii_lower;
+using text::ascii_upper;
+using text::equals_ignoring_ascii_case;
+using text::is_alnum;
+using text::is_digit;
+using text::is_letter;
+using text::is_lower;
+using text::is_upper;
 
 std::string without(std::string_view text, char removed);
 std::vector<std::string_view> split(std::string_view text, char separator);

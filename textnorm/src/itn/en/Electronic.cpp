@@ -57,10 +57,6 @@ std::optional<char> domain_symbol(std::string_view lowered) {
     return std::nullopt;
 }
 
-bool is_ascii_letters(std::string_view word) {
-    return std::all_of(word.begin(), word.end(), [](char c) { return is_letter(c); });
-}
-
 // The character a domain word stands for: a single ASCII letter or digit, or a digit word.
 std::optional<char> domain_character(std::string_view word, std::string_view lowered) {
     if (word.size() == 1 && is_alnum(word[0])) {
@@ -89,9 +85,8 @@ std::string domain_of_words(const std::vector<std::string_view>& words, std::siz
             // A spelled letter joins the word after it: «g mail» gives gmail.
             if (is_letter(*character) && i + 1 < words.size()) {
                 const std::string_view next = words[i + 1];
-                if (next.size() >= 2 && is_ascii_letters(next) && !domain_symbol(lower(next))) {
-                    domain.push_back(is_upper(*character) ? static_cast<char>(*character - 'A' + 'a')
-                                                          : *character);
+                if (next.size() >= 2 && all_letters(next) && !domain_symbol(lower(next))) {
+                    domain.push_back(ascii_lower(*character));
                     domain += next;
                     ++i;
                     continue;
@@ -100,7 +95,7 @@ std::string domain_of_words(const std::vector<std::string_view>& words, std::siz
             domain.push_back(*character);
             continue;
         }
-        if (words[i].size() >= 2 && is_ascii_letters(words[i])) {
+        if (words[i].size() >= 2 && all_letters(words[i])) {
             domain += words[i];
             continue;
         }

@@ -69,7 +69,7 @@ std::optional<std::string> parse(std::string_view span) {
         }
         std::string written(entry.written);
         if (is_upper(current[at]) && is_lower(written[0])) {
-            written[0] = static_cast<char>(written[0] - 'a' + 'A');
+            written[0] = ascii_upper(written[0]);
         }
         current.replace(at, entry.spoken.size(), written);
         changed = true;

@@ -39,7 +39,7 @@ std::optional<std::int64_t> numeral_value(std::string_view numeral) {
     std::int64_t total = 0;
     std::int64_t largest = 0;
     for (auto it = numeral.rbegin(); it != numeral.rend(); ++it) {
-        const char upper = is_lower(*it) ? static_cast<char>(*it - 'a' + 'A') : *it;
+        const char upper = ascii_upper(*it);
         const std::int64_t value = letter_value(upper);
         if (value == 0) {
             return std::nullopt;

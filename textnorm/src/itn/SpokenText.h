@@ -14,16 +14,7 @@
 namespace textnorm::itn {
 
 // The readers call the ASCII helpers unqualified.
-using text::all_digits;
-using text::all_letters;
-using text::ascii_lower;
-using text::ascii_upper;
-using text::equals_ignoring_ascii_case;
-using text::is_alnum;
-using text::is_digit;
-using text::is_letter;
-using text::is_lower;
-using text::is_upper;
+using namespace text;
 
 // Full Unicode lower-casing (root rules); ASCII text takes a fast path.
 std::string lower(std::string_view text);

@@ -32,16 +32,7 @@ bool contains_white_space(std::string_view text);
 std::vector<std::string_view> split_white_space(std::string_view text);
 
 // The converters call the ASCII helpers unqualified.
-using text::all_digits;
-using text::all_letters;
-using text::ascii_lower;
-using text::ascii_upper;
-using text::equals_ignoring_ascii_case;
-using text::is_alnum;
-using text::is_digit;
-using text::is_letter;
-using text::is_lower;
-using text::is_upper;
+using namespace text;
 
 std::string without(std::string_view text, char removed);
 std::vector<std::string_view> split(std::string_view text, char separator);

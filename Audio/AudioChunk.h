@@ -27,6 +27,8 @@ struct AudioChunk {
     };
 
     static constexpr double sampleRate = 16000.0;
+    // The same rate as a whole number, for frame and host-tick arithmetic.
+    static constexpr std::uint64_t wholeSampleRate = 16000;
     // The largest frame position, and the largest frame count a channel's WAV file accepts
     // (about 37 hours at 16 kHz).
     static constexpr std::int64_t maximumFramePosition = 0x7FFFFFED;

@@ -11,7 +11,6 @@
 namespace tamsel {
 namespace {
 
-constexpr std::uint64_t outputRate = 16000;
 constexpr std::uint64_t maximumSourceRate = 768000;
 constexpr std::int64_t sliceFrames = 4096;
 constexpr std::size_t pendingReserve = 3200;
@@ -19,7 +18,7 @@ constexpr std::uint64_t ticksOfOneFrameLimit = std::uint64_t{1} << 62;
 
 std::uint64_t ticksOrZero(std::uint64_t frames) {
     try {
-        return AudioChunk::hostTicks(frames, outputRate);
+        return AudioChunk::hostTicks(frames, AudioChunk::wholeSampleRate);
     } catch (const CaptureStreamError&) {
         return 0;
     }
@@ -84,7 +83,7 @@ CaptureDrain::CaptureDrain(double sourceSampleRate, double capacitySeconds,
     const bool usableRate = sourceSampleRate > 0 && std::isfinite(sourceSampleRate) &&
                             sourceSampleRate <= static_cast<double>(maximumSourceRate) &&
                             std::floor(sourceSampleRate) == sourceSampleRate;
-    sourceRate_ = usableRate ? static_cast<std::uint64_t>(sourceSampleRate) : outputRate;
+    sourceRate_ = usableRate ? static_cast<std::uint64_t>(sourceSampleRate) : AudioChunk::wholeSampleRate;
 
     const HostTimebase timebase = HostTimebase::host();
     sourceTickNumerator_ = std::uint64_t{timebase.denominator} * 1'000'000'000;

@@ -11,7 +11,6 @@
 namespace tamsel {
 namespace {
 
-constexpr std::uint64_t outputRate = 16000;
 constexpr auto passInterval = std::chrono::milliseconds(10);
 
 // The consumer went away: the drain thread ends without finishing anything more.
@@ -175,7 +174,7 @@ void CaptureDrain::startRun(std::uint64_t hostTime, std::uint64_t continuousHost
 }
 
 std::uint64_t CaptureDrain::toOutputFrames(std::uint64_t sourceFrames) const {
-    return checked(AudioChunk::scale(sourceFrames, outputRate, sourceRate_));
+    return checked(AudioChunk::scale(sourceFrames, AudioChunk::wholeSampleRate, sourceRate_));
 }
 
 CaptureDrain::Run& CaptureDrain::currentRun() {
@@ -239,7 +238,8 @@ void CaptureDrain::yieldChunk(std::vector<float> samples, std::int64_t missingFr
     const std::uint64_t frameOffset = add(run.deliveredFrames, toOutputFrames(run.sourceFrameOffset));
     if (frameOffset > static_cast<std::uint64_t>(AudioChunk::maximumFramePosition))
         throw CaptureStreamError::invalidClock();
-    const std::uint64_t hostTime = add(run.hostTime, AudioChunk::hostTicks(run.deliveredFrames, outputRate));
+    const std::uint64_t hostTime =
+        add(run.hostTime, AudioChunk::hostTicks(run.deliveredFrames, AudioChunk::wholeSampleRate));
     AudioChunk chunk{
         std::move(samples), hostTime,
         AudioChunk::CaptureRun{run.id, run.continuousHostTime, static_cast<std::int64_t>(frameOffset)},

@@ -15,7 +15,6 @@ namespace {
 
 constexpr std::int64_t chunkFrames = 1600;
 constexpr std::size_t eventLimit = 64;
-constexpr std::uint64_t outputRate = 16000;
 
 // Fills chunks of 16 kHz mono frames from the file: straight from it when it already is 16 kHz mono,
 // otherwise through a converter fed block by block.
@@ -97,7 +96,8 @@ void deliver(std::stop_token stop, ProductionContext& context) {
         if (frames == 0 || stop.stop_requested())
             return;
         std::uint64_t hostTime = 0;
-        if (__builtin_add_overflow(startHostTime, AudioChunk::hostTicks(delivered, outputRate), &hostTime))
+        if (__builtin_add_overflow(startHostTime,
+                                   AudioChunk::hostTicks(delivered, AudioChunk::wholeSampleRate), &hostTime))
             throw CaptureStreamError::invalidClock();
         AudioChunk::CaptureRun position = run;
         position.frameOffset = static_cast<std::int64_t>(delivered);
@@ -115,8 +115,8 @@ void deliver(std::stop_token stop, ProductionContext& context) {
             return;
         if (context.paced) {
             // Measured from now, so a late consumer makes playback slower, never faster.
-            const auto duration =
-                std::chrono::nanoseconds(frames * 1'000'000'000 / static_cast<std::int64_t>(outputRate));
+            const auto duration = std::chrono::nanoseconds(
+                frames * 1'000'000'000 / static_cast<std::int64_t>(AudioChunk::wholeSampleRate));
             if (!context.clock->sleepFor(duration, stop))
                 return;
         } else {

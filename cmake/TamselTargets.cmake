@@ -1,3 +1,24 @@
+# Unity batches of a library never mix folders. A program takes a whole batch from the archive
+# when it needs one function of it, and with it everything that batch calls: batches cut
+# along folders keep that within one concern, so the command-line tool, which uses the store
+# but no audio, never pulls in capture code and the system libraries behind it.
+function(tamsel_unity_by_folder target)
+    get_target_property(sources ${target} SOURCES)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD_MODE GROUP)
+    foreach(source IN LISTS sources)
+        cmake_path(GET source PARENT_PATH folder)
+        file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}" "${folder}")
+        string(MAKE_C_IDENTIFIER "${folder}" group)
+        if(NOT DEFINED count_${group})
+            set(count_${group} 0)
+        endif()
+        math(EXPR batch "${count_${group}} / ${TAMSEL_UNITY_BATCH_SIZE}")
+        math(EXPR count_${group} "${count_${group}} + 1")
+        set_source_files_properties("${source}" TARGET_DIRECTORY ${target}
+            PROPERTIES UNITY_GROUP "${group}_${batch}")
+    endforeach()
+endfunction()
+
 # One static library per top folder, its sources found by glob so that adding a
 # file needs no edit here. Folders listed in EXCLUDE stay out (desktop back ends,
 # test fakes), each of which gets a library of its own.
@@ -16,13 +37,14 @@ function(tamsel_add_library name)
         return()
     endif()
     add_library(${name} STATIC ${sources})
+    tamsel_unity_by_folder(${name})
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}/generated")
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
 # A library made of one sub-folder only (for example Platform/Testing).
 function(tamsel_add_folder_library name folder)
-    cmake_parse_arguments(ARG "" "" "PUBLIC_DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS
         "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp")
     if(NOT sources)
@@ -31,8 +53,9 @@ function(tamsel_add_folder_library name folder)
         return()
     endif()
     add_library(${name} STATIC ${sources})
+    tamsel_unity_by_folder(${name})
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}/generated")
-    target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS})
+    target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
 # One GoogleTest executable per library, from every test source under tests/<folder>.
@@ -45,6 +68,8 @@ function(tamsel_add_test_suite name folder)
     endif()
     add_executable(${name} ${sources} "${PROJECT_SOURCE_DIR}/tests/Support/TestMain.cpp")
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} tamsel_test_support GTest::gmock GTest::gtest)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    # Parameterized tests are named by their index or name generator, never by the printed
+    # parameter, which can hold raw bytes, pointers or paths and so change from build to build.
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_TYPES NO_PRETTY_VALUES
         PROPERTIES ENVIRONMENT "TAMSEL_FIXTURES=${CMAKE_CURRENT_SOURCE_DIR}/fixtures")
 endfunction()

@@ -15,8 +15,6 @@ namespace tamsel::cli {
 
 namespace {
 
-constexpr std::int64_t defaultLimit = 20;
-
 std::string joinedWords(const std::vector<std::string>& words) {
     std::string text;
     for (const std::string& word : words) {
@@ -212,7 +210,7 @@ std::optional<std::string> day(const std::optional<std::string>& value, std::str
 
 std::int64_t whole(const std::optional<std::string>& value, std::string_view name) {
     if (!value) {
-        return defaultLimit;
+        return Library::defaultLimit;
     }
     std::string_view digits = *value;
     // from_chars takes a minus sign but no plus sign.

@@ -20,6 +20,9 @@ namespace tamsel::cli {
 // Days are "yyyy-MM-dd" local days; a day that does not read counts as not given.
 class Library {
 public:
+    // How many results a command or tool lists when it is not told.
+    static constexpr std::int64_t defaultLimit = 20;
+
     explicit Library(Store store) : store_(std::move(store)) {}
 
     std::string searchMeetings(const AskSearch& search) const;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "Core/Model/Ask.h"
@@ -12,8 +13,6 @@ namespace tamsel::cli {
 namespace {
 
 using nlohmann::json;
-
-constexpr std::int64_t defaultLimit = 20;
 
 json annotations() {
     return json{{"readOnlyHint", true},
@@ -202,7 +201,7 @@ MCPTools::Job MCPTools::tool(const std::string& name, const nlohmann::json& argu
         return [search](const Library& library) { return library.searchMeetings(search); };
     }
     if (name == "list_meetings") {
-        std::int64_t limit = whole(member(arguments, "limit")).value_or(defaultLimit);
+        std::int64_t limit = whole(member(arguments, "limit")).value_or(Library::defaultLimit);
         std::optional<std::string> after = day(member(arguments, "after"), "after");
         std::optional<std::string> before = day(member(arguments, "before"), "before");
         return [=](const Library& library) { return library.listMeetings(limit, after, before); };
@@ -217,7 +216,7 @@ MCPTools::Job MCPTools::tool(const std::string& name, const nlohmann::json& argu
         };
     }
     if (name == "list_dictations") {
-        std::int64_t limit = whole(member(arguments, "limit")).value_or(defaultLimit);
+        std::int64_t limit = whole(member(arguments, "limit")).value_or(Library::defaultLimit);
         std::optional<std::string> query = text(member(arguments, "query"), "query");
         std::optional<std::string> since = day(member(arguments, "since"), "since");
         return [=](const Library& library) { return library.listDictations(limit, query, since); };

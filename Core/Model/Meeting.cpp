@@ -12,7 +12,7 @@ namespace tamsel {
 
 namespace {
 
-constexpr std::array<std::pair<Meeting::State::Case, std::string_view>, 4> stateNames{{
+constexpr std::array<std::pair<Meeting::State::Case, std::string_view>, 4> meetingStateNames{{
     {Meeting::State::recording, "recording"},
     {Meeting::State::processing, "processing"},
     {Meeting::State::ready, "ready"},
@@ -22,11 +22,11 @@ constexpr std::array<std::pair<Meeting::State::Case, std::string_view>, 4> state
 } // namespace
 
 std::optional<Meeting::State> Meeting::State::fromRawValue(std::string_view rawValue) {
-    return raw_values::lookUp<State>(stateNames, rawValue);
+    return raw_values::lookUp<State>(meetingStateNames, rawValue);
 }
 
 std::string_view Meeting::State::rawValue() const {
-    return raw_values::nameOf(stateNames, value_);
+    return raw_values::nameOf(meetingStateNames, value_);
 }
 
 void to_json(nlohmann::ordered_json& json, Meeting::State state) {

@@ -12,12 +12,12 @@ namespace tamsel {
 
 namespace {
 
-constexpr std::array<std::pair<MeetingChat::Kind::Case, std::string_view>, 2> kindNames{{
+constexpr std::array<std::pair<MeetingChat::Kind::Case, std::string_view>, 2> chatKindNames{{
     {MeetingChat::Kind::question, "question"},
     {MeetingChat::Kind::catchUp, "catchUp"},
 }};
 
-constexpr std::array<std::pair<MeetingChat::State::Case, std::string_view>, 3> stateNames{{
+constexpr std::array<std::pair<MeetingChat::State::Case, std::string_view>, 3> chatStateNames{{
     {MeetingChat::State::pending, "pending"},
     {MeetingChat::State::answered, "answered"},
     {MeetingChat::State::failed, "failed"},
@@ -26,19 +26,19 @@ constexpr std::array<std::pair<MeetingChat::State::Case, std::string_view>, 3> s
 } // namespace
 
 std::optional<MeetingChat::Kind> MeetingChat::Kind::fromRawValue(std::string_view rawValue) {
-    return raw_values::lookUp<Kind>(kindNames, rawValue);
+    return raw_values::lookUp<Kind>(chatKindNames, rawValue);
 }
 
 std::string_view MeetingChat::Kind::rawValue() const {
-    return raw_values::nameOf(kindNames, value_);
+    return raw_values::nameOf(chatKindNames, value_);
 }
 
 std::optional<MeetingChat::State> MeetingChat::State::fromRawValue(std::string_view rawValue) {
-    return raw_values::lookUp<State>(stateNames, rawValue);
+    return raw_values::lookUp<State>(chatStateNames, rawValue);
 }
 
 std::string_view MeetingChat::State::rawValue() const {
-    return raw_values::nameOf(stateNames, value_);
+    return raw_values::nameOf(chatStateNames, value_);
 }
 
 MeetingChat MeetingChat::make(const platform::UUID& meetingID, Kind kind, std::string question,

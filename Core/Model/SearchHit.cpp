@@ -9,7 +9,7 @@ namespace tamsel {
 
 namespace {
 
-constexpr std::array<std::pair<SearchHit::Kind::Case, std::string_view>, 2> kindNames{{
+constexpr std::array<std::pair<SearchHit::Kind::Case, std::string_view>, 2> hitKindNames{{
     {SearchHit::Kind::meeting, "meeting"},
     {SearchHit::Kind::dictation, "dictation"},
 }};
@@ -17,11 +17,11 @@ constexpr std::array<std::pair<SearchHit::Kind::Case, std::string_view>, 2> kind
 } // namespace
 
 std::optional<SearchHit::Kind> SearchHit::Kind::fromRawValue(std::string_view rawValue) {
-    return raw_values::lookUp<Kind>(kindNames, rawValue);
+    return raw_values::lookUp<Kind>(hitKindNames, rawValue);
 }
 
 std::string_view SearchHit::Kind::rawValue() const {
-    return raw_values::nameOf(kindNames, value_);
+    return raw_values::nameOf(hitKindNames, value_);
 }
 
 } // namespace tamsel

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <system_error>
 
+#include <nlohmann/json.hpp>
+
 namespace platform {
 
 namespace fs = std::filesystem;
@@ -10,28 +12,38 @@ namespace fs = std::filesystem;
 const Bundle& Bundle::main() {
     static const Bundle bundle = [] {
         fs::path directory = executablePath().parent_path();
-        if (auto found = atDirectory(directory))
+        if (auto found = atDirectory(directory)) {
             return *found;
-        return Bundle(directory, nlohmann::json::object());
+        }
+        return Bundle(directory, {});
     }();
     return bundle;
 }
 
 std::optional<Bundle> Bundle::atDirectory(const fs::path& directory) {
     std::ifstream file(directory / "Info.json");
-    if (!file)
+    if (!file) {
         return std::nullopt;
+    }
     nlohmann::json info = nlohmann::json::parse(file, nullptr, /*allow_exceptions=*/false);
-    if (!info.is_object())
+    if (!info.is_object()) {
         return std::nullopt;
-    return Bundle(directory, std::move(info));
+    }
+    std::map<std::string, std::string> strings;
+    for (const auto& [key, value] : info.items()) {
+        if (value.is_string()) {
+            strings.emplace(key, value.get<std::string>());
+        }
+    }
+    return Bundle(directory, std::move(strings));
 }
 
 std::optional<std::string> Bundle::infoString(const std::string& key) const {
-    auto entry = info_.find(key);
-    if (entry == info_.end() || !entry->is_string())
+    auto entry = infoStrings_.find(key);
+    if (entry == infoStrings_.end()) {
         return std::nullopt;
-    return entry->get<std::string>();
+    }
+    return entry->second;
 }
 
 std::string mainBundleIdentifier() {

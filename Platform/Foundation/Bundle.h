@@ -1,10 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 namespace platform {
 
@@ -26,11 +25,12 @@ public:
     std::optional<std::string> infoString(const std::string& key) const;
 
 private:
-    Bundle(std::filesystem::path directory, nlohmann::json info)
-        : directory_(std::move(directory)), info_(std::move(info)) {}
+    Bundle(std::filesystem::path directory, std::map<std::string, std::string> infoStrings)
+        : directory_(std::move(directory)), infoStrings_(std::move(infoStrings)) {}
 
     std::filesystem::path directory_;
-    nlohmann::json info_;
+    // The text values of Info.json; the rest of it is never asked for.
+    std::map<std::string, std::string> infoStrings_;
 };
 
 // The identifier a process without a bundle (a build-tree binary) goes by, so that its

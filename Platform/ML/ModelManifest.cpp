@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/ML/ModelError.h"

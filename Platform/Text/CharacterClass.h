@@ -19,5 +19,9 @@ bool isAlphanumeric(char32_t codePoint);
 // The Uppercase and Lowercase properties.
 bool isUppercase(char32_t codePoint);
 bool isLowercase(char32_t codePoint);
+// The typewriter apostrophe and the right single quotation mark that stands for it in typeset text.
+constexpr bool isApostrophe(char32_t codePoint) {
+    return codePoint == U'\'' || codePoint == U'\u2019';
+}
 
 } // namespace platform

@@ -17,10 +17,6 @@ std::string_view primaryLanguage(std::string_view code) {
     return code.substr(0, code.find_first_of("_-"));
 }
 
-bool isApostrophe(char32_t codePoint) {
-    return codePoint == U'\'' || codePoint == U'\u2019';
-}
-
 // Words are runs of characters that are letters, marks, numbers or apostrophes; an
 // apostrophe only counts inside a word, so quotes around a word are no part of it.
 bool isWordCharacter(std::string_view character) {

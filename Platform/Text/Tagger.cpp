@@ -26,10 +26,6 @@ std::pair<char32_t, std::size_t> scalarAt(std::string_view text, std::size_t off
     return {length == 1 ? char32_t(lead < 0x80 ? lead : replacementCharacter) : replacementCharacter, 1};
 }
 
-bool isApostrophe(char32_t scalar) {
-    return scalar == U'\'' || scalar == U'\u2019';
-}
-
 constexpr std::array<std::string_view, 9> modals{"will",  "would", "shall", "should", "can",
                                                  "could", "may",   "might", "must"};
 

@@ -1,5 +1,7 @@
 #include "Sonqua/ASR/ASRResult.h"
 
+#include <nlohmann/json.hpp>
+
 #include "Sonqua/ASR/JsonFields.h"
 #include "Sonqua/Shared/ShortestFloat.h"
 

@@ -1,5 +1,7 @@
 #include "Sonqua/ASR/WordTiming.h"
 
+#include <nlohmann/json.hpp>
+
 #include "Sonqua/ASR/JsonFields.h"
 #include "Sonqua/ASR/PieceText.h"
 

@@ -10,7 +10,7 @@ namespace tamsel {
 namespace {
 
 constexpr std::int64_t blockFrames = 4800;
-constexpr std::int64_t hourFrames = 3600 * 48000;
+constexpr std::int64_t hourAt48kFrames = 3600 * 48000;
 
 void BM_ResamplerOneHour48kHz(benchmark::State& state) {
     std::vector<float> block(blockFrames);
@@ -30,20 +30,20 @@ void BM_ResamplerOneHour48kHz(benchmark::State& state) {
             produced += static_cast<std::int64_t>(output.size());
         }
         const std::uint64_t before = bench::allocationsOnThisThread();
-        for (std::int64_t frames = 10 * blockFrames; frames < hourFrames; frames += blockFrames) {
+        for (std::int64_t frames = 10 * blockFrames; frames < hourAt48kFrames; frames += blockFrames) {
             output.clear();
             resampler.process(block, output);
             produced += static_cast<std::int64_t>(output.size());
         }
         steadyAllocations += bench::allocationsOnThisThread() - before;
-        produced +=
-            static_cast<std::int64_t>(resampler.finish(static_cast<std::int64_t>(hourFrames / 3)).size());
+        produced += static_cast<std::int64_t>(
+            resampler.finish(static_cast<std::int64_t>(hourAt48kFrames / 3)).size());
     }
     benchmark::DoNotOptimize(produced);
-    state.SetItemsProcessed(state.iterations() * hourFrames);
+    state.SetItemsProcessed(state.iterations() * hourAt48kFrames);
     state.counters["steady_allocations_per_block"] =
         static_cast<double>(steadyAllocations) /
-        static_cast<double>(state.iterations() * (hourFrames / blockFrames - 10));
+        static_cast<double>(state.iterations() * (hourAt48kFrames / blockFrames - 10));
 }
 BENCHMARK(BM_ResamplerOneHour48kHz)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -11,7 +11,6 @@
 namespace sonqua {
 namespace {
 
-constexpr std::size_t windowSamples = 240000;
 constexpr std::int64_t windowFrames = 188;
 
 void BM_TdtDecodeWindow(benchmark::State& state) {

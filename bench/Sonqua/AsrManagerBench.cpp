@@ -10,7 +10,6 @@
 namespace sonqua {
 namespace {
 
-constexpr std::size_t windowSamples = 240000;
 constexpr std::size_t windows = 4;
 
 void BM_AsrManagerSixtySeconds(benchmark::State& state) {

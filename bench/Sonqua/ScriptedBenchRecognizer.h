@@ -13,6 +13,9 @@
 
 namespace sonqua {
 
+// One 15-second window of 16 kHz audio, the recognizer's unit of work.
+inline constexpr std::size_t windowSamples = 240000;
+
 inline tamsel::testing::ScriptedTdtModels::Options benchTdtOptions() {
     auto options = tamsel::testing::scriptedTdtOptions(AsrModelVersion::ultra);
     options.recordsCalls = false;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Times `tamsel search` as a whole process (start-up, read-only opening, retrieval,
 # formatting) on the generated 2,000-meeting store, beside the same full-text query
-# run by the sqlite3 shell on the same file.
+# run by the sqlite3 shell on the same file, and the start-up of both programs.
 #
 #     bench/tamsel/search-vs-sqlite.sh [runs]     (default 20)
 #
@@ -51,8 +51,11 @@ tamsel_search() { XDG_DATA_HOME="$work/data" "$build/tamsel/tamsel" search "${qu
 # Start-up and read-only opening alone, for scale.
 tamsel_list() { XDG_DATA_HOME="$work/data" "$build/tamsel/tamsel" meetings --limit 1; }
 sqlite_query() { sqlite3 -readonly "$store" "$sql"; }
+# The sqlite3 shell's own start-up, the floor a process that opens SQLite can reach.
+sqlite_startup() { sqlite3 :memory: 'select 1'; }
 
 passages=$(tamsel_search | grep -c '^### ' || true)
 echo "tamsel search ${query_words[*]} ($passages passages): $(time_runs tamsel_search)"
 echo "sqlite3 MATCH '$match' (5 ids):       $(time_runs sqlite_query)"
 echo "tamsel meetings --limit 1 (start-up):    $(time_runs tamsel_list)"
+echo "sqlite3 :memory: 'select 1' (start-up):  $(time_runs sqlite_startup)"

@@ -21,11 +21,11 @@ using testing::collect;
 using testing::ramp;
 using Clock = CaptureDrain::CaptureClock;
 
-constexpr std::uint64_t host0 = 80'000'000'000;
-constexpr std::uint64_t epoch = 3'000'000'000;
+constexpr std::uint64_t deliveryHost0 = 80'000'000'000;
+constexpr std::uint64_t deliveryEpoch = 3'000'000'000;
 
-Clock at(std::uint64_t hostTime) {
-    return Clock(hostTime, hostTime + epoch);
+Clock deliveryAt(std::uint64_t hostTime) {
+    return Clock(hostTime, hostTime + deliveryEpoch);
 }
 
 std::int64_t samplesIn(const std::vector<AudioChunk>& chunks) {
@@ -72,7 +72,7 @@ TEST(CaptureDrainDeliveryTest, A48kHzRunDeliversExactlyItsSpanIn16kHzSamples) {
         CaptureDrain drain(48000, 2);
         auto stream = drain.start();
         std::vector<float> stereo(2 * 480, 0.25f);
-        std::uint64_t host = host0;
+        std::uint64_t host = deliveryHost0;
         for (std::int64_t done = 0; done < c.frames; done += 480, host += 10'000'000) {
             const std::int64_t frames = std::min<std::int64_t>(480, c.frames - done);
             drain.ingestInterleaved(stereo.data(), frames, 2, host);
@@ -102,12 +102,12 @@ TEST_F(StalledDrainTest, AStalledConsumerSeesLossRecordsThenTheRunThatFollows) {
     CaptureDrain drain(48000, 0.5, clock); // 32,768 slots
     auto stream = drain.start();
     const std::vector<float> buffer(480, 0.1f);
-    std::uint64_t host = host0;
+    std::uint64_t host = deliveryHost0;
     for (int i = 0; i < 71; ++i, host += 10'000'000)
-        drain.ingestInterleaved(buffer.data(), 480, 1, host, at(host));
+        drain.ingestInterleaved(buffer.data(), 480, 1, host, deliveryAt(host));
     pass();
     for (int i = 0; i < 10; ++i, host += 10'000'000)
-        drain.ingestInterleaved(buffer.data(), 480, 1, host, at(host));
+        drain.ingestInterleaved(buffer.data(), 480, 1, host, deliveryAt(host));
     drain.stop();
 
     const auto result = collect(stream);
@@ -120,7 +120,7 @@ TEST_F(StalledDrainTest, AStalledConsumerSeesLossRecordsThenTheRunThatFollows) {
     EXPECT_EQ(samplesIn(chunks), 10922);
     const std::uint64_t firstRun = chunks[0].captureRun->id;
     const std::uint64_t timeline = chunks[0].captureRun->continuousHostTime;
-    EXPECT_EQ(timeline, host0 + epoch);
+    EXPECT_EQ(timeline, deliveryHost0 + deliveryEpoch);
 
     // The rest of buffer 69, then buffers 70 and 71: each loss is a record and a dropped event.
     struct Loss {
@@ -147,18 +147,18 @@ TEST_F(StalledDrainTest, AStalledConsumerSeesLossRecordsThenTheRunThatFollows) {
     EXPECT_EQ(resumed->captureRun->frame(timeline), 11360);
     EXPECT_EQ(resumed->captureRun->frameOffset, 11360);
     EXPECT_EQ(runs.count(resumed->captureRun->id), 0u);
-    EXPECT_EQ(resumed->hostTime, host0 + AudioChunk::hostTicks(34080, 48000));
+    EXPECT_EQ(resumed->hostTime, deliveryHost0 + AudioChunk::hostTicks(34080, 48000));
 }
 
 TEST_F(StalledDrainTest, TooManyUnreadMarkersEndTheStreamWithMetadataOverflow) {
     CaptureDrain drain(48000, 2, clock);
     auto stream = drain.start();
     const std::vector<float> buffer(4800, 0.1f);
-    drain.ingestInterleaved(buffer.data(), 4800, 1, host0, at(host0));
+    drain.ingestInterleaved(buffer.data(), 4800, 1, deliveryHost0, deliveryAt(deliveryHost0));
     // Runs of one frame carry no 16 kHz sample, so only the markers pile up.
-    std::uint64_t host = host0 + 100'000'000;
+    std::uint64_t host = deliveryHost0 + 100'000'000;
     for (int i = 0; i < 300; ++i, host += 1'000'000)
-        drain.ingestInterleaved(buffer.data(), 1, 1, host, at(host), true);
+        drain.ingestInterleaved(buffer.data(), 1, 1, host, deliveryAt(host), true);
     drain.stop();
     const auto result = collect(stream);
     ASSERT_EQ(result.events.size(), 1u);
@@ -170,7 +170,7 @@ TEST_F(StalledDrainTest, AConsumerThatReadsNothingGetsTheFirst64EventsThenBuffer
     CaptureDrain drain(16000, 60, clock);
     auto stream = drain.start();
     const auto samples = ramp(65 * 1600);
-    drain.ingestInterleaved(samples.data(), 65 * 1600, 1, host0, at(host0));
+    drain.ingestInterleaved(samples.data(), 65 * 1600, 1, deliveryHost0, deliveryAt(deliveryHost0));
     drain.stop();
     const auto result = collect(stream);
     ASSERT_EQ(result.events.size(), 64u);
@@ -182,7 +182,7 @@ TEST_F(StalledDrainTest, FailDeliversTheRemainingAudioThenTheFirstError) {
     CaptureDrain drain(16000, 2, clock);
     auto stream = drain.start();
     const auto samples = ramp(2000);
-    drain.ingestInterleaved(samples.data(), 2000, 1, host0, at(host0));
+    drain.ingestInterleaved(samples.data(), 2000, 1, deliveryHost0, deliveryAt(deliveryHost0));
     drain.fail(std::make_exception_ptr(std::runtime_error("first")));
     drain.fail(std::make_exception_ptr(std::runtime_error("second")));
     drain.stop();
@@ -199,7 +199,7 @@ TEST_F(StalledDrainTest, FailDeliversTheRemainingAudioThenTheFirstError) {
 TEST_F(StalledDrainTest, AudioIngestedBeforeStartWaitsInTheRing) {
     CaptureDrain drain(16000, 2, clock);
     const auto samples = ramp(1000);
-    drain.ingestInterleaved(samples.data(), 1000, 1, host0, at(host0));
+    drain.ingestInterleaved(samples.data(), 1000, 1, deliveryHost0, deliveryAt(deliveryHost0));
     auto stream = drain.start();
     pass();
     drain.stop();
@@ -213,7 +213,7 @@ TEST_F(StalledDrainTest, AnAbandonedStreamEndsTheDrainThread) {
     CaptureDrain drain(16000, 2, clock);
     { auto stream = drain.start(); }
     const auto samples = ramp(1600);
-    drain.ingestInterleaved(samples.data(), 1600, 1, host0, at(host0));
+    drain.ingestInterleaved(samples.data(), 1600, 1, deliveryHost0, deliveryAt(deliveryHost0));
     ASSERT_TRUE(clock->waitForSleepers(1));
     clock->advance(10ms);
     drain.stop(); // the thread ended at its first yield; stop() only collects it

@@ -1,8 +1,6 @@
 #include "tests/Support/LoopbackHubServer.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <set>
 
 #include <fmt/format.h>
@@ -10,6 +8,7 @@
 
 #include "Platform/Net/HTTPHeaders.h"
 #include "Platform/Text/Ascii.h"
+#include "tests/Support/TestFiles.h"
 
 namespace tamsel::testing {
 
@@ -40,11 +39,6 @@ public:
 private:
     std::int64_t size_;
 };
-
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-}
 
 // FNV-1a over the bytes, enough to tell versions of a test file apart.
 std::string strongTag(std::string_view bytes, std::uint64_t salt) {

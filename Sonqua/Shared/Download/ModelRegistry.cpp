@@ -23,7 +23,7 @@ Settings& settings() {
     return shared;
 }
 
-const AppLogger& logger() {
+const AppLogger& registryLogger() {
     static const AppLogger shared("ModelRegistry");
     return shared;
 }
@@ -146,11 +146,12 @@ std::optional<platform::ProxyServer> ModelRegistry::parseProxyURL(const std::str
     const auto url = platform::URL::fromString(text);
     if (!url || !url->host() || !url->port()) {
         // The address may carry a password; the log never does.
-        logger().warning(fmt::format("Invalid {} proxy URL: {}", type, platform::removingCredentials(text)));
+        registryLogger().warning(
+            fmt::format("Invalid {} proxy URL: {}", type, platform::removingCredentials(text)));
         return std::nullopt;
     }
     platform::ProxyServer proxy{std::string(*url->host()), *url->port()};
-    logger().info(fmt::format("Configured {} proxy: {}:{}", type, proxy.host, proxy.port));
+    registryLogger().info(fmt::format("Configured {} proxy: {}:{}", type, proxy.host, proxy.port));
     return proxy;
 }
 

@@ -25,7 +25,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double fetchTimeoutSeconds = 1800;
-constexpr std::size_t sniffedBytes = 512;
 
 // Letters, digits and the characters a URL path may carry as they are; every other byte escaped.
 std::string percentEncodedPath(std::string_view path) {
@@ -247,7 +246,8 @@ void FileDownloader::validateDownloadedArtifact(const fs::path& at, const platfo
     const auto size = fs::file_size(at, error);
     if (error || size == 0)
         refuse("empty file");
-    if (const auto head = HubFiles::readPrefix(at, sniffedBytes); head && HFClient::looksLikeHTML(*head))
+    if (const auto head = HubFiles::readPrefix(at, HFClient::sniffedBytes);
+        head && HFClient::looksLikeHTML(*head))
         refuse("response body begins with HTML markup");
     if (expectedSize > 0 && static_cast<std::int64_t>(size) != expectedSize)
         refuse(fmt::format("size mismatch (expected {} bytes, got {})", expectedSize, size));

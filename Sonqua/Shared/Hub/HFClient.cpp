@@ -19,11 +19,10 @@ namespace sonqua {
 
 namespace {
 
-constexpr std::size_t sniffedBytes = 512;
 constexpr std::size_t snippetCharacters = 100;
 
 std::string_view firstBytes(std::string_view bytes) {
-    return bytes.substr(0, std::min(bytes.size(), sniffedBytes));
+    return bytes.substr(0, std::min(bytes.size(), HFClient::sniffedBytes));
 }
 
 std::string_view trimmedSpaces(std::string_view text) {

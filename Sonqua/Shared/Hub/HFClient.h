@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,8 +40,10 @@ public:
     static std::optional<platform::URL> nextPageURL(const platform::HTTPResponse& response);
     // "Retry-After" in seconds: a number (negative or not-a-number as 0) or an HTTP date (past as 0).
     static std::optional<double> retryAfter(const platform::HTTPResponse& response);
-    // Whether the first 512 bytes begin, after white space, with "<!doctype html", "<html" or "<?xml",
-    // in any case.
+    // How much of a body looksLikeHTML reads.
+    static constexpr std::size_t sniffedBytes = 512;
+    // Whether the first sniffedBytes bytes begin, after white space, with "<!doctype html", "<html"
+    // or "<?xml", in any case.
     static bool looksLikeHTML(std::string_view bytes);
     // Throws DownloadError::HtmlErrorResponse when a JSON answer is an HTML or XML page instead.
     static void validateJSONResponse(std::string_view bytes, std::string_view path);

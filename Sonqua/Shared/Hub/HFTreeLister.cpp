@@ -19,7 +19,7 @@ namespace {
 
 constexpr double listingTimeoutSeconds = 1800;
 
-const AppLogger& logger() {
+const AppLogger& treeListerLogger() {
     static const AppLogger shared("HFTreeLister");
     return shared;
 }
@@ -63,8 +63,9 @@ void HFTreeLister::listFolder(std::string_view repoRemotePath, std::string_view 
 
     while (page) {
         if (!visited.insert(page->string()).second) {
-            logger().warning(fmt::format("Pagination cursor for {} repeats {}; stopping after {} page(s).",
-                                         folderLabel(folder), page->string(), visited.size()));
+            treeListerLogger().warning(
+                fmt::format("Pagination cursor for {} repeats {}; stopping after {} page(s).",
+                            folderLabel(folder), page->string(), visited.size()));
             return;
         }
         const FetchResult fetched = fetch(*page);
@@ -91,8 +92,8 @@ void HFTreeLister::listFolder(std::string_view repoRemotePath, std::string_view 
             if (entryType != "directory" && entryType != "file")
                 continue;
             if (!ListedPath::isSafe(entryPath)) {
-                logger().warning(fmt::format("Skipping unsafe path in the listing of {}: {}",
-                                             folderLabel(folder), entryPath));
+                treeListerLogger().warning(fmt::format("Skipping unsafe path in the listing of {}: {}",
+                                                       folderLabel(folder), entryPath));
                 continue;
             }
             if (entryType == "file") {
@@ -109,13 +110,13 @@ void HFTreeLister::listFolder(std::string_view repoRemotePath, std::string_view 
             if (!include(entryPath, true))
                 continue;
             if (!isStrictlyBelow(entryPath, folder)) {
-                logger().warning(
+                treeListerLogger().warning(
                     fmt::format("Not entering {}: it is not inside {}", entryPath, folderLabel(folder)));
                 continue;
             }
             if (depth + 1 > maximumDepth) {
-                logger().warning(fmt::format("Not entering {}: folders nest deeper than {} levels", entryPath,
-                                             maximumDepth));
+                treeListerLogger().warning(fmt::format("Not entering {}: folders nest deeper than {} levels",
+                                                       entryPath, maximumDepth));
                 continue;
             }
             listFolder(repoRemotePath, revision, entryPath, include, fetch, depth + 1, result);
@@ -123,7 +124,7 @@ void HFTreeLister::listFolder(std::string_view repoRemotePath, std::string_view 
 
         page = HFClient::nextPageURL(fetched.response);
         if (page && page->origin() != origin) {
-            logger().warning(
+            treeListerLogger().warning(
                 fmt::format("Pagination link for {} leaves the listing's server; stopping after {} page(s).",
                             folderLabel(folder), visited.size()));
             return;

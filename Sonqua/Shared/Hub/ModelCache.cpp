@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::string_view compiledBundleSuffix = ".mlmodelc";
 
-const AppLogger& logger() {
+const AppLogger& cacheLogger() {
     static const AppLogger shared("DownloadUtils");
     return shared;
 }
@@ -113,7 +113,7 @@ void ModelCache::validateCompiledModelLayout(const fs::path& bundle, std::string
                              fmt::format("Model path is not a directory: {}", name));
     const fs::path marker = bundle / std::string(platform::ModelManifest::markerFileName);
     if (!fs::exists(marker, error)) {
-        logger().error(fmt::format("Missing coremldata.bin in {}", name));
+        cacheLogger().error(fmt::format("Missing coremldata.bin in {}", name));
         throw ModelFileError(ModelFileError::Code::fileReadCorruptFile, marker,
                              fmt::format("Missing coremldata.bin in model: {}", name));
     }
@@ -151,7 +151,8 @@ void ModelCache::createDirectoryRobustly(const fs::path& folder, const fs::path&
         if (HubFiles::isRealDirectory(cumulative))
             continue;
         // A plain file, or a link (whose target is left alone), where a folder must be.
-        logger().warning(fmt::format("Removing file blocking directory creation: {}", cumulative.string()));
+        cacheLogger().warning(
+            fmt::format("Removing file blocking directory creation: {}", cumulative.string()));
         HubFiles::remove(cumulative);
         HubFiles::createDirectory(cumulative);
     }
@@ -163,13 +164,13 @@ void ModelCache::purgeCorruptedCache(const fs::path& dir) {
     std::error_code error;
     fs::remove_all(dir, error);
     if (!error) {
-        logger().info(fmt::format("Successfully deleted corrupted cache at {}", dir.string()));
+        cacheLogger().info(fmt::format("Successfully deleted corrupted cache at {}", dir.string()));
         return;
     }
     if (error == std::errc::no_such_file_or_directory)
         return;
-    logger().warning(fmt::format("Failed to delete cache: {}", error.message()));
-    logger().info("Will attempt to overwrite during re-download");
+    cacheLogger().warning(fmt::format("Failed to delete cache: {}", error.message()));
+    cacheLogger().info("Will attempt to overwrite during re-download");
 }
 
 } // namespace sonqua

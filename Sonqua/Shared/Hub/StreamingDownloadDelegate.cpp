@@ -17,7 +17,7 @@ namespace sonqua {
 
 namespace {
 
-const AppLogger& logger() {
+const AppLogger& downloadLogger() {
     static const AppLogger shared("DownloadUtils");
     return shared;
 }
@@ -141,8 +141,9 @@ bool StreamingDownloadDelegate::checkStall() {
             return true;
         state_.stalled = true;
     }
-    logger().warning(fmt::format("Download of {} stalled (<{} bytes in {:.0f}s); cancelling for retry.",
-                                 path_, minStallBytes_, std::trunc(stallWindow_) + 0.0));
+    downloadLogger().warning(
+        fmt::format("Download of {} stalled (<{} bytes in {:.0f}s); cancelling for retry.", path_,
+                    minStallBytes_, std::trunc(stallWindow_) + 0.0));
     transferStop_.request_stop();
     return false;
 }

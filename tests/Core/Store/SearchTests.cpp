@@ -11,15 +11,12 @@
 namespace tamsel {
 namespace {
 
+using testing::at;
 using testing::newDictation;
 using testing::newMeeting;
 using testing::newSegment;
 using Channel = Segment::Channel;
 using Snapshot = MeetingLifecycleSnapshot;
-
-platform::Date at(std::int64_t seconds) {
-    return platform::Date::fromMillisecondsSince1970(1'700'000'000'000 + seconds * 1000);
-}
 
 class SearchTests : public testing::StoreTest {
 protected:

@@ -8,11 +8,8 @@
 namespace tamsel {
 namespace {
 
+using testing::at;
 using testing::newDictation;
-
-platform::Date at(std::int64_t seconds) {
-    return platform::Date::fromMillisecondsSince1970(1'700'000'000'000 + seconds * 1000);
-}
 
 class StoreDictationsTests : public testing::StoreTest {
 protected:

@@ -2,6 +2,10 @@
 
 namespace tamsel::testing {
 
+platform::Date at(std::int64_t seconds) {
+    return platform::Date::fromMillisecondsSince1970(1'700'000'000'000 + seconds * 1000);
+}
+
 Meeting newMeeting(std::string title, std::vector<std::string> attendees) {
     Meeting meeting;
     meeting.id = platform::UUID::random();

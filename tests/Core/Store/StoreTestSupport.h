@@ -18,6 +18,9 @@
 
 namespace tamsel::testing {
 
+// A fixed instant `seconds` after the tests' reference time (14 November 2023).
+platform::Date at(std::int64_t seconds);
+
 // A meeting as the recorder creates it: recording, both channels at 0.
 Meeting newMeeting(std::string title = "Untitled call", std::vector<std::string> attendees = {});
 

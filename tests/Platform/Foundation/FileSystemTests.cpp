@@ -1,5 +1,4 @@
 #include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -11,19 +10,14 @@
 #include "Platform/Foundation/StandardDirectories.h"
 #include "tests/Support/ScopedEnvironment.h"
 #include "tests/Support/TemporaryDirectory.h"
+#include "tests/Support/TestFiles.h"
 
 namespace platform {
 namespace {
 
 using tamsel::testing::IsolatedHome;
+using tamsel::testing::readFile;
 using tamsel::testing::TemporaryDirectory;
-
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 TEST(AtomicFileTests, ReplacesTheFileAndLeavesNoTemporaryBehind) {
     TemporaryDirectory directory;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "Platform/ML/ModelError.h"
 #include "tests/Support/TemporaryDirectory.h"

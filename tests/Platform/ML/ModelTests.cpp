@@ -31,7 +31,7 @@ using tamsel::testing::FakeModelBackend;
 using tamsel::testing::FakeModelBundle;
 using Shape = std::vector<std::size_t>;
 
-ModelError::Code codeOf(const std::function<void()>& body) {
+ModelError::Code modelErrorCodeOf(const std::function<void()>& body) {
     try {
         body();
     } catch (const ModelError& error) {
@@ -132,7 +132,8 @@ TEST_F(ModelTest, ABundleWithoutABackEndDescribesItselfButCannotPredict) {
         EXPECT_TRUE(model->modelDescription().inputDescriptionsByName.contains("x"));
         const auto message = messageOf([&] { model->prediction(inputX({})); });
         EXPECT_NE(message.find(bundle.string()), std::string::npos) << message;
-        EXPECT_EQ(codeOf([&] { model->prediction(inputX({})); }), ModelError::Code::backendUnavailable);
+        EXPECT_EQ(modelErrorCodeOf([&] { model->prediction(inputX({})); }),
+                  ModelError::Code::backendUnavailable);
     }
     EXPECT_NE(messageOf([&] { Model::load(unknown)->prediction(inputX({})); }).find("\"not-built-in\""),
               std::string::npos);
@@ -147,7 +148,7 @@ TEST_F(ModelTest, InputsAreCheckedBeforeTheBackEndRuns) {
         inputX({}, {2, 3}, MultiArrayDataType::float16),
     };
     for (const auto& inputs : cases)
-        EXPECT_EQ(codeOf([&] { model->prediction(inputs); }), ModelError::Code::invalidInput);
+        EXPECT_EQ(modelErrorCodeOf([&] { model->prediction(inputs); }), ModelError::Code::invalidInput);
     EXPECT_TRUE(backend.calls().empty());
 
     // Inputs the model does not declare are ignored and not passed on.
@@ -180,7 +181,7 @@ TEST_F(ModelTest, OutputsOfTheBackEndAreChecked) {
     };
     for (const auto& script : {wrongShape, missing, undeclared}) {
         backend.setScript(script);
-        EXPECT_EQ(codeOf([&] { model->prediction(inputX({})); }), ModelError::Code::invalidOutput);
+        EXPECT_EQ(modelErrorCodeOf([&] { model->prediction(inputX({})); }), ModelError::Code::invalidOutput);
     }
 }
 
@@ -229,7 +230,8 @@ TEST_F(ModelTest, OutputsAreWrittenIntoBackingsEvenWhenABackingIsAnInput) {
 
     // One array cannot take two outputs.
     options.outputBackings = {{"h_out", h}, {"previous_h", MultiArray::view(*h, 0, {2, 3}, {16, 1})}};
-    EXPECT_EQ(codeOf([&] { model->prediction(inputs, options); }), ModelError::Code::outputBackingRefused);
+    EXPECT_EQ(modelErrorCodeOf([&] { model->prediction(inputs, options); }),
+              ModelError::Code::outputBackingRefused);
 }
 
 TEST_F(ModelTest, ARefusedBackingWritesNothingAndAPredictionWithoutBackingsGivesFreshOutputs) {
@@ -250,7 +252,7 @@ TEST_F(ModelTest, ARefusedBackingWritesNothingAndAPredictionWithoutBackingsGives
     };
     for (const auto& c : cases) {
         PredictionOptions options{c.backings};
-        EXPECT_EQ(codeOf([&] { model->prediction(inputX({1}), options); }),
+        EXPECT_EQ(modelErrorCodeOf([&] { model->prediction(inputX({1}), options); }),
                   ModelError::Code::outputBackingRefused)
             << c.what;
     }
@@ -292,7 +294,8 @@ TEST_F(ModelTest, BackingsAreAllOrNothingWhenAnOutputComesOutInAnotherShape) {
     DictionaryFeatureProvider inputs(
         {{"x", FeatureValue(MultiArray::make({1}, MultiArrayDataType::float32))}});
 
-    EXPECT_EQ(codeOf([&] { model->prediction(inputs, options); }), ModelError::Code::outputBackingRefused);
+    EXPECT_EQ(modelErrorCodeOf([&] { model->prediction(inputs, options); }),
+              ModelError::Code::outputBackingRefused);
     EXPECT_EQ(total->number(0), -1);
 }
 
@@ -315,7 +318,7 @@ TEST_F(ModelTest, PredictsWithAStateWhoseBuffersCanBeReadAndWritten) {
         return DictionaryFeatureProvider(
             {{"x", FeatureValue(FakeModelBackend::array(MultiArrayDataType::float32, {1}, {value}))}});
     };
-    EXPECT_EQ(codeOf([&] { model->prediction(x(1)); }), ModelError::Code::stateRequired);
+    EXPECT_EQ(modelErrorCodeOf([&] { model->prediction(x(1)); }), ModelError::Code::stateRequired);
 
     auto state = model->makeState();
     EXPECT_EQ(state->stateNames(), std::vector<std::string>{"k_cache0"});
@@ -330,7 +333,7 @@ TEST_F(ModelTest, PredictsWithAStateWhoseBuffersCanBeReadAndWritten) {
 
     auto fresh = model->makeState();
     EXPECT_EQ(valuesOf(model->prediction(x(2), *fresh), "sum")[0], 2);
-    EXPECT_EQ(codeOf([&] { state->withMultiArray("v_cache0", [](platform::MultiArray&) {}); }),
+    EXPECT_EQ(modelErrorCodeOf([&] { state->withMultiArray("v_cache0", [](platform::MultiArray&) {}); }),
               ModelError::Code::unknownStateBuffer);
 }
 
@@ -357,7 +360,8 @@ TEST_F(ModelTest, FunctionsOfAMultifunctionBundleShareOneState) {
     EXPECT_TRUE(generateModel->modelDescription().inputDescriptionsByName.contains("sequence"));
 
     configuration.functionName = "decode";
-    EXPECT_EQ(codeOf([&] { Model::load(bundle, configuration); }), ModelError::Code::functionNotFound);
+    EXPECT_EQ(modelErrorCodeOf([&] { Model::load(bundle, configuration); }),
+              ModelError::Code::functionNotFound);
 
     backend.setScript([](const FakeModelBackend::Request& request) {
         auto& cache = *request.state->at("k_cache0");
@@ -389,7 +393,7 @@ TEST_F(ModelTest, FunctionsOfAMultifunctionBundleShareOneState) {
                                  .state("k_cache0", MultiArrayDataType::float16, {16})
                                  .writeCompiled(directory.path(), "Other"))
                      ->makeState();
-    EXPECT_EQ(codeOf([&] { prefillModel->prediction(conditioning, *other); }),
+    EXPECT_EQ(modelErrorCodeOf([&] { prefillModel->prediction(conditioning, *other); }),
               ModelError::Code::stateMismatch);
 }
 
@@ -406,7 +410,8 @@ TEST_F(ModelTest, BatchPredictionsKeepTheirOrder) {
 
     PredictionOptions options;
     options.outputBackings = {{"y", MultiArray::make({2, 3}, MultiArrayDataType::float32)}};
-    EXPECT_EQ(codeOf([&] { model->predictions(batch, options); }), ModelError::Code::outputBackingRefused);
+    EXPECT_EQ(modelErrorCodeOf([&] { model->predictions(batch, options); }),
+              ModelError::Code::outputBackingRefused);
 }
 
 TEST_F(ModelTest, CompilingASourcePackageMakesALoadableBundleElsewhere) {
@@ -437,9 +442,9 @@ TEST_F(ModelTest, CompilingASourcePackageMakesALoadableBundleElsewhere) {
     EXPECT_EQ(Model::compileModel(file).filename(), "decoder.mlmodelc");
 
     std::ofstream(directory.path() / "broken.mlmodel") << "{}";
-    EXPECT_EQ(codeOf([&] { Model::compileModel(directory.path() / "broken.mlmodel"); }),
+    EXPECT_EQ(modelErrorCodeOf([&] { Model::compileModel(directory.path() / "broken.mlmodel"); }),
               ModelError::Code::compileFailed);
-    EXPECT_EQ(codeOf([&] { Model::compileModel(directory.path() / "absent.mlpackage"); }),
+    EXPECT_EQ(modelErrorCodeOf([&] { Model::compileModel(directory.path() / "absent.mlpackage"); }),
               ModelError::Code::compileFailed);
 }
 

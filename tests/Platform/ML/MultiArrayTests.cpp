@@ -17,7 +17,7 @@ using platform::MultiArrayDataType;
 using platform::MultiArrayError;
 using Shape = std::vector<std::size_t>;
 
-MultiArrayError::Code codeOf(const std::function<void()>& body) {
+MultiArrayError::Code multiArrayErrorCodeOf(const std::function<void()>& body) {
     try {
         body();
     } catch (const MultiArrayError& error) {
@@ -107,44 +107,44 @@ TEST(MultiArrayTest, RefusesLayoutsAndAccessesOutsideItsStorage) {
     void* data = storage.data();
     const std::size_t bytes = storage.size() * sizeof(float);
     using Code = MultiArrayError::Code;
-    EXPECT_EQ(codeOf([&] {
+    EXPECT_EQ(multiArrayErrorCodeOf([&] {
                   MultiArray::wrap(data, bytes, {2, 5}, MultiArrayDataType::float32, {5, 1});
               }),
               Code::storageTooSmall);
     // Overlapping strides reach further than any size × stride: the last element of [3, 3]
     // over strides [1, 1] is the fifth.
-    EXPECT_EQ(codeOf([&] {
+    EXPECT_EQ(multiArrayErrorCodeOf([&] {
                   MultiArray::wrap(data, 16, {3, 3}, MultiArrayDataType::float32, {1, 1});
               }),
               Code::storageTooSmall);
-    EXPECT_EQ(codeOf([&] {
+    EXPECT_EQ(multiArrayErrorCodeOf([&] {
                   MultiArray::wrap(data, bytes, {2, 2}, MultiArrayDataType::float32, {2});
               }),
               Code::invalidStrides);
-    EXPECT_EQ(codeOf([&] {
+    EXPECT_EQ(multiArrayErrorCodeOf([&] {
                   MultiArray::wrap(static_cast<char*>(data) + 1, bytes - 1, {2}, MultiArrayDataType::float32,
                                    {1});
               }),
               Code::misalignedStorage);
-    EXPECT_EQ(codeOf([&] { MultiArray::make(Shape(17, 1), MultiArrayDataType::float32); }),
+    EXPECT_EQ(multiArrayErrorCodeOf([&] { MultiArray::make(Shape(17, 1), MultiArrayDataType::float32); }),
               Code::invalidShape);
-    EXPECT_EQ(codeOf([&] {
+    EXPECT_EQ(multiArrayErrorCodeOf([&] {
                   MultiArray::make({std::size_t{1} << 20, std::size_t{1} << 20}, MultiArrayDataType::int32);
               }),
               Code::invalidShape);
-    EXPECT_EQ(codeOf([&] {
+    EXPECT_EQ(multiArrayErrorCodeOf([&] {
                   MultiArray::wrap(data, bytes, {2}, MultiArrayDataType::float32,
                                    {std::numeric_limits<std::size_t>::max()});
               }),
               Code::invalidStrides);
 
     auto array = MultiArray::wrap(data, bytes, {2, 4}, MultiArrayDataType::float32, {4, 1});
-    EXPECT_EQ(codeOf([&] { array->number(8); }), Code::indexOutOfRange);
+    EXPECT_EQ(multiArrayErrorCodeOf([&] { array->number(8); }), Code::indexOutOfRange);
     const std::size_t outside[] = {0, 4};
-    EXPECT_EQ(codeOf([&] { array->number(outside); }), Code::indexOutOfRange);
+    EXPECT_EQ(multiArrayErrorCodeOf([&] { array->number(outside); }), Code::indexOutOfRange);
     const std::size_t shortIndex[] = {1};
-    EXPECT_EQ(codeOf([&] { array->number(shortIndex); }), Code::rankMismatch);
-    EXPECT_EQ(codeOf([&] { array->data<double>(); }), Code::dataTypeMismatch);
+    EXPECT_EQ(multiArrayErrorCodeOf([&] { array->number(shortIndex); }), Code::rankMismatch);
+    EXPECT_EQ(multiArrayErrorCodeOf([&] { array->data<double>(); }), Code::dataTypeMismatch);
 }
 
 TEST(MultiArrayTest, ViewsShareAndKeepTheStorage) {

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "Sonqua/ASR/ASRConfig.h"
 #include "Sonqua/ASR/ASRError.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "Platform/ML/Model.h"
 #include "Sonqua/ASR/Models/AsrModelFiles.h"

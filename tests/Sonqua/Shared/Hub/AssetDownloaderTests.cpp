@@ -1,7 +1,6 @@
 #include "Sonqua/Shared/Hub/AssetDownloader.h"
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <sys/stat.h>
 
@@ -9,24 +8,18 @@
 
 #include "Platform/Net/NetworkAccess.h"
 #include "tests/Sonqua/Shared/Hub/HubTestSupport.h"
+#include "tests/Support/TestFiles.h"
 
 namespace {
+
+using tamsel::testing::readFile;
+using tamsel::testing::writeFile;
 
 namespace fs = std::filesystem;
 using sonqua::AssetDownloader;
 using tamsel::testing::LoopbackHubServer;
 
 constexpr const char* repo = "Ravensk/kokoro-82m-coreml";
-
-std::string read(const fs::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-}
-
-void write(const fs::path& path, const std::string& contents) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << contents;
-}
 
 class AssetDownloaderTest : public tamsel::testing::HubTest {
 protected:
@@ -55,22 +48,22 @@ protected:
 };
 
 TEST_F(AssetDownloaderTest, AnExistingFileIsReusedWithoutARequest) {
-    write(destination(), "");
+    writeFile(destination(), "");
     EXPECT_EQ(ensure(descriptor("lexicon.json", true, file_)), destination());
-    EXPECT_EQ(read(destination()), "");
+    EXPECT_EQ(readFile(destination()), "");
     EXPECT_TRUE(hub_.requests().empty());
     EXPECT_TRUE(logLines("Assets").empty());
 }
 
 TEST_F(AssetDownloaderTest, AFileIsReplacedOnSuccessAndKeptOnFailure) {
-    write(destination(), "old");
+    writeFile(destination(), "old");
     EXPECT_EQ(ensure(descriptor("lexicon.json", false, file_)), destination());
-    EXPECT_EQ(read(destination()), "{\"word\":\"wɜːd\"}");
+    EXPECT_EQ(readFile(destination()), "{\"word\":\"wɜːd\"}");
     EXPECT_EQ(logLines("Assets"), (std::vector<std::string>{"Downloading lexicon\u2026",
                                                             "Cached lexicon at " + destination().string()}));
     // No header of any kind is added, the token included.
     environment_.set("HF_TOKEN", "secret");
-    write(destination(), "old");
+    writeFile(destination(), "old");
     try {
         ensure(descriptor("missing.json", false, file_));
         FAIL() << "no error";
@@ -78,21 +71,21 @@ TEST_F(AssetDownloaderTest, AFileIsReplacedOnSuccessAndKeptOnFailure) {
         EXPECT_EQ(error.statusCode(), 404);
         EXPECT_STREQ(error.what(), "Unexpected response (status 404) while downloading lexicon");
     }
-    EXPECT_EQ(read(destination()), "old");
+    EXPECT_EQ(readFile(destination()), "old");
     EXPECT_FALSE(hub_.requests().back().header("Authorization").has_value());
     EXPECT_TRUE(fs::is_empty(temporary_.path()));
 }
 
 TEST_F(AssetDownloaderTest, BytesAreWrittenAtomically) {
     EXPECT_EQ(ensure(descriptor("lexicon.json", true, data_)), destination());
-    EXPECT_EQ(read(destination()), "{\"word\":\"wɜːd\"}");
+    EXPECT_EQ(readFile(destination()), "{\"word\":\"wɜːd\"}");
 
     auto failing = descriptor("lexicon.json", false,
                               AssetDownloader::TransferMode::data([](std::string_view, const fs::path&) {
                                   throw platform::FileError("disk full");
                               }));
     EXPECT_THROW(ensure(failing), platform::FileError);
-    EXPECT_EQ(read(destination()), "{\"word\":\"wɜːd\"}");
+    EXPECT_EQ(readFile(destination()), "{\"word\":\"wɜːd\"}");
 }
 
 TEST_F(AssetDownloaderTest, SmallAssetsAreFetchedIntoMemoryWithoutRetries) {
@@ -125,10 +118,10 @@ TEST(AssetFileMoverTest, AMoveAcrossFileSystemsCopiesBesideTheDestinationFirst) 
     if (::stat("/dev/shm", &sourceFolder) != 0 || ::stat(target.path().c_str(), &targetFolder) != 0 ||
         sourceFolder.st_dev == targetFolder.st_dev)
         GTEST_SKIP() << "needs two file systems";
-    write(source, "new");
-    write(target.path() / "asset.bin", "old");
+    writeFile(source, "new");
+    writeFile(target.path() / "asset.bin", "old");
     AssetDownloader::defaultFileMover(source, target.path() / "asset.bin");
-    EXPECT_EQ(read(target.path() / "asset.bin"), "new");
+    EXPECT_EQ(readFile(target.path() / "asset.bin"), "new");
     EXPECT_FALSE(fs::exists(source));
     EXPECT_EQ(std::distance(fs::directory_iterator(target.path()), fs::directory_iterator()), 1);
 }

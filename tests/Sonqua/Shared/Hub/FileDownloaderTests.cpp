@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "Sonqua/Shared/Download/ModelRegistry.h"
 #include "Sonqua/Shared/Hub/HFClient.h"
 #include "tests/Sonqua/Shared/Hub/HubTestSupport.h"
+#include "tests/Support/TestFiles.h"
 
 namespace {
 
@@ -27,19 +27,10 @@ using sonqua::FileDownloader;
 using sonqua::RemoteFile;
 using tamsel::testing::LoopbackHubServer;
 using tamsel::testing::LoopbackRequest;
+using tamsel::testing::readFile;
+using tamsel::testing::testRepo;
+using tamsel::testing::writeFile;
 using Outcome = FileDownloader::Outcome;
-
-constexpr const char* repo = "Ravensk/test-coreml";
-
-void write(const fs::path& path, const std::string& contents) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << contents;
-}
-
-std::string read(const fs::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-}
 
 LoopbackHubServer::Tweak status(int code, std::vector<std::pair<std::string, std::string>> headers = {}) {
     return [=](const LoopbackRequest&, LoopbackHubServer::Response& response) {
@@ -67,17 +58,17 @@ LoopbackHubServer::Tweak closeAfter(std::int64_t bytes) {
 
 class FileDownloaderTest : public tamsel::testing::HubTest {
 protected:
-    FileDownloaderTest() { hub_.addFile(repo, "model.bin", content_, {.etag = "\"v1\""}); }
+    FileDownloaderTest() { hub_.addFile(testRepo, "model.bin", content_, {.etag = "\"v1\""}); }
 
     fs::path destination() const { return modelsRoot() / "repo" / "model.bin"; }
     fs::path partial() const { return modelsRoot() / "repo" / "model.bin.partial"; }
     fs::path sidecar() const { return modelsRoot() / "repo" / "model.bin.partial.etag"; }
     std::string resolve(std::string_view path = "model.bin") const {
-        return LoopbackHubServer::resolvePath(repo, path);
+        return LoopbackHubServer::resolvePath(testRepo, path);
     }
 
     Outcome ensure(RemoteFile file, DownloadConfig config = unwatchedConfig()) {
-        return FileDownloader::ensure(file, repo, modelsRoot() / "repo" / file.path, "main", std::nullopt,
+        return FileDownloader::ensure(file, testRepo, modelsRoot() / "repo" / file.path, "main", std::nullopt,
                                       config, std::nullopt, recordBytes(), context());
     }
     Outcome ensureModel(std::int64_t listedSize = 100) { return ensure({"model.bin", listedSize}); }
@@ -123,7 +114,7 @@ protected:
 };
 
 TEST_F(FileDownloaderTest, ExistingAndEmptyFilesNeedNoRequest) {
-    write(destination(), "");
+    writeFile(destination(), "");
     EXPECT_EQ(ensureModel(), Outcome::alreadyPresent);
     fs::create_symlink(modelsRoot() / "nowhere", modelsRoot() / "repo" / "dangling.bin");
     EXPECT_EQ(ensure({"dangling.bin", 5}), Outcome::alreadyPresent);
@@ -139,7 +130,7 @@ TEST_F(FileDownloaderTest, ExistingAndEmptyFilesNeedNoRequest) {
 TEST_F(FileDownloaderTest, AFreshDownloadIsStreamedCheckedAndMovedIntoPlace) {
     environment_.set("HF_TOKEN", "secret");
     EXPECT_EQ(ensureModel(), Outcome::downloaded);
-    EXPECT_EQ(read(destination()), content_);
+    EXPECT_EQ(readFile(destination()), content_);
     EXPECT_FALSE(fs::exists(partial()));
     EXPECT_FALSE(fs::exists(sidecar()));
     EXPECT_EQ(lastBytes_, 100);
@@ -149,75 +140,75 @@ TEST_F(FileDownloaderTest, AFreshDownloadIsStreamedCheckedAndMovedIntoPlace) {
 }
 
 TEST_F(FileDownloaderTest, FilePathsArePercentEncoded) {
-    hub_.addFile(repo, "dir/a b+c%.bin", "spaced");
+    hub_.addFile(testRepo, "dir/a b+c%.bin", "spaced");
     EXPECT_EQ(ensure({"dir/a b+c%.bin", 6}), Outcome::downloaded);
     EXPECT_EQ(hub_.requests().at(0).target, "/Ravensk/test-coreml/resolve/main/dir/a%20b+c%25.bin");
 }
 
 TEST_F(FileDownloaderTest, APartialFileIsResumedWithItsValidator) {
-    write(partial(), content_.substr(0, 10));
-    write(sidecar(), "\"v1\"\n");
+    writeFile(partial(), content_.substr(0, 10));
+    writeFile(sidecar(), "\"v1\"\n");
     EXPECT_EQ(ensureModel(), Outcome::downloaded);
-    EXPECT_EQ(read(destination()), content_);
+    EXPECT_EQ(readFile(destination()), content_);
     EXPECT_EQ(fileHeader(0, "Range"), "bytes=10-");
     EXPECT_EQ(fileHeader(0, "If-Range"), "\"v1\"");
     EXPECT_EQ(logLines("DownloadUtils").front(), "Resuming model.bin from byte 10 (attempt 1)");
 }
 
 TEST_F(FileDownloaderTest, AFullAnswerToARangeRequestStartsOverAndReplacesTheValidator) {
-    write(partial(), "old bytes!");
-    write(sidecar(), "\"v0\"");
+    writeFile(partial(), "old bytes!");
+    writeFile(sidecar(), "\"v0\"");
     hub_.enqueue(resolve(), closeAfter(50));
     EXPECT_THROW(downloadOnce(), platform::TransportError);
     EXPECT_EQ(fileHeader(0, "If-Range"), "\"v0\"");
-    EXPECT_EQ(read(partial()), content_.substr(0, 50));
-    EXPECT_EQ(read(sidecar()), "\"v1\"");
+    EXPECT_EQ(readFile(partial()), content_.substr(0, 50));
+    EXPECT_EQ(readFile(sidecar()), "\"v1\"");
 
     EXPECT_EQ(ensureModel(), Outcome::downloaded);
     EXPECT_EQ(fileHeader(1, "Range"), "bytes=50-");
-    EXPECT_EQ(read(destination()), content_);
+    EXPECT_EQ(readFile(destination()), content_);
 }
 
 TEST_F(FileDownloaderTest, APartialFileWithoutAUsableValidatorStartsOver) {
-    write(partial(), "0123456789");
+    writeFile(partial(), "0123456789");
     EXPECT_EQ(ensureModel(), Outcome::downloaded);
     fs::remove(destination());
-    write(partial(), "0123456789");
-    write(sidecar(), " \n\t");
+    writeFile(partial(), "0123456789");
+    writeFile(sidecar(), " \n\t");
     EXPECT_EQ(ensureModel(), Outcome::downloaded);
     EXPECT_FALSE(fileHeader(0, "Range").has_value());
     EXPECT_FALSE(fileHeader(1, "Range").has_value());
-    EXPECT_EQ(read(destination()), content_);
+    EXPECT_EQ(readFile(destination()), content_);
 }
 
 TEST_F(FileDownloaderTest, ACompletePartialFileIsUsedWithoutARequestUnlessItIsInvalid) {
-    write(partial(), content_);
-    write(sidecar(), "\"v1\"");
+    writeFile(partial(), content_);
+    writeFile(sidecar(), "\"v1\"");
     EXPECT_EQ(ensureModel(), Outcome::downloaded);
     EXPECT_TRUE(hub_.requests().empty());
     EXPECT_FALSE(fs::exists(sidecar()));
 
     fs::remove(destination());
-    write(partial(), "<!DOCTYPE html>" + std::string(85, ' '));
-    write(sidecar(), "\"v1\"");
+    writeFile(partial(), "<!DOCTYPE html>" + std::string(85, ' '));
+    writeFile(sidecar(), "\"v1\"");
     EXPECT_EQ(ensureModel(), Outcome::downloaded);
     EXPECT_EQ(hub_.requests().size(), 1u);
     EXPECT_FALSE(fileHeader(0, "Range").has_value());
-    EXPECT_EQ(read(destination()), content_);
+    EXPECT_EQ(readFile(destination()), content_);
 }
 
 TEST_F(FileDownloaderTest, AWeakETagFallsBackToLastModified) {
     const std::string date = "Wed, 21 Oct 2015 07:28:00 GMT";
-    hub_.addFile(repo, "model.bin", content_, {.etag = "W/\"weak\"", .lastModified = date});
+    hub_.addFile(testRepo, "model.bin", content_, {.etag = "W/\"weak\"", .lastModified = date});
     hub_.enqueue(resolve(), closeAfter(30));
     EXPECT_THROW(downloadOnce(), platform::TransportError);
-    EXPECT_EQ(read(sidecar()), date);
+    EXPECT_EQ(readFile(sidecar()), date);
     EXPECT_EQ(ensureModel(), Outcome::downloaded);
     EXPECT_EQ(fileHeader(1, "If-Range"), date);
-    EXPECT_EQ(read(destination()), content_);
+    EXPECT_EQ(readFile(destination()), content_);
 
     fs::remove(destination());
-    hub_.addFile(repo, "model.bin", content_, {.etag = "W/\"weak\""});
+    hub_.addFile(testRepo, "model.bin", content_, {.etag = "W/\"weak\""});
     hub_.enqueue(resolve(), closeAfter(30));
     EXPECT_THROW(downloadOnce(), platform::TransportError);
     EXPECT_FALSE(fs::exists(sidecar()));
@@ -225,14 +216,14 @@ TEST_F(FileDownloaderTest, AWeakETagFallsBackToLastModified) {
 
 TEST_F(FileDownloaderTest, ARefusedRangeDiscardsThePartialFileAndStartsOver) {
     // The size is unknown, so a complete partial file is resumed, and the server refuses the range.
-    write(partial(), content_);
-    write(sidecar(), "\"v1\"");
+    writeFile(partial(), content_);
+    writeFile(sidecar(), "\"v1\"");
     auto result = ensureLater(-1);
     advanceWhenParked(1s);
     EXPECT_EQ(result.get(), Outcome::downloaded);
     EXPECT_EQ(fileHeader(0, "Range"), "bytes=100-");
     EXPECT_FALSE(fileHeader(1, "Range").has_value());
-    EXPECT_EQ(read(destination()), content_);
+    EXPECT_EQ(readFile(destination()), content_);
     EXPECT_EQ(warnings("DownloadUtils"),
               std::vector<std::string>{
                   "Download attempt 1 for model.bin failed: Downloaded artifact for model.bin is "
@@ -247,7 +238,7 @@ TEST_F(FileDownloaderTest, HTMLInsteadOfModelBytesIsNeverCached) {
     advanceWhenParked(1s);
     advanceWhenParked(2s);
     EXPECT_EQ(result.get(), Outcome::downloaded);
-    EXPECT_EQ(read(destination()), content_);
+    EXPECT_EQ(readFile(destination()), content_);
     const auto lines = warnings("DownloadUtils");
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find("(response body begins with HTML markup)"), std::string::npos);
@@ -305,7 +296,7 @@ TEST_F(FileDownloaderTest, AStalledTransferIsCancelledByTheWatchdogAndResumed) {
     advanceWhenParked(120s); // the watchdog's first window
     advanceWhenParked(1s);   // the back-off before the next attempt
     EXPECT_EQ(result.get(), Outcome::downloaded);
-    EXPECT_EQ(read(destination()), content_);
+    EXPECT_EQ(readFile(destination()), content_);
     EXPECT_EQ(fileHeader(1, "Range"), "bytes=40-");
     const auto lines = warnings("DownloadUtils");
     ASSERT_EQ(lines.size(), 2u);
@@ -317,7 +308,7 @@ TEST_F(FileDownloaderTest, AStalledTransferIsCancelledByTheWatchdogAndResumed) {
 
 TEST_F(FileDownloaderTest, ATransferThatKeepsUpIsNotStalled) {
     const std::int64_t size = 3 << 20;
-    hub_.addGeneratedFile(repo, "big.bin", size);
+    hub_.addGeneratedFile(testRepo, "big.bin", size);
     hub_.enqueue(resolve("big.bin"), stallAfter(2 << 20));
     auto result = start([&] { return ensure({"big.bin", size}, DownloadConfig::defaultConfig()); });
     waitForBytes(2 << 20);
@@ -350,7 +341,7 @@ TEST_F(FileDownloaderTest, CancellingTheCallerEndsTheTransferWithoutARetry) {
     } catch (const platform::TransportError& error) {
         EXPECT_EQ(error.kind(), platform::TransportError::Kind::cancelled);
     }
-    EXPECT_EQ(read(partial()), content_.substr(0, 10));
+    EXPECT_EQ(readFile(partial()), content_.substr(0, 10));
     EXPECT_EQ(hub_.requests().size(), 1u);
 
     // Cancelled before it starts.

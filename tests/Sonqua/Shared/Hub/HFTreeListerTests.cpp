@@ -18,13 +18,12 @@ using sonqua::HFTreeLister;
 using sonqua::RemoteFile;
 using tamsel::testing::LoopbackHubServer;
 using tamsel::testing::LoopbackRequest;
-
-constexpr const char* repo = "Ravensk/test-coreml";
+using tamsel::testing::testRepo;
 
 class HFTreeListerTest : public tamsel::testing::HubTest {
 protected:
     std::vector<RemoteFile> list(std::string_view folder, HFTreeLister::IncludeRule include = everything()) {
-        return HFTreeLister::listTree(repo, "main", folder, include,
+        return HFTreeLister::listTree(testRepo, "main", folder, include,
                                       HFTreeLister::fetch(HFClient::session()));
     }
     static HFTreeLister::IncludeRule everything() {
@@ -60,11 +59,11 @@ protected:
 };
 
 TEST_F(HFTreeListerTest, FoldersTheRuleAsksForAreListedInPlace) {
-    hub_.addFile(repo, "config.json", "{}");
-    hub_.addFile(repo, "Encoder.mlmodelc/coremldata.bin", "m");
-    hub_.addFile(repo, "Encoder.mlmodelc/weights/weight.bin", "wwww");
-    hub_.addFile(repo, "Other.mlmodelc/coremldata.bin", "m");
-    hub_.addFile(repo, "vocab.json", "[]");
+    hub_.addFile(testRepo, "config.json", "{}");
+    hub_.addFile(testRepo, "Encoder.mlmodelc/coremldata.bin", "m");
+    hub_.addFile(testRepo, "Encoder.mlmodelc/weights/weight.bin", "wwww");
+    hub_.addFile(testRepo, "Other.mlmodelc/coremldata.bin", "m");
+    hub_.addFile(testRepo, "vocab.json", "[]");
 
     const auto files = list("", [](std::string_view path, bool isFolder) {
         return !isFolder || std::string_view(path).starts_with("Encoder.mlmodelc");
@@ -86,7 +85,7 @@ TEST_F(HFTreeListerTest, FoldersTheRuleAsksForAreListedInPlace) {
 
 TEST_F(HFTreeListerTest, PagesFollowTheirNextLinksInOrder) {
     for (int index = 0; index < 5; ++index)
-        hub_.addFile(repo, fmt::format("f{}.bin", index), "x");
+        hub_.addFile(testRepo, fmt::format("f{}.bin", index), "x");
     hub_.setPageSize(2);
     const auto files = list("");
     ASSERT_EQ(files.size(), 5u);
@@ -96,7 +95,7 @@ TEST_F(HFTreeListerTest, PagesFollowTheirNextLinksInOrder) {
 }
 
 TEST_F(HFTreeListerTest, ARepeatingOrForeignCursorEndsTheListingWithAWarning) {
-    const std::string root = LoopbackHubServer::treePath(repo);
+    const std::string root = LoopbackHubServer::treePath(testRepo);
     const std::string self = hub_.baseURL() + root;
     serveListing(root, R"([{"type":"file","path":"a.bin","size":1}])", "<" + self + ">; rel=\"next\"");
     EXPECT_EQ(list(""), (std::vector<RemoteFile>{{"a.bin", 1}}));
@@ -112,14 +111,14 @@ TEST_F(HFTreeListerTest, ARepeatingOrForeignCursorEndsTheListingWithAWarning) {
 
 TEST_F(HFTreeListerTest, SizesThatAreNoIntegersBecomeMinusOne) {
     serveListing(
-        LoopbackHubServer::treePath(repo),
+        LoopbackHubServer::treePath(testRepo),
         R"([{"type":"file","path":"a","size":"12"},{"type":"file","path":"b"},{"type":"file","path":"c","size":1.5},
                      {"type":"link","path":"d"},{"path":"e"},{"type":"file","path":7},{"type":"file","path":"f","size":3}])");
     EXPECT_EQ(list(""), (std::vector<RemoteFile>{{"a", -1}, {"b", -1}, {"c", -1}, {"f", 3}}));
 }
 
 TEST_F(HFTreeListerTest, HostileEntriesAreSkipped) {
-    const std::string root = LoopbackHubServer::treePath(repo);
+    const std::string root = LoopbackHubServer::treePath(testRepo);
     serveListing(
         root,
         R"([{"type":"file","path":"../escape.bin","size":1},{"type":"file","path":"/etc/passwd","size":1},
@@ -144,8 +143,8 @@ TEST_F(HFTreeListerTest, AnEndlesslyNestingListingStopsAtTheDepthCap) {
         for (int level = 0; level < depth; ++level)
             path += "/d";
         const std::string listed =
-            depth == 0 ? LoopbackHubServer::treePath(repo)
-                       : LoopbackHubServer::treePath(repo, "main", path.substr(0, path.size() - 2));
+            depth == 0 ? LoopbackHubServer::treePath(testRepo)
+                       : LoopbackHubServer::treePath(testRepo, "main", path.substr(0, path.size() - 2));
         serveListing(listed, fmt::format(R"([{{"type":"directory","path":"{}"}}])", path));
     }
     EXPECT_TRUE(list("").empty());
@@ -154,7 +153,7 @@ TEST_F(HFTreeListerTest, AnEndlesslyNestingListingStopsAtTheDepthCap) {
 }
 
 TEST_F(HFTreeListerTest, FailedPagesThrowTheirKind) {
-    const std::string root = LoopbackHubServer::treePath(repo);
+    const std::string root = LoopbackHubServer::treePath(testRepo);
     serveListing(root, "[]", {}, 503);
     const auto limited = failure<DownloadError::RateLimited>();
     EXPECT_EQ(std::get<DownloadError::RateLimited>(limited).message,

@@ -21,6 +21,12 @@
 
 namespace tamsel::testing {
 
+// The repositories the hub tests publish: a small model of their own, and the voice-activity
+// model with its bundle.
+inline constexpr const char* testRepo = "Ravensk/test-coreml";
+inline constexpr const char* vadRepo = "Ravensk/silero-vad-coreml";
+inline const std::string vadBundle = "silero-vad-unified-256ms-v6.2.1.mlmodelc";
+
 // A hub on 127.0.0.1 that the whole download stack talks to (REGISTRY_URL points at it; no token,
 // no proxy), a models folder, captured log lines and a manual clock for back-off and stall waits.
 class HubTest : public ::testing::Test {

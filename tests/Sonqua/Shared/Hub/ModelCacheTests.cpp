@@ -1,7 +1,6 @@
 #include "Sonqua/Shared/Hub/ModelCache.h"
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,22 +11,16 @@
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Shared/Hub/ModelFileError.h"
 #include "tests/Support/TemporaryDirectory.h"
+#include "tests/Support/TestFiles.h"
 
 namespace {
+
+using tamsel::testing::readFile;
+using tamsel::testing::writeFile;
 
 namespace fs = std::filesystem;
 using sonqua::ModelCache;
 using sonqua::ModelFileError;
-
-void write(const fs::path& path, const std::string& contents) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << contents;
-}
-
-std::string read(const fs::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-}
 
 class ModelCacheTest : public ::testing::Test {
 protected:
@@ -52,7 +45,7 @@ protected:
 
 TEST_F(ModelCacheTest, TheRevisionMarkerTiesAFolderToItsRevision) {
     const std::string commit = "df2625ac79a7ac6b65ad868fee6d80f320da4232";
-    write(dir() / "a.bin", "x");
+    writeFile(dir() / "a.bin", "x");
     EXPECT_TRUE(ModelCache::isCurrent(dir(), "main"));
     EXPECT_FALSE(ModelCache::isCurrent(dir(), commit));
 
@@ -61,14 +54,14 @@ TEST_F(ModelCacheTest, TheRevisionMarkerTiesAFolderToItsRevision) {
 
     ModelCache::prepareForDownload(dir(), commit);
     EXPECT_FALSE(fs::exists(dir() / "a.bin"));
-    EXPECT_EQ(read(dir() / ".sonqua-revision"), commit + "\n");
+    EXPECT_EQ(readFile(dir() / ".sonqua-revision"), commit + "\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir()), fs::directory_iterator()), 1);
 
-    write(dir() / ".sonqua-revision", " " + commit + " \n\n");
+    writeFile(dir() / ".sonqua-revision", " " + commit + " \n\n");
     EXPECT_TRUE(ModelCache::isCurrent(dir(), commit));
-    write(dir() / ".sonqua-revision", "other\n");
+    writeFile(dir() / ".sonqua-revision", "other\n");
     EXPECT_FALSE(ModelCache::isCurrent(dir(), "main"));
-    write(dir() / ".sonqua-revision", "main\xFF");
+    writeFile(dir() / ".sonqua-revision", "main\xFF");
     EXPECT_FALSE(ModelCache::isCurrent(dir(), "main"));
 
     // Wiped for "main": no marker is written.
@@ -77,13 +70,13 @@ TEST_F(ModelCacheTest, TheRevisionMarkerTiesAFolderToItsRevision) {
 }
 
 TEST_F(ModelCacheTest, BundlesMustHoldTheirMarkerAndNoPartialFiles) {
-    write(dir() / "Plain.mlmodelc", "not a folder");
-    write(dir() / "NoMarker.mlmodelc" / "weights.bin", "w");
-    write(dir() / "Partial.mlmodelc" / "coremldata.bin", "m");
-    write(dir() / "Partial.mlmodelc" / "weights" / ".hidden" / "w.bin.partial", "p");
-    write(dir() / "Good.mlmodelc" / "coremldata.bin", "m");
-    write(dir() / "Good.mlmodelc" / ".partial", "a hidden file, not a side file");
-    write(dir() / "empty.json", "");
+    writeFile(dir() / "Plain.mlmodelc", "not a folder");
+    writeFile(dir() / "NoMarker.mlmodelc" / "weights.bin", "w");
+    writeFile(dir() / "Partial.mlmodelc" / "coremldata.bin", "m");
+    writeFile(dir() / "Partial.mlmodelc" / "weights" / ".hidden" / "w.bin.partial", "p");
+    writeFile(dir() / "Good.mlmodelc" / "coremldata.bin", "m");
+    writeFile(dir() / "Good.mlmodelc" / ".partial", "a hidden file, not a side file");
+    writeFile(dir() / "empty.json", "");
 
     EXPECT_EQ(
         ModelCache::incompleteFiles(dir(), {"Plain.mlmodelc", "NoMarker.mlmodelc", "Partial.mlmodelc",
@@ -111,8 +104,8 @@ TEST_F(ModelCacheTest, BundlesMustHoldTheirMarkerAndNoPartialFiles) {
 }
 
 TEST_F(ModelCacheTest, UndersizedFilesAreListedAgainstTheListing) {
-    write(dir() / "short.bin", "12345");
-    write(dir() / "full.bin", "1234567890");
+    writeFile(dir() / "short.bin", "12345");
+    writeFile(dir() / "full.bin", "1234567890");
     const std::vector<sonqua::RemoteFile> remote{{"q8/short.bin", 10},
                                                  {"q8/full.bin", 10},
                                                  {"q8/gone.bin", 100},
@@ -126,7 +119,7 @@ TEST_F(ModelCacheTest, UndersizedFilesAreListedAgainstTheListing) {
 
 TEST_F(ModelCacheTest, BlockingFilesAndLinksBelowTheRootGiveWayToFolders) {
     const fs::path root = root_.path() / "Models";
-    write(root / "repo", "a file where a folder belongs");
+    writeFile(root / "repo", "a file where a folder belongs");
     ModelCache::createDirectoryRobustly(root / "repo" / "sub", root);
     EXPECT_TRUE(fs::is_directory(root / "repo" / "sub"));
     EXPECT_EQ(messages(), std::vector<std::string>{"Removing file blocking directory creation: " +
@@ -143,9 +136,9 @@ TEST_F(ModelCacheTest, BlockingFilesAndLinksBelowTheRootGiveWayToFolders) {
 
     // Nothing at or above the root is removed.
     const fs::path blocked = root_.path() / "blocked";
-    write(blocked, "keep me");
+    writeFile(blocked, "keep me");
     EXPECT_THROW(ModelCache::createDirectoryRobustly(blocked / "repo", blocked), platform::FileError);
-    EXPECT_EQ(read(blocked), "keep me");
+    EXPECT_EQ(readFile(blocked), "keep me");
     EXPECT_THROW(ModelCache::createDirectoryRobustly(root_.path() / "elsewhere", root), platform::FileError);
 
     const auto before = messages().size();
@@ -154,7 +147,7 @@ TEST_F(ModelCacheTest, BlockingFilesAndLinksBelowTheRootGiveWayToFolders) {
 }
 
 TEST_F(ModelCacheTest, PurgingDeletesTheFolderAndIsQuietWhenItIsGone) {
-    write(dir() / "a" / "b.bin", "x");
+    writeFile(dir() / "a" / "b.bin", "x");
     ModelCache::purgeCorruptedCache(dir());
     EXPECT_FALSE(fs::exists(dir()));
     EXPECT_EQ(messages(),

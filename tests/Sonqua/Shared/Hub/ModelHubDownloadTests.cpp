@@ -15,6 +15,7 @@
 #include "Sonqua/Shared/Hub/HFClient.h"
 #include "Sonqua/Shared/Hub/ProgressReporter.h"
 #include "tests/Sonqua/Shared/Hub/HubTestSupport.h"
+#include "tests/Support/TestFiles.h"
 
 namespace {
 
@@ -26,14 +27,9 @@ using sonqua::ModelHub;
 using sonqua::Repo;
 using tamsel::testing::LoopbackHubServer;
 using tamsel::testing::LoopbackRequest;
-
-constexpr const char* vadRepo = "Ravensk/silero-vad-coreml";
-constexpr const char* vadBundle = "silero-vad-unified-256ms-v6.2.1.mlmodelc";
-
-std::string read(const fs::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-}
+using tamsel::testing::readFile;
+using tamsel::testing::vadBundle;
+using tamsel::testing::vadRepo;
 
 class ModelHubDownloadTest : public tamsel::testing::HubTest {
 protected:
@@ -74,7 +70,7 @@ TEST_F(ModelHubDownloadTest, ARepositoryDownloadFetchesWhatIsRequiredAndReportsT
     downloadRepo(Repo::vad);
 
     const fs::path folder = modelsRoot() / "silero-vad";
-    EXPECT_EQ(read(folder / vadBundle / "weights" / "weight.bin"), std::string(1000, 'w'));
+    EXPECT_EQ(readFile(folder / vadBundle / "weights" / "weight.bin"), std::string(1000, 'w'));
     EXPECT_TRUE(fs::exists(folder / vadBundle / "coremldata.bin"));
     EXPECT_TRUE(fs::exists(folder / "config.json"));
     EXPECT_FALSE(fs::exists(folder / "README.md"));
@@ -134,7 +130,7 @@ TEST_F(ModelHubDownloadTest, APinnedRevisionReplacesAStaleFolderAndMarksIt) {
     std::ofstream(folder / "stale.bin") << "old";
 
     downloadRepo(Repo::diarizer);
-    EXPECT_EQ(read(folder / ".sonqua-revision"), commit + "\n");
+    EXPECT_EQ(readFile(folder / ".sonqua-revision"), commit + "\n");
     EXPECT_FALSE(fs::exists(folder / "stale.bin"));
     for (const auto& name : required)
         EXPECT_TRUE(fs::exists(folder / name / "coremldata.bin")) << name;
@@ -157,7 +153,7 @@ TEST_F(ModelHubDownloadTest, ASubPathRepositoryFindsItsVocabularyAtTheRoot) {
     EXPECT_TRUE(fs::exists(folder / "cohere_encoder.mlmodelc" / "coremldata.bin"));
     EXPECT_TRUE(fs::exists(folder / "cohere_decoder_cache_external_v2.mlmodelc" / "coremldata.bin"));
     EXPECT_TRUE(fs::exists(folder / "tokenizer.model"));
-    EXPECT_EQ(read(folder / "vocab.json"), "{\"a\":1}");
+    EXPECT_EQ(readFile(folder / "vocab.json"), "{\"a\":1}");
     EXPECT_FALSE(fs::exists(folder / "cohere_decoder_cache_external.mlmodelc"));
     EXPECT_FALSE(fs::exists(folder / "notes.txt"));
     EXPECT_FALSE(fs::exists(folder / "other.json"));

@@ -27,9 +27,9 @@ using sonqua::DownloadProgress;
 using sonqua::ModelHub;
 using sonqua::Repo;
 using tamsel::testing::FakeModelBundle;
+using tamsel::testing::vadBundle;
+using tamsel::testing::vadRepo;
 
-constexpr const char* vadRepo = "Ravensk/silero-vad-coreml";
-const std::string vadBundle = "silero-vad-unified-256ms-v6.2.1.mlmodelc";
 constexpr Repo vad = Repo::Case::vad;
 
 class ModelHubLoadingTest : public tamsel::testing::HubTest {

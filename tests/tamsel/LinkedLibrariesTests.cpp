@@ -1,0 +1,50 @@
+// What the command-line tool and a C caller of the text normalization library load: neither
+// may pull in the audio, media or desktop libraries that only the app needs.
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/tamsel/ChildProcess.h"
+
+namespace tamsel::cli {
+namespace {
+
+// The shared libraries the dynamic loader maps for `program`, by file name.
+std::vector<std::string> loadedLibraries(const std::string& program) {
+    const testing::ProcessResult result = testing::runProcess("/usr/bin/ldd", {program}, {});
+    EXPECT_EQ(result.status, 0) << result.error;
+    std::vector<std::string> names;
+    std::istringstream lines(result.output);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string name;
+        if (words >> name) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+const std::regex appOnlyLibraries(R"(^(libpulse|libav|libsw|libsoxr|libX|libxcb|libQt|libdbus|libcurl).*)");
+
+class LinkedLibrariesTests : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(LinkedLibrariesTests, LoadNoAudioMediaDesktopOrNetworkLibrary) {
+    const std::vector<std::string> libraries = loadedLibraries(GetParam());
+    ASSERT_FALSE(libraries.empty());
+    for (const std::string& library : libraries) {
+        EXPECT_FALSE(std::regex_match(library, appOnlyLibraries)) << library;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, LinkedLibrariesTests,
+                         ::testing::Values(TAMSEL_EXECUTABLE, TEXTNORM_C_USER),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return info.index == 0 ? std::string("tamsel") : std::string("textnormCUser");
+                         });
+
+} // namespace
+} // namespace tamsel::cli

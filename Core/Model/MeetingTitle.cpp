@@ -1,6 +1,7 @@
 #include "Core/Model/MeetingTitle.h"
 
-#include "Core/Model/Trimming.h"
+#include "Platform/Text/Trimming.h"
+#include "Platform/Text/Utf8.h"
 
 namespace tamsel {
 
@@ -10,7 +11,7 @@ std::optional<std::string> MeetingTitle::applying(const std::optional<std::strin
     if (calendarEventID || currentTitle != untitled || !proposedTitle) {
         return std::nullopt;
     }
-    std::string trimmed = trimmingWhitespaceAndNewlines(*proposedTitle);
+    std::string trimmed = platform::repairedUtf8(platform::trimmingWhitespace(*proposedTitle));
     if (trimmed.empty() || trimmed == currentTitle) {
         return std::nullopt;
     }

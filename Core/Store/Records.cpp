@@ -4,8 +4,8 @@
 
 #include "Core/Model/DecodingError.h"
 #include "Core/Model/JSONFields.h"
-#include "Core/Model/Trimming.h"
 #include "Platform/Foundation/FileURL.h"
+#include "Platform/Text/Trimming.h"
 
 namespace tamsel {
 
@@ -162,7 +162,7 @@ void Records::attachMeeting(const platform::UUID& meetingID, std::string_view ev
     }
     database.execute("DELETE FROM event_notes WHERE event_id = ?", {eventID});
     std::string notes = eventNotes->text("notes");
-    if (trimmingWhitespaceAndNewlines(notes).empty()) {
+    if (platform::trimmingWhitespace(notes).empty()) {
         return;
     }
     auto current =

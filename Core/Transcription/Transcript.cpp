@@ -7,10 +7,10 @@
 
 #include "Core/Dictation/Fillers.h"
 #include "Core/Model/TimeLabel.h"
-#include "Core/Model/Trimming.h"
 #include "Core/Model/Vocabulary.h"
 #include "Platform/Text/DateFormatter.h"
 #include "Platform/Text/SpellChecker.h"
+#include "Platform/Text/Trimming.h"
 
 namespace tamsel {
 
@@ -276,7 +276,7 @@ std::string Transcript::markdown(const Meeting& meeting, const std::vector<Segme
     for (const std::string& header : headers) {
         text += header + "\n";
     }
-    if (notes && !trimmingWhitespaceAndNewlines(*notes).empty()) {
+    if (notes && !platform::trimmingWhitespace(*notes).empty()) {
         text += "\n## Notes\n" + *notes + "\n";
     }
     text += "\n## Transcript\n";

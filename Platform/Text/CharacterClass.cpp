@@ -34,13 +34,22 @@ bool isDigit(char32_t codePoint) {
 
 bool isWhitespace(char32_t codePoint) {
     // Most text is ASCII; answer it without a call into ICU.
-    if (codePoint < 0x80)
+    if (codePoint < 0x80) {
         return codePoint == U' ' || (codePoint >= U'\t' && codePoint <= U'\r');
+    }
     return isCodePoint(codePoint) && u_isUWhiteSpace(asUChar32(codePoint));
 }
 
 bool isPunctuation(char32_t codePoint) {
     return inCategories(codePoint, U_GC_P_MASK);
+}
+
+bool isSymbol(char32_t codePoint) {
+    return inCategories(codePoint, U_GC_S_MASK);
+}
+
+bool isSpaceSeparator(char32_t codePoint) {
+    return inCategories(codePoint, U_GC_ZS_MASK);
 }
 
 bool isAlphanumeric(char32_t codePoint) {

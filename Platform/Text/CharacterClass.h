@@ -13,6 +13,10 @@ bool isDigit(char32_t codePoint);
 bool isWhitespace(char32_t codePoint);
 // General category P (connector, dash, open, close, initial, final, other).
 bool isPunctuation(char32_t codePoint);
+// General category S (math, currency, modifier, other).
+bool isSymbol(char32_t codePoint);
+// General category Zs: U+0020, U+00A0, U+1680, U+2000-U+200A, U+202F, U+205F and U+3000.
+bool isSpaceSeparator(char32_t codePoint);
 // Letters, marks and numbers (general categories L, M and N): the alphanumerics that
 // vocabulary and word matching are defined by, wider than letters and digits.
 bool isAlphanumeric(char32_t codePoint);

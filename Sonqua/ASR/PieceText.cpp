@@ -1,6 +1,8 @@
 #include "Sonqua/ASR/PieceText.h"
 
+#include "Platform/Text/CharacterClass.h"
 #include "Platform/Text/Graphemes.h"
+#include "Platform/Text/Utf8.h"
 #include "Sonqua/Shared/ASRConstants.h"
 
 namespace sonqua::PieceText {
@@ -9,25 +11,15 @@ namespace {
 
 constexpr std::string_view mark = ASRConstants::sentencePieceWordBoundary;
 
-// Length in bytes of the space separator or tab that `text` starts with, or 0. The Zs set is
-// U+0020, U+00A0, U+1680, U+2000-U+200A, U+202F, U+205F and U+3000.
+// Length in bytes of the space separator (Zs) or tab that `text` starts with, or 0.
 std::size_t leadingSpaceLength(std::string_view text) {
-    if (text.empty())
+    if (text.empty()) {
         return 0;
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    if (byte(0) == 0x20 || byte(0) == 0x09)
-        return 1;
-    if (text.size() >= 2 && byte(0) == 0xC2 && byte(1) == 0xA0)
-        return 2;
-    if (text.size() < 3)
-        return 0;
-    const char32_t codePoint =
-        (char32_t(byte(0) & 0x0F) << 12) | (char32_t(byte(1) & 0x3F) << 6) | char32_t(byte(2) & 0x3F);
-    if ((byte(0) & 0xF0) != 0xE0 || (byte(1) & 0xC0) != 0x80 || (byte(2) & 0xC0) != 0x80)
-        return 0;
-    const bool separator = codePoint == 0x1680 || (codePoint >= 0x2000 && codePoint <= 0x200A) ||
-                           codePoint == 0x202F || codePoint == 0x205F || codePoint == 0x3000;
-    return separator ? 3 : 0;
+    }
+    const platform::DecodedCodePoint decoded = platform::decodeUtf8(text);
+    const bool space =
+        decoded.wellFormed && (decoded.value == U'\t' || platform::isSpaceSeparator(decoded.value));
+    return space ? decoded.length : 0;
 }
 
 // Length in bytes of the space separator or tab that `text` ends with, or 0.

@@ -11,8 +11,9 @@
 
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/FileContents.h"
+#include "Platform/Text/Trimming.h"
+#include "Platform/Text/Utf8.h"
 #include "Sonqua/Shared/AppLogger.h"
-#include "Sonqua/Shared/Hub/HubText.h"
 #include "Sonqua/Vocabulary/CustomVocabularyConfig.h"
 #include "Sonqua/Vocabulary/VocabularyTermSanitizer.h"
 
@@ -75,18 +76,18 @@ std::vector<std::string_view> vocabularyLines(std::string_view text) {
 // "term" or "term: alias, alias"; nothing for a blank line, a comment or a term that sanitizes
 // to nothing.
 std::optional<CustomVocabularyTerm> simpleFormatTerm(std::string_view line) {
-    const std::string_view trimmed = HubText::trimmed(line);
+    const std::string_view trimmed = platform::trimmingWhitespace(line);
     if (trimmed.empty() || trimmed.starts_with('#')) {
         return std::nullopt;
     }
     std::string_view termText = trimmed;
     std::vector<std::string> aliases;
     if (const std::size_t colon = trimmed.find(':'); colon != std::string_view::npos) {
-        termText = HubText::trimmed(trimmed.substr(0, colon));
+        termText = platform::trimmingWhitespace(trimmed.substr(0, colon));
         std::string_view aliasList = trimmed.substr(colon + 1);
         for (std::size_t comma = 0; comma != std::string_view::npos;) {
             comma = aliasList.find(',');
-            const std::string_view alias = HubText::trimmed(aliasList.substr(0, comma));
+            const std::string_view alias = platform::trimmingWhitespace(aliasList.substr(0, comma));
             if (!alias.empty()) {
                 aliases.emplace_back(alias);
             }
@@ -140,7 +141,7 @@ CustomVocabularyContext CustomVocabularyContext::load(const std::filesystem::pat
 
 CustomVocabularyContext CustomVocabularyContext::loadFromSimpleFormat(const std::filesystem::path& file) {
     const std::string bytes = platform::readFileContents(file);
-    if (!HubText::isWellFormedUTF8(bytes)) {
+    if (!platform::isValidUtf8(bytes)) {
         throw platform::FileError(fmt::format("cannot read {}: the file is not UTF-8 text", file.string()));
     }
     std::string_view text = bytes;

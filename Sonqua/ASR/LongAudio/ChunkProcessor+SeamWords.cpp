@@ -4,8 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include <unicode/uchar.h>
-
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/CharacterClass.h"
 #include "Platform/Text/Utf8.h"
@@ -21,11 +19,6 @@ constexpr std::string_view wordMark = ASRConstants::sentencePieceWordBoundary;
 
 bool startsWord(std::string_view piece) {
     return piece.starts_with(wordMark) || piece.starts_with(' ');
-}
-
-// General categories Sm, Sc, Sk and So.
-bool isSymbol(char32_t codePoint) {
-    return codePoint <= 0x10FFFF && (U_GET_GC_MASK(static_cast<UChar32>(codePoint)) & U_GC_S_MASK) != 0;
 }
 
 // Length in bytes of the well-formed scalar `text` starts (or, backwards, ends) with, and its value;
@@ -129,8 +122,9 @@ std::vector<DecodedToken> ChunkProcessor::collapseSeamWordDuplicates(const std::
 
 bool ChunkProcessor::isSpliceSafePiece(std::string_view piece) {
     const auto scalars = platform::codePoints(piece);
-    return std::all_of(scalars.begin(), scalars.end(),
-                       [](char32_t scalar) { return platform::isPunctuation(scalar) || isSymbol(scalar); });
+    return std::all_of(scalars.begin(), scalars.end(), [](char32_t scalar) {
+        return platform::isPunctuation(scalar) || platform::isSymbol(scalar);
+    });
 }
 
 std::optional<ChunkProcessor::TokenIdSet> ChunkProcessor::spliceSafeTokenIds(const Vocabulary& vocabulary) {

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <string_view>
 
-#include <unicode/uchar.h>
-
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/CharacterClass.h"
 #include "Platform/Text/Utf8.h"
@@ -31,8 +29,7 @@ bool isBoundaryJoiner(std::string_view piece) {
 
 // Unicode space separators (Zs) and the tab.
 bool isSpaceOrTab(char32_t scalar) {
-    return scalar == U'\t' ||
-           (scalar <= 0x10FFFF && u_charType(static_cast<UChar32>(scalar)) == U_SPACE_SEPARATOR);
+    return scalar == U'\t' || platform::isSpaceSeparator(scalar);
 }
 
 bool isContinuation(std::span<const std::string> pieces, std::size_t index) {

@@ -8,13 +8,13 @@
 #include "Platform/Foundation/UUID.h"
 #include "Platform/Net/FileHandle.h"
 #include "Platform/Text/CaseMapping.h"
+#include "Platform/Text/Trimming.h"
 #include "Sonqua/Shared/Download/DownloadError.h"
 #include "Sonqua/Shared/Download/HTTPStatusError.h"
 #include "Sonqua/Shared/Download/ModelRegistry.h"
 #include "Sonqua/Shared/Download/RetryPolicy.h"
 #include "Sonqua/Shared/Hub/HFClient.h"
 #include "Sonqua/Shared/Hub/HubFiles.h"
-#include "Sonqua/Shared/Hub/HubText.h"
 #include "Sonqua/Shared/Hub/ModelCache.h"
 #include "Sonqua/Shared/Hub/StreamingDownloadDelegate.h"
 
@@ -146,7 +146,8 @@ fs::path FileDownloader::attempt(const platform::HTTPRequest& original, std::str
             clearPartialDownload(partial);
     } else if (size < 1) {
         // Nothing to resume.
-    } else if (const std::string validator(HubText::trimmed(*storedValidator)); validator.empty()) {
+    } else if (const std::string validator(platform::trimmingWhitespace(*storedValidator));
+               validator.empty()) {
         clearPartialDownload(partial);
     } else if (expectedSize < 1 || size < expectedSize) {
         request.headers.set("Range", fmt::format("bytes={}-", size));

@@ -11,9 +11,10 @@
 #include "Platform/Text/Ascii.h"
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/Graphemes.h"
+#include "Platform/Text/Trimming.h"
+#include "Platform/Text/Utf8.h"
 #include "Sonqua/Shared/Download/DownloadError.h"
 #include "Sonqua/Shared/Download/ModelRegistry.h"
-#include "Sonqua/Shared/Hub/HubText.h"
 
 namespace sonqua {
 
@@ -153,19 +154,19 @@ std::optional<double> HFClient::retryAfter(const platform::HTTPResponse& respons
 }
 
 bool HFClient::looksLikeHTML(std::string_view bytes) {
-    const std::string text = platform::lowercased(HubText::repairedUTF8(firstBytes(bytes)));
-    const std::string_view start = HubText::trimmed(text);
+    const std::string text = platform::lowercased(platform::repairedUtf8(firstBytes(bytes)));
+    const std::string_view start = platform::trimmingWhitespace(text);
     return start.starts_with("<!doctype html") || start.starts_with("<html") || start.starts_with("<?xml");
 }
 
 void HFClient::validateJSONResponse(std::string_view bytes, std::string_view path) {
     const std::string_view head = firstBytes(bytes);
-    if (!HubText::isWellFormedUTF8(head)) {
+    if (!platform::isValidUtf8(head)) {
         if (looksLikeHTML(bytes))
             throw DownloadError::htmlErrorResponse(std::string(path), "");
         return;
     }
-    const std::string_view text = HubText::trimmed(head);
+    const std::string_view text = platform::trimmingWhitespace(head);
     if (!text.starts_with('<'))
         return;
     std::string snippet;

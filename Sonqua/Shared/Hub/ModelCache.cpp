@@ -8,9 +8,10 @@
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/ML/ModelManifest.h"
+#include "Platform/Text/Trimming.h"
+#include "Platform/Text/Utf8.h"
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Shared/Hub/HubFiles.h"
-#include "Sonqua/Shared/Hub/HubText.h"
 #include "Sonqua/Shared/Hub/ModelFileError.h"
 
 namespace sonqua {
@@ -48,7 +49,7 @@ bool ModelCache::isCurrent(const fs::path& dir, std::string_view revision) {
     const auto marker = HubFiles::read(dir / revisionMarkerName);
     if (!marker)
         return revision == "main";
-    return HubText::isWellFormedUTF8(*marker) && HubText::trimmed(*marker) == revision;
+    return platform::isValidUtf8(*marker) && platform::trimmingWhitespace(*marker) == revision;
 }
 
 std::vector<std::string> ModelCache::missingModels(const fs::path& dir, const std::set<std::string>& models) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "Platform/Text/Trimming.h"
 #include "textnorm/src/fst/Permute.h"
 #include "textnorm/src/fst/PunctuationSpacing.h"
 #include "textnorm/src/fst/TagParser.h"
@@ -45,7 +46,7 @@ std::string normalize(const Grammar& classify, const Grammar& verbalize, const G
         }
         joined += verbalizeToken(verbalize, tokens[index]);
     }
-    std::string spoken(trimWhitespace(collapseSpaces(joined)));
+    std::string spoken(platform::trimmingWhitespace(collapseSpaces(joined)));
 
     if (post != nullptr) {
         if (std::optional<std::string> processed = engine::apply(*post, spoken)) {

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/Text/Trimming.h"
 #include "textnorm/src/itn/SpokenText.h"
 
 namespace textnorm::custom_rules {
@@ -67,7 +68,7 @@ std::size_t rule_count() {
 
 std::optional<std::string> parse(std::string_view span) {
     const std::string lowered = itn::lower(span);
-    const std::string_view key = trimWhitespace(lowered);
+    const std::string_view key = platform::trimmingWhitespace(lowered);
     RuleList& list = CUSTOM_RULES();
     std::shared_lock guard(list.lock);
     for (const Rule& rule : list.rules) {

@@ -1,5 +1,6 @@
 #include "textnorm/src/itn/Pretokenizer.h"
 
+#include "Platform/Text/Trimming.h"
 #include "textnorm/src/itn/SpokenText.h"
 
 namespace textnorm {
@@ -117,7 +118,7 @@ void push_detokenized(std::string& output, std::string_view prefix, std::string_
 }
 
 std::string rewrite_spans(std::string_view text, std::size_t max_span, const SpanRewriter& rewrite) {
-    const std::string_view trimmed = trimWhitespace(text);
+    const std::string_view trimmed = platform::trimmingWhitespace(text);
     if (trimmed.empty()) {
         return {};
     }
@@ -157,7 +158,7 @@ std::string rewrite_spans(std::string_view text, std::size_t max_span, const Spa
             if (!written) {
                 continue;
             }
-            const std::string_view trimmedOutput = trimWhitespace(*written);
+            const std::string_view trimmedOutput = platform::trimmingWhitespace(*written);
             if (trimmedOutput.empty() || trimmedOutput == candidateSpan) {
                 continue;
             }

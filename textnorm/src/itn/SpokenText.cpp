@@ -2,7 +2,7 @@
 
 #include "Platform/Text/Ascii.h"
 #include "Platform/Text/CaseMapping.h"
-#include "textnorm/src/text/Utf8.h"
+#include "Platform/Text/Utf8.h"
 
 namespace textnorm::itn {
 
@@ -60,7 +60,7 @@ std::string_view typed_slice(std::string_view typed, std::string_view lowered, s
 }
 
 bool is_one_code_point(std::string_view text) {
-    return !text.empty() && decodeUtf8(text).length == text.size();
+    return !text.empty() && platform::decodeUtf8(text).length == text.size();
 }
 
 } // namespace textnorm::itn

@@ -8,13 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "Platform/Text/Utf8.h"
 #include "textnorm/include/textnorm.h"
 #include "textnorm/src/Fatal.h"
 #include "textnorm/src/custom_rules/CustomRules.h"
 #include "textnorm/src/fst/Languages.h"
 #include "textnorm/src/lib/Pipelines.h"
 #include "textnorm/src/tn/WrittenToSpoken.h"
-#include "textnorm/src/text/Utf8.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ std::optional<std::string_view> utf8Argument(const char* text) {
         return std::nullopt;
     }
     const std::string_view view(text);
-    if (!textnorm::isValidUtf8(view)) {
+    if (!platform::isValidUtf8(view)) {
         return std::nullopt;
     }
     return view;

@@ -1,9 +1,8 @@
 #include "textnorm/src/text/Whitespace.h"
 
-#include <algorithm>
 
 #include "Platform/Text/CharacterClass.h"
-#include "textnorm/src/text/Utf8.h"
+#include "Platform/Text/Utf8.h"
 
 namespace textnorm {
 
@@ -18,25 +17,13 @@ template <typename Visit> void forEachCodePoint(std::string_view text, Visit vis
             ++offset;
             continue;
         }
-        const DecodedCodePoint decoded = decodeUtf8(text.substr(offset));
+        const platform::DecodedCodePoint decoded = platform::decodeUtf8(text.substr(offset));
         visit(offset, decoded.length, platform::isWhitespace(decoded.value));
         offset += decoded.length;
     }
 }
 
 } // namespace
-
-std::string_view trimWhitespace(std::string_view text) {
-    std::size_t begin = text.size();
-    std::size_t end = 0;
-    forEachCodePoint(text, [&](std::size_t start, std::size_t length, bool whitespace) {
-        if (!whitespace) {
-            begin = std::min(begin, start);
-            end = start + length;
-        }
-    });
-    return begin < end ? text.substr(begin, end - begin) : std::string_view();
-}
 
 std::vector<std::string_view> splitAtWhitespace(std::string_view text) {
     std::vector<std::string_view> pieces;

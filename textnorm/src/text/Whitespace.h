@@ -7,9 +7,7 @@
 namespace textnorm {
 
 // White space here is the Unicode White_Space set (tabs, line breaks, U+00A0, U+3000, ...);
-// "spaces" are U+0020 only.
-
-std::string_view trimWhitespace(std::string_view text);
+// "spaces" are U+0020 only. Trimming is platform::trimmingWhitespace.
 
 // The pieces between runs of white space, without empty pieces.
 std::vector<std::string_view> splitAtWhitespace(std::string_view text);

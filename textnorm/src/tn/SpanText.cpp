@@ -3,7 +3,8 @@
 #include <limits>
 
 #include "Platform/Text/CharacterClass.h"
-#include "textnorm/src/text/Utf8.h"
+#include "Platform/Text/Trimming.h"
+#include "Platform/Text/Utf8.h"
 #include "textnorm/src/text/Whitespace.h"
 
 namespace textnorm::tn {
@@ -23,7 +24,7 @@ bool is_visible_ascii(char c) {
 } // namespace
 
 CodePointAt decode_at(std::string_view text, std::size_t index) {
-    const DecodedCodePoint decoded = decodeUtf8(text.substr(index));
+    const platform::DecodedCodePoint decoded = platform::decodeUtf8(text.substr(index));
     return {decoded.value, decoded.length};
 }
 
@@ -31,7 +32,7 @@ std::string_view trim(std::string_view text) {
     if (!text.empty() && is_visible_ascii(text.front()) && is_visible_ascii(text.back())) {
         return text;
     }
-    return trimWhitespace(text);
+    return platform::trimmingWhitespace(text);
 }
 
 std::string_view trim_start(std::string_view text) {

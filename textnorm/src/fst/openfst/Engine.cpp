@@ -4,10 +4,10 @@
 #include <fst/connect.h>
 #include <fst/rmepsilon.h>
 
+#include "Platform/Text/Utf8.h"
 #include "textnorm/src/fst/openfst/BestPath.h"
 #include "textnorm/src/fst/openfst/Machine.h"
 #include "textnorm/src/fst/openfst/OpenFstErrors.h"
-#include "textnorm/src/text/Utf8.h"
 
 namespace textnorm::fst::engine {
 
@@ -63,7 +63,7 @@ std::optional<std::string> apply(const Grammar& grammar, std::string_view text) 
     if (!bytes || bytes->empty()) {
         return std::nullopt;
     }
-    return toValidUtf8(*bytes);
+    return platform::repairedUtf8(*bytes);
 }
 
 } // namespace textnorm::fst::engine

@@ -1,8 +1,9 @@
 #include "textnorm/src/itn/en/Cardinal.h"
 
 #include "Platform/Text/CharacterClass.h"
+#include "Platform/Text/Trimming.h"
+#include "Platform/Text/Utf8.h"
 #include "textnorm/src/itn/SpokenText.h"
-#include "textnorm/src/text/Utf8.h"
 
 namespace textnorm::itn::en::cardinal {
 
@@ -190,14 +191,14 @@ std::optional<int128> words_to_number_aviation(std::string_view text) {
 }
 
 std::optional<std::string> parse_with_reading(std::string_view span, Reader reader) {
-    const std::string_view trimmed = trimWhitespace(span);
+    const std::string_view trimmed = platform::trimmingWhitespace(span);
     const std::string lowered = lower(trimmed);
     if (lowered == "zero") {
         return std::string(trimmed);
     }
     // A capitalised «Twelve» is more likely a name or a title than a number.
     if (lowered == "twelve" && trimmed.find(' ') == std::string_view::npos) {
-        const DecodedCodePoint first = decodeUtf8(trimmed);
+        const platform::DecodedCodePoint first = platform::decodeUtf8(trimmed);
         if (platform::isUppercase(first.value) && platform::isLetter(first.value)) {
             return std::string(trimmed);
         }

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/Text/Trimming.h"
 #include "textnorm/src/itn/SpokenText.h"
 #include "textnorm/src/itn/en/Cardinal.h"
 #include "textnorm/src/itn/en/NumberWords.h"
@@ -157,7 +158,7 @@ std::optional<std::string> decade(const Spoken& spoken) {
             continue;
         }
         const std::string_view before =
-            trimWhitespace(spoken.text.substr(0, spoken.text.size() - word.size()));
+            platform::trimmingWhitespace(spoken.text.substr(0, spoken.text.size() - word.size()));
         if (before.empty()) {
             return to_decimal(value) + "s";
         }
@@ -285,12 +286,12 @@ std::optional<std::int64_t> parse_year_number(std::string_view text) {
         return std::nullopt;
     }
     if (text.starts_with("two thousand")) {
-        const std::string_view rest =
-            trimWhitespace(strip_prefix_repeats(trimWhitespace(text.substr(12)), "and "));
+        const std::string_view rest = platform::trimmingWhitespace(
+            strip_prefix_repeats(platform::trimmingWhitespace(text.substr(12)), "and "));
         return rest.empty() ? 2000 : plus(2000, cardinal::words_to_int64(rest));
     }
     if (text.starts_with("one thousand")) {
-        const std::string_view rest = trimWhitespace(text.substr(12));
+        const std::string_view rest = platform::trimmingWhitespace(text.substr(12));
         return rest.empty() ? 1000 : plus(1000, cardinal::words_to_int64(rest));
     }
     if (words.size() == 1) {
@@ -316,7 +317,7 @@ std::optional<std::int64_t> parse_year_number(std::string_view text) {
 
 std::optional<std::string> parse(std::string_view span) {
     Spoken spoken;
-    spoken.typed = trimWhitespace(span);
+    spoken.typed = platform::trimmingWhitespace(span);
     const std::string lowered = lower(spoken.typed);
     spoken.text = lowered;
     spoken.words = splitAtWhitespace(spoken.text);

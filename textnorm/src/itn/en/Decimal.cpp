@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "Platform/Text/Trimming.h"
 #include "textnorm/src/itn/SpokenText.h"
 #include "textnorm/src/itn/en/Cardinal.h"
 #include "textnorm/src/itn/en/NumberWords.h"
@@ -54,7 +55,7 @@ std::optional<std::string> parse_point_decimal(std::string_view text) {
 }
 
 std::optional<std::string> parse(std::string_view span) {
-    const std::string_view trimmed = trimWhitespace(span);
+    const std::string_view trimmed = platform::trimmingWhitespace(span);
     const std::string lowered = lower(trimmed);
     for (std::string_view ending : SCALE_ENDINGS) {
         // The ending need not be a word of its own: «fivemillion» reads too.
@@ -62,7 +63,8 @@ std::optional<std::string> parse(std::string_view span) {
             continue;
         }
         const std::size_t at = lowered.size() - ending.size();
-        const std::string_view numberWords = trimWhitespace(std::string_view(lowered).substr(0, at));
+        const std::string_view numberWords =
+            platform::trimmingWhitespace(std::string_view(lowered).substr(0, at));
         const std::string_view scale = typed_slice(trimmed, lowered, at, ending.size());
         const auto number = numberWords.find(" point ") != std::string_view::npos
                                 ? parse_point_decimal(numberWords)

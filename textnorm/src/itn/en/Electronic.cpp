@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "Platform/Text/Trimming.h"
 #include "textnorm/src/itn/SpokenText.h"
 #include "textnorm/src/itn/en/NumberWords.h"
 
@@ -150,7 +151,7 @@ std::string parse_domain_part_with_case(std::string_view text) {
 }
 
 std::optional<std::string> parse(std::string_view span) {
-    const std::string_view typed = trimWhitespace(span);
+    const std::string_view typed = platform::trimmingWhitespace(span);
     const std::string lowered = lower(typed);
     const std::vector<std::string_view> words = splitAtWhitespace(typed);
     // Lower-casing keeps the words apart, so a word count in the lower-case text is one

@@ -1,5 +1,6 @@
 #include "textnorm/src/itn/en/Measure.h"
 
+#include "Platform/Text/Trimming.h"
 #include "textnorm/src/itn/SpokenText.h"
 #include "textnorm/src/itn/en/Cardinal.h"
 #include "textnorm/src/itn/en/Decimal.h"
@@ -14,7 +15,7 @@ constexpr std::string_view MILES_PER_HOUR = " miles per hour";
 constexpr std::string_view KILOGRAMS_FORCE_PER_SQUARE_CENTIMETER = " kilograms force per square centimeter";
 
 std::optional<std::string> read_number(std::string_view words) {
-    words = trimWhitespace(words);
+    words = platform::trimmingWhitespace(words);
     if (words.find(" point ") != std::string_view::npos || words.starts_with("point ")) {
         return decimal::parse(words);
     }
@@ -127,7 +128,7 @@ std::optional<std::pair<std::string, std::string>> parse_number_and_unit(std::st
 
 std::optional<std::string> parse(std::string_view span) {
     const std::string lowered = lower(span);
-    const std::string_view text = trimWhitespace(lowered);
+    const std::string_view text = platform::trimmingWhitespace(lowered);
     // A special form that does not read leaves the text to the generic reading, which
     // also understands a leading "minus" («minus five miles per hour»).
     if (auto written = special_forms(text)) {

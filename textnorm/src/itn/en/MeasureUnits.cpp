@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "Platform/Text/Trimming.h"
 #include "textnorm/src/itn/SpokenText.h"
 
 namespace textnorm::itn::en::measure {
@@ -124,7 +125,7 @@ std::span<const UnitMapping> get_unit_mappings() {
 }
 
 std::optional<std::string_view> get_unit_symbol(std::string_view unit) {
-    unit = trimWhitespace(unit);
+    unit = platform::trimmingWhitespace(unit);
     for (const UnitMapping& row : UNITS) {
         const std::string_view key = row.spoken.substr(1);
         if (unit == key || unit == strip_suffix_repeats(key, "s")) {

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "Platform/Text/Trimming.h"
 #include "textnorm/src/itn/SpokenText.h"
 #include "textnorm/src/itn/en/Cardinal.h"
 #include "textnorm/src/itn/en/NumberWords.h"
@@ -232,7 +233,7 @@ std::optional<std::int64_t> parse_money_number(std::string_view words) {
 }
 
 std::optional<std::string> parse(std::string_view span) {
-    const std::string_view typed = trimWhitespace(span);
+    const std::string_view typed = platform::trimmingWhitespace(span);
     const std::string lowered = lower(typed);
     if (lowered == "one dollars") {
         return std::nullopt;

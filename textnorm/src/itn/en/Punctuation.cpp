@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "Platform/Text/Trimming.h"
 #include "textnorm/src/itn/SpokenText.h"
 
 namespace textnorm::itn::en::punctuation {
@@ -54,7 +55,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 38> PUNCTUAT
 
 std::optional<std::string> parse(std::string_view span) {
     const std::string lowered = lower(span);
-    const std::string_view trimmed = trimWhitespace(lowered);
+    const std::string_view trimmed = platform::trimmingWhitespace(lowered);
     for (const auto& [spoken, symbol] : PUNCTUATION) {
         if (trimmed == spoken) {
             return std::string(symbol);

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <optional>
 
+#include "Platform/Text/Trimming.h"
 #include "textnorm/src/itn/CustomRules.h"
 #include "textnorm/src/itn/Pretokenizer.h"
 #include "textnorm/src/itn/SpokenText.h"
@@ -73,7 +74,7 @@ std::optional<std::string> sentence_reading(std::string_view span, std::size_t w
                                      span)) {
         return written;
     }
-    if (!(keep_second && words == 1 && is_lone_second(trimWhitespace(span)))) {
+    if (!(keep_second && words == 1 && is_lone_second(platform::trimmingWhitespace(span)))) {
         if (auto written = en::ordinal::parse(span)) {
             return written;
         }
@@ -88,7 +89,7 @@ std::optional<std::string> sentence_reading(std::string_view span, std::size_t w
 } // namespace
 
 std::string normalize_inner(std::string_view text, bool keep_second) {
-    const std::string_view span = trimWhitespace(text);
+    const std::string_view span = platform::trimmingWhitespace(text);
     if (auto written = first_reading({custom_rules::parse, en::whitelist::parse, en::punctuation::parse,
                                       en::word::parse, en::time::parse, en::date::parse, en::money::parse,
                                       en::measure::parse, en::decimal::parse, en::telephone::parse,

@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "Platform/Text/Trimming.h"
 #include "textnorm/src/itn/SpokenText.h"
 #include "textnorm/src/itn/en/Cardinal.h"
 #include "textnorm/src/itn/en/NumberWords.h"
@@ -127,7 +128,7 @@ std::optional<std::string> dotted(std::string_view lowered) {
 // «my SSN is one two three ...» gives my SSN is 123-45-6789.
 std::optional<std::string> social_security_number(std::string_view typed, std::string_view lowered) {
     const std::size_t at = lowered.find("ssn");
-    std::string_view rest = trimWhitespace(lowered.substr(at + 3));
+    std::string_view rest = platform::trimmingWhitespace(lowered.substr(at + 3));
     if (rest.starts_with("is ")) {
         rest.remove_prefix(3);
     }
@@ -136,7 +137,7 @@ std::optional<std::string> social_security_number(std::string_view typed, std::s
         return std::nullopt;
     }
     const std::string_view d = *digits;
-    const std::string_view before = trimWhitespace(lowered.substr(0, at));
+    const std::string_view before = platform::trimmingWhitespace(lowered.substr(0, at));
     std::string written;
     if (!before.empty()) {
         written = std::string(before) + " ";
@@ -374,7 +375,7 @@ std::optional<std::string> parse_phone_number(std::string_view text) {
 }
 
 std::optional<std::string> parse(std::string_view span) {
-    const std::string_view typed = trimWhitespace(span);
+    const std::string_view typed = platform::trimmingWhitespace(span);
     const std::string lowered = lower(typed);
     // Commas and "point" belong to lists and decimal numbers.
     if (lowered.find(',') != std::string::npos || lowered.find(" point ") != std::string::npos) {

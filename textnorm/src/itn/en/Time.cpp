@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/Text/Trimming.h"
 #include "textnorm/src/itn/SpokenText.h"
 #include "textnorm/src/itn/en/Cardinal.h"
 #include "textnorm/src/itn/en/NumberWords.h"
@@ -55,7 +56,7 @@ struct Spoken {
     // typed_slice checks every stretch it copies, so a typed text that no longer lines
     // up with the lower-case one (lower-casing changed a length) is harmless.
     void cut_end(std::size_t length) {
-        text = trimWhitespace(text.substr(0, text.size() - length));
+        text = platform::trimmingWhitespace(text.substr(0, text.size() - length));
         typed = typed.substr(0, std::min(typed.size(), text.size()));
     }
 };
@@ -222,7 +223,7 @@ std::string format_time(std::int64_t hour, std::int64_t minute, std::string_view
 }
 
 std::optional<std::string> parse(std::string_view span) {
-    const std::string_view typedInput = trimWhitespace(span);
+    const std::string_view typedInput = platform::trimmingWhitespace(span);
     const std::string lowered = lower(typedInput);
     Spoken spoken{typedInput, lowered};
 

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "Platform/Text/Trimming.h"
 #include "textnorm/src/itn/SpokenText.h"
 
 namespace textnorm::itn::en::whitelist {
@@ -48,7 +49,7 @@ std::size_t find_ignoring_case(std::string_view text, std::string_view phrase) {
 
 std::optional<std::string> parse(std::string_view span) {
     const std::string lowered = lower(span);
-    const std::string_view trimmed = trimWhitespace(lowered);
+    const std::string_view trimmed = platform::trimmingWhitespace(lowered);
     std::string current(span);
     bool changed = false;
     for (const Replacement& entry : REPLACEMENTS) {

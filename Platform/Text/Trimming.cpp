@@ -1,0 +1,24 @@
+#include "Platform/Text/Trimming.h"
+
+#include <algorithm>
+
+#include "Platform/Text/CharacterClass.h"
+#include "Platform/Text/Utf8.h"
+
+namespace platform {
+
+std::string_view trimmingWhitespace(std::string_view text) {
+    std::size_t begin = text.size();
+    std::size_t end = 0;
+    for (std::size_t offset = 0; offset < text.size();) {
+        const DecodedCodePoint decoded = decodeUtf8(text.substr(offset));
+        if (!isWhitespace(decoded.value)) {
+            begin = std::min(begin, offset);
+            end = offset + decoded.length;
+        }
+        offset += decoded.length;
+    }
+    return begin < end ? text.substr(begin, end - begin) : std::string_view();
+}
+
+} // namespace platform

@@ -1,6 +1,10 @@
 #include "Core/Model/Meeting.h"
 #include "Core/Model/MeetingTitle.h"
 
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace tamsel {
@@ -29,9 +33,15 @@ TEST(MeetingTitleTests, OnlyTheExactPlaceholderOfAnUnattachedMeetingTakesATrimme
 }
 
 TEST(MeetingStateTests, RawValuesAreExact) {
-    for (auto state : {Meeting::State::recording, Meeting::State::processing, Meeting::State::ready,
-                       Meeting::State::failed}) {
-        EXPECT_EQ(Meeting::State::fromRawValue(Meeting::State(state).rawValue()), Meeting::State(state));
+    const std::vector<std::pair<Meeting::State, std::string_view>> cases{
+        {Meeting::State::recording, "recording"},
+        {Meeting::State::processing, "processing"},
+        {Meeting::State::ready, "ready"},
+        {Meeting::State::failed, "failed"},
+    };
+    for (const auto& [state, raw] : cases) {
+        EXPECT_EQ(state.rawValue(), raw);
+        EXPECT_EQ(Meeting::State::fromRawValue(raw), state);
     }
     EXPECT_EQ(Meeting::State::fromRawValue("Ready"), std::nullopt);
     EXPECT_EQ(Segment::Channel::fromRawValue("You"), std::nullopt);

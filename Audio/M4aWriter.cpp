@@ -23,16 +23,6 @@ constexpr int sampleRate = 16000;
 constexpr std::int64_t bitRate = 32000;
 constexpr int ioBufferBytes = 64 * 1024;
 
-struct OutputContextDeleter {
-    void operator()(AVFormatContext* context) const {
-        if (context->pb != nullptr) {
-            av_freep(&context->pb->buffer);
-            avio_context_free(&context->pb);
-        }
-        avformat_free_context(context);
-    }
-};
-
 void check(int result, const char* step) {
     if (result < 0)
         throwFFmpegError(step, result);
@@ -41,6 +31,16 @@ void check(int result, const char* step) {
 } // namespace
 
 struct M4aWriter::State {
+    struct OutputContextDeleter {
+        void operator()(AVFormatContext* context) const {
+            if (context->pb != nullptr) {
+                av_freep(&context->pb->buffer);
+                avio_context_free(&context->pb);
+            }
+            avformat_free_context(context);
+        }
+    };
+
     std::optional<PosixFile> file;
     std::exception_ptr ioFailure; // the first failed file operation, reported instead of the library's code
     std::unique_ptr<AVFormatContext, OutputContextDeleter> output;

@@ -1,6 +1,6 @@
 #include "Audio/Permission.h"
 
-#include "Audio/RawValues.h"
+#include "Platform/Foundation/RawValues.h"
 
 #include <array>
 #include <utility>
@@ -17,11 +17,11 @@ constexpr std::array<std::pair<Permission::Case, std::string_view>, 3> rawValues
 } // namespace
 
 std::optional<Permission> Permission::fromRawValue(std::string_view rawValue) {
-    return raw_values::lookUp<Permission>(rawValues, rawValue);
+    return platform::raw_values::lookUp<Permission>(rawValues, rawValue);
 }
 
 std::string_view Permission::rawValue() const {
-    return raw_values::nameOf(rawValues, value_);
+    return platform::raw_values::nameOf(rawValues, value_);
 }
 
 } // namespace tamsel

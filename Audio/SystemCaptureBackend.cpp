@@ -1,6 +1,6 @@
 #include "Audio/SystemCaptureBackend.h"
 
-#include "Audio/RawValues.h"
+#include "Platform/Foundation/RawValues.h"
 
 #include <array>
 #include <utility>
@@ -17,11 +17,11 @@ constexpr std::array<std::pair<SystemCaptureBackend::Case, std::string_view>, 3>
 } // namespace
 
 std::optional<SystemCaptureBackend> SystemCaptureBackend::fromRawValue(std::string_view rawValue) {
-    return raw_values::lookUp<SystemCaptureBackend>(rawValues, rawValue);
+    return platform::raw_values::lookUp<SystemCaptureBackend>(rawValues, rawValue);
 }
 
 std::string_view SystemCaptureBackend::rawValue() const {
-    return raw_values::nameOf(rawValues, value_);
+    return platform::raw_values::nameOf(rawValues, value_);
 }
 
 } // namespace tamsel

@@ -5,9 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Audio/RawValues.h"
 #include "Core/Model/JSONFields.h"
 #include "Core/Model/TimeLabel.h"
+#include "Platform/Foundation/RawValues.h"
 
 namespace tamsel {
 
@@ -23,11 +23,11 @@ constexpr std::array<std::pair<ChatCitation::Source::Case, std::string_view>, 4>
 } // namespace
 
 std::optional<ChatCitation::Source> ChatCitation::Source::fromRawValue(std::string_view rawValue) {
-    return raw_values::lookUp<Source>(sourceNames, rawValue);
+    return platform::raw_values::lookUp<Source>(sourceNames, rawValue);
 }
 
 std::string_view ChatCitation::Source::rawValue() const {
-    return raw_values::nameOf(sourceNames, value_);
+    return platform::raw_values::nameOf(sourceNames, value_);
 }
 
 std::string ChatCitation::label() const {

@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Audio/RawValues.h"
 #include "Core/Model/JSONFields.h"
+#include "Platform/Foundation/RawValues.h"
 
 namespace tamsel {
 
@@ -22,11 +22,11 @@ constexpr std::array<std::pair<CleanupOutcome::Case, std::string_view>, 4> names
 } // namespace
 
 std::optional<CleanupOutcome> CleanupOutcome::fromRawValue(std::string_view rawValue) {
-    return raw_values::lookUp<CleanupOutcome>(names, rawValue);
+    return platform::raw_values::lookUp<CleanupOutcome>(names, rawValue);
 }
 
 std::string_view CleanupOutcome::rawValue() const {
-    return raw_values::nameOf(names, value_);
+    return platform::raw_values::nameOf(names, value_);
 }
 
 void to_json(nlohmann::ordered_json& json, CleanupOutcome outcome) {

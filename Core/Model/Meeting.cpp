@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Audio/RawValues.h"
 #include "Core/Model/JSONFields.h"
+#include "Platform/Foundation/RawValues.h"
 
 namespace tamsel {
 
@@ -22,11 +22,11 @@ constexpr std::array<std::pair<Meeting::State::Case, std::string_view>, 4> meeti
 } // namespace
 
 std::optional<Meeting::State> Meeting::State::fromRawValue(std::string_view rawValue) {
-    return raw_values::lookUp<State>(meetingStateNames, rawValue);
+    return platform::raw_values::lookUp<State>(meetingStateNames, rawValue);
 }
 
 std::string_view Meeting::State::rawValue() const {
-    return raw_values::nameOf(meetingStateNames, value_);
+    return platform::raw_values::nameOf(meetingStateNames, value_);
 }
 
 void to_json(nlohmann::ordered_json& json, Meeting::State state) {

@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Audio/RawValues.h"
 #include "Core/Model/JSONFields.h"
+#include "Platform/Foundation/RawValues.h"
 
 namespace tamsel {
 
@@ -26,19 +26,19 @@ constexpr std::array<std::pair<MeetingChat::State::Case, std::string_view>, 3> c
 } // namespace
 
 std::optional<MeetingChat::Kind> MeetingChat::Kind::fromRawValue(std::string_view rawValue) {
-    return raw_values::lookUp<Kind>(chatKindNames, rawValue);
+    return platform::raw_values::lookUp<Kind>(chatKindNames, rawValue);
 }
 
 std::string_view MeetingChat::Kind::rawValue() const {
-    return raw_values::nameOf(chatKindNames, value_);
+    return platform::raw_values::nameOf(chatKindNames, value_);
 }
 
 std::optional<MeetingChat::State> MeetingChat::State::fromRawValue(std::string_view rawValue) {
-    return raw_values::lookUp<State>(chatStateNames, rawValue);
+    return platform::raw_values::lookUp<State>(chatStateNames, rawValue);
 }
 
 std::string_view MeetingChat::State::rawValue() const {
-    return raw_values::nameOf(chatStateNames, value_);
+    return platform::raw_values::nameOf(chatStateNames, value_);
 }
 
 MeetingChat MeetingChat::make(const platform::UUID& meetingID, Kind kind, std::string question,

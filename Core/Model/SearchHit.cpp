@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "Audio/RawValues.h"
+#include "Platform/Foundation/RawValues.h"
 
 namespace tamsel {
 
@@ -17,11 +17,11 @@ constexpr std::array<std::pair<SearchHit::Kind::Case, std::string_view>, 2> hitK
 } // namespace
 
 std::optional<SearchHit::Kind> SearchHit::Kind::fromRawValue(std::string_view rawValue) {
-    return raw_values::lookUp<Kind>(hitKindNames, rawValue);
+    return platform::raw_values::lookUp<Kind>(hitKindNames, rawValue);
 }
 
 std::string_view SearchHit::Kind::rawValue() const {
-    return raw_values::nameOf(hitKindNames, value_);
+    return platform::raw_values::nameOf(hitKindNames, value_);
 }
 
 } // namespace tamsel

@@ -1,8 +1,9 @@
 #include "Sonqua/Shared/Language.h"
 
-#include <algorithm>
 #include <array>
 #include <utility>
+
+#include "Platform/Foundation/RawValues.h"
 
 namespace sonqua {
 
@@ -70,11 +71,7 @@ const LanguageEntry& entry(Language language) {
 } // namespace
 
 std::optional<Language> Language::fromRawValue(std::string_view rawValue) {
-    const auto found = std::ranges::find(languageEntries, rawValue, &LanguageEntry::rawValue);
-    if (found == languageEntries.end()) {
-        return std::nullopt;
-    }
-    return Language(found->value);
+    return platform::raw_values::lookUp<Language>(languageEntries, rawValue);
 }
 
 std::span<const Language> Language::allCases() {

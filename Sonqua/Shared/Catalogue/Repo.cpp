@@ -1,8 +1,9 @@
 #include "Sonqua/Shared/Catalogue/Repo.h"
 
-#include <algorithm>
 #include <array>
 #include <utility>
+
+#include "Platform/Foundation/RawValues.h"
 
 namespace sonqua {
 
@@ -182,10 +183,7 @@ const RepoEntry& entry(Repo repo) {
 } // namespace
 
 std::optional<Repo> Repo::fromRawValue(std::string_view rawValue) {
-    const auto found = std::ranges::find(repoEntries, rawValue, &RepoEntry::rawValue);
-    if (found == repoEntries.end())
-        return std::nullopt;
-    return Repo(found->value);
+    return platform::raw_values::lookUp<Repo>(repoEntries, rawValue);
 }
 
 std::span<const Repo> Repo::allCases() {

@@ -1,4 +1,4 @@
-// The recognizer facade on 60 s of synthetic speech: four 15 s windows, each one encoder pass
+// The recognizer facade on 60 s of synthetic speech: four 15 s recordingWindows, each one encoder pass
 // (preprocessor, encoder, greedy decoding) with its result values (text, confidence, token
 // timings), over zero-cost scripted models.
 #include <benchmark/benchmark.h>
@@ -10,14 +10,15 @@
 namespace sonqua {
 namespace {
 
-constexpr std::size_t windows = 4;
+constexpr std::size_t recordingWindows = 4;
 
 void BM_AsrManagerSixtySeconds(benchmark::State& state) {
     ScriptedBenchRecognizer recognizer;
     auto& manager = recognizer.manager;
 
-    // Speech cut into its four windows.
-    const std::vector<std::vector<float>> recording(windows, scriptedSpeech(windowSamples).samples());
+    // Speech cut into its four recordingWindows.
+    const std::vector<std::vector<float>> recording(recordingWindows,
+                                                    scriptedSpeech(windowSamples).samples());
 
     std::size_t characters = 0;
     for (auto _ : state) {

@@ -17,7 +17,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Failure = QueuedMicrophone::Failure;
-using Kind = QueuedMicrophoneFailure::Kind;
 using Operation = QueuedMicrophone::Operation;
 using QueueRun = QueuedMicrophone::Run;
 using Status = QueuedMicrophone::Status;

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "Platform/Foundation/Bundle.h"
+
 extern char** environ;
 
 namespace tamsel::cli::testing {
@@ -64,6 +66,10 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 }
 
 } // namespace
+
+std::filesystem::path builtProgram(const std::filesystem::path& relativePath) {
+    return (platform::executablePath().parent_path() / relativePath).lexically_normal();
+}
 
 ProcessResult runProcess(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
                          const std::map<std::string, std::optional<std::string>>& environment,

@@ -15,6 +15,9 @@ struct ProcessResult {
     int status = -1;
 };
 
+// A program of this build, from its path relative to the folder of the running test program.
+std::filesystem::path builtProgram(const std::filesystem::path& relativePath);
+
 // Runs `executable` with `arguments` and the current environment changed by
 // `environment` (an absent value unsets the variable), feeding it `input`, and
 // collects everything it writes.

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 using Channel = Segment::Channel;
 using testing::onMarch14;
 
-const fs::path executable = TAMSEL_EXECUTABLE;
+const fs::path executable = testing::builtProgram(TAMSEL_EXECUTABLE);
 const std::string developmentFolder = "com.tamselvoice.app.dev";
 
 struct Case {

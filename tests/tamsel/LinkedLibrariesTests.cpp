@@ -33,7 +33,7 @@ const std::regex appOnlyLibraries(R"(^(libpulse|libav|libsw|libsoxr|libX|libxcb|
 class LinkedLibrariesTests : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(LinkedLibrariesTests, LoadNoAudioMediaDesktopOrNetworkLibrary) {
-    const std::vector<std::string> libraries = loadedLibraries(GetParam());
+    const std::vector<std::string> libraries = loadedLibraries(testing::builtProgram(GetParam()).string());
     ASSERT_FALSE(libraries.empty());
     for (const std::string& library : libraries) {
         EXPECT_FALSE(std::regex_match(library, appOnlyLibraries)) << library;
@@ -42,8 +42,8 @@ TEST_P(LinkedLibrariesTests, LoadNoAudioMediaDesktopOrNetworkLibrary) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, LinkedLibrariesTests,
                          ::testing::Values(TAMSEL_EXECUTABLE, TEXTNORM_C_USER),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             return info.index == 0 ? std::string("tamsel") : std::string("textnormCUser");
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                             return param.index == 0 ? std::string("tamsel") : std::string("textnormCUser");
                          });
 
 } // namespace

@@ -25,13 +25,14 @@ const WordListSpellChecker& checker() {
     return instance;
 }
 
-struct Case {
+struct ReplacementCase {
     const char* text;
     const char* expected;
 };
 
-void expectRewrites(const std::vector<VocabularyEntry>& vocabulary, std::initializer_list<Case> cases) {
-    for (const Case& c : cases) {
+void expectRewrites(const std::vector<VocabularyEntry>& vocabulary,
+                    std::initializer_list<ReplacementCase> cases) {
+    for (const ReplacementCase& c : cases) {
         EXPECT_EQ(Vocabulary::apply(c.text, vocabulary, checker()), c.expected) << c.text;
     }
 }

@@ -8,7 +8,7 @@
 namespace tamsel {
 namespace {
 
-using State = MeetingChat::State;
+using ChatState = MeetingChat::State;
 
 // The store keeps times to the millisecond.
 platform::Date nowInMilliseconds() {
@@ -34,7 +34,7 @@ protected:
     }
 
     MeetingChat answered(MeetingChat chat, std::vector<ChatPassage> passages = {}) {
-        chat.state = State::answered;
+        chat.state = ChatState::answered;
         chat.answer = "Because [P1].";
         chat.passages = std::move(passages);
         store_.updateChat(chat);
@@ -98,7 +98,7 @@ TEST_F(StoreChatTests, OnlyOnePendingRequestPerMeetingAndARetryReplacesTheFailed
     EXPECT_EQ(thread(), std::vector<MeetingChat>{first});
 
     store_.failInterruptedChats();
-    first.state = State::failed;
+    first.state = ChatState::failed;
     EXPECT_EQ(thread(), std::vector<MeetingChat>{first});
 
     MeetingChat retry = request("first");
@@ -107,7 +107,7 @@ TEST_F(StoreChatTests, OnlyOnePendingRequestPerMeetingAndARetryReplacesTheFailed
 
     // A retry whose insert fails keeps the failed request.
     store_.failInterruptedChats();
-    retry.state = State::failed;
+    retry.state = ChatState::failed;
     MeetingChat blocker = request("blocker");
     store_.insertChat(blocker, std::nullopt);
     EXPECT_THROW(store_.insertChat(request("retry"), retry.id), DatabaseError);
@@ -122,12 +122,12 @@ TEST_F(StoreChatTests, OnlyAFailedRequestOfTheSameMeetingIsReplaced) {
     MeetingChat foreign = newChat(other.id, "elsewhere");
     store_.insertChat(foreign, std::nullopt);
     store_.failInterruptedChats();
-    foreign.state = State::failed;
+    foreign.state = ChatState::failed;
 
     MeetingChat next = request("next");
     store_.insertChat(next, done.id);
     store_.failInterruptedChats();
-    next.state = State::failed;
+    next.state = ChatState::failed;
     MeetingChat last = request("last");
     store_.insertChat(last, foreign.id);
     EXPECT_EQ(thread(), (std::vector<MeetingChat>{done, next, last}));

@@ -158,21 +158,25 @@ AudioMelSpectrogram::FlatResult AudioMelSpectrogram::computeFrames(std::span<con
     const float first = audio[0] - preemph_ * lastAudioSample;
     const std::int64_t signalLength = n + 2 * padding;
     const std::int64_t windowOffset = (nFFT_ - winLength_) / 2;
+    // Frames after this one start past the signal (an expected count may ask for them): they stay zero.
+    const std::int64_t lastFrameInSignal = signalLength / hopLength_;
     for (std::int64_t i = 0; i < frameCount; ++i) {
         std::fill(frame_.begin(), frame_.end(), std::complex<float>());
-        // Window position k covers s[start + k], which is a[start + k − padding] where that exists.
-        const std::int64_t start = i * hopLength_ + windowOffset;
-        const std::int64_t count = std::min<std::int64_t>(signalLength - start, winLength_);
-        const std::int64_t audioStart = start - padding;
-        const std::int64_t kBegin = std::max<std::int64_t>(0, -audioStart);
-        const std::int64_t kEnd = std::min(count, n - audioStart);
-        for (std::int64_t k = kBegin; k < kEnd; ++k) {
-            const auto q = static_cast<std::size_t>(audioStart + k);
-            const float emphasised = preemph_ == 0 ? audio[q]
-                                     : q == 0      ? first
-                                                   : audio[q] - preemph_ * audio[q - 1];
-            frame_[static_cast<std::size_t>(windowOffset + k)] =
-                emphasised * hannWindow_[static_cast<std::size_t>(k)];
+        if (i <= lastFrameInSignal) {
+            // Window position k covers s[start + k], which is a[start + k − padding] where that exists.
+            const std::int64_t start = i * hopLength_ + windowOffset;
+            const std::int64_t count = std::min<std::int64_t>(signalLength - start, winLength_);
+            const std::int64_t audioStart = start - padding;
+            const std::int64_t kBegin = std::max<std::int64_t>(0, -audioStart);
+            const std::int64_t kEnd = std::min(count, n - audioStart);
+            for (std::int64_t k = kBegin; k < kEnd; ++k) {
+                const auto q = static_cast<std::size_t>(audioStart + k);
+                const float emphasised = preemph_ == 0 ? audio[q]
+                                         : q == 0      ? first
+                                                       : audio[q] - preemph_ * audio[q - 1];
+                frame_[static_cast<std::size_t>(windowOffset + k)] =
+                    emphasised * hannWindow_[static_cast<std::size_t>(k)];
+            }
         }
         powerSpectrumInPlace(frame_, spectrum_, powerSpec_);
         platform::multiplyMatrixVector(melFilterbankFlat_.data(), bands, binCount(), powerSpec_.data(),

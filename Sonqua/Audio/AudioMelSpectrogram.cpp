@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <stdexcept>
 
 #include "Platform/Accelerate/MatrixVector.h"
@@ -78,13 +79,14 @@ std::vector<std::vector<float>> slaneyMelFilterbank(int nFFT, int nMels, int sam
     return filterbank;
 }
 
-// Checked before anything is allocated for the sizes.
+// The complex transform's length: half of an even nFFT, whose samples go in pairs. Checked before
+// anything is allocated for the sizes.
 std::size_t checkedMelDFTLength(int sampleRate, int nMels, int nFFT, int hopLength, int winLength) {
     if (sampleRate < 1 || nMels < 1 || nFFT < 1 || hopLength < 1 || winLength < 1 || winLength > nFFT) {
         throw std::invalid_argument(
             "mel spectrogram sizes must be at least 1, with the window no longer than the DFT");
     }
-    return static_cast<std::size_t>(nFFT);
+    return static_cast<std::size_t>(nFFT % 2 == 0 ? nFFT / 2 : nFFT);
 }
 
 // The smallest multiple of `multiple` not below `frames`, checked so that a caller's huge expected
@@ -114,8 +116,16 @@ AudioMelSpectrogram::AudioMelSpectrogram(int sampleRate, int nMels, int nFFT, in
     for (const auto& row : melFilterbank_) {
         melFilterbankFlat_.insert(melFilterbankFlat_.end(), row.begin(), row.end());
     }
-    frame_.assign(static_cast<std::size_t>(nFFT_), {});
-    spectrum_.assign(static_cast<std::size_t>(nFFT_), {});
+    if (packsSamplePairs()) {
+        const std::size_t half = dftLength();
+        packedTwiddles_.resize(half);
+        for (std::size_t k = 0; k < half; ++k) {
+            packedTwiddles_[k] = std::complex<float>(
+                std::polar(1.0, -std::numbers::pi * static_cast<double>(k) / static_cast<double>(half)));
+        }
+    }
+    frame_.assign(dftLength(), {});
+    spectrum_.assign(dftLength(), {});
     powerSpec_.assign(binCount(), 0);
     bandEnergies_.assign(static_cast<std::size_t>(nMels_), 0);
 }
@@ -160,6 +170,8 @@ AudioMelSpectrogram::FlatResult AudioMelSpectrogram::computeFrames(std::span<con
     const std::int64_t windowOffset = (nFFT_ - winLength_) / 2;
     // Frames after this one start past the signal (an expected count may ask for them): they stay zero.
     const std::int64_t lastFrameInSignal = signalLength / hopLength_;
+    float* const frameSamples = reinterpret_cast<float*>(frame_.data());
+    const std::size_t stride = frameSampleStride();
     for (std::int64_t i = 0; i < frameCount; ++i) {
         std::fill(frame_.begin(), frame_.end(), std::complex<float>());
         if (i <= lastFrameInSignal) {
@@ -174,7 +186,7 @@ AudioMelSpectrogram::FlatResult AudioMelSpectrogram::computeFrames(std::span<con
                 const float emphasised = preemph_ == 0 ? audio[q]
                                          : q == 0      ? first
                                                        : audio[q] - preemph_ * audio[q - 1];
-                frame_[static_cast<std::size_t>(windowOffset + k)] =
+                frameSamples[static_cast<std::size_t>(windowOffset + k) * stride] =
                     emphasised * hannWindow_[static_cast<std::size_t>(k)];
             }
         }
@@ -192,13 +204,31 @@ AudioMelSpectrogram::FlatResult AudioMelSpectrogram::computeFrames(std::span<con
     return result;
 }
 
-void AudioMelSpectrogram::powerSpectrumInPlace(std::span<const std::complex<float>> frameInput,
-                                               std::span<std::complex<float>> frameOutput,
+void AudioMelSpectrogram::powerSpectrumInPlace(std::span<const std::complex<float>> frame,
+                                               std::span<std::complex<float>> spectrum,
                                                std::span<float> powerSpectrum) const {
-    dft_.transform(frameInput, frameOutput);
-    for (std::size_t k = 0; k < powerSpectrum.size(); ++k) {
-        const float re = frameOutput[k].real();
-        const float im = frameOutput[k].imag();
+    dft_.transform(frame, spectrum);
+    if (!packsSamplePairs()) {
+        for (std::size_t k = 0; k < powerSpectrum.size(); ++k) {
+            powerSpectrum[k] = std::norm(spectrum[k]);
+        }
+        return;
+    }
+    // Z, the transform of z[n] = x[2n] + i·x[2n + 1], holds those of the even samples,
+    // E[k] = (Z[k] + conj Z[M − k]) / 2, and of the odd ones, O[k] = (Z[k] − conj Z[M − k]) / 2i; then
+    // X[k] = E[k] + e^(−2πik / N) · O[k] for k up to M = N / 2 (Z[M] being Z[0]). Written out in real
+    // arithmetic: this loop runs once per frame.
+    const std::size_t half = dftLength();
+    for (std::size_t k = 0; k <= half; ++k) {
+        const std::complex<float> z = spectrum[k % half];
+        const std::complex<float> m = spectrum[(half - k) % half];
+        const float evenRe = 0.5f * (z.real() + m.real());
+        const float evenIm = 0.5f * (z.imag() - m.imag());
+        const float oddRe = 0.5f * (z.imag() + m.imag());
+        const float oddIm = -0.5f * (z.real() - m.real());
+        const std::complex<float> twiddle = k < half ? packedTwiddles_[k] : std::complex<float>(-1, 0);
+        const float re = evenRe + twiddle.real() * oddRe - twiddle.imag() * oddIm;
+        const float im = evenIm + twiddle.real() * oddIm + twiddle.imag() * oddRe;
         powerSpectrum[k] = re * re + im * im;
     }
 }
@@ -218,10 +248,12 @@ AudioMelSpectrogram::Result AudioMelSpectrogram::compute(std::span<const float> 
     std::vector<std::vector<float>> rows(static_cast<std::size_t>(nMels_),
                                          std::vector<float>(static_cast<std::size_t>(frames)));
     for (std::int64_t i = 0; i < frames; ++i) {
-        std::vector<std::complex<float>> frame(static_cast<std::size_t>(nFFT_));
+        std::vector<std::complex<float>> frame(dftLength());
+        float* const samples = reinterpret_cast<float*>(frame.data());
         for (std::int64_t k = 0; k < winLength_ && i * hopLength_ + k < n; ++k) {
-            frame[static_cast<std::size_t>(k)] = audio[static_cast<std::size_t>(i * hopLength_ + k)] *
-                                                 hannWindow_[static_cast<std::size_t>(k)];
+            samples[static_cast<std::size_t>(k) * frameSampleStride()] =
+                audio[static_cast<std::size_t>(i * hopLength_ + k)] *
+                hannWindow_[static_cast<std::size_t>(k)];
         }
         std::vector<std::complex<float>> spectrum(frame.size());
         std::vector<float> power(bins);

@@ -80,10 +80,17 @@ private:
 
     FlatResult computeFrames(std::span<const float> audio, float lastAudioSample, std::int64_t padding,
                              std::int64_t frameCount, Layout layout);
-    // The power spectrum of `frameInput` into `powerSpectrum` (nFFT / 2 + 1 values).
-    void powerSpectrumInPlace(std::span<const std::complex<float>> frameInput,
-                              std::span<std::complex<float>> frameOutput,
-                              std::span<float> powerSpectrum) const;
+    // A real frame of nFFT samples as the DFT takes it: for an even nFFT, sample pairs packed into
+    // nFFT / 2 complex values (one transform of half the length does the work); for an odd one, each
+    // sample the real part of a value of its own. Sample n sits at float n × frameSampleStride() of
+    // the values.
+    std::size_t dftLength() const { return dft_.length(); }
+    bool packsSamplePairs() const { return nFFT_ % 2 == 0; }
+    std::size_t frameSampleStride() const { return packsSamplePairs() ? 1 : 2; }
+    // The power spectrum (nFFT / 2 + 1 values) of a frame laid out as above; `spectrum` is work space
+    // of dftLength() values.
+    void powerSpectrumInPlace(std::span<const std::complex<float>> frame,
+                              std::span<std::complex<float>> spectrum, std::span<float> powerSpectrum) const;
     float logarithm(float energy) const;
     std::size_t binCount() const { return static_cast<std::size_t>(nFFT_ / 2 + 1); }
 
@@ -104,6 +111,8 @@ private:
     // The same weights row after row, for one matrix-vector product per frame.
     std::vector<float> melFilterbankFlat_;
     platform::ComplexDFT dft_;
+    // e^(−2πik / nFFT) for k below nFFT / 2: they join the halves of a packed transform.
+    std::vector<std::complex<float>> packedTwiddles_;
     // Per-frame work buffers of the flat forms.
     std::vector<std::complex<float>> frame_;
     std::vector<std::complex<float>> spectrum_;

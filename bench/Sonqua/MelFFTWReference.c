@@ -73,20 +73,17 @@ float* melFFTWReferenceCompute(MelFFTWReference* r, const float* audio, long len
     const long frames = melFFTWReferenceFrameCount(r, length);
     const long offset = (r->nFFT - r->winLength) / 2;
     float* output = malloc(sizeof(float) * (size_t)r->nMels * (size_t)frames);
-    float* signal = calloc((size_t)total, sizeof(float));
-    signal[pad] = audio[0];
-    for (long k = 1; k < length; ++k) {
-        signal[pad + k] = audio[k] - r->preemph * audio[k - 1];
-    }
     for (long i = 0; i < frames; ++i) {
         memset(r->frame, 0, sizeof(float) * (size_t)r->nFFT);
+        // The padded, pre-emphasised signal is formed frame by frame, as ours is.
         const long start = i * r->hopLength + offset;
-        long count = total - start;
-        if (count > r->winLength) {
-            count = r->winLength;
-        }
+        const long count = total - start < r->winLength ? total - start : r->winLength;
         for (long k = 0; k < count; ++k) {
-            r->frame[offset + k] = signal[start + k] * r->window[k];
+            const long q = start + k - pad;
+            if (q >= 0 && q < length) {
+                const float emphasised = q == 0 ? audio[0] : audio[q] - r->preemph * audio[q - 1];
+                r->frame[offset + k] = emphasised * r->window[k];
+            }
         }
         fftwf_execute(r->plan);
         for (int k = 0; k < r->bins; ++k) {
@@ -100,6 +97,5 @@ float* melFFTWReferenceCompute(MelFFTWReference* r, const float* audio, long len
             output[(long)j * frames + i] = logf(r->energies[j] + r->logFloor);
         }
     }
-    free(signal);
     return output;
 }

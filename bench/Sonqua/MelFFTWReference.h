@@ -1,8 +1,9 @@
 #pragma once
 
-// The mel front end written the way one would with FFTW3 and CBLAS directly, as the yardstick for
+// The mel front end written with FFTW3 and CBLAS directly, as the yardstick for
 // AudioMelSpectrogram.computeFlat: the same padding, pre-emphasis, window, power spectrum, filter bank
-// product and floored logarithm, one real-input FFTW plan made once.
+// product and floored logarithm, and the same memory traffic (frames formed one by one, a new output
+// array per call), with one real-input FFTW plan made once in place of our complex DFT.
 
 #ifdef __cplusplus
 extern "C" {

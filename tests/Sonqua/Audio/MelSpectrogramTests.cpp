@@ -41,6 +41,10 @@ constexpr Configuration standard{
 // A diarizer's front end: its own sizes, no pre-emphasis, a clamped floor, a periodic window, and a DFT
 // length that is no power of two.
 constexpr Configuration diarizer{8000, 23, 200, 80, 200, 0, 1, 1e-10f, LogFloorMode::clamped, true};
+// An odd DFT length, whose samples cannot be paired up for a transform of half the length.
+constexpr Configuration oddLength{
+    16000, 40, 401, 160, 320, AudioMelSpectrogram::defaultPreemph, 1, standardFloor, LogFloorMode::additive,
+    false};
 
 // A tone in noise: every band has energy, none drowns in rounding.
 std::vector<float> toneInNoise(std::size_t length, unsigned seed = 7) {
@@ -256,7 +260,7 @@ TEST(AudioMelSpectrogramTest, FilterBankFollowsTheSlaneyScaleWithUnitArea) {
 }
 
 TEST(AudioMelSpectrogramTest, ValuesMatchADoublePrecisionDirectTransformInBothLayouts) {
-    for (const Configuration& config : {standard, diarizer}) {
+    for (const Configuration& config : {standard, diarizer, oddLength}) {
         auto mel = config.make();
         const auto audio = toneInNoise(4000);
         const auto flat = mel.computeFlat(audio, 0);

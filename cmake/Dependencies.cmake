@@ -10,6 +10,8 @@ if(TAMSEL_BUILD_TESTS)
 endif()
 if(TAMSEL_BUILD_BENCHMARKS)
     find_package(benchmark REQUIRED)
+    # The reference the mel spectrogram's speed is measured against; benchmarks only.
+    pkg_check_modules(FFTW3F REQUIRED IMPORTED_TARGET fftw3f)
 endif()
 
 find_package(SQLite3 REQUIRED)
@@ -25,6 +27,9 @@ set_target_properties(OpenFst::fst PROPERTIES
     INTERFACE_INCLUDE_DIRECTORIES "${OPENFST_INCLUDE_DIR}"
     INTERFACE_LINK_LIBRARIES "${CMAKE_DL_LIBS}")
 find_program(FSTCOMPILE_PROGRAM fstcompile REQUIRED)
+
+pkg_check_modules(KISSFFT REQUIRED IMPORTED_TARGET kissfft-float)
+pkg_check_modules(OPENBLAS REQUIRED IMPORTED_TARGET openblas)
 
 pkg_check_modules(SOXR REQUIRED IMPORTED_TARGET soxr)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswresample)

@@ -97,6 +97,36 @@ std::vector<float> AudioConverter::resampleBuffer(const AudioPCMBuffer& buffer) 
     return convertBuffer(buffer, targetFormat_);
 }
 
+std::vector<float>
+AudioConverter::resampleSampleBuffer(const platform::AudioSampleBuffer& sampleBuffer) const {
+    return convertBuffer(extractAVAudioPCMBuffer(sampleBuffer), targetFormat_);
+}
+
+AudioPCMBuffer AudioConverter::extractAVAudioPCMBuffer(const platform::AudioSampleBuffer& sampleBuffer) {
+    const auto& description = sampleBuffer.streamDescription();
+    if (!description) {
+        throw AudioConverterError::sampleBufferFormatMissing();
+    }
+    const auto format = AudioFormat::make(description->sampleType, description->sampleRate,
+                                          description->channelCount, description->interleaved);
+    if (!format) {
+        throw AudioConverterError::failedToCreateSourceFormat();
+    }
+    const std::uint32_t frames = sampleBuffer.numSamples();
+    auto buffer = AudioPCMBuffer::make(*format, frames);
+    if (!buffer) {
+        throw AudioConverterError::failedToCreateBuffer();
+    }
+    buffer->setFrameLength(frames);
+    if (frames > 0) {
+        if (const std::int32_t status = sampleBuffer.copyPCMData(0, frames, *buffer);
+            status != platform::AudioSampleBuffer::copySucceeded) {
+            throw AudioConverterError::sampleBufferCopyFailed(status);
+        }
+    }
+    return std::move(*buffer);
+}
+
 std::vector<float> AudioConverter::resample(std::span<const float> samples, double sourceRate) const {
     if (samples.empty())
         return {};

@@ -7,15 +7,17 @@
 
 #include "Platform/Media/AudioFormat.h"
 #include "Platform/Media/AudioPCMBuffer.h"
+#include "Platform/Media/AudioSampleBuffer.h"
 #include "Sonqua/Shared/AppLogger.h"
 
 namespace sonqua {
 
 // Turns whatever audio the package is handed (files of any format the decoder reads, PCM buffers in
-// any layout, float arrays at other rates) into mono 32-bit float samples at one target rate, the
-// input the models take. Rate conversion runs at the converter library's very high quality; buffers
-// of three or more channels are averaged and interpolated linearly instead. Reducing one or two
-// channels to mono keeps the first channel. Immutable: one converter may serve several threads.
+// any layout, a capture stream's sample buffers, float arrays at other rates) into mono 32-bit float
+// samples at one target rate, the input the models take. Rate conversion runs at the converter
+// library's very high quality; buffers of three or more channels are averaged and interpolated linearly
+// instead. Reducing one or two channels to mono keeps the first channel. Immutable: one converter may
+// serve several threads.
 class AudioConverter final {
 public:
     // Mono float, not interleaved, at 16 000 Hz when no format is given.
@@ -37,6 +39,12 @@ public:
     std::vector<float> resampleAudioFile(const std::filesystem::path& file) const;
     // A buffer in the target format gives its first channel as it is; any other is converted.
     std::vector<float> resampleBuffer(const platform::AudioPCMBuffer& buffer) const;
+    // The sample buffer's audio, always converted (no format comparison first).
+    std::vector<float> resampleSampleBuffer(const platform::AudioSampleBuffer& sampleBuffer) const;
+    // The sample buffer's frames as a PCM buffer in its own format. Throws AudioConverterError:
+    // sampleBufferFormatMissing without a description, failedToCreateSourceFormat for one that
+    // describes no format, failedToCreateBuffer, or sampleBufferCopyFailed with the copy's status.
+    static platform::AudioPCMBuffer extractAVAudioPCMBuffer(const platform::AudioSampleBuffer& sampleBuffer);
     // Mono samples at `sourceRate` to the target rate; the same samples when the rates agree.
     std::vector<float> resample(std::span<const float> samples, double sourceRate) const;
     // Mono samples from one rate to another through the rate converter.

@@ -182,6 +182,64 @@ TEST(AudioConverterTest, FilesThatCannotBeReadReportTheDecodersError) {
     EXPECT_THROW(converter.resampleAudioFile(directory.path() / "corrupt.wav"), platform::MediaError);
 }
 
+TEST(AudioConverterTest, SampleBuffersBecomePCMBuffersAndThenMonoAtTheTargetRate) {
+    using platform::AudioSampleBuffer;
+    const AudioConverter converter;
+    // 48 kHz stereo 16-bit, interleaved: left a constant quarter of full scale, right its negative.
+    std::vector<std::int16_t> samples;
+    for (int frame = 0; frame < 4800; ++frame) {
+        samples.push_back(8192);
+        samples.push_back(-8192);
+    }
+    const AudioSampleBuffer::StreamDescription stereo16{48000, 2, AudioFormat::CommonFormat::pcmInt16, true};
+    const auto sampleBuffer =
+        AudioSampleBuffer::copying(samples.data(), samples.size() * sizeof(std::int16_t), 4800, stereo16);
+
+    const auto pcm = AudioConverter::extractAVAudioPCMBuffer(sampleBuffer);
+    EXPECT_EQ(pcm.format(), *AudioFormat::make(AudioFormat::CommonFormat::pcmInt16, 48000, 2, true));
+    EXPECT_EQ(pcm.frameLength(), 4800u);
+    EXPECT_EQ(pcm.int16ChannelData(1)[4799 * 2], -8192);
+
+    const auto mono = converter.resampleSampleBuffer(sampleBuffer);
+    ASSERT_NEAR(static_cast<double>(mono.size()), 1600, 1);
+    for (std::size_t i = 200; i < 1400; ++i) {
+        ASSERT_NEAR(mono[i], 0.25f, 1e-3) << i;
+    }
+    // Even a buffer already in the target format goes through conversion, and gives its samples.
+    const std::vector<float> target{0.5f, -0.25f, 0.125f};
+    const auto same = converter.resampleSampleBuffer(
+        AudioSampleBuffer::copying(target.data(), target.size() * sizeof(float), 3,
+                                   {{16000, 1, AudioFormat::CommonFormat::pcmFloat32, false}}));
+    EXPECT_EQ(same, target);
+    // No frames, no samples.
+    EXPECT_TRUE(converter.resampleSampleBuffer(AudioSampleBuffer({}, 0, stereo16)).empty());
+}
+
+TEST(AudioConverterTest, SampleBuffersThatCannotBeReadReportWhy) {
+    using platform::AudioSampleBuffer;
+    const AudioConverter converter;
+    const std::vector<std::byte> bytes(4 * 100);
+    expectConverterError(AudioConverterError::Case::sampleBufferFormatMissing,
+                         "Sample buffer is missing a valid audio format description.", [&] {
+                             converter.resampleSampleBuffer(AudioSampleBuffer(bytes, 100, std::nullopt));
+                         });
+    expectConverterError(AudioConverterError::Case::failedToCreateSourceFormat,
+                         "Failed to create a source audio format description for CMSampleBuffer.", [&] {
+                             AudioConverter::extractAVAudioPCMBuffer(AudioSampleBuffer(
+                                 bytes, 100, {{0, 2, AudioFormat::CommonFormat::pcmInt16, true}}));
+                         });
+    // 100 stereo 16-bit frames need 400 bytes: one frame more is short.
+    const std::string shortText = "Failed to copy samples from CMSampleBuffer (status: " +
+                                  std::to_string(AudioSampleBuffer::dataTooShortStatus) + ")";
+    expectConverterError(AudioConverterError::Case::sampleBufferCopyFailed, shortText, [&] {
+        converter.resampleSampleBuffer(
+            AudioSampleBuffer(bytes, 101, {{48000, 2, AudioFormat::CommonFormat::pcmInt16, true}}));
+    });
+    EXPECT_EQ(AudioConverterError::sampleBufferCopyFailed(-12).status(), -12);
+    EXPECT_EQ(AudioConverterError::sampleBufferCopyFailed(-12).errorDescription(),
+              "Failed to copy samples from CMSampleBuffer (status: -12)");
+}
+
 TEST(AudioConverterTest, ErrorDescriptions) {
     EXPECT_EQ(AudioConverterError::conversionFailed().errorDescription(),
               "Audio conversion failed: Unknown error");

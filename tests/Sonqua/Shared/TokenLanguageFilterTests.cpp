@@ -38,7 +38,7 @@ TEST(TokenLanguageFilterTests, MatchesOnlyTheScriptsAllowedRanges) {
     }
 }
 
-const std::unordered_map<int, std::string> vocabulary{
+const std::unordered_map<int, std::string> pieceVocabulary{
     {5, "\u043F\u0440\u0438\u0432\u0435\u0442"}, // Cyrillic word
     {7, "\u2581hello"},
     {8, "world"},
@@ -49,44 +49,44 @@ const std::unordered_map<int, std::string> vocabulary{
 TEST(TokenLanguageFilterTests, PicksTheBestCandidateOfThePreferredScript) {
     const std::vector<int> ids{5, 7};
     const std::vector<float> logits{3.0f, 2.0f};
-    const auto result = TokenLanguageFilter::filterTopK(ids, logits, vocabulary, Script::latin);
+    const auto result = TokenLanguageFilter::filterTopK(ids, logits, pieceVocabulary, Script::latin);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->tokenId, 7);
     // Softmax among all top-k logits, the rejected one included.
     EXPECT_NEAR(result->probability, std::exp(-1.0) / (1.0 + std::exp(-1.0)), 1e-6);
 
-    const auto cyrillic = TokenLanguageFilter::filterTopK(ids, logits, vocabulary, Script::cyrillic);
+    const auto cyrillic = TokenLanguageFilter::filterTopK(ids, logits, pieceVocabulary, Script::cyrillic);
     ASSERT_TRUE(cyrillic);
     EXPECT_EQ(cyrillic->tokenId, 5);
 }
 
 TEST(TokenLanguageFilterTests, UsesOnlyTheFirstKOfEitherList) {
     // Extra ids are ignored: 7 would fit but has no logit.
-    EXPECT_EQ(TokenLanguageFilter::filterTopK(std::vector<int>{5, 7}, std::vector<float>{1.0f}, vocabulary,
-                                              Script::latin),
+    EXPECT_EQ(TokenLanguageFilter::filterTopK(std::vector<int>{5, 7}, std::vector<float>{1.0f},
+                                              pieceVocabulary, Script::latin),
               std::nullopt);
     // Extra logits are ignored, also for the probability.
-    EXPECT_EQ(TokenLanguageFilter::filterTopK(std::vector<int>{7}, std::vector<float>{1.0f, 9.0f}, vocabulary,
-                                              Script::latin),
+    EXPECT_EQ(TokenLanguageFilter::filterTopK(std::vector<int>{7}, std::vector<float>{1.0f, 9.0f},
+                                              pieceVocabulary, Script::latin),
               (TokenLanguageFilter::Result{7, 1.0f}));
-    EXPECT_EQ(TokenLanguageFilter::filterTopK({}, {}, vocabulary, Script::latin), std::nullopt);
+    EXPECT_EQ(TokenLanguageFilter::filterTopK({}, {}, pieceVocabulary, Script::latin), std::nullopt);
 }
 
 TEST(TokenLanguageFilterTests, SkipsUnknownIdsAndOtherScriptsButAcceptsBareBoundaries) {
     EXPECT_EQ(TokenLanguageFilter::filterTopK(std::vector<int>{1, 5, 8}, std::vector<float>{5.0f, 4.0f, 3.0f},
-                                              vocabulary, Script::greek),
+                                              pieceVocabulary, Script::greek),
               std::nullopt);
 
     const auto boundary = TokenLanguageFilter::filterTopK(std::vector<int>{1, 7, 10, 9},
                                                           std::vector<float>{9.0f, 8.0f, 9.0f, 9.0f},
-                                                          vocabulary, Script::cyrillic);
+                                                          pieceVocabulary, Script::cyrillic);
     ASSERT_TRUE(boundary);
     EXPECT_EQ(boundary->tokenId, 10); // ties keep the earlier of 10 and 9
 }
 
 TEST(TokenLanguageFilterTests, TiesKeepTheEarlierCandidate) {
     EXPECT_EQ(TokenLanguageFilter::filterTopK(std::vector<int>{8, 7}, std::vector<float>{2.0f, 2.0f},
-                                              vocabulary, Script::latin),
+                                              pieceVocabulary, Script::latin),
               (TokenLanguageFilter::Result{8, 0.5f}));
 }
 
@@ -105,14 +105,14 @@ TEST(TokenLanguageFilterTests, NonFiniteLogitsGiveProbabilityZero) {
     };
     for (const Case& c : cases) {
         const auto result =
-            TokenLanguageFilter::filterTopK(std::vector<int>{7, 8}, c.logits, vocabulary, Script::latin);
+            TokenLanguageFilter::filterTopK(std::vector<int>{7, 8}, c.logits, pieceVocabulary, Script::latin);
         ASSERT_TRUE(result);
         EXPECT_EQ(*result, (TokenLanguageFilter::Result{c.chosen, 0.0f}))
             << c.logits[0] << ", " << c.logits[1];
     }
     // An infinite logit of a rejected candidate still decides the probability.
     EXPECT_EQ(TokenLanguageFilter::filterTopK(std::vector<int>{5, 7}, std::vector<float>{infinity, 1.0f},
-                                              vocabulary, Script::latin),
+                                              pieceVocabulary, Script::latin),
               (TokenLanguageFilter::Result{7, 0.0f}));
 }
 

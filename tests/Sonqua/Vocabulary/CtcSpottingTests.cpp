@@ -15,8 +15,8 @@ namespace {
 using tamsel::testing::vocabularyOf;
 using Matrix = CtcKeywordSpotter::Matrix;
 using Ids = std::optional<std::vector<int>>;
-constexpr float infinity = std::numeric_limits<float>::infinity();
-const float ln2 = std::log(2.0f);
+constexpr float spottingInfinity = std::numeric_limits<float>::infinity();
+const float spottingLn2 = std::log(2.0f);
 
 // Seven token classes and the blank, 7; no models: matrices only.
 constexpr int spottingBlank = 7;
@@ -129,9 +129,9 @@ TEST(CtcSpottingTest, AConstrainedScoreSearchesOnlyItsWindow) {
         // A negative start begins at frame 0; an end past the matrix stops at its end.
         {{1, 2}, -4, 99, {-0.5f, 0, 2}},
         // Three frames cannot hold four tokens.
-        {{1, 2, 3, 1}, 1, 4, {-infinity, 1, 1}},
-        {{}, 0, 5, {-infinity, 0, 0}},
-        {{1}, 3, 3, {-infinity, 3, 3}},
+        {{1, 2, 3, 1}, 1, 4, {-spottingInfinity, 1, 1}},
+        {{}, 0, 5, {-spottingInfinity, 0, 0}},
+        {{1}, 3, 3, {-spottingInfinity, 3, 3}},
         // No row is reachable: the first row wins with the lowest score per real token.
         {{90, 91, 92, 93}, -1, 5, {-3.4028235e38f / 4, 0, 0}},
     };
@@ -152,10 +152,10 @@ TEST(CtcSpottingTest, LogSoftmaxAndBlankBias) {
         Matrix expected;
     };
     const Case cases[] = {
-        {{{0, 0}}, 1, 1.0f, 0.0f, {{-ln2, -ln2}}},
-        {{{0, 0}}, 1, 1.0f, 0.5f, {{-ln2, -ln2 - 0.5f}}},
+        {{{0, 0}}, 1, 1.0f, 0.0f, {{-spottingLn2, -spottingLn2}}},
+        {{{0, 0}}, 1, 1.0f, 0.5f, {{-spottingLn2, -spottingLn2 - 0.5f}}},
         // A blank outside the row takes no bias.
-        {{{0, 0}}, 2, 1.0f, 0.5f, {{-ln2, -ln2}}},
+        {{{0, 0}}, 2, 1.0f, 0.5f, {{-spottingLn2, -spottingLn2}}},
         // The temperature divides first: 4 and 2 at 2 are 2 and 1.
         {{{4, 2}}, 5, 2.0f, 0.0f, {{-std::log(1 + std::exp(-1.0f)), -1 - std::log(1 + std::exp(-1.0f))}}},
         {{{}, {7}}, 0, 1.0f, 0.0f, {{}, {0}}},
@@ -186,9 +186,9 @@ TEST(CtcSpottingTest, TrimmingKeepsTheFramesOfTheValidSamples) {
 }
 
 TEST(CtcSpottingTest, OverlappingWindowsAverageInTheProbabilityDomain) {
-    EXPECT_EQ(CtcKeywordSpotter::averageLogProbs(-infinity, -infinity), -infinity);
-    EXPECT_FLOAT_EQ(CtcKeywordSpotter::averageLogProbs(-1.5f, -infinity), -1.5f - ln2);
-    EXPECT_FLOAT_EQ(CtcKeywordSpotter::averageLogProbs(-infinity, -1.5f), -1.5f - ln2);
+    EXPECT_EQ(CtcKeywordSpotter::averageLogProbs(-spottingInfinity, -spottingInfinity), -spottingInfinity);
+    EXPECT_FLOAT_EQ(CtcKeywordSpotter::averageLogProbs(-1.5f, -spottingInfinity), -1.5f - spottingLn2);
+    EXPECT_FLOAT_EQ(CtcKeywordSpotter::averageLogProbs(-spottingInfinity, -1.5f), -1.5f - spottingLn2);
     EXPECT_FLOAT_EQ(CtcKeywordSpotter::averageLogProbs(std::log(0.2f), std::log(0.6f)), std::log(0.4f));
 
     const float half = CtcKeywordSpotter::averageLogProbs(-1, -3);

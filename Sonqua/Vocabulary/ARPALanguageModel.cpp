@@ -49,7 +49,8 @@ std::optional<float> arpaNumber(std::string_view field) {
 
 ARPALanguageModel::Entry arpaEntry(float log10Probability, const std::vector<std::string_view>& fields,
                                    std::size_t backoffField) {
-    const float backoff = fields.size() > backoffField ? arpaNumber(fields[backoffField]).value_or(0.0f) : 0.0f;
+    const float backoff =
+        fields.size() > backoffField ? arpaNumber(fields[backoffField]).value_or(0.0f) : 0.0f;
     return {.logProb = log10Probability * ARPALanguageModel::log10ToNat,
             .backoff = backoff * ARPALanguageModel::log10ToNat};
 }
@@ -97,7 +98,8 @@ ARPALanguageModel ARPALanguageModel::load(const std::filesystem::path& file) {
         if (section == "\\1-grams:" && fields.size() >= 2) {
             model.unigrams[std::string(fields[1])] = arpaEntry(*probability, fields, 2);
         } else if (section == "\\2-grams:" && fields.size() >= 3) {
-            model.bigrams[std::string(fields[1])][std::string(fields[2])] = arpaEntry(*probability, fields, 3);
+            model.bigrams[std::string(fields[1])][std::string(fields[2])] =
+                arpaEntry(*probability, fields, 3);
         }
     }
     return model;

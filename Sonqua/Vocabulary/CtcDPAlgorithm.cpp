@@ -161,10 +161,9 @@ CtcDPAlgorithm::DPTables CtcDPAlgorithm::fillDPTable(std::span<const std::vector
     return tables;
 }
 
-std::vector<CtcDPAlgorithm::Occurrence> CtcDPAlgorithm::ctcWordSpotMultiple(const Matrix& logProbs,
-                                                                           const std::vector<int>& keywordTokens,
-                                                                           float minScore, bool mergeOverlap,
-                                                                           int blankId) {
+std::vector<CtcDPAlgorithm::Occurrence>
+CtcDPAlgorithm::ctcWordSpotMultiple(const Matrix& logProbs, const std::vector<int>& keywordTokens,
+                                    float minScore, bool mergeOverlap, int blankId) {
     const std::size_t n = keywordTokens.size();
     const std::size_t frames = logProbs.size();
     if (n == 0 || frames == 0 || frames < n) {
@@ -190,8 +189,9 @@ std::vector<CtcDPAlgorithm::Occurrence> CtcDPAlgorithm::ctcWordSpotMultiple(cons
         }
     }
     if (occurrences.empty()) {
-        const auto best = std::max_element(column.begin() + static_cast<std::ptrdiff_t>(n), column.end(),
-                                           [](const Occurrence& a, const Occurrence& b) { return a.score < b.score; });
+        const auto best =
+            std::max_element(column.begin() + static_cast<std::ptrdiff_t>(n), column.end(),
+                             [](const Occurrence& a, const Occurrence& b) { return a.score < b.score; });
         if (best->score >= minScore) {
             occurrences.push_back(*best);
         }
@@ -224,7 +224,8 @@ int CtcDPAlgorithm::nonWildcardCount(const std::vector<int>& keywordTokens) {
         keywordTokens, [](int id) { return id != ContextBiasingConstants::wildcardTokenId; }));
 }
 
-std::vector<CtcDPAlgorithm::ExpandedSymbol> CtcDPAlgorithm::buildExpandedSequence(const std::vector<int>& keywordTokens) {
+std::vector<CtcDPAlgorithm::ExpandedSymbol>
+CtcDPAlgorithm::buildExpandedSequence(const std::vector<int>& keywordTokens) {
     std::vector<ExpandedSymbol> sequence{Blank{}};
     for (const int id : keywordTokens) {
         if (id == ContextBiasingConstants::wildcardTokenId) {

@@ -55,13 +55,14 @@ struct CtcDPAlgorithm {
 
     static constexpr float lowestScore = -3.4028235e38f;
 
-    static DPTables fillDPTable(std::span<const std::vector<float>> logProbs, const std::vector<int>& keywordTokens,
-                                int blankId);
+    static DPTables fillDPTable(std::span<const std::vector<float>> logProbs,
+                                const std::vector<int>& keywordTokens, int blankId);
     // The occurrences whose normalised score reaches `minScore`: each row that is a strict local
     // peak (the last of a run of equal scores), or else the best row alone. With `mergeOverlap`
     // they are sorted by start frame and overlapping ones are merged.
-    static std::vector<Occurrence> ctcWordSpotMultiple(const Matrix& logProbs, const std::vector<int>& keywordTokens,
-                                                       float minScore, bool mergeOverlap, int blankId);
+    static std::vector<Occurrence> ctcWordSpotMultiple(const Matrix& logProbs,
+                                                       const std::vector<int>& keywordTokens, float minScore,
+                                                       bool mergeOverlap, int blankId);
     // Sorted by start frame (stably); an occurrence that starts at or before the end of the one
     // kept before it joins that one, which keeps the larger score, the start of the better-scoring
     // one (the earlier on a tie) and the later end.

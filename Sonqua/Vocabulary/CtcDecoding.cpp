@@ -10,7 +10,8 @@
 
 namespace sonqua {
 
-std::string decodeCtcTokenIds(const std::vector<int>& tokenIds, const std::map<int, std::string>& vocabulary) {
+std::string decodeCtcTokenIds(const std::vector<int>& tokenIds,
+                              const std::map<int, std::string>& vocabulary) {
     std::string joined;
     for (const int id : tokenIds) {
         if (const auto piece = vocabulary.find(id); piece != vocabulary.end()) {
@@ -37,8 +38,8 @@ std::string ctcGreedyDecode(const std::vector<std::vector<float>>& logProbs,
     return decodeCtcTokenIds(ids, vocabulary);
 }
 
-std::string ctcGreedyDecode(const platform::MultiArray& logProbs, const std::map<int, std::string>& vocabulary,
-                            int blankId) {
+std::string ctcGreedyDecode(const platform::MultiArray& logProbs,
+                            const std::map<int, std::string>& vocabulary, int blankId) {
     if (logProbs.shape().size() != 3) {
         return {};
     }

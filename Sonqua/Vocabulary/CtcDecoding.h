@@ -27,8 +27,8 @@ std::string decodeCtcTokenIds(const std::vector<int>& tokenIds, const std::map<i
 // between two equal ids keeps both. Empty frames are skipped.
 std::string ctcGreedyDecode(const std::vector<std::vector<float>>& logProbs,
                             const std::map<int, std::string>& vocabulary, int blankId);
-std::string ctcGreedyDecode(const platform::MultiArray& logProbs, const std::map<int, std::string>& vocabulary,
-                            int blankId);
+std::string ctcGreedyDecode(const platform::MultiArray& logProbs,
+                            const std::map<int, std::string>& vocabulary, int blankId);
 
 // A CTC prefix beam search over the `tokenCandidates` likeliest tokens of each frame, keeping the
 // `beamWidth` best prefixes. With a language model (null for none) each word is scored once it is
@@ -36,11 +36,11 @@ std::string ctcGreedyDecode(const platform::MultiArray& logProbs, const std::map
 // after the previous word. The text is spelled from the best prefix's ids. An id beyond a frame's
 // length, like a blank id outside the frame, counts as impossible in that frame.
 std::string ctcBeamSearch(const std::vector<std::vector<float>>& logProbs,
-                          const std::map<int, std::string>& vocabulary, const ARPALanguageModel* lm, int beamWidth,
-                          float lmWeight, float wordBonus, int blankId, int tokenCandidates);
+                          const std::map<int, std::string>& vocabulary, const ARPALanguageModel* lm,
+                          int beamWidth, float lmWeight, float wordBonus, int blankId, int tokenCandidates);
 std::string ctcBeamSearch(const platform::MultiArray& logProbs, const std::map<int, std::string>& vocabulary,
-                          const ARPALanguageModel* lm, int beamWidth, float lmWeight, float wordBonus, int blankId,
-                          int tokenCandidates);
+                          const ARPALanguageModel* lm, int beamWidth, float lmWeight, float wordBonus,
+                          int blankId, int tokenCandidates);
 
 // log(e^a + e^b) in single precision; the other value when one is −∞.
 float logAddExp(float a, float b);

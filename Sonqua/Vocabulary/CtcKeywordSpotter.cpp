@@ -80,16 +80,17 @@ CtcKeywordSpotter::spotKeywordsFromLogProbs(const Matrix& logProbs, double frame
             }
             continue;
         }
-        const std::optional<std::vector<int>>& tokens = term.ctcTokenIds() ? term.ctcTokenIds() : term.tokenIds();
+        const std::optional<std::vector<int>>& tokens =
+            term.ctcTokenIds() ? term.ctcTokenIds() : term.tokenIds();
         if (!tokens || tokens->empty()) {
             continue;
         }
         float threshold = ContextBiasingConstants::defaultMinSpotterScore;
         if (minScore) {
-            const int extraTokens =
-                std::max(0, static_cast<int>(tokens->size()) - ContextBiasingConstants::baselineTokenCountForThreshold);
-            threshold = *minScore -
-                        static_cast<float>(extraTokens) * ContextBiasingConstants::thresholdRelaxationPerToken;
+            const int extraTokens = std::max(0, static_cast<int>(tokens->size()) -
+                                                    ContextBiasingConstants::baselineTokenCountForThreshold);
+            threshold = *minScore - static_cast<float>(extraTokens) *
+                                        ContextBiasingConstants::thresholdRelaxationPerToken;
         }
         for (const CtcDPAlgorithm::Occurrence& occurrence :
              CtcDPAlgorithm::ctcWordSpotMultiple(logProbs, *tokens, threshold, true, blankId_)) {
@@ -107,10 +108,9 @@ CtcKeywordSpotter::spotKeywordsFromLogProbs(const Matrix& logProbs, double frame
     return result;
 }
 
-CtcKeywordSpotter::ConstrainedScore CtcKeywordSpotter::ctcWordSpotConstrained(const Matrix& logProbs,
-                                                                              const std::vector<int>& keywordTokens,
-                                                                              int searchStartFrame,
-                                                                              int searchEndFrame) const {
+CtcKeywordSpotter::ConstrainedScore
+CtcKeywordSpotter::ctcWordSpotConstrained(const Matrix& logProbs, const std::vector<int>& keywordTokens,
+                                          int searchStartFrame, int searchEndFrame) const {
     const int lo = std::max(0, searchStartFrame);
     const int hi = std::min(searchEndFrame, static_cast<int>(logProbs.size()));
     const auto n = static_cast<int>(keywordTokens.size());
@@ -145,7 +145,8 @@ CtcKeywordSpotter::Matrix CtcKeywordSpotter::applyLogSoftmax(const Matrix& rawLo
     return rows;
 }
 
-CtcKeywordSpotter::Matrix CtcKeywordSpotter::stitchWindows(const std::vector<Matrix>& windows, int overlapFrames) {
+CtcKeywordSpotter::Matrix CtcKeywordSpotter::stitchWindows(const std::vector<Matrix>& windows,
+                                                           int overlapFrames) {
     Matrix stitched;
     for (const Matrix& window : windows) {
         if (window.empty()) {
@@ -155,7 +156,8 @@ CtcKeywordSpotter::Matrix CtcKeywordSpotter::stitchWindows(const std::vector<Mat
             stitched = window;
             continue;
         }
-        const std::size_t overlap = std::min(stitched.size(), static_cast<std::size_t>(std::max(0, overlapFrames)));
+        const std::size_t overlap =
+            std::min(stitched.size(), static_cast<std::size_t>(std::max(0, overlapFrames)));
         const std::size_t averaged = std::min(window.size(), overlap);
         for (std::size_t i = 0; i < averaged; ++i) {
             std::vector<float>& row = stitched[stitched.size() - averaged + i];
@@ -167,7 +169,8 @@ CtcKeywordSpotter::Matrix CtcKeywordSpotter::stitchWindows(const std::vector<Mat
             }
         }
         if (overlap < window.size()) {
-            stitched.insert(stitched.end(), window.begin() + static_cast<std::ptrdiff_t>(averaged), window.end());
+            stitched.insert(stitched.end(), window.begin() + static_cast<std::ptrdiff_t>(averaged),
+                            window.end());
         }
     }
     return stitched;

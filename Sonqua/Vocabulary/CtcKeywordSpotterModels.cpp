@@ -32,8 +32,8 @@ std::string spotterShapeText(const std::vector<std::size_t>& shape) {
 
 std::shared_ptr<MultiArray> spotterInt32Scalar(std::int64_t value) {
     auto array = MultiArray::make({1}, MultiArrayDataType::int32);
-    array->data<std::int32_t>()[0] = static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+    array->data<std::int32_t>()[0] = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
     return array;
 }
 
@@ -66,7 +66,8 @@ struct SpotterFrameTrim {
         const double validFrames = std::ceil(sampleCount / samplesPerFrame);
         return SpotterFrameTrim{.samplesPerFrame = samplesPerFrame,
                                 .validFrames = validFrames,
-                                .keptFrames = std::max(1, static_cast<int>(std::min<double>(frames, validFrames)))};
+                                .keptFrames =
+                                    std::max(1, static_cast<int>(std::min<double>(frames, validFrames)))};
     }
 };
 
@@ -94,8 +95,8 @@ std::shared_ptr<MultiArray> CtcKeywordSpotter::prepareAudioArray(const std::vect
         }
     }
     const auto length = static_cast<std::size_t>(maxModelSamples);
-    auto array = MultiArray::make(twoDimensional ? std::vector<std::size_t>{1, length} : std::vector<std::size_t>{length},
-                                  dataType);
+    auto array = MultiArray::make(
+        twoDimensional ? std::vector<std::size_t>{1, length} : std::vector<std::size_t>{length}, dataType);
     const auto count = static_cast<std::size_t>(validCount);
     if (dataType == MultiArrayDataType::float16) {
         platform::convertFloatToHalf(audioSamples.data(), array->data<std::uint16_t>(), count);
@@ -110,8 +111,8 @@ std::shared_ptr<MultiArray> CtcKeywordSpotter::prepareAudioArray(const std::vect
             sum += audioSamples[i];
         }
         const double mean = count == 0 ? 0.0 : sum / static_cast<double>(count);
-        logger_.debug(fmt::format("  Audio input: count={}/{}, abs_max={:.4f}, mean={:.6f}", count, maxModelSamples,
-                                  largest, mean));
+        logger_.debug(fmt::format("  Audio input: count={}/{}, abs_max={:.4f}, mean={:.6f}", count,
+                                  maxModelSamples, largest, mean));
         std::vector<std::string> middle;
         for (std::size_t i = count / 2; i < count && middle.size() < 5; ++i) {
             middle.push_back(fmt::format("{:.4f}", audioSamples[i]));
@@ -121,7 +122,8 @@ std::shared_ptr<MultiArray> CtcKeywordSpotter::prepareAudioArray(const std::vect
     return array;
 }
 
-CtcKeywordSpotter::CtcLogProbResult CtcKeywordSpotter::computeWithStagedModels(const std::vector<float>& audioSamples) const {
+CtcKeywordSpotter::CtcLogProbResult
+CtcKeywordSpotter::computeWithStagedModels(const std::vector<float>& audioSamples) const {
     const int n = static_cast<int>(std::min<std::size_t>(audioSamples.size(), maxModelSamples));
 
     DictionaryFeatureProvider melInput;
@@ -207,11 +209,13 @@ CtcKeywordSpotter::Matrix CtcKeywordSpotter::makeLogProbs(const MultiArray& outp
         throw ASRError::processingFailed("Unexpected CTC output rank: " + spotterShapeText(output.shape()));
     }
     // A post-softmax output goes through the log-softmax too.
-    return applyLogSoftmax(readCtcFrames(output, rank == 3 ? CtcFrameLayout::frameMajor : CtcFrameLayout::classMajor),
-                           blankId_, temperature, blankBias);
+    return applyLogSoftmax(
+        readCtcFrames(output, rank == 3 ? CtcFrameLayout::frameMajor : CtcFrameLayout::classMajor), blankId_,
+        temperature, blankBias);
 }
 
-CtcKeywordSpotter::CtcLogProbResult CtcKeywordSpotter::computeLogProbsChunked(const std::vector<float>& audioSamples) const {
+CtcKeywordSpotter::CtcLogProbResult
+CtcKeywordSpotter::computeLogProbsChunked(const std::vector<float>& audioSamples) const {
     const auto total = static_cast<std::int64_t>(audioSamples.size());
     const std::int64_t stride = maxModelSamples - chunkOverlapSamples;
     std::vector<std::pair<std::int64_t, std::int64_t>> bounds;
@@ -223,9 +227,10 @@ CtcKeywordSpotter::CtcLogProbResult CtcKeywordSpotter::computeLogProbsChunked(co
     }
     if (debugMode_) {
         logger_.debug("=== Chunked CTC Processing ===");
-        logger_.debug(fmt::format("Total samples: {} ({:.2f}s)", total, static_cast<double>(total) / sampleRate));
-        logger_.debug(fmt::format("Chunk size: {}, overlap: {}, stride: {}", maxModelSamples, chunkOverlapSamples,
-                                  stride));
+        logger_.debug(
+            fmt::format("Total samples: {} ({:.2f}s)", total, static_cast<double>(total) / sampleRate));
+        logger_.debug(fmt::format("Chunk size: {}, overlap: {}, stride: {}", maxModelSamples,
+                                  chunkOverlapSamples, stride));
         logger_.debug(fmt::format("Number of chunks: {}", bounds.size()));
     }
 
@@ -233,8 +238,8 @@ CtcKeywordSpotter::CtcLogProbResult CtcKeywordSpotter::computeLogProbsChunked(co
     for (std::size_t k = 0; k < bounds.size(); ++k) {
         const auto [start, end] = bounds[k];
         if (debugMode_) {
-            logger_.debug(fmt::format("  Chunk {}/{}: samples [{}-{}] = [{:.2f}-{:.2f}s]", k + 1, bounds.size(), start,
-                                      end, static_cast<double>(start) / sampleRate,
+            logger_.debug(fmt::format("  Chunk {}/{}: samples [{}-{}] = [{:.2f}-{:.2f}s]", k + 1,
+                                      bounds.size(), start, end, static_cast<double>(start) / sampleRate,
                                       static_cast<double>(end) / sampleRate));
         }
         const std::vector<float> window(audioSamples.begin() + start, audioSamples.begin() + end);
@@ -248,8 +253,8 @@ CtcKeywordSpotter::CtcLogProbResult CtcKeywordSpotter::computeLogProbsChunked(co
         return {};
     }
     const double frameDuration = results.front().frameDuration;
-    const auto overlapFrames = static_cast<int>(
-        std::floor((static_cast<double>(chunkOverlapSamples) / sampleRate) / frameDuration));
+    const auto overlapFrames =
+        static_cast<int>(std::floor((static_cast<double>(chunkOverlapSamples) / sampleRate) / frameDuration));
     std::vector<Matrix> windows;
     windows.reserve(results.size());
     for (CtcLogProbResult& result : results) {

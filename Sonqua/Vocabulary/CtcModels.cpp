@@ -68,16 +68,16 @@ platform::ModelConfiguration CtcModels::defaultConfiguration() {
     return MLModelConfigurationUtils::defaultConfiguration(platform::ComputeUnits::cpuAndNeuralEngine);
 }
 
-CtcModels CtcModels::load(const fs::path& directory, CtcModelVariant variant, const DownloadContext& context) {
+CtcModels CtcModels::load(const fs::path& directory, CtcModelVariant variant,
+                          const DownloadContext& context) {
     const AppLogger& log = logger();
     log.info(fmt::format("Loading CTC models ({}) from: {}", variant.displayName(), directory.string()));
     const platform::ModelConfiguration configuration = defaultConfiguration();
     const std::string melFile(CTC::melSpectrogramPath);
     const std::string encoderFile(CTC::audioEncoderPath);
-    ModelHub::ModelTable models =
-        ModelHub::loadModels(variant.repo(), {melFile, encoderFile}, AsrModelFiles::modelsRoot(directory),
-                             configuration.computeUnits, std::nullopt, DownloadConfig::defaultConfig(), {},
-                             context);
+    ModelHub::ModelTable models = ModelHub::loadModels(
+        variant.repo(), {melFile, encoderFile}, AsrModelFiles::modelsRoot(directory),
+        configuration.computeUnits, std::nullopt, DownloadConfig::defaultConfig(), {}, context);
     const auto mel = models.find(melFile);
     const auto encoder = models.find(encoderFile);
     if (mel == models.end() || !mel->second || encoder == models.end() || !encoder->second) {
@@ -116,8 +116,9 @@ std::map<int, std::string> CtcModels::loadVocabulary(const fs::path& directory) 
     // The file comes from the network: its size is bounded before it is read.
     const nlohmann::json document = nlohmann::json::parse(VocabularyFile::read(file));
     std::map<int, std::string> vocabulary;
-    const bool allStrings =
-        document.is_object() && std::ranges::all_of(document, [](const auto& value) { return value.is_string(); });
+    const bool allStrings = document.is_object() && std::ranges::all_of(document, [](const auto& value) {
+                                return value.is_string();
+                            });
     if (allStrings) {
         for (const auto& [key, text] : document.items()) {
             const auto id = VocabularyFile::decimalId(key);
@@ -127,7 +128,8 @@ std::map<int, std::string> CtcModels::loadVocabulary(const fs::path& directory) 
             }
         }
     }
-    logger().info(fmt::format("Loaded CTC vocabulary with {} tokens from {}", vocabulary.size(), file.string()));
+    logger().info(
+        fmt::format("Loaded CTC vocabulary with {} tokens from {}", vocabulary.size(), file.string()));
     return vocabulary;
 }
 

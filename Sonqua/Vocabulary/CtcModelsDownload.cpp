@@ -30,9 +30,11 @@ fs::path CtcModels::download(std::optional<fs::path> to, CtcModelVariant variant
         return directory;
     }
     // Each fetch also proves that its model loads; the loaded model is dropped.
-    for (const std::string_view name : {ModelNames::CTC::melSpectrogramPath, ModelNames::CTC::audioEncoderPath}) {
-        ModelHub::loadModels(variant.repo(), {std::string(name)}, root, platform::ComputeUnits::cpuAndNeuralEngine,
-                             std::nullopt, DownloadConfig::defaultConfig(), {}, context);
+    for (const std::string_view name :
+         {ModelNames::CTC::melSpectrogramPath, ModelNames::CTC::audioEncoderPath}) {
+        ModelHub::loadModels(variant.repo(), {std::string(name)}, root,
+                             platform::ComputeUnits::cpuAndNeuralEngine, std::nullopt,
+                             DownloadConfig::defaultConfig(), {}, context);
     }
     log.info(fmt::format("Successfully downloaded CTC models ({})", variant.displayName()));
     return directory;

@@ -61,7 +61,8 @@ struct CustomVocabularyContext {
     // ids for its text, replacing any ids the file had and dropping its decoder ids; a term whose
     // tokenization is empty is dropped. The first failing step's error ends the load.
     static std::pair<CustomVocabularyContext, CtcModels>
-    loadWithCtcTokens(const std::string& path, CtcModelVariant ctcVariant, const DownloadContext& context = {});
+    loadWithCtcTokens(const std::string& path, CtcModelVariant ctcVariant,
+                      const DownloadContext& context = {});
 
     struct TokenizingResult;
 

@@ -11,7 +11,8 @@ CustomVocabularyContext::loadWithCtcTokens(const std::string& path, CtcModelVari
                                            const DownloadContext& context) {
     CtcModels models = CtcModels::downloadAndLoad(std::nullopt, ctcVariant, context);
     const CustomVocabularyContext vocabulary = loadVocabularyFile(path);
-    const std::shared_ptr<CtcTokenizer> tokenizer = CtcTokenizer::load(CtcModels::defaultCacheDirectory(ctcVariant));
+    const std::shared_ptr<CtcTokenizer> tokenizer =
+        CtcTokenizer::load(CtcModels::defaultCacheDirectory(ctcVariant));
     CustomVocabularyContext tokenized({}, vocabulary.alpha, vocabulary.minCtcScore, vocabulary.minSimilarity,
                                       vocabulary.minCombinedConfidence, vocabulary.minTermLength);
     for (const CustomVocabularyTerm& term : vocabulary.terms) {

@@ -74,7 +74,8 @@ struct ScriptedCtcModels::Shared {
         return options.rank4Features ? Shape{1, 1, frames, 1} : Shape{1, 1, frames};
     }
     Shape headShape(std::size_t frames) const {
-        return options.classMajorHead ? Shape{1, options.classes, 1, frames} : Shape{1, frames, options.classes};
+        return options.classMajorHead ? Shape{1, options.classes, 1, frames}
+                                      : Shape{1, frames, options.classes};
     }
     int blankId() const { return static_cast<int>(options.classes) - 1; }
 
@@ -89,7 +90,8 @@ namespace {
 
 class ScriptedMelBackend : public ModelBackend {
 public:
-    explicit ScriptedMelBackend(std::shared_ptr<ScriptedCtcModels::Shared> shared) : shared_(std::move(shared)) {}
+    explicit ScriptedMelBackend(std::shared_ptr<ScriptedCtcModels::Shared> shared)
+        : shared_(std::move(shared)) {}
 
     DictionaryFeatureProvider predict(const DictionaryFeatureProvider& inputs,
                                       const platform::ModelState::Buffers*) override {
@@ -195,7 +197,8 @@ ScriptedCtcModels::ScriptedCtcModels(Options options)
 
     FakeModelBundle mel;
     mel.backend(backendNames_.emplace_back(registerCtcBackend<ScriptedMelBackend>("mel", shared_)))
-        .input("audio", options_.audioType, options_.flatAudio ? Shape{windowSamples} : Shape{1, windowSamples})
+        .input("audio", options_.audioType,
+               options_.flatAudio ? Shape{windowSamples} : Shape{1, windowSamples})
         .input("audio_length", i32, {1})
         .output("melspectrogram_features", f32, features);
     if (options_.melLengthOutput) {
@@ -204,7 +207,9 @@ ScriptedCtcModels::ScriptedCtcModels(Options options)
     melSpectrogram_ = platform::Model::load(mel.writeCompiled(folder(), "MelSpectrogram"));
 
     FakeModelBundle encoder;
-    encoder.backend(backendNames_.emplace_back(registerCtcBackend<ScriptedCtcEncoderBackend>("encoder", shared_)))
+    encoder
+        .backend(
+            backendNames_.emplace_back(registerCtcBackend<ScriptedCtcEncoderBackend>("encoder", shared_)))
         .input("melspectrogram_features", f32, features)
         .input("mel_length", i32, {1})
         .input("input_1", MultiArrayDataType::float16, {1, 1, 1, 1});
@@ -230,11 +235,13 @@ ScriptedCtcModels::~ScriptedCtcModels() {
     }
 }
 
-std::vector<float> ScriptedCtcModels::signal(const std::vector<int>& frameClasses, std::size_t sampleCount) const {
+std::vector<float> ScriptedCtcModels::signal(const std::vector<int>& frameClasses,
+                                             std::size_t sampleCount) const {
     std::vector<float> samples(std::max(sampleCount, frameClasses.size() * samplesPerFrame), 0.0f);
     for (std::size_t f = 0; f < frameClasses.size(); ++f) {
         const float code = frameClasses[f] == blankId() ? 0.0f : static_cast<float>(frameClasses[f] + 1);
-        std::fill_n(samples.begin() + static_cast<std::ptrdiff_t>(f * samplesPerFrame), samplesPerFrame, code);
+        std::fill_n(samples.begin() + static_cast<std::ptrdiff_t>(f * samplesPerFrame), samplesPerFrame,
+                    code);
     }
     return samples;
 }

@@ -69,7 +69,7 @@ TEST_F(ARPALanguageModelTest, MalformedProbabilitiesAreSkippedWithAWarning) {
     // A later line replaces an earlier one; a line with too few fields is ignored; no "\end\" is
     // no error.
     EXPECT_EQ(model.unigrams, (std::unordered_map<std::string, Entry>{{"v", {1.5f * 2.3025851f, 0.0f}},
-                                                                       {"w", {-3.0f * 2.3025851f, 0.0f}}}));
+                                                                      {"w", {-3.0f * 2.3025851f, 0.0f}}}));
 }
 
 TEST_F(ARPALanguageModelTest, ALineThatIsNotUTF8EndsTheReading) {

@@ -22,7 +22,8 @@ TEST(CtcDPAlgorithmTest, TheExpandedSequenceSurroundsEveryPositionWithBlanks) {
     using Wildcard = CtcDPAlgorithm::Wildcard;
     EXPECT_EQ(CtcDPAlgorithm::buildExpandedSequence({7, -1}),
               (std::vector<CtcDPAlgorithm::ExpandedSymbol>{Blank{}, Token{7}, Blank{}, Wildcard{}, Blank{}}));
-    EXPECT_EQ(CtcDPAlgorithm::buildExpandedSequence({}), std::vector<CtcDPAlgorithm::ExpandedSymbol>{Blank{}});
+    EXPECT_EQ(CtcDPAlgorithm::buildExpandedSequence({}),
+              std::vector<CtcDPAlgorithm::ExpandedSymbol>{Blank{}});
     EXPECT_EQ(CtcDPAlgorithm::nonWildcardCount({7, -1, 3, -1}), 2);
 }
 
@@ -30,10 +31,12 @@ TEST(CtcDPAlgorithmTest, EqualTokensNeedABlankBetweenThemAndDifferentOnesDoNot) 
     const Matrix twoFrames{{-0.5f, -1.0f, -3.0f}, {-0.25f, -2.0f, -3.0f}};
     // The same token twice cannot be matched in two frames.
     EXPECT_EQ(CtcDPAlgorithm::fillDPTable(twoFrames, {tokenA, tokenA}, dpBlank).dp[2][2], dpLowest);
-    EXPECT_TRUE(CtcDPAlgorithm::ctcWordSpotMultiple(twoFrames, {tokenA, tokenA}, -100, true, dpBlank).empty());
+    EXPECT_TRUE(
+        CtcDPAlgorithm::ctcWordSpotMultiple(twoFrames, {tokenA, tokenA}, -100, true, dpBlank).empty());
     // With a third frame the middle one goes to the blank.
     const Matrix threeFrames{{-0.5f, -1.0f, -3.0f}, {-4.0f, -4.0f, -0.125f}, {-0.25f, -2.0f, -3.0f}};
-    EXPECT_FLOAT_EQ(CtcDPAlgorithm::fillDPTable(threeFrames, {tokenA, tokenA}, dpBlank).dp[3][2], -0.5f - 0.125f - 0.25f);
+    EXPECT_FLOAT_EQ(CtcDPAlgorithm::fillDPTable(threeFrames, {tokenA, tokenA}, dpBlank).dp[3][2],
+                    -0.5f - 0.125f - 0.25f);
     // Two different tokens skip the blank.
     const auto different = CtcDPAlgorithm::fillDPTable(twoFrames, {tokenA, tokenB}, dpBlank);
     EXPECT_FLOAT_EQ(different.dp[2][2], -0.5f - 2.0f);
@@ -78,7 +81,8 @@ TEST(CtcDPAlgorithmTest, AnAllWildcardKeywordScoresZeroWithDivisorOne) {
 
 TEST(CtcDPAlgorithmTest, AWildcardBetweenTokensTakesFramesAtNoCost) {
     // a, anything, anything, b: the wildcard takes the two middle frames without a blank.
-    const Matrix frames{{-0.5f, -9.0f, -9.0f}, {-9.0f, -9.0f, -9.0f}, {-9.0f, -9.0f, -9.0f}, {-9.0f, -0.25f, -9.0f}};
+    const Matrix frames{
+        {-0.5f, -9.0f, -9.0f}, {-9.0f, -9.0f, -9.0f}, {-9.0f, -9.0f, -9.0f}, {-9.0f, -0.25f, -9.0f}};
     const auto tables = CtcDPAlgorithm::fillDPTable(frames, {tokenA, -1, tokenB}, dpBlank);
     EXPECT_FLOAT_EQ(tables.dp[4][3], -0.75f);
     EXPECT_EQ(tables.backtrack[4][3], 0);
@@ -110,7 +114,8 @@ TEST(CtcDPAlgorithmTest, PeaksBelowTheThresholdYieldNothing) {
     // Neither a peak nor the best row reaches −1.
     EXPECT_TRUE(CtcDPAlgorithm::ctcWordSpotMultiple(frames, {tokenA}, -1.0f, false, dpBlank).empty());
     // Fewer frames than tokens, or no tokens: nothing.
-    EXPECT_TRUE(CtcDPAlgorithm::ctcWordSpotMultiple(Matrix{frames[0]}, {tokenA, tokenB}, -100, false, dpBlank).empty());
+    EXPECT_TRUE(CtcDPAlgorithm::ctcWordSpotMultiple(Matrix{frames[0]}, {tokenA, tokenB}, -100, false, dpBlank)
+                    .empty());
     EXPECT_TRUE(CtcDPAlgorithm::ctcWordSpotMultiple(frames, {}, -100, false, dpBlank).empty());
     EXPECT_TRUE(CtcDPAlgorithm::ctcWordSpotMultiple(Matrix{}, {tokenA}, -100, false, dpBlank).empty());
 }

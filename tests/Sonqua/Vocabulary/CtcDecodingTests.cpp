@@ -51,11 +51,13 @@ std::shared_ptr<MultiArray> paddedHalfArray(const Frames& frames) {
             data[t * rowStride + c] = platform::floatToHalf(frames[t][c]);
         }
     }
-    return MultiArray::view(*storage, 0, {1, frames.size(), classes}, {frames.size() * rowStride, rowStride, 1});
+    return MultiArray::view(*storage, 0, {1, frames.size(), classes},
+                            {frames.size() * rowStride, rowStride, 1});
 }
 
 TEST(CtcDecodingTest, TokenIdsBecomeWords) {
-    const std::map<int, std::string> vocabulary{{0, "\u2581ab"}, {1, "c"}, {2, "\u2581d"}, {3, "\u2581"}, {4, "\t"}};
+    const std::map<int, std::string> vocabulary{
+        {0, "\u2581ab"}, {1, "c"}, {2, "\u2581d"}, {3, "\u2581"}, {4, "\t"}};
     struct Case {
         std::vector<int> ids;
         std::string text;
@@ -102,7 +104,8 @@ TEST(CtcDecodingTest, ABeamOfOneFollowsTheBestPrefix) {
     const Frames frames = peakedFrames({0, 0, 2, 0, 1, 1});
     EXPECT_EQ(ctcBeamSearch(frames, letterPieces, nullptr, 1, 0, 0, 2, 2), "a ab");
     EXPECT_EQ(ctcBeamSearch(*paddedHalfArray(frames), letterPieces, nullptr, 1, 0, 0, 2, 2), "a ab");
-    EXPECT_EQ(ctcBeamSearch(*MultiArray::make({6, 3}, MultiArrayDataType::float32), letterPieces, nullptr, 1, 0, 0, 2, 2),
+    EXPECT_EQ(ctcBeamSearch(*MultiArray::make({6, 3}, MultiArrayDataType::float32), letterPieces, nullptr, 1,
+                            0, 0, 2, 2),
               "");
 }
 
@@ -112,6 +115,23 @@ TEST(CtcDecodingTest, ABeamSumsTheAlignmentsOfAPrefix) {
     const Frames frames(2, std::vector<float>{std::log(0.3f), std::log(0.3f), std::log(0.4f)});
     EXPECT_EQ(ctcGreedyDecode(frames, letterPieces, 2), "");
     EXPECT_EQ(ctcBeamSearch(frames, letterPieces, nullptr, 4, 0, 0, 2, 1), "a");
+}
+
+TEST(CtcDecodingTest, EachFrameExtendsByItsLikeliestTokensTheLowestIdsFirstOnATie) {
+    // 19 tokens "▁t0" … "▁t18" and the blank, 19.
+    std::map<int, std::string> vocabulary;
+    for (int id = 0; id < 19; ++id) {
+        vocabulary.emplace(id, "\u2581t" + std::to_string(id));
+    }
+    std::vector<float> first(20, -9.0f);
+    first[4] = first[9] = first[12] = -0.2f;
+    std::vector<float> second(20, -9.0f);
+    second[12] = -0.01f;
+    // Of the three equal tokens the first frame offers 4 and 9 only; offered 12 as well, "t12"
+    // spoken over both frames would win.
+    EXPECT_EQ(ctcBeamSearch(Frames{first, second}, vocabulary, nullptr, 8, 0, 0, 19, 2), "t4 t12");
+    EXPECT_EQ(ctcBeamSearch(Frames{first, second}, vocabulary, nullptr, 8, 0, 0, 19, 3), "t12");
+    EXPECT_EQ(ctcBeamSearch(Frames{first}, vocabulary, nullptr, 8, 0, 0, 19, 1), "t4");
 }
 
 TEST(CtcDecodingTest, DegenerateSearches) {
@@ -130,14 +150,16 @@ TEST(CtcDecodingTest, ABlankOutsideTheFrameAndIdsBeyondAShortFrameAreImpossible)
     // With the blank outside the frame, class 2 is a token like the others.
     EXPECT_EQ(ctcBeamSearch(frames, vocabulary, nullptr, 2, 0, 0, 5, 3), "z");
     // The second frame holds only id 0.
-    EXPECT_EQ(ctcBeamSearch(Frames{peakedFrame(1), {std::log(0.9f)}}, vocabulary, nullptr, 2, 0, 0, 2, 2), "b a");
+    EXPECT_EQ(ctcBeamSearch(Frames{peakedFrame(1), {std::log(0.9f)}}, vocabulary, nullptr, 2, 0, 0, 2, 2),
+              "b a");
 }
 
 TEST(CtcDecodingTest, TheLanguageModelScoresAWordOnceItIsComplete) {
     // "▁a", then "b" or "c" alike, then "▁d": the words "ab" and "ac" are told apart only when "▁d"
     // arrives.
     const std::map<int, std::string> vocabulary{{0, "\u2581a"}, {1, "b"}, {2, "c"}, {3, "\u2581d"}};
-    const Frames frames{peakedFrame(0, 5), {-5.0f, std::log(0.45f), std::log(0.45f), -5.0f, -5.0f}, peakedFrame(3, 5)};
+    const Frames frames{
+        peakedFrame(0, 5), {-5.0f, std::log(0.45f), std::log(0.45f), -5.0f, -5.0f}, peakedFrame(3, 5)};
     EXPECT_EQ(ctcBeamSearch(frames, vocabulary, nullptr, 4, 1, 0, 4, 4), "ab d");
     ARPALanguageModel lm;
     lm.unigrams = {{"ab", {-6.0f, 0.0f}}, {"ac", {-1.0f, 0.0f}}, {"d", {-1.0f, 0.0f}}};

@@ -83,8 +83,8 @@ TEST_F(CtcKeywordSpotterTest, EveryModelLayoutGivesTheSameMatrix) {
     for (const Options& options : layouts) {
         ScriptedCtcModels models(options);
         const auto result = spotterOn(models).computeWithStagedModels(models.signal({3, 1}, 5000));
-        expectRowsNear(result.logProbs, {expectedRow(models, 3), expectedRow(models, 1), expectedRow(models, 5),
-                                         expectedRow(models, 5)});
+        expectRowsNear(result.logProbs, {expectedRow(models, 3), expectedRow(models, 1),
+                                         expectedRow(models, 5), expectedRow(models, 5)});
     }
 }
 
@@ -122,14 +122,15 @@ TEST_F(CtcKeywordSpotterTest, APostSoftmaxHeadGoesThroughTheLogSoftmaxToo) {
         }
         return row;
     };
-    expectRowsNear(result.logProbs, CtcKeywordSpotter::applyLogSoftmax(
-                                        {probabilities(2), probabilities(models.blankId())}, models.blankId(), 1, 0));
+    expectRowsNear(result.logProbs,
+                   CtcKeywordSpotter::applyLogSoftmax({probabilities(2), probabilities(models.blankId())},
+                                                      models.blankId(), 1, 0));
 }
 
 TEST_F(CtcKeywordSpotterTest, ExactlyOneWindowOfSamplesIsOneWindow) {
     ScriptedCtcModels models;
-    const auto result = spotterOn(models).spotKeywordsWithLogProbs(std::vector<float>(240000, 0.0f),
-                                                                   tamsel::testing::vocabularyOf({}), std::nullopt);
+    const auto result = spotterOn(models).spotKeywordsWithLogProbs(
+        std::vector<float>(240000, 0.0f), tamsel::testing::vocabularyOf({}), std::nullopt);
     EXPECT_EQ(models.audioLengths(), std::vector<std::int64_t>{240000});
     EXPECT_EQ(result.totalFrames, 188);
     EXPECT_DOUBLE_EQ(result.frameDuration, 240000.0 / 188 / 16000);
@@ -173,7 +174,8 @@ TEST_F(CtcKeywordSpotterTest, LongAudioIsStitchedFromOverlappingWindows) {
 TEST_F(CtcKeywordSpotterTest, SpottingAudioFindsTheTermsSpokenInIt) {
     ScriptedCtcModels models;
     const CtcKeywordSpotter spotter = spotterOn(models);
-    const CustomVocabularyTerm term("Tamsel", std::nullopt, std::nullopt, std::nullopt, std::vector<int>{1, 2});
+    const CustomVocabularyTerm term("Tamsel", std::nullopt, std::nullopt, std::nullopt,
+                                    std::vector<int>{1, 2});
     const auto vocabulary = tamsel::testing::vocabularyOf({term});
     const auto result =
         spotter.spotKeywordsWithLogProbs(models.signal({5, 5, 1, 2, 5}, 16000), vocabulary, std::nullopt);
@@ -185,7 +187,8 @@ TEST_F(CtcKeywordSpotterTest, SpottingAudioFindsTheTermsSpokenInIt) {
     EXPECT_NEAR(result.detections[0].score, expectedRow(models, 1)[1], 1e-5f);
 
     // No audio: no model runs.
-    EXPECT_EQ(spotter.spotKeywordsWithLogProbs({}, vocabulary, std::nullopt), CtcKeywordSpotter::SpotKeywordsResult{});
+    EXPECT_EQ(spotter.spotKeywordsWithLogProbs({}, vocabulary, std::nullopt),
+              CtcKeywordSpotter::SpotKeywordsResult{});
     EXPECT_EQ(models.melCalls(), 1u);
 }
 
@@ -236,14 +239,15 @@ protected:
     std::string failure(const Bundle& mel, const Bundle& encoder) {
         mel_.enqueue({});
         encoder_.enqueue({});
-        const CtcKeywordSpotter spotter(CtcModels{.melSpectrogram = platform::Model::load(
-                                                      mel.writeCompiled(directory_.path(), "MelSpectrogram")),
-                                                  .encoder = platform::Model::load(
-                                                      encoder.writeCompiled(directory_.path(), "AudioEncoder")),
-                                                  .configuration = CtcModels::defaultConfiguration(),
-                                                  .vocabulary = {},
-                                                  .variant = CtcModelVariant::ctc110m},
-                                        2);
+        const CtcKeywordSpotter spotter(
+            CtcModels{.melSpectrogram =
+                          platform::Model::load(mel.writeCompiled(directory_.path(), "MelSpectrogram")),
+                      .encoder =
+                          platform::Model::load(encoder.writeCompiled(directory_.path(), "AudioEncoder")),
+                      .configuration = CtcModels::defaultConfiguration(),
+                      .vocabulary = {},
+                      .variant = CtcModelVariant::ctc110m},
+            2);
         return asrErrorMessage([&] { spotter.computeWithStagedModels(std::vector<float>(100, 0.0f)); });
     }
 
@@ -256,17 +260,22 @@ TEST_F(CtcModelStageFailureTest, EachUnusableOutputHasItsMessage) {
     const auto features = [](Bundle bundle) {
         return std::move(bundle.output("melspectrogram_features", MultiArrayDataType::float32, {1, 1, 4}));
     };
-    EXPECT_EQ(failure(Bundle(melBundle()).output("mel_length", MultiArrayDataType::int32, {1}), encoderBundle()),
-              "ASR processing failed: Missing melspectrogram_features from CTC MelSpectrogram model");
+    EXPECT_EQ(
+        failure(Bundle(melBundle()).output("mel_length", MultiArrayDataType::int32, {1}), encoderBundle()),
+        "ASR processing failed: Missing melspectrogram_features from CTC MelSpectrogram model");
     // A mel length of 0.
-    EXPECT_EQ(failure(features(melBundle()).output("mel_length", MultiArrayDataType::int32, {1}), encoderBundle()),
-              "ASR processing failed: Invalid mel_length for CTC encoder input");
-    EXPECT_EQ(failure(features(melBundle()), Bundle(encoderBundle()).output("logits", MultiArrayDataType::float32, {1})),
-              "ASR processing failed: Missing CTC head output from encoder model (expected ctc_head_raw_output or "
-              "ctc_head_output)");
-    EXPECT_EQ(failure(features(melBundle()),
-                      Bundle(encoderBundle()).output("ctc_head_raw_output", MultiArrayDataType::float32, {1, 2})),
-              "ASR processing failed: Unexpected CTC output rank: [1, 2]");
+    EXPECT_EQ(
+        failure(features(melBundle()).output("mel_length", MultiArrayDataType::int32, {1}), encoderBundle()),
+        "ASR processing failed: Invalid mel_length for CTC encoder input");
+    EXPECT_EQ(
+        failure(features(melBundle()),
+                Bundle(encoderBundle()).output("logits", MultiArrayDataType::float32, {1})),
+        "ASR processing failed: Missing CTC head output from encoder model (expected ctc_head_raw_output or "
+        "ctc_head_output)");
+    EXPECT_EQ(
+        failure(features(melBundle()),
+                Bundle(encoderBundle()).output("ctc_head_raw_output", MultiArrayDataType::float32, {1, 2})),
+        "ASR processing failed: Unexpected CTC output rank: [1, 2]");
     // The post-softmax head is read when the raw one is absent.
     EXPECT_EQ(failure(features(melBundle()),
                       Bundle(encoderBundle()).output("ctc_head_output", MultiArrayDataType::float32, {3})),

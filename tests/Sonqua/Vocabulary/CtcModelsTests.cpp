@@ -79,8 +79,10 @@ TEST_F(CtcModelsTest, TheVariants) {
         std::string folder;
     };
     const Case cases[] = {
-        {CtcModelVariant::ctc110m, "ctc110m", "Parakeet CTC 110M (hybrid)", ctc110mRepo, "parakeet-ctc-110m-coreml"},
-        {CtcModelVariant::ctc06b, "ctc06b", "Parakeet CTC 0.6B (pure)", ctc06bRepo, "parakeet-ctc-0.6b-coreml"},
+        {CtcModelVariant::ctc110m, "ctc110m", "Parakeet CTC 110M (hybrid)", ctc110mRepo,
+         "parakeet-ctc-110m-coreml"},
+        {CtcModelVariant::ctc06b, "ctc06b", "Parakeet CTC 0.6B (pure)", ctc06bRepo,
+         "parakeet-ctc-0.6b-coreml"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.variant.rawValue(), c.rawValue);
@@ -88,11 +90,13 @@ TEST_F(CtcModelsTest, TheVariants) {
         EXPECT_EQ(c.variant.repo().rawValue(), c.repo);
         EXPECT_EQ(c.variant.repo().folderName(), c.folder);
         EXPECT_EQ(CtcModelVariant::fromRawValue(c.rawValue), c.variant);
-        EXPECT_EQ(CtcModels::defaultCacheDirectory(c.variant), home_.dataHome() / "Sonqua" / "Models" / c.folder);
+        EXPECT_EQ(CtcModels::defaultCacheDirectory(c.variant),
+                  home_.dataHome() / "Sonqua" / "Models" / c.folder);
     }
     EXPECT_EQ(CtcModelVariant::fromRawValue("CTC110M"), std::nullopt);
-    EXPECT_EQ(std::vector<CtcModelVariant>(CtcModelVariant::allCases().begin(), CtcModelVariant::allCases().end()),
-              (std::vector<CtcModelVariant>{CtcModelVariant::ctc110m, CtcModelVariant::ctc06b}));
+    EXPECT_EQ(
+        std::vector<CtcModelVariant>(CtcModelVariant::allCases().begin(), CtcModelVariant::allCases().end()),
+        (std::vector<CtcModelVariant>{CtcModelVariant::ctc110m, CtcModelVariant::ctc06b}));
     EXPECT_EQ(CtcModels::defaultConfiguration().computeUnits, platform::ComputeUnits::cpuAndNeuralEngine);
     EXPECT_TRUE(CtcModels::defaultConfiguration().allowLowPrecisionAccumulationOnGPU);
 }
@@ -107,7 +111,8 @@ TEST_F(CtcModelsTest, BothModelsWithoutTheVocabularyAreNotAFolderOfModels) {
         EXPECT_EQ(error.errorCase(), AsrModelsError::Case::modelNotFound);
         EXPECT_EQ(error.detail(), "vocab.json");
         EXPECT_EQ(error.location(), folder / "vocab.json");
-        EXPECT_EQ(std::string(error.what()), "ASR model 'vocab.json' not found at: " + (folder / "vocab.json").string());
+        EXPECT_EQ(std::string(error.what()),
+                  "ASR model 'vocab.json' not found at: " + (folder / "vocab.json").string());
     }
     EXPECT_EQ(std::ranges::count(ctcLines(), "Loaded MelSpectrogram directly from: " +
                                                  (folder / "MelSpectrogram.mlmodelc").string()),
@@ -137,7 +142,8 @@ TEST_F(CtcModelsTest, TheVocabularyKeysAreDecimalIds) {
         writeFile(folder / "vocab.json", c.document);
         EXPECT_EQ(CtcModels::loadVocabulary(folder), c.vocabulary) << c.document;
     }
-    EXPECT_EQ(ctcLines().back(), "Loaded CTC vocabulary with 0 tokens from " + (folder / "vocab.json").string());
+    EXPECT_EQ(ctcLines().back(),
+              "Loaded CTC vocabulary with 0 tokens from " + (folder / "vocab.json").string());
     writeFile(folder / "vocab.json", "{ not json");
     EXPECT_THROW(CtcModels::loadVocabulary(folder), nlohmann::json::exception);
 }
@@ -229,14 +235,15 @@ TEST_F(CtcModelsTest, AModelThatDoesNotLoadDirectlyIsCompiledOnce) {
     const CtcModels models = CtcModels::loadDirect(folder, CtcModelVariant::ctc06b);
     EXPECT_EQ(compiledFolders(), 1);
     EXPECT_EQ(models.variant, CtcModelVariant::ctc06b);
-    EXPECT_EQ(ctcLines(), (std::vector<std::string>{
-                              "Loading CTC models directly from: " + folder.string(),
-                              "Direct load failed, attempting compilation...",
-                              "Loaded AudioEncoder directly from: " + (folder / "AudioEncoder.mlmodelc").string(),
-                              "CTC models loaded with computeUnits: cpuAndNeuralEngine",
-                              "Loaded CTC vocabulary with 5 tokens from " + (folder / "vocab.json").string(),
-                              "Successfully loaded CTC models directly (5 vocab tokens)",
-                          }));
+    EXPECT_EQ(ctcLines(),
+              (std::vector<std::string>{
+                  "Loading CTC models directly from: " + folder.string(),
+                  "Direct load failed, attempting compilation...",
+                  "Loaded AudioEncoder directly from: " + (folder / "AudioEncoder.mlmodelc").string(),
+                  "CTC models loaded with computeUnits: cpuAndNeuralEngine",
+                  "Loaded CTC vocabulary with 5 tokens from " + (folder / "vocab.json").string(),
+                  "Successfully loaded CTC models directly (5 vocab tokens)",
+              }));
 
     // Nothing to compile either: the compiler's error ends the load after one attempt.
     fs::remove(folder / "AudioEncoder.mlmodelc" / "coremldata.bin");

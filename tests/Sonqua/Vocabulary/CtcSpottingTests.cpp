@@ -106,9 +106,8 @@ TEST(CtcSpottingTest, LongTermsGetMoreRoomOnlyWithAThresholdGiven) {
         {-16.0f, -15.0f, true},
     };
     for (const Case& c : cases) {
-        const auto result =
-            spotter.spotKeywordsFromLogProbs(spokenTokens(sevenTokens, c.spokenScore), 0.08, vocabularyOf({term}),
-                                             c.minScore);
+        const auto result = spotter.spotKeywordsFromLogProbs(spokenTokens(sevenTokens, c.spokenScore), 0.08,
+                                                             vocabularyOf({term}), c.minScore);
         EXPECT_EQ(result.detections.size(), c.found ? 1u : 0u) << c.spokenScore;
     }
 }
@@ -161,7 +160,8 @@ TEST(CtcSpottingTest, LogSoftmaxAndBlankBias) {
         {{{}, {7}}, 0, 1.0f, 0.0f, {{}, {0}}},
     };
     for (const Case& c : cases) {
-        const Matrix rows = CtcKeywordSpotter::applyLogSoftmax(c.logits, c.blankId, c.temperature, c.blankBias);
+        const Matrix rows =
+            CtcKeywordSpotter::applyLogSoftmax(c.logits, c.blankId, c.temperature, c.blankBias);
         ASSERT_EQ(rows.size(), c.expected.size());
         for (std::size_t t = 0; t < rows.size(); ++t) {
             ASSERT_EQ(rows[t].size(), c.expected[t].size());
@@ -198,7 +198,8 @@ TEST(CtcSpottingTest, OverlappingWindowsAverageInTheProbabilityDomain) {
         {{{-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}}, {}, {{-3, -3}, {-3, -3}, {-5, -5, -5}}}, 2);
     EXPECT_EQ(stitched, (Matrix{{-1, -1, -1}, {half, half}, {half, half}, {-5, -5, -5}}));
     // A window shorter than the overlap averages with the last rows it reaches and adds none.
-    EXPECT_EQ(CtcKeywordSpotter::stitchWindows({{{-1}, {-1}, {-1}}, {{-3}}}, 2), (Matrix{{-1}, {-1}, {half}}));
+    EXPECT_EQ(CtcKeywordSpotter::stitchWindows({{{-1}, {-1}, {-1}}, {{-3}}}, 2),
+              (Matrix{{-1}, {-1}, {half}}));
     // No overlap: the windows follow each other.
     EXPECT_EQ(CtcKeywordSpotter::stitchWindows({{{-1}}, {{-3}}}, 0), (Matrix{{-1}, {-3}}));
 }

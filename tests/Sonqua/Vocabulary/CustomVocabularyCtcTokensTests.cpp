@@ -34,7 +34,9 @@ protected:
         hub_.addFile(repo, "vocab.json", readFile(models_.folder() / "vocab.json"));
     }
 
-    void publishTokenizer() { hub_.addFile(repo, "tokenizer.json", tamsel::testing::sampleTokenizerJSON().dump()); }
+    void publishTokenizer() {
+        hub_.addFile(repo, "tokenizer.json", tamsel::testing::sampleTokenizerJSON().dump());
+    }
 
     std::string vocabularyFile(const std::string& contents) const {
         const fs::path file = home_.home() / "vocabulary.json";
@@ -78,14 +80,15 @@ TEST_F(CustomVocabularyCtcTokensTest, TheFirstFailingStepEndsTheLoad) {
     EXPECT_TRUE(CtcModels::modelsExist(CtcModels::defaultCacheDirectory(CtcModelVariant::ctc110m)));
     // Without a tokenizer in the models' folder.
     try {
-        CustomVocabularyContext::loadWithCtcTokens(vocabularyFile("hello\n"), CtcModelVariant::ctc110m, context());
+        CustomVocabularyContext::loadWithCtcTokens(vocabularyFile("hello\n"), CtcModelVariant::ctc110m,
+                                                   context());
         FAIL() << "loaded without a tokenizer";
     } catch (const CtcTokenizer::Error& error) {
         EXPECT_EQ(error.errorCase(), CtcTokenizer::Error::Case::tokenizerNotFound);
     }
     // A hub without the variant's models fails first.
-    EXPECT_ANY_THROW(
-        CustomVocabularyContext::loadWithCtcTokens(vocabularyFile("hello\n"), CtcModelVariant::ctc06b, context()));
+    EXPECT_ANY_THROW(CustomVocabularyContext::loadWithCtcTokens(vocabularyFile("hello\n"),
+                                                                CtcModelVariant::ctc06b, context()));
 }
 
 } // namespace

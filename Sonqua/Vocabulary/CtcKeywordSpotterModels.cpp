@@ -124,6 +124,10 @@ std::shared_ptr<MultiArray> CtcKeywordSpotter::prepareAudioArray(const std::vect
 
 CtcKeywordSpotter::CtcLogProbResult
 CtcKeywordSpotter::computeWithStagedModels(const std::vector<float>& audioSamples) const {
+    // A spotter made for matrices alone has no models to run.
+    if (!models_.melSpectrogram || !models_.encoder) {
+        throw ASRError::processingFailed("CTC models are not loaded");
+    }
     const int n = static_cast<int>(std::min<std::size_t>(audioSamples.size(), maxModelSamples));
 
     DictionaryFeatureProvider melInput;

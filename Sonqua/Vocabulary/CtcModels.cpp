@@ -1,5 +1,6 @@
 #include "Sonqua/Vocabulary/CtcModels.h"
 
+#include <algorithm>
 #include <climits>
 #include <string_view>
 #include <vector>

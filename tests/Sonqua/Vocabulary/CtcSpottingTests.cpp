@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/Vocabulary/CtcKeywordSpotter.h"
 #include "Sonqua/Vocabulary/CustomVocabularyContext.h"
 #include "tests/Sonqua/Vocabulary/VocabularyOf.h"
@@ -62,6 +63,8 @@ TEST(CtcSpottingTest, DetectionsCarryTheirFramesAndTimes) {
     EXPECT_DOUBLE_EQ(detection.startTime, 3 * 0.08);
     EXPECT_DOUBLE_EQ(detection.endTime, 5 * 0.08);
 
+    // Without models there is no audio to search.
+    EXPECT_THROW(spotter.spotKeywordsWithLogProbs({0.5f}, vocabularyOf({term}), std::nullopt), ASRError);
     // Nothing to search: the empty result.
     EXPECT_EQ(spotter.spotKeywordsFromLogProbs({}, 0.08, vocabularyOf({term}), std::nullopt),
               CtcKeywordSpotter::SpotKeywordsResult{});

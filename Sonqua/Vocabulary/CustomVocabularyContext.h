@@ -3,11 +3,16 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "Sonqua/Shared/Download/DownloadContext.h"
 #include "Sonqua/Vocabulary/CustomVocabularyTerm.h"
 
 namespace sonqua {
+
+class CtcModelVariant;
+struct CtcModels;
 
 // A vocabulary: its terms, in the order given, and the thresholds that travel with them.
 struct CustomVocabularyContext {
@@ -50,6 +55,14 @@ struct CustomVocabularyContext {
     // Terms get weight 10 and the default thresholds; nothing is logged. Throws
     // platform::FileError when the file cannot be read or is not UTF-8.
     static CustomVocabularyContext loadFromSimpleFormat(const std::filesystem::path& file);
+
+    // Makes the variant's CTC models present in their default folder (downloading what is missing)
+    // and loads them, reads the vocabulary file at `path` and gives every term the CTC tokenizer's
+    // ids for its text, replacing any ids the file had and dropping its decoder ids; a term whose
+    // tokenization is empty is dropped. The first failing step's error ends the load.
+    static std::pair<CustomVocabularyContext, CtcModels>
+    loadWithCtcTokens(const std::string& path, CtcModelVariant ctcVariant,
+                      const DownloadContext& context = {});
 
     struct TokenizingResult;
 

@@ -18,6 +18,8 @@ namespace {
 // instead of building a deep document.
 struct NestedValue {};
 
+} // namespace
+
 std::optional<std::int64_t> decimalId(std::string_view key) {
     if (key.starts_with('+') || key.starts_with('-')) {
         if (key.size() == 1)
@@ -35,8 +37,6 @@ std::optional<std::int64_t> decimalId(std::string_view key) {
         return std::nullopt;
     return negative ? -magnitude : magnitude;
 }
-
-} // namespace
 
 std::string read(const std::filesystem::path& file) {
     std::error_code error;

@@ -17,6 +17,10 @@ inline constexpr std::uintmax_t maxFileBytes = std::uintmax_t{16} << 20;
 // Far above any model's vocabulary; ids beyond it could never be emitted.
 inline constexpr std::int64_t maxTokenId = (std::int64_t{1} << 20) - 1;
 
+// A vocabulary key as a token id: an optional "+" or "-", then decimal digits only, within the
+// range of a 64-bit integer. Nothing for any other text.
+std::optional<std::int64_t> decimalId(std::string_view key);
+
 // The whole file. Throws platform::FileError when it cannot be read or is larger than maxFileBytes.
 std::string read(const std::filesystem::path& file);
 

@@ -14,7 +14,7 @@ namespace {
 
 using tamsel::testing::sampleTokenizerJSON;
 using tamsel::testing::writeTokenizer;
-using ErrorCase = CtcTokenizer::Error::Case;
+using TokenizerErrorCase = CtcTokenizer::Error::Case;
 
 TEST(CtcTokenizerTests, EncodesWithAndWithoutTheBoundary) {
     tamsel::testing::TemporaryDirectory directory;
@@ -38,7 +38,7 @@ TEST(CtcTokenizerTests, LoadFailures) {
         CtcTokenizer::load(directory.path());
         FAIL() << "loaded without a file";
     } catch (const CtcTokenizer::Error& error) {
-        EXPECT_EQ(error.errorCase(), ErrorCase::tokenizerNotFound);
+        EXPECT_EQ(error.errorCase(), TokenizerErrorCase::tokenizerNotFound);
         EXPECT_EQ(error.description(), "tokenizer.json not found at " + file.string());
         EXPECT_EQ(error.path(), file);
     }
@@ -50,7 +50,7 @@ TEST(CtcTokenizerTests, LoadFailures) {
         CtcTokenizer::load(directory.path());
         FAIL() << "loaded a tokenizer that is not BPE";
     } catch (const CtcTokenizer::Error& error) {
-        EXPECT_EQ(error.errorCase(), ErrorCase::initializationFailed);
+        EXPECT_EQ(error.errorCase(), TokenizerErrorCase::initializationFailed);
         EXPECT_EQ(error.description(), "Failed to initialize HuggingFace tokenizer: Unsupported tokenizer "
                                        "type: X. Only 'BPE' is supported.");
         EXPECT_THROW(std::rethrow_exception(error.underlyingError()), BpeTokenizer::Error);

@@ -42,9 +42,9 @@ protected:
 };
 
 TEST_F(CustomVocabularyFilesTest, TheFirstNonBlankByteChoosesTheFormat) {
-    const auto json = CustomVocabularyContext::loadVocabularyFile(
+    const auto fromJSON = CustomVocabularyContext::loadVocabularyFile(
         write(" \r\n\t{\"terms\": [{\"text\": \"Kubernetes\"}]}"));
-    EXPECT_EQ(json.terms, std::vector<Term>{Term("Kubernetes")});
+    EXPECT_EQ(fromJSON.terms, std::vector<Term>{Term("Kubernetes")});
     // JSON even when it is not valid JSON.
     EXPECT_THROW(CustomVocabularyContext::loadVocabularyFile(write("\n{ terms")), nlohmann::json::exception);
     // A byte-order mark means the text format, and is no part of the first term.

@@ -7,15 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "Sonqua/Vocabulary/CustomVocabularyContext.h"
+#include "tests/Sonqua/Vocabulary/VocabularyOf.h"
 
 namespace sonqua {
 namespace {
 
+using tamsel::testing::vocabularyOf;
 using Form = VocabularyRescorer::NormalizedForm;
-
-CustomVocabularyContext vocabularyOf(std::vector<CustomVocabularyTerm> terms) {
-    return CustomVocabularyContext(std::move(terms), 0.5f, -12.0f, 0.52f, 0.54f, 3);
-}
 
 TEST(RescorerTextTests, NormalizesForSimilarity) {
     const std::vector<std::pair<std::string_view, std::string_view>> cases{

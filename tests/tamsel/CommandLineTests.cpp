@@ -192,6 +192,29 @@ TEST_F(CommandLineTests, ReadCommandsPrintTheLibrarysText) {
     EXPECT_EQ(missing.status, 2);
 }
 
+// Output that cannot be written is a failure of its own, not a success.
+TEST_F(CommandLineTests, OutputThatCannotBeWrittenEndsWithStatusFour) {
+    testing::StoreBuilder builder(dataDirectory());
+    Meeting planning = builder.meeting("Planning", onMarch14(9 * 3600));
+    builder.say(planning, Channel::you, {"the plan is ready"});
+    builder.dictation("send the plan", std::nullopt, onMarch14(10 * 3600));
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{"help"},
+                                               {"meetings"},
+                                               {"meeting", planning.id.uuidString()},
+                                               {"search", "plan"},
+                                               {"dictations"}}) {
+        // The shell points standard output at a device that is always full.
+        std::vector<std::string> shell{"-c", "exec \"$0\" \"$@\" > /dev/full", executable.string()};
+        shell.insert(shell.end(), arguments.begin(), arguments.end());
+        const testing::ProcessResult result = run(shell, {}, "/bin/sh");
+        EXPECT_EQ(result.error, line("Can't write the output: No space left on device."))
+            << arguments.front();
+        EXPECT_EQ(result.status, ExitStatus::outputFailed) << arguments.front();
+    }
+    EXPECT_EQ(ExitStatus::outputFailed, 4);
+}
+
 TEST_F(CommandLineTests, StoresThatCannotBeReadEndWithStatusThree) {
     testing::StoreBuilder builder(dataDirectory());
     const std::string table(DatabaseMigrator::bookkeepingTable);

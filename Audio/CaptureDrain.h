@@ -122,6 +122,9 @@ private:
     void finishStream(const Continuation& continuation, std::exception_ptr error);
     void drain(bool final, const Continuation& continuation);
     void handleMarker(const RingBuffer::Marker& marker, const Continuation& continuation);
+    // `loss` extended by the losses that follow it in the ring without a sample or another marker
+    // between them, taken out of the ring.
+    RingBuffer::LossMarker withAdjacentLosses(RingBuffer::LossMarker loss);
     void startRun(std::uint64_t hostTime, std::uint64_t continuousHostTime, std::uint64_t sourceFrameOffset);
     void emitPending(bool final, const Continuation& continuation);
     void yieldChunk(std::vector<float> samples, std::int64_t missingFrames, std::int64_t droppedSourceFrames,

@@ -145,9 +145,7 @@ void CaptureDrain::handleMarker(const RingBuffer::Marker& marker, const Continua
         startRun(run->hostTime, run->continuousHostTime, 0);
         return;
     }
-    const auto& loss = std::get<RingBuffer::LossMarker>(marker);
-    if (loss.frames < 0)
-        throw std::logic_error("negative loss in the capture ring");
+    const RingBuffer::LossMarker loss = withAdjacentLosses(std::get<RingBuffer::LossMarker>(marker));
     const std::uint64_t lost = static_cast<std::uint64_t>(loss.frames);
     const std::uint64_t end = add(loss.source.frame, lost);
     if (!consumer_.run || sourceRate_ == 0)
@@ -163,6 +161,32 @@ void CaptureDrain::handleMarker(const RingBuffer::Marker& marker, const Continua
     const std::uint64_t hostTime = add(loss.source.hostTime, AudioChunk::hostTicks(end, sourceRate_));
     checkDistance(loss.source.continuousHostTime);
     startRun(hostTime, loss.source.continuousHostTime, end);
+}
+
+RingBuffer::LossMarker CaptureDrain::withAdjacentLosses(RingBuffer::LossMarker loss) {
+    // A stalled drain finds one loss per buffer that did not fit, all at one place in the ring. They
+    // become one record, so that a stall of any length costs two events instead of filling the stream.
+    const auto lossAt = [](const RingBuffer::Marker& marker) {
+        const auto* found = std::get_if<RingBuffer::LossMarker>(&marker);
+        if (found && found->frames < 0) {
+            throw std::logic_error("negative loss in the capture ring");
+        }
+        return found;
+    };
+    lossAt(loss);
+    while (const auto pending = ring_->pendingMarker()) {
+        const RingBuffer::LossMarker* next = lossAt(pending->marker);
+        if (!next || next->source.hostTime != loss.source.hostTime ||
+            next->source.continuousHostTime != loss.source.continuousHostTime ||
+            next->source.frame != add(loss.source.frame, static_cast<std::uint64_t>(loss.frames)) ||
+            !ring_->takeDueMarker()) {
+            break;
+        }
+        if (__builtin_add_overflow(loss.frames, next->frames, &loss.frames)) {
+            throw CaptureStreamError::invalidClock();
+        }
+    }
+    return loss;
 }
 
 void CaptureDrain::startRun(std::uint64_t hostTime, std::uint64_t continuousHostTime,

@@ -1,7 +1,9 @@
 #include "tamsel/CommandLine.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <limits>
 
 #include "Core/Cloud/AskSearch.h"
@@ -137,7 +139,9 @@ const std::string help =
     "\n"
     "Reads your Tamsel Voice data on this computer. Sends nothing anywhere.";
 
-int runCommand(const Startup& startup, std::vector<std::string> arguments, std::ostream& output) {
+namespace {
+
+int dispatchCommand(const Startup& startup, std::vector<std::string> arguments, std::ostream& output) {
     if (arguments.empty()) {
         fail(help, ExitStatus::usage);
     }
@@ -167,6 +171,21 @@ int runCommand(const Startup& startup, std::vector<std::string> arguments, std::
         return meeting(startup, arguments, output);
     }
     fail("Unknown command " + command + ". Run `tamsel help`.", ExitStatus::usage);
+}
+
+} // namespace
+
+int runCommand(const Startup& startup, std::vector<std::string> arguments, std::ostream& output) {
+    const int status = dispatchCommand(startup, std::move(arguments), output);
+    output.flush();
+    if (!output) {
+        // The stream keeps no error of its own; the failed write left it in errno.
+        const int error = errno;
+        fail(std::string("Can't write the output: ") + (error != 0 ? std::strerror(error) : "unknown error") +
+                 ".",
+             ExitStatus::outputFailed);
+    }
+    return status;
 }
 
 std::optional<std::string> flag(std::string_view name, std::vector<std::string>& words) {

@@ -22,6 +22,9 @@ inline constexpr int usage = 1;
 inline constexpr int notFound = 2;
 // The store cannot be opened or read.
 inline constexpr int unreadable = 3;
+// The command ran but its output could not be written whole (a full disk, say); a status
+// of its own, so that a script never takes a lost answer for a wrong command line.
+inline constexpr int outputFailed = 4;
 } // namespace ExitStatus
 
 // Ends a command: the message goes to standard error as one line, and the process
@@ -35,7 +38,8 @@ struct CommandFailure {
 extern const std::string help;
 
 // Runs the command named by the first of `arguments` (the words after the program
-// name), writing its output to `output`; the exit status. Throws CommandFailure.
+// name), writing its output to `output`; the exit status. Throws CommandFailure, also
+// when `output` fails to take the whole output.
 int runCommand(const Startup& startup, std::vector<std::string> arguments, std::ostream& output);
 
 // The value of the first `name` among `words`, taking both words out; absent when the

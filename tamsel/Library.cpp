@@ -8,7 +8,6 @@
 #include "Core/Cloud/AskRetrieval.h"
 #include "Core/Model/Ask.h"
 #include "Platform/Text/Ascii.h"
-#include "Platform/Text/Graphemes.h"
 
 namespace tamsel::cli {
 
@@ -95,44 +94,6 @@ std::string dictationBlock(const Dictation& dictation) {
     return block;
 }
 
-bool isNewline(std::string_view character) {
-    return !character.empty() && character.back() == '\n';
-}
-
-// The page of `markdown` from character `offset`, cut after the last line end within
-// `pageLimit` characters; `continuation` is told the offset the next page starts at.
-std::string page(const std::string& markdown, std::int64_t offset, std::int64_t pageLimit,
-                 const std::string& continuation) {
-    if (offset < 0) {
-        throw LibraryError(LibraryError::usage, "Offset must be zero or more.");
-    }
-    const std::vector<std::string> characters = platform::graphemes(markdown);
-    const auto count = static_cast<std::int64_t>(characters.size());
-    if (offset > count) {
-        throw LibraryError(LibraryError::usage,
-                           fmt::format("Offset {} is past the end ({} characters).", offset, count));
-    }
-    std::string text;
-    if (pageLimit >= count - offset) {
-        for (std::int64_t index = offset; index < count; ++index) {
-            text += characters[static_cast<std::size_t>(index)];
-        }
-        return text;
-    }
-    const std::int64_t windowEnd = offset + std::max<std::int64_t>(pageLimit, 0);
-    std::int64_t cut = windowEnd;
-    for (std::int64_t index = windowEnd - 1; index >= offset; --index) {
-        if (isNewline(characters[static_cast<std::size_t>(index)])) {
-            cut = index + 1;
-            break;
-        }
-    }
-    for (std::int64_t index = offset; index < cut; ++index) {
-        text += characters[static_cast<std::size_t>(index)];
-    }
-    return text + fmt::format("[Continues: call get_meeting with {} and offset {}]\n", continuation, cut);
-}
-
 } // namespace
 
 const platform::DateFormatter& Library::stamp() {
@@ -198,17 +159,48 @@ std::string Library::getMeeting(const std::optional<platform::UUID>& id, std::in
                                 std::optional<std::int64_t> pageLimit, const std::optional<std::string>& from,
                                 const std::optional<std::string>& to) const {
     const std::optional<Transcript::Range> span = range(from, to);
-
-    platform::UUID meetingID;
-    if (id) {
-        meetingID = *id;
-    } else {
-        std::vector<MeetingRow> newest = store_.meetingRows(1, std::nullopt, std::nullopt);
-        if (newest.empty()) {
-            throw LibraryError(LibraryError::notFound, "No meetings yet.");
-        }
-        meetingID = newest.front().id;
+    if (!pageLimit) {
+        return markdown(meetingID(id), span);
     }
+    // A long meeting is read page by page: its markdown is made once and every page cut
+    // from it, for as long as no other connection commits anything.
+    const std::int64_t version = store_.read(
+        [](Database& database) { return database.fetchOne("PRAGMA data_version")->integer("data_version"); });
+    const platform::UUID shown = meetingID(id);
+    std::lock_guard lock(pageCache_->mutex);
+    std::optional<PageCache::Entry>& entry = pageCache_->entry;
+    if (!entry || entry->meetingID != shown || entry->span != span || entry->dataVersion != version) {
+        entry.reset();
+        entry.emplace(PageCache::Entry{shown, span, version, MeetingPages(markdown(shown, span))});
+    }
+    MeetingPages::Page page = entry->pages.page(offset, *pageLimit);
+    if (!page.next) {
+        return std::move(page.text);
+    }
+    std::string continuation = "id " + shown.uuidString();
+    if (span) {
+        continuation += ", from " + Transcript::mmss(span->fromMs);
+        if (span->toMs) {
+            continuation += ", to " + Transcript::mmss(*span->toMs);
+        }
+    }
+    return page.text +
+           fmt::format("[Continues: call get_meeting with {} and offset {}]\n", continuation, *page.next);
+}
+
+platform::UUID Library::meetingID(const std::optional<platform::UUID>& id) const {
+    if (id) {
+        return *id;
+    }
+    std::vector<MeetingRow> newest = store_.meetingRows(1, std::nullopt, std::nullopt);
+    if (newest.empty()) {
+        throw LibraryError(LibraryError::notFound, "No meetings yet.");
+    }
+    return newest.front().id;
+}
+
+std::string Library::markdown(const platform::UUID& meetingID,
+                              const std::optional<Transcript::Range>& span) const {
     std::optional<Store::WholeMeeting> whole = store_.meeting(meetingID);
     if (!whole) {
         throw LibraryError(LibraryError::notFound, "No meeting has id " + meetingID.uuidString() + ".");
@@ -241,19 +233,8 @@ std::string Library::getMeeting(const std::optional<platform::UUID>& id, std::in
         // The transcript reads well enough without the user's spellings.
     }
     const std::string notes = whole->notes.currentMarkdown().value_or(whole->notes.userNotes);
-    const std::string markdown =
-        Transcript::markdown(meeting, whole->segments, notes, vocabulary, whole->speakerTurns, headers, span);
-    if (!pageLimit) {
-        return markdown;
-    }
-    std::string continuation = "id " + meeting.id.uuidString();
-    if (span) {
-        continuation += ", from " + Transcript::mmss(span->fromMs);
-        if (span->toMs) {
-            continuation += ", to " + Transcript::mmss(*span->toMs);
-        }
-    }
-    return page(markdown, offset, *pageLimit, continuation);
+    return Transcript::markdown(meeting, whole->segments, notes, vocabulary, whole->speakerTurns, headers,
+                                span);
 }
 
 std::optional<Transcript::Range> Library::range(const std::optional<std::string>& from,

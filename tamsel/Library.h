@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +13,7 @@
 #include "Platform/Foundation/UUID.h"
 #include "Platform/Text/DateFormatter.h"
 #include "tamsel/LibraryError.h"
+#include "tamsel/MeetingPages.h"
 
 namespace tamsel::cli {
 
@@ -18,6 +21,7 @@ namespace tamsel::cli {
 // with finished text ending in a newline: lines for a terminal, markdown for a
 // meeting. Apart from LibraryError, the store's errors pass through unchanged.
 // Days are "yyyy-MM-dd" local days; a day that does not read counts as not given.
+// Copies share the store and the pages of the last meeting read in pages.
 class Library {
 public:
     // How many results a command or tool lists when it is not told.
@@ -48,9 +52,25 @@ public:
     static const platform::DateFormatter& stamp();
 
 private:
+    // The last meeting cut into pages, valid while the store's data version stays.
+    struct PageCache {
+        struct Entry {
+            platform::UUID meetingID;
+            std::optional<Transcript::Range> span;
+            std::int64_t dataVersion = 0;
+            MeetingPages pages;
+        };
+        std::mutex mutex;
+        std::optional<Entry> entry;
+    };
+
     static std::int64_t clock(std::string_view text, std::string_view name);
+    // The given id, or the newest meeting's.
+    platform::UUID meetingID(const std::optional<platform::UUID>& id) const;
+    std::string markdown(const platform::UUID& meetingID, const std::optional<Transcript::Range>& span) const;
 
     Store store_;
+    std::shared_ptr<PageCache> pageCache_ = std::make_shared<PageCache>();
 };
 
 } // namespace tamsel::cli

@@ -12,9 +12,7 @@ int main(int argc, char** argv) {
     const Startup startup = Startup::make(argc > 0 ? argv[0] : nullptr);
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     try {
-        int status = runCommand(startup, std::move(arguments), std::cout);
-        std::cout.flush();
-        return status;
+        return runCommand(startup, std::move(arguments), std::cout);
     } catch (const CommandFailure& failure) {
         std::cerr << failure.message << '\n';
         return failure.status;

@@ -1,12 +1,15 @@
 #include "Core/Store/Database.h"
 
+#include <algorithm>
 #include <climits>
 #include <memory>
+#include <system_error>
 #include <utility>
 
 #include <sqlite3.h>
 
 #include "Core/Store/DatabaseError.h"
+#include "Platform/Foundation/FileURL.h"
 
 namespace tamsel {
 
@@ -14,6 +17,56 @@ namespace {
 
 template <typename... Visitors> struct Overloaded : Visitors... { using Visitors::operator()...; };
 template <typename... Visitors> Overloaded(Visitors...) -> Overloaded<Visitors...>;
+
+std::filesystem::path sideFile(const std::filesystem::path& path, std::string_view suffix) {
+    std::filesystem::path side = path;
+    side += suffix;
+    return side;
+}
+
+bool sideFileExists(const std::filesystem::path& path, std::string_view suffix) {
+    std::error_code error;
+    return std::filesystem::exists(sideFile(path, suffix), error);
+}
+
+// The size of a file beside the database; 0 when there is none, unknown counts as filled.
+std::uintmax_t sideFileSize(const std::filesystem::path& path, std::string_view suffix) {
+    std::error_code error;
+    std::uintmax_t size = std::filesystem::file_size(sideFile(path, suffix), error);
+    if (error) {
+        return error == std::errc::no_such_file_or_directory ? 0 : 1;
+    }
+    return size;
+}
+
+// How a connection opens its file: SQLite's flags and file name, and what closing may do.
+struct OpeningPlan {
+    int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+    std::string name;
+    bool checkpointsOnClose = true;
+    bool keepsFilledLogOnClose = false;
+};
+
+OpeningPlan openingPlan(const std::filesystem::path& path, const DatabaseConfiguration& configuration) {
+    OpeningPlan plan;
+    plan.name = path.string();
+    if (!configuration.readOnly) {
+        plan.flags |= SQLITE_OPEN_READWRITE | (configuration.createIfMissing ? SQLITE_OPEN_CREATE : 0);
+    } else if (!sideFileExists(path, "-wal")) {
+        plan.flags |= SQLITE_OPEN_READWRITE;
+        plan.keepsFilledLogOnClose = true;
+    } else {
+        // The writer's index is mapped read-only; when no writer holds it, SQLite reads
+        // the log into memory instead of rebuilding the index in the file.
+        plan.flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+        plan.name = platform::fileURLString(std::filesystem::absolute(path));
+        if (sideFileExists(path, "-shm")) {
+            plan.name += "?readonly_shm=1";
+        }
+        plan.checkpointsOnClose = false;
+    }
+    return plan;
+}
 
 bool isBlank(std::string_view text) {
     return text.find_first_not_of(" \t\r\n;") == std::string_view::npos;
@@ -154,22 +207,28 @@ private:
 
 Database::Database(const std::filesystem::path& path, const DatabaseConfiguration& configuration)
     : path_(path) {
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
-    if (configuration.createIfMissing) {
-        flags |= SQLITE_OPEN_CREATE;
-    }
-    int code = sqlite3_open_v2(path.c_str(), &handle_, flags, nullptr);
+    const OpeningPlan plan = openingPlan(path, configuration);
+    keepsFilledLogOnClose_ = plan.keepsFilledLogOnClose;
+    int code = sqlite3_open_v2(plan.name.c_str(), &handle_, plan.flags, nullptr);
     if (code != SQLITE_OK) {
         std::string message = handle_ ? sqlite3_errmsg(handle_) : sqlite3_errstr(code);
         sqlite3_close_v2(handle_);
         throw DatabaseError(code, message);
     }
     sqlite3_extended_result_codes(handle_, 1);
+    if (!plan.checkpointsOnClose) {
+        sqlite3_db_config(handle_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    }
+    sqlite3_busy_timeout(handle_, static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(
+                                      configuration.busyTimeout.count(), 0, INT_MAX)));
     sqlite3_update_hook(handle_, &Database::onUpdate, this);
     sqlite3_commit_hook(handle_, &Database::onCommit, this);
     sqlite3_rollback_hook(handle_, &Database::onRollback, this);
     sqlite3_set_authorizer(handle_, &Database::authorize, this);
     try {
+        if (configuration.readOnly) {
+            execute("PRAGMA query_only = ON");
+        }
         if (configuration.foreignKeysEnabled) {
             execute("PRAGMA foreign_keys = ON");
         }
@@ -183,6 +242,10 @@ Database::Database(const std::filesystem::path& path, const DatabaseConfiguratio
 }
 
 Database::~Database() {
+    // The log holds frames this connection never wrote: they are the writer's to checkpoint.
+    if (keepsFilledLogOnClose_ && sideFileSize(path_, "-wal") != 0) {
+        sqlite3_db_config(handle_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    }
     sqlite3_close_v2(handle_);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -25,6 +26,13 @@ struct DatabaseConfiguration {
     bool createIfMissing = true;
     // "PRAGMA foreign_keys = ON" when the connection opens.
     bool foreignKeysEnabled = true;
+    // How long a statement waits for another connection's lock before it fails with
+    // SQLITE_BUSY; zero fails at once.
+    std::chrono::milliseconds busyTimeout{0};
+    // Reads only, and leaves the file and the files beside it (the write-ahead log and
+    // its index) as they are, whatever state another process left them in; implies
+    // not creating the file. See Database::Database.
+    bool readOnly = false;
     // Run once right after the connection opens (journal mode, query-only mode).
     std::function<void(Database&)> prepareDatabase;
 };
@@ -47,6 +55,13 @@ enum class TransactionKind {
 // store's observation of query results.
 class Database {
 public:
+    // A read-only connection to a file whose write-ahead log exists (a writer runs, or
+    // one was killed before it could checkpoint) opens the file and the log's index
+    // read-only and never checkpoints, so nothing of the writer's is touched. Without a
+    // log (no writer since the last clean close), SQLite needs one to read a file in
+    // write-ahead mode, so the connection opens read-write in query-only mode: the empty
+    // log it makes goes away again when it closes, and a log that another connection
+    // filled meanwhile stays for that writer to checkpoint.
     Database(const std::filesystem::path& path, const DatabaseConfiguration& configuration);
     ~Database();
     Database(const Database&) = delete;
@@ -103,6 +118,8 @@ private:
 
     std::filesystem::path path_;
     sqlite3* handle_ = nullptr;
+    // A read-only connection opened read-write: it must not checkpoint another's log.
+    bool keepsFilledLogOnClose_ = false;
     // Tables changed by the transaction under way, by the one being committed, and by
     // committed ones not yet taken.
     std::set<std::string> pendingTables_;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <system_error>
 
 #include "Core/Store/DatabaseMigrator.h"
@@ -18,6 +19,10 @@ namespace {
 
 constexpr mode_t folderMode = 0700;
 constexpr mode_t fileMode = 0600;
+// The app and the command-line tool are separate processes on one file: a lock the other
+// holds (the app switching a new file to write-ahead logging, the tool reading it) is
+// waited for, not a failure.
+constexpr std::chrono::milliseconds busyTimeout{5000};
 
 [[noreturn]] void throwFileError(const std::string& what, const std::filesystem::path& path, int error) {
     throw platform::FileError(what + " " + path.string() + ": " + std::strerror(error));
@@ -88,6 +93,7 @@ Store::Store(const std::filesystem::path& directory) {
 
     DatabaseConfiguration configuration;
     configuration.createIfMissing = true;
+    configuration.busyTimeout = busyTimeout;
     configuration.prepareDatabase = [](Database& database) { database.execute("PRAGMA journal_mode = WAL"); };
     auto database = std::make_unique<Database>(file, configuration);
 
@@ -108,10 +114,13 @@ Store Store::readOnlyAt(const std::filesystem::path& directory) {
         throw ReadOnlyError(ReadOnlyError::noData);
     }
 
-    // Opened read-write, so that it can share the app's write-ahead log, but never
-    // with the create flag: a file that vanished meanwhile is an error, not a new file.
+    // Read-only whatever the app left behind, a log full of frames after a crash included
+    // (see Database), and never with the create flag: a file that vanished meanwhile is
+    // an error, not a new file.
     DatabaseConfiguration configuration;
     configuration.createIfMissing = false;
+    configuration.readOnly = true;
+    configuration.busyTimeout = busyTimeout;
     configuration.prepareDatabase = [](Database& database) { database.execute("PRAGMA query_only = ON"); };
     Store store(std::make_shared<DatabaseQueue>(std::make_unique<Database>(file, configuration)));
 

@@ -113,34 +113,90 @@ struct Run {
     std::vector<Word> words;
 };
 
-std::optional<std::int64_t> speakerAt(std::int64_t midpoint, const std::vector<SpeakerTurn>& speakerTurns) {
-    for (const SpeakerTurn& turn : speakerTurns) {
-        if (turn.speaker >= 0 && turn.startMs <= midpoint && midpoint < turn.endMs) {
-            return turn.speaker;
+// The speaker at a word's midpoint: that of the first listed turn around it, else of the
+// turn nearest to it within reach (the earlier listed on equal distances). Turns listed
+// in order without overlaps, as the diarizer writes them, are bisected; a long meeting
+// has thousands of them and hundreds of thousands of words. Any other list is searched
+// turn by turn.
+class SpeakerLookup {
+public:
+    explicit SpeakerLookup(const std::vector<SpeakerTurn>& speakerTurns) {
+        for (const SpeakerTurn& turn : speakerTurns) {
+            if (turn.speaker < 0) {
+                continue;
+            }
+            if (turn.startMs > turn.endMs || (!labelled_.empty() && labelled_.back().endMs > turn.startMs)) {
+                ordered_ = false;
+            }
+            labelled_.push_back(turn);
         }
     }
-    std::optional<std::int64_t> nearest;
-    std::int64_t nearestDistance = nearestTurnReachMs + 1;
-    for (const SpeakerTurn& turn : speakerTurns) {
-        if (turn.speaker < 0) {
-            continue;
-        }
-        std::int64_t distance =
-            std::min(std::llabs(turn.startMs - midpoint), std::llabs(turn.endMs - midpoint));
-        if (distance < nearestDistance) {
-            nearestDistance = distance;
-            nearest = turn.speaker;
-        }
-    }
-    return nearest;
-}
 
-std::vector<Run> speakerRuns(const Segment& segment, const std::vector<SpeakerTurn>& speakerTurns,
+    std::optional<std::int64_t> at(std::int64_t midpoint) const {
+        return ordered_ ? bisected(midpoint) : scanned(midpoint);
+    }
+
+private:
+    std::optional<std::int64_t> scanned(std::int64_t midpoint) const {
+        for (const SpeakerTurn& turn : labelled_) {
+            if (turn.startMs <= midpoint && midpoint < turn.endMs) {
+                return turn.speaker;
+            }
+        }
+        std::optional<std::int64_t> nearest;
+        std::int64_t nearestDistance = nearestTurnReachMs + 1;
+        for (const SpeakerTurn& turn : labelled_) {
+            std::int64_t distance =
+                std::min(std::llabs(turn.startMs - midpoint), std::llabs(turn.endMs - midpoint));
+            if (distance < nearestDistance) {
+                nearestDistance = distance;
+                nearest = turn.speaker;
+            }
+        }
+        return nearest;
+    }
+
+    // With ordered turns at most one holds the midpoint: the last that starts at or
+    // before it. Those before it end at or before the midpoint, nearest the one that ends
+    // last (the first of those ending then); those after it start after it, nearest the
+    // first.
+    std::optional<std::int64_t> bisected(std::int64_t midpoint) const {
+        const auto after = std::upper_bound(
+            labelled_.begin(), labelled_.end(), midpoint,
+            [](std::int64_t moment, const SpeakerTurn& turn) { return moment < turn.startMs; });
+        const SpeakerTurn* nearest = nullptr;
+        std::int64_t nearestDistance = nearestTurnReachMs + 1;
+        if (after != labelled_.begin()) {
+            const SpeakerTurn& last = *(after - 1);
+            if (midpoint < last.endMs) {
+                return last.speaker;
+            }
+            const auto first =
+                std::lower_bound(labelled_.begin(), after, last.endMs,
+                                 [](const SpeakerTurn& turn, std::int64_t end) { return turn.endMs < end; });
+            nearest = &*first;
+            nearestDistance = midpoint - first->endMs;
+        }
+        if (after != labelled_.end() && after->startMs - midpoint < nearestDistance) {
+            nearest = &*after;
+            nearestDistance = after->startMs - midpoint;
+        }
+        if (!nearest || nearestDistance > nearestTurnReachMs) {
+            return std::nullopt;
+        }
+        return nearest->speaker;
+    }
+
+    std::vector<SpeakerTurn> labelled_;
+    bool ordered_ = true;
+};
+
+std::vector<Run> speakerRuns(const Segment& segment, const SpeakerLookup& speakers,
                              std::optional<std::int64_t>& carry) {
     std::vector<Run> runs;
     for (const Word& word : wordsOf(segment)) {
         std::int64_t midpoint = (word.startMs + word.endMs) / 2;
-        std::optional<std::int64_t> speaker = speakerAt(midpoint, speakerTurns);
+        std::optional<std::int64_t> speaker = speakers.at(midpoint);
         if (!speaker) {
             speaker = carry;
         }
@@ -222,10 +278,11 @@ std::vector<Transcript::Turn> Transcript::turns(const std::vector<Segment>& segm
                                                 const std::vector<SpeakerTurn>& speakerTurns) {
     std::vector<Turn> result;
     std::optional<std::int64_t> carry;
+    const SpeakerLookup speakers(speakerTurns);
     for (const Segment& segment : dedupe(segments, echoWindowMs)) {
         std::vector<Run> runs;
         if (segment.channel == Segment::Channel::others && !speakerTurns.empty()) {
-            runs = speakerRuns(segment, speakerTurns, carry);
+            runs = speakerRuns(segment, speakers, carry);
         } else {
             runs.push_back(Run{std::nullopt, wordsOf(segment)});
         }

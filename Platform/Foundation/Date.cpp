@@ -42,6 +42,15 @@ Date Date::fromMillisecondsSince1970(std::int64_t ms) {
     return Date(TimePoint(milliseconds(ms)));
 }
 
+std::optional<Date> Date::fromSystemTime(sys_time<milliseconds> time) {
+    constexpr std::int64_t limit = nanoseconds::max().count() / 1'000'000;
+    const std::int64_t count = time.time_since_epoch().count();
+    if (count > limit || count < -limit) {
+        return std::nullopt;
+    }
+    return Date(time_point_cast<nanoseconds>(time));
+}
+
 double Date::secondsSince1970() const {
     return static_cast<double>(timePoint_.time_since_epoch().count()) / 1e9;
 }
@@ -51,7 +60,12 @@ std::int64_t Date::millisecondsSince1970() const {
 }
 
 double Date::secondsSince(const Date& other) const {
-    return static_cast<double>((timePoint_ - other.timePoint_).count()) / 1e9;
+    std::int64_t difference = 0;
+    if (__builtin_sub_overflow(timePoint_.time_since_epoch().count(),
+                               other.timePoint_.time_since_epoch().count(), &difference)) {
+        return secondsSince1970() - other.secondsSince1970();
+    }
+    return static_cast<double>(difference) / 1e9;
 }
 
 Date Date::addingSeconds(double seconds) const {
@@ -94,8 +108,8 @@ std::optional<Date> Date::fromStoreText(std::string_view text) {
                         std::chrono::day(static_cast<unsigned>(day))};
     if (!date.ok() || hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
-    auto point = sys_days(date) + hours(hour) + minutes(minute) + seconds(second) + milliseconds(millis);
-    return Date(time_point_cast<nanoseconds>(point));
+    return fromSystemTime(sys_days(date) + hours(hour) + minutes(minute) + seconds(second) +
+                          milliseconds(millis));
 }
 
 } // namespace platform

@@ -20,12 +20,16 @@ public:
     static Date now();
     static Date fromSecondsSince1970(double seconds);
     static Date fromMillisecondsSince1970(std::int64_t milliseconds);
+    // The same moment; absent outside the years a Date can hold (about 1678 to 2261), where
+    // nanoseconds since 1970 no longer fit in 64 bits.
+    static std::optional<Date> fromSystemTime(std::chrono::sys_time<std::chrono::milliseconds> time);
 
     TimePoint timePoint() const { return timePoint_; }
     double secondsSince1970() const;
     // Whole milliseconds since 1970, rounded toward negative infinity.
     std::int64_t millisecondsSince1970() const;
-    // Seconds from `other` to this date (positive when this date is later).
+    // Seconds from `other` to this date (positive when this date is later), also between dates
+    // further apart than 292 years.
     double secondsSince(const Date& other) const;
     Date addingSeconds(double seconds) const;
 

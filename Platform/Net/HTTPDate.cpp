@@ -92,10 +92,8 @@ std::optional<Date> parseHTTPDate(std::string_view text) {
                                            std::chrono::day(static_cast<unsigned>(day))};
     if (!date.ok())
         return std::nullopt;
-    const auto midnight = std::chrono::sys_days(date);
-    const auto time =
-        midnight + std::chrono::hours(hour) + std::chrono::minutes(minute) + std::chrono::seconds(second);
-    return Date(std::chrono::time_point_cast<std::chrono::nanoseconds>(time));
+    return Date::fromSystemTime(std::chrono::sys_days(date) + std::chrono::hours(hour) +
+                                std::chrono::minutes(minute) + std::chrono::seconds(second));
 }
 
 } // namespace platform

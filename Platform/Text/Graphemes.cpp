@@ -67,4 +67,9 @@ std::string_view firstGrapheme(std::string_view utf8) {
     return first;
 }
 
+void visitGraphemes(std::string_view utf8,
+                    const std::function<bool(std::size_t begin, std::size_t end)>& visit) {
+    forEachGrapheme(utf8, visit);
+}
+
 } // namespace platform

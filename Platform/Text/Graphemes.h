@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,5 +20,10 @@ std::size_t graphemeCount(std::string_view utf8);
 
 // The first cluster, as a view into `utf8`; empty for empty text.
 std::string_view firstGrapheme(std::string_view utf8);
+
+// Calls `visit` with the byte range [begin, end) of each cluster, first to last, until
+// it returns false: a walk over long text that keeps no slice of it.
+void visitGraphemes(std::string_view utf8,
+                    const std::function<bool(std::size_t begin, std::size_t end)>& visit);
 
 } // namespace platform

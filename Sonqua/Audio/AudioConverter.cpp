@@ -20,6 +20,12 @@ namespace {
 // writes in blocks of 4096 samples; reserving that too keeps a long result from being copied.
 constexpr std::size_t conversionHeadroom = 32 + 4096;
 
+// The file formats read at all. Beyond them a header's claim, not the audio, would decide the work:
+// a few kilobytes declaring 1 Hz expand to hundreds of megabytes at 16 kHz.
+constexpr double minimumFileRate = 1000;
+constexpr double maximumFileRate = 768000;
+constexpr std::int64_t maximumFileChannels = 32;
+
 using platform::AudioFormat;
 using platform::AudioPCMBuffer;
 using platform::SampleRateConverterError;
@@ -219,6 +225,10 @@ std::vector<float> AudioConverter::linearResample(const AudioPCMBuffer& buffer,
 std::vector<float> AudioConverter::resampleAudioFile(const std::filesystem::path& file) const {
     const double targetRate = targetFormat_.sampleRate;
     auto decoder = std::make_unique<platform::AudioFileDecoder>(file);
+    if (decoder->sampleRate() < minimumFileRate || decoder->sampleRate() > maximumFileRate ||
+        decoder->channelCount() > maximumFileChannels) {
+        throw AudioConverterError::failedToCreateSourceFormat();
+    }
     std::optional<AudioConverterFileReader> reader;
     try {
         reader.emplace(std::move(decoder), targetRate);

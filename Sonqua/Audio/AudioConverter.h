@@ -35,7 +35,9 @@ public:
 
     // The whole file as mono samples at the target rate. A file whose reading fails after some audio
     // gives that audio. Throws the decoder's errors (platform::FileError, platform::MediaError) when the
-    // file cannot be opened or its first read fails, AudioConverterError when conversion fails.
+    // file cannot be opened or its first read fails, AudioConverterError when conversion fails, and
+    // failedToCreateSourceFormat for a file declaring a rate below 1 kHz or above 768 kHz, or more
+    // than 32 channels.
     std::vector<float> resampleAudioFile(const std::filesystem::path& file) const;
     // A buffer in the target format gives its first channel as it is; any other is converted.
     std::vector<float> resampleBuffer(const platform::AudioPCMBuffer& buffer) const;

@@ -1,8 +1,16 @@
 #include "Sonqua/Audio/AudioConverterFileReader.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace sonqua {
+
+namespace {
+
+// Frames decoded per call into the block's buffers.
+constexpr std::int64_t readStepFrames = 4096;
+
+} // namespace
 
 AudioConverterFileReader::AudioConverterFileReader(std::unique_ptr<platform::AudioFileDecoder> decoder,
                                                    double targetRate)
@@ -26,15 +34,25 @@ std::optional<std::int64_t> AudioConverterFileReader::estimatedOutputCount() con
 
 std::int64_t AudioConverterFileReader::readBlock(std::int64_t frames) {
     blockLength_ = 0;
-    if (frames <= 0)
-        return 0;
-    if (channels_.front().size() < static_cast<std::size_t>(frames)) {
+    // The block's buffers grow with the frames the file really delivers, a step at a time: a header
+    // may declare any rate and channel count, and a short file must not cost a second of them.
+    while (blockLength_ < frames) {
+        const std::int64_t step = std::min(readStepFrames, frames - blockLength_);
+        const auto needed = static_cast<std::size_t>(blockLength_ + step);
+        if (channels_.front().size() < needed) {
+            for (auto& channel : channels_) {
+                channel.resize(needed);
+            }
+        }
         for (std::size_t c = 0; c < channels_.size(); ++c) {
-            channels_[c].resize(static_cast<std::size_t>(frames));
-            channelPointers_[c] = channels_[c].data();
+            channelPointers_[c] = channels_[c].data() + blockLength_;
+        }
+        const std::int64_t read = decoder_->read(channelPointers_.data(), step);
+        blockLength_ += read;
+        if (read < step) {
+            break;
         }
     }
-    blockLength_ = decoder_->read(channelPointers_.data(), frames);
     return blockLength_;
 }
 

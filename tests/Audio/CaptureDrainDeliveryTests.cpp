@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <limits>
-#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -98,12 +97,14 @@ protected:
     std::shared_ptr<platform::ManualClock> clock = std::make_shared<platform::ManualClock>();
 };
 
-TEST_F(StalledDrainTest, AStalledConsumerSeesLossRecordsThenTheRunThatFollows) {
-    CaptureDrain drain(48000, 0.5, clock); // 32,768 slots
+// The drain stalls for 3 s while a 48 kHz source keeps delivering buffers of 480 frames into 2 s of ring
+// (131,072 slots). The consumer reads nothing until the end, so every event must fit in the stream.
+TEST_F(StalledDrainTest, AStalledDrainSendsTheAudioThatFitOneLossRecordAndTheRunThatFollows) {
+    CaptureDrain drain(48000, 2, clock);
     auto stream = drain.start();
     const std::vector<float> buffer(480, 0.1f);
     std::uint64_t host = deliveryHost0;
-    for (int i = 0; i < 71; ++i, host += 10'000'000)
+    for (int i = 0; i < 300; ++i, host += 10'000'000)
         drain.ingestInterleaved(buffer.data(), 480, 1, host, deliveryAt(host));
     pass();
     for (int i = 0; i < 10; ++i, host += 10'000'000)
@@ -112,42 +113,58 @@ TEST_F(StalledDrainTest, AStalledConsumerSeesLossRecordsThenTheRunThatFollows) {
 
     const auto result = collect(stream);
     ASSERT_TRUE(result.endedNormally());
-    ASSERT_EQ(result.events.size(), 14u);
+    ASSERT_EQ(result.events.size(), 31u);
     std::vector<AudioChunk> chunks;
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < 28; ++i)
         chunks.push_back(*result.events[i].chunkIfAny());
-    // 32,768 source frames fit: 10,922 samples at 16 kHz.
-    EXPECT_EQ(samplesIn(chunks), 10922);
+    // 131,072 source frames fit: 43,690 samples at 16 kHz, the last 490 of them completing the run.
+    EXPECT_EQ(samplesIn(chunks), 43690);
+    EXPECT_EQ(chunks.back().samples.size(), 490u);
     const std::uint64_t firstRun = chunks[0].captureRun->id;
     const std::uint64_t timeline = chunks[0].captureRun->continuousHostTime;
     EXPECT_EQ(timeline, deliveryHost0 + deliveryEpoch);
 
-    // The rest of buffer 69, then buffers 70 and 71: each loss is a record and a dropped event.
-    struct Loss {
-        std::int64_t offset, missing, dropped;
-    };
-    const Loss losses[] = {{10922, 118, 352}, {11040, 160, 480}, {11200, 160, 480}};
-    std::set<std::uint64_t> runs{firstRun};
-    for (int i = 0; i < 3; ++i) {
-        const AudioChunk* record = result.events[7 + 2 * i].chunkIfAny();
-        ASSERT_NE(record, nullptr);
-        EXPECT_TRUE(record->samples.empty());
-        EXPECT_EQ(record->captureRun->frame(timeline), losses[i].offset);
-        EXPECT_EQ(record->missingFrames, losses[i].missing);
-        EXPECT_EQ(record->droppedSourceFrames, losses[i].dropped);
-        EXPECT_EQ(result.events[8 + 2 * i], AudioEvent::dropped(losses[i].dropped));
-        runs.insert(record->captureRun->id);
-    }
-    EXPECT_EQ(runs.size(), 3u); // the first run, then one run after each of the first two losses
+    // The rest of buffer 274 and the 26 buffers after it: one record and one dropped event.
+    const AudioChunk* record = result.events[28].chunkIfAny();
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(record->samples.empty());
+    EXPECT_EQ(record->captureRun->frame(timeline), 43690);
+    EXPECT_EQ(record->missingFrames, 48000 - 43690);
+    EXPECT_EQ(record->droppedSourceFrames, 300 * 480 - 131072);
+    EXPECT_EQ(result.events[29], AudioEvent::dropped(300 * 480 - 131072));
 
-    // Audio after the stall continues right after the last loss record, in a run of its own.
-    const AudioChunk* resumed = result.events[13].chunkIfAny();
+    // Audio after the stall continues right after the loss record, in a run of its own.
+    const AudioChunk* resumed = result.events[30].chunkIfAny();
     ASSERT_NE(resumed, nullptr);
     EXPECT_EQ(resumed->samples.size(), 1600u);
-    EXPECT_EQ(resumed->captureRun->frame(timeline), 11360);
-    EXPECT_EQ(resumed->captureRun->frameOffset, 11360);
-    EXPECT_EQ(runs.count(resumed->captureRun->id), 0u);
-    EXPECT_EQ(resumed->hostTime, deliveryHost0 + AudioChunk::hostTicks(34080, 48000));
+    EXPECT_EQ(resumed->captureRun->frame(timeline), 48000);
+    EXPECT_EQ(resumed->captureRun->frameOffset, 48000);
+    EXPECT_EQ(record->captureRun->id, firstRun);
+    EXPECT_NE(resumed->captureRun->id, firstRun);
+    EXPECT_EQ(resumed->hostTime, deliveryHost0 + AudioChunk::hostTicks(144000, 48000));
+}
+
+// Losses are merged only where nothing lies between them: a new run in between keeps them apart.
+TEST_F(StalledDrainTest, LossesOfDifferentRunsStayApart) {
+    CaptureDrain drain(48000, 0.5, clock); // 32,768 slots
+    auto stream = drain.start();
+    const std::vector<float> buffer(480, 0.1f);
+    std::uint64_t host = deliveryHost0;
+    for (int i = 0; i < 72; ++i, host += 10'000'000)
+        drain.ingestInterleaved(buffer.data(), 480, 1, host, deliveryAt(host));
+    for (int i = 0; i < 3; ++i, host += 10'000'000)
+        drain.ingestInterleaved(buffer.data(), 480, 1, host, deliveryAt(host), i == 0);
+    drain.stop();
+
+    const auto result = collect(stream);
+    ASSERT_TRUE(result.endedNormally());
+    std::vector<std::int64_t> dropped;
+    for (const AudioEvent& event : result.events) {
+        if (const AudioChunk* chunk = event.chunkIfAny(); chunk && chunk->samples.empty())
+            dropped.push_back(chunk->droppedSourceFrames);
+    }
+    // The rest of buffer 69 with buffers 70 to 72, then the three buffers of the forced new run.
+    EXPECT_EQ(dropped, (std::vector<std::int64_t>{352 + 3 * 480, 3 * 480}));
 }
 
 TEST_F(StalledDrainTest, TooManyUnreadMarkersEndTheStreamWithMetadataOverflow) {

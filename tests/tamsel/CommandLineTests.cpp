@@ -1,5 +1,7 @@
 // The built `tamsel` run as a child process, as a user or an MCP client runs it.
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -7,6 +9,8 @@
 
 #include "Core/Store/DatabaseMigrator.h"
 #include "tamsel/CommandLine.h"
+#include "tests/Support/FolderContents.h"
+#include "tests/Support/KilledProcess.h"
 #include "tests/Support/TemporaryDirectory.h"
 #include "tests/tamsel/ChildProcess.h"
 #include "tests/tamsel/StoreBuilder.h"
@@ -188,6 +192,29 @@ TEST_F(CommandLineTests, ReadCommandsPrintTheLibrarysText) {
     EXPECT_EQ(missing.status, 2);
 }
 
+// Output that cannot be written is a failure of its own, not a success.
+TEST_F(CommandLineTests, OutputThatCannotBeWrittenEndsWithStatusFour) {
+    testing::StoreBuilder builder(dataDirectory());
+    Meeting planning = builder.meeting("Planning", onMarch14(9 * 3600));
+    builder.say(planning, Channel::you, {"the plan is ready"});
+    builder.dictation("send the plan", std::nullopt, onMarch14(10 * 3600));
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{"help"},
+                                               {"meetings"},
+                                               {"meeting", planning.id.uuidString()},
+                                               {"search", "plan"},
+                                               {"dictations"}}) {
+        // The shell points standard output at a device that is always full.
+        std::vector<std::string> shell{"-c", "exec \"$0\" \"$@\" > /dev/full", executable.string()};
+        shell.insert(shell.end(), arguments.begin(), arguments.end());
+        const testing::ProcessResult result = run(shell, {}, "/bin/sh");
+        EXPECT_EQ(result.error, line("Can't write the output: No space left on device."))
+            << arguments.front();
+        EXPECT_EQ(result.status, ExitStatus::outputFailed) << arguments.front();
+    }
+    EXPECT_EQ(ExitStatus::outputFailed, 4);
+}
+
 TEST_F(CommandLineTests, StoresThatCannotBeReadEndWithStatusThree) {
     testing::StoreBuilder builder(dataDirectory());
     const std::string table(DatabaseMigrator::bookkeepingTable);
@@ -211,6 +238,68 @@ TEST_F(CommandLineTests, StoresThatCannotBeReadEndWithStatusThree) {
     testing::ProcessResult damaged = run({"meetings"});
     EXPECT_TRUE(damaged.error.starts_with("Can't read the Tamsel Voice store: ")) << damaged.error;
     EXPECT_EQ(damaged.status, 3);
+}
+
+// The tool reads whatever the app left, a log of unsaved frames after a crash included, and
+// no command creates, deletes or changes a file of the store.
+TEST_F(CommandLineTests, NoCommandChangesTheStoresFilesWhateverStateTheAppLeftThemIn) {
+    const auto fill = [](testing::StoreBuilder& app) {
+        Meeting planning = app.meeting("Planning", onMarch14(9 * 3600));
+        app.say(planning, Channel::you, {"the plan is ready"});
+        app.dictation("send the plan", std::nullopt, onMarch14(10 * 3600));
+    };
+    struct State {
+        const char* name;
+        // Leaves the store in the data folder; the app when it keeps running.
+        std::function<std::unique_ptr<testing::StoreBuilder>(const fs::path&)> make;
+    };
+    const std::vector<State> states{
+        {"running",
+         [&](const fs::path& folder) {
+             auto app = std::make_unique<testing::StoreBuilder>(folder);
+             fill(*app);
+             return app;
+         }},
+        {"closed",
+         [&](const fs::path& folder) {
+             testing::StoreBuilder app(folder);
+             fill(app);
+             return std::unique_ptr<testing::StoreBuilder>();
+         }},
+        {"killed",
+         [&](const fs::path& folder) {
+             tamsel::testing::runUntilKilled([&](const std::function<void()>& die) {
+                 testing::StoreBuilder app(folder);
+                 fill(app);
+                 die();
+             });
+             EXPECT_GT(fs::file_size(folder / "tamsel.sqlite-wal"), 0u);
+             return std::unique_ptr<testing::StoreBuilder>();
+         }},
+    };
+    const std::string getMeeting =
+        R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"get_meeting"}})"
+        "\n";
+    const std::vector<std::pair<std::vector<std::string>, std::string>> commands{
+        {{"meetings"}, "  Planning  30:00  "},
+        {{"meeting"}, "the plan is ready"},
+        {{"search", "plan"}, "You: the plan is ready"},
+        {{"dictations"}, "send the plan"},
+        {{"mcp"}, "the plan is ready"},
+    };
+    for (const State& state : states) {
+        fs::remove_all(dataHome());
+        const auto app = state.make(dataDirectory());
+        const auto before = tamsel::testing::folderContents(dataDirectory());
+        for (const auto& [arguments, expected] : commands) {
+            const std::string label = std::string(state.name) + ": tamsel " + arguments.front();
+            const testing::ProcessResult result =
+                run(arguments, arguments.front() == "mcp" ? getMeeting : "");
+            EXPECT_EQ(result.status, 0) << label << "\n" << result.error;
+            EXPECT_NE(result.output.find(expected), std::string::npos) << label << "\n" << result.output;
+            EXPECT_EQ(tamsel::testing::folderContents(dataDirectory()), before) << label;
+        }
+    }
 }
 
 TEST_F(CommandLineTests, AnInstalledCopyReadsTheAppsFolderAndVersion) {

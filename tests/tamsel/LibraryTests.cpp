@@ -261,5 +261,24 @@ TEST_F(LibraryTests, PagesEndAtLineEndsAndSayHowToContinue) {
             " characters).");
 }
 
+// The MCP server keeps its library: the pages of one meeting come from one reading of
+// it, and a commit of the app's shows on the next page asked for.
+TEST_F(LibraryTests, AKeptLibraryPagesFromOneReadingUntilTheAppCommits) {
+    Meeting meeting = builder_.meeting("Paged", onMarch14(3600));
+    builder_.say(meeting, Channel::you, {"first line", "second line", "third line"}, 0, 100'000);
+    const Library kept = library();
+    const std::string id = meeting.id.uuidString();
+    for (std::int64_t offset : {0, 40, 80}) {
+        EXPECT_EQ(kept.getMeeting(meeting.id, offset, 40, std::nullopt, std::nullopt),
+                  library().getMeeting(meeting.id, offset, 40, std::nullopt, std::nullopt))
+            << offset;
+    }
+
+    builder_.say(meeting, Channel::others, {"a late reply"}, 250'000);
+    const std::string whole = kept.getMeeting(meeting.id, 0, 100'000, std::nullopt, std::nullopt);
+    EXPECT_NE(whole.find("**Others** (4:10)\na late reply\n"), std::string::npos) << whole;
+    EXPECT_EQ(whole, library().getMeeting(meeting.id, 0, std::nullopt, std::nullopt, std::nullopt));
+}
+
 } // namespace
 } // namespace tamsel::cli

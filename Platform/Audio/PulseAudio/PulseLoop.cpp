@@ -21,12 +21,15 @@ void timerFired(pa_mainloop_api*, pa_time_event*, const timeval*, void* userdata
 } // namespace
 
 PulseLoop::PulseLoop() : loop_(pa_threaded_mainloop_new()) {
-    if (!loop_)
-        throw std::runtime_error("cannot create the PulseAudio main loop");
+    // Without its loop (no file descriptors or threads left) the device layer fails as any of its
+    // requests does.
+    if (!loop_) {
+        throw AudioDeviceError(PA_ERR_INTERNAL, "Cannot create the sound server's event loop.");
+    }
     pa_threaded_mainloop_set_name(loop_, "pulse-audio");
     if (pa_threaded_mainloop_start(loop_) < 0) {
         pa_threaded_mainloop_free(loop_);
-        throw std::runtime_error("cannot start the PulseAudio main loop");
+        throw AudioDeviceError(PA_ERR_INTERNAL, "Cannot start the sound server's event loop.");
     }
 }
 

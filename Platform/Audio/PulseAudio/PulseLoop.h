@@ -16,7 +16,7 @@ class PulseLoop {
 public:
     static constexpr std::chrono::milliseconds timeout{5000};
 
-    // Starts the loop thread; connects nothing yet.
+    // Starts the loop thread; connects nothing yet. Throws AudioDeviceError when it cannot.
     PulseLoop();
     // Disconnects and joins the loop thread. No stream of this loop may outlive it.
     ~PulseLoop();

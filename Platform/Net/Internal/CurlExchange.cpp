@@ -26,10 +26,12 @@ constexpr long receiveBufferBytes = 256 * 1024;
 // How long one wait for the socket may last before the idle deadline is checked again.
 constexpr int longestPollMilliseconds = 1000;
 
+// A library that cannot start is a transport failure like any other, tried again by the next request.
 void initializeCurlOnce() {
     static const bool initialized = [] {
-        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
-            throw std::runtime_error("libcurl could not be initialised");
+        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+            throw TransportError(TransportError::Kind::other);
+        }
         return true;
     }();
     (void)initialized;

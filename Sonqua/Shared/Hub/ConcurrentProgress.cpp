@@ -30,13 +30,16 @@ int ConcurrentProgress::fileCompleted(int fileIndex, std::int64_t size) {
 }
 
 void ConcurrentProgress::emitLocked(Counters& counters, int phaseFiles) {
-    const std::int64_t inFlight =
-        std::accumulate(counters.inFlightBytes.begin(), counters.inFlightBytes.end(), std::int64_t{0},
-                        [](std::int64_t sum, const auto& entry) { return sum + entry.second; });
+    // Byte counts are added as doubles: listed sizes near the 64-bit limit plus the bytes in flight
+    // could overflow.
+    const double inFlight = std::accumulate(
+        counters.inFlightBytes.begin(), counters.inFlightBytes.end(), 0.0,
+        [](double sum, const auto& entry) { return sum + static_cast<double>(entry.second); });
     double fraction = 1.0;
     if (totalFiles_ >= 1) {
         fraction = totalBytes_ < 1 ? static_cast<double>(phaseFiles) / totalFiles_
-                                   : static_cast<double>(counters.completedBytes + inFlight) / totalBytes_;
+                                   : (static_cast<double>(counters.completedBytes) + inFlight) /
+                                         static_cast<double>(totalBytes_);
     }
     fraction = std::min(fraction, 1.0);
     const double value = std::max(counters.maxFraction, reporter_.downloadPhaseWeight * fraction);

@@ -2,6 +2,7 @@
 #include "Sonqua/Shared/Hub/ModelHub.h"
 
 #include <algorithm>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -46,6 +47,21 @@ bool startsWithAny(std::string_view text, const std::vector<std::string>& prefix
 
 std::int64_t countedSize(const RemoteFile& file) {
     return std::max<std::int64_t>(file.size, 0);
+}
+
+// The sum of the listed sizes. A listing whose sizes add up to more than 64 bits hold
+// describes no real repository: the first file that cannot be counted fails the download,
+// before anything is fetched.
+std::int64_t totalListedBytes(const std::vector<PlannedFile>& planned) {
+    std::int64_t total = 0;
+    for (const auto& item : planned) {
+        if (__builtin_add_overflow(total, countedSize(item.file), &total)) {
+            throw DownloadError::invalidArtifact(item.file.path,
+                                                 fmt::format("listed sizes add up to more than {} bytes",
+                                                             std::numeric_limits<std::int64_t>::max()));
+        }
+    }
+    return total;
 }
 
 platform::HTTPSession chosenSession(const std::optional<platform::HTTPSessionConfiguration>& configuration) {
@@ -153,9 +169,7 @@ void ModelHub::download(Repo repo, const fs::path& to, std::optional<std::string
 
     const int count = static_cast<int>(planned.size());
     logger().info(fmt::format("Found {} files to download", count));
-    std::int64_t totalBytes = 0;
-    for (const auto& item : planned)
-        totalBytes += countedSize(item.file);
+    const std::int64_t totalBytes = totalListedBytes(planned);
 
     std::int64_t countedBytes = 0;
     for (int index = 0; index < count; ++index) {
@@ -222,10 +236,7 @@ void ModelHub::download(Repo repo, std::string_view subdirectory, const fs::path
     logger().info(fmt::format("Found {} files in {}", count, subdirectory));
     if (progressHandler)
         reporter.report(count == 0 ? 1.0 : 0.0, DownloadPhase::downloading(0, count));
-    std::int64_t totalBytes = 0;
-    for (const auto& item : planned)
-        totalBytes += countedSize(item.file);
-    ConcurrentProgress progress(reporter, totalBytes, count);
+    ConcurrentProgress progress(reporter, totalListedBytes(planned), count);
 
     const auto fetchOne = [&](int index, std::stop_token stop) {
         const auto& [file, destination] = planned[static_cast<std::size_t>(index)];

@@ -11,10 +11,11 @@ FileDownloader::ByteCallback ProgressReporter::liveBytesCallback(std::int64_t ba
                                                                             std::int64_t) {
         if (totalBytes < 1)
             return;
+        // Added as doubles: a listed size near the 64-bit limit plus the bytes received could overflow.
         const double done =
-            totalFiles < 1
-                ? 1.0
-                : std::min(1.0, static_cast<double>(baseBytes + received) / static_cast<double>(totalBytes));
+            totalFiles < 1 ? 1.0
+                           : std::min(1.0, (static_cast<double>(baseBytes) + static_cast<double>(received)) /
+                                               static_cast<double>(totalBytes));
         reporter.report(reporter.downloadPhaseWeight * done,
                         DownloadPhase::downloading(fileIndex, totalFiles));
     };

@@ -3,8 +3,12 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <optional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +17,8 @@
 #include "Core/Store/ReadOnlyError.h"
 #include "Core/Store/Records.h"
 #include "tests/Core/Store/StoreTestSupport.h"
+#include "tests/Support/FolderContents.h"
+#include "tests/Support/KilledProcess.h"
 #include "tests/Support/TemporaryDirectory.h"
 
 namespace tamsel {
@@ -151,6 +157,130 @@ TEST(StoreOpeningTests, AReadOnlyStoreReadsWhatTheAppWroteAndWritesNothing) {
         return database.fetchOne("SELECT title FROM meeting WHERE id = ?", {meeting.id})->text("title");
     }),
               "Weekly sync");
+}
+
+// Another process's lock on the file: held from `sql` until `releaseAfter` has passed on
+// a thread of its own, then committed.
+class HeldLock {
+public:
+    HeldLock(const fs::path& file, std::string_view sql, std::chrono::milliseconds releaseAfter)
+        : database_(file, DatabaseConfiguration{}) {
+        database_.execute(sql);
+        database_.fetchAll("SELECT count(*) FROM sqlite_master");
+        release_ = std::jthread([this, releaseAfter] {
+            std::this_thread::sleep_for(releaseAfter);
+            database_.execute("COMMIT");
+        });
+    }
+
+private:
+    Database database_;
+    std::jthread release_;
+};
+
+TEST(StoreOpeningTests, EachOpeningWaitsForTheOtherProcesssLockInsteadOfFailing) {
+    constexpr std::chrono::milliseconds held{300};
+    TemporaryDirectory home;
+    fs::path folder = home.path() / "data";
+    fs::path file = folder / "tamsel.sqlite";
+
+    // The tool reads a new store that the app is about to switch to write-ahead logging.
+    fs::create_directories(folder);
+    std::ofstream(file).close();
+    {
+        HeldLock reader(file, "BEGIN DEFERRED", held);
+        Store app(folder);
+        EXPECT_EQ(recordedMigrations(app), allMigrations);
+    }
+
+    // The app holds the file while the tool opens it (before its log exists).
+    editFile(file, "PRAGMA journal_mode = DELETE");
+    {
+        HeldLock writer(file, "BEGIN EXCLUSIVE", held);
+        Store tool = Store::readOnlyAt(folder);
+        EXPECT_EQ(recordedMigrations(tool), allMigrations);
+    }
+}
+
+// Whatever state the app left the store in, opening it read-only and reading it creates,
+// deletes and changes no file in the data folder.
+TEST(StoreOpeningTests, AReadOnlyStoreChangesNoFileInAnyStateTheAppLeaves) {
+    struct Case {
+        std::string name;
+        // Leaves a store in `folder`; the meeting it holds, if it opens.
+        std::function<std::optional<Meeting>(const fs::path& folder)> make;
+        std::optional<ReadOnlyError::Case> failure;
+    };
+    const auto withMeeting = [](const fs::path& folder) {
+        Store app(folder);
+        Meeting meeting = testing::newMeeting("Kept");
+        app.insert(meeting);
+        return meeting;
+    };
+    const std::vector<Case> cases{
+        {"closed cleanly", [&](const fs::path& folder) { return std::optional(withMeeting(folder)); }},
+        {"killed with frames in its log",
+         [](const fs::path& folder) {
+             Meeting meeting = testing::newMeeting("Unsaved");
+             testing::runUntilKilled([&](const std::function<void()>& die) {
+                 Store app(folder);
+                 app.insert(meeting);
+                 die();
+             });
+             EXPECT_GT(fs::file_size(folder / "tamsel.sqlite-wal"), 0u);
+             return std::optional(meeting);
+         }},
+        {"killed before its first migration",
+         [](const fs::path& folder) {
+             fs::create_directories(folder);
+             testing::runUntilKilled([&](const std::function<void()>& die) {
+                 Database database(folder / "tamsel.sqlite", DatabaseConfiguration{});
+                 database.execute("PRAGMA journal_mode = WAL");
+                 database.execute("CREATE TABLE unrelated (x)");
+                 die();
+             });
+             return std::optional<Meeting>();
+         },
+         ReadOnlyError::noData},
+        {"migrated by a newer app",
+         [&](const fs::path& folder) {
+             withMeeting(folder);
+             editFile(folder / "tamsel.sqlite", "INSERT INTO schema_migrations (identifier) VALUES ('v99')");
+             return std::optional<Meeting>();
+         },
+         ReadOnlyError::olderThanData},
+        {"never migrated",
+         [](const fs::path& folder) {
+             fs::create_directories(folder);
+             editFile(folder / "tamsel.sqlite", "CREATE TABLE unrelated (x)");
+             return std::optional<Meeting>();
+         },
+         ReadOnlyError::noData},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryDirectory home;
+        fs::path folder = home.path() / "data";
+        std::optional<Meeting> kept = c.make(folder);
+        const auto before = testing::folderContents(folder);
+        try {
+            Store tool = Store::readOnlyAt(folder);
+            ASSERT_TRUE(kept);
+            EXPECT_EQ(tool.meeting(kept->id)->meeting, *kept);
+            EXPECT_EQ(tool.meetingRows(10, std::nullopt, std::nullopt).size(), 1u);
+        } catch (const ReadOnlyError& error) {
+            EXPECT_EQ(std::optional(error.value()), c.failure);
+        }
+        EXPECT_EQ(testing::folderContents(folder), before);
+    }
+
+    // A damaged file fails to read and stays as it was.
+    TemporaryDirectory home;
+    fs::create_directories(home.path() / "data");
+    std::ofstream(home.path() / "data" / "tamsel.sqlite") << std::string(4096, 'x');
+    const auto before = testing::folderContents(home.path() / "data");
+    EXPECT_THROW(Store::readOnlyAt(home.path() / "data"), DatabaseError);
+    EXPECT_EQ(testing::folderContents(home.path() / "data"), before);
 }
 
 // The sqlite3 shell, when installed, checks the file independently of this code.

@@ -122,6 +122,41 @@ TEST(TranscriptTests, WordsGoToTheTurnAroundThemOrNearbyOrKeepThePreviousSpeaker
     EXPECT_EQ((Turn{Channel::you, 3}).label(), "You");
 }
 
+// Ordered turns, as the diarizer writes them, and lists that are not: touching and empty
+// turns, equal distances before and after, and overlaps where the listed order decides.
+TEST(TranscriptTests, AWordsSpeakerIsTheSameHoweverTheTurnsAreListed) {
+    const std::vector<SpeakerTurn> ordered{{0, 1'000, 2'000}, {1, 2'000, 3'000}, {2, 3'000, 3'000},
+                                           {3, 5'000, 6'000}, {4, 8'000, 8'000}, {5, 8'000, 9'000}};
+    struct Case {
+        std::vector<SpeakerTurn> turns;
+        std::int64_t midpoint;
+        std::optional<std::int64_t> speaker;
+    };
+    const std::vector<Case> cases{
+        {ordered, 1'500, 0},
+        {ordered, 2'000, 1}, // a turn's end belongs to the next one
+        {ordered, 3'000, 1}, // two turns end here: the earlier listed
+        {ordered, 4'000, 1}, // as far from the turn before as from the one after
+        {ordered, 4'001, 3}, // nearer the turn after
+        {ordered, 7'000, 3}, // an empty turn after, equally far
+        {ordered, 8'000, 5}, // around it, not the empty turn starting with it
+        {ordered, 9'500, 5},
+        {ordered, 10'000, 5}, // 1000 ms away is within reach
+        {ordered, 10'001, std::nullopt},
+        {ordered, 600, 0},
+        {ordered, -5'000, std::nullopt},
+        {{{1, 0, 10'000}, {2, 2'000, 3'000}}, 2'500, 1},
+        {{{2, 2'000, 3'000}, {1, 0, 10'000}}, 2'500, 2},
+        {{{-1, 0, 5'000}, {4, 4'000, 4'500}}, 1'000, std::nullopt},
+        {{{-1, 0, 5'000}, {4, 4'000, 4'500}}, 3'500, 4},
+        {{{3, 5'000, 6'000}, {1, 1'000, 3'000}}, 4'000, 3}, // unordered: the earlier listed wins
+    };
+    for (const Case& c : cases) {
+        const std::vector<Segment> segments{segment(Channel::others, {{"word", c.midpoint, c.midpoint + 1}})};
+        EXPECT_EQ(Transcript::turns(segments, {}, c.turns).at(0).speaker, c.speaker) << c.midpoint;
+    }
+}
+
 TEST(TranscriptTests, TurnTextLosesFillersAndTakesTheVocabulary) {
     std::vector<Segment> segments{wordless(Channel::others, 0, 1'000, "um, we use zentra fold daily")};
     std::vector<VocabularyEntry> entries{{platform::UUID::random(), "Zentrafold", "zentra fold"}};

@@ -32,5 +32,19 @@ TEST(DateTests, ReadsTextWithoutMillisecondsAndRejectsAnythingElse) {
     }
 }
 
+TEST(DateTests, YearsBeyondNanosecondsAreRefusedAndFarApartDatesStillCompare) {
+    EXPECT_FALSE(Date::fromStoreText("9999-12-31 23:59:59.999"));
+    EXPECT_FALSE(Date::fromStoreText("0001-01-01 00:00:00"));
+    EXPECT_FALSE(Date::fromStoreText("2262-04-11 23:47:16.855"));
+    EXPECT_EQ(Date::fromStoreText("2262-04-11 23:47:16.854")->millisecondsSince1970(), 9223372036854);
+    EXPECT_EQ(Date::fromStoreText("1677-09-21 00:12:43.146")->millisecondsSince1970(), -9223372036854);
+
+    const Date earliest = *Date::fromStoreText("1678-01-01 00:00:00");
+    const Date latest = *Date::fromStoreText("2261-12-31 23:59:59");
+    EXPECT_DOUBLE_EQ(latest.secondsSince(earliest), 18429206399.0);
+    EXPECT_DOUBLE_EQ(earliest.secondsSince(latest), -18429206399.0);
+    EXPECT_EQ(Date::fromMillisecondsSince1970(1500).secondsSince(Date::fromMillisecondsSince1970(250)), 1.25);
+}
+
 } // namespace
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "Sonqua/Audio/AudioConverter.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -238,6 +239,42 @@ TEST(AudioConverterTest, SampleBuffersThatCannotBeReadReportWhy) {
     EXPECT_EQ(AudioConverterError::sampleBufferCopyFailed(-12).status(), -12);
     EXPECT_EQ(AudioConverterError::sampleBufferCopyFailed(-12).errorDescription(),
               "Failed to copy samples from CMSampleBuffer (status: -12)");
+}
+
+// Small damaged files whose headers claim a rate or channel count that would make the work huge are
+// refused; the formats at the limits are read.
+TEST(AudioConverterTest, FilesDeclaringRatesOrChannelsBeyondTheLimitsAreRefused) {
+    tamsel::testing::TemporaryDirectory directory;
+    const AudioConverter converter;
+    struct Case {
+        int rate;
+        int channels;
+        std::int64_t frames;
+        bool read;
+    };
+    const Case cases[] = {
+        {1, 1, 2000, false},    // 4 KB declaring 1 Hz
+        {768000, 64, 2, false}, // 300 bytes declaring 64 channels
+        {999, 1, 100, false},    {1000, 1, 100, true},  {768000, 1, 768, true},
+        {768001, 1, 768, false}, {48000, 32, 96, true}, {48000, 33, 96, false},
+    };
+    for (const Case& c : cases) {
+        const fs::path wav = writeWav(directory.path() / fmt::format("{}-{}.wav", c.rate, c.channels), c.rate,
+                                      c.channels, c.frames, sineWave(100, c.rate));
+        const std::string label = fmt::format("{} Hz, {} channels", c.rate, c.channels);
+        if (c.read) {
+            EXPECT_NEAR(static_cast<double>(converter.resampleAudioFile(wav).size()),
+                        static_cast<double>(c.frames) * 16000 / c.rate, 1)
+                << label;
+        } else {
+            SCOPED_TRACE(label);
+            expectConverterError(AudioConverterError::Case::failedToCreateSourceFormat,
+                                 "Failed to create a source audio format description for CMSampleBuffer.",
+                                 [&] { converter.resampleAudioFile(wav); });
+        }
+    }
+    EXPECT_EQ(fs::file_size(directory.path() / "1-1.wav"), 4044u);
+    EXPECT_EQ(fs::file_size(directory.path() / "768000-64.wav"), 300u);
 }
 
 TEST(AudioConverterTest, ErrorDescriptions) {

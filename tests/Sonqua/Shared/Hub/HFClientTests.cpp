@@ -96,6 +96,10 @@ TEST(HFClientTest, RetryAfterAsSecondsOrDate) {
     EXPECT_EQ(HFClient::retryAfter(responseWith("Retry-After", "soon")), std::nullopt);
     EXPECT_EQ(HFClient::retryAfter(responseWith("Retry-After", " 7")), std::nullopt);
     EXPECT_EQ(HFClient::retryAfter(responseWith("X-Other", "7")), std::nullopt);
+    // Dates centuries away: long past waits nothing, a year no date holds is no hint.
+    EXPECT_EQ(HFClient::retryAfter(responseWith("Retry-After", "Mon, 01 Jan 1680 00:00:00 GMT")), 0.0);
+    EXPECT_EQ(HFClient::retryAfter(responseWith("Retry-After", "Fri, 31 Dec 9999 23:59:59 GMT")),
+              std::nullopt);
 
     // "Sun, 06 Nov 1994 08:49:37 GMT" for a minute from now.
     const auto inAMinute = platform::Date::now().addingSeconds(60).timePoint();

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -283,6 +285,54 @@ TEST_F(ModelHubDownloadTest, OfflineNothingIsListedFetchedOrReported) {
     EXPECT_TRUE(hub_.requests().empty());
 }
 
+// A hostile listing: sizes that add up to more than 64 bits hold fail the download before any
+// transfer, naming the file that could not be counted.
+TEST_F(ModelHubDownloadTest, ListedSizesBeyondSixtyFourBitsFailBeforeAnyTransfer) {
+    constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
+    constexpr const char* folderRepo = "Ravensk/nemotron-3-diarization-coreml";
+    hub_.addFile(vadRepo, fmt::format("{}/coremldata.bin", vadBundle), "marker", {.listedSize = largest});
+    hub_.addFile(vadRepo, fmt::format("{}/weights/weight.bin", vadBundle), "w", {.listedSize = 1});
+    hub_.addFile(folderRepo, "models/part0.bin", "p", {.listedSize = largest - 1});
+    hub_.addFile(folderRepo, "models/part1.bin", "p", {.listedSize = 2});
+    // A transfer would fail at once, not wait for retries.
+    for (const auto& [repo, path] :
+         {std::pair<std::string, std::string>{vadRepo, vadBundle + std::string("/coremldata.bin")},
+          {folderRepo, "models/part0.bin"}}) {
+        hub_.always(LoopbackHubServer::resolvePath(repo, path),
+                    [](const LoopbackRequest&, LoopbackHubServer::Response& r) {
+                        r.status = 404;
+                        r.setBody("Entry not found", "text/plain");
+                    });
+    }
+    struct Case {
+        const char* name;
+        std::function<void()> download;
+        std::string uncounted;
+    };
+    const std::vector<Case> cases{
+        {"repository", [&] { downloadRepo(Repo::vad); }, fmt::format("{}/weights/weight.bin", vadBundle)},
+        {"folder",
+         [&] {
+             ModelHub::download(Repo::nemotron3Diarization, "models", modelsRoot(), unwatchedConfig(),
+                                recorder(), nullptr, std::nullopt, context());
+         },
+         "models/part1.bin"},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.download();
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const DownloadError& error) {
+            const auto* invalid = error.get<DownloadError::InvalidArtifact>();
+            ASSERT_NE(invalid, nullptr) << c.name << ": " << error.what();
+            EXPECT_EQ(invalid->path, c.uncounted) << c.name;
+            EXPECT_EQ(invalid->reason, "listed sizes add up to more than 9223372036854775807 bytes")
+                << c.name;
+        }
+    }
+    EXPECT_EQ(fileRequests(), 0u);
+}
+
 TEST_F(ModelHubDownloadTest, SingleFetchesWithAndWithoutChecks) {
     addVad();
     environment_.set("HF_TOKEN", "secret");
@@ -333,6 +383,21 @@ TEST(ProgressTest, ARestartLowersSequentialProgressButNotConcurrentProgress) {
     EXPECT_EQ(concurrent.fileCompleted(0, 50), 1);
     EXPECT_EQ(fractions, (std::vector<double>{0.8, 0.8, 0.8}));
     EXPECT_EQ(sonqua::ConcurrentProgress(sonqua::ProgressReporter{}, 100, 2).liveBytesCallback(0), nullptr);
+}
+
+// Sizes near the 64-bit limit (a file already present counts its whole listed size) plus the bytes
+// of a transfer under way still give fractions within the phase.
+TEST(ProgressTest, ByteCountsNearTheSixtyFourBitLimitStayWithinThePhase) {
+    constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
+    std::vector<double> fractions;
+    const sonqua::ProgressReporter reporter{
+        [&](const DownloadProgress& p) { fractions.push_back(p.fractionCompleted); }, 0.5};
+    reporter.liveBytesCallback(largest - 10, largest, 1, 2)(100, -1);
+
+    sonqua::ConcurrentProgress concurrent(sonqua::ProgressReporter{reporter.handler, 1.0}, largest, 2);
+    EXPECT_EQ(concurrent.fileCompleted(0, largest - 10), 1);
+    concurrent.liveBytesCallback(1)(100, -1);
+    EXPECT_EQ(fractions, (std::vector<double>{0.5, 1.0, 1.0}));
 }
 
 } // namespace

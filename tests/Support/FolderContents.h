@@ -1,0 +1,13 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace tamsel::testing {
+
+// Every regular file directly in `folder`, by name, with a short fingerprint of its bytes
+// (size and hash): equal snapshots mean nothing was created, deleted or changed there.
+std::map<std::string, std::string> folderContents(const std::filesystem::path& folder);
+
+} // namespace tamsel::testing

@@ -32,11 +32,23 @@ std::string unknownOption(const std::string& word) {
     return "Unknown option " + word + ". Run `tamsel help`.";
 }
 
+// Opens the store and writes what `read` gives from it; the library's refusals and read failures
+// become the command's message and status.
+template <typename Read> int printFromLibrary(const Startup& startup, std::ostream& output, Read read) {
+    const Library library = openLibrary(startup.dataDirectory);
+    try {
+        output << read(library);
+    } catch (const std::exception& error) {
+        report(error);
+    }
+    return ExitStatus::success;
+}
+
 // The query of the remaining words, refused when no word of it can be searched for.
 std::string searchQuery(const std::vector<std::string>& words) {
     std::string query = joinedWords(words);
     if (Ask::keywords(query).empty()) {
-        fail("Search needs at least one word that isn't a stopword.", ExitStatus::usage);
+        fail(std::string(Library::noStopwordsMessage), ExitStatus::usage);
     }
     return query;
 }
@@ -50,13 +62,8 @@ int search(const Startup& startup, std::vector<std::string>& words, std::ostream
         fail("Search needs words to look for.", ExitStatus::usage);
     }
     AskSearch request{searchQuery(words), after, before, title};
-    Library library = openLibrary(startup.dataDirectory);
-    try {
-        output << library.searchMeetings(request);
-    } catch (const std::exception& error) {
-        report(error);
-    }
-    return ExitStatus::success;
+    return printFromLibrary(startup, output,
+                            [&](const Library& library) { return library.searchMeetings(request); });
 }
 
 int meetings(const Startup& startup, std::vector<std::string>& words, std::ostream& output) {
@@ -65,13 +72,8 @@ int meetings(const Startup& startup, std::vector<std::string>& words, std::ostre
     std::optional<std::string> before = day(flag("--before", words), "--before");
     rejectExtra(words);
     std::int64_t count = whole(limit, "--limit");
-    Library library = openLibrary(startup.dataDirectory);
-    try {
-        output << library.listMeetings(count, after, before);
-    } catch (const std::exception& error) {
-        report(error);
-    }
-    return ExitStatus::success;
+    return printFromLibrary(
+        startup, output, [&](const Library& library) { return library.listMeetings(count, after, before); });
 }
 
 int dictations(const Startup& startup, std::vector<std::string>& words, std::ostream& output) {
@@ -83,13 +85,8 @@ int dictations(const Startup& startup, std::vector<std::string>& words, std::ost
     if (!words.empty()) {
         query = searchQuery(words);
     }
-    Library library = openLibrary(startup.dataDirectory);
-    try {
-        output << library.listDictations(count, query, since);
-    } catch (const std::exception& error) {
-        report(error);
-    }
-    return ExitStatus::success;
+    return printFromLibrary(
+        startup, output, [&](const Library& library) { return library.listDictations(count, query, since); });
 }
 
 int meeting(const Startup& startup, std::vector<std::string>& words, std::ostream& output) {
@@ -110,13 +107,9 @@ int meeting(const Startup& startup, std::vector<std::string>& words, std::ostrea
     } else if (words.size() > 1) {
         fail("Meeting takes one id.", ExitStatus::usage);
     }
-    Library library = openLibrary(startup.dataDirectory);
-    try {
-        output << library.getMeeting(id, 0, std::nullopt, from, to);
-    } catch (const std::exception& error) {
-        report(error);
-    }
-    return ExitStatus::success;
+    return printFromLibrary(startup, output, [&](const Library& library) {
+        return library.getMeeting(id, 0, std::nullopt, from, to);
+    });
 }
 
 } // namespace

@@ -15,7 +15,6 @@ namespace {
 
 constexpr std::int64_t minimumLimit = 1;
 constexpr std::int64_t maximumLimit = 200;
-constexpr std::string_view noStopwordsMessage = "Search needs at least one word that isn't a stopword.";
 
 std::int64_t clamped(std::int64_t limit) {
     return std::clamp(limit, minimumLimit, maximumLimit);
@@ -103,7 +102,7 @@ const platform::DateFormatter& Library::stamp() {
 
 std::string Library::searchMeetings(const AskSearch& search) const {
     if (Ask::keywords(search.query).empty()) {
-        throw LibraryError(LibraryError::usage, std::string(noStopwordsMessage));
+        throw LibraryError(LibraryError::usage, std::string(Library::noStopwordsMessage));
     }
     std::vector<Ask::Passage> passages = Ask::retrieve({search}, store_, false, std::nullopt);
     if (passages.empty()) {
@@ -136,7 +135,7 @@ std::string Library::listDictations(std::int64_t limit, const std::optional<std:
     if (query) {
         std::vector<std::string> keywords = Ask::keywords(*query);
         if (keywords.empty()) {
-            throw LibraryError(LibraryError::usage, std::string(noStopwordsMessage));
+            throw LibraryError(LibraryError::usage, std::string(Library::noStopwordsMessage));
         }
         dictations = store_.dictations(keywords, clamped(limit), startOf(since));
         if (dictations.empty()) {

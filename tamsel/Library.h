@@ -26,6 +26,9 @@ class Library {
 public:
     // How many results a command or tool lists when it is not told.
     static constexpr std::int64_t defaultLimit = 20;
+    // Why a search whose every word is a stopword is refused.
+    static constexpr std::string_view noStopwordsMessage =
+        "Search needs at least one word that isn't a stopword.";
 
     explicit Library(Store store) : store_(std::move(store)) {}
 

@@ -7,11 +7,11 @@
 #include <limits>
 #include <mutex>
 
-#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "Platform/ML/ModelBackendRegistry.h"
 #include "tests/Support/FakeModelBundle.h"
+#include "tests/Support/ScriptedBackends.h"
 
 namespace tamsel::testing {
 
@@ -171,19 +171,6 @@ private:
     std::shared_ptr<ScriptedCtcModels::Shared> shared_;
 };
 
-std::string uniqueCtcBackendName(const char* role) {
-    static std::atomic<int> next{0};
-    return fmt::format("scripted-ctc-{}-{}", next++, role);
-}
-
-template <class Backend>
-std::string registerCtcBackend(const char* role, const std::shared_ptr<ScriptedCtcModels::Shared>& shared) {
-    std::string name = uniqueCtcBackendName(role);
-    platform::ModelBackendRegistry::add(
-        name, [shared](const ModelBackendContext&) { return std::make_unique<Backend>(shared); });
-    return name;
-}
-
 } // namespace
 
 ScriptedCtcModels::ScriptedCtcModels() : ScriptedCtcModels(Options()) {}
@@ -196,7 +183,8 @@ ScriptedCtcModels::ScriptedCtcModels(Options options)
     const Shape features = shared_->featureShape(windowFrames);
 
     FakeModelBundle mel;
-    mel.backend(backendNames_.emplace_back(registerCtcBackend<ScriptedMelBackend>("mel", shared_)))
+    mel.backend(backendNames_.emplace_back(
+                    registerScriptedBackend<ScriptedMelBackend>("scripted-ctc", "mel", shared_)))
         .input("audio", options_.audioType,
                options_.flatAudio ? Shape{windowSamples} : Shape{1, windowSamples})
         .input("audio_length", i32, {1})
@@ -208,8 +196,8 @@ ScriptedCtcModels::ScriptedCtcModels(Options options)
 
     FakeModelBundle encoder;
     encoder
-        .backend(
-            backendNames_.emplace_back(registerCtcBackend<ScriptedCtcEncoderBackend>("encoder", shared_)))
+        .backend(backendNames_.emplace_back(
+            registerScriptedBackend<ScriptedCtcEncoderBackend>("scripted-ctc", "encoder", shared_)))
         .input("melspectrogram_features", f32, features)
         .input("mel_length", i32, {1})
         .input("input_1", MultiArrayDataType::float16, {1, 1, 1, 1});

@@ -6,11 +6,10 @@
 #include <limits>
 #include <mutex>
 
-#include <fmt/format.h>
-
 #include "Platform/ML/ModelBackendRegistry.h"
 #include "Platform/ML/MultiArrayCopy.h"
 #include "tests/Support/FakeModelBundle.h"
+#include "tests/Support/ScriptedBackends.h"
 #include "tests/Support/ScriptedTdtSignal.h"
 
 namespace tamsel::testing {
@@ -304,19 +303,6 @@ private:
     std::shared_ptr<ScriptedTdtModels::Shared> shared_;
 };
 
-std::string uniqueName(const char* role) {
-    static std::atomic<int> next{0};
-    return fmt::format("scripted-tdt-{}-{}", next++, role);
-}
-
-template <class Backend>
-std::string registerBackend(const char* role, const std::shared_ptr<ScriptedTdtModels::Shared>& shared) {
-    std::string name = uniqueName(role);
-    platform::ModelBackendRegistry::add(
-        name, [shared](const ModelBackendContext&) { return std::make_unique<Backend>(shared); });
-    return name;
-}
-
 } // namespace
 
 ScriptedTdtModels::ScriptedTdtModels() : ScriptedTdtModels(Options()) {}
@@ -332,7 +318,8 @@ ScriptedTdtModels::ScriptedTdtModels(Options options)
 
     FakeModelBundle preprocessor;
     preprocessor
-        .backend(backendNames_.emplace_back(registerBackend<PreprocessorBackend>("preprocessor", shared_)))
+        .backend(backendNames_.emplace_back(
+            registerScriptedBackend<PreprocessorBackend>("scripted-tdt", "preprocessor", shared_)))
         .input("audio_signal", f32, {1, 0})
         .input("audio_length", i32, {1});
     if (options_.fusedEncoder)
@@ -343,7 +330,9 @@ ScriptedTdtModels::ScriptedTdtModels(Options options)
 
     if (!options_.fusedEncoder) {
         FakeModelBundle encoder;
-        encoder.backend(backendNames_.emplace_back(registerBackend<EncoderBackend>("encoder", shared_)))
+        encoder
+            .backend(backendNames_.emplace_back(
+                registerScriptedBackend<EncoderBackend>("scripted-tdt", "encoder", shared_)))
             .input("mel", f32, {1, codeWidth, 0})
             .input("mel_length", i32, {1})
             .output("encoder", f32, encoderShape)
@@ -352,7 +341,9 @@ ScriptedTdtModels::ScriptedTdtModels(Options options)
     }
 
     FakeModelBundle decoder;
-    decoder.backend(backendNames_.emplace_back(registerBackend<DecoderBackend>("decoder", shared_)))
+    decoder
+        .backend(backendNames_.emplace_back(
+            registerScriptedBackend<DecoderBackend>("scripted-tdt", "decoder", shared_)))
         .input("targets", i32, {1, 1})
         .input("target_length", i32, {1})
         .input("h_in", f32, {layers, 1, projectionSize})
@@ -364,7 +355,9 @@ ScriptedTdtModels::ScriptedTdtModels(Options options)
     decoder_ = platform::Model::load(decoder.writeCompiled(folder(), "Decoder"));
 
     FakeModelBundle joint;
-    joint.backend(backendNames_.emplace_back(registerBackend<JointBackend>("joint", shared_)))
+    joint
+        .backend(backendNames_.emplace_back(
+            registerScriptedBackend<JointBackend>("scripted-tdt", "joint", shared_)))
         .input("encoder_step", f32, {1, hidden, 1})
         .input("decoder_step", f32, {1, projectionSize, 1})
         .output("token_id", i32, {1, 1, 1})

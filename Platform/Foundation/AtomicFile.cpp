@@ -19,11 +19,11 @@ namespace {
 
 } // namespace
 
-void writeFileAtomically(const std::filesystem::path& path, std::string_view contents) {
+void writeFileAtomically(const std::filesystem::path& path, std::string_view contents, mode_t mode) {
     std::filesystem::path temporary = path;
     temporary += "." + UUID::random().uuidString() + ".tmp";
 
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0)
         fail(temporary, "cannot create", errno);
 

@@ -1,5 +1,7 @@
 #include "tests/Support/PulseAudioServer.h"
 
+#include "tests/Support/ProcessSpawn.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -8,41 +10,15 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace tamsel::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Starts `arguments` with the process environment plus `extra` and its output discarded; -1 when it
-// cannot start.
-pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& extra) {
-    std::vector<char*> argv;
-    for (const auto& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> variables(extra);
-    for (char** entry = environ; *entry; ++entry)
-        variables.emplace_back(*entry);
-    std::vector<char*> envp;
-    for (auto& variable : variables)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t child = -1;
-    const int result = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return result == 0 ? child : -1;
-}
 
 bool accepts(const std::filesystem::path& socketPath) {
     const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -77,13 +53,13 @@ std::unique_ptr<PulseAudioServer> PulseAudioServer::start(const std::vector<std:
             out << line << "\n";
     }
     // Everything the server writes stays in the private folder. It warns, but runs, as root.
-    server->process_ =
-        spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-               "--system=no", "--disallow-exit", "--disable-shm=yes", "-F", script.string(),
-               "--log-target=file:" + (root / "server.log").string()},
-              {"HOME=" + root.string(), "XDG_RUNTIME_DIR=" + runtime.string(),
-               "PULSE_RUNTIME_PATH=" + runtime.string(), "PULSE_STATE_PATH=" + (root / "state").string(),
-               "XDG_CONFIG_HOME=" + (root / "config").string()});
+    server->process_ = spawnProcess(
+        {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--system=no",
+         "--disallow-exit", "--disable-shm=yes", "-F", script.string(),
+         "--log-target=file:" + (root / "server.log").string()},
+        {{"HOME=" + root.string(), "XDG_RUNTIME_DIR=" + runtime.string(),
+          "PULSE_RUNTIME_PATH=" + runtime.string(), "PULSE_STATE_PATH=" + (root / "state").string(),
+          "XDG_CONFIG_HOME=" + (root / "config").string()}});
     if (server->process_ < 0) {
         whyNot = "the pulseaudio program could not be started (is the pulseaudio package installed?)";
         return nullptr;
@@ -113,25 +89,13 @@ bool PulseAudioServer::waitUntilReady(std::string& whyNot) {
 }
 
 PulseAudioServer::~PulseAudioServer() {
-    if (process_ <= 0)
-        return;
-    ::kill(process_, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    int status = 0;
-    while (::waitpid(process_, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            ::kill(process_, SIGKILL);
-            ::waitpid(process_, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
+    stopProcess(process_);
 }
 
 bool PulseAudioServer::pactl(const std::vector<std::string>& arguments) const {
     std::vector<std::string> command{"pactl"};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    const pid_t child = spawn(command, {"PULSE_SERVER=" + address_});
+    const pid_t child = spawnProcess(command, {{"PULSE_SERVER=" + address_}});
     if (child < 0)
         return false;
     int status = 0;

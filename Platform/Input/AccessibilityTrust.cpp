@@ -1,0 +1,29 @@
+#include "Platform/Input/AccessibilityTrust.h"
+
+#include "Platform/Input/Internal/ProviderSlot.h"
+
+namespace platform {
+namespace {
+
+// A process without a desktop back end cannot reach the keyboard.
+class Untrusted final : public AccessibilityTrust {
+public:
+    bool isTrusted() override { return false; }
+};
+
+input_internal::ProviderSlot<AccessibilityTrust>& trustSlot() {
+    static input_internal::ProviderSlot<AccessibilityTrust> slot(std::make_shared<Untrusted>());
+    return slot;
+}
+
+} // namespace
+
+std::shared_ptr<AccessibilityTrust> AccessibilityTrust::installed() {
+    return trustSlot().current();
+}
+
+void AccessibilityTrust::install(std::shared_ptr<AccessibilityTrust> trust) {
+    trustSlot().install(std::move(trust));
+}
+
+} // namespace platform

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "Platform/Input/KeyEvent.h"
+
+namespace platform {
+
+// A key with exactly these modifiers (EventFlags bits, no device bits).
+struct KeyChord {
+    std::int64_t keyCode = 0;
+    std::uint64_t modifiers = 0;
+
+    friend bool operator==(const KeyChord&, const KeyChord&) = default;
+};
+
+// What the tap must be able to keep from the applications. A tap that filters every event itself
+// needs none of it; one that can only hold back what it claimed beforehand (X11's grabs) claims exactly
+// this, and its handler still decides event by event.
+struct SwallowedKeys {
+    // The shortcuts' chords.
+    std::vector<KeyChord> chords;
+    // Escape with any modifiers.
+    bool escape = false;
+    // The whole keyboard, while a shortcut is being recorded.
+    bool keyboard = false;
+
+    friend bool operator==(const SwallowedKeys&, const SwallowedKeys&) = default;
+};
+
+// The keyboard of the whole login session, watched before the focused application gets it: every key
+// event goes to one handler, whose answer decides whether the application sees it.
+class KeyTap {
+public:
+    // Called on the tap's own thread, one event at a time; it must answer at once, without blocking.
+    using Handler = std::function<KeyDisposition(KeyEventType type, const KeyEvent& event)>;
+
+    virtual ~KeyTap() = default;
+
+    // Starts reporting to `handler`. False when the system refuses to let the process watch the
+    // keyboard; nothing is reported then. A tap that runs already keeps its handler and returns true.
+    virtual bool start(Handler handler) = 0;
+    // Once this returns the handler is not running and is never called again; start() may follow.
+    virtual void stop() = 0;
+
+    // Started and still connected to the system's keyboard.
+    virtual bool isValid() const = 0;
+    // Valid and delivering events: the system may disable a valid tap.
+    virtual bool isEnabled() const = 0;
+    virtual void enable() = 0;
+
+    // Replaces what the tap claims, from now until the next call or stop(). It never blocks and never
+    // calls the handler, so it may be called from the handler or with the handler's locks held.
+    virtual void swallow(SwallowedKeys keys) = 0;
+};
+
+} // namespace platform

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Platform/Input/KeyTap.h"
+#include "Platform/Input/KeyboardTracker.h"
+
+#include <mutex>
+
+namespace platform {
+
+// A key tap a test types into. Physical keys go through a KeyboardTracker, as on a real keyboard, and
+// each resulting event goes to the handler on the test's thread; the tap's answer comes back. The test
+// can refuse the start, invalidate or disable the tap, and read what it was asked to claim.
+class FakeKeyTap final : public KeyTap {
+public:
+    bool start(Handler handler) override;
+    void stop() override;
+    bool isValid() const override;
+    bool isEnabled() const override;
+    void enable() override;
+    void swallow(SwallowedKeys keys) override;
+
+    // A key going down or up, with the flags of the modifiers the test holds. Unstarted, invalid and
+    // disabled taps report nothing and pass the key.
+    KeyDisposition press(std::int64_t keyCode);
+    KeyDisposition release(std::int64_t keyCode);
+    // Press and release, with the release's answer dropped; the press's answer.
+    KeyDisposition tap(std::int64_t keyCode);
+    // One event exactly as given, for events a keyboard cannot make (auto-repeat, tap disabled).
+    KeyDisposition send(KeyEventType type, const KeyEvent& event);
+
+    // Whether start() succeeds from now on.
+    void setRefusing(bool refusing);
+    // The connection to the keyboard is lost: the tap reports nothing until started again.
+    void invalidate();
+    // The system stops the tap's delivery until enable().
+    void disable();
+
+    SwallowedKeys swallowed() const;
+    int startCount() const;
+    int enableCount() const;
+
+private:
+    KeyDisposition deliver(KeyboardTracker::Update update);
+
+    mutable std::mutex mutex_;
+    Handler handler_;
+    KeyboardTracker keyboard_;
+    SwallowedKeys swallowed_;
+    bool refusing_ = false;
+    bool started_ = false;
+    bool valid_ = false;
+    bool enabled_ = false;
+    int startCount_ = 0;
+    int enableCount_ = 0;
+};
+
+} // namespace platform

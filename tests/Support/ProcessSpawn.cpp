@@ -1,0 +1,62 @@
+#include "tests/Support/ProcessSpawn.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace tamsel::testing {
+
+pid_t spawnProcess(const std::vector<std::string>& arguments, const SpawnOptions& options) {
+    std::vector<char*> argv;
+    for (const auto& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    std::vector<std::string> variables(options.environment);
+    for (char** entry = environ; *entry; ++entry) {
+        variables.emplace_back(*entry);
+    }
+    std::vector<char*> envp;
+    for (auto& variable : variables) {
+        envp.push_back(variable.data());
+    }
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (!options.errorLog.empty()) {
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, options.errorLog.c_str(),
+                                         O_WRONLY | O_CREAT | O_APPEND, 0644);
+    }
+    for (const auto& [from, to] : options.descriptors) {
+        posix_spawn_file_actions_adddup2(&actions, from, to);
+    }
+    pid_t child = -1;
+    const int result = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return result == 0 ? child : -1;
+}
+
+void stopProcess(pid_t process, std::chrono::milliseconds patience) {
+    if (process <= 0) {
+        return;
+    }
+    ::kill(process, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    int status = 0;
+    while (::waitpid(process, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::kill(process, SIGKILL);
+            ::waitpid(process, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+} // namespace tamsel::testing

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <sys/types.h>
+#include <utility>
+#include <vector>
+
+namespace tamsel::testing {
+
+struct SpawnOptions {
+    // Added to the process environment (NAME=value).
+    std::vector<std::string> environment;
+    // Where the process's standard error goes; empty: where the test's goes. Standard output is discarded.
+    std::filesystem::path errorLog;
+    // Descriptors of the test handed to the process under another number (from, to).
+    std::vector<std::pair<int, int>> descriptors;
+};
+
+// Starts `arguments` (the program found on PATH); -1 when it cannot start.
+pid_t spawnProcess(const std::vector<std::string>& arguments, const SpawnOptions& options = {});
+
+// Ends a spawned process: SIGTERM, then SIGKILL when it is still there after `patience`.
+void stopProcess(pid_t process, std::chrono::milliseconds patience = std::chrono::seconds(5));
+
+} // namespace tamsel::testing

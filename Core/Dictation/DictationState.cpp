@@ -7,9 +7,9 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "Audio/RawValues.h"
 #include "Core/Model/DecodingError.h"
 #include "Core/Model/JSONFields.h"
+#include "Platform/Foundation/RawValues.h"
 
 namespace tamsel {
 namespace {
@@ -90,19 +90,19 @@ DictationState decodedState(std::string_view caseName, const nlohmann::json& pay
 } // namespace
 
 std::optional<WorkStage> WorkStage::fromRawValue(std::string_view rawValue) {
-    return raw_values::lookUp<WorkStage>(workStageNames, rawValue);
+    return platform::raw_values::lookUp<WorkStage>(workStageNames, rawValue);
 }
 
 std::string_view WorkStage::rawValue() const {
-    return raw_values::nameOf(workStageNames, value_);
+    return platform::raw_values::nameOf(workStageNames, value_);
 }
 
 std::optional<HandsFreeAction> HandsFreeAction::fromRawValue(std::string_view rawValue) {
-    return raw_values::lookUp<HandsFreeAction>(handsFreeActionNames, rawValue);
+    return platform::raw_values::lookUp<HandsFreeAction>(handsFreeActionNames, rawValue);
 }
 
 std::string_view HandsFreeAction::rawValue() const {
-    return raw_values::nameOf(handsFreeActionNames, value_);
+    return platform::raw_values::nameOf(handsFreeActionNames, value_);
 }
 
 std::string_view DictationState::caseName() const {

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "Audio/RawValues.h"
+#include "Platform/Foundation/RawValues.h"
 
 namespace tamsel {
 namespace {
@@ -43,11 +43,11 @@ IndicatorMarks::Kind IndicatorMarks::Kind::of(const DictationState& state) {
 }
 
 std::optional<IndicatorMarks::Kind> IndicatorMarks::Kind::fromRawValue(std::string_view rawValue) {
-    return raw_values::lookUp<Kind>(kindNames, rawValue);
+    return platform::raw_values::lookUp<Kind>(kindNames, rawValue);
 }
 
 std::string_view IndicatorMarks::Kind::rawValue() const {
-    return raw_values::nameOf(kindNames, value_);
+    return platform::raw_values::nameOf(kindNames, value_);
 }
 
 void IndicatorMarks::record(const DictationState& state, std::optional<std::uint64_t> sequence,

@@ -1,7 +1,7 @@
 #include "Core/Dictation/Shortcuts/ShortcutSlot.h"
 
-#include "Audio/RawValues.h"
 #include "Core/Dictation/Shortcuts/Shortcut.h"
+#include "Platform/Foundation/RawValues.h"
 #include "Platform/Input/EventFlags.h"
 #include "Platform/Input/VirtualKeyCodes.h"
 
@@ -16,11 +16,11 @@ constexpr std::array<std::pair<Slot::Case, std::string_view>, 2> slotRawValues{{
 } // namespace
 
 std::optional<Slot> Slot::fromRawValue(std::string_view rawValue) {
-    return raw_values::lookUp<Slot>(slotRawValues, rawValue);
+    return platform::raw_values::lookUp<Slot>(slotRawValues, rawValue);
 }
 
 std::string_view Slot::rawValue() const {
-    return raw_values::nameOf(slotRawValues, value_);
+    return platform::raw_values::nameOf(slotRawValues, value_);
 }
 
 std::string_view Slot::name() const {

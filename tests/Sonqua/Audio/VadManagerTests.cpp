@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/Media/AudioFormat.h"
+#include "Platform/Media/AudioPCMBuffer.h"
 #include "Platform/Testing/LogCapture.h"
 #include "Sonqua/Audio/AudioWAV.h"
 #include "Sonqua/Audio/VadError.h"
@@ -229,6 +231,16 @@ TEST_F(VadManagerTest, FilesAreReadAsSixteenKilohertzMono) {
     EXPECT_NEAR(results[0].probability, 0.5f, 1e-3);
     EXPECT_NEAR(results[1].probability, 0.25f, 1e-3);
     EXPECT_EQ(manager.process(std::span<const float>(samples)).size(), 2u);
+
+    // A buffer in the target format gives its samples as they are.
+    auto buffer = platform::AudioPCMBuffer::make(
+        *platform::AudioFormat::make(platform::AudioFormat::CommonFormat::pcmFloat32, 16000, 1, false),
+        static_cast<std::uint32_t>(samples.size()));
+    buffer->setFrameLength(static_cast<std::uint32_t>(samples.size()));
+    std::copy(samples.begin(), samples.end(), buffer->floatChannelData(0));
+    const std::vector<VadResult> fromBuffer = manager.process(*buffer);
+    ASSERT_EQ(fromBuffer.size(), 2u);
+    EXPECT_FLOAT_EQ(fromBuffer[1].probability, 0.25f);
 }
 
 // Loading through the model hub from the loopback hub.

@@ -1,0 +1,88 @@
+#include "Sonqua/Audio/FsmnVadModels.h"
+
+#include <string>
+#include <string_view>
+
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/StandardDirectories.h"
+#include "Sonqua/ASR/ASRError.h"
+#include "Sonqua/Shared/AppLogger.h"
+#include "Sonqua/Shared/Catalogue/ModelNames.h"
+#include "Sonqua/Shared/Download/DownloadConfig.h"
+#include "Sonqua/Shared/Hub/HubFiles.h"
+#include "Sonqua/Shared/Hub/ModelHub.h"
+
+namespace sonqua {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::shared_ptr<platform::Model> loadFsmnModel(std::string_view name, const fs::path& directory,
+                                               platform::ComputeUnits computeUnits) {
+    const platform::ModelConfiguration configuration{.computeUnits = computeUnits};
+    const fs::path compiled = directory / (std::string(name) + ".mlmodelc");
+    if (HubFiles::exists(compiled)) {
+        return platform::Model::load(compiled, configuration);
+    }
+    const fs::path package = directory / (std::string(name) + ".mlpackage");
+    if (HubFiles::exists(package)) {
+        return platform::Model::load(platform::Model::compileModel(package), configuration);
+    }
+    throw ASRError::processingFailed("FSMN-VAD model not found: " + std::string(name));
+}
+
+} // namespace
+
+const AppLogger& FsmnVadModels::logger() {
+    static const AppLogger shared("FsmnVadModels");
+    return shared;
+}
+
+fs::path FsmnVadModels::modelsRootDirectory() {
+    const fs::path support = platform::StandardDirectories::applicationSupport();
+    const fs::path base = support.empty() ? platform::StandardDirectories::temporary() : support;
+    return base / "Sonqua" / "Models";
+}
+
+bool FsmnVadModels::modelsExist(const fs::path& directory) {
+    return HubFiles::exists(directory / ModelNames::FsmnVad::preprocessorFile) &&
+           HubFiles::exists(directory / ModelNames::FsmnVad::scorerFile);
+}
+
+fs::path FsmnVadModels::download(bool force, const DownloadProgressHandler& progressHandler,
+                                 const DownloadContext& context) {
+    const fs::path root = modelsRootDirectory();
+    const fs::path directory = root / Repo(Repo::fsmnVad).folderName();
+    if (force) {
+        // A failure to delete is no reason not to download; links are removed, never followed.
+        try {
+            HubFiles::removeAll(directory);
+        } catch (const platform::FileError&) {
+        }
+    } else if (modelsExist(directory)) {
+        logger().info("FSMN-VAD models already present at: " + directory.string());
+        return directory;
+    }
+    logger().info("Downloading FSMN-VAD models from HuggingFace...");
+    ModelHub::download(Repo::fsmnVad, root, std::nullopt, {}, DownloadConfig::defaultConfig(),
+                       progressHandler, std::nullopt, context);
+    return directory;
+}
+
+FsmnVadModels FsmnVadModels::load(const fs::path& directory) {
+    FsmnVadModels models;
+    models.preprocessor =
+        loadFsmnModel(ModelNames::FsmnVad::preprocessor, directory, platform::ComputeUnits::cpuOnly);
+    models.scorer =
+        loadFsmnModel(ModelNames::FsmnVad::scorer, directory, platform::ComputeUnits::cpuAndNeuralEngine);
+    logger().info("Loaded FSMN-VAD models");
+    return models;
+}
+
+FsmnVadModels FsmnVadModels::downloadAndLoad(const DownloadProgressHandler& progressHandler,
+                                             const DownloadContext& context) {
+    return load(download(false, progressHandler, context));
+}
+
+} // namespace sonqua

@@ -19,19 +19,19 @@ namespace fs = std::filesystem;
 using sonqua::AssetDownloader;
 using tamsel::testing::LoopbackHubServer;
 
-constexpr const char* repo = "Ravensk/kokoro-82m-coreml";
+constexpr const char* assetRepo = "Ravensk/kokoro-82m-coreml";
 
 class AssetDownloaderTest : public tamsel::testing::HubTest {
 protected:
     AssetDownloaderTest() {
         environment_.set("TMPDIR", temporary_.path().string());
-        hub_.addFile(repo, "lexicon.json", "{\"word\":\"wɜːd\"}");
+        hub_.addFile(assetRepo, "lexicon.json", "{\"word\":\"wɜːd\"}");
     }
 
     AssetDownloader::Descriptor descriptor(const std::string& path, bool skipIfExists,
                                            AssetDownloader::TransferMode mode) const {
         return {"lexicon",
-                *platform::URL::fromString(hub_.baseURL() + LoopbackHubServer::resolvePath(repo, path)),
+                *platform::URL::fromString(hub_.baseURL() + LoopbackHubServer::resolvePath(assetRepo, path)),
                 destination(), skipIfExists, std::move(mode)};
     }
     fs::path destination() const { return modelsRoot() / "assets" / "lexicon.json"; }
@@ -89,11 +89,11 @@ TEST_F(AssetDownloaderTest, BytesAreWrittenAtomically) {
 }
 
 TEST_F(AssetDownloaderTest, SmallAssetsAreFetchedIntoMemoryWithoutRetries) {
-    const auto url =
-        *platform::URL::fromString(hub_.baseURL() + LoopbackHubServer::resolvePath(repo, "lexicon.json"));
+    const auto url = *platform::URL::fromString(hub_.baseURL() +
+                                                LoopbackHubServer::resolvePath(assetRepo, "lexicon.json"));
     EXPECT_EQ(AssetDownloader::fetchData(url, "lexicon", platform::HTTPSession(), logger_),
               "{\"word\":\"wɜːd\"}");
-    hub_.enqueue(LoopbackHubServer::resolvePath(repo, "lexicon.json"),
+    hub_.enqueue(LoopbackHubServer::resolvePath(assetRepo, "lexicon.json"),
                  [](const auto&, LoopbackHubServer::Response& r) { r.status = 500; });
     try {
         AssetDownloader::fetchData(url, "lexicon", platform::HTTPSession(), logger_);

@@ -2,7 +2,7 @@
 
 #include "Audio/AudioFileError.h"
 #include "Audio/Internal/FFmpeg.h"
-#include "Audio/Internal/PosixFile.h"
+#include "Platform/Foundation/File.h"
 
 #include <algorithm>
 #include <exception>
@@ -41,7 +41,7 @@ struct M4aWriter::State {
         }
     };
 
-    std::optional<PosixFile> file;
+    std::optional<platform::File> file;
     std::exception_ptr ioFailure; // the first failed file operation, reported instead of the library's code
     std::unique_ptr<AVFormatContext, OutputContextDeleter> output;
     CodecContext encoder;

@@ -30,7 +30,7 @@ std::int64_t decodedFrames(const std::filesystem::path& path) {
 }
 
 void encode(const std::filesystem::path& input, const std::filesystem::path& output) {
-    internal::PosixFile file(input, O_RDONLY);
+    platform::File file(input, O_RDONLY);
     const std::int64_t size = file.size();
     if (size < WavWriter::headerBytes || (size - WavWriter::headerBytes) % 2 != 0)
         throw WavWriterError(2, "Invalid saved PCM range");

@@ -1,13 +1,12 @@
 #include "Platform/ML/ModelManifest.h"
 
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/File.h"
 #include "Platform/ML/ModelError.h"
 #include "Platform/ML/MultiArrayLayout.h"
 
@@ -374,16 +373,14 @@ ModelManifest ModelManifest::readDescriptionFile(const fs::path& file, const fs:
     std::error_code error;
     if (!fs::is_regular_file(file, error))
         throw ModelError::invalidDescription(source, fmt::format("{} is missing", file.filename().string()));
-    const auto size = fs::file_size(file, error);
-    if (error || size > maxDescriptionBytes)
+    std::string contents;
+    try {
+        contents = readFile(file, maxDescriptionBytes);
+    } catch (const FileError&) {
         throw ModelError::invalidDescription(source,
                                              fmt::format("{} is unreadable or larger than {} bytes",
                                                          file.filename().string(), maxDescriptionBytes));
-    std::ifstream in(file, std::ios::binary);
-    std::string contents(std::istreambuf_iterator<char>(in), {});
-    if (!in && !in.eof())
-        throw ModelError::invalidDescription(source,
-                                             fmt::format("{} cannot be read", file.filename().string()));
+    }
     json document = json::parse(contents, nullptr, false);
     if (document.is_discarded())
         throw ModelError::invalidDescription(source, fmt::format("{} is not JSON", file.filename().string()));

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Platform/Foundation/FileContents.h"
+#include "Platform/Foundation/File.h"
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/UnicodeNormalization.h"
@@ -162,7 +162,7 @@ std::shared_ptr<BpeTokenizer> BpeTokenizer::load(const std::filesystem::path& fo
     if (!std::filesystem::exists(file, statusError)) {
         throw Error::fileNotFound(file);
     }
-    const TokenizerJson root = TokenizerJson::parse(platform::readFileContents(file));
+    const TokenizerJson root = TokenizerJson::parse(platform::readFile(file));
     if (!root.is_object()) {
         throw Error::invalidJSON("Root is not a dictionary");
     }

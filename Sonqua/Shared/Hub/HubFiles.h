@@ -26,7 +26,7 @@ struct HubFiles {
     static std::int64_t fileSize(const std::filesystem::path& path);
     // The whole file; absent when it cannot be read.
     static std::optional<std::string> read(const std::filesystem::path& path);
-    // At most `count` bytes from the start; absent when the file cannot be opened.
+    // At most `count` bytes from the start; absent when the file cannot be read.
     static std::optional<std::string> readPrefix(const std::filesystem::path& path, std::size_t count);
     // `path` with ".<extension>" appended: "a.bin" becomes "a.bin.partial".
     static std::filesystem::path appendingExtension(const std::filesystem::path& path,

@@ -4,11 +4,14 @@
 #include <memory>
 #include <span>
 
+namespace platform {
+class AudioFileEncoder;
+}
+
 namespace tamsel {
 
-// Encodes 16 kHz mono float samples to AAC (the codec library's native encoder, 32 kbit/s) in an MP4
-// container whose edit list trims the encoder's priming and padding, so a decoder reads back exactly
-// the frames written.
+// Encodes 16 kHz mono float samples to AAC (32 kbit/s) in an m4a that reads back exactly the frames
+// written (platform::AudioFileEncoder), reporting the codec library's failures as AudioFileError.
 class M4aWriter {
 public:
     // Creates or replaces the file with owner-only permissions, never through a symbolic link.
@@ -24,8 +27,7 @@ public:
     void finish();
 
 private:
-    struct State;
-    std::unique_ptr<State> state_;
+    std::unique_ptr<platform::AudioFileEncoder> encoder_;
 };
 
 } // namespace tamsel

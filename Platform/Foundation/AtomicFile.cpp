@@ -2,11 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
-
-#include <fmt/format.h>
 
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/File.h"
@@ -24,9 +21,7 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view con
         file.sync();
         file.close();
         if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-            const int error = errno;
-            throw FileError(fmt::format("cannot replace {}: {}", path.string(), std::strerror(error)),
-                            std::error_code(error, std::generic_category()));
+            throw fileError("replace", path, errno);
         }
     } catch (...) {
         ::unlink(temporary.c_str());

@@ -1,7 +1,6 @@
 #include "Platform/Foundation/File.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,11 +14,6 @@ namespace platform {
 
 namespace {
 
-[[noreturn]] void failFileStep(const char* step, const std::filesystem::path& path, int error) {
-    throw FileError(fmt::format("cannot {} {}: {}", step, path.string(), std::strerror(error)),
-                    std::error_code(error, std::generic_category()));
-}
-
 // open(2), retried when interrupted; -1 with errno set on failure.
 int openDescriptor(const std::filesystem::path& path, int flags, unsigned mode) {
     int descriptor = -1;
@@ -30,6 +24,14 @@ int openDescriptor(const std::filesystem::path& path, int flags, unsigned mode) 
 }
 
 } // namespace
+
+FileError fileError(std::string_view step, const std::filesystem::path& path, std::error_code reason) {
+    return FileError(fmt::format("cannot {} {}: {}", step, path.string(), reason.message()), reason);
+}
+
+FileError fileError(std::string_view step, const std::filesystem::path& path, int errorNumber) {
+    return fileError(step, path, std::error_code(errorNumber, std::generic_category()));
+}
 
 File::File(const std::filesystem::path& path, int flags, unsigned mode)
     : descriptor_(openDescriptor(path, flags, mode)), path_(path) {
@@ -71,7 +73,7 @@ File File::createExclusive(const std::filesystem::path& path) {
 }
 
 void File::fail(const char* step) const {
-    failFileStep(step, path_, errno);
+    throw fileError(step, path_, errno);
 }
 
 std::size_t File::read(void* bytes, std::size_t count) {
@@ -214,7 +216,7 @@ std::string readFile(const std::filesystem::path& path, std::size_t maxBytes) {
         if (!error.systemError()) {
             throw;
         }
-        failFileStep("read", path, error.systemError().value());
+        throw fileError("read", path, error.systemError());
     }
     return contents;
 }

@@ -6,8 +6,17 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <system_error>
+
+#include "Platform/Foundation/Error.h"
 
 namespace platform {
+
+// The error of a failed step on `path`: "cannot <step> <path>: <reason>", the reason as the system
+// words it.
+FileError fileError(std::string_view step, const std::filesystem::path& path, std::error_code reason);
+// The same for an errno value.
+FileError fileError(std::string_view step, const std::filesystem::path& path, int errorNumber);
 
 // An open file descriptor, closed when the object goes away (a failure to close is then ignored).
 // Interrupted calls are retried and partial transfers continued, so a read or write either moves

@@ -11,10 +11,6 @@ namespace sonqua {
 
 namespace fs = std::filesystem;
 
-void HubFiles::fail(std::string_view step, const fs::path& path, const std::error_code& error) {
-    throw platform::FileError(fmt::format("cannot {} {}: {}", step, path.string(), error.message()));
-}
-
 bool HubFiles::exists(const fs::path& path) {
     std::error_code error;
     return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
@@ -29,28 +25,28 @@ void HubFiles::createDirectories(const fs::path& path) {
     std::error_code error;
     fs::create_directories(path, error);
     if (error)
-        fail("create the folder", path, error);
+        throw platform::fileError("create the folder", path, error);
 }
 
 void HubFiles::createDirectory(const fs::path& path) {
     std::error_code error;
     fs::create_directory(path, error);
     if (error)
-        fail("create the folder", path, error);
+        throw platform::fileError("create the folder", path, error);
 }
 
 void HubFiles::removeAll(const fs::path& path) {
     std::error_code error;
     fs::remove_all(path, error);
     if (error)
-        fail("remove", path, error);
+        throw platform::fileError("remove", path, error);
 }
 
 void HubFiles::remove(const fs::path& path) {
     std::error_code error;
     fs::remove(path, error);
     if (error)
-        fail("remove", path, error);
+        throw platform::fileError("remove", path, error);
 }
 
 void HubFiles::removeIgnoringErrors(const fs::path& path) {

@@ -31,9 +31,6 @@ struct HubFiles {
     // `path` with ".<extension>" appended: "a.bin" becomes "a.bin.partial".
     static std::filesystem::path appendingExtension(const std::filesystem::path& path,
                                                     std::string_view extension);
-
-    [[noreturn]] static void fail(std::string_view step, const std::filesystem::path& path,
-                                  const std::error_code& error);
 };
 
 } // namespace sonqua

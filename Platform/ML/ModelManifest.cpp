@@ -30,38 +30,40 @@ struct ManifestFieldFailure {
     }
 };
 
-using Fields = JSONFields<ManifestFieldFailure>;
+using ManifestFields = JSONFields<ManifestFieldFailure>;
 
 std::string name(const json& object, const std::string& where) {
-    std::string value = Fields::required<std::string>(object, "name", where);
+    std::string value = ManifestFields::required<std::string>(object, "name", where);
     if (value.empty() || value.size() > ModelManifest::maxNameLength)
-        Fields::fail(jsonMemberPath(where, "name"), "a name must have 1 to 256 bytes");
+        ManifestFields::fail(jsonMemberPath(where, "name"), "a name must have 1 to 256 bytes");
     return value;
 }
 
 MultiArrayDataType dataType(const json& object, const std::string& where) {
-    std::string value = Fields::required<std::string>(object, "dataType", where);
+    std::string value = ManifestFields::required<std::string>(object, "dataType", where);
     auto type = MultiArrayDataType::fromName(value);
     if (!type)
-        Fields::fail(jsonMemberPath(where, "dataType"), fmt::format("unknown element type \"{}\"", value));
+        ManifestFields::fail(jsonMemberPath(where, "dataType"),
+                             fmt::format("unknown element type \"{}\"", value));
     return *type;
 }
 
 // Sizes of one shape; `allowUnfixed` lets a 0 mark a size that is not fixed.
 std::vector<std::size_t> shape(const json& value, const std::string& where, bool allowUnfixed) {
     if (!value.is_array())
-        Fields::fail(where, "expected a list of sizes");
+        ManifestFields::fail(where, "expected a list of sizes");
     if (value.size() > MultiArrayLayout::maxRank)
-        Fields::fail(where, fmt::format("rank {} is above {}", value.size(), MultiArrayLayout::maxRank));
+        ManifestFields::fail(where,
+                             fmt::format("rank {} is above {}", value.size(), MultiArrayLayout::maxRank));
     std::vector<std::size_t> sizes;
     for (const auto& size : value) {
         if (!size.is_number_unsigned())
-            Fields::fail(where, "sizes must be whole numbers of at least 0");
+            ManifestFields::fail(where, "sizes must be whole numbers of at least 0");
         const auto dimension = size.get<std::uint64_t>();
         if (dimension > MultiArrayLayout::maxElementCount)
-            Fields::fail(where, fmt::format("size {} is too large", dimension));
+            ManifestFields::fail(where, fmt::format("size {} is too large", dimension));
         if (dimension == 0 && !allowUnfixed)
-            Fields::fail(where, "sizes must be at least 1");
+            ManifestFields::fail(where, "sizes must be at least 1");
         sizes.push_back(static_cast<std::size_t>(dimension));
     }
     // Unfixed sizes count as 1 for the bound on elements.
@@ -71,70 +73,72 @@ std::vector<std::size_t> shape(const json& value, const std::string& where, bool
     try {
         MultiArrayLayout::elementCount(fixed);
     } catch (const Error&) {
-        Fields::fail(where, fmt::format("{} elements are too many", MultiArrayLayout::text(sizes)));
+        ManifestFields::fail(where, fmt::format("{} elements are too many", MultiArrayLayout::text(sizes)));
     }
     return sizes;
 }
 
 MultiArrayShapeConstraint shapeConstraint(const json& value, std::size_t rank, const std::string& where) {
-    Fields::object(value, where);
+    ManifestFields::object(value, where);
     MultiArrayShapeConstraint constraint;
-    const std::string type = Fields::required<std::string>(value, "type", where);
+    const std::string type = ManifestFields::required<std::string>(value, "type", where);
     if (type == "enumerated") {
         constraint.type = MultiArrayShapeConstraint::Type::enumerated;
-        const json& shapes = Fields::member(value, "shapes", where);
+        const json& shapes = ManifestFields::member(value, "shapes", where);
         const std::string list = jsonMemberPath(where, "shapes");
         if (!shapes.is_array() || shapes.empty() || shapes.size() > ModelManifest::maxEnumeratedShapes)
-            Fields::fail(list, "expected 1 to 256 shapes");
+            ManifestFields::fail(list, "expected 1 to 256 shapes");
         for (std::size_t i = 0; i < shapes.size(); ++i) {
             const std::string at = jsonElementPath(list, i);
             auto allowed = shape(shapes[i], at, false);
             if (rank != 0 && allowed.size() != rank)
-                Fields::fail(at, "rank differs from the default shape");
+                ManifestFields::fail(at, "rank differs from the default shape");
             constraint.enumeratedShapes.push_back(std::move(allowed));
         }
     } else if (type == "range") {
         constraint.type = MultiArrayShapeConstraint::Type::range;
-        const json& ranges = Fields::member(value, "ranges", where);
+        const json& ranges = ManifestFields::member(value, "ranges", where);
         const std::string list = jsonMemberPath(where, "ranges");
         if (!ranges.is_array() || ranges.empty() || ranges.size() > MultiArrayLayout::maxRank)
-            Fields::fail(list, "expected one range per dimension");
+            ManifestFields::fail(list, "expected one range per dimension");
         if (rank != 0 && ranges.size() != rank)
-            Fields::fail(list, "rank differs from the default shape");
+            ManifestFields::fail(list, "rank differs from the default shape");
         for (std::size_t i = 0; i < ranges.size(); ++i) {
             const std::string at = jsonElementPath(list, i);
             const json& range = ranges[i];
             if (!range.is_array() || range.size() != 2 || !range[0].is_number_unsigned() ||
                 !(range[1].is_null() || range[1].is_number_unsigned()))
-                Fields::fail(at, "expected [lower, upper or null]");
+                ManifestFields::fail(at, "expected [lower, upper or null]");
             SizeRange size;
             size.lowerBound = static_cast<std::size_t>(std::min<std::uint64_t>(
                 range[0].get<std::uint64_t>(), MultiArrayLayout::maxElementCount + 1));
             if (!range[1].is_null()) {
                 const auto upper = range[1].get<std::uint64_t>();
                 if (upper < size.lowerBound)
-                    Fields::fail(at, "the upper bound is below the lower bound");
+                    ManifestFields::fail(at, "the upper bound is below the lower bound");
                 size.upperBound = static_cast<std::size_t>(
                     std::min<std::uint64_t>(upper, MultiArrayLayout::maxElementCount));
             }
             if (size.lowerBound > MultiArrayLayout::maxElementCount)
-                Fields::fail(at, "the lower bound is too large");
+                ManifestFields::fail(at, "the lower bound is too large");
             constraint.sizeRangeForDimension.push_back(size);
         }
     } else {
-        Fields::fail(jsonMemberPath(where, "type"), fmt::format("unknown shape constraint \"{}\"", type));
+        ManifestFields::fail(jsonMemberPath(where, "type"),
+                             fmt::format("unknown shape constraint \"{}\"", type));
     }
     return constraint;
 }
 
 FeatureDescription feature(const json& value, const std::string& where) {
-    Fields::object(value, where);
+    ManifestFields::object(value, where);
     FeatureDescription description;
     description.name = name(value, where);
     MultiArrayConstraint constraint;
     constraint.dataType = dataType(value, where);
-    constraint.shape = shape(Fields::member(value, "shape", where), jsonMemberPath(where, "shape"), true);
-    if (const json* found = Fields::optionalMember(value, "shapeConstraint", where))
+    constraint.shape =
+        shape(ManifestFields::member(value, "shape", where), jsonMemberPath(where, "shape"), true);
+    if (const json* found = ManifestFields::optionalMember(value, "shapeConstraint", where))
         constraint.shapeConstraint =
             shapeConstraint(*found, constraint.shape.size(), jsonMemberPath(where, "shapeConstraint"));
     description.type = FeatureType::multiArray;
@@ -143,15 +147,15 @@ FeatureDescription feature(const json& value, const std::string& where) {
 }
 
 FeatureDescription state(const json& value, const std::string& where) {
-    Fields::object(value, where);
+    ManifestFields::object(value, where);
     FeatureDescription description;
     description.name = name(value, where);
     StateConstraint constraint;
     constraint.dataType = dataType(value, where);
     const std::string shapeWhere = jsonMemberPath(where, "shape");
-    constraint.bufferShape = shape(Fields::member(value, "shape", where), shapeWhere, false);
+    constraint.bufferShape = shape(ManifestFields::member(value, "shape", where), shapeWhere, false);
     if (constraint.bufferShape.empty())
-        Fields::fail(shapeWhere, "a state needs at least one dimension");
+        ManifestFields::fail(shapeWhere, "a state needs at least one dimension");
     description.type = FeatureType::state;
     description.stateConstraint = std::move(constraint);
     return description;
@@ -160,24 +164,24 @@ FeatureDescription state(const json& value, const std::string& where) {
 std::map<std::string, FeatureDescription> features(const json& object, const char* key,
                                                    const std::string& where, bool states) {
     std::map<std::string, FeatureDescription> result;
-    const json* found = Fields::optionalMember(object, key, where);
+    const json* found = ManifestFields::optionalMember(object, key, where);
     if (found == nullptr)
         return result;
     const std::string list = jsonMemberPath(where, key);
     if (!found->is_array() || found->size() > ModelManifest::maxFeatures)
-        Fields::fail(list, "expected a list of at most 1024 entries");
+        ManifestFields::fail(list, "expected a list of at most 1024 entries");
     for (std::size_t i = 0; i < found->size(); ++i) {
         const std::string at = jsonElementPath(list, i);
         FeatureDescription description = states ? state((*found)[i], at) : feature((*found)[i], at);
         std::string featureName = description.name;
         if (!result.emplace(featureName, std::move(description)).second)
-            Fields::fail(at, fmt::format("\"{}\" is listed twice", featureName));
+            ManifestFields::fail(at, fmt::format("\"{}\" is listed twice", featureName));
     }
     return result;
 }
 
 ModelDescription interface(const json& object, const std::string& where) {
-    Fields::object(object, where);
+    ManifestFields::object(object, where);
     ModelDescription description;
     description.inputDescriptionsByName = features(object, "inputs", where, false);
     description.outputDescriptionsByName = features(object, "outputs", where, false);
@@ -188,27 +192,27 @@ ModelDescription interface(const json& object, const std::string& where) {
         stateBytes +=
             MultiArrayLayout::elementCount(constraint.bufferShape) * constraint.dataType.elementSize();
         if (stateBytes > ModelManifest::maxStateBytes)
-            Fields::fail(jsonMemberPath(where, "states"), "the state buffers together are too large");
+            ManifestFields::fail(jsonMemberPath(where, "states"), "the state buffers together are too large");
     }
     return description;
 }
 
 ModelMetadata metadata(const json& object) {
     ModelMetadata result;
-    const json* found = Fields::optionalMember(object, "metadata");
+    const json* found = ManifestFields::optionalMember(object, "metadata");
     if (found == nullptr)
         return result;
     const std::string where = "metadata";
-    Fields::object(*found, where);
-    result.author = Fields::optional<std::string>(*found, "author", where);
-    result.shortDescription = Fields::optional<std::string>(*found, "shortDescription", where);
-    result.version = Fields::optional<std::string>(*found, "version", where);
-    result.license = Fields::optional<std::string>(*found, "license", where);
-    if (const json* creator = Fields::optionalMember(*found, "creatorDefined", where)) {
+    ManifestFields::object(*found, where);
+    result.author = ManifestFields::optional<std::string>(*found, "author", where);
+    result.shortDescription = ManifestFields::optional<std::string>(*found, "shortDescription", where);
+    result.version = ManifestFields::optional<std::string>(*found, "version", where);
+    result.license = ManifestFields::optional<std::string>(*found, "license", where);
+    if (const json* creator = ManifestFields::optionalMember(*found, "creatorDefined", where)) {
         const std::string creatorWhere = jsonMemberPath(where, "creatorDefined");
-        for (const auto& [key, value] : Fields::object(*creator, creatorWhere).items())
+        for (const auto& [key, value] : ManifestFields::object(*creator, creatorWhere).items())
             result.creatorDefined.emplace(
-                key, Fields::value<std::string>(value, jsonMemberPath(creatorWhere, key)));
+                key, ManifestFields::value<std::string>(value, jsonMemberPath(creatorWhere, key)));
     }
     return result;
 }
@@ -283,18 +287,19 @@ ModelManifest::resolvedFunctionName(const std::optional<std::string>& functionNa
 
 ModelManifest ModelManifest::decode(const json& document, const fs::path& source) {
     try {
-        Fields::object(document, "");
-        const json& version = Fields::member(document, "formatVersion");
+        ManifestFields::object(document, "");
+        const json& version = ManifestFields::member(document, "formatVersion");
         if (!version.is_number_integer() || version.get<std::int64_t>() != formatVersion)
-            Fields::fail("formatVersion", fmt::format("only version {} is understood", formatVersion));
+            ManifestFields::fail("formatVersion",
+                                 fmt::format("only version {} is understood", formatVersion));
 
         ModelManifest manifest;
-        manifest.backend = Fields::optional<std::string>(document, "backend");
+        manifest.backend = ManifestFields::optional<std::string>(document, "backend");
         if (manifest.backend && manifest.backend->empty())
-            Fields::fail("backend", "a back end name cannot be empty");
+            ManifestFields::fail("backend", "a back end name cannot be empty");
         manifest.description.metadata = metadata(document);
 
-        const json* functionTable = Fields::optionalMember(document, "functions");
+        const json* functionTable = ManifestFields::optionalMember(document, "functions");
         if (functionTable == nullptr) {
             ModelDescription plain = interface(document, "");
             plain.metadata = manifest.description.metadata;
@@ -303,19 +308,19 @@ ModelManifest ModelManifest::decode(const json& document, const fs::path& source
         }
         for (const char* key : {"inputs", "outputs", "states"}) {
             if (document.contains(key))
-                Fields::fail(key, "a multifunction bundle lists its features per function");
+                ManifestFields::fail(key, "a multifunction bundle lists its features per function");
         }
         if (!functionTable->is_object() || functionTable->empty() || functionTable->size() > maxFeatures)
-            Fields::fail("functions", "expected 1 to 1024 functions");
+            ManifestFields::fail("functions", "expected 1 to 1024 functions");
         for (const auto& [function, body] : functionTable->items()) {
             if (function.empty() || function.size() > maxNameLength)
-                Fields::fail("functions", "a name must have 1 to 256 bytes");
+                ManifestFields::fail("functions", "a name must have 1 to 256 bytes");
             manifest.functions.emplace(function, interface(body, jsonMemberPath("functions", function)));
         }
-        manifest.defaultFunctionName = Fields::required<std::string>(document, "defaultFunction");
+        manifest.defaultFunctionName = ManifestFields::required<std::string>(document, "defaultFunction");
         if (!manifest.functions.contains(*manifest.defaultFunctionName))
-            Fields::fail("defaultFunction",
-                         fmt::format("no function named \"{}\"", *manifest.defaultFunctionName));
+            ManifestFields::fail("defaultFunction",
+                                 fmt::format("no function named \"{}\"", *manifest.defaultFunctionName));
         return manifest;
     } catch (const Invalid& invalid) {
         throw ModelError::invalidDescription(source, invalid.reason);

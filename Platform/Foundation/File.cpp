@@ -33,8 +33,9 @@ FileError fileError(std::string_view step, const std::filesystem::path& path, in
     return fileError(step, path, std::error_code(errorNumber, std::generic_category()));
 }
 
-File::File(const std::filesystem::path& path, int flags, unsigned mode)
-    : descriptor_(openDescriptor(path, flags, mode)), path_(path) {
+File::File(const std::filesystem::path& path, int flags, unsigned mode) : path_(path) {
+    // Opened after the path is copied, so that errno still holds open's reason below.
+    descriptor_ = openDescriptor(path, flags, mode);
     if (descriptor_ < 0) {
         fail((flags & O_CREAT) != 0 && (flags & O_EXCL) != 0 ? "create" : "open");
     }

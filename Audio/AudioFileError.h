@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Audio/AudioError.h"
+#include "Platform/Media/MediaError.h"
 
 namespace tamsel {
 
@@ -18,5 +19,15 @@ public:
                               "The file couldn’t be opened because it isn’t in the correct format.");
     }
 };
+
+// Runs `body`, reporting the codec library's failures (platform::MediaError) in this domain with their
+// codes and texts.
+template <class Body> auto reportingAudioFileErrors(Body&& body) {
+    try {
+        return body();
+    } catch (const platform::MediaError& error) {
+        throw AudioFileError(error.code(), error.description());
+    }
+}
 
 } // namespace tamsel

@@ -2,21 +2,8 @@
 
 #include "Audio/AudioFileError.h"
 #include "Platform/Media/AudioFileDecoder.h"
-#include "Platform/Media/MediaError.h"
 
 namespace tamsel {
-namespace {
-
-// The decoder's failures in this library's error domain, with their codes and texts.
-template <class Body> auto reportingAudioFileErrors(Body&& body) {
-    try {
-        return body();
-    } catch (const platform::MediaError& error) {
-        throw AudioFileError(error.code(), error.description());
-    }
-}
-
-} // namespace
 
 AudioFileReader::AudioFileReader(const std::filesystem::path& path)
     : decoder_(reportingAudioFileErrors([&] { return std::make_unique<platform::AudioFileDecoder>(path); })) {

@@ -23,17 +23,7 @@ Microphone::Microphone(Environment environment)
 Microphone::~Microphone() {
     stop();
     // Helpers may still be finishing a failed session or passing on a notice.
-    while (true) {
-        std::vector<Task> helpers;
-        {
-            std::lock_guard lock(helpersMutex_);
-            helpers.swap(helpers_);
-        }
-        if (helpers.empty())
-            break;
-        for (const Task& helper : helpers)
-            helper->wait();
-    }
+    helpers_.waitForAll();
 }
 
 bool Microphone::isCurrent(const platform::UUID& id) const {
@@ -109,7 +99,7 @@ AudioEventStream Microphone::attach() {
 AudioEventStream Microphone::attachFanning(GenerationStream stream, const platform::UUID& id) {
     AudioEventStream events = consumers_->add();
     auto generations = std::make_shared<GenerationStream>(std::move(stream));
-    fanoutTask_ = internal::Task::start(
+    fanoutTask_ = platform::Task::start(
         [this, generations, id](std::stop_token stop) { fanout(*generations, id, stop); });
     return events;
 }
@@ -159,7 +149,7 @@ void Microphone::fanout(GenerationStream& generations, const platform::UUID& id,
                 session_->consumersFinished = true;
                 consumers_->finishAll(error);
             }
-            spawn([this, error, id] { end(error, id); });
+            helpers_.run([this, error, id] { end(error, id); });
             return;
         }
         if (stop.stop_requested())
@@ -289,14 +279,8 @@ void Microphone::runTeardown(const Session& session, std::exception_ptr failure,
         fanout->wait();
 }
 
-void Microphone::spawn(std::function<void()> work) {
-    std::lock_guard lock(helpersMutex_);
-    std::erase_if(helpers_, [](const Task& helper) { return helper->isFinished(); });
-    helpers_.push_back(internal::Task::start([work = std::move(work)](std::stop_token) { work(); }));
-}
-
 void Microphone::failSession(std::exception_ptr error, const platform::UUID& id) {
-    spawn([this, error, id] {
+    helpers_.run([this, error, id] {
         {
             std::lock_guard lock(mutex_);
             if (!isCurrent(id) || teardown_)

@@ -2,7 +2,6 @@
 
 #include "Audio/AudioEvent.h"
 #include "Audio/CaptureDrain.h"
-#include "Audio/Internal/Task.h"
 #include "Audio/MicrophoneConsumers.h"
 #include "Audio/MicrophoneLevelStream.h"
 #include "Audio/MicrophoneStartError.h"
@@ -13,7 +12,9 @@
 #include "Platform/Audio/Permissions.h"
 #include "Platform/Concurrency/AsyncStream.h"
 #include "Platform/Concurrency/Clock.h"
+#include "Platform/Concurrency/HelperThreads.h"
 #include "Platform/Concurrency/OneShot.h"
+#include "Platform/Concurrency/Task.h"
 #include "Platform/Foundation/UUID.h"
 
 #include <atomic>
@@ -99,7 +100,7 @@ public:
     void prepare();
 
 private:
-    using Task = std::shared_ptr<internal::Task>;
+    using Task = std::shared_ptr<platform::Task>;
 
     // Timing, all on the environment's clock.
     static constexpr std::chrono::milliseconds levelInterval{33};
@@ -184,7 +185,6 @@ private:
     void end(std::exception_ptr error, std::optional<platform::UUID> onlyID = std::nullopt);
     void runTeardown(const Session& session, std::exception_ptr failure, std::exception_ptr error,
                      Task fanout);
-    void spawn(std::function<void()> work);
     bool isCurrent(const platform::UUID& id) const; // with the lock held
 
     // Hardware: opening a session, making captures, the level and its watchdog.
@@ -218,8 +218,7 @@ private:
     Task fanoutTask_;
     std::shared_ptr<platform::OneShot<bool>> teardown_; // set while a session is ending
 
-    std::mutex helpersMutex_;
-    std::vector<Task> helpers_; // tasks that end sessions or pass on notices
+    platform::HelperThreads helpers_; // jobs that end sessions or pass on notices
 
     QueuedMicrophone queuedMicrophone_;
 };

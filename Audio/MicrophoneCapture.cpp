@@ -56,11 +56,11 @@ Microphone::Hardware Microphone::openHardware(const platform::UUID& id, std::sha
     Hardware hardware;
     hardware.monitor = std::move(monitor);
     // Every element, a device or none alike, asks whether the route still fits.
-    hardware.routeTask = internal::Task::start([this, stream, id](std::stop_token stop) {
+    hardware.routeTask = platform::Task::start([this, stream, id](std::stop_token stop) {
         while (stream->next(stop))
             routeChanged(id);
     });
-    hardware.levelTask = internal::Task::start([this](std::stop_token stop) { levelLoop(stop); });
+    hardware.levelTask = platform::Task::start([this](std::stop_token stop) { levelLoop(stop); });
     return hardware;
 }
 
@@ -214,7 +214,7 @@ Microphone::makeEngineCapture(const RouteMonitor::Device& input) {
             if (notice != platform::RecordStream::Notice::failed ||
                 !raw->observed.load(std::memory_order_acquire))
                 return;
-            spawn([this, id = raw->captureID] { configurationChanged(id); });
+            helpers_.run([this, id = raw->captureID] { configurationChanged(id); });
         });
     try {
         engine->stream->connect(followDefault ? std::string() : source->name,

@@ -90,7 +90,7 @@ void Microphone::scheduleRebuild(std::optional<std::string> reason, bool settle)
         record.requested = true;
         record.requestID = platform::UUID::random();
         const platform::UUID id = session_->id;
-        record.task = internal::Task::start([this, id](std::stop_token stop) { rebuild(id, stop); });
+        record.task = platform::Task::start([this, id](std::stop_token stop) { rebuild(id, stop); });
         hardware.rebuild = std::move(record);
         return;
     }
@@ -310,7 +310,7 @@ void Microphone::rebuild(const platform::UUID& id, std::stop_token stop) {
         // A start still under way at the deadline must not leave the run running.
         const auto run = installed.queued;
         const Task watchdog =
-            internal::Task::start([this, run, deadline = snapshot.deadline](std::stop_token watch) {
+            platform::Task::start([this, run, deadline = snapshot.deadline](std::stop_token watch) {
                 if (environment_.clock->sleepUntil(deadline, watch))
                     run->requestStop(QueuedMicrophone::storedValue(QueuedMicrophone::StopReason::cancel));
             });

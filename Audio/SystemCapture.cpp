@@ -42,13 +42,7 @@ SystemCapture::SystemCapture(Environment environment)
 
 SystemCapture::~SystemCapture() {
     stop();
-    std::vector<Task> helpers;
-    {
-        std::lock_guard lock(helpersMutex_);
-        helpers.swap(helpers_);
-    }
-    for (const auto& helper : helpers)
-        helper->wait();
+    helpers_.waitForAll();
 }
 
 SystemCapture::State SystemCapture::state() const {
@@ -91,7 +85,7 @@ AudioEventStream SystemCapture::start() {
         changed_.notify_all();
         if (!failure) {
             if (isCurrent(run)) {
-                heartbeat_ = internal::Task::start([this, run](std::stop_token stop) { watch(run, stop); });
+                heartbeat_ = platform::Task::start([this, run](std::stop_token stop) { watch(run, stop); });
                 return std::move(*events);
             }
             // The teardown that made the capture inactive finishes the stream.
@@ -160,7 +154,7 @@ void SystemCapture::install(const Session& session, std::int64_t run) {
     installedAt_ = environment_.clock->now();
     state_.running = session->backend();
     auto events = std::make_shared<AudioEventStream>(session->drain().start());
-    reader_ = internal::Task::start(
+    reader_ = platform::Task::start(
         [this, events, run, generation](std::stop_token stop) { forward(*events, run, generation, stop); });
     session->install();
 }
@@ -216,7 +210,7 @@ void SystemCapture::failLater(std::exception_ptr error, std::int64_t run) {
     if (!terminalError_)
         terminalError_ = error;
     // Ending the capture waits for the forwarder and the watch, so neither may run it itself.
-    spawn([this, error, run] { end(error, run); });
+    helpers_.run([this, error, run] { end(error, run); });
 }
 
 void SystemCapture::watch(std::int64_t run, std::stop_token stop) {
@@ -411,12 +405,6 @@ void SystemCapture::end(std::exception_ptr error, std::int64_t run) {
 
 bool SystemCapture::isPermitted(platform::AudioDevices& devices) {
     return SystemAudioSession::canRecord(devices);
-}
-
-void SystemCapture::spawn(std::function<void()> work) {
-    std::lock_guard lock(helpersMutex_);
-    std::erase_if(helpers_, [](const Task& helper) { return helper->isFinished(); });
-    helpers_.push_back(internal::Task::start([work = std::move(work)](std::stop_token) { work(); }));
 }
 
 } // namespace tamsel

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "Audio/AudioEvent.h"
-#include "Audio/Internal/Task.h"
 #include "Audio/SystemAudioSession.h"
 #include "Audio/SystemCaptureError.h"
 #include "Platform/Audio/AudioDevices.h"
 #include "Platform/Audio/Permissions.h"
 #include "Platform/Concurrency/AsyncStream.h"
 #include "Platform/Concurrency/Clock.h"
+#include "Platform/Concurrency/HelperThreads.h"
+#include "Platform/Concurrency/Task.h"
 #include "Platform/Log/Logger.h"
 
 #include <chrono>
@@ -81,7 +82,7 @@ public:
 
 private:
     using Session = std::shared_ptr<SystemAudioSession>;
-    using Task = std::shared_ptr<internal::Task>;
+    using Task = std::shared_ptr<platform::Task>;
     using TimePoint = platform::Clock::TimePoint;
 
     static constexpr std::chrono::seconds watchInterval{1};
@@ -106,8 +107,7 @@ private:
     void recover(Backend preferred, std::int64_t run, std::stop_token stop);
     void closeGeneration();
     void end(std::exception_ptr error, std::int64_t run);
-    void failLater(std::exception_ptr error, std::int64_t run); // with the lock held
-    void spawn(std::function<void()> work);
+    void failLater(std::exception_ptr error, std::int64_t run);               // with the lock held
     bool isCurrent(std::int64_t run) const { return active_ && run_ == run; } // with the lock held
 
     const Environment environment_;
@@ -136,8 +136,7 @@ private:
     Task reader_;
     std::optional<AudioEventStream::Continuation> continuation_;
 
-    std::mutex helpersMutex_;
-    std::vector<Task> helpers_;
+    platform::HelperThreads helpers_;
 };
 
 } // namespace tamsel

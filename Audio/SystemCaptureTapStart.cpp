@@ -17,7 +17,7 @@ SystemCapture::Session SystemCapture::createTapSessionBeforeTimeout(std::stop_to
     // Making a tap makes blocking server calls; it runs on a thread of its own so that the limit can be
     // judged while it runs.
     const auto creating =
-        internal::Task::start([devices = environment_.devices, outcome, wake](std::stop_token) mutable {
+        platform::Task::start([devices = environment_.devices, outcome, wake](std::stop_token) mutable {
             try {
                 auto session = SystemAudioSession::makeTap(devices);
                 if (!outcome->deliver(session))

@@ -1,9 +1,10 @@
 // Compression of a finished recording to AAC in an m4a beside it.
 #include "Audio/WavWriter.h"
 
+#include "Audio/AudioFileError.h"
 #include "Audio/AudioFileReader.h"
-#include "Audio/M4aWriter.h"
 #include "Audio/PCM16.h"
+#include "Platform/Media/AudioFileEncoder.h"
 
 #include <fcntl.h>
 #include <fmt/format.h>
@@ -14,6 +15,8 @@ namespace tamsel {
 namespace {
 
 constexpr std::int64_t bufferFrames = 16000;
+constexpr int compressedSampleRate = 16000;
+constexpr std::int64_t compressedBitRate = 32000;
 
 // Frames a decoder reads back from the compressed file, priming and padding excluded.
 std::int64_t decodedFrames(const std::filesystem::path& path) {
@@ -30,12 +33,12 @@ std::int64_t decodedFrames(const std::filesystem::path& path) {
 }
 
 void encode(const std::filesystem::path& input, const std::filesystem::path& output) {
-    internal::PosixFile file(input, O_RDONLY);
+    platform::File file(input, O_RDONLY);
     const std::int64_t size = file.size();
     if (size < WavWriter::headerBytes || (size - WavWriter::headerBytes) % 2 != 0)
         throw WavWriterError(2, "Invalid saved PCM range");
     const std::int64_t frames = (size - WavWriter::headerBytes) / 2;
-    M4aWriter writer(output);
+    platform::AudioFileEncoder encoder(output, compressedSampleRate, compressedBitRate);
 
     std::vector<std::uint8_t> bytes;
     std::vector<float> samples;
@@ -55,10 +58,10 @@ void encode(const std::filesystem::path& input, const std::filesystem::path& out
         for (std::int64_t i = 0; i < delivered; ++i)
             samples[static_cast<std::size_t>(i)] =
                 floatFromPCM16(static_cast<std::int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
-        writer.write(std::span<const float>(samples.data(), static_cast<std::size_t>(delivered)));
+        encoder.write(std::span<const float>(samples.data(), static_cast<std::size_t>(delivered)));
         position += delivered;
     }
-    writer.finish();
+    encoder.finish();
 
     const std::int64_t compressed = decodedFrames(output);
     if (compressed != frames)
@@ -76,7 +79,7 @@ std::filesystem::path WavWriter::compress(const std::filesystem::path& url) {
     try {
         // Only our own layout is read, so the frames compressed are the frames pcmFrames() counts.
         readPCM16(url, 0, 0);
-        encode(url, output);
+        reportingAudioFileErrors([&] { encode(url, output); });
     } catch (...) {
         std::error_code ignored;
         std::filesystem::remove(output, ignored);

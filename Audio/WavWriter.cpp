@@ -63,7 +63,7 @@ bool WavWriter::hasOurLayout(const Header& bytes) {
            std::equal(bytes.begin() + 8, bytes.begin() + 40, ours.begin() + 8);
 }
 
-std::optional<WavWriter::Header> WavWriter::readHeader(internal::PosixFile& file) {
+std::optional<WavWriter::Header> WavWriter::readHeader(platform::File& file) {
     Header bytes{};
     if (file.readAt(bytes.data(), bytes.size(), 0) < bytes.size())
         return std::nullopt;
@@ -71,7 +71,7 @@ std::optional<WavWriter::Header> WavWriter::readHeader(internal::PosixFile& file
 }
 
 WavWriter::WavWriter(std::filesystem::path url) : url_(std::move(url)) {
-    internal::PosixFile file(url_, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
+    platform::File file(url_, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
     const Header empty = header(0);
     file.write(empty.data(), empty.size());
     handle_.emplace(std::move(file));
@@ -147,7 +147,7 @@ void WavWriter::finish() {
 }
 
 std::int64_t WavWriter::pcmFrames(const std::filesystem::path& url) {
-    const std::int64_t size = internal::PosixFile(url, O_RDONLY).size();
+    const std::int64_t size = platform::File(url, O_RDONLY).size();
     if (size < headerBytes || (size - headerBytes) % 2 != 0)
         throw invalidRange();
     readPCM16(url, 0, 0);
@@ -160,7 +160,7 @@ std::vector<float> WavWriter::readPCM16(const std::filesystem::path& url, std::i
     if (lower < 0 || upper < lower || count > maximumReadFrames ||
         upper > (std::numeric_limits<std::int64_t>::max() - headerBytes) / 2)
         throw invalidRange();
-    internal::PosixFile file(url, O_RDONLY);
+    platform::File file(url, O_RDONLY);
     const auto bytes = readHeader(file);
     if (!bytes || !hasOurLayout(*bytes))
         throw invalidRange();
@@ -175,7 +175,7 @@ std::vector<float> WavWriter::readPCM16(const std::filesystem::path& url, std::i
 
 void WavWriter::repairHeader(const std::filesystem::path& url) {
     // Never through a link, and only our own layout: the size fields are all that is written.
-    internal::PosixFile file(url, O_RDWR | O_NOFOLLOW);
+    platform::File file(url, O_RDWR | O_NOFOLLOW);
     if (!file.isRegularFile())
         throw invalidFile();
     const std::int64_t size = file.size();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Audio/AudioError.h"
-#include "Audio/Internal/PosixFile.h"
+#include "Platform/Foundation/File.h"
 
 #include <array>
 #include <cstdint>
@@ -71,12 +71,12 @@ private:
     static Header header(std::int64_t dataBytes);
     // Checks the bytes that never change (0-3 and 8-39) against ours.
     static bool hasOurLayout(const Header& bytes);
-    static std::optional<Header> readHeader(internal::PosixFile& file);
+    static std::optional<Header> readHeader(platform::File& file);
 
     void rewriteHeader();
 
     std::filesystem::path url_;
-    std::optional<internal::PosixFile> handle_; // none once closed
+    std::optional<platform::File> handle_; // none once closed
     std::int64_t frameCount_ = 0;
     std::int64_t headerFrameCount_ = 0;
     std::vector<std::uint8_t> bytes_; // conversion buffer kept between appends

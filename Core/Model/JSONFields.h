@@ -8,11 +8,19 @@
 #include <nlohmann/json.hpp>
 
 #include "Core/Model/DecodingError.h"
+#include "Platform/Foundation/JSONFields.h"
 #include "Platform/Foundation/UUID.h"
 
 // Strict reading of the records' JSON forms: every listed key must be present with a
 // value of its type (an integer must be a JSON integer, not 1.5), other keys are ignored.
+// A failure is a DecodingError naming the key.
 namespace tamsel::json_fields {
+
+struct DecodingFailure {
+    [[noreturn]] static void raise(const std::string& where, const std::string& problem);
+};
+
+using Fields = platform::JSONFields<DecodingFailure>;
 
 const nlohmann::json& require(const nlohmann::json& object, std::string_view key);
 std::string requireString(const nlohmann::json& object, std::string_view key);
@@ -23,13 +31,12 @@ std::optional<std::string> optionalString(const nlohmann::json& object, std::str
 std::optional<std::int64_t> optionalInteger(const nlohmann::json& object, std::string_view key);
 
 std::string stringValue(const nlohmann::json& value, std::string_view what);
-std::int64_t integerValue(const nlohmann::json& value, std::string_view what);
 
 // An enumeration from its raw value; any other text is a decoding error.
 template <typename T> T rawValue(const nlohmann::json& value, std::string_view what) {
     auto decoded = T::fromRawValue(stringValue(value, what));
     if (!decoded) {
-        throw DecodingError("unknown value for \"" + std::string(what) + "\"");
+        Fields::fail(std::string(what), "unknown value");
     }
     return *decoded;
 }

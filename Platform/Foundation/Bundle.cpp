@@ -1,9 +1,11 @@
 #include "Platform/Foundation/Bundle.h"
 
-#include <fstream>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
+
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/File.h"
 
 namespace platform {
 
@@ -21,11 +23,13 @@ const Bundle& Bundle::main() {
 }
 
 std::optional<Bundle> Bundle::atDirectory(const fs::path& directory) {
-    std::ifstream file(directory / "Info.json");
-    if (!file) {
+    std::string contents;
+    try {
+        contents = readFile(directory / "Info.json");
+    } catch (const FileError&) {
         return std::nullopt;
     }
-    nlohmann::json info = nlohmann::json::parse(file, nullptr, /*allow_exceptions=*/false);
+    nlohmann::json info = nlohmann::json::parse(contents, nullptr, /*allow_exceptions=*/false);
     if (!info.is_object()) {
         return std::nullopt;
     }

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace platform {
 
@@ -16,7 +17,15 @@ public:
 // A file-system operation failed; the description carries the path and the reason.
 class FileError : public Error {
 public:
-    using Error::Error;
+    explicit FileError(const std::string& description, std::error_code systemError = {})
+        : Error(description), systemError_(systemError) {}
+
+    // The system's reason when a system call failed (std::errc::no_such_file_or_directory for a
+    // missing file); empty for failures of other kinds.
+    const std::error_code& systemError() const { return systemError_; }
+
+private:
+    std::error_code systemError_;
 };
 
 } // namespace platform

@@ -11,7 +11,7 @@
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Error.h"
-#include "Platform/Foundation/FileContents.h"
+#include "Platform/Foundation/File.h"
 #include "Platform/Foundation/StandardDirectories.h"
 
 namespace platform {
@@ -72,7 +72,7 @@ void UserDefaults::refresh() const {
     nlohmann::json values = nlohmann::json::object();
     if (stamp.exists) {
         try {
-            values = parsedDefaults(readFileContents(file_));
+            values = parsedDefaults(readFile(file_));
         } catch (const FileError&) {
             // Unreadable counts as empty, like a file that is no JSON object.
         }

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Foundation/JSONFields.h"
+
 namespace platform {
 
 std::string LogEntry::jsonLine() const {
@@ -25,15 +27,14 @@ std::optional<LogEntry> LogEntry::fromJSONLine(std::string_view line) {
     const std::string* subsystem = text("subsystem");
     const std::string* category = text("category");
     const std::string* message = text("message");
-    auto pid = json.find("pid");
-    if (!time || !typeName || !subsystem || !category || !message || pid == json.end() ||
-        !pid->is_number_integer())
+    const auto pid = json.contains("pid") ? jsonInteger<int>(json.at("pid")) : std::nullopt;
+    if (!time || !typeName || !subsystem || !category || !message || !pid)
         return std::nullopt;
     auto date = Date::fromStoreText(*time);
     auto type = logTypeFromName(*typeName);
     if (!date || !type)
         return std::nullopt;
-    return LogEntry{*date, *type, *subsystem, *category, *message, pid->get<int>()};
+    return LogEntry{*date, *type, *subsystem, *category, *message, *pid};
 }
 
 } // namespace platform

@@ -1,13 +1,13 @@
 #include "Platform/ML/ModelManifest.h"
 
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/File.h"
+#include "Platform/Foundation/JSONFields.h"
 #include "Platform/ML/ModelError.h"
 #include "Platform/ML/MultiArrayLayout.h"
 
@@ -23,60 +23,47 @@ struct Invalid {
     std::string reason;
 };
 
-[[noreturn]] void fail(const std::string& where, std::string_view problem) {
-    throw Invalid{fmt::format("{}: {}", where, problem)};
-}
+// The document itself is named "description" in failures.
+struct ManifestFieldFailure {
+    [[noreturn]] static void raise(const std::string& where, const std::string& problem) {
+        throw Invalid{fmt::format("{}: {}", where.empty() ? "description" : where, problem)};
+    }
+};
 
-const json& member(const json& object, const char* key, const std::string& where) {
-    auto found = object.find(key);
-    if (found == object.end())
-        fail(where, fmt::format("\"{}\" is missing", key));
-    return *found;
-}
-
-std::string text(const json& value, const std::string& where) {
-    if (!value.is_string())
-        fail(where, "expected text");
-    return value.get<std::string>();
-}
-
-std::optional<std::string> optionalText(const json& object, const char* key, const std::string& where) {
-    auto found = object.find(key);
-    if (found == object.end())
-        return std::nullopt;
-    return text(*found, fmt::format("{}.{}", where, key));
-}
+using ManifestFields = JSONFields<ManifestFieldFailure>;
 
 std::string name(const json& object, const std::string& where) {
-    std::string value = text(member(object, "name", where), where + ".name");
+    std::string value = ManifestFields::required<std::string>(object, "name", where);
     if (value.empty() || value.size() > ModelManifest::maxNameLength)
-        fail(where + ".name", "a name must have 1 to 256 bytes");
+        ManifestFields::fail(jsonMemberPath(where, "name"), "a name must have 1 to 256 bytes");
     return value;
 }
 
 MultiArrayDataType dataType(const json& object, const std::string& where) {
-    std::string value = text(member(object, "dataType", where), where + ".dataType");
+    std::string value = ManifestFields::required<std::string>(object, "dataType", where);
     auto type = MultiArrayDataType::fromName(value);
     if (!type)
-        fail(where + ".dataType", fmt::format("unknown element type \"{}\"", value));
+        ManifestFields::fail(jsonMemberPath(where, "dataType"),
+                             fmt::format("unknown element type \"{}\"", value));
     return *type;
 }
 
 // Sizes of one shape; `allowUnfixed` lets a 0 mark a size that is not fixed.
 std::vector<std::size_t> shape(const json& value, const std::string& where, bool allowUnfixed) {
     if (!value.is_array())
-        fail(where, "expected a list of sizes");
+        ManifestFields::fail(where, "expected a list of sizes");
     if (value.size() > MultiArrayLayout::maxRank)
-        fail(where, fmt::format("rank {} is above {}", value.size(), MultiArrayLayout::maxRank));
+        ManifestFields::fail(where,
+                             fmt::format("rank {} is above {}", value.size(), MultiArrayLayout::maxRank));
     std::vector<std::size_t> sizes;
     for (const auto& size : value) {
         if (!size.is_number_unsigned())
-            fail(where, "sizes must be whole numbers of at least 0");
+            ManifestFields::fail(where, "sizes must be whole numbers of at least 0");
         const auto dimension = size.get<std::uint64_t>();
         if (dimension > MultiArrayLayout::maxElementCount)
-            fail(where, fmt::format("size {} is too large", dimension));
+            ManifestFields::fail(where, fmt::format("size {} is too large", dimension));
         if (dimension == 0 && !allowUnfixed)
-            fail(where, "sizes must be at least 1");
+            ManifestFields::fail(where, "sizes must be at least 1");
         sizes.push_back(static_cast<std::size_t>(dimension));
     }
     // Unfixed sizes count as 1 for the bound on elements.
@@ -86,87 +73,89 @@ std::vector<std::size_t> shape(const json& value, const std::string& where, bool
     try {
         MultiArrayLayout::elementCount(fixed);
     } catch (const Error&) {
-        fail(where, fmt::format("{} elements are too many", MultiArrayLayout::text(sizes)));
+        ManifestFields::fail(where, fmt::format("{} elements are too many", MultiArrayLayout::text(sizes)));
     }
     return sizes;
 }
 
 MultiArrayShapeConstraint shapeConstraint(const json& value, std::size_t rank, const std::string& where) {
-    if (!value.is_object())
-        fail(where, "expected an object");
+    ManifestFields::object(value, where);
     MultiArrayShapeConstraint constraint;
-    const std::string type = text(member(value, "type", where), where + ".type");
+    const std::string type = ManifestFields::required<std::string>(value, "type", where);
     if (type == "enumerated") {
         constraint.type = MultiArrayShapeConstraint::Type::enumerated;
-        const json& shapes = member(value, "shapes", where);
+        const json& shapes = ManifestFields::member(value, "shapes", where);
+        const std::string list = jsonMemberPath(where, "shapes");
         if (!shapes.is_array() || shapes.empty() || shapes.size() > ModelManifest::maxEnumeratedShapes)
-            fail(where + ".shapes", "expected 1 to 256 shapes");
+            ManifestFields::fail(list, "expected 1 to 256 shapes");
         for (std::size_t i = 0; i < shapes.size(); ++i) {
-            const std::string at = fmt::format("{}.shapes[{}]", where, i);
+            const std::string at = jsonElementPath(list, i);
             auto allowed = shape(shapes[i], at, false);
             if (rank != 0 && allowed.size() != rank)
-                fail(at, "rank differs from the default shape");
+                ManifestFields::fail(at, "rank differs from the default shape");
             constraint.enumeratedShapes.push_back(std::move(allowed));
         }
     } else if (type == "range") {
         constraint.type = MultiArrayShapeConstraint::Type::range;
-        const json& ranges = member(value, "ranges", where);
+        const json& ranges = ManifestFields::member(value, "ranges", where);
+        const std::string list = jsonMemberPath(where, "ranges");
         if (!ranges.is_array() || ranges.empty() || ranges.size() > MultiArrayLayout::maxRank)
-            fail(where + ".ranges", "expected one range per dimension");
+            ManifestFields::fail(list, "expected one range per dimension");
         if (rank != 0 && ranges.size() != rank)
-            fail(where + ".ranges", "rank differs from the default shape");
+            ManifestFields::fail(list, "rank differs from the default shape");
         for (std::size_t i = 0; i < ranges.size(); ++i) {
-            const std::string at = fmt::format("{}.ranges[{}]", where, i);
+            const std::string at = jsonElementPath(list, i);
             const json& range = ranges[i];
             if (!range.is_array() || range.size() != 2 || !range[0].is_number_unsigned() ||
                 !(range[1].is_null() || range[1].is_number_unsigned()))
-                fail(at, "expected [lower, upper or null]");
+                ManifestFields::fail(at, "expected [lower, upper or null]");
             SizeRange size;
             size.lowerBound = static_cast<std::size_t>(std::min<std::uint64_t>(
                 range[0].get<std::uint64_t>(), MultiArrayLayout::maxElementCount + 1));
             if (!range[1].is_null()) {
                 const auto upper = range[1].get<std::uint64_t>();
                 if (upper < size.lowerBound)
-                    fail(at, "the upper bound is below the lower bound");
+                    ManifestFields::fail(at, "the upper bound is below the lower bound");
                 size.upperBound = static_cast<std::size_t>(
                     std::min<std::uint64_t>(upper, MultiArrayLayout::maxElementCount));
             }
             if (size.lowerBound > MultiArrayLayout::maxElementCount)
-                fail(at, "the lower bound is too large");
+                ManifestFields::fail(at, "the lower bound is too large");
             constraint.sizeRangeForDimension.push_back(size);
         }
     } else {
-        fail(where + ".type", fmt::format("unknown shape constraint \"{}\"", type));
+        ManifestFields::fail(jsonMemberPath(where, "type"),
+                             fmt::format("unknown shape constraint \"{}\"", type));
     }
     return constraint;
 }
 
 FeatureDescription feature(const json& value, const std::string& where) {
-    if (!value.is_object())
-        fail(where, "expected an object");
+    ManifestFields::object(value, where);
     FeatureDescription description;
     description.name = name(value, where);
     MultiArrayConstraint constraint;
     constraint.dataType = dataType(value, where);
-    constraint.shape = shape(member(value, "shape", where), where + ".shape", true);
-    if (auto found = value.find("shapeConstraint"); found != value.end())
+    constraint.shape =
+        shape(ManifestFields::member(value, "shape", where), jsonMemberPath(where, "shape"), true);
+    if (const json* found = ManifestFields::optionalMember(value, "shapeConstraint", where))
         constraint.shapeConstraint =
-            shapeConstraint(*found, constraint.shape.size(), where + ".shapeConstraint");
+            shapeConstraint(*found, constraint.shape.size(), jsonMemberPath(where, "shapeConstraint"));
     description.type = FeatureType::multiArray;
     description.multiArrayConstraint = std::move(constraint);
     return description;
 }
 
 FeatureDescription state(const json& value, const std::string& where) {
-    if (!value.is_object())
-        fail(where, "expected an object");
+    ManifestFields::object(value, where);
     FeatureDescription description;
     description.name = name(value, where);
     StateConstraint constraint;
     constraint.dataType = dataType(value, where);
-    constraint.bufferShape = shape(member(value, "shape", where), where + ".shape", false);
+    const std::string shapeWhere = jsonMemberPath(where, "shape");
+    constraint.bufferShape = shape(ManifestFields::member(value, "shape", where), shapeWhere, false);
     if (constraint.bufferShape.empty())
-        fail(where + ".shape", "a state needs at least one dimension");
+        ManifestFields::fail(shapeWhere, "a state needs at least one dimension");
     description.type = FeatureType::state;
     description.stateConstraint = std::move(constraint);
     return description;
@@ -175,25 +164,24 @@ FeatureDescription state(const json& value, const std::string& where) {
 std::map<std::string, FeatureDescription> features(const json& object, const char* key,
                                                    const std::string& where, bool states) {
     std::map<std::string, FeatureDescription> result;
-    auto found = object.find(key);
-    if (found == object.end())
+    const json* found = ManifestFields::optionalMember(object, key, where);
+    if (found == nullptr)
         return result;
-    const std::string list = fmt::format("{}{}", where, key);
+    const std::string list = jsonMemberPath(where, key);
     if (!found->is_array() || found->size() > ModelManifest::maxFeatures)
-        fail(list, "expected a list of at most 1024 entries");
+        ManifestFields::fail(list, "expected a list of at most 1024 entries");
     for (std::size_t i = 0; i < found->size(); ++i) {
-        const std::string at = fmt::format("{}[{}]", list, i);
+        const std::string at = jsonElementPath(list, i);
         FeatureDescription description = states ? state((*found)[i], at) : feature((*found)[i], at);
         std::string featureName = description.name;
         if (!result.emplace(featureName, std::move(description)).second)
-            fail(at, fmt::format("\"{}\" is listed twice", featureName));
+            ManifestFields::fail(at, fmt::format("\"{}\" is listed twice", featureName));
     }
     return result;
 }
 
 ModelDescription interface(const json& object, const std::string& where) {
-    if (!object.is_object())
-        fail(where.empty() ? "description" : where, "expected an object");
+    ManifestFields::object(object, where);
     ModelDescription description;
     description.inputDescriptionsByName = features(object, "inputs", where, false);
     description.outputDescriptionsByName = features(object, "outputs", where, false);
@@ -204,27 +192,27 @@ ModelDescription interface(const json& object, const std::string& where) {
         stateBytes +=
             MultiArrayLayout::elementCount(constraint.bufferShape) * constraint.dataType.elementSize();
         if (stateBytes > ModelManifest::maxStateBytes)
-            fail(where + "states", "the state buffers together are too large");
+            ManifestFields::fail(jsonMemberPath(where, "states"), "the state buffers together are too large");
     }
     return description;
 }
 
 ModelMetadata metadata(const json& object) {
     ModelMetadata result;
-    auto found = object.find("metadata");
-    if (found == object.end())
+    const json* found = ManifestFields::optionalMember(object, "metadata");
+    if (found == nullptr)
         return result;
-    if (!found->is_object())
-        fail("metadata", "expected an object");
-    result.author = optionalText(*found, "author", "metadata");
-    result.shortDescription = optionalText(*found, "shortDescription", "metadata");
-    result.version = optionalText(*found, "version", "metadata");
-    result.license = optionalText(*found, "license", "metadata");
-    if (auto creator = found->find("creatorDefined"); creator != found->end()) {
-        if (!creator->is_object())
-            fail("metadata.creatorDefined", "expected an object");
-        for (const auto& [key, value] : creator->items())
-            result.creatorDefined.emplace(key, text(value, "metadata.creatorDefined." + key));
+    const std::string where = "metadata";
+    ManifestFields::object(*found, where);
+    result.author = ManifestFields::optional<std::string>(*found, "author", where);
+    result.shortDescription = ManifestFields::optional<std::string>(*found, "shortDescription", where);
+    result.version = ManifestFields::optional<std::string>(*found, "version", where);
+    result.license = ManifestFields::optional<std::string>(*found, "license", where);
+    if (const json* creator = ManifestFields::optionalMember(*found, "creatorDefined", where)) {
+        const std::string creatorWhere = jsonMemberPath(where, "creatorDefined");
+        for (const auto& [key, value] : ManifestFields::object(*creator, creatorWhere).items())
+            result.creatorDefined.emplace(
+                key, ManifestFields::value<std::string>(value, jsonMemberPath(creatorWhere, key)));
     }
     return result;
 }
@@ -299,20 +287,20 @@ ModelManifest::resolvedFunctionName(const std::optional<std::string>& functionNa
 
 ModelManifest ModelManifest::decode(const json& document, const fs::path& source) {
     try {
-        if (!document.is_object())
-            fail("description", "expected an object");
-        const json& version = member(document, "formatVersion", "description");
+        ManifestFields::object(document, "");
+        const json& version = ManifestFields::member(document, "formatVersion");
         if (!version.is_number_integer() || version.get<std::int64_t>() != formatVersion)
-            fail("formatVersion", fmt::format("only version {} is understood", formatVersion));
+            ManifestFields::fail("formatVersion",
+                                 fmt::format("only version {} is understood", formatVersion));
 
         ModelManifest manifest;
-        manifest.backend = optionalText(document, "backend", "description");
+        manifest.backend = ManifestFields::optional<std::string>(document, "backend");
         if (manifest.backend && manifest.backend->empty())
-            fail("backend", "a back end name cannot be empty");
+            ManifestFields::fail("backend", "a back end name cannot be empty");
         manifest.description.metadata = metadata(document);
 
-        auto functionTable = document.find("functions");
-        if (functionTable == document.end()) {
+        const json* functionTable = ManifestFields::optionalMember(document, "functions");
+        if (functionTable == nullptr) {
             ModelDescription plain = interface(document, "");
             plain.metadata = manifest.description.metadata;
             manifest.description = std::move(plain);
@@ -320,19 +308,19 @@ ModelManifest ModelManifest::decode(const json& document, const fs::path& source
         }
         for (const char* key : {"inputs", "outputs", "states"}) {
             if (document.contains(key))
-                fail(key, "a multifunction bundle lists its features per function");
+                ManifestFields::fail(key, "a multifunction bundle lists its features per function");
         }
         if (!functionTable->is_object() || functionTable->empty() || functionTable->size() > maxFeatures)
-            fail("functions", "expected 1 to 1024 functions");
+            ManifestFields::fail("functions", "expected 1 to 1024 functions");
         for (const auto& [function, body] : functionTable->items()) {
             if (function.empty() || function.size() > maxNameLength)
-                fail("functions", "a name must have 1 to 256 bytes");
-            manifest.functions.emplace(function, interface(body, fmt::format("functions.{}.", function)));
+                ManifestFields::fail("functions", "a name must have 1 to 256 bytes");
+            manifest.functions.emplace(function, interface(body, jsonMemberPath("functions", function)));
         }
-        manifest.defaultFunctionName =
-            text(member(document, "defaultFunction", "description"), "defaultFunction");
+        manifest.defaultFunctionName = ManifestFields::required<std::string>(document, "defaultFunction");
         if (!manifest.functions.contains(*manifest.defaultFunctionName))
-            fail("defaultFunction", fmt::format("no function named \"{}\"", *manifest.defaultFunctionName));
+            ManifestFields::fail("defaultFunction",
+                                 fmt::format("no function named \"{}\"", *manifest.defaultFunctionName));
         return manifest;
     } catch (const Invalid& invalid) {
         throw ModelError::invalidDescription(source, invalid.reason);
@@ -374,16 +362,14 @@ ModelManifest ModelManifest::readDescriptionFile(const fs::path& file, const fs:
     std::error_code error;
     if (!fs::is_regular_file(file, error))
         throw ModelError::invalidDescription(source, fmt::format("{} is missing", file.filename().string()));
-    const auto size = fs::file_size(file, error);
-    if (error || size > maxDescriptionBytes)
+    std::string contents;
+    try {
+        contents = readFile(file, maxDescriptionBytes);
+    } catch (const FileError&) {
         throw ModelError::invalidDescription(source,
                                              fmt::format("{} is unreadable or larger than {} bytes",
                                                          file.filename().string(), maxDescriptionBytes));
-    std::ifstream in(file, std::ios::binary);
-    std::string contents(std::istreambuf_iterator<char>(in), {});
-    if (!in && !in.eof())
-        throw ModelError::invalidDescription(source,
-                                             fmt::format("{} cannot be read", file.filename().string()));
+    }
     json document = json::parse(contents, nullptr, false);
     if (document.is_discarded())
         throw ModelError::invalidDescription(source, fmt::format("{} is not JSON", file.filename().string()));

@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "Platform/Media/DecimalText.h"
 #include "Platform/Media/SampleRateConverterError.h"
+#include "Platform/Text/DecimalText.h"
 
 namespace platform {
 namespace {

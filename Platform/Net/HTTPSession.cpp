@@ -3,9 +3,9 @@
 #include <system_error>
 #include <utility>
 
+#include "Platform/Foundation/File.h"
 #include "Platform/Foundation/StandardDirectories.h"
 #include "Platform/Foundation/UUID.h"
-#include "Platform/Net/FileHandle.h"
 #include "Platform/Net/Internal/CurlExchange.h"
 #include "Platform/Net/NetworkAccess.h"
 #include "Platform/Net/TransportError.h"
@@ -45,7 +45,7 @@ public:
 
 class FileWritingHandler final : public HTTPStreamHandler {
 public:
-    explicit FileWritingHandler(FileHandle& file) : file_(file) {}
+    explicit FileWritingHandler(File& file) : file_(file) {}
 
     Disposition didReceiveResponse(const HTTPResponse&) override { return Disposition::allow; }
     bool didReceiveData(std::string_view chunk) override {
@@ -54,7 +54,7 @@ public:
     }
 
 private:
-    FileHandle& file_;
+    File& file_;
 };
 
 } // namespace
@@ -90,7 +90,7 @@ HTTPSession::DownloadResult HTTPSession::download(const HTTPRequest& request, st
     if (NetworkAccess::isOffline())
         throw NetworkOfflineError();
     const auto path = StandardDirectories::temporary() / (UUID::random().uuidString() + ".download");
-    FileHandle file = FileHandle::createExclusive(path);
+    File file = File::createExclusive(path);
     try {
         FileWritingHandler handler(file);
         HTTPResponse response = stream(request, handler, std::move(stop));

@@ -2,34 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Sonqua/ASR/JsonFields.h"
+#include "Sonqua/Shared/JSONFields.h"
 #include "Sonqua/Shared/ShortestFloat.h"
 
 namespace sonqua {
 
 using nlohmann::ordered_json;
-
-namespace {
-
-bool present(const ordered_json& json, const char* key) {
-    return json.contains(key) && !json.at(key).is_null();
-}
-
-std::vector<std::string> texts(const ordered_json& json, const char* key) {
-    const auto& field = json.at(key);
-    if (!field.is_array())
-        throw ordered_json::type_error::create(302, std::string("\"") + key + "\" is not a list", &field);
-    std::vector<std::string> result;
-    for (const auto& element : field) {
-        if (!element.is_string())
-            throw ordered_json::type_error::create(302, std::string("\"") + key + "\" holds a non-string",
-                                                   &element);
-        result.push_back(element.get<std::string>());
-    }
-    return result;
-}
-
-} // namespace
 
 ASRResult ASRResult::withRescoring(std::string newText, std::optional<std::vector<std::string>> detected,
                                    std::optional<std::vector<std::string>> applied) const {
@@ -52,11 +30,11 @@ void to_json(ordered_json& json, const TokenTiming& timing) {
 
 void from_json(const ordered_json& json, TokenTiming& timing) {
     TokenTiming decoded;
-    decoded.token = JsonFields::text(json, "token");
-    decoded.tokenId = JsonFields::integer(json, "tokenId");
-    decoded.startTime = JsonFields::number(json, "startTime");
-    decoded.endTime = JsonFields::number(json, "endTime");
-    decoded.confidence = static_cast<float>(JsonFields::number(json, "confidence"));
+    decoded.token = JSONFields::required<std::string>(json, "token");
+    decoded.tokenId = JSONFields::required<std::int64_t>(json, "tokenId");
+    decoded.startTime = JSONFields::required<double>(json, "startTime");
+    decoded.endTime = JSONFields::required<double>(json, "endTime");
+    decoded.confidence = static_cast<float>(JSONFields::required<double>(json, "confidence"));
     timing = std::move(decoded);
 }
 
@@ -79,23 +57,16 @@ void to_json(ordered_json& json, const ASRResult& result) {
 
 void from_json(const ordered_json& json, ASRResult& result) {
     ASRResult decoded;
-    decoded.text = JsonFields::text(json, "text");
-    decoded.confidence = static_cast<float>(JsonFields::number(json, "confidence"));
-    decoded.duration = JsonFields::number(json, "duration");
-    decoded.processingTime = JsonFields::number(json, "processingTime");
-    if (present(json, "tokenTimings")) {
-        const auto& field = json.at("tokenTimings");
-        if (!field.is_array())
-            throw ordered_json::type_error::create(302, "\"tokenTimings\" is not a list", &field);
-        decoded.tokenTimings = field.get<std::vector<TokenTiming>>();
-    }
-    if (present(json, "performanceMetrics"))
-        decoded.performanceMetrics =
-            nlohmann::json::parse(json.at("performanceMetrics").dump()).get<ASRPerformanceMetrics>();
-    if (present(json, "ctcDetectedTerms"))
-        decoded.ctcDetectedTerms = texts(json, "ctcDetectedTerms");
-    if (present(json, "ctcAppliedTerms"))
-        decoded.ctcAppliedTerms = texts(json, "ctcAppliedTerms");
+    decoded.text = JSONFields::required<std::string>(json, "text");
+    decoded.confidence = static_cast<float>(JSONFields::required<double>(json, "confidence"));
+    decoded.duration = JSONFields::required<double>(json, "duration");
+    decoded.processingTime = JSONFields::required<double>(json, "processingTime");
+    if (const ordered_json* timings = JSONFields::optionalMember(json, "tokenTimings"))
+        decoded.tokenTimings = JSONFields::list(*timings, "tokenTimings").get<std::vector<TokenTiming>>();
+    if (const ordered_json* metrics = JSONFields::optionalMember(json, "performanceMetrics"))
+        decoded.performanceMetrics = nlohmann::json::parse(metrics->dump()).get<ASRPerformanceMetrics>();
+    decoded.ctcDetectedTerms = JSONFields::optional<std::vector<std::string>>(json, "ctcDetectedTerms");
+    decoded.ctcAppliedTerms = JSONFields::optional<std::vector<std::string>>(json, "ctcAppliedTerms");
     result = std::move(decoded);
 }
 

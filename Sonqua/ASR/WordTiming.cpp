@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Sonqua/ASR/JsonFields.h"
 #include "Sonqua/ASR/PieceText.h"
+#include "Sonqua/Shared/JSONFields.h"
 
 namespace sonqua {
 
@@ -40,9 +40,9 @@ void to_json(nlohmann::ordered_json& json, const WordTiming& timing) {
 
 void from_json(const nlohmann::ordered_json& json, WordTiming& timing) {
     WordTiming decoded;
-    decoded.word = JsonFields::text(json, "word");
-    decoded.startTime = JsonFields::number(json, "startTime");
-    decoded.endTime = JsonFields::number(json, "endTime");
+    decoded.word = JSONFields::required<std::string>(json, "word");
+    decoded.startTime = JSONFields::required<double>(json, "startTime");
+    decoded.endTime = JSONFields::required<double>(json, "endTime");
     timing = std::move(decoded);
 }
 

@@ -7,9 +7,9 @@
 #include <new>
 #include <stdexcept>
 
-#include "Platform/Media/DecimalText.h"
 #include "Platform/Media/SampleRateConverter.h"
 #include "Platform/Media/SampleRateConverterError.h"
+#include "Platform/Text/DecimalText.h"
 #include "Sonqua/Audio/AudioConverterError.h"
 #include "Sonqua/Audio/AudioConverterFileReader.h"
 

@@ -10,13 +10,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Platform/Foundation/File.h"
 #include "Platform/Foundation/StandardDirectories.h"
 #include "Platform/Foundation/UUID.h"
 #include "Platform/Media/AudioFileDecoder.h"
 #include "Platform/Media/AudioFormat.h"
-#include "Platform/Media/DecimalText.h"
 #include "Platform/Media/SampleRateConverterError.h"
-#include "Platform/Net/FileHandle.h"
+#include "Platform/Text/DecimalText.h"
 #include "Sonqua/Audio/AudioConverterFileReader.h"
 #include "Sonqua/Audio/AudioSourceError.h"
 #include "Sonqua/Shared/Download/ErrorDescription.h"
@@ -63,7 +63,7 @@ private:
     bool armed_ = true;
 };
 
-void writeSamples(platform::FileHandle& handle, const std::vector<float>& samples) {
+void writeSamples(platform::File& handle, const std::vector<float>& samples) {
     handle.write(
         std::string_view(reinterpret_cast<const char*>(samples.data()), samples.size() * sizeof(float)));
 }
@@ -86,10 +86,10 @@ AudioSourceFactory::makeDiskBackedSource(const std::filesystem::path& file,
         const std::filesystem::path folder = privateTemporaryFolder();
         const std::filesystem::path temporaryFile =
             folder / ("sonqua-streaming-" + platform::UUID::random().uuidString() + ".raw");
-        std::optional<platform::FileHandle> handle;
+        std::optional<platform::File> handle;
         try {
             ensurePrivateFolder(folder);
-            handle = platform::FileHandle::createExclusive(temporaryFile);
+            handle = platform::File::createExclusive(temporaryFile);
         } catch (const platform::FileError&) {
             throw AudioSourceError::processingFailed("Failed to create temporary audio buffer at " +
                                                      temporaryFile.string());
@@ -143,7 +143,7 @@ AudioSourceFactory::makeDiskBackedSource(const std::filesystem::path& file,
 }
 
 std::uint64_t AudioSourceFactory::streamConvert(AudioConverterFileReader& reader,
-                                                platform::FileHandle& handle) const {
+                                                platform::File& handle) const {
     const double outputBlock =
         std::ceil(static_cast<double>(inputBlockFrames) * reader.targetRate() / reader.sourceRate());
     const auto outputFrames = static_cast<std::uint64_t>(std::min(outputBlock, 4294967295.0));

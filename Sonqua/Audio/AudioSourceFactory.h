@@ -7,7 +7,7 @@
 #include "Sonqua/Shared/AppLogger.h"
 
 namespace platform {
-class FileHandle;
+class File;
 }
 
 namespace sonqua {
@@ -35,7 +35,7 @@ public:
                                           std::int64_t targetSampleRate) const;
 
 private:
-    std::uint64_t streamConvert(AudioConverterFileReader& reader, platform::FileHandle& handle) const;
+    std::uint64_t streamConvert(AudioConverterFileReader& reader, platform::File& handle) const;
 
     AppLogger logger_;
 };

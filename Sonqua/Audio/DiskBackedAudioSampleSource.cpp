@@ -5,14 +5,9 @@
 #include <cstring>
 #include <system_error>
 
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <fmt/format.h>
-
-#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/File.h"
 
 namespace sonqua {
 
@@ -20,27 +15,16 @@ namespace sonqua {
 class DiskBackedAudioSampleSource::Mapping {
 public:
     explicit Mapping(const std::filesystem::path& file) {
-        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            fail(file, "open");
-        struct stat status {};
-        if (::fstat(fd, &status) != 0) {
-            const int error = errno;
-            ::close(fd);
-            fail(file, "stat", error);
-        }
-        size_ = static_cast<std::size_t>(std::max<off_t>(status.st_size, 0));
+        const platform::File opened = platform::File::openForReading(file);
+        size_ = static_cast<std::size_t>(std::max<std::int64_t>(opened.size(), 0));
         if (size_ > 0) {
-            void* address = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+            void* address = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, opened.descriptor(), 0);
             if (address == MAP_FAILED) {
-                const int error = errno;
-                ::close(fd);
-                fail(file, "map", error);
+                throw platform::fileError("map", file, errno);
             }
             data_ = static_cast<const std::byte*>(address);
         }
         // The mapping outlives the descriptor.
-        ::close(fd);
     }
     ~Mapping() {
         if (data_ != nullptr)
@@ -52,11 +36,6 @@ public:
     std::span<const std::byte> bytes() const { return {data_, size_}; }
 
 private:
-    [[noreturn]] static void fail(const std::filesystem::path& file, const char* step, int error = errno) {
-        throw platform::FileError(
-            fmt::format("Cannot {} {}: {}", step, file.string(), std::generic_category().message(error)));
-    }
-
     const std::byte* data_ = nullptr;
     std::size_t size_ = 0;
 };

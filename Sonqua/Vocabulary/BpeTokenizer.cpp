@@ -7,12 +7,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Platform/Foundation/FileContents.h"
+#include "Platform/Foundation/File.h"
+#include "Platform/Foundation/JSONFields.h"
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/UnicodeNormalization.h"
 #include "Sonqua/Shared/ASRConstants.h"
-#include "Sonqua/Vocabulary/Internal/VocabularyJSONFields.h"
 
 namespace sonqua {
 
@@ -45,7 +45,7 @@ std::unordered_map<std::string, int> bpeVocab(const TokenizerJson& model) {
     }
     std::unordered_map<std::string, int> pieces;
     for (const auto& [piece, value] : vocab->items()) {
-        const std::optional<int> id = VocabularyJSONFields::intValue(value);
+        const std::optional<int> id = platform::jsonInteger<int>(value);
         if (!id) {
             throw BpeTokenizer::Error::missingField("model.vocab");
         }
@@ -103,7 +103,7 @@ std::unordered_map<std::string, int> bpeAddedTokens(const TokenizerJson& root) {
         if (content == entry.end() || !content->is_string() || id == entry.end()) {
             continue;
         }
-        if (const std::optional<int> value = VocabularyJSONFields::intValue(*id)) {
+        if (const std::optional<int> value = platform::jsonInteger<int>(*id)) {
             tokens[canonicalPiece(content->get<std::string>())] = *value;
         }
     }
@@ -162,7 +162,7 @@ std::shared_ptr<BpeTokenizer> BpeTokenizer::load(const std::filesystem::path& fo
     if (!std::filesystem::exists(file, statusError)) {
         throw Error::fileNotFound(file);
     }
-    const TokenizerJson root = TokenizerJson::parse(platform::readFileContents(file));
+    const TokenizerJson root = TokenizerJson::parse(platform::readFile(file));
     if (!root.is_object()) {
         throw Error::invalidJSON("Root is not a dictionary");
     }

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Sonqua/Shared/JSONFields.h"
 #include "Sonqua/Vocabulary/Internal/VocabularyJSONFields.h"
 
 namespace sonqua {
@@ -18,20 +19,15 @@ void to_json(nlohmann::ordered_json& json, const CustomVocabularyConfig& config)
 }
 
 CustomVocabularyConfig customVocabularyConfigFromJSON(const nlohmann::ordered_json& json) {
-    using namespace VocabularyJSONFields;
     CustomVocabularyConfig config;
-    config.alpha = optionalFloat(json, "alpha");
-    const nlohmann::ordered_json& terms = json.at("terms");
-    if (!terms.is_array()) {
-        throw nlohmann::ordered_json::type_error::create(302, "\"terms\" is not an array", &terms);
-    }
-    for (const nlohmann::ordered_json& term : terms) {
+    config.alpha = JSONFields::optional<float>(json, "alpha");
+    for (const nlohmann::ordered_json& term : JSONFields::list(JSONFields::member(json, "terms"), "terms")) {
         config.terms.push_back(customVocabularyTermFromJSON(term));
     }
-    config.minCtcScore = optionalFloat(json, "minCtcScore");
-    config.minSimilarity = optionalFloat(json, "minSimilarity");
-    config.minCombinedConfidence = optionalFloat(json, "minCombinedConfidence");
-    config.minTermLength = optionalInteger(json, "minTermLength");
+    config.minCtcScore = JSONFields::optional<float>(json, "minCtcScore");
+    config.minSimilarity = JSONFields::optional<float>(json, "minSimilarity");
+    config.minCombinedConfidence = JSONFields::optional<float>(json, "minCombinedConfidence");
+    config.minTermLength = JSONFields::optional<int>(json, "minTermLength");
     return config;
 }
 

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Foundation/Error.h"
-#include "Platform/Foundation/FileContents.h"
+#include "Platform/Foundation/File.h"
 #include "Platform/Text/Trimming.h"
 #include "Platform/Text/Utf8.h"
 #include "Sonqua/Shared/AppLogger.h"
@@ -106,7 +106,7 @@ std::optional<CustomVocabularyTerm> simpleFormatTerm(std::string_view line) {
 } // namespace
 
 CustomVocabularyContext CustomVocabularyContext::loadVocabularyFile(const std::filesystem::path& file) {
-    const std::string bytes = platform::readFileContents(file);
+    const std::string bytes = platform::readFile(file);
     const std::size_t first = bytes.find_first_not_of(" \t\n\r");
     if (first != std::string::npos && bytes[first] == '{') {
         return load(file);
@@ -116,7 +116,7 @@ CustomVocabularyContext CustomVocabularyContext::loadVocabularyFile(const std::f
 
 CustomVocabularyContext CustomVocabularyContext::load(const std::filesystem::path& file) {
     const CustomVocabularyConfig config =
-        customVocabularyConfigFromJSON(nlohmann::ordered_json::parse(platform::readFileContents(file)));
+        customVocabularyConfigFromJSON(nlohmann::ordered_json::parse(platform::readFile(file)));
     const AppLogger logger("CustomVocabulary");
     std::vector<CustomVocabularyTerm> terms;
     for (const CustomVocabularyTerm& term : config.terms) {
@@ -140,7 +140,7 @@ CustomVocabularyContext CustomVocabularyContext::load(const std::filesystem::pat
 }
 
 CustomVocabularyContext CustomVocabularyContext::loadFromSimpleFormat(const std::filesystem::path& file) {
-    const std::string bytes = platform::readFileContents(file);
+    const std::string bytes = platform::readFile(file);
     if (!platform::isValidUtf8(bytes)) {
         throw platform::FileError(fmt::format("cannot read {}: the file is not UTF-8 text", file.string()));
     }

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Text/CaseMapping.h"
+#include "Sonqua/Shared/JSONFields.h"
 #include "Sonqua/Vocabulary/Internal/VocabularyJSONFields.h"
 
 namespace sonqua {
@@ -43,10 +44,12 @@ void to_json(nlohmann::ordered_json& json, const CustomVocabularyTerm& term) {
 }
 
 CustomVocabularyTerm customVocabularyTermFromJSON(const nlohmann::ordered_json& json) {
-    using namespace VocabularyJSONFields;
-    return CustomVocabularyTerm(requiredText(json, "text"), optionalFloat(json, "weight"),
-                                optionalTexts(json, "aliases"), optionalIntegers(json, "tokenIds"),
-                                optionalIntegers(json, "ctcTokenIds"), optionalFloat(json, "minSimilarity"));
+    return CustomVocabularyTerm(JSONFields::required<std::string>(json, "text"),
+                                JSONFields::optional<float>(json, "weight"),
+                                JSONFields::optional<std::vector<std::string>>(json, "aliases"),
+                                JSONFields::optional<std::vector<int>>(json, "tokenIds"),
+                                JSONFields::optional<std::vector<int>>(json, "ctcTokenIds"),
+                                JSONFields::optional<float>(json, "minSimilarity"));
 }
 
 } // namespace sonqua

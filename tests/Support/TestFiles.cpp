@@ -1,7 +1,9 @@
 #include "tests/Support/TestFiles.h"
 
 #include <fstream>
-#include <iterator>
+
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/File.h"
 
 namespace tamsel::testing {
 
@@ -11,8 +13,11 @@ void writeFile(const std::filesystem::path& path, const std::string& contents) {
 }
 
 std::string readFile(const std::filesystem::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    try {
+        return platform::readFile(path);
+    } catch (const platform::FileError&) {
+        return {};
+    }
 }
 
 } // namespace tamsel::testing

@@ -1,7 +1,6 @@
 #pragma once
 
-// Private to Platform/Media and the capture library's encoder: owners for the codec library's
-// objects and its error texts.
+// Private to Platform/Media: owners for the codec library's objects and its error texts.
 
 extern "C" {
 #include <libavcodec/avcodec.h>

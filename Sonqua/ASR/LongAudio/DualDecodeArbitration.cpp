@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Platform/Concurrency/CancellationError.h"
-#include "Platform/Media/DecimalText.h"
+#include "Platform/Text/DecimalText.h"
 #include "Sonqua/ASR/ASRResultAssembly.h"
 
 namespace sonqua::DualDecodeArbitration {

@@ -1,14 +1,13 @@
 #include "Sonqua/ASR/Models/VocabularyFile.h"
 
 #include <charconv>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/File.h"
 
 namespace sonqua::VocabularyFile {
 
@@ -39,22 +38,7 @@ std::optional<std::int64_t> decimalId(std::string_view key) {
 }
 
 std::string read(const std::filesystem::path& file) {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(file, error);
-    if (error)
-        throw platform::FileError(fmt::format("Cannot read {}: {}", file.string(), error.message()));
-    if (size > maxFileBytes)
-        throw platform::FileError(
-            fmt::format("Cannot read {}: the file is larger than {} bytes", file.string(), maxFileBytes));
-    std::ifstream in(file, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || !in.is_open())
-        throw platform::FileError(fmt::format("Cannot read {}", file.string()));
-    // The file may have grown since its size was taken.
-    if (text.size() > maxFileBytes)
-        throw platform::FileError(
-            fmt::format("Cannot read {}: the file is larger than {} bytes", file.string(), maxFileBytes));
-    return text;
+    return platform::readFile(file, maxFileBytes);
 }
 
 std::optional<Vocabulary> parse(std::string_view text) {

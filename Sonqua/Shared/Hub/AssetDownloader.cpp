@@ -1,14 +1,13 @@
 #include "Sonqua/Shared/Hub/AssetDownloader.h"
 
-#include <cerrno>
-#include <fstream>
+#include <string>
 #include <system_error>
 
 #include <fmt/format.h>
 
 #include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/File.h"
 #include "Platform/Foundation/UUID.h"
-#include "Platform/Net/FileHandle.h"
 #include "Sonqua/Shared/Hub/HubFiles.h"
 
 namespace sonqua {
@@ -23,17 +22,11 @@ void copyBesideAndReplace(const fs::path& source, const fs::path& destination) {
         destination.parent_path() /
         fmt::format(".{}.{}.tmp", destination.filename().string(), platform::UUID::random().uuidString());
     try {
-        platform::FileHandle target = platform::FileHandle::createExclusive(copy);
-        std::ifstream input(source, std::ios::binary);
-        if (!input)
-            HubFiles::fail("read", source, std::make_error_code(std::errc::io_error));
+        platform::File target = platform::File::createExclusive(copy);
+        platform::File input = platform::File::openForReading(source);
         std::string buffer(256 * 1024, '\0');
-        while (input) {
-            input.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-            target.write(std::string_view(buffer.data(), static_cast<std::size_t>(input.gcount())));
-        }
-        if (input.bad())
-            HubFiles::fail("read", source, std::make_error_code(std::errc::io_error));
+        while (const std::size_t count = input.read(buffer.data(), buffer.size()))
+            target.write(buffer.data(), count);
         target.close();
         HubFiles::rename(copy, destination);
     } catch (...) {

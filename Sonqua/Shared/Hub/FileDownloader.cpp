@@ -3,10 +3,10 @@
 #include <fmt/format.h>
 
 #include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/File.h"
 #include "Platform/Foundation/PercentEncoding.h"
 #include "Platform/Foundation/StandardDirectories.h"
 #include "Platform/Foundation/UUID.h"
-#include "Platform/Net/FileHandle.h"
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/Trimming.h"
 #include "Sonqua/Shared/Download/DownloadError.h"
@@ -96,7 +96,7 @@ FileDownloader::ensure(const RemoteFile& file, std::string_view repoRemotePath, 
         HubFiles::createDirectories(destination.parent_path());
 
     if (file.size == 0) {
-        platform::FileHandle::openForWriting(destination).close();
+        platform::File::openForWriting(destination).close();
         return Outcome::createdEmpty;
     }
 
@@ -166,7 +166,7 @@ fs::path FileDownloader::attempt(const platform::HTTPRequest& original, std::str
 
     // In a shared folder the side file is made exclusively, so nobody else's file is ever written to.
     if (inSharedFolder && !HubFiles::exists(partial))
-        platform::FileHandle::createExclusive(partial).close();
+        platform::File::createExclusive(partial).close();
 
     // A full body replaces whatever was on disk, so its validator replaces the stored one.
     const auto onResponse = [&sidecar](const platform::HTTPResponse& response) {

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "Platform/Foundation/JSONFields.h"
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Shared/Download/DownloadError.h"
 #include "Sonqua/Shared/Download/ModelRegistry.h"
@@ -100,10 +101,8 @@ void HFTreeLister::listFolder(std::string_view repoRemotePath, std::string_view 
                 if (!include(entryPath, false))
                     continue;
                 const auto size = entry.find("size");
-                std::int64_t bytes = -1;
-                if (size != entry.end() && size->is_number_integer() &&
-                    !(size->is_number_unsigned() && size->get<std::uint64_t>() > std::uint64_t(INT64_MAX)))
-                    bytes = size->get<std::int64_t>();
+                const std::int64_t bytes =
+                    size != entry.end() ? platform::jsonInteger<std::int64_t>(*size).value_or(-1) : -1;
                 result.push_back({entryPath, bytes});
                 continue;
             }

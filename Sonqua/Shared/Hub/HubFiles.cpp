@@ -1,20 +1,15 @@
 #include "Sonqua/Shared/Hub/HubFiles.h"
 
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include <fmt/format.h>
 
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/File.h"
 
 namespace sonqua {
 
 namespace fs = std::filesystem;
-
-void HubFiles::fail(std::string_view step, const fs::path& path, const std::error_code& error) {
-    throw platform::FileError(fmt::format("cannot {} {}: {}", step, path.string(), error.message()));
-}
 
 bool HubFiles::exists(const fs::path& path) {
     std::error_code error;
@@ -30,28 +25,28 @@ void HubFiles::createDirectories(const fs::path& path) {
     std::error_code error;
     fs::create_directories(path, error);
     if (error)
-        fail("create the folder", path, error);
+        throw platform::fileError("create the folder", path, error);
 }
 
 void HubFiles::createDirectory(const fs::path& path) {
     std::error_code error;
     fs::create_directory(path, error);
     if (error)
-        fail("create the folder", path, error);
+        throw platform::fileError("create the folder", path, error);
 }
 
 void HubFiles::removeAll(const fs::path& path) {
     std::error_code error;
     fs::remove_all(path, error);
     if (error)
-        fail("remove", path, error);
+        throw platform::fileError("remove", path, error);
 }
 
 void HubFiles::remove(const fs::path& path) {
     std::error_code error;
     fs::remove(path, error);
     if (error)
-        fail("remove", path, error);
+        throw platform::fileError("remove", path, error);
 }
 
 void HubFiles::removeIgnoringErrors(const fs::path& path) {
@@ -77,23 +72,22 @@ std::optional<std::string> HubFiles::read(const fs::path& path) {
     std::error_code error;
     if (!fs::is_regular_file(path, error))
         return std::nullopt;
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream)
+    try {
+        return platform::readFile(path);
+    } catch (const platform::FileError&) {
         return std::nullopt;
-    std::string contents((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    if (stream.bad())
-        return std::nullopt;
-    return contents;
+    }
 }
 
 std::optional<std::string> HubFiles::readPrefix(const fs::path& path, std::size_t count) {
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream)
+    try {
+        platform::File file = platform::File::openForReading(path);
+        std::string bytes(count, '\0');
+        bytes.resize(file.read(bytes.data(), count));
+        return bytes;
+    } catch (const platform::FileError&) {
         return std::nullopt;
-    std::string bytes(count, '\0');
-    stream.read(bytes.data(), static_cast<std::streamsize>(count));
-    bytes.resize(static_cast<std::size_t>(stream.gcount()));
-    return bytes;
+    }
 }
 
 fs::path HubFiles::appendingExtension(const fs::path& path, std::string_view extension) {

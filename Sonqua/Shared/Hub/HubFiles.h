@@ -26,14 +26,11 @@ struct HubFiles {
     static std::int64_t fileSize(const std::filesystem::path& path);
     // The whole file; absent when it cannot be read.
     static std::optional<std::string> read(const std::filesystem::path& path);
-    // At most `count` bytes from the start; absent when the file cannot be opened.
+    // At most `count` bytes from the start; absent when the file cannot be read.
     static std::optional<std::string> readPrefix(const std::filesystem::path& path, std::size_t count);
     // `path` with ".<extension>" appended: "a.bin" becomes "a.bin.partial".
     static std::filesystem::path appendingExtension(const std::filesystem::path& path,
                                                     std::string_view extension);
-
-    [[noreturn]] static void fail(std::string_view step, const std::filesystem::path& path,
-                                  const std::error_code& error);
 };
 
 } // namespace sonqua

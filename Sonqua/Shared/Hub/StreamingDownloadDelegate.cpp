@@ -155,15 +155,15 @@ StreamingDownloadDelegate::didReceiveResponse(const platform::HTTPResponse& resp
     if (!response.isSuccess())
         return Disposition::allow; // the body is ignored; the status is judged afterwards
 
-    platform::FileHandle handle;
+    platform::File handle;
     std::int64_t start = 0;
     try {
-        handle = platform::FileHandle::openForWriting(destination_);
+        handle = platform::File::openForWriting(destination_);
         if (response.statusCode == 206) {
             handle.seekToEnd();
             start = resumeOffset_;
         } else {
-            handle.truncate();
+            handle.truncate(0);
         }
     } catch (...) {
         std::lock_guard lock(mutex_);

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "Platform/Concurrency/Clock.h"
-#include "Platform/Net/FileHandle.h"
+#include "Platform/Foundation/File.h"
 #include "Platform/Net/HTTPRequest.h"
 #include "Platform/Net/HTTPSession.h"
 #include "Platform/Net/HTTPStreamHandler.h"
@@ -45,7 +45,7 @@ public:
 
 private:
     struct State {
-        platform::FileHandle handle;
+        platform::File handle;
         std::int64_t bytesWritten = 0;
         std::int64_t expectedTotal = -1;
         std::exception_ptr writeError;

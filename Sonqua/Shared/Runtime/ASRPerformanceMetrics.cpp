@@ -1,25 +1,12 @@
 #include "Sonqua/Shared/Runtime/ASRPerformanceMetrics.h"
 
+#include "Sonqua/Shared/JSONFields.h"
 #include "Sonqua/Shared/ShortestFloat.h"
-
-#include <cstdlib>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 namespace sonqua {
-
-namespace {
-
-// A number under `key`; a missing key or another type (nlohmann would take a boolean) throws.
-template <class Number> void readNumber(const nlohmann::json& json, const char* key, Number& value) {
-    const nlohmann::json& field = json.at(key);
-    if (!field.is_number())
-        throw nlohmann::json::type_error::create(302, fmt::format("\"{}\" is not a number", key), &field);
-    field.get_to(value);
-}
-
-} // namespace
 
 std::string ASRPerformanceMetrics::summary() const {
     const std::string gpu = gpuUtilization ? fmt::format("{:.1f}%", *gpuUtilization) : "N/A";
@@ -50,14 +37,14 @@ void to_json(nlohmann::json& json, const ASRPerformanceMetrics& metrics) {
 
 void from_json(const nlohmann::json& json, ASRPerformanceMetrics& metrics) {
     ASRPerformanceMetrics decoded;
-    readNumber(json, "preprocessorTime", decoded.preprocessorTime);
-    readNumber(json, "encoderTime", decoded.encoderTime);
-    readNumber(json, "decoderTime", decoded.decoderTime);
-    readNumber(json, "totalProcessingTime", decoded.totalProcessingTime);
-    readNumber(json, "rtfx", decoded.rtfx);
-    readNumber(json, "peakMemoryMB", decoded.peakMemoryMB);
-    if (json.contains("gpuUtilization") && !json.at("gpuUtilization").is_null())
-        readNumber(json, "gpuUtilization", decoded.gpuUtilization.emplace());
+    decoded.preprocessorTime = JSONFields::required<double>(json, "preprocessorTime");
+    decoded.encoderTime = JSONFields::required<double>(json, "encoderTime");
+    decoded.decoderTime = JSONFields::required<double>(json, "decoderTime");
+    decoded.totalProcessingTime = JSONFields::required<double>(json, "totalProcessingTime");
+    decoded.rtfx = static_cast<float>(JSONFields::required<double>(json, "rtfx"));
+    decoded.peakMemoryMB = static_cast<float>(JSONFields::required<double>(json, "peakMemoryMB"));
+    if (const auto gpu = JSONFields::optional<double>(json, "gpuUtilization"))
+        decoded.gpuUtilization = static_cast<float>(*gpu);
     metrics = decoded;
 }
 

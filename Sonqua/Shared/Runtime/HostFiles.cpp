@@ -1,10 +1,10 @@
 #include "Sonqua/Shared/Runtime/HostFiles.h"
 
 #include <charconv>
-#include <fstream>
-#include <iterator>
 #include <limits>
 
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/File.h"
 #include "Platform/Text/Utf8.h"
 
 namespace sonqua {
@@ -58,13 +58,11 @@ std::optional<std::string> osReleaseValue(std::string_view osRelease, std::strin
 } // namespace
 
 std::optional<std::string> HostFiles::read(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    try {
+        return platform::readFile(path, maxBytes);
+    } catch (const platform::FileError&) {
         return std::nullopt;
-    std::string text{std::istreambuf_iterator<char>(in), {}};
-    if (in.bad())
-        return std::nullopt;
-    return text;
+    }
 }
 
 std::optional<std::string> HostFiles::cleaned(std::string_view text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -13,7 +14,11 @@ namespace sonqua {
 struct HostFiles {
     HostFiles() = delete;
 
-    // The whole file, for the small text files of /proc, /sys and /etc.
+    // Far above what /proc/cpuinfo holds on the largest machines.
+    static constexpr std::size_t maxBytes = std::size_t{16} << 20;
+
+    // The whole file, for the small text files of /proc, /sys and /etc; absent as well when it is
+    // larger than maxBytes.
     static std::optional<std::string> read(const std::filesystem::path& path);
     // A value as text: up to its first zero byte, without surrounding blanks, ill-formed UTF-8
     // repaired; absent when nothing is left.

@@ -6,17 +6,16 @@
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/File.h"
 #include "Platform/Foundation/FileURL.h"
 #include "Platform/Foundation/StandardDirectories.h"
 #include "tests/Support/ScopedEnvironment.h"
 #include "tests/Support/TemporaryDirectory.h"
-#include "tests/Support/TestFiles.h"
 
 namespace platform {
 namespace {
 
 using tamsel::testing::IsolatedHome;
-using tamsel::testing::readFile;
 using tamsel::testing::TemporaryDirectory;
 
 TEST(AtomicFileTests, ReplacesTheFileAndLeavesNoTemporaryBehind) {

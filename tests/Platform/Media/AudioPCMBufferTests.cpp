@@ -4,8 +4,6 @@
 
 #include <limits>
 
-#include "Platform/Media/DecimalText.h"
-
 namespace {
 
 using platform::AudioFormat;
@@ -39,15 +37,6 @@ TEST(AudioPCMBufferTest, FormatsRefuseWhatCannotDescribeAudio) {
     EXPECT_FALSE(AudioFormat::make(AudioFormat::CommonFormat::pcmInt16, 16000, 0, false));
     EXPECT_EQ(AudioFormat::make(AudioFormat::CommonFormat::pcmFloat32, 44100, 2, false)->description(),
               "<2 ch, 44100 Hz, Float32>");
-}
-
-TEST(DecimalTextTest, WritesNumbersAsTheLogsDo) {
-    EXPECT_EQ(platform::decimalText(44100.0), "44100.0");
-    EXPECT_EQ(platform::decimalText(22050.5), "22050.5");
-    EXPECT_EQ(platform::decimalText(1.0 / 3.0), "0.3333333333333333");
-    EXPECT_EQ(platform::decimalText(0.8f), "0.8");
-    EXPECT_EQ(platform::decimalText(1.0f), "1.0");
-    EXPECT_EQ(platform::decimalText(-std::numeric_limits<float>::infinity()), "-inf");
 }
 
 } // namespace

@@ -1,8 +1,8 @@
-#include "Audio/Internal/Task.h"
+#include "Platform/Concurrency/Task.h"
 
 #include <stdexcept>
 
-namespace tamsel::internal {
+namespace platform {
 
 std::shared_ptr<Task> Task::start(Body body) {
     std::shared_ptr<Task> task(new Task());
@@ -18,13 +18,15 @@ std::shared_ptr<Task> Task::start(Body body) {
 
 Task::~Task() {
     thread_.request_stop();
-    if (isCurrent())
+    if (isCurrent()) {
         thread_.detach();
+    }
 }
 
 void Task::wait() const {
-    if (isCurrent())
+    if (isCurrent()) {
         throw std::logic_error("a task cannot wait for itself");
+    }
     std::unique_lock lock(state_->mutex);
     state_->finishedChanged.wait(lock, [&] { return state_->finished; });
 }
@@ -34,4 +36,4 @@ bool Task::isFinished() const {
     return state_->finished;
 }
 
-} // namespace tamsel::internal
+} // namespace platform

@@ -7,7 +7,7 @@
 #include <stop_token>
 #include <thread>
 
-namespace tamsel::internal {
+namespace platform {
 
 // A body running on a thread of its own that others can cancel (through its stop token) and wait for.
 // Handles are shared: the last one to go cancels the body and waits for it, except on the body's own
@@ -41,4 +41,4 @@ private:
     std::jthread thread_;
 };
 
-} // namespace tamsel::internal
+} // namespace platform

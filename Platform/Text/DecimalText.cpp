@@ -1,4 +1,4 @@
-#include "Platform/Media/DecimalText.h"
+#include "Platform/Text/DecimalText.h"
 
 #include <fmt/format.h>
 

@@ -6,10 +6,10 @@
 #include <numeric>
 #include <stdexcept>
 
-#include <fmt/format.h>
 
 #include "Platform/ML/ModelBackendRegistry.h"
 #include "tests/Support/FakeModelBundle.h"
+#include "tests/Support/ScriptedBackends.h"
 
 namespace tamsel::testing {
 
@@ -24,11 +24,6 @@ using Shape = std::vector<std::size_t>;
 namespace {
 
 constexpr std::size_t sileroStateValues = 128;
-
-std::string uniqueVadBackendName(const char* role) {
-    static std::atomic<int> next{0};
-    return fmt::format("scripted-vad-{}-{}", next++, role);
-}
 
 std::vector<float> vadArrayValues(const MultiArray& array) {
     std::vector<float> values(array.count());
@@ -193,11 +188,7 @@ ScriptedSileroModel::ScriptedSileroModel() : ScriptedSileroModel(Options()) {}
 ScriptedSileroModel::ScriptedSileroModel(Options options)
     : options_(std::move(options)), shared_(std::make_shared<Shared>()) {
     shared_->options = options_;
-    backendName_ = uniqueVadBackendName("silero");
-    auto shared = shared_;
-    platform::ModelBackendRegistry::add(backendName_, [shared](const ModelBackendContext&) {
-        return std::make_unique<ScriptedSileroBackend>(shared);
-    });
+    backendName_ = registerScriptedBackend<ScriptedSileroBackend>("scripted-vad", "silero", shared_);
     const auto f32 = MultiArrayDataType::float32;
     FakeModelBundle bundle;
     bundle.backend(backendName_)
@@ -255,12 +246,13 @@ ScriptedFsmnModels::ScriptedFsmnModels(Options options)
     const auto f32 = MultiArrayDataType::float32;
     auto shared = shared_;
     const std::string preprocessorName =
-        backendNames_.emplace_back(uniqueVadBackendName("fsmn-preprocessor"));
+        backendNames_.emplace_back(uniqueBackendName("scripted-vad", "fsmn-preprocessor"));
     platform::ModelBackendRegistry::add(
         preprocessorName, [shared, output = options_.featuresOutput](const ModelBackendContext&) {
             return std::make_unique<ScriptedFsmnPreprocessorBackend>(shared, output);
         });
-    const std::string scorerName = backendNames_.emplace_back(uniqueVadBackendName("fsmn-scorer"));
+    const std::string scorerName =
+        backendNames_.emplace_back(uniqueBackendName("scripted-vad", "fsmn-scorer"));
     platform::ModelBackendRegistry::add(
         scorerName, [shared, output = options_.scoresOutput](const ModelBackendContext&) {
             return std::make_unique<ScriptedFsmnScorerBackend>(shared, output);

@@ -56,10 +56,11 @@ struct LetterTokens {
     }
 };
 
-// Frames of CTC log-probabilities: every row favours one class with probability 0.9.
+// Frames of CTC log-probabilities: every row favours one class with probability 0.9, the others
+// far below the spotter's thresholds.
 inline sonqua::CtcKeywordSpotter::Matrix favouringMatrix(const std::vector<int>& favouredClasses) {
     const float favoured = std::log(0.9f);
-    const float other = std::log(0.1f / (LetterTokens::classes - 1));
+    const float other = -20.0f;
     sonqua::CtcKeywordSpotter::Matrix rows;
     for (const int id : favouredClasses) {
         std::vector<float> row(LetterTokens::classes, other);
@@ -127,7 +128,8 @@ private:
 namespace tamsel::testing {
 
 // A transcript of words 0.48 s apart, 12 frames of 0.04 s each, and a matrix that favours the
-// blank everywhere except where a word's frames are given tokens to favour (one frame each).
+// blank everywhere except where tokens are given to favour from a word on (one frame each, from
+// the word's second frame, running on into the next words when there are more than 11).
 struct RescoringScene {
     static constexpr int framesPerWord = 12;
     static constexpr double frameDuration = 0.04;
@@ -155,11 +157,21 @@ struct RescoringScene {
         std::vector<int> classes(words.size() * framesPerWord, LetterTokens::blank);
         for (const auto& [word, tokens] : favouredTokens) {
             for (std::size_t i = 0; i < tokens.size(); ++i) {
-                classes[static_cast<std::size_t>(word * framesPerWord) + i] = tokens[i];
+                classes.at(static_cast<std::size_t>(word * framesPerWord) + 1 + i) = tokens[i];
             }
         }
         scene.logProbs = favouringMatrix(classes);
         return scene;
+    }
+
+    // The tokens with `gap` blanks after each, to stretch a detection over several words.
+    static std::vector<int> stretched(const std::vector<int>& tokens, int gap) {
+        std::vector<int> frames;
+        for (const int token : tokens) {
+            frames.push_back(token);
+            frames.insert(frames.end(), static_cast<std::size_t>(gap), LetterTokens::blank);
+        }
+        return frames;
     }
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Sonqua/Vocabulary/VocabularyRescorer.h"
+#include "tests/Sonqua/ASR/RecognizerLog.h"
 #include "tests/Sonqua/Vocabulary/LetterRescorer.h"
 #include "tests/Sonqua/Vocabulary/VocabularyOf.h"
 
@@ -62,6 +63,37 @@ TEST_F(RescorerTermCentricTest, AMisrecognizedTermIsReplacedWhereTheAudioFavours
     EXPECT_EQ(evidence.candidates[0].baseTextUTF8Range, (HalfOpenRange{10, 20}));
     EXPECT_EQ(evidence.candidates[0].legacyOutcome, VocabularyRescorer::LegacyApplicationOutcome::applied);
     EXPECT_EQ(evidence.candidates[0].origin, VocabularyRescorer::CandidateOrigin::termCentricSingleWord);
+}
+
+TEST_F(RescorerTermCentricTest, TheDebugTraceFollowsThePass) {
+    const RescoringScene scene =
+        RescoringScene::of("deploy to kubernetis today", {{2, LetterTokens::of("kubernetes")}});
+    const VocabularyRescorer rescorer = factory.make(vocabularyOf({termOf("Kubernetes")}));
+    {
+        const tamsel::testing::RecognizerLog log("VocabularyRescorer");
+        rescorer.ctcTokenRescore(scene.transcript, scene.tokenTimings, scene.logProbs,
+                                 RescoringScene::frameDuration, 4.5f, 0.5, 0.85f);
+        EXPECT_TRUE(log.messages().empty());
+    }
+    const tamsel::testing::RecognizerLog log("VocabularyRescorer");
+    rescorer.withDebugMode(true).ctcTokenRescore(scene.transcript, scene.tokenTimings, scene.logProbs,
+                                                 RescoringScene::frameDuration, 4.5f, 0.5, 0.85f);
+    EXPECT_EQ(log.messages(),
+              (std::vector<std::string>{
+                  "=== VocabularyRescorer (Constrained CTC - Term-Centric) ===",
+                  "Words: 4, Frames: 48",
+                  "Frame duration: 0.0400s",
+                  "CBW: 4.5, Margin: 0.5s, MinSimilarity: 0.85",
+                  "    [STOPWORD] 'to' is a stopword, skipping replacement with 'Kubernetes'",
+                  "  'kubernetis' vs 'Kubernetes' (sim=0.90, span=1)",
+                  "    TDT span: [0.96-1.44s]",
+                  "    CTC('kubernetis'): -1.91",
+                  "    CTC('Kubernetes' [boundary]): -0.11 + cbw=adaptive=7.03 (base=4.5, tokens=11) = 6.93",
+                  "    -> REPLACE (vocab > original)",
+                  "Final: deploy to Kubernetes today",
+                  "Replacements: 1",
+                  "===========================================",
+              }));
 }
 
 TEST_F(RescorerTermCentricTest, NoWordsOrNoFramesLeaveTheTextAlone) {

@@ -454,8 +454,8 @@ private:
                           double frameDuration, float cbw, double marginSeconds,
                           std::vector<PendingReplacement>& pending,
                           CandidateEvidenceCollector* candidateEvidence) const;
-    void traceStart(std::string_view title, std::size_t wordCount, const Matrix& logProbs,
-                    double frameDuration, float cbw, double marginSeconds, float minSimilarity) const;
+    void traceStart(bool wordCentric, std::size_t wordCount, const Matrix& logProbs, double frameDuration,
+                    float cbw, double marginSeconds, float minSimilarity) const;
 
     AppLogger logger_;
     CtcKeywordSpotter spotter_;

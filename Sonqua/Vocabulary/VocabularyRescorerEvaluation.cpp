@@ -16,19 +16,19 @@ constexpr float evaluationNegativeInfinity = -std::numeric_limits<float>::infini
 constexpr const char* missingEvidenceReason =
     "CTC comparison unavailable: required finite score evidence was missing";
 
-std::optional<float> finiteOrNothing(float value) {
+std::optional<float> evaluationFiniteOrNothing(float value) {
     return std::isfinite(value) ? std::optional<float>(value) : std::nullopt;
 }
 
 // The frame index of `seconds`, truncated toward zero and clamped into [0, frames]; the seconds
 // and the frame duration have been checked finite and the duration positive.
-int clampedFrame(double seconds, double frameDuration, int frames) {
+int evaluationFrame(double seconds, double frameDuration, int frames) {
     const double frame = std::trunc(seconds / frameDuration);
     return static_cast<int>(std::clamp(frame, 0.0, static_cast<double>(frames)));
 }
 
 // The first word of a phrase, or the whole phrase when it has none.
-std::string firstWordOf(const std::string& phrase) {
+std::string evaluationFirstWord(const std::string& phrase) {
     const std::size_t start = phrase.find_first_not_of(' ');
     if (start == std::string::npos) {
         return phrase;
@@ -37,13 +37,13 @@ std::string firstWordOf(const std::string& phrase) {
     return phrase.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-VocabularyRescorer::CTCMatchResult unperformedResult(float vocabScore, std::string replacement,
-                                                     std::string reason) {
+VocabularyRescorer::CTCMatchResult evaluationUnperformed(float vocabScore, std::string replacement,
+                                                         std::string reason) {
     return {.shouldReplace = false,
             .comparisonWasPerformed = false,
             .originalScore = evaluationNegativeInfinity,
             .boostedVocabScore = vocabScore,
-            .rawVocabularyCTCScore = finiteOrNothing(vocabScore),
+            .rawVocabularyCTCScore = evaluationFiniteOrNothing(vocabScore),
             .rawOriginalCTCScore = std::nullopt,
             .effectiveBoost = std::nullopt,
             .replacement = std::move(replacement),
@@ -69,12 +69,12 @@ VocabularyRescorer::CTCMatchResult VocabularyRescorer::evaluateCTCMatch(const CT
     // Without a usable frame duration and finite times there are no frame indices to compare over.
     if (!std::isfinite(frameDuration) || frameDuration <= 0 || !std::isfinite(marginSeconds) ||
         !std::isfinite(candidate.spanStartTime) || !std::isfinite(candidate.spanEndTime)) {
-        return unperformedResult(evaluationNegativeInfinity, term, missingEvidenceReason);
+        return evaluationUnperformed(evaluationNegativeInfinity, term, missingEvidenceReason);
     }
     const int frames = static_cast<int>(logProbs.size());
     const double marginFrames = std::trunc(marginSeconds / frameDuration);
-    const int startFrame = clampedFrame(candidate.spanStartTime, frameDuration, frames);
-    const int endFrame = clampedFrame(candidate.spanEndTime, frameDuration, frames);
+    const int startFrame = evaluationFrame(candidate.spanStartTime, frameDuration, frames);
+    const int endFrame = evaluationFrame(candidate.spanEndTime, frameDuration, frames);
     const int searchStart =
         static_cast<int>(std::clamp(startFrame - marginFrames, 0.0, static_cast<double>(frames)));
     const int searchEnd =
@@ -95,7 +95,7 @@ VocabularyRescorer::CTCMatchResult VocabularyRescorer::evaluateCTCMatch(const CT
         if (trace != nullptr) {
             trace->debug(fmt::format("  [WARN] No tokenizer - skipping CTC comparison for '{}'", phrase));
         }
-        return unperformedResult(vocabScore, term, "No tokenizer available");
+        return evaluationUnperformed(vocabScore, term, "No tokenizer available");
     }
     bool keptBoundary = true;
     if (std::vector<int> plain = ctcTokenizer_->encodeWithoutBoundary(term);
@@ -111,7 +111,7 @@ VocabularyRescorer::CTCMatchResult VocabularyRescorer::evaluateCTCMatch(const CT
         if (trace != nullptr) {
             trace->debug(fmt::format("  [WARN] Empty tokens for '{}' - skipping", phrase));
         }
-        return unperformedResult(vocabScore, term, "Empty tokens for original phrase");
+        return evaluationUnperformed(vocabScore, term, "Empty tokens for original phrase");
     }
     const float originalScore = scoreOf(phraseTokens);
     const float effectiveBoost = config_.adaptiveCbw(cbw, static_cast<int>(chosenTokens.size()));
@@ -140,10 +140,10 @@ VocabularyRescorer::CTCMatchResult VocabularyRescorer::evaluateCTCMatch(const CT
             .comparisonWasPerformed = performed,
             .originalScore = originalScore,
             .boostedVocabScore = performed ? boosted : vocabScore,
-            .rawVocabularyCTCScore = finiteOrNothing(vocabScore),
-            .rawOriginalCTCScore = finiteOrNothing(originalScore),
-            .effectiveBoost = finiteOrNothing(effectiveBoost),
-            .replacement = preserveCapitalization(firstWordOf(phrase), term),
+            .rawVocabularyCTCScore = evaluationFiniteOrNothing(vocabScore),
+            .rawOriginalCTCScore = evaluationFiniteOrNothing(originalScore),
+            .effectiveBoost = evaluationFiniteOrNothing(effectiveBoost),
+            .replacement = preserveCapitalization(evaluationFirstWord(phrase), term),
             .reason = std::move(reason)};
 }
 

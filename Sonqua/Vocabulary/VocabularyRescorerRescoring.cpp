@@ -39,15 +39,15 @@ VocabularyRescorer::CandidateEvidenceOutput VocabularyRescorer::ctcTokenEvaluate
             .candidates = std::move(collector.candidates)};
 }
 
-void VocabularyRescorer::traceStart(std::string_view title, std::size_t wordCount, const Matrix& logProbs,
+void VocabularyRescorer::traceStart(bool wordCentric, std::size_t wordCount, const Matrix& logProbs,
                                     double frameDuration, float cbw, double marginSeconds,
                                     float minSimilarity) const {
     const AppLogger* trace = traceLogger();
     if (trace == nullptr) {
         return;
     }
-    trace->debug(fmt::format("=== VocabularyRescorer (Constrained CTC - {}) ===", title));
-    const bool wordCentric = title == "Word-Centric";
+    trace->debug(fmt::format("=== VocabularyRescorer (Constrained CTC - {}) ===",
+                             wordCentric ? "Word-Centric" : "Term-Centric"));
     if (wordCentric) {
         trace->debug(fmt::format("Words: {}, Frames: {}, Vocab: {}", wordCount, logProbs.size(),
                                  vocabulary_.terms.size()));

@@ -11,12 +11,12 @@ namespace sonqua {
 
 namespace {
 
-using Form = VocabularyRescorer::NormalizedForm;
+using TermCentricForm = VocabularyRescorer::NormalizedForm;
 
 constexpr float termCentricSpanFloor = 0.55f;
 
-std::string joinedWords(const std::vector<VocabularyRescorer::WordTiming>& words, std::size_t first,
-                        std::size_t count) {
+std::string termCentricJoined(const std::vector<VocabularyRescorer::WordTiming>& words, std::size_t first,
+                              std::size_t count) {
     std::string phrase;
     for (std::size_t i = first; i < first + count; ++i) {
         if (i > first) {
@@ -27,22 +27,23 @@ std::string joinedWords(const std::vector<VocabularyRescorer::WordTiming>& words
     return phrase;
 }
 
-std::vector<int> spanOf(std::size_t first, std::size_t count) {
+std::vector<int> termCentricSpan(std::size_t first, std::size_t count) {
     std::vector<int> span(count);
     std::iota(span.begin(), span.end(), static_cast<int>(first));
     return span;
 }
 
-struct BestForm {
+struct TermCentricBest {
     float similarity = 0;
     std::optional<std::string> alias;
 };
 
 // The first form with the highest similarity to `text` among those `accepts` lets through.
 template <typename Accepts>
-BestForm bestFormFor(std::string_view text, const std::vector<Form>& forms, Accepts accepts) {
-    BestForm best;
-    for (const Form& form : forms) {
+TermCentricBest termCentricBestForm(std::string_view text, const std::vector<TermCentricForm>& forms,
+                                    Accepts accepts) {
+    TermCentricBest best;
+    for (const TermCentricForm& form : forms) {
         if (!accepts(form)) {
             continue;
         }
@@ -54,8 +55,9 @@ BestForm bestFormFor(std::string_view text, const std::vector<Form>& forms, Acce
     return best;
 }
 
-bool anySingleFormReaches(std::string_view word, const std::vector<Form>& forms, float similarity) {
-    return std::ranges::any_of(forms, [&](const Form& form) {
+bool termCentricSingleFormReaches(std::string_view word, const std::vector<TermCentricForm>& forms,
+                                  float similarity) {
+    return std::ranges::any_of(forms, [&](const TermCentricForm& form) {
         return form.wordCount == 1 &&
                VocabularyRescorer::stringSimilarity(word, form.normalized) >= similarity;
     });
@@ -70,8 +72,7 @@ VocabularyRescorer::RescoreOutput VocabularyRescorer::rescoreWithConstrainedCTCT
     if (wordTimings.empty() || logProbs.empty()) {
         return {.text = transcript, .replacements = {}, .wasModified = false, .detectedTerms = {}};
     }
-    traceStart("Term-Centric", wordTimings.size(), logProbs, frameDuration, cbw, marginSeconds,
-               minSimilarity);
+    traceStart(false, wordTimings.size(), logProbs, frameDuration, cbw, marginSeconds, minSimilarity);
     const AppLogger* trace = traceLogger();
     const std::size_t wordCount = wordTimings.size();
     std::vector<ModifiedWord> modifiedWords;
@@ -102,24 +103,24 @@ VocabularyRescorer::RescoreOutput VocabularyRescorer::rescoreWithConstrainedCTCT
         if (!tokens || tokens->empty()) {
             continue;
         }
-        const std::vector<Form> forms = buildNormalizedForms(term);
+        const std::vector<TermCentricForm> forms = buildNormalizedForms(term);
         if (forms.empty()) {
             continue;
         }
         const std::string normTerm = normalizeForSimilarity(term.text());
         std::unordered_set<std::string> formSet;
-        for (const Form& form : forms) {
+        for (const TermCentricForm& form : forms) {
             formSet.insert(form.normalized);
         }
         const auto readsAsAnotherTerm = [&](const std::string& text) {
             return vocabularySet.contains(text) && !formSet.contains(text);
         };
         const auto propose = [&](CandidateOrigin origin, std::size_t first, std::size_t count,
-                                 const BestForm& best) {
-            const std::vector<int> span = spanOf(first, count);
+                                 const TermCentricBest& best) {
+            const std::vector<int> span = termCentricSpan(first, count);
             const CTCMatchCandidate candidate{
                 .origin = origin,
-                .originalPhrase = joinedWords(wordTimings, first, count),
+                .originalPhrase = termCentricJoined(wordTimings, first, count),
                 .vocabTerm = term.text(),
                 .matchedAlias = best.alias,
                 .vocabTokens = *tokens,
@@ -137,7 +138,7 @@ VocabularyRescorer::RescoreOutput VocabularyRescorer::rescoreWithConstrainedCTCT
         // Multi-word windows.
         int smallest = 0;
         int largest = 0;
-        for (const Form& form : forms) {
+        for (const TermCentricForm& form : forms) {
             if (form.wordCount >= 2) {
                 smallest = smallest == 0 ? form.wordCount : std::min(smallest, form.wordCount);
                 largest = std::max(largest, form.wordCount);
@@ -148,13 +149,13 @@ VocabularyRescorer::RescoreOutput VocabularyRescorer::rescoreWithConstrainedCTCT
             for (int n = std::max(2, smallest); n <= longest; ++n) {
                 const auto length = static_cast<std::size_t>(n);
                 for (std::size_t s = 0; s + length <= wordCount; ++s) {
-                    const std::string phrase = joinedWords(wordTimings, s, length);
+                    const std::string phrase = termCentricJoined(wordTimings, s, length);
                     const std::string p = normalizeForSimilarity(phrase);
                     if (p.empty() || p == normTerm) {
                         continue;
                     }
-                    const BestForm best =
-                        bestFormFor(p, forms, [](const Form& form) { return form.wordCount >= 2; });
+                    const TermCentricBest best = termCentricBestForm(
+                        p, forms, [](const TermCentricForm& form) { return form.wordCount >= 2; });
                     if (readsAsAnotherTerm(p)) {
                         if (trace != nullptr) {
                             trace->debug(
@@ -173,10 +174,10 @@ VocabularyRescorer::RescoreOutput VocabularyRescorer::rescoreWithConstrainedCTCT
         }
 
         // Single words and compounds.
-        if (std::ranges::none_of(forms, [](const Form& form) { return form.wordCount == 1; })) {
+        if (std::ranges::none_of(forms, [](const TermCentricForm& form) { return form.wordCount == 1; })) {
             continue;
         }
-        const auto single = [](const Form& form) { return form.wordCount == 1; };
+        const auto single = [](const TermCentricForm& form) { return form.wordCount == 1; };
         for (std::size_t k = 0; k < wordCount; ++k) {
             const std::string& w0 = normalizedWords[k];
             if (w0.empty() || w0 == normTerm) {
@@ -189,14 +190,15 @@ VocabularyRescorer::RescoreOutput VocabularyRescorer::rescoreWithConstrainedCTCT
                 }
                 continue;
             }
-            BestForm best = bestFormFor(w0, forms, single);
+            TermCentricBest best = termCentricBestForm(w0, forms, single);
             std::size_t span = 1;
             const std::string* w1 = k + 1 < wordCount ? &normalizedWords[k + 1] : nullptr;
             const std::string* w2 = k + 2 < wordCount ? &normalizedWords[k + 2] : nullptr;
             // A next word that already reads as the term on its own is no part of a compound.
-            if (w1 != nullptr && !w1->empty() && termLength >= 4 && !anySingleFormReaches(*w1, forms, 0.9f)) {
+            if (w1 != nullptr && !w1->empty() && termLength >= 4 &&
+                !termCentricSingleFormReaches(*w1, forms, 0.9f)) {
                 const std::string two = w0 + *w1;
-                for (const Form& form : forms) {
+                for (const TermCentricForm& form : forms) {
                     if (form.wordCount != 1) {
                         continue;
                     }
@@ -207,9 +209,9 @@ VocabularyRescorer::RescoreOutput VocabularyRescorer::rescoreWithConstrainedCTCT
                     }
                 }
                 if (w2 != nullptr && !w2->empty() && termLength >= 8 &&
-                    !anySingleFormReaches(*w2, forms, 0.9f)) {
+                    !termCentricSingleFormReaches(*w2, forms, 0.9f)) {
                     const std::string three = two + *w2;
-                    for (const Form& form : forms) {
+                    for (const TermCentricForm& form : forms) {
                         if (form.wordCount != 1) {
                             continue;
                         }

@@ -21,8 +21,7 @@ VocabularyRescorer::RescoreOutput VocabularyRescorer::rescoreWithConstrainedCTCW
     if (wordTimings.empty() || logProbs.empty()) {
         return {.text = transcript, .replacements = {}, .wasModified = false, .detectedTerms = {}};
     }
-    traceStart("Word-Centric", wordTimings.size(), logProbs, frameDuration, cbw, marginSeconds,
-               minSimilarity);
+    traceStart(true, wordTimings.size(), logProbs, frameDuration, cbw, marginSeconds, minSimilarity);
     const AppLogger* trace = traceLogger();
     const std::size_t wordCount = wordTimings.size();
     std::vector<ModifiedWord> modifiedWords;

@@ -12,6 +12,9 @@ if(TAMSEL_BUILD_BENCHMARKS)
     find_package(benchmark REQUIRED)
     # The reference the mel spectrogram's speed is measured against; benchmarks only.
     pkg_check_modules(FFTW3F REQUIRED IMPORTED_TARGET fftw3f)
+    # The edit distance the rescorer's similarity is measured against; benchmarks only. Debian's
+    # CMake package names a static archive it does not ship, so pkg-config it is.
+    pkg_check_modules(EDLIB REQUIRED IMPORTED_TARGET edlib-1)
 endif()
 
 find_package(SQLite3 REQUIRED)

@@ -89,11 +89,10 @@ VocabularyRescorer::normalizedForms(std::string_view canonicalTerm, const std::v
 }
 
 std::vector<VocabularyRescorer::NormalizedForm>
-VocabularyRescorer::buildNormalizedForms(const CustomVocabularyTerm& term,
-                                         const CustomVocabularyContext& vocabulary) {
+VocabularyRescorer::buildNormalizedForms(const CustomVocabularyTerm& term) const {
     // Aliases given to entries that differ from this term only in letter case count for it too.
     std::vector<std::string> aliases;
-    for (const CustomVocabularyTerm& other : vocabulary.terms) {
+    for (const CustomVocabularyTerm& other : vocabulary_.terms) {
         if (other.textLowercased() == term.textLowercased() && other.aliases()) {
             aliases.insert(aliases.end(), other.aliases()->begin(), other.aliases()->end());
         }
@@ -104,15 +103,14 @@ VocabularyRescorer::buildNormalizedForms(const CustomVocabularyTerm& term,
     return normalizedForms(term.text(), aliases);
 }
 
-std::unordered_set<std::string>
-VocabularyRescorer::buildVocabularyNormalizedSet(const CustomVocabularyContext& vocabulary) {
+std::unordered_set<std::string> VocabularyRescorer::buildVocabularyNormalizedSet() const {
     std::unordered_set<std::string> normalizedTexts;
     const auto insert = [&](std::string_view text) {
         if (std::string normalized = normalizeForSimilarity(text); !normalized.empty()) {
             normalizedTexts.insert(std::move(normalized));
         }
     };
-    for (const CustomVocabularyTerm& term : vocabulary.terms) {
+    for (const CustomVocabularyTerm& term : vocabulary_.terms) {
         insert(term.text());
         if (term.aliases()) {
             std::ranges::for_each(*term.aliases(), insert);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Sonqua/Vocabulary/CustomVocabularyContext.h"
+#include "tests/Sonqua/Vocabulary/LetterRescorer.h"
 #include "tests/Sonqua/Vocabulary/VocabularyOf.h"
 
 namespace sonqua {
@@ -78,17 +79,19 @@ TEST(RescorerTextTests, FormsGatherAliasesOfTermsThatDifferOnlyInCase) {
         term,
         CustomVocabularyTerm("Kubectl", std::nullopt, std::vector<std::string>{"cube control"}),
     });
-    EXPECT_EQ(VocabularyRescorer::buildNormalizedForms(term, vocabulary),
-              (std::vector<Form>{{"kubernetes", 1, std::nullopt},
-                                 {"k8s", 1, "k8s"},
-                                 {"cube readies", 2, "cube readies"},
-                                 {"kube", 1, "kube"}}));
-    EXPECT_EQ(VocabularyRescorer::buildVocabularyNormalizedSet(vocabulary),
+    const tamsel::testing::LetterRescorerFactory factory;
+    const VocabularyRescorer rescorer = factory.make(vocabulary);
+    EXPECT_EQ(rescorer.buildNormalizedForms(term), (std::vector<Form>{{"kubernetes", 1, std::nullopt},
+                                                                      {"k8s", 1, "k8s"},
+                                                                      {"cube readies", 2, "cube readies"},
+                                                                      {"kube", 1, "kube"}}));
+    EXPECT_EQ(rescorer.buildVocabularyNormalizedSet(),
               (std::unordered_set<std::string>{"kubernetes", "k8s", "cube readies", "kube", "kubectl",
                                                "cube control"}));
-    EXPECT_TRUE(VocabularyRescorer::buildVocabularyNormalizedSet(
-                    vocabularyOf({CustomVocabularyTerm("!!", std::nullopt, std::vector<std::string>{"?"})}))
-                    .empty());
+    EXPECT_TRUE(
+        factory.make(vocabularyOf({CustomVocabularyTerm("!!", std::nullopt, std::vector<std::string>{"?"})}))
+            .buildVocabularyNormalizedSet()
+            .empty());
 }
 
 TEST(RescorerTextTests, CarriesACapitalOver) {

@@ -1,0 +1,258 @@
+#include <algorithm>
+#include <numeric>
+
+#include <fmt/format.h>
+
+#include "Platform/Text/Graphemes.h"
+#include "Sonqua/Vocabulary/ContextBiasingConstants.h"
+#include "Sonqua/Vocabulary/VocabularyRescorer.h"
+
+namespace sonqua {
+
+namespace {
+
+using TermCentricForm = VocabularyRescorer::NormalizedForm;
+
+constexpr float termCentricSpanFloor = 0.55f;
+
+std::string termCentricJoined(const std::vector<VocabularyRescorer::WordTiming>& words, std::size_t first,
+                              std::size_t count) {
+    std::string phrase;
+    for (std::size_t i = first; i < first + count; ++i) {
+        if (i > first) {
+            phrase += ' ';
+        }
+        phrase += words[i].word;
+    }
+    return phrase;
+}
+
+std::vector<int> termCentricSpan(std::size_t first, std::size_t count) {
+    std::vector<int> span(count);
+    std::iota(span.begin(), span.end(), static_cast<int>(first));
+    return span;
+}
+
+struct TermCentricBest {
+    float similarity = 0;
+    std::optional<std::string> alias;
+};
+
+// The first form with the highest similarity to `text` among those `accepts` lets through.
+template <typename Accepts>
+TermCentricBest termCentricBestForm(std::string_view text, const std::vector<TermCentricForm>& forms,
+                                    Accepts accepts) {
+    TermCentricBest best;
+    for (const TermCentricForm& form : forms) {
+        if (!accepts(form)) {
+            continue;
+        }
+        if (const float similarity = VocabularyRescorer::stringSimilarity(text, form.normalized);
+            similarity > best.similarity) {
+            best = {.similarity = similarity, .alias = form.matchedAlias};
+        }
+    }
+    return best;
+}
+
+bool termCentricSingleFormReaches(std::string_view word, const std::vector<TermCentricForm>& forms,
+                                  float similarity) {
+    return std::ranges::any_of(forms, [&](const TermCentricForm& form) {
+        return form.wordCount == 1 &&
+               VocabularyRescorer::stringSimilarity(word, form.normalized) >= similarity;
+    });
+}
+
+} // namespace
+
+VocabularyRescorer::RescoreOutput VocabularyRescorer::rescoreWithConstrainedCTCTermCentric(
+    const std::string& transcript, const std::vector<WordTiming>& wordTimings, const Matrix& logProbs,
+    double frameDuration, float cbw, double marginSeconds, float minSimilarity,
+    CandidateEvidenceCollector* candidateEvidence) const {
+    if (wordTimings.empty() || logProbs.empty()) {
+        return {.text = transcript, .replacements = {}, .wasModified = false, .detectedTerms = {}};
+    }
+    traceStart(false, wordTimings.size(), logProbs, frameDuration, cbw, marginSeconds, minSimilarity);
+    const AppLogger* trace = traceLogger();
+    const std::size_t wordCount = wordTimings.size();
+    std::vector<ModifiedWord> modifiedWords;
+    for (const WordTiming& word : wordTimings) {
+        modifiedWords.push_back({.word = word.word, .startTime = word.startTime, .endTime = word.endTime});
+    }
+    std::set<int> replacedIndices;
+    std::vector<RescoringResult> replacements;
+    std::vector<PendingReplacement> pending;
+    const std::unordered_set<std::string> vocabularySet = buildVocabularyNormalizedSet();
+    std::vector<std::string> normalizedWords;
+    for (const WordTiming& word : wordTimings) {
+        normalizedWords.push_back(normalizeForSimilarity(word.word));
+    }
+
+    for (const CustomVocabularyTerm& term : vocabulary_.terms) {
+        const std::size_t termLength = platform::graphemeCount(term.text());
+        if (termLength < static_cast<std::size_t>(std::max(0, vocabulary_.minTermLength))) {
+            if (trace != nullptr) {
+                trace->debug(fmt::format("  Skipping '{}': too short ({} < {} chars)", term.text(),
+                                         termLength, vocabulary_.minTermLength));
+            }
+            continue;
+        }
+        const float minSim = term.minSimilarity().value_or(minSimilarity);
+        const std::optional<std::vector<int>>& tokens =
+            term.ctcTokenIds() ? term.ctcTokenIds() : term.tokenIds();
+        if (!tokens || tokens->empty()) {
+            continue;
+        }
+        const std::vector<TermCentricForm> forms = buildNormalizedForms(term);
+        if (forms.empty()) {
+            continue;
+        }
+        const std::string normTerm = normalizeForSimilarity(term.text());
+        std::unordered_set<std::string> formSet;
+        for (const TermCentricForm& form : forms) {
+            formSet.insert(form.normalized);
+        }
+        const auto readsAsAnotherTerm = [&](const std::string& text) {
+            return vocabularySet.contains(text) && !formSet.contains(text);
+        };
+        const auto propose = [&](CandidateOrigin origin, std::size_t first, std::size_t count,
+                                 const TermCentricBest& best) {
+            const std::vector<int> span = termCentricSpan(first, count);
+            const CTCMatchCandidate candidate{
+                .origin = origin,
+                .originalPhrase = termCentricJoined(wordTimings, first, count),
+                .vocabTerm = term.text(),
+                .matchedAlias = best.alias,
+                .vocabTokens = *tokens,
+                .similarity = best.similarity,
+                .spanLength = static_cast<int>(count),
+                .spanIndices = span,
+                .tokenRange = tokenRange(span, wordTimings),
+                .spanStartTime = wordTimings[first].startTime,
+                .spanEndTime = wordTimings[first + count - 1].endTime,
+            };
+            proposeCandidate(candidate, best.similarity, logProbs, frameDuration, cbw, marginSeconds, pending,
+                             candidateEvidence);
+        };
+
+        // Multi-word windows.
+        int smallest = 0;
+        int largest = 0;
+        for (const TermCentricForm& form : forms) {
+            if (form.wordCount >= 2) {
+                smallest = smallest == 0 ? form.wordCount : std::min(smallest, form.wordCount);
+                largest = std::max(largest, form.wordCount);
+            }
+        }
+        if (smallest >= 2 && smallest < 5) {
+            const int longest = std::min({4, largest + 1, static_cast<int>(wordCount)});
+            for (int n = std::max(2, smallest); n <= longest; ++n) {
+                const auto length = static_cast<std::size_t>(n);
+                for (std::size_t s = 0; s + length <= wordCount; ++s) {
+                    const std::string phrase = termCentricJoined(wordTimings, s, length);
+                    const std::string p = normalizeForSimilarity(phrase);
+                    if (p.empty() || p == normTerm) {
+                        continue;
+                    }
+                    const TermCentricBest best = termCentricBestForm(
+                        p, forms, [](const TermCentricForm& form) { return form.wordCount >= 2; });
+                    if (readsAsAnotherTerm(p)) {
+                        if (trace != nullptr) {
+                            trace->debug(
+                                fmt::format("  [MULTI] Skipping '{}': phrase '{}' matches another vocab term",
+                                            term.text(), phrase));
+                        }
+                        continue;
+                    }
+                    const float threshold = minSim <= termCentricSpanFloor ? termCentricSpanFloor : minSim;
+                    if (best.similarity < threshold) {
+                        continue;
+                    }
+                    propose(CandidateOrigin::termCentricMultiWord, s, length, best);
+                }
+            }
+        }
+
+        // Single words and compounds.
+        if (std::ranges::none_of(forms, [](const TermCentricForm& form) { return form.wordCount == 1; })) {
+            continue;
+        }
+        const auto single = [](const TermCentricForm& form) { return form.wordCount == 1; };
+        for (std::size_t k = 0; k < wordCount; ++k) {
+            const std::string& w0 = normalizedWords[k];
+            if (w0.empty() || w0 == normTerm) {
+                continue;
+            }
+            if (readsAsAnotherTerm(w0)) {
+                if (trace != nullptr) {
+                    trace->debug(fmt::format("  Skipping '{}': word '{}' matches another vocab term",
+                                             term.text(), wordTimings[k].word));
+                }
+                continue;
+            }
+            TermCentricBest best = termCentricBestForm(w0, forms, single);
+            std::size_t span = 1;
+            const std::string* w1 = k + 1 < wordCount ? &normalizedWords[k + 1] : nullptr;
+            const std::string* w2 = k + 2 < wordCount ? &normalizedWords[k + 2] : nullptr;
+            // A next word that already reads as the term on its own is no part of a compound.
+            if (w1 != nullptr && !w1->empty() && termLength >= 4 &&
+                !termCentricSingleFormReaches(*w1, forms, 0.9f)) {
+                const std::string two = w0 + *w1;
+                for (const TermCentricForm& form : forms) {
+                    if (form.wordCount != 1) {
+                        continue;
+                    }
+                    if (const float similarity = stringSimilarity(two, form.normalized);
+                        similarity > best.similarity) {
+                        best = {.similarity = similarity, .alias = form.matchedAlias};
+                        span = 2;
+                    }
+                }
+                if (w2 != nullptr && !w2->empty() && termLength >= 8 &&
+                    !termCentricSingleFormReaches(*w2, forms, 0.9f)) {
+                    const std::string three = two + *w2;
+                    for (const TermCentricForm& form : forms) {
+                        if (form.wordCount != 1) {
+                            continue;
+                        }
+                        if (const float similarity = stringSimilarity(three, form.normalized);
+                            similarity > best.similarity) {
+                            best = {.similarity = similarity, .alias = form.matchedAlias};
+                            span = 3;
+                        }
+                    }
+                }
+            }
+            float threshold = minSim <= termCentricSpanFloor && span >= 2 ? termCentricSpanFloor : minSim;
+            if (span >= 2) {
+                const std::vector<std::string> spanWords(
+                    normalizedWords.begin() + static_cast<std::ptrdiff_t>(k),
+                    normalizedWords.begin() + static_cast<std::ptrdiff_t>(k + span));
+                threshold = checkStopwordRules(w0, static_cast<int>(span), spanWords, term.text(),
+                                               best.similarity, threshold, trace)
+                                .adjustedMinSimilarity;
+                if (best.similarity < threshold) {
+                    continue;
+                }
+            } else {
+                threshold = checkLengthRatioRules(w0, term.text(), best.similarity, threshold, trace);
+                if (checkStopwordRules(w0, 1, {w0}, term.text(), best.similarity, threshold, trace)
+                        .shouldSkip) {
+                    continue;
+                }
+                if (best.similarity < threshold) {
+                    continue;
+                }
+            }
+            propose(CandidateOrigin::termCentricSingleWord, k, span, best);
+        }
+    }
+
+    if (config_.spotterRescueEnabled() && vocabulary_.terms.size() <= 10) {
+        collectSpotterAnchoredCandidates(wordTimings, logProbs, frameDuration, cbw, marginSeconds,
+                                         vocabularySet, pending, candidateEvidence);
+    }
+    return finalizeReplacements(pending, modifiedWords, replacedIndices, replacements, candidateEvidence);
+}
+
+} // namespace sonqua

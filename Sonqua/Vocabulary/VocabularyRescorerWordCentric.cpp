@@ -1,0 +1,148 @@
+#include <algorithm>
+#include <numeric>
+
+#include <fmt/format.h>
+
+#include "Platform/Text/Graphemes.h"
+#include "Sonqua/Vocabulary/VocabularyRescorer.h"
+
+namespace sonqua {
+
+namespace {
+
+constexpr float wordCentricSpanFloor = 0.55f;
+
+} // namespace
+
+VocabularyRescorer::RescoreOutput VocabularyRescorer::rescoreWithConstrainedCTCWordCentric(
+    const std::string& transcript, const std::vector<WordTiming>& wordTimings, const Matrix& logProbs,
+    double frameDuration, float cbw, double marginSeconds, float minSimilarity,
+    CandidateEvidenceCollector* candidateEvidence) const {
+    if (wordTimings.empty() || logProbs.empty()) {
+        return {.text = transcript, .replacements = {}, .wasModified = false, .detectedTerms = {}};
+    }
+    traceStart(true, wordTimings.size(), logProbs, frameDuration, cbw, marginSeconds, minSimilarity);
+    const AppLogger* trace = traceLogger();
+    const std::size_t wordCount = wordTimings.size();
+    std::vector<ModifiedWord> modifiedWords;
+    for (const WordTiming& word : wordTimings) {
+        modifiedWords.push_back({.word = word.word, .startTime = word.startTime, .endTime = word.endTime});
+    }
+    std::set<int> replacedIndices;
+    std::vector<RescoringResult> replacements;
+    std::vector<PendingReplacement> pending;
+    const std::unordered_set<std::string> vocabularySet = buildVocabularyNormalizedSet();
+    float searchFloor = minSimilarity;
+    for (const CustomVocabularyTerm& term : vocabulary_.terms) {
+        searchFloor = std::min(searchFloor, term.minSimilarity().value_or(searchFloor));
+    }
+    std::vector<std::string> normalizedWords;
+    for (const WordTiming& word : wordTimings) {
+        normalizedWords.push_back(normalizeForSimilarity(word.word));
+    }
+
+    for (std::size_t k = 0; k < wordCount; ++k) {
+        const std::string& normalizedWord = normalizedWords[k];
+        if (normalizedWord.empty()) {
+            continue;
+        }
+        std::vector<std::string> following;
+        for (std::size_t j = k + 1; j < std::min(wordCount, k + 4) && !normalizedWords[j].empty(); ++j) {
+            following.push_back(normalizedWords[j]);
+        }
+        const std::vector<CandidateMatch> candidates =
+            findCandidateTermsForWord(normalizedWord, following, minSimilarity, searchFloor);
+        if (candidates.empty()) {
+            continue;
+        }
+        if (trace != nullptr) {
+            std::string listed;
+            for (std::size_t i = 0; i < std::min<std::size_t>(5, candidates.size()); ++i) {
+                listed +=
+                    fmt::format("{}{}(sim={:.2f}, span={})", i == 0 ? "" : ", ", candidates[i].term.text(),
+                                candidates[i].similarity, candidates[i].spanLength);
+            }
+            trace->debug(
+                fmt::format("  '{}' -> {} candidates: {}", wordTimings[k].word, candidates.size(), listed));
+        }
+        for (const CandidateMatch& match : candidates) {
+            const CustomVocabularyTerm& term = match.term;
+            if (platform::graphemeCount(term.text()) <
+                static_cast<std::size_t>(std::max(0, vocabulary_.minTermLength))) {
+                continue;
+            }
+            const std::optional<std::vector<int>>& tokens =
+                term.ctcTokenIds() ? term.ctcTokenIds() : term.tokenIds();
+            if (!tokens || tokens->empty()) {
+                continue;
+            }
+            const auto n = static_cast<std::size_t>(match.spanLength);
+            // Spans come from the search over the words that follow, so they fit; checked all the same.
+            if (n == 0 || k + n > wordCount) {
+                continue;
+            }
+            std::string phrase = wordTimings[k].word;
+            std::string normalizedPhrase = normalizedWord;
+            const std::vector<std::string> spanWords(normalizedWords.begin() + static_cast<std::ptrdiff_t>(k),
+                                                     normalizedWords.begin() +
+                                                         static_cast<std::ptrdiff_t>(k + n));
+            for (std::size_t i = k + 1; i < k + n; ++i) {
+                phrase += ' ' + wordTimings[i].word;
+                normalizedPhrase += ' ' + normalizedWords[i];
+            }
+            if (normalizedPhrase == normalizeForSimilarity(term.text())) {
+                continue;
+            }
+            const std::vector<NormalizedForm> forms = buildNormalizedForms(term);
+            if (vocabularySet.contains(normalizedPhrase) &&
+                std::ranges::none_of(
+                    forms, [&](const NormalizedForm& f) { return f.normalized == normalizedPhrase; })) {
+                if (trace != nullptr) {
+                    trace->debug(fmt::format("  Skipping '{}': phrase '{}' matches another vocab term",
+                                             term.text(), phrase));
+                }
+                continue;
+            }
+            float threshold = term.minSimilarity().value_or(minSimilarity);
+            if (threshold <= wordCentricSpanFloor && n >= 2) {
+                threshold = wordCentricSpanFloor;
+            }
+            if (n == 1) {
+                threshold =
+                    checkLengthRatioRules(normalizedWord, term.text(), match.similarity, threshold, trace);
+                if (checkStopwordRules(normalizedWord, 1, spanWords, term.text(), match.similarity, threshold,
+                                       trace)
+                        .shouldSkip) {
+                    continue;
+                }
+            } else {
+                threshold = checkStopwordRules(normalizedWord, static_cast<int>(n), spanWords, term.text(),
+                                               match.similarity, threshold, trace)
+                                .adjustedMinSimilarity;
+            }
+            if (match.similarity < threshold) {
+                continue;
+            }
+            std::vector<int> span(n);
+            std::iota(span.begin(), span.end(), static_cast<int>(k));
+            const CTCMatchCandidate candidate{
+                .origin = CandidateOrigin::wordCentric,
+                .originalPhrase = phrase,
+                .vocabTerm = term.text(),
+                .matchedAlias = std::nullopt,
+                .vocabTokens = *tokens,
+                .similarity = match.similarity,
+                .spanLength = static_cast<int>(n),
+                .spanIndices = span,
+                .tokenRange = tokenRange(span, wordTimings),
+                .spanStartTime = wordTimings[k].startTime,
+                .spanEndTime = wordTimings[k + n - 1].endTime,
+            };
+            proposeCandidate(candidate, match.similarity, logProbs, frameDuration, cbw, marginSeconds,
+                             pending, candidateEvidence);
+        }
+    }
+    return finalizeReplacements(pending, modifiedWords, replacedIndices, replacements, candidateEvidence);
+}
+
+} // namespace sonqua

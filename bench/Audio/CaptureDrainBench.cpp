@@ -1,6 +1,6 @@
 // One hour of 48 kHz stereo through a capture drain, the way a system-audio back end feeds it:
 // 10 ms buffers on a producer thread, the drain thread resampling to 16 kHz, a consumer reading chunks.
-#include "Audio/CaptureDrain.h"
+#include "Audio/Capture/CaptureDrain.h"
 #include "Platform/Foundation/HostClock.h"
 #include "bench/Audio/AllocationCounter.h"
 

@@ -1,5 +1,5 @@
 // One hour of 48 kHz mono through the resampler, in the 100 ms blocks a drain pass typically reads.
-#include "Audio/Resampler.h"
+#include "Audio/Capture/Resampler.h"
 #include "bench/Audio/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>

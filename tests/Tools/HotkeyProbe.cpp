@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-#include "Audio/PermissionRequired.h"
+#include "Audio/Capture/PermissionRequired.h"
 #include "Core/Dictation/Shortcuts/Hotkey.h"
 #include "Core/Dictation/Shortcuts/Shortcut.h"
 #include "Platform/Desktop/X11/X11AccessibilityTrust.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Audio/PermissionRequired.h"
+#include "Audio/Capture/PermissionRequired.h"
 #include "Core/Dictation/Shortcuts/ShortcutKeys.h"
 #include "Core/Dictation/Shortcuts/ShortcutRecorder.h"
 #include "Core/Dictation/Shortcuts/Shortcuts.h"

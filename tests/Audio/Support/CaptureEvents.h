@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Audio/AudioEvent.h"
-#include "Audio/CaptureStreamError.h"
+#include "Audio/Capture/AudioEvent.h"
+#include "Audio/Capture/CaptureStreamError.h"
 
 #include <exception>
 #include <optional>

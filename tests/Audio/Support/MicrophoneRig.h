@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Audio/AudioEvent.h"
-#include "Audio/Microphone.h"
+#include "Audio/Capture/AudioEvent.h"
+#include "Audio/Microphone/Microphone.h"
 #include "Platform/Testing/FakeAudioDevices.h"
 #include "Platform/Testing/FakeAudioPermissions.h"
 #include "Platform/Testing/FakeLidState.h"

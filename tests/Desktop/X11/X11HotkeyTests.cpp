@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "Audio/PermissionRequired.h"
+#include "Audio/Capture/PermissionRequired.h"
 #include "Core/Dictation/Shortcuts/Hotkey.h"
 #include "Core/Dictation/Shortcuts/ShortcutRecorder.h"
 #include "Platform/Desktop/X11/X11AccessibilityTrust.h"

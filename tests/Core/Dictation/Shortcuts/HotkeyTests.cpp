@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "Audio/PermissionRequired.h"
+#include "Audio/Capture/PermissionRequired.h"
 #include "Core/Dictation/Shortcuts/Hotkey.h"
 #include "Core/Dictation/Shortcuts/ShortcutRecorder.h"
 #include "Core/Dictation/Shortcuts/Shortcuts.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "Sonqua/ASR/ASRResult.h"
+#include "Sonqua/ASR/Results/ASRResult.h"
 
 namespace sonqua {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "Sonqua/ASR/ASRResult.h"
-#include "Sonqua/ASR/PieceText.h"
+#include "Sonqua/ASR/Results/ASRResult.h"
+#include "Sonqua/ASR/Results/PieceText.h"
 
 namespace sonqua {
 

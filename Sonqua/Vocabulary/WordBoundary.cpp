@@ -1,6 +1,6 @@
 #include "Sonqua/Vocabulary/WordBoundary.h"
 
-#include "Sonqua/ASR/PieceText.h"
+#include "Sonqua/ASR/Results/PieceText.h"
 
 namespace sonqua {
 

@@ -23,8 +23,8 @@
 #include "Platform/ML/ModelBackendRegistry.h"
 #include "Platform/ML/ModelManifest.h"
 #include "Platform/ML/MultiArray.h"
-#include "Sonqua/ASR/AsrManager.h"
 #include "Sonqua/ASR/LongAudio/ChunkProcessor.h"
+#include "Sonqua/ASR/Manager/AsrManager.h"
 #include "Sonqua/Audio/ArrayAudioSampleSource.h"
 #include "Sonqua/Audio/DiskBackedAudioSampleSource.h"
 

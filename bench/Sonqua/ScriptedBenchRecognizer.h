@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Sonqua/ASR/AsrManager.h"
+#include "Sonqua/ASR/Manager/AsrManager.h"
 #include "tests/Support/ScriptedTdtAsrModels.h"
 #include "tests/Support/ScriptedTdtModels.h"
 #include "tests/Support/ScriptedTdtSignal.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Sonqua/ASR/ASRResult.h"
+#include "Sonqua/ASR/Results/ASRResult.h"
 #include "Sonqua/Vocabulary/CtcKeywordSpotter.h"
 #include "Sonqua/Vocabulary/CustomVocabularyContext.h"
 #include "Sonqua/Vocabulary/VocabularyRescorer.h"

@@ -5,9 +5,9 @@
 
 #include <utility>
 
-#include "Sonqua/ASR/AsrModelVersion.h"
-#include "Sonqua/ASR/AsrModels.h"
-#include "Sonqua/ASR/Vocabulary.h"
+#include "Sonqua/ASR/Models/AsrModelVersion.h"
+#include "Sonqua/ASR/Models/AsrModels.h"
+#include "Sonqua/ASR/Models/Vocabulary.h"
 #include "tests/Support/ScriptedTdtModels.h"
 
 namespace tamsel::testing {

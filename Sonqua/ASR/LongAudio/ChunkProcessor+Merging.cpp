@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Sonqua/ASR/Decoding/SequenceMatcher.h"
 #include "Sonqua/ASR/LongAudio/ChunkProcessor.h"
-#include "Sonqua/ASR/SequenceMatcher.h"
 #include "Sonqua/Shared/ASRConstants.h"
 
 namespace sonqua {

@@ -8,7 +8,7 @@
 #include "Platform/Text/CharacterClass.h"
 #include "Platform/Text/Utf8.h"
 #include "Sonqua/ASR/LongAudio/ChunkProcessor.h"
-#include "Sonqua/ASR/PieceText.h"
+#include "Sonqua/ASR/Results/PieceText.h"
 #include "Sonqua/Shared/ASRConstants.h"
 
 namespace sonqua {

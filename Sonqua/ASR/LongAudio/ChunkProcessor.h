@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "Platform/Concurrency/Clock.h"
-#include "Sonqua/ASR/ASRResult.h"
-#include "Sonqua/ASR/AsrManager.h"
-#include "Sonqua/ASR/AsrModelVersion.h"
+#include "Sonqua/ASR/Decoding/SequenceMatcher.h"
 #include "Sonqua/ASR/LongAudio/DecodedToken.h"
-#include "Sonqua/ASR/SequenceMatcher.h"
-#include "Sonqua/ASR/Vocabulary.h"
+#include "Sonqua/ASR/Manager/AsrManager.h"
+#include "Sonqua/ASR/Models/AsrModelVersion.h"
+#include "Sonqua/ASR/Models/Vocabulary.h"
+#include "Sonqua/ASR/Results/ASRResult.h"
 #include "Sonqua/Audio/AudioSampleSource.h"
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Shared/Language.h"

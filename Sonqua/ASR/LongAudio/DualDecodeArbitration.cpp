@@ -9,7 +9,7 @@
 
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Text/DecimalText.h"
-#include "Sonqua/ASR/ASRResultAssembly.h"
+#include "Sonqua/ASR/Results/ASRResultAssembly.h"
 
 namespace sonqua::DualDecodeArbitration {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "Platform/Concurrency/Clock.h"
-#include "Sonqua/ASR/ASRResult.h"
-#include "Sonqua/ASR/AsrManager.h"
 #include "Sonqua/ASR/LongAudio/ChunkProcessor.h"
+#include "Sonqua/ASR/Manager/AsrManager.h"
+#include "Sonqua/ASR/Results/ASRResult.h"
 #include "Sonqua/Shared/Language.h"
 
 // A second way of decoding long audio, for clients that switch it on in their configuration: three

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Sonqua/ASR/TdtDecoderState.h"
+#include "Sonqua/ASR/Decoding/TdtDecoderState.h"
 #include "Sonqua/Shared/ASRConstants.h"
 
 namespace sonqua::WindowInference {

@@ -5,9 +5,9 @@
 #include <stop_token>
 #include <vector>
 
-#include "Sonqua/ASR/AsrManager.h"
+#include "Sonqua/ASR/Decoding/TdtDecodingOptions.h"
 #include "Sonqua/ASR/LongAudio/DecodedToken.h"
-#include "Sonqua/ASR/TdtDecodingOptions.h"
+#include "Sonqua/ASR/Manager/AsrManager.h"
 
 // The one model pass every long-audio window makes: fresh decoder state, zero padding to the
 // model's input length, real length and frames handed along so the padding is ignored.

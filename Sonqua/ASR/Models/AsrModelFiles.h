@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "Sonqua/ASR/AsrModelVersion.h"
+#include "Sonqua/ASR/Models/AsrModelVersion.h"
 #include "Sonqua/Shared/Catalogue/ParakeetEncoderPrecision.h"
 #include "Sonqua/Shared/Catalogue/Repo.h"
 

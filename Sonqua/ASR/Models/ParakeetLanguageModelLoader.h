@@ -8,7 +8,7 @@
 #include "Platform/ML/Model.h"
 #include "Platform/ML/ModelConfiguration.h"
 #include "Sonqua/ASR/Models/ParakeetLanguageModelDescription.h"
-#include "Sonqua/ASR/Vocabulary.h"
+#include "Sonqua/ASR/Models/Vocabulary.h"
 #include "Sonqua/Shared/Download/DownloadContext.h"
 #include "Sonqua/Shared/Download/DownloadProgress.h"
 

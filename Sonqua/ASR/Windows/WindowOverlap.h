@@ -7,7 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "Sonqua/ASR/SequenceMatcher.h"
+#include "Sonqua/ASR/Decoding/SequenceMatcher.h"
 
 // A new stream window often begins by repeating the last tokens already accepted. These searches find
 // that repeated stretch so it can be removed from the front of the window's tokens: first an exact

@@ -6,7 +6,7 @@
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/CharacterClass.h"
 #include "Platform/Text/Utf8.h"
-#include "Sonqua/ASR/PieceText.h"
+#include "Sonqua/ASR/Results/PieceText.h"
 #include "Sonqua/Shared/ASRConstants.h"
 
 namespace sonqua::WindowSeam {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "Sonqua/ASR/ASRError.h"
-#include "Sonqua/ASR/ASRResultAssembly.h"
 #include "Sonqua/ASR/LongAudio/ChunkProcessor.h"
+#include "Sonqua/ASR/Results/ASRResultAssembly.h"
 #include "Sonqua/ASR/Windows/WindowOverlap.h"
 #include "Sonqua/ASR/Windows/WindowSeam.h"
 #include "Sonqua/Audio/ArrayAudioSampleSource.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "Platform/Concurrency/Clock.h"
-#include "Sonqua/ASR/ASRResult.h"
-#include "Sonqua/ASR/AsrManager.h"
-#include "Sonqua/ASR/TdtDecoderState.h"
+#include "Sonqua/ASR/Decoding/TdtDecoderState.h"
+#include "Sonqua/ASR/Manager/AsrManager.h"
+#include "Sonqua/ASR/Results/ASRResult.h"
 #include "Sonqua/Shared/Language.h"
 
 // Recognition of one window of 16 kHz mono audio with a decoder state the caller keeps between calls:

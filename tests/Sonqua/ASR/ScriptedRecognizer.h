@@ -7,10 +7,10 @@
 #include <span>
 #include <vector>
 
-#include "Sonqua/ASR/ASRResult.h"
-#include "Sonqua/ASR/AsrManager.h"
-#include "Sonqua/ASR/PieceText.h"
-#include "Sonqua/ASR/TdtDecoderState.h"
+#include "Sonqua/ASR/Decoding/TdtDecoderState.h"
+#include "Sonqua/ASR/Manager/AsrManager.h"
+#include "Sonqua/ASR/Results/ASRResult.h"
+#include "Sonqua/ASR/Results/PieceText.h"
 #include "Sonqua/Shared/ASRConstants.h"
 #include "tests/Support/ScriptedTdtAsrModels.h"
 #include "tests/Support/ScriptedTdtModels.h"

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "Sonqua/ASR/AsrManager.h"
 #include "Sonqua/ASR/LongAudio/ChunkProcessor.h"
 #include "Sonqua/ASR/LongAudio/DecodedToken.h"
+#include "Sonqua/ASR/Manager/AsrManager.h"
 #include "Sonqua/Audio/ArrayAudioSampleSource.h"
 #include "tests/Sonqua/ASR/LongAudio/TokenLists.h"
 #include "tests/Support/ScriptedTdtAsrModels.h"

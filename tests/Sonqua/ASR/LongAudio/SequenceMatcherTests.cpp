@@ -1,4 +1,4 @@
-#include "Sonqua/ASR/SequenceMatcher.h"
+#include "Sonqua/ASR/Decoding/SequenceMatcher.h"
 
 #include <string>
 #include <vector>

@@ -456,6 +456,9 @@ private:
                           CandidateEvidenceCollector* candidateEvidence) const;
     void traceStart(bool wordCentric, std::size_t wordCount, const Matrix& logProbs, double frameDuration,
                     float cbw, double marginSeconds, float minSimilarity) const;
+    // What both passes start from: the words as they stand, and their forms for comparison.
+    static std::vector<ModifiedWord> unmodifiedWords(const std::vector<WordTiming>& wordTimings);
+    static std::vector<std::string> normalizedWords(const std::vector<WordTiming>& wordTimings);
 
     AppLogger logger_;
     CtcKeywordSpotter spotter_;

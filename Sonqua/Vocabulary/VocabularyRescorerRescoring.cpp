@@ -39,6 +39,25 @@ VocabularyRescorer::CandidateEvidenceOutput VocabularyRescorer::ctcTokenEvaluate
             .candidates = std::move(collector.candidates)};
 }
 
+std::vector<VocabularyRescorer::ModifiedWord>
+VocabularyRescorer::unmodifiedWords(const std::vector<WordTiming>& wordTimings) {
+    std::vector<ModifiedWord> words;
+    words.reserve(wordTimings.size());
+    for (const WordTiming& word : wordTimings) {
+        words.push_back({.word = word.word, .startTime = word.startTime, .endTime = word.endTime});
+    }
+    return words;
+}
+
+std::vector<std::string> VocabularyRescorer::normalizedWords(const std::vector<WordTiming>& wordTimings) {
+    std::vector<std::string> words;
+    words.reserve(wordTimings.size());
+    for (const WordTiming& word : wordTimings) {
+        words.push_back(normalizeForSimilarity(word.word));
+    }
+    return words;
+}
+
 void VocabularyRescorer::traceStart(bool wordCentric, std::size_t wordCount, const Matrix& logProbs,
                                     double frameDuration, float cbw, double marginSeconds,
                                     float minSimilarity) const {

@@ -75,18 +75,12 @@ VocabularyRescorer::RescoreOutput VocabularyRescorer::rescoreWithConstrainedCTCT
     traceStart(false, wordTimings.size(), logProbs, frameDuration, cbw, marginSeconds, minSimilarity);
     const AppLogger* trace = traceLogger();
     const std::size_t wordCount = wordTimings.size();
-    std::vector<ModifiedWord> modifiedWords;
-    for (const WordTiming& word : wordTimings) {
-        modifiedWords.push_back({.word = word.word, .startTime = word.startTime, .endTime = word.endTime});
-    }
+    std::vector<ModifiedWord> modifiedWords = unmodifiedWords(wordTimings);
     std::set<int> replacedIndices;
     std::vector<RescoringResult> replacements;
     std::vector<PendingReplacement> pending;
     const std::unordered_set<std::string> vocabularySet = buildVocabularyNormalizedSet();
-    std::vector<std::string> normalizedWords;
-    for (const WordTiming& word : wordTimings) {
-        normalizedWords.push_back(normalizeForSimilarity(word.word));
-    }
+    const std::vector<std::string> normalizedWords = VocabularyRescorer::normalizedWords(wordTimings);
 
     for (const CustomVocabularyTerm& term : vocabulary_.terms) {
         const std::size_t termLength = platform::graphemeCount(term.text());

@@ -24,10 +24,7 @@ VocabularyRescorer::RescoreOutput VocabularyRescorer::rescoreWithConstrainedCTCW
     traceStart(true, wordTimings.size(), logProbs, frameDuration, cbw, marginSeconds, minSimilarity);
     const AppLogger* trace = traceLogger();
     const std::size_t wordCount = wordTimings.size();
-    std::vector<ModifiedWord> modifiedWords;
-    for (const WordTiming& word : wordTimings) {
-        modifiedWords.push_back({.word = word.word, .startTime = word.startTime, .endTime = word.endTime});
-    }
+    std::vector<ModifiedWord> modifiedWords = unmodifiedWords(wordTimings);
     std::set<int> replacedIndices;
     std::vector<RescoringResult> replacements;
     std::vector<PendingReplacement> pending;
@@ -36,10 +33,7 @@ VocabularyRescorer::RescoreOutput VocabularyRescorer::rescoreWithConstrainedCTCW
     for (const CustomVocabularyTerm& term : vocabulary_.terms) {
         searchFloor = std::min(searchFloor, term.minSimilarity().value_or(searchFloor));
     }
-    std::vector<std::string> normalizedWords;
-    for (const WordTiming& word : wordTimings) {
-        normalizedWords.push_back(normalizeForSimilarity(word.word));
-    }
+    const std::vector<std::string> normalizedWords = VocabularyRescorer::normalizedWords(wordTimings);
 
     for (std::size_t k = 0; k < wordCount; ++k) {
         const std::string& normalizedWord = normalizedWords[k];

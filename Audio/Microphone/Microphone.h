@@ -1,5 +1,17 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
 #include "Audio/Capture/AudioEvent.h"
 #include "Audio/Capture/CaptureDrain.h"
 #include "Audio/Microphone/MicrophoneConsumers.h"
@@ -16,18 +28,6 @@
 #include "Platform/Concurrency/OneShot.h"
 #include "Platform/Concurrency/Task.h"
 #include "Platform/Foundation/UUID.h"
-
-#include <atomic>
-#include <chrono>
-#include <cstdint>
-#include <exception>
-#include <functional>
-#include <memory>
-#include <mutex>
-#include <optional>
-#include <string>
-#include <variant>
-#include <vector>
 
 namespace tamsel {
 

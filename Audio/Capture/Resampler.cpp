@@ -5,7 +5,6 @@
 #include <stdexcept>
 
 #include "Platform/Media/SampleRateConverter.h"
-#include "Platform/Media/SampleRateConverterError.h"
 
 namespace tamsel {
 namespace {

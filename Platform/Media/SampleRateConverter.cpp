@@ -8,7 +8,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "Platform/Media/SampleRateConverterError.h"
 #include "Platform/Text/DecimalText.h"
 
 namespace platform {

@@ -4,12 +4,19 @@
 #include <stop_token>
 #include <string>
 
+#include "Platform/Foundation/Error.h"
 #include "Platform/Net/HTTPRequest.h"
 #include "Platform/Net/HTTPResponse.h"
 #include "Platform/Net/HTTPSessionConfiguration.h"
 #include "Platform/Net/HTTPStreamHandler.h"
 
 namespace platform {
+
+// A request refused because the offline switch is on; nothing was sent.
+class NetworkOfflineError : public Error {
+public:
+    NetworkOfflineError() : Error("Network access is switched off.") {}
+};
 
 // Runs HTTP requests over libcurl, each on the calling thread and to its end. Redirects are followed
 // (an "Authorization" field only ever goes to the first request's origin); answers of any status are

@@ -15,10 +15,10 @@
 #include "Platform/Foundation/UUID.h"
 #include "Platform/Media/AudioFileDecoder.h"
 #include "Platform/Media/AudioFormat.h"
-#include "Platform/Media/SampleRateConverterError.h"
+#include "Platform/Media/SampleRateConverter.h"
+#include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/DecimalText.h"
 #include "Sonqua/Audio/AudioConverterFileReader.h"
-#include "Sonqua/Audio/AudioSourceError.h"
 #include "Sonqua/Shared/Download/ErrorDescription.h"
 
 namespace sonqua {
@@ -187,6 +187,19 @@ std::uint64_t AudioSourceFactory::streamConvert(AudioConverterFileReader& reader
             return total;
         }
     }
+}
+
+AudioSourceError::AudioSourceError(std::string message)
+    : Error("Processing failed: " + message), message_(std::move(message)) {}
+
+AudioSourceError AudioSourceError::processingFailed(std::string message) {
+    return AudioSourceError(std::move(message));
+}
+
+AudioSourceError AudioSourceError::failedToAllocateBuffer(const std::string& label,
+                                                          std::uint64_t requestedFrames) {
+    return AudioSourceError(fmt::format("Failed to allocate {} buffer ({} frames)",
+                                        platform::lowercased(label), requestedFrames));
 }
 
 } // namespace sonqua

@@ -12,7 +12,6 @@
 #include "Platform/Text/Utf8.h"
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Shared/Hub/HubFiles.h"
-#include "Sonqua/Shared/Hub/ModelFileError.h"
 
 namespace sonqua {
 

@@ -136,7 +136,7 @@ public:
             return {*response_, redirect_};
         if (cancelRequested_ || handlerCancelled_)
             throw TransportError(TransportError::Kind::cancelled);
-        if (idleTimedOut_)
+        if (timedOut_)
             throw TransportError(TransportError::Kind::timedOut);
         if (code != CURLE_OK)
             throw TransportError(kindOf(code));
@@ -212,14 +212,16 @@ private:
             curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
 
-    // Runs the transfer to its end, waking for cancellation at once and for the idle deadline.
+    // Runs the transfer to its end, waking for cancellation at once and for the idle and overall deadlines.
     CURLcode drive(CURLM* multi, const std::stop_token& stop) {
         std::stop_callback onStop(stop, [this, multi] {
             cancelRequested_ = true;
             curl_multi_wakeup(multi);
         });
         const bool hasIdleLimit = request_.idleTimeout.count() > 0;
+        const bool hasTotalLimit = request_.totalTimeout.count() > 0;
         lastActivity_ = SteadyClock::now();
+        const auto totalDeadline = lastActivity_ + request_.totalTimeout;
 
         int running = 1;
         while (!cancelRequested_) {
@@ -231,11 +233,20 @@ private:
             if (hasIdleLimit) {
                 const auto quiet = SteadyClock::now() - lastActivity_;
                 if (quiet >= request_.idleTimeout) {
-                    idleTimedOut_ = true;
+                    timedOut_ = true;
                     return CURLE_OPERATION_TIMEDOUT;
                 }
                 const auto left =
                     std::chrono::duration_cast<std::chrono::milliseconds>(request_.idleTimeout - quiet);
+                wait = std::clamp(left + std::chrono::milliseconds(1), std::chrono::milliseconds(1), wait);
+            }
+            if (hasTotalLimit) {
+                const auto now = SteadyClock::now();
+                if (now >= totalDeadline) {
+                    timedOut_ = true;
+                    return CURLE_OPERATION_TIMEDOUT;
+                }
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(totalDeadline - now);
                 wait = std::clamp(left + std::chrono::milliseconds(1), std::chrono::milliseconds(1), wait);
             }
             curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
@@ -292,7 +303,7 @@ private:
             headers.add(std::move(name), std::move(value));
         response_.emplace(request_.url, *status_, std::move(headers), -1);
         response_->expectedContentLength = expectedLength(response_->headers);
-        if (isFollowedRedirect(*status_)) {
+        if (request_.followsRedirects && isFollowedRedirect(*status_)) {
             if (auto target = redirectTarget(request_.url, response_->headers.value("Location"))) {
                 redirect_ = std::move(target);
                 return false; // the redirect's own body is of no interest
@@ -366,7 +377,8 @@ private:
     std::optional<URL> redirect_;
     bool headDelivered_ = false;
     bool handlerCancelled_ = false;
-    bool idleTimedOut_ = false;
+    // The idle or the overall deadline passed.
+    bool timedOut_ = false;
     std::exception_ptr handlerError_;
     std::atomic<bool> cancelRequested_{false};
     SteadyClock::time_point lastActivity_;

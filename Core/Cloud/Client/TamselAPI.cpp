@@ -18,11 +18,11 @@ namespace {
 
 using platform::TransportError;
 
-constexpr std::string_view cleanPath = "/v1/clean";
-constexpr std::string_view warmPath = "/v1/warm";
-constexpr std::string_view enhancePath = "/v1/enhance";
-constexpr std::string_view askPath = "/v1/ask";
-constexpr std::string_view chatPath = "/v1/chat";
+constexpr std::string_view cloudCleanPath = "/v1/clean";
+constexpr std::string_view cloudWarmPath = "/v1/warm";
+constexpr std::string_view cloudEnhancePath = "/v1/enhance";
+constexpr std::string_view cloudAskPath = "/v1/ask";
+constexpr std::string_view cloudChatPath = "/v1/chat";
 
 template <class Body> std::string encodedCloudBody(const Body& body) {
     return json_fields::compactText(nlohmann::ordered_json(body));
@@ -80,7 +80,7 @@ std::optional<std::int64_t> serverTimingInteger(std::string_view text) {
     return value;
 }
 
-SegmentWire segmentWire(const Transcript::Turn& turn) {
+SegmentWire segmentWireOf(const Transcript::Turn& turn) {
     return SegmentWire{std::string(turn.channel.rawValue()), turn.startMs, turn.endMs, turn.text,
                        turn.speaker};
 }
@@ -107,7 +107,7 @@ TamselAPI::CleanResult TamselAPI::clean(const std::string& text, const std::opti
     };
     // At or past the deadline nothing else happens: the credential is not even read.
     (void)timeLeft();
-    platform::URL address = endpoint(cleanPath);
+    platform::URL address = endpoint(cloudCleanPath);
     const std::string credential = requireCredential();
     std::string body = encodedCloudBody(CleanRequestBody{text, bundleID, domain, vocabulary, context});
     // Measured again once the request is ready: reading the credential may have taken a while, and the
@@ -121,7 +121,7 @@ TamselAPI::CleanResult TamselAPI::clean(const std::string& text, const std::opti
 
 void TamselAPI::warm(std::stop_token stop) const noexcept {
     try {
-        platform::URL address = endpoint(warmPath);
+        platform::URL address = endpoint(cloudWarmPath);
         const auto credential = credential_();
         if (!credential) {
             return;
@@ -136,12 +136,12 @@ TamselAPI::EnhanceResult TamselAPI::enhance(const std::vector<Transcript::Turn>&
                                             const std::string& notes,
                                             const std::vector<std::string>& attendees,
                                             std::stop_token stop) const {
-    platform::URL address = endpoint(enhancePath);
+    platform::URL address = endpoint(cloudEnhancePath);
     const std::string credential = requireCredential();
     EnhanceRequestBody body{{}, notes, attendees};
     body.segments.reserve(speech.size());
     for (const auto& turn : speech) {
-        body.segments.push_back(segmentWire(turn));
+        body.segments.push_back(segmentWireOf(turn));
     }
     const auto result = exchange(post(std::move(address), credential, encodedCloudBody(body), enhanceTimeout),
                                  std::move(stop));
@@ -151,7 +151,7 @@ TamselAPI::EnhanceResult TamselAPI::enhance(const std::vector<Transcript::Turn>&
 
 AskReply TamselAPI::ask(const std::string& question, const std::string& now, std::int64_t round,
                         const std::vector<AskRoundWire>& searches, std::stop_token stop) const {
-    platform::URL address = endpoint(askPath);
+    platform::URL address = endpoint(cloudAskPath);
     const std::string credential = requireCredential();
     const AskRequestBody body{question, now, round, searches};
     return askReply(post(std::move(address), credential, encodedCloudBody(body), askTimeout),
@@ -159,7 +159,7 @@ AskReply TamselAPI::ask(const std::string& question, const std::string& now, std
 }
 
 AskReply TamselAPI::chat(const ChatRequestWire& request, std::stop_token stop) const {
-    platform::URL address = endpoint(chatPath);
+    platform::URL address = endpoint(cloudChatPath);
     const std::string credential = requireCredential();
     return askReply(post(std::move(address), credential, encodedCloudBody(request), chatTimeout),
                     std::move(stop));

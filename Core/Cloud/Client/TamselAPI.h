@@ -27,13 +27,13 @@ namespace tamsel {
 // and writes nothing to the log, so no address, header or body of a request is ever logged.
 //
 // Every operation runs on the calling thread until its answer, and several may run at once from
-// different threads. Requesting `stop` cancels the request; the HTTP layer's TransportError reaches
-// the caller unchanged, as does every other transport failure, except a time-out, which is
-// TamselAPIError::timedOut. A base URL that is neither https nor http to this computer is refused
-// before anything is sent, as TransportError secureConnectionFailed. A success whose body does not
-// have the reply's form throws DecodingError. Statuses that are no success throw TamselAPIError:
-// 401 unauthorized, 413 requestTooLarge, 429 rateLimited, 500 to 599 serverError, any other
-// (a redirect included) unexpected with the status.
+// different threads. Requesting `stop` cancels the request. Transport failures reach the caller as the
+// HTTP layer's own errors (TransportError, NetworkOfflineError while the offline switch is on), except
+// a time-out, which is TamselAPIError::timedOut. A base URL that is neither https nor http to this
+// computer is refused before anything is sent, as TransportError secureConnectionFailed; certificates
+// are always verified. A success whose body does not have the reply's form throws DecodingError.
+// Statuses that are no success throw TamselAPIError: 401 unauthorized, 413 requestTooLarge,
+// 429 rateLimited, 500 to 599 serverError, any other (a redirect included) unexpected with the status.
 class TamselAPI {
 public:
     // The bearer credential, or nothing when the user has none. Asked afresh by every request, from

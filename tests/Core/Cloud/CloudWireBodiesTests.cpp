@@ -49,7 +49,8 @@ TEST_F(CloudWireBodiesTest, EveryRequestIsAPostOfItsBodyByteForByte) {
              api.clean("Grüße", "com.example.mail", "mail.example", std::vector<std::string>{}, "Dear Ana,",
                        testing::distantCloudDeadline());
          },
-         R"({"text":"Grüße","bundleId":"com.example.mail","domain":"mail.example","vocabulary":[],"context":"Dear Ana,"})"},
+         R"({"text":"Grüße","bundleId":"com.example.mail","domain":"mail.example","vocabulary":[],)"
+         R"("context":"Dear Ana,"})"},
         {"/v1/clean",
          [](const TamselAPI& api) {
              api.clean("t", std::nullopt, std::nullopt, std::vector<std::string>{"Tamsel", "Sonqua"},
@@ -71,7 +72,8 @@ TEST_F(CloudWireBodiesTest, EveryRequestIsAPostOfItsBodyByteForByte) {
          R"({"question":"When?","now":"2025-03-14","round":1,"searches":[]})"},
         {"/v1/ask", [&](const TamselAPI& api) { api.ask("When?", "2025-03-14", 2, {round}); },
          R"({"question":"When?","now":"2025-03-14","round":2,"searches":[{"queries":["budget","q3 plan"],)"
-         R"("passages":[{"id":"P1","meeting":"Weekly sync","date":"2025-03-01","at":"1:05","text":"We agreed."}]}]})"},
+         R"("passages":[{"id":"P1","meeting":"Weekly sync","date":"2025-03-01","at":"1:05",)"
+         R"("text":"We agreed."}]}]})"},
         {"/v1/chat", [&](const TamselAPI& api) { api.chat(chat); }, nlohmann::ordered_json(chat).dump()},
         {"/v1/warm", [](const TamselAPI& api) { api.warm(); }, ""},
     };
@@ -142,7 +144,8 @@ TEST_F(CloudWireBodiesTest, RepliesAreReadStrictlyAndUnknownKeysAreIgnored) {
         {asked, R"({"searches":[],"answer":"In March."})", "searches"},
         {asked, R"({"searches":null,"answer":"In March."})", "answer In March."},
         {asked,
-         R"({"searches":[{"query":"budget","after":null,"title":"Sync"},{"query":"q3","before":"2025-03-01"}]})",
+         R"({"searches":[{"query":"budget","after":null,"title":"Sync"},)"
+         R"({"query":"q3","before":"2025-03-01"}]})",
          R"(searches [{"query":"budget","title":"Sync"}] [{"query":"q3","before":"2025-03-01"}])"},
         {asked, R"({"searches":[{"after":"2025-01-01"}],"answer":"x"})", "decoding"},
         {asked, R"({"searches":["budget"]})", "decoding"},

@@ -1,7 +1,9 @@
 #include "Core/Cloud/Client/TamselAPI.h"
 
+#include <algorithm>
 #include <charconv>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -9,8 +11,7 @@
 #include "Core/Cloud/Client/TamselAPIError.h"
 #include "Core/Model/JSONFields.h"
 #include "Platform/Net/TransportError.h"
-#include "Platform/Text/CharacterClass.h"
-#include "Platform/Text/Utf8.h"
+#include "Platform/Text/Trimming.h"
 
 namespace tamsel {
 
@@ -39,24 +40,6 @@ std::vector<std::string_view> serverTimingParts(std::string_view text, char sepa
         text.remove_prefix(std::min(end + 1, text.size()));
     }
     return parts;
-}
-
-// Spaces and tabs at either end, line breaks kept.
-std::string_view serverTimingTrimmed(std::string_view text) {
-    const auto isBlank = [](char32_t codePoint) {
-        return codePoint == U'\t' || platform::isSpaceSeparator(codePoint);
-    };
-    std::size_t begin = text.size();
-    std::size_t end = 0;
-    for (std::size_t offset = 0; offset < text.size();) {
-        const platform::DecodedCodePoint decoded = platform::decodeUtf8(text.substr(offset));
-        if (!isBlank(decoded.value)) {
-            begin = std::min(begin, offset);
-            end = offset + decoded.length;
-        }
-        offset += decoded.length;
-    }
-    return begin < end ? text.substr(begin, end - begin) : std::string_view();
 }
 
 // An optional sign, then one or more digits, within the 64-bit range.
@@ -173,7 +156,7 @@ std::optional<std::int64_t> TamselAPI::duration(const std::optional<std::string>
     for (const std::string_view entry : serverTimingParts(*header, ',')) {
         std::vector<std::string_view> pieces = serverTimingParts(entry, ';');
         for (auto& piece : pieces) {
-            piece = serverTimingTrimmed(piece);
+            piece = platform::trimmingSpacesAndTabs(piece);
         }
         if (pieces.empty() || pieces.front() != metric) {
             continue;

@@ -1,5 +1,6 @@
 #include "Platform/Net/HTTPSession.h"
 
+#include <chrono>
 #include <system_error>
 #include <utility>
 
@@ -72,8 +73,19 @@ HTTPResponse HTTPSession::stream(const HTTPRequest& request, HTTPStreamHandler& 
         throw TransportError(TransportError::Kind::other);
     }
 
+    // The overall limit spans the whole redirect chain: each hop gets what is left of it.
+    const bool hasTotalLimit = request.totalTimeout.count() > 0;
+    const auto totalDeadline = std::chrono::steady_clock::now() + request.totalTimeout;
     HTTPRequest current = request;
     for (int redirects = 0;; ++redirects) {
+        if (hasTotalLimit) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(totalDeadline -
+                                                                           std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                throw TransportError(TransportError::Kind::timedOut);
+            }
+            current.totalTimeout = left;
+        }
         auto result = internal::CurlExchange::perform(configuration_, current, handler, stop);
         if (!result.redirect) {
             return std::move(result.response);

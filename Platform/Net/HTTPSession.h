@@ -19,8 +19,9 @@ public:
 };
 
 // Runs HTTP requests over libcurl, each on the calling thread and to its end. Redirects are followed
-// (an "Authorization" field only ever goes to the first request's origin); answers of any status are
-// returned, not thrown. Requesting `stop`, from any thread, cancels a request at once.
+// unless the request says otherwise (an "Authorization" field only ever goes to the first request's
+// origin); answers of any status are returned, not thrown. Requesting `stop`, from any thread, cancels
+// a request at once.
 //
 // Every request throws NetworkOfflineError without sending anything while the offline switch is on,
 // and TransportError when the exchange fails or is cancelled. Copies are independent; const member

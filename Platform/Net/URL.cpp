@@ -219,6 +219,19 @@ std::optional<std::string_view> URL::host() const {
     return std::string_view(text_).substr(host_->start, host_->length);
 }
 
+std::optional<URL> URL::appendingPath(std::string_view path) const {
+    const std::size_t end = path_.start + path_.length;
+    std::string joined = text_.substr(0, end);
+    if (joined.ends_with('/') && path.starts_with('/')) {
+        path.remove_prefix(1);
+    } else if (!joined.ends_with('/') && !path.starts_with('/')) {
+        joined += '/';
+    }
+    joined += path;
+    joined += std::string_view(text_).substr(end);
+    return fromString(joined);
+}
+
 std::string removingCredentials(std::string_view text) {
     const auto scheme = text.find("://");
     const std::size_t start = scheme == std::string_view::npos ? 0 : scheme + 3;

@@ -146,7 +146,7 @@ public:
         if (cancelRequested_ || handlerCancelled_) {
             throw TransportError(TransportError::Kind::cancelled);
         }
-        if (idleTimedOut_) {
+        if (timedOut_) {
             throw TransportError(TransportError::Kind::timedOut);
         }
         if (code != CURLE_OK) {
@@ -228,14 +228,16 @@ private:
         }
     }
 
-    // Runs the transfer to its end, waking for cancellation at once and for the idle deadline.
+    // Runs the transfer to its end, waking for cancellation at once and for the idle and overall deadlines.
     CURLcode drive(CURLM* multi, const std::stop_token& stop) {
         std::stop_callback onStop(stop, [this, multi] {
             cancelRequested_ = true;
             curl_multi_wakeup(multi);
         });
         const bool hasIdleLimit = request_.idleTimeout.count() > 0;
+        const bool hasTotalLimit = request_.totalTimeout.count() > 0;
         lastActivity_ = SteadyClock::now();
+        const auto totalDeadline = lastActivity_ + request_.totalTimeout;
 
         int running = 1;
         while (!cancelRequested_) {
@@ -249,11 +251,20 @@ private:
             if (hasIdleLimit) {
                 const auto quiet = SteadyClock::now() - lastActivity_;
                 if (quiet >= request_.idleTimeout) {
-                    idleTimedOut_ = true;
+                    timedOut_ = true;
                     return CURLE_OPERATION_TIMEDOUT;
                 }
                 const auto left =
                     std::chrono::duration_cast<std::chrono::milliseconds>(request_.idleTimeout - quiet);
+                wait = std::clamp(left + std::chrono::milliseconds(1), std::chrono::milliseconds(1), wait);
+            }
+            if (hasTotalLimit) {
+                const auto now = SteadyClock::now();
+                if (now >= totalDeadline) {
+                    timedOut_ = true;
+                    return CURLE_OPERATION_TIMEDOUT;
+                }
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(totalDeadline - now);
                 wait = std::clamp(left + std::chrono::milliseconds(1), std::chrono::milliseconds(1), wait);
             }
             curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
@@ -314,7 +325,7 @@ private:
         }
         response_.emplace(request_.url, *status_, std::move(headers), -1);
         response_->expectedContentLength = expectedLength(response_->headers);
-        if (isFollowedRedirect(*status_)) {
+        if (request_.followsRedirects && isFollowedRedirect(*status_)) {
             if (auto target = redirectTarget(request_.url, response_->headers.value("Location"))) {
                 redirect_ = std::move(target);
                 return false; // the redirect's own body is of no interest
@@ -395,7 +406,8 @@ private:
     std::optional<URL> redirect_;
     bool headDelivered_ = false;
     bool handlerCancelled_ = false;
-    bool idleTimedOut_ = false;
+    // The idle or the overall deadline passed.
+    bool timedOut_ = false;
     std::exception_ptr handlerError_;
     std::atomic<bool> cancelRequested_{false};
     SteadyClock::time_point lastActivity_;

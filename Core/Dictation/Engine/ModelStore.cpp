@@ -50,15 +50,16 @@ const std::set<std::string>& ModelStore::vocabularyRequiredFiles() {
 }
 
 fs::path ModelStore::prepareSpeechCache(const fs::path& modelsDirectory,
-                                        const sonqua::DownloadProgressHandler& progressHandler) {
+                                        const sonqua::DownloadProgressHandler& progressHandler,
+                                        const sonqua::DownloadContext& context) {
     configure();
     const sonqua::Repo repo = sonqua::Repo::parakeetUltra;
-    return sonqua::ModelHub::loadWithRecovery(repo, modelsDirectory, speechRequiredFiles(), std::nullopt,
-                                              sonqua::DownloadConfig::defaultConfig(), progressHandler,
-                                              [&] { return modelsDirectory / repo.folderName(); });
+    return sonqua::ModelHub::loadWithRecovery(
+        repo, modelsDirectory, speechRequiredFiles(), std::nullopt, sonqua::DownloadConfig::defaultConfig(),
+        progressHandler, [&] { return modelsDirectory / repo.folderName(); }, context);
 }
 
-sonqua::CtcModels ModelStore::loadVocabularyModels() {
+sonqua::CtcModels ModelStore::loadVocabularyModels(const sonqua::DownloadContext& context) {
     configure();
     const sonqua::CtcModelVariant variant = sonqua::CtcModelVariant::ctc110m;
     const fs::path cacheDirectory = sonqua::CtcModels::defaultCacheDirectory(variant);
@@ -66,7 +67,7 @@ sonqua::CtcModels ModelStore::loadVocabularyModels() {
     return sonqua::ModelHub::loadWithRecovery(
         sonqua::Repo::parakeetCtc110m, modelsDirectory, vocabularyRequiredFiles(), std::nullopt,
         sonqua::DownloadConfig::defaultConfig(), {},
-        [&] { return sonqua::CtcModels::load(cacheDirectory, variant); });
+        [&] { return sonqua::CtcModels::load(cacheDirectory, variant, context); }, context);
 }
 
 } // namespace tamsel

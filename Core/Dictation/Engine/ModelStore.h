@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "Sonqua/Shared/Catalogue/Repo.h"
+#include "Sonqua/Shared/Download/DownloadContext.h"
 #include "Sonqua/Shared/Download/DownloadProgress.h"
 #include "Sonqua/Vocabulary/CtcModels.h"
 
@@ -39,10 +40,12 @@ public:
     // Makes every speech file present and valid in the speech repository's folder inside
     // `modelsDirectory` (downloading at the pinned revision, reporting progress) and returns that folder.
     static std::filesystem::path prepareSpeechCache(const std::filesystem::path& modelsDirectory,
-                                                    const sonqua::DownloadProgressHandler& progressHandler);
+                                                    const sonqua::DownloadProgressHandler& progressHandler,
+                                                    const sonqua::DownloadContext& context = {});
 
-    // Fetches what is missing and loads the CTC models of vocabulary boosting (variant ctc110m).
-    static sonqua::CtcModels loadVocabularyModels();
+    // Fetches what is missing and loads the CTC models of vocabulary boosting (variant ctc110m) from
+    // their default folder. Reports no progress.
+    static sonqua::CtcModels loadVocabularyModels(const sonqua::DownloadContext& context = {});
 };
 
 } // namespace tamsel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,8 +17,16 @@
 #include "Core/Model/VocabularyEntry.h"
 #include "Platform/Concurrency/AsyncStream.h"
 #include "Platform/Foundation/Error.h"
+#include "Sonqua/Shared/Download/DownloadProgress.h"
+
+namespace sonqua {
+struct CtcModels;
+struct DownloadContext;
+} // namespace sonqua
 
 namespace tamsel {
+
+class VocabularyBooster;
 
 // The one object of the process that turns 16 kHz mono audio into text on the device. It prepares the
 // recognizer on demand (files, load, warm-up) and publishes how far that got; it runs one recognition
@@ -89,12 +98,31 @@ public:
     // A substitute recognizer: samples to their transcription; it may throw.
     using Inference = std::function<Transcription(const std::vector<float>& samples)>;
 
+    // How the recognizer-backed engine fetches and loads its models, off its lock: the speech files
+    // (ModelStore::prepareSpeechCache), the CTC models of vocabulary boosting
+    // (ModelStore::loadVocabularyModels) and a booster from them (VocabularyBooster's constructor).
+    // Each may throw; downloads end when the context's stop is requested. Tests replace them.
+    struct ModelAccess {
+        std::function<std::filesystem::path(const std::filesystem::path& modelsDirectory,
+                                            const sonqua::DownloadProgressHandler& progressHandler,
+                                            const sonqua::DownloadContext& context)>
+            prepareSpeechCache;
+        std::function<sonqua::CtcModels(const sonqua::DownloadContext& context)> loadVocabularyModels;
+        std::function<std::shared_ptr<const VocabularyBooster>(const std::vector<VocabularyEntry>& entries,
+                                                               const sonqua::CtcModels& models)>
+            makeBooster;
+
+        static ModelAccess standard();
+    };
+
     // The engine of the process, created on first use; the model pins are in place before it exists.
     static SpeechEngine& shared();
 
     // The recognizer-backed engine, as shared() makes it: the model pins are applied first. The process
     // uses shared(); tests make their own.
     SpeechEngine();
+    // The recognizer-backed engine with other model access, for tests.
+    explicit SpeechEngine(ModelAccess modelAccess);
     // An engine that recognizes with `inference` and never touches the model hub: ensureReady() only
     // publishes ready and vocabulary boosting stays disabled.
     explicit SpeechEngine(Inference inference);
@@ -129,11 +157,18 @@ public:
         explicit Error(const std::string& description) : platform::Error(description) {}
     };
 
+    // The recognized words carried over to a rescored text: unchanged words keep their times, each run of
+    // replaced words shares its time span evenly among the words that replace it. Nothing when the text
+    // has no words, nothing changed, or a change only adds or only drops words.
+    static std::optional<std::vector<Word>> boostedWords(const std::vector<Word>& words,
+                                                         std::string_view text);
+
     // Background requests admitted at once.
     static constexpr std::size_t maxAdmittedBackgroundRequests = 8;
 
-private:
     struct State;
+
+private:
     std::unique_ptr<State> state_;
 };
 

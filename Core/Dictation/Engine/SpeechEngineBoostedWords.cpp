@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Core/Dictation/Engine/SpeechEngine.h"
@@ -43,31 +44,44 @@ std::string boostedNormalForm(std::string_view word) {
     return normal;
 }
 
-// The positions a shortest edit script removes from `from` and inserts into `to` (Myers' difference).
+// The positions a shortest edit script removes from `from` and inserts into `to`: the common prefix
+// and suffix are kept as they are, and Myers' difference runs over what lies between.
 struct BoostedDifference {
     std::set<std::size_t> removed;
     std::set<std::size_t> inserted;
 };
 
-BoostedDifference boostedDifference(const std::vector<std::string>& from,
+BoostedDifference boostedDifference(const std::vector<std::string_view>& from,
                                     const std::vector<std::string>& to) {
-    const auto n = static_cast<std::ptrdiff_t>(from.size());
-    const auto m = static_cast<std::ptrdiff_t>(to.size());
+    std::size_t prefix = 0;
+    while (prefix < from.size() && prefix < to.size() && from[prefix] == to[prefix]) {
+        ++prefix;
+    }
+    std::size_t suffix = 0;
+    while (suffix < from.size() - prefix && suffix < to.size() - prefix &&
+           from[from.size() - 1 - suffix] == to[to.size() - 1 - suffix]) {
+        ++suffix;
+    }
+    const auto n = static_cast<std::ptrdiff_t>(from.size() - prefix - suffix);
+    const auto m = static_cast<std::ptrdiff_t>(to.size() - prefix - suffix);
+    const auto same = [&](std::ptrdiff_t x, std::ptrdiff_t y) {
+        return from[prefix + static_cast<std::size_t>(x)] == to[prefix + static_cast<std::size_t>(y)];
+    };
     const std::ptrdiff_t offset = n + m + 1;
     std::vector<std::ptrdiff_t> furthest(static_cast<std::size_t>(2 * offset + 1), 0);
-    // The furthest reaches before each round, only the diagonals that round can read: -d-1 to d+1.
-    std::vector<std::vector<std::ptrdiff_t>> rounds;
     const auto at = [&](std::ptrdiff_t k) -> std::ptrdiff_t& {
         return furthest[static_cast<std::size_t>(k + offset)];
     };
-    std::ptrdiff_t roundsNeeded = 0;
+    // The furthest reaches before each round, only the diagonals that round reads: -d-1 to d+1.
+    std::vector<std::vector<std::ptrdiff_t>> rounds;
+    std::ptrdiff_t edits = 0;
     for (std::ptrdiff_t d = 0; d <= n + m; ++d) {
         rounds.emplace_back(furthest.begin() + (offset - d - 1), furthest.begin() + (offset + d + 2));
         bool reached = false;
         for (std::ptrdiff_t k = -d; k <= d; k += 2) {
             std::ptrdiff_t x = (k == -d || (k != d && at(k - 1) < at(k + 1))) ? at(k + 1) : at(k - 1) + 1;
             std::ptrdiff_t y = x - k;
-            while (x < n && y < m && from[static_cast<std::size_t>(x)] == to[static_cast<std::size_t>(y)]) {
+            while (x < n && y < m && same(x, y)) {
                 ++x;
                 ++y;
             }
@@ -78,14 +92,14 @@ BoostedDifference boostedDifference(const std::vector<std::string>& from,
             }
         }
         if (reached) {
-            roundsNeeded = d;
+            edits = d;
             break;
         }
     }
     BoostedDifference difference;
     std::ptrdiff_t x = n;
     std::ptrdiff_t y = m;
-    for (std::ptrdiff_t d = roundsNeeded; d > 0; --d) {
+    for (std::ptrdiff_t d = edits; d > 0; --d) {
         const std::vector<std::ptrdiff_t>& before = rounds[static_cast<std::size_t>(d)];
         const auto reach = [&](std::ptrdiff_t k) { return before[static_cast<std::size_t>(k + d + 1)]; };
         const std::ptrdiff_t k = x - y;
@@ -94,9 +108,9 @@ BoostedDifference boostedDifference(const std::vector<std::string>& from,
         const std::ptrdiff_t previousX = reach(previousK);
         const std::ptrdiff_t previousY = previousX - previousK;
         if (down) {
-            difference.inserted.insert(static_cast<std::size_t>(previousY));
+            difference.inserted.insert(prefix + static_cast<std::size_t>(previousY));
         } else {
-            difference.removed.insert(static_cast<std::size_t>(previousX));
+            difference.removed.insert(prefix + static_cast<std::size_t>(previousX));
         }
         x = previousX;
         y = previousY;
@@ -112,7 +126,7 @@ std::optional<std::vector<Word>> SpeechEngine::boostedWords(const std::vector<Wo
     if (tokens.empty()) {
         return std::nullopt;
     }
-    std::vector<std::string> texts;
+    std::vector<std::string_view> texts;
     texts.reserve(words.size());
     for (const Word& word : words) {
         texts.push_back(word.text);
@@ -128,7 +142,9 @@ std::optional<std::vector<Word>> SpeechEngine::boostedWords(const std::vector<Wo
     while (i < words.size() || j < tokens.size()) {
         if (i < words.size() && j < tokens.size() && !difference.removed.contains(i) &&
             !difference.inserted.contains(j)) {
-            if (boostedNormalForm(words[i].text) != boostedNormalForm(tokens[j])) {
+            // Equal texts have equal normal forms; only differing ones need the comparison.
+            if (words[i].text != tokens[j] &&
+                boostedNormalForm(words[i].text) != boostedNormalForm(tokens[j])) {
                 return std::nullopt;
             }
             result.push_back(Word{.text = tokens[j], .startMs = words[i].startMs, .endMs = words[i].endMs});

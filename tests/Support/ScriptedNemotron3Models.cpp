@@ -121,9 +121,10 @@ public:
             shared_->nextCoreStart = coreStart + options.chunkLen * static_cast<std::int64_t>(nemotronSub);
         }
 
+        // The outputs are kept from call to call, as a compiled model keeps its output buffers.
         const auto type = options.outputType;
-        auto preds = MultiArray::make({1, geometry.total, nemotronSpeakers}, type);
-        auto hires = MultiArray::make({1, geometry.total * nemotronUpsample, nemotronSpeakers}, type);
+        const auto preds = reused(preds_, {1, geometry.total, nemotronSpeakers}, type);
+        const auto hires = reused(hires_, {1, geometry.total * nemotronUpsample, nemotronSpeakers}, type);
         for (std::size_t j = 0; j < geometry.window && chunkRowStart + j < geometry.total; ++j) {
             const std::int64_t frame = coreStart + static_cast<std::int64_t>(j * nemotronSub);
             for (std::size_t s = 0; s < nemotronSpeakers; ++s) {
@@ -141,10 +142,10 @@ public:
             }
         }
         DictionaryFeatureProvider outputs;
-        outputs.set("speaker_preds", FeatureValue(std::move(preds)));
-        outputs.set("speaker_preds_10ms", FeatureValue(std::move(hires)));
+        outputs.set("speaker_preds", FeatureValue(preds));
+        outputs.set("speaker_preds_10ms", FeatureValue(hires));
         if (!options.splitGraph) {
-            auto embs = MultiArray::make({1, geometry.window, nemotronDims}, type);
+            const auto embs = reused(embs_, {1, geometry.window, nemotronDims}, type);
             for (std::size_t j = 0; j < geometry.window; ++j) {
                 const auto encoderFrame =
                     static_cast<float>(coreStart / static_cast<std::int64_t>(nemotronSub)) +
@@ -153,12 +154,23 @@ public:
                     putNemotronValue(*embs, j * nemotronDims + d, encoderFrame);
                 }
             }
-            outputs.set("chunk_pre_encode_embs", FeatureValue(std::move(embs)));
+            outputs.set("chunk_pre_encode_embs", FeatureValue(embs));
         }
         return outputs;
     }
 
 private:
+    // The kept array, cleared, made on first use.
+    static std::shared_ptr<MultiArray> reused(std::shared_ptr<MultiArray>& kept,
+                                              std::vector<std::size_t> shape, MultiArrayDataType type) {
+        if (!kept) {
+            kept = MultiArray::make(std::move(shape), type);
+        } else {
+            std::fill(kept->bytes().begin(), kept->bytes().end(), std::byte{0});
+        }
+        return kept;
+    }
+
     void record(const DictionaryFeatureProvider& inputs) {
         std::map<std::string, std::vector<float>> call;
         for (const auto& [name, value] : inputs.dictionary()) {
@@ -174,6 +186,9 @@ private:
     }
 
     std::shared_ptr<ScriptedNemotron3Models::Shared> shared_;
+    std::shared_ptr<MultiArray> preds_;
+    std::shared_ptr<MultiArray> hires_;
+    std::shared_ptr<MultiArray> embs_;
 };
 
 FakeModelBundle nemotron3Description(const ScriptedNemotron3Models::Options& options,

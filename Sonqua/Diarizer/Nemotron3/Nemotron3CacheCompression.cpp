@@ -57,9 +57,8 @@ int budgetShare(float rate, int budget) {
 
 } // namespace
 
-Nemotron3StateUpdater::Compressed Nemotron3StateUpdater::compressSpkcache(std::span<const float> embs,
-                                                                          std::span<const float> preds,
-                                                                          std::size_t frameCount) const {
+void Nemotron3StateUpdater::compressSpkcache(std::span<const float> embs, std::span<const float> preds,
+                                             std::size_t frameCount, Compressed& into) const {
     const int cacheLen = std::max(config_.spkcacheLen, 0);
     const int silenceFrames = std::max(config_.spkcacheSilFramesPerSpk, 0);
     const int budget = cacheLen / static_cast<int>(compressionSpeakers) - config_.spkcacheSilFramesPerSpk;
@@ -84,10 +83,10 @@ Nemotron3StateUpdater::Compressed Nemotron3StateUpdater::compressSpkcache(std::s
     scores.resize(withSilence * compressionSpeakers, plusInfinity);
 
     const TopK top = topKIndices(scores, withSilence, cacheLen);
-    Compressed result{std::vector<float>(capacity * compressionDims, 0.0f),
-                      std::vector<float>(capacity * compressionSpeakers, 0.0f)};
+    into.embs.assign(capacity * compressionDims, 0.0f);
+    into.preds.assign(capacity * compressionSpeakers, 0.0f);
     for (std::size_t slot = 0; slot < capacity; ++slot) {
-        float* embTo = result.embs.data() + slot * compressionDims;
+        float* embTo = into.embs.data() + slot * compressionDims;
         if (top.isDisabled[slot]) {
             std::copy_n(silenceEmbedding_.begin(), compressionDims, embTo);
             continue;
@@ -95,9 +94,8 @@ Nemotron3StateUpdater::Compressed Nemotron3StateUpdater::compressSpkcache(std::s
         const std::size_t frame = top.indices[slot];
         std::copy_n(embs.begin() + frame * compressionDims, compressionDims, embTo);
         std::copy_n(preds.begin() + frame * compressionSpeakers, compressionSpeakers,
-                    result.preds.begin() + slot * compressionSpeakers);
+                    into.preds.begin() + slot * compressionSpeakers);
     }
-    return result;
 }
 
 std::vector<float> Nemotron3StateUpdater::logPredScores(std::span<const float> preds,

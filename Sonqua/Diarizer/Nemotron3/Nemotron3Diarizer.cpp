@@ -62,9 +62,12 @@ Nemotron3ChunkResult Nemotron3Diarizer::timedStep(std::span<const float> chunkFe
                                                   std::int64_t chunkMelLength, std::int64_t leftOffsetMel,
                                                   std::int64_t rightOffsetMel, StepTimings& timings) {
     auto started = DiarizerClock::now();
-    const Nemotron3Models::Output output =
-        config_.splitGraph ? models_.runSplit(chunkFeatures, chunkMelLength, state_, config_)
-                           : models_.run(chunkFeatures, chunkMelLength, state_, config_);
+    Nemotron3Models::Output& output = inference_;
+    if (config_.splitGraph) {
+        models_.runSplit(chunkFeatures, chunkMelLength, state_, config_, output);
+    } else {
+        models_.run(chunkFeatures, chunkMelLength, state_, config_, output);
+    }
     timings.inference = elapsedSeconds(started);
     timings.inputPrep = output.inputPrepSeconds;
     timings.predict = output.predictSeconds;
@@ -94,11 +97,13 @@ Nemotron3Diarizer::processComplete(std::span<const float> samples,
     Nemotron3FeatureLoader loader(config_, features.mel, features.melLength, features.melLength);
     const std::int64_t coreMel = diarizerSub * config_.chunkLen;
     std::int64_t coreStart = 0;
+    // One chunk's storage, reused for every chunk.
+    Nemotron3FeatureChunk chunk;
     while (true) {
         auto phase = DiarizerClock::now();
-        std::optional<Nemotron3FeatureChunk> chunk = loader.next();
+        const bool more = loader.next(chunk);
         profile.chunkSliceSeconds += elapsedSeconds(phase);
-        if (!chunk) {
+        if (!more) {
             break;
         }
         const std::int64_t coreEnd = std::min(features.melLength, coreStart + coreMel);
@@ -113,7 +118,7 @@ Nemotron3Diarizer::processComplete(std::span<const float> samples,
         if (speech) {
             StepTimings timings;
             Nemotron3ChunkResult result =
-                timedStep(chunk->features, chunk->length, chunk->leftOffset, chunk->rightOffset, timings);
+                timedStep(chunk.features, chunk.length, chunk.leftOffset, chunk.rightOffset, timings);
             profile.inferenceSeconds += timings.inference;
             profile.inputPrepSeconds += timings.inputPrep;
             profile.predictSeconds += timings.predict;
@@ -126,11 +131,11 @@ Nemotron3Diarizer::processComplete(std::span<const float> samples,
         } else {
             // The frames the model would have given the chunk's core, all silent; the state stays.
             phase = DiarizerClock::now();
-            const std::int64_t lc = leftContextFrames(chunk->leftOffset);
-            const std::int64_t rc = rightContextFrames(chunk->rightOffset);
+            const std::int64_t lc = leftContextFrames(chunk.leftOffset);
+            const std::int64_t rc = rightContextFrames(chunk.rightOffset);
             const std::int64_t v = std::max<std::int64_t>(
                 0, std::min(config_.chunkEncFrames() - lc - rc,
-                            std::max<std::int64_t>((chunk->length + diarizerSub - 1) / diarizerSub - lc, 0)));
+                            std::max<std::int64_t>((chunk.length + diarizerSub - 1) / diarizerSub - lc, 0)));
             output.insert(output.end(),
                           static_cast<std::size_t>(Nemotron3Config::upsampleFactor * v * diarizerSpeakers),
                           0.0f);

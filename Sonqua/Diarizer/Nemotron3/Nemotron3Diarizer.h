@@ -103,6 +103,8 @@ private:
     bool streamFinished_ = false;
     std::int64_t streamedFrameCount_ = 0;
     PipelineProfile lastProfile_;
+    // The last inference's outputs; their storage is reused by the next.
+    Nemotron3Models::Output inference_;
 };
 
 } // namespace sonqua

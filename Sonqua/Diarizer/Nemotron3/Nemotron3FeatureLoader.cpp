@@ -23,8 +23,16 @@ Nemotron3FeatureLoader::Nemotron3FeatureLoader(const Nemotron3Config& config, st
 }
 
 std::optional<Nemotron3FeatureChunk> Nemotron3FeatureLoader::next() {
-    if (startFeat >= featLength) {
+    Nemotron3FeatureChunk chunk;
+    if (!next(chunk)) {
         return std::nullopt;
+    }
+    return chunk;
+}
+
+bool Nemotron3FeatureLoader::next(Nemotron3FeatureChunk& chunk) {
+    if (startFeat >= featLength) {
+        return false;
     }
     const std::int64_t end = std::min(featLength, startFeat + coreMel);
     const std::int64_t leftOffset = std::min(lcMel, startFeat);
@@ -32,7 +40,6 @@ std::optional<Nemotron3FeatureChunk> Nemotron3FeatureLoader::next() {
     const std::int64_t from = startFeat - leftOffset;
     const std::int64_t frames = end + rightOffset - from;
 
-    Nemotron3FeatureChunk chunk;
     // At most leftOffset + core + rightOffset frames: never more than the capacity.
     chunk.features.assign(static_cast<std::size_t>(capacityMel * melFeatures), 0.0f);
     const auto begin = featSeq.begin() + from * melFeatures;
@@ -41,7 +48,7 @@ std::optional<Nemotron3FeatureChunk> Nemotron3FeatureLoader::next() {
     chunk.leftOffset = leftOffset;
     chunk.rightOffset = rightOffset;
     startFeat = end;
-    return chunk;
+    return true;
 }
 
 } // namespace sonqua

@@ -32,6 +32,8 @@ struct Nemotron3FeatureLoader {
 
     // The next chunk, or nothing once every frame is cut.
     std::optional<Nemotron3FeatureChunk> next();
+    // The same into `chunk`, whose feature storage is reused: false once every frame is cut.
+    bool next(Nemotron3FeatureChunk& chunk);
 };
 
 } // namespace sonqua

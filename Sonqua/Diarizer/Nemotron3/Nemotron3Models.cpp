@@ -41,12 +41,10 @@ Shape denseStrides(const Shape& shape) {
     return strides;
 }
 
-std::vector<float> elementByElement(const MultiArray& array) {
-    std::vector<float> values(array.count());
+void readElementByElement(const MultiArray& array, std::vector<float>& values) {
     for (std::size_t i = 0; i < values.size(); ++i) {
         values[i] = static_cast<float>(array.number(i));
     }
-    return values;
 }
 
 } // namespace
@@ -96,14 +94,22 @@ Nemotron3Models::Nemotron3Models(const Nemotron3Config& config, std::shared_ptr<
 }
 
 std::vector<float> Nemotron3Models::floats(const MultiArray& array) {
+    std::vector<float> values;
+    floats(array, values);
+    return values;
+}
+
+void Nemotron3Models::floats(const MultiArray& array, std::vector<float>& values) {
     const std::size_t count = array.count();
     const Shape& shape = array.shape();
     const Shape& strides = array.strides();
+    values.resize(count);
     if (count == 0) {
-        return {};
+        return;
     }
     if (strides.empty() || strides.back() != 1) {
-        return elementByElement(array);
+        readElementByElement(array, values);
+        return;
     }
     // A matrix of rows × columns whose rows lie rowStep elements apart.
     std::size_t rows = 1;
@@ -117,27 +123,26 @@ std::vector<float> Nemotron3Models::floats(const MultiArray& array) {
         columns = shape[rank - 1];
         rowStep = strides[rank - 2];
     } else if (strides != denseStrides(shape)) {
-        return elementByElement(array);
+        readElementByElement(array, values);
+        return;
     }
 
-    std::vector<float> values(count);
     if (array.dataType() == MultiArrayDataType::float16) {
-        const std::size_t extent = columns + rowStep * (rows - 1);
-        std::vector<float> widened(extent);
-        platform::convertHalfToFloat(array.data<std::uint16_t>(), widened.data(), extent);
+        // Widened row by row, skipping any padding between rows.
+        const std::uint16_t* source = array.data<std::uint16_t>();
         for (std::size_t r = 0; r < rows; ++r) {
-            platform::copyFloats(widened.data() + r * rowStep, values.data() + r * columns, columns);
+            platform::convertHalfToFloat(source + r * rowStep, values.data() + r * columns, columns);
         }
-        return values;
+        return;
     }
     if (array.dataType() == MultiArrayDataType::float32) {
         const float* source = array.data<float>();
         for (std::size_t r = 0; r < rows; ++r) {
             platform::copyFloats(source + r * rowStep, values.data() + r * columns, columns);
         }
-        return values;
+        return;
     }
-    return elementByElement(array);
+    readElementByElement(array, values);
 }
 
 } // namespace sonqua

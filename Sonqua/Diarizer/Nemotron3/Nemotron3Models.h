@@ -75,13 +75,21 @@ public:
     // of them valid) with the state's speaker cache and FIFO. Throws the model runtime's errors.
     Output run(std::span<const float> chunk, std::int64_t chunkLength, const Nemotron3StreamingState& state,
                const Nemotron3Config& config) const;
+    // The same into `output`, whose vectors are reused: a long recording then allocates no output
+    // storage per chunk.
+    void run(std::span<const float> chunk, std::int64_t chunkLength, const Nemotron3StreamingState& state,
+             const Nemotron3Config& config, Output& output) const;
     // The split graph; throws Nemotron3Error::invalidState on a monolithic configuration before any
     // array is touched, and for lengths that would overfill the packed sequence.
     Output runSplit(std::span<const float> chunk, std::int64_t chunkLength,
                     const Nemotron3StreamingState& state, const Nemotron3Config& config) const;
+    void runSplit(std::span<const float> chunk, std::int64_t chunkLength,
+                  const Nemotron3StreamingState& state, const Nemotron3Config& config, Output& output) const;
 
     // A multi-array's values in row-major order of its shape, whatever its strides and element type.
     static std::vector<float> floats(const platform::MultiArray& array);
+    // The same into `values`, reusing its storage.
+    static void floats(const platform::MultiArray& array, std::vector<float>& values);
 
     // The buffers, for inspection.
     struct Buffers {

@@ -93,9 +93,16 @@ std::shared_ptr<MultiArray> Nemotron3Models::outputArray(const DictionaryFeature
 
 Nemotron3Models::Output Nemotron3Models::run(std::span<const float> chunk, std::int64_t chunkLength,
                                              const Nemotron3StreamingState& state,
-                                             const Nemotron3Config& /*config*/) const {
-    Buffers& b = *buffers_;
+                                             const Nemotron3Config& config) const {
     Output output;
+    run(chunk, chunkLength, state, config, output);
+    return output;
+}
+
+void Nemotron3Models::run(std::span<const float> chunk, std::int64_t chunkLength,
+                          const Nemotron3StreamingState& state, const Nemotron3Config& /*config*/,
+                          Output& output) const {
+    Buffers& b = *buffers_;
     auto phase = InferenceClock::now();
     fillFloat32(*b.chunkArray, chunk);
     fillFloat32(*b.spkcacheArray, state.spkcache);
@@ -122,17 +129,24 @@ Nemotron3Models::Output Nemotron3Models::run(std::span<const float> chunk, std::
     if (!embs) {
         throw Nemotron3Error::inferenceFailed("Missing chunk_pre_encode_embs output");
     }
-    output.predictions = floats(*preds);
-    output.highResPredictions = floats(*hires);
-    output.chunkEmbeddings = floats(*embs);
+    floats(*preds, output.predictions);
+    floats(*hires, output.highResPredictions);
+    floats(*embs, output.chunkEmbeddings);
     output.chunkLength = encoderFrames(chunkLength);
     output.readbackSeconds = secondsSince(phase);
-    return output;
 }
 
 Nemotron3Models::Output Nemotron3Models::runSplit(std::span<const float> chunk, std::int64_t chunkLength,
                                                   const Nemotron3StreamingState& state,
                                                   const Nemotron3Config& config) const {
+    Output output;
+    runSplit(chunk, chunkLength, state, config, output);
+    return output;
+}
+
+void Nemotron3Models::runSplit(std::span<const float> chunk, std::int64_t chunkLength,
+                               const Nemotron3StreamingState& state, const Nemotron3Config& config,
+                               Output& output) const {
     Buffers& b = *buffers_;
     const auto& projection = *preEncodeProjection_;
     if (!b.packedArray || !b.attnBiasArray || !b.outputMaskArray || !projection) {
@@ -151,7 +165,6 @@ Nemotron3Models::Output Nemotron3Models::runSplit(std::span<const float> chunk, 
             fmt::format("a chunk of {} frames with {} cache and {} FIFO frames does not fit {} packed frames",
                         chunkRows, state.spkcacheLength, state.fifoLength, total));
     }
-    Output output;
     auto phase = InferenceClock::now();
 
     // The pre-encoder projection on the host: window rows of 1024 mel values times 1024 × dims.
@@ -190,11 +203,10 @@ Nemotron3Models::Output Nemotron3Models::runSplit(std::span<const float> chunk, 
     const DictionaryFeatureProvider result = predictWithBackings(features);
     output.predictSeconds = secondsSince(phase);
 
-    output.predictions = floats(*outputArray(result, "speaker_preds", b.predsBacking));
-    output.highResPredictions = floats(*outputArray(result, "speaker_preds_10ms", b.hiresBacking));
+    floats(*outputArray(result, "speaker_preds", b.predsBacking), output.predictions);
+    floats(*outputArray(result, "speaker_preds_10ms", b.hiresBacking), output.highResPredictions);
     output.chunkLength = chunkRows;
     output.readbackSeconds = secondsSince(phase);
-    return output;
 }
 
 } // namespace sonqua

@@ -77,10 +77,10 @@ Nemotron3ChunkResult Nemotron3StateUpdater::update(Nemotron3StreamingState& stat
     result.numSpeakers = static_cast<std::int64_t>(updaterSpeakers);
 
     // The FIFO with the core appended; its predictions are the model's fresh ones, not the stored ones.
-    std::vector<float> workEmbs;
-    std::vector<float> workPreds;
-    workEmbs.reserve((c + v) * updaterDims);
-    workPreds.reserve((c + v) * updaterSpeakers);
+    std::vector<float>& workEmbs = scratch_.fifoEmbs;
+    std::vector<float>& workPreds = scratch_.fifoPreds;
+    workEmbs.clear();
+    workPreds.clear();
     appendValues(workEmbs, std::span(state.fifo).first(c * updaterDims));
     appendValues(workEmbs, chunkEmbeddings.subspan(left * updaterDims, v * updaterDims));
     appendValues(workPreds, predictions.subspan(m * updaterSpeakers, c * updaterSpeakers));
@@ -107,10 +107,10 @@ Nemotron3ChunkResult Nemotron3StateUpdater::update(Nemotron3StreamingState& stat
     const auto poppedPreds = std::span(workPreds).first(pop * updaterSpeakers);
     const std::size_t y = m + pop;
     if (y > cacheCapacity) {
-        std::vector<float> embs;
-        std::vector<float> preds;
-        embs.reserve(y * updaterDims);
-        preds.reserve(y * updaterSpeakers);
+        std::vector<float>& embs = scratch_.cacheEmbs;
+        std::vector<float>& preds = scratch_.cachePreds;
+        embs.clear();
+        preds.clear();
         appendValues(embs, std::span(state.spkcache).first(m * updaterDims));
         appendValues(embs, poppedEmbs);
         // Before the first compression the stored predictions were never filled in: the model's are used.
@@ -118,9 +118,10 @@ Nemotron3ChunkResult Nemotron3StateUpdater::update(Nemotron3StreamingState& stat
                                 ? std::span<const float>(state.spkcachePreds).first(m * updaterSpeakers)
                                 : predictions.first(m * updaterSpeakers));
         appendValues(preds, poppedPreds);
-        Compressed compressed = compressSpkcache(embs, preds, y);
-        state.spkcache = std::move(compressed.embs);
-        state.spkcachePreds = std::move(compressed.preds);
+        compressSpkcache(embs, preds, y, scratch_.compressed);
+        // The old buffers become the next compression's work space.
+        std::swap(state.spkcache, scratch_.compressed.embs);
+        std::swap(state.spkcachePreds, scratch_.compressed.preds);
         state.spkcacheLength = cacheCapacity;
         state.spkcacheCompressed = true;
     } else if (pop >= 1) {

@@ -45,8 +45,9 @@ public:
         std::vector<float> embs;
         std::vector<float> preds;
     };
-    Compressed compressSpkcache(std::span<const float> embs, std::span<const float> preds,
-                                std::size_t frameCount) const;
+    // Writes exactly spkcacheLen frames into `into`, reusing its storage.
+    void compressSpkcache(std::span<const float> embs, std::span<const float> preds, std::size_t frameCount,
+                          Compressed& into) const;
     std::vector<float> logPredScores(std::span<const float> preds, std::size_t frameCount) const;
     // Scores of inactive frames, and of weak ones of speakers with enough good frames, become −∞.
     static void disableLowScores(std::span<const float> preds, std::span<float> scores,
@@ -56,8 +57,20 @@ public:
     TopK topKIndices(std::span<const float> scores, std::size_t frameCount, int k) const;
 
 private:
+    // Work space of the update, kept from chunk to chunk so that a long recording allocates nothing per
+    // chunk (fresh megabytes per chunk cost more in page faults than the update itself). It makes an
+    // updater, like the diarizer that owns it, one caller at a time.
+    struct Scratch {
+        std::vector<float> fifoEmbs;
+        std::vector<float> fifoPreds;
+        std::vector<float> cacheEmbs;
+        std::vector<float> cachePreds;
+        Compressed compressed;
+    };
+
     Nemotron3Config config_;
     std::vector<float> silenceEmbedding_;
+    mutable Scratch scratch_;
 };
 
 } // namespace sonqua

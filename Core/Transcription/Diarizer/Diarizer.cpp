@@ -125,6 +125,11 @@ std::vector<SpeakerTurn> Diarizer::turns(const fs::path& audio) {
                                                             turnMinDuration));
 }
 
+std::size_t Diarizer::waiters() const {
+    std::lock_guard guard(mutex_);
+    return preparing_ ? preparing_->waiters : 0;
+}
+
 std::shared_ptr<sonqua::Nemotron3Diarizer> Diarizer::ensureManager() {
     std::unique_lock lock(mutex_);
     if (loaded_) {
@@ -132,7 +137,9 @@ std::shared_ptr<sonqua::Nemotron3Diarizer> Diarizer::ensureManager() {
     }
     if (preparing_) {
         const std::shared_ptr<Preparation> running = preparing_;
+        ++running->waiters;
         changed_.wait(lock, [&] { return running->done; });
+        --running->waiters;
         if (running->error) {
             std::rethrow_exception(running->error);
         }

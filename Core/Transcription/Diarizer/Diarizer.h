@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -42,19 +43,22 @@ public:
     // The speaker turns of the recording, speakers numbered in order of first appearance. Throws the
     // audio conversion's errors (before any model work), the preparation's and the diarization's.
     std::vector<SpeakerTurn> turns(const std::filesystem::path& audio);
+    // Callers waiting for the running preparation's outcome (none when nothing is being prepared).
+    std::size_t waiters() const;
 
 private:
     // One preparation that callers wait for; `error` is its failure once `done`.
     struct Preparation {
         bool done = false;
         std::exception_ptr error;
+        std::size_t waiters = 0;
     };
 
     std::shared_ptr<sonqua::Nemotron3Diarizer> ensureManager();
     static sonqua::Nemotron3Models downloadNemotron3(const std::filesystem::path& cacheDirectory);
 
     std::optional<std::filesystem::path> modelsRoot_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable changed_;
     // Set once by the first successful preparation; never changes afterwards.
     std::shared_ptr<sonqua::Nemotron3Diarizer> loaded_;

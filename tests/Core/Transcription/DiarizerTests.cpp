@@ -70,6 +70,14 @@ protected:
         scripted_.writeRepository(cacheFolder());
         testing::writeFile(cacheFolder() / ".sonqua-revision", revision);
     }
+    // Waits in real time until one caller waits for the running preparation.
+    static void waitForWaiter(const Diarizer& diarizer) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (diarizer.waiters() < 1 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(diarizer.waiters(), 1u);
+    }
     std::size_t fileRequests() const {
         std::size_t count = 0;
         for (const auto& request : hub_.requests()) {
@@ -130,7 +138,7 @@ TEST_F(DiarizerServiceTest, AnIncompleteModelFolderIsFetchedWithoutTheSilenceFil
 }
 
 TEST_F(DiarizerServiceTest, TwoFirstCallsShareOnePreparation) {
-    // The first call's silence-file download is held until the second call is waiting.
+    // The first call's silence-file download is held until the second call waits for it.
     const std::string silence =
         LoopbackHubServer::resolvePath(diarizerHubRepo, "learnable_sil_emb.bin", diarizerPin);
     hub_.enqueue(silence, [](const testing::LoopbackRequest&, LoopbackHubServer::Response& response) {
@@ -140,7 +148,7 @@ TEST_F(DiarizerServiceTest, TwoFirstCallsShareOnePreparation) {
     auto first = std::async(std::launch::async, [&] { return diarizer.turns(recording()); });
     ASSERT_TRUE(hub_.waitForStalls(1));
     auto second = std::async(std::launch::async, [&] { return diarizer.turns(recording()); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    waitForWaiter(diarizer);
     hub_.releaseStalls();
     EXPECT_EQ(first.get(), expectedTurns);
     EXPECT_EQ(second.get(), expectedTurns);
@@ -180,7 +188,7 @@ TEST_F(DiarizerServiceTest, ACallerWaitingForAFailingPreparationGetsItsError) {
     auto first = std::async(std::launch::async, failure);
     ASSERT_TRUE(hub_.waitForStalls(1));
     auto second = std::async(std::launch::async, failure);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    waitForWaiter(diarizer);
     hub_.releaseStalls();
     const std::string error = first.get();
     EXPECT_FALSE(error.empty());

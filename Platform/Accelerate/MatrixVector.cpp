@@ -1,23 +1,13 @@
 #include "Platform/Accelerate/MatrixVector.h"
 
 #include <climits>
-#include <mutex>
 #include <stdexcept>
 
 #include <cblas.h>
 
+#include "Platform/Accelerate/Internal/OneMatrixThread.h"
+
 namespace platform {
-namespace {
-
-// The products this system computes are small and per frame (a mel filter bank against one spectrum).
-// The library would split each over all cores, which costs far more than it saves and, on a busy
-// machine, makes a product tens of times slower; every caller already runs on threads of its own.
-void useOneMatrixThread() {
-    static std::once_flag once;
-    std::call_once(once, [] { openblas_set_num_threads(1); });
-}
-
-} // namespace
 
 void multiplyMatrixVector(const float* matrix, std::size_t rows, std::size_t columns, const float* vector,
                           float* result) {
@@ -34,7 +24,7 @@ void multiplyMatrixVector(const float* matrix, std::size_t rows, std::size_t col
         }
         return;
     }
-    useOneMatrixThread();
+    internal::useOneMatrixThread();
     const int m = static_cast<int>(rows);
     const int n = static_cast<int>(columns);
     cblas_sgemv(CblasRowMajor, CblasNoTrans, m, n, 1.0f, matrix, n, vector, 1, 0.0f, result, 1);

@@ -237,7 +237,8 @@ void ModelHub::download(Repo repo, std::string_view subdirectory, const fs::path
     const fs::path target = to / std::string(subdirectory);
     ModelCache::prepareForDownload(target, revision);
     std::vector<PlannedFile> planned;
-    const std::string prefix = std::string(subdirectory) + "/";
+    // The whole repository (an empty sub-folder) lists paths without a leading folder.
+    const std::string prefix = subdirectory.empty() ? std::string() : std::string(subdirectory) + "/";
     for (auto& file : files) {
         std::optional<fs::path> destination;
         if (std::string_view(file.path).starts_with(prefix)) {

@@ -220,6 +220,21 @@ TEST_F(ModelHubDownloadTest, AFolderDownloadRunsFilesSideBySideWithProgressThatN
     EXPECT_EQ(lines.back(), "Downloaded models from nemotron-3-diarization");
 }
 
+TEST_F(ModelHubDownloadTest, AnEmptySubfolderDownloadsTheWholeRepositoryButWhatIsSkipped) {
+    constexpr const char* repo = "Ravensk/nemotron-3-diarization-coreml";
+    hub_.addFile(repo, "learnable_sil_emb.bin", "silence");
+    hub_.addFile(repo, "pre_encode_proj_t.bin", "projection");
+    hub_.addFile(repo, "split/model.bin", "x");
+    ModelHub::download(
+        Repo::nemotron3Diarization, "", modelsRoot(), unwatchedConfig(), nullptr,
+        [](std::string_view path) { return path != "learnable_sil_emb.bin"; }, std::nullopt, context());
+
+    EXPECT_EQ(tamsel::testing::readFile(modelsRoot() / "learnable_sil_emb.bin"), "silence");
+    EXPECT_FALSE(fs::exists(modelsRoot() / "pre_encode_proj_t.bin"));
+    EXPECT_FALSE(fs::exists(modelsRoot() / "split"));
+    EXPECT_EQ(logLines("DownloadUtils").front(), "Found 1 files in ");
+}
+
 TEST_F(ModelHubDownloadTest, AnEmptyFolderReportsCompletionAtOnce) {
     const std::string folder =
         LoopbackHubServer::treePath("Ravensk/nemotron-3-diarization-coreml", "main", "empty");

@@ -1,0 +1,218 @@
+#include "Core/Transcription/Diarizer/Diarizer.h"
+
+#include <array>
+#include <cmath>
+#include <map>
+#include <string>
+#include <system_error>
+
+#include "Core/Dictation/Engine/ModelStore.h"
+#include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/File.h"
+#include "Platform/Text/Trimming.h"
+#include "Platform/Text/Utf8.h"
+#include "Sonqua/Audio/AudioConverter.h"
+#include "Sonqua/Diarizer/Nemotron3/Nemotron3Diarizer.h"
+#include "Sonqua/Shared/Catalogue/ModelNames/Diarizers.h"
+#include "Sonqua/Shared/Catalogue/Repo.h"
+#include "Sonqua/Shared/Download/DownloadConfig.h"
+#include "Sonqua/Shared/Download/ModelRegistry.h"
+#include "Sonqua/Shared/Hub/ModelCache.h"
+#include "Sonqua/Shared/Hub/ModelHub.h"
+#include "Sonqua/Shared/ML/MLModelConfigurationUtils.h"
+
+namespace tamsel {
+
+namespace fs = std::filesystem;
+using sonqua::Nemotron3Config;
+
+namespace {
+
+// What segments of the diarizer's probabilities count as turns: 8 slots, strictly above one half, runs
+// of at least 0.2 s (in single precision that keeps runs of 21 frames of 10 ms or more).
+constexpr int turnSpeakers = 8;
+constexpr float turnThreshold = 0.5f;
+constexpr float turnFrameSeconds = 0.01f;
+constexpr float turnMinDuration = 0.2f;
+
+// The files of a complete model folder.
+constexpr std::array<const char*, 4> modelFolderFiles{"coremldata.bin", "model.mil",
+                                                      "analytics/coremldata.bin", "weights/weight.bin"};
+
+bool diarizerFileExists(const fs::path& path) {
+    std::error_code ignored;
+    return fs::exists(path, ignored);
+}
+
+// The revision marker's text, or nothing when it cannot be read as UTF-8 text.
+std::optional<std::string> readRevisionMarker(const fs::path& file) {
+    try {
+        std::string text = platform::readFile(file, 4096);
+        if (platform::isValidUtf8(text)) {
+            return std::string(platform::trimmingWhitespace(text));
+        }
+    } catch (const platform::FileError&) {
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> pinnedRevision(const sonqua::Repo& repo) {
+    const auto pins = sonqua::ModelRegistry::revisionOverrides();
+    const auto pin = pins.find(std::string(repo.remotePath()));
+    if (pin == pins.end()) {
+        return std::nullopt;
+    }
+    return pin->second;
+}
+
+// Speaker slots renumbered in order of first appearance; times rounded to whole milliseconds.
+std::vector<SpeakerTurn> speakerTurns(const std::vector<sonqua::Nemotron3Segment>& segments) {
+    std::map<int, std::int64_t> numbers;
+    std::vector<SpeakerTurn> turns;
+    turns.reserve(segments.size());
+    for (const sonqua::Nemotron3Segment& segment : segments) {
+        const auto number =
+            numbers.try_emplace(segment.speakerIndex, static_cast<std::int64_t>(numbers.size()));
+        turns.push_back(SpeakerTurn{number.first->second,
+                                    std::llround(static_cast<double>(segment.startSeconds) * 1000.0),
+                                    std::llround(static_cast<double>(segment.endSeconds) * 1000.0)});
+    }
+    return turns;
+}
+
+} // namespace
+
+Diarizer& Diarizer::shared() {
+    static Diarizer* const instance = new Diarizer();
+    return *instance;
+}
+
+Diarizer::Diarizer(std::optional<fs::path> modelsRoot) : modelsRoot_(std::move(modelsRoot)) {}
+
+Diarizer::~Diarizer() = default;
+
+void Diarizer::warm() {
+    try {
+        ensureManager();
+    } catch (...) {
+        // A later call prepares again and reports the error then.
+    }
+}
+
+std::vector<SpeakerTurn> Diarizer::turns(const fs::path& audio) {
+    const std::vector<float> samples = sonqua::AudioConverter(16000.0, false).resampleAudioFile(audio);
+    const std::shared_ptr<sonqua::Nemotron3Diarizer> diarizer = ensureManager();
+
+    std::unique_lock lock(mutex_);
+    const std::uint64_t ticket = nextRun_++;
+    changed_.wait(lock, [&] { return runningRun_ == ticket; });
+    lock.unlock();
+    // Whatever this run's outcome, the next one may start when it ends.
+    struct RunEnd {
+        Diarizer& service;
+        ~RunEnd() {
+            {
+                std::lock_guard guard(service.mutex_);
+                ++service.runningRun_;
+            }
+            service.changed_.notify_all();
+        }
+    } runEnd{*this};
+
+    const auto result = diarizer->processComplete(samples);
+    return speakerTurns(sonqua::Nemotron3Diarizer::segments(result.probabilities, result.frameCount,
+                                                            turnSpeakers, turnThreshold, turnFrameSeconds,
+                                                            turnMinDuration));
+}
+
+std::size_t Diarizer::waiters() const {
+    std::lock_guard guard(mutex_);
+    return preparing_ ? preparing_->waiters : 0;
+}
+
+std::shared_ptr<sonqua::Nemotron3Diarizer> Diarizer::ensureManager() {
+    std::unique_lock lock(mutex_);
+    if (loaded_) {
+        return loaded_;
+    }
+    if (preparing_) {
+        const std::shared_ptr<Preparation> running = preparing_;
+        ++running->waiters;
+        changed_.wait(lock, [&] { return running->done; });
+        --running->waiters;
+        if (running->error) {
+            std::rethrow_exception(running->error);
+        }
+        return loaded_;
+    }
+    const auto preparation = std::make_shared<Preparation>();
+    preparing_ = preparation;
+    lock.unlock();
+
+    std::shared_ptr<sonqua::Nemotron3Diarizer> prepared;
+    std::exception_ptr failure;
+    try {
+        ModelStore::configure();
+        const fs::path root =
+            modelsRoot_ ? *modelsRoot_ : sonqua::MLModelConfigurationUtils::defaultModelsDirectory();
+        prepared =
+            std::make_shared<sonqua::Nemotron3Diarizer>(Nemotron3Config::offline(), downloadNemotron3(root));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    lock.lock();
+    preparation->done = true;
+    preparation->error = failure;
+    preparing_.reset();
+    if (prepared) {
+        loaded_ = prepared;
+    }
+    lock.unlock();
+    changed_.notify_all();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    return prepared;
+}
+
+sonqua::Nemotron3Models Diarizer::downloadNemotron3(const fs::path& cacheDirectory) {
+    namespace names = sonqua::ModelNames::Nemotron3;
+    const sonqua::Repo repo = sonqua::Repo::nemotron3Diarization;
+    const fs::path folder = cacheDirectory / repo.folderName();
+    const sonqua::DownloadConfig config = sonqua::DownloadConfig::defaultConfig();
+
+    if (diarizerFileExists(folder)) {
+        // Both absent counts as equal; one present and the other absent as different.
+        if (readRevisionMarker(folder / std::string(sonqua::ModelCache::revisionMarkerName)) !=
+            pinnedRevision(repo)) {
+            std::error_code error;
+            fs::remove_all(folder, error);
+            if (error) {
+                throw platform::fileError("delete", folder, error);
+            }
+        }
+    }
+
+    const std::string silenceFile(names::silenceEmbeddingFile);
+    if (!diarizerFileExists(folder / silenceFile)) {
+        sonqua::ModelHub::download(repo, "", folder, config, nullptr,
+                                   [&silenceFile](std::string_view path) { return path != silenceFile; });
+    }
+
+    const Nemotron3Config& offline = Nemotron3Config::offline();
+    const std::string modelPath = std::string(offline.hubSubdirectory()) + "/" + offline.modelFileName;
+    for (const char* file : modelFolderFiles) {
+        if (!diarizerFileExists(folder / modelPath / file)) {
+            sonqua::ModelHub::download(repo, modelPath, folder, config, nullptr, nullptr);
+            break;
+        }
+    }
+
+    // Written before loading, so the loader keeps the files just verified or fetched at the pinned revision.
+    platform::writeFileAtomically(folder / std::string(names::weightsVersionFile),
+                                  std::string(names::weightsVersion) + "\n");
+    return sonqua::Nemotron3Models::loadFromHuggingFace(offline, cacheDirectory, platform::ComputeUnits::all);
+}
+
+} // namespace tamsel

@@ -1,0 +1,209 @@
+#include "Core/Transcription/Diarizer/Diarizer.h"
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Core/Dictation/Engine/ModelStore.h"
+#include "Platform/Foundation/Error.h"
+#include "Sonqua/Audio/AudioWAV.h"
+#include "Sonqua/Shared/AppLogger.h"
+#include "Sonqua/Shared/Download/ModelRegistry.h"
+#include "Sonqua/Shared/Hub/HFClient.h"
+#include "tests/Support/LoopbackHubServer.h"
+#include "tests/Support/ScopedEnvironment.h"
+#include "tests/Support/ScriptedNemotron3Models.h"
+#include "tests/Support/TemporaryDirectory.h"
+#include "tests/Support/TestFiles.h"
+
+namespace tamsel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::LoopbackHubServer;
+using testing::ScriptedNemotron3Models;
+
+constexpr const char* diarizerHubRepo = "Ravensk/nemotron-3-diarization-coreml";
+const std::string diarizerPin(ModelStore::diarizerRevision);
+
+ScriptedNemotron3Models::Options meetingScript() {
+    ScriptedNemotron3Models::Options options;
+    options.activity = {{3, 5, 10}, {1, 20, 30}};
+    options.recordsCalls = false;
+    return options;
+}
+
+// A hub on 127.0.0.1 publishing the scripted model at the pinned revision, an isolated home whose
+// models root holds the cache, and a minute-long recording.
+class DiarizerServiceTest : public ::testing::Test {
+protected:
+    DiarizerServiceTest() {
+        sonqua::AppLogger::setMirrorsToConsole(false);
+        home_.environment().set("REGISTRY_URL", hub_.baseURL());
+        for (const char* name : {"MODEL_REGISTRY_URL", "HF_TOKEN", "HUGGING_FACE_HUB_TOKEN",
+                                 "HUGGINGFACEHUB_API_TOKEN", "https_proxy", "http_proxy"}) {
+            home_.environment().unset(name);
+        }
+        sonqua::HFClient::setOfflineMode(false);
+        ModelStore::configure();
+        sonqua::ModelRegistry::setRevisionOverrides(ModelStore::revisionPins());
+        scripted_.writeRepository(published_.path());
+        hub_.addFolder(diarizerHubRepo, "", published_.path(), diarizerPin);
+        const std::vector<float> minute(960000, 0.0f);
+        const auto wav = sonqua::AudioWAV::data(minute, 16000, false);
+        testing::writeFile(recording(), std::string(wav.begin(), wav.end()));
+    }
+    ~DiarizerServiceTest() override {
+        hub_.releaseStalls();
+        sonqua::AppLogger::setMirrorsToConsole(savedMirrors_);
+    }
+
+    fs::path cacheFolder() const { return home_.dataHome() / "Sonqua" / "Models" / "nemotron-3-diarization"; }
+    fs::path recording() const { return files_.path() / "others.wav"; }
+    // The cache as a download at the pinned revision leaves it.
+    void fillCache(const std::string& revision) const {
+        scripted_.writeRepository(cacheFolder());
+        testing::writeFile(cacheFolder() / ".sonqua-revision", revision);
+    }
+    // Waits in real time until one caller waits for the running preparation.
+    static void waitForWaiter(const Diarizer& diarizer) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (diarizer.waiters() < 1 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(diarizer.waiters(), 1u);
+    }
+    std::size_t fileRequests() const {
+        std::size_t count = 0;
+        for (const auto& request : hub_.requests()) {
+            count += request.path.find("/resolve/") != std::string::npos ? 1 : 0;
+        }
+        return count;
+    }
+
+    const std::vector<SpeakerTurn> expectedTurns{{0, 5000, 10000}, {1, 20000, 30000}};
+    testing::IsolatedHome home_;
+    LoopbackHubServer hub_;
+    ScriptedNemotron3Models scripted_{meetingScript()};
+    testing::TemporaryDirectory published_;
+    testing::TemporaryDirectory files_;
+    bool savedMirrors_ = sonqua::AppLogger::mirrorsToConsole();
+};
+
+TEST_F(DiarizerServiceTest, ACurrentCacheIsUsedAsItIs) {
+    fillCache(diarizerPin + "\n");
+    Diarizer diarizer;
+    EXPECT_EQ(diarizer.turns(recording()), expectedTurns);
+    EXPECT_TRUE(hub_.requests().empty());
+    EXPECT_EQ(testing::readFile(cacheFolder() / ".sonqua-nemotron3-weights"), "ga-2026-09-23\n");
+    EXPECT_EQ(scripted_.calls(), 3u);
+
+    // Prepared once: the next run only diarizes.
+    EXPECT_EQ(diarizer.turns(recording()), expectedTurns);
+    EXPECT_EQ(scripted_.calls(), 6u);
+}
+
+TEST_F(DiarizerServiceTest, ACacheOfAnotherRevisionIsDownloadedAgain) {
+    for (const std::string marker : {"0000000000000000000000000000000000000000", ""}) {
+        SCOPED_TRACE(marker);
+        fs::remove_all(cacheFolder());
+        fillCache(marker);
+        if (marker.empty()) {
+            fs::remove(cacheFolder() / ".sonqua-revision");
+        }
+        testing::writeFile(cacheFolder() / "stray.bin", "old");
+        Diarizer diarizer;
+        EXPECT_EQ(diarizer.turns(recording()), expectedTurns);
+        EXPECT_FALSE(fs::exists(cacheFolder() / "stray.bin"));
+        EXPECT_EQ(testing::readFile(cacheFolder() / ".sonqua-revision"), diarizerPin + "\n");
+        EXPECT_GT(fileRequests(), 0u);
+    }
+}
+
+TEST_F(DiarizerServiceTest, AnIncompleteModelFolderIsFetchedWithoutTheSilenceFile) {
+    fillCache(diarizerPin);
+    fs::remove(cacheFolder() / "monolithic/v2/Nemotron3Diarizer_offline.mlmodelc/analytics/coremldata.bin");
+    Diarizer diarizer;
+    EXPECT_EQ(diarizer.turns(recording()), expectedTurns);
+    EXPECT_TRUE(fs::exists(cacheFolder() /
+                           "monolithic/v2/Nemotron3Diarizer_offline.mlmodelc/analytics/coremldata.bin"));
+    EXPECT_TRUE(hub_.requestsFor(
+                        LoopbackHubServer::resolvePath(diarizerHubRepo, "learnable_sil_emb.bin", diarizerPin))
+                    .empty());
+}
+
+TEST_F(DiarizerServiceTest, TwoFirstCallsShareOnePreparation) {
+    // The first call's silence-file download is held until the second call waits for it.
+    const std::string silence =
+        LoopbackHubServer::resolvePath(diarizerHubRepo, "learnable_sil_emb.bin", diarizerPin);
+    hub_.enqueue(silence, [](const testing::LoopbackRequest&, LoopbackHubServer::Response& response) {
+        response.stallAfter = 0;
+    });
+    Diarizer diarizer;
+    auto first = std::async(std::launch::async, [&] { return diarizer.turns(recording()); });
+    ASSERT_TRUE(hub_.waitForStalls(1));
+    auto second = std::async(std::launch::async, [&] { return diarizer.turns(recording()); });
+    waitForWaiter(diarizer);
+    hub_.releaseStalls();
+    EXPECT_EQ(first.get(), expectedTurns);
+    EXPECT_EQ(second.get(), expectedTurns);
+    EXPECT_EQ(hub_.requestsFor(silence).size(), 1u);
+    EXPECT_EQ(scripted_.calls(), 6u);
+}
+
+TEST_F(DiarizerServiceTest, AFailedPreparationIsTriedAgainByTheNextCall) {
+    const std::string listing = LoopbackHubServer::treePath(diarizerHubRepo, diarizerPin);
+    hub_.enqueue(listing, [](const testing::LoopbackRequest&, LoopbackHubServer::Response& response) {
+        response.setStatus(500);
+        response.setBody("{}", "application/json");
+    });
+    Diarizer diarizer;
+    EXPECT_THROW(diarizer.turns(recording()), std::exception);
+    diarizer.warm();
+    EXPECT_EQ(diarizer.turns(recording()), expectedTurns);
+    EXPECT_EQ(scripted_.calls(), 3u);
+}
+
+TEST_F(DiarizerServiceTest, ACallerWaitingForAFailingPreparationGetsItsError) {
+    const std::string listing = LoopbackHubServer::treePath(diarizerHubRepo, diarizerPin);
+    hub_.enqueue(listing, [](const testing::LoopbackRequest&, LoopbackHubServer::Response& response) {
+        response.setStatus(500);
+        response.setBody("{}", "application/json");
+        response.stallAfter = 0;
+    });
+    Diarizer diarizer;
+    const auto failure = [&] {
+        try {
+            diarizer.turns(recording());
+        } catch (const std::exception& error) {
+            return std::string(error.what());
+        }
+        return std::string();
+    };
+    auto first = std::async(std::launch::async, failure);
+    ASSERT_TRUE(hub_.waitForStalls(1));
+    auto second = std::async(std::launch::async, failure);
+    waitForWaiter(diarizer);
+    hub_.releaseStalls();
+    const std::string error = first.get();
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(second.get(), error);
+    EXPECT_EQ(hub_.requestsFor(listing).size(), 1u);
+    EXPECT_EQ(scripted_.calls(), 0u);
+}
+
+TEST_F(DiarizerServiceTest, AFileThatCannotBeConvertedLeavesTheCacheAlone) {
+    testing::writeFile(files_.path() / "broken.wav", "not audio at all");
+    Diarizer diarizer;
+    EXPECT_THROW(diarizer.turns(files_.path() / "broken.wav"), platform::Error);
+    EXPECT_FALSE(fs::exists(cacheFolder()));
+    EXPECT_TRUE(hub_.requests().empty());
+}
+
+} // namespace
+} // namespace tamsel

@@ -43,6 +43,9 @@ void FakeAudioClients::checkReachable() const {
 
 std::vector<AudioClient> FakeAudioClients::clients() {
     std::lock_guard lock(mutex_);
+    ++clientQueries_;
+    ++changes_;
+    changed_.notify_all();
     checkReachable();
     std::vector<AudioClient> clients = clients_;
     std::ranges::sort(clients, {}, &AudioClient::id);
@@ -121,6 +124,8 @@ void FakeAudioClients::setClients(std::vector<AudioClient> clients) {
     {
         std::lock_guard lock(mutex_);
         clients_ = std::move(clients);
+        ++changes_;
+        changed_.notify_all();
     }
     notify(Topic::clients);
 }
@@ -182,6 +187,29 @@ std::vector<std::uint32_t> FakeAudioClients::runningInputs() const {
 int FakeAudioClients::registrationCount() const {
     std::lock_guard lock(mutex_);
     return registrations_;
+}
+
+int FakeAudioClients::clientQueries() const {
+    std::lock_guard lock(mutex_);
+    return clientQueries_;
+}
+
+bool FakeAudioClients::waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        const std::uint64_t seen = changes_;
+        // The condition may read the fake itself, so it is checked without the lock.
+        lock.unlock();
+        if (condition()) {
+            return true;
+        }
+        lock.lock();
+        if (!changed_.wait_until(lock, deadline, [&] { return changes_ != seen; })) {
+            lock.unlock();
+            return condition();
+        }
+    }
 }
 
 } // namespace platform

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -46,6 +49,12 @@ public:
     std::vector<std::uint32_t> runningInputs() const;
     // Registrations accepted so far, those since removed included.
     int registrationCount() const;
+    // The number of client lists asked for so far, refused ones included.
+    int clientQueries() const;
+    // Waits in real time until `condition` holds, re-checked after every query and change; false when
+    // `timeout` passes first. Meant to catch the code's own threads, not to pass time.
+    bool waitUntil(const std::function<bool()>& condition,
+                   std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 private:
     struct Registration {
@@ -61,6 +70,8 @@ private:
     void notify(Topic topic, std::uint32_t input = 0);
 
     mutable std::mutex mutex_;
+    mutable std::condition_variable_any changed_;
+    mutable std::uint64_t changes_ = 0; // queries and changes, for waitUntil
     // Held while listeners are called; a subscription that ends waits for it.
     std::recursive_mutex notifying_;
     std::vector<AudioClient> clients_;
@@ -72,6 +83,7 @@ private:
     std::map<std::uint64_t, Registration> listeners_;
     std::uint64_t nextListener_ = 0;
     int registrations_ = 0;
+    mutable int clientQueries_ = 0;
 };
 
 } // namespace platform

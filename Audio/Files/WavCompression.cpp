@@ -8,7 +8,7 @@
 
 #include "Audio/Capture/PCM16.h"
 #include "Audio/Files/AudioFileError.h"
-#include "Audio/Files/AudioFileReader.h"
+#include "Platform/Media/AudioFileDecoder.h"
 #include "Platform/Media/AudioFileEncoder.h"
 
 namespace tamsel {
@@ -17,22 +17,6 @@ namespace {
 constexpr std::int64_t bufferFrames = 16000;
 constexpr int compressedSampleRate = 16000;
 constexpr std::int64_t compressedBitRate = 32000;
-
-// Frames a decoder reads back from the compressed file, priming and padding excluded.
-std::int64_t decodedFrames(const std::filesystem::path& path) {
-    AudioFileReader reader(path);
-    std::vector<std::vector<float>> channels(static_cast<std::size_t>(reader.channelCount()),
-                                             std::vector<float>(bufferFrames));
-    std::vector<float*> pointers;
-    for (auto& channel : channels) {
-        pointers.push_back(channel.data());
-    }
-    std::int64_t total = 0;
-    while (const std::int64_t count = reader.read(pointers.data(), bufferFrames)) {
-        total += count;
-    }
-    return total;
-}
 
 void encode(const std::filesystem::path& input, const std::filesystem::path& output) {
     platform::File file(input, O_RDONLY);
@@ -68,7 +52,8 @@ void encode(const std::filesystem::path& input, const std::filesystem::path& out
     }
     encoder.finish();
 
-    const std::int64_t compressed = decodedFrames(output);
+    // Frames a decoder reads back from the compressed file, priming and padding excluded.
+    const std::int64_t compressed = platform::AudioFileDecoder(output).skipToEnd();
     if (compressed != frames) {
         throw WavWriterError(4, fmt::format("Compressed {} of {} frames", compressed, frames));
     }

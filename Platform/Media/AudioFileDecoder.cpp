@@ -212,4 +212,16 @@ std::int64_t AudioFileDecoder::read(float* const* channels, std::int64_t frames)
     return count;
 }
 
+std::int64_t AudioFileDecoder::skipToEnd() {
+    State& s = *state_;
+    const std::int64_t before = s.framesOut;
+    while (s.framesOut < s.declaredFrames && (s.buffered() > 0 || s.decodeMore())) {
+        const auto count =
+            std::min<std::int64_t>(static_cast<std::int64_t>(s.buffered()), s.declaredFrames - s.framesOut);
+        s.decodedOffset += static_cast<std::size_t>(count);
+        s.framesOut += count;
+    }
+    return s.framesOut - before;
+}
+
 } // namespace platform

@@ -27,6 +27,9 @@ public:
     // Reads up to `frames` frames into `channels` (one pointer per channel); fewer only at the end of
     // the file, 0 once it is exhausted. Throws MediaError on a decoding failure.
     std::int64_t read(float* const* channels, std::int64_t frames);
+    // Decodes and discards every frame left and returns how many there were: from a new decoder, the
+    // file's exact length whatever its container declares. Throws MediaError on a decoding failure.
+    std::int64_t skipToEnd();
 
 private:
     struct State;

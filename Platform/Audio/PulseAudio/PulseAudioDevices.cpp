@@ -1,29 +1,18 @@
 #include "Platform/Audio/PulseAudio/PulseAudioDevices.h"
 
 #include "Platform/Audio/PulseAudio/PulseRecordStream.h"
+#include "Platform/Audio/PulseAudio/PulseRequests.h"
 
 namespace platform {
 namespace {
-
-template <class Item> struct ListRequest {
-    PulseLoop* loop = nullptr;
-    std::vector<Item> items;
-    bool done = false;
-    bool failed = false;
-};
-
-std::string property(const pa_proplist* properties, const char* key) {
-    const char* value = properties ? pa_proplist_gets(properties, key) : nullptr;
-    return value ? value : "";
-}
 
 AudioSource makeSource(const pa_source_info& info) {
     AudioSource source;
     source.index = info.index;
     source.name = info.name ? info.name : "";
     source.description = info.description ? info.description : "";
-    source.formFactor = property(info.proplist, PA_PROP_DEVICE_FORM_FACTOR);
-    source.bus = property(info.proplist, PA_PROP_DEVICE_BUS);
+    source.formFactor = pulseProperty(info.proplist, PA_PROP_DEVICE_FORM_FACTOR);
+    source.bus = pulseProperty(info.proplist, PA_PROP_DEVICE_BUS);
     if (info.monitor_of_sink != PA_INVALID_INDEX) {
         source.monitorOfSink = info.monitor_of_sink;
     }
@@ -40,56 +29,6 @@ AudioSink makeSink(const pa_sink_info& info) {
                      info.sample_spec.rate,
                      info.sample_spec.channels,
                      info.state == PA_SINK_RUNNING};
-}
-
-template <class Info, class Item, Item (*make)(const Info&)>
-void listed(pa_context*, const Info* info, int eol, void* userdata) {
-    auto* request = static_cast<ListRequest<Item>*>(userdata);
-    if (eol != 0) {
-        request->done = true;
-        request->failed = eol < 0;
-        request->loop->signal();
-        return;
-    }
-    if (info) {
-        request->items.push_back(make(*info));
-    }
-}
-
-// Reads a whole list of the server's: `get` starts the listing, `make` turns one entry into ours.
-template <class Info, class Item, Item (*make)(const Info&), class Get>
-std::vector<Item> readList(PulseLoop& loop, Get get) {
-    PulseLoop::Lock lock(loop);
-    pa_context* context = loop.context();
-    ListRequest<Item> request{&loop};
-    loop.complete(get(context, listed<Info, Item, make>, &request), [&] { return request.done; });
-    if (request.failed) {
-        throw loop.lastError();
-    }
-    return std::move(request.items);
-}
-
-struct DefaultsRequest {
-    PulseLoop* loop = nullptr;
-    std::string source;
-    std::string sink;
-    bool done = false;
-};
-
-void defaultsRead(pa_context*, const pa_server_info* info, void* userdata) {
-    auto* request = static_cast<DefaultsRequest*>(userdata);
-    if (info) {
-        request->source = info->default_source_name ? info->default_source_name : "";
-        request->sink = info->default_sink_name ? info->default_sink_name : "";
-    }
-    request->done = true;
-    request->loop->signal();
-}
-
-void subscribed(pa_context*, int success, void* userdata) {
-    auto* request = static_cast<std::pair<PulseLoop*, int>*>(userdata);
-    request->second = success ? 1 : 0;
-    request->first->signal();
 }
 
 } // namespace
@@ -139,28 +78,25 @@ PulseAudioDevices::~PulseAudioDevices() {
 }
 
 std::vector<AudioSource> PulseAudioDevices::sources() {
-    return readList<pa_source_info, AudioSource, makeSource>(*loop_, pa_context_get_source_info_list);
+    PulseLoop::Lock lock(*loop_);
+    return readPulseList<pa_source_info, AudioSource, makeSource>(*loop_, loop_->context(),
+                                                                  pa_context_get_source_info_list);
 }
 
 std::vector<AudioSink> PulseAudioDevices::sinks() {
-    return readList<pa_sink_info, AudioSink, makeSink>(*loop_, pa_context_get_sink_info_list);
-}
-
-PulseAudioDevices::Defaults PulseAudioDevices::readDefaults(pa_context* context) {
-    DefaultsRequest request{loop_.get()};
-    loop_->complete(pa_context_get_server_info(context, defaultsRead, &request),
-                    [&] { return request.done; });
-    return {std::move(request.source), std::move(request.sink)};
+    PulseLoop::Lock lock(*loop_);
+    return readPulseList<pa_sink_info, AudioSink, makeSink>(*loop_, loop_->context(),
+                                                            pa_context_get_sink_info_list);
 }
 
 std::string PulseAudioDevices::defaultSourceName() {
     PulseLoop::Lock lock(*loop_);
-    return readDefaults(loop_->context()).source;
+    return readPulseDefaults(*loop_, loop_->context()).source;
 }
 
 std::string PulseAudioDevices::defaultSinkName() {
     PulseLoop::Lock lock(*loop_);
-    return readDefaults(loop_->context()).sink;
+    return readPulseDefaults(*loop_, loop_->context()).sink;
 }
 
 std::unique_ptr<DeviceSubscription> PulseAudioDevices::subscribe(Listener listener) {
@@ -182,17 +118,13 @@ void PulseAudioDevices::unsubscribe(std::uint64_t id) {
 
 void PulseAudioDevices::startSubscription(pa_context* context) {
     // The defaults as they are now: a later change event is compared with them.
-    const Defaults before = defaults_;
-    defaults_ = readDefaults(context);
+    const PulseDefaults before = defaults_;
+    defaults_ = readPulseDefaults(*loop_, context);
     pa_context_set_subscribe_callback(context, eventArrived, this);
-    std::pair<PulseLoop*, int> request{loop_.get(), -1};
-    const auto mask = static_cast<pa_subscription_mask_t>(
-        PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SINK);
-    loop_->complete(pa_context_subscribe(context, mask, subscribed, &request),
-                    [&] { return request.second >= 0; });
-    if (request.second == 0) {
-        throw loop_->lastError();
-    }
+    subscribePulse(*loop_, context,
+                   static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SERVER |
+                                                       PA_SUBSCRIPTION_MASK_SOURCE |
+                                                       PA_SUBSCRIPTION_MASK_SINK));
     // After a reconnection the server may have come back with other defaults.
     if (!listeners_.empty()) {
         if (before.source != defaults_.source) {
@@ -243,11 +175,10 @@ void PulseAudioDevices::defaultsArrived(pa_context*, const pa_server_info* info,
     if (!info) {
         return;
     }
-    const std::string source = info->default_source_name ? info->default_source_name : "";
-    const std::string sink = info->default_sink_name ? info->default_sink_name : "";
-    const bool sourceChanged = source != self->defaults_.source;
-    const bool sinkChanged = sink != self->defaults_.sink;
-    self->defaults_ = {source, sink};
+    PulseDefaults defaults = pulseDefaults(*info);
+    const bool sourceChanged = defaults.source != self->defaults_.source;
+    const bool sinkChanged = defaults.sink != self->defaults_.sink;
+    self->defaults_ = std::move(defaults);
     if (sourceChanged) {
         self->notify(AudioDeviceChange::defaultSource);
     }

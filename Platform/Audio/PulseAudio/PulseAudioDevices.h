@@ -7,6 +7,7 @@
 
 #include "Platform/Audio/AudioDevices.h"
 #include "Platform/Audio/PulseAudio/PulseLoop.h"
+#include "Platform/Audio/PulseAudio/PulseRequests.h"
 
 namespace platform {
 
@@ -27,16 +28,11 @@ public:
     std::unique_ptr<RecordStream> makeRecordStream(const RecordStream::Options& options) override;
 
 private:
-    struct Defaults {
-        std::string source;
-        std::string sink;
-    };
     class Subscription;
 
     PulseAudioDevices();
 
     // With the loop's lock held.
-    Defaults readDefaults(pa_context* context);
     void startSubscription(pa_context* context);
     void unsubscribe(std::uint64_t id);
     void notify(AudioDeviceChange change);
@@ -48,7 +44,7 @@ private:
     // Guarded by the loop's lock.
     std::map<std::uint64_t, Listener> listeners_;
     std::uint64_t nextListener_ = 0;
-    Defaults defaults_;
+    PulseDefaults defaults_;
     std::vector<pa_operation*> pendingReads_; // default reads whose callbacks point at this object
 };
 

@@ -74,6 +74,26 @@ TEST(AudioFileDecoderTest, DecodesAacInM4aToTheDeclaredLength) {
     EXPECT_EQ(channels[0].size(), 48000u);
 }
 
+TEST(AudioFileDecoderTest, SkippingToTheEndCountsTheFramesLeft) {
+    tamsel::testing::TemporaryDirectory directory;
+    const fs::path wav =
+        writeWav(directory.path() / "a.wav", 48000, 1, 48000, tamsel::testing::sineWave(440, 48000));
+    std::vector<fs::path> files{wav};
+    if (const auto m4a = ffmpegConvert(wav, directory.path() / "a.m4a", "-c:a aac -b:a 96k")) {
+        files.push_back(*m4a);
+    }
+    for (const fs::path& file : files) {
+        EXPECT_EQ(AudioFileDecoder(file).skipToEnd(), 48000) << file;
+        AudioFileDecoder decoder(file);
+        std::vector<float> samples(1000);
+        float* channel = samples.data();
+        ASSERT_EQ(decoder.read(&channel, 1000), 1000) << file;
+        EXPECT_EQ(decoder.skipToEnd(), 47000) << file;
+        EXPECT_EQ(decoder.skipToEnd(), 0) << file;
+        EXPECT_EQ(decoder.read(&channel, 1000), 0) << file;
+    }
+}
+
 TEST(AudioFileDecoderTest, MissingAndUnreadableFilesAreReported) {
     tamsel::testing::TemporaryDirectory directory;
     EXPECT_THROW(AudioFileDecoder(directory.path() / "missing.wav"), platform::FileError);

@@ -1,0 +1,50 @@
+// The detector's listeners on the sound server's clients.
+#include <exception>
+
+#include "Core/Meetings/Detection/MeetingDetector.h"
+
+namespace tamsel {
+
+bool MeetingDetector::ListenerStore::addSystemListeners(
+    platform::AudioClients::Listener onListChange, platform::AudioClients::Listener onDefaultDeviceChange) {
+    try {
+        listBlock_ = clients_.listenToClients(std::move(onListChange));
+    } catch (const std::exception&) {
+        return false;
+    }
+    try {
+        defaultDeviceBlock_ = clients_.listenToDefaultInput(std::move(onDefaultDeviceChange));
+    } catch (const std::exception&) {
+        listBlock_.reset();
+        return false;
+    }
+    return true;
+}
+
+bool MeetingDetector::ListenerStore::listenToInputDevice(std::uint32_t device,
+                                                         platform::AudioClients::Listener onChange) {
+    if (runningDevice_ == device && runningBlock_) {
+        return true;
+    }
+    removeRunningListener();
+    try {
+        runningBlock_ = clients_.listenToRunning(device, std::move(onChange));
+    } catch (const std::exception&) {
+        return false;
+    }
+    runningDevice_ = device;
+    return true;
+}
+
+void MeetingDetector::ListenerStore::removeRunningListener() {
+    runningBlock_.reset();
+    runningDevice_.reset();
+}
+
+void MeetingDetector::ListenerStore::removeAll() {
+    listBlock_.reset();
+    defaultDeviceBlock_.reset();
+    removeRunningListener();
+}
+
+} // namespace tamsel

@@ -32,7 +32,7 @@ bool refusesSystemAudio(const std::exception_ptr& error) {
     }
 }
 
-Meeting::Channel newChannel(std::filesystem::path audioURL) {
+Meeting::Channel newMeetingChannel(std::filesystem::path audioURL) {
     return Meeting::Channel{std::move(audioURL), 0, 0, 0};
 }
 
@@ -75,8 +75,8 @@ platform::UUID MeetingRecorder::begin(const std::string& title, const std::strin
     meeting.title = title;
     meeting.source = source;
     meeting.state = Meeting::State::recording;
-    meeting.you = newChannel(youURL);
-    meeting.others = newChannel(othersURL);
+    meeting.you = newMeetingChannel(youURL);
+    meeting.others = newMeetingChannel(othersURL);
 
     // Until the recording exists, a failure leaves a failed row and two bare files behind.
     std::optional<platform::UUID> sessionID;

@@ -201,6 +201,7 @@ TEST_F(MeetingRecorderStartTest, AStopWhileSystemAudioStartsFinishesTheMeeting) 
 
     EXPECT_EQ(systemAudio->last()->stopCount(), 1);
     EXPECT_EQ(meeting(*id).state, Meeting::State::processing);
+    ASSERT_TRUE(live.waitFor(LiveUpdate::state(*id, Meeting::State::processing)));
     // The start never got as far as announcing the recording.
     EXPECT_EQ(live.withoutLevels(),
               (std::vector<LiveUpdate>{LiveUpdate::captureEnded(*id),

@@ -92,6 +92,19 @@ TEST_F(MeetingRecorderStartTest, RecordsIntoTwoNewFilesAndAnnouncesTheRecording)
     EXPECT_EQ(transcriber()->liveHead(), std::nullopt);
 }
 
+TEST_F(MeetingRecorderStartTest, RecordsOnWhenTheComputerCannotBeKeptAwake) {
+    platform::LogCapture capture;
+    keepAwake->refuse("The name org.freedesktop.login1 was not provided by any .service files");
+    LiveLog live(recorder().live());
+    const auto id = recorder().start("Call", "");
+    ASSERT_TRUE(live.waitFor(LiveUpdate::state(id, Meeting::State::recording)));
+    EXPECT_TRUE(logged(capture, platform::LogType::error,
+                       "keep-awake unavailable: The name org.freedesktop.login1 was not provided by any "
+                       ".service files"));
+    EXPECT_EQ(keepAwake->heldCount(), 0u);
+    EXPECT_NO_THROW(recorder().stop());
+}
+
 TEST_F(MeetingRecorderStartTest, IsRefusedWhileRecordingStartingOrTearingDown) {
     const auto refused = [&] {
         EXPECT_THROW(recorder().start("Second", ""), MeetingRecorder::StartError);

@@ -43,14 +43,17 @@ bool MeetingRecorder::attachSystemCapture(std::stop_token cancel) {
         }
         meetingID = recording_->meeting.id;
     }
-    const auto capture = environment_.makeSystemAudio();
+    SystemAudio capture;
     std::optional<AudioEventStream> events;
     try {
+        capture = environment_.makeSystemAudio();
         events.emplace(capture->start());
     } catch (...) {
         logger_.error("mid-meeting system audio attach failed: {}",
                       platform::log::pub(sonqua::localizedDescription(std::current_exception())));
-        capture->stop();
+        if (capture) {
+            capture->stop();
+        }
         return false;
     }
     {

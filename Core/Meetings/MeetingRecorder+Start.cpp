@@ -117,10 +117,11 @@ platform::UUID MeetingRecorder::begin(const std::string& title, const std::strin
     }
 
     // System audio: a refusal makes the meeting mic-only; any other failure fails the others channel.
-    const auto capture = environment_.makeSystemAudio();
+    SystemAudio capture;
     std::optional<AudioEventStream> othersEvents;
     std::exception_ptr systemError;
     try {
+        capture = environment_.makeSystemAudio();
         othersEvents.emplace(capture->start());
     } catch (...) {
         systemError = std::current_exception();
@@ -153,7 +154,9 @@ platform::UUID MeetingRecorder::begin(const std::string& title, const std::strin
         if (startCancelled()) {
             finishCancelledStart(nullptr);
         }
-        capture->stop();
+        if (capture) {
+            capture->stop();
+        }
         channelFailed(Channel::others, sonqua::localizedDescription(systemError), id);
         if (startCancelled()) {
             finishCancelledStart(nullptr);

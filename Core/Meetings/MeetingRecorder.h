@@ -1,0 +1,237 @@
+#pragma once
+
+#include "Audio/Capture/AudioEvent.h"
+#include "Audio/Files/WavWriter.h"
+#include "Core/Meetings/MeetingCaptureStatus.h"
+#include "Core/Meetings/MeetingLiveUpdate.h"
+#include "Core/Meetings/MeetingRecorderEnvironment.h"
+#include "Core/Model/Meeting.h"
+#include "Core/Model/Segment.h"
+#include "Core/Transcription/MeetingTranscriber.h"
+#include "Core/Transcription/SavedMeetingAudio.h"
+#include "Platform/Concurrency/AsyncStream.h"
+#include "Platform/Concurrency/HelperThreads.h"
+#include "Platform/Concurrency/OneShot.h"
+#include "Platform/Concurrency/Task.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/SleepInhibitor.h"
+#include "Platform/Foundation/UUID.h"
+#include "Platform/Log/Logger.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <stop_token>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace tamsel {
+
+class Diarizer;
+class SpeechEngine;
+class Store;
+
+// Records the one current meeting: the microphone ("you") and the system's audio ("others"), each into
+// a 16 kHz WAV file in its folder, on one timeline counted in frames from the start, where audio a
+// source did not deliver is written as silence and stored as a capture gap. It owns the meeting from
+// its row's creation until capture ends, tells its transcriber as audio is saved, and publishes what
+// happens to every open live stream.
+//
+// Public operations are thread-safe and block. State lives under one mutex that is never held while
+// waiting for the store, a source, the transcriber or another operation; after every such wait the
+// state is read again. Each channel is written by a loop on a thread of its own; concurrent stops share
+// one finishing, concurrent attaches one attach.
+class MeetingRecorder {
+public:
+    using LiveUpdate = MeetingLiveUpdate;
+    using CaptureStatus = MeetingCaptureStatus;
+    using Environment = MeetingRecorderEnvironment;
+    using LiveStream = platform::AsyncStream<LiveUpdate>;
+
+    class StartError : public platform::Error {
+    public:
+        enum class Case {
+            // A recording, a start or the end of a recording is under way.
+            alreadyRecording,
+        };
+        using enum Case;
+
+        explicit StartError(Case value);
+        Case value() const { return value_; }
+
+    private:
+        Case value_;
+    };
+
+    // Touches nothing on disk. The engine and the diarizer are only handed to the transcriber.
+    MeetingRecorder(std::shared_ptr<SpeechEngine> speech, std::shared_ptr<Store> store,
+                    std::filesystem::path directory, std::shared_ptr<Diarizer> diarizer,
+                    Environment environment = Environment::system());
+    // Stops a recording that still runs and waits for every thread.
+    ~MeetingRecorder();
+    MeetingRecorder(const MeetingRecorder&) = delete;
+    MeetingRecorder& operator=(const MeetingRecorder&) = delete;
+
+    // Which channels no longer deliver audio; none while all do.
+    std::optional<CaptureStatus> captureStatus() const;
+    // The meeting being recorded; none while idle and while a start has not yet opened the microphone.
+    std::optional<platform::UUID> activeMeetingID() const;
+    // A new unbounded stream of every update published from now on, starting with the state of the
+    // meeting being recorded, if any. The recorder never ends it; dropping it unsubscribes.
+    LiveStream live();
+    // Starts recording a new meeting and returns its id. Throws StartError::alreadyRecording unless
+    // idle; the folder's, writers', store's or microphone's error; platform::CancellationError when a
+    // stop came first (or the error of finishing what the start had recorded).
+    platform::UUID start(const std::string& title, const std::string& source);
+    // Adds system audio to a recording that has none; whether this call (or the attach it joined) did.
+    bool attachSystemAudio();
+    // Finishes the current recording, if any, and hands it to transcription. Throws the finishing's
+    // error, after the recording has nevertheless been closed.
+    void stop();
+    // Gets the speech engine ready and sets the transcriber going on saved audio; when the engine
+    // fails, every meeting waiting for transcription takes its error instead. Never throws.
+    void resumeSavedAudio();
+    // Admits the meeting again (see admitRetry) and resumes saved audio.
+    void retryTranscription(const platform::UUID& meetingID);
+    // Recounts a processing meeting's saved frames from its WAV files, repairs their headers and clears
+    // its transcription error. Throws the store's or the files' error, stored as the meeting's
+    // transcription error when the files or the counts were refused.
+    void admitRetry(const platform::UUID& meetingID);
+
+private:
+    using Channel = Segment::Channel;
+    using TaskHandle = std::shared_ptr<platform::Task>;
+    using SystemAudio = std::shared_ptr<Environment::SystemAudioSource>;
+
+    // A channel's current capture run and the timeline frame at which it starts.
+    struct Run {
+        std::uint64_t id = 0;
+        std::int64_t anchor = 0;
+    };
+
+    struct ChannelCapture {
+        std::shared_ptr<AudioEventStream> events; // none: the channel has no source (others only)
+        std::shared_ptr<WavWriter> writer;
+        TaskHandle loop;
+        std::optional<Run> run;
+        // The reason for the channel's next gap, set by what announced it.
+        std::optional<std::string> gapReason;
+        // Frames confirmed as written to the file; what the transcriber may read and the stop stores.
+        std::int64_t confirmed = 0;
+        bool failed = false;  // capture failed for good
+        bool warning = false; // currently delivers no audio
+    };
+
+    struct Recording {
+        Meeting meeting;
+        std::uint64_t t0 = 0;               // absolute host time: origin of chunks without a run
+        std::uint64_t continuousOrigin = 0; // continuous host time: origin of capture runs
+        SystemAudio systemCapture;
+        std::optional<platform::UUID> microphoneSessionID;
+        ChannelCapture you;
+        ChannelCapture others;
+        bool stopping = false;
+        // A write failure's text; stored as the transcription error at the stop.
+        std::optional<std::string> failure;
+
+        ChannelCapture& channel(Channel which) { return which == Channel::you ? you : others; }
+    };
+
+    // What a channel loop keeps of its recording for its whole life.
+    struct LoopSnapshot {
+        Channel channel;
+        platform::UUID meetingID;
+        std::uint64_t t0 = 0;
+        std::uint64_t continuousOrigin = 0;
+        std::shared_ptr<AudioEventStream> events;
+        std::shared_ptr<WavWriter> writer;
+    };
+
+    // A running attach of system audio, which concurrent callers join.
+    struct Attach {
+        std::stop_source cancel;
+        platform::OneShot<bool> result;
+    };
+
+    // How the transcriber and the live streams' ends reach the recorder, which may be gone by then.
+    struct Link {
+        std::shared_mutex mutex;
+        MeetingRecorder* recorder = nullptr;
+    };
+
+    // Starting (MeetingRecorder+Start.cpp).
+    platform::UUID begin(const std::string& title, const std::string& source);
+    bool startCancelled() const;
+    // Ends a start cancelled after its recording exists: the recording is finished as by a stop, and
+    // the cancellation (or the finishing's error) thrown. `begun` is the system capture it started.
+    [[noreturn]] void finishCancelledStart(const SystemAudio& begun);
+    void endStart();
+
+    // Channel loops (MeetingRecorder+Channel.cpp).
+    TaskHandle startLoop(Channel channel); // with the lock held
+    void runChannel(Channel channel, std::stop_token stop);
+    // Handles one chunk with the lock held (released while the store records a gap); the number of
+    // times the transcriber is to be woken.
+    int writeChunk(std::unique_lock<std::mutex>& lock, const LoopSnapshot& loop, const AudioChunk& chunk);
+    std::int64_t chunkPosition(Recording& recording, const LoopSnapshot& loop, const AudioChunk& chunk);
+    void recordGap(std::unique_lock<std::mutex>& lock, const platform::UUID& meetingID, Channel channel,
+                   std::int64_t from, std::int64_t through, const std::string& reason);
+    void writeFailed(const LoopSnapshot& loop, const std::string& message);
+    void captureWarning(Channel channel, bool lost, const platform::UUID& meetingID); // with the lock held
+    void channelFailed(Channel channel, const std::string& reason, const platform::UUID& meetingID);
+    // Stops on a thread of its own, ignoring the outcome.
+    void requestStop();
+    Recording* current(const platform::UUID& meetingID); // with the lock held
+
+    // Stopping (MeetingRecorder+Stop.cpp).
+    void finishCapture();
+    void endKeepAwake();
+
+    // Attaching system audio (MeetingRecorder+Attach.cpp).
+    bool attachSystemCapture(std::stop_token cancel);
+    // Forwards the capture's call-audio health to systemHealth, off the lock. With the lock held.
+    void watchCallAudio(const SystemAudio& capture, const platform::UUID& meetingID);
+
+    // Resuming and health (MeetingRecorder+Resume.cpp).
+    void systemHealth(bool lost, const platform::UUID& meetingID);
+
+    // Live updates and the transcriber (MeetingRecorder.cpp).
+    std::optional<SavedMeetingAudio> savedHead() const;
+    void yield(const LiveUpdate& update); // with the lock held
+    void publish(const LiveUpdate& update);
+    void removeLive(const platform::UUID& key);
+    std::shared_ptr<MeetingTranscriber> transcriber();
+
+    const std::shared_ptr<SpeechEngine> speech_;
+    const std::shared_ptr<Diarizer> diarizer_;
+    const std::shared_ptr<Store> store_;
+    const std::filesystem::path directory_;
+    const Environment environment_;
+    const platform::Logger logger_{"com.tamselvoice", "meeting"};
+
+    mutable std::mutex mutex_;
+    std::condition_variable startEnded_;
+    std::optional<Recording> recording_;
+    std::optional<CaptureStatus> captureStatus_;
+    bool starting_ = false;
+    bool cancelStart_ = false;
+    std::uint64_t startsEnded_ = 0;
+    std::shared_ptr<Attach> attach_;
+    std::unique_ptr<platform::SleepInhibitor::Inhibition> keepAwake_;
+    std::shared_ptr<platform::OneShot<bool>> teardown_;
+    std::unordered_map<platform::UUID, LiveStream::Continuation> liveContinuations_;
+    std::vector<TaskHandle> watchers_;
+
+    std::once_flag transcriberMade_;
+    std::shared_ptr<MeetingTranscriber> transcriber_;
+
+    const std::shared_ptr<Link> link_ = std::make_shared<Link>();
+    platform::HelperThreads helpers_; // stops requested by loops, removals of ended live streams
+};
+
+} // namespace tamsel

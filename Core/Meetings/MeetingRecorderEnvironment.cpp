@@ -2,7 +2,6 @@
 
 #include "Audio/Files/FixtureSource.h"
 #include "Audio/Microphone/Microphone.h"
-#include "Audio/Microphone/MicrophoneStartError.h"
 #include "Audio/SystemAudio/SystemCapture.h"
 #include "Core/Meetings/FixtureCapture.h"
 #include "Platform/Foundation/HostClock.h"

@@ -1,6 +1,6 @@
 // Starting a recording: the files, the row, what is published, and every way a start fails.
 #include "Audio/Capture/PermissionRequired.h"
-#include "Audio/Microphone/MicrophoneStartError.h"
+#include "Audio/Microphone/Microphone.h"
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Testing/LogCapture.h"
 #include "tests/Core/Meetings/RecorderTestSupport.h"

@@ -1,6 +1,6 @@
 #include "tests/Core/Meetings/RecorderTestSupport.h"
 
-#include "Audio/Microphone/MicrophoneStartError.h"
+#include "Audio/Microphone/Microphone.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,7 @@
 // destination-probe: the destination reader and the paster on $DISPLAY and the session's accessibility
 // bus, for trying them by hand and for tests.
 //   destination-probe capture               prints the destination as a JSON object
+//   destination-probe watch                 the same now and again after each line of standard input
 //   destination-probe window-text [DOMAIN]  prints the window text as a JSON string, or null
 //   destination-probe paste TEXT [--keep]   pastes, prints "delivered", then serves the clipboard until
 //   destination-probe copy TEXT             standard input ends (with the restore done)
@@ -37,8 +38,7 @@ void installReaders() {
     platform::Accessibility::install(std::make_shared<platform::AtSpiAccessibility>());
 }
 
-int capture() {
-    installReaders();
+void printDestination() {
     const tamsel::Destination destination = tamsel::DestinationReader::capture();
     nlohmann::ordered_json object;
     object["bundleID"] = optionalText(destination.bundleID);
@@ -49,6 +49,14 @@ int capture() {
     object["focus"] = std::string(tamsel::focusName(destination.focus));
     object["windowText"] = optionalText(destination.windowText);
     std::cout << object.dump() << std::endl;
+}
+
+int capture(bool watch) {
+    installReaders();
+    printDestination();
+    for (std::string line; watch && std::getline(std::cin, line);) {
+        printDestination();
+    }
     return 0;
 }
 
@@ -91,8 +99,8 @@ int deliver(int argc, char** argv, const std::string& mode, const std::string& t
 
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
-    if (command == "capture" && argc == 2) {
-        return capture();
+    if ((command == "capture" || command == "watch") && argc == 2) {
+        return capture(command == "watch");
     }
     if (command == "window-text" && argc <= 3) {
         return windowText(argc == 3 ? std::optional<std::string>(argv[2]) : std::nullopt);

@@ -1,9 +1,12 @@
 // text-field-window: a Qt Widgets window with labels above one focused text field, the application the
 // destination tests read and type into.
-//   text-field-window [--class NAME] [--text TEXT] [--password] [--labels N] [--multiline]
+//   text-field-window [--class NAME] [--text TEXT] [--password] [--labels N] [--multiline] [--second TEXT]
 // Prints "ready" once the field has focus, then "text: " and the field's text as JSON on every change.
-// Standard input takes commands: "copy-rich" (text and a PNG image on the clipboard), "copy TEXT",
-// "clipboard" (prints "clipboard: " and {"formats": [...], "text": ...}), "quit".
+// Standard input takes commands: "copy-rich" (text and a PNG image on the clipboard), "copy-image" (a
+// PNG of about 10 MB), "copy TEXT",
+// "clipboard" (prints "clipboard: " and {"formats": [...], "text": ...}), "focus-second" (moves the focus
+// to a second line field below the first, printing "focused"), "refocus" (gives the first field focus
+// anew, printing "focused"), "quit".
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
@@ -17,6 +20,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <cstdlib>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -27,6 +31,7 @@ namespace {
 struct WindowOptions {
     QString className = QStringLiteral("text-field-window");
     QString text;
+    QString second;
     bool password = false;
     bool multiline = false;
     int labels = 1;
@@ -41,6 +46,8 @@ WindowOptions parseOptions(int argc, char** argv) {
             options.className = QString::fromUtf8(argv[++index]);
         } else if (argument == "--text" && hasValue) {
             options.text = QString::fromUtf8(argv[++index]);
+        } else if (argument == "--second" && hasValue) {
+            options.second = QString::fromUtf8(argv[++index]);
         } else if (argument == "--labels" && hasValue) {
             options.labels = std::stoi(argv[++index]);
         } else if (argument == "--password") {
@@ -81,6 +88,9 @@ void describeClipboard() {
     printLine("clipboard: " + nlohmann::json{{"formats", formats}, {"text", text}}.dump());
 }
 
+QLineEdit* secondField = nullptr;
+QWidget* firstField = nullptr;
+
 void runCommand(const std::string& command) {
     if (command == "copy-rich") {
         auto* data = new QMimeData;
@@ -88,11 +98,35 @@ void runCommand(const std::string& command) {
         data->setData(QStringLiteral("image/png"), smallPng());
         QApplication::clipboard()->setMimeData(data);
         printLine("copied");
+    } else if (command == "copy-image") {
+        // Noise does not compress: about 10 MB of PNG.
+        QImage image(1830, 1830, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                line[x] = static_cast<QRgb>(std::rand()) | 0xFF000000u;
+            }
+        }
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG", 0);
+        auto* data = new QMimeData;
+        data->setData(QStringLiteral("image/png"), bytes);
+        QApplication::clipboard()->setMimeData(data);
+        printLine("copied " + std::to_string(bytes.size()));
     } else if (command.starts_with("copy ")) {
         QApplication::clipboard()->setText(QString::fromStdString(command.substr(5)));
         printLine("copied");
     } else if (command == "clipboard") {
         describeClipboard();
+    } else if (command == "focus-second" && secondField != nullptr) {
+        secondField->setFocus();
+        printLine("focused");
+    } else if (command == "refocus" && firstField != nullptr) {
+        firstField->clearFocus();
+        firstField->setFocus();
+        printLine("focused");
     } else if (command == "quit") {
         QApplication::quit();
     }
@@ -129,6 +163,11 @@ int main(int argc, char** argv) {
         field = edit;
     }
     layout->addWidget(field);
+    firstField = field;
+    if (!options.second.isEmpty()) {
+        secondField = new QLineEdit(options.second);
+        layout->addWidget(secondField);
+    }
     window.show();
     window.activateWindow();
     field->setFocus();

@@ -69,7 +69,8 @@ std::unique_ptr<PipedProcess> AccessibleDesktop::openWindow(const std::vector<st
     std::vector<std::string> command{TEXT_FIELD_WINDOW};
     command.insert(command.end(), options.begin(), options.end());
     auto window = std::make_unique<PipedProcess>(command);
-    if (window->line() != "ready") {
+    // A window of thousands of labels takes a while to come up.
+    if (window->line(30s) != "ready") {
         whyNot = "the window never got focus";
         return nullptr;
     }

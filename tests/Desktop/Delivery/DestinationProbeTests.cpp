@@ -56,10 +56,13 @@ std::unique_ptr<testing::PipedProcess> deliver(const std::vector<std::string>& a
 
 class DestinationProbeTest : public ::testing::Test {
 protected:
-    void openWindow(const std::vector<std::string>& options) {
+    ::testing::AssertionResult openWindow(const std::vector<std::string>& options) {
         std::string whyNot;
         window = desktop->openWindow(options, whyNot);
-        ASSERT_NE(window, nullptr) << whyNot;
+        if (!window) {
+            return ::testing::AssertionFailure() << whyNot;
+        }
+        return ::testing::AssertionSuccess();
     }
 
     std::unique_ptr<testing::AccessibleDesktop> desktop;
@@ -68,7 +71,7 @@ protected:
 
 TEST_F(DestinationProbeTest, ReadsTheFocusedFieldAndTheWindowText) {
     TAMSEL_START_DESKTOP(desktop, true);
-    openWindow({"--class", "Notes", "--text", "Hello world"});
+    ASSERT_TRUE(openWindow({"--class", "Notes", "--text", "Hello world"}));
     const json destination = capturedField();
     EXPECT_EQ(destination,
               json::parse(
@@ -79,21 +82,38 @@ TEST_F(DestinationProbeTest, ReadsTheFocusedFieldAndTheWindowText) {
 
 TEST_F(DestinationProbeTest, CountsCaretOffsetsInUtf16Units) {
     TAMSEL_START_DESKTOP(desktop, true);
-    openWindow({"--text", "a\U0001F600b"});
+    ASSERT_TRUE(openWindow({"--text", "a\U0001F600b"}));
     // The caret after three code points stands four UTF-16 units in: the range before it is whole.
     EXPECT_EQ(capturedField()["textBeforeCursor"], "a\U0001F600b");
 }
 
+TEST_F(DestinationProbeTest, FollowsTheFocusWhereSearchingTheTreeTakesTooLong) {
+    TAMSEL_START_DESKTOP(desktop, true);
+    ASSERT_TRUE(openWindow({"--labels", "600", "--text", "first", "--second", "second"}));
+    testing::PipedProcess probe({DESTINATION_PROBE, "watch"});
+    // Too many labels stand before the field for a search within the time-out.
+    EXPECT_EQ(json::parse(probe.line())["focus"], "unknown");
+    window->writeLine("focus-second");
+    ASSERT_EQ(window->line(), "focused");
+    json destination;
+    for (int attempt = 0; attempt < 50 && destination["focus"] != "textField"; ++attempt) {
+        probe.writeLine("again");
+        destination = json::parse(probe.line());
+    }
+    EXPECT_EQ(destination["focus"], "textField");
+    EXPECT_EQ(destination["textBeforeCursor"], "second");
+}
+
 TEST_F(DestinationProbeTest, APasswordFieldGivesNoWindowText) {
     TAMSEL_START_DESKTOP(desktop, true);
-    openWindow({"--password", "--text", "hunter2"});
+    ASSERT_TRUE(openWindow({"--password", "--text", "hunter2"}));
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(testing::AccessibleDesktop::probe({"window-text"}), "null");
 }
 
 TEST_F(DestinationProbeTest, PasteTypesTheTextAndPutsTheEarlierClipboardBack) {
     TAMSEL_START_DESKTOP(desktop, true);
-    openWindow({"--text", "Hello "});
+    ASSERT_TRUE(openWindow({"--text", "Hello "}));
     window->writeLine("copy-rich");
     ASSERT_EQ(window->line(), "copied");
     const auto probe = deliver({"paste", "hi"});
@@ -106,7 +126,7 @@ TEST_F(DestinationProbeTest, PasteTypesTheTextAndPutsTheEarlierClipboardBack) {
 
 TEST_F(DestinationProbeTest, WhatIsCopiedMeanwhileStays) {
     TAMSEL_START_DESKTOP(desktop, true);
-    openWindow({});
+    ASSERT_TRUE(openWindow({}));
     window->writeLine("copy-rich");
     ASSERT_EQ(window->line(), "copied");
     const auto probe = deliver({"paste", "hi"});
@@ -119,7 +139,7 @@ TEST_F(DestinationProbeTest, WhatIsCopiedMeanwhileStays) {
 
 TEST_F(DestinationProbeTest, AnEmptyClipboardStaysEmptyAndKeepingLeavesOnlyTheText) {
     TAMSEL_START_DESKTOP(desktop, true);
-    openWindow({});
+    ASSERT_TRUE(openWindow({}));
     {
         const auto probe = deliver({"paste", "hi"});
         EXPECT_EQ(window->line(), R"(text: "hi")");
@@ -139,7 +159,7 @@ TEST_F(DestinationProbeTest, AnEmptyClipboardStaysEmptyAndKeepingLeavesOnlyTheTe
 
 TEST_F(DestinationProbeTest, WithoutAnAccessibilityBusNothingIsReadButPastingWorks) {
     TAMSEL_START_DESKTOP(desktop, false);
-    openWindow({"--class", "Notes", "--text", "Hello "});
+    ASSERT_TRUE(openWindow({"--class", "Notes", "--text", "Hello "}));
     EXPECT_EQ(json::parse(testing::AccessibleDesktop::probe({"capture"})),
               json::parse(R"({"bundleID":"Notes","domain":null,"textBeforeCursor":null,"hasSelection":false,
                              "retainFinalPeriod":true,"focus":"unknown","windowText":null})"));
@@ -147,15 +167,22 @@ TEST_F(DestinationProbeTest, WithoutAnAccessibilityBusNothingIsReadButPastingWor
     EXPECT_EQ(window->line(), R"(text: "Hello hi")");
 }
 
-// The chord the window gets: the keys pressed, as virtual key codes, up to Escape.
-std::vector<std::int64_t> pasteChord(const std::string& windowClass) {
+// The chord the window gets: the keys pressed, as virtual key codes, up to Escape; `held` is down
+// meanwhile, pressed before the paste.
+std::vector<std::int64_t> pasteChord(const std::string& windowClass, std::optional<std::int64_t> held = {}) {
     std::string whyNot;
     const auto window = testing::FocusedWindow::open(whyNot, windowClass);
     EXPECT_NE(window, nullptr) << whyNot;
     if (!window) {
         return {};
     }
+    if (held) {
+        window->press(*held);
+    }
     deliver({"paste", "ls", "--keep"});
+    if (held) {
+        window->release(*held);
+    }
     window->chord({testing::keys::escape});
     return window->pressesUntil(testing::keys::escape);
 }
@@ -165,6 +192,9 @@ TEST_F(DestinationProbeTest, TerminalsGetCtrlShiftVAndTheChordUsesTheLayoutsVKey
     using namespace testing::keys;
     EXPECT_EQ(pasteChord("xterm"), (std::vector<std::int64_t>{leftCtrl, leftShift, 9, escape}));
     EXPECT_EQ(pasteChord("gedit"), (std::vector<std::int64_t>{leftCtrl, 9, escape}));
+    // A held Alt is lifted for the chord and pressed again after it.
+    EXPECT_EQ(pasteChord("gedit", leftAlt),
+              (std::vector<std::int64_t>{leftAlt, leftCtrl, 9, leftAlt, escape}));
     // Dvorak types "v" with the key where QWERTY has ".".
     ASSERT_TRUE(testing::runToSuccess({"setxkbmap", "-layout", "us", "-variant", "dvorak"}));
     std::this_thread::sleep_for(500ms);

@@ -2,6 +2,7 @@
 
 #include <atspi/atspi.h>
 
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -12,7 +13,7 @@
 namespace platform::atspi_internal {
 namespace {
 
-// Elements the search for the focused one looks at before it gives up.
+// Elements the search for the focused one looks at before it gives up, within its time-out.
 constexpr int focusSearchLimit = 3000;
 
 // Takes a GError, if any; true when there was one.
@@ -86,8 +87,30 @@ AccessibleElementPointer wrap(AtspiAccessible* object) {
     return object == nullptr ? nullptr : std::make_shared<AtSpiElement>(object);
 }
 
-// Depth first through what is showing, for the element with keyboard focus.
-AtspiAccessible* findFocused(AtspiAccessible* root, int& visited, bool& brokeOff) {
+bool sameApplication(AtspiAccessible* one, AtspiAccessible* other) {
+    const AtspiApplication* first = one->parent.app;
+    const AtspiApplication* second = other->parent.app;
+    return first != nullptr && second != nullptr && first->bus_name != nullptr &&
+           second->bus_name != nullptr && std::strcmp(first->bus_name, second->bus_name) == 0;
+}
+
+// The element of this application that last reported taking focus, when it still has it.
+AtspiAccessible* followedFocus(AtspiAccessible* application) {
+    AtspiAccessible* focused = lastFocused();
+    if (focused == nullptr) {
+        return nullptr;
+    }
+    if (sameApplication(focused, application) && hasState(focused, ATSPI_STATE_FOCUSED)) {
+        return focused;
+    }
+    g_object_unref(focused);
+    return nullptr;
+}
+
+// Depth first through what is showing, for the element with keyboard focus; it breaks off at the
+// deadline, for every element costs the application a round trip.
+AtspiAccessible* findFocused(AtspiAccessible* root, std::chrono::steady_clock::time_point deadline,
+                             int& visited, bool& brokeOff) {
     GError* error = nullptr;
     const gint count = atspi_accessible_get_child_count(root, &error);
     if (failed(error)) {
@@ -95,7 +118,8 @@ AtspiAccessible* findFocused(AtspiAccessible* root, int& visited, bool& brokeOff
         return nullptr;
     }
     for (gint index = 0; index < count && !brokeOff; ++index) {
-        if (++visited > focusSearchLimit) {
+        if (++visited > focusSearchLimit || std::chrono::steady_clock::now() > deadline) {
+            brokeOff = true;
             return nullptr;
         }
         AtspiAccessible* child = atspi_accessible_get_child_at_index(root, index, &error);
@@ -114,7 +138,7 @@ AtspiAccessible* findFocused(AtspiAccessible* root, int& visited, bool& brokeOff
             return child;
         }
         if (showing && !manages) {
-            if (AtspiAccessible* found = findFocused(child, visited, brokeOff)) {
+            if (AtspiAccessible* found = findFocused(child, deadline, visited, brokeOff)) {
                 g_object_unref(child);
                 return found;
             }
@@ -140,9 +164,14 @@ void AtSpiElement::setMessagingTimeout(std::chrono::milliseconds timeout) {
 AccessibilityAnswer<AccessibleElementPointer> AtSpiElement::focusedElement() {
     const auto lock = lockSession();
     setRequestTimeout(timeout_);
+    dispatchPendingMessages();
+    if (AtspiAccessible* followed = followedFocus(object_)) {
+        return {wrap(followed), AccessibilityError::none};
+    }
     int visited = 0;
     bool brokeOff = false;
-    AtspiAccessible* focused = findFocused(object_, visited, brokeOff);
+    AtspiAccessible* focused =
+        findFocused(object_, std::chrono::steady_clock::now() + timeout_, visited, brokeOff);
     if (focused == nullptr) {
         return AccessibilityAnswer<AccessibleElementPointer>::failed(brokeOff ? AccessibilityError::failure
                                                                               : AccessibilityError::noValue);

@@ -11,6 +11,39 @@ std::recursive_mutex& sessionMutex() {
 }
 
 GMainContext* sessionContext = nullptr;
+// Held with a reference; guarded by the session lock.
+AtspiAccessible* focusedElement = nullptr;
+
+void forgetFocused() {
+    if (focusedElement != nullptr) {
+        g_object_unref(focusedElement);
+        focusedElement = nullptr;
+    }
+}
+
+// Screen readers follow focus by its events, for no search of a large tree finds it quickly; every
+// toolkit reports them once a listener is registered.
+void focusChanged(AtspiEvent* event, void*) {
+    if (event->source == nullptr) {
+        return;
+    }
+    if (event->detail1 != 0) {
+        forgetFocused();
+        focusedElement = ATSPI_ACCESSIBLE(g_object_ref(event->source));
+    } else if (event->source == focusedElement) {
+        forgetFocused();
+    }
+}
+
+void followFocus() {
+    AtspiEventListener* listener = atspi_event_listener_new(focusChanged, nullptr, nullptr);
+    GError* error = nullptr;
+    atspi_event_listener_register(listener, "object:state-changed:focused", &error);
+    if (error != nullptr) {
+        g_error_free(error);
+    }
+    // The registration keeps the listener for the life of the process.
+}
 
 } // namespace
 
@@ -27,6 +60,7 @@ bool sessionIsOpen() {
         }
         sessionContext = g_main_context_new();
         atspi_set_main_context(sessionContext);
+        followFocus();
         return true;
     }();
     return open;
@@ -38,6 +72,10 @@ void dispatchPendingMessages() {
     }
     for (int round = 0; round < 1000 && g_main_context_iteration(sessionContext, FALSE); ++round) {
     }
+}
+
+AtspiAccessible* lastFocused() {
+    return focusedElement == nullptr ? nullptr : ATSPI_ACCESSIBLE(g_object_ref(focusedElement));
 }
 
 void setRequestTimeout(std::chrono::milliseconds timeout) {

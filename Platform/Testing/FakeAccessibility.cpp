@@ -29,6 +29,12 @@ FakeAccessibleElement::add(std::shared_ptr<FakeAccessibleElement> child) {
     return child;
 }
 
+std::shared_ptr<FakeAccessibleElement>
+FakeAccessibleElement::adoptUnlisted(std::shared_ptr<FakeAccessibleElement> child) {
+    child->parent_ = weak_from_this();
+    return child;
+}
+
 void FakeAccessibleElement::request() {
     ++requests;
     if (clock != nullptr && requestCost.count() > 0) {

@@ -26,6 +26,9 @@ public:
 
     // Adds a child at the end and makes this element its parent; returns the child.
     std::shared_ptr<FakeAccessibleElement> add(std::shared_ptr<FakeAccessibleElement> child);
+    // Makes this element the child's parent without listing it among the children, as a tree caught
+    // changing answers.
+    std::shared_ptr<FakeAccessibleElement> adoptUnlisted(std::shared_ptr<FakeAccessibleElement> child);
 
     std::optional<AccessibleRole> elementRole;
     // The field's text; nullopt for an element without text.

@@ -111,7 +111,10 @@ public:
                     std::ranges::find_if(siblings, [&current](const AccessibleElementPointer& sibling) {
                         return sibling && sibling->isSameElement(*current);
                     });
-                for (auto sibling = std::make_reverse_iterator(here); sibling != siblings.rend(); ++sibling) {
+                // An element its parent does not list has no siblings to read.
+                const auto nearest =
+                    here == siblings.end() ? siblings.rend() : std::make_reverse_iterator(here);
+                for (auto sibling = nearest; sibling != siblings.rend(); ++sibling) {
                     if (!hasRoom() || timeIsUp()) {
                         break;
                     }

@@ -50,6 +50,15 @@ TEST(WindowTextTests, CollectsTheTextBeforeTheCursorInDocumentOrder) {
               "Earlier message\nSecond\nThird\nDraft text");
 }
 
+TEST(WindowTextTests, AnElementItsParentDoesNotListReadsNoSiblings) {
+    testing::ReaderFakes fakes;
+    auto application = fakes.frontmost("com.apple.Notes", nextWindowTextPid());
+    auto window = application->add(FakeAccessibleElement::make(AccessibleRole::window));
+    window->add(label("Listed"));
+    window->adoptUnlisted(testing::focusedField(*application, "Typing", 6));
+    EXPECT_EQ(DestinationReader::windowText(std::nullopt, fakes.services()), "Typing");
+}
+
 TEST(WindowTextTests, PasswordsAndSecureInputGiveNoText) {
     {
         ChatWindow chat;

@@ -6,6 +6,7 @@
 #include <atspi/atspi.h>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 
 #include "Core/Dictation/Delivery/Paster.h"
@@ -47,7 +48,8 @@ struct BenchDesktop {
         tamsel::DestinationReader::capture();
         window->writeLine("refocus");
         window->line();
-        for (int attempt = 0; attempt < 200; ++attempt) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
             if (tamsel::DestinationReader::capture().focus == tamsel::Destination::Focus::textField) {
                 return;
             }

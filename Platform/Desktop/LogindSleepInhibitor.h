@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Platform/Foundation/SleepInhibitor.h"
-
 #include <QDBusConnection>
+
+#include "Platform/Foundation/SleepInhibitor.h"
 
 namespace platform {
 

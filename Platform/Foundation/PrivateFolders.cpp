@@ -1,9 +1,9 @@
 #include "Platform/Foundation/PrivateFolders.h"
 
-#include "Platform/Foundation/File.h"
-
 #include <cerrno>
 #include <sys/stat.h>
+
+#include "Platform/Foundation/File.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
 #include "Platform/Input/AccessibilityTrust.h"
 
-#include "Platform/Input/Internal/ProviderSlot.h"
+#include "Platform/Foundation/ProviderSlot.h"
 
 namespace platform {
 namespace {
@@ -11,8 +11,8 @@ public:
     bool isTrusted() override { return false; }
 };
 
-input_internal::ProviderSlot<AccessibilityTrust>& trustSlot() {
-    static input_internal::ProviderSlot<AccessibilityTrust> slot(std::make_shared<Untrusted>());
+ProviderSlot<AccessibilityTrust>& trustSlot() {
+    static ProviderSlot<AccessibilityTrust> slot(std::make_shared<Untrusted>());
     return slot;
 }
 

@@ -1,6 +1,6 @@
 #include "Platform/Input/KeyboardLayout.h"
 
-#include "Platform/Input/Internal/ProviderSlot.h"
+#include "Platform/Foundation/ProviderSlot.h"
 
 namespace platform {
 namespace {
@@ -10,8 +10,8 @@ public:
     std::optional<std::string> character(std::int64_t) override { return std::nullopt; }
 };
 
-input_internal::ProviderSlot<KeyboardLayout>& layoutSlot() {
-    static input_internal::ProviderSlot<KeyboardLayout> slot(std::make_shared<NoLayout>());
+ProviderSlot<KeyboardLayout>& layoutSlot() {
+    static ProviderSlot<KeyboardLayout> slot(std::make_shared<NoLayout>());
     return slot;
 }
 

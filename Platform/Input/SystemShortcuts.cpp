@@ -1,6 +1,6 @@
 #include "Platform/Input/SystemShortcuts.h"
 
-#include "Platform/Input/Internal/ProviderSlot.h"
+#include "Platform/Foundation/ProviderSlot.h"
 
 namespace platform {
 namespace {
@@ -10,8 +10,8 @@ public:
     bool isTaken(const KeyChord&) override { return false; }
 };
 
-input_internal::ProviderSlot<SystemShortcuts>& systemShortcutsSlot() {
-    static input_internal::ProviderSlot<SystemShortcuts> slot(std::make_shared<NoSystemShortcuts>());
+ProviderSlot<SystemShortcuts>& systemShortcutsSlot() {
+    static ProviderSlot<SystemShortcuts> slot(std::make_shared<NoSystemShortcuts>());
     return slot;
 }
 

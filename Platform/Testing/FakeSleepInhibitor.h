@@ -1,13 +1,13 @@
 #pragma once
 
-#include "Platform/Foundation/SleepInhibitor.h"
-
 #include <cstddef>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "Platform/Foundation/SleepInhibitor.h"
 
 namespace platform {
 

@@ -42,6 +42,18 @@ pid_t spawnProcess(const std::vector<std::string>& arguments, const SpawnOptions
     return result == 0 ? child : -1;
 }
 
+bool runToSuccess(const std::vector<std::string>& arguments, const SpawnOptions& options) {
+    const pid_t child = spawnProcess(arguments, options);
+    if (child < 0) {
+        return false;
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child) {
+        return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 void stopProcess(pid_t process, std::chrono::milliseconds patience) {
     if (process <= 0) {
         return;

@@ -21,6 +21,9 @@ struct SpawnOptions {
 // Starts `arguments` (the program found on PATH); -1 when it cannot start.
 pid_t spawnProcess(const std::vector<std::string>& arguments, const SpawnOptions& options = {});
 
+// Runs `arguments` to its end; true when it exits with status 0.
+bool runToSuccess(const std::vector<std::string>& arguments, const SpawnOptions& options = {});
+
 // Ends a spawned process: SIGTERM, then SIGKILL when it is still there after `patience`.
 void stopProcess(pid_t process, std::chrono::milliseconds patience = std::chrono::seconds(5));
 

@@ -95,13 +95,7 @@ PulseAudioServer::~PulseAudioServer() {
 bool PulseAudioServer::pactl(const std::vector<std::string>& arguments) const {
     std::vector<std::string> command{"pactl"};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    const pid_t child = spawnProcess(command, {{"PULSE_SERVER=" + address_}});
-    if (child < 0)
-        return false;
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child)
-        return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return runToSuccess(command, {{"PULSE_SERVER=" + address_}});
 }
 
 std::string PulseAudioServer::log() const {

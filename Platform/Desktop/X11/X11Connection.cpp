@@ -22,9 +22,10 @@ std::mutex connectionsMutex;
 ErrorHandler previousErrorHandler = nullptr;
 IOErrorHandler previousIOErrorHandler = nullptr;
 
+// Never destroyed: a connection may close while the process exits, after other statics are gone.
 std::map<Display*, std::shared_ptr<X11Connection::State>>& connections() {
-    static std::map<Display*, std::shared_ptr<X11Connection::State>> states;
-    return states;
+    static auto* states = new std::map<Display*, std::shared_ptr<X11Connection::State>>;
+    return *states;
 }
 
 std::shared_ptr<X11Connection::State> stateOf(Display* display) {

@@ -179,3 +179,44 @@ std::optional<std::string> XkbKeyboardLayout::character(std::int64_t keyCode) {
 }
 
 } // namespace platform
+
+namespace platform {
+namespace {
+
+// The first key of the keymap whose first level in `layout` types the character.
+std::optional<xkb_keycode_t> keyInLayout(xkb_keymap* keymap, xkb_layout_index_t layout, char32_t character) {
+    for (xkb_keycode_t keycode = xkb_keymap_min_keycode(keymap); keycode <= xkb_keymap_max_keycode(keymap);
+         ++keycode) {
+        if (layout >= xkb_keymap_num_layouts_for_key(keymap, keycode)) {
+            continue;
+        }
+        const xkb_keysym_t* symbols = nullptr;
+        if (xkb_keymap_key_get_syms_by_level(keymap, keycode, layout, 0, &symbols) == 1 &&
+            xkb_keysym_to_utf32(symbols[0]) == character) {
+            return keycode;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::int64_t> XkbKeyboardLayout::keyTyping(char32_t character) {
+    std::lock_guard lock(mutex_);
+    if (!refresh()) {
+        return std::nullopt;
+    }
+    xkb_keymap* keymap = connection_->keymap;
+    const xkb_layout_index_t current =
+        xkb_state_serialize_layout(connection_->state, XKB_STATE_LAYOUT_EFFECTIVE);
+    std::optional<xkb_keycode_t> keycode = keyInLayout(keymap, current, character);
+    for (xkb_layout_index_t layout = 0; !keycode && layout < xkb_keymap_num_layouts(keymap); ++layout) {
+        keycode = keyInLayout(keymap, layout, character);
+    }
+    if (!keycode || *keycode < xkbKeycodeOffset) {
+        return std::nullopt;
+    }
+    return VirtualKeyCodes::fromEvdev(static_cast<int>(*keycode) - xkbKeycodeOffset);
+}
+
+} // namespace platform

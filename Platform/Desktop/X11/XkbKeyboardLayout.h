@@ -17,6 +17,10 @@ public:
 
     std::optional<std::string> character(std::int64_t keyCode) override;
 
+    // The key that types `character` with no modifiers held, in the current group, else in the first group
+    // that has it: its virtual key code; nullopt when no key does or there is no display.
+    std::optional<std::int64_t> keyTyping(char32_t character);
+
 private:
     struct Connection;
     // Brings the keymap and group up to date; false when the server cannot be reached.

@@ -9,6 +9,7 @@
 
 // Xlib last: its macros (None, Bool) would break the headers above.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 namespace tamsel::testing {
@@ -33,7 +34,7 @@ bool eventArrives(Display* display, std::chrono::milliseconds patience) {
 
 } // namespace
 
-std::unique_ptr<FocusedWindow> FocusedWindow::open(std::string& whyNot) {
+std::unique_ptr<FocusedWindow> FocusedWindow::open(std::string& whyNot, const std::string& windowClass) {
     auto connection = platform::X11Connection::open();
     if (!connection) {
         whyNot = "cannot open the display";
@@ -41,6 +42,12 @@ std::unique_ptr<FocusedWindow> FocusedWindow::open(std::string& whyNot) {
     }
     Display* display = connection->display();
     const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 100, 0, 0, 0);
+    if (!windowClass.empty()) {
+        std::string instance = windowClass;
+        std::string className = windowClass;
+        XClassHint hint{instance.data(), className.data()};
+        XSetClassHint(display, window, &hint);
+    }
     XSelectInput(display, window, KeyPressMask | KeyReleaseMask | StructureNotifyMask);
     XMapWindow(display, window);
     for (;;) {

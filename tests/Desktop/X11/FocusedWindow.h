@@ -19,8 +19,8 @@ namespace tamsel::testing {
 // connection survives the server's end, for tests that stop it.
 class FocusedWindow {
 public:
-    // Null when it cannot open, with the reason in `whyNot`.
-    static std::unique_ptr<FocusedWindow> open(std::string& whyNot);
+    // Null when it cannot open, with the reason in `whyNot`. A window class names its application.
+    static std::unique_ptr<FocusedWindow> open(std::string& whyNot, const std::string& windowClass = {});
     ~FocusedWindow();
     FocusedWindow(const FocusedWindow&) = delete;
     FocusedWindow& operator=(const FocusedWindow&) = delete;

@@ -1,15 +1,10 @@
 // The hotkey-probe tool run as a program on a private X server.
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "tests/Core/Dictation/Shortcuts/ShortcutTestKeys.h"
 #include "tests/Desktop/X11/FocusedWindow.h"
 #include "tests/Desktop/X11/X11TestServer.h"
-#include "tests/Support/ProcessSpawn.h"
+#include "tests/Support/PipedProcess.h"
 #include "tests/Support/ScopedEnvironment.h"
 
 namespace tamsel {
@@ -18,78 +13,16 @@ namespace {
 using namespace std::chrono_literals;
 
 // The probe with a pipe on its standard input and one on its standard output.
-class ProbeProcess {
+class ProbeProcess : public testing::PipedProcess {
 public:
-    explicit ProbeProcess(const std::vector<std::string>& arguments) {
-        int input[2];
-        int output[2];
-        EXPECT_EQ(::pipe2(input, O_CLOEXEC), 0);
-        EXPECT_EQ(::pipe2(output, O_CLOEXEC), 0);
-        std::vector<std::string> command{HOTKEY_PROBE};
-        command.insert(command.end(), arguments.begin(), arguments.end());
-        process_ =
-            testing::spawnProcess(command, {{}, {}, {{input[0], STDIN_FILENO}, {output[1], STDOUT_FILENO}}});
-        ::close(input[0]);
-        ::close(output[1]);
-        input_ = input[1];
-        output_ = output[0];
-    }
-    ~ProbeProcess() {
-        closeInput();
-        ::close(output_);
-        if (process_ > 0) {
-            testing::stopProcess(process_);
-        }
-    }
-
-    // The next line it prints; empty when none comes within a few seconds or it ends.
-    std::string line() {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (const auto end = buffer_.find('\n'); end != std::string::npos) {
-                std::string first = buffer_.substr(0, end);
-                buffer_.erase(0, end + 1);
-                return first;
-            }
-            pollfd descriptor{output_, POLLIN, 0};
-            if (::poll(&descriptor, 1, 50) <= 0) {
-                continue;
-            }
-            char chunk[256];
-            const ssize_t got = ::read(output_, chunk, sizeof chunk);
-            if (got <= 0) {
-                break;
-            }
-            buffer_.append(chunk, static_cast<std::size_t>(got));
-        }
-        return {};
-    }
-
-    void closeInput() {
-        if (input_ >= 0) {
-            ::close(input_);
-            input_ = -1;
-        }
-    }
-    // Its exit status once it ended; -1 when it did not end normally within a few seconds.
-    int status() {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (::waitpid(process_, &status, WNOHANG) == process_) {
-                process_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        return -1;
-    }
+    explicit ProbeProcess(const std::vector<std::string>& arguments) : PipedProcess(command(arguments)) {}
 
 private:
-    pid_t process_ = -1;
-    int input_ = -1;
-    int output_ = -1;
-    std::string buffer_;
+    static std::vector<std::string> command(const std::vector<std::string>& arguments) {
+        std::vector<std::string> command{HOTKEY_PROBE};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return command;
+    }
 };
 
 TEST(HotkeyProbeTest, DescribesAShortcutAndWhatEachSlotSaysToIt) {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <mutex>
 
-namespace platform::input_internal {
+namespace platform {
 
 // The provider of one platform service that the process installs once it can (the app, with its
 // desktop back ends); until then, and after installing none, the fallback answers.
@@ -28,4 +28,4 @@ private:
     std::shared_ptr<Service> current_;
 };
 
-} // namespace platform::input_internal
+} // namespace platform

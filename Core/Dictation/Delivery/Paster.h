@@ -1,0 +1,57 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "Platform/Concurrency/Clock.h"
+#include "Platform/Foundation/Error.h"
+
+namespace platform {
+class Pasteboard;
+class RunningApplications;
+class SyntheticKeyboard;
+} // namespace platform
+
+namespace tamsel::Paster {
+
+// The paste keystroke cannot be sent: no display, or it takes no synthetic keys.
+class Failure : public platform::Error {
+public:
+    enum class Code { noEventSource };
+
+    explicit Failure(Code code);
+    Code code() const { return code_; }
+
+private:
+    Code code_;
+};
+
+// The marker format that tells clipboard-history tools to pass a write by; written with empty data.
+inline constexpr const char* transientType = "org.nspasteboard.TransientType";
+// The same for KDE's clipboard history, which skips entries marked as secret.
+inline constexpr const char* passwordManagerHintType = "x-kde-passwordManagerHint";
+
+// What pasting types with and through; the installed ones by default.
+struct Services {
+    std::shared_ptr<platform::Pasteboard> pasteboard;
+    std::shared_ptr<platform::SyntheticKeyboard> keyboard;
+    std::shared_ptr<platform::RunningApplications> applications;
+    std::shared_ptr<platform::Clock> clock;
+
+    static Services installed();
+};
+
+// Puts the text on the clipboard and types the paste chord into the focused application: Ctrl+V, or
+// Ctrl+Shift+V in a terminal. Unless `keepOnClipboard`, the text goes on as a transient entry and the
+// earlier contents come back 0.2 s later, when nobody else wrote to the clipboard meanwhile. Returns once
+// the keystroke is sent; empty text does nothing. Throws Failure before touching the clipboard when no
+// keystroke can be sent.
+void paste(const std::string& text, bool keepOnClipboard, const Services& services = Services::installed());
+
+// Replaces the clipboard by the text, as an ordinary entry; empty text does nothing.
+void copy(const std::string& text, const Services& services = Services::installed());
+
+// Returns once every restore that pastes started has run, for a process about to end.
+void waitForRestores();
+
+} // namespace tamsel::Paster

@@ -1,0 +1,132 @@
+#include "Core/Dictation/Destination/DestinationReader.h"
+
+#include <chrono>
+#include <mutex>
+#include <set>
+
+#include "Core/Dictation/Destination/Internal/DestinationApplications.h"
+#include "Core/Dictation/Destination/Internal/ElementText.h"
+#include "Platform/Accessibility/Accessibility.h"
+#include "Platform/Accessibility/RunningApplications.h"
+#include "Platform/Concurrency/Clock.h"
+#include "Platform/Input/AccessibilityTrust.h"
+#include "Platform/Input/SecureEventInput.h"
+#include "Platform/Net/URL.h"
+
+namespace tamsel::DestinationReader {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::AccessibilityError;
+using platform::AccessibleElement;
+
+constexpr std::int64_t textBeforeCursorLimit = 200;
+
+// The applications whose focused element could not be found once, and that were asked to switch their
+// accessibility on since: each only once.
+class ManualAccessibilityPids {
+public:
+    // True the first time a process id is given.
+    bool insert(std::int64_t processIdentifier) {
+        std::lock_guard lock(mutex_);
+        return pids_.insert(processIdentifier).second;
+    }
+
+private:
+    std::mutex mutex_;
+    std::set<std::int64_t> pids_;
+};
+
+ManualAccessibilityPids& manualAccessibilityPids() {
+    static ManualAccessibilityPids pids;
+    return pids;
+}
+
+std::optional<std::string> documentHost(AccessibleElement& application) {
+    const auto window = application.focusedWindow();
+    if (!window.value || !*window.value) {
+        return std::nullopt;
+    }
+    (*window.value)->setMessagingTimeout(destination_internal::messagingTimeout);
+    const auto document = (*window.value)->document();
+    if (!document.value) {
+        return std::nullopt;
+    }
+    const std::optional<platform::URL> url = platform::URL::fromString(*document.value);
+    if (!url) {
+        return std::nullopt;
+    }
+    const std::optional<std::string_view> host = url->host();
+    if (!host || host->empty()) {
+        return std::nullopt;
+    }
+    return std::string(*host);
+}
+
+// The focused element's cursor, selection and the text around them.
+void readFocusedElement(AccessibleElement& element, Destination& destination) {
+    element.setMessagingTimeout(destination_internal::messagingTimeout);
+    const auto range = destination_internal::selectedRange(element);
+    if (range.value) {
+        destination.textBeforeCursor =
+            destination_internal::textBeforeCursor(element, *range.value, textBeforeCursorLimit);
+        destination.hasSelection = range.value->length > 0;
+        if (range.value->length == 0) {
+            const auto after = destination_internal::textAfterSelection(element, *range.value);
+            destination.retainFinalPeriod =
+                retainPeriod(destination.textBeforeCursor, after ? std::optional(after->text) : std::nullopt,
+                             range.value->location, after && after->reachesEnd);
+        }
+        destination.focus = Destination::Focus::textField;
+        return;
+    }
+    if (range.error == AccessibilityError::noValue ||
+        range.error == AccessibilityError::attributeUnsupported) {
+        const auto settable = element.isValueSettable();
+        if (!settable.value || !*settable.value) {
+            destination.focus = Destination::Focus::noTextField;
+        }
+    }
+}
+
+} // namespace
+
+Services Services::installed() {
+    return {platform::AccessibilityTrust::installed(), platform::RunningApplications::installed(),
+            platform::Accessibility::installed(), platform::SecureEventInput::installed(),
+            platform::ContinuousClock::shared()};
+}
+
+Destination capture(const Services& services) {
+    Destination destination;
+    if (!services.trust->isTrusted()) {
+        return destination;
+    }
+    const std::optional<platform::RunningApplication> frontmost = services.applications->frontmost();
+    if (!frontmost) {
+        return destination;
+    }
+    destination.bundleID = frontmost->bundleID;
+    const platform::AccessibleElementPointer application =
+        services.accessibility->applicationElement(frontmost->processIdentifier);
+    if (!application) {
+        return destination;
+    }
+    application->setMessagingTimeout(destination_internal::messagingTimeout);
+    auto focused = application->focusedElement();
+    if (!focused.value && manualAccessibilityPids().insert(frontmost->processIdentifier)) {
+        application->setManualAccessibility(true);
+        focused = application->focusedElement();
+    }
+    if (focused.value && *focused.value) {
+        readFocusedElement(**focused.value, destination);
+    } else if (focused.error == AccessibilityError::noValue) {
+        destination.focus = Destination::Focus::noTextField;
+    }
+    if (destination.bundleID && destination_internal::browsers().contains(*destination.bundleID)) {
+        destination.domain = documentHost(*application);
+    }
+    return destination;
+}
+
+} // namespace tamsel::DestinationReader

@@ -1,0 +1,104 @@
+#include "Platform/Desktop/QtPasteboard.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QObject>
+#include <QThread>
+
+namespace platform {
+namespace {
+
+// Runs `job` on the application's thread and waits for it; at once when already there.
+template <class Job> void onApplicationThread(Job job) {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr) {
+        return;
+    }
+    if (QThread::currentThread() == application->thread()) {
+        job();
+        return;
+    }
+    QMetaObject::invokeMethod(application, job, Qt::BlockingQueuedConnection);
+}
+
+QClipboard* applicationClipboard() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr
+               ? QGuiApplication::clipboard()
+               : nullptr;
+}
+
+} // namespace
+
+// Counts the clipboard's changes for as long as it lives.
+struct QtPasteboard::Watcher {
+    QObject context;
+};
+
+QtPasteboard::QtPasteboard()
+    : changeCount_(std::make_shared<std::atomic<std::int64_t>>(0)), watcher_(std::make_unique<Watcher>()) {
+    if (QClipboard* clipboard = applicationClipboard()) {
+        QObject::connect(clipboard, &QClipboard::dataChanged, &watcher_->context,
+                         [count = changeCount_] { ++*count; });
+    }
+}
+
+QtPasteboard::~QtPasteboard() = default;
+
+std::vector<PasteboardItem> QtPasteboard::items() {
+    std::vector<PasteboardItem> items;
+    onApplicationThread([&items] {
+        QClipboard* clipboard = applicationClipboard();
+        const QMimeData* data = clipboard ? clipboard->mimeData(QClipboard::Clipboard) : nullptr;
+        if (data == nullptr) {
+            return;
+        }
+        PasteboardItem item;
+        for (const QString& format : data->formats()) {
+            // Formats whose data cannot be fetched are left behind.
+            const QByteArray bytes = data->data(format);
+            if (!bytes.isEmpty()) {
+                item.types.emplace_back(format.toStdString(), bytes.toStdString());
+            }
+        }
+        if (!item.types.empty()) {
+            items.push_back(std::move(item));
+        }
+    });
+    return items;
+}
+
+void QtPasteboard::write(const std::vector<PasteboardItem>& items) {
+    onApplicationThread([&items] {
+        QClipboard* clipboard = applicationClipboard();
+        if (clipboard == nullptr) {
+            return;
+        }
+        if (items.empty()) {
+            clipboard->clear(QClipboard::Clipboard);
+            return;
+        }
+        auto* data = new QMimeData;
+        for (const PasteboardItem& item : items) {
+            for (const auto& [type, bytes] : item.types) {
+                const QString format = QString::fromStdString(type);
+                if (data->hasFormat(format)) {
+                    continue;
+                }
+                data->setData(format, QByteArray::fromStdString(bytes));
+                // Applications ask for text by the X11 text targets, which Qt offers for its own text.
+                if (type == Pasteboard::plainTextType && !data->hasFormat(QStringLiteral("text/plain"))) {
+                    data->setText(QString::fromStdString(bytes));
+                }
+            }
+        }
+        clipboard->setMimeData(data, QClipboard::Clipboard);
+    });
+    ++*changeCount_;
+}
+
+std::int64_t QtPasteboard::changeCount() {
+    return changeCount_->load();
+}
+
+} // namespace platform

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "Platform/Input/Pasteboard.h"
+
+namespace platform {
+
+// The desktop's clipboard through QClipboard. It holds one entry, so a snapshot is one item with every
+// format offered, and a write of several items merges them into one (the first item's data wins a
+// format). The change count is ours: raised on every write of ours and on every change the clipboard
+// reports. Make it on the thread of the application object, which must outlive it; calls from other
+// threads wait for that thread to carry them out, so it must keep running its event loop.
+class QtPasteboard final : public Pasteboard {
+public:
+    QtPasteboard();
+    ~QtPasteboard() override;
+
+    std::vector<PasteboardItem> items() override;
+    void write(const std::vector<PasteboardItem>& items) override;
+    std::int64_t changeCount() override;
+
+private:
+    struct Watcher;
+
+    std::shared_ptr<std::atomic<std::int64_t>> changeCount_;
+    std::unique_ptr<Watcher> watcher_;
+};
+
+} // namespace platform

@@ -1,0 +1,47 @@
+#include "Platform/Input/Pasteboard.h"
+
+#include <mutex>
+
+#include "Platform/Foundation/ProviderSlot.h"
+
+namespace platform {
+namespace {
+
+class ProcessPasteboard final : public Pasteboard {
+public:
+    std::vector<PasteboardItem> items() override {
+        std::lock_guard lock(mutex_);
+        return items_;
+    }
+    void write(const std::vector<PasteboardItem>& items) override {
+        std::lock_guard lock(mutex_);
+        items_ = items;
+        ++changeCount_;
+    }
+    std::int64_t changeCount() override {
+        std::lock_guard lock(mutex_);
+        return changeCount_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<PasteboardItem> items_;
+    std::int64_t changeCount_ = 0;
+};
+
+ProviderSlot<Pasteboard>& pasteboardSlot() {
+    static ProviderSlot<Pasteboard> slot(std::make_shared<ProcessPasteboard>());
+    return slot;
+}
+
+} // namespace
+
+std::shared_ptr<Pasteboard> Pasteboard::installed() {
+    return pasteboardSlot().current();
+}
+
+void Pasteboard::install(std::shared_ptr<Pasteboard> pasteboard) {
+    pasteboardSlot().install(std::move(pasteboard));
+}
+
+} // namespace platform

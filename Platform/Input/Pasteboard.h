@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+// One entry of the clipboard: its data in each format it is offered in, in the order offered.
+struct PasteboardItem {
+    std::vector<std::pair<std::string, std::string>> types;
+
+    friend bool operator==(const PasteboardItem&, const PasteboardItem&) = default;
+};
+
+// The desktop's clipboard. Formats are MIME types. Thread-safe.
+class Pasteboard {
+public:
+    // The format of plain UTF-8 text.
+    static constexpr const char* plainTextType = "text/plain;charset=utf-8";
+
+    virtual ~Pasteboard() = default;
+
+    // What the clipboard holds now, with the data of every format that could be read; empty when it
+    // holds nothing.
+    virtual std::vector<PasteboardItem> items() = 0;
+    // Replaces the whole contents by these items, in one write; no items leaves it empty.
+    virtual void write(const std::vector<PasteboardItem>& items) = 0;
+    // A number that changes whenever anyone writes to the clipboard, this process included.
+    virtual std::int64_t changeCount() = 0;
+
+    // The clipboard the process uses, asked at the time of each call: until the app installs one, a
+    // clipboard of the process's own that no other program sees.
+    static std::shared_ptr<Pasteboard> installed();
+    // Replaces the process-wide one; nullptr restores the private one.
+    static void install(std::shared_ptr<Pasteboard> pasteboard);
+};
+
+} // namespace platform

@@ -1,0 +1,30 @@
+#include "Platform/Input/SyntheticKeyboard.h"
+
+#include "Platform/Foundation/ProviderSlot.h"
+
+namespace platform {
+namespace {
+
+class NoSyntheticKeyboard final : public SyntheticKeyboard {
+public:
+    bool isAvailable() override { return false; }
+    std::optional<std::int64_t> keyCode(char) override { return std::nullopt; }
+    void type(std::int64_t, std::uint64_t) override {}
+};
+
+ProviderSlot<SyntheticKeyboard>& syntheticKeyboardSlot() {
+    static ProviderSlot<SyntheticKeyboard> slot(std::make_shared<NoSyntheticKeyboard>());
+    return slot;
+}
+
+} // namespace
+
+std::shared_ptr<SyntheticKeyboard> SyntheticKeyboard::installed() {
+    return syntheticKeyboardSlot().current();
+}
+
+void SyntheticKeyboard::install(std::shared_ptr<SyntheticKeyboard> keyboard) {
+    syntheticKeyboardSlot().install(std::move(keyboard));
+}
+
+} // namespace platform

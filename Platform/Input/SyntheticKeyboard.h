@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace platform {
+
+// Keystrokes the process types into whatever application has keyboard focus. Thread-safe.
+class SyntheticKeyboard {
+public:
+    virtual ~SyntheticKeyboard() = default;
+
+    // Whether keystrokes can be sent at all: the source of synthetic events can be opened.
+    virtual bool isAvailable() = 0;
+    // The virtual key code of the key that types `character` (a lower-case ASCII letter) in the current
+    // keyboard layout, else in the first layout of the keyboard that has it; nullopt when none does.
+    virtual std::optional<std::int64_t> keyCode(char character) = 0;
+    // Presses and releases the key with exactly `modifiers` (EventFlags bits) held: modifiers the user
+    // holds are lifted first and pressed again afterwards.
+    virtual void type(std::int64_t keyCode, std::uint64_t modifiers) = 0;
+
+    // The keyboard the process types with, asked at the time of each call: until the app installs one
+    // there is none, and it is never available.
+    static std::shared_ptr<SyntheticKeyboard> installed();
+    // Replaces the process-wide one; nullptr restores the unavailable one.
+    static void install(std::shared_ptr<SyntheticKeyboard> keyboard);
+};
+
+} // namespace platform

@@ -1,0 +1,91 @@
+#include "Platform/Testing/FakeDeliveryServices.h"
+
+namespace platform {
+
+std::optional<RunningApplication> FakeRunningApplications::frontmost() {
+    std::lock_guard lock(mutex_);
+    return frontmost_;
+}
+
+std::optional<RunningApplication> FakeRunningApplications::application(std::int64_t processIdentifier) {
+    std::lock_guard lock(mutex_);
+    const auto found = applications_.find(processIdentifier);
+    if (found == applications_.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+void FakeRunningApplications::setFrontmost(std::optional<RunningApplication> application) {
+    std::lock_guard lock(mutex_);
+    frontmost_ = std::move(application);
+}
+
+void FakeRunningApplications::add(RunningApplication application) {
+    std::lock_guard lock(mutex_);
+    applications_[application.processIdentifier] = std::move(application);
+}
+
+std::vector<PasteboardItem> FakePasteboard::items() {
+    std::lock_guard lock(mutex_);
+    return items_;
+}
+
+void FakePasteboard::write(const std::vector<PasteboardItem>& items) {
+    std::lock_guard lock(mutex_);
+    items_ = items;
+    ++changeCount_;
+    ++writes_;
+}
+
+std::int64_t FakePasteboard::changeCount() {
+    std::lock_guard lock(mutex_);
+    return changeCount_;
+}
+
+int FakePasteboard::writeCount() {
+    std::lock_guard lock(mutex_);
+    return writes_;
+}
+
+std::optional<std::int64_t> FakeSyntheticKeyboard::keyCode(char character) {
+    std::lock_guard lock(mutex_);
+    const auto found = keys_.find(character);
+    if (found == keys_.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+void FakeSyntheticKeyboard::type(std::int64_t keyCode, std::uint64_t modifiers) {
+    std::lock_guard lock(mutex_);
+    typed_.push_back({keyCode, modifiers});
+}
+
+void FakeSyntheticKeyboard::setKey(char character, std::int64_t keyCode) {
+    std::lock_guard lock(mutex_);
+    keys_[character] = keyCode;
+}
+
+std::vector<KeyChord> FakeSyntheticKeyboard::typed() {
+    std::lock_guard lock(mutex_);
+    return typed_;
+}
+
+bool FakeSecureEventInput::isEnabled() {
+    std::lock_guard lock(mutex_);
+    return enabled_;
+}
+
+std::optional<std::int64_t> FakeSecureEventInput::holderProcessIdentifier() {
+    std::lock_guard lock(mutex_);
+    return holder_;
+}
+
+void FakeSecureEventInput::set(bool enabled, std::optional<std::int64_t> holder) {
+    std::lock_guard lock(mutex_);
+    enabled_ = enabled;
+    holder_ = holder;
+}
+
+} // namespace platform

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "Platform/Accessibility/RunningApplications.h"
+#include "Platform/Input/KeyTap.h"
+#include "Platform/Input/Pasteboard.h"
+#include "Platform/Input/SecureEventInput.h"
+#include "Platform/Input/SyntheticKeyboard.h"
+
+namespace platform {
+
+// The applications a test says run, and which one is frontmost.
+class FakeRunningApplications final : public RunningApplications {
+public:
+    std::optional<RunningApplication> frontmost() override;
+    std::optional<RunningApplication> application(std::int64_t processIdentifier) override;
+
+    void setFrontmost(std::optional<RunningApplication> application);
+    void add(RunningApplication application);
+
+private:
+    std::mutex mutex_;
+    std::optional<RunningApplication> frontmost_;
+    std::map<std::int64_t, RunningApplication> applications_;
+};
+
+// A clipboard of the test's own; writes of other programs are made with write() too.
+class FakePasteboard final : public Pasteboard {
+public:
+    std::vector<PasteboardItem> items() override;
+    void write(const std::vector<PasteboardItem>& items) override;
+    std::int64_t changeCount() override;
+
+    int writeCount();
+
+private:
+    std::mutex mutex_;
+    std::vector<PasteboardItem> items_;
+    std::int64_t changeCount_ = 0;
+    int writes_ = 0;
+};
+
+// Records the keystrokes it is asked to type; its layout types the letters the test gives keys for.
+class FakeSyntheticKeyboard final : public SyntheticKeyboard {
+public:
+    bool isAvailable() override { return available_; }
+    std::optional<std::int64_t> keyCode(char character) override;
+    void type(std::int64_t keyCode, std::uint64_t modifiers) override;
+
+    void setAvailable(bool available) { available_ = available; }
+    void setKey(char character, std::int64_t keyCode);
+    std::vector<KeyChord> typed();
+
+private:
+    std::atomic<bool> available_ = true;
+    std::mutex mutex_;
+    std::map<char, std::int64_t> keys_;
+    std::vector<KeyChord> typed_;
+};
+
+// Secure input as the test sets it.
+class FakeSecureEventInput final : public SecureEventInput {
+public:
+    bool isEnabled() override;
+    std::optional<std::int64_t> holderProcessIdentifier() override;
+
+    void set(bool enabled, std::optional<std::int64_t> holder);
+
+private:
+    std::mutex mutex_;
+    bool enabled_ = false;
+    std::optional<std::int64_t> holder_;
+};
+
+} // namespace platform

@@ -1,0 +1,137 @@
+#include "Core/Dictation/Delivery/Paster.h"
+
+#include <gtest/gtest.h>
+
+#include "Platform/Input/EventFlags.h"
+#include "Platform/Testing/FakeDeliveryServices.h"
+#include "Platform/Testing/ManualClock.h"
+
+namespace tamsel {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::PasteboardItem;
+
+struct PasterFakes {
+    std::shared_ptr<platform::FakePasteboard> pasteboard = std::make_shared<platform::FakePasteboard>();
+    std::shared_ptr<platform::FakeSyntheticKeyboard> keyboard =
+        std::make_shared<platform::FakeSyntheticKeyboard>();
+    std::shared_ptr<platform::FakeRunningApplications> applications =
+        std::make_shared<platform::FakeRunningApplications>();
+    std::shared_ptr<platform::ManualClock> clock = std::make_shared<platform::ManualClock>();
+
+    Paster::Services services() const { return {pasteboard, keyboard, applications, clock}; }
+
+    // Lets the pending restore run.
+    void passRestoreDelay() {
+        ASSERT_TRUE(clock->waitForSleepers(1));
+        clock->advance(200ms);
+        Paster::waitForRestores();
+    }
+};
+
+PasteboardItem plainText(const std::string& text) {
+    return PasteboardItem{{{platform::Pasteboard::plainTextType, text}}};
+}
+
+PasteboardItem transientText(const std::string& text) {
+    return PasteboardItem{{{platform::Pasteboard::plainTextType, text},
+                           {Paster::transientType, ""},
+                           {Paster::passwordManagerHintType, "secret"}}};
+}
+
+const PasteboardItem richItem{{{"text/html", "<b>earlier</b>"},
+                               {platform::Pasteboard::plainTextType, "earlier"},
+                               {"image/png", std::string("\x89PNG\0\1", 6)}}};
+
+TEST(PasterTests, PastesAsATransientEntryAndPutsTheEarlierContentsBack) {
+    PasterFakes fakes;
+    fakes.keyboard->setKey('v', 9);
+    fakes.pasteboard->write({richItem});
+    Paster::paste("hi", false, fakes.services());
+    EXPECT_EQ(fakes.pasteboard->items(), std::vector{transientText("hi")});
+    EXPECT_EQ(fakes.keyboard->typed(), (std::vector<platform::KeyChord>{{9, platform::EventFlags::control}}));
+    fakes.passRestoreDelay();
+    PasteboardItem restored = richItem;
+    restored.types.emplace_back(Paster::transientType, "");
+    restored.types.emplace_back(Paster::passwordManagerHintType, "secret");
+    EXPECT_EQ(fakes.pasteboard->items(), std::vector{restored});
+}
+
+TEST(PasterTests, ACopyMadeMeanwhileStays) {
+    PasterFakes fakes;
+    fakes.pasteboard->write({plainText("earlier")});
+    Paster::paste("hi", false, fakes.services());
+    fakes.pasteboard->write({plainText("copied by someone")});
+    fakes.passRestoreDelay();
+    EXPECT_EQ(fakes.pasteboard->items(), std::vector{plainText("copied by someone")});
+}
+
+TEST(PasterTests, AnEmptyClipboardComesBackEmpty) {
+    PasterFakes fakes;
+    Paster::paste("hi", false, fakes.services());
+    fakes.passRestoreDelay();
+    EXPECT_EQ(fakes.pasteboard->items(), std::vector<PasteboardItem>{});
+}
+
+TEST(PasterTests, KeepOnClipboardLeavesOnlyTheText) {
+    PasterFakes fakes;
+    fakes.pasteboard->write({richItem});
+    Paster::paste("hi", true, fakes.services());
+    EXPECT_EQ(fakes.clock->sleeperCount(), 0u);
+    Paster::waitForRestores();
+    EXPECT_EQ(fakes.pasteboard->items(), std::vector{plainText("hi")});
+}
+
+TEST(PasterTests, TerminalsGetCtrlShiftVAndTheVKeyOfTheLayout) {
+    PasterFakes fakes;
+    fakes.keyboard->setKey('v', 47);
+    fakes.applications->setFrontmost(platform::RunningApplication{"org.gnome.Terminal", 7, {}, {}});
+    Paster::paste("ls", true, fakes.services());
+    fakes.applications->setFrontmost(platform::RunningApplication{"gedit", 8, {}, {}});
+    fakes.keyboard->setKey('v', 9);
+    Paster::paste("ls", true, fakes.services());
+    // A layout that types no "v" at all: the V key.
+    auto noV = std::make_shared<platform::FakeSyntheticKeyboard>();
+    Paster::Services services = fakes.services();
+    services.keyboard = noV;
+    Paster::paste("ls", true, services);
+    namespace flags = platform::EventFlags;
+    EXPECT_EQ(fakes.keyboard->typed(),
+              (std::vector<platform::KeyChord>{{47, flags::control | flags::shift}, {9, flags::control}}));
+    EXPECT_EQ(noV->typed(), (std::vector<platform::KeyChord>{{9, flags::control}}));
+}
+
+TEST(PasterTests, EmptyTextAndAMissingEventSourceLeaveTheClipboardAlone) {
+    PasterFakes fakes;
+    fakes.pasteboard->write({plainText("earlier")});
+    Paster::paste("", false, fakes.services());
+    Paster::copy("", fakes.services());
+    fakes.keyboard->setAvailable(false);
+    try {
+        Paster::paste("hi", false, fakes.services());
+        ADD_FAILURE() << "no failure";
+    } catch (const Paster::Failure& failure) {
+        EXPECT_EQ(failure.code(), Paster::Failure::Code::noEventSource);
+    }
+    EXPECT_EQ(fakes.pasteboard->writeCount(), 1);
+    EXPECT_TRUE(fakes.keyboard->typed().empty());
+    Paster::copy("copied", fakes.services());
+    EXPECT_EQ(fakes.pasteboard->items(), std::vector{plainText("copied")});
+}
+
+TEST(PasterTests, OfTwoQuickPastesOnlyTheLaterRestores) {
+    PasterFakes fakes;
+    fakes.pasteboard->write({plainText("earlier")});
+    Paster::paste("one", false, fakes.services());
+    Paster::paste("two", false, fakes.services());
+    ASSERT_TRUE(fakes.clock->waitForSleepers(2));
+    fakes.clock->advance(200ms);
+    Paster::waitForRestores();
+    // The later paste's snapshot held the first paste's text.
+    PasteboardItem restored = transientText("one");
+    EXPECT_EQ(fakes.pasteboard->items(), std::vector{restored});
+}
+
+} // namespace
+} // namespace tamsel

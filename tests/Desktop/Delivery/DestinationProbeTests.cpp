@@ -1,0 +1,205 @@
+// The destination reader and the paster as the destination-probe program, against a Qt Widgets window on
+// a private X server, session bus and accessibility bus.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "tests/Core/Dictation/Shortcuts/ShortcutTestKeys.h"
+#include "tests/Desktop/Delivery/AccessibleDesktop.h"
+#include "tests/Desktop/X11/FocusedWindow.h"
+#include "tests/Support/ProcessSpawn.h"
+
+namespace tamsel {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+// The destination once the window's tree is on the bus: a new window registers a moment after it shows.
+json capturedField() {
+    json destination;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    do {
+        destination = json::parse(testing::AccessibleDesktop::probe({"capture"}), nullptr, false);
+        if (destination.is_object() && destination["focus"] == "textField") {
+            break;
+        }
+        std::this_thread::sleep_for(50ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return destination;
+}
+
+// What the window says the clipboard holds.
+json clipboardOf(testing::PipedProcess& window) {
+    window.writeLine("clipboard");
+    const std::string line = window.line();
+    const std::string prefix = "clipboard: ";
+    EXPECT_TRUE(line.starts_with(prefix)) << line;
+    return json::parse(line.substr(std::min(line.size(), prefix.size())), nullptr, false);
+}
+
+bool offers(const json& clipboard, const std::string& format) {
+    const json& formats = clipboard["formats"];
+    return std::find(formats.begin(), formats.end(), format) != formats.end();
+}
+
+// Starts a paste or copy and waits until it is delivered; the probe keeps serving the clipboard.
+std::unique_ptr<testing::PipedProcess> deliver(const std::vector<std::string>& arguments) {
+    std::vector<std::string> command{DESTINATION_PROBE};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    auto probe = std::make_unique<testing::PipedProcess>(command);
+    EXPECT_EQ(probe->line(), "delivered");
+    return probe;
+}
+
+class DestinationProbeTest : public ::testing::Test {
+protected:
+    ::testing::AssertionResult openWindow(const std::vector<std::string>& options) {
+        std::string whyNot;
+        window = desktop->openWindow(options, whyNot);
+        if (!window) {
+            return ::testing::AssertionFailure() << whyNot;
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    std::unique_ptr<testing::AccessibleDesktop> desktop;
+    std::unique_ptr<testing::PipedProcess> window;
+};
+
+TEST_F(DestinationProbeTest, ReadsTheFocusedFieldAndTheWindowText) {
+    TAMSEL_START_DESKTOP(desktop, true);
+    ASSERT_TRUE(openWindow({"--class", "Notes", "--text", "Hello world"}));
+    const json destination = capturedField();
+    EXPECT_EQ(destination,
+              json::parse(
+                  R"({"bundleID":"Notes","domain":null,"textBeforeCursor":"Hello world","hasSelection":false,
+                             "retainFinalPeriod":false,"focus":"textField","windowText":null})"));
+    EXPECT_EQ(testing::AccessibleDesktop::probe({"window-text"}), R"("Earlier message 1\nHello world")");
+}
+
+TEST_F(DestinationProbeTest, CountsCaretOffsetsInUtf16Units) {
+    TAMSEL_START_DESKTOP(desktop, true);
+    ASSERT_TRUE(openWindow({"--text", "a\U0001F600b"}));
+    // The caret after three code points stands four UTF-16 units in: the range before it is whole.
+    EXPECT_EQ(capturedField()["textBeforeCursor"], "a\U0001F600b");
+}
+
+TEST_F(DestinationProbeTest, FollowsTheFocusWhereSearchingTheTreeTakesTooLong) {
+    TAMSEL_START_DESKTOP(desktop, true);
+    ASSERT_TRUE(openWindow({"--labels", "600", "--text", "first", "--second", "second"}));
+    testing::PipedProcess probe({DESTINATION_PROBE, "watch"});
+    // Too many labels stand before the field for a search within the time-out.
+    EXPECT_EQ(json::parse(probe.line())["focus"], "unknown");
+    window->writeLine("focus-second");
+    ASSERT_EQ(window->line(), "focused");
+    json destination;
+    for (int attempt = 0; attempt < 50 && destination["focus"] != "textField"; ++attempt) {
+        probe.writeLine("again");
+        destination = json::parse(probe.line());
+    }
+    EXPECT_EQ(destination["focus"], "textField");
+    EXPECT_EQ(destination["textBeforeCursor"], "second");
+}
+
+TEST_F(DestinationProbeTest, APasswordFieldGivesNoWindowText) {
+    TAMSEL_START_DESKTOP(desktop, true);
+    ASSERT_TRUE(openWindow({"--password", "--text", "hunter2"}));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(testing::AccessibleDesktop::probe({"window-text"}), "null");
+}
+
+TEST_F(DestinationProbeTest, PasteTypesTheTextAndPutsTheEarlierClipboardBack) {
+    TAMSEL_START_DESKTOP(desktop, true);
+    ASSERT_TRUE(openWindow({"--text", "Hello "}));
+    window->writeLine("copy-rich");
+    ASSERT_EQ(window->line(), "copied");
+    const auto probe = deliver({"paste", "hi"});
+    EXPECT_EQ(window->line(), R"(text: "Hello hi")");
+    std::this_thread::sleep_for(500ms);
+    const json clipboard = clipboardOf(*window);
+    EXPECT_EQ(clipboard["text"], "earlier");
+    EXPECT_TRUE(offers(clipboard, "image/png")) << clipboard.dump();
+}
+
+TEST_F(DestinationProbeTest, WhatIsCopiedMeanwhileStays) {
+    TAMSEL_START_DESKTOP(desktop, true);
+    ASSERT_TRUE(openWindow({}));
+    window->writeLine("copy-rich");
+    ASSERT_EQ(window->line(), "copied");
+    const auto probe = deliver({"paste", "hi"});
+    window->writeLine("copy mine");
+    ASSERT_EQ(window->line(), R"(text: "hi")");
+    ASSERT_EQ(window->line(), "copied");
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(clipboardOf(*window)["text"], "mine");
+}
+
+TEST_F(DestinationProbeTest, AnEmptyClipboardStaysEmptyAndKeepingLeavesOnlyTheText) {
+    TAMSEL_START_DESKTOP(desktop, true);
+    ASSERT_TRUE(openWindow({}));
+    {
+        const auto probe = deliver({"paste", "hi"});
+        EXPECT_EQ(window->line(), R"(text: "hi")");
+        std::this_thread::sleep_for(500ms);
+        EXPECT_EQ(clipboardOf(*window), json::parse(R"({"formats":[],"text":null})"));
+    }
+    window->writeLine("copy-rich");
+    ASSERT_EQ(window->line(), "copied");
+    const auto probe = deliver({"paste", "kept", "--keep"});
+    EXPECT_EQ(window->line(), R"(text: "hikept")");
+    std::this_thread::sleep_for(500ms);
+    const json clipboard = clipboardOf(*window);
+    EXPECT_EQ(clipboard["text"], "kept");
+    EXPECT_FALSE(offers(clipboard, "image/png")) << clipboard.dump();
+    EXPECT_FALSE(offers(clipboard, "org.nspasteboard.TransientType")) << clipboard.dump();
+}
+
+TEST_F(DestinationProbeTest, WithoutAnAccessibilityBusNothingIsReadButPastingWorks) {
+    TAMSEL_START_DESKTOP(desktop, false);
+    ASSERT_TRUE(openWindow({"--class", "Notes", "--text", "Hello "}));
+    EXPECT_EQ(json::parse(testing::AccessibleDesktop::probe({"capture"})),
+              json::parse(R"({"bundleID":"Notes","domain":null,"textBeforeCursor":null,"hasSelection":false,
+                             "retainFinalPeriod":true,"focus":"unknown","windowText":null})"));
+    const auto probe = deliver({"paste", "hi"});
+    EXPECT_EQ(window->line(), R"(text: "Hello hi")");
+}
+
+// The chord the window gets: the keys pressed, as virtual key codes, up to Escape; `held` is down
+// meanwhile, pressed before the paste.
+std::vector<std::int64_t> pasteChord(const std::string& windowClass, std::optional<std::int64_t> held = {}) {
+    std::string whyNot;
+    const auto window = testing::FocusedWindow::open(whyNot, windowClass);
+    EXPECT_NE(window, nullptr) << whyNot;
+    if (!window) {
+        return {};
+    }
+    if (held) {
+        window->press(*held);
+    }
+    deliver({"paste", "ls", "--keep"});
+    if (held) {
+        window->release(*held);
+    }
+    window->chord({testing::keys::escape});
+    return window->pressesUntil(testing::keys::escape);
+}
+
+TEST_F(DestinationProbeTest, TerminalsGetCtrlShiftVAndTheChordUsesTheLayoutsVKey) {
+    TAMSEL_START_DESKTOP(desktop, false);
+    using namespace testing::keys;
+    EXPECT_EQ(pasteChord("xterm"), (std::vector<std::int64_t>{leftCtrl, leftShift, 9, escape}));
+    EXPECT_EQ(pasteChord("gedit"), (std::vector<std::int64_t>{leftCtrl, 9, escape}));
+    // A held Alt is lifted for the chord and pressed again after it.
+    EXPECT_EQ(pasteChord("gedit", leftAlt),
+              (std::vector<std::int64_t>{leftAlt, leftCtrl, 9, leftAlt, escape}));
+    // Dvorak types "v" with the key where QWERTY has ".".
+    ASSERT_TRUE(testing::runToSuccess({"setxkbmap", "-layout", "us", "-variant", "dvorak"}));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(pasteChord("gedit"), (std::vector<std::int64_t>{leftCtrl, 47, escape}));
+}
+
+} // namespace
+} // namespace tamsel

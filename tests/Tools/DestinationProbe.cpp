@@ -1,0 +1,115 @@
+// destination-probe: the destination reader and the paster on $DISPLAY and the session's accessibility
+// bus, for trying them by hand and for tests.
+//   destination-probe capture               prints the destination as a JSON object
+//   destination-probe watch                 the same now and again after each line of standard input
+//   destination-probe window-text [DOMAIN]  prints the window text as a JSON string, or null
+//   destination-probe paste TEXT [--keep]   pastes, prints "delivered", then serves the clipboard until
+//   destination-probe copy TEXT             standard input ends (with the restore done)
+#include <QGuiApplication>
+#include <QMetaObject>
+
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+
+#include "Core/Dictation/Delivery/Paster.h"
+#include "Core/Dictation/Destination/DestinationReader.h"
+#include "Platform/Accessibility/Accessibility.h"
+#include "Platform/Accessibility/RunningApplications.h"
+#include "Platform/Desktop/AtSpi/AtSpiAccessibility.h"
+#include "Platform/Desktop/QtPasteboard.h"
+#include "Platform/Desktop/X11/X11AccessibilityTrust.h"
+#include "Platform/Desktop/X11/X11RunningApplications.h"
+#include "Platform/Desktop/X11/X11SyntheticKeyboard.h"
+#include "Platform/Input/AccessibilityTrust.h"
+#include "Platform/Input/Pasteboard.h"
+#include "Platform/Input/SyntheticKeyboard.h"
+
+namespace {
+
+nlohmann::json optionalText(const std::optional<std::string>& text) {
+    return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
+}
+
+void installReaders() {
+    platform::AccessibilityTrust::install(std::make_shared<platform::X11AccessibilityTrust>());
+    platform::RunningApplications::install(std::make_shared<platform::X11RunningApplications>());
+    platform::Accessibility::install(std::make_shared<platform::AtSpiAccessibility>());
+}
+
+void printDestination() {
+    const tamsel::Destination destination = tamsel::DestinationReader::capture();
+    nlohmann::ordered_json object;
+    object["bundleID"] = optionalText(destination.bundleID);
+    object["domain"] = optionalText(destination.domain);
+    object["textBeforeCursor"] = optionalText(destination.textBeforeCursor);
+    object["hasSelection"] = destination.hasSelection;
+    object["retainFinalPeriod"] = destination.retainFinalPeriod;
+    object["focus"] = std::string(tamsel::focusName(destination.focus));
+    object["windowText"] = optionalText(destination.windowText);
+    std::cout << object.dump() << std::endl;
+}
+
+int capture(bool watch) {
+    installReaders();
+    printDestination();
+    for (std::string line; watch && std::getline(std::cin, line);) {
+        printDestination();
+    }
+    return 0;
+}
+
+int windowText(const std::optional<std::string>& domain) {
+    installReaders();
+    std::cout << optionalText(tamsel::DestinationReader::windowText(domain)).dump() << std::endl;
+    return 0;
+}
+
+// Delivers on the application's thread, then keeps serving the clipboard, as the app would, until
+// standard input ends and any restore has run.
+int deliver(int argc, char** argv, const std::string& mode, const std::string& text, bool keep) {
+    QGuiApplication application(argc, argv);
+    platform::RunningApplications::install(std::make_shared<platform::X11RunningApplications>());
+    platform::SyntheticKeyboard::install(std::make_shared<platform::X11SyntheticKeyboard>());
+    platform::Pasteboard::install(std::make_shared<platform::QtPasteboard>());
+    try {
+        if (mode == "paste") {
+            tamsel::Paster::paste(text, keep);
+        } else {
+            tamsel::Paster::copy(text);
+        }
+    } catch (const tamsel::Paster::Failure&) {
+        std::cout << "noEventSource" << std::endl;
+        return 3;
+    }
+    std::cout << "delivered" << std::endl;
+    std::jthread input([&application] {
+        for (std::string line; std::getline(std::cin, line);) {
+        }
+        tamsel::Paster::waitForRestores();
+        QMetaObject::invokeMethod(&application, &QCoreApplication::quit, Qt::QueuedConnection);
+    });
+    const int status = QGuiApplication::exec();
+    platform::Pasteboard::install(nullptr);
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string command = argc > 1 ? argv[1] : "";
+    if ((command == "capture" || command == "watch") && argc == 2) {
+        return capture(command == "watch");
+    }
+    if (command == "window-text" && argc <= 3) {
+        return windowText(argc == 3 ? std::optional<std::string>(argv[2]) : std::nullopt);
+    }
+    if ((command == "paste" && (argc == 3 || (argc == 4 && std::string(argv[3]) == "--keep"))) ||
+        (command == "copy" && argc == 3)) {
+        return deliver(argc, argv, command, argv[2], argc == 4);
+    }
+    std::cerr
+        << "usage: destination-probe capture | window-text [DOMAIN] | paste TEXT [--keep] | copy TEXT\n";
+    return 64;
+}

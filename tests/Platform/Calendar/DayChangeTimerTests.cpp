@@ -2,8 +2,7 @@
 
 #include "Platform/Concurrency/AsyncStream.h"
 #include "Platform/Testing/ManualClock.h"
-
-#include <mutex>
+#include "Platform/Testing/ManualWallClock.h"
 
 #include <gtest/gtest.h>
 
@@ -12,36 +11,18 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A wall clock the test sets by hand.
-class SetWallClock {
-public:
-    explicit SetWallClock(Date now) : now_(now) {}
-    Date now() const {
-        std::lock_guard lock(mutex_);
-        return now_;
-    }
-    void set(Date now) {
-        std::lock_guard lock(mutex_);
-        now_ = now;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    Date now_;
-};
-
-Date berlinTime(const char* utcStoreText) {
+Date utcMoment(const char* utcStoreText) {
     return *Date::fromStoreText(utcStoreText);
 }
 
 struct DayChangeTimerTests : ::testing::Test {
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     // 23:59:00 in Berlin on 16 December.
-    SetWallClock wall{berlinTime("2026-12-16 22:59:00")};
+    ManualWallClock wall{utcMoment("2026-12-16 22:59:00")};
     std::pair<AsyncStream<int>, AsyncStream<int>::Continuation> changes = AsyncStream<int>::makeStream();
 
     DayChangeTimer::Sources sources() {
-        return {clock, [this] { return wall.now(); }, [] { return *Calendar::inTimeZone("Europe/Berlin"); }};
+        return {clock, wall.reader(), [] { return *Calendar::inTimeZone("Europe/Berlin"); }};
     }
     std::function<void()> recordChange() {
         return [this] { changes.second.yield(1); };
@@ -52,16 +33,16 @@ TEST_F(DayChangeTimerTests, CallsOnceWhenTheWallClockPassesMidnight) {
     DayChangeTimer timer(sources(), recordChange());
     ASSERT_TRUE(clock->waitForSleeperDue(60s));
     // The sleep ends, but the wall clock says it is not midnight yet: the timer sleeps again.
-    wall.set(berlinTime("2026-12-16 22:59:50"));
+    wall.set(utcMoment("2026-12-16 22:59:50"));
     clock->advance(60s);
     ASSERT_TRUE(clock->waitForSleeperDue(10s));
-    wall.set(berlinTime("2026-12-16 23:00:00"));
+    wall.set(utcMoment("2026-12-16 23:00:00"));
     clock->advance(10s);
     EXPECT_EQ(changes.first.next(), 1);
     // The next sleep is capped at an hour and ends without a change.
     ASSERT_TRUE(clock->waitForSleeperDue(1h));
     EXPECT_FALSE(clock->waitForSleeperDue(59min, 0ms));
-    wall.set(berlinTime("2026-12-17 00:00:00"));
+    wall.set(utcMoment("2026-12-17 00:00:00"));
     clock->advance(1h);
     ASSERT_TRUE(clock->waitForSleeperDue(1h));
     changes.second.finish();
@@ -69,10 +50,10 @@ TEST_F(DayChangeTimerTests, CallsOnceWhenTheWallClockPassesMidnight) {
 }
 
 TEST_F(DayChangeTimerTests, AWallClockSetForwardShowsWithinTheHour) {
-    wall.set(berlinTime("2026-12-16 09:00:00"));
+    wall.set(utcMoment("2026-12-16 09:00:00"));
     DayChangeTimer timer(sources(), recordChange());
     ASSERT_TRUE(clock->waitForSleeperDue(1h));
-    wall.set(berlinTime("2026-12-18 09:00:00"));
+    wall.set(utcMoment("2026-12-18 09:00:00"));
     clock->advance(1h);
     EXPECT_EQ(changes.first.next(), 1);
 }

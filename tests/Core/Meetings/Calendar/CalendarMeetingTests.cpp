@@ -107,12 +107,12 @@ TEST(CalendarMeetingTests, TheVideoLinkIsTheFirstLinkToACallHost) {
     }
 }
 
-CalendarMeeting meetingAt(std::string id, Date start, double minutes) {
+CalendarMeeting calendarMeetingAt(std::string id, Date start, double minutes) {
     return {std::move(id), "Call", start, start.addingSeconds(minutes * 60), {}, std::nullopt, std::nullopt};
 }
 
 TEST(CalendarMeetingTests, TheMeetingUnderWayCountsFromFiveMinutesBeforeItsStart) {
-    const CalendarMeeting call = meetingAt("call", meetingMorning, 30);
+    const CalendarMeeting call = calendarMeetingAt("call", meetingMorning, 30);
     const auto found = [&](double secondsFromStart) {
         const auto meeting =
             CalendarMeeting::containing(meetingMorning.addingSeconds(secondsFromStart), {call});
@@ -126,10 +126,10 @@ TEST(CalendarMeetingTests, TheMeetingUnderWayCountsFromFiveMinutesBeforeItsStart
 
 TEST(CalendarMeetingTests, OfOverlappingMeetingsTheLaterStartWinsThenTheFirst) {
     const std::vector<CalendarMeeting> meetings = {
-        meetingAt("early", meetingMorning, 60),
-        meetingAt("late-first", meetingMorning.addingSeconds(900), 60),
-        meetingAt("late-second", meetingMorning.addingSeconds(900), 60),
-        meetingAt("early-again", meetingMorning, 60),
+        calendarMeetingAt("early", meetingMorning, 60),
+        calendarMeetingAt("late-first", meetingMorning.addingSeconds(900), 60),
+        calendarMeetingAt("late-second", meetingMorning.addingSeconds(900), 60),
+        calendarMeetingAt("early-again", meetingMorning, 60),
     };
     EXPECT_EQ(CalendarMeeting::containing(meetingMorning.addingSeconds(1200), meetings)->id, "late-first");
     EXPECT_EQ(CalendarMeeting::containing(meetingMorning.addingSeconds(60), meetings)->id, "early");
@@ -142,7 +142,8 @@ TEST(CalendarMeetingTests, NextMeetingDaysKeepsTodayAndTheNextTwoDaysWithMeeting
     const Date now = Date::fromSecondsSince1970(1797546600);
     const Date todayStart = Date::fromSecondsSince1970(1797462000);
     const auto inDays = [&](std::string id, int days, double hours) {
-        return meetingAt(std::move(id), berlin.addingDays(days, todayStart).addingSeconds(hours * 3600), 30);
+        return calendarMeetingAt(std::move(id),
+                                 berlin.addingDays(days, todayStart).addingSeconds(hours * 3600), 30);
     };
     const std::vector<CalendarMeeting> meetings = {
         inDays("yesterday", -1, 22), inDays("today-early", 0, 0), inDays("today", 0, 23.75),

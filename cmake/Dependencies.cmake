@@ -46,3 +46,5 @@ find_package(Qt6 REQUIRED COMPONENTS Core DBus)
 # keyboard layout (xkbcommon over xcb).
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xi xtst)
 pkg_check_modules(XKBCOMMON REQUIRED IMPORTED_TARGET xkbcommon xkbcommon-x11 xcb xcb-xkb)
+# The calendar store of the desktop: Evolution Data Server's calendar client and source registry.
+pkg_check_modules(EDS REQUIRED IMPORTED_TARGET libecal-2.0 libedataserver-1.2)

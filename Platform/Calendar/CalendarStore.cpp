@@ -49,6 +49,13 @@ public:
 
 } // namespace
 
+bool occurrenceOverlaps(Date begins, Date finishes, Date start, Date end) {
+    if (begins >= end) {
+        return false;
+    }
+    return finishes > start || (finishes <= begins && begins >= start);
+}
+
 std::shared_ptr<CalendarStore> CalendarStore::installed() {
     static const std::shared_ptr<CalendarStore> forwarder = std::make_shared<InstalledCalendarStore>();
     return forwarder;

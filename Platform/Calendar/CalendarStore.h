@@ -21,6 +21,11 @@ public:
     using Error::Error;
 };
 
+// Whether an occurrence from `begins` to `finishes` overlaps the window [start, end), as the store's
+// window queries count it: it begins before the end and finishes after the start, or, without
+// duration, begins inside.
+bool occurrenceOverlaps(Date begins, Date finishes, Date start, Date end);
+
 // The user's calendars and events, as the desktop keeps them. Thread-safe; every call blocks until the
 // store has answered. Reads never throw: a store that cannot be reached reads as empty.
 class CalendarStore {

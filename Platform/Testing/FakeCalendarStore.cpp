@@ -55,8 +55,7 @@ FakeCalendarStore::occurrences(Date start, Date end, const std::vector<std::stri
                                  calendarIdentifiers.end();
         const Date begins = occurrence.startDate.value_or(start);
         const Date finishes = occurrence.endDate.value_or(begins);
-        const bool overlaps = begins < end && (finishes > start || (finishes == begins && begins >= start));
-        if (inCalendars && overlaps) {
+        if (inCalendars && occurrenceOverlaps(begins, finishes, start, end)) {
             found.push_back(occurrence);
         }
     }

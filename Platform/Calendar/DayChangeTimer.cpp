@@ -10,20 +10,20 @@ constexpr Clock::Duration longestDaySleep = std::chrono::hours(1);
 
 } // namespace
 
-DayChangeTimer::DayChangeTimer(Sources sources, std::function<void()> dayChanged)
+DayChangeTimer::DayChangeTimer(Sources sources, Date since, std::function<void()> dayChanged)
     : sources_(std::move(sources)), dayChanged_(std::move(dayChanged)),
+      day_(sources_.calendar().startOfDay(since)),
       thread_([this](std::stop_token stop) { run(std::move(stop)); }) {}
 
 DayChangeTimer::~DayChangeTimer() = default;
 
 void DayChangeTimer::run(std::stop_token stop) {
-    Date day = sources_.calendar().startOfDay(sources_.now());
     while (!stop.stop_requested()) {
         const Calendar calendar = sources_.calendar();
         const Date now = sources_.now();
         const Date today = calendar.startOfDay(now);
-        if (today != day) {
-            day = today;
+        if (today != day_) {
+            day_ = today;
             dayChanged_();
             continue;
         }

@@ -24,8 +24,10 @@ public:
         std::function<Calendar()> calendar = &Calendar::current;
     };
 
-    // Starts at once; `dayChanged` is called on the timer's thread, once per change.
-    DayChangeTimer(Sources sources, std::function<void()> dayChanged);
+    // Starts at once, counting the day of `since` as the current one, so that a change between reading
+    // the time and starting the timer is not missed. `dayChanged` is called on the timer's thread, once
+    // per change.
+    DayChangeTimer(Sources sources, Date since, std::function<void()> dayChanged);
     // Stops the thread: once it returns, `dayChanged` is not running and is never called again.
     ~DayChangeTimer();
     DayChangeTimer(const DayChangeTimer&) = delete;
@@ -36,6 +38,7 @@ private:
 
     const Sources sources_;
     const std::function<void()> dayChanged_;
+    Date day_;            // the start of the current day; the timer thread's alone once it runs
     std::jthread thread_; // last: it starts after, and is joined before, the members it uses
 };
 

@@ -175,7 +175,7 @@ std::vector<CalendarMeeting> CalendarFeed::read(const std::vector<CalendarInfo>&
             included.push_back(info.id);
         }
     }
-    observeChanges();
+    observeChanges(now);
     if (included.empty()) {
         return {};
     }
@@ -198,14 +198,14 @@ std::vector<CalendarMeeting> CalendarFeed::read(const std::vector<CalendarInfo>&
     return CalendarMeeting::meetings(events);
 }
 
-void CalendarFeed::observeChanges() {
+void CalendarFeed::observeChanges(Date now) {
     if (observing_) {
         return;
     }
     observing_ = true;
     storeChanges_ = sources_.store->watch([this] { queue_.async([this] { publishAfterChange(); }); });
     dayChanges_ = std::make_unique<platform::DayChangeTimer>(
-        sources_.days, [this] { queue_.async([this] { publishAfterChange(); }); });
+        sources_.days, now, [this] { queue_.async([this] { publishAfterChange(); }); });
 }
 
 void CalendarFeed::publish(const Snapshot& snapshot) {

@@ -102,7 +102,8 @@ private:
     std::vector<CalendarInfo> readCalendars();
     std::vector<CalendarMeeting> read(const std::vector<CalendarInfo>& calendars, platform::Date now,
                                       const platform::Calendar& calendar);
-    void observeChanges();
+    // Starts watching the store and the day, the day of `now` counting as today.
+    void observeChanges(platform::Date now);
     void publish(const Snapshot& snapshot);
     // What a store change or a new day does: a full re-read, published.
     void publishAfterChange();

@@ -30,7 +30,7 @@ struct DayChangeTimerTests : ::testing::Test {
 };
 
 TEST_F(DayChangeTimerTests, CallsOnceWhenTheWallClockPassesMidnight) {
-    DayChangeTimer timer(sources(), recordChange());
+    DayChangeTimer timer(sources(), wall.now(), recordChange());
     ASSERT_TRUE(clock->waitForSleeperDue(60s));
     // The sleep ends, but the wall clock says it is not midnight yet: the timer sleeps again.
     wall.set(utcMoment("2026-12-16 22:59:50"));
@@ -51,16 +51,23 @@ TEST_F(DayChangeTimerTests, CallsOnceWhenTheWallClockPassesMidnight) {
 
 TEST_F(DayChangeTimerTests, AWallClockSetForwardShowsWithinTheHour) {
     wall.set(utcMoment("2026-12-16 09:00:00"));
-    DayChangeTimer timer(sources(), recordChange());
+    DayChangeTimer timer(sources(), wall.now(), recordChange());
     ASSERT_TRUE(clock->waitForSleeperDue(1h));
     wall.set(utcMoment("2026-12-18 09:00:00"));
     clock->advance(1h);
     EXPECT_EQ(changes.first.next(), 1);
 }
 
+TEST_F(DayChangeTimerTests, AChangeBeforeTheTimerStartsIsNotMissed) {
+    const Date read = wall.now();
+    wall.set(utcMoment("2026-12-16 23:00:01"));
+    DayChangeTimer timer(sources(), read, recordChange());
+    EXPECT_EQ(changes.first.next(), 1);
+}
+
 TEST_F(DayChangeTimerTests, StopsSleepingWhenDestroyed) {
     {
-        DayChangeTimer timer(sources(), recordChange());
+        DayChangeTimer timer(sources(), wall.now(), recordChange());
         ASSERT_TRUE(clock->waitForSleepers(1));
     }
     EXPECT_EQ(clock->sleeperCount(), 0u);

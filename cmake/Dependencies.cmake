@@ -38,6 +38,8 @@ pkg_check_modules(SOXR REQUIRED IMPORTED_TARGET soxr)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswresample)
 
 find_package(CURL REQUIRED)
+# The desktop's keyring, where the app's cloud credential is kept; the app's back ends only.
+pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 # Qt is for the desktop app and its back ends only; the command-line tool links none of it.

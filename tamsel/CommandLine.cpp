@@ -8,7 +8,7 @@
 
 #include "Core/Cloud/AskSearch.h"
 #include "Core/Model/Ask.h"
-#include "Core/Store/ReadOnlyError.h"
+#include "Core/Store/Store.h"
 #include "Platform/Text/Graphemes.h"
 #include "tamsel/MCPServer.h"
 #include "tamsel/StoreFailure.h"

@@ -1,6 +1,6 @@
 #include "tamsel/StoreFailure.h"
 
-#include "Core/Store/ReadOnlyError.h"
+#include "Core/Store/Store.h"
 #include "tamsel/LibraryError.h"
 
 namespace tamsel::cli {

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Audio/Capture/HostTimebase.h"
-
 #include <cstdint>
 #include <optional>
 #include <vector>
+
+#include "Audio/Capture/HostTimebase.h"
 
 namespace tamsel {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Platform/Foundation/Error.h"
-
 #include <string>
 #include <utility>
+
+#include "Platform/Foundation/Error.h"
 
 namespace tamsel {
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Audio/Capture/AudioChunk.h"
-#include "Platform/Concurrency/AsyncStream.h"
-
 #include <cstdint>
 #include <string>
 #include <variant>
+
+#include "Audio/Capture/AudioChunk.h"
+#include "Platform/Concurrency/AsyncStream.h"
 
 namespace tamsel {
 

@@ -1,12 +1,12 @@
 #include "Audio/Capture/CaptureDrain.h"
 
-#include "Audio/Capture/AudioChunk.h"
-#include "Audio/Capture/Downmix.h"
-#include "Platform/Foundation/HostClock.h"
-
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+
+#include "Audio/Capture/AudioChunk.h"
+#include "Audio/Capture/Downmix.h"
+#include "Platform/Foundation/HostClock.h"
 
 namespace tamsel {
 namespace {
@@ -41,8 +41,9 @@ Reading readClocks() {
 
 // The newer reading replaces the winner when it is valid and narrower, or when the winner is invalid.
 const Reading& narrower(const Reading& winner, const Reading& newer) {
-    if (newer.valid() && (!winner.valid() || newer.width() < winner.width()))
+    if (newer.valid() && (!winner.valid() || newer.width() < winner.width())) {
         return newer;
+    }
     return winner;
 }
 
@@ -60,26 +61,30 @@ CaptureDrain::CaptureClock CaptureDrain::CaptureClock::now() {
 }
 
 std::uint64_t CaptureDrain::CaptureClock::absoluteTime() const {
-    if (absoluteAfter < absoluteBefore)
+    if (absoluteAfter < absoluteBefore) {
         return absoluteBefore;
+    }
     return absoluteBefore + (absoluteAfter - absoluteBefore) / 2;
 }
 
 std::uint64_t CaptureDrain::takeRunID() {
     const std::uint64_t id = runIDs.fetch_add(1, std::memory_order_relaxed);
     // The counter wrapped: the id would be 0 or the largest value.
-    if (id + 1 < 2)
+    if (id + 1 < 2) {
         throw CaptureStreamError::invalidClock();
+    }
     return id;
 }
 
 CaptureDrain::CaptureDrain(double sourceSampleRate, double capacitySeconds,
                            std::shared_ptr<platform::Clock> clock)
     : sourceSampleRate_(sourceSampleRate), clock_(std::move(clock)) {
-    if (!(capacitySeconds > 0) || !std::isfinite(capacitySeconds) || capacitySeconds > 60)
+    if (!(capacitySeconds > 0) || !std::isfinite(capacitySeconds) || capacitySeconds > 60) {
         throw std::invalid_argument("capture drain capacity must be more than 0 and at most 60 seconds");
-    if (!clock_)
+    }
+    if (!clock_) {
         throw std::invalid_argument("capture drain needs a clock");
+    }
     const bool usableRate = sourceSampleRate > 0 && std::isfinite(sourceSampleRate) &&
                             sourceSampleRate <= static_cast<double>(maximumSourceRate) &&
                             std::floor(sourceSampleRate) == sourceSampleRate;
@@ -101,8 +106,9 @@ CaptureDrain::CaptureDrain(double sourceSampleRate, double capacitySeconds,
         std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(ring_->capacity()));
     consumer_.pending.reserve(pendingReserve);
 
-    if (!usableRate || maximumClockBracket_ == 0)
+    if (!usableRate || maximumClockBracket_ == 0) {
         clockFailed_.store(true, std::memory_order_release);
+    }
 }
 
 CaptureDrain::~CaptureDrain() {
@@ -113,8 +119,9 @@ void CaptureDrain::ingestInterleaved(const float* samples, std::int64_t frames, 
                                      std::uint64_t hostTime, std::optional<CaptureClock> clock,
                                      bool startsNewRun) noexcept {
     std::int64_t total = 0;
-    if (frames < 1 || channels < 1 || __builtin_mul_overflow(frames, channels, &total))
+    if (frames < 1 || channels < 1 || __builtin_mul_overflow(frames, channels, &total)) {
         return;
+    }
     ingest(frames, hostTime, clock, startsNewRun, [&](std::int64_t offset, std::int64_t count, float* mono) {
         downmixInterleaved(samples + offset * channels, count, channels, mono);
     });
@@ -123,8 +130,9 @@ void CaptureDrain::ingestInterleaved(const float* samples, std::int64_t frames, 
 void CaptureDrain::ingestPlanar(const float* const* channels, std::int64_t channelCount, std::int64_t frames,
                                 std::uint64_t hostTime, std::optional<CaptureClock> clock,
                                 bool startsNewRun) noexcept {
-    if (frames < 1 || channelCount < 1)
+    if (frames < 1 || channelCount < 1) {
         return;
+    }
     ingest(frames, hostTime, clock, startsNewRun, [&](std::int64_t offset, std::int64_t count, float* mono) {
         downmixPlanar(channels, channelCount, offset, count, mono);
     });
@@ -134,8 +142,9 @@ template <class Mix>
 void CaptureDrain::ingest(std::int64_t frames, std::uint64_t hostTime, std::optional<CaptureClock> clock,
                           bool startsNewRun, Mix mix) noexcept {
     const CaptureClock bracket = clock ? *clock : CaptureClock::now();
-    if (!beginCallback(static_cast<std::uint64_t>(frames), hostTime, bracket, startsNewRun))
+    if (!beginCallback(static_cast<std::uint64_t>(frames), hostTime, bracket, startsNewRun)) {
         return;
+    }
     float* scratch = producer_.scratch.get();
     for (std::int64_t offset = 0; offset < frames; offset += sliceFrames) {
         const std::int64_t count = std::min(sliceFrames, frames - offset);
@@ -159,8 +168,9 @@ std::optional<std::uint64_t> CaptureDrain::sourceTicks(std::uint64_t frames) con
 }
 
 bool CaptureDrain::startProducerRun(std::uint64_t hostTime, std::uint64_t continuousStart) noexcept {
-    if (!ring_->mark(RingBuffer::RunMarker{hostTime, continuousStart}))
+    if (!ring_->mark(RingBuffer::RunMarker{hostTime, continuousStart})) {
         return refuse();
+    }
     producer_.sourceHostTime = hostTime;
     producer_.sourceContinuousHostTime = continuousStart;
     producer_.sourceFrames = 0;
@@ -171,8 +181,9 @@ bool CaptureDrain::beginCallback(std::uint64_t frames, std::uint64_t hostTime, c
                                  bool startsNewRun) noexcept {
     Producer& p = producer_;
     if (clockFailed_.load(std::memory_order_relaxed) || ring_->overflowed() ||
-        clock.absoluteAfter < clock.absoluteBefore || clock.continuousTime < clock.absoluteBefore)
+        clock.absoluteAfter < clock.absoluteBefore || clock.continuousTime < clock.absoluteBefore) {
         return refuse();
+    }
 
     // The epoch (continuous clock minus host clock) lies within [lower, upper]; it changed, because the
     // system slept, when that range no longer overlaps the stored one.
@@ -190,38 +201,44 @@ bool CaptureDrain::beginCallback(std::uint64_t frames, std::uint64_t hostTime, c
         std::uint64_t expected = 0;
         if (!expectedTicks || !lastTicks ||
             __builtin_add_overflow(*p.sourceHostTime, *expectedTicks, &expected) ||
-            *lastTicks >= ticksOfOneFrameLimit)
+            *lastTicks >= ticksOfOneFrameLimit) {
             return refuse();
+        }
         const std::uint64_t threshold = std::max(absenceThreshold_, 4 * *lastTicks);
         const std::uint64_t elapsed =
             clock.continuousTime > p.lastCallbackTime ? clock.continuousTime - p.lastCallbackTime : 0;
         const std::uint64_t gap = hostTime > expected ? hostTime - expected : 0;
-        if (epochChanged)
+        if (epochChanged) {
             decision = Decision::newEpoch;
-        else if (startsNewRun || (elapsed > threshold && gap > threshold))
+        } else if (startsNewRun || (elapsed > threshold && gap > threshold)) {
             // Forced, or the callbacks paused and the audio's own time jumped too.
             decision = Decision::sameEpoch;
+        }
     }
 
     if (decision == Decision::newEpoch) {
-        if (clock.absoluteAfter - clock.absoluteBefore > maximumClockBracket_)
+        if (clock.absoluteAfter - clock.absoluteBefore > maximumClockBracket_) {
             return refuse();
+        }
         const std::uint64_t offset = lower + (upper - lower) / 2;
         std::uint64_t start = 0;
-        if (__builtin_add_overflow(hostTime, offset, &start) || !startProducerRun(hostTime, start))
+        if (__builtin_add_overflow(hostTime, offset, &start) || !startProducerRun(hostTime, start)) {
             return refuse();
+        }
         p.epochOffset = offset;
         p.epochLowerOffset = lower;
         p.epochUpperOffset = upper;
     } else if (decision == Decision::sameEpoch) {
         std::uint64_t start = 0;
-        if (__builtin_add_overflow(hostTime, p.epochOffset, &start) || !startProducerRun(hostTime, start))
+        if (__builtin_add_overflow(hostTime, p.epochOffset, &start) || !startProducerRun(hostTime, start)) {
             return refuse();
+        }
     }
 
     std::uint64_t total = 0;
-    if (__builtin_add_overflow(p.sourceFrames, frames, &total))
+    if (__builtin_add_overflow(p.sourceFrames, frames, &total)) {
         return refuse();
+    }
     p.lastCallbackTime = clock.continuousTime;
     p.lastCallbackFrames = frames;
     return true;

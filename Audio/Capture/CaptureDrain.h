@@ -1,11 +1,5 @@
 #pragma once
 
-#include "Audio/Capture/AudioEvent.h"
-#include "Audio/Capture/CaptureStreamError.h"
-#include "Audio/Capture/Resampler.h"
-#include "Audio/Capture/RingBuffer.h"
-#include "Platform/Concurrency/Clock.h"
-
 #include <atomic>
 #include <cstdint>
 #include <exception>
@@ -14,6 +8,12 @@
 #include <optional>
 #include <thread>
 #include <vector>
+
+#include "Audio/Capture/AudioEvent.h"
+#include "Audio/Capture/CaptureStreamError.h"
+#include "Audio/Capture/Resampler.h"
+#include "Audio/Capture/RingBuffer.h"
+#include "Platform/Concurrency/Clock.h"
 
 namespace tamsel {
 

@@ -1,12 +1,12 @@
 // The asynchronous side of the capture drain: the drain thread, its passes over the ring, and the
 // owner operations that start, stop and fail it.
-#include "Audio/Capture/CaptureDrain.h"
-
-#include "Audio/Capture/AudioChunk.h"
-
 #include <chrono>
 #include <stdexcept>
 #include <variant>
+
+#include "Audio/Capture/CaptureDrain.h"
+
+#include "Audio/Capture/AudioChunk.h"
 
 namespace tamsel {
 namespace {
@@ -17,15 +17,17 @@ constexpr auto passInterval = std::chrono::milliseconds(10);
 struct StreamAbandoned {};
 
 template <class Result> std::uint64_t checked(std::optional<Result> value) {
-    if (!value)
+    if (!value) {
         throw CaptureStreamError::invalidClock();
+    }
     return *value;
 }
 
 std::uint64_t add(std::uint64_t a, std::uint64_t b) {
     std::uint64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum))
+    if (__builtin_add_overflow(a, b, &sum)) {
         throw CaptureStreamError::invalidClock();
+    }
     return sum;
 }
 
@@ -33,8 +35,9 @@ std::uint64_t add(std::uint64_t a, std::uint64_t b) {
 
 AudioEventStream CaptureDrain::start() {
     std::lock_guard lock(ownerMutex_);
-    if (started_)
+    if (started_) {
         throw std::logic_error("a capture drain is started once");
+    }
     started_ = true;
     auto [stream, continuation] =
         AudioEventStream::makeStream(platform::BufferingPolicy::bufferingOldest(streamLimit));
@@ -49,8 +52,9 @@ void CaptureDrain::stop() {
         std::lock_guard lock(ownerMutex_);
         thread = std::move(drainThread_);
     }
-    if (!thread.joinable())
+    if (!thread.joinable()) {
         return;
+    }
     thread.request_stop();
     thread.join();
 }
@@ -58,18 +62,21 @@ void CaptureDrain::stop() {
 void CaptureDrain::fail(std::exception_ptr error) {
     {
         std::lock_guard lock(failureMutex_);
-        if (!failure_)
+        if (!failure_) {
             failure_ = std::move(error);
+        }
     }
     std::lock_guard lock(ownerMutex_);
-    if (drainThread_.joinable())
+    if (drainThread_.joinable()) {
         drainThread_.request_stop();
+    }
 }
 
 void CaptureDrain::runDrainThread(std::stop_token stop, const Continuation& continuation) {
     try {
-        while (!stop.stop_requested() && clock_->sleepFor(passInterval, stop))
+        while (!stop.stop_requested() && clock_->sleepFor(passInterval, stop)) {
             drain(false, continuation);
+        }
         // Stopped: deliver what is left, complete the current run, then end the stream.
         drain(true, continuation);
     } catch (const StreamAbandoned&) {
@@ -87,26 +94,30 @@ void CaptureDrain::runDrainThread(std::stop_token stop, const Continuation& cont
 }
 
 void CaptureDrain::finishStream(const Continuation& continuation, std::exception_ptr error) {
-    if (error)
+    if (error) {
         continuation.finish(std::move(error));
-    else
+    } else {
         continuation.finish();
+    }
 }
 
 void CaptureDrain::drain(bool final, const Continuation& continuation) {
     RingBuffer& ring = *ring_;
     const auto takeMarker = [&] {
         auto marker = ring.takeDueMarker();
-        if (!marker)
+        if (!marker) {
             return false;
-        if (consumer_.run && consumer_.run->acceptedFrames != 0)
+        }
+        if (consumer_.run && consumer_.run->acceptedFrames != 0) {
             emitPending(true, continuation);
+        }
         handleMarker(marker->marker, continuation);
         return true;
     };
     while (true) {
-        if (takeMarker())
+        if (takeMarker()) {
             continue;
+        }
         const std::int64_t count = ring.read(consumer_.readBuffer.get(), ring.capacity());
         if (count > 0) {
             Run& run = currentRun();
@@ -118,27 +129,32 @@ void CaptureDrain::drain(bool final, const Continuation& continuation) {
             continue;
         }
         // A marker may have become due while nothing was read.
-        if (takeMarker())
+        if (takeMarker()) {
             continue;
+        }
         break;
     }
     const bool overflowed = ring.overflowed();
     const bool clockFailed = clockFailed_.load(std::memory_order_acquire);
     if (final || overflowed || clockFailed) {
-        if (consumer_.run && consumer_.run->acceptedFrames != 0)
+        if (consumer_.run && consumer_.run->acceptedFrames != 0) {
             emitPending(true, continuation);
+        }
     }
-    if (overflowed)
+    if (overflowed) {
         throw CaptureStreamError::metadataOverflow();
-    if (clockFailed)
+    }
+    if (clockFailed) {
         throw CaptureStreamError::invalidClock();
+    }
 }
 
 void CaptureDrain::handleMarker(const RingBuffer::Marker& marker, const Continuation& continuation) {
     // The distance from the current run's start must stay representable on one timeline.
     const auto checkDistance = [&](std::uint64_t continuousHostTime) {
-        if (consumer_.run && continuousHostTime > consumer_.run->continuousHostTime)
+        if (consumer_.run && continuousHostTime > consumer_.run->continuousHostTime) {
             AudioChunk::framePosition(continuousHostTime, consumer_.run->continuousHostTime);
+        }
     };
     if (const auto* run = std::get_if<RingBuffer::RunMarker>(&marker)) {
         checkDistance(run->continuousHostTime);
@@ -148,12 +164,15 @@ void CaptureDrain::handleMarker(const RingBuffer::Marker& marker, const Continua
     const RingBuffer::LossMarker loss = withAdjacentLosses(std::get<RingBuffer::LossMarker>(marker));
     const std::uint64_t lost = static_cast<std::uint64_t>(loss.frames);
     const std::uint64_t end = add(loss.source.frame, lost);
-    if (!consumer_.run || sourceRate_ == 0)
+    if (!consumer_.run || sourceRate_ == 0) {
         throw CaptureStreamError::invalidClock();
+    }
     const std::uint64_t startOut = toOutputFrames(loss.source.frame);
     const std::uint64_t endOut = toOutputFrames(end);
-    if (endOut < startOut || endOut - startOut > static_cast<std::uint64_t>(AudioChunk::maximumFramePosition))
+    if (endOut < startOut ||
+        endOut - startOut > static_cast<std::uint64_t>(AudioChunk::maximumFramePosition)) {
         throw CaptureStreamError::invalidClock();
+    }
     yieldChunk({}, static_cast<std::int64_t>(endOut - startOut), loss.frames, continuation);
     yield(AudioEvent::dropped(loss.frames), continuation);
 
@@ -202,8 +221,9 @@ std::uint64_t CaptureDrain::toOutputFrames(std::uint64_t sourceFrames) const {
 }
 
 CaptureDrain::Run& CaptureDrain::currentRun() {
-    if (!consumer_.run)
+    if (!consumer_.run) {
         throw CaptureStreamError::invalidClock();
+    }
     return *consumer_.run;
 }
 
@@ -215,12 +235,14 @@ void CaptureDrain::emitPending(bool final, const Continuation& continuation) {
     // The exact number of 16 kHz samples that the run's accepted source frames span.
     const std::uint64_t endOut = toOutputFrames(add(run.sourceFrameOffset, run.acceptedFrames));
     const std::uint64_t startOut = toOutputFrames(run.sourceFrameOffset);
-    if (endOut < startOut)
+    if (endOut < startOut) {
         throw CaptureStreamError::invalidClock();
+    }
     const std::uint64_t expected = endOut - startOut;
     if (expected > static_cast<std::uint64_t>(AudioChunk::maximumFramePosition) ||
-        expected < run.deliveredFrames)
+        expected < run.deliveredFrames) {
         throw CaptureStreamError::invalidClock();
+    }
 
     if (final) {
         const std::vector<float> tail = consumer_.resampler->finish(static_cast<std::int64_t>(expected));
@@ -243,8 +265,9 @@ void CaptureDrain::emitPending(bool final, const Continuation& continuation) {
         return;
     }
     const std::uint64_t remaining = expected - run.deliveredFrames;
-    if (pending.size() - offset < remaining)
+    if (pending.size() - offset < remaining) {
         throw CaptureStreamError::invalidClock();
+    }
     if (remaining > 0) {
         const auto first = pending.begin() + static_cast<std::ptrdiff_t>(offset);
         yieldChunk(std::vector<float>(first, first + static_cast<std::ptrdiff_t>(remaining)), 0, 0,
@@ -260,8 +283,9 @@ void CaptureDrain::yieldChunk(std::vector<float> samples, std::int64_t missingFr
                               std::int64_t droppedSourceFrames, const Continuation& continuation) {
     const Run& run = currentRun();
     const std::uint64_t frameOffset = add(run.deliveredFrames, toOutputFrames(run.sourceFrameOffset));
-    if (frameOffset > static_cast<std::uint64_t>(AudioChunk::maximumFramePosition))
+    if (frameOffset > static_cast<std::uint64_t>(AudioChunk::maximumFramePosition)) {
         throw CaptureStreamError::invalidClock();
+    }
     const std::uint64_t hostTime =
         add(run.hostTime, AudioChunk::hostTicks(run.deliveredFrames, AudioChunk::wholeSampleRate));
     AudioChunk chunk{
@@ -273,10 +297,12 @@ void CaptureDrain::yieldChunk(std::vector<float> samples, std::int64_t missingFr
 
 void CaptureDrain::yield(AudioEvent event, const Continuation& continuation) {
     const auto result = continuation.yield(std::move(event));
-    if (std::holds_alternative<platform::YieldDropped<AudioEvent>>(result))
+    if (std::holds_alternative<platform::YieldDropped<AudioEvent>>(result)) {
         throw CaptureStreamError::bufferOverflow();
-    if (std::holds_alternative<platform::YieldTerminated>(result))
+    }
+    if (std::holds_alternative<platform::YieldTerminated>(result)) {
         throw StreamAbandoned{};
+    }
 }
 
 } // namespace tamsel

@@ -1,21 +1,23 @@
 #include "Audio/Capture/ConverterInput.h"
 
-#include "Audio/Capture/Downmix.h"
-
 #include <algorithm>
+
+#include "Audio/Capture/Downmix.h"
 
 namespace tamsel {
 
 ConverterInput::ConverterInput(AudioFileReader& file)
     : file_(file), channels_(static_cast<std::size_t>(file.channelCount()), std::vector<float>(blockFrames)),
       mono_(blockFrames) {
-    for (auto& channel : channels_)
+    for (auto& channel : channels_) {
         channelPointers_.push_back(channel.data());
+    }
 }
 
 std::span<const float> ConverterInput::take(std::uint32_t frames) {
-    if (error_ || ended_)
+    if (error_ || ended_) {
         return {};
+    }
     const std::int64_t wanted = std::min<std::int64_t>(blockFrames, std::max<std::uint32_t>(frames, 1));
     std::int64_t count = 0;
     try {

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Audio/Files/AudioFileReader.h"
-
 #include <cstdint>
 #include <exception>
 #include <span>
 #include <vector>
+
+#include "Audio/Files/AudioFileReader.h"
 
 namespace tamsel {
 

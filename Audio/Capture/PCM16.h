@@ -7,13 +7,16 @@ namespace tamsel {
 
 // x × 32768 rounded half away from zero, clamped to the 16-bit range; NaN becomes silence.
 inline std::int16_t pcm16FromFloat(float x) {
-    if (std::isnan(x))
+    if (std::isnan(x)) {
         return 0;
+    }
     const float v = std::round(x * 32768.0f);
-    if (v < -32768.0f)
+    if (v < -32768.0f) {
         return -32768;
-    if (v >= 32767.0f)
+    }
+    if (v >= 32767.0f) {
         return 32767;
+    }
     return static_cast<std::int16_t>(v);
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Audio/Capture/AudioError.h"
-
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
 #include <vector>
+
+#include "Audio/Capture/AudioError.h"
 
 namespace platform {
 class SampleRateConverter;

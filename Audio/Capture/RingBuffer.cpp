@@ -34,11 +34,14 @@ void copyFromRing(const float* ring, std::int64_t capacity, std::int64_t slot, f
 
 RingBuffer::RingBuffer(std::int64_t capacity, std::int64_t markerCapacity) {
     constexpr std::int64_t maximumCapacity = std::int64_t{1} << 62;
-    if (capacity < 1 || capacity > maximumCapacity || markerCapacity < 1 || markerCapacity > maximumCapacity)
+    if (capacity < 1 || capacity > maximumCapacity || markerCapacity < 1 ||
+        markerCapacity > maximumCapacity) {
         throw std::invalid_argument("ring buffer capacity out of range");
+    }
     capacity_ = roundUpToPowerOfTwo(capacity);
-    if (capacity_ >= (std::int64_t{1} << 61))
+    if (capacity_ >= (std::int64_t{1} << 61)) {
         throw std::invalid_argument("ring buffer capacity out of range");
+    }
     mask_ = capacity_ - 1;
     storage_ = std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(capacity_));
     markerCapacity_ = roundUpToPowerOfTwo(markerCapacity);
@@ -47,10 +50,12 @@ RingBuffer::RingBuffer(std::int64_t capacity, std::int64_t markerCapacity) {
 
 std::int64_t RingBuffer::write(const float* samples, std::int64_t count,
                                std::optional<SourcePosition> timing) {
-    if (count < 1)
+    if (count < 1) {
         return 0;
-    if (overflowed())
+    }
+    if (overflowed()) {
         return count;
+    }
     const std::int64_t head = head_.load(std::memory_order_relaxed);
     const std::int64_t tail = tail_.load(std::memory_order_acquire);
     const std::int64_t written = std::min(capacity_ - (head - tail), count);
@@ -76,8 +81,9 @@ bool RingBuffer::mark(const Marker& marker) {
 }
 
 bool RingBuffer::publish(std::int64_t position, const Marker& marker) {
-    if (overflowed())
+    if (overflowed()) {
         return false;
+    }
     const std::int64_t markerHead = markerHead_.load(std::memory_order_relaxed);
     const std::int64_t markerTail = markerTail_.load(std::memory_order_acquire);
     if (markerHead - markerTail >= markerCapacity_) {
@@ -91,13 +97,15 @@ bool RingBuffer::publish(std::int64_t position, const Marker& marker) {
 }
 
 std::int64_t RingBuffer::read(float* destination, std::int64_t count) {
-    if (count < 1)
+    if (count < 1) {
         return 0;
+    }
     const std::int64_t tail = tail_.load(std::memory_order_relaxed);
     const std::int64_t head = head_.load(std::memory_order_acquire);
     std::int64_t n = std::min(head - tail, count);
-    if (const auto marker = pendingMarker())
+    if (const auto marker = pendingMarker()) {
         n = std::min(n, marker->position - tail);
+    }
     copyFromRing(storage_.get(), capacity_, tail & mask_, destination, n);
     tail_.store(tail + n, std::memory_order_release);
     return n;
@@ -109,15 +117,17 @@ std::int64_t RingBuffer::available() const {
 
 std::optional<RingBuffer::PositionedMarker> RingBuffer::pendingMarker() const {
     const std::int64_t markerTail = markerTail_.load(std::memory_order_relaxed);
-    if (markerTail == markerHead_.load(std::memory_order_acquire))
+    if (markerTail == markerHead_.load(std::memory_order_acquire)) {
         return std::nullopt;
+    }
     return markers_[static_cast<std::size_t>(markerTail & (markerCapacity_ - 1))];
 }
 
 std::optional<RingBuffer::PositionedMarker> RingBuffer::takeDueMarker() {
     auto marker = pendingMarker();
-    if (!marker || marker->position != tail_.load(std::memory_order_relaxed))
+    if (!marker || marker->position != tail_.load(std::memory_order_relaxed)) {
         return std::nullopt;
+    }
     markerTail_.store(markerTail_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     return marker;
 }

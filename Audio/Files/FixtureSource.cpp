@@ -1,14 +1,14 @@
 #include "Audio/Files/FixtureSource.h"
 
+#include <chrono>
+#include <stdexcept>
+
 #include "Audio/Capture/CaptureDrain.h"
 #include "Audio/Capture/ConverterInput.h"
 #include "Audio/Capture/Resampler.h"
 #include "Audio/Files/AudioFileError.h"
 #include "Audio/Files/AudioFileReader.h"
 #include "Platform/Foundation/Environment.h"
-
-#include <chrono>
-#include <stdexcept>
 
 namespace tamsel {
 namespace {
@@ -21,8 +21,9 @@ constexpr std::size_t eventLimit = 64;
 class ChunkReader {
 public:
     explicit ChunkReader(std::unique_ptr<AudioFileReader> file) : file_(std::move(file)) {
-        if (file_->sampleRate() == AudioChunk::sampleRate && file_->channelCount() == 1)
+        if (file_->sampleRate() == AudioChunk::sampleRate && file_->channelCount() == 1) {
             return;
+        }
         try {
             resampler_ = std::make_unique<Resampler>(file_->sampleRate());
         } catch (const ResamplerError&) {
@@ -39,8 +40,9 @@ public:
         }
         while (static_cast<std::int64_t>(converted_.size() - convertedOffset_) < chunkFrames && !flushed_) {
             const auto block = input_->take(static_cast<std::uint32_t>(ConverterInput::blockFrames));
-            if (const auto error = input_->error())
+            if (const auto error = input_->error()) {
                 std::rethrow_exception(error);
+            }
             if (block.empty()) {
                 const auto tail = resampler_->finish(0);
                 converted_.insert(converted_.end(), tail.begin(), tail.end());
@@ -93,32 +95,38 @@ void deliver(std::stop_token stop, ProductionContext& context) {
     std::uint64_t delivered = 0;
     while (!stop.stop_requested()) {
         const std::int64_t frames = reader.fill(buffer.data());
-        if (frames == 0 || stop.stop_requested())
+        if (frames == 0 || stop.stop_requested()) {
             return;
+        }
         std::uint64_t hostTime = 0;
-        if (__builtin_add_overflow(startHostTime,
-                                   AudioChunk::hostTicks(delivered, AudioChunk::wholeSampleRate), &hostTime))
+        if (__builtin_add_overflow(
+                startHostTime, AudioChunk::hostTicks(delivered, AudioChunk::wholeSampleRate), &hostTime)) {
             throw CaptureStreamError::invalidClock();
+        }
         AudioChunk::CaptureRun position = run;
         position.frameOffset = static_cast<std::int64_t>(delivered);
         AudioChunk chunk{std::vector<float>(buffer.begin(), buffer.begin() + frames), hostTime, position, 0,
                          0};
 
         const auto result = context.events.yield(AudioEvent::chunk(std::move(chunk)));
-        if (std::holds_alternative<platform::YieldDropped<AudioEvent>>(result))
+        if (std::holds_alternative<platform::YieldDropped<AudioEvent>>(result)) {
             throw CaptureStreamError::bufferOverflow();
-        if (std::holds_alternative<platform::YieldTerminated>(result))
+        }
+        if (std::holds_alternative<platform::YieldTerminated>(result)) {
             return;
+        }
         delivered += static_cast<std::uint64_t>(frames);
 
-        if (context.requiresAcknowledgement && !context.acknowledgementStream.next(stop))
+        if (context.requiresAcknowledgement && !context.acknowledgementStream.next(stop)) {
             return;
+        }
         if (context.paced) {
             // Measured from now, so a late consumer makes playback slower, never faster.
             const auto duration = std::chrono::nanoseconds(
                 frames * 1'000'000'000 / static_cast<std::int64_t>(AudioChunk::wholeSampleRate));
-            if (!context.clock->sleepFor(duration, stop))
+            if (!context.clock->sleepFor(duration, stop)) {
                 return;
+            }
         } else {
             std::this_thread::yield();
         }
@@ -131,10 +139,11 @@ void produce(std::stop_token stop, ProductionContext& context) {
         context.events.finish();
     } catch (...) {
         // A cancellation always ends the stream normally.
-        if (stop.stop_requested())
+        if (stop.stop_requested()) {
             context.events.finish();
-        else
+        } else {
             context.events.finish(std::current_exception());
+        }
     }
     context.acknowledgements.finish();
     context.finished.set_value();
@@ -142,8 +151,9 @@ void produce(std::stop_token stop, ProductionContext& context) {
 
 std::optional<std::filesystem::path> environmentPath(const char* name) {
     const auto value = platform::Environment::get(name);
-    if (!value)
+    if (!value) {
         return std::nullopt;
+    }
     return std::filesystem::path(*value);
 }
 
@@ -178,8 +188,9 @@ AudioEventStream FixtureSource::start(bool requiresAcknowledgement) {
     std::stop_source cancel;
     {
         std::lock_guard lock(mutex_);
-        if (producer_)
+        if (producer_) {
             throw std::logic_error("a fixture source plays its file once");
+        }
         thread_ = std::jthread([context](std::stop_token stop) { produce(stop, *context); });
         cancel = thread_.get_stop_source();
         producer_ = Production{cancel, acknowledgements.second, finished};
@@ -197,11 +208,13 @@ void FixtureSource::acknowledge() {
     std::optional<Acknowledgements::Continuation> acknowledgements;
     {
         std::lock_guard lock(mutex_);
-        if (producer_)
+        if (producer_) {
             acknowledgements = producer_->acknowledgements;
+        }
     }
-    if (acknowledgements)
+    if (acknowledgements) {
         acknowledgements->yield(std::monostate{});
+    }
 }
 
 void FixtureSource::stop() {
@@ -210,8 +223,9 @@ void FixtureSource::stop() {
         std::lock_guard lock(mutex_);
         production = producer_;
     }
-    if (!production)
+    if (!production) {
         return;
+    }
     production->cancel.request_stop();
     production->acknowledgements.finish();
     production->finished.wait();

@@ -1,9 +1,5 @@
 #pragma once
 
-#include "Audio/Capture/AudioEvent.h"
-#include "Platform/Concurrency/AsyncStream.h"
-#include "Platform/Concurrency/Clock.h"
-
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -12,6 +8,10 @@
 #include <stop_token>
 #include <thread>
 #include <variant>
+
+#include "Audio/Capture/AudioEvent.h"
+#include "Platform/Concurrency/AsyncStream.h"
+#include "Platform/Concurrency/Clock.h"
 
 namespace tamsel {
 

@@ -1,15 +1,15 @@
 // Compression of a finished recording to AAC in an m4a beside it.
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <new>
+#include <system_error>
+
 #include "Audio/Files/WavWriter.h"
 
 #include "Audio/Capture/PCM16.h"
 #include "Audio/Files/AudioFileError.h"
 #include "Audio/Files/AudioFileReader.h"
 #include "Platform/Media/AudioFileEncoder.h"
-
-#include <fcntl.h>
-#include <fmt/format.h>
-#include <new>
-#include <system_error>
 
 namespace tamsel {
 namespace {
@@ -24,19 +24,22 @@ std::int64_t decodedFrames(const std::filesystem::path& path) {
     std::vector<std::vector<float>> channels(static_cast<std::size_t>(reader.channelCount()),
                                              std::vector<float>(bufferFrames));
     std::vector<float*> pointers;
-    for (auto& channel : channels)
+    for (auto& channel : channels) {
         pointers.push_back(channel.data());
+    }
     std::int64_t total = 0;
-    while (const std::int64_t count = reader.read(pointers.data(), bufferFrames))
+    while (const std::int64_t count = reader.read(pointers.data(), bufferFrames)) {
         total += count;
+    }
     return total;
 }
 
 void encode(const std::filesystem::path& input, const std::filesystem::path& output) {
     platform::File file(input, O_RDONLY);
     const std::int64_t size = file.size();
-    if (size < WavWriter::headerBytes || (size - WavWriter::headerBytes) % 2 != 0)
+    if (size < WavWriter::headerBytes || (size - WavWriter::headerBytes) % 2 != 0) {
         throw WavWriterError(2, "Invalid saved PCM range");
+    }
     const std::int64_t frames = (size - WavWriter::headerBytes) / 2;
     platform::AudioFileEncoder encoder(output, compressedSampleRate, compressedBitRate);
 
@@ -53,19 +56,22 @@ void encode(const std::filesystem::path& input, const std::filesystem::path& out
         const std::size_t got = file.readAt(bytes.data(), static_cast<std::size_t>(2 * count),
                                             WavWriter::headerBytes + 2 * position);
         const auto delivered = static_cast<std::int64_t>(got / 2);
-        if (delivered == 0)
+        if (delivered == 0) {
             break;
-        for (std::int64_t i = 0; i < delivered; ++i)
+        }
+        for (std::int64_t i = 0; i < delivered; ++i) {
             samples[static_cast<std::size_t>(i)] =
                 floatFromPCM16(static_cast<std::int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
+        }
         encoder.write(std::span<const float>(samples.data(), static_cast<std::size_t>(delivered)));
         position += delivered;
     }
     encoder.finish();
 
     const std::int64_t compressed = decodedFrames(output);
-    if (compressed != frames)
+    if (compressed != frames) {
         throw WavWriterError(4, fmt::format("Compressed {} of {} frames", compressed, frames));
+    }
 }
 
 } // namespace
@@ -74,8 +80,9 @@ std::filesystem::path WavWriter::compress(const std::filesystem::path& url) {
     std::filesystem::path output = url;
     output.replace_extension("m4a");
     // The output would replace the recording itself (and a failure would then remove it).
-    if (output == url)
+    if (output == url) {
         throw WavWriterError(2, "Invalid WAV file");
+    }
     try {
         // Only our own layout is read, so the frames compressed are the frames pcmFrames() counts.
         readPCM16(url, 0, 0);

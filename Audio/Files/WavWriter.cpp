@@ -1,11 +1,11 @@
 #include "Audio/Files/WavWriter.h"
 
-#include "Audio/Capture/PCM16.h"
-
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+
+#include "Audio/Capture/PCM16.h"
 
 namespace tamsel {
 namespace {
@@ -15,8 +15,9 @@ constexpr std::int64_t headerRewriteFrames = 16000;
 constexpr std::int64_t maximumDataBytes = 4294967259;
 
 void putUInt32(std::uint8_t* at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
 }
 
 void putUInt16(std::uint8_t* at, std::uint16_t value) {
@@ -65,8 +66,9 @@ bool WavWriter::hasOurLayout(const Header& bytes) {
 
 std::optional<WavWriter::Header> WavWriter::readHeader(platform::File& file) {
     Header bytes{};
-    if (file.readAt(bytes.data(), bytes.size(), 0) < bytes.size())
+    if (file.readAt(bytes.data(), bytes.size(), 0) < bytes.size()) {
         return std::nullopt;
+    }
     return bytes;
 }
 
@@ -80,16 +82,20 @@ WavWriter::WavWriter(std::filesystem::path url) : url_(std::move(url)) {
 WavWriter::~WavWriter() = default;
 
 void WavWriter::append(std::span<const float> samples) {
-    if (!handle_)
+    if (!handle_) {
         throw WavWriterError(1, "Writer is closed");
+    }
     const auto count = static_cast<std::int64_t>(samples.size());
-    if (count > maximumFrames - frameCount_)
+    if (count > maximumFrames - frameCount_) {
         throw invalidRange();
-    if (count == 0)
+    }
+    if (count == 0) {
         return;
+    }
     bytes_.resize(samples.size() * 2);
-    for (std::size_t i = 0; i < samples.size(); ++i)
+    for (std::size_t i = 0; i < samples.size(); ++i) {
         putUInt16(bytes_.data() + 2 * i, static_cast<std::uint16_t>(pcm16FromFloat(samples[i])));
+    }
     try {
         handle_->write(bytes_.data(), bytes_.size());
     } catch (...) {
@@ -102,13 +108,15 @@ void WavWriter::append(std::span<const float> samples) {
         throw;
     }
     frameCount_ += count;
-    if (frameCount_ - headerFrameCount_ >= headerRewriteFrames)
+    if (frameCount_ - headerFrameCount_ >= headerRewriteFrames) {
         rewriteHeader();
+    }
 }
 
 void WavWriter::appendSilence(std::int64_t frames) {
-    if (!handle_ || frames < 0 || frames > maximumFrames - frameCount_)
+    if (!handle_ || frames < 0 || frames > maximumFrames - frameCount_) {
         throw invalidRange();
+    }
     // The added bytes read as zero: digital silence without writing a sample.
     handle_->truncate(headerBytes + 2 * (frameCount_ + frames));
     handle_->seekToEnd();
@@ -117,16 +125,18 @@ void WavWriter::appendSilence(std::int64_t frames) {
 }
 
 void WavWriter::rewriteHeader() {
-    if (!handle_)
+    if (!handle_) {
         return;
+    }
     const Header bytes = header(2 * frameCount_);
     handle_->writeAt(bytes.data(), bytes.size(), 0);
     headerFrameCount_ = frameCount_;
 }
 
 void WavWriter::finish() {
-    if (!handle_)
+    if (!handle_) {
         return;
+    }
     std::exception_ptr headerFailure;
     try {
         rewriteHeader();
@@ -140,16 +150,19 @@ void WavWriter::finish() {
         closeFailure = std::current_exception();
     }
     handle_.reset();
-    if (headerFailure)
+    if (headerFailure) {
         std::rethrow_exception(headerFailure);
-    if (closeFailure)
+    }
+    if (closeFailure) {
         std::rethrow_exception(closeFailure);
+    }
 }
 
 std::int64_t WavWriter::pcmFrames(const std::filesystem::path& url) {
     const std::int64_t size = platform::File(url, O_RDONLY).size();
-    if (size < headerBytes || (size - headerBytes) % 2 != 0)
+    if (size < headerBytes || (size - headerBytes) % 2 != 0) {
         throw invalidRange();
+    }
     readPCM16(url, 0, 0);
     return (size - headerBytes) / 2;
 }
@@ -158,32 +171,39 @@ std::vector<float> WavWriter::readPCM16(const std::filesystem::path& url, std::i
                                         std::int64_t upper) {
     const std::int64_t count = upper - lower;
     if (lower < 0 || upper < lower || count > maximumReadFrames ||
-        upper > (std::numeric_limits<std::int64_t>::max() - headerBytes) / 2)
+        upper > (std::numeric_limits<std::int64_t>::max() - headerBytes) / 2) {
         throw invalidRange();
+    }
     platform::File file(url, O_RDONLY);
     const auto bytes = readHeader(file);
-    if (!bytes || !hasOurLayout(*bytes))
+    if (!bytes || !hasOurLayout(*bytes)) {
         throw invalidRange();
+    }
     std::vector<std::uint8_t> data(static_cast<std::size_t>(2 * count));
-    if (file.readAt(data.data(), data.size(), headerBytes + 2 * lower) < data.size())
+    if (file.readAt(data.data(), data.size(), headerBytes + 2 * lower) < data.size()) {
         throw invalidRange();
+    }
     std::vector<float> samples(static_cast<std::size_t>(count));
-    for (std::size_t i = 0; i < samples.size(); ++i)
+    for (std::size_t i = 0; i < samples.size(); ++i) {
         samples[i] = floatFromPCM16(static_cast<std::int16_t>(data[2 * i] | (data[2 * i + 1] << 8)));
+    }
     return samples;
 }
 
 void WavWriter::repairHeader(const std::filesystem::path& url) {
     // Never through a link, and only our own layout: the size fields are all that is written.
     platform::File file(url, O_RDWR | O_NOFOLLOW);
-    if (!file.isRegularFile())
+    if (!file.isRegularFile()) {
         throw invalidFile();
+    }
     const std::int64_t size = file.size();
-    if (size < headerBytes || (size - headerBytes) % 2 != 0 || size - headerBytes > maximumDataBytes)
+    if (size < headerBytes || (size - headerBytes) % 2 != 0 || size - headerBytes > maximumDataBytes) {
         throw invalidFile();
+    }
     const auto bytes = readHeader(file);
-    if (!bytes || !hasOurLayout(*bytes))
+    if (!bytes || !hasOurLayout(*bytes)) {
         throw invalidFile();
+    }
     const Header repaired = header(size - headerBytes);
     file.writeAt(repaired.data() + 4, 4, 4);
     file.writeAt(repaired.data() + 40, 4, 40);

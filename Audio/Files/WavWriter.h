@@ -1,14 +1,14 @@
 #pragma once
 
-#include "Audio/Capture/AudioError.h"
-#include "Platform/Foundation/File.h"
-
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
 #include <vector>
+
+#include "Audio/Capture/AudioError.h"
+#include "Platform/Foundation/File.h"
 
 namespace tamsel {
 

@@ -41,8 +41,9 @@ AudioEventStream Microphone::start(bool voiceProcessing) {
 
 Microphone::SessionStart Microphone::startSession(bool voiceProcessing) {
     const auto refuseIfBusy = [&] {
-        if (session_ || teardown_)
+        if (session_ || teardown_) {
             throw StartError::alreadyRunning();
+        }
     };
     {
         std::lock_guard lock(mutex_);
@@ -53,8 +54,9 @@ Microphone::SessionStart Microphone::startSession(bool voiceProcessing) {
     case platform::CaptureAuthorization::authorized:
         break;
     case platform::CaptureAuthorization::notDetermined:
-        if (!environment_.permissions->requestMicrophoneAccess())
+        if (!environment_.permissions->requestMicrophoneAccess()) {
             throw PermissionRequired(Permission::microphone);
+        }
         break;
     default:
         throw PermissionRequired(Permission::microphone);
@@ -88,11 +90,13 @@ Microphone::SessionStart Microphone::startSession(bool voiceProcessing) {
 AudioEventStream Microphone::attach() {
     std::lock_guard lock(mutex_);
     // Once a failed capture has ended the consumers, a newcomer would only wait for the teardown.
-    if (!session_ || teardown_ || session_->consumersFinished)
+    if (!session_ || teardown_ || session_->consumersFinished) {
         throw StartError::notRunning();
+    }
     std::optional<AudioEvent> first;
-    if (session_->interruption)
+    if (session_->interruption) {
         first = AudioEvent::interrupted(*session_->interruption);
+    }
     return consumers_->add(std::move(first));
 }
 
@@ -118,61 +122,73 @@ void Microphone::fanout(GenerationStream& generations, const platform::UUID& id,
         }
         {
             std::lock_guard lock(mutex_);
-            if (!isCurrent(id))
+            if (!isCurrent(id)) {
                 return;
+            }
         }
         if (generation->admission) {
             const std::optional<bool> admitted = generation->admission->next(stop);
-            if (!admitted || !*admitted)
+            if (!admitted || !*admitted) {
                 continue; // dropped unread
+            }
         }
         {
             std::lock_guard lock(mutex_);
-            if (!isCurrent(id))
+            if (!isCurrent(id)) {
                 return;
-            if (generation->routeChange)
+            }
+            if (generation->routeChange) {
                 consumers_->yield(AudioEvent::routeChanged(*generation->routeChange));
+            }
         }
         try {
             while (std::optional<AudioEvent> event = generation->events.next(stop)) {
                 std::lock_guard lock(mutex_);
-                if (!isCurrent(id))
+                if (!isCurrent(id)) {
                     return;
+                }
                 forward(*event, *generation);
             }
         } catch (...) {
             const std::exception_ptr error = std::current_exception();
             {
                 std::lock_guard lock(mutex_);
-                if (!isCurrent(id))
+                if (!isCurrent(id)) {
                     return;
+                }
                 session_->consumersFinished = true;
                 consumers_->finishAll(error);
             }
             helpers_.run([this, error, id] { end(error, id); });
             return;
         }
-        if (stop.stop_requested())
+        if (stop.stop_requested()) {
             return;
+        }
     }
 }
 
 void Microphone::forward(const AudioEvent& event, const Generation& generation) {
     consumers_->yield(event);
-    if (!session_->hardware)
+    if (!session_->hardware) {
         return;
+    }
     Hardware& hardware = *session_->hardware;
     // A rebuild past its deadline is giving up; nothing counts as delivered any more.
-    if (hardware.rebuild && environment_.clock->now() >= hardware.rebuild->deadline)
+    if (hardware.rebuild && environment_.clock->now() >= hardware.rebuild->deadline) {
         return;
+    }
     const AudioChunk* chunk = event.chunkIfAny();
     if (!chunk || chunk->samples.empty() || teardown_ || !hardware.capture ||
-        hardware.capture->id != generation.id)
+        hardware.capture->id != generation.id) {
         return;
-    if (hardware.capture->queued && hardware.capture->queued->failure())
+    }
+    if (hardware.capture->queued && hardware.capture->queued->failure()) {
         return;
-    if (hardware.rebuild && hardware.rebuild->requested)
+    }
+    if (hardware.rebuild && hardware.rebuild->requested) {
         return;
+    }
     hardware.delivered = true;
     if (session_->interruption) {
         session_->interruption.reset();
@@ -190,8 +206,9 @@ void Microphone::stop(const platform::UUID& sessionID) {
 
 void Microphone::end(std::exception_ptr error, std::optional<platform::UUID> onlyID) {
     std::unique_lock lock(mutex_);
-    if (onlyID && !isCurrent(*onlyID))
+    if (onlyID && !isCurrent(*onlyID)) {
         return;
+    }
     if (teardown_) {
         // A second caller waits for the same teardown and does nothing else.
         const auto teardown = teardown_;
@@ -199,27 +216,33 @@ void Microphone::end(std::exception_ptr error, std::optional<platform::UUID> onl
         teardown->wait();
         return;
     }
-    if (!session_)
+    if (!session_) {
         return;
+    }
     Session& session = *session_;
     std::exception_ptr failure = error;
-    if (!failure && session.interruption)
+    if (!failure && session.interruption) {
         failure = std::make_exception_ptr(StartError::unavailableInput());
+    }
     session.failure = failure;
     session.generations.finish();
     std::shared_ptr<RouteMonitor> monitor;
     if (session.hardware) {
         Hardware& hardware = *session.hardware;
-        if (hardware.capture && hardware.capture->queued)
+        if (hardware.capture && hardware.capture->queued) {
             hardware.capture->queued->requestStop(QueuedMicrophone::storedValue(
                 error ? QueuedMicrophone::StopReason::cancel : QueuedMicrophone::StopReason::finish));
-        if (hardware.rebuild && hardware.rebuild->task)
+        }
+        if (hardware.rebuild && hardware.rebuild->task) {
             hardware.rebuild->task->cancel();
-        if (hardware.routeTask)
+        }
+        if (hardware.routeTask) {
             hardware.routeTask->cancel();
+        }
         monitor = hardware.monitor;
-        if (hardware.levelTask)
+        if (hardware.levelTask) {
             hardware.levelTask->cancel();
+        }
     }
     const Task fanout = fanoutTask_;
     const auto teardown = std::make_shared<platform::OneShot<bool>>();
@@ -227,8 +250,9 @@ void Microphone::end(std::exception_ptr error, std::optional<platform::UUID> onl
     const Session copy = session;
     lock.unlock();
 
-    if (monitor)
+    if (monitor) {
         monitor->stop();
+    }
     runTeardown(copy, failure, error, fanout);
 
     lock.lock();
@@ -247,47 +271,75 @@ void Microphone::runTeardown(const Session& session, std::exception_ptr failure,
                              Task fanout) {
     if (session.hardware) {
         const Hardware& hardware = *session.hardware;
-        if (hardware.rebuild && hardware.rebuild->task)
+        if (hardware.rebuild && hardware.rebuild->task) {
             hardware.rebuild->task->wait();
-        if (hardware.routeTask)
+        }
+        if (hardware.routeTask) {
             hardware.routeTask->wait();
-        if (hardware.levelTask)
+        }
+        if (hardware.levelTask) {
             hardware.levelTask->wait();
+        }
         // The rebuild has returned, so the capture it left is the one to stop.
         std::optional<Capture> capture;
         {
             std::lock_guard lock(mutex_);
-            if (session_ && session_->hardware)
+            if (session_ && session_->hardware) {
                 capture = session_->hardware->capture;
+            }
         }
         if (capture) {
             stopProducer(*capture, !failure,
                          error ? QueuedMicrophone::StopReason::cancel : QueuedMicrophone::StopReason::finish);
             std::exception_ptr drainError = failure;
-            if (!drainError && capture->queued)
-                if (const auto runFailure = capture->queued->failure())
+            if (!drainError && capture->queued) {
+                if (const auto runFailure = capture->queued->failure()) {
                     drainError = std::make_exception_ptr(*runFailure);
-            if (drainError)
+                }
+            }
+            if (drainError) {
                 capture->drain->fail(drainError);
+            }
             capture->drain->stop();
             // A gate left undecided would hold the fan-out; a decided one keeps its flag.
-            if (capture->admit)
+            if (capture->admit) {
                 capture->admit->finish();
+            }
         }
     }
-    if (fanout)
+    if (fanout) {
         fanout->wait();
+    }
 }
 
 void Microphone::failSession(std::exception_ptr error, const platform::UUID& id) {
     helpers_.run([this, error, id] {
         {
             std::lock_guard lock(mutex_);
-            if (!isCurrent(id) || teardown_)
+            if (!isCurrent(id) || teardown_) {
                 return;
+            }
         }
         end(error, id);
     });
 }
+
+namespace {
+
+const char* describe(MicrophoneStartError::Kind kind) {
+    switch (kind) {
+    case MicrophoneStartError::Kind::alreadyRunning:
+        return "Microphone capture is already running.";
+    case MicrophoneStartError::Kind::unavailableInput:
+        return "Microphone input is unavailable.";
+    case MicrophoneStartError::Kind::notRunning:
+        return "Microphone capture has stopped.";
+    }
+    return "";
+}
+
+} // namespace
+
+MicrophoneStartError::MicrophoneStartError(Kind kind) : platform::Error(describe(kind)), kind_(kind) {}
 
 } // namespace tamsel

@@ -1,22 +1,5 @@
 #pragma once
 
-#include "Audio/Capture/AudioEvent.h"
-#include "Audio/Capture/CaptureDrain.h"
-#include "Audio/Microphone/MicrophoneConsumers.h"
-#include "Audio/Microphone/MicrophoneLevelStream.h"
-#include "Audio/Microphone/MicrophoneStartError.h"
-#include "Audio/Microphone/QueuedMicrophone.h"
-#include "Audio/Microphone/RouteMonitor.h"
-#include "Platform/Audio/AudioDevices.h"
-#include "Platform/Audio/LidState.h"
-#include "Platform/Audio/Permissions.h"
-#include "Platform/Concurrency/AsyncStream.h"
-#include "Platform/Concurrency/Clock.h"
-#include "Platform/Concurrency/HelperThreads.h"
-#include "Platform/Concurrency/OneShot.h"
-#include "Platform/Concurrency/Task.h"
-#include "Platform/Foundation/UUID.h"
-
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -29,7 +12,42 @@
 #include <variant>
 #include <vector>
 
+#include "Audio/Capture/AudioEvent.h"
+#include "Audio/Capture/CaptureDrain.h"
+#include "Audio/Microphone/MicrophoneConsumers.h"
+#include "Audio/Microphone/MicrophoneLevelStream.h"
+#include "Audio/Microphone/QueuedMicrophone.h"
+#include "Audio/Microphone/RouteMonitor.h"
+#include "Platform/Audio/AudioDevices.h"
+#include "Platform/Audio/LidState.h"
+#include "Platform/Audio/Permissions.h"
+#include "Platform/Concurrency/AsyncStream.h"
+#include "Platform/Concurrency/Clock.h"
+#include "Platform/Concurrency/HelperThreads.h"
+#include "Platform/Concurrency/OneShot.h"
+#include "Platform/Concurrency/Task.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/UUID.h"
+
 namespace tamsel {
+
+// Why the microphone could not give a caller audio. Known to callers as Microphone::StartError.
+class MicrophoneStartError : public platform::Error {
+public:
+    enum class Kind { alreadyRunning, unavailableInput, notRunning };
+
+    explicit MicrophoneStartError(Kind kind);
+
+    static MicrophoneStartError alreadyRunning() { return MicrophoneStartError(Kind::alreadyRunning); }
+    static MicrophoneStartError unavailableInput() { return MicrophoneStartError(Kind::unavailableInput); }
+    static MicrophoneStartError notRunning() { return MicrophoneStartError(Kind::notRunning); }
+
+    Kind kind() const { return kind_; }
+    bool operator==(const MicrophoneStartError& other) const { return kind_ == other.kind_; }
+
+private:
+    Kind kind_;
+};
 
 // The one owner of the microphone in the process. It runs at most one capture session at a time and
 // fans its events out to any number of consumers, each with a stream of its own. A session outlives its

@@ -1,13 +1,13 @@
 // The microphone's hardware: a session's monitor and tasks, captures on either back end, the input
 // level and the callback watchdog.
+#include <algorithm>
+#include <chrono>
+
 #include "Audio/Microphone/Microphone.h"
 
 #include "Audio/Capture/InputLevel.h"
 #include "Audio/Capture/PermissionRequired.h"
 #include "Platform/Audio/AudioDeviceError.h"
-
-#include <algorithm>
-#include <chrono>
 
 namespace tamsel {
 namespace {
@@ -29,8 +29,9 @@ struct Microphone::Engine {
     void stop() {
         observed.store(false, std::memory_order_release);
         std::lock_guard lock(mutex);
-        if (stopped)
+        if (stopped) {
             return;
+        }
         stopped = true;
         try {
             stream->stop(true);
@@ -57,8 +58,9 @@ Microphone::Hardware Microphone::openHardware(const platform::UUID& id, std::sha
     hardware.monitor = std::move(monitor);
     // Every element, a device or none alike, asks whether the route still fits.
     hardware.routeTask = platform::Task::start([this, stream, id](std::stop_token stop) {
-        while (stream->next(stop))
+        while (stream->next(stop)) {
             routeChanged(id);
+        }
     });
     hardware.levelTask = platform::Task::start([this](std::stop_token stop) { levelLoop(stop); });
     return hardware;
@@ -85,8 +87,9 @@ void Microphone::emitCurrentLevel() {
     levels_->publish(run ? run->levelValue()
                          : std::bit_cast<float>(levelMeter_.load(std::memory_order_relaxed)));
 
-    if (teardown_ || !capture)
+    if (teardown_ || !capture) {
         return;
+    }
     Hardware& hardware = *session_->hardware;
     std::uint64_t count = 0;
     if (run) {
@@ -110,23 +113,27 @@ void Microphone::emitCurrentLevel() {
     }
     const TimePoint now = environment_.clock->now();
     if (const auto* awaiting = std::get_if<AwaitingFirst>(&hardware.progress)) {
-        if (count > 0)
+        if (count > 0) {
             hardware.progress = Streaming{count, now};
-        else if (now >= awaiting->until && !hardware.rebuild)
+        } else if (now >= awaiting->until && !hardware.rebuild) {
             scheduleRebuild("Microphone callbacks stopped", false);
+        }
     } else if (const auto* streaming = std::get_if<Streaming>(&hardware.progress)) {
-        if (count != streaming->callbacks)
+        if (count != streaming->callbacks) {
             hardware.progress = Streaming{count, now};
-        else if (!hardware.rebuild && now - streaming->lastProgress >= stallLimit)
+        } else if (!hardware.rebuild && now - streaming->lastProgress >= stallLimit) {
             scheduleRebuild("Microphone callbacks stopped", false);
+        }
     }
 }
 
 bool Microphone::wait(TimePoint until, std::stop_token stop) {
-    if (stop.stop_requested())
+    if (stop.stop_requested()) {
         return false;
-    if (!environment_.clock->sleepUntil(until, stop))
+    }
+    if (!environment_.clock->sleepUntil(until, stop)) {
         return false;
+    }
     return !stop.stop_requested();
 }
 
@@ -136,20 +143,24 @@ void Microphone::stopProducer(const Capture& capture, bool keepPrepared,
         capture.queued->requestStop(QueuedMicrophone::storedValue(reason));
         queuedMicrophone_.stop(capture.queued, keepPrepared, reason);
     }
-    if (capture.engine)
+    if (capture.engine) {
         capture.engine->stop();
+    }
 }
 
 std::pair<Microphone::Capture, AudioEventStream> Microphone::makeCapture(bool voiceProcessing,
                                                                          const RouteMonitor::Device& input) {
-    if (!authorized())
+    if (!authorized()) {
         throw PermissionRequired(Permission::microphone);
-    if (voiceProcessing)
+    }
+    if (voiceProcessing) {
         return makeEngineCapture(input);
+    }
 
     const auto uid = RouteMonitor::inputUID(input, *environment_.devices);
-    if (!uid)
+    if (!uid) {
         throw StartError::unavailableInput();
+    }
     auto drain =
         std::make_shared<CaptureDrain>(QueuedMicrophone::sampleRate, drainSeconds, environment_.clock);
     auto run = std::make_shared<QueuedMicrophone::Run>(*uid, drain);
@@ -180,12 +191,14 @@ Microphone::makeEngineCapture(const RouteMonitor::Device& input) {
     const auto source =
         std::find_if(sources.begin(), sources.end(),
                      [&](const platform::AudioSource& candidate) { return candidate.index == input.id; });
-    if (source == sources.end() || source->sampleRate == 0 || source->channels == 0)
+    if (source == sources.end() || source->sampleRate == 0 || source->channels == 0) {
         throw StartError::unavailableInput();
+    }
     // The default input is followed as the server's default; any other is bound by name.
     const bool followDefault = defaultInput && *defaultInput == input;
-    if (!followDefault && source->name.empty())
+    if (!followDefault && source->name.empty()) {
         throw StartError::unavailableInput();
+    }
     const std::uint32_t rate = source->sampleRate;
     const std::uint32_t channels = source->channels;
 
@@ -201,8 +214,9 @@ Microphone::makeEngineCapture(const RouteMonitor::Device& input) {
     engine->stream->setHandlers(
         [drain, progress, meter, channels](const void* data, std::size_t bytes, std::uint64_t hostTime) {
             const auto frames = static_cast<std::int64_t>(bytes / (sizeof(float) * channels));
-            if (!data || frames == 0)
+            if (!data || frames == 0) {
                 return true;
+            }
             const auto* samples = static_cast<const float*>(data);
             drain->ingestInterleaved(samples, frames, channels, hostTime);
             progress->count.fetch_add(1, std::memory_order_relaxed);
@@ -212,8 +226,9 @@ Microphone::makeEngineCapture(const RouteMonitor::Device& input) {
         },
         [this, raw](platform::RecordStream::Notice notice) {
             if (notice != platform::RecordStream::Notice::failed ||
-                !raw->observed.load(std::memory_order_acquire))
+                !raw->observed.load(std::memory_order_acquire)) {
                 return;
+            }
             helpers_.run([this, id = raw->captureID] { configurationChanged(id); });
         });
     try {
@@ -238,17 +253,21 @@ Microphone::makeEngineCapture(const RouteMonitor::Device& input) {
 void Microphone::prepare() {
     {
         std::lock_guard lock(mutex_);
-        if (session_ || teardown_)
+        if (session_ || teardown_) {
             return;
+        }
     }
-    if (!authorized())
+    if (!authorized()) {
         return;
+    }
     const auto candidates = RouteMonitor::captureCandidates(*environment_.devices, *environment_.lid);
-    if (candidates.empty())
+    if (candidates.empty()) {
         return;
+    }
     const auto uid = RouteMonitor::inputUID(candidates.front(), *environment_.devices);
-    if (!uid)
+    if (!uid) {
         return;
+    }
     try {
         queuedMicrophone_.prepare(*uid);
     } catch (...) {

@@ -1,10 +1,10 @@
 #include "Audio/Microphone/MicrophoneConsumers.h"
 
-#include "Audio/Capture/CaptureStreamError.h"
-
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "Audio/Capture/CaptureStreamError.h"
 
 namespace tamsel {
 
@@ -21,12 +21,14 @@ AudioEventStream MicrophoneConsumers::add(std::optional<AudioEvent> first) {
         id = nextID_++;
         consumers_.emplace(id, continuation);
     }
-    if (first)
+    if (first) {
         continuation.yield(std::move(*first));
+    }
     // Outside the lock: the handler takes it, and runs at once on a stream that has already ended.
     continuation.onTermination([weak = weak_from_this(), id](platform::TerminationReason) {
-        if (const auto consumers = weak.lock())
+        if (const auto consumers = weak.lock()) {
             consumers->remove(id);
+        }
     });
     return std::move(stream);
 }
@@ -53,8 +55,9 @@ void MicrophoneConsumers::yield(const AudioEvent& event) {
         }
     }
     // The event is lost for these alone; they still read what they buffered, then the error.
-    for (const auto& continuation : overflowed)
+    for (const auto& continuation : overflowed) {
         continuation.finish(std::make_exception_ptr(CaptureStreamError::bufferOverflow()));
+    }
 }
 
 void MicrophoneConsumers::finishAll(std::exception_ptr error) {
@@ -64,10 +67,11 @@ void MicrophoneConsumers::finishAll(std::exception_ptr error) {
         removed.swap(consumers_);
     }
     for (const auto& [id, continuation] : removed) {
-        if (error)
+        if (error) {
             continuation.finish(error);
-        else
+        } else {
             continuation.finish();
+        }
     }
 }
 

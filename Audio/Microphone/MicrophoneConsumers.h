@@ -1,13 +1,13 @@
 #pragma once
 
-#include "Audio/Capture/AudioEvent.h"
-
 #include <cstdint>
 #include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+
+#include "Audio/Capture/AudioEvent.h"
 
 namespace tamsel {
 

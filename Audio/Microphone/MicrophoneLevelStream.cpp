@@ -15,23 +15,27 @@ MicrophoneLevelStream::Stream MicrophoneLevelStream::open() {
         previous = std::exchange(current_, continuation);
         token = ++token_;
     }
-    if (previous)
+    if (previous) {
         previous->finish();
+    }
     continuation.onTermination([weak = weak_from_this(), token](platform::TerminationReason) {
         const auto self = weak.lock();
-        if (!self)
+        if (!self) {
             return;
+        }
         std::lock_guard lock(self->mutex_);
-        if (self->token_ == token)
+        if (self->token_ == token) {
             self->current_.reset();
+        }
     });
     return std::move(stream);
 }
 
 void MicrophoneLevelStream::publish(float level) {
     std::lock_guard lock(mutex_);
-    if (current_)
+    if (current_) {
         current_->yield(level);
+    }
 }
 
 bool MicrophoneLevelStream::hasReader() const {

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Platform/Concurrency/AsyncStream.h"
-
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
+
+#include "Platform/Concurrency/AsyncStream.h"
 
 namespace tamsel {
 

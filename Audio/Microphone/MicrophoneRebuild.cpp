@@ -1,12 +1,12 @@
 // Rebuilds: every capture of a session is made here, after route changes, configuration changes,
 // stalled callbacks and failed inputs, until a fixed deadline.
-#include "Audio/Microphone/Microphone.h"
-
-#include "Platform/Concurrency/CancellationError.h"
-
 #include <algorithm>
 #include <chrono>
 #include <map>
+
+#include "Audio/Microphone/Microphone.h"
+
+#include "Platform/Concurrency/CancellationError.h"
 
 namespace tamsel {
 namespace {
@@ -25,18 +25,21 @@ bool isFatal(const std::exception_ptr& error) {
 
 void Microphone::configurationChanged(const platform::UUID& captureID) {
     std::lock_guard lock(mutex_);
-    if (!session_ || !session_->hardware || !session_->hardware->capture)
+    if (!session_ || !session_->hardware || !session_->hardware->capture) {
         return;
+    }
     const Capture& capture = *session_->hardware->capture;
     // A notice from an engine that has been replaced since changes nothing.
-    if (capture.engine && capture.id == captureID)
+    if (capture.engine && capture.id == captureID) {
         scheduleRebuild("Microphone configuration changed", true);
+    }
 }
 
 void Microphone::routeChanged(const platform::UUID& id) {
     std::unique_lock lock(mutex_);
-    if (!isCurrent(id) || !session_->hardware)
+    if (!isCurrent(id) || !session_->hardware) {
         return;
+    }
     // Whether the change leaves the running capture alone: it must be settled, not asked to stop, and
     // still on the first candidate.
     const auto settled = [&](const Hardware& hardware) {
@@ -49,14 +52,16 @@ void Microphone::routeChanged(const platform::UUID& id) {
         lock.unlock();
         const auto candidates = RouteMonitor::captureCandidates(*environment_.devices, *environment_.lid);
         lock.lock();
-        if (!isCurrent(id) || !session_->hardware)
+        if (!isCurrent(id) || !session_->hardware) {
             return;
+        }
         const Hardware& hardware = *session_->hardware;
         if (settled(hardware) && hardware.capture->id == captureID) {
             const std::optional<RouteMonitor::Device> first =
                 candidates.empty() ? std::nullopt : std::optional(candidates.front());
-            if (hardware.capture->input == first)
+            if (hardware.capture->input == first) {
                 return;
+            }
         }
     }
     scheduleRebuild("Microphone input changed", true);
@@ -64,23 +69,27 @@ void Microphone::routeChanged(const platform::UUID& id) {
 
 void Microphone::interrupt(const std::string& reason) {
     // The first reason stays in force until the capture delivers again.
-    if (!session_ || session_->interruption)
+    if (!session_ || session_->interruption) {
         return;
+    }
     session_->interruption = reason;
     consumers_->yield(AudioEvent::interrupted(reason));
 }
 
 void Microphone::scheduleRebuild(std::optional<std::string> reason, bool settle) {
-    if (teardown_ || !session_ || !session_->hardware)
+    if (teardown_ || !session_ || !session_->hardware) {
         return;
-    if (reason)
+    }
+    if (reason) {
         interrupt(*reason);
+    }
     Hardware& hardware = *session_->hardware;
     hardware.delivered = false;
     // An audio-queue run stops at once, before any settle time; an engine runs until the rebuild stops it.
-    if (hardware.capture && hardware.capture->queued)
+    if (hardware.capture && hardware.capture->queued) {
         hardware.capture->queued->requestStop(
             QueuedMicrophone::storedValue(QueuedMicrophone::StopReason::cancel));
+    }
     const TimePoint quiet =
         environment_.clock->now() + (settle ? settleTime : platform::Clock::Duration::zero());
     if (!hardware.rebuild) {
@@ -102,8 +111,9 @@ void Microphone::scheduleRebuild(std::optional<std::string> reason, bool settle)
 }
 
 std::string Microphone::deviceKey(const RouteMonitor::Device& device) {
-    if (const auto uid = RouteMonitor::inputUID(device, *environment_.devices))
+    if (const auto uid = RouteMonitor::inputUID(device, *environment_.devices)) {
         return *uid;
+    }
     return "device-" + std::to_string(device.id);
 }
 
@@ -147,16 +157,19 @@ void Microphone::rebuild(const platform::UUID& id, std::stop_token stop) {
     };
 
     while (true) {
-        if (lock.owns_lock())
+        if (lock.owns_lock()) {
             lock.unlock();
+        }
         lock.lock();
-        if (gone())
+        if (gone()) {
             return;
+        }
         lock.unlock();
         emitCurrentLevel();
         lock.lock();
-        if (gone() || !session_->hardware || !session_->hardware->rebuild)
+        if (gone() || !session_->hardware || !session_->hardware->rebuild) {
             return;
+        }
         Hardware& hardware = *session_->hardware;
         const Rebuild snapshot = *hardware.rebuild;
         const std::optional<Capture> capture = hardware.capture;
@@ -176,28 +189,33 @@ void Microphone::rebuild(const platform::UUID& id, std::stop_token stop) {
             return;
         }
         if (now < snapshot.quietUntil) {
-            if (!pause(std::min(now + passInterval, snapshot.quietUntil)))
+            if (!pause(std::min(now + passInterval, snapshot.quietUntil))) {
                 return;
+            }
             continue;
         }
         if (!snapshot.requested) {
             // Verifying the capture this run installed.
             bool failed = !capture;
-            if (const auto* awaiting = std::get_if<AwaitingFirst>(&hardware.progress))
+            if (const auto* awaiting = std::get_if<AwaitingFirst>(&hardware.progress)) {
                 failed = failed || now >= awaiting->until;
-            else if (const auto* streaming = std::get_if<Streaming>(&hardware.progress))
+            } else if (const auto* streaming = std::get_if<Streaming>(&hardware.progress)) {
                 failed = failed || now - streaming->lastProgress >= stallLimit;
-            else if (std::holds_alternative<Failed>(hardware.progress))
+            } else if (std::holds_alternative<Failed>(hardware.progress)) {
                 failed = true;
+            }
             if (!failed) {
-                if (!pause(std::min(now + passInterval, snapshot.deadline)))
+                if (!pause(std::min(now + passInterval, snapshot.deadline))) {
                     return;
+                }
                 continue;
             }
-            if (currentKey)
+            if (currentKey) {
                 ++failures[*currentKey];
-            if (runFailure)
+            }
+            if (runFailure) {
                 lastError = std::make_exception_ptr(*runFailure);
+            }
             interrupt("Microphone callbacks stopped");
         }
 
@@ -206,17 +224,20 @@ void Microphone::rebuild(const platform::UUID& id, std::stop_token stop) {
         if (capture) {
             lock.unlock();
             stopProducer(*capture, false, QueuedMicrophone::StopReason::cancel);
-            if (capture->queued)
+            if (capture->queued) {
                 if (const auto failure = capture->queued->failure(); failure && !failure->isRecoverable()) {
                     failSession(std::make_exception_ptr(*failure), id);
                     return;
                 }
+            }
             lock.lock();
         }
-        if (gone())
+        if (gone()) {
             return;
-        if (superseded(snapshot))
+        }
+        if (superseded(snapshot)) {
             continue; // the newer request gets its own settle time
+        }
         levelMeter_.store(std::bit_cast<std::uint32_t>(-160.0f), std::memory_order_relaxed);
         const bool voiceProcessing = session_->voiceProcessing;
         lock.unlock();
@@ -225,21 +246,27 @@ void Microphone::rebuild(const platform::UUID& id, std::stop_token stop) {
         const auto candidates = RouteMonitor::captureCandidates(*environment_.devices, *environment_.lid);
         if (candidates.empty()) {
             lock.lock();
-            if (gone())
+            if (gone()) {
                 return;
+            }
             interrupt("Microphone input unavailable");
-            if (!pause(std::min(clock.now() + passInterval, snapshot.deadline)))
+            if (!pause(std::min(clock.now() + passInterval, snapshot.deadline))) {
                 return;
+            }
             continue;
         }
         std::vector<std::string> keys;
-        for (const auto& candidate : candidates)
+        for (const auto& candidate : candidates) {
             keys.push_back(deviceKey(candidate));
+        }
         std::size_t chosen = 0;
-        if (failures[keys.front()] >= 2)
-            for (std::size_t i = 1; i < keys.size(); ++i)
-                if (failures[keys[i]] < failures[keys[chosen]])
+        if (failures[keys.front()] >= 2) {
+            for (std::size_t i = 1; i < keys.size(); ++i) {
+                if (failures[keys[i]] < failures[keys[chosen]]) {
                     chosen = i;
+                }
+            }
+        }
         const RouteMonitor::Device& device = candidates[chosen];
         const std::string& key = keys[chosen];
 
@@ -252,17 +279,20 @@ void Microphone::rebuild(const platform::UUID& id, std::stop_token stop) {
         }
         lock.lock();
         if (makeError) {
-            if (gone())
+            if (gone()) {
                 return;
-            if (superseded(snapshot))
+            }
+            if (superseded(snapshot)) {
                 continue;
+            }
             ++failures[key];
             lastError = platform::isCancellation(makeError)
                             ? std::make_exception_ptr(StartError::unavailableInput())
                             : makeError;
             interrupt("Microphone input unavailable");
-            if (!pause(std::min(clock.now() + passInterval, snapshot.deadline)))
+            if (!pause(std::min(clock.now() + passInterval, snapshot.deadline))) {
                 return;
+            }
             continue;
         }
 
@@ -272,32 +302,37 @@ void Microphone::rebuild(const platform::UUID& id, std::stop_token stop) {
             lock.unlock();
             stopProducer(installed, false, QueuedMicrophone::StopReason::cancel);
             installed.drain->stop();
-            if (stop.stop_requested())
+            if (stop.stop_requested()) {
                 return;
+            }
             continue;
         }
         Hardware& live = *session_->hardware;
         const std::optional<Capture> old = live.capture;
         live.capture = installed;
-        if (installed.queued)
+        if (installed.queued) {
             live.progress = Starting{};
-        else
+        } else {
             live.progress = AwaitingFirst{std::min(snapshot.deadline, clock.now() + firstCallbackLimit)};
+        }
         live.delivered = false;
         live.rebuild->requested = false;
         // The first capture of a session is never announced.
         std::optional<std::string> routeChange;
-        if (old && installed.input)
+        if (old && installed.input) {
             routeChange = installed.input->name;
+        }
         session_->generations.yield(
             Generation{installed.id, std::move(routeChange), std::move(made->second), installed.admission});
         currentKey = key;
         lock.unlock();
         // The old generation ends here, and the fan-out moves on to the new one.
-        if (old)
+        if (old) {
             old->drain->stop();
-        if (!installed.queued)
+        }
+        if (!installed.queued) {
             continue; // an engine runs already; the next pass verifies it
+        }
 
         // Starting an audio-queue capture.
         lock.lock();
@@ -311,8 +346,9 @@ void Microphone::rebuild(const platform::UUID& id, std::stop_token stop) {
         const auto run = installed.queued;
         const Task watchdog =
             platform::Task::start([this, run, deadline = snapshot.deadline](std::stop_token watch) {
-                if (environment_.clock->sleepUntil(deadline, watch))
+                if (environment_.clock->sleepUntil(deadline, watch)) {
                     run->requestStop(QueuedMicrophone::storedValue(QueuedMicrophone::StopReason::cancel));
+                }
             });
         std::exception_ptr startError;
         try {
@@ -329,8 +365,9 @@ void Microphone::rebuild(const platform::UUID& id, std::stop_token stop) {
             if (gone() || superseded(snapshot)) {
                 lock.unlock();
                 settleStart();
-                if (stop.stop_requested())
+                if (stop.stop_requested()) {
                     return;
+                }
                 continue;
             }
             session_->hardware->progress =
@@ -363,8 +400,9 @@ void Microphone::rebuild(const platform::UUID& id, std::stop_token stop) {
         session_->hardware->progress = Failed{};
         const bool waited = pause(std::min(clock.now() + passInterval, snapshot.deadline));
         settleStart();
-        if (!waited || stop.stop_requested())
+        if (!waited || stop.stop_requested()) {
             return;
+        }
     }
 }
 

@@ -1,13 +1,13 @@
 #include "Audio/Microphone/QueuedMicrophone.h"
 
-#include "Audio/Capture/InputLevel.h"
-#include "Platform/Audio/AudioDeviceError.h"
-#include "Platform/Concurrency/CancellationError.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
+
+#include "Audio/Capture/InputLevel.h"
+#include "Platform/Audio/AudioDeviceError.h"
+#include "Platform/Concurrency/CancellationError.h"
 
 namespace tamsel {
 namespace {
@@ -26,8 +26,9 @@ QueuedMicrophone::QueuedMicrophone(std::shared_ptr<platform::AudioDevices> devic
 
 QueuedMicrophone::~QueuedMicrophone() {
     commands_.sync([this] {
-        if (!resource_)
+        if (!resource_) {
             return;
+        }
         if (running_) {
             running_->requestStop(storedValue(StopReason::cancel));
             stopResource(*resource_, *running_, false, false);
@@ -51,8 +52,9 @@ void QueuedMicrophone::prepare(const std::string& inputUID, std::stop_token stop
 }
 
 void QueuedMicrophone::start(const std::shared_ptr<Run>& run, std::stop_token stop) {
-    if (run->submitted.exchange(true, std::memory_order_acq_rel))
+    if (run->submitted.exchange(true, std::memory_order_acq_rel)) {
         throw Failure::reusedRun();
+    }
     std::stop_callback onStop(stop, [run] { run->requestStop(storedValue(StopReason::cancel)); });
     commands_.sync([&] { startJob(run); });
 }
@@ -69,33 +71,39 @@ std::string QueuedMicrophone::validate(platform::RecordStream& queue, const std:
     } catch (const platform::AudioDeviceError& error) {
         throw Failure::native(Operation::bindDevice, error.code());
     }
-    if (reported.empty() || reported != inputUID)
+    if (reported.empty() || reported != inputUID) {
         throw Failure::invalidUID();
+    }
     platform::RecordStream::Format format;
     try {
         format = queue.format();
     } catch (const platform::AudioDeviceError& error) {
         throw Failure::native(Operation::readFormat, error.code());
     }
-    if (!format.isFloat32 || format.channels != 1 || format.sampleRate != sampleRate)
+    if (!format.isFloat32 || format.channels != 1 || format.sampleRate != sampleRate) {
         throw Failure::invalidDrainFormat();
+    }
     return reported;
 }
 
 QueuedMicrophone::Resource& QueuedMicrophone::prepareJob(const std::string& inputUID,
                                                          const std::function<bool()>& isCancelled) {
-    if (isCancelled())
+    if (isCancelled()) {
         throw platform::CancellationError();
-    if (inputUID.empty())
+    }
+    if (inputUID.empty()) {
         throw Failure::invalidUID();
-    if (running_)
+    }
+    if (running_) {
         throw Failure::busy();
+    }
     if (resource_) {
         if (resource_->uid == inputUID) {
             try {
                 resource_->nativeUID = validate(*resource_->queue, inputUID);
-                if (isCancelled())
+                if (isCancelled()) {
                     throw platform::CancellationError();
+                }
                 return *resource_;
             } catch (...) {
                 auto stale = takeResource();
@@ -104,11 +112,13 @@ QueuedMicrophone::Resource& QueuedMicrophone::prepareJob(const std::string& inpu
             }
         }
         auto other = takeResource();
-        if (const auto failure = dispose(*other, nullptr))
+        if (const auto failure = dispose(*other, nullptr)) {
             throw *failure;
+        }
     }
-    if (isCancelled())
+    if (isCancelled()) {
         throw platform::CancellationError();
+    }
 
     auto resource = std::make_unique<Resource>();
     resource->uid = inputUID;
@@ -125,22 +135,26 @@ QueuedMicrophone::Resource& QueuedMicrophone::prepareJob(const std::string& inpu
             },
             [context](platform::RecordStream::Notice notice) {
                 // Bound by name: a stream the server moved no longer records the requested device.
-                if (notice == platform::RecordStream::Notice::moved)
+                if (notice == platform::RecordStream::Notice::moved) {
                     context->moved.store(true, std::memory_order_release);
+                }
             });
-        if (isCancelled())
+        if (isCancelled()) {
             throw platform::CancellationError();
+        }
         try {
             resource->queue->connect(inputUID, bufferBytes);
         } catch (const platform::AudioDeviceError& error) {
             throw Failure::native(Operation::bindDevice, error.code());
         }
-        if (isCancelled())
+        if (isCancelled()) {
             throw platform::CancellationError();
+        }
         resource->nativeUID = validate(*resource->queue, inputUID);
         // The server keeps the buffers; the stream needs none of its own.
-        if (isCancelled())
+        if (isCancelled()) {
             throw platform::CancellationError();
+        }
     } catch (...) {
         dispose(*resource, nullptr);
         throw;
@@ -159,23 +173,27 @@ void QueuedMicrophone::startJob(const std::shared_ptr<Run>& run) {
         throw Failure::invalidDrainFormat();
     }
     run->setStatus(Status::starting);
-    if (resource_ && !running_ && resource_->uid == run->inputUID)
+    if (resource_ && !running_ && resource_->uid == run->inputUID) {
         run->reuse.store(true, std::memory_order_release);
+    }
 
     const auto cancelled = [&] { return run->cancelled.load(std::memory_order_acquire); };
     bool queueRunning = false;
     try {
         Resource& resource = prepareJob(run->inputUID, cancelled);
         running_ = run;
-        if (!cancelled())
+        if (!cancelled()) {
             run->setBoundUID(resource.nativeUID);
-        if (cancelled())
+        }
+        if (cancelled()) {
             throw platform::CancellationError();
+        }
         resource.context->moved.store(false, std::memory_order_release);
         resource.context->run.store(run.get(), std::memory_order_release);
         resource.context->reenqueue.store(true, std::memory_order_release);
-        if (cancelled())
+        if (cancelled()) {
             throw platform::CancellationError();
+        }
         try {
             resource.queue->start();
         } catch (const platform::AudioDeviceError& error) {
@@ -185,10 +203,12 @@ void QueuedMicrophone::startJob(const std::shared_ptr<Run>& run) {
         resource.nativeUID = validate(*resource.queue, run->inputUID);
         run->setBoundUID(resource.nativeUID);
         run->validated.store(true, std::memory_order_release);
-        if (cancelled())
+        if (cancelled()) {
             throw platform::CancellationError();
-        if (const auto failure = run->failure())
+        }
+        if (const auto failure = run->failure()) {
             throw *failure;
+        }
         run->setStatus(Status::started);
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
@@ -207,8 +227,9 @@ void QueuedMicrophone::startJob(const std::shared_ptr<Run>& run) {
         }
         if (cancelled()) {
             run->setStatus(Status::aborted);
-            if (!platform::isCancellation(error))
+            if (!platform::isCancellation(error)) {
                 throw platform::CancellationError();
+            }
         }
         std::rethrow_exception(error);
     }
@@ -219,26 +240,30 @@ void QueuedMicrophone::stopJob(const std::shared_ptr<Run>& run, bool keepPrepare
         const bool finish =
             run->requestedStopReason.load(std::memory_order_acquire) == storedValue(StopReason::finish);
         auto resource = takeResource();
-        if (stopResource(*resource, *run, keepPrepared && finish, finish))
+        if (stopResource(*resource, *run, keepPrepared && finish, finish)) {
             resource_ = std::move(resource);
+        }
         return;
     }
-    if (!run->failure() && run->status() == Status::created)
+    if (!run->failure() && run->status() == Status::created) {
         run->setStatus(Status::aborted);
+    }
 }
 
 bool QueuedMicrophone::stopResource(Resource& resource, Run& run, bool keepPrepared, bool graceful) {
     resource.context->reenqueue.store(false, std::memory_order_release);
     run.setStatus(Status::stopping);
-    if (!resource.queue)
+    if (!resource.queue) {
         return false;
+    }
     const auto stopNow = [&](bool tailLost) {
         try {
             resource.queue->stop(true);
             return true;
         } catch (const platform::AudioDeviceError& error) {
-            if (tailLost)
+            if (tailLost) {
                 run.record(Failure::nativeTailLost());
+            }
             run.record(Failure::native(Operation::stop, error.code()));
             dispose(resource, &run);
             run.setStatus(Status::stopped);
@@ -252,10 +277,12 @@ bool QueuedMicrophone::stopResource(Resource& resource, Run& run, bool keepPrepa
             drained = waitForStopped(*resource.queue);
         } catch (const platform::AudioDeviceError&) {
         }
-        if (!drained)
+        if (!drained) {
             run.record(Failure::nativeTailLost());
-        if (!stopNow(true))
+        }
+        if (!stopNow(true)) {
             return false;
+        }
     } else if (!stopNow(false)) {
         return false;
     }
@@ -273,19 +300,22 @@ bool QueuedMicrophone::stopResource(Resource& resource, Run& run, bool keepPrepa
 bool QueuedMicrophone::waitForStopped(platform::RecordStream& queue) {
     const platform::Clock::TimePoint deadline = clock_->now() + stopLimit;
     while (true) {
-        if (!queue.isRunning())
+        if (!queue.isRunning()) {
             return true;
+        }
         const platform::Clock::TimePoint now = clock_->now();
-        if (now >= deadline)
+        if (now >= deadline) {
             return false;
+        }
         clock_->sleepUntil(std::min(now + stopPoll, deadline));
     }
 }
 
 std::optional<QueuedMicrophone::Failure> QueuedMicrophone::dispose(Resource& resource, Run* run) {
     resource.context->reenqueue.store(false, std::memory_order_release);
-    if (!resource.queue)
+    if (!resource.queue) {
         return std::nullopt;
+    }
     int code = 0;
     try {
         resource.queue->disconnect();
@@ -294,38 +324,46 @@ std::optional<QueuedMicrophone::Failure> QueuedMicrophone::dispose(Resource& res
     }
     resource.queue.reset();
     resource.context->run.store(nullptr, std::memory_order_release);
-    if (code == 0)
+    if (code == 0) {
         return std::nullopt;
+    }
     const Failure failure = Failure::native(Operation::dispose, code);
-    if (run)
+    if (run) {
         run->record(failure);
+    }
     return failure;
 }
 
 bool QueuedMicrophone::inputCallback(CallbackContext& context, const void* data, std::size_t bytes,
                                      std::uint64_t hostTime) noexcept {
     Run* run = context.run.load(std::memory_order_acquire);
-    if (!run)
+    if (!run) {
         return false;
+    }
     const auto fail = [&](std::uint64_t word) {
         run->record(word);
         context.reenqueue.store(false, std::memory_order_release);
         return false;
     };
-    if (context.moved.load(std::memory_order_acquire))
+    if (context.moved.load(std::memory_order_acquire)) {
         return fail(Failure::word(Kind::invalidUID));
+    }
     if (bytes != 0) {
-        if (bytes % sizeof(float) != 0 || bytes > bufferBytes || !data)
+        if (bytes % sizeof(float) != 0 || bytes > bufferBytes || !data) {
             return fail(Failure::word(Kind::invalidBuffer));
-        if (hostTime == 0)
+        }
+        if (hostTime == 0) {
             return fail(Failure::word(Kind::invalidTiming));
+        }
         const auto* samples = static_cast<const float*>(data);
         const std::size_t frames = bytes / sizeof(float);
         float sum = 0;
-        for (std::size_t i = 0; i < frames; ++i)
+        for (std::size_t i = 0; i < frames; ++i) {
             sum += samples[i] * samples[i];
-        if (!std::isfinite(sum))
+        }
+        if (!std::isfinite(sum)) {
             return fail(Failure::word(Kind::invalidBuffer));
+        }
         run->drain->ingestInterleaved(samples, static_cast<std::int64_t>(frames), 1, hostTime);
         const float level = InputLevel::fromSumOfSquares(sum, static_cast<std::int64_t>(frames));
         run->level.store(std::bit_cast<std::uint32_t>(level), std::memory_order_release);

@@ -1,15 +1,15 @@
 #pragma once
 
+#include <atomic>
+#include <memory>
+#include <stop_token>
+#include <string>
+
 #include "Audio/Microphone/QueuedMicrophoneFailure.h"
 #include "Audio/Microphone/QueuedMicrophoneRun.h"
 #include "Platform/Audio/AudioDevices.h"
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Concurrency/SerialQueue.h"
-
-#include <atomic>
-#include <memory>
-#include <stop_token>
-#include <string>
 
 namespace tamsel {
 

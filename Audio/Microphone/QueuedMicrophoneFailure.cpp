@@ -72,20 +72,25 @@ std::uint64_t QueuedMicrophoneFailure::word() const {
 std::optional<QueuedMicrophoneFailure> QueuedMicrophoneFailure::decode(std::uint64_t value) {
     const auto code = static_cast<std::uint32_t>(value >> 32);
     const auto status = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
-    if (code >= 1 && code <= 8)
+    if (code >= 1 && code <= 8) {
         return native(static_cast<Operation>(code), status);
+    }
     for (const Kind kind : {Kind::invalidTiming, Kind::invalidBuffer, Kind::invalidDrainFormat,
-                            Kind::reusedRun, Kind::busy, Kind::invalidUID, Kind::nativeTailLost})
-        if (word(kind) >> 32 == code)
+                            Kind::reusedRun, Kind::busy, Kind::invalidUID, Kind::nativeTailLost}) {
+        if (word(kind) >> 32 == code) {
             return QueuedMicrophoneFailure(kind);
+        }
+    }
     return std::nullopt;
 }
 
 bool QueuedMicrophoneFailure::isRecoverable() const {
-    if (kind_ == Kind::invalidUID)
+    if (kind_ == Kind::invalidUID) {
         return true;
-    if (kind_ != Kind::native)
+    }
+    if (kind_ != Kind::native) {
         return false;
+    }
     switch (*operation_) {
     case Operation::create:
     case Operation::bindDevice:

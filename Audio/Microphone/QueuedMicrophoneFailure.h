@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Platform/Foundation/Error.h"
-
 #include <cstdint>
 #include <optional>
 #include <string_view>
+
+#include "Platform/Foundation/Error.h"
 
 namespace tamsel {
 

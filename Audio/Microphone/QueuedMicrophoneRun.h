@@ -1,8 +1,5 @@
 #pragma once
 
-#include "Audio/Capture/CaptureDrain.h"
-#include "Audio/Microphone/QueuedMicrophoneFailure.h"
-
 #include <atomic>
 #include <bit>
 #include <cstdint>
@@ -10,6 +7,9 @@
 #include <mutex>
 #include <optional>
 #include <string>
+
+#include "Audio/Capture/CaptureDrain.h"
+#include "Audio/Microphone/QueuedMicrophoneFailure.h"
 
 namespace tamsel {
 

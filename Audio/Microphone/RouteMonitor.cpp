@@ -1,8 +1,8 @@
 #include "Audio/Microphone/RouteMonitor.h"
 
-#include "Platform/Audio/AudioDeviceError.h"
-
 #include <algorithm>
+
+#include "Platform/Audio/AudioDeviceError.h"
 
 namespace tamsel {
 namespace {
@@ -26,13 +26,15 @@ std::string readDefaultName(platform::AudioDevices& devices) {
 // The default input among `sources`: none when there is no default or it has no description.
 const platform::AudioSource* defaultIn(const std::vector<platform::AudioSource>& sources,
                                        const std::string& defaultName) {
-    if (defaultName.empty())
+    if (defaultName.empty()) {
         return nullptr;
+    }
     const auto found = std::find_if(sources.begin(), sources.end(), [&](const platform::AudioSource& source) {
         return source.name == defaultName;
     });
-    if (found == sources.end() || found->description.empty())
+    if (found == sources.end() || found->description.empty()) {
         return nullptr;
+    }
     return &*found;
 }
 
@@ -48,12 +50,14 @@ RouteMonitor::~RouteMonitor() {
 
 std::optional<RouteMonitor::Device> RouteMonitor::currentDefaultInput(platform::AudioDevices& devices) {
     const std::string defaultName = readDefaultName(devices);
-    if (defaultName.empty())
+    if (defaultName.empty()) {
         return std::nullopt;
+    }
     const auto sources = readSources(devices);
     const platform::AudioSource* source = defaultIn(sources, defaultName);
-    if (!source)
+    if (!source) {
         return std::nullopt;
+    }
     return Device{source->index, source->description};
 }
 
@@ -69,28 +73,34 @@ std::vector<RouteMonitor::Device> RouteMonitor::captureCandidates(platform::Audi
                            [&](const Device& device) { return device.id == id; });
     };
     if (const platform::AudioSource* preferred = defaultIn(sources, defaultName);
-        preferred && !preferred->isMonitor() && !(closed && preferred->isBuiltIn()))
+        preferred && !preferred->isMonitor() && !(closed && preferred->isBuiltIn())) {
         result.push_back({preferred->index, preferred->description});
+    }
 
     // Built-in inputs first, then every other input, each group in the server's order.
     std::vector<const platform::AudioSource*> inputs;
-    for (const auto& source : sources)
-        if (!source.isMonitor())
+    for (const auto& source : sources) {
+        if (!source.isMonitor()) {
             inputs.push_back(&source);
+        }
+    }
     std::stable_partition(inputs.begin(), inputs.end(),
                           [](const platform::AudioSource* source) { return source->isBuiltIn(); });
     for (const platform::AudioSource* source : inputs) {
-        if ((closed && source->isBuiltIn()) || source->description.empty() || contains(source->index))
+        if ((closed && source->isBuiltIn()) || source->description.empty() || contains(source->index)) {
             continue;
+        }
         result.push_back({source->index, source->description});
     }
     return result;
 }
 
 std::optional<std::string> RouteMonitor::inputUID(const Device& device, platform::AudioDevices& devices) {
-    for (const auto& source : readSources(devices))
-        if (source.index == device.id)
+    for (const auto& source : readSources(devices)) {
+        if (source.index == device.id) {
             return source.name.empty() ? std::nullopt : std::optional<std::string>(source.name);
+        }
+    }
     return std::nullopt;
 }
 
@@ -120,28 +130,32 @@ RouteMonitor::RouteStream RouteMonitor::changes() {
     std::unique_ptr<platform::DeviceSubscription> listener;
     try {
         listener = devices_->subscribe([reread](platform::AudioDeviceChange change) {
-            if (change == platform::AudioDeviceChange::defaultSource)
+            if (change == platform::AudioDeviceChange::defaultSource) {
                 reread();
+            }
         });
     } catch (...) {
         {
             std::lock_guard lock(mutex_);
-            if (generation_ == generation)
+            if (generation_ == generation) {
                 continuation_.reset();
+            }
         }
         continuation.finish();
         return std::move(stream);
     }
     {
         std::lock_guard lock(mutex_);
-        if (generation_ != generation || !continuation_)
+        if (generation_ != generation || !continuation_) {
             return std::move(stream); // stopped meanwhile; `listener` goes with this scope
+        }
         listener_ = std::move(listener);
     }
     watchClamshell(continuation);
     continuation.onTermination([weak = weak_from_this()](platform::TerminationReason) {
-        if (const auto monitor = weak.lock())
+        if (const auto monitor = weak.lock()) {
             monitor->stop();
+        }
     });
     return std::move(stream);
 }
@@ -156,11 +170,13 @@ void RouteMonitor::watchClamshell(const RouteStream::Continuation& continuation)
     } catch (...) {
         return; // the stream reports default-input changes only
     }
-    if (!clamshell)
+    if (!clamshell) {
         return;
+    }
     std::lock_guard lock(mutex_);
-    if (continuation_)
+    if (continuation_) {
         clamshell_ = std::move(clamshell);
+    }
 }
 
 void RouteMonitor::stop() {
@@ -179,8 +195,9 @@ void RouteMonitor::stop() {
     // stream runs its termination handler, which comes back here and finds nothing to do.
     clamshell.reset();
     listener.reset();
-    if (continuation)
+    if (continuation) {
         continuation->finish();
+    }
 }
 
 } // namespace tamsel

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "Platform/Audio/AudioDevices.h"
-#include "Platform/Audio/LidState.h"
-#include "Platform/Concurrency/AsyncStream.h"
-#include "Platform/Concurrency/SerialQueue.h"
-
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "Platform/Audio/AudioDevices.h"
+#include "Platform/Audio/LidState.h"
+#include "Platform/Concurrency/AsyncStream.h"
+#include "Platform/Concurrency/SerialQueue.h"
 
 namespace tamsel {
 

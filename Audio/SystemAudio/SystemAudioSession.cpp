@@ -1,11 +1,11 @@
 #include "Audio/SystemAudio/SystemAudioSession.h"
 
-#include "Audio/SystemAudio/SystemCaptureError.h"
-#include "Platform/Audio/AudioDeviceError.h"
-
 #include <algorithm>
 #include <optional>
 #include <string>
+
+#include "Audio/SystemAudio/SystemCaptureError.h"
+#include "Platform/Audio/AudioDeviceError.h"
 
 namespace tamsel {
 namespace {
@@ -25,9 +25,11 @@ template <class Step> auto step(const char* stage, Step&& body) {
 
 std::optional<platform::AudioSink> defaultSink(platform::AudioDevices& devices) {
     const std::string name = devices.defaultSinkName();
-    for (auto& sink : devices.sinks())
-        if (sink.name == name)
+    for (auto& sink : devices.sinks()) {
+        if (sink.name == name) {
             return sink;
+        }
+    }
     return std::nullopt;
 }
 
@@ -44,15 +46,18 @@ std::shared_ptr<SystemAudioSession>
 SystemAudioSession::makeTap(std::shared_ptr<platform::AudioDevices> devices) {
     std::shared_ptr<SystemAudioSession> session(new SystemAudioSession(Backend::processTap, devices));
     const auto sink = step("create process tap", [&] { return defaultSink(*devices); });
-    if (!sink || sink->monitorSourceName.empty())
+    if (!sink || sink->monitorSourceName.empty()) {
         throw SystemCaptureError::coreAudio("create process tap", 0);
-    if (sink->sampleRate == 0 || sink->sampleRate > maximumRate || sink->channels == 0)
+    }
+    if (sink->sampleRate == 0 || sink->sampleRate > maximumRate || sink->channels == 0) {
         throw SystemCaptureError::invalidTapFormat();
+    }
     session->open(*sink, sink->sampleRate, sink->channels);
     step("watch tap format", [&] { session->watchSink(); });
     const auto format = step("read tap format", [&] { return session->stream_->format(); });
-    if (!format.isFloat32 || format.sampleRate != sink->sampleRate || format.channels != sink->channels)
+    if (!format.isFloat32 || format.sampleRate != sink->sampleRate || format.channels != sink->channels) {
         throw SystemCaptureError::invalidTapFormat();
+    }
     step("start aggregate device", [&] { session->stream_->start(); });
     return session;
 }
@@ -61,14 +66,16 @@ std::shared_ptr<SystemAudioSession>
 SystemAudioSession::makeScreen(std::shared_ptr<platform::AudioDevices> devices) {
     std::shared_ptr<SystemAudioSession> session(new SystemAudioSession(Backend::screenCapture, devices));
     const auto sink = defaultSink(*devices);
-    if (!sink || sink->monitorSourceName.empty())
+    if (!sink || sink->monitorSourceName.empty()) {
         throw SystemCaptureError::missingDisplay();
+    }
     session->open(*sink, screenSampleRate, screenChannels);
     const auto format = session->stream_->format();
     // The drain is made for 48 kHz stereo floats; anything else would be mistimed audio, so the session
     // reports itself failed and the stall watch replaces it.
-    if (!format.isFloat32 || format.sampleRate != screenSampleRate || format.channels != screenChannels)
+    if (!format.isFloat32 || format.sampleRate != screenSampleRate || format.channels != screenChannels) {
         session->shared_->changed.store(true, std::memory_order_release);
+    }
     session->stream_->start();
     return session;
 }
@@ -84,13 +91,15 @@ void SystemAudioSession::open(const platform::AudioSink& sink, std::uint32_t sam
         [shared = shared_, drain = drain_, channels, isTap](const void* data, std::size_t bytes,
                                                             std::uint64_t hostTime) {
             if (shared->accepted.load(std::memory_order_acquire) != 1 ||
-                shared->changed.load(std::memory_order_acquire))
+                shared->changed.load(std::memory_order_acquire)) {
                 return true;
+            }
             const auto frames = static_cast<std::int64_t>(bytes / (sizeof(float) * channels));
             if (!data || frames < 1) {
                 // The tap skips an empty buffer; the fallback cannot use it and is replaced.
-                if (!isTap)
+                if (!isTap) {
                     shared->changed.store(true, std::memory_order_release);
+                }
                 return true;
             }
             shared->callbacks.fetch_add(1, std::memory_order_release);
@@ -101,8 +110,9 @@ void SystemAudioSession::open(const platform::AudioSink& sink, std::uint32_t sam
             // A tap that moved to another device no longer records the sink it was made for.
             const bool fault = notice == platform::RecordStream::Notice::failed ||
                                (isTap && notice == platform::RecordStream::Notice::moved);
-            if (fault && shared->accepted.load(std::memory_order_acquire) == 1)
+            if (fault && shared->accepted.load(std::memory_order_acquire) == 1) {
                 shared->changed.store(true, std::memory_order_release);
+            }
         });
     step("create process tap",
          [&] { stream_->connect(sink.monitorSourceName, sampleRate * channels * sizeof(float) / 50); });
@@ -160,8 +170,9 @@ void SystemAudioSession::install() {
 void SystemAudioSession::stopProducer() {
     std::int64_t expected = 1;
     shared_->accepted.compare_exchange_strong(expected, 0, std::memory_order_acq_rel);
-    if (destroyed_.exchange(true))
+    if (destroyed_.exchange(true)) {
         return;
+    }
     subscription_.reset();
     if (stream_) {
         try {

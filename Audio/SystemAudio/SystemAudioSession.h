@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Audio/Capture/CaptureDrain.h"
-#include "Audio/SystemAudio/SystemCaptureBackend.h"
-#include "Platform/Audio/AudioDevices.h"
-
 #include <atomic>
 #include <cstdint>
 #include <memory>
+
+#include "Audio/Capture/CaptureDrain.h"
+#include "Audio/SystemAudio/SystemCaptureBackend.h"
+#include "Platform/Audio/AudioDevices.h"
 
 namespace tamsel {
 

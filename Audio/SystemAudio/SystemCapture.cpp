@@ -1,10 +1,10 @@
 #include "Audio/SystemAudio/SystemCapture.h"
 
+#include <variant>
+
 #include "Audio/Capture/CaptureStreamError.h"
 #include "Audio/Capture/PermissionRequired.h"
 #include "Platform/Concurrency/CancellationError.h"
-
-#include <variant>
 
 namespace tamsel {
 namespace {
@@ -19,10 +19,12 @@ SystemCapture::Backend other(SystemCapture::Backend backend) {
 // nobody listens any more.
 void yieldOrThrow(const AudioEventStream::Continuation& continuation, AudioEvent event) {
     const auto result = continuation.yield(std::move(event));
-    if (std::holds_alternative<platform::YieldTerminated>(result))
+    if (std::holds_alternative<platform::YieldTerminated>(result)) {
         throw platform::CancellationError();
-    if (!std::holds_alternative<platform::YieldEnqueued>(result))
+    }
+    if (!std::holds_alternative<platform::YieldEnqueued>(result)) {
         throw CaptureStreamError::bufferOverflow();
+    }
 }
 
 } // namespace
@@ -56,8 +58,9 @@ AudioEventStream SystemCapture::start() {
     std::optional<AudioEventStream> events;
     {
         std::lock_guard lock(mutex_);
-        if (active_ || tearingDown_ || session_ || starting_ || state_.running)
+        if (active_ || tearingDown_ || session_ || starting_ || state_.running) {
             throw CaptureError::alreadyRunning();
+        }
         active_ = true;
         terminalError_ = nullptr;
         attempts_ = 0;
@@ -94,8 +97,9 @@ AudioEventStream SystemCapture::start() {
             endHere = run_ == run && !tearingDown_;
         }
     }
-    if (endHere)
+    if (endHere) {
         end(nullptr, run);
+    }
     std::rethrow_exception(failure);
 }
 
@@ -108,8 +112,9 @@ void SystemCapture::startInitial(std::int64_t run, std::stop_token stop) {
     } catch (...) {
         {
             std::lock_guard lock(mutex_);
-            if (!isCurrent(run))
+            if (!isCurrent(run)) {
                 throw platform::CancellationError();
+            }
         }
         logger_.error("process tap failed; falling back to ScreenCaptureKit");
         session = makeSession(Backend::screenCapture, true, stop);
@@ -126,8 +131,9 @@ void SystemCapture::startInitial(std::int64_t run, std::stop_token stop) {
 }
 
 SystemCapture::Session SystemCapture::makeSession(Backend backend, bool prompt, std::stop_token stop) {
-    if (backend == Backend::processTap)
+    if (backend == Backend::processTap) {
         return createTapSessionBeforeTimeout(stop);
+    }
     passPermissionGate(prompt);
     return SystemAudioSession::makeScreen(environment_.devices);
 }
@@ -136,15 +142,17 @@ void SystemCapture::passPermissionGate(bool prompt) {
     bool mayRequest = true;
     {
         std::lock_guard lock(mutex_);
-        if (!prompt)
+        if (!prompt) {
             mayRequest = !receivedChunk_ && !screenPermissionAttempted_;
+        }
         screenPermissionAttempted_ = true;
     }
     auto& permissions = *environment_.permissions;
     const bool granted =
         permissions.screenCaptureAccess() || (mayRequest && permissions.requestScreenCaptureAccess());
-    if (!granted)
+    if (!granted) {
         throw PermissionRequired(Permission::systemAudio);
+    }
 }
 
 void SystemCapture::install(const Session& session, std::int64_t run) {
@@ -170,18 +178,22 @@ void SystemCapture::forward(AudioEventStream& events, std::int64_t run, std::int
             failLater(std::current_exception(), run);
             return;
         }
-        if (!event)
+        if (!event) {
             return;
+        }
         std::lock_guard lock(mutex_);
-        if (run_ != run || generation_ != generation)
+        if (run_ != run || generation_ != generation) {
             return;
+        }
         try {
-            if (!continuation_)
+            if (!continuation_) {
                 throw platform::CancellationError();
+            }
             const bool isChunk = event->chunkIfAny() != nullptr;
             yieldOrThrow(*continuation_, std::move(*event));
-            if (!isChunk)
+            if (!isChunk) {
                 continue;
+            }
             receivedChunk_ = true;
             if (active_ && interrupted_ && recoveryGeneration_ == generation && session_ &&
                 session_->callbacks() >= 1 && !session_->faulted()) {
@@ -199,16 +211,19 @@ void SystemCapture::forward(AudioEventStream& events, std::int64_t run, std::int
 }
 
 void SystemCapture::emit(AudioEvent event) {
-    if (!continuation_)
+    if (!continuation_) {
         throw platform::CancellationError();
+    }
     yieldOrThrow(*continuation_, std::move(event));
 }
 
 void SystemCapture::failLater(std::exception_ptr error, std::int64_t run) {
-    if (run_ != run)
+    if (run_ != run) {
         return;
-    if (!terminalError_)
+    }
+    if (!terminalError_) {
         terminalError_ = error;
+    }
     // Ending the capture waits for the forwarder and the watch, so neither may run it itself.
     helpers_.run([this, error, run] { end(error, run); });
 }
@@ -224,18 +239,21 @@ void SystemCapture::watch(std::int64_t run, std::stop_token stop) {
     while (true) {
         {
             std::lock_guard lock(mutex_);
-            if (!isCurrent(run) || stop.stop_requested())
+            if (!isCurrent(run) || stop.stop_requested()) {
                 return;
+            }
         }
-        if (!environment_.clock->sleepFor(watchInterval, stop))
+        if (!environment_.clock->sleepFor(watchInterval, stop)) {
             return;
+        }
         Session session;
         TimePoint installedAt;
         bool interrupted = false;
         {
             std::lock_guard lock(mutex_);
-            if (!isCurrent(run) || !session_)
+            if (!isCurrent(run) || !session_) {
                 return;
+            }
             if (generation_ != tracked) {
                 tracked = generation_;
                 lastCount = 0;
@@ -254,33 +272,38 @@ void SystemCapture::watch(std::int64_t run, std::stop_token stop) {
         const bool rebuild =
             ((count == 0 || interrupted) && now - installedAt >= stallLimit) || session->refreshFault() ||
             (now - lastProgress >= stallLimit && SystemAudioSession::outputIsPlaying(*environment_.devices));
-        if (!rebuild)
+        if (!rebuild) {
             continue;
+        }
         Backend preferred = session->backend();
         try {
             {
                 std::lock_guard lock(mutex_);
-                if (attempts_ == 0)
+                if (attempts_ == 0) {
                     lastError_ = std::make_exception_ptr(CaptureError::callbacksStopped());
+                }
                 announceInterruption();
-                if (attempts_ > 0)
+                if (attempts_ > 0) {
                     preferred = other(session->backend());
-                else if (count == 0)
+                } else if (count == 0) {
                     preferred = Backend::screenCapture;
+                }
             }
             recover(preferred, run, stop);
         } catch (...) {
             std::lock_guard lock(mutex_);
-            if (isCurrent(run))
+            if (isCurrent(run)) {
                 failLater(std::current_exception(), run);
+            }
             return;
         }
     }
 }
 
 void SystemCapture::announceInterruption() {
-    if (interrupted_)
+    if (interrupted_) {
         return;
+    }
     interrupted_ = true;
     recoveryGeneration_.reset();
     logger_.notice("system audio stalled; rebuilding");
@@ -295,16 +318,19 @@ void SystemCapture::recover(Backend preferred, std::int64_t run, std::stop_token
         std::int64_t attempts = 0;
         {
             std::lock_guard lock(mutex_);
-            if (!isCurrent(run) || stop.stop_requested() || attempts_ >= attemptLimit)
+            if (!isCurrent(run) || stop.stop_requested() || attempts_ >= attemptLimit) {
                 std::rethrow_exception(lastError_);
+            }
             attempts = attempts_;
         }
         if (attempts > 0) {
-            if (!environment_.clock->sleepFor(attempts * attemptPause, stop))
+            if (!environment_.clock->sleepFor(attempts * attemptPause, stop)) {
                 throw platform::CancellationError();
+            }
             std::lock_guard lock(mutex_);
-            if (!isCurrent(run))
+            if (!isCurrent(run)) {
                 throw platform::CancellationError();
+            }
         }
         {
             std::lock_guard lock(mutex_);
@@ -339,12 +365,14 @@ void SystemCapture::closeGeneration() {
         session = session_;
         reader = reader_;
     }
-    if (!session)
+    if (!session) {
         return;
+    }
     session->stopProducer();
     session->drain().stop();
-    if (reader && !reader->isCurrent())
+    if (reader && !reader->isCurrent()) {
         reader->wait();
+    }
     std::lock_guard lock(mutex_);
     if (session_ == session) {
         session_.reset();
@@ -365,35 +393,41 @@ void SystemCapture::end(std::exception_ptr error, std::int64_t run) {
     Task heartbeat;
     {
         std::unique_lock lock(mutex_);
-        if (run_ != run)
+        if (run_ != run) {
             return;
-        if (!terminalError_)
+        }
+        if (!terminalError_) {
             terminalError_ = error;
+        }
         if (tearingDown_) {
             changed_.wait(lock, [this] { return !tearingDown_; });
             return;
         }
-        if (!active_ && !starting_ && !session_)
+        if (!active_ && !starting_ && !session_) {
             return;
+        }
         active_ = false;
         tearingDown_ = true;
-        if (heartbeat_)
+        if (heartbeat_) {
             heartbeat_->cancel();
+        }
         heartbeat = heartbeat_;
         // A start still making its first session gives up waiting for a tap, finds the capture inactive
         // and stops whatever session it made.
         beginning_.request_stop();
         changed_.wait(lock, [this] { return !starting_; });
     }
-    if (heartbeat && !heartbeat->isCurrent())
+    if (heartbeat && !heartbeat->isCurrent()) {
         heartbeat->wait();
+    }
     closeGeneration();
     std::lock_guard lock(mutex_);
     if (continuation_) {
-        if (terminalError_)
+        if (terminalError_) {
             continuation_->finish(terminalError_);
-        else
+        } else {
             continuation_->finish();
+        }
         continuation_.reset();
     }
     flags_.second.finish();

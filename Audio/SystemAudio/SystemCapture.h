@@ -1,16 +1,5 @@
 #pragma once
 
-#include "Audio/Capture/AudioEvent.h"
-#include "Audio/SystemAudio/SystemAudioSession.h"
-#include "Audio/SystemAudio/SystemCaptureError.h"
-#include "Platform/Audio/AudioDevices.h"
-#include "Platform/Audio/Permissions.h"
-#include "Platform/Concurrency/AsyncStream.h"
-#include "Platform/Concurrency/Clock.h"
-#include "Platform/Concurrency/HelperThreads.h"
-#include "Platform/Concurrency/Task.h"
-#include "Platform/Log/Logger.h"
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -22,6 +11,17 @@
 #include <stop_token>
 #include <utility>
 #include <vector>
+
+#include "Audio/Capture/AudioEvent.h"
+#include "Audio/SystemAudio/SystemAudioSession.h"
+#include "Audio/SystemAudio/SystemCaptureError.h"
+#include "Platform/Audio/AudioDevices.h"
+#include "Platform/Audio/Permissions.h"
+#include "Platform/Concurrency/AsyncStream.h"
+#include "Platform/Concurrency/Clock.h"
+#include "Platform/Concurrency/HelperThreads.h"
+#include "Platform/Concurrency/Task.h"
+#include "Platform/Log/Logger.h"
 
 namespace tamsel {
 

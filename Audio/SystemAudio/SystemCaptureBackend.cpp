@@ -1,9 +1,9 @@
 #include "Audio/SystemAudio/SystemCaptureBackend.h"
 
-#include "Platform/Foundation/RawValues.h"
-
 #include <array>
 #include <utility>
+
+#include "Platform/Foundation/RawValues.h"
 
 namespace tamsel {
 namespace {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Platform/Foundation/Error.h"
-
 #include <cstdint>
 #include <string>
+
+#include "Platform/Foundation/Error.h"
 
 namespace tamsel {
 

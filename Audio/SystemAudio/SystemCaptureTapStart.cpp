@@ -20,8 +20,9 @@ SystemCapture::Session SystemCapture::createTapSessionBeforeTimeout(std::stop_to
         platform::Task::start([devices = environment_.devices, outcome, wake](std::stop_token) mutable {
             try {
                 auto session = SystemAudioSession::makeTap(devices);
-                if (!outcome->deliver(session))
+                if (!outcome->deliver(session)) {
                     session->stopProducer();
+                }
             } catch (...) {
                 outcome->fail(std::current_exception());
             }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,32 @@
 #include "Platform/Foundation/UUID.h"
 
 namespace tamsel {
+
+// Why the command-line tool cannot read the store; the description is what it tells
+// the user.
+class ReadOnlyError : public platform::Error {
+public:
+    enum class Case {
+        // No store file, or a file the app never migrated.
+        noData,
+        // A migration this build knows is not recorded in the file.
+        needsAppLaunch,
+        // The file records a migration this build does not know.
+        olderThanData,
+    };
+    using enum Case;
+
+    explicit ReadOnlyError(Case value);
+
+    Case value() const { return value_; }
+
+    friend bool operator==(const ReadOnlyError& first, const ReadOnlyError& second) {
+        return first.value_ == second.value_;
+    }
+
+private:
+    Case value_;
+};
 
 // The one gateway to the store file "tamsel.sqlite" in the data folder. It owns one
 // serial connection, and every operation runs on it as one read or one write

@@ -21,12 +21,14 @@ std::uint16_t floatToHalf(float value) {
     const std::uint32_t magnitude = bits & 0x7FFF'FFFF;
 
     if (magnitude >= singleExponentMask) {
-        if (magnitude == singleExponentMask)
+        if (magnitude == singleExponentMask) {
             return sign | 0x7C00;
+        }
         return sign | 0x7E00 | static_cast<std::uint16_t>((magnitude >> 13) & 0x03FF);
     }
-    if (magnitude >= halfOverflowThreshold)
+    if (magnitude >= halfOverflowThreshold) {
         return sign | 0x7C00;
+    }
 
     if (magnitude >= smallestNormalHalf) {
         // Rebias the exponent (127 to 15) and round away the 13 low mantissa bits to even;
@@ -38,15 +40,17 @@ std::uint16_t floatToHalf(float value) {
 
     // Subnormal halves count in steps of 2^-24; below 2^-25 everything rounds to zero.
     const std::uint32_t exponent = magnitude >> 23;
-    if (exponent < 102)
+    if (exponent < 102) {
         return sign;
+    }
     const std::uint32_t mantissa = (magnitude & 0x007F'FFFF) | 0x0080'0000;
     const std::uint32_t shift = 126 - exponent;
     std::uint32_t quotient = mantissa >> shift;
     const std::uint32_t remainder = mantissa & ((1u << shift) - 1);
     const std::uint32_t halfway = 1u << (shift - 1);
-    if (remainder > halfway || (remainder == halfway && (quotient & 1)))
+    if (remainder > halfway || (remainder == halfway && (quotient & 1))) {
         ++quotient;
+    }
     return sign | static_cast<std::uint16_t>(quotient);
 }
 
@@ -55,8 +59,9 @@ float halfToFloat(std::uint16_t bits) {
     const std::uint32_t exponent = (bits >> 10) & 0x1F;
     const std::uint32_t mantissa = bits & 0x03FF;
 
-    if (exponent == 0x1F)
+    if (exponent == 0x1F) {
         return std::bit_cast<float>(sign | singleExponentMask | (mantissa << 13));
+    }
     if (exponent == 0) {
         // Zero or subnormal: mantissa × 2^-24 is exact in single precision.
         const float magnitude = static_cast<float>(mantissa) * 0x1p-24f;

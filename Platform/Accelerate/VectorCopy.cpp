@@ -6,8 +6,9 @@
 namespace platform {
 
 void copyFloats(const float* source, float* destination, std::size_t count) {
-    if (count > 0)
+    if (count > 0) {
         std::memcpy(destination, source, count * sizeof(float));
+    }
 }
 
 void clearFloats(float* destination, std::size_t count) {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Platform/Foundation/Error.h"
-
 #include <string>
+
+#include "Platform/Foundation/Error.h"
 
 namespace platform {
 

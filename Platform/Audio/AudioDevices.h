@@ -1,14 +1,14 @@
 #pragma once
 
-#include "Platform/Audio/AudioSink.h"
-#include "Platform/Audio/AudioSource.h"
-#include "Platform/Audio/DeviceSubscription.h"
-#include "Platform/Audio/RecordStream.h"
-
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "Platform/Audio/AudioSink.h"
+#include "Platform/Audio/AudioSource.h"
+#include "Platform/Audio/DeviceSubscription.h"
+#include "Platform/Audio/RecordStream.h"
 
 namespace platform {
 

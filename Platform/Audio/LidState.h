@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Platform/Audio/DeviceSubscription.h"
-
 #include <functional>
 #include <memory>
+
+#include "Platform/Audio/DeviceSubscription.h"
 
 namespace platform {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Platform/Concurrency/AsyncStreamCore.h"
-
 #include <memory>
+
+#include "Platform/Concurrency/AsyncStreamCore.h"
 
 namespace platform {
 
@@ -88,8 +88,9 @@ private:
     explicit BasicAsyncStream(std::shared_ptr<Core> core) : core_(std::move(core)) {}
 
     void cancelIfOwned() {
-        if (core_)
+        if (core_) {
             core_->cancel();
+        }
     }
 
     std::shared_ptr<Core> core_;

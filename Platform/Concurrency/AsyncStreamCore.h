@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Platform/Concurrency/AsyncStreamTypes.h"
-
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -11,6 +9,8 @@
 #include <optional>
 #include <stop_token>
 #include <utility>
+
+#include "Platform/Concurrency/AsyncStreamTypes.h"
 
 namespace platform::detail {
 
@@ -24,8 +24,9 @@ public:
 
     YieldResult<T> yield(T element) {
         std::lock_guard lock(mutex_);
-        if (terminated_)
+        if (terminated_) {
             return YieldTerminated{};
+        }
         // A consumer already waiting takes the element directly, whatever the limit, as if it had been
         // waiting at the head of the buffer; only elements nobody is waiting for count against the limit.
         if (waiting_ > 0 && !handoff_ && buffer_.empty()) {
@@ -44,8 +45,9 @@ public:
             available_.notify_one();
             return YieldEnqueued{policy_.limit - (count + 1)};
         }
-        if (policy_.kind == BufferingPolicy::Kind::bufferingOldest || count == 0)
+        if (policy_.kind == BufferingPolicy::Kind::bufferingOldest || count == 0) {
             return YieldDropped<T>{std::move(element)};
+        }
         YieldDropped<T> dropped{std::move(buffer_.front())};
         buffer_.pop_front();
         buffer_.push_back(std::move(element));
@@ -57,15 +59,17 @@ public:
         TerminationHandler handler;
         {
             std::lock_guard lock(mutex_);
-            if (terminated_)
+            if (terminated_) {
                 return;
+            }
             terminated_ = TerminationReason::finished;
             error_ = std::move(error);
             handler = std::move(onTermination_);
             available_.notify_all();
         }
-        if (handler)
+        if (handler) {
             handler(TerminationReason::finished);
+        }
     }
 
     // Ends the stream from the consumer side: unread elements and a pending error are discarded.
@@ -84,8 +88,9 @@ public:
             }
             available_.notify_all();
         }
-        if (handler)
+        if (handler) {
             handler(TerminationReason::cancelled);
+        }
     }
 
     // Installs the handler, replacing one not yet called; on a stream already ended it runs at once.
@@ -100,8 +105,9 @@ public:
             }
             reason = terminated_;
         }
-        if (handler)
+        if (handler) {
             handler(*reason);
+        }
     }
 
     // Blocks for the next element; nullopt once ended and drained, or when `stop` is requested (which
@@ -118,15 +124,17 @@ public:
             cancel();
             return std::nullopt;
         }
-        if (handoff_)
+        if (handoff_) {
             return std::exchange(handoff_, std::nullopt);
+        }
         if (!buffer_.empty()) {
             std::optional<T> element(std::move(buffer_.front()));
             buffer_.pop_front();
             return element;
         }
-        if (error_)
+        if (error_) {
             std::rethrow_exception(std::exchange(error_, nullptr));
+        }
         return std::nullopt;
     }
 

@@ -1,10 +1,10 @@
 #include "Platform/Concurrency/Clock.h"
 
-#include "Platform/Foundation/HostClock.h"
-
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+
+#include "Platform/Foundation/HostClock.h"
 
 namespace platform {
 
@@ -24,8 +24,9 @@ Clock::TimePoint SystemClock::now() const {
 }
 
 bool SystemClock::sleepUntil(TimePoint deadline, std::stop_token stop) {
-    if (stop.stop_requested())
+    if (stop.stop_requested()) {
         return false;
+    }
     // A private mutex and condition: nothing but the deadline or the stop request can wake this sleep,
     // and the predicate makes spurious wake-ups go back to sleep.
     std::mutex mutex;
@@ -47,13 +48,16 @@ Clock::TimePoint ContinuousClock::now() const {
 bool ContinuousClock::sleepUntil(TimePoint deadline, std::stop_token stop) {
     constexpr Duration slice = std::chrono::seconds(1);
     while (true) {
-        if (stop.stop_requested())
+        if (stop.stop_requested()) {
             return false;
+        }
         const Duration remaining = deadline - now();
-        if (remaining <= Duration::zero())
+        if (remaining <= Duration::zero()) {
             return true;
-        if (!SystemClock::shared()->sleepFor(std::min(remaining, slice), stop))
+        }
+        if (!SystemClock::shared()->sleepFor(std::min(remaining, slice), stop)) {
             return false;
+        }
     }
 }
 

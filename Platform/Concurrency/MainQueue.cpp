@@ -20,8 +20,9 @@ std::size_t MainQueue::runUntilIdle() {
         Job job;
         {
             std::lock_guard lock(mutex_);
-            if (jobs_.empty())
+            if (jobs_.empty()) {
                 return count;
+            }
             job = std::move(jobs_.front());
             jobs_.pop_front();
         }
@@ -33,15 +34,17 @@ std::size_t MainQueue::runUntilIdle() {
 void MainQueue::bind(Poster poster) {
     std::lock_guard postLock(postMutex_);
     poster_ = std::move(poster);
-    if (!poster_)
+    if (!poster_) {
         return;
+    }
     std::deque<Job> pending;
     {
         std::lock_guard lock(mutex_);
         pending.swap(jobs_);
     }
-    for (Job& job : pending)
+    for (Job& job : pending) {
         post(std::move(job));
+    }
 }
 
 void MainQueue::post(Job job) {

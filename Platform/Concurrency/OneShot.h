@@ -37,16 +37,18 @@ public:
     // requested first.
     std::optional<T> wait(std::stop_token stop = {}) const {
         std::unique_lock lock(mutex_);
-        if (!delivered_.wait(lock, stop, [&] { return outcome_.index() != 0; }))
+        if (!delivered_.wait(lock, stop, [&] { return outcome_.index() != 0; })) {
             return std::nullopt;
+        }
         return result();
     }
 
     // Like wait(), bounded by `timeout` of real time: nullopt when it passes before delivery.
     std::optional<T> waitFor(std::chrono::nanoseconds timeout) const {
         std::unique_lock lock(mutex_);
-        if (!delivered_.wait_for(lock, timeout, [&] { return outcome_.index() != 0; }))
+        if (!delivered_.wait_for(lock, timeout, [&] { return outcome_.index() != 0; })) {
             return std::nullopt;
+        }
         return result();
     }
 
@@ -55,8 +57,9 @@ private:
 
     bool settle(Outcome outcome) {
         std::lock_guard lock(mutex_);
-        if (outcome_.index() != 0)
+        if (outcome_.index() != 0) {
             return false;
+        }
         outcome_ = std::move(outcome);
         delivered_.notify_all();
         return true;
@@ -64,8 +67,9 @@ private:
 
     // Called with the lock held, after delivery.
     std::optional<T> result() const {
-        if (outcome_.index() == 2)
+        if (outcome_.index() == 2) {
             std::rethrow_exception(std::get<2>(outcome_));
+        }
         return std::get<1>(outcome_);
     }
 

@@ -21,8 +21,9 @@ void SerialQueue::run(std::stop_token stop) {
         {
             std::unique_lock lock(mutex_);
             // After a stop request the wait returns at once; the loop ends only when nothing is left.
-            if (!queued_.wait(lock, stop, [&] { return !jobs_.empty(); }))
+            if (!queued_.wait(lock, stop, [&] { return !jobs_.empty(); })) {
                 return;
+            }
             job = std::move(jobs_.front());
             jobs_.pop_front();
         }

@@ -29,8 +29,9 @@ public:
     // queue it runs inline (queueing it would wait for itself). Two queues syncing on each other deadlock.
     template <class F> std::invoke_result_t<F&> sync(F work) {
         using R = std::invoke_result_t<F&>;
-        if (isCurrent())
+        if (isCurrent()) {
             return work();
+        }
         std::packaged_task<R()> task(std::move(work));
         std::future<R> result = task.get_future();
         // The caller waits below, so the job may refer to the task on the caller's stack.

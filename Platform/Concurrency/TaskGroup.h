@@ -64,8 +64,9 @@ public:
     NextResult next() {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return !finished_.empty() || running_ == 0; });
-        if (finished_.empty())
+        if (finished_.empty()) {
             return NextResult{};
+        }
         Finished done = std::move(finished_.front());
         finished_.pop_front();
         auto thread = threads_.extract(done.id);
@@ -73,12 +74,14 @@ public:
         // The child has recorded its result and is only leaving its thread; collect the thread now so a
         // long-lived group does not accumulate finished ones.
         thread.mapped().join();
-        if (auto* error = std::get_if<std::exception_ptr>(&done.outcome))
+        if (auto* error = std::get_if<std::exception_ptr>(&done.outcome)) {
             std::rethrow_exception(*error);
-        if constexpr (std::is_void_v<T>)
+        }
+        if constexpr (std::is_void_v<T>) {
             return true;
-        else
+        } else {
             return std::move(std::get<Value>(done.outcome));
+        }
     }
 
     // Requests stop on every child, running or added later. Children decide how soon they return.

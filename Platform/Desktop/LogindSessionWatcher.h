@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Platform/Foundation/NotificationCenter.h"
-
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
@@ -9,6 +7,8 @@
 #include <QVariantMap>
 
 #include <memory>
+
+#include "Platform/Foundation/NotificationCenter.h"
 
 namespace platform {
 

@@ -1,7 +1,5 @@
 #include "Platform/Desktop/UPowerLidState.h"
 
-#include "Platform/Desktop/UPowerLidWatcher.h"
-
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -9,6 +7,8 @@
 #include <QThread>
 
 #include <optional>
+
+#include "Platform/Desktop/UPowerLidWatcher.h"
 
 namespace platform {
 namespace {
@@ -25,11 +25,13 @@ std::optional<bool> readFlag(QDBusConnection& bus, const QString& name) {
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, properties, QStringLiteral("Get"));
     call << service << name;
     const QDBusMessage reply = bus.call(call, QDBus::Block, callTimeoutMilliseconds);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         return std::nullopt;
+    }
     const QVariant value = reply.arguments().first().value<QDBusVariant>().variant();
-    if (value.metaType().id() != QMetaType::Bool)
+    if (value.metaType().id() != QMetaType::Bool) {
         return std::nullopt;
+    }
     return value.toBool();
 }
 
@@ -51,20 +53,24 @@ private:
 
 bool UPowerLidState::lidClosed() {
     QDBusConnection bus = QDBusConnection::systemBus();
-    if (!bus.isConnected())
+    if (!bus.isConnected()) {
         return false;
-    if (!readFlag(bus, QStringLiteral("LidIsPresent")).value_or(false))
+    }
+    if (!readFlag(bus, QStringLiteral("LidIsPresent")).value_or(false)) {
         return false;
+    }
     return readFlag(bus, QStringLiteral("LidIsClosed")).value_or(false);
 }
 
 std::unique_ptr<DeviceSubscription> UPowerLidState::watch(Listener listener) {
     QCoreApplication* application = QCoreApplication::instance();
-    if (!application)
+    if (!application) {
         return nullptr;
+    }
     QDBusConnection bus = QDBusConnection::systemBus();
-    if (!bus.isConnected())
+    if (!bus.isConnected()) {
         return nullptr;
+    }
     auto* watcher = new UPowerLidWatcher(std::move(listener));
     watcher->moveToThread(application->thread());
     if (!bus.connect(service, path, properties, changedSignal, watcher, changedSlot)) {

@@ -13,11 +13,13 @@ void UPowerLidWatcher::propertiesChanged(const QString& interface, const QVarian
                                          const QStringList& invalidated) {
     const QString lid = QStringLiteral("LidIsClosed");
     if (interface != QStringLiteral("org.freedesktop.UPower") ||
-        (!changed.contains(lid) && !invalidated.contains(lid)))
+        (!changed.contains(lid) && !invalidated.contains(lid))) {
         return;
+    }
     std::lock_guard lock(mutex_);
-    if (listener_)
+    if (listener_) {
         listener_();
+    }
 }
 
 } // namespace platform

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Platform/Audio/LidState.h"
-
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -9,6 +7,8 @@
 
 #include <memory>
 #include <mutex>
+
+#include "Platform/Audio/LidState.h"
 
 namespace platform {
 

@@ -14,8 +14,9 @@ using namespace std::chrono;
 int readDigits(std::string_view text, std::size_t pos, std::size_t count) {
     int value = 0;
     for (std::size_t i = pos; i < pos + count; ++i) {
-        if (text[i] < '0' || text[i] > '9')
+        if (text[i] < '0' || text[i] > '9') {
             return -1;
+        }
         value = value * 10 + (text[i] - '0');
     }
     return value;
@@ -90,24 +91,29 @@ std::string Date::iso8601Text() const {
 
 std::optional<Date> Date::fromStoreText(std::string_view text) {
     // "yyyy-MM-dd HH:mm:ss" optionally followed by ".SSS".
-    if (text.size() != 19 && text.size() != 23)
+    if (text.size() != 19 && text.size() != 23) {
         return std::nullopt;
-    if (text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' || text[16] != ':')
+    }
+    if (text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' || text[16] != ':') {
         return std::nullopt;
+    }
     int year = readDigits(text, 0, 4), month = readDigits(text, 5, 2), day = readDigits(text, 8, 2);
     int hour = readDigits(text, 11, 2), minute = readDigits(text, 14, 2), second = readDigits(text, 17, 2);
     int millis = 0;
     if (text.size() == 23) {
-        if (text[19] != '.')
+        if (text[19] != '.') {
             return std::nullopt;
+        }
         millis = readDigits(text, 20, 3);
     }
-    if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0 || millis < 0)
+    if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0 || millis < 0) {
         return std::nullopt;
+    }
     year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
                         std::chrono::day(static_cast<unsigned>(day))};
-    if (!date.ok() || hour > 23 || minute > 59 || second > 59)
+    if (!date.ok() || hour > 23 || minute > 59 || second > 59) {
         return std::nullopt;
+    }
     return fromSystemTime(sys_days(date) + hours(hour) + minutes(minute) + seconds(second) +
                           milliseconds(millis));
 }

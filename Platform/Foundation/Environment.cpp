@@ -16,15 +16,17 @@ std::mutex& environmentLock() {
 std::optional<std::string> Environment::get(const std::string& name) {
     std::lock_guard guard(environmentLock());
     const char* value = std::getenv(name.c_str());
-    if (value == nullptr)
+    if (value == nullptr) {
         return std::nullopt;
+    }
     return std::string(value);
 }
 
 std::optional<std::string> Environment::nonEmpty(const std::string& name) {
     auto value = get(name);
-    if (!value || value->empty())
+    if (!value || value->empty()) {
         return std::nullopt;
+    }
     return value;
 }
 

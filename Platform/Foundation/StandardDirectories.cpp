@@ -12,18 +12,21 @@ namespace fs = std::filesystem;
 
 // An XDG variable counts only when it holds an absolute path; relative values are ignored.
 fs::path xdgDirectory(const char* variable, const char* fallbackUnderHome) {
-    if (auto value = Environment::nonEmpty(variable); value && fs::path(*value).is_absolute())
+    if (auto value = Environment::nonEmpty(variable); value && fs::path(*value).is_absolute()) {
         return *value;
+    }
     return StandardDirectories::home() / fallbackUnderHome;
 }
 
 } // namespace
 
 fs::path StandardDirectories::home() {
-    if (auto home = Environment::nonEmpty("HOME"))
+    if (auto home = Environment::nonEmpty("HOME")) {
         return *home;
-    if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr)
+    }
+    if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr) {
         return entry->pw_dir;
+    }
     return "/";
 }
 
@@ -41,8 +44,9 @@ fs::path StandardDirectories::caches() {
 }
 
 fs::path StandardDirectories::temporary() {
-    if (auto value = Environment::nonEmpty("TMPDIR"))
+    if (auto value = Environment::nonEmpty("TMPDIR")) {
         return *value;
+    }
     return "/tmp";
 }
 

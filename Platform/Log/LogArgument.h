@@ -38,10 +38,11 @@ template <typename T> struct DefaultMark<Private<T>> { using type = Private<T>; 
 template <typename T> using Marked = typename detail::DefaultMark<std::remove_cvref_t<T>>::type;
 
 template <typename T> Marked<T> mark(const T& value) {
-    if constexpr (std::is_same_v<Marked<T>, T>)
+    if constexpr (std::is_same_v<Marked<T>, T>) {
         return value;
-    else
+    } else {
         return Marked<T>{value};
+    }
 }
 
 // A format string checked at compile time against the marked arguments.
@@ -66,8 +67,9 @@ struct fmt::formatter<platform::log::Public<T>, Char> : fmt::formatter<std::deca
 template <typename T, typename Char> struct fmt::formatter<platform::log::Private<T>, Char> {
     constexpr auto parse(fmt::basic_format_parse_context<Char>& context) {
         auto position = context.begin();
-        while (position != context.end() && *position != '}')
+        while (position != context.end() && *position != '}') {
             ++position;
+        }
         return position;
     }
     template <typename Context> auto format(const platform::log::Private<T>&, Context& context) const {

@@ -16,8 +16,9 @@ std::string LogEntry::jsonLine() const {
 
 std::optional<LogEntry> LogEntry::fromJSONLine(std::string_view line) {
     auto json = nlohmann::json::parse(line, nullptr, /*allow_exceptions=*/false);
-    if (!json.is_object())
+    if (!json.is_object()) {
         return std::nullopt;
+    }
     auto text = [&](const char* key) -> const std::string* {
         auto found = json.find(key);
         return found != json.end() && found->is_string() ? found->get_ptr<const std::string*>() : nullptr;
@@ -28,12 +29,14 @@ std::optional<LogEntry> LogEntry::fromJSONLine(std::string_view line) {
     const std::string* category = text("category");
     const std::string* message = text("message");
     const auto pid = json.contains("pid") ? jsonInteger<int>(json.at("pid")) : std::nullopt;
-    if (!time || !typeName || !subsystem || !category || !message || !pid)
+    if (!time || !typeName || !subsystem || !category || !message || !pid) {
         return std::nullopt;
+    }
     auto date = Date::fromStoreText(*time);
     auto type = logTypeFromName(*typeName);
-    if (!date || !type)
+    if (!date || !type) {
         return std::nullopt;
+    }
     return LogEntry{*date, *type, *subsystem, *category, *message, *pid};
 }
 

@@ -78,16 +78,18 @@ std::vector<LogEntry> LogFile::entries(Date since, const std::optional<std::stri
     std::vector<LogEntry> result;
     for (const fs::path& path : {previousPath(), currentPath()}) {
         std::optional<std::string> contents = logFileContents(path);
-        if (!contents)
+        if (!contents) {
             continue;
+        }
         std::string_view rest = *contents;
         while (!rest.empty()) {
             std::size_t end = rest.find('\n');
             std::string_view line = rest.substr(0, end);
             rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
             auto entry = LogEntry::fromJSONLine(line);
-            if (!entry || entry->date < since || (subsystem && entry->subsystem != *subsystem))
+            if (!entry || entry->date < since || (subsystem && entry->subsystem != *subsystem)) {
                 continue;
+            }
             result.push_back(std::move(*entry));
         }
     }

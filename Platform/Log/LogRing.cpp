@@ -4,10 +4,12 @@ namespace platform {
 
 void LogRing::append(const LogEntry& entry) {
     std::lock_guard lock(mutex_);
-    if (capacity_ == 0)
+    if (capacity_ == 0) {
         return;
-    if (entries_.size() == capacity_)
+    }
+    if (entries_.size() == capacity_) {
         entries_.pop_front();
+    }
     entries_.push_back(entry);
 }
 

@@ -34,12 +34,15 @@ void LogStore::record(const LogEntry& entry) noexcept {
         }
         // Ring, disk and sinks lock for themselves, so a slow disk holds up no other thread's
         // configuration reads, and a sink's work never runs under the store's lock.
-        if (configuration.writesRing)
+        if (configuration.writesRing) {
             ring_.append(entry);
-        if (configuration.writesFile)
+        }
+        if (configuration.writesFile) {
             fileFor(configuration).append(entry);
-        for (const auto& sink : sinks)
+        }
+        for (const auto& sink : sinks) {
             sink->write(entry);
+        }
     } catch (...) {
         // Out of memory: the entry is lost, the caller carries on.
     }

@@ -17,16 +17,20 @@ constexpr std::array<std::pair<LogType, std::string_view>, 5> logTypeNames{{
 } // namespace
 
 std::string_view logTypeName(LogType type) {
-    for (const auto& [candidate, name] : logTypeNames)
-        if (candidate == type)
+    for (const auto& [candidate, name] : logTypeNames) {
+        if (candidate == type) {
             return name;
+        }
+    }
     return "notice";
 }
 
 std::optional<LogType> logTypeFromName(std::string_view name) {
-    for (const auto& [type, candidate] : logTypeNames)
-        if (candidate == name)
+    for (const auto& [type, candidate] : logTypeNames) {
+        if (candidate == name) {
             return type;
+        }
+    }
     return std::nullopt;
 }
 

@@ -24,8 +24,9 @@ public:
     bool isEnabled(LogType type) const;
 
     template <typename... Args> void log(LogType type, log::Format<Args...> format, Args&&... args) const {
-        if (!isEnabled(type))
+        if (!isEnabled(type)) {
             return;
+        }
         try {
             emit(type, log::formatMessage(format, args...));
         } catch (...) {

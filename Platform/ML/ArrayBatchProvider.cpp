@@ -7,8 +7,9 @@ namespace platform {
 ArrayBatchProvider::ArrayBatchProvider(std::vector<std::shared_ptr<const FeatureProvider>> providers)
     : providers_(std::move(providers)) {
     for (const auto& provider : providers_) {
-        if (!provider)
+        if (!provider) {
             throw std::invalid_argument("A batch needs a provider for every entry");
+        }
     }
 }
 

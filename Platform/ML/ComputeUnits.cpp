@@ -12,8 +12,9 @@ constexpr std::array<std::string_view, 4> computeUnitNames{"cpuOnly", "cpuAndGPU
 } // namespace
 
 std::optional<ComputeUnits> ComputeUnits::fromRawValue(std::int32_t rawValue) {
-    if (rawValue < 0 || rawValue >= static_cast<std::int32_t>(computeUnitNames.size()))
+    if (rawValue < 0 || rawValue >= static_cast<std::int32_t>(computeUnitNames.size())) {
         return std::nullopt;
+    }
     return ComputeUnits(static_cast<Case>(rawValue));
 }
 

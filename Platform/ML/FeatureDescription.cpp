@@ -11,25 +11,30 @@ bool MultiArrayConstraint::accepts(std::span<const std::size_t> candidate) const
                            [&](const auto& allowed) { return std::ranges::equal(allowed, candidate); });
     case MultiArrayShapeConstraint::Type::range: {
         const auto& ranges = shapeConstraint.sizeRangeForDimension;
-        if (ranges.size() != candidate.size())
+        if (ranges.size() != candidate.size()) {
             return false;
+        }
         for (std::size_t i = 0; i < ranges.size(); ++i) {
             if (candidate[i] < ranges[i].lowerBound ||
-                (ranges[i].upperBound && candidate[i] > *ranges[i].upperBound))
+                (ranges[i].upperBound && candidate[i] > *ranges[i].upperBound)) {
                 return false;
+            }
         }
         return true;
     }
     case MultiArrayShapeConstraint::Type::unspecified:
         break;
     }
-    if (shape.empty())
+    if (shape.empty()) {
         return true;
-    if (shape.size() != candidate.size())
+    }
+    if (shape.size() != candidate.size()) {
         return false;
+    }
     for (std::size_t i = 0; i < shape.size(); ++i) {
-        if (shape[i] != 0 && shape[i] != candidate[i])
+        if (shape[i] != 0 && shape[i] != candidate[i]) {
             return false;
+        }
     }
     return true;
 }

@@ -17,12 +17,14 @@ namespace {
 
 // Why an array does not fit a multi-array description, or nullopt when it does.
 std::optional<std::string> mismatch(const MultiArray& array, const MultiArrayConstraint& constraint) {
-    if (array.dataType() != constraint.dataType)
+    if (array.dataType() != constraint.dataType) {
         return fmt::format("it holds {} elements, not {}", array.dataType().name(),
                            constraint.dataType.name());
-    if (!constraint.accepts(array.shape()))
+    }
+    if (!constraint.accepts(array.shape())) {
         return fmt::format("shape {} does not fit {}", MultiArrayLayout::text(array.shape()),
                            MultiArrayLayout::text(constraint.shape));
+    }
     return std::nullopt;
 }
 
@@ -39,10 +41,11 @@ std::shared_ptr<Model> Model::load(const fs::path& bundle, const ModelConfigurat
     ModelDescription description = manifest.descriptionFor(configuration.functionName, bundle);
     std::unique_ptr<ModelBackend> backend;
     if (manifest.backend) {
-        if (auto factory = ModelBackendRegistry::find(*manifest.backend))
+        if (auto factory = ModelBackendRegistry::find(*manifest.backend)) {
             backend = (*factory)(
                 ModelBackendContext{bundle, manifest.resolvedFunctionName(configuration.functionName),
                                     description, configuration});
+        }
     }
     return std::shared_ptr<Model>(new Model(bundle, configuration, std::move(description),
                                             manifest.backend.value_or(""), std::move(backend)));
@@ -68,23 +71,27 @@ DictionaryFeatureProvider Model::prediction(const FeatureProvider& input, ModelS
 
 std::vector<DictionaryFeatureProvider> Model::predictions(const ArrayBatchProvider& batch,
                                                           const PredictionOptions& options) const {
-    if (batch.count() > 1 && !options.outputBackings.empty())
+    if (batch.count() > 1 && !options.outputBackings.empty()) {
         throw ModelError::outputBackingRefused(bundle_, options.outputBackings.begin()->first,
                                                "a batch would write every entry into the same array");
+    }
     std::vector<DictionaryFeatureProvider> results;
     results.reserve(batch.count());
-    for (std::size_t i = 0; i < batch.count(); ++i)
+    for (std::size_t i = 0; i < batch.count(); ++i) {
         results.push_back(predict(batch.features(i), nullptr, options));
+    }
     return results;
 }
 
 DictionaryFeatureProvider Model::predict(const FeatureProvider& input, ModelState* state,
                                          const PredictionOptions& options) const {
-    if (!backend_)
+    if (!backend_) {
         throw ModelError::backendUnavailable(bundle_, backendName_);
+    }
     DictionaryFeatureProvider inputs = checkedInputs(input);
-    if (!description_.stateDescriptionsByName.empty() && state == nullptr)
+    if (!description_.stateDescriptionsByName.empty() && state == nullptr) {
         throw ModelError::stateRequired(bundle_);
+    }
     checkBackings(options);
 
     std::lock_guard modelGuard(mutex_);
@@ -103,33 +110,41 @@ DictionaryFeatureProvider Model::checkedInputs(const FeatureProvider& input) con
     DictionaryFeatureProvider inputs;
     for (const auto& [name, description] : description_.inputDescriptionsByName) {
         auto value = input.featureValue(name);
-        if (!value)
+        if (!value) {
             throw ModelError::invalidInput(bundle_, name, "the input is missing");
-        if (auto problem = mismatch(*value->multiArrayValue(), *description.multiArrayConstraint))
+        }
+        if (auto problem = mismatch(*value->multiArrayValue(), *description.multiArrayConstraint)) {
             throw ModelError::invalidInput(bundle_, name, *problem);
+        }
         inputs.set(name, *value);
     }
     return inputs;
 }
 
 void Model::checkBackings(const PredictionOptions& options) const {
-    if (options.outputBackings.empty())
+    if (options.outputBackings.empty()) {
         return;
-    if (!backend_->acceptsOutputBackings())
+    }
+    if (!backend_->acceptsOutputBackings()) {
         throw ModelError::outputBackingRefused(bundle_, options.outputBackings.begin()->first,
                                                "this model does not write into caller arrays");
+    }
     for (const auto& [name, backing] : options.outputBackings) {
         auto declared = description_.outputDescriptionsByName.find(name);
-        if (declared == description_.outputDescriptionsByName.end())
+        if (declared == description_.outputDescriptionsByName.end()) {
             throw ModelError::outputBackingRefused(bundle_, name, "the model has no such output");
-        if (!backing)
+        }
+        if (!backing) {
             throw ModelError::outputBackingRefused(bundle_, name, "no array was given");
-        if (auto problem = mismatch(*backing, *declared->second.multiArrayConstraint))
+        }
+        if (auto problem = mismatch(*backing, *declared->second.multiArrayConstraint)) {
             throw ModelError::outputBackingRefused(bundle_, name, *problem);
+        }
         for (const auto& [otherName, other] : options.outputBackings) {
-            if (otherName < name && other && backing->overlaps(*other))
+            if (otherName < name && other && backing->overlaps(*other)) {
                 throw ModelError::outputBackingRefused(
                     bundle_, name, fmt::format("it shares memory with the backing of \"{}\"", otherName));
+            }
         }
     }
 }
@@ -137,40 +152,47 @@ void Model::checkBackings(const PredictionOptions& options) const {
 void Model::checkState(const ModelState& state) const {
     for (const auto& [name, description] : description_.stateDescriptionsByName) {
         auto buffer = state.buffers_.find(name);
-        if (buffer == state.buffers_.end())
+        if (buffer == state.buffers_.end()) {
             throw ModelError::stateMismatch(bundle_, name, "is missing");
+        }
         const StateConstraint& constraint = *description.stateConstraint;
         if (buffer->second->dataType() != constraint.dataType ||
-            buffer->second->shape() != constraint.bufferShape)
+            buffer->second->shape() != constraint.bufferShape) {
             throw ModelError::stateMismatch(bundle_, name, "has another shape or element type");
+        }
     }
 }
 
 void Model::checkOutputs(const DictionaryFeatureProvider& outputs) const {
     for (const auto& [name, value] : outputs.dictionary()) {
-        if (!description_.outputDescriptionsByName.contains(name))
+        if (!description_.outputDescriptionsByName.contains(name)) {
             throw ModelError::invalidOutput(bundle_, name, "the model declares no such output");
+        }
     }
     for (const auto& [name, description] : description_.outputDescriptionsByName) {
         auto array = outputs.multiArray(name);
-        if (!array)
+        if (!array) {
             throw ModelError::invalidOutput(bundle_, name, "the output is missing");
-        if (auto problem = mismatch(*array, *description.multiArrayConstraint))
+        }
+        if (auto problem = mismatch(*array, *description.multiArrayConstraint)) {
             throw ModelError::invalidOutput(bundle_, name, *problem);
+        }
     }
 }
 
 DictionaryFeatureProvider Model::bindBackings(const DictionaryFeatureProvider& outputs,
                                               const PredictionOptions& options) const {
-    if (options.outputBackings.empty())
+    if (options.outputBackings.empty()) {
         return outputs;
+    }
     // All or nothing: every backing must match its output's actual shape before any is written.
     for (const auto& [name, backing] : options.outputBackings) {
         const auto produced = outputs.multiArray(name);
-        if (produced->shape() != backing->shape())
+        if (produced->shape() != backing->shape()) {
             throw ModelError::outputBackingRefused(
                 bundle_, name,
                 fmt::format("the output has shape {}", MultiArrayLayout::text(produced->shape())));
+        }
     }
     // An output that shares memory with a backing (a back end may hand back an input array
     // that is also a backing) is copied aside first, so no write changes a value still to be read.
@@ -178,8 +200,9 @@ DictionaryFeatureProvider Model::bindBackings(const DictionaryFeatureProvider& o
     for (const auto& [name, value] : outputs.dictionary()) {
         const auto& array = value.multiArrayValue();
         bool shared = false;
-        for (const auto& entry : options.outputBackings)
+        for (const auto& entry : options.outputBackings) {
             shared = shared || array->overlaps(*entry.second);
+        }
         result.set(name, shared ? FeatureValue(cloneMultiArray(*array)) : value);
     }
     for (const auto& [name, backing] : options.outputBackings) {

@@ -24,8 +24,9 @@ Table& table() {
 void ModelBackendRegistry::add(const std::string& name, ModelBackendFactory factory) {
     auto& registry = table();
     std::lock_guard guard(registry.mutex);
-    if (!registry.factories.emplace(name, std::move(factory)).second)
+    if (!registry.factories.emplace(name, std::move(factory)).second) {
         throw ModelError::backendAlreadyRegistered(name);
+    }
 }
 
 void ModelBackendRegistry::remove(const std::string& name) {
@@ -42,8 +43,9 @@ std::optional<ModelBackendFactory> ModelBackendRegistry::find(const std::string&
     auto& registry = table();
     std::lock_guard guard(registry.mutex);
     auto found = registry.factories.find(name);
-    if (found == registry.factories.end())
+    if (found == registry.factories.end()) {
         return std::nullopt;
+    }
     return found->second;
 }
 

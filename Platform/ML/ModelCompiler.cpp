@@ -16,8 +16,9 @@ namespace fs = std::filesystem;
 fs::path ModelCompiler::compile(const fs::path& source) {
     std::error_code error;
     const bool isPackage = fs::is_directory(source, error);
-    if (!isPackage && !fs::is_regular_file(source, error))
+    if (!isPackage && !fs::is_regular_file(source, error)) {
         throw ModelError::compileFailed(source, "there is no source model there");
+    }
 
     const fs::path descriptionFile = isPackage ? source / ModelManifest::descriptionFileName : source;
     ModelManifest manifest;
@@ -30,13 +31,15 @@ fs::path ModelCompiler::compile(const fs::path& source) {
     const fs::path folder =
         StandardDirectories::temporary() / ("tamsel-compiled-" + UUID::random().uuidString());
     fs::path stem = source.filename().stem();
-    if (stem.empty())
+    if (stem.empty()) {
         stem = "model";
+    }
     const fs::path bundle = folder / (stem.string() + ".mlmodelc");
     fs::create_directories(bundle, error);
-    if (error)
+    if (error) {
         throw ModelError::compileFailed(
             source, fmt::format("cannot create {}: {}", bundle.string(), error.message()));
+    }
     if (isPackage) {
         fs::copy(source, bundle, fs::copy_options::recursive | fs::copy_options::skip_symlinks, error);
         if (error) {

@@ -24,9 +24,10 @@ ModelError ModelError::functionNotFound(const std::filesystem::path& bundle, std
 }
 
 ModelError ModelError::backendUnavailable(const std::filesystem::path& bundle, std::string_view backend) {
-    if (backend.empty())
+    if (backend.empty()) {
         return {Code::backendUnavailable,
                 fmt::format("The model bundle {} cannot run: it names no model back end", bundle.string())};
+    }
     return {Code::backendUnavailable,
             fmt::format(
                 "The model bundle {} cannot run: no model back end named \"{}\" is built into this program",

@@ -13,8 +13,9 @@ namespace platform {
 struct MultiArray::Storage {
     Storage(void* memory, Deallocator release) : bytes(memory), deallocator(std::move(release)) {}
     ~Storage() {
-        if (deallocator)
+        if (deallocator) {
             deallocator(bytes);
+        }
     }
     Storage(const Storage&) = delete;
     Storage& operator=(const Storage&) = delete;
@@ -29,10 +30,12 @@ MultiArray::MultiArray(std::shared_ptr<Storage> storage, std::byte* data, std::s
     : storage_(std::move(storage)), data_(data), capacity_(capacity), shape_(std::move(shape)),
       strides_(std::move(strides)), dataType_(dataType), count_(MultiArrayLayout::elementCount(shape_)),
       extent_(MultiArrayLayout::extent(shape_, strides_)) {
-    if (extent_ > capacity_ / dataType_.elementSize())
+    if (extent_ > capacity_ / dataType_.elementSize()) {
         throw MultiArrayError::storageTooSmall(extent_ * dataType_.elementSize(), capacity_);
-    if (reinterpret_cast<std::uintptr_t>(data_) % dataType_.elementSize() != 0)
+    }
+    if (reinterpret_cast<std::uintptr_t>(data_) % dataType_.elementSize() != 0) {
         throw MultiArrayError::misalignedStorage(dataType_);
+    }
 }
 
 std::shared_ptr<MultiArray> MultiArray::make(std::vector<std::size_t> shape, MultiArrayDataType dataType) {
@@ -40,8 +43,9 @@ std::shared_ptr<MultiArray> MultiArray::make(std::vector<std::size_t> shape, Mul
     const std::size_t bytes = count * dataType.elementSize();
     const std::size_t allocation = std::max(alignment, (bytes + alignment - 1) / alignment * alignment);
     void* memory = nullptr;
-    if (::posix_memalign(&memory, alignment, allocation) != 0 || memory == nullptr)
+    if (::posix_memalign(&memory, alignment, allocation) != 0 || memory == nullptr) {
         throw MultiArrayError::allocationFailed(allocation);
+    }
     std::memset(memory, 0, allocation);
     auto strides = MultiArrayLayout::denseStrides(shape);
     return wrap(memory, allocation, std::move(shape), dataType, std::move(strides),
@@ -62,8 +66,9 @@ std::shared_ptr<MultiArray> MultiArray::view(const MultiArray& source, std::size
                                              std::vector<std::size_t> shape,
                                              std::vector<std::size_t> strides) {
     const std::size_t elementSize = source.dataType_.elementSize();
-    if (elementOffset > source.capacity_ / elementSize)
+    if (elementOffset > source.capacity_ / elementSize) {
         throw MultiArrayError::storageTooSmall(elementOffset * elementSize, source.capacity_);
+    }
     const std::size_t skipped = elementOffset * elementSize;
     return std::shared_ptr<MultiArray>(new MultiArray(source.storage_, source.data_ + skipped,
                                                       source.capacity_ - skipped, std::move(shape),
@@ -71,23 +76,27 @@ std::shared_ptr<MultiArray> MultiArray::view(const MultiArray& source, std::size
 }
 
 void MultiArray::requireType(MultiArrayDataType type) const {
-    if (type != dataType_)
+    if (type != dataType_) {
         throw MultiArrayError::dataTypeMismatch(type, dataType_);
+    }
 }
 
 std::size_t MultiArray::elementOffset(std::size_t linearIndex) const {
-    if (linearIndex >= count_)
+    if (linearIndex >= count_) {
         throw MultiArrayError::indexOutOfRange(linearIndex, count_);
+    }
     return MultiArrayLayout::elementOffset(shape_, strides_, linearIndex);
 }
 
 std::size_t MultiArray::elementOffset(std::span<const std::size_t> index) const {
-    if (index.size() != shape_.size())
+    if (index.size() != shape_.size()) {
         throw MultiArrayError::rankMismatch(index.size(), shape_.size());
+    }
     std::size_t offset = 0;
     for (std::size_t i = 0; i < index.size(); ++i) {
-        if (index[i] >= shape_[i])
+        if (index[i] >= shape_[i]) {
             throw MultiArrayError::indexOutOfRange(index[i], shape_[i]);
+        }
         offset += index[i] * strides_[i];
     }
     return offset;
@@ -139,12 +148,13 @@ void MultiArray::setNumberAtOffset(std::size_t offset, double value) {
     case MultiArrayDataType::int32: {
         // A plain cast of NaN or an out-of-range value is undefined behaviour.
         std::int32_t integer = 0;
-        if (value >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+        if (value >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
             integer = std::numeric_limits<std::int32_t>::max();
-        else if (value <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
+        } else if (value <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
             integer = std::numeric_limits<std::int32_t>::min();
-        else if (!std::isnan(value))
+        } else if (!std::isnan(value)) {
             integer = static_cast<std::int32_t>(value);
+        }
         std::memcpy(element, &integer, sizeof integer);
         return;
     }
@@ -168,8 +178,9 @@ void MultiArray::setNumber(std::span<const std::size_t> index, double value) {
 }
 
 bool MultiArray::overlaps(const MultiArray& other) const {
-    if (byteCount() == 0 || other.byteCount() == 0)
+    if (byteCount() == 0 || other.byteCount() == 0) {
         return false;
+    }
     const auto begin = reinterpret_cast<std::uintptr_t>(data_);
     const auto otherBegin = reinterpret_cast<std::uintptr_t>(other.data_);
     return begin < otherBegin + other.byteCount() && otherBegin < begin + byteCount();

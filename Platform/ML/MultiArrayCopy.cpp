@@ -7,10 +7,12 @@
 namespace platform {
 
 void copyElements(const MultiArray& source, MultiArray& destination) {
-    if (source.dataType() != destination.dataType())
+    if (source.dataType() != destination.dataType()) {
         throw MultiArrayError::dataTypeMismatch(destination.dataType(), source.dataType());
-    if (source.shape() != destination.shape())
+    }
+    if (source.shape() != destination.shape()) {
         throw MultiArrayError::shapeMismatch(source.shape(), destination.shape());
+    }
 
     const std::size_t size = source.dataType().elementSize();
     const auto& shape = source.shape();
@@ -27,9 +29,10 @@ void copyElements(const MultiArray& source, MultiArray& destination) {
                                                      rowLength * size);
                                          return;
                                      }
-                                     for (std::size_t i = 0; i < rowLength; ++i)
+                                     for (std::size_t i = 0; i < rowLength; ++i) {
                                          std::memcpy(to + (destinationRow + i * destinationStep) * size,
                                                      from + (sourceRow + i * sourceStep) * size, size);
+                                     }
                                  });
 }
 

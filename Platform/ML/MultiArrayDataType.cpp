@@ -24,8 +24,9 @@ constexpr std::array<MultiArrayDataType, 4> cases{MultiArrayDataType::float16, M
 
 const Entry& entryOf(MultiArrayDataType type) {
     for (const auto& entry : entries) {
-        if (entry.type == type)
+        if (entry.type == type) {
             return entry;
+        }
     }
     return entries[1];
 }
@@ -34,16 +35,18 @@ const Entry& entryOf(MultiArrayDataType type) {
 
 std::optional<MultiArrayDataType> MultiArrayDataType::fromRawValue(std::int32_t rawValue) {
     for (const auto& entry : entries) {
-        if (entry.type.rawValue() == rawValue)
+        if (entry.type.rawValue() == rawValue) {
             return entry.type;
+        }
     }
     return std::nullopt;
 }
 
 std::optional<MultiArrayDataType> MultiArrayDataType::fromName(std::string_view name) {
     for (const auto& entry : entries) {
-        if (entry.name == name)
+        if (entry.name == name) {
             return entry.type;
+        }
     }
     return std::nullopt;
 }

@@ -10,15 +10,18 @@
 namespace platform {
 
 std::size_t MultiArrayLayout::elementCount(std::span<const std::size_t> shape) {
-    if (shape.size() > maxRank)
+    if (shape.size() > maxRank) {
         throw MultiArrayError::invalidShape(shape);
+    }
     std::size_t count = 1;
     for (std::size_t dimension : shape) {
-        if (dimension > maxElementCount)
+        if (dimension > maxElementCount) {
             throw MultiArrayError::invalidShape(shape);
+        }
         count *= dimension; // both factors are at most 2^30, so this cannot wrap
-        if (count > maxElementCount)
+        if (count > maxElementCount) {
             throw MultiArrayError::invalidShape(shape);
+        }
     }
     return count;
 }
@@ -35,12 +38,15 @@ std::vector<std::size_t> MultiArrayLayout::denseStrides(std::span<const std::siz
 
 std::size_t MultiArrayLayout::extent(std::span<const std::size_t> shape,
                                      std::span<const std::size_t> strides) {
-    if (strides.size() != shape.size())
+    if (strides.size() != shape.size()) {
         throw MultiArrayError::invalidStrides(shape, strides);
-    if (shape.empty())
+    }
+    if (shape.empty()) {
         return 1;
-    if (std::find(shape.begin(), shape.end(), std::size_t{0}) != shape.end())
+    }
+    if (std::find(shape.begin(), shape.end(), std::size_t{0}) != shape.end()) {
         return 0;
+    }
     std::size_t furthest = 1;
     std::size_t widest = 0;
     for (std::size_t i = 0; i < shape.size(); ++i) {
@@ -48,8 +54,9 @@ std::size_t MultiArrayLayout::extent(std::span<const std::size_t> shape,
         std::size_t step = 0;
         if (__builtin_mul_overflow(shape[i] - 1, strides[i], &step) ||
             __builtin_add_overflow(furthest, step, &furthest) ||
-            __builtin_mul_overflow(shape[i], strides[i], &span))
+            __builtin_mul_overflow(shape[i], strides[i], &span)) {
             throw MultiArrayError::invalidStrides(shape, strides);
+        }
         widest = std::max(widest, span);
     }
     return std::max(furthest, widest);
@@ -69,8 +76,9 @@ void MultiArrayLayout::forEachRow(std::span<const std::size_t> shape,
                                   std::span<const std::size_t> firstStrides,
                                   std::span<const std::size_t> secondStrides,
                                   const std::function<void(std::size_t, std::size_t)>& row) {
-    if (std::find(shape.begin(), shape.end(), std::size_t{0}) != shape.end())
+    if (std::find(shape.begin(), shape.end(), std::size_t{0}) != shape.end()) {
         return;
+    }
     if (shape.size() <= 1) {
         row(0, 0);
         return;
@@ -93,8 +101,9 @@ void MultiArrayLayout::forEachRow(std::span<const std::size_t> shape,
             second -= (shape[dimension] - 1) * secondStrides[dimension];
             index[dimension] = 0;
         }
-        if (dimension == static_cast<std::size_t>(-1))
+        if (dimension == static_cast<std::size_t>(-1)) {
             return;
+        }
     }
 }
 

@@ -7,8 +7,9 @@ namespace platform {
 
 std::optional<AudioFormat> AudioFormat::make(CommonFormat commonFormat, double sampleRate,
                                              std::uint32_t channelCount, bool interleaved) {
-    if (!std::isfinite(sampleRate) || sampleRate <= 0 || channelCount == 0)
+    if (!std::isfinite(sampleRate) || sampleRate <= 0 || channelCount == 0) {
         return std::nullopt;
+    }
     return AudioFormat{commonFormat, sampleRate, channelCount, interleaved};
 }
 

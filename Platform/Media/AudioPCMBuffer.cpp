@@ -23,8 +23,9 @@ AudioPCMBuffer::AudioPCMBuffer(const AudioFormat& format, std::uint32_t frameCap
 }
 
 std::optional<AudioPCMBuffer> AudioPCMBuffer::make(const AudioFormat& format, std::uint32_t frameCapacity) {
-    if (format.channelCount == 0)
+    if (format.channelCount == 0) {
         return std::nullopt;
+    }
     try {
         return AudioPCMBuffer(format, frameCapacity);
     } catch (const std::bad_alloc&) {
@@ -49,8 +50,9 @@ std::size_t AudioPCMBuffer::channelOffset(std::uint32_t channel) const {
 template <class Sample>
 Sample* AudioPCMBuffer::channel(const AudioPCMBuffer& buffer, AudioFormat::CommonFormat type,
                                 const std::vector<Sample>& storage, std::uint32_t channel) {
-    if (buffer.format_.commonFormat != type || channel >= buffer.format_.channelCount)
+    if (buffer.format_.commonFormat != type || channel >= buffer.format_.channelCount) {
         return nullptr;
+    }
     // The const accessors hand the pointer back as const again.
     return const_cast<Sample*>(storage.data()) + buffer.channelOffset(channel);
 }

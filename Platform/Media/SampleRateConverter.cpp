@@ -8,7 +8,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "Platform/Media/SampleRateConverterError.h"
 #include "Platform/Text/DecimalText.h"
 
 namespace platform {
@@ -30,8 +29,9 @@ SampleRateConverterError tooLarge() {
 }
 
 void checkLibrary(soxr_error_t error) {
-    if (error != nullptr)
+    if (error != nullptr) {
         throw SampleRateConverterError(Case::conversionFailed, fmt::format("Resampling failed: {}", error));
+    }
 }
 
 // Grows `output` by `count` samples, reporting a failed allocation as the converter's error.
@@ -55,8 +55,9 @@ struct SampleRateConverter::State {
 SampleRateConverter::SampleRateConverter(double inputRate, double outputRate, Quality quality)
     : inputRate_(inputRate), outputRate_(outputRate) {
     for (const double rate : {inputRate, outputRate}) {
-        if (!(rate >= minimumRate && rate <= maximumRate))
+        if (!(rate >= minimumRate && rate <= maximumRate)) {
             throw unsupported(rate);
+        }
     }
     soxr_error_t error = nullptr;
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
@@ -74,12 +75,14 @@ SampleRateConverter::SampleRateConverter(double inputRate, double outputRate, Qu
 SampleRateConverter::~SampleRateConverter() = default;
 
 void SampleRateConverter::process(std::span<const float> input, std::vector<float>& output) {
-    if (input.empty())
+    if (input.empty()) {
         return;
+    }
     const double exact = std::ceil(static_cast<double>(input.size()) * outputRate_ / inputRate_);
     if (input.size() > std::numeric_limits<std::uint32_t>::max() || !std::isfinite(exact) ||
-        exact + outputHeadroom >= 4294967296.0)
+        exact + outputHeadroom >= 4294967296.0) {
         throw tooLarge();
+    }
     const std::size_t capacity = static_cast<std::size_t>(exact) + outputHeadroom;
     const std::size_t start = output.size();
     const float* next = input.data();
@@ -98,10 +101,12 @@ void SampleRateConverter::process(std::span<const float> input, std::vector<floa
             left -= consumed;
             // The library takes input only as its internal buffer allows; keep going until it has all of
             // it, and while it still fills whole output buffers.
-            if (left == 0 && produced < capacity)
+            if (left == 0 && produced < capacity) {
                 break;
-            if (consumed == 0 && produced == 0)
+            }
+            if (consumed == 0 && produced == 0) {
                 throw SampleRateConverterError(Case::stalled, "The converter made no progress");
+            }
         }
     } catch (...) {
         output.resize(start);
@@ -118,8 +123,9 @@ void SampleRateConverter::flush(std::vector<float>& output) {
             soxr_process(state_->soxr, nullptr, 0, nullptr, output.data() + base, flushFrames, &produced);
         output.resize(base + produced);
         checkLibrary(error);
-        if (produced == 0)
+        if (produced == 0) {
             break;
+        }
     }
 }
 

@@ -20,20 +20,23 @@ public:
 
     bool failed() const { return failed_; }
     void literal(std::string_view expected) {
-        if (!text_.starts_with(expected))
+        if (!text_.starts_with(expected)) {
             failed_ = true;
-        else
+        } else {
             text_.remove_prefix(expected.size());
+        }
     }
 
     // 1 to `maxDigits` decimal digits (exactly `maxDigits` when `exact`).
     int number(std::size_t maxDigits, bool exact) {
         std::size_t count = 0;
         int value = 0;
-        while (count < maxDigits && count < text_.size() && isASCIIDigit(text_[count]))
+        while (count < maxDigits && count < text_.size() && isASCIIDigit(text_[count])) {
             value = value * 10 + (text_[count++] - '0');
-        if (count == 0 || (exact && count != maxDigits))
+        }
+        if (count == 0 || (exact && count != maxDigits)) {
             failed_ = true;
+        }
         text_.remove_prefix(count);
         return value;
     }
@@ -79,19 +82,23 @@ std::optional<Date> parseHTTPDate(std::string_view text) {
     reader.literal(":");
     const int second = reader.number(2, true);
     reader.literal(" ");
-    if (reader.failed())
+    if (reader.failed()) {
         return std::nullopt;
+    }
     const std::string_view zone = reader.rest();
-    if (zone != "GMT" && zone != "UTC" && zone != "UT")
+    if (zone != "GMT" && zone != "UTC" && zone != "UT") {
         return std::nullopt;
-    if (hour > 23 || minute > 59 || second > 60)
+    }
+    if (hour > 23 || minute > 59 || second > 60) {
         return std::nullopt;
+    }
 
     const std::chrono::year_month_day date{std::chrono::year(year),
                                            std::chrono::month(static_cast<unsigned>(month)),
                                            std::chrono::day(static_cast<unsigned>(day))};
-    if (!date.ok())
+    if (!date.ok()) {
         return std::nullopt;
+    }
     return Date::fromSystemTime(std::chrono::sys_days(date) + std::chrono::hours(hour) +
                                 std::chrono::minutes(minute) + std::chrono::seconds(second));
 }

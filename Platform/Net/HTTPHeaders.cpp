@@ -27,12 +27,14 @@ void HTTPHeaders::remove(std::string_view name) {
 std::optional<std::string> HTTPHeaders::value(std::string_view name) const {
     std::optional<std::string> joined;
     for (const auto& [fieldName, fieldValue] : fields_) {
-        if (!sameHeaderName(fieldName, name))
+        if (!sameHeaderName(fieldName, name)) {
             continue;
-        if (joined)
+        }
+        if (joined) {
             *joined += ", " + fieldValue;
-        else
+        } else {
             joined = fieldValue;
+        }
     }
     return joined;
 }

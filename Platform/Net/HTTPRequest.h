@@ -21,6 +21,12 @@ struct HTTPRequest {
     // It does not limit the whole exchange: a large body may take as long as it keeps flowing. Zero or
     // less waits without limit.
     std::chrono::duration<double> idleTimeout{60.0};
+    // The longest the whole exchange may take, redirects and body included, before it fails as timed out.
+    // Zero or less sets no such limit.
+    std::chrono::milliseconds totalTimeout{0};
+    // When false, a redirect is not followed: its 3xx answer is handed over like any other, and nothing
+    // of the request goes to the address it names.
+    bool followsRedirects = true;
 };
 
 } // namespace platform

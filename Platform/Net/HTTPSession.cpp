@@ -1,5 +1,6 @@
 #include "Platform/Net/HTTPSession.h"
 
+#include <chrono>
 #include <system_error>
 #include <utility>
 
@@ -27,8 +28,9 @@ HTTPRequest redirected(const HTTPRequest& previous, URL target, int status, cons
         next.headers.remove("Content-Type");
         next.headers.remove("Content-Length");
     }
-    if (next.url.origin() != firstOrigin)
+    if (next.url.origin() != firstOrigin) {
         next.headers.remove("Authorization");
+    }
     return next;
 }
 
@@ -63,19 +65,34 @@ HTTPSession::HTTPSession(HTTPSessionConfiguration configuration) : configuration
 
 HTTPResponse HTTPSession::stream(const HTTPRequest& request, HTTPStreamHandler& handler,
                                  std::stop_token stop) const {
-    if (NetworkAccess::isOffline())
+    if (NetworkAccess::isOffline()) {
         throw NetworkOfflineError();
+    }
     const auto firstOrigin = request.url.origin();
-    if (!firstOrigin)
+    if (!firstOrigin) {
         throw TransportError(TransportError::Kind::other);
+    }
 
+    // The overall limit spans the whole redirect chain: each hop gets what is left of it.
+    const bool hasTotalLimit = request.totalTimeout.count() > 0;
+    const auto totalDeadline = std::chrono::steady_clock::now() + request.totalTimeout;
     HTTPRequest current = request;
     for (int redirects = 0;; ++redirects) {
+        if (hasTotalLimit) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(totalDeadline -
+                                                                           std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                throw TransportError(TransportError::Kind::timedOut);
+            }
+            current.totalTimeout = left;
+        }
         auto result = internal::CurlExchange::perform(configuration_, current, handler, stop);
-        if (!result.redirect)
+        if (!result.redirect) {
             return std::move(result.response);
-        if (redirects == maximumRedirects)
+        }
+        if (redirects == maximumRedirects) {
             throw TransportError(TransportError::Kind::other);
+        }
         current = redirected(current, std::move(*result.redirect), result.response.statusCode, *firstOrigin);
     }
 }
@@ -87,8 +104,9 @@ HTTPSession::DataResult HTTPSession::data(const HTTPRequest& request, std::stop_
 }
 
 HTTPSession::DownloadResult HTTPSession::download(const HTTPRequest& request, std::stop_token stop) const {
-    if (NetworkAccess::isOffline())
+    if (NetworkAccess::isOffline()) {
         throw NetworkOfflineError();
+    }
     const auto path = StandardDirectories::temporary() / (UUID::random().uuidString() + ".download");
     File file = File::createExclusive(path);
     try {

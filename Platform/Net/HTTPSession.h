@@ -4,6 +4,7 @@
 #include <stop_token>
 #include <string>
 
+#include "Platform/Foundation/Error.h"
 #include "Platform/Net/HTTPRequest.h"
 #include "Platform/Net/HTTPResponse.h"
 #include "Platform/Net/HTTPSessionConfiguration.h"
@@ -11,9 +12,16 @@
 
 namespace platform {
 
+// A request refused because the offline switch is on; nothing was sent.
+class NetworkOfflineError : public Error {
+public:
+    NetworkOfflineError() : Error("Network access is switched off.") {}
+};
+
 // Runs HTTP requests over libcurl, each on the calling thread and to its end. Redirects are followed
-// (an "Authorization" field only ever goes to the first request's origin); answers of any status are
-// returned, not thrown. Requesting `stop`, from any thread, cancels a request at once.
+// unless the request says otherwise (an "Authorization" field only ever goes to the first request's
+// origin); answers of any status are returned, not thrown. Requesting `stop`, from any thread, cancels
+// a request at once.
 //
 // Every request throws NetworkOfflineError without sending anything while the offline switch is on,
 // and TransportError when the exchange fails or is cancelled. Copies are independent; const member

@@ -13,7 +13,7 @@ public:
 
     virtual ~HTTPStreamHandler() = default;
 
-    // Once, before any body byte, with the final answer's head (redirects are followed first). Cancel
+    // Once, before any body byte, with the final answer's head (the redirects it follows come first). Cancel
     // ends the request as cancelled without reading the body.
     virtual Disposition didReceiveResponse(const HTTPResponse& response) = 0;
     // The body in order, chunk by chunk; false ends the request as cancelled.

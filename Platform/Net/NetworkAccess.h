@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Platform/Foundation/Error.h"
-
 namespace platform {
 
 // The process-wide offline switch. Every HTTP session reads it before it sends anything, so with the
@@ -13,12 +11,6 @@ public:
     // Off at start; may be switched from any thread at any time and takes effect at the next request.
     static bool isOffline();
     static void setOffline(bool offline);
-};
-
-// A request refused because the offline switch is on; nothing was sent.
-class NetworkOfflineError : public Error {
-public:
-    NetworkOfflineError() : Error("Network access is switched off.") {}
 };
 
 } // namespace platform

@@ -38,6 +38,10 @@ public:
     // Absent when the authority has none or an empty one ("http://h:").
     std::optional<int> port() const { return port_; }
 
+    // This URL with `path` joined to the end of its path by one "/" ("https://h/api" and "/v1/x" give
+    // "https://h/api/v1/x"); a query or fragment stays after it. Absent when the result breaks the syntax.
+    std::optional<URL> appendingPath(std::string_view path) const;
+
     friend bool operator==(const URL& left, const URL& right) { return left.text_ == right.text_; }
 
 private:

@@ -1,8 +1,8 @@
 #include "Platform/Testing/FakeAudioDevices.h"
 
-#include "Platform/Audio/AudioDeviceError.h"
-
 #include <algorithm>
+
+#include "Platform/Audio/AudioDeviceError.h"
 
 namespace platform {
 namespace {
@@ -96,8 +96,9 @@ std::shared_ptr<FakeAudioDevices> FakeAudioDevices::make() {
 void FakeAudioDevices::check() const {
     std::lock_guard lock(mutex_);
     ++queries_;
-    if (!reachable_)
+    if (!reachable_) {
         throw AudioDeviceError(unreachableCode, "Fake sound server cannot be reached.");
+    }
 }
 
 std::vector<AudioSource> FakeAudioDevices::sources() {
@@ -127,8 +128,9 @@ std::string FakeAudioDevices::defaultSinkName() {
 std::unique_ptr<DeviceSubscription> FakeAudioDevices::subscribe(Listener listener) {
     check();
     std::lock_guard lock(mutex_);
-    if (subscriptionsFail_)
+    if (subscriptionsFail_) {
         throw AudioDeviceError(unreachableCode, "Fake sound server refused the subscription.");
+    }
     const std::uint64_t id = nextListener_++;
     listeners_.emplace(id, std::make_shared<Listener>(std::move(listener)));
     ++changes_;
@@ -141,8 +143,9 @@ std::unique_ptr<RecordStream> FakeAudioDevices::makeRecordStream(const RecordStr
     auto stream = std::make_shared<FakeRecordStream>(options);
     {
         std::lock_guard lock(mutex_);
-        if (creationError_ != 0)
+        if (creationError_ != 0) {
             throw AudioDeviceError(creationError_, "Fake sound server refused the stream.");
+        }
         streams_.push_back(stream);
     }
     changed();
@@ -162,8 +165,9 @@ void FakeAudioDevices::notify(AudioDeviceChange change) {
         {
             // Unsubscribed by an earlier listener of this round.
             std::lock_guard lock(mutex_);
-            if (!listeners_.contains(id))
+            if (!listeners_.contains(id)) {
                 continue;
+            }
         }
         (*listener)(change);
     }
@@ -196,8 +200,9 @@ void FakeAudioDevices::removeSource(std::uint32_t index) {
 void FakeAudioDevices::setDefaultSource(std::string name) {
     {
         std::lock_guard lock(mutex_);
-        if (defaultSource_ == name)
+        if (defaultSource_ == name) {
             return;
+        }
         defaultSource_ = std::move(name);
     }
     notify(AudioDeviceChange::defaultSource);
@@ -214,8 +219,9 @@ void FakeAudioDevices::setSinks(std::vector<AudioSink> sinks) {
 void FakeAudioDevices::setDefaultSink(std::string name) {
     {
         std::lock_guard lock(mutex_);
-        if (defaultSink_ == name)
+        if (defaultSink_ == name) {
             return;
+        }
         defaultSink_ = std::move(name);
     }
     notify(AudioDeviceChange::defaultSink);
@@ -258,8 +264,9 @@ void FakeAudioDevices::setStreamCreationError(int code) {
 FakeRecordStream::Script FakeAudioDevices::scriptFor(const std::string& sourceName) const {
     std::lock_guard lock(mutex_);
     auto found = scripts_.find(sourceName);
-    if (found == scripts_.end())
+    if (found == scripts_.end()) {
         found = scripts_.find("");
+    }
     return found == scripts_.end() ? FakeRecordStream::Script{} : found->second;
 }
 
@@ -277,8 +284,9 @@ int FakeAudioDevices::heldStarts() const {
 
 void FakeAudioDevices::waitWhileStartsHeld() {
     std::unique_lock lock(mutex_);
-    if (!holdStarts_)
+    if (!holdStarts_) {
         return;
+    }
     ++heldStarts_;
     ++changes_;
     changed_.notify_all();
@@ -306,8 +314,9 @@ bool FakeAudioDevices::waitUntil(const std::function<bool()>& condition, std::ch
         const std::uint64_t seen = changes_;
         // The condition reads the fake (and its streams) itself, so it is checked without the lock.
         lock.unlock();
-        if (condition())
+        if (condition()) {
             return true;
+        }
         lock.lock();
         if (!changed_.wait_until(lock, deadline, [&] { return changes_ != seen; })) {
             lock.unlock();
@@ -322,8 +331,9 @@ std::shared_ptr<FakeRecordStream> FakeAudioDevices::waitForStartedStream(std::si
     waitUntil(
         [&] {
             const auto all = streams();
-            if (all.size() <= ordinal || all[ordinal]->startCount() == 0)
+            if (all.size() <= ordinal || all[ordinal]->startCount() == 0) {
                 return false;
+            }
             found = all[ordinal];
             return true;
         },

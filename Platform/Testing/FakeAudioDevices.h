@@ -1,8 +1,5 @@
 #pragma once
 
-#include "Platform/Audio/AudioDevices.h"
-#include "Platform/Testing/FakeRecordStream.h"
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -11,6 +8,9 @@
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include "Platform/Audio/AudioDevices.h"
+#include "Platform/Testing/FakeRecordStream.h"
 
 namespace platform {
 

@@ -16,8 +16,9 @@ bool FakeAudioPermissions::requestMicrophoneAccess() {
         handler = microphoneHandler_;
         granted = microphoneAnswer_;
     }
-    if (handler)
+    if (handler) {
         granted = handler();
+    }
     std::lock_guard lock(mutex_);
     microphone_ = granted ? CaptureAuthorization::authorized : CaptureAuthorization::denied;
     return granted;
@@ -31,8 +32,9 @@ bool FakeAudioPermissions::screenCaptureAccess() const {
 bool FakeAudioPermissions::requestScreenCaptureAccess() {
     std::lock_guard lock(mutex_);
     ++screenCaptureRequests_;
-    if (screenCaptureAnswer_)
+    if (screenCaptureAnswer_) {
         screenCapture_ = true;
+    }
     return screenCaptureAnswer_;
 }
 

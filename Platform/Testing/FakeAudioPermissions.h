@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Platform/Audio/Permissions.h"
-
 #include <functional>
 #include <mutex>
+
+#include "Platform/Audio/Permissions.h"
 
 namespace platform {
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "Platform/Input/AccessibilityTrust.h"
-#include "Platform/Input/KeyboardLayout.h"
-#include "Platform/Input/SystemShortcuts.h"
-
 #include <atomic>
 #include <map>
 #include <mutex>
 #include <vector>
+
+#include "Platform/Input/AccessibilityTrust.h"
+#include "Platform/Input/KeyboardLayout.h"
+#include "Platform/Input/SystemShortcuts.h"
 
 namespace platform {
 

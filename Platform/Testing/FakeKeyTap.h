@@ -1,9 +1,9 @@
 #pragma once
 
+#include <mutex>
+
 #include "Platform/Input/KeyTap.h"
 #include "Platform/Input/KeyboardTracker.h"
-
-#include <mutex>
 
 namespace platform {
 

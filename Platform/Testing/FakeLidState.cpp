@@ -31,8 +31,9 @@ bool FakeLidState::lidClosed() {
 
 std::unique_ptr<DeviceSubscription> FakeLidState::watch(Listener listener) {
     std::lock_guard lock(mutex_);
-    if (!watchable_)
+    if (!watchable_) {
         return nullptr;
+    }
     const std::uint64_t id = nextWatcher_++;
     watchers_.emplace(id, std::move(listener));
     return std::make_unique<Subscription>(shared_from_this(), id);
@@ -49,8 +50,9 @@ void FakeLidState::setClosed(bool closed) {
     for (const auto& [id, watcher] : watchers) {
         {
             std::lock_guard lock(mutex_);
-            if (!watchers_.contains(id))
+            if (!watchers_.contains(id)) {
                 continue;
+            }
         }
         watcher();
     }

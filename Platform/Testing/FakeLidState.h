@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Platform/Audio/LidState.h"
-
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+
+#include "Platform/Audio/LidState.h"
 
 namespace platform {
 

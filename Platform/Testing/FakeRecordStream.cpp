@@ -1,17 +1,18 @@
 #include "Platform/Testing/FakeRecordStream.h"
 
+#include <fmt/format.h>
+
 #include "Platform/Audio/AudioDeviceError.h"
 #include "Platform/Foundation/HostClock.h"
-
-#include <fmt/format.h>
 
 namespace platform {
 
 FakeRecordStream::FakeRecordStream(RecordStream::Options options) : options_(std::move(options)) {}
 
 void FakeRecordStream::fail(int code) const {
-    if (code != 0)
+    if (code != 0) {
         throw AudioDeviceError(code, fmt::format("Fake sound server error {}.", code));
+    }
 }
 
 std::string FakeRecordStream::connectedSource() const {
@@ -66,8 +67,9 @@ bool FakeRecordStream::deliverBytes(const void* data, std::size_t bytes, std::ui
     RecordStream::DataHandler handler;
     {
         std::lock_guard lock(mutex_);
-        if (!running_ || !armed_ || !data_)
+        if (!running_ || !armed_ || !data_) {
             return false;
+        }
         handler = data_;
     }
     const bool more = handler(data, bytes, hostTime);
@@ -83,8 +85,9 @@ void FakeRecordStream::notify(RecordStream::Notice notice) {
     RecordStream::NoticeHandler handler;
     {
         std::lock_guard lock(mutex_);
-        if (disconnected_ || !notice_)
+        if (disconnected_ || !notice_) {
             return;
+        }
         handler = notice_;
     }
     handler(notice);
@@ -125,8 +128,9 @@ RecordStream::Format FakeRecordStream::format() const {
 }
 
 void FakeRecordStream::start(std::function<void()> hold) {
-    if (hold)
+    if (hold) {
         hold();
+    }
     std::lock_guard lock(mutex_);
     ++starts_;
     fail(script_.startError);
@@ -151,8 +155,9 @@ bool FakeRecordStream::running() const {
 void FakeRecordStream::disconnect() {
     std::lock_guard delivery(delivery_);
     std::lock_guard lock(mutex_);
-    if (disconnected_)
+    if (disconnected_) {
         return;
+    }
     disconnected_ = true;
     running_ = false;
     armed_ = false;

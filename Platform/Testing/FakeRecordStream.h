@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Platform/Audio/RecordStream.h"
-
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -9,6 +7,8 @@
 #include <span>
 #include <string>
 #include <vector>
+
+#include "Platform/Audio/RecordStream.h"
 
 namespace platform {
 

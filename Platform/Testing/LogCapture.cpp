@@ -37,8 +37,9 @@ std::vector<LogEntry> LogCapture::entries() const {
 
 std::vector<std::string> LogCapture::messages() const {
     std::vector<std::string> messages;
-    for (const LogEntry& entry : entries())
+    for (const LogEntry& entry : entries()) {
         messages.push_back(entry.message);
+    }
     return messages;
 }
 

@@ -14,10 +14,12 @@ Clock::TimePoint ManualClock::now() const {
 
 bool ManualClock::sleepUntil(TimePoint deadline, std::stop_token stop) {
     std::unique_lock lock(mutex_);
-    if (stop.stop_requested())
+    if (stop.stop_requested()) {
         return false;
-    if (deadline <= now_)
+    }
+    if (deadline <= now_) {
         return true;
+    }
     const std::uint64_t id = nextSleeper_++;
     parked_.emplace(id, deadline);
     changed_.notify_all();
@@ -31,8 +33,9 @@ bool ManualClock::sleepUntil(TimePoint deadline, std::stop_token stop) {
 }
 
 void ManualClock::advance(Duration duration) {
-    if (duration < Duration::zero())
+    if (duration < Duration::zero()) {
         throw std::invalid_argument("ManualClock cannot move backwards");
+    }
     std::lock_guard lock(mutex_);
     now_ += duration;
     std::erase_if(parked_, [&](const auto& entry) { return entry.second <= now_; });

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Platform/Concurrency/Clock.h"
-
 #include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
+
+#include "Platform/Concurrency/Clock.h"
 
 namespace platform {
 

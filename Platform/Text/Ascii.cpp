@@ -10,15 +10,17 @@ bool isASCII(std::string_view text) {
 
 std::string lowercasedASCII(std::string_view text) {
     std::string result(text);
-    for (char& c : result)
+    for (char& c : result) {
         c = lowercasedASCII(c);
+    }
     return result;
 }
 
 std::string uppercasedASCII(std::string_view text) {
     std::string result(text);
-    for (char& c : result)
+    for (char& c : result) {
         c = uppercasedASCII(c);
+    }
     return result;
 }
 

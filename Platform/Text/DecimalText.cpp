@@ -6,8 +6,9 @@ namespace platform {
 namespace {
 
 std::string withFraction(std::string text) {
-    if (text.find_first_not_of("-0123456789") == std::string::npos)
+    if (text.find_first_not_of("-0123456789") == std::string::npos) {
         text += ".0";
+    }
     return text;
 }
 

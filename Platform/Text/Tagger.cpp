@@ -20,8 +20,9 @@ std::pair<char32_t, std::size_t> scalarAt(std::string_view text, std::size_t off
     const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
     if (length > 1 && offset + length <= text.size()) {
         const auto scalars = codePoints(text.substr(offset, length));
-        if (scalars.size() == 1 && scalars[0] != replacementCharacter)
+        if (scalars.size() == 1 && scalars[0] != replacementCharacter) {
             return {scalars[0], length};
+        }
     }
     return {length == 1 ? char32_t(lead < 0x80 ? lead : replacementCharacter) : replacementCharacter, 1};
 }
@@ -34,13 +35,17 @@ Tag classByEnding(std::string_view word) {
     const auto endsWith = [&](std::string_view suffix) {
         return word.size() > suffix.size() + 1 && word.ends_with(suffix);
     };
-    if (endsWith("ly"))
+    if (endsWith("ly")) {
         return Tag::adverb;
-    if (endsWith("ing") || endsWith("ed") || endsWith("ize") || endsWith("ise"))
+    }
+    if (endsWith("ing") || endsWith("ed") || endsWith("ize") || endsWith("ise")) {
         return Tag::verb;
-    for (std::string_view suffix : {"ous", "ful", "ive", "able", "ible", "al", "ic", "less", "ish"})
-        if (endsWith(suffix))
+    }
+    for (std::string_view suffix : {"ous", "ful", "ive", "able", "ible", "al", "ic", "less", "ish"}) {
+        if (endsWith(suffix)) {
             return Tag::adjective;
+        }
+    }
     return Tag::noun;
 }
 
@@ -84,8 +89,9 @@ void Tagger::tokenize() {
         Token token{offset, offset + length};
         if (isWhitespace(scalar)) {
             token.lexicalClass = Tag::whitespace;
-            while (token.end < text.size() && isWhitespace(scalarAt(text, token.end).first))
+            while (token.end < text.size() && isWhitespace(scalarAt(text, token.end).first)) {
                 token.end += scalarAt(text, token.end).second;
+            }
         } else if (isAlphanumeric(scalar)) {
             token.lexicalClass = Tag::noun; // a word; classify() decides
             char32_t previous = scalar;
@@ -100,11 +106,13 @@ void Tagger::tokenize() {
                                    : next == U'.' || next == U',' ? isDigit(previous)
                                                                   : false;
                 const std::size_t after = token.end + nextLength;
-                if (!joins || after >= text.size())
+                if (!joins || after >= text.size()) {
                     break;
+                }
                 const char32_t following = scalarAt(text, after).first;
-                if (!(isApostrophe(next) ? isLetter(following) : isDigit(following)))
+                if (!(isApostrophe(next) ? isLetter(following) : isDigit(following))) {
                     break;
+                }
                 token.end = after;
             }
         } else {
@@ -120,18 +128,22 @@ void Tagger::tokenize() {
 void Tagger::classify() {
     // Lower-case text of each word token; empty for the others.
     std::vector<std::string> lowercaseWords(tokens_.size());
-    for (std::size_t i = 0; i < tokens_.size(); ++i)
-        if (tokens_[i].lexicalClass == Tag::noun)
+    for (std::size_t i = 0; i < tokens_.size(); ++i) {
+        if (tokens_[i].lexicalClass == Tag::noun) {
             lowercaseWords[i] = lowercased(
                 std::string_view(text_).substr(tokens_[i].begin, tokens_[i].end - tokens_[i].begin));
+        }
+    }
     // The word token right before or after token i, across whitespace only.
     const auto neighbour = [&](std::size_t i, int step) -> std::optional<std::size_t> {
         for (auto j = static_cast<std::ptrdiff_t>(i) + step;
              j >= 0 && j < static_cast<std::ptrdiff_t>(tokens_.size()); j += step) {
-            if (tokens_[j].lexicalClass == Tag::whitespace)
+            if (tokens_[j].lexicalClass == Tag::whitespace) {
                 continue;
-            if (lowercaseWords[j].empty())
+            }
+            if (lowercaseWords[j].empty()) {
                 return std::nullopt;
+            }
             return static_cast<std::size_t>(j);
         }
         return std::nullopt;
@@ -140,8 +152,9 @@ void Tagger::classify() {
     for (std::size_t i = 0; i < tokens_.size(); ++i) {
         Token& token = tokens_[i];
         const std::string& lowercase = lowercaseWords[i];
-        if (lowercase.empty())
+        if (lowercase.empty()) {
             continue;
+        }
         const auto scalars = codePoints(std::string_view(text_).substr(token.begin, token.end - token.begin));
         token.nameType = Tag::otherWord;
         if (std::all_of(scalars.begin(), scalars.end(),
@@ -157,14 +170,16 @@ void Tagger::classify() {
                                      (entry->namesSymbol && after && lowercaseWords[*after] == "of");
             const bool verbContext = previous == Tag::pronoun || previousWord == "to" ||
                                      std::find(modals.begin(), modals.end(), previousWord) != modals.end();
-            if (entry->canBeNoun && nounContext)
+            if (entry->canBeNoun && nounContext) {
                 token.lexicalClass = Tag::noun;
-            else if (entry->canBeVerb && verbContext)
+            } else if (entry->canBeVerb && verbContext) {
                 token.lexicalClass = Tag::verb;
+            }
         } else if (const auto name = tagger_lexicon::nameType(lowercase)) {
             token.lexicalClass = Tag::noun;
-            if (isUppercase(scalars.front()))
+            if (isUppercase(scalars.front())) {
                 token.nameType = *name;
+            }
         } else {
             token.lexicalClass = classByEnding(lowercase);
         }
@@ -172,8 +187,9 @@ void Tagger::classify() {
 }
 
 std::optional<Tagger::TaggedToken> Tagger::tag(std::size_t offset, Scheme scheme) const {
-    if (offset >= text_.size())
+    if (offset >= text_.size()) {
         return std::nullopt;
+    }
     const auto after =
         std::upper_bound(tokens_.begin(), tokens_.end(), offset,
                          [](std::size_t value, const Token& token) { return value < token.begin; });

@@ -87,11 +87,13 @@ template <class Add> void forEachWord(std::string_view words, Add&& add) {
 const std::unordered_map<std::string_view, Entry>& entries() {
     static const auto table = [] {
         std::unordered_map<std::string_view, Entry> map;
-        for (const WordList& list : classes)
+        for (const WordList& list : classes) {
             forEachWord(list.words, [&](std::string_view word) { map.emplace(word, Entry{list.tag}); });
+        }
         forEachWord(nounVerbs, [&](std::string_view word) { map[word].canBeNoun = true; });
-        for (const SymbolWord& symbol : symbolWords)
+        for (const SymbolWord& symbol : symbolWords) {
             map[symbol.word] = symbol.entry;
+        }
         return map;
     }();
     return table;
@@ -100,8 +102,9 @@ const std::unordered_map<std::string_view, Entry>& entries() {
 const std::unordered_map<std::string_view, Tag>& nameTable() {
     static const auto table = [] {
         std::unordered_map<std::string_view, Tag> map;
-        for (const WordList& list : names)
+        for (const WordList& list : names) {
             forEachWord(list.words, [&](std::string_view word) { map.emplace(word, list.tag); });
+        }
         return map;
     }();
     return table;
@@ -111,15 +114,17 @@ const std::unordered_map<std::string_view, Tag>& nameTable() {
 
 std::optional<Entry> lookup(std::string_view lowercaseWord) {
     const auto& table = entries();
-    if (const auto found = table.find(lowercaseWord); found != table.end())
+    if (const auto found = table.find(lowercaseWord); found != table.end()) {
         return found->second;
+    }
     return std::nullopt;
 }
 
 std::optional<Tagger::Tag> nameType(std::string_view lowercaseWord) {
     const auto& table = nameTable();
-    if (const auto found = table.find(lowercaseWord); found != table.end())
+    if (const auto found = table.find(lowercaseWord); found != table.end()) {
         return found->second;
+    }
     return std::nullopt;
 }
 

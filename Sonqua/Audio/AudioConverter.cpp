@@ -6,12 +6,12 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <string>
 
 #include "Platform/Media/SampleRateConverter.h"
-#include "Platform/Media/SampleRateConverterError.h"
 #include "Platform/Text/DecimalText.h"
-#include "Sonqua/Audio/AudioConverterError.h"
 #include "Sonqua/Audio/AudioConverterFileReader.h"
+#include "Sonqua/Shared/Download/ErrorDescription.h"
 
 namespace sonqua {
 namespace {
@@ -36,8 +36,9 @@ std::optional<AudioFormat> monoFloatFormat(double sampleRate) {
 
 AudioFormat requiredMonoFloatFormat(double sampleRate) {
     auto format = monoFloatFormat(sampleRate);
-    if (!format)
+    if (!format) {
         throw std::invalid_argument("sample rate must be a positive finite number");
+    }
     return *format;
 }
 
@@ -48,14 +49,17 @@ std::vector<float> firstChannel(const AudioPCMBuffer& buffer) {
     const std::size_t stride = buffer.stride();
     std::vector<float> samples(frames);
     if (const float* source = buffer.floatChannelData(0)) {
-        for (std::size_t i = 0; i < frames; ++i)
+        for (std::size_t i = 0; i < frames; ++i) {
             samples[i] = source[i * stride];
+        }
     } else if (const std::int16_t* source16 = buffer.int16ChannelData(0)) {
-        for (std::size_t i = 0; i < frames; ++i)
+        for (std::size_t i = 0; i < frames; ++i) {
             samples[i] = static_cast<float>(source16[i * stride]) / 32768.0f;
+        }
     } else if (const std::int32_t* source32 = buffer.int32ChannelData(0)) {
-        for (std::size_t i = 0; i < frames; ++i)
+        for (std::size_t i = 0; i < frames; ++i) {
             samples[i] = static_cast<float>(static_cast<double>(source32[i * stride]) / 2147483648.0);
+        }
     }
     return samples;
 }
@@ -65,10 +69,12 @@ std::vector<float> firstChannel(const AudioPCMBuffer& buffer) {
     try {
         throw;
     } catch (const SampleRateConverterError& error) {
-        if (error.errorCase() == SampleRateConverterError::Case::outputTooLarge)
+        if (error.errorCase() == SampleRateConverterError::Case::outputTooLarge) {
             throw AudioConverterError::failedToCreateBuffer();
-        if (error.errorCase() == SampleRateConverterError::Case::unsupportedRate)
+        }
+        if (error.errorCase() == SampleRateConverterError::Case::unsupportedRate) {
             throw AudioConverterError::failedToCreateConverter();
+        }
         throw AudioConverterError::conversionFailed(std::current_exception());
     } catch (const std::bad_alloc&) {
         throw AudioConverterError::failedToCreateBuffer();
@@ -92,14 +98,16 @@ bool AudioConverter::isTargetFormat(const AudioFormat& format) const {
 }
 
 std::vector<float> AudioConverter::extractFloatArray(const AudioPCMBuffer& buffer) {
-    if (buffer.floatChannelData(0) == nullptr || buffer.frameLength() == 0)
+    if (buffer.floatChannelData(0) == nullptr || buffer.frameLength() == 0) {
         return {};
+    }
     return firstChannel(buffer);
 }
 
 std::vector<float> AudioConverter::resampleBuffer(const AudioPCMBuffer& buffer) const {
-    if (isTargetFormat(buffer.format()))
+    if (isTargetFormat(buffer.format())) {
         return extractFloatArray(buffer);
+    }
     return convertBuffer(buffer, targetFormat_);
 }
 
@@ -134,36 +142,43 @@ AudioPCMBuffer AudioConverter::extractAVAudioPCMBuffer(const platform::AudioSamp
 }
 
 std::vector<float> AudioConverter::resample(std::span<const float> samples, double sourceRate) const {
-    if (samples.empty())
+    if (samples.empty()) {
         return {};
-    if (sourceRate == targetFormat_.sampleRate)
+    }
+    if (sourceRate == targetFormat_.sampleRate) {
         return {samples.begin(), samples.end()};
+    }
     return resampleWithAVAudio(samples, sourceRate, targetFormat_.sampleRate);
 }
 
 std::vector<float> AudioConverter::resampleWithAVAudio(std::span<const float> samples, double sourceRate,
                                                        double targetRate) const {
-    if (!monoFloatFormat(sourceRate))
+    if (!monoFloatFormat(sourceRate)) {
         throw AudioConverterError::failedToCreateSourceFormat();
-    if (samples.size() > std::numeric_limits<std::uint32_t>::max())
+    }
+    if (samples.size() > std::numeric_limits<std::uint32_t>::max()) {
         throw AudioConverterError::failedToCreateBuffer();
-    if (!monoFloatFormat(targetRate))
+    }
+    if (!monoFloatFormat(targetRate)) {
         throw AudioConverterError::failedToCreateSourceFormat();
+    }
     return convertMono(samples, sourceRate, targetRate);
 }
 
 std::vector<float> AudioConverter::convertBuffer(const AudioPCMBuffer& buffer,
                                                  const AudioFormat& format) const {
-    if (buffer.format().channelCount >= 3)
+    if (buffer.format().channelCount >= 3) {
         return linearResample(buffer, format);
+    }
     return convertMono(firstChannel(buffer), buffer.format().sampleRate, format.sampleRate);
 }
 
 std::vector<float> AudioConverter::convertMono(std::span<const float> samples, double sourceRate,
                                                double targetRate) const {
     const double capacity = std::ceil(targetRate / sourceRate * static_cast<double>(samples.size()));
-    if (!(capacity < 4294967296.0))
+    if (!(capacity < 4294967296.0)) {
         throw AudioConverterError::failedToCreateBuffer();
+    }
     std::vector<float> result;
     try {
         result.reserve(static_cast<std::size_t>(capacity) + conversionHeadroom);
@@ -178,32 +193,36 @@ std::vector<float> AudioConverter::convertMono(std::span<const float> samples, d
     } catch (...) {
         rethrowConversionError();
     }
-    if (debug_)
+    if (debug_) {
         logger_.debug(fmt::format(
             "Audio conversion: {} samples → {} samples, ratio: {}", samples.size(), result.size(),
             platform::decimalText(static_cast<double>(result.size()) / static_cast<double>(samples.size()))));
+    }
     return result;
 }
 
 std::vector<float> AudioConverter::linearResample(const AudioPCMBuffer& buffer,
                                                   const AudioFormat& format) const {
     const std::uint32_t channels = buffer.format().channelCount;
-    if (buffer.floatChannelData(0) == nullptr)
+    if (buffer.floatChannelData(0) == nullptr) {
         throw AudioConverterError::failedToCreateBuffer();
+    }
     const std::size_t frames = buffer.frameLength();
     const std::size_t stride = buffer.stride();
     const float scale = 1.0f / static_cast<float>(channels);
     std::vector<float> mono(frames);
     for (std::size_t i = 0; i < frames; ++i) {
         float sum = 0;
-        for (std::uint32_t c = 0; c < channels; ++c)
+        for (std::uint32_t c = 0; c < channels; ++c) {
             sum += buffer.floatChannelData(c)[i * stride];
+        }
         mono[i] = scale * sum;
     }
     const double sourceRate = buffer.format().sampleRate;
     const double targetRate = format.sampleRate;
-    if (sourceRate == targetRate)
+    if (sourceRate == targetRate) {
         return mono;
+    }
     const double ratio = sourceRate / targetRate;
     const auto length = static_cast<std::size_t>(static_cast<double>(frames) / ratio);
     std::vector<float> output(length);
@@ -211,14 +230,16 @@ std::vector<float> AudioConverter::linearResample(const AudioPCMBuffer& buffer,
         const double position = ratio * static_cast<double>(i);
         const auto k = static_cast<std::size_t>(position);
         const auto fraction = static_cast<float>(position - static_cast<double>(k));
-        if (k + 1 < frames)
+        if (k + 1 < frames) {
             output[i] = (1 - fraction) * mono[k] + mono[k + 1] * fraction;
-        else if (k < frames)
+        } else if (k < frames) {
             output[i] = mono[k];
+        }
     }
-    if (debug_)
+    if (debug_) {
         logger_.debug(fmt::format("Manual resampling: {} channels → mono, {}Hz → {}Hz", channels,
                                   platform::decimalText(sourceRate), platform::decimalText(targetRate)));
+    }
     return output;
 }
 
@@ -254,12 +275,14 @@ std::vector<float> AudioConverter::resampleAudioFile(const std::filesystem::path
         try {
             frames = reader->readBlock(blockFrames);
         } catch (...) {
-            if (framesRead == 0)
+            if (framesRead == 0) {
                 throw;
+            }
             break;
         }
-        if (frames == 0)
+        if (frames == 0) {
             break;
+        }
         framesRead += frames;
         try {
             reader->convertBlock(result);
@@ -267,18 +290,54 @@ std::vector<float> AudioConverter::resampleAudioFile(const std::filesystem::path
             rethrowConversionError();
         }
     }
-    if (framesRead == 0)
+    if (framesRead == 0) {
         return result;
+    }
     try {
         reader->finish(result);
     } catch (...) {
         rethrowConversionError();
     }
-    if (debug_ && reader->sourceRate() != targetRate)
+    if (debug_ && reader->sourceRate() != targetRate) {
         logger_.debug(fmt::format(
             "Audio conversion: {} samples → {} samples, ratio: {}", framesRead, result.size(),
             platform::decimalText(static_cast<double>(result.size()) / static_cast<double>(framesRead))));
+    }
     return result;
+}
+
+AudioConverterError AudioConverterError::conversionFailed(std::exception_ptr underlying) {
+    AudioConverterError error(Case::conversionFailed,
+                              "Audio conversion failed: " + (underlying ? localizedDescription(underlying)
+                                                                        : std::string("Unknown error")));
+    error.underlying_ = std::move(underlying);
+    return error;
+}
+
+AudioConverterError AudioConverterError::sampleBufferCopyFailed(std::int32_t status) {
+    AudioConverterError error(
+        Case::sampleBufferCopyFailed,
+        "Failed to copy samples from CMSampleBuffer (status: " + std::to_string(status) + ")");
+    error.status_ = status;
+    return error;
+}
+
+AudioConverterError AudioConverterError::failedToCreateConverter() {
+    return AudioConverterError(Case::failedToCreateConverter, "Failed to create audio converter");
+}
+
+AudioConverterError AudioConverterError::failedToCreateBuffer() {
+    return AudioConverterError(Case::failedToCreateBuffer, "Failed to create conversion buffer");
+}
+
+AudioConverterError AudioConverterError::sampleBufferFormatMissing() {
+    return AudioConverterError(Case::sampleBufferFormatMissing,
+                               "Sample buffer is missing a valid audio format description.");
+}
+
+AudioConverterError AudioConverterError::failedToCreateSourceFormat() {
+    return AudioConverterError(Case::failedToCreateSourceFormat,
+                               "Failed to create a source audio format description for CMSampleBuffer.");
 }
 
 } // namespace sonqua

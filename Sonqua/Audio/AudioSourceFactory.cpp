@@ -15,10 +15,10 @@
 #include "Platform/Foundation/UUID.h"
 #include "Platform/Media/AudioFileDecoder.h"
 #include "Platform/Media/AudioFormat.h"
-#include "Platform/Media/SampleRateConverterError.h"
+#include "Platform/Media/SampleRateConverter.h"
+#include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/DecimalText.h"
 #include "Sonqua/Audio/AudioConverterFileReader.h"
-#include "Sonqua/Audio/AudioSourceError.h"
 #include "Sonqua/Shared/Download/ErrorDescription.h"
 
 namespace sonqua {
@@ -35,12 +35,14 @@ std::filesystem::path privateTemporaryFolder() {
 // Creates the folder 0700 when it is missing; an existing one is used only while it is a real folder
 // of this user that nobody else can enter.
 void ensurePrivateFolder(const std::filesystem::path& folder) {
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         throw platform::FileError(fmt::format("Cannot create {}: {}", folder.string(), std::strerror(errno)));
+    }
     struct stat status {};
     if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid() ||
-        (status.st_mode & 077) != 0)
+        (status.st_mode & 077) != 0) {
         throw platform::FileError(fmt::format("{} is not a private folder", folder.string()));
+    }
 }
 
 // Removes the file this call made unless it has been handed to the caller.
@@ -120,14 +122,16 @@ AudioSourceFactory::makeDiskBackedSource(const std::filesystem::path& file,
         handle->close();
 
         std::error_code sizeError;
-        if (const auto size = std::filesystem::file_size(temporaryFile, sizeError); !sizeError)
+        if (const auto size = std::filesystem::file_size(temporaryFile, sizeError); !sizeError) {
             logger_.debug(fmt::format("Streaming audio temp file size={} bytes", size));
+        }
         logger_.debug(fmt::format("Streaming audio total samples={}", written));
 
         DiskBackedAudioSampleSource source = DiskBackedAudioSampleSource::mapFile(temporaryFile);
-        if (static_cast<std::uint64_t>(source.sampleCount()) != written)
+        if (static_cast<std::uint64_t>(source.sampleCount()) != written) {
             logger_.warning(fmt::format("Mapped sample count mismatch (reported={}, tracked={}); continuing",
                                         source.sampleCount(), written));
+        }
         guard->release();
         const double loadDuration =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -166,10 +170,11 @@ std::uint64_t AudioSourceFactory::streamConvert(AudioConverterFileReader& reader
         }
         output.clear();
         try {
-            if (frames > 0)
+            if (frames > 0) {
                 reader.convertBlock(output);
-            else
+            } else {
                 reader.finish(output);
+            }
         } catch (const std::exception&) {
             throw AudioSourceError::processingFailed("Audio conversion failed: " +
                                                      localizedDescription(std::current_exception()));
@@ -178,9 +183,23 @@ std::uint64_t AudioSourceFactory::streamConvert(AudioConverterFileReader& reader
             writeSamples(handle, output);
             total += output.size();
         }
-        if (frames == 0)
+        if (frames == 0) {
             return total;
+        }
     }
+}
+
+AudioSourceError::AudioSourceError(std::string message)
+    : Error("Processing failed: " + message), message_(std::move(message)) {}
+
+AudioSourceError AudioSourceError::processingFailed(std::string message) {
+    return AudioSourceError(std::move(message));
+}
+
+AudioSourceError AudioSourceError::failedToAllocateBuffer(const std::string& label,
+                                                          std::uint64_t requestedFrames) {
+    return AudioSourceError(fmt::format("Failed to allocate {} buffer ({} frames)",
+                                        platform::lowercased(label), requestedFrames));
 }
 
 } // namespace sonqua

@@ -4,9 +4,8 @@
 #include <cmath>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
-
-#include "Sonqua/Audio/AudioStreamError.h"
 
 namespace sonqua {
 namespace {
@@ -281,5 +280,10 @@ void AudioStream::appendZerosLocked(std::int64_t zeros, std::int64_t following) 
         writeIndex_ += fitting;
     }
 }
+
+AudioStreamError::AudioStreamError(Case errorCase)
+    : Error("The operation couldn’t be completed. (Sonqua.AudioStreamError error " +
+            std::to_string(static_cast<int>(errorCase)) + ".)"),
+      case_(errorCase) {}
 
 } // namespace sonqua

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,11 +14,30 @@
 #include <vector>
 
 #include "Platform/Concurrency/TaskPriority.h"
+#include "Platform/Foundation/Error.h"
 #include "Platform/Media/AudioPCMBuffer.h"
 #include "Platform/Media/AudioSampleBuffer.h"
 #include "Sonqua/Audio/AudioConverter.h"
 
 namespace sonqua {
+
+// Why an AudioStream cannot be made. It has no texts of its own: its description is the generic one
+// naming the case's number.
+class AudioStreamError : public platform::Error {
+public:
+    enum class Case { bufferTooSmall, invalidChunkSkip, invalidChunkDuration };
+
+    explicit AudioStreamError(Case errorCase);
+
+    Case errorCase() const { return case_; }
+
+    friend bool operator==(const AudioStreamError& a, const AudioStreamError& b) {
+        return a.case_ == b.case_;
+    }
+
+private:
+    Case case_;
+};
 
 enum class AudioStreamChunkingStrategy {
     // Chunks are taken from the front of the buffer, each full-length one skipSize after the one

@@ -27,8 +27,9 @@ public:
         // The mapping outlives the descriptor.
     }
     ~Mapping() {
-        if (data_ != nullptr)
+        if (data_ != nullptr) {
             ::munmap(const_cast<std::byte*>(data_), size_);
+        }
     }
     Mapping(const Mapping&) = delete;
     Mapping& operator=(const Mapping&) = delete;
@@ -57,9 +58,10 @@ void DiskBackedAudioSampleSource::copySamples(std::span<float> into, std::int64_
                                               std::int64_t count) const {
     offset = std::max<std::int64_t>(offset, 0);
     const std::int64_t n = copyableCount(sampleCount_, into.size(), offset, count);
-    if (n > 0)
+    if (n > 0) {
         std::memcpy(into.data(), mapping_->bytes().data() + offset * floatStride,
                     static_cast<std::size_t>(n * floatStride));
+    }
 }
 
 void DiskBackedAudioSampleSource::cleanup() const {

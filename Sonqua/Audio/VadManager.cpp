@@ -10,7 +10,6 @@
 
 #include "Platform/Foundation/StandardDirectories.h"
 #include "Platform/ML/DictionaryFeatureProvider.h"
-#include "Sonqua/Audio/VadError.h"
 #include "Sonqua/Shared/Catalogue/ModelNames.h"
 #include "Sonqua/Shared/Download/DownloadConfig.h"
 #include "Sonqua/Shared/Download/ErrorDescription.h"
@@ -228,6 +227,19 @@ std::vector<VadResult> VadManager::process(const platform::AudioPCMBuffer& buffe
 
 std::vector<VadResult> VadManager::process(std::span<const float> samples) {
     return processAudioSamples(samples);
+}
+
+VadError VadError::modelProcessingFailed(std::string detail) {
+    const std::string description = "Model processing failed: " + detail;
+    return VadError(Case::modelProcessingFailed, description, std::move(detail));
+}
+
+VadError VadError::notInitialized() {
+    return VadError(Case::notInitialized, "VAD system not initialized");
+}
+
+VadError VadError::modelLoadingFailed() {
+    return VadError(Case::modelLoadingFailed, "Failed to load VAD model");
 }
 
 } // namespace sonqua

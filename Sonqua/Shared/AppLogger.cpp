@@ -45,8 +45,9 @@ AppLogger::Configuration currentConfiguration() {
 } // namespace
 
 std::optional<AppLogger::Level> AppLogger::Level::fromRawValue(int rawValue) {
-    if (rawValue < 0 || rawValue >= static_cast<int>(levels.size()))
+    if (rawValue < 0 || rawValue >= static_cast<int>(levels.size())) {
         return std::nullopt;
+    }
     return Level(static_cast<Case>(rawValue));
 }
 
@@ -94,12 +95,14 @@ void AppLogger::setDefaultSubsystem(std::string subsystem) {
 
 void AppLogger::log(Level level, const std::string& message) const {
     Configuration configuration = currentConfiguration();
-    if (level < configuration.minimumLevel)
+    if (level < configuration.minimumLevel) {
         return;
+    }
     // Our own package's messages carry no user content, so they are shown in full.
     osLogger_.log(level.logType(), "{}", platform::log::pub(message));
-    if (configuration.mirrorsToConsole && level > Level::notice)
+    if (configuration.mirrorsToConsole && level > Level::notice) {
         logToConsoleSynchronously(level, category_, message);
+    }
 }
 
 void AppLogger::logToConsoleSynchronously(Level level, const std::string& category,

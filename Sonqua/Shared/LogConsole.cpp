@@ -35,8 +35,9 @@ std::string LogConsole::line(AppLogger::Level level, std::string_view category, 
 std::optional<std::string> LogConsole::writeToStandardError(std::string_view bytes) {
     // One call, so lines from different threads never mix.
     while (::write(STDERR_FILENO, bytes.data(), bytes.size()) < 0) {
-        if (errno != EINTR)
+        if (errno != EINTR) {
             return std::string(std::strerror(errno));
+        }
     }
     return std::nullopt;
 }

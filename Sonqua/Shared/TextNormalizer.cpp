@@ -36,8 +36,9 @@ struct LibraryString {
 template <class Call> std::optional<std::string> callLibrary(std::string_view text, Call&& call) {
     const std::string argument(text);
     const LibraryString result{call(argument.c_str())};
-    if (result.value == nullptr)
+    if (result.value == nullptr) {
         return std::nullopt;
+    }
     return std::string(result.value);
 }
 
@@ -49,8 +50,9 @@ std::string utf8(char32_t scalar) {
 
 void replaceAll(std::string& text, std::string_view from, std::string_view to) {
     for (std::size_t position = text.find(from); position != std::string::npos;
-         position = text.find(from, position + to.size()))
+         position = text.find(from, position + to.size())) {
         text.replace(position, from.size(), to);
+    }
 }
 
 } // namespace
@@ -65,12 +67,14 @@ TextNormalizer::MaskedText TextNormalizer::maskAmbiguousWords(std::string_view t
     for (std::size_t start = 0; start < text.size();) {
         const std::size_t blank = text.find(' ', start);
         const std::size_t end = blank == std::string_view::npos ? text.size() : blank;
-        if (end > start)
+        if (end > start) {
             words.push_back(text.substr(start, end - start));
+        }
         start = end + 1;
     }
-    if (std::none_of(words.begin(), words.end(), isAmbiguous))
+    if (std::none_of(words.begin(), words.end(), isAmbiguous)) {
         return {std::string(text), {}};
+    }
 
     const platform::Tagger tagger{std::string(text)};
     // A placeholder must not already occur in the text, or restoring would change the caller's own
@@ -78,22 +82,27 @@ TextNormalizer::MaskedText TextNormalizer::maskAmbiguousWords(std::string_view t
     const auto scalars = platform::codePoints(text);
     char32_t next = firstPlaceholder;
     const auto takePlaceholder = [&]() -> std::optional<char32_t> {
-        while (next <= lastPlaceholder && std::find(scalars.begin(), scalars.end(), next) != scalars.end())
+        while (next <= lastPlaceholder && std::find(scalars.begin(), scalars.end(), next) != scalars.end()) {
             ++next;
-        if (next > lastPlaceholder)
+        }
+        if (next > lastPlaceholder) {
             return std::nullopt;
+        }
         return next++;
     };
 
     MaskedText masked;
     for (std::size_t i = 0; i < words.size(); ++i) {
-        if (i > 0)
+        if (i > 0) {
             masked.text += ' ';
+        }
         const std::string_view word = words[i];
         std::optional<platform::Tagger::TaggedToken> tag;
-        if (isAmbiguous(word))
-            if (const std::size_t position = text.find(word); position != std::string_view::npos)
+        if (isAmbiguous(word)) {
+            if (const std::size_t position = text.find(word); position != std::string_view::npos) {
                 tag = tagger.tag(position, platform::Tagger::Scheme::lexicalClass);
+            }
+        }
         using Tag = platform::Tagger::Tag;
         const bool contentWord = tag && (tag->tag == Tag::noun || tag->tag == Tag::verb ||
                                          tag->tag == Tag::adjective || tag->tag == Tag::adverb);
@@ -113,10 +122,12 @@ template <class Call>
 std::string TextNormalizer::sentenceNormalized(std::string_view text, Call&& call) const {
     const MaskedText masked = maskAmbiguousWords(text);
     std::optional<std::string> result = callLibrary(masked.text, call);
-    if (!result)
+    if (!result) {
         return std::string(text);
-    for (const auto& [placeholder, word] : masked.placeholders)
+    }
+    for (const auto& [placeholder, word] : masked.placeholders) {
         replaceAll(*result, utf8(placeholder), word);
+    }
     return *result;
 }
 
@@ -136,8 +147,9 @@ std::string TextNormalizer::normalizeSentence(std::string_view text, std::uint32
 
 ASRResult TextNormalizer::normalize(const ASRResult& result) const {
     std::string text = normalizeSentence(result.text);
-    if (text == result.text)
+    if (text == result.text) {
         return result;
+    }
     ASRResult normalized = result;
     normalized.text = std::move(text);
     normalized.performanceMetrics.reset();
@@ -170,8 +182,9 @@ std::int64_t TextNormalizer::ruleCount() const {
 
 std::optional<std::string> TextNormalizer::version() const {
     const char* version = nemo_version();
-    if (version == nullptr)
+    if (version == nullptr) {
         return std::nullopt;
+    }
     return std::string(version);
 }
 

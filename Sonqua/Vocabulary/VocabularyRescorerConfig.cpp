@@ -1,9 +1,9 @@
-#include "Sonqua/Vocabulary/VocabularyRescorer.h"
-
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
+
+#include "Sonqua/Vocabulary/VocabularyRescorer.h"
 
 #include "Sonqua/Vocabulary/ContextBiasingConstants.h"
 

@@ -1,9 +1,9 @@
-#include "Sonqua/Vocabulary/VocabularyRescorer.h"
-
 #include <algorithm>
 #include <array>
 #include <set>
 #include <utility>
+
+#include "Sonqua/Vocabulary/VocabularyRescorer.h"
 
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/UnicodeNormalization.h"

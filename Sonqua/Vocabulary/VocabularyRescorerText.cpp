@@ -1,6 +1,6 @@
-#include "Sonqua/Vocabulary/VocabularyRescorer.h"
-
 #include <algorithm>
+
+#include "Sonqua/Vocabulary/VocabularyRescorer.h"
 
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/CharacterClass.h"

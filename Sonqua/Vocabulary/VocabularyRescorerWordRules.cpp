@@ -1,10 +1,10 @@
-#include "Sonqua/Vocabulary/VocabularyRescorer.h"
-
 #include <algorithm>
 #include <array>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+
+#include "Sonqua/Vocabulary/VocabularyRescorer.h"
 
 #include "Platform/Text/Graphemes.h"
 #include "Sonqua/Shared/AppLogger.h"

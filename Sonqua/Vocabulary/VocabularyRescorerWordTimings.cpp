@@ -1,6 +1,6 @@
-#include "Sonqua/Vocabulary/VocabularyRescorer.h"
-
 #include <cmath>
+
+#include "Sonqua/Vocabulary/VocabularyRescorer.h"
 
 #include "Sonqua/ASR/Results/ASRResult.h"
 #include "Sonqua/ASR/Results/PieceText.h"

@@ -88,6 +88,7 @@ std::optional<LoopbackRequest> readRequest(int socket) {
 
     LoopbackRequest request;
     std::string_view head(buffer.data(), headEnd);
+    request.head = std::string(head);
     const auto lineEnd = head.find("\r\n");
     const std::string_view requestLine = head.substr(0, lineEnd);
     const auto firstSpace = requestLine.find(' ');

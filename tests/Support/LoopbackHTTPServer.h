@@ -23,6 +23,8 @@ struct LoopbackRequest {
     std::string query;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
+    // The request line and the fields exactly as received, for tests of bytes that parsing trims away.
+    std::string head;
 
     // The first field of that name, compared without case.
     std::optional<std::string> header(std::string_view name) const;

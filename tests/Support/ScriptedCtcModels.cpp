@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Accelerate/Float16.h"
 #include "Platform/ML/ModelBackendRegistry.h"
 #include "tests/Support/FakeModelBundle.h"
 #include "tests/Support/ScriptedBackends.h"
@@ -36,14 +37,17 @@ std::int64_t ctcScalar(const MultiArray& array) {
     return std::isfinite(value) ? static_cast<std::int64_t>(value) : 0;
 }
 
-// A float32 array whose innermost rows are padded with NaN, so a reader that ignores the strides
-// sees garbage.
-std::shared_ptr<MultiArray> ctcPaddedArray(Shape shape) {
+// An array whose innermost rows are padded with NaN, so a reader that ignores the strides sees
+// garbage.
+std::shared_ptr<MultiArray> ctcPaddedArray(Shape shape,
+                                           MultiArrayDataType type = MultiArrayDataType::float32) {
     constexpr std::size_t padding = 3;
     Shape storage = shape;
     storage.back() += padding;
-    auto backing = MultiArray::make(storage, MultiArrayDataType::float32);
-    std::fill_n(backing->data<float>(), backing->count(), std::numeric_limits<float>::quiet_NaN());
+    auto backing = MultiArray::make(storage, type);
+    for (std::size_t i = 0; i < backing->count(); ++i) {
+        backing->setNumber(i, std::numeric_limits<double>::quiet_NaN());
+    }
     Shape strides(shape.size(), 1);
     for (std::size_t i = shape.size() - 1; i-- > 0;) {
         strides[i] = strides[i + 1] * storage[i + 1];
@@ -137,13 +141,19 @@ public:
         const auto& options = shared_->options;
         const std::size_t frames = features->shape()[2];
         const std::size_t classes = options.classes;
-        auto raw = ctcPaddedArray(shared_->headShape(frames));
-        auto probabilities = ctcPaddedArray(shared_->headShape(frames));
+        auto raw = ctcPaddedArray(shared_->headShape(frames), options.headType);
+        auto probabilities = ctcPaddedArray(shared_->headShape(frames), options.headType);
         const auto& strides = raw->strides();
         const std::size_t frameStride = options.classMajorHead ? strides[3] : strides[1];
         const std::size_t classStride = options.classMajorHead ? strides[1] : strides[2];
-        float* rawData = raw->data<float>();
-        float* probabilityData = probabilities->data<float>();
+        // Written at element offsets from the data pointer, the strides' own units.
+        const auto write = [](MultiArray& array, std::size_t offset, float value) {
+            if (array.dataType() == MultiArrayDataType::float16) {
+                array.data<std::uint16_t>()[offset] = platform::floatToHalf(value);
+            } else {
+                array.data<float>()[offset] = value;
+            }
+        };
         for (std::size_t f = 0; f < frames; ++f) {
             const double code = static_cast<std::int64_t>(f) < melLength ? features->number(f) : 0.0;
             const int best = code >= 1 ? static_cast<int>(std::lround(code)) - 1 : shared_->blankId();
@@ -153,8 +163,8 @@ public:
                 sum += std::exp(value);
             }
             for (std::size_t c = 0; c < classes; ++c) {
-                rawData[f * frameStride + c * classStride] = row[c];
-                probabilityData[f * frameStride + c * classStride] = std::exp(row[c]) / sum;
+                write(*raw, f * frameStride + c * classStride, row[c]);
+                write(*probabilities, f * frameStride + c * classStride, std::exp(row[c]) / sum);
             }
         }
         DictionaryFeatureProvider outputs;
@@ -203,10 +213,10 @@ ScriptedCtcModels::ScriptedCtcModels(Options options)
         .input("input_1", MultiArrayDataType::float16, {1, 1, 1, 1});
     const Shape head = shared_->headShape(windowFrames);
     if (options_.head != Head::postSoftmax) {
-        encoder.output("ctc_head_raw_output", f32, head);
+        encoder.output("ctc_head_raw_output", options_.headType, head);
     }
     if (options_.head != Head::raw) {
-        encoder.output("ctc_head_output", f32, head);
+        encoder.output("ctc_head_output", options_.headType, head);
     }
     encoder_ = platform::Model::load(encoder.writeCompiled(folder(), "AudioEncoder"));
 

@@ -47,6 +47,8 @@ public:
         // The audio input as [240000] instead of [1, 240000].
         bool flatAudio = false;
         platform::MultiArrayDataType audioType = platform::MultiArrayDataType::float32;
+        // The element type of both heads: float32 or float16.
+        platform::MultiArrayDataType headType = platform::MultiArrayDataType::float32;
         // Written to vocab.json as ids 0, 1, …
         std::vector<std::string> pieces{"\u2581a", "b", "\u2581c", "d", "e"};
         // Off for benchmarks: the calls are then only counted.

@@ -24,8 +24,9 @@ AudioSource makeSource(const pa_source_info& info) {
     source.description = info.description ? info.description : "";
     source.formFactor = property(info.proplist, PA_PROP_DEVICE_FORM_FACTOR);
     source.bus = property(info.proplist, PA_PROP_DEVICE_BUS);
-    if (info.monitor_of_sink != PA_INVALID_INDEX)
+    if (info.monitor_of_sink != PA_INVALID_INDEX) {
         source.monitorOfSink = info.monitor_of_sink;
+    }
     source.sampleRate = info.sample_spec.rate;
     source.channels = info.sample_spec.channels;
     return source;
@@ -50,8 +51,9 @@ void listed(pa_context*, const Info* info, int eol, void* userdata) {
         request->loop->signal();
         return;
     }
-    if (info)
+    if (info) {
         request->items.push_back(make(*info));
+    }
 }
 
 // Reads a whole list of the server's: `get` starts the listing, `make` turns one entry into ours.
@@ -61,8 +63,9 @@ std::vector<Item> readList(PulseLoop& loop, Get get) {
     pa_context* context = loop.context();
     ListRequest<Item> request{&loop};
     loop.complete(get(context, listed<Info, Item, make>, &request), [&] { return request.done; });
-    if (request.failed)
+    if (request.failed) {
         throw loop.lastError();
+    }
     return std::move(request.items);
 }
 
@@ -114,8 +117,9 @@ std::shared_ptr<PulseAudioDevices> PulseAudioDevices::make() {
 PulseAudioDevices::PulseAudioDevices() : loop_(std::make_shared<PulseLoop>()) {
     PulseLoop::Lock lock(*loop_);
     loop_->setConnectHook([this](pa_context* context) {
-        if (!listeners_.empty())
+        if (!listeners_.empty()) {
             startSubscription(context);
+        }
     });
 }
 
@@ -123,11 +127,13 @@ PulseAudioDevices::~PulseAudioDevices() {
     // Streams may keep the loop and its connection; nothing of theirs may call back into this object.
     PulseLoop::Lock lock(*loop_);
     loop_->setConnectHook(nullptr);
-    if (pa_context* context = loop_->existingContext())
+    if (pa_context* context = loop_->existingContext()) {
         pa_context_set_subscribe_callback(context, nullptr, nullptr);
+    }
     for (pa_operation* operation : pendingReads_) {
-        if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
+        if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
             pa_operation_cancel(operation);
+        }
         pa_operation_unref(operation);
     }
 }
@@ -161,8 +167,9 @@ std::unique_ptr<DeviceSubscription> PulseAudioDevices::subscribe(Listener listen
     PulseLoop::Lock lock(*loop_);
     // A new connection subscribes by itself through the connect hook once a listener is registered.
     pa_context* context = loop_->context();
-    if (listeners_.empty())
+    if (listeners_.empty()) {
         startSubscription(context);
+    }
     const std::uint64_t id = nextListener_++;
     listeners_.emplace(id, std::move(listener));
     return std::make_unique<Subscription>(shared_from_this(), id);
@@ -183,20 +190,24 @@ void PulseAudioDevices::startSubscription(pa_context* context) {
         PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SINK);
     loop_->complete(pa_context_subscribe(context, mask, subscribed, &request),
                     [&] { return request.second >= 0; });
-    if (request.second == 0)
+    if (request.second == 0) {
         throw loop_->lastError();
+    }
     // After a reconnection the server may have come back with other defaults.
     if (!listeners_.empty()) {
-        if (before.source != defaults_.source)
+        if (before.source != defaults_.source) {
             notify(AudioDeviceChange::defaultSource);
-        if (before.sink != defaults_.sink)
+        }
+        if (before.sink != defaults_.sink) {
             notify(AudioDeviceChange::defaultSink);
+        }
     }
 }
 
 void PulseAudioDevices::notify(AudioDeviceChange change) {
-    for (const auto& [id, listener] : listeners_)
+    for (const auto& [id, listener] : listeners_) {
         listener(change);
+    }
 }
 
 void PulseAudioDevices::eventArrived(pa_context* context, pa_subscription_event_type_t type, std::uint32_t,
@@ -206,13 +217,15 @@ void PulseAudioDevices::eventArrived(pa_context* context, pa_subscription_event_
     case PA_SUBSCRIPTION_EVENT_SERVER:
         // Only the defaults matter here; read them and compare on the loop's thread.
         std::erase_if(self->pendingReads_, [](pa_operation* operation) {
-            if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
+            if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
                 return false;
+            }
             pa_operation_unref(operation);
             return true;
         });
-        if (pa_operation* operation = pa_context_get_server_info(context, defaultsArrived, self))
+        if (pa_operation* operation = pa_context_get_server_info(context, defaultsArrived, self)) {
             self->pendingReads_.push_back(operation);
+        }
         break;
     case PA_SUBSCRIPTION_EVENT_SOURCE:
         self->notify(AudioDeviceChange::sources);
@@ -227,17 +240,20 @@ void PulseAudioDevices::eventArrived(pa_context* context, pa_subscription_event_
 
 void PulseAudioDevices::defaultsArrived(pa_context*, const pa_server_info* info, void* userdata) {
     auto* self = static_cast<PulseAudioDevices*>(userdata);
-    if (!info)
+    if (!info) {
         return;
+    }
     const std::string source = info->default_source_name ? info->default_source_name : "";
     const std::string sink = info->default_sink_name ? info->default_sink_name : "";
     const bool sourceChanged = source != self->defaults_.source;
     const bool sinkChanged = sink != self->defaults_.sink;
     self->defaults_ = {source, sink};
-    if (sourceChanged)
+    if (sourceChanged) {
         self->notify(AudioDeviceChange::defaultSource);
-    if (sinkChanged)
+    }
+    if (sinkChanged) {
         self->notify(AudioDeviceChange::defaultSink);
+    }
 }
 
 std::unique_ptr<RecordStream> PulseAudioDevices::makeRecordStream(const RecordStream::Options& options) {

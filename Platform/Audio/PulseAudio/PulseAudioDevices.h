@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Platform/Audio/AudioDevices.h"
-#include "Platform/Audio/PulseAudio/PulseLoop.h"
-
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
+
+#include "Platform/Audio/AudioDevices.h"
+#include "Platform/Audio/PulseAudio/PulseLoop.h"
 
 namespace platform {
 

@@ -42,8 +42,9 @@ PulseLoop::~PulseLoop() {
 }
 
 PulseLoop::Lock::Lock(PulseLoop& loop) : loop_(loop) {
-    if (pa_threaded_mainloop_in_thread(loop_.loop_))
+    if (pa_threaded_mainloop_in_thread(loop_.loop_)) {
         throw std::logic_error("the sound server's thread cannot call back into the device layer");
+    }
     pa_threaded_mainloop_lock(loop_.loop_);
 }
 
@@ -65,8 +66,9 @@ void PulseLoop::stateChanged(pa_context*, void* userdata) {
 }
 
 void PulseLoop::dropContext() {
-    if (!context_)
+    if (!context_) {
         return;
+    }
     pa_context_set_state_callback(context_, nullptr, nullptr);
     pa_context_set_subscribe_callback(context_, nullptr, nullptr);
     pa_context_disconnect(context_);
@@ -75,8 +77,9 @@ void PulseLoop::dropContext() {
 }
 
 pa_context* PulseLoop::context() {
-    if (context_ && pa_context_get_state(context_) == PA_CONTEXT_READY)
+    if (context_ && pa_context_get_state(context_) == PA_CONTEXT_READY) {
         return context_;
+    }
     dropContext();
 
     pa_proplist* properties = pa_proplist_new();
@@ -84,8 +87,9 @@ pa_context* PulseLoop::context() {
     pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, "com.tamselvoice.app");
     context_ = pa_context_new_with_proplist(api(), "Tamsel Voice", properties);
     pa_proplist_free(properties);
-    if (!context_)
+    if (!context_) {
         throw error(PA_ERR_INTERNAL);
+    }
     pa_context_set_state_callback(context_, stateChanged, this);
     // The app never starts a sound server of its own.
     if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
@@ -115,35 +119,41 @@ pa_context* PulseLoop::context() {
 }
 
 bool PulseLoop::wait(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    if (done())
+    if (done()) {
         return true;
+    }
     Timer timer{this};
     timeval deadline{};
     pa_gettimeofday(&deadline);
     pa_timeval_add(&deadline, static_cast<pa_usec_t>(limit.count()) * PA_USEC_PER_MSEC);
     pa_mainloop_api* loopApi = api();
     pa_time_event* event = loopApi->time_new(loopApi, &deadline, timerFired, &timer);
-    while (!done() && !timer.fired)
+    while (!done() && !timer.fired) {
         pa_threaded_mainloop_wait(loop_);
+    }
     loopApi->time_free(event);
     return done();
 }
 
 void PulseLoop::complete(pa_operation* operation, const std::function<bool()>& done) {
-    if (!operation)
+    if (!operation) {
         throw lastError();
+    }
     // A connection that fails cancels its operations without calling them back; its state change
     // wakes the wait.
     const bool finished =
         wait([&] { return done() || pa_operation_get_state(operation) != PA_OPERATION_RUNNING; });
     const bool cancelled = !done();
-    if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
+    if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
         pa_operation_cancel(operation);
+    }
     pa_operation_unref(operation);
-    if (!finished)
+    if (!finished) {
         throw error(PA_ERR_TIMEOUT);
-    if (cancelled)
+    }
+    if (cancelled) {
         throw lastError(PA_ERR_CONNECTIONTERMINATED);
+    }
 }
 
 } // namespace platform

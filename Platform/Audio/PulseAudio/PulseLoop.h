@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Platform/Audio/AudioDeviceError.h"
-
 #include <chrono>
 #include <functional>
 
 #include <pulse/pulseaudio.h>
+
+#include "Platform/Audio/AudioDeviceError.h"
 
 namespace platform {
 

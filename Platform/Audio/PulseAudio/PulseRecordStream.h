@@ -1,9 +1,9 @@
 #pragma once
 
+#include <memory>
+
 #include "Platform/Audio/PulseAudio/PulseLoop.h"
 #include "Platform/Audio/RecordStream.h"
-
-#include <memory>
 
 namespace platform {
 

@@ -3,11 +3,11 @@
 #include <fmt/format.h>
 #include <mutex>
 
-#include "Platform/Media/MediaError.h"
-
 extern "C" {
 #include <libavutil/log.h>
 }
+
+#include "Platform/Media/MediaError.h"
 
 namespace platform::ffmpeg_support {
 

@@ -49,17 +49,20 @@ struct ListDeleter {
 
 std::string_view trimmed(std::string_view text) {
     const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && isBlank(text.front()))
+    while (!text.empty() && isBlank(text.front())) {
         text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back()))
+    }
+    while (!text.empty() && isBlank(text.back())) {
         text.remove_suffix(1);
+    }
     return text;
 }
 
 // A field that would end the header line early lets a value smuggle in fields of its own.
 void checkHeaderText(std::string_view text) {
-    if (text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
+    if (text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) {
         throw std::invalid_argument("HTTP header fields must not contain line breaks or NUL");
+    }
 }
 
 bool isFollowedRedirect(int status) {
@@ -95,19 +98,22 @@ struct URLHandleDeleter {
 
 // A "Location" resolved against the address that sent it; absent when it is no http(s) URL.
 std::optional<URL> redirectTarget(const URL& base, const std::optional<std::string>& location) {
-    if (!location || location->empty())
+    if (!location || location->empty()) {
         return std::nullopt;
+    }
     std::unique_ptr<CURLU, URLHandleDeleter> handle(curl_url());
     char* resolved = nullptr;
     if (!handle || curl_url_set(handle.get(), CURLUPART_URL, base.string().c_str(), 0) != CURLUE_OK ||
         curl_url_set(handle.get(), CURLUPART_URL, location->c_str(), 0) != CURLUE_OK ||
-        curl_url_get(handle.get(), CURLUPART_URL, &resolved, 0) != CURLUE_OK)
+        curl_url_get(handle.get(), CURLUPART_URL, &resolved, 0) != CURLUE_OK) {
         return std::nullopt;
+    }
     auto target = URL::fromString(resolved);
     curl_free(resolved);
     if (!target || !target->origin() ||
-        (target->origin()->scheme != "http" && target->origin()->scheme != "https"))
+        (target->origin()->scheme != "http" && target->origin()->scheme != "https")) {
         return std::nullopt;
+    }
     return target;
 }
 
@@ -121,8 +127,9 @@ public:
         initializeCurlOnce();
         std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
         std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-        if (!easy || !multi)
+        if (!easy || !multi) {
             throw TransportError(TransportError::Kind::other);
+        }
         easy_ = easy.get();
         const auto headers = configure();
 
@@ -130,18 +137,24 @@ public:
         const CURLcode code = drive(multi.get(), stop);
         curl_multi_remove_handle(multi.get(), easy_);
 
-        if (handlerError_)
+        if (handlerError_) {
             std::rethrow_exception(handlerError_);
-        if (redirect_)
+        }
+        if (redirect_) {
             return {*response_, redirect_};
-        if (cancelRequested_ || handlerCancelled_)
+        }
+        if (cancelRequested_ || handlerCancelled_) {
             throw TransportError(TransportError::Kind::cancelled);
-        if (idleTimedOut_)
+        }
+        if (timedOut_) {
             throw TransportError(TransportError::Kind::timedOut);
-        if (code != CURLE_OK)
+        }
+        if (code != CURLE_OK) {
             throw TransportError(kindOf(code));
-        if (!response_)
+        }
+        if (!response_) {
             throw TransportError(TransportError::Kind::other);
+        }
         return {*response_, std::nullopt};
     }
 
@@ -168,8 +181,9 @@ private:
         std::unique_ptr<curl_slist, ListDeleter> list;
         const auto append = [&](const std::string& line) {
             curl_slist* extended = curl_slist_append(list.get(), line.c_str());
-            if (extended == nullptr)
+            if (extended == nullptr) {
                 throw TransportError(TransportError::Kind::other);
+            }
             (void)list.release();
             list.reset(extended);
         };
@@ -180,8 +194,9 @@ private:
             append(value.empty() ? name + ";" : name + ": " + value);
         }
         // Without this libcurl waits for a "100 Continue" before sending a larger body.
-        if (!request_.body.empty())
+        if (!request_.body.empty()) {
             append("Expect:");
+        }
         curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, list.get());
         return list;
     }
@@ -208,44 +223,60 @@ private:
         }
         curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request_.body.size()));
         curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, request_.body.data());
-        if (method != "POST")
+        if (method != "POST") {
             curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, method.c_str());
+        }
     }
 
-    // Runs the transfer to its end, waking for cancellation at once and for the idle deadline.
+    // Runs the transfer to its end, waking for cancellation at once and for the idle and overall deadlines.
     CURLcode drive(CURLM* multi, const std::stop_token& stop) {
         std::stop_callback onStop(stop, [this, multi] {
             cancelRequested_ = true;
             curl_multi_wakeup(multi);
         });
         const bool hasIdleLimit = request_.idleTimeout.count() > 0;
+        const bool hasTotalLimit = request_.totalTimeout.count() > 0;
         lastActivity_ = SteadyClock::now();
+        const auto totalDeadline = lastActivity_ + request_.totalTimeout;
 
         int running = 1;
         while (!cancelRequested_) {
-            if (curl_multi_perform(multi, &running) != CURLM_OK)
+            if (curl_multi_perform(multi, &running) != CURLM_OK) {
                 return CURLE_FAILED_INIT;
-            if (running == 0)
+            }
+            if (running == 0) {
                 break;
+            }
             auto wait = std::chrono::milliseconds(longestPollMilliseconds);
             if (hasIdleLimit) {
                 const auto quiet = SteadyClock::now() - lastActivity_;
                 if (quiet >= request_.idleTimeout) {
-                    idleTimedOut_ = true;
+                    timedOut_ = true;
                     return CURLE_OPERATION_TIMEDOUT;
                 }
                 const auto left =
                     std::chrono::duration_cast<std::chrono::milliseconds>(request_.idleTimeout - quiet);
                 wait = std::clamp(left + std::chrono::milliseconds(1), std::chrono::milliseconds(1), wait);
             }
+            if (hasTotalLimit) {
+                const auto now = SteadyClock::now();
+                if (now >= totalDeadline) {
+                    timedOut_ = true;
+                    return CURLE_OPERATION_TIMEDOUT;
+                }
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(totalDeadline - now);
+                wait = std::clamp(left + std::chrono::milliseconds(1), std::chrono::milliseconds(1), wait);
+            }
             curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
         }
-        if (cancelRequested_)
+        if (cancelRequested_) {
             return CURLE_ABORTED_BY_CALLBACK;
+        }
         int queued = 0;
         while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-            if (message->msg == CURLMSG_DONE)
+            if (message->msg == CURLMSG_DONE) {
                 return message->data.result;
+            }
         }
         return CURLE_FAILED_INIT;
     }
@@ -281,18 +312,20 @@ private:
             }
             return true;
         }
-        if (!status_ || *status_ < 200)
+        if (!status_ || *status_ < 200) {
             return true; // the end of an interim head: the real one follows
+        }
         return finishHead();
     }
 
     bool finishHead() {
         HTTPHeaders headers;
-        for (auto& [name, value] : fields_)
+        for (auto& [name, value] : fields_) {
             headers.add(std::move(name), std::move(value));
+        }
         response_.emplace(request_.url, *status_, std::move(headers), -1);
         response_->expectedContentLength = expectedLength(response_->headers);
-        if (isFollowedRedirect(*status_)) {
+        if (request_.followsRedirects && isFollowedRedirect(*status_)) {
             if (auto target = redirectTarget(request_.url, response_->headers.value("Location"))) {
                 redirect_ = std::move(target);
                 return false; // the redirect's own body is of no interest
@@ -313,10 +346,12 @@ private:
 
     bool body(std::string_view chunk) {
         lastActivity_ = SteadyClock::now();
-        if (cancelRequested_)
+        if (cancelRequested_) {
             return false;
-        if (!headDelivered_)
+        }
+        if (!headDelivered_) {
             return true;
+        }
         try {
             if (!handler_.didReceiveData(chunk)) {
                 handlerCancelled_ = true;
@@ -331,26 +366,31 @@ private:
 
     static std::optional<int> parseStatus(std::string_view line) {
         const auto space = line.find(' ');
-        if (space == std::string_view::npos)
+        if (space == std::string_view::npos) {
             return std::nullopt;
+        }
         const std::string_view digits = line.substr(space + 1, 3);
         int status = 0;
         const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), status);
-        if (error != std::errc() || end != digits.data() + digits.size())
+        if (error != std::errc() || end != digits.data() + digits.size()) {
             return std::nullopt;
+        }
         return status;
     }
 
     static std::int64_t expectedLength(const HTTPHeaders& headers) {
-        if (headers.contains("Transfer-Encoding"))
+        if (headers.contains("Transfer-Encoding")) {
             return -1;
+        }
         const auto length = headers.value("Content-Length");
-        if (!length)
+        if (!length) {
             return -1;
+        }
         std::int64_t value = -1;
         const auto [end, error] = std::from_chars(length->data(), length->data() + length->size(), value);
-        if (error != std::errc() || end != length->data() + length->size() || value < 0)
+        if (error != std::errc() || end != length->data() + length->size() || value < 0) {
             return -1;
+        }
         return value;
     }
 
@@ -366,7 +406,8 @@ private:
     std::optional<URL> redirect_;
     bool headDelivered_ = false;
     bool handlerCancelled_ = false;
-    bool idleTimedOut_ = false;
+    // The idle or the overall deadline passed.
+    bool timedOut_ = false;
     std::exception_ptr handlerError_;
     std::atomic<bool> cancelRequested_{false};
     SteadyClock::time_point lastActivity_;

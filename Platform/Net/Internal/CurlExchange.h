@@ -11,7 +11,7 @@
 namespace platform::internal {
 
 // One request and its answer over libcurl, run on the calling thread. Redirects are not followed
-// here: a redirect's head is not handed to the handler but returned with its target.
+// here: a redirect the request would follow is not handed to the handler but returned with its target.
 class CurlExchange {
 public:
     struct Result {

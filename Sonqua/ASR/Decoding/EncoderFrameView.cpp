@@ -26,10 +26,12 @@ EncoderFrameView::EncoderFrameView(std::shared_ptr<platform::MultiArray> encoder
                                    std::int64_t validLength, std::int64_t expectedHiddenSize)
     : array_(std::move(encoderOutput)) {
     const auto& shape = array_->shape();
-    if (shape.size() != 3)
+    if (shape.size() != 3) {
         throw ASRError::processingFailed("Invalid encoder output shape: " + MultiArrayLayout::text(shape));
-    if (shape[0] != 1)
+    }
+    if (shape[0] != 1) {
         throw ASRError::processingFailed(fmt::format("Unsupported batch dimension: {}", shape[0]));
+    }
     const auto matches = [&](std::size_t dimension) {
         return expectedHiddenSize >= 0 && dimension == static_cast<std::size_t>(expectedHiddenSize);
     };
@@ -47,11 +49,13 @@ EncoderFrameView::EncoderFrameView(std::shared_ptr<platform::MultiArray> encoder
     hiddenStride_ = array_->strides()[hiddenAxis_];
     const auto timeDimension = static_cast<std::int64_t>(shape[timeAxis_]);
     count_ = std::min(timeDimension, validLength);
-    if (count_ < 1)
+    if (count_ < 1) {
         throw ASRError::processingFailed("Encoder output has no frames");
-    if (array_->dataType() != MultiArrayDataType::float32)
+    }
+    if (array_->dataType() != MultiArrayDataType::float32) {
         throw ASRError::processingFailed(
             fmt::format("Unsupported encoder output type: {}", array_->dataType().name()));
+    }
     // Strides are never negative here, so no frame needs a base offset.
     basePointer_ = array_->data<float>();
     hiddenSize_ = shape[hiddenAxis_];
@@ -59,17 +63,22 @@ EncoderFrameView::EncoderFrameView(std::shared_ptr<platform::MultiArray> encoder
 
 void EncoderFrameView::copyFrame(std::int64_t timeIndex, float* destination,
                                  std::size_t destinationStride) const {
-    if (timeIndex < 0 || timeIndex >= count_)
+    if (timeIndex < 0 || timeIndex >= count_) {
         throw ASRError::processingFailed(fmt::format("Encoder frame index out of range: {}", timeIndex));
+    }
     const float* source = basePointer_ + static_cast<std::size_t>(timeIndex) * timeStride_;
-    if (hiddenStride_ == 0)
+    if (hiddenStride_ == 0) {
         throw ASRError::processingFailed("Invalid hidden stride: 0");
-    if (!fitsInt32(hiddenSize_))
+    }
+    if (!fitsInt32(hiddenSize_)) {
         throw ASRError::processingFailed("Hidden size exceeds supported range");
-    if (!fitsInt32(hiddenStride_))
+    }
+    if (!fitsInt32(hiddenStride_)) {
         throw ASRError::processingFailed("Hidden stride exceeds supported range");
-    if (!fitsInt32(destinationStride))
+    }
+    if (!fitsInt32(destinationStride)) {
         throw ASRError::processingFailed("Destination stride exceeds supported range");
+    }
     stridedFloatCopy(source, hiddenStride_, destination, destinationStride, hiddenSize_);
 }
 

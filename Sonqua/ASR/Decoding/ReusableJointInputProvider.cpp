@@ -12,10 +12,12 @@ std::set<std::string> ReusableJointInputProvider::featureNames() const {
 
 std::optional<platform::FeatureValue>
 ReusableJointInputProvider::featureValue(const std::string& name) const {
-    if (name == "encoder_step")
+    if (name == "encoder_step") {
         return platform::FeatureValue(encoderStep_);
-    if (name == "decoder_step")
+    }
+    if (name == "decoder_step") {
         return platform::FeatureValue(decoderStep_);
+    }
     return std::nullopt;
 }
 

@@ -30,8 +30,9 @@ struct SequenceMatcher {
                                                                    Matcher&& matcher) {
         const std::size_t m = left.size();
         const std::size_t n = right.size();
-        if (m == 0 || n == 0)
+        if (m == 0 || n == 0) {
             return {};
+        }
         const std::size_t width = n + 1;
         std::vector<std::int64_t> lengths((m + 1) * width, 0);
         const auto cell = [&](std::size_t i, std::size_t j) -> std::int64_t& {
@@ -39,10 +40,11 @@ struct SequenceMatcher {
         };
         for (std::size_t i = 1; i <= m; ++i) {
             for (std::size_t j = 1; j <= n; ++j) {
-                if (matcher(left[i - 1], right[j - 1]))
+                if (matcher(left[i - 1], right[j - 1])) {
                     cell(i, j) = cell(i - 1, j - 1) + 1;
-                else
+                } else {
                     cell(i, j) = cell(i - 1, j) > cell(i, j - 1) ? cell(i - 1, j) : cell(i, j - 1);
+                }
             }
         }
         std::vector<SequenceMatch> matches;

@@ -45,10 +45,12 @@ TdtDecoderState TdtDecoderState::snapshot(const TdtDecoderState& source) {
 }
 
 void TdtDecoderState::update(const platform::FeatureProvider& outputs) {
-    if (auto hidden = outputs.multiArray("h_out"))
+    if (auto hidden = outputs.multiArray("h_out")) {
         hiddenState = std::move(hidden);
-    if (auto cell = outputs.multiArray("c_out"))
+    }
+    if (auto cell = outputs.multiArray("c_out")) {
         cellState = std::move(cell);
+    }
 }
 
 } // namespace sonqua

@@ -5,8 +5,9 @@
 namespace sonqua {
 
 TdtDecoderV2::TdtDecoderV2(ASRConfig configuration) : config(std::move(configuration)) {
-    if (config.tdtConfig.blankId == blankId)
+    if (config.tdtConfig.blankId == blankId) {
         return;
+    }
     config.tdtConfig.blankId = blankId;
     config.parallelChunkConcurrency = std::max<std::int64_t>(config.parallelChunkConcurrency, 1);
     config.seamGapRepair = true;

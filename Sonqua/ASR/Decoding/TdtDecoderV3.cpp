@@ -21,8 +21,9 @@ float clampedProbability(float probability) {
 }
 
 void checkCancellation(const std::stop_token& stopToken) {
-    if (stopToken.stop_requested())
+    if (stopToken.stop_requested()) {
         throw platform::CancellationError();
+    }
 }
 
 const std::unordered_set<int>& defaultPunctuationIds() {
@@ -35,12 +36,15 @@ const std::unordered_set<int>& defaultPunctuationIds() {
 // carries no time jump, else the carried jump plus the adjustment (frame 25, the standard
 // overlap, when both are 0).
 std::int64_t startFrame(const TdtDecoderState& state, const TdtDecodingOptions& options) {
-    if (options.initialTimeIndexOverride)
+    if (options.initialTimeIndexOverride) {
         return *options.initialTimeIndexOverride;
-    if (!state.timeJump)
+    }
+    if (!state.timeJump) {
         return options.contextFrameAdjustment;
-    if (*state.timeJump == 0 && options.contextFrameAdjustment == 0)
+    }
+    if (*state.timeJump == 0 && options.contextFrameAdjustment == 0) {
         return ASRConstants::standardOverlapFrames;
+    }
     return std::max<std::int64_t>(0, *state.timeJump + options.contextFrameAdjustment);
 }
 
@@ -58,8 +62,9 @@ TdtHypothesis TdtDecoderV3::decodeWithTimings(const std::shared_ptr<MultiArray>&
                                               std::stop_token stopToken) const {
     TdtHypothesis empty;
     empty.decState = decoderState;
-    if (encoderSequenceLength < 2)
+    if (encoderSequenceLength < 2) {
         return empty;
+    }
 
     const TdtConfig& tdt = config_.tdtConfig;
     const int blankId = tdt.blankId;
@@ -71,8 +76,9 @@ TdtHypothesis TdtDecoderV3::decodeWithTimings(const std::shared_ptr<MultiArray>&
     hypothesis.decState = decoderState;
     hypothesis.lastToken = decoderState.lastToken;
     std::int64_t t = startFrame(decoderState, options);
-    if (t >= effectiveFrames)
+    if (t >= effectiveFrames) {
         return empty;
+    }
 
     TdtModelInference::Buffers buffers = modelInference_.makeBuffers(config_.encoderHiddenSize, jointModel);
     const std::shared_ptr<MultiArray>& decoderStep = buffers.jointInputs->decoderStep();
@@ -91,9 +97,10 @@ TdtHypothesis TdtDecoderV3::decodeWithTimings(const std::shared_ptr<MultiArray>&
         if (filters && label.tokenId != blankId) {
             label = tokenLanguageFilter(label, decision.topKIds, decision.topKLogits, options.language,
                                         vocabulary, blankId);
-            if (french && decision.topKIds && decision.topKLogits && vocabulary)
+            if (french && decision.topKIds && decision.topKLogits && vocabulary) {
                 label =
                     applyEnglishBlocklist(label, decision.topKIds, decision.topKLogits, vocabulary, blankId);
+            }
         }
         return std::pair{label, TdtDurationMapping::mapDurationBin(decision.durationClass, tdt.durationBins)};
     };
@@ -132,8 +139,9 @@ TdtHypothesis TdtDecoderV3::decodeWithTimings(const std::shared_ptr<MultiArray>&
             cachedProjection ? cachedProjection : runDecoder(loopLastToken.value_or(blankId));
         TdtModelInference::normalizeDecoderProjection(*projection, decoderStep);
         auto [label, duration] = runJoint(std::min(t, lastFrame), true);
-        if (label.tokenId != blankId && duration == 0 && t == lastEmissionFrame && symbolsAtFrame > 0)
+        if (label.tokenId != blankId && duration == 0 && t == lastEmissionFrame && symbolsAtFrame > 0) {
             duration = 1;
+        }
         std::int64_t advance = label.tokenId == blankId ? std::max(duration, 1) : duration;
         std::int64_t next = t + advance;
         std::int64_t tokenFrame = t;
@@ -162,8 +170,9 @@ TdtHypothesis TdtDecoderV3::decodeWithTimings(const std::shared_ptr<MultiArray>&
                 lastEmissionFrame = -1;
             };
             if (tokenFrame == lastEmissionFrame) {
-                if (++symbolsAtFrame >= tdt.maxSymbolsPerStep)
+                if (++symbolsAtFrame >= tdt.maxSymbolsPerStep) {
                     forceOn();
+                }
             } else if (tdt.maxSymbolsPerStep > 1) {
                 symbolsAtFrame = 1;
                 lastEmissionFrame = tokenFrame;
@@ -206,12 +215,14 @@ TdtHypothesis TdtDecoderV3::decodeWithTimings(const std::shared_ptr<MultiArray>&
 
     decoderState.lastToken = loopLastToken;
     const auto& punctuation = punctuationTokenIds ? *punctuationTokenIds : defaultPunctuationIds();
-    if (loopLastToken && punctuation.contains(*loopLastToken))
+    if (loopLastToken && punctuation.contains(*loopLastToken)) {
         decoderState.predictorOutput.reset();
-    if (options.isLastChunk)
+    }
+    if (options.isLastChunk) {
         decoderState.timeJump.reset();
-    else
+    } else {
         decoderState.timeJump = t - effectiveFrames;
+    }
 
     hypothesis.decState->hiddenState = decoderState.hiddenState;
     hypothesis.decState->cellState = decoderState.cellState;

@@ -32,11 +32,13 @@ TdtDecoderV3::Label TdtDecoderV3::tokenLanguageFilter(Label label,
                                                       std::optional<Language> language,
                                                       const Vocabulary* vocabulary, int blankId) {
     if (label.tokenId == blankId || !language || !vocabulary || !topKIds || !topKLogits || topKIds->empty() ||
-        vocabulary->empty())
+        vocabulary->empty()) {
         return label;
+    }
     const auto piece = vocabulary->find(label.tokenId);
-    if (piece == vocabulary->end() || fitsScript(piece->second, language->script()))
+    if (piece == vocabulary->end() || fitsScript(piece->second, language->script())) {
         return label;
+    }
     if (auto candidate =
             TokenLanguageFilter::filterTopK(*topKIds, *topKLogits, *vocabulary, language->script())) {
         const float probability = candidate->probability;
@@ -51,29 +53,35 @@ TdtDecoderV3::Label TdtDecoderV3::applyEnglishBlocklist(Label label,
                                                         const Vocabulary* vocabulary, int blankId) {
     const auto& blocklist = englishBlocklistIds();
     if (!topKIds || !topKLogits || !vocabulary || label.tokenId == blankId ||
-        !blocklist.contains(label.tokenId))
+        !blocklist.contains(label.tokenId)) {
         return label;
+    }
     const std::vector<float>& logits = *topKLogits;
     const std::size_t count = std::min(topKIds->size(), logits.size());
     std::optional<std::size_t> best;
     for (std::size_t i = 0; i < count; ++i) {
         const int id = (*topKIds)[i];
-        if (id == blankId || blocklist.contains(id))
+        if (id == blankId || blocklist.contains(id)) {
             continue;
+        }
         const auto piece = vocabulary->find(id);
-        if (piece == vocabulary->end() || !fitsScript(piece->second, Script::latin))
+        if (piece == vocabulary->end() || !fitsScript(piece->second, Script::latin)) {
             continue;
+        }
         // Strictly greater, so ties keep the earlier entry.
-        if (!best || logits[i] > logits[*best])
+        if (!best || logits[i] > logits[*best]) {
             best = i;
+        }
     }
-    if (!best)
+    if (!best) {
         return label;
+    }
     // The share over the whole logit list, not only the entries that had ids.
     const float maximum = *std::max_element(logits.begin(), logits.end());
     float sum = 0;
-    for (const float logit : logits)
+    for (const float logit : logits) {
         sum += std::exp(logit - maximum);
+    }
     const float probability = sum > 0 ? std::exp(logits[*best] - maximum) / sum : 0.0f;
     return {(*topKIds)[*best], probability};
 }

@@ -35,14 +35,18 @@ public:
         return {"targets", "target_length", "h_in", "c_in"};
     }
     std::optional<FeatureValue> featureValue(const std::string& name) const override {
-        if (name == "targets")
+        if (name == "targets") {
             return FeatureValue(buffers_.targets);
-        if (name == "target_length")
+        }
+        if (name == "target_length") {
             return FeatureValue(buffers_.targetLength);
-        if (name == "h_in")
+        }
+        if (name == "h_in") {
             return FeatureValue(state_.hiddenState);
-        if (name == "c_in")
+        }
+        if (name == "c_in") {
             return FeatureValue(state_.cellState);
+        }
         return std::nullopt;
     }
 
@@ -56,29 +60,35 @@ private:
 bool acceptsBacking(const Model& model, const std::string& name, const MultiArray& backing) {
     const auto& outputs = model.modelDescription().outputDescriptionsByName;
     auto found = outputs.find(name);
-    if (found == outputs.end() || !found->second.multiArrayConstraint)
+    if (found == outputs.end() || !found->second.multiArrayConstraint) {
         return false;
+    }
     const auto& constraint = *found->second.multiArrayConstraint;
     return constraint.dataType == backing.dataType() && constraint.accepts(backing.shape());
 }
 
 void bindIfAccepted(platform::PredictionOptions& options, const Model& model, const std::string& name,
                     const std::shared_ptr<MultiArray>& backing) {
-    if (acceptsBacking(model, name, *backing))
+    if (acceptsBacking(model, name, *backing)) {
         options.outputBackings.insert_or_assign(name, backing);
+    }
 }
 
 // Element 0 as a signed 32-bit integer; other element types are converted, saturating.
 int int32Element(const MultiArray& array) {
-    if (array.dataType() == MultiArrayDataType::int32)
+    if (array.dataType() == MultiArrayDataType::int32) {
         return array.data<std::int32_t>()[0];
+    }
     const double value = array.number(0);
-    if (std::isnan(value))
+    if (std::isnan(value)) {
         return 0;
-    if (value <= std::numeric_limits<std::int32_t>::min())
+    }
+    if (value <= std::numeric_limits<std::int32_t>::min()) {
         return std::numeric_limits<std::int32_t>::min();
-    if (value >= std::numeric_limits<std::int32_t>::max())
+    }
+    if (value >= std::numeric_limits<std::int32_t>::max()) {
         return std::numeric_limits<std::int32_t>::max();
+    }
     return static_cast<int>(value);
 }
 
@@ -135,8 +145,9 @@ std::shared_ptr<MultiArray> TdtModelInference::runDecoder(int token, TdtDecoderS
         compatPrediction(decoderModel, DecoderInputs(buffers, state), buffers.decoderOptions);
     state.update(outputs);
     auto projection = outputs.multiArray("decoder");
-    if (!projection)
+    if (!projection) {
         throw ASRError::processingFailed("Invalid decoder output");
+    }
     return projection;
 }
 
@@ -144,13 +155,16 @@ std::shared_ptr<MultiArray>
 TdtModelInference::normalizeDecoderProjection(const MultiArray& projection,
                                               std::shared_ptr<MultiArray> destination) {
     const auto& shape = projection.shape();
-    if (shape.size() != 3)
+    if (shape.size() != 3) {
         throw ASRError::processingFailed("Invalid decoder projection rank: " + MultiArrayLayout::text(shape));
-    if (shape[0] != 1)
+    }
+    if (shape[0] != 1) {
         throw ASRError::processingFailed(fmt::format("Unsupported decoder batch dimension: {}", shape[0]));
-    if (projection.dataType() != MultiArrayDataType::float32)
+    }
+    if (projection.dataType() != MultiArrayDataType::float32) {
         throw ASRError::processingFailed(
             fmt::format("Unsupported decoder projection type: {}", projection.dataType().name()));
+    }
     std::size_t hiddenAxis = 0;
     std::size_t timeAxis = 0;
     if (shape[2] == projectionSize) {
@@ -163,9 +177,10 @@ TdtModelInference::normalizeDecoderProjection(const MultiArray& projection,
         throw ASRError::processingFailed("Decoder projection hidden size mismatch: " +
                                          MultiArrayLayout::text(shape));
     }
-    if (shape[timeAxis] != 1)
+    if (shape[timeAxis] != 1) {
         throw ASRError::processingFailed("Decoder projection time axis must be 1: " +
                                          MultiArrayLayout::text(shape));
+    }
     if (!destination) {
         destination =
             ANEMemoryUtils::createAlignedArray({1, projectionSize, 1}, MultiArrayDataType::float32, true);
@@ -176,10 +191,12 @@ TdtModelInference::normalizeDecoderProjection(const MultiArray& projection,
     }
     const std::size_t sourceStride = projection.strides()[hiddenAxis];
     const std::size_t destinationStride = destination->strides()[1];
-    if (!fitsInt32(destinationStride))
+    if (!fitsInt32(destinationStride)) {
         throw ASRError::processingFailed("Decoder destination stride exceeds supported range");
-    if (!fitsInt32(sourceStride))
+    }
+    if (!fitsInt32(sourceStride)) {
         throw ASRError::processingFailed("Decoder projection stride exceeds supported range");
+    }
     stridedFloatCopy(projection.data<float>(), sourceStride, destination->data<float>(), destinationStride,
                      projectionSize);
     return destination;
@@ -191,16 +208,20 @@ TdtJointDecision TdtModelInference::runJointPrepared(const EncoderFrameView& enc
     encoderFrames.copyFrame(timeIndex, buffers.encoderDestPtr, buffers.encoderDestStride);
     const auto outputs = compatPrediction(jointModel, *buffers.jointInputs, buffers.jointOptions);
     const auto tokenId = outputs.multiArray("token_id");
-    if (!tokenId)
+    if (!tokenId) {
         throw ASRError::processingFailed("Joint decision output missing token_id");
+    }
     const auto tokenProb = outputs.multiArray("token_prob");
-    if (!tokenProb)
+    if (!tokenProb) {
         throw ASRError::processingFailed("Joint decision output missing token_prob");
+    }
     const auto duration = outputs.multiArray("duration");
-    if (!duration)
+    if (!duration) {
         throw ASRError::processingFailed("Joint decision output missing duration");
-    if (tokenId->count() != 1 || tokenProb->count() != 1 || duration->count() != 1)
+    }
+    if (tokenId->count() != 1 || tokenProb->count() != 1 || duration->count() != 1) {
         throw ASRError::processingFailed("Joint decision returned unexpected tensor shapes");
+    }
 
     TdtJointDecision decision;
     decision.tokenId = int32Element(*tokenId);
@@ -208,16 +229,19 @@ TdtJointDecision TdtModelInference::runJointPrepared(const EncoderFrameView& enc
                                ? tokenProb->data<float>()[0]
                                : static_cast<float>(tokenProb->number(0));
     decision.durationClass = int32Element(*duration);
-    if (!needsTopK)
+    if (!needsTopK) {
         return decision;
+    }
     auto ids = extractInt32Array(outputs, "top_k_ids");
     auto logits = extractFloat32Array(outputs, "top_k_logits");
-    if (ids.has_value() != logits.has_value())
+    if (ids.has_value() != logits.has_value()) {
         throw ASRError::processingFailed(
             "Joint decision top-K outputs must be present as a pair (top_k_ids + top_k_logits)");
-    if (ids && ids->size() != logits->size())
+    }
+    if (ids && ids->size() != logits->size()) {
         throw ASRError::processingFailed(
             fmt::format("Joint decision top-K length mismatch: {} vs {}", ids->size(), logits->size()));
+    }
     decision.topKIds = std::move(ids);
     decision.topKLogits = std::move(logits);
     return decision;
@@ -226,31 +250,37 @@ TdtJointDecision TdtModelInference::runJointPrepared(const EncoderFrameView& enc
 std::optional<std::vector<int>> TdtModelInference::extractInt32Array(const FeatureProvider& outputs,
                                                                      const std::string& key) {
     const auto array = outputs.multiArray(key);
-    if (!array)
+    if (!array) {
         return std::nullopt;
-    if (array->dataType() != MultiArrayDataType::int32)
+    }
+    if (array->dataType() != MultiArrayDataType::int32) {
         throw ASRError::processingFailed(
             fmt::format("Expected Int32 for {}, got {}", key, array->dataType().rawValue()));
+    }
     // Through the strides the array reports: a top-K output need not be contiguous.
     const std::int32_t* data = array->data<std::int32_t>();
     std::vector<int> values(array->count());
-    for (std::size_t i = 0; i < values.size(); ++i)
+    for (std::size_t i = 0; i < values.size(); ++i) {
         values[i] = data[array->elementOffset(i)];
+    }
     return values;
 }
 
 std::optional<std::vector<float>> TdtModelInference::extractFloat32Array(const FeatureProvider& outputs,
                                                                          const std::string& key) {
     const auto array = outputs.multiArray(key);
-    if (!array)
+    if (!array) {
         return std::nullopt;
-    if (array->dataType() != MultiArrayDataType::float32)
+    }
+    if (array->dataType() != MultiArrayDataType::float32) {
         throw ASRError::processingFailed(
             fmt::format("Expected Float32 for {}, got {}", key, array->dataType().rawValue()));
+    }
     const float* data = array->data<float>();
     std::vector<float> values(array->count());
-    for (std::size_t i = 0; i < values.size(); ++i)
+    for (std::size_t i = 0; i < values.size(); ++i) {
         values[i] = data[array->elementOffset(i)];
+    }
     return values;
 }
 

@@ -11,8 +11,9 @@ namespace {
 
 std::vector<DecodedToken> alignedTokens(const AsrManager::InferenceResult& result) {
     auto tokens = WindowInference::tokens(result);
-    if (!tokens)
+    if (!tokens) {
         throw ASRError::processingFailed("Token, timestamp, and confidence arrays are misaligned");
+    }
     return std::move(*tokens);
 }
 
@@ -20,8 +21,9 @@ std::vector<DecodedToken> alignedTokens(const AsrManager::InferenceResult& resul
 
 ChunkProcessor::TaskResult ChunkProcessor::decodeWindow(WindowTask task, const AsrManager& worker,
                                                         std::stop_token stop) {
-    if (task.samples.empty())
+    if (task.samples.empty()) {
         return {task.index, {}, task.workerIndex};
+    }
     TdtDecodingOptions options;
     options.contextFrameAdjustment = task.contextSamples / frameSamples;
     options.isLastChunk = task.isLastChunk;
@@ -30,8 +32,9 @@ ChunkProcessor::TaskResult ChunkProcessor::decodeWindow(WindowTask task, const A
     // With a warm-up prefix decoding starts at the prefix's first frame and the decoder holds back
     // what it finds before the window's own audio.
     options.emitTokensAfterGlobalFrame = task.emitAfter;
-    if (task.emitAfter)
+    if (task.emitAfter) {
         options.initialTimeIndexOverride = 0;
+    }
     const auto result = WindowInference::run(worker, std::move(task.samples), task.contextSamples, options,
                                              task.decoderLayers, task.maxModelSamples, stop);
     return {task.index, alignedTokens(result), task.workerIndex};
@@ -57,16 +60,19 @@ ChunkProcessor::decodeOneChunk(std::int64_t chunkStart, std::int64_t chunkSample
         }
     }
     const std::int64_t windowEnd = chunkStart + std::max(own, frameSamples);
-    if (chunkStart >= std::min(windowEnd, total))
+    if (chunkStart >= std::min(windowEnd, total)) {
         return {};
+    }
     // Trailing silence after the last speech is not decoded.
     const std::int64_t readEnd = windowEnd < total ? windowEnd : std::min(speechEndSamples, total);
-    if (chunkStart >= readEnd)
+    if (chunkStart >= readEnd) {
         return {};
+    }
     const std::int64_t readStart = chunkStart - warmup;
     std::vector<float> samples = readSamples(readStart, readEnd);
-    if (samples.empty())
+    if (samples.empty()) {
         return {};
+    }
 
     TdtDecodingOptions options;
     // Covering the rest of the speech ends the recording for the decoder (see the driver).

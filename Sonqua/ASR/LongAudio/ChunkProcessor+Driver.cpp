@@ -24,11 +24,13 @@ constexpr std::int64_t modelLimitSamples = ASRConstants::maxModelSamples;
 std::optional<std::vector<const AsrManager*>> makeWorkerPool(const AsrManager& manager, std::int64_t count,
                                                              std::vector<std::unique_ptr<AsrManager>>& clones,
                                                              const AppLogger& logger) {
-    if (count < 1)
+    if (count < 1) {
         return std::nullopt;
+    }
     std::vector<const AsrManager*> pool{&manager};
-    if (count == 1)
+    if (count == 1) {
         return pool;
+    }
     while (static_cast<std::int64_t>(pool.size()) < count) {
         std::unique_ptr<AsrManager> clone = manager.makeWorkerClone();
         if (!clone) {
@@ -49,8 +51,9 @@ bool isBlank(std::string_view text) {
 }
 
 void throwIfCancelled(const std::stop_token& stop) {
-    if (stop.stop_requested())
+    if (stop.stop_requested()) {
         throw platform::CancellationError();
+    }
 }
 
 } // namespace
@@ -69,10 +72,11 @@ ASRResult ChunkProcessor::process(const AsrManager& manager, platform::Clock::Ti
     const bool melChunkContext = manager.melChunkContext();
     const std::optional<AsrModelVersion> version = manager.modelVersion();
     const bool v3Family = version && version->isV3Family();
-    if (manager.dualDecodeArbitration() && !melChunkContext && v3Family)
+    if (manager.dualDecodeArbitration() && !melChunkContext && v3Family) {
         return DualDecodeArbitration::processWithDualDecodeArbitration(
             *this, manager, pool, decoderLayers, modelLimitSamples, startTime, progressHandler, language,
             stop, clock);
+    }
 
     const ChunkLayout layout = chunkLayout(melChunkContext, version);
     const std::int64_t chunk = layout.chunkSamples;
@@ -87,19 +91,22 @@ ASRResult ChunkProcessor::process(const AsrManager& manager, platform::Clock::Ti
     // Window results by window number, whatever order the windows finish in.
     std::vector<std::optional<std::vector<DecodedToken>>> results;
     std::deque<std::int64_t> freeSlots;
-    for (std::size_t slot = 0; slot < pool.size(); ++slot)
+    for (std::size_t slot = 0; slot < pool.size(); ++slot) {
         freeSlots.push_back(static_cast<std::int64_t>(slot));
+    }
     std::int64_t inFlight = 0;
     {
         platform::TaskGroup<TaskResult> group;
         // Declared after the group, so it is gone before the group cancels and joins its children.
         std::stop_callback cancelWindows(stop, [&group] { group.cancelAll(); });
         const auto collectNextResult = [&] {
-            if (inFlight == 0)
+            if (inFlight == 0) {
                 return;
+            }
             std::optional<TaskResult> finished = group.next();
-            if (!finished)
+            if (!finished) {
                 return;
+            }
             results[static_cast<std::size_t>(finished->index)] = std::move(finished->tokens);
             freeSlots.push_back(finished->workerIndex);
             --inFlight;
@@ -111,8 +118,9 @@ ASRResult ChunkProcessor::process(const AsrManager& manager, platform::Clock::Ti
             throwIfCancelled(stop);
             const std::int64_t start = decision.start;
             // Only silence follows the speech end: no window starting there is decoded.
-            if (trimming && start >= speechEnd)
+            if (trimming && start >= speechEnd) {
                 break;
+            }
             std::int64_t prefix =
                 window >= 1 && decision.useWarmupPrefix ? std::min(start, prefixSamples) : 0;
             if (trimming) {
@@ -123,16 +131,18 @@ ASRResult ChunkProcessor::process(const AsrManager& manager, platform::Clock::Ti
                 const std::int64_t remaining = std::min(total, speechEnd) - start;
                 if (start + own >= total && start >= 1 && remaining >= 1) {
                     const std::int64_t extension = floorToFrame(chunk - remaining);
-                    if (extension >= 1)
+                    if (extension >= 1) {
                         prefix = std::max(prefix, std::min(extension, floorToFrame(start)));
+                    }
                 }
             }
             const std::int64_t windowEnd = start + std::max(chunk - prefix, frameSamples);
             const std::int64_t clampedEnd = std::min(windowEnd, total);
             const std::int64_t readEnd =
                 trimming && windowEnd >= total ? std::min(speechEnd, clampedEnd) : clampedEnd;
-            if (start >= readEnd)
+            if (start >= readEnd) {
                 break; // the speech ended before this window
+            }
             // Mel context never reaches before the recording.
             const std::int64_t leftContext =
                 std::min(start, prefix > 0 ? prefix : (window > 0 ? layout.melContextSamples : 0));
@@ -148,12 +158,14 @@ ASRResult ChunkProcessor::process(const AsrManager& manager, platform::Clock::Ti
             task.isLastChunk = windowEnd >= total || (trimming && windowEnd >= speechEnd);
             task.maxModelSamples = modelLimitSamples;
             task.language = language;
-            if (prefix > 0)
+            if (prefix > 0) {
                 task.emitAfter = start / frameSamples;
+            }
             task.index = window;
 
-            if (freeSlots.empty())
+            if (freeSlots.empty()) {
                 collectNextResult();
+            }
             task.workerIndex = freeSlots.front();
             freeSlots.pop_front();
             results.emplace_back();
@@ -165,16 +177,19 @@ ASRResult ChunkProcessor::process(const AsrManager& manager, platform::Clock::Ti
             ++window;
 
             // How far the dispatched windows reach, not how many have finished.
-            if (progressHandler && windowEnd < total)
+            if (progressHandler && windowEnd < total) {
                 progressHandler(
                     std::clamp(static_cast<double>(clampedEnd) / static_cast<double>(total), 0.0, 1.0));
-            if (windowEnd >= total)
+            }
+            if (windowEnd >= total) {
                 break;
+            }
             decision = static_cast<std::size_t>(window) < starts.size()
                            ? starts[static_cast<std::size_t>(window)]
                            : ChunkStartDecision{start + layout.strideSamples, false};
-            if (freeSlots.empty() && inFlight > 0)
+            if (freeSlots.empty() && inFlight > 0) {
                 collectNextResult();
+            }
         }
         while (inFlight > 0) {
             throwIfCancelled(stop);
@@ -184,8 +199,9 @@ ASRResult ChunkProcessor::process(const AsrManager& manager, platform::Clock::Ti
 
     std::vector<std::vector<DecodedToken>> windows;
     for (auto& result : results) {
-        if (result)
+        if (result) {
             windows.push_back(std::move(*result));
+        }
     }
     std::vector<DecodedToken> tokens;
     if (windows.size() == 1) {
@@ -195,8 +211,9 @@ ASRResult ChunkProcessor::process(const AsrManager& manager, platform::Clock::Ti
         const std::optional<TokenIdSet> spliceSafe = spliceSafeTokenIds(vocabulary);
         const std::optional<CaseVariantMap> caseVariants = caseVariantCanonicalIds(vocabulary);
         tokens = std::move(windows.front());
-        for (std::size_t i = 1; i < windows.size(); ++i)
+        for (std::size_t i = 1; i < windows.size(); ++i) {
             tokens = mergeChunks(tokens, windows[i], spliceSafe, caseVariants);
+        }
         tokens = collapseSeamWordDuplicates(enforceMonotonicTimestamps(std::move(tokens)), vocabulary);
         if (tokens.size() >= 2 && manager.seamGapRepair()) {
             tokens = repairSeamGaps(std::move(tokens), *pool.front(), decoderLayers, modelLimitSamples,

@@ -23,9 +23,10 @@ bool contains(const std::optional<ChunkProcessor::TokenIdSet>& set, int token) {
 
 void append(std::vector<DecodedToken>& result, const std::vector<DecodedToken>& tokens, std::size_t from,
             std::size_t to) {
-    if (from < to)
+    if (from < to) {
         result.insert(result.end(), tokens.begin() + static_cast<std::ptrdiff_t>(from),
                       tokens.begin() + static_cast<std::ptrdiff_t>(to));
+    }
 }
 
 void appendFrom(std::vector<DecodedToken>& result, const std::vector<DecodedToken>& tokens,
@@ -39,10 +40,12 @@ std::vector<DecodedToken>
 ChunkProcessor::mergeChunks(const std::vector<DecodedToken>& left, const std::vector<DecodedToken>& right,
                             const std::optional<TokenIdSet>& spliceSafeTokenIds,
                             const std::optional<CaseVariantMap>& caseVariantIds) const {
-    if (left.empty())
+    if (left.empty()) {
         return right;
-    if (right.empty())
+    }
+    if (right.empty()) {
         return left;
+    }
     const double leftEnd = endTime(left.back());
     const double rightStart = startTime(right.front());
     if (leftEnd <= rightStart) {
@@ -53,18 +56,21 @@ ChunkProcessor::mergeChunks(const std::vector<DecodedToken>& left, const std::ve
 
     std::vector<IndexedToken> overlapLeft;
     for (std::size_t i = 0; i < left.size(); ++i) {
-        if (endTime(left[i]) > rightStart - overlapSeconds_)
+        if (endTime(left[i]) > rightStart - overlapSeconds_) {
             overlapLeft.push_back(
                 {static_cast<std::int64_t>(i), left[i], startTime(left[i]), endTime(left[i])});
+        }
     }
     std::vector<IndexedToken> overlapRight;
     for (std::size_t i = 0; i < right.size(); ++i) {
-        if (startTime(right[i]) < leftEnd + overlapSeconds_)
+        if (startTime(right[i]) < leftEnd + overlapSeconds_) {
             overlapRight.push_back(
                 {static_cast<std::int64_t>(i), right[i], startTime(right[i]), endTime(right[i])});
+        }
     }
-    if (overlapLeft.size() < 2 || overlapRight.size() < 2)
+    if (overlapLeft.size() < 2 || overlapRight.size() < 2) {
         return mergeAtMidpoint(left, right, leftEnd, rightStart, spliceSafeTokenIds);
+    }
 
     const double tolerance = overlapSeconds_ / 2;
     const auto matches = [&](const IndexedToken& a, const IndexedToken& b) {
@@ -86,8 +92,9 @@ ChunkProcessor::mergeChunks(const std::vector<DecodedToken>& left, const std::ve
         for (std::size_t p = 0; p < overlapRight.size(); ++p) {
             std::size_t length = 0;
             while (j + length < overlapLeft.size() && p + length < overlapRight.size() &&
-                   matches(overlapLeft[j + length], overlapRight[p + length]))
+                   matches(overlapLeft[j + length], overlapRight[p + length])) {
                 ++length;
+            }
             if (length > runLength) {
                 runLeft = j;
                 runRight = p;
@@ -99,14 +106,16 @@ ChunkProcessor::mergeChunks(const std::vector<DecodedToken>& left, const std::ve
     std::vector<SequenceMatch> pairs;
     const std::size_t requiredRun = std::max<std::size_t>(overlapLeft.size(), 3) / 2;
     if (runLength >= requiredRun) {
-        for (std::size_t k = 0; k < runLength; ++k)
+        for (std::size_t k = 0; k < runLength; ++k) {
             pairs.push_back(
                 {static_cast<std::int64_t>(runLeft + k), static_cast<std::int64_t>(runRight + k), 1});
+        }
     } else {
         pairs =
             SequenceMatcher::findLongestCommonSubsequence<IndexedToken>(overlapLeft, overlapRight, matches);
-        if (pairs.empty())
+        if (pairs.empty()) {
             return mergeAtMidpoint(left, right, leftEnd, rightStart, spliceSafeTokenIds);
+        }
     }
     return mergeUsingMatches(pairs, overlapLeft, overlapRight, left, right, spliceSafeTokenIds);
 }
@@ -126,22 +135,25 @@ std::vector<DecodedToken> ChunkProcessor::mergeUsingMatches(
     append(result, left, 0, leftPositions.front());
     for (std::size_t i = 0; i < leftPositions.size(); ++i) {
         result.push_back(left[leftPositions[i]]);
-        if (i + 1 == leftPositions.size())
+        if (i + 1 == leftPositions.size()) {
             break;
+        }
         // Between two matches the side that decoded more tokens wins; the left one on a tie.
         const std::size_t leftCount = leftPositions[i + 1] - leftPositions[i] - 1;
         const std::size_t rightCount = rightPositions[i + 1] - rightPositions[i] - 1;
-        if (rightCount > leftCount)
+        if (rightCount > leftCount) {
             append(result, right, rightPositions[i] + 1, rightPositions[i + 1]);
-        else
+        } else {
             append(result, left, leftPositions[i] + 1, leftPositions[i + 1]);
+        }
     }
 
     const std::size_t lastLeft = leftPositions.back();
     const std::size_t lastRight = rightPositions.back();
     const std::size_t tail = lastRight + 1;
-    if (tail >= right.size())
+    if (tail >= right.size()) {
         return result;
+    }
     if (!spliceSafeTokenIds || spliceSafeTokenIds->contains(right[tail].token)) {
         appendFrom(result, right, tail);
         return result;
@@ -155,11 +167,13 @@ std::vector<DecodedToken> ChunkProcessor::mergeUsingMatches(
     }
     // Otherwise finish the word from the left window and go on at the right window's next word.
     std::size_t position = lastLeft + 1;
-    for (; position < left.size() && !spliceSafeTokenIds->contains(left[position].token); ++position)
+    for (; position < left.size() && !spliceSafeTokenIds->contains(left[position].token); ++position) {
         result.push_back(left[position]);
+    }
     std::size_t next = tail;
-    while (next < right.size() && !spliceSafeTokenIds->contains(right[next].token))
+    while (next < right.size() && !spliceSafeTokenIds->contains(right[next].token)) {
         ++next;
+    }
     appendFrom(result, right, next < right.size() ? next : tail);
     return result;
 }
@@ -171,8 +185,9 @@ ChunkProcessor::mergeAtMidpoint(const std::vector<DecodedToken>& left, const std
     const double midpoint = (leftEnd + rightStart) / 2;
     const auto firstAtOrAfter = [midpoint](const std::vector<DecodedToken>& tokens) {
         std::size_t i = 0;
-        while (i < tokens.size() && startTime(tokens[i]) < midpoint)
+        while (i < tokens.size() && startTime(tokens[i]) < midpoint) {
             ++i;
+        }
         return i;
     };
     std::size_t leftCut = firstAtOrAfter(left);
@@ -180,14 +195,17 @@ ChunkProcessor::mergeAtMidpoint(const std::vector<DecodedToken>& left, const std
     if (spliceSafeTokenIds) {
         // The left side ends on a whole word; the right side starts on one when it has one.
         if (leftCut > 0 && leftCut < left.size()) {
-            while (leftCut < left.size() && !contains(spliceSafeTokenIds, left[leftCut].token))
+            while (leftCut < left.size() && !contains(spliceSafeTokenIds, left[leftCut].token)) {
                 ++leftCut;
+            }
         }
         std::size_t next = rightCut;
-        while (next < right.size() && !contains(spliceSafeTokenIds, right[next].token))
+        while (next < right.size() && !contains(spliceSafeTokenIds, right[next].token)) {
             ++next;
-        if (next < right.size())
+        }
+        if (next < right.size()) {
             rightCut = next;
+        }
     }
     std::vector<DecodedToken> result;
     append(result, left, 0, leftCut);
@@ -198,8 +216,9 @@ ChunkProcessor::mergeAtMidpoint(const std::vector<DecodedToken>& left, const std
 std::optional<std::size_t> ChunkProcessor::wordInitialIndex(const std::vector<DecodedToken>& tokens,
                                                             std::size_t endingAt, const TokenIdSet& safeIds) {
     for (std::size_t i = std::min(endingAt + 1, tokens.size()); i > 0; --i) {
-        if (safeIds.contains(tokens[i - 1].token))
+        if (safeIds.contains(tokens[i - 1].token)) {
             return i - 1;
+        }
     }
     return std::nullopt;
 }

@@ -43,8 +43,9 @@ bool isPunctuationOnly(const Vocabulary& vocabulary, const DecodedToken& token) 
 }
 
 bool repeats(const Vocabulary& vocabulary, const DecodedToken& token, const DecodedToken& anchor) {
-    if (token.token == anchor.token)
+    if (token.token == anchor.token) {
         return true;
+    }
     const std::string* first = piece(vocabulary, token.token);
     const std::string* second = piece(vocabulary, anchor.token);
     return first != nullptr && second != nullptr &&
@@ -69,12 +70,14 @@ float ChunkProcessor::adaptiveSpeechRmsThreshold() const {
         for (std::int64_t i = 0; i < count; ++i) {
             const float sum = sumOfSquares(std::span<const float>(buffer).subspan(
                 static_cast<std::size_t>(i * frameSamples), static_cast<std::size_t>(frameSamples)));
-            if (sum > 0)
+            if (sum > 0) {
                 levels.push_back(std::sqrt(sum / static_cast<float>(frameSamples)));
+            }
         }
     }
-    if (levels.empty())
+    if (levels.empty()) {
         return maximumThreshold;
+    }
     std::sort(levels.begin(), levels.end());
     const std::size_t n = levels.size();
     const auto position =
@@ -89,8 +92,9 @@ double ChunkProcessor::speechLikeSeconds(std::int64_t from, std::int64_t to, flo
          begin += frameSamples) {
         std::fill(block.begin(), block.end(), 0.0f);
         sampleSource_->copySamples(block, begin, frameSamples);
-        if (rms(block) > threshold)
+        if (rms(block) > threshold) {
             ++speechBlocks;
+        }
     }
     return static_cast<double>(speechBlocks) * ASRConstants::secondsPerEncoderFrame;
 }
@@ -112,14 +116,17 @@ ChunkProcessor::repairSeamGaps(std::vector<DecodedToken> tokens, const AsrManage
         for (std::size_t i = 0; i + 1 < tokens.size() && tried < maxTriedGaps; ++i) {
             const std::int64_t gapStart = endFrame(tokens[i]);
             const std::int64_t gapEnd = tokens[i + 1].timestamp;
-            if (gapEnd - gapStart < minGapFrames || attempted.contains(gapStart))
+            if (gapEnd - gapStart < minGapFrames || attempted.contains(gapStart)) {
                 continue;
+            }
             const std::int64_t begin = gapStart * frameSamples;
             const std::int64_t end = std::min(totalSamples_, gapEnd * frameSamples);
-            if (begin >= end || speechLikeSeconds(begin, end, speechRmsThreshold) < minSpeechSeconds)
+            if (begin >= end || speechLikeSeconds(begin, end, speechRmsThreshold) < minSpeechSeconds) {
                 continue;
-            if (stop.stop_requested())
+            }
+            if (stop.stop_requested()) {
                 throw platform::CancellationError();
+            }
             attempted.insert(gapStart);
             std::vector<DecodedToken> found =
                 gapTokens(tokens, i, gapStart, gapEnd, repairWindow, worker, decoderLayers, maxModelSamples,
@@ -127,8 +134,9 @@ ChunkProcessor::repairSeamGaps(std::vector<DecodedToken> tokens, const AsrManage
             ++tried;
             inserted.insert(inserted.end(), found.begin(), found.end());
         }
-        if (inserted.empty())
+        if (inserted.empty()) {
             break;
+        }
         tokens.insert(tokens.end(), inserted.begin(), inserted.end());
         std::stable_sort(tokens.begin(), tokens.end(), [](const DecodedToken& a, const DecodedToken& b) {
             return a.timestamp < b.timestamp;
@@ -151,19 +159,22 @@ ChunkProcessor::gapTokens(const std::vector<DecodedToken>& tokens, std::size_t g
 
     // Anchors move over punctuation to the words next to the gap.
     std::size_t before = gapIndex;
-    while (before > 0 && isPunctuationOnly(vocabulary, tokens[before]))
+    while (before > 0 && isPunctuationOnly(vocabulary, tokens[before])) {
         --before;
+    }
     std::size_t after = gapIndex + 1;
-    while (after + 1 < tokens.size() && isPunctuationOnly(vocabulary, tokens[after]))
+    while (after + 1 < tokens.size() && isPunctuationOnly(vocabulary, tokens[after])) {
         ++after;
+    }
 
     // First a window that begins at the gap, then one centred on it.
     for (const std::int64_t candidate : {begin, (begin + end) / 2 - repairWindow / 2}) {
         const std::int64_t candidateStart =
             floorToFrame(std::max<std::int64_t>(0, std::min(totalSamples_ - repairWindow, candidate)));
         const std::int64_t candidateEnd = std::min(totalSamples_, candidateStart + repairWindow);
-        if (candidateStart >= candidateEnd)
+        if (candidateStart >= candidateEnd) {
             continue;
+        }
         TdtDecodingOptions options;
         options.isLastChunk = candidateStart + repairWindow >= totalSamples_;
         options.globalFrameOffset = candidateStart / frameSamples;
@@ -176,25 +187,31 @@ ChunkProcessor::gapTokens(const std::vector<DecodedToken>& tokens, std::size_t g
 
         std::vector<DecodedToken> kept;
         for (const DecodedToken& token : decoded) {
-            if (token.timestamp > gapStartFrame && token.timestamp < gapEndFrame - 1)
+            if (token.timestamp > gapStartFrame && token.timestamp < gapEndFrame - 1) {
                 kept.push_back(token);
+            }
         }
         auto first = kept.begin();
         auto last = kept.end();
         // The insertion starts at a word boundary.
-        if (spliceSafeTokenIds)
+        if (spliceSafeTokenIds) {
             first = std::find_if(first, last, inSet);
-        while (first != last && isNearRepeat(vocabulary, *first, tokens[before]))
+        }
+        while (first != last && isNearRepeat(vocabulary, *first, tokens[before])) {
             ++first;
-        while (first != last && isNearRepeat(vocabulary, *(last - 1), tokens[after]))
+        }
+        while (first != last && isNearRepeat(vocabulary, *(last - 1), tokens[after])) {
             --last;
+        }
         // ...and at a real word, not at punctuation.
-        if (spliceSafeTokenIds)
+        if (spliceSafeTokenIds) {
             first = std::find_if(first, last, [&](const DecodedToken& token) {
                 return inSet(token) && !isPunctuationOnly(vocabulary, token);
             });
-        if (first == last)
+        }
+        if (first == last) {
             continue;
+        }
         std::vector<DecodedToken> found(first, last);
         logger_.info(fmt::format("Seam-gap repair: recovered {} tokens in {:.2f}s\u2013{:.2f}s gap",
                                  found.size(),

@@ -27,8 +27,9 @@ std::pair<char32_t, std::size_t> scalarAt(std::string_view text, bool atEnd) {
     for (std::size_t length = 1; length <= std::min<std::size_t>(4, text.size()); ++length) {
         const std::string_view slice = atEnd ? text.substr(text.size() - length) : text.substr(0, length);
         const auto scalars = platform::codePoints(slice);
-        if (scalars.size() == 1 && scalars[0] != platform::replacementCharacter)
+        if (scalars.size() == 1 && scalars[0] != platform::replacementCharacter) {
             return {scalars[0], length};
+        }
     }
     return {0, 0};
 }
@@ -39,10 +40,13 @@ std::string_view wordCore(std::string_view text) {
         before = text.size();
         text = PieceText::trimmingSpaces(text);
         if (const auto [scalar, length] = scalarAt(text, false);
-            length > 0 && platform::isPunctuation(scalar))
+            length > 0 && platform::isPunctuation(scalar)) {
             text.remove_prefix(length);
-        if (const auto [scalar, length] = scalarAt(text, true); length > 0 && platform::isPunctuation(scalar))
+        }
+        if (const auto [scalar, length] = scalarAt(text, true);
+            length > 0 && platform::isPunctuation(scalar)) {
             text.remove_suffix(length);
+        }
     }
     return text;
 }
@@ -66,10 +70,11 @@ std::vector<Word> seamWords(const std::vector<DecodedToken>& tokens, const Vocab
         }
         words.back().tokens.push_back(token);
         std::string_view text = piece;
-        if (text.starts_with(wordMark))
+        if (text.starts_with(wordMark)) {
             text.remove_prefix(wordMark.size());
-        else if (text.starts_with(' '))
+        } else if (text.starts_with(' ')) {
             text.remove_prefix(1);
+        }
         texts.back().append(text);
     }
     for (std::size_t i = 0; i < words.size(); ++i) {
@@ -84,8 +89,9 @@ std::vector<Word> seamWords(const std::vector<DecodedToken>& tokens, const Vocab
 
 std::vector<DecodedToken> ChunkProcessor::collapseSeamWordDuplicates(const std::vector<DecodedToken>& tokens,
                                                                      const Vocabulary& vocabulary) const {
-    if (vocabulary.empty() || tokens.size() < 2)
+    if (vocabulary.empty() || tokens.size() < 2) {
         return tokens;
+    }
     const auto seamFrames = std::llround(overlapSeconds_ / ASRConstants::secondsPerEncoderFrame);
     std::vector<Word> words = seamWords(tokens, vocabulary);
     std::vector<bool> dropped(words.size(), false);
@@ -114,8 +120,9 @@ std::vector<DecodedToken> ChunkProcessor::collapseSeamWordDuplicates(const std::
     }
     std::vector<DecodedToken> result;
     for (std::size_t i = 0; i < words.size(); ++i) {
-        if (!dropped[i])
+        if (!dropped[i]) {
             result.insert(result.end(), words[i].tokens.begin(), words[i].tokens.end());
+        }
     }
     return result;
 }
@@ -128,20 +135,23 @@ bool ChunkProcessor::isSpliceSafePiece(std::string_view piece) {
 }
 
 std::optional<ChunkProcessor::TokenIdSet> ChunkProcessor::spliceSafeTokenIds(const Vocabulary& vocabulary) {
-    if (vocabulary.empty())
+    if (vocabulary.empty()) {
         return std::nullopt;
+    }
     TokenIdSet ids;
     for (const auto& [id, piece] : vocabulary) {
-        if (!piece.empty() && (startsWord(piece) || isSpliceSafePiece(piece)))
+        if (!piece.empty() && (startsWord(piece) || isSpliceSafePiece(piece))) {
             ids.insert(id);
+        }
     }
     return ids;
 }
 
 std::optional<ChunkProcessor::CaseVariantMap>
 ChunkProcessor::caseVariantCanonicalIds(const Vocabulary& vocabulary) {
-    if (vocabulary.empty())
+    if (vocabulary.empty()) {
         return std::nullopt;
+    }
     struct Group {
         std::vector<int> ids;
         std::optional<int> smallestLowerCase;
@@ -152,27 +162,32 @@ ChunkProcessor::caseVariantCanonicalIds(const Vocabulary& vocabulary) {
         const bool isLowerCase = lower == piece;
         Group& group = groups[std::move(lower)];
         group.ids.push_back(id);
-        if (isLowerCase && (!group.smallestLowerCase || id < *group.smallestLowerCase))
+        if (isLowerCase && (!group.smallestLowerCase || id < *group.smallestLowerCase)) {
             group.smallestLowerCase = id;
+        }
     }
     CaseVariantMap canonical;
     for (const auto& [lower, group] : groups) {
-        if (group.ids.size() < 2)
+        if (group.ids.size() < 2) {
             continue;
+        }
         // The smallest candidate, so the choice never depends on the vocabulary's iteration order.
         const int target =
             group.smallestLowerCase.value_or(*std::min_element(group.ids.begin(), group.ids.end()));
-        for (int id : group.ids)
+        for (int id : group.ids) {
             canonical[id] = target;
+        }
     }
-    if (canonical.empty())
+    if (canonical.empty()) {
         return std::nullopt;
+    }
     return canonical;
 }
 
 std::vector<DecodedToken> ChunkProcessor::enforceMonotonicTimestamps(std::vector<DecodedToken> tokens) {
-    for (std::size_t i = 1; i < tokens.size(); ++i)
+    for (std::size_t i = 1; i < tokens.size(); ++i) {
         tokens[i].timestamp = std::max(tokens[i].timestamp, tokens[i - 1].timestamp);
+    }
     return tokens;
 }
 

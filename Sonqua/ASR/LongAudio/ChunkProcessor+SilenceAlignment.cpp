@@ -54,8 +54,9 @@ ChunkProcessor::Search ChunkProcessor::search(std::int64_t firstFrame, std::int6
     result.best = fallback;
     for (std::int64_t frame = firstFrame; frame <= lastFrame; ++frame) {
         const std::int64_t candidate = frame * frameSamples;
-        if (candidate <= previousStart || candidate > latestStart)
+        if (candidate <= previousStart || candidate > latestStart) {
             continue;
+        }
         const float candidateEnergy =
             energy(candidate - candidateHalfSpan, candidate + candidateHalfSpan, buffer);
         result.energies.push_back(candidateEnergy);
@@ -98,8 +99,9 @@ ChunkProcessor::silenceAlignedChunkStarts(std::int64_t chunkSamples, std::int64_
                 if (decision->useWarmupPrefix && median > 0 && wide.best < fallback && windowTail < total) {
                     const float threshold = boundarySpeechRatio * median;
                     if (boundaryEnergyScore(fallback, frameSamples) > threshold &&
-                        boundaryEnergyScore(windowTail, frameSamples) > threshold)
+                        boundaryEnergyScore(windowTail, frameSamples) > threshold) {
                         decision = ChunkStartDecision{fallback, false};
+                    }
                 }
             }
         }
@@ -110,8 +112,9 @@ ChunkProcessor::silenceAlignedChunkStarts(std::int64_t chunkSamples, std::int64_
             const bool useBest = !narrow.energies.empty() && narrow.bestIsQuiet(narrowQuietRatio);
             decision = ChunkStartDecision{useBest ? narrow.best : fallback, false};
         }
-        if (decision->start <= previous)
+        if (decision->start <= previous) {
             decision->start = std::min(total, previous + stride);
+        }
         starts.push_back(*decision);
         previous = decision->start;
     }
@@ -121,13 +124,15 @@ ChunkProcessor::silenceAlignedChunkStarts(std::int64_t chunkSamples, std::int64_
 bool ChunkProcessor::shouldUseWarmupPrefix(std::int64_t position) const {
     std::vector<float> block;
     for (std::int64_t walked = 0; walked < warmupWalkSamples;) {
-        if (position >= totalSamples_)
+        if (position >= totalSamples_) {
             return true;
+        }
         const std::int64_t length = std::min(warmupBlockSamples, totalSamples_ - position);
         block.assign(static_cast<std::size_t>(length), 0.0f);
         sampleSource_->copySamples(block, position, length);
-        if (rms(block) >= warmupSpeechRms)
+        if (rms(block) >= warmupSpeechRms) {
             return true;
+        }
         position += length;
         walked += length;
     }
@@ -140,15 +145,17 @@ float ChunkProcessor::boundaryEnergyScore(std::int64_t center, std::int64_t half
 }
 
 std::int64_t ChunkProcessor::speechEndSamples() const {
-    if (totalSamples_ < 1)
+    if (totalSamples_ < 1) {
         return totalSamples_;
+    }
     std::vector<float> block;
     for (std::int64_t end = totalSamples_; end > 0;) {
         const std::int64_t begin = std::max<std::int64_t>(end - frameSamples, 0);
         block.assign(static_cast<std::size_t>(end - begin), 0.0f);
         sampleSource_->copySamples(block, begin, end - begin);
-        if (rms(block) >= speechEndRms)
+        if (rms(block) >= speechEndRms) {
             return end;
+        }
         end = begin;
     }
     return totalSamples_;

@@ -23,8 +23,9 @@ constexpr double frameSeconds = 0.08;
 using Tokens = std::vector<DecodedToken>;
 
 void throwIfCancelled(const std::stop_token& stop) {
-    if (stop.stop_requested())
+    if (stop.stop_requested()) {
         throw platform::CancellationError();
+    }
 }
 
 float mean(float sum, std::int64_t count) {
@@ -37,8 +38,9 @@ const char* letter(Layout layout) {
 
 // Adds the confidences one by one to the running sum, in decoding order.
 void addConfidences(float& sum, const Tokens& tokens) {
-    for (const DecodedToken& token : tokens)
+    for (const DecodedToken& token : tokens) {
         sum += token.confidence;
+    }
 }
 
 // A tokens of `a` that `c` holds too, with the same id within `tolerance` frames.
@@ -66,8 +68,9 @@ ProbeDecision decide(const ProbeFigures& figures) {
     decision.meanA = mean(figures.confidenceSumA, figures.tokensA);
     decision.meanB = mean(figures.confidenceSumB, figures.tokensB);
     decision.meanC = mean(figures.confidenceSumC, figures.tokensC);
-    if (figures.tokensA == 0)
+    if (figures.tokensA == 0) {
         return decision; // A: nothing to compare with
+    }
     const auto tokensA = static_cast<float>(figures.tokensA);
     decision.ratioB = static_cast<float>(figures.tokensB) / tokensA;
     decision.ratioC = static_cast<float>(figures.tokensC) / tokensA;
@@ -75,12 +78,13 @@ ProbeDecision decide(const ProbeFigures& figures) {
     const float low = decision.meanA + -0.03f;
     const float high = decision.meanA + 0.03f;
     if (decision.ratioC >= 1.15f && decision.agreement >= 0.75f && low <= decision.meanC &&
-        decision.meanC <= high)
+        decision.meanC <= high) {
         decision.choice = Layout::C;
-    else if (decision.ratioB < 0.6f || decision.ratioB > 0.9f)
+    } else if (decision.ratioB < 0.6f || decision.ratioB > 0.9f) {
         decision.choice = Layout::A;
-    else
+    } else {
         decision.choice = decision.meanA + 0.001f < decision.meanB ? Layout::B : Layout::A;
+    }
     return decision;
 }
 
@@ -102,8 +106,9 @@ ASRResult processWithDualDecodeArbitration(const ChunkProcessor& processor, cons
     const double duration =
         static_cast<double>(processor.totalSamples()) / static_cast<double>(manager.config().sampleRate);
     const auto elapsed = [&] { return std::chrono::duration<double>(clock.now() - startTime).count(); };
-    if (startsA.empty())
+    if (startsA.empty()) {
         return assembleASRResult(manager, {}, {}, {}, {}, duration, elapsed());
+    }
 
     const auto decode = [&](std::int64_t start, std::int64_t prefix) {
         return processor.decodeOneChunk(start, windowSamples, prefix, speechEnd, worker, decoderLayers,
@@ -111,8 +116,9 @@ ASRResult processWithDualDecodeArbitration(const ChunkProcessor& processor, cons
     };
     const auto m = static_cast<std::int64_t>(startsA.size());
     const auto report = [&](std::int64_t windowsDone) {
-        if (progressHandler)
+        if (progressHandler) {
             progressHandler(std::min(static_cast<double>(windowsDone) / static_cast<double>(m), 1.0));
+        }
     };
 
     std::vector<Tokens> kept;
@@ -131,19 +137,21 @@ ASRResult processWithDualDecodeArbitration(const ChunkProcessor& processor, cons
         if (index >= startsB.size()) {
             probeB.push_back(probeA.back());
         } else if (const ChunkProcessor::ChunkStartDecision b = startsB[index]; b.useWarmupPrefix) {
-            if (b.start >= warmupCapSamples)
+            if (b.start >= warmupCapSamples) {
                 probeB.push_back(decode(b.start, warmupCapSamples));
-            else if (b.start != 0 || a.start != 0)
+            } else if (b.start != 0 || a.start != 0) {
                 probeB.push_back(decode(b.start, b.start));
-            else
+            } else {
                 probeB.push_back(probeA.back());
+            }
         } else {
             probeB.push_back(b.start != a.start ? decode(b.start, 0) : probeA.back());
         }
-        if (index >= startsC.size() || startsC[index].start == a.start)
+        if (index >= startsC.size() || startsC[index].start == a.start) {
             probeC.push_back(probeA.back());
-        else
+        } else {
             probeC.push_back(decode(startsC[index].start, 0));
+        }
     }
 
     ProbeFigures figures;
@@ -164,10 +172,12 @@ ASRResult processWithDualDecodeArbitration(const ChunkProcessor& processor, cons
     std::vector<Tokens>& chosenProbe = decision.choice == Layout::A   ? probeA
                                        : decision.choice == Layout::B ? probeB
                                                                       : probeC;
-    for (Tokens& tokens : chosenProbe)
+    for (Tokens& tokens : chosenProbe) {
         kept.push_back(std::move(tokens));
-    if (k > 0)
+    }
+    if (k > 0) {
         report(k + 1);
+    }
     const std::vector<ChunkProcessor::ChunkStartDecision>& chosen = decision.choice == Layout::A   ? startsA
                                                                     : decision.choice == Layout::B ? startsB
                                                                                                    : startsC;
@@ -192,8 +202,9 @@ ASRResult processWithDualDecodeArbitration(const ChunkProcessor& processor, cons
         const auto spliceSafe = ChunkProcessor::spliceSafeTokenIds(vocabulary);
         const auto caseVariants = ChunkProcessor::caseVariantCanonicalIds(vocabulary);
         tokens = std::move(kept.front());
-        for (std::size_t i = 1; i < kept.size(); ++i)
+        for (std::size_t i = 1; i < kept.size(); ++i) {
             tokens = processor.mergeChunks(tokens, kept[i], spliceSafe, caseVariants);
+        }
         std::stable_sort(tokens.begin(), tokens.end(), byTimestamp);
         tokens = processor.collapseSeamWordDuplicates(tokens, vocabulary);
     }

@@ -19,8 +19,9 @@ constexpr std::int64_t floorToFrame(std::int64_t samples) {
 // Sum of squares in single precision, as every loudness decision here is calibrated on.
 inline float sumOfSquares(std::span<const float> samples) {
     float sum = 0;
-    for (float sample : samples)
+    for (float sample : samples) {
         sum += sample * sample;
+    }
     return sum;
 }
 

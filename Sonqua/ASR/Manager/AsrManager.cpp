@@ -23,8 +23,9 @@ std::shared_ptr<const std::unordered_set<int>> defaultPunctuationIds() {
 AsrManager::AsrManager(ASRConfig config, std::optional<AsrModels> models)
     : logger_("ASR"), config_(std::move(config)), vocabulary_(std::make_shared<const Vocabulary>()),
       punctuationTokenIds_(defaultPunctuationIds()) {
-    if (models)
+    if (models) {
         install(*models);
+    }
     // One 15 s window of audio, a length, and one decoder state.
     sharedMLArrayCache().prewarm({
         {{1, static_cast<std::size_t>(ASRConstants::maxModelSamples)}, MultiArrayDataType::float32},
@@ -105,8 +106,9 @@ std::int64_t AsrManager::parallelChunkConcurrency() const {
 }
 
 bool AsrManager::melChunkContext() const {
-    if (config_.melChunkContextOverride)
+    if (config_.melChunkContextOverride) {
         return *config_.melChunkContextOverride;
+    }
     const auto version = modelVersion();
     return !(version && version->isV3Family());
 }
@@ -123,17 +125,20 @@ std::unordered_set<int> AsrManager::punctuationTokenIds() const {
 
 bool AsrManager::isAvailable() const {
     std::lock_guard guard(mutex_);
-    if (!decoderModel_ || !jointModel_ || !preprocessorModel_)
+    if (!decoderModel_ || !jointModel_ || !preprocessorModel_) {
         return false;
-    if (!asrModels_ || asrModels_->version.hasFusedEncoder())
+    }
+    if (!asrModels_ || asrModels_->version.hasFusedEncoder()) {
         return true;
+    }
     return encoderModel_ != nullptr;
 }
 
 std::unique_ptr<AsrManager> AsrManager::makeWorkerClone() const {
     auto models = asrModels();
-    if (!models)
+    if (!models) {
         return nullptr;
+    }
     return std::make_unique<AsrManager>(config_, std::move(models));
 }
 
@@ -172,28 +177,32 @@ AsrManager::preparePreprocessorInput(std::span<const float> samples,
 std::shared_ptr<MultiArray> AsrManager::createScalarArray(std::int64_t value, std::vector<std::size_t> shape,
                                                           MultiArrayDataType dataType) {
     auto array = MultiArray::make(std::move(shape), dataType);
-    if (array->count() > 0)
+    if (array->count() > 0) {
         array->setNumber(0, static_cast<double>(value));
+    }
     return array;
 }
 
 DictionaryFeatureProvider AsrManager::createFeatureProvider(
     const std::vector<std::pair<std::string, std::shared_ptr<MultiArray>>>& features) {
     DictionaryFeatureProvider provider;
-    for (const auto& [name, array] : features)
+    for (const auto& [name, array] : features) {
         provider.set(name, platform::FeatureValue(array));
+    }
     return provider;
 }
 
 std::string AsrManager::convertTokensToText(std::span<const int> tokens) const {
-    if (tokens.empty())
+    if (tokens.empty()) {
         return {};
+    }
     const auto vocabulary = loaded().vocabulary;
     std::string joined;
     for (const int token : tokens) {
         auto piece = vocabulary->find(token);
-        if (piece != vocabulary->end())
+        if (piece != vocabulary->end()) {
             joined += piece->second;
+        }
     }
     return std::string(PieceText::trimmingSpaces(PieceText::replacingWordBoundaries(joined)));
 }

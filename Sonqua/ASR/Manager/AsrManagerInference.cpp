@@ -33,8 +33,9 @@ constexpr std::int64_t trimmedTailSamples = 3200;
 constexpr std::int64_t maximumAlignedFrames = 188;
 
 void checkCancellation(const std::stop_token& stopToken) {
-    if (stopToken.stop_requested())
+    if (stopToken.stop_requested()) {
         throw platform::CancellationError();
+    }
 }
 
 // Hands the preprocessor's input buffer back to the shared cache when the pass ends, however it ends.
@@ -57,12 +58,15 @@ std::string sortedNames(const FeatureProvider& provider) {
 // Element 0 of a length output as an integer; not a number gives 0, huge values saturate.
 std::int64_t lengthValue(const MultiArray& array) {
     const double value = array.number(0);
-    if (std::isnan(value))
+    if (std::isnan(value)) {
         return 0;
-    if (value >= 9.2e18)
+    }
+    if (value >= 9.2e18) {
         return std::numeric_limits<std::int64_t>::max();
-    if (value <= -9.2e18)
+    }
+    if (value <= -9.2e18) {
         return std::numeric_limits<std::int64_t>::min();
+    }
     return static_cast<std::int64_t>(value);
 }
 
@@ -75,20 +79,23 @@ AsrManager::InferenceResult AsrManager::executeMLInferenceWithTimings(
     const Loaded current = loaded();
     const std::int64_t actualLength = originalLength.value_or(static_cast<std::int64_t>(samples.size()));
     std::optional<TdtDecoderState> snapshot;
-    if (current.version && current.version->isV3Family() && shouldRecoverEmptyDecode(samples, actualLength))
+    if (current.version && current.version->isV3Family() && shouldRecoverEmptyDecode(samples, actualLength)) {
         snapshot = TdtDecoderState::snapshot(decoderState);
+    }
 
     InferenceResult first = runInference(current, samples, originalLength, actualAudioFrames, {},
                                          decoderState, options, stopToken);
-    if (!first.hypothesis.ySequence.empty() || !first.hypothesis.suppressedTokens.empty() || !snapshot)
+    if (!first.hypothesis.ySequence.empty() || !first.hypothesis.suppressedTokens.empty() || !snapshot) {
         return first;
+    }
 
     for (const InferenceLengthPolicy policy : emptyDecodeRecoveryPolicies) {
         TdtDecoderState retryState = TdtDecoderState::snapshot(*snapshot);
         InferenceResult retry = runInference(current, samples, originalLength, actualAudioFrames, policy,
                                              retryState, options, stopToken);
-        if (!recoveryIsCredible(retry.hypothesis))
+        if (!recoveryIsCredible(retry.hypothesis)) {
             continue;
+        }
         logger_.info(
             fmt::format("Empty decode of {:.1f} s of speech recovered with the {} length policy: {} tokens",
                         static_cast<double>(actualLength) / 16000.0, policy.description(),
@@ -133,8 +140,9 @@ AsrManager::InferenceResult AsrManager::runInference(const Loaded& current, std:
                                               : std::optional(declaredLength));
     const ReturnedToCache audioBuffer(preprocessorInput.multiArray("audio_signal"));
 
-    if (!current.preprocessor)
+    if (!current.preprocessor) {
         throw ASRError::notInitialized();
+    }
     checkCancellation(stopToken);
     const DictionaryFeatureProvider preprocessorOutput =
         compatPrediction(*current.preprocessor, preprocessorInput, predictionOptions_);
@@ -143,16 +151,18 @@ AsrManager::InferenceResult AsrManager::runInference(const Loaded& current, std:
     if (current.encoder) {
         DictionaryFeatureProvider encoderInput =
             prepareEncoderInput(*current.encoder, preprocessorOutput, preprocessorInput);
-        if (lengthPolicy.contains(InferenceLengthPolicy::encoderFull))
+        if (lengthPolicy.contains(InferenceLengthPolicy::encoderFull)) {
             encoderInput = declaringFullMelLength(encoderInput);
+        }
         checkCancellation(stopToken);
         encoderOutput = compatPrediction(*current.encoder, encoderInput, predictionOptions_);
     }
 
     const auto frames = extractFeatureValue(encoderOutput, "encoder", "Invalid encoder output");
     const auto length = extractFeatureValue(encoderOutput, "encoder_length", "Invalid encoder output length");
-    if (length->count() == 0)
+    if (length->count() == 0) {
         throw ASRError::processingFailed("Invalid encoder output length");
+    }
     const std::int64_t encoderSequenceLength = lengthValue(*length);
     const std::int64_t frameCount =
         trimmedTail ? ASRConstants::calculateEncoderFrames(declaredLength)
@@ -176,8 +186,9 @@ TdtHypothesis AsrManager::decode(const Loaded& current, const std::shared_ptr<Mu
                                  std::int64_t encoderSequenceLength, std::int64_t actualAudioFrames,
                                  TdtDecoderState& decoderState, const TdtDecodingOptions& options,
                                  const std::stop_token& stopToken) const {
-    if (!current.version || !current.decoder || !current.joint)
+    if (!current.version || !current.decoder || !current.joint) {
         throw ASRError::notInitialized();
+    }
     const AsrModelVersion version = *current.version;
     ASRConfig adjusted = config_;
     adjusted.tdtConfig.blankId = version.blankId();
@@ -198,17 +209,19 @@ TdtHypothesis AsrManager::decode(const Loaded& current, const std::shared_ptr<Mu
     case AsrModelVersion::ultra:
         return run(adjusted, options, current.vocabulary.get());
     case AsrModelVersion::tdtJa:
-        if (options.language)
+        if (options.language) {
             logger_.debug("Ignoring `language` hint for tdtJa: TokenLanguageFilter currently supports "
                           "Latin/Cyrillic only; Japanese output is always kept.");
+        }
         return run(adjusted, withoutLanguage, nullptr);
     case AsrModelVersion::v2:
     case AsrModelVersion::tdtCtc110m:
-        if (options.language)
+        if (options.language) {
             logger_.debug(
                 fmt::format("Ignoring `language` hint: script filtering requires the v3 joint decoder; "
                             "loaded model is {}.",
                             version.name()));
+        }
         return run(TdtDecoderV2(adjusted).config, withoutLanguage, nullptr);
     }
     throw ASRError::notInitialized();
@@ -221,17 +234,20 @@ DictionaryFeatureProvider AsrManager::prepareEncoderInput(const Model& encoder,
     const bool complete = std::all_of(inputs.begin(), inputs.end(), [&](const auto& input) {
         return preprocessorOutput.featureValue(input.first).has_value();
     });
-    if (complete)
+    if (complete) {
         return preprocessorOutput;
+    }
     DictionaryFeatureProvider encoderInput;
     for (const auto& [name, description] : inputs) {
         auto value = preprocessorOutput.featureValue(name);
-        if (!value)
+        if (!value) {
             value = originalInput.featureValue(name);
-        if (!value)
+        }
+        if (!value) {
             throw ASRError::processingFailed(
                 fmt::format("Missing required encoder input: {}. Available inputs: {}, fallback inputs: {}",
                             name, sortedNames(preprocessorOutput), sortedNames(originalInput)));
+        }
         encoderInput.set(name, *value);
     }
     return encoderInput;
@@ -240,8 +256,9 @@ DictionaryFeatureProvider AsrManager::prepareEncoderInput(const Model& encoder,
 DictionaryFeatureProvider AsrManager::declaringFullMelLength(const DictionaryFeatureProvider& input) {
     const auto mel = input.multiArray("mel");
     const auto melLength = input.multiArray("mel_length");
-    if (!mel || mel->shape().size() != 3 || !melLength)
+    if (!mel || mel->shape().size() != 3 || !melLength) {
         return input;
+    }
     DictionaryFeatureProvider declared = input;
     declared.set("mel_length",
                  platform::FeatureValue(createScalarArray(static_cast<std::int64_t>(mel->shape()[2]),
@@ -253,26 +270,30 @@ std::shared_ptr<MultiArray> AsrManager::extractFeatureValue(const FeatureProvide
                                                             const std::string& key,
                                                             const std::string& errorMessage) {
     auto array = provider.multiArray(key);
-    if (!array)
+    if (!array) {
         throw ASRError::processingFailed(errorMessage);
+    }
     return array;
 }
 
 AsrManager::FrameAlignedAudio AsrManager::frameAlignedAudio(std::vector<float> samples, bool allowAlignment) {
     const auto count = static_cast<std::int64_t>(samples.size());
-    if (!allowAlignment || count % samplesPerFrame == 0)
+    if (!allowAlignment || count % samplesPerFrame == 0) {
         return {std::move(samples), count};
+    }
     const std::int64_t frames = ASRConstants::calculateEncoderFrames(count);
-    if (frames >= maximumAlignedFrames)
+    if (frames >= maximumAlignedFrames) {
         return {std::move(samples), count};
+    }
     samples.resize(static_cast<std::size_t>(frames * samplesPerFrame), 0.0f);
     return {std::move(samples), frames * samplesPerFrame};
 }
 
 bool AsrManager::shouldRecoverEmptyDecode(std::span<const float> samples, std::int64_t actualLength) {
     const std::int64_t count = std::min(static_cast<std::int64_t>(samples.size()), actualLength);
-    if (count < minimumRecoverySamples)
+    if (count < minimumRecoverySamples) {
         return false;
+    }
     double sum = 0;
     for (const float sample : samples.first(static_cast<std::size_t>(count))) {
         const float square = sample * sample;
@@ -282,11 +303,13 @@ bool AsrManager::shouldRecoverEmptyDecode(std::span<const float> samples, std::i
 }
 
 bool AsrManager::recoveryIsCredible(const TdtHypothesis& hypothesis) {
-    if (hypothesis.ySequence.size() < 2 || hypothesis.tokenConfidences.empty())
+    if (hypothesis.ySequence.size() < 2 || hypothesis.tokenConfidences.empty()) {
         return false;
+    }
     float sum = 0;
-    for (const float confidence : hypothesis.tokenConfidences)
+    for (const float confidence : hypothesis.tokenConfidences) {
         sum += confidence;
+    }
     return sum / static_cast<float>(hypothesis.tokenConfidences.size()) >= 0.7f;
 }
 

@@ -16,17 +16,21 @@ constexpr double secondsPerFrame = ASRConstants::secondsPerEncoderFrame;
 // TDT_EMISSION_DELAY_FRAMES when it holds an integer (an optional sign and digits), else 1.
 std::int64_t emissionDelayFrames() {
     const auto text = platform::Environment::get("TDT_EMISSION_DELAY_FRAMES");
-    if (!text || text->empty())
+    if (!text || text->empty()) {
         return 1;
+    }
     std::string_view digits = *text;
-    if (digits.front() == '+')
+    if (digits.front() == '+') {
         digits.remove_prefix(1);
-    if (digits.empty() || digits.front() == '+')
+    }
+    if (digits.empty() || digits.front() == '+') {
         return 1;
+    }
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (error != std::errc() || end != digits.data() + digits.size())
+    if (error != std::errc() || end != digits.data() + digits.size()) {
         return 1;
+    }
     return value;
 }
 
@@ -40,8 +44,9 @@ double delayedStart(std::int64_t frame, std::int64_t delay) {
 
 float AsrManager::calculateConfidence(std::size_t tokenCount, bool isEmpty,
                                       std::span<const float> tokenConfidences) const {
-    if (isEmpty)
+    if (isEmpty) {
         return ASRConstants::minConfidence;
+    }
     if (tokenConfidences.empty() || tokenConfidences.size() != tokenCount) {
         logger_.warning("Expected token confidences but got none - this should not happen");
         return 0.5f;
@@ -56,8 +61,9 @@ std::vector<TokenTiming> AsrManager::createTokenTimings(std::span<const int> tok
                                                         std::span<const float> confidences,
                                                         std::span<const std::int64_t> tokenDurations) const {
     const std::size_t tokenCount = tokenIds.size();
-    if (tokenCount == 0 || timestamps.size() != tokenCount || confidences.size() != tokenCount)
+    if (tokenCount == 0 || timestamps.size() != tokenCount || confidences.size() != tokenCount) {
         return {};
+    }
     const bool hasDurations = !tokenDurations.empty();
     struct Entry {
         int tokenId;
@@ -68,8 +74,9 @@ std::vector<TokenTiming> AsrManager::createTokenTimings(std::span<const int> tok
     const std::size_t count = hasDurations ? std::min(tokenCount, tokenDurations.size()) : tokenCount;
     std::vector<Entry> entries;
     entries.reserve(count);
-    for (std::size_t i = 0; i < count; ++i)
+    for (std::size_t i = 0; i < count; ++i) {
         entries.push_back({tokenIds[i], timestamps[i], confidences[i], hasDurations ? tokenDurations[i] : 0});
+    }
     std::stable_sort(entries.begin(), entries.end(),
                      [](const Entry& a, const Entry& b) { return a.frame < b.frame; });
 
@@ -81,12 +88,13 @@ std::vector<TokenTiming> AsrManager::createTokenTimings(std::span<const int> tok
         const Entry& entry = entries[i];
         const double start = delayedStart(entry.frame, delay);
         double end = 0;
-        if (hasDurations && entry.duration > 0)
+        if (hasDurations && entry.duration > 0) {
             end = start + std::max(static_cast<double>(entry.duration) * secondsPerFrame, secondsPerFrame);
-        else if (i + 1 < entries.size())
+        } else if (i + 1 < entries.size()) {
             end = std::max(delayedStart(entries[i + 1].frame, delay), start + secondsPerFrame);
-        else
+        } else {
             end = start + secondsPerFrame;
+        }
         end = std::max(end, start + 0.001);
         const auto piece = vocabulary->find(entry.tokenId);
         const std::string text =

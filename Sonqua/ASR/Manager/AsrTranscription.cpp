@@ -22,8 +22,9 @@ bool isLong(std::int64_t sampleCount) {
 // Runs `body`, closing the manager's progress session with its outcome when the audio is long.
 template <class Body>
 ASRResult withProgressSession(AsrManager& manager, std::int64_t sampleCount, Body&& body) {
-    if (!isLong(sampleCount))
+    if (!isLong(sampleCount)) {
         return body();
+    }
     manager.progressEmitter().ensureSession();
     try {
         ASRResult result = body();
@@ -62,8 +63,9 @@ ASRResult transcribe(AsrManager& manager, const std::filesystem::path& file, Tdt
         const bool longFile = !frames || std::ceil(static_cast<double>(config.sampleRate) /
                                                    decoder.sampleRate() * static_cast<double>(*frames)) >
                                              static_cast<double>(config.streamingThreshold);
-        if (longFile)
+        if (longFile) {
             return transcribeDiskBacked(manager, file, decoderState, language, std::move(stop));
+        }
     }
     return transcribe(manager, AudioConverter().resampleAudioFile(file), decoderState, language,
                       std::move(stop));
@@ -71,16 +73,18 @@ ASRResult transcribe(AsrManager& manager, const std::filesystem::path& file, Tdt
 
 ASRResult transcribeDiskBacked(AsrManager& manager, const std::filesystem::path& file, TdtDecoderState&,
                                std::optional<Language> language, std::stop_token stop) {
-    if (!manager.isAvailable())
+    if (!manager.isAvailable()) {
         throw ASRError::notInitialized();
+    }
     const platform::Clock& clock = *platform::SystemClock::shared();
     const platform::Clock::TimePoint start = clock.now();
     const auto source = std::make_shared<DiskBackedAudioSampleSource>(
         AudioSourceFactory().makeDiskBackedSource(file, manager.config().sampleRate).source);
     try {
         const std::int64_t count = source->sampleCount();
-        if (count < ASRConstants::minimumRequiredSamples(manager.config().sampleRate))
+        if (count < ASRConstants::minimumRequiredSamples(manager.config().sampleRate)) {
             throw ASRError::invalidAudioData();
+        }
         ASRResult result = withProgressSession(manager, count, [&] {
             const ChunkProcessor processor(source, 2.0, 1280, 0);
             return processor.process(

@@ -5,10 +5,12 @@ namespace sonqua {
 std::string InferenceLengthPolicy::description() const {
     std::string text;
     const auto add = [&](InferenceLengthPolicy option, const char* name) {
-        if (!contains(option))
+        if (!contains(option)) {
             return;
-        if (!text.empty())
+        }
+        if (!text.empty()) {
             text += '+';
+        }
         text += name;
     };
     add(encoderFull, "encoderFull");

@@ -81,8 +81,9 @@ const std::set<std::string>& AsrModelFiles::requiredModelNames() {
 
 std::optional<std::string_view> AsrModelFiles::hubVariant(AsrModelVersion version,
                                                           ParakeetEncoderPrecision precision) {
-    if (version != AsrModelVersion::v3)
+    if (version != AsrModelVersion::v3) {
         return std::nullopt;
+    }
     return precision.rawValue();
 }
 
@@ -92,8 +93,9 @@ std::filesystem::path AsrModelFiles::defaultCacheDirectory(AsrModelVersion versi
 
 std::filesystem::path AsrModelFiles::modelsRoot(const std::filesystem::path& folder) {
     std::filesystem::path normal = folder.lexically_normal();
-    if (normal.has_relative_path() && !normal.has_filename())
+    if (normal.has_relative_path() && !normal.has_filename()) {
         normal = normal.parent_path();
+    }
     return normal.parent_path();
 }
 
@@ -106,8 +108,9 @@ bool AsrModelFiles::modelsExist(const std::filesystem::path& folder, AsrModelVer
                                 ParakeetEncoderPrecision precision) {
     const std::filesystem::path directory = repositoryFolder(folder, version);
     for (const std::string& name : getRequiredModels(version, precision)) {
-        if (!HubFiles::exists(directory / name))
+        if (!HubFiles::exists(directory / name)) {
             return false;
+        }
     }
     return HubFiles::exists(directory / getModelFileNames(version, precision).vocabulary);
 }

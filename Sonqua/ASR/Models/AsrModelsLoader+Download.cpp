@@ -21,8 +21,9 @@ using platform::ComputeUnits;
 // Removes the repository folder the download works in. A link there is removed itself, and removal
 // never descends through links, so nothing outside the models root is touched.
 void removeWorkFolder(const fs::path& folder) {
-    if (HubFiles::exists(folder))
+    if (HubFiles::exists(folder)) {
         HubFiles::removeAll(folder);
+    }
 }
 
 } // namespace
@@ -56,9 +57,10 @@ fs::path AsrModelsLoader::download(std::optional<fs::path> to, bool force, AsrMo
                  {names.joint, units}};
     }
     // Each fetch also proves that its model loads; the loaded model is dropped.
-    for (const auto& [file, computeUnits] : files)
+    for (const auto& [file, computeUnits] : files) {
         ModelHub::loadModels(AsrModelFiles::repo(version), {file}, root, computeUnits, variant,
                              DownloadConfig::defaultConfig(), progressHandler, context);
+    }
     ensureVocabularyDownloaded(version, encoderPrecision, target, context);
     logger.info("Successfully downloaded ASR models");
     return target;
@@ -89,8 +91,9 @@ bool AsrModelsLoader::isModelValid(AsrModelVersion version, ParakeetEncoderPreci
         const AsrModelFiles::FileNames names = AsrModelFiles::getModelFileNames(version, encoderPrecision);
         std::vector<std::pair<std::string, std::string>> models{
             {"Preprocessor", std::string(AsrModelFiles::preprocessorFile)}};
-        if (!version.hasFusedEncoder())
+        if (!version.hasFusedEncoder()) {
             models.emplace_back("Encoder", names.encoder);
+        }
         models.emplace_back("Decoder", names.decoder);
         models.emplace_back("Joint", names.joint);
         for (const auto& [label, file] : models) {
@@ -113,8 +116,9 @@ void AsrModelsLoader::ensureVocabularyDownloaded(AsrModelVersion version,
     const AppLogger& logger = asrModelsLogger();
     const std::string name = AsrModelFiles::getModelFileNames(version, encoderPrecision).vocabulary;
     const fs::path file = AsrModelFiles::repositoryFolder(targetDir, version) / name;
-    if (HubFiles::exists(file))
+    if (HubFiles::exists(file)) {
         return;
+    }
     logger.info("Vocabulary " + name + " missing after model download; fetching directly");
     // The revision the models come from, so that the vocabulary matches them.
     const Repo repo = AsrModelFiles::repo(version);

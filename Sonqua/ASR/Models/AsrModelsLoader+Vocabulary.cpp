@@ -23,8 +23,9 @@ Vocabulary AsrModelsLoader::parseVocabulary(const std::filesystem::path& file) {
         logger.error("Failed to load or parse vocabulary file at " + file.string() + ": " + error.what());
         throw AsrModelsError::loadingFailed("Vocabulary parsing failed");
     }
-    if (!vocabulary)
+    if (!vocabulary) {
         throw AsrModelsError::loadingFailed("Vocabulary file has unexpected format");
+    }
     logger.info(fmt::format("Loaded vocabulary with {} tokens from {}", vocabulary->size(), file.string()));
     return std::move(*vocabulary);
 }

@@ -61,8 +61,9 @@ std::shared_ptr<platform::Model> loadCtcHead(const fs::path& root,
     try {
         auto model = loadThroughHub(Repo::parakeetCtc110m, file, root, configuration.computeUnits,
                                     std::nullopt, progressHandler, context);
-        if (model)
+        if (model) {
             logger.info("[Beta] Loaded CTC head model from HF repo");
+        }
         return model;
     } catch (...) {
         logger.warning("CTC head model not available: " + localizedDescription(std::current_exception()));
@@ -74,8 +75,9 @@ std::shared_ptr<platform::Model> loadLocalFile(const fs::path& folder, const std
                                                ComputeUnits units,
                                                const platform::ModelConfiguration& configuration) {
     const fs::path path = folder / name;
-    if (!HubFiles::exists(path))
+    if (!HubFiles::exists(path)) {
         throw AsrModelsError::modelNotFound(name, path);
+    }
     platform::ModelConfiguration fresh;
     fresh.computeUnits = units;
     fresh.allowLowPrecisionAccumulationOnGPU = configuration.allowLowPrecisionAccumulationOnGPU;
@@ -128,21 +130,25 @@ AsrModels AsrModelsLoader::load(const fs::path& directory,
     for (const ModelSpec& spec : frontEnd) {
         auto model =
             loadThroughHub(repo, spec.fileName, root, spec.computeUnits, variant, progressHandler, context);
-        if (!model)
+        if (!model) {
             continue;
+        }
         (spec.fileName == preprocessorFile ? preprocessor : encoder) = model;
         logger.info("Loaded " + spec.fileName +
                     " with compute units: " + std::string(spec.computeUnits.name()));
     }
-    if (!preprocessor)
+    if (!preprocessor) {
         throw AsrModelsError::loadingFailed("Failed to load preprocessor model");
-    if (!fused && !encoder)
+    }
+    if (!fused && !encoder) {
         throw AsrModelsError::loadingFailed("Failed to load encoder model (required for split frontend)");
+    }
 
     auto decoder =
         loadThroughHub(repo, names.decoder, root, config.computeUnits, variant, progressHandler, context);
-    if (!decoder)
+    if (!decoder) {
         throw AsrModelsError::loadingFailed("Failed to load decoder model");
+    }
     auto joint =
         loadThroughHub(repo, names.joint, root, config.computeUnits, variant, progressHandler, context);
     if (!joint) {
@@ -154,8 +160,9 @@ AsrModels AsrModelsLoader::load(const fs::path& directory,
     logger.info("Loaded " + names.joint);
 
     std::shared_ptr<platform::Model> ctcHead;
-    if (fused)
+    if (fused) {
         ctcHead = loadCtcHead(root, config, progressHandler, context);
+    }
     Vocabulary vocabulary = loadVocabulary(directory, version);
     logger.info("Successfully loaded all ASR models with optimized compute units");
     return AsrModels{.encoder = fused ? nullptr : encoder,
@@ -177,19 +184,23 @@ AsrModels AsrModelsLoader::loadLocal(const fs::path& folder, AsrModelVersion ver
     Vocabulary vocabulary = parseVocabulary(folder / names.vocabulary);
     // Every id the decoder can emit must have a piece.
     bool complete = !vocabulary.empty();
-    for (int id = 0; complete && id < version.blankId(); ++id)
+    for (int id = 0; complete && id < version.blankId(); ++id) {
         complete = vocabulary.contains(id);
-    if (!complete)
+    }
+    if (!complete) {
         throw AsrModelsError::loadingFailed("Local vocabulary must contain every token before the blank ID");
+    }
 
     const bool fused = version.hasFusedEncoder();
     std::shared_ptr<platform::Model> encoder;
-    if (!fused)
+    if (!fused) {
         encoder =
             loadLocalFile(folder, names.encoder, encoderComputeUnits.value_or(config.computeUnits), config);
+    }
     std::shared_ptr<platform::Model> ctcHead;
-    if (HubFiles::exists(folder / AsrModelFiles::ctcHeadFile))
+    if (HubFiles::exists(folder / AsrModelFiles::ctcHeadFile)) {
         ctcHead = loadLocalFile(folder, std::string(AsrModelFiles::ctcHeadFile), config.computeUnits, config);
+    }
     auto preprocessor = loadLocalFile(folder, std::string(AsrModelFiles::preprocessorFile),
                                       fused ? config.computeUnits : ComputeUnits::cpuOnly, config);
     auto decoder = loadLocalFile(folder, names.decoder, config.computeUnits, config);

@@ -44,16 +44,19 @@ ParakeetLanguageModelLoader::defaultCacheDirectory(const ParakeetLanguageModelDe
 bool ParakeetLanguageModelLoader::modelsExist(const ParakeetLanguageModelDescription& description,
                                               const fs::path& folder) {
     const auto has = [&](const std::string& name) { return HubFiles::exists(folder / name); };
-    if (!has(description.preprocessorFile) || !has(description.decoderFile))
+    if (!has(description.preprocessorFile) || !has(description.decoderFile)) {
         return false;
+    }
     if (description.supportsInt8Encoder && description.fp32EncoderFile) {
-        if (!has(description.encoderFile) && !has(*description.fp32EncoderFile))
+        if (!has(description.encoderFile) && !has(*description.fp32EncoderFile)) {
             return false;
+        }
     } else if (!has(description.encoderFile)) {
         return false;
     }
-    if (description.jointFile && !has(*description.jointFile))
+    if (description.jointFile && !has(*description.jointFile)) {
         return false;
+    }
     return has(description.vocabularyFile);
 }
 
@@ -69,8 +72,9 @@ fs::path ParakeetLanguageModelLoader::download(const ParakeetLanguageModelDescri
     if (force) {
         // The folder the hub works in, never another one the caller named; removal does not follow links.
         const fs::path workFolder = root / description.repo.folderName();
-        if (HubFiles::exists(workFolder))
+        if (HubFiles::exists(workFolder)) {
             HubFiles::removeAll(workFolder);
+        }
     } else if (modelsExist(description, folder)) {
         logger.info(description.languageName + " models already present at: " + folder.string());
         return folder;
@@ -78,10 +82,12 @@ fs::path ParakeetLanguageModelLoader::download(const ParakeetLanguageModelDescri
 
     const auto encoder = description.chosenEncoder(useInt8Encoder);
     std::vector<std::string> models{description.preprocessorFile, description.decoderFile, encoder.file};
-    if (downloadBothEncoders && description.supportsInt8Encoder && description.fp32EncoderFile)
+    if (downloadBothEncoders && description.supportsInt8Encoder && description.fp32EncoderFile) {
         models.push_back(useInt8Encoder ? *description.fp32EncoderFile : description.encoderFile);
-    if (description.jointFile)
+    }
+    if (description.jointFile) {
         models.push_back(*description.jointFile);
+    }
     // Loading proves every model works; the loaded models are released at once.
     ModelHub::loadModels(description.repo, models, root, ComputeUnits::cpuAndNeuralEngine, std::nullopt,
                          DownloadConfig::defaultConfig(), progressHandler, context);
@@ -98,8 +104,9 @@ ParakeetLanguageModelSet ParakeetLanguageModelLoader::load(
     const platform::ModelConfiguration config = configuration.value_or(defaultConfiguration());
     const auto encoder = description.chosenEncoder(useInt8Encoder);
     std::vector<std::string> models{description.preprocessorFile, encoder.file, description.decoderFile};
-    if (description.jointFile)
+    if (description.jointFile) {
         models.push_back(*description.jointFile);
+    }
     const ModelHub::ModelTable table =
         ModelHub::loadModels(description.repo, models, AsrModelFiles::modelsRoot(from), config.computeUnits,
                              std::nullopt, DownloadConfig::defaultConfig(), progressHandler, context);
@@ -107,15 +114,17 @@ ParakeetLanguageModelSet ParakeetLanguageModelLoader::load(
     auto preprocessor = found(table, description.preprocessorFile);
     auto encoderModel = found(table, encoder.file);
     auto decoder = found(table, description.decoderFile);
-    if (!preprocessor || !encoderModel || !decoder)
+    if (!preprocessor || !encoderModel || !decoder) {
         throw AsrModelsError::loadingFailed("Failed to load " + description.languageName +
                                             " models (preprocessor, encoder, or decoder missing)");
+    }
     std::shared_ptr<platform::Model> joint;
     if (description.jointFile) {
         joint = found(table, *description.jointFile);
-        if (!joint)
+        if (!joint) {
             throw AsrModelsError::loadingFailed("Failed to load " + description.languageName +
                                                 " joint model");
+        }
     }
     logger.info("Loaded preprocessor, encoder (" + encoder.label + "), decoder" +
                 (joint ? ", and joint" : ""));
@@ -129,8 +138,9 @@ ParakeetLanguageModelSet ParakeetLanguageModelLoader::load(
 Vocabulary ParakeetLanguageModelLoader::loadVocabulary(const ParakeetLanguageModelDescription& description,
                                                        const fs::path& folder) {
     const fs::path file = folder / description.vocabularyFile;
-    if (!HubFiles::exists(file))
+    if (!HubFiles::exists(file)) {
         throw AsrModelsError::modelNotFound(description.vocabularyFile, file);
+    }
     const std::string text = VocabularyFile::read(file);
     std::optional<Vocabulary> vocabulary;
     try {
@@ -138,9 +148,10 @@ Vocabulary ParakeetLanguageModelLoader::loadVocabulary(const ParakeetLanguageMod
     } catch (const nlohmann::json::exception&) {
         // Text that is not JSON is reported like any other wrong shape.
     }
-    if (!vocabulary)
+    if (!vocabulary) {
         throw AsrModelsError::loadingFailed(
             "Failed to parse vocab.json - expected array or dictionary format");
+    }
     loggerFor(description)
         .info(fmt::format("Loaded {} vocabulary with {} tokens from {}", description.languageName,
                           vocabulary->size(), file.string()));

@@ -21,19 +21,22 @@ struct NestedValue {};
 
 std::optional<std::int64_t> decimalId(std::string_view key) {
     if (key.starts_with('+') || key.starts_with('-')) {
-        if (key.size() == 1)
+        if (key.size() == 1) {
             return std::nullopt;
+        }
     } else if (key.empty()) {
         return std::nullopt;
     }
     const bool negative = key.starts_with('-');
     const std::string_view digits = key.substr(key.starts_with('+') || negative ? 1 : 0);
-    if (digits.find_first_not_of("0123456789") != std::string_view::npos)
+    if (digits.find_first_not_of("0123456789") != std::string_view::npos) {
         return std::nullopt;
+    }
     std::int64_t magnitude = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
-    if (error != std::errc() || end != digits.data() + digits.size())
+    if (error != std::errc() || end != digits.data() + digits.size()) {
         return std::nullopt;
+    }
     return negative ? -magnitude : magnitude;
 }
 
@@ -47,8 +50,9 @@ std::optional<Vocabulary> parse(std::string_view text) {
         document =
             nlohmann::json::parse(text, [](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
                 if (depth >= 1 && (event == nlohmann::json::parse_event_t::object_start ||
-                                   event == nlohmann::json::parse_event_t::array_start))
+                                   event == nlohmann::json::parse_event_t::array_start)) {
                     throw NestedValue{};
+                }
                 return true;
             });
     } catch (const NestedValue&) {
@@ -56,23 +60,27 @@ std::optional<Vocabulary> parse(std::string_view text) {
     }
     Vocabulary vocabulary;
     if (document.is_array()) {
-        if (document.size() > static_cast<std::size_t>(maxTokenId) + 1)
+        if (document.size() > static_cast<std::size_t>(maxTokenId) + 1) {
             return std::nullopt;
+        }
         int id = 0;
         for (const auto& piece : document) {
-            if (!piece.is_string())
+            if (!piece.is_string()) {
                 return std::nullopt;
+            }
             vocabulary.emplace(id++, piece.get<std::string>());
         }
         return vocabulary;
     }
     if (document.is_object()) {
         for (const auto& [key, piece] : document.items()) {
-            if (!piece.is_string())
+            if (!piece.is_string()) {
                 return std::nullopt;
+            }
             const auto id = decimalId(key);
-            if (id && *id >= 0 && *id <= maxTokenId)
+            if (id && *id >= 0 && *id <= maxTokenId) {
                 vocabulary[static_cast<int>(*id)] = piece.get<std::string>();
+            }
         }
         return vocabulary;
     }
@@ -80,8 +88,9 @@ std::optional<Vocabulary> parse(std::string_view text) {
 }
 
 void checkSize(std::string_view bytes, std::string_view name) {
-    if (bytes.size() > maxFileBytes)
+    if (bytes.size() > maxFileBytes) {
         throw platform::FileError(fmt::format("The fetched {} is larger than {} bytes", name, maxFileBytes));
+    }
 }
 
 } // namespace sonqua::VocabularyFile

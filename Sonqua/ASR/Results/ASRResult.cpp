@@ -45,14 +45,18 @@ void to_json(ordered_json& json, const ASRResult& result) {
         {"duration", result.duration},
         {"processingTime", result.processingTime},
     };
-    if (result.tokenTimings)
+    if (result.tokenTimings) {
         json["tokenTimings"] = *result.tokenTimings;
-    if (result.performanceMetrics)
+    }
+    if (result.performanceMetrics) {
         json["performanceMetrics"] = ordered_json::parse(nlohmann::json(*result.performanceMetrics).dump());
-    if (result.ctcDetectedTerms)
+    }
+    if (result.ctcDetectedTerms) {
         json["ctcDetectedTerms"] = *result.ctcDetectedTerms;
-    if (result.ctcAppliedTerms)
+    }
+    if (result.ctcAppliedTerms) {
         json["ctcAppliedTerms"] = *result.ctcAppliedTerms;
+    }
 }
 
 void from_json(const ordered_json& json, ASRResult& result) {
@@ -61,10 +65,12 @@ void from_json(const ordered_json& json, ASRResult& result) {
     decoded.confidence = static_cast<float>(JSONFields::required<double>(json, "confidence"));
     decoded.duration = JSONFields::required<double>(json, "duration");
     decoded.processingTime = JSONFields::required<double>(json, "processingTime");
-    if (const ordered_json* timings = JSONFields::optionalMember(json, "tokenTimings"))
+    if (const ordered_json* timings = JSONFields::optionalMember(json, "tokenTimings")) {
         decoded.tokenTimings = JSONFields::list(*timings, "tokenTimings").get<std::vector<TokenTiming>>();
-    if (const ordered_json* metrics = JSONFields::optionalMember(json, "performanceMetrics"))
+    }
+    if (const ordered_json* metrics = JSONFields::optionalMember(json, "performanceMetrics")) {
         decoded.performanceMetrics = nlohmann::json::parse(metrics->dump()).get<ASRPerformanceMetrics>();
+    }
     decoded.ctcDetectedTerms = JSONFields::optional<std::vector<std::string>>(json, "ctcDetectedTerms");
     decoded.ctcAppliedTerms = JSONFields::optional<std::vector<std::string>>(json, "ctcAppliedTerms");
     result = std::move(decoded);

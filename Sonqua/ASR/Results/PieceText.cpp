@@ -25,8 +25,9 @@ std::size_t leadingSpaceLength(std::string_view text) {
 // Length in bytes of the space separator or tab that `text` ends with, or 0.
 std::size_t trailingSpaceLength(std::string_view text) {
     for (std::size_t length : {1, 2, 3}) {
-        if (text.size() >= length && leadingSpaceLength(text.substr(text.size() - length)) == length)
+        if (text.size() >= length && leadingSpaceLength(text.substr(text.size() - length)) == length) {
             return length;
+        }
     }
     return 0;
 }
@@ -37,8 +38,9 @@ std::string replacingMark(std::string_view piece, std::string_view replacement) 
     for (std::size_t position = 0;;) {
         const std::size_t next = piece.find(mark, position);
         result.append(piece.substr(position, next - position));
-        if (next == std::string_view::npos)
+        if (next == std::string_view::npos) {
             return result;
+        }
         result.append(replacement);
         position = next + mark.size();
     }
@@ -47,10 +49,12 @@ std::string replacingMark(std::string_view piece, std::string_view replacement) 
 } // namespace
 
 std::string_view trimmingSpaces(std::string_view text) {
-    while (std::size_t length = leadingSpaceLength(text))
+    while (std::size_t length = leadingSpaceLength(text)) {
         text.remove_prefix(length);
-    while (std::size_t length = trailingSpaceLength(text))
+    }
+    while (std::size_t length = trailingSpaceLength(text)) {
         text.remove_suffix(length);
+    }
     return text;
 }
 
@@ -65,11 +69,13 @@ std::string removingWordBoundaries(std::string_view piece) {
 std::optional<std::string_view> afterWordStart(std::string_view piece) {
     // Only a piece that begins with the mark's or a space's bytes can qualify; the grapheme
     // test then keeps a mark followed by a combining character from counting.
-    if (!piece.starts_with(mark) && !piece.starts_with(' '))
+    if (!piece.starts_with(mark) && !piece.starts_with(' ')) {
         return std::nullopt;
+    }
     const std::string_view first = platform::firstGrapheme(piece);
-    if (first != mark && first != " ")
+    if (first != mark && first != " ") {
         return std::nullopt;
+    }
     return piece.substr(first.size());
 }
 

@@ -12,12 +12,14 @@ std::vector<WordTiming> buildWordTimings(std::span<const TokenTiming> tokenTimin
     WordTiming current;
     const auto emit = [&] {
         const std::string_view trimmed = PieceText::trimmingSpaces(current.word);
-        if (!trimmed.empty())
+        if (!trimmed.empty()) {
             words.push_back({std::string(trimmed), current.startTime, current.endTime});
+        }
     };
     for (const TokenTiming& piece : tokenTimings) {
-        if (piece.token.empty() || piece.token == "<blank>" || piece.token == "<pad>")
+        if (piece.token.empty() || piece.token == "<blank>" || piece.token == "<pad>") {
             continue;
+        }
         if (auto rest = PieceText::afterWordStart(piece.token)) {
             emit();
             current = {std::string(*rest), piece.startTime, piece.endTime};

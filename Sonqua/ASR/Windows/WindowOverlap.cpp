@@ -15,8 +15,9 @@ std::vector<TimedToken> timed(std::span<const int> tokens,
     const bool withFrames = timestamps && timestamps->size() == tokens.size();
     std::vector<TimedToken> result;
     result.reserve(tokens.size());
-    for (std::size_t i = 0; i < tokens.size(); ++i)
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
         result.push_back({tokens[i], withFrames ? (*timestamps)[i] : -1});
+    }
     return result;
 }
 
@@ -30,13 +31,15 @@ Deduplication removeDuplicateTokenSequence(std::span<const int> previous, std::s
                                            const std::optional<std::unordered_set<int>>& punctuationTokens,
                                            std::int64_t boundarySearchFrames) {
     Deduplication result{{current.begin(), current.end()}, 0};
-    if (previous.empty() || current.empty())
+    if (previous.empty() || current.empty()) {
         return result;
+    }
     if (punctuationTokens && previous.back() == current.front() &&
         punctuationTokens->contains(current.front())) {
         current = current.subspan(1);
-        if (currentTimestamps && !currentTimestamps->empty())
+        if (currentTimestamps && !currentTimestamps->empty()) {
             currentTimestamps = currentTimestamps->subspan(1);
+        }
         result.removedCount = 1;
     }
     const auto matcher = [frameTolerance](const TimedToken& a, const TimedToken& b) {

@@ -24,15 +24,18 @@ std::optional<SequenceMatch> findSuffixPrefixMatch(std::span<const Element> prev
     const auto c = static_cast<std::int64_t>(current.size());
     const std::int64_t a = std::min(p, maxOverlap);
     const std::int64_t b = std::min(c, maxOverlap);
-    if (a < 2 || b < 2)
+    if (a < 2 || b < 2) {
         return std::nullopt;
+    }
     for (std::int64_t length = std::min(a, b); length >= 2; --length) {
         bool all = true;
-        for (std::int64_t i = 0; i < length && all; ++i)
+        for (std::int64_t i = 0; i < length && all; ++i) {
             all = matcher(previous[static_cast<std::size_t>(p - length + i)],
                           current[static_cast<std::size_t>(i)]);
-        if (all)
+        }
+        if (all) {
             return SequenceMatch{p - length, 0, length};
+        }
     }
     return std::nullopt;
 }
@@ -48,19 +51,22 @@ std::optional<SequenceMatch> findBoundedSubstringMatch(std::span<const Element> 
                                                        std::int64_t boundarySearchFrames, Matcher&& matcher) {
     const auto p = static_cast<std::int64_t>(previous.size());
     const auto c = static_cast<std::int64_t>(current.size());
-    if (p < 2 || c < 2)
+    if (p < 2 || c < 2) {
         return std::nullopt;
+    }
     const std::int64_t leftLow = std::max<std::int64_t>(0, p - maxSearchLength);
     for (std::int64_t length = std::min(c, maxSearchLength); length >= 2; --length) {
         for (std::int64_t left = leftLow; left <= p - length; ++left) {
             const std::int64_t rightEnd = std::min(c - length + 1, boundarySearchFrames);
             for (std::int64_t right = 0; right < rightEnd; ++right) {
                 bool all = true;
-                for (std::int64_t i = 0; i < length && all; ++i)
+                for (std::int64_t i = 0; i < length && all; ++i) {
                     all = matcher(previous[static_cast<std::size_t>(left + i)],
                                   current[static_cast<std::size_t>(right + i)]);
-                if (all)
+                }
+                if (all) {
                     return SequenceMatch{left, right, length};
+                }
             }
         }
     }

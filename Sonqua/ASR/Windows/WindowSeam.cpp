@@ -45,12 +45,13 @@ std::int64_t count(std::size_t size) {
 std::size_t continuationEnd(std::span<const std::string> pieces, std::size_t from) {
     std::size_t j = from;
     while (j < pieces.size() && !isBoundaryPiece(pieces[j])) {
-        if (!isPunctuationPiece(pieces[j]))
+        if (!isPunctuationPiece(pieces[j])) {
             ++j;
-        else if (isExactJoiner(pieces[j]) && isContinuation(pieces, j + 1))
+        } else if (isExactJoiner(pieces[j]) && isContinuation(pieces, j + 1)) {
             j += 2;
-        else
+        } else {
             break;
+        }
     }
     return j;
 }
@@ -59,19 +60,22 @@ std::size_t continuationEnd(std::span<const std::string> pieces, std::size_t fro
 
 std::optional<std::int64_t> trailingWordStartIndex(std::span<const std::string> pieces) {
     for (std::size_t j = pieces.size(); j-- > 0;) {
-        if (isBoundaryPiece(pieces[j]))
+        if (isBoundaryPiece(pieces[j])) {
             return j > 0 ? std::optional(count(j)) : std::nullopt;
+        }
     }
     return std::nullopt;
 }
 
 bool isPunctuationPiece(const std::string& piece) {
     std::string_view text = piece;
-    if (text.starts_with(wordMark))
+    if (text.starts_with(wordMark)) {
         text.remove_prefix(wordMark.size());
+    }
     text = PieceText::trimmingSpaces(text);
-    if (text.empty())
+    if (text.empty()) {
         return false;
+    }
     const auto scalars = platform::codePoints(text);
     return std::all_of(scalars.begin(), scalars.end(),
                        [](char32_t scalar) { return platform::isPunctuation(scalar); });
@@ -79,10 +83,12 @@ bool isPunctuationPiece(const std::string& piece) {
 
 bool startsWordPiece(std::span<const std::string> pieces, std::int64_t index) {
     const auto i = static_cast<std::size_t>(index);
-    if (index < 0 || i >= pieces.size() || !isBoundaryPiece(pieces[i]))
+    if (index < 0 || i >= pieces.size() || !isBoundaryPiece(pieces[i])) {
         return false;
-    if (!isPunctuationPiece(pieces[i]))
+    }
+    if (!isPunctuationPiece(pieces[i])) {
         return true;
+    }
     return isBoundaryJoiner(pieces[i]) && isContinuation(pieces, i + 1);
 }
 
@@ -110,17 +116,19 @@ std::vector<WordEntry> words(std::span<const std::string> pieces, std::span<cons
 
 std::vector<std::string> firstWordPieces(std::span<const std::string> pieces) {
     for (std::size_t i = 0; i < pieces.size(); ++i) {
-        if (startsWordPiece(pieces, count(i)))
+        if (startsWordPiece(pieces, count(i))) {
             return {pieces.begin() + static_cast<std::ptrdiff_t>(i),
                     pieces.begin() + static_cast<std::ptrdiff_t>(wordExtent(pieces, count(i)))};
+        }
     }
     return {};
 }
 
 std::string wordCore(std::span<const std::string> pieces) {
     std::string joined;
-    for (const std::string& piece : pieces)
+    for (const std::string& piece : pieces) {
         joined += piece;
+    }
     auto scalars = platform::codePoints(platform::lowercased(PieceText::replacingWordBoundaries(joined)));
     std::replace(scalars.begin(), scalars.end(), U'\u2019', U'\'');
     const auto trimmed = [](char32_t scalar) {
@@ -129,8 +137,9 @@ std::string wordCore(std::span<const std::string> pieces) {
     const auto first = std::find_if_not(scalars.begin(), scalars.end(), trimmed);
     const auto last = std::find_if_not(scalars.rbegin(), std::make_reverse_iterator(first), trimmed).base();
     std::string core;
-    for (auto it = first; it < last; ++it)
+    for (auto it = first; it < last; ++it) {
         platform::appendUtf8(core, *it);
+    }
     return core;
 }
 
@@ -147,8 +156,9 @@ Reconciliation reconcileFinalWindowSeam(std::span<const int> previousTokens,
     const std::size_t e = currentTokens.size();
     const auto start = static_cast<std::size_t>(trailingWordStart);
     if (trailingWordStart < 1 || start >= n || previousTimestamps.size() != n ||
-        currentTimestamps.size() != e || currentPieces.size() != e || e == 0 || previousPieces.size() != n)
+        currentTimestamps.size() != e || currentPieces.size() != e || e == 0 || previousPieces.size() != n) {
         return {};
+    }
 
     const std::span<const std::string> pieces = currentPieces;
     const auto frame = [&](std::size_t i) { return currentTimestamps[i]; };
@@ -170,8 +180,9 @@ Reconciliation reconcileFinalWindowSeam(std::span<const int> previousTokens,
             ++v;
             continue;
         }
-        if (!startsWordPiece(pieces, count(v)))
+        if (!startsWordPiece(pieces, count(v))) {
             break;
+        }
         const auto end = static_cast<std::size_t>(wordExtent(pieces, count(v)));
         const std::string core = wordCore(pieces.subspan(v, end - v));
         const std::int64_t f = frame(v);
@@ -179,8 +190,9 @@ Reconciliation reconcileFinalWindowSeam(std::span<const int> previousTokens,
             std::any_of(earlierWords.begin(), earlierWords.end(), [&](const WordEntry& word) {
                 return word.core == core && std::abs(word.frame - f) <= frameTolerance;
             });
-        if (f > trailFrame + jitterFrames || core.empty() || !repeated)
+        if (f > trailFrame + jitterFrames || core.empty() || !repeated) {
             break;
+        }
         v = end;
     }
 
@@ -188,9 +200,11 @@ Reconciliation reconcileFinalWindowSeam(std::span<const int> previousTokens,
     const std::string firstCore = wordCore(firstWordPieces(pieces.subspan(v)));
     const bool beyond = maxCurrent > limit;
     std::optional<std::size_t> firstWord;
-    for (std::size_t j = v; j < e && !firstWord; ++j)
-        if (startsWordPiece(pieces, count(j)))
+    for (std::size_t j = v; j < e && !firstWord; ++j) {
+        if (startsWordPiece(pieces, count(j))) {
             firstWord = j;
+        }
+    }
 
     // The window heard the whole word of which the accepted text has the beginning, or a different word.
     const bool takeBack = beyond && firstWord && frame(*firstWord) <= limit && !firstCore.empty() &&
@@ -210,9 +224,11 @@ Reconciliation reconcileFinalWindowSeam(std::span<const int> previousTokens,
         if (!suppressedRepeat && firstWord && firstCore == trailCore &&
             std::abs(frame(*firstWord) - trailFrame) <= frameTolerance) {
             v = static_cast<std::size_t>(wordExtent(pieces, count(*firstWord)));
-            if (isPunctuationPiece(previousPieces.back()))
-                while (v < e && isPunctuationPiece(pieces[v]) && !startsWordPiece(pieces, count(v)))
+            if (isPunctuationPiece(previousPieces.back())) {
+                while (v < e && isPunctuationPiece(pieces[v]) && !startsWordPiece(pieces, count(v))) {
                     ++v;
+                }
+            }
         }
     }
 
@@ -222,20 +238,23 @@ Reconciliation reconcileFinalWindowSeam(std::span<const int> previousTokens,
             ++v;
             continue;
         }
-        if (frame(v) > lastKept + jitterFrames || kept == 0)
+        if (frame(v) > lastKept + jitterFrames || kept == 0) {
             break;
+        }
         const std::size_t end = startsWordPiece(pieces, count(v))
                                     ? static_cast<std::size_t>(wordExtent(pieces, count(v)))
                                     : v + 1;
         bool repeated = true;
         for (std::size_t i = v; i < end && repeated; ++i) {
             repeated = false;
-            for (std::size_t k = 0; k < kept && !repeated; ++k)
+            for (std::size_t k = 0; k < kept && !repeated; ++k) {
                 repeated = previousTokens[k] == currentTokens[i] &&
                            std::abs(previousTimestamps[k] - frame(i)) <= frameTolerance;
+            }
         }
-        if (!repeated)
+        if (!repeated) {
             break;
+        }
         v = end;
     }
     return {takeBack ? count(n - start) : 0, count(v)};

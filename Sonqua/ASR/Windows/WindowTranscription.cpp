@@ -26,8 +26,9 @@ constexpr std::int64_t overlapSearchLength = 12;
 constexpr std::int64_t carriedOverlapTolerance = 25;
 
 void padToWindow(std::vector<float>& samples) {
-    if (samples.size() < static_cast<std::size_t>(windowSamples))
+    if (samples.size() < static_cast<std::size_t>(windowSamples)) {
         samples.resize(static_cast<std::size_t>(windowSamples), 0.0f);
+    }
 }
 
 std::vector<std::string> piecesOf(const Vocabulary& vocabulary, std::span<const int> tokens) {
@@ -42,8 +43,9 @@ std::vector<std::string> piecesOf(const Vocabulary& vocabulary, std::span<const 
 
 std::vector<std::int64_t> shifted(std::span<const std::int64_t> frames, std::int64_t offset) {
     std::vector<std::int64_t> result(frames.begin(), frames.end());
-    for (auto& frame : result)
+    for (auto& frame : result) {
         frame += offset;
+    }
     return result;
 }
 
@@ -56,12 +58,14 @@ template <class T> void dropFront(std::vector<T>& values, std::int64_t count) {
 ASRResult transcribeWithState(AsrManager& manager, std::vector<float> samples, TdtDecoderState& decoderState,
                               std::optional<Language> language, std::stop_token stop,
                               const platform::Clock& clock) {
-    if (!manager.isAvailable())
+    if (!manager.isAvailable()) {
         throw ASRError::notInitialized();
+    }
     const std::int64_t sampleRate = manager.config().sampleRate;
     const auto count = static_cast<std::int64_t>(samples.size());
-    if (count < ASRConstants::minimumRequiredSamples(sampleRate))
+    if (count < ASRConstants::minimumRequiredSamples(sampleRate)) {
         throw ASRError::invalidAudioData();
+    }
     const platform::Clock::TimePoint start = clock.now();
 
     if (count > windowSamples) {
@@ -111,8 +115,9 @@ ChunkResult transcribeChunk(const AsrManager& manager, std::vector<float> sample
         if (frames.size() == n) {
             previousPieces = piecesOf(vocabulary, previousTokens);
             trailingWordStart = WindowSeam::trailingWordStartIndex(previousPieces);
-            if (trailingWordStart)
+            if (trailingWordStart) {
                 anchorFrame = frames[static_cast<std::size_t>(*trailingWordStart)];
+            }
         }
     }
     TdtDecodingOptions options;
@@ -151,18 +156,20 @@ ChunkResult transcribeChunk(const AsrManager& manager, std::vector<float> sample
         const auto kept = static_cast<std::size_t>(*trailingWordStart);
         reference = previousTokens.first(kept);
         referenceFrames = previousTokenTimestamps->first(kept);
-        if (seam.droppedPrevious > 0 || seam.droppedCurrent > 0)
+        if (seam.droppedPrevious > 0 || seam.droppedCurrent > 0) {
             AppLogger("ASR").debug(
                 fmt::format("Window seam: dropped {} trailing previous token(s), {} leading "
                             "current token(s)",
                             seam.droppedPrevious, seam.droppedCurrent));
+        }
         result.droppedPreviousTokens = seam.droppedPrevious;
     }
 
     if (!reference.empty() && !result.tokens.empty()) {
         std::vector<std::int64_t> currentFrames;
-        if (referenceFrames)
+        if (referenceFrames) {
             currentFrames = shifted(result.timestamps, globalFrameOffset);
+        }
         const WindowOverlap::Deduplication overlap = WindowOverlap::removeDuplicateTokenSequence(
             reference, result.tokens, overlapSearchLength, referenceFrames,
             referenceFrames ? std::optional<std::span<const std::int64_t>>(currentFrames) : std::nullopt,

@@ -8,20 +8,25 @@ namespace {
 
 // Repositories whose variant is the one bundle name wanted; without one, the whole family.
 std::set<std::string> namedBundleOr(std::optional<std::string_view> variant, std::set<std::string> family) {
-    if (variant)
+    if (variant) {
         return nameSet({*variant});
+    }
     return family;
 }
 
 std::set<std::string> styleTTS2Models(std::optional<std::string_view> variant) {
-    if (variant == "all")
+    if (variant == "all") {
         return StyleTTS2::allModels();
-    if (variant == "t64")
+    }
+    if (variant == "t64") {
         return StyleTTS2::bucketModels(64);
-    if (variant == "t128")
+    }
+    if (variant == "t128") {
         return StyleTTS2::bucketModels(128);
-    if (variant == "t256")
+    }
+    if (variant == "t256") {
         return StyleTTS2::bucketModels(256);
+    }
     return StyleTTS2::requiredModels();
 }
 
@@ -89,8 +94,9 @@ std::set<std::string> getRequiredModelNames(Repo repo, std::optional<std::string
     case Repo::lseendDihard2:
     case Repo::lseendDihard3:
         // The variant names a bundle without its extension.
-        if (variant)
+        if (variant) {
             return {std::string(*variant) + ".mlmodelc"};
+        }
         return LSEEND::requiredModels();
     case Repo::pocketTts:
         return PocketTTS::requiredModels();

@@ -34,8 +34,9 @@ const PrecisionEntry& entry(ParakeetEncoderPrecision precision) {
 
 std::optional<ParakeetEncoderPrecision> ParakeetEncoderPrecision::fromRawValue(std::string_view rawValue) {
     const auto found = std::ranges::find(precisionEntries, rawValue, &PrecisionEntry::rawValue);
-    if (found == precisionEntries.end())
+    if (found == precisionEntries.end()) {
         return std::nullopt;
+    }
     return ParakeetEncoderPrecision(found->value);
 }
 

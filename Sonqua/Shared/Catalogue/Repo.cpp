@@ -157,12 +157,15 @@ constexpr std::array repoEntries{
 
 constexpr bool tableFollowsEnumeration() {
     for (std::size_t index = 0; index < repoEntries.size(); ++index) {
-        if (static_cast<std::size_t>(repoEntries[index].value) != index)
+        if (static_cast<std::size_t>(repoEntries[index].value) != index) {
             return false;
-        if (!repoEntries[index].rawValue.starts_with(owner))
+        }
+        if (!repoEntries[index].rawValue.starts_with(owner)) {
             return false;
-        if (repoEntries[index].basePath.empty() != repoEntries[index].subPath.empty())
+        }
+        if (repoEntries[index].basePath.empty() != repoEntries[index].subPath.empty()) {
             return false;
+        }
     }
     return true;
 }
@@ -199,12 +202,14 @@ std::string_view Repo::name() const {
 }
 
 std::string Repo::folderName() const {
-    if (!entry(*this).folderException.empty())
+    if (!entry(*this).folderException.empty()) {
         return std::string(entry(*this).folderException);
+    }
     constexpr std::string_view suffix = "-coreml";
     std::string folder(name());
-    for (auto at = folder.find(suffix); at != std::string::npos; at = folder.find(suffix, at))
+    for (auto at = folder.find(suffix); at != std::string::npos; at = folder.find(suffix, at)) {
         folder.erase(at, suffix.size());
+    }
     return folder;
 }
 
@@ -215,8 +220,9 @@ std::string_view Repo::remotePath() const {
 
 std::optional<std::string_view> Repo::subPath() const {
     const RepoEntry& repo = entry(*this);
-    if (repo.subPath.empty())
+    if (repo.subPath.empty()) {
         return std::nullopt;
+    }
     return repo.subPath;
 }
 

@@ -3,8 +3,9 @@
 namespace sonqua {
 
 std::string localizedDescription(const std::exception_ptr& error) {
-    if (!error)
+    if (!error) {
         return "No error.";
+    }
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& exception) {

@@ -37,8 +37,9 @@ longestMatch(const std::map<std::string, std::string>& overrides, std::string_vi
     for (const auto& [key, value] : overrides) {
         const bool matches =
             path == key || (path.starts_with(key) && path.size() > key.size() && path[key.size()] == '/');
-        if (matches && (!best || key.size() > best->first))
+        if (matches && (!best || key.size() > best->first)) {
             best = std::pair{key.size(), value};
+        }
     }
     return best;
 }
@@ -55,13 +56,16 @@ ModelRegistry::Error ModelRegistry::Error::invalidURL(std::string text) {
 std::string ModelRegistry::baseURL() {
     {
         std::lock_guard guard(settings().lock);
-        if (settings().customBaseURL)
+        if (settings().customBaseURL) {
             return *settings().customBaseURL;
+        }
     }
-    if (auto url = platform::Environment::get("REGISTRY_URL"))
+    if (auto url = platform::Environment::get("REGISTRY_URL")) {
         return *url;
-    if (auto url = platform::Environment::get("MODEL_REGISTRY_URL"))
+    }
+    if (auto url = platform::Environment::get("MODEL_REGISTRY_URL")) {
         return *url;
+    }
     return std::string(defaultBaseURL);
 }
 
@@ -92,8 +96,9 @@ void ModelRegistry::setRevisionOverrides(std::map<std::string, std::string> over
 
 std::string ModelRegistry::mapRepoPath(std::string_view path) {
     const auto match = longestMatch(repoOverrides(), path);
-    if (!match)
+    if (!match) {
         return std::string(path);
+    }
     return match->second + std::string(path.substr(match->first));
 }
 
@@ -104,8 +109,9 @@ std::string ModelRegistry::mapRevision(std::string_view path, std::string_view d
 
 platform::URL ModelRegistry::makeURL(std::string text) {
     auto url = platform::URL::fromString(text);
-    if (!url)
+    if (!url) {
         throw Error::invalidURL(std::move(text));
+    }
     return *std::move(url);
 }
 
@@ -132,12 +138,15 @@ std::string ModelRegistry::resolveDatasetBase(std::string_view datasetPath) {
 
 std::optional<platform::ProxySettings> ModelRegistry::configureProxySettings() {
     platform::ProxySettings proxies;
-    if (auto value = platform::Environment::get("https_proxy"))
+    if (auto value = platform::Environment::get("https_proxy")) {
         proxies.https = parseProxyURL(*value, "HTTPS");
-    if (auto value = platform::Environment::get("http_proxy"))
+    }
+    if (auto value = platform::Environment::get("http_proxy")) {
         proxies.http = parseProxyURL(*value, "HTTP");
-    if (!proxies.https && !proxies.http)
+    }
+    if (!proxies.https && !proxies.http) {
         return std::nullopt;
+    }
     return proxies;
 }
 

@@ -23,8 +23,9 @@ namespace {
 constexpr double maximumServerDelay = 30.0;
 
 bool isServerError(const std::exception_ptr& underlying) {
-    if (!underlying)
+    if (!underlying) {
         return false;
+    }
     try {
         std::rethrow_exception(underlying);
     } catch (const HTTPStatusError& error) {
@@ -53,8 +54,9 @@ bool isRetryableKind(TransportError::Kind kind) {
 }
 
 bool isRetryableCase(const DownloadError::Case& value) {
-    if (const auto* failed = std::get_if<DownloadError::DownloadFailed>(&value))
+    if (const auto* failed = std::get_if<DownloadError::DownloadFailed>(&value)) {
         return isServerError(failed->underlying);
+    }
     return std::holds_alternative<DownloadError::RateLimited>(value) ||
            std::holds_alternative<DownloadError::Stalled>(value) ||
            std::holds_alternative<DownloadError::InvalidArtifact>(value);
@@ -63,8 +65,9 @@ bool isRetryableCase(const DownloadError::Case& value) {
 // Saturates instead of overflowing for absurd back-offs.
 platform::Clock::Duration nanoseconds(double seconds) {
     const double count = seconds * 1e9;
-    if (!(count < static_cast<double>(platform::Clock::Duration::max().count())))
+    if (!(count < static_cast<double>(platform::Clock::Duration::max().count()))) {
         return platform::Clock::Duration::max();
+    }
     return platform::Clock::Duration(static_cast<platform::Clock::Duration::rep>(count));
 }
 
@@ -74,8 +77,9 @@ RetryPolicy::RetryAfterHint::RetryAfterHint(std::exception_ptr error, double sec
     : platform::Error(localizedDescription(error)), underlying(std::move(error)), retryAfter(seconds) {}
 
 bool RetryPolicy::isRetryable(const std::exception_ptr& error) {
-    if (!error)
+    if (!error) {
         return false;
+    }
     try {
         std::rethrow_exception(error);
     } catch (const TransportError& transport) {
@@ -94,11 +98,13 @@ bool RetryPolicy::isCancellation(const std::exception_ptr& error) {
         try {
             std::rethrow_exception(current);
         } catch (const std::exception& exception) {
-            if (dynamic_cast<const platform::CancellationError*>(&exception) != nullptr)
+            if (dynamic_cast<const platform::CancellationError*>(&exception) != nullptr) {
                 return true;
+            }
             const auto* transport = dynamic_cast<const TransportError*>(&exception);
-            if (transport != nullptr && transport->kind() == TransportError::Kind::cancelled)
+            if (transport != nullptr && transport->kind() == TransportError::Kind::cancelled) {
                 return true;
+            }
             const auto* nested = dynamic_cast<const std::nested_exception*>(&exception);
             current = nested != nullptr ? nested->nested_ptr() : nullptr;
         } catch (...) {
@@ -109,10 +115,12 @@ bool RetryPolicy::isCancellation(const std::exception_ptr& error) {
 }
 
 void RetryPolicy::checkArguments(int maxAttempts, double minBackoff) {
-    if (maxAttempts < 1)
+    if (maxAttempts < 1) {
         throw std::invalid_argument("RetryPolicy needs at least one attempt");
-    if (!std::isfinite(minBackoff) || minBackoff < 0)
+    }
+    if (!std::isfinite(minBackoff) || minBackoff < 0) {
         throw std::invalid_argument("RetryPolicy needs a finite, non-negative minimum back-off");
+    }
 }
 
 void RetryPolicy::waitOrRethrow(std::exception_ptr error, std::string_view label, int attempt,
@@ -129,8 +137,9 @@ void RetryPolicy::waitOrRethrow(std::exception_ptr error, std::string_view label
         }
     } catch (...) {
     }
-    if (attempt >= maxAttempts || !isRetryable(error))
+    if (attempt >= maxAttempts || !isRetryable(error)) {
         std::rethrow_exception(error);
+    }
 
     const double backoff = minBackoff * std::pow(2.0, attempt - 1);
     // A hint that is not a number never wins.
@@ -139,8 +148,9 @@ void RetryPolicy::waitOrRethrow(std::exception_ptr error, std::string_view label
     logger.warning(fmt::format("Download attempt {} for {} failed: {}. Retrying in {:.1f}s{}.", attempt,
                                label, localizedDescription(error), delay,
                                serverDelayWins ? " (server Retry-After)" : ""));
-    if (!clock.sleepFor(nanoseconds(delay), stop))
+    if (!clock.sleepFor(nanoseconds(delay), stop)) {
         throw platform::CancellationError();
+    }
 }
 
 } // namespace sonqua

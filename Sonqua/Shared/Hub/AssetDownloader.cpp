@@ -25,8 +25,9 @@ void copyBesideAndReplace(const fs::path& source, const fs::path& destination) {
         platform::File target = platform::File::createExclusive(copy);
         platform::File input = platform::File::openForReading(source);
         std::string buffer(256 * 1024, '\0');
-        while (const std::size_t count = input.read(buffer.data(), buffer.size()))
+        while (const std::size_t count = input.read(buffer.data(), buffer.size())) {
             target.write(buffer.data(), count);
+        }
         target.close();
         HubFiles::rename(copy, destination);
     } catch (...) {
@@ -54,33 +55,37 @@ void AssetDownloader::defaultDataWriter(std::string_view bytes, const fs::path& 
 void AssetDownloader::defaultFileMover(const fs::path& temporary, const fs::path& destination) {
     std::error_code error;
     fs::rename(temporary, destination, error);
-    if (error == std::errc::cross_device_link)
+    if (error == std::errc::cross_device_link) {
         copyBesideAndReplace(temporary, destination);
-    else if (error)
+    } else if (error) {
         throw platform::FileError(fmt::format("cannot move {} to {}: {}", temporary.string(),
                                               destination.string(), error.message()));
+    }
 }
 
 fs::path AssetDownloader::ensure(const Descriptor& descriptor, const platform::HTTPSession& session,
                                  const AppLogger& logger, std::stop_token stop) {
     const fs::path& destination = descriptor.destinationURL;
-    if (descriptor.skipIfExists && HubFiles::exists(destination))
+    if (descriptor.skipIfExists && HubFiles::exists(destination)) {
         return destination;
+    }
     HubFiles::createDirectories(destination.parent_path());
     logger.info(fmt::format("Downloading {}\u2026", descriptor.description));
 
     const platform::HTTPRequest request(descriptor.remoteURL);
     if (const auto* data = std::get_if<TransferMode::Data>(&descriptor.transferMode.value)) {
         const auto result = session.data(request, std::move(stop));
-        if (!result.response.isSuccess())
+        if (!result.response.isSuccess()) {
             throw Error::invalidResponse(descriptor.description, result.response.statusCode);
+        }
         data->writer(result.body, destination);
     } else {
         const auto& mover = std::get<TransferMode::File>(descriptor.transferMode.value).mover;
         const auto result = session.download(request, std::move(stop));
         try {
-            if (!result.response.isSuccess())
+            if (!result.response.isSuccess()) {
                 throw Error::invalidResponse(descriptor.description, result.response.statusCode);
+            }
             mover(result.file, destination);
         } catch (...) {
             HubFiles::removeIgnoringErrors(result.file);
@@ -98,8 +103,9 @@ std::string AssetDownloader::fetchData(const platform::URL& from, std::string_vi
                                        std::stop_token stop) {
     logger.debug(fmt::format("Fetching {} from {}", description, from.string()));
     auto result = session.data(platform::HTTPRequest(from), std::move(stop));
-    if (!result.response.isSuccess())
+    if (!result.response.isSuccess()) {
         throw Error::invalidResponse(std::string(description), result.response.statusCode);
+    }
     return std::move(result.body);
 }
 

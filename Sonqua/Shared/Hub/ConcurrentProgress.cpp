@@ -9,11 +9,13 @@ ConcurrentProgress::ConcurrentProgress(ProgressReporter reporter, std::int64_t t
     : reporter_(std::move(reporter)), totalBytes_(totalBytes), totalFiles_(totalFiles) {}
 
 FileDownloader::ByteCallback ConcurrentProgress::liveBytesCallback(int fileIndex) {
-    if (!reporter_.handler)
+    if (!reporter_.handler) {
         return nullptr;
+    }
     return [this, fileIndex](std::int64_t received, std::int64_t) {
-        if (totalBytes_ <= 0)
+        if (totalBytes_ <= 0) {
             return;
+        }
         std::lock_guard lock(mutex_);
         state_.inFlightBytes[fileIndex] = received;
         emitLocked(state_, state_.completedFiles);

@@ -42,18 +42,21 @@ void clearPartialDownload(const fs::path& partial) {
 
 // The server's strong ETag, else its Last-Modified value.
 std::optional<std::string> resumeValidator(const platform::HTTPResponse& response) {
-    if (auto etag = response.value("ETag"); etag && !etag->starts_with("W/"))
+    if (auto etag = response.value("ETag"); etag && !etag->starts_with("W/")) {
         return etag;
+    }
     return response.value("Last-Modified");
 }
 
 std::optional<std::string> htmlContentType(const platform::HTTPResponse& response) {
     const auto type = response.value("Content-Type");
-    if (!type)
+    if (!type) {
         return std::nullopt;
+    }
     std::string lowered = platform::lowercased(*type);
-    if (lowered.find("text/html") == std::string::npos)
+    if (lowered.find("text/html") == std::string::npos) {
         return std::nullopt;
+    }
     return lowered;
 }
 
@@ -62,8 +65,9 @@ std::optional<std::string> htmlContentType(const platform::HTTPResponse& respons
     const int status = response.statusCode;
     auto error =
         DownloadError::rateLimited(status, fmt::format("Rate limited while {} (HTTP {})", doing, status));
-    if (const auto delay = HFClient::retryAfter(response))
+    if (const auto delay = HFClient::retryAfter(response)) {
         throw RetryPolicy::RetryAfterHint(std::make_exception_ptr(error), *delay);
+    }
     throw error;
 }
 
@@ -88,12 +92,14 @@ FileDownloader::ensure(const RemoteFile& file, std::string_view repoRemotePath, 
                        const DownloadConfig& config,
                        const std::optional<platform::HTTPSessionConfiguration>& configuration,
                        const ByteCallback& onBytes, const DownloadContext& context) {
-    if (HubFiles::exists(destination))
+    if (HubFiles::exists(destination)) {
         return Outcome::alreadyPresent;
-    if (recoveringBlockedPathsBelow)
+    }
+    if (recoveringBlockedPathsBelow) {
         ModelCache::createDirectoryRobustly(destination.parent_path(), *recoveringBlockedPathsBelow);
-    else
+    } else {
         HubFiles::createDirectories(destination.parent_path());
+    }
 
     if (file.size == 0) {
         platform::File::openForWriting(destination).close();
@@ -106,8 +112,9 @@ FileDownloader::ensure(const RemoteFile& file, std::string_view repoRemotePath, 
     const fs::path partial =
         download(request, file.path, file.size, HubFiles::appendingExtension(destination, "partial"), onBytes,
                  4, 1.0, config, configuration, context);
-    if (HubFiles::exists(destination))
+    if (HubFiles::exists(destination)) {
         HubFiles::removeIgnoringErrors(destination);
+    }
     HubFiles::rename(partial, destination);
     return Outcome::downloaded;
 }
@@ -133,8 +140,9 @@ fs::path FileDownloader::attempt(const platform::HTTPRequest& original, std::str
                                  int number, const ByteCallback& onProgress, const DownloadConfig& config,
                                  const platform::HTTPSessionConfiguration& sessionConfiguration,
                                  const DownloadContext& context) {
-    if (HFClient::offlineMode())
+    if (HFClient::offlineMode()) {
         throw DownloadError::networkDisabled(fmt::format("download({})", path));
+    }
     platform::HTTPRequest request = original;
     const fs::path sidecar = sidecarOf(partial);
     const std::int64_t size = HubFiles::fileSize(partial);
@@ -142,8 +150,9 @@ fs::path FileDownloader::attempt(const platform::HTTPRequest& original, std::str
 
     std::int64_t offset = 0;
     if (!storedValidator) {
-        if (size >= 1)
+        if (size >= 1) {
             clearPartialDownload(partial);
+        }
     } else if (size < 1) {
         // Nothing to resume.
     } else if (const std::string validator(platform::trimmingWhitespace(*storedValidator));
@@ -165,13 +174,15 @@ fs::path FileDownloader::attempt(const platform::HTTPRequest& original, std::str
     }
 
     // In a shared folder the side file is made exclusively, so nobody else's file is ever written to.
-    if (inSharedFolder && !HubFiles::exists(partial))
+    if (inSharedFolder && !HubFiles::exists(partial)) {
         platform::File::createExclusive(partial).close();
+    }
 
     // A full body replaces whatever was on disk, so its validator replaces the stored one.
     const auto onResponse = [&sidecar](const platform::HTTPResponse& response) {
-        if (response.statusCode == 206 || !response.isSuccess())
+        if (response.statusCode == 206 || !response.isSuccess()) {
             return;
+        }
         if (const auto validator = resumeValidator(response)) {
             try {
                 platform::writeFileAtomically(sidecar, *validator);
@@ -188,14 +199,16 @@ fs::path FileDownloader::attempt(const platform::HTTPRequest& original, std::str
     const platform::HTTPResponse response = delegate.run(session, request, context.stop);
 
     const int status = response.statusCode;
-    if (isRateLimit(status))
+    if (isRateLimit(status)) {
         throwRateLimited(response, fmt::format("downloading {}", path));
+    }
     if (status == 416) {
         clearPartialDownload(partial);
         throw DownloadError::invalidArtifact(std::string(path), "server rejected resume range (416)");
     }
-    if (!response.isSuccess())
+    if (!response.isSuccess()) {
         throwFailedStatus(path, status);
+    }
     try {
         validateDownloadedArtifact(partial, &response, path, expectedSize);
     } catch (...) {
@@ -216,21 +229,27 @@ std::string FileDownloader::fetchData(const platform::URL& from, std::string_vie
 
 std::string FileDownloader::fetchAttempt(const platform::HTTPRequest& request, std::string_view description,
                                          const DownloadContext& context) {
-    if (HFClient::offlineMode())
+    if (HFClient::offlineMode()) {
         throw DownloadError::networkDisabled(fmt::format("fetchFile({})", description));
+    }
     auto [body, response] = HFClient::session().data(request, context.stop);
-    if (isRateLimit(response.statusCode))
+    if (isRateLimit(response.statusCode)) {
         throwRateLimited(response, fmt::format("fetching {}", description));
-    if (!response.isSuccess())
+    }
+    if (!response.isSuccess()) {
         throwFailedStatus(description, response.statusCode);
-    if (const auto type = htmlContentType(response))
+    }
+    if (const auto type = htmlContentType(response)) {
         throw DownloadError::invalidArtifact(std::string(description),
                                              "server returned Content-Type: " + *type);
-    if (body.empty())
+    }
+    if (body.empty()) {
         throw DownloadError::invalidArtifact(std::string(description), "empty file");
-    if (HFClient::looksLikeHTML(body))
+    }
+    if (HFClient::looksLikeHTML(body)) {
         throw DownloadError::invalidArtifact(std::string(description),
                                              "response body begins with HTML markup");
+    }
     return std::move(body);
 }
 
@@ -240,18 +259,22 @@ void FileDownloader::validateDownloadedArtifact(const fs::path& at, const platfo
         throw DownloadError::invalidArtifact(std::string(path), std::move(reason));
     };
     if (response) {
-        if (const auto type = htmlContentType(*response))
+        if (const auto type = htmlContentType(*response)) {
             refuse("server returned Content-Type: " + *type);
+        }
     }
     std::error_code error;
     const auto size = fs::file_size(at, error);
-    if (error || size == 0)
+    if (error || size == 0) {
         refuse("empty file");
+    }
     if (const auto head = HubFiles::readPrefix(at, HFClient::sniffedBytes);
-        head && HFClient::looksLikeHTML(*head))
+        head && HFClient::looksLikeHTML(*head)) {
         refuse("response body begins with HTML markup");
-    if (expectedSize > 0 && static_cast<std::int64_t>(size) != expectedSize)
+    }
+    if (expectedSize > 0 && static_cast<std::int64_t>(size) != expectedSize) {
         refuse(fmt::format("size mismatch (expected {} bytes, got {})", expectedSize, size));
+    }
 }
 
 } // namespace sonqua

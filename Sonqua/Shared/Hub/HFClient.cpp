@@ -27,10 +27,12 @@ std::string_view firstBytes(std::string_view bytes) {
 }
 
 std::string_view trimmedSpaces(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
         text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
         text.remove_suffix(1);
+    }
     return text;
 }
 
@@ -38,21 +40,26 @@ std::string_view trimmedSpaces(std::string_view text) {
 bool namesNext(std::string_view parameters) {
     const std::string lowered = platform::lowercasedASCII(parameters);
     const auto rel = lowered.find("rel=");
-    if (rel == std::string::npos)
+    if (rel == std::string::npos) {
         return false;
+    }
     std::string_view value(lowered);
     value = value.substr(rel + 4);
     value = trimmedSpaces(value.substr(0, value.find(';')));
-    while (!value.empty() && value.front() == '"')
+    while (!value.empty() && value.front() == '"') {
         value.remove_prefix(1);
-    while (!value.empty() && value.back() == '"')
+    }
+    while (!value.empty() && value.back() == '"') {
         value.remove_suffix(1);
+    }
     while (!value.empty()) {
         const auto space = value.find(' ');
-        if (value.substr(0, space) == "next")
+        if (value.substr(0, space) == "next") {
             return true;
-        if (space == std::string_view::npos)
+        }
+        if (space == std::string_view::npos) {
             break;
+        }
         value.remove_prefix(space + 1);
     }
     return false;
@@ -60,14 +67,17 @@ bool namesNext(std::string_view parameters) {
 
 // A decimal number as the whole text: digits, a fraction, an exponent, "inf" or "nan".
 std::optional<double> decimalNumber(std::string_view text) {
-    if (text.starts_with('+'))
+    if (text.starts_with('+')) {
         text.remove_prefix(1);
-    if (text.empty())
+    }
+    if (text.empty()) {
         return std::nullopt;
+    }
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
+    if (error != std::errc() || end != text.data() + text.size()) {
         return std::nullopt;
+    }
     return value;
 }
 
@@ -76,8 +86,9 @@ std::optional<double> decimalNumber(std::string_view text) {
 const platform::HTTPSession& HFClient::session() {
     static const platform::HTTPSession shared([] {
         platform::HTTPSessionConfiguration configuration;
-        if (auto proxies = ModelRegistry::configureProxySettings())
+        if (auto proxies = ModelRegistry::configureProxySettings()) {
             configuration.proxies = *proxies;
+        }
         return configuration;
     }());
     return shared;
@@ -93,8 +104,9 @@ void HFClient::setOfflineMode(bool offline) {
 
 std::optional<std::string> HFClient::huggingFaceToken() {
     for (const char* name : {"HF_TOKEN", "HUGGING_FACE_HUB_TOKEN", "HUGGINGFACEHUB_API_TOKEN"}) {
-        if (auto token = platform::Environment::get(name))
+        if (auto token = platform::Environment::get(name)) {
             return token;
+        }
     }
     return std::nullopt;
 }
@@ -102,38 +114,45 @@ std::optional<std::string> HFClient::huggingFaceToken() {
 bool HFClient::mayCarryToken(const platform::URL& url) {
     const auto base = platform::URL::fromString(ModelRegistry::baseURL());
     const auto origin = url.origin();
-    if (!base || !origin || base->origin() != origin)
+    if (!base || !origin || base->origin() != origin) {
         return false;
+    }
     return origin->scheme == "https" || (origin->scheme == "http" && url.hasLoopbackHost());
 }
 
 platform::HTTPRequest HFClient::request(const platform::URL& url, double timeoutSeconds) {
     platform::HTTPRequest request(url);
     request.idleTimeout = std::chrono::duration<double>(timeoutSeconds);
-    if (auto token = huggingFaceToken(); token && mayCarryToken(url))
+    if (auto token = huggingFaceToken(); token && mayCarryToken(url)) {
         request.headers.set("Authorization", "Bearer " + *token);
+    }
     return request;
 }
 
 std::optional<platform::URL> HFClient::nextPageURL(const platform::HTTPResponse& response) {
     const auto header = response.value("Link");
-    if (!header)
+    if (!header) {
         return std::nullopt;
+    }
     std::string_view remaining = *header;
     while (!remaining.empty()) {
         const auto open = remaining.find('<');
-        if (open == std::string_view::npos)
+        if (open == std::string_view::npos) {
             return std::nullopt;
+        }
         const auto close = remaining.find('>', open + 1);
-        if (close == std::string_view::npos)
+        if (close == std::string_view::npos) {
             return std::nullopt;
+        }
         const std::string_view target = remaining.substr(open + 1, close - open - 1);
         const std::string_view afterTarget = remaining.substr(close + 1);
         const auto comma = afterTarget.find(',');
-        if (namesNext(afterTarget.substr(0, comma)))
+        if (namesNext(afterTarget.substr(0, comma))) {
             return platform::URL::fromString(target);
-        if (comma == std::string_view::npos)
+        }
+        if (comma == std::string_view::npos) {
             return std::nullopt;
+        }
         remaining = afterTarget.substr(comma + 1);
     }
     return std::nullopt;
@@ -141,15 +160,18 @@ std::optional<platform::URL> HFClient::nextPageURL(const platform::HTTPResponse&
 
 std::optional<double> HFClient::retryAfter(const platform::HTTPResponse& response) {
     const auto header = response.value("Retry-After");
-    if (!header)
+    if (!header) {
         return std::nullopt;
+    }
     if (const auto seconds = decimalNumber(*header)) {
-        if (std::isnan(*seconds) || *seconds < 0)
+        if (std::isnan(*seconds) || *seconds < 0) {
             return 0.0;
+        }
         return *seconds;
     }
-    if (const auto date = platform::parseHTTPDate(*header))
+    if (const auto date = platform::parseHTTPDate(*header)) {
         return std::max(0.0, date->secondsSince(platform::Date::now()));
+    }
     return std::nullopt;
 }
 
@@ -162,18 +184,21 @@ bool HFClient::looksLikeHTML(std::string_view bytes) {
 void HFClient::validateJSONResponse(std::string_view bytes, std::string_view path) {
     const std::string_view head = firstBytes(bytes);
     if (!platform::isValidUtf8(head)) {
-        if (looksLikeHTML(bytes))
+        if (looksLikeHTML(bytes)) {
             throw DownloadError::htmlErrorResponse(std::string(path), "");
+        }
         return;
     }
     const std::string_view text = platform::trimmingWhitespace(head);
-    if (!text.starts_with('<'))
+    if (!text.starts_with('<')) {
         return;
+    }
     std::string snippet;
     std::size_t count = 0;
     for (const auto& character : platform::graphemes(text)) {
-        if (count++ == snippetCharacters)
+        if (count++ == snippetCharacters) {
             break;
+        }
         snippet += character;
     }
     throw DownloadError::htmlErrorResponse(std::string(path), std::move(snippet));

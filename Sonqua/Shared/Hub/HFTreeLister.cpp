@@ -38,8 +38,9 @@ bool isStrictlyBelow(std::string_view path, std::string_view folder) {
 
 HFTreeLister::Fetch HFTreeLister::fetch(const platform::HTTPSession& session, std::stop_token stop) {
     return [session, stop](const platform::URL& url) {
-        if (HFClient::offlineMode())
+        if (HFClient::offlineMode()) {
             throw DownloadError::networkDisabled(fmt::format("listTree({})", url.path()));
+        }
         auto [body, response] = session.data(HFClient::request(url, listingTimeoutSeconds), stop);
         return FetchResult{std::move(body), std::move(response)};
     };
@@ -80,34 +81,39 @@ void HFTreeLister::listFolder(std::string_view repoRemotePath, std::string_view 
         HFClient::validateJSONResponse(fetched.body, folder);
         const auto entries = nlohmann::json::parse(fetched.body);
         if (!entries.is_array() ||
-            !std::all_of(entries.begin(), entries.end(), [](const auto& e) { return e.is_object(); }))
+            !std::all_of(entries.begin(), entries.end(), [](const auto& e) { return e.is_object(); })) {
             throw DownloadError::invalidResponse();
+        }
 
         for (const auto& entry : entries) {
             const auto path = entry.find("path");
             const auto type = entry.find("type");
-            if (path == entry.end() || type == entry.end() || !path->is_string() || !type->is_string())
+            if (path == entry.end() || type == entry.end() || !path->is_string() || !type->is_string()) {
                 continue;
+            }
             const std::string& entryPath = path->get_ref<const std::string&>();
             const std::string& entryType = type->get_ref<const std::string&>();
-            if (entryType != "directory" && entryType != "file")
+            if (entryType != "directory" && entryType != "file") {
                 continue;
+            }
             if (!ListedPath::isSafe(entryPath)) {
                 treeListerLogger().warning(fmt::format("Skipping unsafe path in the listing of {}: {}",
                                                        folderLabel(folder), entryPath));
                 continue;
             }
             if (entryType == "file") {
-                if (!include(entryPath, false))
+                if (!include(entryPath, false)) {
                     continue;
+                }
                 const auto size = entry.find("size");
                 const std::int64_t bytes =
                     size != entry.end() ? platform::jsonInteger<std::int64_t>(*size).value_or(-1) : -1;
                 result.push_back({entryPath, bytes});
                 continue;
             }
-            if (!include(entryPath, true))
+            if (!include(entryPath, true)) {
                 continue;
+            }
             if (!isStrictlyBelow(entryPath, folder)) {
                 treeListerLogger().warning(
                     fmt::format("Not entering {}: it is not inside {}", entryPath, folderLabel(folder)));

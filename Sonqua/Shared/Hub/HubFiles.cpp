@@ -24,29 +24,33 @@ bool HubFiles::isRealDirectory(const fs::path& path) {
 void HubFiles::createDirectories(const fs::path& path) {
     std::error_code error;
     fs::create_directories(path, error);
-    if (error)
+    if (error) {
         throw platform::fileError("create the folder", path, error);
+    }
 }
 
 void HubFiles::createDirectory(const fs::path& path) {
     std::error_code error;
     fs::create_directory(path, error);
-    if (error)
+    if (error) {
         throw platform::fileError("create the folder", path, error);
+    }
 }
 
 void HubFiles::removeAll(const fs::path& path) {
     std::error_code error;
     fs::remove_all(path, error);
-    if (error)
+    if (error) {
         throw platform::fileError("remove", path, error);
+    }
 }
 
 void HubFiles::remove(const fs::path& path) {
     std::error_code error;
     fs::remove(path, error);
-    if (error)
+    if (error) {
         throw platform::fileError("remove", path, error);
+    }
 }
 
 void HubFiles::removeIgnoringErrors(const fs::path& path) {
@@ -57,9 +61,10 @@ void HubFiles::removeIgnoringErrors(const fs::path& path) {
 void HubFiles::rename(const fs::path& from, const fs::path& to) {
     std::error_code error;
     fs::rename(from, to, error);
-    if (error)
+    if (error) {
         throw platform::FileError(
             fmt::format("cannot move {} to {}: {}", from.string(), to.string(), error.message()));
+    }
 }
 
 std::int64_t HubFiles::fileSize(const fs::path& path) {
@@ -70,8 +75,9 @@ std::int64_t HubFiles::fileSize(const fs::path& path) {
 
 std::optional<std::string> HubFiles::read(const fs::path& path) {
     std::error_code error;
-    if (!fs::is_regular_file(path, error))
+    if (!fs::is_regular_file(path, error)) {
         return std::nullopt;
+    }
     try {
         return platform::readFile(path);
     } catch (const platform::FileError&) {

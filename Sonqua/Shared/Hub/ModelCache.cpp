@@ -12,7 +12,6 @@
 #include "Platform/Text/Utf8.h"
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Shared/Hub/HubFiles.h"
-#include "Sonqua/Shared/Hub/ModelFileError.h"
 
 namespace sonqua {
 
@@ -32,13 +31,16 @@ const AppLogger& cacheLogger() {
 bool holdsPartialFile(const fs::path& bundle) {
     std::error_code error;
     fs::recursive_directory_iterator walk(bundle, fs::directory_options::skip_permission_denied, error);
-    if (error)
+    if (error) {
         return false;
+    }
     for (const fs::recursive_directory_iterator end; walk != end; walk.increment(error)) {
-        if (error)
+        if (error) {
             return false;
-        if (walk->path().extension() == ".partial")
+        }
+        if (walk->path().extension() == ".partial") {
             return true;
+        }
     }
     return false;
 }
@@ -47,8 +49,9 @@ bool holdsPartialFile(const fs::path& bundle) {
 
 bool ModelCache::isCurrent(const fs::path& dir, std::string_view revision) {
     const auto marker = HubFiles::read(dir / revisionMarkerName);
-    if (!marker)
+    if (!marker) {
         return revision == "main";
+    }
     return platform::isValidUtf8(*marker) && platform::trimmingWhitespace(*marker) == revision;
 }
 
@@ -56,8 +59,9 @@ std::vector<std::string> ModelCache::missingModels(const fs::path& dir, const st
     std::vector<std::string> missing;
     for (const auto& name : models) {
         std::error_code error;
-        if (!fs::exists(dir / name, error))
+        if (!fs::exists(dir / name, error)) {
             missing.push_back(name);
+        }
     }
     return missing; // a std::set is already in ascending order
 }
@@ -74,13 +78,15 @@ std::vector<std::string> ModelCache::incompleteFiles(const fs::path& dir,
                 incomplete.push_back(name);
                 continue;
             }
-            if (holdsPartialFile(path))
+            if (holdsPartialFile(path)) {
                 incomplete.push_back(name);
+            }
             continue;
         }
         std::error_code error;
-        if (!fs::exists(path, error))
+        if (!fs::exists(path, error)) {
             incomplete.push_back(name);
+        }
     }
     return incomplete;
 }
@@ -90,14 +96,17 @@ std::vector<std::string> ModelCache::undersizedFiles(const std::vector<RemoteFil
                                                      const std::optional<std::string>& subPath) {
     std::vector<std::string> lines;
     for (const auto& file : remote) {
-        if (file.size <= 0)
+        if (file.size <= 0) {
             continue;
+        }
         std::string_view localName = file.path;
-        if (subPath && localName.starts_with(*subPath + "/"))
+        if (subPath && localName.starts_with(*subPath + "/")) {
             localName.remove_prefix(subPath->size() + 1);
+        }
         const std::int64_t localSize = HubFiles::fileSize(dir / std::string(localName));
-        if (localSize < file.size)
+        if (localSize < file.size) {
             lines.push_back(fmt::format("{} ({}/{} bytes)", localName, localSize, file.size));
+        }
     }
     std::ranges::sort(lines);
     return lines;
@@ -106,12 +115,14 @@ std::vector<std::string> ModelCache::undersizedFiles(const std::vector<RemoteFil
 void ModelCache::validateCompiledModelLayout(const fs::path& bundle, std::string_view name) {
     std::error_code error;
     const auto status = fs::status(bundle, error);
-    if (!fs::exists(status))
+    if (!fs::exists(status)) {
         throw ModelFileError(ModelFileError::Code::fileNoSuchFile, bundle,
                              fmt::format("Model file not found: {}", name));
-    if (!fs::is_directory(status))
+    }
+    if (!fs::is_directory(status)) {
         throw ModelFileError(ModelFileError::Code::fileReadCorruptFile, bundle,
                              fmt::format("Model path is not a directory: {}", name));
+    }
     const fs::path marker = bundle / std::string(platform::ModelManifest::markerFileName);
     if (!fs::exists(marker, error)) {
         cacheLogger().error(fmt::format("Missing coremldata.bin in {}", name));
@@ -125,32 +136,38 @@ void ModelCache::prepareForDownload(const fs::path& dir, std::string_view revisi
         HubFiles::createDirectories(dir);
         return;
     }
-    if (HubFiles::exists(dir))
+    if (HubFiles::exists(dir)) {
         HubFiles::removeAll(dir);
+    }
     HubFiles::createDirectories(dir);
-    if (revision != "main")
+    if (revision != "main") {
         platform::writeFileAtomically(dir / revisionMarkerName, std::string(revision) + "\n");
+    }
 }
 
 void ModelCache::createDirectoryRobustly(const fs::path& folder, const fs::path& root) {
-    if (HubFiles::isRealDirectory(folder))
+    if (HubFiles::isRealDirectory(folder)) {
         return;
+    }
     const fs::path relative = folder.lexically_normal().lexically_relative(root.lexically_normal());
-    if (relative.empty() || *relative.begin() == "..")
+    if (relative.empty() || *relative.begin() == "..") {
         throw platform::FileError(
             fmt::format("cannot create {}: it is not inside {}", folder.string(), root.string()));
+    }
     HubFiles::createDirectories(root);
     fs::path cumulative = root;
     for (const auto& component : relative) {
-        if (component == ".")
+        if (component == ".") {
             continue;
+        }
         cumulative /= component;
         if (!HubFiles::exists(cumulative)) {
             HubFiles::createDirectories(folder);
             return;
         }
-        if (HubFiles::isRealDirectory(cumulative))
+        if (HubFiles::isRealDirectory(cumulative)) {
             continue;
+        }
         // A plain file, or a link (whose target is left alone), where a folder must be.
         cacheLogger().warning(
             fmt::format("Removing file blocking directory creation: {}", cumulative.string()));
@@ -160,16 +177,18 @@ void ModelCache::createDirectoryRobustly(const fs::path& folder, const fs::path&
 }
 
 void ModelCache::purgeCorruptedCache(const fs::path& dir) {
-    if (!HubFiles::exists(dir))
+    if (!HubFiles::exists(dir)) {
         return;
+    }
     std::error_code error;
     fs::remove_all(dir, error);
     if (!error) {
         cacheLogger().info(fmt::format("Successfully deleted corrupted cache at {}", dir.string()));
         return;
     }
-    if (error == std::errc::no_such_file_or_directory)
+    if (error == std::errc::no_such_file_or_directory) {
         return;
+    }
     cacheLogger().warning(fmt::format("Failed to delete cache: {}", error.message()));
     cacheLogger().info("Will attempt to overwrite during re-download");
 }

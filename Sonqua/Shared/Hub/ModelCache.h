@@ -7,9 +7,29 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/Foundation/Error.h"
 #include "Sonqua/Shared/Hub/RemoteFile.h"
 
 namespace sonqua {
+
+// A model file or bundle that is missing or unusable, with the path it concerns.
+class ModelFileError : public platform::FileError {
+public:
+    enum class Code {
+        fileNoSuchFile,
+        fileReadCorruptFile,
+    };
+
+    ModelFileError(Code code, std::filesystem::path path, const std::string& description)
+        : platform::FileError(description), code_(code), path_(std::move(path)) {}
+
+    Code code() const { return code_; }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    Code code_;
+    std::filesystem::path path_;
+};
 
 // The checks and repairs that keep the model cache honest: the revision marker of a repository
 // folder, which required files are missing, incomplete or truncated, the layout a compiled bundle

@@ -29,23 +29,26 @@ namespace {
 std::string rendered(const std::vector<std::string>& names) {
     std::vector<std::string> quoted;
     quoted.reserve(names.size());
-    for (const auto& name : names)
+    for (const auto& name : names) {
         quoted.push_back("\"" + name + "\"");
+    }
     return fmt::format("[{}]", fmt::join(quoted, ", "));
 }
 
 std::set<std::string> minus(const std::set<std::string>& names, const std::set<std::string>& removed) {
     std::set<std::string> result;
     for (const auto& name : names) {
-        if (!removed.contains(name))
+        if (!removed.contains(name)) {
             result.insert(name);
+        }
     }
     return result;
 }
 
 void report(const DownloadProgressHandler& handler, double fraction, DownloadPhase phase) {
-    if (handler)
+    if (handler) {
         handler(DownloadProgress(fraction, std::move(phase)));
+    }
 }
 
 } // namespace
@@ -120,8 +123,9 @@ void ModelHub::prepareRepair(const std::exception_ptr& error, Repo repo, const f
 
 void ModelHub::giveUp(const std::exception_ptr& error, Repo repo, const fs::path& directory,
                       const std::set<std::string>& requiredFiles, const DownloadContext& context) {
-    if (!RetryPolicy::isCancellation(error))
+    if (!RetryPolicy::isCancellation(error)) {
         logLoadFailureSizeDiagnosis(repo, directory, requiredFiles, context);
+    }
     std::rethrow_exception(error);
 }
 
@@ -169,8 +173,9 @@ ModelHub::ModelTable ModelHub::loadModelsOnce(Repo repo, const std::vector<std::
     };
     bool needsDownload = true;
     if (!ModelCache::isCurrent(folder, effectiveRevision(repo))) {
-        if (offlineMode())
+        if (offlineMode()) {
             refuseOffline(std::vector<std::string>(wanted.begin(), wanted.end()));
+        }
     } else if (const auto missing = ModelCache::missingModels(folder, wanted); missing.empty()) {
         needsDownload = false;
     } else if (offlineMode()) {
@@ -206,13 +211,15 @@ ModelHub::ModelTable ModelHub::loadModelsOnce(Repo repo, const std::vector<std::
 void ModelHub::logLoadFailureSizeDiagnosis(Repo repo, const fs::path& directory,
                                            const std::set<std::string>& requiredFiles,
                                            const DownloadContext& context) {
-    if (offlineMode())
+    if (offlineMode()) {
         return;
+    }
     const fs::path folder = directory / repo.folderName();
     const auto subPath = repo.subPath();
     std::vector<std::string> wanted;
-    for (const auto& name : requiredFiles)
+    for (const auto& name : requiredFiles) {
         wanted.push_back(subPath ? fmt::format("{}/{}", *subPath, name) : name);
+    }
     const auto filter = [&wanted](std::string_view path, bool isFolder) {
         return std::ranges::any_of(wanted, [&](const std::string& target) {
             return path == target || path.starts_with(target + "/") ||

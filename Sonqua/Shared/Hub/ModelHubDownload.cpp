@@ -1,10 +1,10 @@
 // The download members of ModelHub; the loading members are in ModelHub.cpp.
-#include "Sonqua/Shared/Hub/ModelHub.h"
-
 #include <algorithm>
 #include <limits>
 
 #include <fmt/format.h>
+
+#include "Sonqua/Shared/Hub/ModelHub.h"
 
 #include "Platform/Concurrency/TaskGroup.h"
 #include "Sonqua/Shared/Catalogue/ModelNames.h"
@@ -83,8 +83,9 @@ HFTreeLister::IncludeRule ModelHub::repoIncludeRule(const std::optional<std::str
             return std::string_view(pattern).starts_with(withSlash);
         });
         if (!subPath) {
-            if (isFolder)
+            if (isFolder) {
                 return patterns.empty() || startsWithAny(path, patterns) || patternBelow;
+            }
             return patterns.empty() || startsWithAny(path, patterns) ||
                    std::ranges::find(patterns, withSlash) != patterns.end() || path.ends_with(".json") ||
                    path.ends_with(".txt");
@@ -93,14 +94,16 @@ HFTreeLister::IncludeRule ModelHub::repoIncludeRule(const std::optional<std::str
         const bool insideSub = path.starts_with(sub + "/");
         if (isFolder) {
             if (isBundlePath(path)) {
-                if (patterns.empty())
+                if (patterns.empty()) {
                     return path == sub || insideSub;
+                }
                 return startsWithAny(withSlash, patterns) || patternBelow;
             }
             return path == sub || insideSub || startsWithAny(path, patterns) || patternBelow;
         }
-        if (isBundlePath(path))
+        if (isBundlePath(path)) {
             return insideSub && (patterns.empty() || startsWithAny(path, patterns));
+        }
         return insideSub && (patterns.empty() || startsWithAny(path, patterns) || path.ends_with(".json") ||
                              path.ends_with(".model") || path.ends_with(".bin"));
     };
@@ -112,8 +115,9 @@ void ModelHub::download(Repo repo, const fs::path& to, std::optional<std::string
                         const std::optional<platform::HTTPSessionConfiguration>& configuration,
                         const DownloadContext& context) {
     const std::string folderName = repo.folderName();
-    if (HFClient::offlineMode())
+    if (HFClient::offlineMode()) {
         throw DownloadError::networkDisabled(fmt::format("download({})", folderName));
+    }
     logger().info(fmt::format("Downloading {} from HuggingFace...", folderName));
     const platform::HTTPSession session = chosenSession(configuration);
     const fs::path repoFolder = to / folderName;
@@ -123,12 +127,14 @@ void ModelHub::download(Repo repo, const fs::path& to, std::optional<std::string
     required.insert(additionalModelNames.begin(), additionalModelNames.end());
     const auto subPath = repo.subPath() ? std::optional<std::string>(*repo.subPath()) : std::nullopt;
     std::vector<std::string> patterns;
-    for (const auto& name : required)
+    for (const auto& name : required) {
         patterns.push_back(subPath ? fmt::format("{}/{}/", *subPath, name) : name + "/");
+    }
 
     const ProgressReporter reporter{progressHandler, 0.5};
-    if (progressHandler)
+    if (progressHandler) {
         reporter.report(0.0, DownloadPhase::listing());
+    }
     const auto fetch = HFTreeLister::fetch(session, context.stop);
     std::vector<RemoteFile> files = HFTreeLister::listTree(repo.remotePath(), revision, subPath.value_or(""),
                                                            repoIncludeRule(subPath, patterns), fetch);
@@ -136,13 +142,15 @@ void ModelHub::download(Repo repo, const fs::path& to, std::optional<std::string
     if (subPath) {
         // Plain companion files (a vocabulary, say) may sit at the repository root instead.
         std::set<std::string, std::less<>> found;
-        for (const auto& file : files)
+        for (const auto& file : files) {
             found.insert(std::string(lastComponent(file.path)));
+        }
         std::set<std::string, std::less<>> unfound;
         for (const auto& name : required) {
             if (!name.ends_with(".mlmodelc") && !name.ends_with(".mlpackage") &&
-                !found.contains(lastComponent(name)))
+                !found.contains(lastComponent(name))) {
                 unfound.insert(name);
+            }
         }
         if (!unfound.empty()) {
             const auto atRoot = HFTreeLister::listTree(
@@ -159,12 +167,14 @@ void ModelHub::download(Repo repo, const fs::path& to, std::optional<std::string
     std::vector<PlannedFile> planned;
     for (auto& file : files) {
         std::string_view local = file.path;
-        if (subPath && local.starts_with(*subPath + "/"))
+        if (subPath && local.starts_with(*subPath + "/")) {
             local.remove_prefix(subPath->size() + 1);
-        if (auto destination = ListedPath::destination(repoFolder, local))
+        }
+        if (auto destination = ListedPath::destination(repoFolder, local)) {
             planned.push_back({std::move(file), *std::move(destination)});
-        else
+        } else {
             warnSkipped(file.path, repoFolder);
+        }
     }
 
     const int count = static_cast<int>(planned.size());
@@ -179,13 +189,16 @@ void ModelHub::download(Repo repo, const fs::path& to, std::optional<std::string
                                  : FileDownloader::ByteCallback();
         const auto outcome = FileDownloader::ensure(file, repo.remotePath(), destination, revision, to,
                                                     config, configuration, onBytes, context);
-        if (outcome == FileDownloader::Outcome::createdEmpty)
+        if (outcome == FileDownloader::Outcome::createdEmpty) {
             continue;
+        }
         countedBytes += countedSize(file);
-        if (outcome == FileDownloader::Outcome::alreadyPresent)
+        if (outcome == FileDownloader::Outcome::alreadyPresent) {
             continue;
-        if ((index + 1) % 10 == 0 || index == count - 1)
+        }
+        if ((index + 1) % 10 == 0 || index == count - 1) {
             logger().info(fmt::format("Downloaded {}/{} files", index + 1, count));
+        }
         if (progressHandler) {
             const double done = totalBytes >= 1
                                     ? static_cast<double>(countedBytes) / static_cast<double>(totalBytes)
@@ -195,8 +208,9 @@ void ModelHub::download(Repo repo, const fs::path& to, std::optional<std::string
     }
 
     const auto missing = ModelCache::missingModels(repoFolder, required);
-    if (!missing.empty())
+    if (!missing.empty()) {
         throw DownloadError::modelNotFound(missing.front());
+    }
     logger().info(fmt::format("Downloaded all required models for {}", folderName));
 }
 
@@ -206,12 +220,14 @@ void ModelHub::download(Repo repo, std::string_view subdirectory, const fs::path
                         const std::optional<platform::HTTPSessionConfiguration>& configuration,
                         const DownloadContext& context) {
     const std::string folderName = repo.folderName();
-    if (HFClient::offlineMode())
+    if (HFClient::offlineMode()) {
         throw DownloadError::networkDisabled(fmt::format("download({}/{})", folderName, subdirectory));
+    }
     const platform::HTTPSession session = chosenSession(configuration);
     const ProgressReporter reporter{progressHandler, 1.0};
-    if (progressHandler)
+    if (progressHandler) {
         reporter.report(0.0, DownloadPhase::listing());
+    }
     const std::string revision = effectiveRevision(repo);
     std::vector<RemoteFile> files = HFTreeLister::listTree(
         repo.remotePath(), revision, subdirectory,
@@ -224,18 +240,21 @@ void ModelHub::download(Repo repo, std::string_view subdirectory, const fs::path
     const std::string prefix = std::string(subdirectory) + "/";
     for (auto& file : files) {
         std::optional<fs::path> destination;
-        if (std::string_view(file.path).starts_with(prefix))
+        if (std::string_view(file.path).starts_with(prefix)) {
             destination = ListedPath::destination(target, std::string_view(file.path).substr(prefix.size()));
-        if (destination)
+        }
+        if (destination) {
             planned.push_back({std::move(file), *std::move(destination)});
-        else
+        } else {
             warnSkipped(file.path, target);
+        }
     }
 
     const int count = static_cast<int>(planned.size());
     logger().info(fmt::format("Found {} files in {}", count, subdirectory));
-    if (progressHandler)
+    if (progressHandler) {
         reporter.report(count == 0 ? 1.0 : 0.0, DownloadPhase::downloading(0, count));
+    }
     ConcurrentProgress progress(reporter, totalListedBytes(planned), count);
 
     const auto fetchOne = [&](int index, std::stop_token stop) {
@@ -246,8 +265,10 @@ void ModelHub::download(Repo repo, std::string_view subdirectory, const fs::path
             FileDownloader::ensure(file, repo.remotePath(), destination, revision, std::nullopt, config,
                                    configuration, onBytes, DownloadContext{std::move(stop), context.clock});
         const int completed = progress.fileCompleted(index, file.size);
-        if (outcome != FileDownloader::Outcome::alreadyPresent && (completed % 5 == 0 || completed == count))
+        if (outcome != FileDownloader::Outcome::alreadyPresent &&
+            (completed % 5 == 0 || completed == count)) {
             logger().info(fmt::format("Downloaded {}/{} {} files", completed, count, subdirectory));
+        }
     };
 
     platform::TaskGroup<void> group;
@@ -258,13 +279,15 @@ void ModelHub::download(Repo repo, std::string_view subdirectory, const fs::path
         group.addTask([&fetchOne, index](std::stop_token stop) { fetchOne(index, std::move(stop)); });
     };
     const int window = std::min(std::max(config.maxConcurrentFiles, 1), count);
-    while (next < window)
+    while (next < window) {
         startNext();
+    }
     std::exception_ptr firstError;
     while (true) {
         try {
-            if (!group.next())
+            if (!group.next()) {
                 break;
+            }
         } catch (...) {
             if (!firstError) {
                 firstError = std::current_exception();
@@ -272,24 +295,28 @@ void ModelHub::download(Repo repo, std::string_view subdirectory, const fs::path
             }
             continue;
         }
-        if (!firstError && next < count)
+        if (!firstError && next < count) {
             startNext();
+        }
     }
-    if (firstError)
+    if (firstError) {
         std::rethrow_exception(firstError);
+    }
     logger().info(fmt::format("Downloaded {} from {}", subdirectory, folderName));
 }
 
 std::string ModelHub::fetchFile(const platform::URL& from, std::string_view description, int maxAttempts,
                                 double minBackoff, const DownloadContext& context) {
-    if (HFClient::offlineMode())
+    if (HFClient::offlineMode()) {
         throw DownloadError::networkDisabled(fmt::format("fetchFile({})", description));
+    }
     return FileDownloader::fetchData(from, description, maxAttempts, minBackoff, context);
 }
 
 platform::HTTPSession::DataResult ModelHub::fetchWithAuth(const platform::URL& from, std::stop_token stop) {
-    if (HFClient::offlineMode())
+    if (HFClient::offlineMode()) {
         throw DownloadError::networkDisabled(fmt::format("fetchWithAuth({})", from.string()));
+    }
     return HFClient::session().data(HFClient::request(from, fetchTimeoutSeconds), std::move(stop));
 }
 

@@ -9,8 +9,9 @@ FileDownloader::ByteCallback ProgressReporter::liveBytesCallback(std::int64_t ba
                                                                  int totalFiles) const {
     return [reporter = *this, baseBytes, totalBytes, fileIndex, totalFiles](std::int64_t received,
                                                                             std::int64_t) {
-        if (totalBytes < 1)
+        if (totalBytes < 1) {
             return;
+        }
         // Added as doubles: a listed size near the 64-bit limit plus the bytes received could overflow.
         const double done =
             totalFiles < 1 ? 1.0
@@ -22,8 +23,9 @@ FileDownloader::ByteCallback ProgressReporter::liveBytesCallback(std::int64_t ba
 }
 
 void ProgressReporter::report(double fraction, DownloadPhase phase) const {
-    if (handler)
+    if (handler) {
         handler(DownloadProgress(fraction, std::move(phase)));
+    }
 }
 
 } // namespace sonqua

@@ -33,19 +33,23 @@ std::optional<std::int64_t> contentRangeTotal(std::string_view header) {
     std::vector<std::string_view> pieces;
     while (!header.empty()) {
         const auto slash = header.find('/');
-        if (slash != 0)
+        if (slash != 0) {
             pieces.push_back(header.substr(0, slash));
-        if (slash == std::string_view::npos)
+        }
+        if (slash == std::string_view::npos) {
             break;
+        }
         header.remove_prefix(slash + 1);
     }
-    if (pieces.empty())
+    if (pieces.empty()) {
         return std::nullopt;
+    }
     const std::string_view last = pieces.back();
     std::int64_t total = 0;
     const auto [end, error] = std::from_chars(last.data(), last.data() + last.size(), total);
-    if (error != std::errc() || end != last.data() + last.size())
+    if (error != std::errc() || end != last.data() + last.size()) {
         return std::nullopt;
+    }
     return total;
 }
 
@@ -107,24 +111,30 @@ platform::HTTPResponse StreamingDownloadDelegate::run(const platform::HTTPSessio
         writeError = state_.writeError;
         stalled = state_.stalled;
     }
-    if (stalled)
+    if (stalled) {
         throw DownloadError::stalled(path_, stallWindow_);
-    if (writeError)
+    }
+    if (writeError) {
         std::rethrow_exception(writeError);
-    if (transportError)
+    }
+    if (transportError) {
         std::rethrow_exception(transportError);
-    if (!response)
+    }
+    if (!response) {
         throw DownloadError::invalidResponse();
+    }
     return *std::move(response);
 }
 
 void StreamingDownloadDelegate::startWatchdog() {
-    if (minStallBytes_ < 1 || !(stallWindow_ > 0))
+    if (minStallBytes_ < 1 || !(stallWindow_ > 0)) {
         return;
+    }
     watchdog_ = std::jthread([this](std::stop_token watching) {
         while (clock_.sleepFor(windowDuration(stallWindow_), watching)) {
-            if (!checkStall())
+            if (!checkStall()) {
                 return;
+            }
         }
     });
 }
@@ -133,12 +143,14 @@ bool StreamingDownloadDelegate::checkStall() {
     std::int64_t delta = 0;
     {
         std::lock_guard lock(mutex_);
-        if (state_.finished || state_.stalled)
+        if (state_.finished || state_.stalled) {
             return false;
+        }
         delta = state_.bytesWritten - state_.bytesAtWindowStart;
         state_.bytesAtWindowStart = state_.bytesWritten;
-        if (delta >= minStallBytes_)
+        if (delta >= minStallBytes_) {
             return true;
+        }
         state_.stalled = true;
     }
     downloadLogger().warning(
@@ -150,10 +162,12 @@ bool StreamingDownloadDelegate::checkStall() {
 
 platform::HTTPStreamHandler::Disposition
 StreamingDownloadDelegate::didReceiveResponse(const platform::HTTPResponse& response) {
-    if (onResponse_)
+    if (onResponse_) {
         onResponse_(response);
-    if (!response.isSuccess())
+    }
+    if (!response.isSuccess()) {
         return Disposition::allow; // the body is ignored; the status is judged afterwards
+    }
 
     platform::File handle;
     std::int64_t start = 0;
@@ -181,8 +195,9 @@ StreamingDownloadDelegate::didReceiveResponse(const platform::HTTPResponse& resp
 std::int64_t StreamingDownloadDelegate::expectedTotal(const platform::HTTPResponse& response,
                                                       std::int64_t start) const {
     if (const auto range = response.value("Content-Range")) {
-        if (const auto total = contentRangeTotal(*range))
+        if (const auto total = contentRangeTotal(*range)) {
             return *total;
+        }
     }
     return response.expectedContentLength >= 0 ? response.expectedContentLength + start : -1;
 }
@@ -191,8 +206,9 @@ bool StreamingDownloadDelegate::didReceiveData(std::string_view chunk) {
     std::optional<std::pair<std::int64_t, std::int64_t>> report;
     {
         std::lock_guard lock(mutex_);
-        if (!state_.handle.isOpen())
+        if (!state_.handle.isOpen()) {
             return true; // a body that is not being kept
+        }
         if (!state_.writeError) {
             try {
                 state_.handle.write(chunk);
@@ -202,13 +218,16 @@ bool StreamingDownloadDelegate::didReceiveData(std::string_view chunk) {
                 state_.writeError = std::current_exception();
             }
         }
-        if (!report)
+        if (!report) {
             state_.cancelled = true;
+        }
     }
-    if (!report)
+    if (!report) {
         return false; // the write error is raised once the transfer has ended
-    if (onProgress_)
+    }
+    if (onProgress_) {
         onProgress_(report->first, report->second);
+    }
     return true;
 }
 

@@ -24,8 +24,9 @@ std::shared_ptr<MultiArray> ANEMemoryOptimizer::getPooledBuffer(const std::strin
     std::lock_guard guard(bufferLock_);
     auto pooled = bufferPool_.find(key);
     if (pooled != bufferPool_.end() && pooled->second->shape() == shape &&
-        pooled->second->dataType() == dataType)
+        pooled->second->dataType() == dataType) {
         return pooled->second;
+    }
     auto array = createAlignedArray(shape, dataType);
     bufferPool_.insert_or_assign(key, array);
     return array;
@@ -44,16 +45,19 @@ void ANEMemoryOptimizer::clearBufferPool() {
 
 void ANEMemoryOptimizer::optimizedCopy(std::span<const float> source, MultiArray& destination,
                                        std::size_t offset, bool pad) {
-    if (destination.dataType() != MultiArrayDataType::float32)
+    if (destination.dataType() != MultiArrayDataType::float32) {
         return;
+    }
     const std::size_t count = destination.count();
-    if (offset > count)
+    if (offset > count) {
         throw DiarizerError::invalidArrayBounds();
+    }
     const std::size_t n = std::min(count - offset, source.size());
     float* values = destination.data<float>();
     platform::copyFloats(source.data(), values + offset, n);
-    if (pad)
+    if (pad) {
         platform::clearFloats(values + offset + n, count - offset - n);
+    }
 }
 
 std::shared_ptr<MultiArray> ANEMemoryOptimizer::createZeroCopyView(const MultiArray& source,

@@ -38,18 +38,22 @@ ANEMemoryError::ANEMemoryError(Case errorCase) : Error(caseText(errorCase)), cas
 
 std::vector<std::size_t> calculateOptimalStrides(std::span<const std::size_t> shape) {
     std::vector<std::size_t> strides(shape.size());
-    if (shape.empty())
+    if (shape.empty()) {
         return strides;
+    }
     strides.back() = 1;
-    if (shape.size() == 1)
+    if (shape.size() == 1) {
         return strides;
+    }
     const std::size_t rowLength = shape.back();
-    if (rowLength > MultiArrayLayout::maxElementCount)
+    if (rowLength > MultiArrayLayout::maxElementCount) {
         throw ANEMemoryError(ANEMemoryError::invalidShape);
+    }
     strides[shape.size() - 2] = (rowLength + aneTileSize - 1) / aneTileSize * aneTileSize;
     for (std::size_t i = shape.size() - 2; i-- > 0;) {
-        if (__builtin_mul_overflow(strides[i + 1], shape[i + 1], &strides[i]))
+        if (__builtin_mul_overflow(strides[i + 1], shape[i + 1], &strides[i])) {
             throw ANEMemoryError(ANEMemoryError::invalidShape);
+        }
     }
     return strides;
 }
@@ -70,17 +74,20 @@ std::shared_ptr<MultiArray> createAlignedArray(const std::vector<std::size_t>& s
     }
     // Padding may grow a shape well past its element count; keep allocations within the same bound.
     if (__builtin_mul_overflow(shape.empty() ? 0 : strides[0], shape.empty() ? 0 : shape[0], &elements) ||
-        elements > MultiArrayLayout::maxElementCount)
+        elements > MultiArrayLayout::maxElementCount) {
         throw ANEMemoryError(ANEMemoryError::allocationFailed);
+    }
     const std::size_t bytes = elements * dataType.elementSize();
     const std::size_t allocation =
         bytes > 0 ? (bytes + aneAlignment - 1) / aneAlignment * aneAlignment : aneAlignment;
 
     void* memory = nullptr;
-    if (::posix_memalign(&memory, aneAlignment, allocation) != 0 || memory == nullptr)
+    if (::posix_memalign(&memory, aneAlignment, allocation) != 0 || memory == nullptr) {
         throw ANEMemoryError(ANEMemoryError::allocationFailed);
-    if (zeroClear)
+    }
+    if (zeroClear) {
         std::memset(memory, 0, allocation);
+    }
     return MultiArray::wrap(memory, allocation, shape, dataType, std::move(strides),
                             [](void* p) { std::free(p); });
 }
@@ -89,14 +96,16 @@ std::shared_ptr<MultiArray> createZeroCopyView(const MultiArray& source, std::si
                                                std::vector<std::size_t> shape,
                                                std::optional<std::vector<std::size_t>> strides) {
     std::vector<std::size_t> layout = strides ? std::move(*strides) : calculateOptimalStrides(shape);
-    if (layout.size() != shape.size())
+    if (layout.size() != shape.size()) {
         throw ANEMemoryError(ANEMemoryError::invalidShape);
+    }
     std::size_t needed = 0;
     std::size_t end = 0;
     if (__builtin_mul_overflow(shape.empty() ? 0 : layout[0], shape.empty() ? 0 : shape[0], &needed) ||
         __builtin_add_overflow(offset, needed, &end) ||
-        end > paddedElements(source.shape(), source.strides()))
+        end > paddedElements(source.shape(), source.strides())) {
         throw ANEMemoryError(ANEMemoryError::invalidShape);
+    }
     // The check above trusts the first stride; the view itself checks the whole layout, so
     // strides that are not row-major cannot reach past the source either.
     try {
@@ -107,15 +116,18 @@ std::shared_ptr<MultiArray> createZeroCopyView(const MultiArray& source, std::si
 }
 
 void strideAwareCopy(const MultiArray& source, MultiArray& destination) {
-    if (source.dataType() != destination.dataType())
+    if (source.dataType() != destination.dataType()) {
         throw ANEMemoryError(ANEMemoryError::unsupportedDataType);
+    }
     const auto& shape = source.shape();
     if (destination.shape() != shape || source.strides().size() != shape.size() ||
         destination.strides().size() != shape.size() ||
-        (!shape.empty() && (source.strides().back() != 1 || destination.strides().back() != 1)))
+        (!shape.empty() && (source.strides().back() != 1 || destination.strides().back() != 1))) {
         throw ANEMemoryError(ANEMemoryError::invalidShape);
-    if (shape.empty() || source.count() == 0)
+    }
+    if (shape.empty() || source.count() == 0) {
         return;
+    }
     if (source.strides() == destination.strides()) {
         // Padding included: both layouts span strides[0] × shape[0] elements.
         std::memmove(destination.dataPointer(), source.dataPointer(),
@@ -126,8 +138,9 @@ void strideAwareCopy(const MultiArray& source, MultiArray& destination) {
 }
 
 std::shared_ptr<MultiArray> convertToFloat16(const MultiArray& source) {
-    if (source.dataType() != MultiArrayDataType::float32)
+    if (source.dataType() != MultiArrayDataType::float32) {
         throw ANEMemoryError(ANEMemoryError::unsupportedDataType);
+    }
     // Cleared so that the padding holds zeros rather than whatever the allocator left.
     auto destination = createAlignedArray(source.shape(), MultiArrayDataType::float16, true);
     const auto& shape = source.shape();

@@ -23,8 +23,9 @@ void combine(std::size_t& seed, std::size_t value) {
 std::size_t MLArrayCache::KeyHash::operator()(const CacheKey& key) const noexcept {
     std::size_t seed = 0;
     combine(seed, key.shape.size());
-    for (std::size_t dimension : key.shape)
+    for (std::size_t dimension : key.shape) {
         combine(seed, dimension);
+    }
     combine(seed, std::hash<platform::MultiArrayDataType>{}(key.dataType));
     return seed;
 }
@@ -44,27 +45,31 @@ std::shared_ptr<MultiArray> MLArrayCache::getArray(const std::vector<std::size_t
 }
 
 void MLArrayCache::returnArray(std::shared_ptr<MultiArray> array) {
-    if (!array)
+    if (!array) {
         return;
+    }
     std::lock_guard guard(mutex_);
     const std::size_t keys = cache_.size();
     const std::size_t limit = keys < 2 ? budget : budget / keys;
     auto& list = cache_[CacheKey{array->shape(), array->dataType()}];
-    if (list.size() < limit)
+    if (list.size() < limit) {
         list.push_back(std::move(array));
+    }
 }
 
 void MLArrayCache::prewarm(const std::vector<ShapeRequest>& shapes) noexcept {
     const std::size_t n = shapes.size();
-    if (n == 0)
+    if (n == 0) {
         return;
+    }
     const std::size_t perShape = n == 1 ? prewarmPerShape : std::min(prewarmPerShape, budget / n);
     std::lock_guard guard(mutex_);
     for (const auto& [shape, dataType] : shapes) {
         try {
             std::vector<std::shared_ptr<MultiArray>> arrays;
-            for (std::size_t i = 0; i < perShape; ++i)
+            for (std::size_t i = 0; i < perShape; ++i) {
                 arrays.push_back(ANEMemoryUtils::createAlignedArray(shape, dataType, true));
+            }
             cache_.insert_or_assign(CacheKey{shape, dataType}, std::move(arrays));
         } catch (const std::exception&) {
             // This shape keeps what it had; the next one is tried.

@@ -13,8 +13,9 @@ platform::ModelConfiguration defaultConfiguration(platform::ComputeUnits compute
 
 std::filesystem::path defaultModelsDirectory(std::optional<Repo> repo) {
     auto root = platform::StandardDirectories::applicationSupport() / "Sonqua" / "Models";
-    if (repo)
+    if (repo) {
         root /= repo->folderName();
+    }
     return root;
 }
 

@@ -20,8 +20,9 @@ bool isGapFree(const MultiArray& array) {
 
 void resetData(MultiArray& array, double value) {
     const std::size_t count = array.count();
-    if (count == 0)
+    if (count == 0) {
         return;
+    }
     if (isGapFree(array)) {
         if (value == 0) {
             std::memset(array.dataPointer(), 0, array.byteCount());
@@ -43,8 +44,9 @@ void resetData(MultiArray& array, double value) {
             break;
         }
     }
-    for (std::size_t i = 0; i < count; ++i)
+    for (std::size_t i = 0; i < count; ++i) {
         array.setNumber(i, value);
+    }
 }
 
 void copyData(MultiArray& array, const MultiArray& source) {
@@ -55,15 +57,18 @@ void copyData(MultiArray& array, const MultiArray& source) {
     }
     const std::size_t count = array.count();
     std::vector<double> values(count);
-    for (std::size_t i = 0; i < count; ++i)
+    for (std::size_t i = 0; i < count; ++i) {
         values[i] = source.number(i);
-    for (std::size_t i = 0; i < count; ++i)
+    }
+    for (std::size_t i = 0; i < count; ++i) {
         array.setNumber(i, values[i]);
+    }
 }
 
 void prefetchToNeuralEngine(const MultiArray& array) {
-    if (array.count() == 0)
+    if (array.count() == 0) {
         return;
+    }
     [[maybe_unused]] volatile double first = array.number(0);
     [[maybe_unused]] volatile double last = array.number(array.count() - 1);
 }

@@ -14,8 +14,9 @@ ZeroCopyDiarizerFeatureProvider::chain(const platform::FeatureProvider& from, co
                                        const std::string& to,
                                        std::map<std::string, FeatureValue> additionalFeatures) {
     auto value = from.featureValue(outputName);
-    if (!value)
+    if (!value) {
         return std::nullopt;
+    }
     additionalFeatures.insert_or_assign(to, *value);
     return ZeroCopyDiarizerFeatureProvider(std::move(additionalFeatures));
 }
@@ -26,9 +27,10 @@ std::vector<ZeroCopyDiarizerFeatureProvider> ZeroCopyDiarizerFeatureProvider::ba
     std::vector<ZeroCopyDiarizerFeatureProvider> providers;
     const std::size_t count = std::min(waveforms.size(), masks.size());
     providers.reserve(count);
-    for (std::size_t i = 0; i < count; ++i)
+    for (std::size_t i = 0; i < count; ++i) {
         providers.emplace_back(std::map<std::string, FeatureValue>{{"waveform", FeatureValue(waveforms[i])},
                                                                    {"mask", FeatureValue(masks[i])}});
+    }
     return providers;
 }
 

@@ -9,8 +9,9 @@ std::optional<ZeroCopyFeatureProvider> ZeroCopyFeatureProvider::chain(const plat
                                                                       const std::string& outputName,
                                                                       const std::string& to) {
     auto value = from.featureValue(outputName);
-    if (!value)
+    if (!value) {
         return std::nullopt;
+    }
     return ZeroCopyFeatureProvider({{to, *value}});
 }
 

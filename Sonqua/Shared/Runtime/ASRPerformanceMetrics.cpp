@@ -1,10 +1,10 @@
 #include "Sonqua/Shared/Runtime/ASRPerformanceMetrics.h"
 
-#include "Sonqua/Shared/JSONFields.h"
-#include "Sonqua/Shared/ShortestFloat.h"
-
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
+
+#include "Sonqua/Shared/JSONFields.h"
+#include "Sonqua/Shared/ShortestFloat.h"
 
 namespace sonqua {
 
@@ -31,8 +31,9 @@ void to_json(nlohmann::json& json, const ASRPerformanceMetrics& metrics) {
         {"rtfx", shortestDouble(metrics.rtfx)},
         {"peakMemoryMB", shortestDouble(metrics.peakMemoryMB)},
     };
-    if (metrics.gpuUtilization)
+    if (metrics.gpuUtilization) {
         json["gpuUtilization"] = shortestDouble(*metrics.gpuUtilization);
+    }
 }
 
 void from_json(const nlohmann::json& json, ASRPerformanceMetrics& metrics) {
@@ -43,8 +44,9 @@ void from_json(const nlohmann::json& json, ASRPerformanceMetrics& metrics) {
     decoded.totalProcessingTime = JSONFields::required<double>(json, "totalProcessingTime");
     decoded.rtfx = static_cast<float>(JSONFields::required<double>(json, "rtfx"));
     decoded.peakMemoryMB = static_cast<float>(JSONFields::required<double>(json, "peakMemoryMB"));
-    if (const auto gpu = JSONFields::optional<double>(json, "gpuUtilization"))
+    if (const auto gpu = JSONFields::optional<double>(json, "gpuUtilization")) {
         decoded.gpuUtilization = static_cast<float>(*gpu);
+    }
     metrics = decoded;
 }
 

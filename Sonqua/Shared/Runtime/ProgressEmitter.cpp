@@ -6,8 +6,9 @@ namespace sonqua {
 
 std::shared_ptr<ProgressEmitter::Stream> ProgressEmitter::ensureSession() {
     std::lock_guard guard(mutex_);
-    if (streamStorage_)
+    if (streamStorage_) {
         return streamStorage_;
+    }
     auto [stream, continuation] = Stream::makeStream(platform::BufferingPolicy::unbounded());
     streamStorage_ = std::make_shared<Stream>(std::move(stream));
     continuation_ = continuation;
@@ -18,8 +19,9 @@ std::shared_ptr<ProgressEmitter::Stream> ProgressEmitter::ensureSession() {
 
 void ProgressEmitter::report(double progress) {
     std::lock_guard guard(mutex_);
-    if (!isActive_ || !continuation_)
+    if (!isActive_ || !continuation_) {
         return;
+    }
     // Not a number is no progress.
     const double clamped = std::isnan(progress) || progress <= 0 ? 0.0 : progress > 1 ? 1.0 : progress;
     continuation_->yield(clamped);
@@ -27,8 +29,9 @@ void ProgressEmitter::report(double progress) {
 
 void ProgressEmitter::finishSession() {
     std::lock_guard guard(mutex_);
-    if (!isActive_)
+    if (!isActive_) {
         return;
+    }
     if (continuation_) {
         continuation_->yield(1.0);
         continuation_->finish();
@@ -40,8 +43,9 @@ void ProgressEmitter::finishSession() {
 
 void ProgressEmitter::failSession(std::exception_ptr error) {
     std::lock_guard guard(mutex_);
-    if (continuation_)
+    if (continuation_) {
         continuation_->finish(std::move(error));
+    }
     continuation_.reset();
     streamStorage_.reset();
     isActive_ = false;

@@ -12,8 +12,9 @@ SystemInfoReporter& SystemInfoReporter::shared() {
 void SystemInfoReporter::logOnce(const AppLogger& logger) {
     {
         std::lock_guard guard(mutex_);
-        if (didLog_)
+        if (didLog_) {
             return;
+        }
         didLog_ = true;
     }
     logger.info("Host environment: " + SystemInfo::summary());

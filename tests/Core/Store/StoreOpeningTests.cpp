@@ -14,7 +14,6 @@
 
 #include "Core/Store/DatabaseError.h"
 #include "Core/Store/DatabaseMigrator.h"
-#include "Core/Store/ReadOnlyError.h"
 #include "Core/Store/Records.h"
 #include "tests/Core/Store/StoreTestSupport.h"
 #include "tests/Support/FolderContents.h"

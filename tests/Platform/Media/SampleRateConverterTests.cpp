@@ -7,8 +7,6 @@
 #include <numbers>
 #include <vector>
 
-#include "Platform/Media/SampleRateConverterError.h"
-
 namespace {
 
 using platform::SampleRateConverter;

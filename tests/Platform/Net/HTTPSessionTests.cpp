@@ -226,6 +226,64 @@ TEST(HTTPSessionTest, RedirectsAreFollowedAndCredentialsStayWithTheFirstOrigin) 
     EXPECT_EQ(HTTPSession().data(form).body, "GET here");
 }
 
+TEST(HTTPSessionTest, ARequestThatFollowsNoRedirectGetsTheRedirectAsItsAnswer) {
+    LoopbackHTTPServer server([](const LoopbackRequest& request, LoopbackConnection& connection) {
+        if (request.path == "/start") {
+            LoopbackHTTPServer::respond(connection, 302, "moved", {{"Location", "/next"}});
+        } else {
+            LoopbackHTTPServer::respond(connection, 200, "next");
+        }
+    });
+    HTTPRequest request = get(server.baseURL() + "/start");
+    request.method = "POST";
+    request.body = "{}";
+    request.headers.set("Authorization", "Bearer secret");
+    request.followsRedirects = false;
+
+    RecordingHandler handler;
+    const auto response = HTTPSession().stream(request, handler);
+    EXPECT_EQ(response.statusCode, 302);
+    EXPECT_EQ(response.value("Location"), "/next");
+    EXPECT_EQ(handler.events.front(), "head 302");
+    EXPECT_EQ(handler.body, "moved");
+    EXPECT_EQ(server.requestCount(), 1u);
+}
+
+TEST(HTTPSessionTest, TheOverallTimeOutLimitsTheWholeExchangeEvenWhileBytesFlow) {
+    LoopbackHTTPServer server([](const LoopbackRequest& request, LoopbackConnection& connection) {
+        if (request.path == "/redirect") {
+            std::this_thread::sleep_for(250ms);
+            LoopbackHTTPServer::respond(connection, 302, "", {{"Location", "/silent"}});
+            return;
+        }
+        connection.sendHead(200, {{"Content-Length", "1000"}});
+        if (request.path == "/silent") {
+            connection.holdUntil([] { return false; });
+            return;
+        }
+        for (int piece = 0; piece < 1000 && connection.send("x"); ++piece) {
+            std::this_thread::sleep_for(20ms);
+        }
+    });
+    const auto timeToFail = [&](const std::string& path, std::chrono::milliseconds idle) {
+        HTTPRequest request = get(server.baseURL() + path);
+        request.idleTimeout = idle;
+        request.totalTimeout = 400ms;
+        const auto started = std::chrono::steady_clock::now();
+        RecordingHandler handler;
+        EXPECT_EQ(failureKind([&] { HTTPSession().stream(request, handler); }), Kind::timedOut) << path;
+        return std::chrono::steady_clock::now() - started;
+    };
+    // A byte every 20 ms never trips the idle limit; the overall one ends the transfer.
+    const auto trickling = timeToFail("/trickle", 100ms);
+    EXPECT_GE(trickling, 400ms);
+    EXPECT_LT(trickling, 640ms);
+    // The limit spans the redirect chain: the second hop gets only what the first left of it.
+    const auto redirected = timeToFail("/redirect", 0ms);
+    EXPECT_GE(redirected, 400ms);
+    EXPECT_LT(redirected, 640ms);
+}
+
 TEST(HTTPSessionTest, OnlyTheSessionsOwnProxyIsUsed) {
     LoopbackHTTPServer proxy([](const LoopbackRequest& request, LoopbackConnection& connection) {
         LoopbackHTTPServer::respond(connection, 200, "via proxy " + request.target);

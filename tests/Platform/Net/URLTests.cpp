@@ -89,4 +89,22 @@ TEST(URLTest, LoopbackHosts) {
         EXPECT_FALSE(URL::fromString(text)->hasLoopbackHost()) << text;
 }
 
+TEST(URLTest, APathIsJoinedWithOneSlashBeforeTheQuery) {
+    const struct {
+        const char* base;
+        const char* path;
+        const char* joined;
+    } cases[] = {
+        {"https://api.example", "/v1/clean", "https://api.example/v1/clean"},
+        {"https://api.example/", "/v1/clean", "https://api.example/v1/clean"},
+        {"https://api.example/base", "v1/clean", "https://api.example/base/v1/clean"},
+        {"https://api.example/base/", "v1", "https://api.example/base/v1"},
+        {"http://127.0.0.1:8080/a?x=1#f", "/b", "http://127.0.0.1:8080/a/b?x=1#f"},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(URL::fromString(row.base)->appendingPath(row.path)->string(), row.joined) << row.base;
+    }
+    EXPECT_FALSE(URL::fromString("https://api.example")->appendingPath("/a b").has_value());
+}
+
 } // namespace

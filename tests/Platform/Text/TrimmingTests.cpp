@@ -14,5 +14,12 @@ TEST(TrimmingTests, TrimsUnicodeWhiteSpaceAtBothEnds) {
     EXPECT_EQ(trimmingWhitespace(" \xFF a\xE2\x80 "), "\xFF a\xE2\x80");
 }
 
+TEST(TrimmingTests, SpacesAndTabsGoButLineBreaksStay) {
+    EXPECT_EQ(trimmingSpacesAndTabs(" \t\u00A0\u3000a b\u202F "), "a b");
+    EXPECT_EQ(trimmingSpacesAndTabs("\na\r\n"), "\na\r\n");
+    EXPECT_EQ(trimmingSpacesAndTabs(" \u2028"), "\u2028");
+    EXPECT_EQ(trimmingSpacesAndTabs(" \t "), "");
+}
+
 } // namespace
 } // namespace platform

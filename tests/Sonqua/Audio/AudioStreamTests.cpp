@@ -15,9 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Sonqua/Audio/AudioConverterError.h"
+#include "Sonqua/Audio/AudioConverter.h"
 #include "Sonqua/Audio/AudioSource.h"
-#include "Sonqua/Audio/AudioStreamError.h"
 
 namespace {
 

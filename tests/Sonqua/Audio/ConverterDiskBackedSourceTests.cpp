@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "Sonqua/Audio/AudioConverter.h"
-#include "Sonqua/Audio/AudioSourceError.h"
 #include "tests/Sonqua/ASR/RecognizerLog.h"
 #include "tests/Sonqua/Audio/ConverterFixtures.h"
 #include "tests/Support/ScopedEnvironment.h"

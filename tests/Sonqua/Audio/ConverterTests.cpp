@@ -10,7 +10,6 @@
 
 #include "Platform/Foundation/Error.h"
 #include "Platform/Media/MediaError.h"
-#include "Sonqua/Audio/AudioConverterError.h"
 #include "tests/Sonqua/ASR/RecognizerLog.h"
 #include "tests/Sonqua/Audio/ConverterFixtures.h"
 #include "tests/Support/TemporaryDirectory.h"

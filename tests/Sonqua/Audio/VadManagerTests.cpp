@@ -12,7 +12,6 @@
 #include "Platform/Media/AudioPCMBuffer.h"
 #include "Platform/Testing/LogCapture.h"
 #include "Sonqua/Audio/AudioWAV.h"
-#include "Sonqua/Audio/VadError.h"
 #include "Sonqua/Shared/AppLogger.h"
 #include "tests/Sonqua/Shared/Hub/HubTestSupport.h"
 #include "tests/Support/ScopedEnvironment.h"

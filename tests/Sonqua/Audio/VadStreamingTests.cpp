@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "Sonqua/Audio/VadError.h"
 #include "Sonqua/Audio/VadManager.h"
 #include "Sonqua/Shared/AppLogger.h"
 #include "tests/Support/ScriptedVadModels.h"

@@ -30,8 +30,9 @@ constexpr std::array<Variant, 4> variants{Variant::ami, Variant::callhome, Varia
 } // namespace
 
 std::optional<StepSize> StepSize::fromRawValue(int rawValue) {
-    if (rawValue < 1 || rawValue > 5)
+    if (rawValue < 1 || rawValue > 5) {
         return std::nullopt;
+    }
     return StepSize(static_cast<Case>(rawValue));
 }
 
@@ -74,8 +75,9 @@ std::vector<std::string> defaultBundle() {
 std::set<std::string> requiredModels() {
     std::set<std::string> names;
     for (Variant variant : variants) {
-        for (StepSize step : steps)
+        for (StepSize step : steps) {
             names.insert(variant.fileName(step));
+        }
     }
     return names;
 }

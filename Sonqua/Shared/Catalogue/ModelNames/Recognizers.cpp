@@ -35,10 +35,12 @@ std::set<std::string> SenseVoice::requiredModels() {
 }
 
 std::set<std::string> SenseVoice::requiredModels(std::optional<std::string_view> precision) {
-    if (precision == "int8")
+    if (precision == "int8") {
         return nameSet({preprocessorFile, encoderInt8File});
-    if (precision == "fp32")
+    }
+    if (precision == "fp32") {
         return nameSet({preprocessorFile, encoderFp32File});
+    }
     return requiredModels();
 }
 
@@ -87,8 +89,9 @@ std::string_view ParakeetUnified::offlineEncoderFile(UnifiedEncoderPrecision pre
 
 std::set<std::string> ParakeetUnified::requiredModels(std::optional<std::string_view> variant) {
     std::set<std::string> names = nameSet({decoderFile, jointDecisionFile, vocab, metadata});
-    if (variant && variant->starts_with("offline"))
+    if (variant && variant->starts_with("offline")) {
         names.emplace(variant->ends_with("fp16") ? offlineEncoderFp16File : offlineEncoderInt8File);
+    }
     return names;
 }
 

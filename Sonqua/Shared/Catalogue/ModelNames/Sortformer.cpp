@@ -48,8 +48,9 @@ constexpr std::array<Variant, 7> variants{
 
 std::optional<ModelPrecision> ModelPrecision::fromRawValue(std::string_view rawValue) {
     const auto found = std::ranges::find(precisionEntries, rawValue, &PrecisionEntry::rawValue);
-    if (found == precisionEntries.end())
+    if (found == precisionEntries.end()) {
         return std::nullopt;
+    }
     return ModelPrecision(found->value);
 }
 
@@ -100,8 +101,9 @@ std::string bundle(Variant variant, ModelPrecision precision) {
 }
 
 std::optional<std::string> bundle(const SortformerConfig& config) {
-    if (!config.modelVariant)
+    if (!config.modelVariant) {
         return std::nullopt;
+    }
     return config.modelVariant->fileName(config.precision);
 }
 
@@ -111,8 +113,9 @@ std::string offlineBundle(ModelPrecision precision) {
 
 std::set<std::string> requiredModels() {
     std::set<std::string> names;
-    for (Variant variant : variants)
+    for (Variant variant : variants) {
         names.insert(variant.fileName(ModelPrecision::fp16));
+    }
     return names;
 }
 

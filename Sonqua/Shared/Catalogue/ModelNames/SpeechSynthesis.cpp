@@ -18,13 +18,16 @@ std::string trimmed(std::string_view text) {
     const std::vector<char32_t> codePoints = platform::codePoints(text);
     auto first = codePoints.begin();
     auto last = codePoints.end();
-    while (first != last && platform::isWhitespace(*first))
+    while (first != last && platform::isWhitespace(*first)) {
         ++first;
-    while (last != first && platform::isWhitespace(*(last - 1)))
+    }
+    while (last != first && platform::isWhitespace(*(last - 1))) {
         --last;
+    }
     std::string result;
-    for (auto at = first; at != last; ++at)
+    for (auto at = first; at != last; ++at) {
         platform::appendUtf8(result, *at);
+    }
     return result;
 }
 
@@ -64,8 +67,9 @@ std::set<std::string> StyleTTS2::requiredModels() {
 
 std::set<std::string> StyleTTS2::allModels() {
     std::set<std::string> names = requiredModels();
-    for (int bucket : {64, 128, 256})
+    for (int bucket : {64, 128, 256}) {
         names.merge(bucketModels(bucket));
+    }
     return names;
 }
 
@@ -85,18 +89,21 @@ std::set<std::string> StyleTTS2::bucketModels(int forT) {
 std::string Supertonic3::vectorEstimatorName(std::optional<std::string_view> precisionSuffix,
                                              std::optional<int> bucket) {
     std::string name(vectorEstimator);
-    if (bucket)
+    if (bucket) {
         name += fmt::format("_L{}", *bucket);
-    if (precisionSuffix)
+    }
+    if (precisionSuffix) {
         name += fmt::format("_{}", *precisionSuffix);
+    }
     return name;
 }
 
 std::string Supertonic3::vectorEstimatorFile(std::optional<std::string_view> precisionSuffix,
                                              std::optional<int> bucket) {
     const std::string file = vectorEstimatorName(precisionSuffix, bucket) + ".mlmodelc";
-    if (!precisionSuffix && !bucket)
+    if (!precisionSuffix && !bucket) {
         return file;
+    }
     return fmt::format("{}/{}", variantsSubdir, file);
 }
 
@@ -126,8 +133,9 @@ std::set<std::string> Supertonic3::requiredFiles(std::optional<std::string_view>
     if (veVariant && veVariant->starts_with(dynamicPrefix)) {
         names.insert(vectorEstimatorFile(veVariant->substr(dynamicPrefix.size()), std::nullopt));
     } else if (veVariant && veVariant->starts_with(anePrefix)) {
-        for (int bucket : aneBuckets)
+        for (int bucket : aneBuckets) {
             names.insert(vectorEstimatorFile(veVariant->substr(anePrefix.size()), bucket));
+        }
     } else {
         names.insert(vectorEstimatorFile());
     }
@@ -140,8 +148,9 @@ std::string Murrel::synthesizerFile(int frames) {
 
 std::set<std::string> Murrel::requiredModels() {
     std::set<std::string> names = nameSet({encoderFile});
-    for (int frames : MurrelConstants::frameBuckets)
+    for (int frames : MurrelConstants::frameBuckets) {
         names.insert(synthesizerFile(frames));
+    }
     return names;
 }
 
@@ -155,11 +164,13 @@ std::string LuxTts::fmDecoderFile(std::string_view variant) {
 
 std::optional<std::string> LuxTts::variantOverride() {
     const auto value = platform::Environment::get("SONQUA_LUXTTS_VARIANT");
-    if (!value)
+    if (!value) {
         return std::nullopt;
+    }
     std::string variant = platform::lowercased(trimmed(*value));
-    if (variant == gpuVariant || variant == aneVariant)
+    if (variant == gpuVariant || variant == aneVariant) {
         return variant;
+    }
     return std::nullopt;
 }
 
@@ -220,8 +231,9 @@ std::set<std::string> ChatterboxNano::requiredModels() {
 }
 
 std::set<std::string> ChatterboxNano::requiredModels(ChatterboxNanoOutputCapacity capacity) {
-    if (capacity == ChatterboxNanoOutputCapacity::extended)
+    if (capacity == ChatterboxNanoOutputCapacity::extended) {
         return nameSet({prefillFile, decodeFile, flowFileExtended, vocoderFileExtended});
+    }
     return nameSet({prefillFile, decodeFile, flowFile, vocoderFile});
 }
 

@@ -7,7 +7,7 @@
 
 #include "Platform/Concurrency/CancellationError.h"
 #include "Sonqua/ASR/ASRError.h"
-#include "Sonqua/Audio/AudioSourceError.h"
+#include "Sonqua/Audio/AudioSourceFactory.h"
 #include "tests/Sonqua/ASR/LongAudio/LongAudioScript.h"
 #include "tests/Sonqua/ASR/RecognizerLog.h"
 #include "tests/Sonqua/Audio/ConverterFixtures.h"

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/Net/HTTPSession.h"
 #include "Platform/Net/NetworkAccess.h"
 #include "tests/Sonqua/Shared/Hub/HubTestSupport.h"
 #include "tests/Support/TestFiles.h"

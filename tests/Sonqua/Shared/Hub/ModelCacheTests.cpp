@@ -9,7 +9,6 @@
 #include "Platform/Foundation/Error.h"
 #include "Platform/Testing/LogCapture.h"
 #include "Sonqua/Shared/AppLogger.h"
-#include "Sonqua/Shared/Hub/ModelFileError.h"
 #include "tests/Support/TemporaryDirectory.h"
 #include "tests/Support/TestFiles.h"
 

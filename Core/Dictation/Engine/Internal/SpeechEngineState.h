@@ -1,0 +1,105 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <vector>
+
+#include "Core/Dictation/Engine/SpeechEngine.h"
+#include "Core/Dictation/Engine/VocabularyBooster.h"
+#include "Platform/Concurrency/HelperThreads.h"
+#include "Platform/Concurrency/OneShot.h"
+#include "Platform/Log/Logger.h"
+#include "Sonqua/ASR/Manager/AsrManager.h"
+#include "Sonqua/ASR/Results/ASRResult.h"
+#include "Sonqua/Vocabulary/CtcModels.h"
+
+namespace tamsel {
+
+// Everything the engine keeps, guarded by `mutex`. Work that waits (preparation, recognition, model
+// loads, booster builds) runs on `threads` without the lock and takes it again only to hand its
+// result back, checking first that the result is still wanted.
+struct SpeechEngine::State {
+    using ManagerResult = platform::OneShot<std::shared_ptr<sonqua::AsrManager>>;
+
+    // One queued recognition, answered exactly once by the worker.
+    struct Request {
+        std::vector<float> samples;
+        Priority priority;
+        platform::OneShot<Transcription> result;
+    };
+
+    // A background caller waiting for admission; set when the worker lets it try again.
+    struct BackgroundWaiter {
+        bool resumed = false;
+    };
+
+    State(Inference inference, ModelAccess work);
+
+    // With the lock held: publishes `readiness` unless it is the current value.
+    void setReadiness(const Readiness& readiness);
+
+    // Readiness and preparation.
+    void runPreparation(const std::shared_ptr<ManagerResult>& preparation);
+    void reportProgress(double fraction);
+
+    // Prioritized recognition.
+    void runWorker();
+    Transcription infer(const std::vector<float>& samples);
+    Transcription boosted(Transcription plain, const std::vector<sonqua::TokenTiming>& tokenTimings,
+                          const std::vector<float>& samples);
+
+    // Vocabulary; the *Locked steps run with the lock held and return the work to start after it.
+    using Job = std::function<void()>;
+    Job startModelLoadLocked();
+    Job prepareVocabularyBoosterLocked(const sonqua::CtcModels& models,
+                                       const std::vector<VocabularyEntry>& entries, std::int64_t generation);
+    void vocabularyModelsReady(sonqua::CtcModels models, std::int64_t generation);
+    void vocabularyModelsFailed(const std::exception_ptr& error, std::int64_t generation);
+    void vocabularyBoosterReady(std::shared_ptr<const VocabularyBooster> booster, std::int64_t generation);
+    void vocabularyBoosterFailed(const std::exception_ptr& error, std::int64_t generation);
+    VocabularyReadiness vocabularyReadinessLocked() const;
+    // Starts the job (if any) on a thread of its own; never called with the lock held.
+    void start(Job job);
+
+    const Inference injectedInference;
+    const ModelAccess modelAccess;
+    const platform::Logger logger{"com.tamselvoice", "speech"};
+
+    std::mutex mutex;
+    // Ends downloads and recognitions when the engine goes away.
+    std::stop_source lifetime;
+    bool closing = false;
+
+    std::vector<VocabularyEntry> vocabularyEntries;
+    std::int64_t vocabularyGeneration = 0;
+    std::optional<sonqua::CtcModels> vocabularyModels;
+    // The running model load's cancellation.
+    std::shared_ptr<std::stop_source> vocabularyModelPreparation;
+    std::int64_t vocabularyModelGeneration = 0;
+    std::shared_ptr<const VocabularyBooster> vocabularyBooster;
+    bool vocabularyBoosterPreparation = false;
+
+    std::shared_ptr<sonqua::AsrManager> manager;
+    std::shared_ptr<ManagerResult> preparation;
+    Readiness currentReadiness;
+    std::vector<platform::AsyncStream<Readiness>::Continuation> readinessContinuations;
+
+    std::deque<std::shared_ptr<Request>> interactive;
+    std::deque<std::shared_ptr<Request>> background;
+    std::size_t backgroundRequestCount = 0;
+    std::deque<std::shared_ptr<BackgroundWaiter>> backgroundWaiters;
+    std::condition_variable backgroundRoom;
+    bool workerRunning = false;
+
+    // Last: its destruction waits for every thread while the fields above still exist.
+    platform::HelperThreads threads;
+};
+
+} // namespace tamsel

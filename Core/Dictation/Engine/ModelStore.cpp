@@ -1,0 +1,73 @@
+#include "Core/Dictation/Engine/ModelStore.h"
+
+#include <mutex>
+
+#include "Sonqua/Shared/Catalogue/ModelNames.h"
+#include "Sonqua/Shared/Catalogue/ParakeetEncoderPrecision.h"
+#include "Sonqua/Shared/Download/DownloadConfig.h"
+#include "Sonqua/Shared/Download/ModelRegistry.h"
+#include "Sonqua/Shared/Hub/ModelHub.h"
+#include "Sonqua/Vocabulary/CtcModelVariant.h"
+
+namespace tamsel {
+
+namespace fs = std::filesystem;
+
+std::map<std::string, std::string> ModelStore::revisionPins() {
+    return {
+        {std::string(sonqua::Repo(sonqua::Repo::parakeetUltra).remotePath()), std::string(speechRevision)},
+        {std::string(sonqua::Repo(sonqua::Repo::vad).remotePath()), std::string(vadRevision)},
+        {std::string(sonqua::Repo(sonqua::Repo::nemotron3Diarization).remotePath()),
+         std::string(diarizerRevision)},
+        {std::string(sonqua::Repo(sonqua::Repo::parakeetCtc110m).remotePath()),
+         std::string(vocabularyRevision)},
+    };
+}
+
+void ModelStore::configure() {
+    static std::once_flag configured;
+    std::call_once(configured, [] { sonqua::ModelRegistry::setRevisionOverrides(revisionPins()); });
+}
+
+const std::set<std::string>& ModelStore::speechRequiredFiles() {
+    static const std::set<std::string> files = [] {
+        std::set<std::string> names =
+            sonqua::ModelNames::ASR::requiredModelsV3(sonqua::ParakeetEncoderPrecision::int8);
+        names.emplace(sonqua::ModelNames::ASR::vocabularyFile);
+        return names;
+    }();
+    return files;
+}
+
+const std::set<std::string>& ModelStore::vocabularyRequiredFiles() {
+    static const std::set<std::string> files = [] {
+        std::set<std::string> names = sonqua::ModelNames::CTC::requiredModels();
+        names.emplace(sonqua::ModelNames::CTC::vocabularyPath);
+        names.emplace("tokenizer.json");
+        return names;
+    }();
+    return files;
+}
+
+fs::path ModelStore::prepareSpeechCache(const fs::path& modelsDirectory,
+                                        const sonqua::DownloadProgressHandler& progressHandler,
+                                        const sonqua::DownloadContext& context) {
+    configure();
+    const sonqua::Repo repo = sonqua::Repo::parakeetUltra;
+    return sonqua::ModelHub::loadWithRecovery(
+        repo, modelsDirectory, speechRequiredFiles(), std::nullopt, sonqua::DownloadConfig::defaultConfig(),
+        progressHandler, [&] { return modelsDirectory / repo.folderName(); }, context);
+}
+
+sonqua::CtcModels ModelStore::loadVocabularyModels(const sonqua::DownloadContext& context) {
+    configure();
+    const sonqua::CtcModelVariant variant = sonqua::CtcModelVariant::ctc110m;
+    const fs::path cacheDirectory = sonqua::CtcModels::defaultCacheDirectory(variant);
+    const fs::path modelsDirectory = cacheDirectory.parent_path();
+    return sonqua::ModelHub::loadWithRecovery(
+        sonqua::Repo::parakeetCtc110m, modelsDirectory, vocabularyRequiredFiles(), std::nullopt,
+        sonqua::DownloadConfig::defaultConfig(), {},
+        [&] { return sonqua::CtcModels::load(cacheDirectory, variant, context); }, context);
+}
+
+} // namespace tamsel

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "Sonqua/Shared/Catalogue/Repo.h"
+#include "Sonqua/Shared/Download/DownloadContext.h"
+#include "Sonqua/Shared/Download/DownloadProgress.h"
+#include "Sonqua/Vocabulary/CtcModels.h"
+
+namespace tamsel {
+
+// The app's own choice of speech models: the four repositories it uses, each pinned to a fixed hub
+// revision, the recognizer's file set, and the two loaders the speech engine uses.
+class ModelStore {
+public:
+    ModelStore() = delete;
+
+    static constexpr std::string_view speechRevision = "95eaa59a39d4394f047a4dc5cce480388a60d1b6";
+    static constexpr std::string_view vadRevision = "b419383c55c110e2c9271fa6ee0ea83d03c70d96";
+    static constexpr std::string_view diarizerRevision = "25a90f97f254428d4b30374b76af9c74fdee8327";
+    static constexpr std::string_view vocabularyRevision = "accdafd8cf8a2ff1cabe3c11e54416b405d409aa";
+
+    // Repository path (Repo::remotePath) -> pinned revision, the four rows above.
+    static std::map<std::string, std::string> revisionPins();
+
+    // Installs the pins as the registry's whole revision table on the first call and does nothing
+    // afterwards; safe under concurrent first use. Every user of the four repositories calls it before
+    // it reaches the hub.
+    static void configure();
+
+    // The recognizer's four model folders for int8 plus its vocabulary file.
+    static const std::set<std::string>& speechRequiredFiles();
+    // The CTC pair, "vocab.json" and "tokenizer.json".
+    static const std::set<std::string>& vocabularyRequiredFiles();
+
+    // Makes every speech file present and valid in the speech repository's folder inside
+    // `modelsDirectory` (downloading at the pinned revision, reporting progress) and returns that folder.
+    static std::filesystem::path prepareSpeechCache(const std::filesystem::path& modelsDirectory,
+                                                    const sonqua::DownloadProgressHandler& progressHandler,
+                                                    const sonqua::DownloadContext& context = {});
+
+    // Fetches what is missing and loads the CTC models of vocabulary boosting (variant ctc110m) from
+    // their default folder. Reports no progress.
+    static sonqua::CtcModels loadVocabularyModels(const sonqua::DownloadContext& context = {});
+};
+
+} // namespace tamsel

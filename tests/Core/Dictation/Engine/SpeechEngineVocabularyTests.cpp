@@ -1,0 +1,215 @@
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Core/Dictation/Engine/SpeechEngine.h"
+#include "Core/Dictation/Engine/VocabularyBooster.h"
+#include "Platform/Foundation/Error.h"
+#include "Sonqua/Vocabulary/CtcModels.h"
+#include "tests/Core/Dictation/Engine/EngineTestSupport.h"
+#include "tests/Sonqua/Vocabulary/SampleTokenizer.h"
+#include "tests/Support/ScriptedCtcModelSet.h"
+#include "tests/Support/ScriptedCtcModels.h"
+
+namespace tamsel {
+namespace {
+
+using VocabularyReadiness = SpeechEngine::VocabularyReadiness;
+using testing::eventually;
+
+std::vector<VocabularyEntry> vocabularyOf(std::vector<std::string> terms) {
+    std::vector<VocabularyEntry> entries;
+    for (std::string& term : terms) {
+        entries.push_back(VocabularyEntry{.id = {}, .term = std::move(term), .spoken = std::nullopt});
+    }
+    return entries;
+}
+
+// Model loads and booster builds that wait for the test: each one blocks until released, the load
+// also ends when it is cancelled. Booster builds record the first term of the list they were given.
+class HeldVocabularyWork {
+public:
+    explicit HeldVocabularyWork(const testing::ScriptedCtcModels& models)
+        : models_(testing::ctcModels(models)) {}
+
+    SpeechEngine::ModelAccess access() {
+        SpeechEngine::ModelAccess access = SpeechEngine::ModelAccess::standard();
+        access.loadVocabularyModels = [this](const sonqua::DownloadContext& context) {
+            std::unique_lock lock(mutex_);
+            ++loads_;
+            changed_.notify_all();
+            changed_.wait(lock, context.stop, [&] { return loadsReleased_ >= loads_; });
+            if (context.stop.stop_requested()) {
+                throw std::runtime_error("load cancelled");
+            }
+            if (failLoads_) {
+                throw platform::Error("no models here");
+            }
+            return models_;
+        };
+        access.makeBooster = [this](const std::vector<VocabularyEntry>& entries, const sonqua::CtcModels&) {
+            std::unique_lock lock(mutex_);
+            builds_.push_back(entries.front().term);
+            changed_.notify_all();
+            changed_.wait(lock, [&] { return buildsReleased_ >= builds_.size(); });
+            if (entries.front().term == "broken") {
+                throw platform::Error("no tokenizer");
+            }
+            return std::make_shared<const VocabularyBooster>(entries, models_);
+        };
+        return access;
+    }
+
+    void releaseLoads() {
+        std::lock_guard lock(mutex_);
+        loadsReleased_ = 1000;
+        changed_.notify_all();
+    }
+    void releaseBuilds() {
+        std::lock_guard lock(mutex_);
+        buildsReleased_ = 1000;
+        changed_.notify_all();
+    }
+    void releaseOneBuild() {
+        std::lock_guard lock(mutex_);
+        ++buildsReleased_;
+        changed_.notify_all();
+    }
+    void failLoads() {
+        std::lock_guard lock(mutex_);
+        failLoads_ = true;
+    }
+    bool waitFor(std::size_t loads, std::size_t builds) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10),
+                                 [&] { return loads_ >= loads && builds_.size() >= builds; });
+    }
+    std::size_t loads() {
+        std::lock_guard lock(mutex_);
+        return loads_;
+    }
+    std::vector<std::string> builds() {
+        std::lock_guard lock(mutex_);
+        return builds_;
+    }
+
+private:
+    sonqua::CtcModels models_;
+    std::mutex mutex_;
+    std::condition_variable_any changed_;
+    std::size_t loads_ = 0;
+    std::size_t loadsReleased_ = 0;
+    std::vector<std::string> builds_;
+    std::size_t buildsReleased_ = 0;
+    bool failLoads_ = false;
+};
+
+class SpeechEngineVocabularyTest : public testing::EngineHubTest {
+protected:
+    SpeechEngineVocabularyTest() {
+        testing::writeTokenizer(sonqua::CtcModels::defaultCacheDirectory(sonqua::CtcModelVariant::ctc110m),
+                                testing::sampleTokenizerJSON());
+    }
+
+    testing::ScriptedCtcModels ctc_;
+    HeldVocabularyWork work_{ctc_};
+};
+
+TEST_F(SpeechEngineVocabularyTest, AFirstListLoadsTheModelsThenBuildsTheBooster) {
+    SpeechEngine engine(work_.access());
+    EXPECT_EQ(engine.vocabularyReadiness(), VocabularyReadiness::disabled);
+    engine.updateVocabulary(vocabularyOf({"Kubernetes"}));
+    ASSERT_TRUE(work_.waitFor(1, 0));
+    EXPECT_EQ(engine.vocabularyReadiness(), VocabularyReadiness::loadingModel);
+    work_.releaseLoads();
+    ASSERT_TRUE(work_.waitFor(1, 1));
+    EXPECT_EQ(engine.vocabularyReadiness(), VocabularyReadiness::loadingSession);
+    work_.releaseBuilds();
+    ASSERT_TRUE(eventually([&] { return engine.vocabularyReadiness() == VocabularyReadiness::ready; }));
+    EXPECT_EQ(speechLog(), (std::vector<std::string>{"vocabulary boosting ready"}));
+
+    // A later list keeps the models and only builds again.
+    engine.updateVocabulary(vocabularyOf({"Sonqua"}));
+    ASSERT_TRUE(eventually([&] { return engine.vocabularyReadiness() == VocabularyReadiness::ready; }));
+    EXPECT_EQ(work_.loads(), 1u);
+    EXPECT_EQ(work_.builds(), (std::vector<std::string>{"Kubernetes", "Sonqua"}));
+}
+
+TEST_F(SpeechEngineVocabularyTest, ChangesDuringABuildLeadToOneBuildForTheLastList) {
+    SpeechEngine engine(work_.access());
+    work_.releaseLoads();
+    engine.updateVocabulary(vocabularyOf({"first"}));
+    ASSERT_TRUE(work_.waitFor(1, 1));
+    for (const char* term : {"second", "third", "fourth"}) {
+        engine.updateVocabulary(vocabularyOf({term}));
+    }
+    work_.releaseOneBuild();
+    ASSERT_TRUE(work_.waitFor(1, 2));
+    EXPECT_EQ(engine.vocabularyReadiness(), VocabularyReadiness::loadingSession);
+    work_.releaseBuilds();
+    ASSERT_TRUE(eventually([&] { return engine.vocabularyReadiness() == VocabularyReadiness::ready; }));
+    EXPECT_EQ(work_.builds(), (std::vector<std::string>{"first", "fourth"}));
+}
+
+TEST_F(SpeechEngineVocabularyTest, EmptyingTheListWhileTheModelsLoadDisablesBoosting) {
+    SpeechEngine engine(work_.access());
+    engine.updateVocabulary(vocabularyOf({"Kubernetes"}));
+    ASSERT_TRUE(work_.waitFor(1, 0));
+    engine.updateVocabulary({});
+    EXPECT_EQ(engine.vocabularyReadiness(), VocabularyReadiness::disabled);
+    work_.releaseLoads();
+    // The cancelled load's end changes nothing and builds nothing.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(engine.vocabularyReadiness(), VocabularyReadiness::disabled);
+    EXPECT_TRUE(work_.builds().empty());
+    EXPECT_TRUE(speechLog().empty());
+
+    // A later list loads the models again.
+    engine.updateVocabulary(vocabularyOf({"Sonqua"}));
+    work_.releaseBuilds();
+    ASSERT_TRUE(eventually([&] { return engine.vocabularyReadiness() == VocabularyReadiness::ready; }));
+    EXPECT_EQ(work_.loads(), 2u);
+}
+
+TEST_F(SpeechEngineVocabularyTest, FailuresAreLoggedAndLastUntilTheListChanges) {
+    SpeechEngine engine(work_.access());
+    work_.failLoads();
+    work_.releaseLoads();
+    engine.updateVocabulary(vocabularyOf({"Kubernetes"}));
+    ASSERT_TRUE(eventually([&] { return engine.vocabularyReadiness() == VocabularyReadiness::failed; }));
+    EXPECT_EQ(speechLog(), (std::vector<std::string>{"vocabulary boosting model failed: no models here"}));
+
+    HeldVocabularyWork good(ctc_);
+    SpeechEngine third(good.access());
+    good.releaseLoads();
+    good.releaseBuilds();
+    third.updateVocabulary(vocabularyOf({"broken"}));
+    ASSERT_TRUE(eventually([&] { return third.vocabularyReadiness() == VocabularyReadiness::failed; }));
+    EXPECT_EQ(speechLog().back(), "vocabulary boosting session failed: no tokenizer");
+    third.updateVocabulary(vocabularyOf({"fine"}));
+    ASSERT_TRUE(eventually([&] { return third.vocabularyReadiness() == VocabularyReadiness::ready; }));
+}
+
+TEST_F(SpeechEngineVocabularyTest, ARescoringErrorLeavesTheRecognitionAsItWas) {
+    // A booster over CTC models that take and give 32-bit floats fails every rescore.
+    SpeechEngine::ModelAccess access = SpeechEngine::ModelAccess::standard();
+    access.loadVocabularyModels = [&](const sonqua::DownloadContext&) { return testing::ctcModels(ctc_); };
+    publishSpeechModels();
+    SpeechEngine engine(access);
+    engine.ensureReady();
+    const Transcription plain = engine.transcribe(helloWorld(), SpeechEngine::Priority::interactive);
+
+    engine.updateVocabulary(vocabularyOf({"hello"}));
+    ASSERT_TRUE(eventually([&] { return engine.vocabularyReadiness() == VocabularyReadiness::ready; }));
+    EXPECT_EQ(engine.transcribe(helloWorld(), SpeechEngine::Priority::interactive), plain);
+    EXPECT_EQ(speechLog().back(), "vocabulary rescoring failed: " +
+                                      std::string(VocabularyBoosterError::unexpectedModel().what()));
+}
+
+} // namespace
+} // namespace tamsel

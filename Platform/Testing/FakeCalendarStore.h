@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Platform/Calendar/CalendarStore.h"
-
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -9,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "Platform/Calendar/CalendarStore.h"
 
 namespace platform {
 

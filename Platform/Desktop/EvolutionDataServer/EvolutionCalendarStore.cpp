@@ -18,7 +18,7 @@
 namespace platform {
 namespace {
 
-using evolution::GObjectReference;
+using glib::GObjectPointer;
 
 // A text EDS hands over to the caller.
 struct OwnedText {
@@ -104,8 +104,8 @@ public:
 
 private:
     struct OpenCalendar {
-        GObjectReference<EClient> client;
-        GObjectReference<ECalClientView> view;
+        GObjectPointer<EClient> client;
+        GObjectPointer<ECalClientView> view;
         std::vector<std::string> userAddresses;
     };
 
@@ -138,8 +138,8 @@ private:
     void closeCalendar(OpenCalendar& calendar);
     void release();
 
-    GObjectReference<GDBusConnection> bus_;
-    GObjectReference<ESourceRegistry> registry_;
+    GObjectPointer<GDBusConnection> bus_;
+    GObjectPointer<ESourceRegistry> registry_;
     std::map<std::string, OpenCalendar> open_;
     std::vector<EventCalendar> reported_;
     std::map<std::uint64_t, Listener> listeners_;
@@ -156,17 +156,17 @@ bool EvolutionCalendarStore::Connection::ensureRegistry() {
         return false;
     }
     GError* error = nullptr;
-    bus_ = GObjectReference<GDBusConnection>(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
+    bus_.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
     g_clear_error(&error);
     if (!bus_) {
         return false;
     }
     // The registry shares the process's session bus connection; losing it must not end the program.
     g_dbus_connection_set_exit_on_close(bus_.get(), FALSE);
-    registry_ = GObjectReference<ESourceRegistry>(e_source_registry_new_sync(nullptr, &error));
+    registry_.reset(e_source_registry_new_sync(nullptr, &error));
     g_clear_error(&error);
     if (!registry_) {
-        bus_ = {};
+        bus_.reset();
         return false;
     }
     for (const char* signal :
@@ -188,7 +188,7 @@ std::vector<EventCalendar> EvolutionCalendarStore::Connection::listCalendars() {
         calendar.title = OwnedText{e_source_dup_display_name(source)}.value();
         const OwnedText parent{e_source_dup_parent(source)};
         if (parent.text) {
-            GObjectReference<ESource> account(e_source_registry_ref_source(registry_.get(), parent.text));
+            GObjectPointer<ESource> account(e_source_registry_ref_source(registry_.get(), parent.text));
             if (account) {
                 calendar.sourceTitle = OwnedText{e_source_dup_display_name(account.get())}.value();
             }
@@ -243,7 +243,7 @@ EvolutionCalendarStore::Connection::openCalendar(const std::string& identifier) 
     if (const auto open = open_.find(identifier); open != open_.end()) {
         return &open->second;
     }
-    GObjectReference<ESource> source(e_source_registry_ref_source(registry_.get(), identifier.c_str()));
+    GObjectPointer<ESource> source(e_source_registry_ref_source(registry_.get(), identifier.c_str()));
     if (!source) {
         return nullptr;
     }
@@ -252,7 +252,7 @@ EvolutionCalendarStore::Connection::openCalendar(const std::string& identifier) 
     // cache until it is: waiting would only hold up the read.
     constexpr guint32 doNotWaitForConnected = static_cast<guint32>(-1);
     OpenCalendar calendar;
-    calendar.client = GObjectReference<EClient>(e_cal_client_connect_sync(
+    calendar.client = GObjectPointer<EClient>(e_cal_client_connect_sync(
         source.get(), E_CAL_CLIENT_SOURCE_TYPE_EVENTS, doNotWaitForConnected, nullptr, &error));
     g_clear_error(&error);
     if (!calendar.client) {
@@ -264,7 +264,7 @@ EvolutionCalendarStore::Connection::openCalendar(const std::string& identifier) 
     calendar.userAddresses = evolution::ownAddresses(address.text);
     ECalClientView* view = nullptr;
     if (e_cal_client_get_view_sync(E_CAL_CLIENT(calendar.client.get()), "#t", &view, nullptr, &error)) {
-        calendar.view = GObjectReference<ECalClientView>(view);
+        calendar.view.reset(view);
         // The events already there are read by the caller; only later changes are news.
         e_cal_client_view_set_flags(view, E_CAL_CLIENT_VIEW_FLAGS_NONE, nullptr);
         for (const char* signal : {"objects-added", "objects-modified", "objects-removed"}) {
@@ -281,8 +281,8 @@ void EvolutionCalendarStore::Connection::closeCalendar(OpenCalendar& calendar) {
         g_signal_handlers_disconnect_by_data(calendar.view.get(), this);
         e_cal_client_view_stop(calendar.view.get(), nullptr);
     }
-    calendar.view = {};
-    calendar.client = {};
+    calendar.view.reset();
+    calendar.client.reset();
 }
 
 void EvolutionCalendarStore::Connection::release() {
@@ -293,8 +293,8 @@ void EvolutionCalendarStore::Connection::release() {
     if (registry_) {
         g_signal_handlers_disconnect_by_data(registry_.get(), this);
     }
-    registry_ = {};
-    bus_ = {};
+    registry_.reset();
+    bus_.reset();
     reported_.clear();
 }
 

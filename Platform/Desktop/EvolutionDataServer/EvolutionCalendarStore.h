@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Platform/Calendar/CalendarStore.h"
-
 #include <memory>
+
+#include "Platform/Calendar/CalendarStore.h"
 
 namespace platform {
 

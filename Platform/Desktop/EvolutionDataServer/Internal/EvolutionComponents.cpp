@@ -9,6 +9,7 @@
 namespace platform::evolution {
 namespace {
 
+using glib::GObjectPointer;
 using Participant = EventParticipant;
 
 std::optional<std::string> optionalText(const char* text) {
@@ -17,7 +18,7 @@ std::optional<std::string> optionalText(const char* text) {
 
 std::optional<std::string> propertyText(ICalComponent* component, ICalPropertyKind kind,
                                         const char* (*value)(ICalProperty*)) {
-    GObjectReference<ICalProperty> property(i_cal_component_get_first_property(component, kind));
+    GObjectPointer<ICalProperty> property(i_cal_component_get_first_property(component, kind));
     return property ? optionalText(value(property.get())) : std::nullopt;
 }
 
@@ -43,7 +44,7 @@ std::string_view withoutMailto(std::string_view address) {
 }
 
 Participant::Type participantType(ICalProperty* attendee) {
-    GObjectReference<ICalParameter> parameter(
+    GObjectPointer<ICalParameter> parameter(
         i_cal_property_get_first_parameter(attendee, I_CAL_CUTYPE_PARAMETER));
     // Without the parameter, an attendee is a person.
     switch (parameter ? i_cal_parameter_get_cutype(parameter.get()) : I_CAL_CUTYPE_INDIVIDUAL) {
@@ -61,7 +62,7 @@ Participant::Type participantType(ICalProperty* attendee) {
 }
 
 Participant::Status participantStatus(ICalProperty* attendee) {
-    GObjectReference<ICalParameter> parameter(
+    GObjectPointer<ICalParameter> parameter(
         i_cal_property_get_first_parameter(attendee, I_CAL_PARTSTAT_PARAMETER));
     // Without the parameter, the invitation has not been answered yet.
     switch (parameter ? i_cal_parameter_get_partstat(parameter.get()) : I_CAL_PARTSTAT_NEEDSACTION) {
@@ -86,7 +87,7 @@ Participant::Status participantStatus(ICalProperty* attendee) {
 
 Participant participant(ICalProperty* attendee, const std::vector<std::string>& userAddresses) {
     Participant made;
-    GObjectReference<ICalParameter> name(i_cal_property_get_first_parameter(attendee, I_CAL_CN_PARAMETER));
+    GObjectPointer<ICalParameter> name(i_cal_property_get_first_parameter(attendee, I_CAL_CN_PARAMETER));
     if (name) {
         made.name = optionalText(i_cal_parameter_get_cn(name.get()));
     }
@@ -155,16 +156,15 @@ EventOccurrence occurrence(ICalComponent* component, ICalTime* instanceStart, IC
     made.startDate = moment(instanceStart, localZone);
     made.endDate = moment(instanceEnd, localZone);
     made.isAllDay = instanceStart && i_cal_time_is_date(instanceStart);
-    GObjectReference<ICalTime> recurrence(i_cal_component_get_recurrenceid(component));
+    GObjectPointer<ICalTime> recurrence(i_cal_component_get_recurrenceid(component));
     made.occurrenceDate = moment(recurrence.get(), localZone);
     made.title = optionalText(i_cal_component_get_summary(component));
     made.url = propertyText(component, I_CAL_URL_PROPERTY, &i_cal_property_get_url);
     made.location = optionalText(i_cal_component_get_location(component));
     made.notes = optionalText(i_cal_component_get_description(component));
-    for (GObjectReference<ICalProperty> attendee(
+    for (GObjectPointer<ICalProperty> attendee(
              i_cal_component_get_first_property(component, I_CAL_ATTENDEE_PROPERTY));
-         attendee; attendee = GObjectReference<ICalProperty>(
-                       i_cal_component_get_next_property(component, I_CAL_ATTENDEE_PROPERTY))) {
+         attendee; attendee.reset(i_cal_component_get_next_property(component, I_CAL_ATTENDEE_PROPERTY))) {
         made.attendees.push_back(participant(attendee.get(), userAddresses));
     }
     made.calendarIdentifier = std::move(calendarIdentifier);

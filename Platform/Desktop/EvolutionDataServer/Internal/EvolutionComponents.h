@@ -6,35 +6,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include <libecal/libecal.h>
 
 #include "Platform/Calendar/EventCalendar.h"
 #include "Platform/Calendar/EventOccurrence.h"
+#include "Platform/Desktop/GLib/GObjectPointer.h"
 
 namespace platform::evolution {
-
-// Owns one reference of a GObject.
-template <class T> struct GObjectReference {
-    T* object = nullptr;
-
-    GObjectReference() = default;
-    explicit GObjectReference(T* adopted) : object(adopted) {}
-    GObjectReference(GObjectReference&& other) noexcept : object(std::exchange(other.object, nullptr)) {}
-    GObjectReference& operator=(GObjectReference&& other) noexcept {
-        std::swap(object, other.object);
-        return *this;
-    }
-    ~GObjectReference() {
-        if (object) {
-            g_object_unref(object);
-        }
-    }
-    T* get() const { return object; }
-    explicit operator bool() const { return object != nullptr; }
-};
 
 // A calendar colour as EDS keeps it, "#rrggbb"; none for anything else.
 std::optional<CalendarColor> calendarColor(const char* text);

@@ -143,6 +143,9 @@ protected:
         feed.reset();
         writer.reset();
         store.reset();
+        // What EDS left to finish on this thread's default context lets go of the bus.
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
     }
 
     tamsel::CalendarFeed& makeFeed() {

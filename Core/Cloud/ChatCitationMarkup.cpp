@@ -1,12 +1,12 @@
 #include "Core/Cloud/ChatCitationMarkup.h"
 
-#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <unordered_set>
 
 #include "Core/Cloud/AskCitationMarkup.h"
 #include "Core/Model/TimeLabel.h"
+#include "Platform/Text/Ascii.h"
 #include "Platform/Text/RegularExpression.h"
 #include "Platform/Text/Trimming.h"
 
@@ -62,28 +62,6 @@ std::vector<std::string_view> chatKeysOf(std::string_view content) {
     return keys;
 }
 
-// The number of a "P" key: ASCII digits after at most one sign, within range.
-std::optional<std::int64_t> passageNumberOf(std::string_view key) {
-    if (key.empty() || key.front() != 'P') {
-        return std::nullopt;
-    }
-    std::string_view digits = key.substr(1);
-    bool negative = false;
-    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
-        negative = digits.front() == '-';
-        digits.remove_prefix(1);
-    }
-    if (digits.empty() || digits.front() == '+' || digits.front() == '-') {
-        return std::nullopt;
-    }
-    std::int64_t number = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    if (error != std::errc() || end != digits.data() + digits.size()) {
-        return std::nullopt;
-    }
-    return negative ? -number : number;
-}
-
 } // namespace
 
 std::string Chat::normalizeCitationMarkup(std::string_view text) {
@@ -133,8 +111,9 @@ std::vector<ChatCitation> Chat::citations(std::string_view text, const Meeting& 
                 }
             }
         }
-        if (!citation) {
-            if (const std::optional<std::int64_t> number = passageNumberOf(key)) {
+        if (!citation && key.starts_with('P')) {
+            // As a number reads anywhere: ASCII digits after at most one sign.
+            if (const std::optional<std::int64_t> number = platform::decimalInteger(key.substr(1))) {
                 for (const ChatPassage& passage : passages) {
                     if (passage.number == *number) {
                         citation = ChatCitation{std::string(key), ChatCitation::Source::passage,

@@ -1,7 +1,6 @@
 #include "Core/Cloud/ChatContext.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -10,6 +9,7 @@
 #include "Core/Cloud/ChatCitationMarkup.h"
 #include "Core/Model/Ask.h"
 #include "Core/Model/TimeLabel.h"
+#include "Platform/Text/Ascii.h"
 #include "Platform/Text/RegularExpression.h"
 
 namespace tamsel {
@@ -22,15 +22,6 @@ constexpr const char* catchUpQuestion = "Catch me up";
 const platform::RegularExpression& contextPassageMarker() {
     static const platform::RegularExpression pattern(R"(\[P(\d+)\])");
     return pattern;
-}
-
-std::optional<std::int64_t> markerNumber(std::string_view digits) {
-    std::int64_t number = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    if (error != std::errc() || end != digits.data() + digits.size()) {
-        return std::nullopt;
-    }
-    return number;
 }
 
 // The row's passage numbers mapped to numbers in `passages`, appending the passages not there yet.
@@ -72,7 +63,7 @@ std::vector<ChatRequestWire::Exchange> Chat::threadContext(const std::vector<Mee
         const std::map<std::int64_t, std::int64_t> numbers = renumberedPassages(*row, passages);
         const std::string answer = contextPassageMarker().replacingMatches(
             normalizeCitationMarkup(row->answer.value_or("")), [&](const platform::RegexMatch& marker) {
-                const std::optional<std::int64_t> number = markerNumber(*marker.groups.at(0));
+                const std::optional<std::int64_t> number = platform::decimalInteger(*marker.groups.at(0));
                 auto mapped = number ? numbers.find(*number) : numbers.end();
                 return mapped == numbers.end() ? std::string() : "[P" + std::to_string(mapped->second) + "]";
             });

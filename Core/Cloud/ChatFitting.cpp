@@ -1,10 +1,10 @@
 #include "Core/Cloud/ChatFitting.h"
 
 #include <algorithm>
-#include <charconv>
 #include <string>
 #include <string_view>
 
+#include "Platform/Text/Ascii.h"
 #include "Platform/Text/RegularExpression.h"
 #include "Platform/Text/Utf16.h"
 
@@ -38,23 +38,14 @@ template <typename Element> void keepLast(std::vector<Element>& elements, std::s
     }
 }
 
-std::optional<std::int64_t> asciiNumber(std::string_view digits) {
-    std::int64_t number = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    if (error != std::errc() || end != digits.data() + digits.size()) {
-        return std::nullopt;
-    }
-    return number;
-}
-
 // A valid label read back as milliseconds; absent when its digits are not ASCII.
 std::optional<std::int64_t> millisecondsOfLabel(std::string_view label) {
     const std::size_t colon = label.find(':');
     if (colon == std::string_view::npos) {
         return std::nullopt;
     }
-    const std::optional<std::int64_t> minutes = asciiNumber(label.substr(0, colon));
-    const std::optional<std::int64_t> seconds = asciiNumber(label.substr(colon + 1));
+    const std::optional<std::int64_t> minutes = platform::decimalInteger(label.substr(0, colon));
+    const std::optional<std::int64_t> seconds = platform::decimalInteger(label.substr(colon + 1));
     if (!minutes || !seconds) {
         return std::nullopt;
     }

@@ -1,6 +1,5 @@
 #include "Core/Cloud/Ask/AskRunner.h"
 
-#include <charconv>
 #include <exception>
 #include <set>
 #include <unordered_set>
@@ -10,6 +9,7 @@
 #include "Core/Cloud/AskRetrieval.h"
 #include "Core/Cloud/Client/TamselAPI.h"
 #include "Platform/Foundation/Date.h"
+#include "Platform/Text/Ascii.h"
 #include "Platform/Text/RegularExpression.h"
 
 namespace tamsel {
@@ -21,16 +21,6 @@ constexpr std::int64_t lastAskRound = 3;
 const platform::RegularExpression& askCitationMarker() {
     static const platform::RegularExpression pattern(R"(\[P(\d{1,3})\])");
     return pattern;
-}
-
-// Only ASCII digits read; others (which `\d` also matches) give no number.
-std::optional<std::int64_t> askPassageNumber(std::string_view digits) {
-    std::int64_t number = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    if (error != std::errc() || end != digits.data() + digits.size()) {
-        return std::nullopt;
-    }
-    return number;
 }
 
 } // namespace
@@ -95,7 +85,8 @@ std::vector<AskCitation> AskRunner::citations(std::string_view answer, const Cit
     std::vector<AskCitation> result;
     std::set<std::int64_t> made;
     for (const platform::RegexMatch& marker : askCitationMarker().matches(answer)) {
-        const std::optional<std::int64_t> number = askPassageNumber(*marker.groups.at(0));
+        // Digits of other scripts, which `\d` takes too, do not read.
+        const std::optional<std::int64_t> number = platform::decimalInteger(*marker.groups.at(0));
         if (!number || made.contains(*number)) {
             continue;
         }

@@ -173,7 +173,7 @@ TEST(HTTPSessionTest, TheIdleTimeOutLimitsSilenceNotTheWholeTransfer) {
             return;
         }
         for (int piece = 0; piece < 6; ++piece) {
-            std::this_thread::sleep_for(40ms);
+            std::this_thread::sleep_for(200ms);
             connection.send("x");
         }
     });
@@ -182,9 +182,9 @@ TEST(HTTPSessionTest, TheIdleTimeOutLimitsSilenceNotTheWholeTransfer) {
     RecordingHandler handler;
     EXPECT_EQ(failureKind([&] { HTTPSession().stream(silent, handler); }), Kind::timedOut);
 
-    // 240 ms in all, but never 150 ms without a byte.
+    // 1.2 s in all, but never 0.8 s without a byte (wide margins: a busy machine stretches the pauses).
     HTTPRequest steady = get(server.baseURL() + "/steady");
-    steady.idleTimeout = 150ms;
+    steady.idleTimeout = 800ms;
     EXPECT_EQ(HTTPSession().data(steady).body, "xxxxxx");
 }
 

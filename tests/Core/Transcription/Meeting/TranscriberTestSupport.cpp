@@ -206,9 +206,17 @@ std::size_t TranscriberTest::liveHeadCalls() const {
 }
 
 bool TranscriberTest::waitUntilFinished(const platform::UUID& id) const {
+    // The update follows the store's write.
     return waitUntil([&] {
-        const auto meeting = stored(id);
-        return !meeting || meeting->state == Meeting::State::ready || meeting->transcriptionError;
+        for (const auto& update : published()) {
+            const auto* state = std::get_if<LiveUpdate::State>(&update.value);
+            const auto* failure = std::get_if<LiveUpdate::TranscriptionFailed>(&update.value);
+            if ((state && state->meetingID == id && state->state == Meeting::State::ready) ||
+                (failure && failure->meetingID == id)) {
+                return true;
+            }
+        }
+        return false;
     });
 }
 

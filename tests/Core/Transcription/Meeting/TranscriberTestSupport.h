@@ -87,7 +87,7 @@ protected:
     std::vector<Segment> segments(const platform::UUID& id) const;
     std::vector<LiveUpdate> published() const;
     std::size_t liveHeadCalls() const;
-    // Waits until the meeting is ready, or has a transcription error; false after ten seconds.
+    // Waits until the meeting's ready state or its failure was published; false after ten seconds.
     bool waitUntilFinished(const platform::UUID& id) const;
     bool waitUntil(const std::function<bool()>& done) const;
 

@@ -49,8 +49,8 @@ std::vector<float> speechWithQuiet(std::size_t total, std::size_t from, std::siz
 }
 
 TEST_F(ChannelTranscriptionTest, AGapEndsTheOpenUtteranceAndIsCommittedUntranscribed) {
-    const Meeting meeting = transcribeClosed(speechWithQuiet(8192, 5000, 6000), [&](const Meeting& meeting) {
-        store->captureGaps(meeting.id, Channel::you, 5000, 6000, "microphone lost");
+    const Meeting meeting = transcribeClosed(speechWithQuiet(8192, 5000, 6000), [&](const Meeting& added) {
+        store->captureGaps(added.id, Channel::you, 5000, 6000, "microphone lost");
     });
     // The read stops at the gap's start; the utterance open there ends with it, and the segmenter
     // starts again at its end.
@@ -62,17 +62,17 @@ TEST_F(ChannelTranscriptionTest, AGapEndsTheOpenUtteranceAndIsCommittedUntranscr
 }
 
 TEST_F(ChannelTranscriptionTest, ARestartInsideAGapActsOnItAtOnce) {
-    const Meeting meeting = transcribeClosed(speechWithQuiet(8192, 5000, 6000), [&](const Meeting& meeting) {
-        store->captureGaps(meeting.id, Channel::you, 5000, 6000, "microphone lost");
-        store->commitSegments({}, meeting.id, Channel::you, 0, 5500);
+    const Meeting meeting = transcribeClosed(speechWithQuiet(8192, 5000, 6000), [&](const Meeting& added) {
+        store->captureGaps(added.id, Channel::you, 5000, 6000, "microphone lost");
+        store->commitSegments({}, added.id, Channel::you, 0, 5500);
     });
     EXPECT_EQ(recognizer.sampleCounts(), (std::vector<std::size_t>{2192}));
     EXPECT_EQ(stored(meeting.id)->you.processedThroughFrame, 8192);
 }
 
 TEST_F(ChannelTranscriptionTest, AZeroLengthGapEndsTheUtteranceOnce) {
-    const Meeting meeting = transcribeClosed(constant(8192, 0.5f), [&](const Meeting& meeting) {
-        store->captureGaps(meeting.id, Channel::you, 2048, 2048, "restarted");
+    const Meeting meeting = transcribeClosed(constant(8192, 0.5f), [&](const Meeting& added) {
+        store->captureGaps(added.id, Channel::you, 2048, 2048, "restarted");
     });
     EXPECT_EQ(recognizer.sampleCounts(), (std::vector<std::size_t>{2048, 6144}));
     EXPECT_EQ(stretches(meeting.id), (std::vector<Stretch>{{0, 128}, {128, 512}}));
@@ -80,11 +80,11 @@ TEST_F(ChannelTranscriptionTest, AZeroLengthGapEndsTheUtteranceOnce) {
 
 TEST_F(ChannelTranscriptionTest, AFullGapQueryIsContinuedAfterItsLastGap) {
     // 64 zero-length gaps fill the first answer; the real gap after them comes with the next load.
-    const Meeting meeting = transcribeClosed(speechWithQuiet(8192, 6000, 7000), [&](const Meeting& meeting) {
+    const Meeting meeting = transcribeClosed(speechWithQuiet(8192, 6000, 7000), [&](const Meeting& added) {
         for (int reason = 0; reason < 64; ++reason) {
-            store->captureGaps(meeting.id, Channel::you, 1000, 1000, "restart " + std::to_string(reason));
+            store->captureGaps(added.id, Channel::you, 1000, 1000, "restart " + std::to_string(reason));
         }
-        store->captureGaps(meeting.id, Channel::you, 6000, 7000, "microphone lost");
+        store->captureGaps(added.id, Channel::you, 6000, 7000, "microphone lost");
     });
     EXPECT_EQ(recognizer.sampleCounts(), (std::vector<std::size_t>{1000, 5000, 1192}));
     EXPECT_EQ(stored(meeting.id)->you.processedThroughFrame, 8192);
@@ -120,8 +120,8 @@ TEST_F(ChannelTranscriptionTest, WordTimesMoveIntoTheRecordingAndStayInsideTheir
 }
 
 TEST_F(ChannelTranscriptionTest, ProgressBeyondTheSavedAudioIsACorruptFile) {
-    const Meeting meeting = transcribeClosed(constant(4096, 0.0f), [&](const Meeting& meeting) {
-        store->commitSegments({}, meeting.id, Channel::others, 0, 10);
+    const Meeting meeting = transcribeClosed(constant(4096, 0.0f), [&](const Meeting& added) {
+        store->commitSegments({}, added.id, Channel::others, 0, 10);
     });
     const std::string corrupt = AudioFileError::corruptFile().what();
     EXPECT_EQ(stored(meeting.id)->transcriptionError, corrupt);
@@ -129,15 +129,15 @@ TEST_F(ChannelTranscriptionTest, ProgressBeyondTheSavedAudioIsACorruptFile) {
 }
 
 TEST_F(ChannelTranscriptionTest, AFileShorterThanItsSavedCountFailsTheMeetingWithTheReadersMessage) {
-    const Meeting meeting = transcribeClosed(constant(4096, 0.0f), [&](const Meeting& meeting) {
-        store->setSavedFrames(meeting.id, 8192, 0, *meeting.endedAt, std::nullopt, std::nullopt);
+    const Meeting meeting = transcribeClosed(constant(4096, 0.0f), [&](const Meeting& added) {
+        store->setSavedFrames(added.id, 8192, 0, *added.endedAt, std::nullopt, std::nullopt);
     });
     EXPECT_EQ(stored(meeting.id)->transcriptionError, "Invalid saved PCM range");
 }
 
 TEST_F(ChannelTranscriptionTest, ProgressEqualToTheSavedAudioReadsNothing) {
-    const Meeting meeting = transcribeClosed(constant(4096, 0.5f), [&](const Meeting& meeting) {
-        store->commitSegments({}, meeting.id, Channel::you, 0, 4096);
+    const Meeting meeting = transcribeClosed(constant(4096, 0.5f), [&](const Meeting& added) {
+        store->commitSegments({}, added.id, Channel::you, 0, 4096);
     });
     EXPECT_TRUE(recognizer.sampleCounts().empty());
     EXPECT_EQ(stored(meeting.id)->state, Meeting::State::ready);

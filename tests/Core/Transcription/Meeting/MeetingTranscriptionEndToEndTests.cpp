@@ -152,10 +152,10 @@ protected:
             writer.append(channelAudio(spoken));
             writer.finish();
         }
-        for (auto* channel : {&meeting.you, &meeting.others}) {
-            channel->processedThroughFrame = 0;
-            channel->savedThroughFrame = static_cast<std::int64_t>(channelSamples);
-        }
+        meeting.you.processedThroughFrame = 0;
+        meeting.others.processedThroughFrame = 0;
+        meeting.you.savedThroughFrame = static_cast<std::int64_t>(channelSamples);
+        meeting.others.savedThroughFrame = static_cast<std::int64_t>(channelSamples);
         store.insert(meeting);
         return meeting;
     }

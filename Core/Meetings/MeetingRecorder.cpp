@@ -8,7 +8,7 @@ MeetingRecorder::StartError::StartError(Case value)
     : platform::Error("a meeting is already being recorded"), value_(value) {}
 
 MeetingRecorder::MeetingRecorder(std::shared_ptr<SpeechEngine> speech, std::shared_ptr<Store> store,
-                                 std::filesystem::path directory, std::shared_ptr<Diarizer> diarizer,
+                                 std::filesystem::path directory, std::shared_ptr<MeetingDiarizer> diarizer,
                                  Environment environment)
     : speech_(std::move(speech)), diarizer_(std::move(diarizer)), store_(std::move(store)),
       directory_(std::move(directory)), environment_(std::move(environment)) {

@@ -32,7 +32,7 @@
 
 namespace tamsel {
 
-class Diarizer;
+class MeetingDiarizer;
 class SpeechEngine;
 class Store;
 
@@ -70,7 +70,7 @@ public:
 
     // Touches nothing on disk. The engine and the diarizer are only handed to the transcriber.
     MeetingRecorder(std::shared_ptr<SpeechEngine> speech, std::shared_ptr<Store> store,
-                    std::filesystem::path directory, std::shared_ptr<Diarizer> diarizer,
+                    std::filesystem::path directory, std::shared_ptr<MeetingDiarizer> diarizer,
                     Environment environment = Environment::system());
     // Stops a recording that still runs and waits for every thread.
     ~MeetingRecorder();
@@ -208,7 +208,7 @@ private:
     std::shared_ptr<MeetingTranscriber> transcriber();
 
     const std::shared_ptr<SpeechEngine> speech_;
-    const std::shared_ptr<Diarizer> diarizer_;
+    const std::shared_ptr<MeetingDiarizer> diarizer_;
     const std::shared_ptr<Store> store_;
     const std::filesystem::path directory_;
     const Environment environment_;

@@ -4,6 +4,7 @@
 #include "Audio/Microphone/Microphone.h"
 #include "Audio/SystemAudio/SystemCapture.h"
 #include "Core/Meetings/FixtureCapture.h"
+#include "Core/Transcription/Meeting/SavedAudioTranscriber.h"
 #include "Platform/Foundation/HostClock.h"
 
 #include <mutex>
@@ -90,14 +91,6 @@ private:
         platform::AsyncStream<bool>::makeStream();
 };
 
-// Stands in for the transcriber until meetings are transcribed: it is made, started and woken, and
-// does nothing.
-class PendingMeetingTranscriber final : public MeetingTranscriber {
-public:
-    void start() override {}
-    void wake() override {}
-};
-
 } // namespace
 
 MeetingRecorderEnvironment MeetingRecorderEnvironment::system() {
@@ -118,8 +111,9 @@ MeetingRecorderEnvironment MeetingRecorderEnvironment::system() {
     }
     environment.absoluteTime = &platform::HostClock::absoluteNanoseconds;
     environment.continuousTime = &platform::HostClock::continuousNanoseconds;
-    environment.makeTranscriber = [](MeetingTranscriber::Context) -> std::shared_ptr<MeetingTranscriber> {
-        return std::make_shared<PendingMeetingTranscriber>();
+    environment.makeTranscriber =
+        [](MeetingTranscriber::Context context) -> std::shared_ptr<MeetingTranscriber> {
+        return std::make_shared<SavedAudioTranscriber>(std::move(context));
     };
     environment.keepAwake = platform::SleepInhibitor::installed();
     return environment;

@@ -55,7 +55,7 @@ struct MeetingRecorderEnvironment {
     std::shared_ptr<platform::SleepInhibitor> keepAwake;
 
     // The shared microphone, a SystemCapture per start or attach, the machine's host clocks, the
-    // installed sleep inhibitor, and a transcriber that does nothing yet. A channel whose fixture
+    // installed sleep inhibitor, and the meeting transcriber (SavedAudioTranscriber). A channel whose fixture
     // variable (TAMSEL_MIC_FIXTURE, TAMSEL_SYSTEM_FIXTURE) is set when this is called plays that file
     // instead of live input.
     static MeetingRecorderEnvironment system();

@@ -9,7 +9,7 @@
 
 namespace tamsel {
 
-class Diarizer;
+class MeetingDiarizer;
 class SpeechEngine;
 class Store;
 
@@ -22,7 +22,7 @@ public:
     struct Context {
         std::shared_ptr<Store> store;
         std::shared_ptr<SpeechEngine> speech;
-        std::shared_ptr<Diarizer> diarizer;
+        std::shared_ptr<MeetingDiarizer> diarizer;
         // The live meeting's saved audio; none without a live meeting, or once the recorder is gone.
         std::function<std::optional<SavedMeetingAudio>()> liveHead;
         // Hands an update to the recorder's live listeners; does nothing once the recorder is gone.

@@ -86,7 +86,10 @@ struct ScriptedTdtModels::Shared {
         const std::size_t count = audio.shape()[1];
         const std::size_t stride = audio.strides()[1];
         const float* samples = audio.data<float>();
-        const auto sample = [&](std::size_t index) { return index < count ? samples[index * stride] : 0.0f; };
+        const float scale = options.signalScale;
+        const auto sample = [&](std::size_t index) {
+            return index < count ? samples[index * stride] * scale : 0.0f;
+        };
         float first = 0;
         for (std::size_t f = 0; f < validFrames; ++f) {
             const std::size_t base = f * frameSamples;

@@ -52,6 +52,9 @@ public:
         std::string jointName = "JointDecisionv3";
         // Off for benchmarks: the calls are then only counted.
         bool recordsCalls = true;
+        // The signal's values are read multiplied by this: a ScriptedTdtSignal made with the same
+        // scale fits in 16-bit audio and survives a WAV file.
+        float signalScale = 1.0f;
     };
 
     ScriptedTdtModels();

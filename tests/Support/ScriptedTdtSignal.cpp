@@ -6,7 +6,8 @@
 
 namespace tamsel::testing {
 
-ScriptedTdtSignal::ScriptedTdtSignal(std::size_t sampleCount) : samples_(sampleCount, 0.0f) {}
+ScriptedTdtSignal::ScriptedTdtSignal(std::size_t sampleCount, float scale)
+    : samples_(sampleCount, 0.0f), scale_(scale) {}
 
 float* ScriptedTdtSignal::frameStart(std::int64_t frame) {
     const std::size_t needed = Layout::signalHeader + Layout::tokenWidth * maxTokensPerFrame;
@@ -18,19 +19,19 @@ float* ScriptedTdtSignal::frameStart(std::int64_t frame) {
 ScriptedTdtSignal& ScriptedTdtSignal::token(std::int64_t frame, int tokenId, int durationClass,
                                             float probability) {
     float* values = frameStart(frame);
-    const auto count = static_cast<std::size_t>(values[0]);
+    const auto count = static_cast<std::size_t>(values[0] * scale_ + 0.5f);
     if (count == maxTokensPerFrame)
         throw std::out_of_range(fmt::format("frame {} holds {} tokens already", frame, count));
     float* slot = values + Layout::signalHeader + Layout::tokenWidth * count;
-    slot[0] = static_cast<float>(tokenId);
-    slot[1] = static_cast<float>(durationClass);
-    slot[2] = probability;
-    values[0] = static_cast<float>(count + 1);
+    slot[0] = static_cast<float>(tokenId) / scale_;
+    slot[1] = static_cast<float>(durationClass) / scale_;
+    slot[2] = probability / scale_;
+    values[0] = static_cast<float>(count + 1) / scale_;
     return *this;
 }
 
 ScriptedTdtSignal& ScriptedTdtSignal::blankDuration(std::int64_t frame, int durationClass) {
-    frameStart(frame)[1] = static_cast<float>(durationClass - 1);
+    frameStart(frame)[1] = static_cast<float>(durationClass - 1) / scale_;
     return *this;
 }
 

@@ -26,8 +26,9 @@ public:
         static constexpr std::size_t encoderWidth = encoderHeader + tokenWidth * maxTokensPerFrame;
     };
 
-    // `sampleCount` samples of silence.
-    explicit ScriptedTdtSignal(std::size_t sampleCount);
+    // `sampleCount` samples of silence. Values are written divided by `scale` (for models whose
+    // signalScale is the same).
+    explicit ScriptedTdtSignal(std::size_t sampleCount, float scale = 1.0f);
 
     // Adds a token after the frame's earlier ones. Throws std::out_of_range for a frame outside
     // the signal or a full frame.
@@ -37,11 +38,13 @@ public:
     ScriptedTdtSignal& blankDuration(std::int64_t frame, int durationClass);
 
     const std::vector<float>& samples() const { return samples_; }
+    std::vector<float>& samples() { return samples_; }
 
 private:
     float* frameStart(std::int64_t frame);
 
     std::vector<float> samples_;
+    float scale_;
 };
 
 } // namespace tamsel::testing

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Core/Model/SpeakerTurn.h"
+#include "Core/Transcription/Diarizer/MeetingDiarizer.h"
 
 namespace sonqua {
 class Nemotron3Diarizer;
@@ -27,14 +28,14 @@ namespace tamsel {
 // a time, whose outcome every caller waiting for it gets (the same error on failure; the next call
 // then prepares again). A run that has started is never abandoned: it runs on its caller's thread to
 // the end. Logs nothing; every failure goes to the caller.
-class Diarizer {
+class Diarizer final : public MeetingDiarizer {
 public:
     // The one instance, created on first use and never released.
     static Diarizer& shared();
 
     // A service of its own; the models root is the speech package's unless given.
     explicit Diarizer(std::optional<std::filesystem::path> modelsRoot = std::nullopt);
-    ~Diarizer();
+    ~Diarizer() override;
     Diarizer(const Diarizer&) = delete;
     Diarizer& operator=(const Diarizer&) = delete;
 
@@ -42,7 +43,7 @@ public:
     void warm();
     // The speaker turns of the recording, speakers numbered in order of first appearance. Throws the
     // audio conversion's errors (before any model work), the preparation's and the diarization's.
-    std::vector<SpeakerTurn> turns(const std::filesystem::path& audio);
+    std::vector<SpeakerTurn> turns(const std::filesystem::path& audio) override;
     // Callers waiting for the running preparation's outcome (none when nothing is being prepared).
     std::size_t waiters() const;
 

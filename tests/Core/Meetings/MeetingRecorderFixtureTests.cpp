@@ -36,7 +36,12 @@ TEST(MeetingRecorderFixtureTest, BothChannelsFromFilesGiveAFinishedMeeting) {
     environment.set("TAMSEL_FIXTURE_RATE", "0");
 
     const auto store = std::make_shared<Store>(folder.path() / "Support");
-    MeetingRecorder recorder(nullptr, store, folder.path() / "Support" / "Meetings", nullptr);
+    // The recording alone: no transcriber reaches for models.
+    Environment system = Environment::system();
+    system.makeTranscriber = [](MeetingTranscriber::Context context) -> std::shared_ptr<MeetingTranscriber> {
+        return std::make_shared<FakeMeetingTranscriber>(std::move(context));
+    };
+    MeetingRecorder recorder(nullptr, store, folder.path() / "Support" / "Meetings", nullptr, system);
     LiveLog live(recorder.live());
     const auto id = recorder.start("Fixture call", "");
     // Both files end, so both channels end, and the recording with them.

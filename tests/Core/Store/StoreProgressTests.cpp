@@ -200,6 +200,12 @@ TEST_F(StoreProgressTests, AnInterruptionMovesAnyMeetingToProcessingAndKeepsAnEx
     store_.setTranscriptionError("again", ended.id, interrupted);
     EXPECT_EQ(store_.meetingRecord(ended.id)->endedAt, endTime);
 
+    // An error alone moves a recording meeting too, without giving it an end.
+    Meeting failing = insertedMeeting();
+    store_.setTranscriptionError("transcription failed", failing.id, std::nullopt);
+    EXPECT_EQ(store_.meetingRecord(failing.id)->state, Meeting::State::processing);
+    EXPECT_EQ(store_.meetingRecord(failing.id)->endedAt, std::nullopt);
+
     Meeting ready = insertedMeeting();
     ready.state = Meeting::State::ready;
     store_.update(ready);

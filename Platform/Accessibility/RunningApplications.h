@@ -3,22 +3,10 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <string>
+
+#include "Platform/Accessibility/RunningApplication.h"
 
 namespace platform {
-
-// An application with a window on the desktop.
-struct RunningApplication {
-    // Its bundle identifier; on Linux its application id (the desktop file name, else the window class).
-    std::optional<std::string> bundleID;
-    std::int64_t processIdentifier = 0;
-    // The name people know it by, where the desktop tells.
-    std::optional<std::string> localizedName;
-    // Its program file.
-    std::optional<std::string> executablePath;
-
-    friend bool operator==(const RunningApplication&, const RunningApplication&) = default;
-};
 
 // The applications of the desktop: which one has keyboard focus, and which one a process is.
 // Thread-safe.

@@ -8,7 +8,7 @@
 
 #include "Platform/Audio/AudioClient.h"
 #include "Platform/Audio/DeviceSubscription.h"
-#include "Platform/Audio/RunningApplication.h"
+#include "Platform/Accessibility/RunningApplication.h"
 
 namespace platform {
 

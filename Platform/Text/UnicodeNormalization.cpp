@@ -49,4 +49,12 @@ bool canonicallyEquivalent(std::string_view first, std::string_view second) {
            normalized(first, NormalizationForm::nfd) == normalized(second, NormalizationForm::nfd);
 }
 
+std::strong_ordering compareCodePoints(std::string_view first, std::string_view second) {
+    // UTF-8 bytes sort as the code points they encode.
+    if (isASCII(first) && isASCII(second)) {
+        return first <=> second;
+    }
+    return normalized(first, NormalizationForm::nfc) <=> normalized(second, NormalizationForm::nfc);
+}
+
 } // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <compare>
 #include <string>
 #include <string_view>
 
@@ -15,5 +16,9 @@ std::string normalized(std::string_view utf8, NormalizationForm form);
 // precomposed equals "e" + U+0301. Compatibility variants ("ﬁ" and "fi") are not
 // equivalent.
 bool canonicallyEquivalent(std::string_view first, std::string_view second);
+
+// Text order as code points: the two texts' canonically composed (NFC) forms compared code point by
+// code point, so equivalent spellings are equal and "e" + U+0301 sorts as "é" does.
+std::strong_ordering compareCodePoints(std::string_view first, std::string_view second);
 
 } // namespace platform

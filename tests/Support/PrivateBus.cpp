@@ -13,7 +13,10 @@ namespace {
 // The descriptor number dbus-daemon writes its address on.
 constexpr int busAddressDescriptor = 3;
 
-std::string busConfiguration(const std::filesystem::path& socket) {
+std::string busConfiguration(const std::filesystem::path& socket, PrivateBus::Services services) {
+    const std::string serviceFolders = services == PrivateBus::Services::installedSessionServices
+                                           ? "  <standard_session_servicedirs/>\n"
+                                           : "";
     return R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
@@ -21,7 +24,8 @@ std::string busConfiguration(const std::filesystem::path& socket) {
   <listen>unix:path=)" +
            socket.string() + R"(</listen>
   <auth>EXTERNAL</auth>
-  <policy context="default">
+)" + serviceFolders +
+           R"(  <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
     <allow own="*"/>
@@ -32,11 +36,11 @@ std::string busConfiguration(const std::filesystem::path& socket) {
 
 } // namespace
 
-std::unique_ptr<PrivateBus> PrivateBus::start(std::string& whyNot, bool& missingProgram) {
+std::unique_ptr<PrivateBus> PrivateBus::start(std::string& whyNot, bool& missingProgram, Services services) {
     missingProgram = false;
     std::unique_ptr<PrivateBus> bus(new PrivateBus());
     const std::filesystem::path root = bus->directory_.path();
-    writeFile(root / "bus.conf", busConfiguration(root / "bus"));
+    writeFile(root / "bus.conf", busConfiguration(root / "bus", services));
     int pipe[2];
     if (::pipe2(pipe, O_CLOEXEC) != 0) {
         whyNot = "no pipe for dbus-daemon";

@@ -12,9 +12,18 @@ namespace tamsel::testing {
 // where anyone may own any name. Nothing points at it by itself; connect to address().
 class PrivateBus {
 public:
+    enum class Services {
+        // Only the names its clients own.
+        none,
+        // Also the services installed for session buses, started on first use with the environment
+        // the bus was started in (point HOME and the XDG folders at a temporary home first).
+        installedSessionServices,
+    };
+
     // Starts the bus. Null when it cannot start, with the reason in `whyNot`; `missingProgram` tells
     // that the dbus-daemon program itself is not there.
-    static std::unique_ptr<PrivateBus> start(std::string& whyNot, bool& missingProgram);
+    static std::unique_ptr<PrivateBus> start(std::string& whyNot, bool& missingProgram,
+                                             Services services = Services::none);
     ~PrivateBus();
     PrivateBus(const PrivateBus&) = delete;
     PrivateBus& operator=(const PrivateBus&) = delete;

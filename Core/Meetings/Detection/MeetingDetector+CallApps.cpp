@@ -105,13 +105,13 @@ detectorOwningApplication(const std::string& bundleID, const std::vector<platfor
                           std::optional<platform::ActivationPolicy> policy) {
     const platform::RunningApplication* best = nullptr;
     for (const platform::RunningApplication& app : apps) {
-        if (!app.bundleIdentifier || (policy && app.activationPolicy != *policy)) {
+        if (!app.bundleID || (policy && app.activationPolicy != *policy)) {
             continue;
         }
-        const std::string& root = *app.bundleIdentifier;
+        const std::string& root = *app.bundleID;
         const bool owns = bundleID == root || (bundleID.size() > root.size() && bundleID.starts_with(root) &&
                                                bundleID[root.size()] == '.');
-        if (owns && (!best || root.size() < best->bundleIdentifier->size())) {
+        if (owns && (!best || root.size() < best->bundleID->size())) {
             best = &app;
         }
     }
@@ -156,7 +156,7 @@ std::string MeetingDetector::friendlyName(const std::optional<std::string>& bund
     if (!owner) {
         owner = detectorOwningApplication(*bundleID, runningApps, std::nullopt);
     }
-    return owner ? owner->name : *bundleID;
+    return owner ? owner->localizedName.value_or(std::string()) : *bundleID;
 }
 
 } // namespace tamsel

@@ -199,8 +199,11 @@ std::vector<AudioClient> PulseAudioClients::clients() {
 std::vector<RunningApplication> PulseAudioClients::runningApplications() {
     std::vector<RunningApplication> applications;
     for (AudioClient& client : clients()) {
-        applications.push_back(
-            {std::move(client.bundleIdentifier), std::move(client.name), ActivationPolicy::regular});
+        RunningApplication application;
+        application.bundleID = std::move(client.bundleIdentifier);
+        application.processIdentifier = client.processID.value_or(0);
+        application.localizedName = std::move(client.name);
+        applications.push_back(std::move(application));
     }
     return applications;
 }

@@ -5,6 +5,8 @@
 
 #include <libsecret/secret.h>
 
+#include "Platform/Desktop/GLib/GObjectPointer.h"
+
 namespace platform {
 
 namespace {
@@ -23,9 +25,8 @@ const SecretSchema* credentialSchema() {
     return &schema;
 }
 
-struct GObjectUnref {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
+using glib::GObjectUnref;
+
 struct HashTableUnref {
     void operator()(GHashTable* table) const { g_hash_table_unref(table); }
 };

@@ -113,7 +113,13 @@ TEST_F(PulseAudioClientsTest, AClientRecordingAnInputIsListedWithItsProcessAndNa
     EXPECT_EQ(monitor->executable, "obs");
 
     const auto applications = clients_->runningApplications();
-    EXPECT_NE(std::ranges::find(applications, RunningApplication{"zoom", "Zoom", ActivationPolicy::regular}),
+    EXPECT_NE(std::ranges::find_if(applications,
+                                   [&](const RunningApplication& application) {
+                                       return application.bundleID == "zoom" &&
+                                              application.localizedName == "Zoom" &&
+                                              application.processIdentifier == zoom->processID() &&
+                                              application.activationPolicy == ActivationPolicy::regular;
+                                   }),
               applications.end());
     EXPECT_EQ(clients_->defaultInput(), sourceIndex("sine"));
     EXPECT_TRUE(clients_->isRunningSomewhere(sourceIndex("sine")));

@@ -36,5 +36,15 @@ TEST(UnicodeNormalizationTests, ComparesUnderCanonicalEquivalence) {
     EXPECT_FALSE(canonicallyEquivalent("abc", "abd"));
 }
 
+TEST(UnicodeNormalizationTests, OrdersTextByTheCodePointsOfItsComposedForm) {
+    EXPECT_EQ(compareCodePoints("abc", "abd"), std::strong_ordering::less);
+    EXPECT_EQ(compareCodePoints("b", "B"), std::strong_ordering::greater); // no case folding
+    EXPECT_EQ(compareCodePoints("cafe\u0301", "caf\u00E9"), std::strong_ordering::equal);
+    // U+00E9 sorts after "f", U+1F600 after U+FFFD: code points, not UTF-16 units.
+    EXPECT_EQ(compareCodePoints("e\u0301", "f"), std::strong_ordering::greater);
+    EXPECT_EQ(compareCodePoints("\U0001F600", "\uFFFD"), std::strong_ordering::greater);
+    EXPECT_EQ(compareCodePoints("", "a"), std::strong_ordering::less);
+}
+
 } // namespace
 } // namespace platform

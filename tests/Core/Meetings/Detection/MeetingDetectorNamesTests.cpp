@@ -12,6 +12,14 @@ namespace {
 using platform::ActivationPolicy;
 using platform::RunningApplication;
 
+RunningApplication app(std::optional<std::string> bundleID, std::string name, ActivationPolicy policy) {
+    RunningApplication application;
+    application.bundleID = std::move(bundleID);
+    application.localizedName = std::move(name);
+    application.activationPolicy = policy;
+    return application;
+}
+
 TEST(MeetingDetectorNamesTest, CallAppsAreKnownByBundleRootOrExecutable) {
     struct CallAppCase {
         std::optional<std::string> bundleID;
@@ -44,14 +52,14 @@ TEST(MeetingDetectorNamesTest, CallAppsAreKnownByBundleRootOrExecutable) {
 
 TEST(MeetingDetectorNamesTest, FriendlyNamesComeFromHelpersThenRunningApplications) {
     const std::vector<RunningApplication> chrome{
-        {"com.google.Chrome", "Google Chrome", ActivationPolicy::regular}};
-    const std::vector<RunningApplication> agentAndApp{{"com.x", "X Agent", ActivationPolicy::prohibited},
-                                                      {"com.x.app", "X", ActivationPolicy::regular}};
-    const std::vector<RunningApplication> noRegular{{"com.x.app", "X App", ActivationPolicy::accessory},
-                                                    {"com.x", "X Agent", ActivationPolicy::prohibited}};
-    const std::vector<RunningApplication> twins{{"com.a.b", "First", ActivationPolicy::regular},
-                                                {"com.a.b", "Second", ActivationPolicy::regular},
-                                                {std::nullopt, "Nameless", ActivationPolicy::regular}};
+        app("com.google.Chrome", "Google Chrome", ActivationPolicy::regular)};
+    const std::vector<RunningApplication> agentAndApp{app("com.x", "X Agent", ActivationPolicy::prohibited),
+                                                      app("com.x.app", "X", ActivationPolicy::regular)};
+    const std::vector<RunningApplication> noRegular{app("com.x.app", "X App", ActivationPolicy::accessory),
+                                                    app("com.x", "X Agent", ActivationPolicy::prohibited)};
+    const std::vector<RunningApplication> twins{app("com.a.b", "First", ActivationPolicy::regular),
+                                                app("com.a.b", "Second", ActivationPolicy::regular),
+                                                app(std::nullopt, "Nameless", ActivationPolicy::regular)};
     struct NameCase {
         std::optional<std::string> bundleID;
         std::optional<std::string> executable;
@@ -68,7 +76,7 @@ TEST(MeetingDetectorNamesTest, FriendlyNamesComeFromHelpersThenRunningApplicatio
         {"com.x.app.helper", std::nullopt, agentAndApp, "X"}, // regular before shorter
         {"com.x.app.helper", std::nullopt, noRegular, "X Agent"},
         {"com.a.b.c", std::nullopt, twins, "First"},
-        {"zoom", "zoom", {{"zoom", "Zoom", ActivationPolicy::regular}}, "Zoom"},
+        {"zoom", "zoom", {app("zoom", "Zoom", ActivationPolicy::regular)}, "Zoom"},
     };
     for (const NameCase& item : cases) {
         EXPECT_EQ(MeetingDetector::friendlyName(item.bundleID, item.executable, 7, item.apps), item.name)

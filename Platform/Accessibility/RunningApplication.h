@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -11,11 +12,16 @@ enum class ActivationPolicy { regular, accessory, prohibited };
 
 // A running application as the desktop names it.
 struct RunningApplication {
-    std::optional<std::string> bundleIdentifier;
-    std::string name; // empty when it has none
+    // Its bundle identifier; on Linux its application id (the desktop file name, else the window class).
+    std::optional<std::string> bundleID;
+    std::int64_t processIdentifier = 0;
+    // The name people know it by, where the desktop tells.
+    std::optional<std::string> localizedName;
+    // Its program file.
+    std::optional<std::string> executablePath;
     ActivationPolicy activationPolicy = ActivationPolicy::regular;
 
-    bool operator==(const RunningApplication&) const = default;
+    friend bool operator==(const RunningApplication&, const RunningApplication&) = default;
 };
 
 } // namespace platform

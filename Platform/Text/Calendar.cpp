@@ -1,0 +1,99 @@
+#include "Platform/Text/Calendar.h"
+
+#include <chrono>
+
+#include <unicode/gregocal.h>
+#include <unicode/timezone.h>
+
+#include "Platform/Text/Internal/IcuString.h"
+
+namespace platform {
+
+struct Calendar::Zone {
+    std::unique_ptr<icu::TimeZone> timeZone;
+};
+
+namespace {
+
+using Milliseconds = std::chrono::duration<std::int64_t, std::milli>;
+
+// ICU counts whole milliseconds; the nanoseconds below them ride along unchanged.
+struct SplitDate {
+    UDate milliseconds;
+    std::chrono::nanoseconds remainder;
+};
+
+SplitDate splitDate(const Date& date) {
+    const std::chrono::nanoseconds sinceEpoch = date.timePoint().time_since_epoch();
+    const auto whole = std::chrono::floor<Milliseconds>(sinceEpoch);
+    return {static_cast<UDate>(whole.count()), sinceEpoch - whole};
+}
+
+Date dateFromMilliseconds(UDate milliseconds, std::chrono::nanoseconds remainder = {}) {
+    const auto whole = Milliseconds(static_cast<std::int64_t>(milliseconds));
+    return Date(Date::TimePoint(std::chrono::duration_cast<std::chrono::nanoseconds>(whole) + remainder));
+}
+
+// A fresh calendar per question: an ICU calendar is not safe to share between threads.
+std::unique_ptr<icu::GregorianCalendar> gregorianCalendar(const icu::TimeZone& zone, UDate time) {
+    UErrorCode status = U_ZERO_ERROR;
+    auto calendar = std::make_unique<icu::GregorianCalendar>(zone, status);
+    icu_support::throwIfFailed(status, "calendar");
+    // A local time the clocks skip resolves to the first moment after the gap.
+    calendar->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
+    calendar->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
+    calendar->setTime(time, status);
+    icu_support::throwIfFailed(status, "calendar");
+    return calendar;
+}
+
+} // namespace
+
+Calendar Calendar::current() {
+    auto zone = std::make_shared<Zone>();
+    zone->timeZone.reset(icu::TimeZone::detectHostTimeZone());
+    if (!zone->timeZone) {
+        zone->timeZone.reset(icu::TimeZone::getGMT()->clone());
+    }
+    return Calendar(std::move(zone));
+}
+
+std::optional<Calendar> Calendar::inTimeZone(std::string_view identifier) {
+    auto zone = std::make_shared<Zone>();
+    zone->timeZone.reset(icu::TimeZone::createTimeZone(icu_support::toUnicodeString(identifier)));
+    icu::UnicodeString found;
+    if (!zone->timeZone || zone->timeZone->getID(found) == icu::UnicodeString(UCAL_UNKNOWN_ZONE_ID)) {
+        return std::nullopt;
+    }
+    return Calendar(std::move(zone));
+}
+
+std::string Calendar::timeZoneIdentifier() const {
+    icu::UnicodeString identifier;
+    zone_->timeZone->getID(identifier);
+    return icu_support::toUtf8(identifier);
+}
+
+Date Calendar::startOfDay(const Date& date) const {
+    auto calendar = gregorianCalendar(*zone_->timeZone, splitDate(date).milliseconds);
+    calendar->set(UCAL_HOUR_OF_DAY, 0);
+    calendar->set(UCAL_MINUTE, 0);
+    calendar->set(UCAL_SECOND, 0);
+    calendar->set(UCAL_MILLISECOND, 0);
+    UErrorCode status = U_ZERO_ERROR;
+    const UDate start = calendar->getTime(status);
+    icu_support::throwIfFailed(status, "calendar");
+    return dateFromMilliseconds(start);
+}
+
+Date Calendar::addingDays(int days, const Date& date) const {
+    const SplitDate split = splitDate(date);
+    auto calendar = gregorianCalendar(*zone_->timeZone, split.milliseconds);
+    UErrorCode status = U_ZERO_ERROR;
+    calendar->add(UCAL_DATE, days, status);
+    const UDate moved = calendar->getTime(status);
+    icu_support::throwIfFailed(status, "calendar");
+    return dateFromMilliseconds(moved, split.remainder);
+}
+
+} // namespace platform

@@ -1,0 +1,272 @@
+// The Evolution Data Server calendar store against a real EDS: a private session bus with the installed
+// session services, in a temporary home, where EDS starts with its built-in calendars. Events are
+// written with libecal, as GNOME Calendar or Evolution would, and read back through the calendar feed.
+#include "Platform/Desktop/EvolutionDataServer/EvolutionCalendarStore.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include <libecal/libecal.h>
+#include <libedataserver/libedataserver.h>
+
+#include "Core/Meetings/Calendar/CalendarFeed.h"
+#include "Platform/Testing/ManualClock.h"
+#include "Platform/Testing/ManualWallClock.h"
+#include "tests/Support/PrivateBus.h"
+#include "tests/Support/ScopedEnvironment.h"
+#include "tests/Support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+namespace platform {
+namespace {
+
+using namespace std::chrono_literals;
+using Snapshot = tamsel::CalendarFeed::Snapshot;
+
+// 17 December 2026, 00:00 UTC; the test's day is that day in Berlin.
+constexpr std::int64_t december17 = 1797465600;
+
+std::string edsMeetingID(const char* uid, std::int64_t seconds) {
+    return std::string(uid) + "@" + std::to_string(seconds);
+}
+
+// The calendar "Personal" as another program on the desktop writes to it.
+class CalendarWriter {
+public:
+    CalendarWriter() {
+        GError* error = nullptr;
+        registry_ = e_source_registry_new_sync(nullptr, &error);
+        if (!registry_) {
+            failure_ = error->message;
+            g_clear_error(&error);
+            return;
+        }
+        personal_ = e_source_registry_ref_builtin_calendar(registry_);
+        client_ = e_cal_client_connect_sync(personal_, E_CAL_CLIENT_SOURCE_TYPE_EVENTS,
+                                            static_cast<guint32>(-1), nullptr, &error);
+        if (!client_) {
+            failure_ = error->message;
+            g_clear_error(&error);
+        }
+    }
+    ~CalendarWriter() {
+        g_clear_object(&client_);
+        g_clear_object(&personal_);
+        g_clear_object(&registry_);
+    }
+    CalendarWriter(const CalendarWriter&) = delete;
+    CalendarWriter& operator=(const CalendarWriter&) = delete;
+
+    const std::string& failure() const { return failure_; }
+
+    void add(const std::string& lines) {
+        const std::string text = "BEGIN:VEVENT\r\n" + lines + "END:VEVENT\r\n";
+        ICalComponent* component = i_cal_component_new_from_string(text.c_str());
+        ASSERT_NE(component, nullptr) << text;
+        GError* error = nullptr;
+        const gboolean created = e_cal_client_create_object_sync(
+            E_CAL_CLIENT(client_), component, E_CAL_OPERATION_FLAG_NONE, nullptr, nullptr, &error);
+        g_object_unref(component);
+        EXPECT_TRUE(created) << (error ? error->message : "");
+        g_clear_error(&error);
+    }
+
+    void setPersonalColor(const char* color) {
+        auto* extension =
+            static_cast<ESourceSelectable*>(e_source_get_extension(personal_, E_SOURCE_EXTENSION_CALENDAR));
+        e_source_selectable_set_color(extension, color);
+        GError* error = nullptr;
+        EXPECT_TRUE(e_source_write_sync(personal_, nullptr, &error)) << (error ? error->message : "");
+        g_clear_error(&error);
+    }
+
+private:
+    ESourceRegistry* registry_ = nullptr;
+    ESource* personal_ = nullptr;
+    EClient* client_ = nullptr;
+    std::string failure_;
+};
+
+// The bus and the home EDS runs in, shared by the tests of one process: GLib keeps its connection to
+// the session bus for the life of the process, so a bus cannot be replaced between tests.
+struct EvolutionSession {
+    tamsel::testing::IsolatedHome home;
+    std::unique_ptr<tamsel::testing::PrivateBus> bus;
+    std::string whyNot;
+};
+
+class EvolutionCalendarStoreTests : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        session = new EvolutionSession;
+        tamsel::testing::ScopedEnvironment& environment = session->home.environment();
+        environment.set("TZ", "Europe/Berlin");
+        // EDS keeps its settings in memory rather than starting dconf on the bus.
+        environment.set("GSETTINGS_BACKEND", "memory");
+        const std::filesystem::path runtime = session->home.home() / "runtime";
+        std::filesystem::create_directories(runtime);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        environment.set("XDG_RUNTIME_DIR", runtime.string());
+        bool missingProgram = false;
+        session->bus = tamsel::testing::PrivateBus::start(
+            session->whyNot, missingProgram, tamsel::testing::PrivateBus::Services::installedSessionServices);
+        if (session->bus) {
+            environment.set("DBUS_SESSION_BUS_ADDRESS", session->bus->address());
+        }
+    }
+
+    static void TearDownTestSuite() {
+        delete session;
+        session = nullptr;
+    }
+
+    void SetUp() override {
+        if (!session->bus) {
+            GTEST_SKIP() << "no private session bus for Evolution Data Server: " << session->whyNot;
+        }
+        store = std::make_shared<EvolutionCalendarStore>();
+        if (store->authorizationStatus() != CalendarAuthorization::fullAccess) {
+            GTEST_SKIP() << "Evolution Data Server did not start on the private session bus "
+                            "(is the evolution-data-server package installed?)";
+        }
+        writer = std::make_unique<CalendarWriter>();
+        ASSERT_EQ(writer->failure(), "");
+    }
+
+    void TearDown() override {
+        feed.reset();
+        writer.reset();
+        store.reset();
+        // What EDS left to finish on this thread's default context lets go of the bus.
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+    }
+
+    tamsel::CalendarFeed& makeFeed() {
+        feed = std::make_unique<tamsel::CalendarFeed>(tamsel::CalendarFeed::Sources{
+            store, &defaults, {clock, wall.reader(), [] { return *Calendar::inTimeZone("Europe/Berlin"); }}});
+        return *feed;
+    }
+
+    // The next snapshot that passes `test`, waiting at most `patience`; none when it does not come.
+    std::optional<Snapshot> snapshotWhere(const std::function<bool(const Snapshot&)>& test,
+                                          std::chrono::seconds patience = 30s) {
+        std::stop_source giveUp;
+        std::jthread timer([&giveUp, patience](std::stop_token done) {
+            std::mutex mutex;
+            std::condition_variable_any never;
+            std::unique_lock lock(mutex);
+            never.wait_for(lock, done, patience, [] { return false; });
+            if (!done.stop_requested()) {
+                giveUp.request_stop();
+            }
+        });
+        while (std::optional<Snapshot> snapshot = feed->snapshots().next(giveUp.get_token())) {
+            if (test(*snapshot)) {
+                return snapshot;
+            }
+        }
+        return std::nullopt;
+    }
+
+    static inline EvolutionSession* session = nullptr;
+    tamsel::testing::TemporaryDirectory directory;
+    std::shared_ptr<EvolutionCalendarStore> store;
+    std::unique_ptr<CalendarWriter> writer;
+    UserDefaults defaults{directory.path() / "defaults.json"};
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    // 11:00 in Berlin.
+    ManualWallClock wall{Date::fromSecondsSince1970(december17 + 10 * 3600)};
+    std::unique_ptr<tamsel::CalendarFeed> feed;
+};
+
+TEST_F(EvolutionCalendarStoreTests, EventsInThePersonalCalendarComeBackAsMeetings) {
+    writer->add("UID:standup\r\nSUMMARY:Standup\r\nDTSTART:20261217T080000Z\r\nDTEND:20261217T083000Z\r\n"
+                "RRULE:FREQ=DAILY;COUNT=3\r\n"
+                "ATTENDEE;CN=Ann;PARTSTAT=ACCEPTED:MAILTO:ann@example.com\r\n"
+                "ATTENDEE;CUTYPE=ROOM;CN=Room 4:mailto:room4@example.com\r\n"
+                "ATTENDEE:mailto:bob@example.com\r\n"
+                "URL:https://meet.google.com/abc-defg-hij\r\n");
+    // A floating time is the user's local time: 15:00 in Berlin.
+    writer->add("UID:review\r\nSUMMARY:Review\r\nDTSTART:20261217T150000\r\nDTEND:20261217T160000\r\n"
+                "LOCATION:Room 1\r\nDESCRIPTION:Join at zoom.us/j/123 please\r\n");
+    writer->add("UID:lunch\r\nSUMMARY:Lunch\r\nDTSTART:20261217T110000Z\r\nDTEND:20261217T120000Z\r\n");
+    writer->add("UID:party\r\nSUMMARY:Party\r\nDTSTART;VALUE=DATE:20261218\r\nDTEND;VALUE=DATE:20261219\r\n"
+                "ATTENDEE;CN=Ann:mailto:ann@example.com\r\nURL:https://zoom.us/j/9\r\n");
+
+    makeFeed().start();
+    const std::optional<Snapshot> snapshot = snapshotWhere([](const Snapshot&) { return true; });
+    ASSERT_TRUE(snapshot.has_value());
+    EXPECT_EQ(snapshot->access, tamsel::CalendarFeed::Access::granted);
+    std::vector<std::string> ids;
+    std::vector<tamsel::CalendarMeeting> meetings;
+    // Other tests of the process write to the same calendar.
+    for (const tamsel::CalendarMeeting& meeting : snapshot->meetings) {
+        if (meeting.id.starts_with("standup@") || meeting.id.starts_with("review@") ||
+            meeting.id.starts_with("lunch@") || meeting.id.starts_with("party@")) {
+            ids.push_back(meeting.id);
+            meetings.push_back(meeting);
+        }
+    }
+    const std::int64_t standup = december17 + 8 * 3600;
+    EXPECT_EQ(ids, (std::vector<std::string>{edsMeetingID("standup", standup),
+                                             edsMeetingID("review", december17 + 14 * 3600),
+                                             edsMeetingID("standup", standup + 86400),
+                                             edsMeetingID("standup", standup + 2 * 86400)}));
+    ASSERT_EQ(meetings.size(), 4u);
+    const tamsel::CalendarMeeting& first = meetings[0];
+    EXPECT_EQ(first.title, "Standup");
+    EXPECT_EQ(first.start, Date::fromSecondsSince1970(static_cast<double>(standup)));
+    EXPECT_EQ(first.end, Date::fromSecondsSince1970(static_cast<double>(standup + 1800)));
+    EXPECT_EQ(first.attendees, (std::vector<std::string>{"Ann", "bob@example.com"}));
+    ASSERT_TRUE(first.videoURL.has_value());
+    EXPECT_EQ(first.videoURL->string(), "https://meet.google.com/abc-defg-hij");
+    EXPECT_EQ(first.calendarID, "system-calendar");
+    ASSERT_TRUE(meetings[1].videoURL.has_value());
+    EXPECT_EQ(meetings[1].videoURL->string(), "http://zoom.us/j/123");
+    EXPECT_TRUE(meetings[1].attendees.empty());
+
+    const auto calendar = [&](const std::string& id) {
+        const auto found = std::ranges::find(snapshot->calendars, id, &tamsel::CalendarInfo::id);
+        return found == snapshot->calendars.end() ? tamsel::CalendarInfo{} : *found;
+    };
+    EXPECT_EQ(calendar("system-calendar").name, "Personal");
+    EXPECT_EQ(calendar("system-calendar").account, "On This Computer");
+    EXPECT_TRUE(calendar("system-calendar").included);
+    EXPECT_EQ(calendar("birthdays").name, "Birthdays & Anniversaries");
+    EXPECT_FALSE(calendar("birthdays").included);
+}
+
+TEST_F(EvolutionCalendarStoreTests, NewEventsAndCalendarChangesPublishSnapshotsByThemselves) {
+    makeFeed().start();
+    const std::string late = edsMeetingID("late", december17 + 16 * 3600);
+    const auto hasLateCall = [&late](const Snapshot& snapshot) {
+        return std::ranges::find(snapshot.meetings, late, &tamsel::CalendarMeeting::id) !=
+               snapshot.meetings.end();
+    };
+    const std::optional<Snapshot> before = snapshotWhere([](const Snapshot&) { return true; });
+    ASSERT_TRUE(before.has_value());
+    EXPECT_FALSE(hasLateCall(*before));
+
+    writer->add("UID:late\r\nSUMMARY:Late call\r\nDTSTART:20261217T160000Z\r\nDTEND:20261217T170000Z\r\n"
+                "ATTENDEE;CN=Ann:mailto:ann@example.com\r\n");
+    const std::optional<Snapshot> withEvent = snapshotWhere(hasLateCall);
+    EXPECT_TRUE(withEvent.has_value()) << "no snapshot with the new event";
+
+    writer->setPersonalColor("#ff0000");
+    const std::optional<Snapshot> recoloured = snapshotWhere([](const Snapshot& snapshot) {
+        return std::ranges::any_of(snapshot.calendars, [](const tamsel::CalendarInfo& info) {
+            return info.id == "system-calendar" && info.colorHex == 0xFF0000;
+        });
+    });
+    EXPECT_TRUE(recoloured.has_value()) << "no snapshot with the new colour";
+}
+
+} // namespace
+} // namespace platform

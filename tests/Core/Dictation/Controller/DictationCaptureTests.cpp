@@ -47,6 +47,8 @@ void holdOnMeeting(testing::ControllerRig& rig, std::int64_t releaseFrame) {
 TEST(DictationCaptureTests, AJoinedStreamIsCutInTheChunkThatHoldsTheRelease) {
     testing::ControllerRig rig;
     holdOnMeeting(rig, 480);
+    // The release is being waited for (its watchdog sleeps) before the chunk that holds it arrives.
+    ASSERT_TRUE(rig.clock->waitForSleepers(1));
     rig.microphone->deliver(meetingChunk(320, 320));
     rig.microphone->deliver(meetingChunk(640, 320));
     EXPECT_EQ(rig.nextState(), State(State::Transcribing{WorkStage::speech}));

@@ -51,14 +51,20 @@ DictationController::~DictationController() {
         }
     }
     std::vector<TaskHandle> tasks;
+    std::optional<platform::UUID> session;
     {
         Lock lock(mutex_);
+        session = std::exchange(microphoneSessionID_, std::nullopt);
         tasks = std::move(retiredTasks_);
         for (TaskHandle* task : {&captureTask_, &destinationTask_, &resetTask_}) {
             if (*task) {
                 tasks.push_back(std::move(*task));
             }
         }
+    }
+    // A dictation still listening leaves no session of its own behind.
+    if (session) {
+        environment_.microphone->stop(*session);
     }
     for (const TaskHandle& task : tasks) {
         task->cancel();
@@ -325,14 +331,14 @@ void DictationController::scheduleReset(const Lock& lock, platform::Clock::Durat
         if (!environment_.clock->sleepFor(after, stop)) {
             return;
         }
-        Lock lock(mutex_);
+        Lock resetLock(mutex_);
         // A reset cancelled while it woke (a newer one, an undo) is checked under the lock it is
         // cancelled under.
         if (stop.stop_requested() || phase_ != Phase::idle) {
             return;
         }
         undoable_.reset();
-        publish(lock, DictationState::Idle{});
+        publish(resetLock, DictationState::Idle{});
     });
 }
 

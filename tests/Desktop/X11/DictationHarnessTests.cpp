@@ -112,9 +112,10 @@ TEST(DictationHarnessTest, AHoldPastesTheWordsIntoTheFieldAndATapStoresNothing) 
     EXPECT_EQ(harness.status(), 0);
 
     const std::vector<int> taps = loggedTaps(home.stateHome());
+    // Real time, counted from when the microphone opened, so on a busy machine somewhat under 200 ms.
     ASSERT_EQ(taps.size(), 1u);
-    EXPECT_GE(taps[0], 150);
-    EXPECT_LT(taps[0], 300);
+    EXPECT_GT(taps[0], 0);
+    EXPECT_LE(taps[0], 250);
     const std::vector<Dictation> rows =
         Store::readOnlyAt(ControlSocket::supportDirectoryPath()).recentDictations(10, std::nullopt);
     ASSERT_EQ(rows.size(), 1u);

@@ -1,0 +1,238 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "Audio/Capture/AudioEvent.h"
+#include "Audio/Capture/HostTimebase.h"
+#include "Core/Dictation/Controller/DictationMicrophone.h"
+#include "Core/Dictation/Controller/DictationRecords.h"
+#include "Core/Dictation/Delivery/Paster.h"
+#include "Core/Dictation/Delivery/SecureInput.h"
+#include "Core/Dictation/Destination/Destination.h"
+#include "Core/Dictation/Destination/DestinationReader.h"
+#include "Core/Dictation/DictationState.h"
+#include "Core/Dictation/Engine/SpeechEngine.h"
+#include "Core/Dictation/IndicatorMarks.h"
+#include "Core/Dictation/Shortcuts/Hotkey.h"
+#include "Core/Model/CleanupOutcome.h"
+#include "Platform/Concurrency/AsyncStream.h"
+#include "Platform/Concurrency/Clock.h"
+#include "Platform/Concurrency/HelperThreads.h"
+#include "Platform/Concurrency/MainQueue.h"
+#include "Platform/Concurrency/Task.h"
+#include "Platform/Foundation/UUID.h"
+#include "Platform/Log/Logger.h"
+
+namespace platform {
+class SecureEventInput;
+class SpellChecker;
+class UserDefaults;
+} // namespace platform
+
+namespace tamsel {
+
+class TamselAPI;
+
+// Drives one dictation at a time from the global shortcut to the pasted text: listens while the hold
+// shortcut is down (or hands-free until the next press), recognizes the speech on the device, cleans
+// it up, pastes or copies it into the application that had the focus, stores it, and publishes what
+// the indicator shows.
+//
+// Public operations are thread-safe. State lives under one mutex that is never held while waiting or
+// calling another service; each compound action checks the phase and moves it to `working` before its
+// first wait, and work started for an earlier dictation is recognised by its generation and dropped.
+// The shortcut loop, the capture, the destination read and the reset timer run on threads of their
+// own; delivery runs on the main queue.
+class DictationController {
+public:
+    struct Publication {
+        std::uint64_t sequence = 0;
+        DictationState state;
+        friend bool operator==(const Publication&, const Publication&) = default;
+    };
+
+    struct Evidence {
+        IndicatorMarks marks;
+        std::size_t subscribers = 0;
+    };
+
+    // What the controller works with.
+    struct Environment {
+        std::shared_ptr<SpeechEngine> speech;
+        std::shared_ptr<DictationRecords> store;
+        std::shared_ptr<const TamselAPI> cloud;
+        std::shared_ptr<DictationMicrophone> microphone;
+        // Makes the shortcut tap when the controller starts.
+        std::function<std::unique_ptr<Hotkey>()> makeHotkey;
+        Paster::Services paster;
+        DestinationReader::Services destination;
+        std::shared_ptr<platform::SecureEventInput> secureInput;
+        std::function<SecureInput::Holder()> secureInputHolder;
+        // The cleanup switch and the shortcuts.
+        platform::UserDefaults* defaults = nullptr;
+        platform::MainQueue* mainQueue = nullptr;
+        // The continuous clock: publications, durations and resets.
+        std::shared_ptr<platform::Clock> clock;
+        // Continuous host time, the time base of the audio chunks' capture runs.
+        std::function<std::uint64_t()> hostTime;
+        HostTimebase timebase = HostTimebase::host();
+        const platform::SpellChecker* spellChecker = nullptr;
+
+        // The process's own: the shared engine and microphone, the installed desktop services and tap,
+        // standard defaults, the main queue, the continuous clocks and the system spell checker.
+        static Environment installed(std::shared_ptr<SpeechEngine> speech,
+                                     std::shared_ptr<DictationRecords> store,
+                                     std::shared_ptr<const TamselAPI> cloud,
+                                     std::function<std::unique_ptr<Hotkey>()> makeHotkey);
+    };
+
+    // Nothing starts.
+    explicit DictationController(Environment environment);
+    // Stops serving, ends every task it started and finishes the subscribers' streams.
+    ~DictationController();
+    DictationController(const DictationController&) = delete;
+    DictationController& operator=(const DictationController&) = delete;
+
+    // Installs the shortcut tap, then serves its events on a thread of its own until the tap's stream
+    // ends. Throws the tap's PermissionRequired(accessibility); nothing is served then.
+    void start();
+    // Checks and repairs the tap once it is installed.
+    void verifyHotkey();
+    // The indicator's hands-free buttons; nothing unless hands-free.
+    void press(HandsFreeAction action);
+    // Delivers the last cancelled dictation while its undo is on offer; otherwise nothing.
+    void undoCancel();
+    // The menu-bar item copied the last dictation: shown while nothing else is.
+    void announceCopied(std::int64_t chars);
+
+    // A new subscriber's stream: the current state with its number first, then every publication.
+    platform::AsyncStream<Publication> state();
+    Evidence indicatorEvidence() const;
+    // The speech engine's readiness as the controller last observed it.
+    SpeechEngine::Readiness speechReadiness() const;
+
+    std::optional<std::string> lastPastedText() const;
+    std::optional<CleanupOutcome> lastCleanup() const;
+    std::optional<std::int64_t> lastCleanupMs() const;
+    std::int64_t lastKeyUpToPasteMs() const;
+    std::int64_t lastKeyUpToLocalTextMs() const;
+    std::int64_t lastReadyToPasteMs() const;
+
+private:
+    enum class Phase { idle, holding, handsFree, working };
+
+    // The cut-off of a microphone stream the dictation joined: listening, released (audio up to the
+    // release still arriving), or past the release.
+    struct Collecting {
+        std::optional<AudioChunk> last;
+    };
+    struct Releasing {
+        std::uint64_t hostTime = 0;
+    };
+    struct Finished {};
+    using SharedTail = std::variant<Collecting, Releasing, Finished>;
+
+    struct Undoable {
+        std::vector<float> samples;
+        std::optional<Destination> destination;
+        bool interrupted = false;
+    };
+
+    struct MicrophoneStream {
+        AudioEventStream stream;
+        std::optional<platform::UUID> sessionID;
+    };
+
+    using TaskHandle = std::shared_ptr<platform::Task>;
+    using Lock = std::unique_lock<std::mutex>;
+
+    // The shortcut loop and its events (DictationController.cpp).
+    void handle(Hotkey::Event event);
+    void finish();
+    void discardWithUndo(Hotkey::Event event);
+    void releaseHold();
+    void enterHandsFree(const Lock& lock);
+    void publish(const Lock& lock, DictationState state);
+    void scheduleReset(const Lock& lock, platform::Clock::Duration after);
+    void runOnMain(std::function<void()> job);
+    void retire(const Lock& lock, TaskHandle task);
+    bool cleanupEnabled() const;
+
+    // Listening and capture (DictationListening.cpp).
+    void beginListening();
+    MicrophoneStream acquireMicrophone();
+    void readDestination(std::int64_t generation, bool cleanup, std::stop_token stop);
+    void consumeCapture(AudioEventStream& stream, std::int64_t generation, std::stop_token stop);
+    void receiveCapture(const AudioEvent& event, std::int64_t generation);
+    void append(const Lock& lock, const std::vector<float>& samples, std::size_t count);
+    // The samples of `chunk` captured before `releaseHostTime`; throws CaptureStreamError::invalidClock.
+    std::int64_t samplesBeforeRelease(const AudioChunk& chunk, std::uint64_t releaseHostTime) const;
+    void failCut(const Lock& lock);
+    void captureFailed(const std::exception_ptr& error, std::int64_t generation);
+    void stopCapture(std::optional<std::uint64_t> releaseHostTime);
+
+    // Transcription, cleanup and delivery (DictationDelivery.cpp).
+    void transcribeCaptured(platform::Clock::TimePoint keyUp);
+    void windowTextCaptured(std::optional<std::string> text, std::int64_t ms, std::int64_t generation);
+    static CleanupOutcome cleanupOutcome(const std::exception_ptr& error);
+
+    // Discard, undo and the secure-input notice (DictationDiscard.cpp).
+    // False when the phase was not a listening one any more.
+    bool discard(bool offerUndo);
+    std::optional<std::string> secureInputFailure();
+
+    std::int64_t milliseconds(platform::Clock::Duration duration) const;
+    // An error's description for the log.
+    static std::string describe(const std::exception_ptr& error);
+
+    const Environment environment_;
+    const platform::Logger logger_{"com.tamselvoice", "dictation"};
+
+    mutable std::mutex mutex_;
+    std::unique_ptr<Hotkey> hotkey_;
+    Phase phase_ = Phase::idle;
+    std::optional<platform::Clock::TimePoint> pressedAt_;
+    std::vector<float> samples_;
+    float lastLevel_ = -160;
+    TaskHandle captureTask_;
+    TaskHandle destinationTask_;
+    std::int64_t destinationGeneration_ = 0;
+    std::optional<Destination> capturedDestination_;
+    std::optional<platform::UUID> microphoneSessionID_;
+    bool captureInterrupted_ = false;
+    std::optional<SharedTail> sharedTail_;
+    TaskHandle resetTask_;
+    std::optional<Undoable> undoable_;
+    SpeechEngine::Readiness speechReadiness_;
+    DictationState currentState_;
+    std::uint64_t sequence_ = 0;
+    IndicatorMarks marks_;
+    std::map<platform::UUID, platform::AsyncStream<Publication>::Continuation> stateContinuations_;
+    std::optional<std::string> lastPastedText_;
+    std::optional<CleanupOutcome> lastCleanup_;
+    std::optional<std::int64_t> lastCleanupMs_;
+    std::int64_t lastKeyUpToPasteMs_ = 0;
+    std::int64_t lastKeyUpToLocalTextMs_ = 0;
+    std::int64_t lastReadyToPasteMs_ = 0;
+    // Tasks whose handle the dictation let go of, kept so that the controller's end waits for them.
+    std::vector<TaskHandle> retiredTasks_;
+    // Ends the cloud requests the controller is waiting for when it goes away.
+    std::stop_source shutdown_;
+
+    TaskHandle loopTask_;
+    TaskHandle readinessTask_;
+    // The microphone's preparation, the cloud warm-up and background ensureReady calls.
+    platform::HelperThreads helpers_;
+};
+
+} // namespace tamsel

@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+#include "Core/Dictation/Controller/DictationCleanup.h"
+#include "Core/Dictation/Controller/DictationController.h"
+#include "Core/Dictation/Destination/CaptureLevel.h"
+#include "tests/Core/Dictation/Controller/ControllerTestSupport.h"
+
+namespace tamsel {
+namespace {
+
+using namespace std::chrono_literals;
+using State = DictationState;
+using testing::FakeCloudService;
+
+bool loggedDeliveryLine(const testing::ControllerRig& rig, const std::string& line) {
+    const std::vector<std::string> messages = rig.log.messages();
+    return std::find(messages.begin(), messages.end(), line) != messages.end();
+}
+
+// A one-second hold over one second of speech, through to its end state.
+std::optional<State> dictateOnce(testing::ControllerRig& rig, bool cleanup) {
+    rig.dictate(1.0);
+    EXPECT_EQ(rig.nextState(), State(State::Transcribing{WorkStage::speech}));
+    if (cleanup) {
+        EXPECT_EQ(rig.nextState(), State(State::Transcribing{WorkStage::enhancing}));
+    }
+    return rig.nextState();
+}
+
+nlohmann::json cleanBody(const testing::ControllerRig& rig) {
+    const auto requests = rig.cloudService.requests("/v1/clean");
+    EXPECT_EQ(requests.size(), 1u);
+    return requests.empty() ? nlohmann::json() : nlohmann::json::parse(requests.back().body);
+}
+
+TEST(DictationDeliveryTests, ARecordingQuieterThanMinusFiftyDecibelsIsNotRecognized) {
+    for (const double level : {-50.0, -50.1}) {
+        testing::ControllerRig rig;
+        rig.start();
+        rig.holdDown();
+        ASSERT_EQ(rig.nextState(), State(State::Listening{-160, false}));
+        // A steady tone's window level is its mean square in dB; a hair above so that float rounding
+        // keeps -50 at -50.
+        const auto amplitude = static_cast<float>(std::pow(10.0, (level + 1e-5) / 20.0));
+        rig.speak(16000, amplitude);
+        ASSERT_NEAR(CaptureLevel::peakWindowDB(std::vector<float>(16000, amplitude)), level, 1e-3);
+        rig.clock->advance(1s);
+        rig.holdUp();
+        EXPECT_EQ(rig.nextState(), State(State::Transcribing{WorkStage::speech}));
+        if (level == -50.0) {
+            EXPECT_EQ(rig.nextState(), State(State::Pasted{12, std::nullopt}));
+            EXPECT_EQ(rig.speech->transcriptions(), 1);
+        } else {
+            EXPECT_EQ(rig.nextState(), State(State::Failed{"Didn't hear anything. Check your microphone."}));
+            EXPECT_EQ(rig.speech->transcriptions(), 0);
+            EXPECT_TRUE(loggedDeliveryLine(rig, "discarded: too quiet peakDb=-50"));
+        }
+    }
+}
+
+TEST(DictationDeliveryTests, TheCleanupDeadlineGrowsHalfAMillisecondPerUtf16Unit) {
+    const platform::Clock::TimePoint ready(std::chrono::hours(2));
+    EXPECT_EQ(DictationCleanup::deadline(ready, ""), ready + 4s);
+    EXPECT_EQ(DictationCleanup::deadline(ready, "a"), ready + 4001ms);
+    EXPECT_EQ(DictationCleanup::deadline(ready, std::string(999, 'a')), ready + 4500ms);
+    EXPECT_EQ(DictationCleanup::deadline(ready, std::string(1000, 'a')), ready + 4500ms);
+    // An emoji is two units.
+    EXPECT_EQ(DictationCleanup::deadline(ready, "\U0001F600"), ready + 4001ms);
+}
+
+TEST(DictationDeliveryTests, TheCleanedTextIsPastedAndStoredWithItsTimings) {
+    testing::ControllerRig rig;
+    rig.setCleanup(true);
+    rig.cloudService.script("/v1/clean",
+                            {FakeCloudService::json(R"({"text":"Hello, world!"})",
+                                                    {{"Server-Timing", "total;dur=80, upstream;dur=60"}})});
+    rig.start();
+    EXPECT_EQ(dictateOnce(rig, true), State(State::Pasted{13, std::nullopt}));
+    rig.waitForRows(1);
+    const Dictation row = rig.rows()[0];
+    EXPECT_EQ(row.rawText, "Hello world.");
+    EXPECT_EQ(row.cleanText, "Hello, world!");
+    EXPECT_EQ(row.cleanup, CleanupOutcome::used);
+    EXPECT_EQ(row.serverMs, 80);
+    EXPECT_EQ(row.upstreamMs, 60);
+    EXPECT_EQ(row.targetBundleID, "com.example.editor");
+    EXPECT_EQ(row.durationMs, 1000);
+    EXPECT_EQ(row.localMs, 0);
+    EXPECT_EQ(row.pasteMs, 0);
+    EXPECT_EQ(cleanBody(rig)["text"], "Hello world.");
+}
+
+TEST(DictationDeliveryTests, AFailedCleanupDeliversTheLocalTextWithItsOutcome) {
+    struct CleanupCase {
+        FakeCloudService::Answer answer;
+        CleanupOutcome outcome;
+    };
+    const std::vector<CleanupCase> cases{
+        {FakeCloudService::status(504), CleanupOutcome::missed},
+        {FakeCloudService::status(500), CleanupOutcome::failed},
+        {FakeCloudService::status(401), CleanupOutcome::failed},
+        {FakeCloudService::json(R"({"text":""})"), CleanupOutcome::failed},
+    };
+    for (const CleanupCase& item : cases) {
+        testing::ControllerRig rig;
+        rig.setCleanup(true);
+        rig.cloudService.script("/v1/clean", {item.answer});
+        rig.start();
+        EXPECT_EQ(dictateOnce(rig, true), State(State::Pasted{12, "Not cleaned up"}));
+        rig.waitForRows(1);
+        EXPECT_EQ(rig.rows()[0].cleanup, item.outcome) << item.answer.status;
+        EXPECT_EQ(rig.rows()[0].cleanText, "Hello world.");
+        rig.passTime(1500ms);
+        EXPECT_EQ(rig.nextState(), State(State::Idle{}));
+    }
+}
+
+TEST(DictationDeliveryTests, ASilentServiceMissesTheDeadline) {
+    testing::ControllerRig rig;
+    rig.setCleanup(true);
+    rig.cloudService.script("/v1/clean", {FakeCloudService::silence()});
+    rig.start();
+    EXPECT_EQ(dictateOnce(rig, true), State(State::Pasted{12, "Not cleaned up"}));
+    rig.waitForRows(1);
+    EXPECT_EQ(rig.rows()[0].cleanup, CleanupOutcome::missed);
+    EXPECT_EQ(rig.controller->lastCleanup(), CleanupOutcome::missed);
+    rig.passTime(1500ms);
+    EXPECT_EQ(rig.nextState(), State(State::Idle{}));
+}
+
+TEST(DictationDeliveryTests, WithoutACredentialNothingIsSentAndTheCleanupFailed) {
+    testing::ControllerRig rig;
+    rig.setCleanup(true);
+    rig.credential.reset();
+    rig.cloudService.script("/v1/clean", {FakeCloudService::json(R"({"text":"never"})")});
+    rig.start();
+    EXPECT_EQ(dictateOnce(rig, true), State(State::Pasted{12, "Not cleaned up"}));
+    rig.waitForRows(1);
+    EXPECT_EQ(rig.rows()[0].cleanup, CleanupOutcome::failed);
+    EXPECT_TRUE(rig.cloudService.requests("/v1/clean").empty());
+}
+
+TEST(DictationDeliveryTests, TheServiceGetsTheFirstFiveHundredUsableTerms) {
+    testing::ControllerRig rig;
+    rig.setCleanup(true);
+    rig.cloudService.script("/v1/clean", {FakeCloudService::json(R"({"text":"Hello world."})")});
+    // Ordered by term: the blank and the over-long term come first and are skipped.
+    rig.store->insertVocabularyEntry("   ", std::nullopt);
+    rig.store->insertVocabularyEntry("A" + std::string(100, 'x'), std::nullopt);
+    for (int index = 0; index < 600; ++index) {
+        rig.store->insertVocabularyEntry("term" + std::to_string(1000 + index), std::nullopt);
+    }
+    rig.start();
+    EXPECT_EQ(dictateOnce(rig, true), State(State::Pasted{12, std::nullopt}));
+    const nlohmann::json vocabulary = cleanBody(rig)["vocabulary"];
+    ASSERT_EQ(vocabulary.size(), 500u);
+    EXPECT_EQ(vocabulary.front(), "term1000");
+    EXPECT_EQ(vocabulary.back(), "term1499");
+}
+
+TEST(DictationDeliveryTests, AnotherFrontmostApplicationGetsACopy) {
+    testing::ControllerRig rig;
+    const auto editor = rig.focusApplication("com.example.editor");
+    rig.start();
+    rig.holdDown();
+    ASSERT_EQ(rig.nextState(), State(State::Listening{-160, false}));
+    rig.waitForDestinationRead(*editor);
+    rig.speak(16000);
+    rig.focusApplication("com.example.chat");
+    rig.clock->advance(1s);
+    rig.holdUp();
+    EXPECT_EQ(rig.nextState(), State(State::Transcribing{WorkStage::speech}));
+    EXPECT_EQ(rig.nextState(), State(State::Copied{12}));
+    rig.waitForRows(1);
+    EXPECT_EQ(rig.rows()[0].targetBundleID, "com.example.chat");
+    EXPECT_EQ(testing::clipboardText(*rig.pasteboard), "Hello world.");
+    EXPECT_TRUE(rig.keyboard->typed().empty());
+    EXPECT_TRUE(
+        loggedDeliveryLine(rig, "copied: frontmost com.example.chat is not key-down com.example.editor"));
+    rig.passTime(1500ms);
+    EXPECT_EQ(rig.nextState(), State(State::Idle{}));
+}
+
+TEST(DictationDeliveryTests, AFocusThatIsNoTextFieldIsPastedAndLeftOnTheClipboard) {
+    testing::ControllerRig rig;
+    const auto viewer = rig.focusApplication("com.example.viewer", false);
+    rig.start();
+    rig.holdDown();
+    ASSERT_EQ(rig.nextState(), State(State::Listening{-160, false}));
+    rig.waitForDestinationRead(*viewer);
+    rig.speak(16000);
+    rig.clock->advance(1s);
+    rig.holdUp();
+    EXPECT_EQ(rig.nextState(), State(State::Transcribing{WorkStage::speech}));
+    EXPECT_EQ(rig.nextState(), State(State::Copied{12}));
+    EXPECT_EQ(rig.keyboard->typed().size(), 1u);
+    EXPECT_EQ(testing::clipboardText(*rig.pasteboard), "Hello world.");
+}
+
+TEST(DictationDeliveryTests, APasteWithoutKeystrokesCopiesAndKeepsTheDictation) {
+    testing::ControllerRig rig;
+    rig.keyboard->setAvailable(false);
+    rig.start();
+    EXPECT_EQ(dictateOnce(rig, false), State(State::Copied{12}));
+    rig.waitForRows(1);
+    EXPECT_EQ(rig.rows()[0].cleanText, "Hello world.");
+    EXPECT_EQ(testing::clipboardText(*rig.pasteboard), "Hello world.");
+}
+
+TEST(DictationDeliveryTests, OnlyFillersEndWithNothingHeardAndNothingStored) {
+    for (const bool cleanup : {false, true}) {
+        testing::ControllerRig rig;
+        rig.setCleanup(cleanup);
+        rig.speech->answer("Um, uh.");
+        rig.cloudService.script("/v1/clean", {FakeCloudService::json(R"({"text":""})")});
+        rig.start();
+        EXPECT_EQ(dictateOnce(rig, cleanup),
+                  State(State::Failed{"Didn't hear anything. Check your microphone."}));
+        rig.passTime(3s);
+        EXPECT_EQ(rig.nextState(), State(State::Idle{}));
+        EXPECT_TRUE(rig.rows().empty());
+        if (cleanup) {
+            EXPECT_EQ(cleanBody(rig)["text"], "");
+        }
+    }
+}
+
+TEST(DictationDeliveryTests, AStoreWriteOutlastingTheResetKeepsIdleBack) {
+    testing::ControllerRig rig;
+    rig.records->holdWrites();
+    rig.start();
+    EXPECT_EQ(dictateOnce(rig, false), State(State::Pasted{12, std::nullopt}));
+    ASSERT_TRUE(rig.records->waitForHeldWrite());
+    rig.passTime(500ms);
+    rig.records->releaseWrites();
+    rig.waitForRows(1);
+    // The reset found the controller still working: the next publication is the announcement.
+    rig.controller->announceCopied(3);
+    EXPECT_EQ(rig.nextState(), State(State::Copied{3}));
+}
+
+TEST(DictationDeliveryTests, ANegativeServerTimingIsStoredAsAbsent) {
+    testing::ControllerRig rig;
+    rig.setCleanup(true);
+    rig.cloudService.script("/v1/clean",
+                            {FakeCloudService::json(R"({"text":"Hello world."})",
+                                                    {{"Server-Timing", "total;dur=-5, upstream;dur=3"}})});
+    rig.start();
+    EXPECT_EQ(dictateOnce(rig, true), State(State::Pasted{12, std::nullopt}));
+    rig.waitForRows(1);
+    EXPECT_EQ(rig.rows()[0].serverMs, std::nullopt);
+    EXPECT_EQ(rig.rows()[0].upstreamMs, 3);
+}
+
+TEST(DictationDeliveryTests, ASpeechEngineFailureStoresNothing) {
+    testing::ControllerRig rig;
+    rig.speech->fail(std::make_exception_ptr(SpeechEngine::Error::notReady()));
+    rig.start();
+    EXPECT_EQ(dictateOnce(rig, false), State(State::Failed{"Transcription failed"}));
+    rig.passTime(3s);
+    EXPECT_EQ(rig.nextState(), State(State::Idle{}));
+    EXPECT_TRUE(rig.rows().empty());
+}
+
+} // namespace
+} // namespace tamsel

@@ -1,0 +1,129 @@
+// The dictation controller as the dictation-harness program on a private X server: keys typed with
+// XTest, audio from a fixture file, the words pasted into the harness's own field.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "Audio/Files/WavWriter.h"
+#include "Core/Store/ControlSocket.h"
+#include "Core/Store/Store.h"
+#include "tests/Core/Dictation/Shortcuts/ShortcutTestKeys.h"
+#include "tests/Desktop/X11/FocusedWindow.h"
+#include "tests/Desktop/X11/X11TestServer.h"
+#include "tests/Support/PipedProcess.h"
+#include "tests/Support/ScopedEnvironment.h"
+
+namespace tamsel {
+namespace {
+
+using namespace std::chrono_literals;
+
+class HarnessProcess : public testing::PipedProcess {
+public:
+    explicit HarnessProcess(const std::vector<std::string>& arguments) : PipedProcess(command(arguments)) {}
+
+    // The next printed state that is not a listening level.
+    nlohmann::json nextOutcome() {
+        for (int lines = 0; lines < 1000; ++lines) {
+            const std::string printed = line();
+            if (printed.empty()) {
+                return nullptr;
+            }
+            nlohmann::json state = nlohmann::json::parse(printed, nullptr, false);
+            if (!state.contains("listening")) {
+                return state;
+            }
+        }
+        return nullptr;
+    }
+
+private:
+    static std::vector<std::string> command(const std::vector<std::string>& arguments) {
+        std::vector<std::string> command{DICTATION_HARNESS};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return command;
+    }
+};
+
+void writeTone(const std::filesystem::path& file, double seconds) {
+    WavWriter writer(file);
+    std::vector<float> samples(static_cast<std::size_t>(seconds * 16000));
+    for (std::size_t index = 0; index < samples.size(); ++index) {
+        samples[index] = 0.2f * std::sin(2.0f * 3.14159265f * 440.0f * static_cast<float>(index) / 16000.0f);
+    }
+    writer.append(samples);
+    writer.finish();
+}
+
+// The tap lengths the harness logged, from the log files in `folder`.
+std::vector<int> loggedTaps(const std::filesystem::path& folder) {
+    std::vector<int> taps;
+    const std::regex tap("discarded a ([0-9]+) ms tap");
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file()) {
+            continue;
+        }
+        std::ifstream file(entry.path());
+        std::stringstream contents;
+        contents << file.rdbuf();
+        const std::string text = contents.str();
+        for (std::sregex_iterator match(text.begin(), text.end(), tap), end; match != end; ++match) {
+            taps.push_back(std::stoi((*match)[1].str()));
+        }
+    }
+    return taps;
+}
+
+TEST(DictationHarnessTest, AHoldPastesTheWordsIntoTheFieldAndATapStoresNothing) {
+    std::unique_ptr<testing::XvfbServer> server;
+    TAMSEL_START_XVFB(server);
+    testing::IsolatedHome home;
+    const std::filesystem::path tone = home.home() / "tone.wav";
+    writeTone(tone, 3);
+    home.environment().set("TAMSEL_MIC_FIXTURE", tone.string());
+    std::string whyNot;
+    // Only its XTest connection is used: the harness's field takes the focus from it.
+    const auto keyboard = testing::FocusedWindow::open(whyNot);
+    ASSERT_NE(keyboard, nullptr) << whyNot;
+    HarnessProcess harness({"--text", "um hello world", "--field", "--no-cleanup"});
+    ASSERT_EQ(harness.line(), "ready");
+    EXPECT_EQ(nlohmann::json::parse(harness.line()), nlohmann::json::parse(R"({"idle":{}})"));
+
+    keyboard->press(testing::keys::rightCtrl);
+    std::this_thread::sleep_for(2s);
+    keyboard->release(testing::keys::rightCtrl);
+    EXPECT_EQ(harness.nextOutcome(), nlohmann::json::parse(R"({"transcribing":{"stage":"speech"}})"));
+    EXPECT_EQ(harness.nextOutcome(), nlohmann::json::parse(R"({"pasted":{"chars":11}})"));
+    EXPECT_EQ(harness.nextOutcome(), nlohmann::json::parse(R"({"idle":{}})"));
+
+    keyboard->press(testing::keys::rightCtrl);
+    std::this_thread::sleep_for(200ms);
+    keyboard->release(testing::keys::rightCtrl);
+    EXPECT_EQ(harness.nextOutcome(), nlohmann::json::parse(R"({"idle":{}})"));
+
+    harness.closeInput();
+    EXPECT_EQ(harness.line(), "field: Hello world");
+    EXPECT_EQ(harness.status(), 0);
+
+    const std::vector<int> taps = loggedTaps(home.stateHome());
+    // Real time, counted from when the microphone opened, so on a busy machine somewhat under 200 ms.
+    ASSERT_EQ(taps.size(), 1u);
+    EXPECT_GT(taps[0], 0);
+    EXPECT_LE(taps[0], 250);
+    const std::vector<Dictation> rows =
+        Store::readOnlyAt(ControlSocket::supportDirectoryPath()).recentDictations(10, std::nullopt);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].rawText, "um hello world");
+    EXPECT_EQ(rows[0].cleanText, "Hello world");
+    EXPECT_EQ(rows[0].cleanup, CleanupOutcome::notAttempted);
+    EXPECT_TRUE(rows[0].pasteMs.has_value());
+}
+
+} // namespace
+} // namespace tamsel

@@ -1,0 +1,223 @@
+// dictation-harness: the dictation controller on $DISPLAY with the X11 shortcut tap, paster and
+// frontmost query, for trying dictation by hand and for end-to-end tests.
+//   dictation-harness --text TEXT [--field] [--no-cleanup]
+// The microphone plays the file TAMSEL_MIC_FIXTURE names for each session; recognition answers TEXT;
+// dictations go to the store in the data folder; the cloud client has no credential. Prints "ready"
+// once the tap is installed (and the field focused), then each publication as one line of its keyed
+// JSON. With --field a focused one-line field is shown, and "field: " and its text are printed when
+// standard input ends.
+#include <QApplication>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <atomic>
+#include <iostream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+#include "Audio/Files/FixtureSource.h"
+#include "Core/Cloud/Client/TamselAPI.h"
+#include "Core/Cloud/CloudSwitches.h"
+#include "Core/Dictation/Controller/DictationController.h"
+#include "Core/Store/ControlSocket.h"
+#include "Core/Store/Store.h"
+#include "Platform/Accessibility/Accessibility.h"
+#include "Platform/Accessibility/RunningApplications.h"
+#include "Platform/Desktop/AtSpi/AtSpiAccessibility.h"
+#include "Platform/Desktop/QtPasteboard.h"
+#include "Platform/Desktop/X11/X11AccessibilityTrust.h"
+#include "Platform/Desktop/X11/X11KeyTap.h"
+#include "Platform/Desktop/X11/X11RunningApplications.h"
+#include "Platform/Desktop/X11/X11SyntheticKeyboard.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Input/AccessibilityTrust.h"
+#include "Platform/Input/Pasteboard.h"
+#include "Platform/Input/SyntheticKeyboard.h"
+
+namespace {
+
+// Each session plays the fixture file from its start.
+class FixtureMicrophone final : public tamsel::DictationMicrophone {
+public:
+    tamsel::Microphone::State state() override {
+        std::lock_guard lock(mutex_);
+        return source_ ? tamsel::Microphone::State::running(false) : tamsel::Microphone::State::idle();
+    }
+
+    tamsel::Microphone::SessionStart startSession(bool) override {
+        const std::optional<std::filesystem::path> url = tamsel::FixtureSource::environmentMicrophoneURL();
+        if (!url) {
+            throw tamsel::Microphone::StartError::unavailableInput();
+        }
+        std::lock_guard lock(mutex_);
+        if (source_) {
+            throw tamsel::Microphone::StartError::alreadyRunning();
+        }
+        auto source = std::make_shared<tamsel::FixtureSource>(*url);
+        tamsel::AudioEventStream events = source->start(false);
+        source_ = source;
+        session_ = platform::UUID::random();
+        return {*session_, std::move(events)};
+    }
+
+    tamsel::AudioEventStream attach() override { throw tamsel::Microphone::StartError::notRunning(); }
+
+    void stop(const platform::UUID& sessionID) override {
+        std::shared_ptr<tamsel::FixtureSource> source;
+        {
+            std::lock_guard lock(mutex_);
+            if (session_ != sessionID) {
+                return;
+            }
+            source = std::exchange(source_, nullptr);
+            session_.reset();
+        }
+        source->stop();
+    }
+
+    void prepare() override {}
+
+private:
+    std::mutex mutex_;
+    std::shared_ptr<tamsel::FixtureSource> source_;
+    std::optional<platform::UUID> session_;
+};
+
+struct HarnessOptions {
+    std::string text;
+    bool field = false;
+    bool cleanup = true;
+};
+
+std::optional<HarnessOptions> parseHarnessOptions(int argc, char** argv) {
+    HarnessOptions options;
+    bool hasText = false;
+    for (int index = 1; index < argc; ++index) {
+        const std::string argument = argv[index];
+        if (argument == "--text" && index + 1 < argc) {
+            options.text = argv[++index];
+            hasText = true;
+        } else if (argument == "--field") {
+            options.field = true;
+        } else if (argument == "--no-cleanup") {
+            options.cleanup = false;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return hasText ? std::optional(options) : std::nullopt;
+}
+
+void printHarnessLine(const std::string& line) {
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    std::cout << line << std::endl;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::optional<HarnessOptions> options = parseHarnessOptions(argc, argv);
+    if (!options) {
+        std::cerr << "usage: dictation-harness --text TEXT [--field] [--no-cleanup]\n";
+        return 64;
+    }
+    QApplication::setApplicationName(QStringLiteral("dictation-harness"));
+    QApplication application(argc, argv);
+    platform::MainQueue::shared().bind([&application](platform::MainQueue::Job job) {
+        QMetaObject::invokeMethod(&application, std::move(job), Qt::QueuedConnection);
+    });
+    platform::AccessibilityTrust::install(std::make_shared<platform::X11AccessibilityTrust>());
+    platform::RunningApplications::install(std::make_shared<platform::X11RunningApplications>());
+    platform::Accessibility::install(std::make_shared<platform::AtSpiAccessibility>());
+    platform::SyntheticKeyboard::install(std::make_shared<platform::X11SyntheticKeyboard>());
+    platform::Pasteboard::install(std::make_shared<platform::QtPasteboard>());
+    tamsel::CloudSwitches::set(tamsel::CloudSwitches::cleanupKey, options->cleanup,
+                               platform::UserDefaults::standard());
+
+    const std::string text = options->text;
+    auto speech = std::make_shared<tamsel::SpeechEngine>(
+        tamsel::SpeechEngine::Inference([text](const std::vector<float>&) {
+            return tamsel::Transcription{text, {}};
+        }));
+    speech->ensureReady();
+    auto store = std::make_shared<const tamsel::Store>(tamsel::ControlSocket::supportDirectoryPath());
+    auto cloud = std::make_shared<const tamsel::TamselAPI>(
+        *platform::URL::fromString("https://127.0.0.1:9"), [] { return std::optional<std::string>(); },
+        platform::HTTPSession());
+    tamsel::DictationController::Environment environment =
+        tamsel::DictationController::Environment::installed(
+            speech, tamsel::DictationRecords::of(store), cloud, [] {
+                return std::make_unique<tamsel::Hotkey>(std::make_shared<platform::X11KeyTap>(),
+                                                        platform::AccessibilityTrust::installed());
+            });
+    environment.microphone = std::make_shared<FixtureMicrophone>();
+    auto controller = std::make_unique<tamsel::DictationController>(std::move(environment));
+
+    QLineEdit field;
+    if (options->field) {
+        field.show();
+        field.activateWindow();
+        field.setFocus();
+    }
+    try {
+        controller->start();
+    } catch (const std::exception& error) {
+        std::cerr << "dictation-harness: " << error.what() << "\n";
+        return 1;
+    }
+    // Subscribed now, printed from "ready" on: the first line after it is the current state.
+    auto states = std::make_shared<platform::AsyncStream<tamsel::DictationController::Publication>>(
+        controller->state());
+    std::jthread printer;
+    // Ready once the tap runs and, with a field, the field has the focus.
+    QTimer readiness;
+    QObject::connect(&readiness, &QTimer::timeout, [&readiness, &field, &options, &printer, states] {
+        if (!options->field || (field.hasFocus() && field.isActiveWindow())) {
+            readiness.stop();
+            printHarnessLine("ready");
+            printer = std::jthread([states](std::stop_token stop) {
+                while (std::optional<tamsel::DictationController::Publication> publication =
+                           states->next(stop)) {
+                    nlohmann::ordered_json json;
+                    tamsel::to_json(json, publication->state);
+                    printHarnessLine(json.dump());
+                }
+            });
+        }
+    });
+    readiness.start(20);
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&input] {
+        std::string line;
+        if (!std::getline(std::cin, line)) {
+            input.setEnabled(false);
+            tamsel::Paster::waitForRestores();
+            QApplication::quit();
+        }
+    });
+    const int status = QApplication::exec();
+    if (options->field) {
+        printHarnessLine("field: " + field.text().toStdString());
+    }
+    // The controller's last jobs may still want the main queue: keep serving it while the controller ends.
+    std::atomic<bool> ended = false;
+    std::jthread ender([&controller, &ended] {
+        controller.reset();
+        ended = true;
+    });
+    while (!ended) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    platform::MainQueue::shared().unbind();
+    printer.request_stop();
+    platform::Pasteboard::install(nullptr);
+    return status;
+}

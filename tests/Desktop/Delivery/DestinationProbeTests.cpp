@@ -140,11 +140,10 @@ TEST_F(DestinationProbeTest, WhatIsCopiedMeanwhileStays) {
     window->writeLine("copy-rich");
     ASSERT_EQ(window->line(), "copied");
     const auto probe = deliver({"paste", "hi"});
+    // Copy only once the paste has landed, or the window could paste what it copied itself.
+    ASSERT_EQ(window->line(), R"(text: "hi")");
     window->writeLine("copy mine");
-    // The pasted keys and our copy reach the window in either order.
-    std::vector<std::string> lines{window->line(), window->line()};
-    std::ranges::sort(lines);
-    ASSERT_EQ(lines, (std::vector<std::string>{"copied", R"(text: "hi")"}));
+    ASSERT_EQ(window->line(), "copied");
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(clipboardOf(*window)["text"], "mine");
 }

@@ -73,6 +73,10 @@ PortalKeyTap::~PortalKeyTap() {
 
 bool PortalKeyTap::start(Handler handler) {
     std::lock_guard lifecycle(lifecycleMutex_);
+    return startSession(std::move(handler));
+}
+
+bool PortalKeyTap::startSession(Handler handler) {
     if (session_) {
         return true;
     }
@@ -130,6 +134,10 @@ bool PortalKeyTap::start(Handler handler) {
 
 void PortalKeyTap::stop() {
     std::lock_guard lifecycle(lifecycleMutex_);
+    stopSession();
+}
+
+void PortalKeyTap::stopSession() {
     session_.reset();
     {
         std::lock_guard lock(mutex_);
@@ -167,6 +175,8 @@ void PortalKeyTap::waitUntilBound() {
 }
 
 void PortalKeyTap::rebind() {
+    // Under the lifecycle lock, so that a stop() meanwhile is never undone.
+    std::lock_guard lifecycle(lifecycleMutex_);
     Handler handler;
     {
         std::lock_guard lock(mutex_);
@@ -176,8 +186,8 @@ void PortalKeyTap::rebind() {
         handler = handler_;
     }
     // A session binds its shortcuts once: new shortcuts take a new session.
-    stop();
-    start(std::move(handler));
+    stopSession();
+    startSession(std::move(handler));
 }
 
 void PortalKeyTap::deliver(const QString& sessionHandle, const QString& id, bool activated) {

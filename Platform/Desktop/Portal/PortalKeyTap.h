@@ -46,6 +46,9 @@ private:
     class Session;
     void deliver(const QString& sessionHandle, const QString& id, bool activated);
     void rebind();
+    // Call with lifecycleMutex_ held.
+    bool startSession(Handler handler);
+    void stopSession();
 
     const std::shared_ptr<PortalClient> client_;
     const Bindings bindings_;

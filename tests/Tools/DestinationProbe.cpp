@@ -5,6 +5,8 @@
 //   destination-probe window-text [DOMAIN]  prints the window text as a JSON string, or null
 //   destination-probe paste TEXT [--keep]   pastes, prints "delivered", then serves the clipboard until
 //   destination-probe copy TEXT             standard input ends (with the restore done)
+//   destination-probe frontmost             prints the application with the active frame on the
+//                                           accessibility bus (as on Wayland) as a JSON object, or null
 #include <QGuiApplication>
 #include <QMetaObject>
 
@@ -18,6 +20,7 @@
 #include "Platform/Accessibility/Accessibility.h"
 #include "Platform/Accessibility/RunningApplications.h"
 #include "Platform/Desktop/AtSpi/AtSpiAccessibility.h"
+#include "Platform/Desktop/AtSpi/AtSpiRunningApplications.h"
 #include "Platform/Desktop/QtPasteboard.h"
 #include "Platform/Desktop/X11/X11AccessibilityTrust.h"
 #include "Platform/Desktop/X11/X11RunningApplications.h"
@@ -66,6 +69,20 @@ int windowText(const std::optional<std::string>& domain) {
     return 0;
 }
 
+int frontmost() {
+    const std::optional<platform::RunningApplication> application =
+        platform::AtSpiRunningApplications().frontmost();
+    if (!application) {
+        std::cout << "null" << std::endl;
+        return 0;
+    }
+    nlohmann::ordered_json object;
+    object["bundleID"] = optionalText(application->bundleID);
+    object["executablePath"] = optionalText(application->executablePath);
+    std::cout << object.dump() << std::endl;
+    return 0;
+}
+
 // Delivers on the application's thread, then keeps serving the clipboard, as the app would, until
 // standard input ends and any restore has run.
 int deliver(int argc, char** argv, const std::string& mode, const std::string& text, bool keep) {
@@ -101,6 +118,9 @@ int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     if ((command == "capture" || command == "watch") && argc == 2) {
         return capture(command == "watch");
+    }
+    if (command == "frontmost" && argc == 2) {
+        return frontmost();
     }
     if (command == "window-text" && argc <= 3) {
         return windowText(argc == 3 ? std::optional<std::string>(argv[2]) : std::nullopt);

@@ -114,6 +114,17 @@ TEST_F(DestinationProbeTest, FollowsTheFocusWhereSearchingTheTreeTakesTooLong) {
     EXPECT_EQ(destination["textBeforeCursor"], "second");
 }
 
+// Wayland tells no program which window is active: the accessibility bus does.
+TEST_F(DestinationProbeTest, TheFrontmostApplicationIsTheOneWithTheActiveFrame) {
+    TAMSEL_START_DESKTOP(desktop, true);
+    ASSERT_TRUE(openWindow({"--text", "Hello"}));
+    capturedField();
+    const json frontmost = json::parse(testing::AccessibleDesktop::probe({"frontmost"}), nullptr, false);
+    ASSERT_TRUE(frontmost.is_object()) << frontmost;
+    EXPECT_EQ(frontmost["bundleID"], "text-field-window");
+    EXPECT_TRUE(frontmost["executablePath"].get<std::string>().ends_with("/text-field-window")) << frontmost;
+}
+
 TEST_F(DestinationProbeTest, APasswordFieldGivesNoWindowText) {
     TAMSEL_START_DESKTOP(desktop, true);
     ASSERT_TRUE(openWindow({"--password", "--text", "hunter2"}));

@@ -1,0 +1,100 @@
+#include "Platform/Desktop/AtSpi/AtSpiRunningApplications.h"
+
+#include <atspi/atspi.h>
+
+#include <functional>
+
+#include "Platform/Desktop/AtSpi/Internal/AtSpiSession.h"
+#include "Platform/Foundation/Processes.h"
+
+namespace platform {
+namespace {
+
+// Walking the applications asks the bus and each application once.
+constexpr std::chrono::milliseconds runningApplicationsTimeout{100};
+
+bool hasActiveFrame(AtspiAccessible* application) {
+    GError* error = nullptr;
+    const gint count = atspi_accessible_get_child_count(application, &error);
+    bool active = false;
+    for (gint index = 0; error == nullptr && !active && index < count; ++index) {
+        AtspiAccessible* frame = atspi_accessible_get_child_at_index(application, index, &error);
+        if (frame == nullptr) {
+            continue;
+        }
+        AtspiStateSet* states = atspi_accessible_get_state_set(frame);
+        active = states != nullptr && atspi_state_set_contains(states, ATSPI_STATE_ACTIVE);
+        if (states != nullptr) {
+            g_object_unref(states);
+        }
+        g_object_unref(frame);
+    }
+    g_clear_error(&error);
+    return active;
+}
+
+std::optional<RunningApplication> describedApplication(AtspiAccessible* application) {
+    GError* error = nullptr;
+    RunningApplication described;
+    described.processIdentifier = atspi_accessible_get_process_id(application, &error);
+    g_clear_error(&error);
+    gchar* name = atspi_accessible_get_name(application, &error);
+    g_clear_error(&error);
+    if (name != nullptr && *name != '\0') {
+        described.bundleID = name;
+        described.localizedName = name;
+    }
+    g_free(name);
+    if (described.processIdentifier > 0) {
+        described.executablePath = Processes::executablePath(described.processIdentifier);
+    }
+    return described;
+}
+
+// The first application of the bus that `matches`, described.
+std::optional<RunningApplication> findApplication(const std::function<bool(AtspiAccessible*)>& matches) {
+    const auto lock = atspi_internal::lockSession();
+    if (!atspi_internal::sessionIsOpen()) {
+        return std::nullopt;
+    }
+    atspi_internal::dispatchPendingMessages();
+    atspi_internal::setRequestTimeout(runningApplicationsTimeout);
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    if (desktop == nullptr) {
+        return std::nullopt;
+    }
+    GError* error = nullptr;
+    const gint count = atspi_accessible_get_child_count(desktop, &error);
+    std::optional<RunningApplication> found;
+    for (gint index = 0; error == nullptr && !found && index < count; ++index) {
+        AtspiAccessible* application = atspi_accessible_get_child_at_index(desktop, index, &error);
+        if (application == nullptr) {
+            continue;
+        }
+        if (matches(application)) {
+            found = describedApplication(application);
+        }
+        g_object_unref(application);
+    }
+    g_clear_error(&error);
+    g_object_unref(desktop);
+    return found;
+}
+
+} // namespace
+
+std::optional<RunningApplication> AtSpiRunningApplications::frontmost() {
+    return findApplication(hasActiveFrame);
+}
+
+std::optional<RunningApplication> AtSpiRunningApplications::application(std::int64_t processIdentifier) {
+    return findApplication([processIdentifier](AtspiAccessible* application) {
+        GError* error = nullptr;
+        const bool matches = atspi_accessible_get_process_id(application, &error) == processIdentifier;
+        const bool answered = error == nullptr;
+        g_clear_error(&error);
+        return answered && matches;
+    });
+}
+
+} // namespace platform

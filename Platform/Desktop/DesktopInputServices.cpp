@@ -1,0 +1,54 @@
+#include "Platform/Desktop/DesktopInputServices.h"
+
+#include "Platform/Accessibility/Accessibility.h"
+#include "Platform/Accessibility/RunningApplications.h"
+#include "Platform/Desktop/AtSpi/AtSpiAccessibility.h"
+#include "Platform/Desktop/AtSpi/AtSpiRunningApplications.h"
+#include "Platform/Desktop/Portal/PortalAccessibilityTrust.h"
+#include "Platform/Desktop/Portal/PortalClient.h"
+#include "Platform/Desktop/Portal/PortalPasteboard.h"
+#include "Platform/Desktop/Portal/PortalRemoteDesktop.h"
+#include "Platform/Desktop/Portal/PortalSyntheticKeyboard.h"
+#include "Platform/Desktop/QtPasteboard.h"
+#include "Platform/Desktop/X11/X11AccessibilityTrust.h"
+#include "Platform/Desktop/X11/X11KeyTap.h"
+#include "Platform/Desktop/X11/X11RunningApplications.h"
+#include "Platform/Desktop/X11/X11SyntheticKeyboard.h"
+#include "Platform/Desktop/X11/X11SystemShortcuts.h"
+#include "Platform/Desktop/X11/XkbKeyboardLayout.h"
+#include "Platform/Input/AccessibilityTrust.h"
+#include "Platform/Input/KeyboardLayout.h"
+#include "Platform/Input/Pasteboard.h"
+#include "Platform/Input/SyntheticKeyboard.h"
+#include "Platform/Input/SystemShortcuts.h"
+
+namespace platform {
+
+DesktopInputServices DesktopInputServices::install(PortalKeyTap::Bindings bindings, UserDefaults& defaults,
+                                                   QDBusConnection bus) {
+    DesktopInputServices services;
+    services.session = chooseDesktopSession(defaults);
+    Accessibility::install(std::make_shared<AtSpiAccessibility>());
+    if (services.session == DesktopSession::x11) {
+        services.keyTap = std::make_shared<X11KeyTap>();
+        AccessibilityTrust::install(std::make_shared<X11AccessibilityTrust>());
+        SyntheticKeyboard::install(std::make_shared<X11SyntheticKeyboard>());
+        Pasteboard::install(std::make_shared<QtPasteboard>());
+        RunningApplications::install(std::make_shared<X11RunningApplications>());
+        SystemShortcuts::install(std::make_shared<X11SystemShortcuts>());
+        KeyboardLayout::install(std::make_shared<XkbKeyboardLayout>());
+        return services;
+    }
+    const auto client = std::make_shared<PortalClient>(std::move(bus));
+    const auto remoteDesktop = std::make_shared<PortalRemoteDesktop>(client, defaults);
+    services.keyTap = std::make_shared<PortalKeyTap>(client, std::move(bindings));
+    AccessibilityTrust::install(std::make_shared<PortalAccessibilityTrust>(client));
+    SyntheticKeyboard::install(std::make_shared<PortalSyntheticKeyboard>(remoteDesktop));
+    Pasteboard::install(std::make_shared<PortalPasteboard>(remoteDesktop, std::make_shared<QtPasteboard>()));
+    RunningApplications::install(std::make_shared<AtSpiRunningApplications>());
+    SystemShortcuts::install(nullptr);
+    KeyboardLayout::install(nullptr);
+    return services;
+}
+
+} // namespace platform

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QDBusConnection>
+
+#include <memory>
+
+#include "Platform/Desktop/Portal/DesktopSession.h"
+#include "Platform/Desktop/Portal/PortalKeyTap.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Input/KeyTap.h"
+
+namespace platform {
+
+// What dictation needs from the desktop, from the back ends of the session's kind: X11's own protocol
+// (XInput, XTest, the window manager's hints), or the desktop portals and the accessibility bus of a
+// Wayland session, where the Qt clipboard stands in for a refused clipboard portal.
+struct DesktopInputServices {
+    DesktopSession session = DesktopSession::x11;
+    // For the Hotkey, which is not installed process-wide.
+    std::shared_ptr<KeyTap> keyTap;
+
+    // Chooses the kind of session (logging it once), makes its back ends and installs them process-wide:
+    // the accessibility trust, the synthetic keyboard, the pasteboard, the running applications and the
+    // accessibility trees, and under X11 the system shortcuts and the keyboard layout too (a Wayland
+    // session tells neither). Call on the Qt application's thread, which must keep running its event
+    // loop. `bindings` gives the shortcuts that the portal asks the desktop for; `bus` is the portal's.
+    static DesktopInputServices install(PortalKeyTap::Bindings bindings,
+                                        UserDefaults& defaults = UserDefaults::standard(),
+                                        QDBusConnection bus = QDBusConnection::sessionBus());
+};
+
+} // namespace platform

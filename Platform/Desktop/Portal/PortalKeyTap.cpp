@@ -1,0 +1,221 @@
+#include "Platform/Desktop/Portal/PortalKeyTap.h"
+
+#include <QDBusObjectPath>
+
+#include <algorithm>
+
+#include "Platform/Desktop/Portal/PortalClient.h"
+#include "Platform/Desktop/Portal/PortalKeysyms.h"
+#include "Platform/Desktop/Portal/PortalShortcutList.h"
+#include "Platform/Desktop/Portal/PortalValues.h"
+
+namespace platform {
+namespace {
+
+const QString globalShortcuts = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+
+PortalShortcutList requestedShortcuts(const std::vector<ShortcutBinding>& bindings) {
+    PortalShortcutList list;
+    for (const ShortcutBinding& binding : bindings) {
+        QVariantMap properties{{QStringLiteral("description"), QString::fromStdString(binding.description)}};
+        const std::string trigger = PortalKeysyms::trigger(binding.chord);
+        if (!trigger.empty()) {
+            properties.insert(QStringLiteral("preferred_trigger"), QString::fromStdString(trigger));
+        }
+        list.append({QString::fromStdString(binding.id), properties});
+    }
+    return list;
+}
+
+// The shortcuts of a Response's results or of ListShortcuts, by id, with the desktop's words for them.
+std::map<std::string, std::string> grantedTriggers(const QVariant& shortcuts) {
+    PortalShortcutList list;
+    if (shortcuts.canConvert<QDBusArgument>()) {
+        shortcuts.value<QDBusArgument>() >> list;
+    }
+    std::map<std::string, std::string> triggers;
+    for (const PortalShortcutEntry& entry : list) {
+        triggers[entry.id.toStdString()] =
+            entry.properties.value(QStringLiteral("trigger_description")).toString().toStdString();
+    }
+    return triggers;
+}
+
+} // namespace
+
+// One bound session of the portal and the signals of its shortcuts; closed when it goes.
+class PortalKeyTap::Session {
+public:
+    Session(PortalClient& client, QString handle) : client_(client), handle_(std::move(handle)) {}
+    ~Session() {
+        subscriptions.clear();
+        client_.bus().call(QDBusMessage::createMethodCall(QString::fromLatin1(PortalClient::service), handle_,
+                                                          QStringLiteral("org.freedesktop.portal.Session"),
+                                                          QStringLiteral("Close")),
+                           QDBus::Block, 1000);
+    }
+
+    std::vector<std::unique_ptr<PortalClient::Subscription>> subscriptions;
+
+private:
+    PortalClient& client_;
+    QString handle_;
+};
+
+PortalKeyTap::PortalKeyTap(std::shared_ptr<PortalClient> client, Bindings bindings)
+    : client_(std::move(client)), bindings_(std::move(bindings)) {
+    registerPortalShortcutList();
+}
+
+PortalKeyTap::~PortalKeyTap() {
+    stop();
+}
+
+bool PortalKeyTap::start(Handler handler) {
+    std::lock_guard lifecycle(lifecycleMutex_);
+    return startSession(std::move(handler));
+}
+
+bool PortalKeyTap::startSession(Handler handler) {
+    if (session_) {
+        return true;
+    }
+    const std::optional<PortalResponse> created =
+        client_->request(globalShortcuts, QStringLiteral("CreateSession"), {},
+                         {{QStringLiteral("session_handle_token"), client_->token()}});
+    if (!created || !created->granted()) {
+        return false;
+    }
+    const QString handle = portalSessionHandle(created->results);
+    auto session = std::make_unique<Session>(*client_, handle);
+    for (const bool activated : {true, false}) {
+        session->subscriptions.push_back(client_->subscribe(
+            globalShortcuts, activated ? QStringLiteral("Activated") : QStringLiteral("Deactivated"),
+            [this, activated](const QDBusMessage& message) {
+                const QVariantList values = message.arguments();
+                if (values.size() >= 2) {
+                    deliver(values.at(0).value<QDBusObjectPath>().path(), values.at(1).toString(), activated);
+                }
+            }));
+    }
+    session->subscriptions.push_back(client_->subscribe(
+        QStringLiteral("org.freedesktop.portal.Session"), QStringLiteral("Closed"),
+        [this](const QDBusMessage&) {
+            std::lock_guard lock(mutex_);
+            valid_ = false;
+        },
+        handle));
+
+    const std::vector<ShortcutBinding> bindings = bindings_();
+    const std::optional<PortalResponse> bound =
+        client_->request(globalShortcuts, QStringLiteral("BindShortcuts"),
+                         {QVariant::fromValue(QDBusObjectPath(handle)),
+                          QVariant::fromValue(requestedShortcuts(bindings)), QString()},
+                         {});
+    if (!bound || !bound->granted()) {
+        return false;
+    }
+    // The desktop may have changed the bindings since it answered; what it lists now is what holds.
+    const std::optional<PortalResponse> listed = client_->request(
+        globalShortcuts, QStringLiteral("ListShortcuts"), {QVariant::fromValue(QDBusObjectPath(handle))}, {});
+    const QVariant granted =
+        (listed && listed->granted() ? listed->results : bound->results).value(QStringLiteral("shortcuts"));
+    {
+        std::lock_guard lock(mutex_);
+        handler_ = std::move(handler);
+        sessionHandle_ = handle;
+        bound_ = bindings;
+        triggers_ = grantedTriggers(granted);
+        valid_ = true;
+    }
+    session_ = std::move(session);
+    return true;
+}
+
+void PortalKeyTap::stop() {
+    std::lock_guard lifecycle(lifecycleMutex_);
+    stopSession();
+}
+
+void PortalKeyTap::stopSession() {
+    session_.reset();
+    {
+        std::lock_guard lock(mutex_);
+        valid_ = false;
+        sessionHandle_.clear();
+    }
+    // A delivery that took the handler before the session went ends before the handler does.
+    std::lock_guard running(handlerMutex_);
+    std::lock_guard lock(mutex_);
+    handler_ = nullptr;
+}
+
+bool PortalKeyTap::isValid() const {
+    std::lock_guard lock(mutex_);
+    return valid_;
+}
+
+bool PortalKeyTap::isEnabled() const {
+    return isValid();
+}
+
+void PortalKeyTap::enable() {}
+
+void PortalKeyTap::swallow(SwallowedKeys) {
+    rebinds_.async([this] { rebind(); });
+}
+
+std::map<std::string, std::string> PortalKeyTap::triggers() const {
+    std::lock_guard lock(mutex_);
+    return triggers_;
+}
+
+void PortalKeyTap::waitUntilBound() {
+    rebinds_.sync([] {});
+}
+
+void PortalKeyTap::rebind() {
+    // Under the lifecycle lock, so that a stop() meanwhile is never undone.
+    std::lock_guard lifecycle(lifecycleMutex_);
+    Handler handler;
+    {
+        std::lock_guard lock(mutex_);
+        if (!valid_ || bound_ == bindings_()) {
+            return;
+        }
+        handler = handler_;
+    }
+    // A session binds its shortcuts once: new shortcuts take a new session.
+    stopSession();
+    startSession(std::move(handler));
+}
+
+void PortalKeyTap::deliver(const QString& sessionHandle, const QString& id, bool activated) {
+    std::lock_guard running(handlerMutex_);
+    Handler handler;
+    KeyEventType type = KeyEventType::keyDown;
+    KeyEvent event;
+    {
+        std::lock_guard lock(mutex_);
+        if (!handler_ || sessionHandle != sessionHandle_) {
+            return;
+        }
+        const auto binding = std::ranges::find(bound_, id.toStdString(), &ShortcutBinding::id);
+        if (binding == bound_.end()) {
+            return;
+        }
+        handler = handler_;
+        event.keyCode = binding->chord.keyCode;
+        if (binding->modifierKey) {
+            type = KeyEventType::flagsChanged;
+            event.flags = activated ? binding->pressedFlags : 0;
+        } else {
+            type = activated ? KeyEventType::keyDown : KeyEventType::keyUp;
+            event.flags = binding->pressedFlags;
+        }
+    }
+    // The portal cannot hold the keys back, so the answer changes nothing.
+    handler(type, event);
+}
+
+} // namespace platform

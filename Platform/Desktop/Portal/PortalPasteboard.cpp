@@ -1,0 +1,210 @@
+#include "Platform/Desktop/Portal/PortalPasteboard.h"
+
+#include <QDBusObjectPath>
+#include <QDBusUnixFileDescriptor>
+#include <QVariantMap>
+
+#include <algorithm>
+#include <cerrno>
+#include <poll.h>
+#include <unistd.h>
+
+#include "Platform/Desktop/Portal/PortalClient.h"
+#include "Platform/Desktop/Portal/PortalRemoteDesktop.h"
+#include "Platform/Desktop/Portal/PortalValues.h"
+
+namespace platform {
+namespace {
+
+const QString portalClipboard = QStringLiteral("org.freedesktop.portal.Clipboard");
+// Another program hands its clipboard over a pipe; one that stalls must not hold a paste up.
+constexpr int clipboardReadTimeoutMilliseconds = 1000;
+
+std::optional<int> ownedDescriptor(const std::optional<QDBusMessage>& reply) {
+    if (!reply || reply->arguments().isEmpty()) {
+        return std::nullopt;
+    }
+    const auto descriptor = reply->arguments().first().value<QDBusUnixFileDescriptor>();
+    if (!descriptor.isValid()) {
+        return std::nullopt;
+    }
+    const int duplicate = ::dup(descriptor.fileDescriptor());
+    return duplicate < 0 ? std::nullopt : std::optional<int>(duplicate);
+}
+
+bool writeAll(int descriptor, const std::string& data) {
+    std::size_t written = 0;
+    while (written < data.size()) {
+        const ssize_t count = ::write(descriptor, data.data() + written, data.size() - written);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            return false;
+        }
+        written += static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+std::optional<std::string> readAll(int descriptor) {
+    std::string data;
+    char buffer[4096];
+    while (true) {
+        pollfd readable{descriptor, POLLIN, 0};
+        const int ready = ::poll(&readable, 1, clipboardReadTimeoutMilliseconds);
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready <= 0) {
+            return std::nullopt;
+        }
+        const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            return std::nullopt;
+        }
+        if (count == 0) {
+            return data;
+        }
+        data.append(buffer, static_cast<std::size_t>(count));
+    }
+}
+
+PasteboardItem mergedItem(const std::vector<PasteboardItem>& items) {
+    PasteboardItem merged;
+    for (const PasteboardItem& item : items) {
+        for (const auto& [type, data] : item.types) {
+            if (std::ranges::find(merged.types, type, &std::pair<std::string, std::string>::first) ==
+                merged.types.end()) {
+                merged.types.emplace_back(type, data);
+            }
+        }
+    }
+    return merged;
+}
+
+} // namespace
+
+PortalPasteboard::PortalPasteboard(std::shared_ptr<PortalRemoteDesktop> remoteDesktop,
+                                   std::shared_ptr<Pasteboard> fallback)
+    : remoteDesktop_(std::move(remoteDesktop)), fallback_(std::move(fallback)) {
+    remoteDesktop_->setClipboardHandler(
+        [this](const QString& member, const QDBusMessage& message) { clipboardSignal(member, message); });
+}
+
+PortalPasteboard::~PortalPasteboard() {
+    remoteDesktop_->setClipboardHandler(nullptr);
+}
+
+std::vector<PasteboardItem> PortalPasteboard::items() {
+    if (!remoteDesktop_->clipboardGranted()) {
+        return fallback_->items();
+    }
+    QStringList offered;
+    {
+        std::lock_guard lock(mutex_);
+        if (written_) {
+            return written_->types.empty() ? std::vector<PasteboardItem>{} : std::vector{*written_};
+        }
+        offered = offered_;
+    }
+    const QString session = remoteDesktop_->sessionHandle();
+    PasteboardItem item;
+    for (const QString& type : offered) {
+        if (std::optional<std::string> data = read(session, type)) {
+            item.types.emplace_back(type.toStdString(), std::move(*data));
+        }
+    }
+    return item.types.empty() ? std::vector<PasteboardItem>{} : std::vector{item};
+}
+
+std::optional<std::string> PortalPasteboard::read(const QString& session, const QString& type) {
+    const std::optional<int> descriptor =
+        ownedDescriptor(remoteDesktop_->client().call(portalClipboard, QStringLiteral("SelectionRead"),
+                                                      {QVariant::fromValue(QDBusObjectPath(session)), type}));
+    if (!descriptor) {
+        return std::nullopt;
+    }
+    std::optional<std::string> data = readAll(*descriptor);
+    ::close(*descriptor);
+    return data;
+}
+
+void PortalPasteboard::write(const std::vector<PasteboardItem>& items) {
+    if (!remoteDesktop_->clipboardGranted()) {
+        fallback_->write(items);
+        return;
+    }
+    PasteboardItem merged = mergedItem(items);
+    QStringList types;
+    for (const auto& type : merged.types) {
+        types.append(QString::fromStdString(type.first));
+    }
+    {
+        std::lock_guard lock(mutex_);
+        written_ = std::move(merged);
+        offered_.clear();
+        ++changeCount_;
+    }
+    remoteDesktop_->client().call(portalClipboard, QStringLiteral("SetSelection"),
+                                  {QVariant::fromValue(QDBusObjectPath(remoteDesktop_->sessionHandle())),
+                                   QVariantMap{{QStringLiteral("mime_types"), types}}});
+}
+
+std::int64_t PortalPasteboard::changeCount() {
+    if (!remoteDesktop_->clipboardGranted()) {
+        return fallback_->changeCount();
+    }
+    std::lock_guard lock(mutex_);
+    return changeCount_;
+}
+
+void PortalPasteboard::clipboardSignal(const QString& member, const QDBusMessage& message) {
+    const QVariantList values = message.arguments();
+    if (member == QStringLiteral("SelectionTransfer") && values.size() >= 3) {
+        transfer(values.at(1).toString(), values.at(2).toUInt());
+        return;
+    }
+    if (member != QStringLiteral("SelectionOwnerChanged") || values.size() < 2) {
+        return;
+    }
+    const QVariantMap options = portalMap(values.at(1));
+    // Our own selection taking over was counted when we wrote it.
+    if (options.value(QStringLiteral("session_is_owner")).toBool()) {
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    written_.reset();
+    offered_ = options.value(QStringLiteral("mime_types")).toStringList();
+    ++changeCount_;
+}
+
+void PortalPasteboard::transfer(const QString& type, std::uint32_t serial) {
+    std::optional<std::string> data;
+    {
+        std::lock_guard lock(mutex_);
+        if (written_) {
+            const auto found = std::ranges::find(written_->types, type.toStdString(),
+                                                 &std::pair<std::string, std::string>::first);
+            if (found != written_->types.end()) {
+                data = found->second;
+            }
+        }
+    }
+    PortalClient& client = remoteDesktop_->client();
+    const QVariant session = QVariant::fromValue(QDBusObjectPath(remoteDesktop_->sessionHandle()));
+    bool written = false;
+    if (data) {
+        if (const std::optional<int> descriptor = ownedDescriptor(
+                client.call(portalClipboard, QStringLiteral("SelectionWrite"), {session, serial}))) {
+            written = writeAll(*descriptor, *data);
+            ::close(*descriptor);
+        }
+    }
+    client.call(portalClipboard, QStringLiteral("SelectionWriteDone"), {session, serial, written});
+}
+
+} // namespace platform

@@ -1,0 +1,175 @@
+#include "Platform/Desktop/Portal/PortalRemoteDesktop.h"
+
+#include <QDBusObjectPath>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/Desktop/Portal/PortalClient.h"
+#include "Platform/Desktop/Portal/PortalValues.h"
+#include "Platform/Log/Logger.h"
+
+namespace platform {
+namespace {
+
+const QString remoteDesktop = QStringLiteral("org.freedesktop.portal.RemoteDesktop");
+const QString clipboardInterface = QStringLiteral("org.freedesktop.portal.Clipboard");
+constexpr std::uint32_t keyboardDevice = 1;
+// Kept until the user revokes it, so that later sessions start without asking.
+constexpr std::uint32_t persistUntilRevoked = 2;
+constexpr std::uint32_t keysymPressed = 1;
+constexpr std::uint32_t keysymReleased = 0;
+
+const Logger& remoteDesktopLogger() {
+    static const Logger logger("com.tamselvoice", "paste");
+    return logger;
+}
+
+} // namespace
+
+struct PortalRemoteDesktop::Subscriptions {
+    std::vector<std::unique_ptr<PortalClient::Subscription>> list;
+};
+
+PortalRemoteDesktop::PortalRemoteDesktop(std::shared_ptr<PortalClient> client, UserDefaults& defaults)
+    : client_(std::move(client)), defaults_(defaults) {}
+
+PortalRemoteDesktop::~PortalRemoteDesktop() {
+    std::unique_ptr<Subscriptions> subscriptions;
+    QString session;
+    {
+        std::lock_guard lock(mutex_);
+        subscriptions = std::move(subscriptions_);
+        session = session_;
+    }
+    subscriptions.reset();
+    if (!session.isEmpty()) {
+        client_->bus().call(QDBusMessage::createMethodCall(
+                                QString::fromLatin1(PortalClient::service), session,
+                                QStringLiteral("org.freedesktop.portal.Session"), QStringLiteral("Close")),
+                            QDBus::Block, 1000);
+    }
+}
+
+bool PortalRemoteDesktop::keyboardGranted() {
+    ensureStarted();
+    std::lock_guard lock(mutex_);
+    return keyboard_;
+}
+
+bool PortalRemoteDesktop::clipboardGranted() {
+    ensureStarted();
+    std::lock_guard lock(mutex_);
+    return clipboard_;
+}
+
+QString PortalRemoteDesktop::sessionHandle() {
+    std::lock_guard lock(mutex_);
+    return session_;
+}
+
+void PortalRemoteDesktop::setClipboardHandler(ClipboardHandler handler) {
+    std::lock_guard lock(mutex_);
+    clipboardHandler_ = std::move(handler);
+}
+
+void PortalRemoteDesktop::sendKeysym(std::uint32_t keysym, bool pressed) {
+    const QString session = sessionHandle();
+    if (session.isEmpty()) {
+        return;
+    }
+    client_->call(remoteDesktop, QStringLiteral("NotifyKeyboardKeysym"),
+                  {QVariant::fromValue(QDBusObjectPath(session)), QVariantMap(), static_cast<qint32>(keysym),
+                   pressed ? keysymPressed : keysymReleased});
+}
+
+void PortalRemoteDesktop::ensureStarted() {
+    std::lock_guard start(startMutex_);
+    if (tried_) {
+        return;
+    }
+    tried_ = true;
+    startSession();
+}
+
+void PortalRemoteDesktop::refuse(const char* reason) {
+    remoteDesktopLogger().notice("remote desktop portal {}: dictation copies instead of pasting",
+                                 log::pub(std::string(reason)));
+}
+
+bool PortalRemoteDesktop::startSession() {
+    if (!client_->property(remoteDesktop, QStringLiteral("version"))) {
+        refuse("missing");
+        return false;
+    }
+    const std::optional<PortalResponse> created =
+        client_->request(remoteDesktop, QStringLiteral("CreateSession"), {},
+                         {{QStringLiteral("session_handle_token"), client_->token()}});
+    if (!created || !created->granted()) {
+        refuse("refused the session");
+        return false;
+    }
+    const QString session = portalSessionHandle(created->results);
+    const QVariant handle = QVariant::fromValue(QDBusObjectPath(session));
+
+    QVariantMap devices{{QStringLiteral("types"), keyboardDevice},
+                        {QStringLiteral("persist_mode"), persistUntilRevoked}};
+    if (const std::optional<std::string> token = defaults_.string(restoreTokenKey)) {
+        devices.insert(QStringLiteral("restore_token"), QString::fromStdString(*token));
+    }
+    const std::optional<PortalResponse> selected =
+        client_->request(remoteDesktop, QStringLiteral("SelectDevices"), {handle}, devices);
+    if (!selected || !selected->granted()) {
+        refuse("refused the keyboard");
+        return false;
+    }
+
+    // The clipboard is asked for before the start, and its signals come from the start on.
+    auto subscriptions = std::make_unique<Subscriptions>();
+    for (const QString& member :
+         {QStringLiteral("SelectionOwnerChanged"), QStringLiteral("SelectionTransfer")}) {
+        subscriptions->list.push_back(client_->subscribe(
+            clipboardInterface, member, [this, member, session](const QDBusMessage& message) {
+                ClipboardHandler handler;
+                {
+                    std::lock_guard lock(mutex_);
+                    handler = clipboardHandler_;
+                }
+                const QVariantList values = message.arguments();
+                if (handler && !values.isEmpty() &&
+                    values.first().value<QDBusObjectPath>().path() == session) {
+                    handler(member, message);
+                }
+            }));
+    }
+    const bool clipboardRequested =
+        client_->call(clipboardInterface, QStringLiteral("RequestClipboard"), {handle, QVariantMap()})
+            .has_value();
+    {
+        std::lock_guard lock(mutex_);
+        session_ = session;
+        subscriptions_ = std::move(subscriptions);
+    }
+
+    const std::optional<PortalResponse> started =
+        client_->request(remoteDesktop, QStringLiteral("Start"), {handle, QString()}, {});
+    if (!started || !started->granted()) {
+        std::lock_guard lock(mutex_);
+        session_.clear();
+        refuse("refused");
+        return false;
+    }
+    const QString token = started->results.value(QStringLiteral("restore_token")).toString();
+    if (!token.isEmpty()) {
+        defaults_.set(restoreTokenKey, token.toStdString());
+    }
+    const std::uint32_t granted = started->results.value(QStringLiteral("devices")).toUInt();
+    std::lock_guard lock(mutex_);
+    keyboard_ = (granted & keyboardDevice) != 0;
+    clipboard_ = clipboardRequested && started->results.value(QStringLiteral("clipboard_enabled")).toBool();
+    if (!keyboard_) {
+        refuse("gave no keyboard");
+    }
+    return keyboard_;
+}
+
+} // namespace platform

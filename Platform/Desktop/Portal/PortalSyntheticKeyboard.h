@@ -1,0 +1,27 @@
+#pragma once
+
+#include <memory>
+
+#include "Platform/Input/SyntheticKeyboard.h"
+
+namespace platform {
+
+class PortalRemoteDesktop;
+
+// Keystrokes through the remote-desktop portal's keyboard, sent as keysyms that the desktop types with
+// its own layout. Unavailable where the portal is missing or the user refused it. The portal does not
+// tell which modifiers the user holds, so none are lifted.
+class PortalSyntheticKeyboard final : public SyntheticKeyboard {
+public:
+    explicit PortalSyntheticKeyboard(std::shared_ptr<PortalRemoteDesktop> remoteDesktop);
+
+    bool isAvailable() override;
+    // The key that types the letter in the US layout; the desktop finds it in the user's own.
+    std::optional<std::int64_t> keyCode(char character) override;
+    void type(std::int64_t keyCode, std::uint64_t modifiers) override;
+
+private:
+    std::shared_ptr<PortalRemoteDesktop> remoteDesktop_;
+};
+
+} // namespace platform

@@ -1,0 +1,115 @@
+// Pasting through the remote-desktop and clipboard portals of the fake portal: the chord as keysyms,
+// the clipboard restored after the paste, the restore token, and the copy where the portal refuses.
+#include <gtest/gtest.h>
+
+#include "Core/Dictation/Delivery/Paster.h"
+#include "Platform/Concurrency/Clock.h"
+#include "Platform/Desktop/Portal/PortalPasteboard.h"
+#include "Platform/Desktop/Portal/PortalRemoteDesktop.h"
+#include "Platform/Desktop/Portal/PortalSyntheticKeyboard.h"
+#include "Platform/Testing/FakeDeliveryServices.h"
+#include "Platform/Testing/LogCapture.h"
+#include "Platform/Testing/ManualClock.h"
+#include "tests/Desktop/Portal/PortalFixture.h"
+
+namespace tamsel {
+namespace {
+
+using namespace std::chrono_literals;
+using Texts = std::vector<std::string>;
+
+class PortalPasteTest : public testing::PortalFixture {
+protected:
+    void startServices(testing::FakePortal::Options options = {}) {
+        startPortal(options);
+        remoteDesktop = std::make_shared<platform::PortalRemoteDesktop>(client, defaults);
+        pasteboard = std::make_shared<platform::PortalPasteboard>(remoteDesktop, fallback);
+        services = {pasteboard, std::make_shared<platform::PortalSyntheticKeyboard>(remoteDesktop),
+                    applications, clock};
+    }
+
+    void TearDown() override {
+        Paster::waitForRestores();
+        services = {};
+        pasteboard.reset();
+        remoteDesktop.reset();
+        PortalFixture::TearDown();
+    }
+
+    std::shared_ptr<platform::FakePasteboard> fallback = std::make_shared<platform::FakePasteboard>();
+    std::shared_ptr<platform::FakeRunningApplications> applications =
+        std::make_shared<platform::FakeRunningApplications>();
+    std::shared_ptr<platform::ManualClock> clock = std::make_shared<platform::ManualClock>();
+    std::shared_ptr<platform::PortalRemoteDesktop> remoteDesktop;
+    std::shared_ptr<platform::PortalPasteboard> pasteboard;
+    Paster::Services services;
+};
+
+TEST_F(PortalPasteTest, ThePasteChordGoesAsKeysymsAndTheClipboardComesBack) {
+    startServices();
+    Paster::paste("Hello world", false, services);
+    EXPECT_EQ(portal->keys(), (Texts{"0xffe3 down", "0x76 down", "0x76 up", "0xffe3 up"}));
+    // The focused application reads the clipboard as it pastes, on the fake's own time.
+    EXPECT_TRUE(testing::FakePortal::waitFor([&] { return portal->pastedTexts() == Texts{"Hello world"}; }));
+    ASSERT_TRUE(clock->waitForSleepers(1));
+    clock->advance(200ms);
+    Paster::waitForRestores();
+    EXPECT_TRUE(testing::FakePortal::waitFor([&] { return portal->pastedTexts().size() == 2; }));
+    EXPECT_EQ(portal->pastedTexts(), (Texts{"Hello world", "before"}));
+    EXPECT_EQ(fallback->writeCount(), 0);
+}
+
+TEST_F(PortalPasteTest, WhatAnotherProgramCopiedMeanwhileStays) {
+    startServices();
+    Paster::paste("Hello world", false, services);
+    ASSERT_TRUE(testing::FakePortal::waitFor([&] { return portal->pastedTexts() == Texts{"Hello world"}; }));
+    ASSERT_TRUE(clock->waitForSleepers(1));
+    const std::int64_t written = pasteboard->changeCount();
+    portal->offerText("copied meanwhile");
+    ASSERT_TRUE(testing::FakePortal::waitFor([&] { return pasteboard->changeCount() != written; }));
+    clock->advance(200ms);
+    Paster::waitForRestores();
+    EXPECT_EQ(portal->pastedTexts(), Texts{"Hello world"});
+    ASSERT_EQ(pasteboard->items().size(), 1u);
+    EXPECT_EQ(pasteboard->items().front().types.front().second, "copied meanwhile");
+}
+
+TEST_F(PortalPasteTest, TheRestoreTokenIsKeptAndSentOnTheNextStart) {
+    startServices();
+    ASSERT_TRUE(services.keyboard->isAvailable());
+    EXPECT_EQ(defaults.string(platform::PortalRemoteDesktop::restoreTokenKey), "restore-1");
+    platform::PortalRemoteDesktop next(client, defaults);
+    ASSERT_TRUE(next.keyboardGranted());
+    EXPECT_EQ(portal->restoreTokensReceived(), (Texts{"", "restore-1"}));
+    EXPECT_EQ(defaults.string(platform::PortalRemoteDesktop::restoreTokenKey), "restore-2");
+}
+
+TEST_F(PortalPasteTest, ARefusalCopiesWithTheFallbackAndIsLoggedOnce) {
+    platform::LogCapture capture;
+    startServices({.refuseRemoteDesktop = true});
+    try {
+        Paster::paste("Hello world", false, services);
+        FAIL() << "pasted without a keyboard";
+    } catch (const Paster::Failure& failure) {
+        EXPECT_EQ(failure.code(), Paster::Failure::Code::noEventSource);
+    }
+    Paster::copy("Hello world", services);
+    EXPECT_FALSE(services.keyboard->isAvailable());
+    EXPECT_EQ(
+        fallback->items(),
+        (std::vector{platform::PasteboardItem{{{platform::Pasteboard::plainTextType, "Hello world"}}}}));
+    EXPECT_EQ(portal->remoteDesktopStarts(), 1);
+    EXPECT_TRUE(portal->keys().empty());
+    EXPECT_EQ(capture.messages(),
+              Texts{"remote desktop portal refused: dictation copies instead of pasting"});
+}
+
+TEST_F(PortalPasteTest, WithoutThePortalTheFallbackIsUsed) {
+    startServices({.remoteDesktop = false});
+    EXPECT_FALSE(services.keyboard->isAvailable());
+    Paster::copy("Hello world", services);
+    EXPECT_EQ(fallback->writeCount(), 1);
+}
+
+} // namespace
+} // namespace tamsel

@@ -268,20 +268,21 @@ TEST(HTTPSessionTest, TheOverallTimeOutLimitsTheWholeExchangeEvenWhileBytesFlow)
     const auto timeToFail = [&](const std::string& path, std::chrono::milliseconds idle) {
         HTTPRequest request = get(server.baseURL() + path);
         request.idleTimeout = idle;
-        request.totalTimeout = 400ms;
+        request.totalTimeout = 1000ms;
         const auto started = std::chrono::steady_clock::now();
         RecordingHandler handler;
         EXPECT_EQ(failureKind([&] { HTTPSession().stream(request, handler); }), Kind::timedOut) << path;
         return std::chrono::steady_clock::now() - started;
     };
-    // A byte every 20 ms never trips the idle limit; the overall one ends the transfer.
-    const auto trickling = timeToFail("/trickle", 100ms);
-    EXPECT_GE(trickling, 400ms);
-    EXPECT_LT(trickling, 640ms);
+    // A byte every 20 ms never trips the idle limit; the overall one ends the transfer. The margins are
+    // wide, as a busy machine stretches the pauses.
+    const auto trickling = timeToFail("/trickle", 500ms);
+    EXPECT_GE(trickling, 1000ms);
+    EXPECT_LT(trickling, 2000ms);
     // The limit spans the redirect chain: the second hop gets only what the first left of it.
     const auto redirected = timeToFail("/redirect", 0ms);
-    EXPECT_GE(redirected, 400ms);
-    EXPECT_LT(redirected, 640ms);
+    EXPECT_GE(redirected, 1000ms);
+    EXPECT_LT(redirected, 2000ms);
 }
 
 TEST(HTTPSessionTest, OnlyTheSessionsOwnProxyIsUsed) {

@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+#include "Platform/Concurrency/WorkerPool.h"
+#include "Platform/Testing/ManualExecutor.h"
+
+namespace platform {
+namespace {
+
+TEST(WorkerPoolTest, RunsJobsConcurrentlyAndFinishesQueuedOnesBeforeItGoes) {
+    std::atomic<int> ran = 0;
+    {
+        WorkerPool pool(2);
+        // Two jobs that each wait for the other can only finish on two threads at once.
+        std::mutex mutex;
+        std::condition_variable arrived;
+        int waiting = 0;
+        for (int job = 0; job < 2; ++job) {
+            pool.execute([&] {
+                std::unique_lock lock(mutex);
+                ++waiting;
+                arrived.notify_all();
+                ASSERT_TRUE(arrived.wait_for(lock, std::chrono::seconds(10), [&] { return waiting == 2; }));
+                ++ran;
+            });
+        }
+        for (int job = 0; job < 20; ++job) {
+            pool.execute([&] { ++ran; });
+        }
+    }
+    EXPECT_EQ(ran.load(), 22);
+}
+
+TEST(ManualExecutorTest, RunsJobsWhenAndInTheOrderTheTestSays) {
+    ManualExecutor executor;
+    std::vector<int> order;
+    for (int job = 0; job < 3; ++job) {
+        executor.execute([&order, job] { order.push_back(job); });
+    }
+    EXPECT_TRUE(order.empty());
+    EXPECT_TRUE(executor.runLast());
+    EXPECT_TRUE(executor.run(1));
+    EXPECT_FALSE(executor.run(1));
+    executor.execute([&] { executor.execute([&] { order.push_back(9); }); });
+    EXPECT_EQ(executor.runAll(), 3U);
+    EXPECT_EQ(order, (std::vector<int>{2, 1, 0, 9}));
+    EXPECT_EQ(executor.pendingCount(), 0U);
+}
+
+} // namespace
+} // namespace platform

@@ -1,0 +1,47 @@
+#include "tests/TamselVoice/State/AppStateTestSupport.h"
+
+#include <utility>
+
+namespace tamsel::app::testing {
+
+Notices::Notices(std::function<void()> read) : read_(std::move(read)) {
+    track();
+}
+
+void Notices::track() {
+    withObservationTracking(read_, [this, count = count_] {
+        ++*count;
+        track();
+    });
+}
+
+Segment wordSegment(const platform::UUID& meetingID, Segment::Channel channel, std::int64_t startMs,
+                    std::int64_t endMs, std::string text) {
+    Word word{text, startMs, endMs};
+    return Segment{platform::UUID::random(), meetingID, channel, startMs, endMs, std::move(text), {word}};
+}
+
+AppStateTest::AppStateTest()
+    : defaults_(home_.configHome() / "defaults.json"),
+      store_(std::make_shared<Store>(home_.dataHome() / "store")),
+      state_(queue_, executor_, clock_, defaults_) {
+    state_.store.set(store_);
+}
+
+Meeting AppStateTest::insertedMeeting(std::string title) {
+    Meeting meeting;
+    meeting.id = platform::UUID::random();
+    meeting.startedAt = platform::Date::fromMillisecondsSince1970(1'700'000'000'000);
+    meeting.title = std::move(title);
+    meeting.you = Meeting::Channel{home_.dataHome() / (meeting.id.uuidString() + "-you.wav"), 0, 0, 0};
+    meeting.others = Meeting::Channel{home_.dataHome() / (meeting.id.uuidString() + "-others.wav"), 0, 0, 0};
+    store_->insert(meeting);
+    return meeting;
+}
+
+void AppStateTest::settle() {
+    while (queue_.runUntilIdle() + executor_.runAll() > 0) {
+    }
+}
+
+} // namespace tamsel::app::testing

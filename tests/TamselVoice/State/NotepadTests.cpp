@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "tests/TamselVoice/State/AppStateTestSupport.h"
+
+namespace tamsel::app::testing {
+namespace {
+
+class NotepadTest : public AppStateTest {
+protected:
+    ActiveMeeting recording(const Meeting& meeting, Meeting::State state = Meeting::State::recording) {
+        return ActiveMeeting{meeting.id, meeting.title, meeting.startedAt, state};
+    }
+    EndedMeeting ended(const Meeting& meeting) {
+        return EndedMeeting{meeting.id, meeting.title, meeting.startedAt,
+                            platform::Date::fromMillisecondsSince1970(1'700'000'600'000)};
+    }
+};
+
+TEST_F(NotepadTest, TheKeyMainWindowShowingTheRecordingHidesItUntilTheWindowResigns) {
+    const Meeting meeting = insertedMeeting();
+    state_.applyActiveMeeting(recording(meeting));
+    state_.applySelection(WindowSelection::meeting(meeting.id));
+    state_.windowKey.set(true);
+    EXPECT_EQ(state_.notepad(), std::nullopt);
+
+    Notices shown([&] { state_.notepad(); });
+    state_.windowKey.set(false);
+    EXPECT_EQ(shown.count(), 1);
+    EXPECT_EQ(state_.notepad(), NotepadContent::recording(recording(meeting)));
+}
+
+TEST_F(NotepadTest, ClearingTheActiveMeetingKeepsTargetAndDataOnlyForAnEndedMeeting) {
+    for (const bool endedFirst : {true, false}) {
+        const Meeting meeting = insertedMeeting();
+        state_.applyActiveMeeting(recording(meeting));
+        settle();
+        ASSERT_TRUE(state_.notepadMeeting.get().has_value());
+        if (endedFirst) {
+            state_.applyNotepadEnded(ended(meeting));
+        }
+        state_.applyActiveMeeting(std::nullopt);
+
+        if (endedFirst) {
+            EXPECT_EQ(state_.notepadTargetID.get(), meeting.id);
+            EXPECT_TRUE(state_.notepadMeeting.get().has_value());
+            EXPECT_EQ(state_.notepad(), NotepadContent::ended(ended(meeting)));
+            // Closing the ended notepad discards it for good.
+            state_.closeNotepad();
+            EXPECT_EQ(state_.notepadEnded.get(), std::nullopt);
+            state_.reopenNotepad();
+        } else {
+            EXPECT_EQ(state_.notepadTargetID.get(), std::nullopt);
+            EXPECT_EQ(state_.notepadMeeting.get(), std::nullopt);
+        }
+        EXPECT_EQ(state_.notepad(), std::nullopt);
+    }
+}
+
+TEST_F(NotepadTest, RecordingToProcessingShowsNothingWithoutAnEndedMeeting) {
+    const Meeting meeting = insertedMeeting();
+    state_.applyActiveMeeting(recording(meeting));
+    state_.applyActiveMeetingState(Meeting::State::processing);
+    EXPECT_EQ(state_.activeMeeting.get()->state, Meeting::State::processing);
+    EXPECT_EQ(state_.notepad(), std::nullopt);
+}
+
+TEST_F(NotepadTest, ClosingARecordingOnlyHidesItAndReopeningShowsItAgain) {
+    const Meeting meeting = insertedMeeting();
+    state_.applyActiveMeeting(recording(meeting));
+    settle();
+    state_.closeNotepad();
+    EXPECT_EQ(state_.notepad(), std::nullopt);
+    EXPECT_EQ(state_.notepadTargetID.get(), meeting.id);
+    EXPECT_TRUE(state_.notepadMeeting.get().has_value());
+    state_.reopenNotepad();
+    EXPECT_TRUE(state_.notepad().has_value());
+}
+
+TEST_F(NotepadTest, ANewRecordingResetsTheNotepadAndATitleChangeDoesNot) {
+    const Meeting first = insertedMeeting("First");
+    state_.applyActiveMeeting(recording(first));
+    settle();
+    state_.applyNotepadTab(PageTab::transcript);
+    state_.notepadChatOpen.set(true);
+    ActiveMeeting renamed = recording(first);
+    renamed.title = "Renamed";
+    state_.applyActiveMeeting(renamed);
+    EXPECT_EQ(state_.notepadTab.get(), PageTab::transcript);
+    EXPECT_TRUE(state_.notepadChatOpen.get());
+    EXPECT_EQ(state_.activeMeeting.get(), renamed);
+
+    const Meeting second = insertedMeeting("Second");
+    state_.applyActiveMeeting(recording(second));
+    EXPECT_EQ(state_.notepadTab.get(), PageTab::notes);
+    EXPECT_FALSE(state_.notepadChatOpen.get());
+    EXPECT_EQ(state_.notepadTargetID.get(), second.id);
+    EXPECT_EQ(state_.notepadMeeting.get(), std::nullopt);
+    settle();
+    EXPECT_EQ(state_.notepadMeeting.get()->meeting.id, second.id);
+}
+
+TEST_F(NotepadTest, OfTwoReloadsTheFirstFinishingLastIsDropped) {
+    const Meeting meeting = insertedMeeting();
+    state_.applyActiveMeeting(recording(meeting));
+    settle();
+    state_.reloadNotepadMeeting(meeting.id);
+    store_->renameMeeting(meeting.id, "Newer");
+    state_.reloadNotepadMeeting(meeting.id);
+    ASSERT_EQ(executor_.pendingCount(), 2U);
+    executor_.runLast();
+    queue_.runUntilIdle();
+    store_->renameMeeting(meeting.id, "Stale");
+    executor_.runFirst();
+    queue_.runUntilIdle();
+    EXPECT_EQ(state_.notepadMeeting.get()->meeting.title, "Newer");
+    EXPECT_EQ(state_.notepadLoadGeneration.get(), 3);
+}
+
+TEST_F(NotepadTest, AReloadForAnotherMeetingReadsNothing) {
+    const Meeting meeting = insertedMeeting();
+    state_.applyActiveMeeting(recording(meeting));
+    settle();
+    state_.reloadNotepadMeeting(platform::UUID::random());
+    queue_.runUntilIdle();
+    EXPECT_EQ(executor_.pendingCount(), 0U);
+    EXPECT_EQ(state_.notepadLoadGeneration.get(), 1);
+}
+
+TEST_F(NotepadTest, UnsavedNotesShowOneRevisionAheadOfTheStoredOnes) {
+    const Meeting meeting = insertedMeeting();
+    const std::int64_t storedRevision = store_->saveUserNotes("stored", meeting.id);
+    state_.pendingNotes.modify([&](auto& notes) { notes[NotesTarget::meeting(meeting.id)] = "typed"; });
+    state_.applyActiveMeeting(recording(meeting));
+    settle();
+    EXPECT_EQ(state_.notepadMeeting.get()->notes.userNotes, "typed");
+    EXPECT_EQ(state_.notepadMeeting.get()->notes.revision, storedRevision + 1);
+}
+
+} // namespace
+} // namespace tamsel::app::testing

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/TamselVoice/State/AppStateTestSupport.h"
+
+namespace tamsel::app::testing {
+namespace {
+
+using SelectionTest = AppStateTest;
+
+TEST_F(SelectionTest, TheCurrentSelectionAgainLoadsNothingAndKeepsThePageChatOpen) {
+    const Meeting meeting = insertedMeeting();
+    state_.applySelection(WindowSelection::meeting(meeting.id));
+    settle();
+    state_.pageChatOpen.set(true);
+    state_.pendingNotes.modify([&](auto& notes) { notes[NotesTarget::meeting(meeting.id)] = "draft"; });
+
+    state_.applySelection(WindowSelection::meeting(meeting.id));
+    EXPECT_EQ(queue_.runUntilIdle(), 0U);
+    EXPECT_EQ(executor_.pendingCount(), 0U);
+    EXPECT_TRUE(state_.pageChatOpen.get());
+}
+
+TEST_F(SelectionTest, OfTwoSelectionsOnlyTheLatestLoadIsStoredWhateverOrderTheReadsFinish) {
+    const Meeting first = insertedMeeting("A");
+    const Meeting second = insertedMeeting("B");
+    state_.applySelection(WindowSelection::meeting(first.id));
+    state_.applySelection(WindowSelection::meeting(second.id));
+    queue_.runUntilIdle();
+    ASSERT_EQ(executor_.pendingCount(), 2U);
+
+    executor_.runLast(); // B's read
+    queue_.runUntilIdle();
+    executor_.runFirst(); // A's read, finishing last
+    queue_.runUntilIdle();
+
+    ASSERT_TRUE(state_.selectedMeeting.get().has_value());
+    EXPECT_EQ(state_.selectedMeeting.get()->meeting.id, second.id);
+}
+
+TEST_F(SelectionTest, ADictationOpenedWhileAQueryIsTypedComesFromSearchAndIsHighlighted) {
+    state_.searchQuery.set("budget");
+    const WindowSelection dictation = WindowSelection::dictation(platform::UUID::random());
+    state_.applySelection(dictation);
+
+    EXPECT_TRUE(state_.detailOrigin.get().isSearch());
+    EXPECT_EQ(state_.searchQuery.get(), "");
+    EXPECT_EQ(state_.section.get(), SidebarSection::dictations);
+    EXPECT_EQ(state_.listSelection.get(), dictation);
+    EXPECT_EQ(state_.selection.get(), dictation);
+    EXPECT_EQ(executor_.pendingCount(), 0U);
+}
+
+TEST_F(SelectionTest, MovingFromOneItemToAnotherKeepsTheOriginAndSwitchingSectionLeavesAll) {
+    state_.applySection(SidebarSection::meetings);
+    state_.applySelection(WindowSelection::event("evt-1"));
+    state_.searchQuery.set("x");
+    state_.applySelection(WindowSelection::event("evt-2"));
+    const auto* origin = state_.detailOrigin.get().sectionCase();
+    ASSERT_NE(origin, nullptr);
+    EXPECT_EQ(origin->section, SidebarSection::meetings);
+
+    state_.listSelection.set(WindowSelection::event("evt-2"));
+    state_.applySection(SidebarSection::home);
+    EXPECT_EQ(state_.selection.get(), std::nullopt);
+    EXPECT_EQ(state_.searchQuery.get(), "");
+    EXPECT_EQ(state_.listSelection.get(), std::nullopt);
+}
+
+TEST_F(SelectionTest, DeletingTheOpenMeetingClearsItClosesItsNotepadAndDropsAllItsHits) {
+    const Meeting meeting = insertedMeeting();
+    const platform::UUID dictationID = platform::UUID::random();
+    state_.applyActiveMeeting(
+        ActiveMeeting{meeting.id, meeting.title, meeting.startedAt, Meeting::State::recording});
+    state_.applySelection(WindowSelection::meeting(meeting.id));
+    state_.listSelection.set(WindowSelection::meeting(meeting.id));
+    const SearchHit other{SearchHit::Kind::dictation, dictationID, "one"};
+    const SearchHit later{SearchHit::Kind::meeting, platform::UUID::random(), "two"};
+    state_.searchHits.set({SearchHit{SearchHit::Kind::meeting, meeting.id, "a"}, other,
+                           SearchHit{SearchHit::Kind::meeting, meeting.id, "b"}, later,
+                           // A dictation that happens to share the meeting's id is another item.
+                           SearchHit{SearchHit::Kind::dictation, meeting.id, "c"}});
+    settle();
+
+    state_.didDelete(WindowSelection::meeting(meeting.id));
+    EXPECT_EQ(state_.selection.get(), std::nullopt);
+    EXPECT_EQ(state_.listSelection.get(), std::nullopt);
+    EXPECT_EQ(state_.notepadClosedID.get(), meeting.id);
+    EXPECT_EQ(state_.notepad(), std::nullopt);
+    EXPECT_EQ(state_.searchHits.get(),
+              (std::vector<SearchHit>{other, later, SearchHit{SearchHit::Kind::dictation, meeting.id, "c"}}));
+}
+
+TEST_F(SelectionTest, DeletingAnItemShownNowhereStillAnnouncesTheHits) {
+    Notices hits([&] { state_.searchHits.get(); });
+    state_.didDelete(WindowSelection::dictation(platform::UUID::random()));
+    EXPECT_EQ(hits.count(), 1);
+}
+
+TEST_F(SelectionTest, AnEqualReloadNotifiesNeitherTheMeetingNorItsTurns) {
+    const Meeting meeting = insertedMeeting();
+    store_->commitSegments({wordSegment(meeting.id, Segment::Channel::you, 0, 900, "hello")},
+                           Segment::Channel::you, 900);
+    state_.applySelection(WindowSelection::meeting(meeting.id));
+    settle();
+    ASSERT_EQ(state_.selectedTurns.get().size(), 1U);
+
+    Notices selected([&] { state_.selectedMeeting.get(); });
+    Notices turns([&] { state_.selectedTurns.get(); });
+    state_.reloadSelectedMeeting();
+    settle();
+    EXPECT_EQ(selected.count(), 0);
+    EXPECT_EQ(turns.count(), 0);
+
+    store_->commitSegments({wordSegment(meeting.id, Segment::Channel::others, 1000, 1900, "there")},
+                           Segment::Channel::others, 1900);
+    state_.reloadSelectedMeeting();
+    settle();
+    EXPECT_EQ(selected.count(), 1);
+    EXPECT_EQ(turns.count(), 1);
+    EXPECT_EQ(state_.selectedTurns.get().size(), 2U);
+}
+
+TEST_F(SelectionTest, ReloadingWhileTheMeetingStillLoadsOrNothingIsSelectedReadsNothing) {
+    state_.reloadSelectedMeeting();
+    const Meeting meeting = insertedMeeting();
+    state_.applySelection(WindowSelection::meeting(meeting.id));
+    state_.reloadSelectedMeeting();
+    queue_.runUntilIdle();
+    EXPECT_EQ(executor_.pendingCount(), 1U);
+}
+
+struct PendingNotesCase {
+    std::string stored;
+    std::string pending;
+    std::int64_t revisionAhead;
+};
+
+class PendingNotesOverLoadTest : public AppStateTest,
+                                 public ::testing::WithParamInterface<PendingNotesCase> {};
+
+TEST_P(PendingNotesOverLoadTest, PendingNotesAreLaidOverTheLoadOneRevisionAheadOnlyWhenTheyDiffer) {
+    const Meeting meeting = insertedMeeting();
+    const std::int64_t storedRevision = store_->saveUserNotes(GetParam().stored, meeting.id);
+    state_.pendingNotes.modify(
+        [&](auto& notes) { notes[NotesTarget::meeting(meeting.id)] = GetParam().pending; });
+    state_.applySelection(WindowSelection::meeting(meeting.id));
+    settle();
+    ASSERT_TRUE(state_.selectedMeeting.get().has_value());
+    EXPECT_EQ(state_.selectedMeeting.get()->notes.userNotes, GetParam().pending);
+    EXPECT_EQ(state_.selectedMeeting.get()->notes.revision, storedRevision + GetParam().revisionAhead);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, PendingNotesOverLoadTest,
+                         ::testing::Values(PendingNotesCase{"agenda", "agenda and more", 1},
+                                           PendingNotesCase{"agenda", "agenda", 0}));
+
+// A store whose event-notes table is gone, so that reading event notes throws.
+TEST_F(SelectionTest, UnreadableEventNotesShowEmptyAndPendingEventNotesWin) {
+    store_->saveEventNotes("stored", "evt-2");
+    store_->write([](Database& database) { database.execute("DROP TABLE event_notes"); });
+    state_.applySelection(WindowSelection::event("evt-1"));
+    settle();
+    EXPECT_EQ(state_.selectedEventNotes.get(), std::optional<std::string>(""));
+
+    state_.pendingNotes.modify([](auto& notes) { notes[NotesTarget::event("evt-2")] = "typed"; });
+    state_.applySelection(WindowSelection::event("evt-2"));
+    settle();
+    EXPECT_EQ(state_.selectedEventNotes.get(), std::optional<std::string>("typed"));
+}
+
+} // namespace
+} // namespace tamsel::app::testing

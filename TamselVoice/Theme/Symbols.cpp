@@ -1,5 +1,8 @@
 #include "TamselVoice/Theme/Symbols.h"
 
+#include <map>
+#include <memory>
+
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -10,6 +13,16 @@ namespace {
 
 QString symbolResourcePath(const QString& name) {
     return ":/Symbols/" + name + ".svg";
+}
+
+// Parsed once per symbol and kept: views redraw their symbols often. Main thread only.
+QSvgRenderer* symbolRenderer(const QString& name) {
+    static std::map<QString, std::unique_ptr<QSvgRenderer>> renderers;
+    std::unique_ptr<QSvgRenderer>& renderer = renderers[name];
+    if (!renderer) {
+        renderer = std::make_unique<QSvgRenderer>(symbolResourcePath(name));
+    }
+    return renderer.get();
 }
 
 } // namespace
@@ -23,8 +36,8 @@ bool Symbols::draw(QPainter& painter, const QString& name, const QRectF& square,
     if (!has(name) || square.isEmpty()) {
         return false;
     }
-    QSvgRenderer renderer(symbolResourcePath(name));
-    if (!renderer.isValid()) {
+    QSvgRenderer* renderer = symbolRenderer(name);
+    if (!renderer->isValid()) {
         return false;
     }
     // Rendered at the device's pixel ratio, then every pixel takes the tint with the symbol's own alpha.
@@ -35,7 +48,7 @@ bool Symbols::draw(QPainter& painter, const QString& name, const QRectF& square,
     {
         QPainter symbolPainter(&image);
         symbolPainter.setRenderHint(QPainter::Antialiasing);
-        renderer.render(&symbolPainter, QRectF(QPointF(0, 0), QSizeF(pixels)));
+        renderer->render(&symbolPainter, QRectF(QPointF(0, 0), QSizeF(pixels)));
         symbolPainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
         symbolPainter.fillRect(image.rect(), tint);
     }

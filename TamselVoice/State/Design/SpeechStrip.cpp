@@ -6,8 +6,8 @@
 namespace tamsel::app {
 namespace {
 
-// Bins stay a bounded count however far apart the dates are; a strip is never wider than this many
-// points in bins.
+// With `now` the bins are 210 s whatever the interval, so a strip over years would need millions;
+// past this count the later bins are left out and memory stays bounded.
 constexpr double kMostSpeechBins = 1 << 20;
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "TamselVoice/Views/Design/AppIcons.h"
 
 #include <QFileInfo>
+#include <QImageReader>
 #include <QPainter>
 
 #include "TamselVoice/State/Design/AppIdentity.h"
@@ -14,11 +15,8 @@ namespace tamsel::app {
 QIcon AppIcon::iconFor(const std::string& icon) {
     QString name = QString::fromStdString(icon);
     if (name.startsWith('/')) {
-        if (QFileInfo(name).isFile()) {
-            QIcon fromFile(name);
-            if (!fromFile.availableSizes().isEmpty() || !fromFile.pixmap(16).isNull()) {
-                return fromFile;
-            }
+        if (QFileInfo(name).isFile() && QImageReader(name).canRead()) {
+            return QIcon(name);
         }
     } else if (!name.isEmpty() && QIcon::hasThemeIcon(name)) {
         return QIcon::fromTheme(name);

@@ -1,6 +1,7 @@
 #include "Platform/Text/Ascii.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace platform {
 
@@ -26,6 +27,22 @@ std::string uppercasedASCII(std::string_view text) {
 
 bool equalsIgnoringASCIICase(std::string_view a, std::string_view b) {
     return std::ranges::equal(a, b, [](char x, char y) { return lowercasedASCII(x) == lowercasedASCII(y); });
+}
+
+std::optional<std::int64_t> decimalInteger(std::string_view text) {
+    // from_chars takes a "-" but no "+".
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && text.front() == '-') {
+            return std::nullopt;
+        }
+    }
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,5 +42,9 @@ bool isASCII(std::string_view text);
 std::string lowercasedASCII(std::string_view text);
 std::string uppercasedASCII(std::string_view text);
 bool equalsIgnoringASCIICase(std::string_view a, std::string_view b);
+
+// The whole text read as a base-10 integer: at most one "+" or "-", then one or more ASCII digits,
+// nothing else; absent when it is no such number or out of range. Digits of other scripts do not read.
+std::optional<std::int64_t> decimalInteger(std::string_view text);
 
 } // namespace platform

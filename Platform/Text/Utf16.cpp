@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Platform/Text/Graphemes.h"
 #include "Platform/Text/Utf8.h"
 
 namespace platform {
@@ -15,10 +16,16 @@ std::size_t utf16Units(char32_t codePoint) {
 
 std::size_t utf16Length(std::string_view utf8) {
     std::size_t units = 0;
-    while (!utf8.empty()) {
-        const DecodedCodePoint decoded = decodeUtf8(utf8);
+    std::size_t index = 0;
+    while (index < utf8.size()) {
+        if (static_cast<unsigned char>(utf8[index]) < 0x80) {
+            ++units;
+            ++index;
+            continue;
+        }
+        const DecodedCodePoint decoded = decodeUtf8(utf8.substr(index));
         units += utf16Units(decoded.value);
-        utf8.remove_prefix(decoded.length);
+        index += decoded.length;
     }
     return units;
 }
@@ -53,6 +60,46 @@ std::optional<std::string> utf16Slice(std::string_view utf8, std::size_t locatio
         return std::nullopt;
     }
     return std::string(utf8.substr(*begin, *end));
+}
+
+std::string_view utf16Prefix(std::string_view utf8, std::size_t limit) {
+    // A UTF-16 text is never longer than its UTF-8 form, so short text needs no walk.
+    if (utf8.size() <= limit || utf16Length(utf8) <= limit) {
+        return utf8;
+    }
+    std::size_t units = 0;
+    std::size_t cut = 0;
+    visitGraphemes(utf8, [&](std::size_t begin, std::size_t end) {
+        units += utf16Length(utf8.substr(begin, end - begin));
+        if (units > limit) {
+            return false;
+        }
+        cut = end;
+        return true;
+    });
+    return utf8.substr(0, cut);
+}
+
+std::string_view utf16Suffix(std::string_view utf8, std::size_t limit) {
+    if (utf8.size() <= limit) {
+        return utf8;
+    }
+    const std::size_t total = utf16Length(utf8);
+    if (total <= limit) {
+        return utf8;
+    }
+    const std::size_t excess = total - limit;
+    std::size_t dropped = 0;
+    std::size_t cut = utf8.size();
+    visitGraphemes(utf8, [&](std::size_t begin, std::size_t end) {
+        dropped += utf16Length(utf8.substr(begin, end - begin));
+        if (dropped >= excess) {
+            cut = end;
+            return false;
+        }
+        return true;
+    });
+    return utf8.substr(cut);
 }
 
 } // namespace platform

@@ -58,11 +58,12 @@ public:
         return sent;
     }
 
-    // Whether every copy of the handed-out end has been closed.
-    bool released() {
+    // Whether every copy of the handed-out end has been closed within `waitMs`: the bus library frees
+    // its own copies of a sent reply a moment later, on the thread that sent it.
+    bool released(int waitMs = 0) {
         std::lock_guard lock(mutex);
         pollfd entry{readEnd, POLLIN, 0};
-        return ::poll(&entry, 1, 0) == 1 && (entry.revents & POLLHUP) != 0;
+        return ::poll(&entry, 1, waitMs) == 1 && (entry.revents & POLLHUP) != 0;
     }
 
     std::mutex mutex;
@@ -146,7 +147,7 @@ TEST_F(LogindSleepInhibitorTest, HoldsLogindsDescriptorUntilTheInhibitionEnds) {
     EXPECT_FALSE(fake->released());
 
     inhibition.reset();
-    EXPECT_TRUE(fake->released());
+    EXPECT_TRUE(fake->released(5000));
 }
 
 TEST_F(LogindSleepInhibitorTest, ABusWithoutLogindRefusesWithItsReason) {

@@ -13,14 +13,14 @@
 #include "tests/Support/KilledProcess.h"
 #include "tests/Support/TemporaryDirectory.h"
 #include "tests/tamsel/ChildProcess.h"
-#include "tests/tamsel/StoreBuilder.h"
+#include "tests/Support/StoreBuilder.h"
 
 namespace tamsel::cli {
 namespace {
 
 namespace fs = std::filesystem;
 using Channel = Segment::Channel;
-using testing::onMarch14;
+using tamsel::testing::onMarch14;
 
 const fs::path executable = testing::builtProgram(TAMSEL_EXECUTABLE);
 const std::string developmentFolder = "com.tamselvoice.app.dev";
@@ -145,7 +145,7 @@ TEST_F(CommandLineTests, TheCommandLineIsCheckedBeforeTheStoreIsOpened) {
 }
 
 TEST_F(CommandLineTests, ReadCommandsPrintTheLibrarysText) {
-    testing::StoreBuilder builder(dataDirectory());
+    tamsel::testing::StoreBuilder builder(dataDirectory());
     Meeting older = builder.meeting("Budget review", onMarch14(9 * 3600), 1800);
     builder.say(older, Channel::you, {"the budget is late"});
     builder.say(older, Channel::others, {"review it on friday"}, 95'000);
@@ -194,7 +194,7 @@ TEST_F(CommandLineTests, ReadCommandsPrintTheLibrarysText) {
 
 // Output that cannot be written is a failure of its own, not a success.
 TEST_F(CommandLineTests, OutputThatCannotBeWrittenEndsWithStatusFour) {
-    testing::StoreBuilder builder(dataDirectory());
+    tamsel::testing::StoreBuilder builder(dataDirectory());
     Meeting planning = builder.meeting("Planning", onMarch14(9 * 3600));
     builder.say(planning, Channel::you, {"the plan is ready"});
     builder.dictation("send the plan", std::nullopt, onMarch14(10 * 3600));
@@ -216,7 +216,7 @@ TEST_F(CommandLineTests, OutputThatCannotBeWrittenEndsWithStatusFour) {
 }
 
 TEST_F(CommandLineTests, StoresThatCannotBeReadEndWithStatusThree) {
-    testing::StoreBuilder builder(dataDirectory());
+    tamsel::testing::StoreBuilder builder(dataDirectory());
     const std::string table(DatabaseMigrator::bookkeepingTable);
     builder.store().write([&](Database& database) {
         database.execute("INSERT INTO " + table + " (identifier) VALUES ('v99')");
@@ -243,7 +243,7 @@ TEST_F(CommandLineTests, StoresThatCannotBeReadEndWithStatusThree) {
 // The tool reads whatever the app left, a log of unsaved frames after a crash included, and
 // no command creates, deletes or changes a file of the store.
 TEST_F(CommandLineTests, NoCommandChangesTheStoresFilesWhateverStateTheAppLeftThemIn) {
-    const auto fill = [](testing::StoreBuilder& app) {
+    const auto fill = [](tamsel::testing::StoreBuilder& app) {
         Meeting planning = app.meeting("Planning", onMarch14(9 * 3600));
         app.say(planning, Channel::you, {"the plan is ready"});
         app.dictation("send the plan", std::nullopt, onMarch14(10 * 3600));
@@ -251,30 +251,30 @@ TEST_F(CommandLineTests, NoCommandChangesTheStoresFilesWhateverStateTheAppLeftTh
     struct State {
         const char* name;
         // Leaves the store in the data folder; the app when it keeps running.
-        std::function<std::unique_ptr<testing::StoreBuilder>(const fs::path&)> make;
+        std::function<std::unique_ptr<tamsel::testing::StoreBuilder>(const fs::path&)> make;
     };
     const std::vector<State> states{
         {"running",
          [&](const fs::path& folder) {
-             auto app = std::make_unique<testing::StoreBuilder>(folder);
+             auto app = std::make_unique<tamsel::testing::StoreBuilder>(folder);
              fill(*app);
              return app;
          }},
         {"closed",
          [&](const fs::path& folder) {
-             testing::StoreBuilder app(folder);
+             tamsel::testing::StoreBuilder app(folder);
              fill(app);
-             return std::unique_ptr<testing::StoreBuilder>();
+             return std::unique_ptr<tamsel::testing::StoreBuilder>();
          }},
         {"killed",
          [&](const fs::path& folder) {
              tamsel::testing::runUntilKilled([&](const std::function<void()>& die) {
-                 testing::StoreBuilder app(folder);
+                 tamsel::testing::StoreBuilder app(folder);
                  fill(app);
                  die();
              });
              EXPECT_GT(fs::file_size(folder / "tamsel.sqlite-wal"), 0u);
-             return std::unique_ptr<testing::StoreBuilder>();
+             return std::unique_ptr<tamsel::testing::StoreBuilder>();
          }},
     };
     const std::string getMeeting =
@@ -322,7 +322,7 @@ TEST_F(CommandLineTests, AnInstalledCopyReadsTheAppsFolderAndVersion) {
 }
 
 TEST_F(CommandLineTests, TheServerAnswersLineByLineAndEndsWithItsInput) {
-    testing::StoreBuilder builder(dataDirectory());
+    tamsel::testing::StoreBuilder builder(dataDirectory());
     builder.meeting("Planning", onMarch14(9 * 3600));
     testing::ProcessResult served =
         run({"mcp"}, R"({"jsonrpc":"2.0","id":1,"method":"ping"})"

@@ -4,13 +4,13 @@
 
 #include "Platform/Text/Graphemes.h"
 #include "tests/Support/TemporaryDirectory.h"
-#include "tests/tamsel/StoreBuilder.h"
+#include "tests/Support/StoreBuilder.h"
 
 namespace tamsel::cli {
 namespace {
 
 using Channel = Segment::Channel;
-using testing::onMarch14;
+using tamsel::testing::onMarch14;
 
 // The message of the LibraryError `body` throws, with its case.
 template <typename Body> std::pair<LibraryError::Case, std::string> refusal(Body body) {
@@ -34,7 +34,7 @@ protected:
     Library library() const { return Library(Store::readOnlyAt(folder_.path())); }
 
     tamsel::testing::TemporaryDirectory folder_;
-    testing::StoreBuilder builder_;
+    tamsel::testing::StoreBuilder builder_;
 };
 
 TEST_F(LibraryTests, RangesReadClockTextsAndIncludeTheLastSecond) {
@@ -60,7 +60,7 @@ TEST_F(LibraryTests, RangesReadClockTextsAndIncludeTheLastSecond) {
 }
 
 TEST_F(LibraryTests, MeetingLinesShowSourceStateDurationAndAttendees) {
-    Meeting ready = testing::StoreBuilder::record("Ready one", onMarch14(9 * 3600), 1805);
+    Meeting ready = tamsel::testing::StoreBuilder::record("Ready one", onMarch14(9 * 3600), 1805);
     ready.source = "zoom.us";
     ready.attendees = {"Ann", "Bo"};
     builder_.store().insert(ready);

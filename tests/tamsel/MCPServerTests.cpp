@@ -9,7 +9,7 @@
 #include "tamsel/Library.h"
 #include "tamsel/MCPInput.h"
 #include "tests/Support/TemporaryDirectory.h"
-#include "tests/tamsel/StoreBuilder.h"
+#include "tests/Support/StoreBuilder.h"
 
 namespace tamsel::cli {
 namespace {
@@ -318,7 +318,7 @@ TEST_F(MCPServerTests, WithoutDataEveryValidCallSaysSoAndALaterStoreIsPickedUp) 
         std::function<void()> between_;
         bool done_ = false;
     };
-    std::optional<testing::StoreBuilder> builder;
+    std::optional<tamsel::testing::StoreBuilder> builder;
     Opening input(toolCall("list_meetings", json::object()).dump() + "\n",
                   toolCall("list_meetings", json::object()).dump() + "\n",
                   [&] { builder.emplace(folder_.path()); });
@@ -335,8 +335,8 @@ TEST_F(MCPServerTests, WithoutDataEveryValidCallSaysSoAndALaterStoreIsPickedUp) 
 }
 
 TEST_F(MCPServerTests, ToolsAnswerWithTheLibrarysTextAndPageLongMeetings) {
-    testing::StoreBuilder builder(folder_.path());
-    Meeting meeting = builder.meeting("Long call", testing::onMarch14(3600), 7200);
+    tamsel::testing::StoreBuilder builder(folder_.path());
+    Meeting meeting = builder.meeting("Long call", tamsel::testing::onMarch14(3600), 7200);
     std::vector<std::string> lines;
     for (int index = 0; index < 1500; ++index) {
         lines.push_back("line " + std::to_string(index) +
@@ -349,7 +349,7 @@ TEST_F(MCPServerTests, ToolsAnswerWithTheLibrarysTextAndPageLongMeetings) {
     }
     builder.say(meeting, Segment::Channel::you, even, 0, 4'000);
     builder.say(meeting, Segment::Channel::others, odd, 2'000, 4'000);
-    builder.dictation("budget memo", std::nullopt, testing::onMarch14(0));
+    builder.dictation("budget memo", std::nullopt, tamsel::testing::onMarch14(0));
 
     Library library(Store::readOnlyAt(folder_.path()));
     const std::string whole = library.getMeeting(meeting.id, 0, std::nullopt, std::nullopt, std::nullopt);

@@ -2,9 +2,12 @@
 // a private X server, session bus and accessibility bus.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <nlohmann/json.hpp>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/Core/Dictation/Shortcuts/ShortcutTestKeys.h"
 #include "tests/Desktop/Delivery/AccessibleDesktop.h"
@@ -77,7 +80,14 @@ TEST_F(DestinationProbeTest, ReadsTheFocusedFieldAndTheWindowText) {
               json::parse(
                   R"({"bundleID":"Notes","domain":null,"textBeforeCursor":"Hello world","hasSelection":false,
                              "retainFinalPeriod":false,"focus":"textField","windowText":null})"));
-    EXPECT_EQ(testing::AccessibleDesktop::probe({"window-text"}), R"("Earlier message 1\nHello world")");
+    // The walk is bounded in time, so on a busy machine one read may stop short of the label.
+    std::string windowText;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    do {
+        windowText = testing::AccessibleDesktop::probe({"window-text"});
+    } while (windowText != R"("Earlier message 1\nHello world")" &&
+             std::chrono::steady_clock::now() < deadline);
+    EXPECT_EQ(windowText, R"("Earlier message 1\nHello world")");
 }
 
 TEST_F(DestinationProbeTest, CountsCaretOffsetsInUtf16Units) {
@@ -131,8 +141,10 @@ TEST_F(DestinationProbeTest, WhatIsCopiedMeanwhileStays) {
     ASSERT_EQ(window->line(), "copied");
     const auto probe = deliver({"paste", "hi"});
     window->writeLine("copy mine");
-    ASSERT_EQ(window->line(), R"(text: "hi")");
-    ASSERT_EQ(window->line(), "copied");
+    // The pasted keys and our copy reach the window in either order.
+    std::vector<std::string> lines{window->line(), window->line()};
+    std::ranges::sort(lines);
+    ASSERT_EQ(lines, (std::vector<std::string>{"copied", R"(text: "hi")"}));
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(clipboardOf(*window)["text"], "mine");
 }

@@ -1,5 +1,9 @@
 #include "Platform/Text/Ascii.h"
 
+#include <cstdint>
+#include <limits>
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace platform {
@@ -23,6 +27,30 @@ TEST(AsciiTests, ChangesTheCaseOfASCIILettersOnly) {
     EXPECT_TRUE(equalsIgnoringASCIICase("ETag", "etag"));
     EXPECT_FALSE(equalsIgnoringASCIICase("ETag", "etags"));
     EXPECT_FALSE(equalsIgnoringASCIICase("\u00C9", "\u00E9"));
+}
+
+TEST(AsciiTests, ReadsWholeDecimalIntegersWithAtMostOneSign) {
+    const struct {
+        const char* text;
+        std::optional<std::int64_t> value;
+    } cases[] = {
+        {"42", 42},
+        {"+7", 7},
+        {"-3", -3},
+        {"007", 7},
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {"+-1", std::nullopt},
+        {"--1", std::nullopt},
+        {"1a", std::nullopt},
+        {" 1", std::nullopt},
+        {"\u0663", std::nullopt},
+        {"9223372036854775807", std::numeric_limits<std::int64_t>::max()},
+        {"9223372036854775808", std::nullopt},
+    };
+    for (const auto& item : cases) {
+        EXPECT_EQ(decimalInteger(item.text), item.value) << item.text;
+    }
 }
 
 } // namespace

@@ -1,9 +1,24 @@
 #include "Platform/Text/Utf16.h"
 
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace platform {
 namespace {
+
+TEST(Utf16Tests, LengthCountsCodeUnits) {
+    EXPECT_EQ(utf16Length(""), 0u);
+    EXPECT_EQ(utf16Length("abc"), 3u);
+    EXPECT_EQ(utf16Length("é€"), 2u);
+    EXPECT_EQ(utf16Length("😀"), 2u);
+    EXPECT_EQ(utf16Length("a\xFF\xFE"
+                          "b"),
+              4u); // each ill-formed byte is one U+FFFD
+}
 
 TEST(Utf16Tests, CountsAndSlicesInUtf16Units) {
     EXPECT_EQ(utf16Length(""), 0u);
@@ -31,6 +46,31 @@ TEST(Utf16Tests, CountsAndSlicesInUtf16Units) {
     for (const SliceCase& item : cases) {
         EXPECT_EQ(utf16Slice(item.text, item.location, item.length), item.expected)
             << item.location << "+" << item.length;
+    }
+}
+
+TEST(Utf16Tests, CutsKeepWholeCharacters) {
+    const std::string flag = "\U0001F1EB\U0001F1F7"; // one character, four units
+    const std::string accented = "e\u0301";          // one character, two units
+    const struct {
+        std::string text;
+        std::size_t limit;
+        std::string prefix;
+        std::string suffix;
+    } cases[] = {
+        {"abcdef", 6, "abcdef", "abcdef"},
+        {"abcdef", 4, "abcd", "cdef"},
+        {"abcdef", 0, "", ""},
+        {"ab😀cd", 3, "ab", "cd"},
+        {"ab😀cd", 4, "ab😀", "😀cd"},
+        {"a" + flag + "b", 4, "a", "b"},
+        {"a" + flag + "b", 5, "a" + flag, flag + "b"},
+        {accented + accented, 3, accented, accented},
+        {"ééé", 4, "ééé", "ééé"}, // six bytes, three units: within the limit
+    };
+    for (const auto& item : cases) {
+        EXPECT_EQ(utf16Prefix(item.text, item.limit), item.prefix) << item.text << " " << item.limit;
+        EXPECT_EQ(utf16Suffix(item.text, item.limit), item.suffix) << item.text << " " << item.limit;
     }
 }
 

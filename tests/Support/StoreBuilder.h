@@ -10,12 +10,12 @@
 #include "Core/Model/Meeting.h"
 #include "Core/Store/Store.h"
 
-namespace tamsel::cli::testing {
+namespace tamsel::testing {
 
 // The local day "2025-03-14" plus `seconds`.
 platform::Date onMarch14(double seconds);
 
-// Writes a store the way the app does, for the tool to read.
+// Writes a store the way the app does, for the code that reads it: the command-line tool, ask, chat.
 class StoreBuilder {
 public:
     explicit StoreBuilder(const std::filesystem::path& directory) : store_(directory) {}
@@ -38,4 +38,4 @@ private:
     Store store_;
 };
 
-} // namespace tamsel::cli::testing
+} // namespace tamsel::testing

@@ -1,8 +1,8 @@
-#include "tests/tamsel/StoreBuilder.h"
+#include "tests/Support/StoreBuilder.h"
 
 #include "Core/Model/Ask.h"
 
-namespace tamsel::cli::testing {
+namespace tamsel::testing {
 
 platform::Date onMarch14(double seconds) {
     return Ask::startOfLocalDay("2025-03-14")->addingSeconds(seconds);
@@ -59,4 +59,4 @@ Dictation StoreBuilder::dictation(std::string rawText, std::optional<std::string
     return record;
 }
 
-} // namespace tamsel::cli::testing
+} // namespace tamsel::testing

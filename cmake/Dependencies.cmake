@@ -43,7 +43,7 @@ pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 # Qt is for the desktop app and its back ends only; the command-line tool links none of it.
-find_package(Qt6 REQUIRED COMPONENTS Core DBus Gui Widgets)
+find_package(Qt6 REQUIRED COMPONENTS Core DBus Gui Svg Test Widgets)
 # The X11 back ends of the desktop: the session's keyboard (XInput 2), synthetic keys (XTest) and the
 # keyboard layout (xkbcommon over xcb).
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xi xtst)

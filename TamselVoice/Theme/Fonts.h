@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QFont>
+
+namespace tamsel::app {
+
+// The system font in its three designs, sized in device-independent pixels: fontconfig's sans-serif,
+// serif and monospace.
+struct Fonts {
+    enum class Design { standard, serif, monospaced };
+    static QFont system(double pixelSize, QFont::Weight weight = QFont::Normal,
+                        Design design = Design::standard);
+};
+
+} // namespace tamsel::app

@@ -1,0 +1,116 @@
+#include "TamselVoice/Views/Design/DaylightScroll.h"
+
+#include <QHBoxLayout>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "TamselVoice/State/Design/DaylightPaint.h"
+#include "TamselVoice/Theme/Palette.h"
+#include "TamselVoice/Views/Design/DaylightPaintView.h"
+
+namespace tamsel::app {
+namespace {
+
+// The scrolled page: the page colour, the paint at its top, the column over them.
+class DaylightScrollPage : public QWidget {
+public:
+    DaylightScrollPage(SidebarSection section, platform::Date date, double height, double paintOffset)
+        : section_(section), date_(date), height_(height), paintOffset_(paintOffset) {}
+
+    void setDate(platform::Date date) {
+        date_ = date;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        Appearance appearance = ThemeEnvironment::appearance(this);
+        QPainter painter(this);
+        painter.fillRect(rect(), Palette::page.resolve(appearance));
+        DaylightPaintView::paint(painter, QRectF(0, -paintOffset_, width(), height_), section_, date_, true,
+                                 appearance);
+    }
+
+private:
+    SidebarSection section_;
+    platform::Date date_;
+    double height_;
+    double paintOffset_;
+};
+
+// The fade over the bottom edge of the visible area.
+class DaylightBottomFade : public QWidget {
+public:
+    explicit DaylightBottomFade(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QColor page = Palette::page.resolve(ThemeEnvironment::appearance(this));
+        QColor clearPage = page;
+        clearPage.setAlphaF(0);
+        QLinearGradient fade(0, 0, 0, height());
+        fade.setColorAt(0, clearPage);
+        fade.setColorAt(1, page);
+        QPainter(this).fillRect(rect(), fade);
+    }
+};
+
+} // namespace
+
+DaylightScroll::DaylightScroll(SidebarSection section, platform::Date date, double height, double top,
+                               double paintOffset, double bottom, double bottomFade, QWidget* content,
+                               QWidget* parent)
+    : QScrollArea(parent), content_(content), fade_(nullptr), bottomFade_(bottomFade) {
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* page = new DaylightScrollPage(section, date, height, paintOffset);
+    page->setMinimumHeight(int(height));
+    auto* row = new QHBoxLayout(page);
+    row->setContentsMargins(int(ThemeEnvironment::daylightInset(parent)), int(top), int(PageInset::trailing),
+                            int(bottom));
+    row->setSpacing(0);
+    content_->setMaximumWidth(int(PageInset::maximumColumnWidth));
+    row->addWidget(content_, 1);
+    // What the column's limit leaves goes to the trailing side.
+    row->addStretch(0);
+    setWidget(page);
+    QPalette colours = viewport()->palette();
+    colours.setColor(QPalette::Window, Palette::page.resolve(ThemeEnvironment::appearance(this)));
+    viewport()->setPalette(colours);
+    fade_ = new DaylightBottomFade(this);
+    layOutFade();
+}
+
+void DaylightScroll::setDate(platform::Date date) {
+    static_cast<DaylightScrollPage*>(widget())->setDate(date);
+}
+
+void DaylightScroll::layOutFade() {
+    QRect visible = viewport()->geometry();
+    fade_->setGeometry(visible.left(), visible.bottom() + 1 - int(bottomFade_), visible.width(),
+                       int(bottomFade_));
+    fade_->raise();
+}
+
+void DaylightScroll::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    layOutFade();
+}
+
+void DaylightScroll::showEvent(QShowEvent* event) {
+    // The inset is inherited, so it is read again once the page sits in its window.
+    if (auto* row = widget()->layout()) {
+        QMargins margins = row->contentsMargins();
+        margins.setLeft(int(ThemeEnvironment::daylightInset(this)));
+        row->setContentsMargins(margins);
+    }
+    QScrollArea::showEvent(event);
+    layOutFade();
+}
+
+} // namespace tamsel::app

@@ -1,0 +1,38 @@
+#include "tests/TamselVoice/Views/Design/OffscreenWidgets.h"
+
+#include <cstdlib>
+
+#include <QApplication>
+#include <QPainter>
+#include <QWidget>
+
+namespace tamsel::app::testing {
+
+void ensureOffscreenApplication() {
+    if (QApplication::instance() != nullptr) {
+        return;
+    }
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "tamsel_app_tests";
+    static char* argv[] = {name, nullptr};
+    // Kept for the whole run: widgets of later tests need it, and destroying it at exit races with
+    // static objects.
+    new QApplication(argc, argv);
+}
+
+QImage renderedWidget(QWidget& widget) {
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+bool colorsNear(QColor actual, QColor expected, int tolerance) {
+    return std::abs(actual.red() - expected.red()) <= tolerance &&
+           std::abs(actual.green() - expected.green()) <= tolerance &&
+           std::abs(actual.blue() - expected.blue()) <= tolerance &&
+           std::abs(actual.alpha() - expected.alpha()) <= tolerance;
+}
+
+} // namespace tamsel::app::testing

@@ -10,7 +10,7 @@ bool Logger::isEnabled(LogType type) const {
     return LogStore::shared().isEnabled(type);
 }
 
-void Logger::emit(LogType type, std::string message) const {
+void Logger::write(LogType type, std::string message) const {
     LogStore::shared().record(
         LogEntry{Date::now(), type, subsystem_, category_, std::move(message), static_cast<int>(::getpid())});
 }

@@ -28,7 +28,7 @@ public:
             return;
         }
         try {
-            emit(type, log::formatMessage(format, args...));
+            write(type, log::formatMessage(format, args...));
         } catch (...) {
             // A message that cannot be formatted is lost; the caller carries on.
         }
@@ -51,7 +51,7 @@ public:
     }
 
 private:
-    void emit(LogType type, std::string message) const;
+    void write(LogType type, std::string message) const;
 
     std::string subsystem_;
     std::string category_;

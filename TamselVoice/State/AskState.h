@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Core/Cloud/Ask/AskCitation.h"
+#include "Core/Cloud/Ask/AskOutcome.h"
 
 namespace tamsel::app {
 
@@ -20,22 +21,10 @@ public:
         std::int64_t round = 0;
         friend bool operator==(const Searching&, const Searching&) = default;
     };
-    struct Answer {
-        std::string text;
-        std::vector<AskCitation> citations;
-        friend bool operator==(const Answer&, const Answer&) = default;
-    };
-    // Nothing relevant was found: maybe a text to show, and the searches tried. No text and an empty
-    // text differ.
-    struct NotFound {
-        std::optional<std::string> text;
-        std::vector<std::string> queries;
-        friend bool operator==(const NotFound&, const NotFound&) = default;
-    };
-    struct Failed {
-        std::string text;
-        friend bool operator==(const Failed&, const Failed&) = default;
-    };
+    // How a question ended: the ask runner's own outcomes.
+    using Answer = AskOutcome::Answer;
+    using NotFound = AskOutcome::NotFound;
+    using Failed = AskOutcome::Failed;
     struct Idle {
         friend bool operator==(const Idle&, const Idle&) = default;
     };

@@ -94,6 +94,16 @@ X11Connection::~X11Connection() {
     }
 }
 
+bool X11Connection::reopenIfNeeded(std::unique_ptr<X11Connection>& connection) {
+    if (connection && connection->isLost()) {
+        connection.reset();
+    }
+    if (!connection) {
+        connection = open();
+    }
+    return connection != nullptr;
+}
+
 bool X11Connection::isLost() const {
     return state_->lost;
 }

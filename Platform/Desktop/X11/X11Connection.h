@@ -13,6 +13,9 @@ class X11Connection {
 public:
     // Null when the display cannot be opened.
     static std::unique_ptr<X11Connection> open();
+    // Keeps a back end's connection usable across a restarted server: drops a lost one and opens one
+    // when there is none. False when the display cannot be opened.
+    static bool reopenIfNeeded(std::unique_ptr<X11Connection>& connection);
     ~X11Connection();
     X11Connection(const X11Connection&) = delete;
     X11Connection& operator=(const X11Connection&) = delete;

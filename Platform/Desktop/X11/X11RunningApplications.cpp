@@ -46,14 +46,8 @@ X11RunningApplications::~X11RunningApplications() = default;
 
 std::optional<RunningApplication> X11RunningApplications::frontmost() {
     std::lock_guard lock(mutex_);
-    if (connection_ && connection_->isLost()) {
-        connection_.reset();
-    }
-    if (!connection_) {
-        connection_ = X11Connection::open();
-        if (!connection_) {
-            return std::nullopt;
-        }
+    if (!X11Connection::reopenIfNeeded(connection_)) {
+        return std::nullopt;
     }
     Display* display = connection_->display();
     const Window window = activeWindow(display);

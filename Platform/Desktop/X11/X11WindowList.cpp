@@ -77,14 +77,8 @@ X11WindowList::~X11WindowList() = default;
 
 std::optional<std::vector<WindowInfo>> X11WindowList::onScreenWindows() {
     std::lock_guard lock(mutex_);
-    if (connection_ && connection_->isLost()) {
-        connection_.reset();
-    }
-    if (!connection_) {
-        connection_ = X11Connection::open();
-        if (!connection_) {
-            return std::nullopt;
-        }
+    if (!X11Connection::reopenIfNeeded(connection_)) {
+        return std::nullopt;
     }
     Display* display = connection_->display();
     Window root = 0;

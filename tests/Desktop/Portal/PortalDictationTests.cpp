@@ -208,6 +208,9 @@ TEST_F(PortalDictationTest, AHoldPastesTheWordsThroughThePortals) {
     collectStates();
     controller->start();
     ASSERT_EQ(portal->bindCount(), 1);
+    // Until the controller has seen the engine ready, a press is told the speech model is missing.
+    ASSERT_TRUE(serveUntil(
+        [this] { return controller->speechReadiness().get<SpeechEngine::Readiness::Ready>() != nullptr; }));
 
     portal->activate("hold");
     ASSERT_TRUE(serveUntil([this] { return states().size() == 2; }));

@@ -36,7 +36,8 @@ DateIntervalFormatter::DateIntervalFormatter() : implementation_(std::make_uniqu
     implementation_->format = hourAndMinuteIntervals(icu::Locale::getDefault());
 }
 
-DateIntervalFormatter::DateIntervalFormatter(std::string_view locale, std::optional<std::string_view> timeZone)
+DateIntervalFormatter::DateIntervalFormatter(std::string_view locale,
+                                             std::optional<std::string_view> timeZone)
     : implementation_(std::make_unique<Implementation>()) {
     implementation_->format = hourAndMinuteIntervals(icu::Locale(std::string(locale).c_str()));
     if (timeZone) {

@@ -34,6 +34,7 @@
 #include "Platform/Text/DateFormatter.h"
 #include "TamselVoice/State/AppState.h"
 #include "TamselVoice/State/Blocks/NotesLinks.h"
+#include "TamselVoice/Theme/Palette.h"
 #include "TamselVoice/Views/Blocks/LiveCapsule.h"
 #include "TamselVoice/Views/Blocks/MeetingLinkIcon.h"
 #include "TamselVoice/Views/Blocks/MetaLine.h"
@@ -105,7 +106,8 @@ QWidget* notesPreview(const std::string& markdown, QWidget* parent) {
         if (line.find_first_not_of(" \t\r") == std::string::npos) {
             continue;
         }
-        layout->addWidget(new NotesLinkLabel(notesRuns({InlineMarkup{InlineMarkup::Kind::text, line, "", {}}})));
+        layout->addWidget(
+            new NotesLinkLabel(notesRuns({InlineMarkup{InlineMarkup::Kind::text, line, "", {}}})));
     }
     return notes;
 }
@@ -141,24 +143,30 @@ int main(int argc, char** argv) {
     // The tool's clock: --now when it started, running on from there.
     auto started = std::chrono::steady_clock::now();
     auto clock = [now = *now, started] {
-        return now.addingSeconds(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        return now.addingSeconds(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     };
 
     QWidget window;
     window.setWindowTitle("Page blocks");
+    QPalette page = window.palette();
+    page.setColor(QPalette::Window, Palette::page.resolve(ThemeEnvironment::appearance(&window)));
+    window.setPalette(page);
+    window.setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(14);
     static const platform::DateFormatter shortTime(platform::DateFormatter::Style::none,
                                                    platform::DateFormatter::Style::shortStyle);
-    layout->addWidget(new MetaLine(event->start, std::nullopt, {shortTime.string(event->start)}, event->attendees,
-                                   makeMeetingLinkIcon(*event)));
+    layout->addWidget(new MetaLine(event->start, std::nullopt, {shortTime.string(event->start)},
+                                   event->attendees, makeMeetingLinkIcon(*event)));
     layout->addWidget(new PageTitle(QString::fromStdString(event->title), event->start));
     auto* offer = new OfferCapsule(*event, *now, [] { printLine("record"); });
     layout->addWidget(offer, 0, Qt::AlignLeft);
     layout->addWidget(new PageTabs(state, true), 0, Qt::AlignLeft);
     layout->addWidget(new PageTabs(state, false), 0, Qt::AlignLeft);
-    auto* live = new LiveCapsule(now->addingSeconds(-3600), [] { printLine("stop"); }, nullptr, clock);
+    auto* live = new LiveCapsule(
+        now->addingSeconds(-3600), [] { printLine("stop"); }, nullptr, clock);
     layout->addWidget(live, 0, Qt::AlignLeft);
     layout->addWidget(notesPreview(notes, &window));
     layout->addStretch(1);

@@ -43,6 +43,8 @@ PageTabs::PageTabs(AppState& state, bool live, QWidget* parent)
 
 GlassSegment* PageTabs::tab(PageTab tab, const QString& title, const QString& symbol) {
     auto* segment = new GlassSegment(false, title, false, symbol, this);
+    // A click is the control's only input: no focus, so no key works it.
+    segment->setFocusPolicy(Qt::NoFocus);
     QObject::connect(segment, &QAbstractButton::clicked, this, [this, tab] { state_.applyPageTab(tab); });
     return segment;
 }

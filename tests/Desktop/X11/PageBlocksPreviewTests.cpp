@@ -28,8 +28,8 @@ TEST(PageBlocksPreviewTest, TheOfferShowsJoinAndRecordAndJoinReachesTheDefaultAp
     const std::filesystem::path stubs = home.home() / "bin";
     const std::filesystem::path opened = home.home() / "opened.txt";
     testing::writeFile(stubs / "xdg-open",
-                       "#!/bin/sh\nfor argument in \"$@\"; do printf '%s\\n' \"$argument\" >> '" + opened.string() +
-                           "'; done\n");
+                       "#!/bin/sh\nfor argument in \"$@\"; do printf '%s\\n' \"$argument\" >> '" +
+                           opened.string() + "'; done\n");
     std::filesystem::permissions(stubs / "xdg-open", std::filesystem::perms::owner_all);
     nlohmann::json event{{"id", "event-1"},
                          {"title", "Quarterly planning with the whole harbour team"},

@@ -149,7 +149,10 @@ TEST_P(PendingNotesOverLoadTest, PendingNotesAreLaidOverTheLoadOneRevisionAheadO
     state_.pendingNotes.modify(
         [&](auto& notes) { notes[NotesTarget::meeting(meeting.id)] = GetParam().pending; });
     state_.applySelection(WindowSelection::meeting(meeting.id));
-    settle();
+    // The load's read only: the flush that the selection also starts would write the pending text.
+    queue_.runUntilIdle();
+    executor_.runFirst();
+    queue_.runUntilIdle();
     ASSERT_TRUE(state_.selectedMeeting.get().has_value());
     EXPECT_EQ(state_.selectedMeeting.get()->notes.userNotes, GetParam().pending);
     EXPECT_EQ(state_.selectedMeeting.get()->notes.revision, storedRevision + GetParam().revisionAhead);

@@ -83,10 +83,7 @@ void AppState::observeChat(const platform::UUID& meetingID, bool compact, std::s
         complete(std::move(completion));
         return;
     }
-    // Opening the stream does not touch the database; reading it blocks, so it is read off the main queue.
-    auto stream = std::make_shared<platform::AsyncThrowingStream<std::vector<MeetingChat>>>(
-        opened->observeChat(meetingID));
-    runOffMain(stop, [this, alive = std::weak_ptr<int>(lifetime_), stream, meetingID, compact, stop,
+    runOffMain(stop, [this, alive = std::weak_ptr<int>(lifetime_), opened, meetingID, compact, stop,
                       completion = std::move(completion)](std::stop_token reading) mutable {
         // Each step checks again on the main queue: the caller may have stopped after the post.
         const auto onMain = [this, alive, stop](std::function<void()> step) {
@@ -97,7 +94,9 @@ void AppState::observeChat(const platform::UUID& meetingID, bool compact, std::s
             });
         };
         try {
-            while (auto rows = stream->next(reading)) {
+            // Opening the stream runs its first query, so it is opened here too, off the main queue.
+            auto stream = opened->observeChat(meetingID);
+            while (auto rows = stream.next(reading)) {
                 onMain([this, compact, rows = std::move(*rows)]() mutable {
                     (compact ? notepadChat : pageChat).set(std::move(rows));
                 });

@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, PendingNotesOverLoadTest,
 // A store whose event-notes table is gone, so that reading event notes throws.
 TEST_F(SelectionTest, UnreadableEventNotesShowEmptyAndPendingEventNotesWin) {
     store_->saveEventNotes("stored", "evt-2");
-    store_->write([](Database& database) { database.execute("DROP TABLE event_notes"); });
+    store_->write([](Database& database) { database.execute("ALTER TABLE event_notes RENAME TO gone"); });
     state_.applySelection(WindowSelection::event("evt-1"));
     settle();
     EXPECT_EQ(state_.selectedEventNotes.get(), std::optional<std::string>(""));

@@ -69,9 +69,10 @@ void AppState::beginRecording(Shortcuts::Slot slot) {
     // a later begin or end has made stale is dropped: a cancel posted by the recorder this begin replaces
     // must not end the new recording.
     const std::uint64_t generation = ++recordingGeneration_;
-    const auto onMain = [this, alive = std::weak_ptr<int>(lifetime_),
+    // The recorder may outlive this state: its callbacks reach the queue, never the state itself.
+    const auto onMain = [this, &queue = queue_, alive = std::weak_ptr<int>(lifetime_),
                          generation](std::function<void()> step) {
-        queue_.async([this, alive, generation, step = std::move(step)] {
+        queue.async([this, alive, generation, step = std::move(step)] {
             if (!alive.expired() && recordingGeneration_ == generation) {
                 step();
             }

@@ -226,6 +226,14 @@ std::optional<std::vector<InlineMarkdownRun>> inlineRunsOfPiece(std::string_view
 } // namespace
 
 std::optional<std::vector<InlineMarkdownRun>> inlineMarkdownRuns(std::string_view text) {
+    // Without a character that can start inline syntax (or that md4c replaces, NUL) the text is one plain
+    // run: most lines of a transcript are plain speech.
+    using namespace std::string_view_literals;
+    constexpr std::string_view inlineSyntaxCharacters = "\\`*_~[]!<&\r\n\0"sv;
+    if (text.find_first_of(inlineSyntaxCharacters) == std::string_view::npos) {
+        return text.empty() ? std::vector<InlineMarkdownRun>{}
+                            : std::vector{InlineMarkdownRun{std::string(text)}};
+    }
     // A line break would let the next line open a block, so each stretch between breaks is read on its
     // own and the breaks stay as plain text.
     std::vector<InlineMarkdownRun> runs;

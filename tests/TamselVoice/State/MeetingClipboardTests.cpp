@@ -70,6 +70,9 @@ TEST(MeetingClipboardTest, InlineMarkupIsWrappedInOneOrderAndEverythingElseEscap
         {"#  spaced  heading", "<h1> spaced  heading</h1>"},
         {"- ---", "<ul><li>---</li></ul>"},
         {"- a\\", "<ul><li>a\\</li></ul>"},
+        // A carriage return stays the line's own, and no block starts after it.
+        {"a *b*\r# c\r", "<p>a <em>b</em>\r# c\r</p>"},
+        {std::string_view("x\0*y*", 5), "<p>x\uFFFD<em>y</em></p>"},
     };
     for (const ClipboardCase& item : cases) {
         EXPECT_EQ(MeetingClipboard::html(item.markdown), std::string(fragmentStart) + std::string(item.body))

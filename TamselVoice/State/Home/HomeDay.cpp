@@ -5,12 +5,12 @@
 namespace tamsel::app {
 namespace {
 
-constexpr double minimumBarWidth = 3;
-constexpr double minimumBlockWidth = 104;
-constexpr double laneGap = 8;
-constexpr int stripStartHour = 7;
-constexpr int stripEndHour = 21;
-constexpr double secondsPerHour = 3600;
+constexpr double homeDayMinimumBar = 3;
+constexpr double homeDayMinimumBlockWidth = 104;
+constexpr double homeDayLaneGap = 8;
+constexpr int homeDayStartHour = 7;
+constexpr int homeDayEndHour = 21;
+constexpr double homeDaySecondsPerHour = 3600;
 
 } // namespace
 
@@ -31,8 +31,8 @@ HomeDay::HomeDay(const std::vector<CalendarMeeting>& meetings, const platform::D
                          return first.id < second.id;
                      });
 
-    const platform::Date seven = calendar.atTime(now, stripStartHour, 0);
-    const platform::Date twentyOne = calendar.atTime(now, stripEndHour, 0);
+    const platform::Date seven = calendar.atTime(now, homeDayStartHour, 0);
+    const platform::Date twentyOne = calendar.atTime(now, homeDayEndHour, 0);
 
     const platform::Date firstStart = events.empty() ? dayEnd : events.front().start;
     start = std::max(calendar.startOfHour(std::min(firstStart, seven)), dayStart);
@@ -43,7 +43,7 @@ HomeDay::HomeDay(const std::vector<CalendarMeeting>& meetings, const platform::D
     }
     lastEnd = std::max(lastEnd, twentyOne);
     const platform::Date hourStart = calendar.startOfHour(lastEnd);
-    end = std::min(hourStart == lastEnd ? lastEnd : hourStart.addingSeconds(secondsPerHour), dayEnd);
+    end = std::min(hourStart == lastEnd ? lastEnd : hourStart.addingSeconds(homeDaySecondsPerHour), dayEnd);
 }
 
 std::vector<HomeDay::Block> HomeDay::blocks(double stripWidth) const {
@@ -60,12 +60,12 @@ std::vector<HomeDay::Block> HomeDay::blocks(double stripWidth) const {
         const double s = position(meeting.start);
         const double e = position(meeting.end);
         Block block{meeting};
-        block.bar = std::max(e - s, minimumBarWidth);
-        block.width = std::min(std::max(block.bar, minimumBlockWidth), width);
+        block.bar = std::max(e - s, homeDayMinimumBar);
+        block.width = std::min(std::max(block.bar, homeDayMinimumBlockWidth), width);
         block.x = std::min(s, std::max(width - block.width, 0.0));
         block.barOffset = s - block.x;
         const auto lane = std::find_if(laneEnds.begin(), laneEnds.end(),
-                                       [&](double laneEnd) { return laneEnd + laneGap <= block.x; });
+                                       [&](double laneEnd) { return laneEnd + homeDayLaneGap <= block.x; });
         block.lane = lane - laneEnds.begin();
         if (lane == laneEnds.end()) {
             laneEnds.push_back(block.x + block.width);

@@ -7,27 +7,27 @@
 namespace tamsel::app {
 namespace {
 
-using Lifecycle = MeetingLifecycle::Case;
+using StatusCase = MeetingLifecycle::Case;
 
 // Notes being written: "updating" when there are enhanced notes to replace.
 MeetingLifecycle notesInProgress(bool hasEnhancedNotes) {
-    return MeetingLifecycle(hasEnhancedNotes ? Lifecycle::updating : Lifecycle::writing);
+    return MeetingLifecycle(hasEnhancedNotes ? StatusCase::updating : StatusCase::writing);
 }
 
 MeetingLifecycle lifecycleOfOperation(EnhancementOperation operation, bool hasEnhancedNotes) {
     switch (operation) {
     case EnhancementOperation::preparing:
-        return MeetingLifecycle(Lifecycle::preparing);
+        return MeetingLifecycle(StatusCase::preparing);
     case EnhancementOperation::generating:
         return notesInProgress(hasEnhancedNotes);
     case EnhancementOperation::saving:
-        return MeetingLifecycle(Lifecycle::saving);
+        return MeetingLifecycle(StatusCase::saving);
     case EnhancementOperation::preparationFailed:
-        return MeetingLifecycle(Lifecycle::preparationFailed);
+        return MeetingLifecycle(StatusCase::preparationFailed);
     case EnhancementOperation::saveFailed:
         break;
     }
-    return MeetingLifecycle(Lifecycle::saveFailed);
+    return MeetingLifecycle(StatusCase::saveFailed);
 }
 
 MeetingLifecycle lifecycleOfFailure(const MeetingNotes::EnhancementFailure& failure) {
@@ -35,12 +35,12 @@ MeetingLifecycle lifecycleOfFailure(const MeetingNotes::EnhancementFailure& fail
         [](const auto& reason) {
             using Reason = std::decay_t<decltype(reason)>;
             if constexpr (std::is_same_v<Reason, MeetingNotes::EnhancementFailure::OutlineChanged>) {
-                return MeetingLifecycle(Lifecycle::outlineChanged);
+                return MeetingLifecycle(StatusCase::outlineChanged);
             } else if constexpr (std::is_same_v<Reason, MeetingNotes::EnhancementFailure::TooLong>) {
-                return MeetingLifecycle(Lifecycle::tooLong);
+                return MeetingLifecycle(StatusCase::tooLong);
             } else {
                 // Whatever the service said: the status shows a fixed message.
-                return MeetingLifecycle(Lifecycle::generationFailed);
+                return MeetingLifecycle(StatusCase::generationFailed);
             }
         },
         failure.value());
@@ -54,13 +54,13 @@ MeetingLifecycle lifecycleOfPhase(const MeetingLifecycleSnapshot& snapshot) {
             if constexpr (std::is_same_v<Phase, Snapshot::Failed>) {
                 return lifecycleOfFailure(phase.failure);
             } else if constexpr (std::is_same_v<Phase, Snapshot::None>) {
-                return MeetingLifecycle(Lifecycle::generate);
+                return MeetingLifecycle(StatusCase::generate);
             } else if constexpr (std::is_same_v<Phase, Snapshot::Pending>) {
                 return notesInProgress(snapshot.hasEnhancedNotes);
             } else if constexpr (std::is_same_v<Phase, Snapshot::Current>) {
-                return MeetingLifecycle(Lifecycle::ready);
+                return MeetingLifecycle(StatusCase::ready);
             } else {
-                return MeetingLifecycle(Lifecycle::outlineChanged);
+                return MeetingLifecycle(StatusCase::outlineChanged);
             }
         },
         snapshot.enhancement);

@@ -8,11 +8,12 @@
 namespace tamsel::app {
 namespace {
 
-constexpr std::size_t maximumHeadingLevel = 6;
+constexpr std::size_t maximumNotesHeadingLevel = 6;
 
 std::optional<NotesLine::Heading> notesHeading(std::string_view trimmed) {
     const std::size_t hashes = std::min(trimmed.find_first_not_of('#'), trimmed.size());
-    if (hashes == 0 || hashes > maximumHeadingLevel || hashes == trimmed.size() || trimmed[hashes] != ' ') {
+    if (hashes == 0 || hashes > maximumNotesHeadingLevel || hashes == trimmed.size() ||
+        trimmed[hashes] != ' ') {
         return std::nullopt;
     }
     return NotesLine::Heading{static_cast<int>(hashes), std::string(trimmed.substr(hashes + 1))};

@@ -61,7 +61,7 @@ std::string replacingNotesMarkers(std::string_view text, std::initializer_list<s
     return result;
 }
 
-std::string_view lastGrapheme(std::string_view text) {
+std::string_view lastNotesGrapheme(std::string_view text) {
     std::size_t lastBegin = 0;
     platform::visitGraphemes(text, [&lastBegin](std::size_t begin, std::size_t) {
         lastBegin = begin;
@@ -70,13 +70,13 @@ std::string_view lastGrapheme(std::string_view text) {
     return text.substr(lastBegin);
 }
 
-bool carriesNoContent(std::string_view line) {
+bool notesLineCarriesNoContent(std::string_view line) {
     const std::string_view trimmed = platform::trimmingSpacesAndTabs(line);
     if (trimmed.empty() || trimmed == "-" || trimmed == "*" || trimmed == "\u2022") {
         return true;
     }
     // An empty numbered item: an integer and a final "." of its own (not one carrying a combining mark).
-    if (lastGrapheme(trimmed) != ".") {
+    if (lastNotesGrapheme(trimmed) != ".") {
         return false;
     }
     const std::string_view number = trimmed.substr(0, trimmed.size() - 1);
@@ -97,7 +97,7 @@ std::string NotesMarkdown::forEnhancement(std::string_view markdown) {
     std::string result;
     bool first = true;
     forEachNotesLine(markdown, [&](std::string_view line) {
-        if (!carriesNoContent(line)) {
+        if (!notesLineCarriesNoContent(line)) {
             appendNotesLine(result, first, line);
         }
     });

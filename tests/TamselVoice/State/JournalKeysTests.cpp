@@ -25,44 +25,44 @@ protected:
     std::vector<WindowSelection> asked_;
 };
 
-const WindowSelection firstRow = WindowSelection::meeting(platform::UUID::random());
-const WindowSelection secondRow = WindowSelection::event("evt-1");
-const WindowSelection thirdRow = WindowSelection::meeting(platform::UUID::random());
+const WindowSelection journalFirstRow = WindowSelection::meeting(platform::UUID::random());
+const WindowSelection journalSecondRow = WindowSelection::event("evt-1");
+const WindowSelection journalThirdRow = WindowSelection::meeting(platform::UUID::random());
 
 TEST_F(JournalKeysTest, ArrowsMoveTheHighlightWithinThePageWithoutWrapping) {
     keys({}).move(JournalKeys::Direction::down);
     EXPECT_EQ(state_.listSelection.get(), std::nullopt);
 
-    JournalKeys page = keys({firstRow, secondRow, thirdRow});
+    JournalKeys page = keys({journalFirstRow, journalSecondRow, journalThirdRow});
     page.move(JournalKeys::Direction::up);
-    EXPECT_EQ(state_.listSelection.get(), firstRow);
+    EXPECT_EQ(state_.listSelection.get(), journalFirstRow);
     page.move(JournalKeys::Direction::up);
-    EXPECT_EQ(state_.listSelection.get(), firstRow);
+    EXPECT_EQ(state_.listSelection.get(), journalFirstRow);
     page.move(JournalKeys::Direction::down);
     page.move(JournalKeys::Direction::down);
     page.move(JournalKeys::Direction::down);
-    EXPECT_EQ(state_.listSelection.get(), thirdRow);
+    EXPECT_EQ(state_.listSelection.get(), journalThirdRow);
     EXPECT_EQ(state_.selection.get(), std::nullopt);
 
     // A highlight from another page: the next arrow starts at the top.
     state_.listSelection.set(WindowSelection::event("elsewhere"));
     page.move(JournalKeys::Direction::down);
-    EXPECT_EQ(state_.listSelection.get(), firstRow);
+    EXPECT_EQ(state_.listSelection.get(), journalFirstRow);
 }
 
 TEST_F(JournalKeysTest, ReturnAndDeleteActOnlyOnAHighlightOfThisPage) {
-    JournalKeys page = keys({firstRow, secondRow});
+    JournalKeys page = keys({journalFirstRow, journalSecondRow});
     state_.listSelection.set(WindowSelection::event("elsewhere"));
     page.open();
     page.remove();
     EXPECT_EQ(state_.selection.get(), std::nullopt);
     EXPECT_TRUE(asked_.empty());
 
-    state_.listSelection.set(secondRow);
+    state_.listSelection.set(journalSecondRow);
     page.remove();
-    EXPECT_EQ(asked_, std::vector{secondRow});
+    EXPECT_EQ(asked_, std::vector{journalSecondRow});
     page.open();
-    EXPECT_EQ(state_.selection.get(), secondRow);
+    EXPECT_EQ(state_.selection.get(), journalSecondRow);
 
     page.cancel();
     EXPECT_EQ(state_.selection.get(), std::nullopt);
@@ -82,15 +82,15 @@ TEST_F(JournalKeysTest, CopyWritesAHighlightedDictationsTextAndNothingForOtherRo
     const WindowSelection cleanedRow = WindowSelection::dictation(cleaned.id);
     const WindowSelection undeliveredRow = WindowSelection::dictation(undelivered.id);
     const WindowSelection goneRow = WindowSelection::dictation(platform::UUID::random());
-    JournalKeys page = keys({cleanedRow, undeliveredRow, goneRow, firstRow});
+    JournalKeys page = keys({cleanedRow, undeliveredRow, goneRow, journalFirstRow});
 
     struct CopyCase {
         std::optional<WindowSelection> highlight;
         std::optional<std::string> copied;
     };
     const std::vector<CopyCase> cases{
-        {cleanedRow, "Raw words."}, {undeliveredRow, "only raw"}, {goneRow, std::nullopt},
-        {firstRow, std::nullopt},   {std::nullopt, std::nullopt},
+        {cleanedRow, "Raw words."},      {undeliveredRow, "only raw"}, {goneRow, std::nullopt},
+        {journalFirstRow, std::nullopt}, {std::nullopt, std::nullopt},
     };
     for (const CopyCase& item : cases) {
         pasteboard_->write({platform::PasteboardItem{{{"image/png", "before"}}}});

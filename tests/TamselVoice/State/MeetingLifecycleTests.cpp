@@ -9,14 +9,16 @@
 namespace tamsel::app {
 namespace {
 
-using Lifecycle = MeetingLifecycle::Case;
-using Snapshot = MeetingLifecycleSnapshot;
+using StatusCase = MeetingLifecycle::Case;
+using StatusSnapshot = MeetingLifecycleSnapshot;
 
 const platform::UUID lifecycleMeetingID = platform::UUID::random();
 
-Snapshot lifecycleSnapshot(Meeting::State state, Snapshot::EnhancementPhase phase = Snapshot::None{},
-                           std::optional<std::string> error = std::nullopt, bool hasEnhancedNotes = false) {
-    Snapshot snapshot;
+StatusSnapshot lifecycleSnapshot(Meeting::State state,
+                                 StatusSnapshot::EnhancementPhase phase = StatusSnapshot::None{},
+                                 std::optional<std::string> error = std::nullopt,
+                                 bool hasEnhancedNotes = false) {
+    StatusSnapshot snapshot;
     snapshot.meetingID = lifecycleMeetingID;
     snapshot.state = state;
     snapshot.enhancement = std::move(phase);
@@ -25,13 +27,13 @@ Snapshot lifecycleSnapshot(Meeting::State state, Snapshot::EnhancementPhase phas
     return snapshot;
 }
 
-Snapshot::Failed failedWith(MeetingNotes::EnhancementFailure failure) {
-    return Snapshot::Failed{std::move(failure)};
+StatusSnapshot::Failed failedWith(MeetingNotes::EnhancementFailure failure) {
+    return StatusSnapshot::Failed{std::move(failure)};
 }
 
 struct LifecycleCase {
     const char* name;
-    Snapshot snapshot;
+    StatusSnapshot snapshot;
     std::optional<EnhancementOperation> operation;
     std::optional<ActiveMeeting> active;
     MeetingLifecycle expected;
@@ -45,54 +47,55 @@ TEST(MeetingLifecycleTest, TheFirstMatchingStepDecides) {
     using State = Meeting::State;
     const std::vector<LifecycleCase> cases{
         {"the active meeting recording wins over a ready snapshot",
-         lifecycleSnapshot(State::ready, Snapshot::Current{}), std::nullopt,
+         lifecycleSnapshot(State::ready, StatusSnapshot::Current{}), std::nullopt,
          activeLifecycleMeeting(State::recording), MeetingLifecycle::recording(false)},
         {"an active meeting already processing leaves it to the snapshot",
          lifecycleSnapshot(State::processing), std::nullopt, activeLifecycleMeeting(State::processing),
-         MeetingLifecycle(Lifecycle::finishingTranscript)},
+         MeetingLifecycle(StatusCase::finishingTranscript)},
         {"another meeting recording leaves it to the snapshot", lifecycleSnapshot(State::recording),
          std::nullopt, activeLifecycleMeeting(State::recording, platform::UUID::random()),
-         MeetingLifecycle(Lifecycle::finishingTranscript)},
+         MeetingLifecycle(StatusCase::finishingTranscript)},
         {"an empty transcription error still counts",
-         lifecycleSnapshot(State::recording, Snapshot::None{}, ""), std::nullopt, std::nullopt,
+         lifecycleSnapshot(State::recording, StatusSnapshot::None{}, ""), std::nullopt, std::nullopt,
          MeetingLifecycle::transcriptIncomplete("")},
         {"a ready meeting's transcription error is not looked at",
-         lifecycleSnapshot(State::ready, Snapshot::None{}, "x"), std::nullopt, std::nullopt,
-         MeetingLifecycle(Lifecycle::generate)},
+         lifecycleSnapshot(State::ready, StatusSnapshot::None{}, "x"), std::nullopt, std::nullopt,
+         MeetingLifecycle(StatusCase::generate)},
         {"an operation is ignored while processing", lifecycleSnapshot(State::processing),
-         EnhancementOperation::saving, std::nullopt, MeetingLifecycle(Lifecycle::finishingTranscript)},
+         EnhancementOperation::saving, std::nullopt, MeetingLifecycle(StatusCase::finishingTranscript)},
         {"a failed capture", lifecycleSnapshot(State::failed), EnhancementOperation::preparing, std::nullopt,
-         MeetingLifecycle(Lifecycle::captureFailed)},
-        {"generating without enhanced notes writes", lifecycleSnapshot(State::ready, Snapshot::Current{}),
-         EnhancementOperation::generating, std::nullopt, MeetingLifecycle(Lifecycle::writing)},
+         MeetingLifecycle(StatusCase::captureFailed)},
+        {"generating without enhanced notes writes",
+         lifecycleSnapshot(State::ready, StatusSnapshot::Current{}), EnhancementOperation::generating,
+         std::nullopt, MeetingLifecycle(StatusCase::writing)},
         {"generating with enhanced notes updates",
-         lifecycleSnapshot(State::ready, Snapshot::None{}, std::nullopt, true),
-         EnhancementOperation::generating, std::nullopt, MeetingLifecycle(Lifecycle::updating)},
+         lifecycleSnapshot(State::ready, StatusSnapshot::None{}, std::nullopt, true),
+         EnhancementOperation::generating, std::nullopt, MeetingLifecycle(StatusCase::updating)},
         {"preparing", lifecycleSnapshot(State::ready), EnhancementOperation::preparing, std::nullopt,
-         MeetingLifecycle(Lifecycle::preparing)},
+         MeetingLifecycle(StatusCase::preparing)},
         {"saving", lifecycleSnapshot(State::ready), EnhancementOperation::saving, std::nullopt,
-         MeetingLifecycle(Lifecycle::saving)},
+         MeetingLifecycle(StatusCase::saving)},
         {"a failed preparation", lifecycleSnapshot(State::ready), EnhancementOperation::preparationFailed,
-         std::nullopt, MeetingLifecycle(Lifecycle::preparationFailed)},
+         std::nullopt, MeetingLifecycle(StatusCase::preparationFailed)},
         {"a failed save", lifecycleSnapshot(State::ready), EnhancementOperation::saveFailed, std::nullopt,
-         MeetingLifecycle(Lifecycle::saveFailed)},
+         MeetingLifecycle(StatusCase::saveFailed)},
         {"a service failure",
          lifecycleSnapshot(State::ready, failedWith(MeetingNotes::EnhancementFailure::Service{"x"})),
-         std::nullopt, std::nullopt, MeetingLifecycle(Lifecycle::generationFailed)},
+         std::nullopt, std::nullopt, MeetingLifecycle(StatusCase::generationFailed)},
         {"an outline-changed failure",
          lifecycleSnapshot(State::ready, failedWith(MeetingNotes::EnhancementFailure::OutlineChanged{})),
-         std::nullopt, std::nullopt, MeetingLifecycle(Lifecycle::outlineChanged)},
-        {"stale notes", lifecycleSnapshot(State::ready, Snapshot::Stale{}), std::nullopt, std::nullopt,
-         MeetingLifecycle(Lifecycle::outlineChanged)},
+         std::nullopt, std::nullopt, MeetingLifecycle(StatusCase::outlineChanged)},
+        {"stale notes", lifecycleSnapshot(State::ready, StatusSnapshot::Stale{}), std::nullopt, std::nullopt,
+         MeetingLifecycle(StatusCase::outlineChanged)},
         {"too long", lifecycleSnapshot(State::ready, failedWith(MeetingNotes::EnhancementFailure::TooLong{})),
-         std::nullopt, std::nullopt, MeetingLifecycle(Lifecycle::tooLong)},
+         std::nullopt, std::nullopt, MeetingLifecycle(StatusCase::tooLong)},
         {"pending with enhanced notes",
-         lifecycleSnapshot(State::ready, Snapshot::Pending{}, std::nullopt, true), std::nullopt, std::nullopt,
-         MeetingLifecycle(Lifecycle::updating)},
-        {"pending without", lifecycleSnapshot(State::ready, Snapshot::Pending{}), std::nullopt, std::nullopt,
-         MeetingLifecycle(Lifecycle::writing)},
-        {"current notes", lifecycleSnapshot(State::ready, Snapshot::Current{}), std::nullopt, std::nullopt,
-         MeetingLifecycle(Lifecycle::ready)},
+         lifecycleSnapshot(State::ready, StatusSnapshot::Pending{}, std::nullopt, true), std::nullopt,
+         std::nullopt, MeetingLifecycle(StatusCase::updating)},
+        {"pending without", lifecycleSnapshot(State::ready, StatusSnapshot::Pending{}), std::nullopt,
+         std::nullopt, MeetingLifecycle(StatusCase::writing)},
+        {"current notes", lifecycleSnapshot(State::ready, StatusSnapshot::Current{}), std::nullopt,
+         std::nullopt, MeetingLifecycle(StatusCase::ready)},
     };
     for (const LifecycleCase& item : cases) {
         EXPECT_EQ(
@@ -122,26 +125,27 @@ TEST(MeetingLifecycleTest, EachCaseHasItsMessageActionAndTitle) {
          Action::retryTranscript, "Retry transcript"},
         {MeetingLifecycle::transcriptIncomplete("Disk full"), "Audio saved. Transcript incomplete. Disk full",
          Action::retryTranscript, "Retry transcript"},
-        {MeetingLifecycle(Lifecycle::finishingTranscript), "Finishing transcript\u2026", std::nullopt,
+        {MeetingLifecycle(StatusCase::finishingTranscript), "Finishing transcript\u2026", std::nullopt,
          std::nullopt},
-        {MeetingLifecycle(Lifecycle::captureFailed), "Recording couldn't start.", std::nullopt, std::nullopt},
-        {MeetingLifecycle(Lifecycle::preparing), "Preparing notes\u2026", std::nullopt, std::nullopt},
-        {MeetingLifecycle(Lifecycle::writing), "Writing notes\u2026", std::nullopt, std::nullopt},
-        {MeetingLifecycle(Lifecycle::updating), "Updating notes\u2026", std::nullopt, std::nullopt},
-        {MeetingLifecycle(Lifecycle::saving), "Saving notes\u2026", std::nullopt, std::nullopt},
-        {MeetingLifecycle(Lifecycle::preparationFailed), "Couldn't prepare notes.", Action::retryNotes,
+        {MeetingLifecycle(StatusCase::captureFailed), "Recording couldn't start.", std::nullopt,
+         std::nullopt},
+        {MeetingLifecycle(StatusCase::preparing), "Preparing notes\u2026", std::nullopt, std::nullopt},
+        {MeetingLifecycle(StatusCase::writing), "Writing notes\u2026", std::nullopt, std::nullopt},
+        {MeetingLifecycle(StatusCase::updating), "Updating notes\u2026", std::nullopt, std::nullopt},
+        {MeetingLifecycle(StatusCase::saving), "Saving notes\u2026", std::nullopt, std::nullopt},
+        {MeetingLifecycle(StatusCase::preparationFailed), "Couldn't prepare notes.", Action::retryNotes,
          "Try again"},
-        {MeetingLifecycle(Lifecycle::saveFailed), "Couldn't save the updated notes.", Action::retrySaving,
+        {MeetingLifecycle(StatusCase::saveFailed), "Couldn't save the updated notes.", Action::retrySaving,
          "Retry saving"},
-        {MeetingLifecycle(Lifecycle::outlineChanged), "Your outline changed.", Action::refresh,
+        {MeetingLifecycle(StatusCase::outlineChanged), "Your outline changed.", Action::refresh,
          "Refresh notes"},
-        {MeetingLifecycle(Lifecycle::generationFailed), "Couldn't write notes.", Action::retryNotes,
+        {MeetingLifecycle(StatusCase::generationFailed), "Couldn't write notes.", Action::retryNotes,
          "Retry notes"},
-        {MeetingLifecycle(Lifecycle::tooLong),
+        {MeetingLifecycle(StatusCase::tooLong),
          "This meeting is too long to enhance. Your notes and transcript are saved.", std::nullopt,
          std::nullopt},
-        {MeetingLifecycle(Lifecycle::ready), "Notes ready", Action::viewNotes, "View notes"},
-        {MeetingLifecycle(Lifecycle::generate), "Ready to write notes.", Action::generate, "Generate notes"},
+        {MeetingLifecycle(StatusCase::ready), "Notes ready", Action::viewNotes, "View notes"},
+        {MeetingLifecycle(StatusCase::generate), "Ready to write notes.", Action::generate, "Generate notes"},
     };
     for (const Shown& item : cases) {
         EXPECT_EQ(item.lifecycle.message(), item.message);
@@ -154,7 +158,7 @@ TEST(MeetingLifecycleTest, PayloadsTakePartInEquality) {
     EXPECT_NE(MeetingLifecycle::recording(true), MeetingLifecycle::recording(false));
     EXPECT_NE(MeetingLifecycle::transcriptIncomplete("a"), MeetingLifecycle::transcriptIncomplete("b"));
     EXPECT_EQ(MeetingLifecycle::transcriptIncomplete("a"), MeetingLifecycle::transcriptIncomplete("a"));
-    EXPECT_NE(MeetingLifecycle(Lifecycle::writing), MeetingLifecycle(Lifecycle::updating));
+    EXPECT_NE(MeetingLifecycle(StatusCase::writing), MeetingLifecycle(StatusCase::updating));
 }
 
 } // namespace

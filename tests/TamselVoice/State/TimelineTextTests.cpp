@@ -10,31 +10,31 @@ namespace tamsel::app {
 namespace {
 
 // An instant given in UTC ("2025-06-10 16:30:00": mid-day in New York and Berlin).
-platform::Date utc(const char* text) {
+platform::Date utcInstant(const char* text) {
     return *platform::Date::fromStoreText(text);
 }
 
 TEST(TimelineTextTest, DayTitlesNameNearDaysAndDateTheOthers) {
     const testing::ScopedUserLocale locale("en_US");
     const platform::Calendar newYork = *platform::Calendar::inTimeZone("America/New_York");
-    const platform::Date now = utc("2025-06-10 16:30:00"); // a Tuesday
+    const platform::Date now = utcInstant("2025-06-10 16:30:00"); // a Tuesday
     struct DayCase {
         platform::Date date;
         platform::Date now;
         std::string expected;
     };
-    const platform::Date newYearsEve = utc("2025-12-31 16:30:00");
+    const platform::Date newYearsEve = utcInstant("2025-12-31 16:30:00");
     const std::vector<DayCase> cases{
         // 23:59 and 00:01 local time.
-        {utc("2025-06-11 03:59:00"), now, "Today"},
-        {utc("2025-06-11 04:01:00"), now, "Tomorrow"},
-        {utc("2025-06-10 03:59:00"), now, "Yesterday"},
-        {utc("2025-06-08 16:30:00"), now, "Sunday"},
-        {utc("2025-06-04 16:30:00"), now, "Wednesday"},
-        {utc("2025-06-03 16:30:00"), now, "June 3"},
-        {utc("2025-06-12 16:30:00"), now, "Thursday, June 12"},
-        {utc("2026-01-02 16:30:00"), newYearsEve, "Friday, January 2, 2026"},
-        {utc("2024-11-22 16:30:00"), now, "November 22, 2024"},
+        {utcInstant("2025-06-11 03:59:00"), now, "Today"},
+        {utcInstant("2025-06-11 04:01:00"), now, "Tomorrow"},
+        {utcInstant("2025-06-10 03:59:00"), now, "Yesterday"},
+        {utcInstant("2025-06-08 16:30:00"), now, "Sunday"},
+        {utcInstant("2025-06-04 16:30:00"), now, "Wednesday"},
+        {utcInstant("2025-06-03 16:30:00"), now, "June 3"},
+        {utcInstant("2025-06-12 16:30:00"), now, "Thursday, June 12"},
+        {utcInstant("2026-01-02 16:30:00"), newYearsEve, "Friday, January 2, 2026"},
+        {utcInstant("2024-11-22 16:30:00"), now, "November 22, 2024"},
     };
     for (const DayCase& item : cases) {
         EXPECT_EQ(Timeline::dayTitle(item.date, item.now, newYork), item.expected);
@@ -46,8 +46,8 @@ TEST(TimelineTextTest, DaysAreCountedInTheCalendarsZoneAcrossSummerTime) {
     const platform::Calendar newYork = *platform::Calendar::inTimeZone("America/New_York");
     // 2025-03-09 is 23 hours long there: from a minute after its midnight to a minute before the next
     // day's end is under 47 hours, and one day by the calendar.
-    const platform::Date earlyOnShortDay = utc("2025-03-09 05:01:00");
-    const platform::Date lateNextDay = utc("2025-03-11 03:59:00");
+    const platform::Date earlyOnShortDay = utcInstant("2025-03-09 05:01:00");
+    const platform::Date lateNextDay = utcInstant("2025-03-11 03:59:00");
     EXPECT_EQ(Timeline::dayTitle(earlyOnShortDay, lateNextDay, newYork), "Yesterday");
     EXPECT_EQ(Timeline::dayTitle(lateNextDay, earlyOnShortDay, newYork), "Tomorrow");
     // Thirteen hours earlier is the same day in New York and the day before in Tokyo.
@@ -59,8 +59,9 @@ TEST(TimelineTextTest, DaysAreCountedInTheCalendarsZoneAcrossSummerTime) {
 TEST(TimelineTextTest, TheDayTitleFollowsTheUserLocale) {
     const testing::ScopedUserLocale locale("de_DE");
     const platform::Calendar berlin = *platform::Calendar::inTimeZone("Europe/Berlin");
-    EXPECT_EQ(Timeline::dayTitle(utc("2025-06-12 16:30:00"), utc("2025-06-10 16:30:00"), berlin),
-              "Donnerstag, 12. Juni");
+    EXPECT_EQ(
+        Timeline::dayTitle(utcInstant("2025-06-12 16:30:00"), utcInstant("2025-06-10 16:30:00"), berlin),
+        "Donnerstag, 12. Juni");
 }
 
 TEST(TimelineTextTest, LengthsAreAbbreviatedUnitsWithZeroUnitsLeftOut) {

@@ -55,6 +55,23 @@ TEST(HomeDayTest, TheStripSpansSevenToNineAndWidensByWholeHoursWithinToday) {
     EXPECT_TRUE(HomeDay({}, homeNow, homeCalendar).blocks(700).empty());
 }
 
+TEST(HomeDayTest, TheStripsHoursAreLocalOnesAlsoWhenTheClocksGoBackOrRunHalfAnHourApart) {
+    // 2025-10-26 in Berlin: 02:00 to 03:00 comes twice. A meeting from the second 02:30 widens the strip
+    // to the second 02:00, not the first.
+    const platform::Date secondHalfPastTwo = *platform::Date::fromStoreText("2025-10-26 01:30:00");
+    const HomeDay fallBack({homeMeeting("a", secondHalfPastTwo, secondHalfPastTwo.addingSeconds(1800))},
+                           *platform::Date::fromStoreText("2025-10-26 10:00:00"), homeCalendar);
+    EXPECT_EQ(fallBack.start, *platform::Date::fromStoreText("2025-10-26 01:00:00"));
+
+    // Kolkata is 5 h 30 min ahead: its 06:45 is 01:15 UTC, and the strip starts at its 06:00.
+    const platform::Calendar kolkata = *platform::Calendar::inTimeZone("Asia/Kolkata");
+    const platform::Date quarterToSeven = *platform::Date::fromStoreText("2025-06-10 01:15:00");
+    const HomeDay halfHourZone({homeMeeting("a", quarterToSeven, quarterToSeven.addingSeconds(1800))},
+                               quarterToSeven, kolkata);
+    EXPECT_EQ(halfHourZone.start, *platform::Date::fromStoreText("2025-06-10 00:30:00"));
+    EXPECT_EQ(halfHourZone.end, *platform::Date::fromStoreText("2025-06-10 15:30:00"));
+}
+
 TEST(HomeDayTest, TodaysLastingMeetingsAreKeptInStartThenIdOrder) {
     const HomeDay day({homeMeeting("late", homeAt(15), homeAt(16)), homeMeeting("b", homeAt(9), homeAt(10)),
                        homeMeeting("empty", homeAt(11), homeAt(11)),

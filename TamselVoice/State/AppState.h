@@ -236,6 +236,14 @@ public:
     // Writes pending notes (all of them without a target); completes with whether all were stored.
     void flushNotes(const std::optional<NotesTarget>& target, std::function<void(bool)> completion = {});
 
+    // ---- Main window: its clock and its settings card ----
+
+    // Stores the minute tick when it differs; a new calendar day also drops the speech cache and
+    // refreshes the home speech.
+    void applyMinute(platform::Date now);
+    // Stops a shortcut being recorded in settings; harmless when none is.
+    void endRecording();
+
 private:
     void recomputeSelectedTurns();
     void loadSelectedMeeting(const platform::UUID& meetingID, Completion completion = {});

@@ -188,7 +188,7 @@ WindowActions AppDelegate::windowActions(std::shared_ptr<CalendarFeed> calendar)
             await([calendar, calendarID, included] { return calendar->setIncluded(included, calendarID); },
                   [this](Awaited<CalendarFeed::Snapshot>& result) {
                       try {
-                          applyCalendarSnapshot(result.get());
+                          state.applyCalendar(result.get());
                       } catch (...) {
                           // Nothing was stored; the list stays as it is.
                       }

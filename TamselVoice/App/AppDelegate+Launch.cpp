@@ -163,7 +163,7 @@ void AppDelegate::firstWindowTask(bool loginItem, Completion done) {
             FirstLists& lists = result.get();
             const bool empty = lists.dictations.empty() && lists.rows.empty();
             StartupFeeds::applyDictations(state, std::move(lists.dictations));
-            applyRows(std::move(lists.rows));
+            state.applyMeetingRows(lists.rows);
             if (empty) {
                 onboarding->show();
             } else if (!loginItem) {
@@ -399,12 +399,10 @@ void AppDelegate::startFeeds() {
         }));
     tasks_.push_back(feedStream<std::vector<MeetingRow>>(
         store->observeMeetingRows(), queue_, alive,
-        [this](std::vector<MeetingRow> rows, std::monostate) { applyRows(std::move(rows)); }));
+        [this](std::vector<MeetingRow> rows, std::monostate) { state.applyMeetingRows(rows); }));
     tasks_.push_back(feedStream<std::vector<VocabularyEntry>>(
         store->observeVocabulary(), queue_, alive,
-        [this](std::vector<VocabularyEntry> entries, std::monostate) {
-            applyVocabularyEntries(std::move(entries));
-        },
+        [this](std::vector<VocabularyEntry> entries, std::monostate) { state.applyVocabulary(entries); },
         [](const std::vector<VocabularyEntry>& entries) {
             // Boosting follows the stored vocabulary before the next list is taken.
             SpeechEngine::shared().updateVocabulary(entries);
@@ -413,7 +411,7 @@ void AppDelegate::startFeeds() {
     std::shared_ptr<CalendarFeed> calendar = calendar_;
     tasks_.push_back(feedFrom<CalendarFeed::Snapshot>(
         [calendar](std::stop_token stop) { return calendar->snapshots().next(std::move(stop)); }, queue_,
-        alive, [this](CalendarFeed::Snapshot snapshot, std::monostate) { applyCalendarSnapshot(snapshot); }));
+        alive, [this](CalendarFeed::Snapshot snapshot, std::monostate) { state.applyCalendar(snapshot); }));
     await(
         [calendar] {
             calendar->start();
@@ -421,19 +419,5 @@ void AppDelegate::startFeeds() {
         },
         [](Awaited<bool>& /*started*/) {});
 }
-
-void AppDelegate::applyRows(std::vector<MeetingRow> rows) {
-    if (state.meetingRows.get() != rows) {
-        state.meetingRows.set(std::move(rows));
-    }
-}
-
-void AppDelegate::applyVocabularyEntries(std::vector<VocabularyEntry> entries) {
-    if (state.vocabulary.get() != entries) {
-        state.vocabulary.set(std::move(entries));
-    }
-}
-
-void AppDelegate::applyCalendarSnapshot(const CalendarFeed::Snapshot& /*snapshot*/) {}
 
 } // namespace tamsel::app

@@ -8,8 +8,6 @@
 #include <vector>
 
 #include "Core/Meetings/Calendar/CalendarFeed.h"
-#include "Core/Model/MeetingRow.h"
-#include "Core/Model/VocabularyEntry.h"
 #include "Platform/Concurrency/Executor.h"
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Concurrency/Task.h"
@@ -122,10 +120,6 @@ private:
     void startFeeds();
     void installIndicatorHook();
     void openMeeting(const platform::UUID& meetingID, PageTab tab);
-    // What the feeds hand the UI state.
-    void applyCalendarSnapshot(const CalendarFeed::Snapshot& snapshot);
-    void applyRows(std::vector<MeetingRow> rows);
-    void applyVocabularyEntries(std::vector<VocabularyEntry> entries);
 
     platform::MainQueue& queue_;
     platform::Executor& executor_;

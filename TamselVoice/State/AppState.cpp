@@ -32,20 +32,4 @@ void AppState::startTask(std::function<void()> body) {
     });
 }
 
-void AppState::applySearchQuery(const std::string& query) {
-    if (searchQuery.get() != query) {
-        searchQuery.set(query);
-    }
-    listSelection.set(std::nullopt);
-}
-
-void AppState::refreshHomeSpeech() {}
-
-void AppState::flushNotes(const std::optional<NotesTarget>& /*target*/,
-                          std::function<void(bool)> completion) {
-    if (completion) {
-        queue_.async([completion = std::move(completion)] { completion(true); });
-    }
-}
-
 } // namespace tamsel::app

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -18,6 +20,7 @@
 #include "Core/Meetings/Calendar/CalendarFeed.h"
 #include "Core/Meetings/Calendar/CalendarInfo.h"
 #include "Core/Meetings/Calendar/CalendarMeeting.h"
+#include "Core/Model/ChatCitation.h"
 #include "Core/Model/Dictation.h"
 #include "Core/Model/MeetingChat.h"
 #include "Core/Model/MeetingRow.h"
@@ -228,21 +231,80 @@ public:
     // Loads the notepad's meeting again when `meetingID` is none or its target; later loads win.
     void reloadNotepadMeeting(const std::optional<platform::UUID>& meetingID, Completion completion = {});
 
-    // ---- Search, feeds and notes: what selection needs of them so far ----
+    // ---- Search and chat panels ----
 
-    // Sets the query when it differs, and unhighlights the list.
+    // Sets the query, unhighlights the list and starts a search of it; the same query again does nothing.
+    // The hits of the last query stay until the new search has finished.
     void applySearchQuery(const std::string& query);
+    // Shows the dictation's raw text (true) or its cleaned text.
+    void showOriginal(bool show, const platform::UUID& dictationID);
+    // Opens or closes the notepad's chat (compact) or the meeting page's.
+    void setChatOpen(bool open, bool compact);
+    // Keeps the chosen panel's rows equal to the store's chat of the meeting, reading the store's stream on
+    // a thread of its own, until `stop` is requested or the stream ends; `completion` then runs on the
+    // main queue.
+    void observeChat(const platform::UUID& meetingID, bool compact, std::stop_token stop,
+                     Completion completion = {});
+    // Shows the place a chat answer cites: in the notepad itself, or in the main window.
+    void openChatCitation(const ChatCitation& citation, bool compact);
+
+    // ---- Store and calendar feeds ----
+
+    // Takes a calendar snapshot, keeping the selection and the offer to events it still has.
+    void applyCalendar(const CalendarFeed::Snapshot& snapshot);
+    void applyMeetingRows(const std::vector<MeetingRow>& rows);
+    void applyVocabulary(const std::vector<VocabularyEntry>& entries);
+    // The calendar meetings that end after `now` and that no recorded meeting is linked to.
+    void recomputeUpcoming(platform::Date now);
+    void applyOffer(const std::optional<Offer>& newOffer);
+    void applySystemAudio(std::optional<bool> value);
+    // The UI's clock; the first tick of a new day starts the home speech afresh.
+    void applyMinute(platform::Date date);
+    // Rebuilds the speech spans of today's meetings while the home page shows; cancels the running
+    // rebuild in any case.
     void refreshHomeSpeech();
-    // Writes pending notes (all of them without a target); completes with whether all were stored.
-    void flushNotes(const std::optional<NotesTarget>& target, std::function<void(bool)> completion = {});
 
-    // ---- Main window: its clock and its settings card ----
+    // ---- Shortcut settings and teaching texts ----
 
-    // Stores the minute tick when it differs; a new calendar day also drops the speech cache and
-    // refreshes the home speech.
-    void applyMinute(platform::Date now);
-    // Stops a shortcut being recorded in settings; harmless when none is.
+    std::optional<Shortcut> shortcut(Shortcuts::Slot slot) const;
+    // Stores the slot's shortcut (nullopt turns it off); the refusal message when it cannot be set.
+    std::optional<std::string> setShortcut(const std::optional<Shortcut>& newShortcut, Shortcuts::Slot slot);
+    // Records the slot's next combination from the keyboard; refused without accessibility trust.
+    void beginRecording(Shortcuts::Slot slot);
     void endRecording();
+    // The one sentence that tells how to talk with the shortcuts that are set.
+    std::string talkHeadline() const;
+    // How to dictate with the shortcuts that are set, for the home and dictations pages.
+    std::string dictationTeaching() const;
+
+    // ---- Notes saving ----
+
+    // Takes new notes of a meeting: shows them in its loaded copies, then writes them after a pause.
+    void saveNotes(const std::string& text, const platform::UUID& meetingID);
+    // The same for the selected meeting; nothing while none is loaded.
+    void saveNotes(const std::string& text);
+    // Keeps the text as the target's pending notes and (re)arms the quiet-period timer.
+    void debounceNotes(const std::string& text, const NotesTarget& target);
+    // Writes pending notes (all of them without a target) once the running flush is done; completes with
+    // whether everything it covered is stored.
+    void flushNotes(const std::optional<NotesTarget>& target, std::function<void(bool)> completion = {});
+    std::optional<std::string> notesSaveFailure(const platform::UUID& meetingID) const;
+    std::optional<std::string> notesSaveFailure(const std::string& eventID) const;
+    bool hasPendingNotes(const platform::UUID& meetingID) const;
+    // How often the meeting's notes were edited since launch.
+    std::int64_t notesEditRevision(const platform::UUID& meetingID) const;
+    std::optional<EnhancementOperation> enhancementOperation(const platform::UUID& meetingID) const;
+    // Sets the meeting's notes-enhancement progress, or removes it (nullopt).
+    void applyEnhancementOperation(const std::optional<EnhancementOperation>& operation,
+                                   const platform::UUID& meetingID);
+
+    // ---- Event notes attachment ----
+
+    // Links a recorded meeting to its calendar event, after writing the event's unsaved notes or carrying
+    // them over onto the meeting. `completion` gets the error that stopped it, or nullptr.
+    void attachEventNotes(const std::string& eventID, const platform::UUID& meetingID,
+                          const std::vector<std::string>& attendees,
+                          std::function<void(std::exception_ptr)> completion = {});
 
 private:
     void recomputeSelectedTurns();

@@ -9,8 +9,11 @@
 namespace tamsel::app {
 
 MinuteClock::MinuteClock(AppState& state, platform::MainQueue& queue, std::shared_ptr<platform::Clock> clock,
-                         WallClock now)
-    : state_(state), queue_(queue), clock_(std::move(clock)), now_(std::move(now)) {
+                         WallClock now, Tick tick)
+    : state_(state), queue_(queue), clock_(std::move(clock)), now_(std::move(now)), tick_(std::move(tick)) {
+    if (!tick_) {
+        tick_ = [this](platform::Date date) { state_.applyMinute(date); };
+    }
     watchVisibility();
     restart(state_.windowVisible.get());
 }
@@ -56,7 +59,7 @@ void MinuteClock::restart(bool visible) {
             const platform::Date now = now_();
             queue_.async([this, alive, now, stop] {
                 if (!alive.expired() && !stop.stop_requested()) {
-                    state_.applyMinute(now);
+                    tick_(now);
                 }
             });
             const platform::Date next = nextFullMinute(now, platform::Calendar::current());

@@ -7,12 +7,14 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QWindow>
 #include <nlohmann/json.hpp>
 
 #include "Platform/Foundation/Error.h"
+#include "TamselVoice/App/AppActivation.h"
 #include "TamselVoice/State/AppState.h"
 #include "TamselVoice/State/MainWindow/AttemptLoop.h"
 #include "TamselVoice/Views/Design/KeyCatcher.h"
@@ -89,7 +91,7 @@ MainWindow::MainWindow(AppState& state, SettingsWindow& settings, WindowActions 
 
     // The page chat closes on Escape only for key events of this window.
     state_.pageChatWindowNumber = std::int64_t(window_->winId());
-    settings_.setMainWindow(this);
+    settings_.mainWindow = this;
     host_->setSettings(&settings_);
 
     window_->setWillClose([this] { windowWillClose(); });
@@ -103,8 +105,8 @@ MainWindow::MainWindow(AppState& state, SettingsWindow& settings, WindowActions 
 
 MainWindow::~MainWindow() {
     notesFocusTask_.reset();
-    if (settings_.mainWindow() == this) {
-        settings_.setMainWindow(nullptr);
+    if (settings_.mainWindow == this) {
+        settings_.mainWindow = nullptr;
     }
     // The settings view belongs to the settings model, not to the window going away.
     if (SettingsOverlayView* overlay = overlay_.data()) {
@@ -141,7 +143,16 @@ void MainWindow::saveFrame() {
     }
 }
 
+bool MainWindow::isVisible() const {
+    return window_->isVisible();
+}
+
+void MainWindow::setMenuBar(QMenuBar* menuBar) {
+    window_->setMenuBar(menuBar);
+}
+
 void MainWindow::show() {
+    AppActivation::setPolicy(AppActivation::Policy::regular);
     window_->show();
     window_->raise();
     window_->activateWindow();
@@ -202,9 +213,7 @@ void MainWindow::windowWillClose() {
     if (state_.windowKey.get()) {
         state_.windowKey.set(false);
     }
-    if (windowDidClose_) {
-        windowDidClose_();
-    }
+    AppActivation::windowDidClose(window_.get());
 }
 
 bool MainWindow::focusNotes() {

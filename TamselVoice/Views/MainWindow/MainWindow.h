@@ -8,18 +8,19 @@
 #include <QSizeF>
 
 #include "TamselVoice/State/MainWindow/WindowActions.h"
+#include "TamselVoice/Views/MainWindow/DaylightWindow.h"
 #include "TamselVoice/Views/MainWindow/FocusBookmark.h"
 #include "TamselVoice/Views/MainWindow/MainWindowServices.h"
 #include "TamselVoice/Views/MainWindow/SettingsOverlayView.h"
 #include "TamselVoice/Views/Settings/SettingsWindow.h"
 
+class QMenuBar;
 class QWidget;
 
 namespace tamsel::app {
 
 class AppState;
 class AttemptLoop;
-class DaylightWindow;
 class MainWindowContent;
 class SettingsHostWindow;
 
@@ -66,10 +67,9 @@ public:
     // Settings asked for while a sheet showed; they open once it ends, unless the window closes first.
     std::optional<SettingsWindow::Tab> pendingSettings;
 
-    // Called as the window closes (the app leaves the taskbar when no other window remains).
-    void setWindowDidClose(std::function<void()> windowDidClose) {
-        windowDidClose_ = std::move(windowDidClose);
-    }
+    bool isVisible() const;
+    // The app's menu bar; the window owns it from then on.
+    void setMenuBar(QMenuBar* menuBar);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -94,7 +94,6 @@ private:
     std::optional<FocusBookmark> focusBookmark_;
     std::unique_ptr<AttemptLoop> notesFocusTask_;
     QSizeF settingsSize_{860, 640};
-    std::function<void()> windowDidClose_;
 };
 
 // Depth-first over `root` and its descendants in child order; the first match wins.

@@ -1,53 +1,96 @@
 #include "TamselVoice/Views/Settings/SettingsWindow.h"
 
+#include <array>
+#include <utility>
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Platform/Foundation/RawValues.h"
 #include "TamselVoice/State/AppState.h"
 #include "TamselVoice/Views/MainWindow/MainWindow.h"
-#include "TamselVoice/Views/MainWindow/SettingsOverlayView.h"
 
 namespace tamsel::app {
 
-SettingsWindow::SettingsWindow(AppState& state, QObject* parent) : QObject(parent), state_(state) {}
+namespace {
+
+constexpr std::array<std::pair<SettingsWindow::Appearance::Case, std::string_view>, 3>
+    settingsAppearanceNames{{
+        {SettingsWindow::Appearance::system, "system"},
+        {SettingsWindow::Appearance::light, "light"},
+        {SettingsWindow::Appearance::dark, "dark"},
+    }};
+constexpr std::array<std::pair<SettingsWindow::RecordingIndicator::Case, std::string_view>, 2>
+    settingsIndicatorNames{{
+        {SettingsWindow::RecordingIndicator::pill, "pill"},
+        {SettingsWindow::RecordingIndicator::notch, "notch"},
+    }};
+
+} // namespace
+
+std::optional<SettingsWindow::Appearance>
+SettingsWindow::Appearance::fromRawValue(std::string_view rawValue) {
+    return platform::raw_values::lookUp<Appearance>(settingsAppearanceNames, rawValue);
+}
+
+SettingsWindow::Appearance SettingsWindow::Appearance::load(const platform::UserDefaults& defaults) {
+    const std::optional<std::string> stored = defaults.string(appearanceKey);
+    return stored ? fromRawValue(*stored).value_or(system) : system;
+}
+
+std::string_view SettingsWindow::Appearance::rawValue() const {
+    return platform::raw_values::nameOf(settingsAppearanceNames, value_);
+}
+
+std::optional<SettingsWindow::RecordingIndicator>
+SettingsWindow::RecordingIndicator::fromRawValue(std::string_view rawValue) {
+    return platform::raw_values::lookUp<RecordingIndicator>(settingsIndicatorNames, rawValue);
+}
+
+SettingsWindow::RecordingIndicator
+SettingsWindow::RecordingIndicator::load(const platform::UserDefaults& defaults) {
+    const std::optional<std::string> stored = defaults.string(recordingIndicatorKey);
+    return stored ? fromRawValue(*stored).value_or(pill) : pill;
+}
+
+std::string_view SettingsWindow::RecordingIndicator::rawValue() const {
+    return platform::raw_values::nameOf(settingsIndicatorNames, value_);
+}
+
+SettingsWindow::SettingsWindow(AppState& state, std::shared_ptr<CalendarFeed> calendar,
+                               std::shared_ptr<const TamselAPI> cloud, platform::UserDefaults& defaults)
+    : recordingIndicator(registrar, RecordingIndicator::load(defaults)),
+      appearance(registrar, Appearance::load(defaults)), state_(state), calendar_(std::move(calendar)),
+      cloud_(std::move(cloud)) {}
 
 SettingsWindow::~SettingsWindow() {
-    // The view belongs to the card while it shows; otherwise to nobody but this model.
+    // The view belongs to the card while it shows; otherwise only to this model.
     if (view_ && view_->parent() == nullptr) {
         delete view_.data();
     }
 }
 
-void SettingsWindow::setMainWindow(MainWindow* mainWindow) {
-    mainWindow_ = mainWindow;
-}
-
-MainWindow* SettingsWindow::mainWindow() const {
-    return mainWindow_.data();
-}
-
 void SettingsWindow::show(Tab tab) {
-    MainWindow* main = mainWindow_.data();
-    if (main == nullptr) {
+    if (mainWindow == nullptr) {
         return;
     }
-    if (main->hasSheet()) {
-        main->pendingSettings = tab;
+    if (mainWindow->hasSheet()) {
+        mainWindow->pendingSettings = tab;
         return;
     }
-    main->show();
+    mainWindow->show();
     page_ = tab;
     refresh();
     if (isPresented.get()) {
-        main->focusSettings();
+        mainWindow->focusSettings();
         return;
     }
-    if (main->presentSettings(view())) {
+    if (mainWindow->presentSettings(view())) {
         isPresented.set(true);
-        main->focusSettings();
+        mainWindow->focusSettings();
     }
 }
 
@@ -57,8 +100,8 @@ void SettingsWindow::dismiss(bool restoreFocus) {
     }
     state_.endRecording();
     isPresented.set(false);
-    if (MainWindow* main = mainWindow_.data()) {
-        main->dismissSettings(restoreFocus);
+    if (mainWindow != nullptr) {
+        mainWindow->dismissSettings(restoreFocus);
     }
 }
 
@@ -83,7 +126,7 @@ QWidget* SettingsWindow::view() {
     cleanup->setStyleSheet("color: white;");
     auto* close = new QPushButton("Close", view);
     close->setObjectName("settings-close");
-    connect(close, &QPushButton::clicked, this, [this] { dismiss(true); });
+    QObject::connect(close, &QPushButton::clicked, view, [this] { dismiss(true); });
     layout->addWidget(title);
     layout->addWidget(name);
     layout->addWidget(cleanup);
@@ -91,6 +134,10 @@ QWidget* SettingsWindow::view() {
     layout->addWidget(close, 0, Qt::AlignRight);
     view_ = view;
     return view;
+}
+
+void SettingsWindow::openFromMenu() {
+    show(Tab::general);
 }
 
 } // namespace tamsel::app

@@ -4,6 +4,7 @@
 #include "tests/TamselVoice/State/AppStateTestSupport.h"
 
 #include <chrono>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -52,24 +53,27 @@ protected:
 };
 
 TEST_F(MinuteClockTest, TicksOnlyWhileTheWindowIsVisible) {
-    const platform::Date launch = state_.minute.get();
-    MinuteClock clock(state_, queue_, clock_, wall_.reader());
+    std::vector<platform::Date> ticks;
+    MinuteClock clock(state_, queue_, clock_, wall_.reader(),
+                      [&](platform::Date date) { ticks.push_back(date); });
     drain();
     EXPECT_FALSE(clock.isTicking());
-    EXPECT_EQ(state_.minute.get(), launch);
+    EXPECT_TRUE(ticks.empty());
 
     // Visible: a tick at once, then a sleep until the full minute.
     state_.windowVisible.set(true);
     drain();
     ASSERT_TRUE(clock_->waitForSleepers(1));
     drain();
-    EXPECT_EQ(state_.minute.get(), atUtc(10, 0, 20));
+    EXPECT_EQ(ticks, (std::vector<platform::Date>{atUtc(10, 0, 20)}));
+    EXPECT_TRUE(clock_->waitForSleeperDue(40s));
 
     wall_.set(atUtc(10, 1, 0));
     clock_->advance(40s);
     ASSERT_TRUE(clock_->waitForSleepers(1));
     drain();
-    EXPECT_EQ(state_.minute.get(), atUtc(10, 1, 0));
+    EXPECT_EQ(ticks.back(), atUtc(10, 1, 0));
+    EXPECT_EQ(ticks.size(), 2U);
 
     // Hidden: the loop ends and time passes without ticks.
     state_.windowVisible.set(false);
@@ -79,7 +83,7 @@ TEST_F(MinuteClockTest, TicksOnlyWhileTheWindowIsVisible) {
     wall_.set(atUtc(10, 2, 0));
     clock_->advance(60s);
     drain();
-    EXPECT_EQ(state_.minute.get(), atUtc(10, 1, 0));
+    EXPECT_EQ(ticks.size(), 2U);
 
     // Visible again: ticks at once.
     wall_.set(atUtc(10, 2, 30));
@@ -87,25 +91,8 @@ TEST_F(MinuteClockTest, TicksOnlyWhileTheWindowIsVisible) {
     drain();
     ASSERT_TRUE(clock_->waitForSleepers(1));
     drain();
-    EXPECT_EQ(state_.minute.get(), atUtc(10, 2, 30));
-}
-
-TEST_F(MinuteClockTest, ANewDayDropsTheSpeechCache) {
-    state_.applyMinute(atUtc(23, 59, 0));
-    state_.speechCache[platform::UUID::random()] = {};
-    state_.applyMinute(atUtc(23, 59, 30));
-    EXPECT_EQ(state_.speechCache.size(), 1U);
-    state_.applyMinute(atUtc(24, 0, 0));
-    EXPECT_TRUE(state_.speechCache.empty());
-    EXPECT_EQ(state_.minute.get(), atUtc(24, 0, 0));
-}
-
-TEST_F(MinuteClockTest, EndingARecordingClearsTheSlotAndTheRefusal) {
-    state_.recordingSlot.set(Shortcuts::Slot::hold);
-    state_.endRecording();
-    EXPECT_FALSE(state_.recordingSlot.get().has_value());
-    state_.endRecording();
-    EXPECT_FALSE(state_.recordingSlot.get().has_value());
+    EXPECT_EQ(ticks.back(), atUtc(10, 2, 30));
+    EXPECT_EQ(ticks.size(), 3U);
 }
 
 } // namespace

@@ -31,7 +31,7 @@ protected:
     std::vector<std::string> calls_;
     WindowActions actions_;
     platform::ManualWallClock wall_{platform::Date::fromMillisecondsSince1970(1'797'501'600'000)};
-    SettingsWindow settings_{state_};
+    SettingsWindow settings_{state_, nullptr, nullptr, defaults_};
     std::unique_ptr<MainWindow> main_;
 };
 

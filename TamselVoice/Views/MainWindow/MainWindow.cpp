@@ -96,6 +96,7 @@ MainWindow::MainWindow(AppState& state, SettingsWindow& settings, WindowActions 
 
     window_->setWillClose([this] { windowWillClose(); });
     window_->setFrameChanged([this] { saveFrame(); });
+    window_->installEventFilter(this);
     if (QWindow* handle = window_->windowHandle()) {
         handle->installEventFilter(this);
     }
@@ -173,6 +174,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         // Handled after the window has taken the exposure in.
         QMetaObject::invokeMethod(
             this, [this] { visibilityChanged(); }, Qt::QueuedConnection);
+    } else if (watched == window_.get() && event->type() == QEvent::DynamicPropertyChange) {
+        // The app's appearance is set on its windows: the card's shadow follows at once.
+        if (SettingsOverlayView* overlay = overlay_.data()) {
+            overlay->applyAppearance();
+        }
     } else if (watched == background_ && event->type() == QEvent::Resize) {
         if (SettingsOverlayView* overlay = overlay_.data()) {
             overlay->setGeometry(background_->rect());

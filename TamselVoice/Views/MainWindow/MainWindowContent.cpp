@@ -125,7 +125,6 @@ void MainWindowContent::confirmDelete(const WindowSelection& item) {
         // A new request replaces the one waiting; the old alert goes without answering.
         previous->disconnect(this);
         previous->close();
-        previous->deleteLater();
     }
     auto* alert = new QMessageBox(window());
     alert->setObjectName("delete-alert");

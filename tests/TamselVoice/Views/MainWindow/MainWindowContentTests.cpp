@@ -61,6 +61,20 @@ TEST_F(MainWindowContentTest, DeleteCallsOneDeleteWithThePendingItemAndCancelNon
     EXPECT_FALSE(content().pendingDelete().has_value());
 }
 
+TEST_F(MainWindowContentTest, ANewRequestReplacesTheOneWaiting) {
+    const platform::UUID dictation = platform::UUID::random();
+    const platform::UUID meeting = platform::UUID::random();
+    content().confirmDelete(WindowSelection::dictation(dictation));
+    pump();
+    content().confirmDelete(WindowSelection::meeting(meeting));
+    pump();
+    EXPECT_EQ(content().pendingDelete(), WindowSelection::meeting(meeting));
+    EXPECT_EQ(content().deleteAlert()->text(), "Delete this meeting?");
+    answerAlert("Delete");
+    EXPECT_EQ(calls_, (std::vector<std::string>{"deleteMeeting " + meeting.uuidString()}));
+    EXPECT_FALSE(main_->hasSheet());
+}
+
 TEST_F(MainWindowContentTest, TheRecordedMeetingAndCalendarEventsGetNoAlert) {
     const platform::UUID recorded = platform::UUID::random();
     state_.activeMeeting.set(ActiveMeeting{recorded, "Live", platform::Date(), Meeting::State::recording});

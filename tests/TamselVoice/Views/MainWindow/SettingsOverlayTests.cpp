@@ -214,7 +214,6 @@ TEST_F(SettingsOverlayTest, TheShadowFollowsTheAppearance) {
     auto* shadow = static_cast<QGraphicsDropShadowEffect*>(overlay->lift()->graphicsEffect());
     EXPECT_DOUBLE_EQ(shadow->blurRadius(), 40);
     ThemeEnvironment::setAppearance(main_->window(), Appearance::dark);
-    overlay->applyAppearance();
     EXPECT_DOUBLE_EQ(shadow->blurRadius(), 60);
     EXPECT_NEAR(shadow->color().alphaF(), 0.85, 0.01);
     EXPECT_EQ(shadow->offset(), QPointF(0, 16));

@@ -30,6 +30,7 @@
 #include "Core/Transcription/Transcript.h"
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Concurrency/Executor.h"
+#include "Platform/Concurrency/HelperThreads.h"
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/UUID.h"
@@ -52,6 +53,9 @@
 #include "TamselVoice/State/WindowSelection.h"
 
 namespace tamsel::app {
+
+class MeetingLifecycle;
+struct RecentCapture;
 
 // The app's one UI model: everything the windows, panels, menu-bar item and indicator show, and the
 // bookkeeping of the work the UI started. It belongs to the main queue: every field is read and written
@@ -94,6 +98,8 @@ public:
     AppState();
     AppState(platform::MainQueue& queue, platform::Executor& executor, std::shared_ptr<platform::Clock> clock,
              platform::UserDefaults& defaults);
+    // Stops the chat observations and the notes timer, and waits for their threads.
+    ~AppState();
     AppState(const AppState&) = delete;
     AppState& operator=(const AppState&) = delete;
 
@@ -306,6 +312,18 @@ public:
                           const std::vector<std::string>& attendees,
                           std::function<void(std::exception_ptr)> completion = {});
 
+    // ---- Meeting status, recent captures and calendar meetings ----
+
+    // The status of a meeting-list row, without automatic notes; reads the active meeting and the notes
+    // run held for the row, so the caller follows both.
+    MeetingLifecycle lifecycle(const MeetingRow& row) const;
+    // The meeting rows and dictations merged, latest first (a meeting before a dictation of the same
+    // date), at most six.
+    std::vector<RecentCapture> recentCaptures() const;
+    // Opens the calendar meeting's recording: the one being recorded, else its latest; without one, the
+    // event itself.
+    void openCalendarMeeting(const CalendarMeeting& meeting);
+
 private:
     void recomputeSelectedTurns();
     void loadSelectedMeeting(const platform::UUID& meetingID, Completion completion = {});
@@ -326,6 +344,29 @@ private:
     std::shared_ptr<platform::Clock> clock_;
     // Expires with this state, so awaits that come back later find it gone.
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+
+    // ---- Feeds, shortcuts and notes: private parts ----
+
+    struct HomeSpeechRun;
+    struct NotesWrite;
+    // Builds the home speech from `run`'s next row on.
+    void continueHomeSpeech(std::shared_ptr<HomeSpeechRun> run);
+    void applyRefusal(const std::optional<ShortcutRefusal>& refusal);
+    void reloadShortcuts();
+    // The write a flush runs; `done` gets whether everything it covered is stored.
+    void writePendingNotes(const std::optional<NotesTarget>& target, std::function<void(bool)> done);
+    void continueNotesWrite(std::shared_ptr<NotesWrite> write);
+    // Runs `job` on a thread of its own with a token stopped by `stop` or by this state going away.
+    void runOffMain(std::stop_token stop, std::function<void(std::stop_token)> job);
+
+    platform::UserDefaults& defaults_;
+    // Counts recordings begun and ended, so a recorder callback that arrives late finds itself stale.
+    std::uint64_t recordingGeneration_ = 0;
+    // Flushes waiting for the running one, in the order they asked.
+    std::vector<Completion> flushWaiters_;
+    std::stop_source lifetimeStop_;
+    // Last, so its threads end before anything they use goes away.
+    platform::HelperThreads offMainThreads_;
 };
 
 } // namespace tamsel::app

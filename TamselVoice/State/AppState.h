@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -227,6 +228,27 @@ public:
     void applyNotepadTab(PageTab tab);
     // Loads the notepad's meeting again when `meetingID` is none or its target; later loads win.
     void reloadNotepadMeeting(const std::optional<platform::UUID>& meetingID, Completion completion = {});
+
+    // ---- Meeting coordination: what the meeting coordinator needs of the state ----
+
+    // Takes a calendar snapshot: access, calendars and meetings, each written only when changed, then the
+    // upcoming meetings as of now.
+    void applyCalendar(const CalendarFeed::Snapshot& snapshot);
+    // The calendar meetings, in their order, that end after `now` and that no stored meeting is linked
+    // to; written only when the list changed.
+    void recomputeUpcoming(platform::Date now);
+    // The edit counter of the meeting's notes; 0 when they were never edited here.
+    std::int64_t notesEditRevision(const platform::UUID& meetingID) const;
+    // Whether notes typed for the meeting still wait to be written.
+    bool hasPendingNotes(const platform::UUID& meetingID) const;
+    // Sets, or removes with nullopt, the meeting's notes-enhancement progress.
+    void applyEnhancementOperation(std::optional<EnhancementOperation> operation,
+                                   const platform::UUID& meetingID);
+    // Links the stored meeting to the calendar event with its attendees and moves the event's notes,
+    // stored and unsaved, onto the meeting. The completion gets the store's error, or null.
+    void attachEventNotes(const std::string& eventID, const platform::UUID& meetingID,
+                          const std::vector<std::string>& attendees,
+                          std::function<void(std::exception_ptr)> completion);
 
     // ---- Search, feeds and notes: what selection needs of them so far ----
 

@@ -1,6 +1,8 @@
 // Which back ends a session gets: the setting first, then what the environment says.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "Platform/Desktop/Portal/DesktopSession.h"
 #include "Platform/Testing/LogCapture.h"
 #include "tests/Support/ScopedEnvironment.h"

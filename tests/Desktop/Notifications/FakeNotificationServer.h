@@ -50,8 +50,8 @@ public:
             return connection.send(message.createReply(QVariant(capabilities_)));
         }
         if (message.member() == QStringLiteral("Notify") && arguments.size() == 8) {
-            Notified notified{arguments.at(1).toUInt(), arguments.at(3).toString(), arguments.at(4).toString(),
-                              arguments.at(5).toStringList(), 0};
+            Notified notified{arguments.at(1).toUInt(), arguments.at(3).toString(),
+                              arguments.at(4).toString(), arguments.at(5).toStringList(), 0};
             notified.id = notified.replacesID != 0 ? notified.replacesID : ++lastID_;
             notified_.push_back(notified);
             return connection.send(message.createReply(QVariant::fromValue(notified.id)));
@@ -92,8 +92,10 @@ public:
             return nullptr;
         }
         const QString address = QString::fromStdString(made->bus_->address());
-        made->serverBus_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, serverName()));
-        made->clientBus_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, clientName()));
+        made->serverBus_ =
+            std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, serverName()));
+        made->clientBus_ =
+            std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, clientName()));
         if (!made->serverBus_->isConnected() || !made->clientBus_->isConnected()) {
             whyNot = "cannot connect to the private bus";
             return nullptr;
@@ -120,7 +122,8 @@ public:
     ~FakeNotificationBus() {
         if (serverThread_.isRunning()) {
             QMetaObject::invokeMethod(
-                server_, [&] { serverBus_->unregisterObject(fakeNotificationsPath, QDBusConnection::UnregisterTree); },
+                server_,
+                [&] { serverBus_->unregisterObject(fakeNotificationsPath, QDBusConnection::UnregisterTree); },
                 Qt::BlockingQueuedConnection);
             serverThread_.quit();
             serverThread_.wait();
@@ -137,8 +140,8 @@ public:
 
     // The user's answer to notification `id`, as the server announces it.
     void invokeAction(quint32 id, const QString& action) {
-        QDBusMessage signal =
-            QDBusMessage::createSignal(fakeNotificationsPath, fakeNotificationsName, QStringLiteral("ActionInvoked"));
+        QDBusMessage signal = QDBusMessage::createSignal(fakeNotificationsPath, fakeNotificationsName,
+                                                         QStringLiteral("ActionInvoked"));
         signal << QVariant::fromValue(id) << action;
         serverBus_->send(signal);
     }

@@ -86,7 +86,8 @@ TEST_F(MeetingCalendarTest, AccessGrantedAfterTheStartNamesAndLinksTheMeetingUnl
         state_.applyActiveMeeting(std::nullopt);
         state_.calendarAccess.set(CalendarFeed::Access::notDetermined);
         state_.calendarMeetings.set({});
-        const CalendarMeeting sync = calendarMeeting("ev-" + std::to_string(renamedMeanwhile), "Weekly sync", -60, 1800);
+        const CalendarMeeting sync =
+            calendarMeeting("ev-" + std::to_string(renamedMeanwhile), "Weekly sync", -60, 1800);
         calendar_->snapshot = CalendarFeed::Snapshot{CalendarFeed::Access::granted, {sync}, {}};
         const Meeting meeting = insertedMeeting("Untitled call");
         recorder_->ids = {meeting.id};

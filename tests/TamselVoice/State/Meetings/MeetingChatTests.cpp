@@ -115,7 +115,8 @@ TEST_F(MeetingChatTest, AnAskShowsItsRoundThenTheRunnersOutcome) {
     cloudService_.script("/v1/ask", {FakeCloudService::json(R"({"answer":"In March."})")});
     Notices changes([&] { state_.askState.get(); });
     std::int64_t rounds = 0;
-    coordinator_->ask("When is the launch?", [&](std::int64_t made, std::vector<AskPassageWire>) { rounds = made; });
+    coordinator_->ask("When is the launch?",
+                      [&](std::int64_t made, std::vector<AskPassageWire>) { rounds = made; });
     settle();
     EXPECT_EQ(rounds, 1);
     EXPECT_EQ(state_.askState.get(), AskState::answer("In March.", {}));

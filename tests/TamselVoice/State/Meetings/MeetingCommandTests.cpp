@@ -112,7 +112,8 @@ TEST_F(MeetingCommandTest, CompressionPassesRunOneAfterAnotherInTheOrderAsked) {
     {
         std::unique_lock lock(mutex);
         changed.wait(lock, [&] { return events.size() == 6; });
-        EXPECT_EQ(events, (std::vector<std::string>{"start 1", "end 1", "start 2", "end 2", "start 3", "end 3"}));
+        EXPECT_EQ(events,
+                  (std::vector<std::string>{"start 1", "end 1", "start 2", "end 2", "start 3", "end 3"}));
     }
 }
 

@@ -144,8 +144,8 @@ void MeetingCoordinatorTest::makeCoordinator() {
     environment.activation = activation_;
     environment.systemAudioPermitted = [this] { return systemAudioPermitted_; };
     environment.compress = [this](const Store& store) { compress_(store); };
-    coordinator_ = std::make_unique<MeetingCoordinator>(state_, recorder_, detector_, store_, calendar_, cloud_,
-                                                        std::move(environment));
+    coordinator_ = std::make_unique<MeetingCoordinator>(state_, recorder_, detector_, store_, calendar_,
+                                                        cloud_, std::move(environment));
 }
 
 platform::Date MeetingCoordinatorTest::now() const {
@@ -189,7 +189,8 @@ platform::UUID MeetingCoordinatorTest::startRecording() {
 }
 
 CalendarMeeting MeetingCoordinatorTest::calendarMeeting(std::string id, std::string title,
-                                                        double startOffsetSeconds, double endOffsetSeconds) const {
+                                                        double startOffsetSeconds,
+                                                        double endOffsetSeconds) const {
     CalendarMeeting meeting;
     meeting.id = std::move(id);
     meeting.title = std::move(title);

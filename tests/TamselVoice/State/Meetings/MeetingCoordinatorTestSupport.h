@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "Core/Cloud/Client/TamselAPI.h"
-#include "Platform/Testing/LogCapture.h"
 #include "Platform/Testing/FakeUserNotificationCenter.h"
+#include "Platform/Testing/LogCapture.h"
 #include "TamselVoice/State/Meetings/MeetingCoordinator.h"
 #include "TamselVoice/State/Meetings/MeetingServices.h"
 #include "tests/Support/FakeCloudService.h"

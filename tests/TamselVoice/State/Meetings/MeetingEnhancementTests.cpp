@@ -53,9 +53,10 @@ protected:
 
     void refuseNotesUpdates(bool refuse) {
         store_->write([refuse](Database& database) {
-            database.execute(refuse ? "CREATE TEMP TRIGGER refuseNotesUpdates BEFORE UPDATE ON main.meeting_notes "
-                                      "BEGIN SELECT RAISE(ABORT, 'refused'); END"
-                                    : "DROP TRIGGER temp.refuseNotesUpdates");
+            database.execute(
+                refuse ? "CREATE TEMP TRIGGER refuseNotesUpdates BEFORE UPDATE ON main.meeting_notes "
+                         "BEGIN SELECT RAISE(ABORT, 'refused'); END"
+                       : "DROP TRIGGER temp.refuseNotesUpdates");
         });
     }
 
@@ -63,7 +64,8 @@ protected:
 };
 
 TEST_F(MeetingEnhancementTest, WrittenNotesAreStoredFromOneRequestWithTheOutlineSent) {
-    cloudService_.script("/v1/enhance", {FakeCloudService::json(R"({"markdown":"## Budget","title":"Budget"})")});
+    cloudService_.script("/v1/enhance",
+                         {FakeCloudService::json(R"({"markdown":"## Budget","title":"Budget"})")});
     enhancements().enhanceMeeting(id_, true);
     enhancements().enhanceMeeting(id_, false);
     settle();
@@ -112,8 +114,9 @@ TEST_F(MeetingEnhancementTest, AFailedSaveIsRetriedWithTheSameNotesAndNoNewReque
     settle();
     EXPECT_EQ(operation(), EnhancementOperation::saveFailed);
     const auto lines = messages();
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-                            [](const std::string& line) { return line.starts_with("enhancement save failed: "); }));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.starts_with("enhancement save failed: ");
+    }));
     ASSERT_NE(enhancements().retained(id_), nullptr);
 
     refuseNotesUpdates(false);
@@ -142,7 +145,8 @@ TEST_F(MeetingEnhancementTest, AMeetingStillProcessingSendsNothing) {
 }
 
 TEST(NotesMarkdownTest, BareListMarkersAreDroppedFromTheOutline) {
-    EXPECT_EQ(NotesMarkdown::forEnhancement("- \n* \n\u2022\n12.\nKeep 1. this\n  - item"), "Keep 1. this\n  - item");
+    EXPECT_EQ(NotesMarkdown::forEnhancement("- \n* \n\u2022\n12.\nKeep 1. this\n  - item"),
+              "Keep 1. this\n  - item");
     EXPECT_EQ(NotesMarkdown::forEnhancement(""), "");
 }
 

@@ -126,8 +126,9 @@ TEST_F(MeetingLiveTest, ComingBackFromTheSettingsAttachesSystemAudioOnce) {
         bool permitted;
         std::optional<AppState::MicOnly> after;
     };
-    for (const Return item : {Return{true, true, std::nullopt}, Return{false, true, AppState::MicOnly::untilNextCall},
-                              Return{false, false, AppState::MicOnly::attachable}}) {
+    for (const Return item :
+         {Return{true, true, std::nullopt}, Return{false, true, AppState::MicOnly::untilNextCall},
+          Return{false, false, AppState::MicOnly::attachable}}) {
         state_.applyActiveMeeting(std::nullopt);
         startRecording();
         handled(Update::micOnly());

@@ -77,7 +77,8 @@ TEST_F(MeetingOfferTest, RecordAndClickingTheNotificationAcceptTheOfferOtherAnsw
         const char* action;
         bool records;
     };
-    for (const Answer answer : {Answer{"record", true}, Answer{"default", true}, Answer{"dismissed", false}}) {
+    for (const Answer answer :
+         {Answer{"record", true}, Answer{"default", true}, Answer{"dismissed", false}}) {
         coordinator_->dismissOffer();
         coordinator_->meetingDetected("CallApp");
         settle();

@@ -86,7 +86,8 @@ TEST_F(MeetingStartTest, TheTitleComesFromTheCallerTheEventOrTheCalendarMeetingU
     };
     for (const TitleCase& item : cases) {
         state_.applyActiveMeeting(std::nullopt);
-        state_.calendarMeetings.set(item.calendarUnderWay ? std::vector{underWay} : std::vector<CalendarMeeting>{});
+        state_.calendarMeetings.set(item.calendarUnderWay ? std::vector{underWay}
+                                                          : std::vector<CalendarMeeting>{});
         ASSERT_EQ(start("", item.title, item.event), nullptr) << item.name;
         EXPECT_EQ(recorder_->starts.back().first, item.expected) << item.name;
         EXPECT_EQ(state_.activeMeeting.get()->title, item.expected) << item.name;

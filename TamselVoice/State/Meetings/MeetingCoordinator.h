@@ -18,6 +18,7 @@
 #include "Platform/Concurrency/Executor.h"
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Concurrency/Task.h"
+#include "Platform/Foundation/ApplicationActivation.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/UUID.h"
@@ -86,9 +87,9 @@ public:
         platform::UserDefaults* defaults = &platform::UserDefaults::standard();
         // Speaker labelling for backfillSpeakerTurns; without one it does nothing.
         std::shared_ptr<DiarizerService> diarizer;
-        // The app becoming active again after the user was sent to the settings; without one the
-        // settings observer never fires.
-        std::shared_ptr<AppActivation> activation;
+        // The app becoming active again, the sign on Linux that the user came back from the desktop's
+        // settings; without one the settings observer never fires.
+        std::shared_ptr<platform::ApplicationActivation> activation;
         // Whether system audio may be captured now.
         std::function<bool()> systemAudioPermitted = [] { return true; };
         // One compression pass over the finished recordings.
@@ -233,7 +234,7 @@ private:
     bool startCancelled_ = false;
     std::unordered_set<platform::UUID> endedDuringStart_;
     bool pendingEnded_ = false;
-    std::unique_ptr<AppActivation::Observation> settingsObserver_;
+    std::unique_ptr<platform::ApplicationActivation::Observation> settingsObserver_;
     // Renews the observation of the upcoming meetings; a later one makes earlier notices stale.
     std::uint64_t upcomingGeneration_ = 0;
 
@@ -246,7 +247,7 @@ private:
     std::shared_ptr<platform::UserNotificationCenter> notifications_;
     platform::UserDefaults& defaults_;
     std::shared_ptr<DiarizerService> diarizer_;
-    std::shared_ptr<AppActivation> activation_;
+    std::shared_ptr<platform::ApplicationActivation> activation_;
     std::function<bool()> systemAudioPermitted_;
     std::function<void(const Store&)> compress_;
     const platform::Logger logger_{"com.tamselvoice", "detector"};

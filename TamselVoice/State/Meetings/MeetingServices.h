@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,21 +54,6 @@ public:
     // Prepares the model, ignoring any error.
     virtual void warm() = 0;
     virtual std::vector<SpeakerTurn> turns(const std::filesystem::path& audio) = 0;
-};
-
-// Tells when the app becomes the active application again: on Linux the sign that the user has come
-// back from the desktop's settings.
-class AppActivation {
-public:
-    // Dropping it stops the calls.
-    class Observation {
-    public:
-        virtual ~Observation() = default;
-    };
-
-    virtual ~AppActivation() = default;
-    // `activated` runs on the main queue each time the app becomes active.
-    virtual std::unique_ptr<Observation> observe(std::function<void()> activated) = 0;
 };
 
 } // namespace tamsel::app

@@ -90,35 +90,6 @@ CalendarFeed::Snapshot ScriptedCalendar::requestAccess() {
     return snapshot;
 }
 
-namespace {
-
-class ScriptedObservation final : public AppActivation::Observation {
-public:
-    ScriptedObservation(std::shared_ptr<std::vector<std::shared_ptr<std::function<void()>>>> callbacks,
-                        std::shared_ptr<std::function<void()>> callback)
-        : callbacks_(std::move(callbacks)), callback_(std::move(callback)) {}
-    ~ScriptedObservation() override { std::erase(*callbacks_, callback_); }
-
-private:
-    std::shared_ptr<std::vector<std::shared_ptr<std::function<void()>>>> callbacks_;
-    std::shared_ptr<std::function<void()>> callback_;
-};
-
-} // namespace
-
-std::unique_ptr<AppActivation::Observation> ScriptedActivation::observe(std::function<void()> activated) {
-    auto callback = std::make_shared<std::function<void()>>(std::move(activated));
-    callbacks_->push_back(callback);
-    return std::make_unique<ScriptedObservation>(callbacks_, callback);
-}
-
-void ScriptedActivation::activate() {
-    const auto current = *callbacks_;
-    for (const auto& callback : current) {
-        (*callback)();
-    }
-}
-
 MeetingCoordinatorTest::MeetingCoordinatorTest()
     : cloud_(std::make_shared<TamselAPI>(
           *platform::URL::fromString(cloudService_.baseURL()),

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Core/Cloud/Client/TamselAPI.h"
+#include "Platform/Testing/FakeApplicationActivation.h"
 #include "Platform/Testing/FakeUserNotificationCenter.h"
 #include "Platform/Testing/LogCapture.h"
 #include "TamselVoice/State/Meetings/MeetingCoordinator.h"
@@ -71,18 +72,6 @@ public:
     int requests = 0;
 };
 
-class ScriptedActivation final : public AppActivation {
-public:
-    std::unique_ptr<Observation> observe(std::function<void()> activated) override;
-    // Runs every current observer's callback, as the app becoming active would.
-    void activate();
-    int observers() const { return static_cast<int>(callbacks_->size()); }
-
-private:
-    std::shared_ptr<std::vector<std::shared_ptr<std::function<void()>>>> callbacks_ =
-        std::make_shared<std::vector<std::shared_ptr<std::function<void()>>>>();
-};
-
 // The coordinator over scripted services, the state's queue and executor, a real store and the cloud
 // client of a loopback service. Wall time starts at `base_` and moves with the manual clock.
 class MeetingCoordinatorTest : public AppStateTest {
@@ -110,7 +99,8 @@ protected:
     std::shared_ptr<ScriptedRecorder> recorder_ = std::make_shared<ScriptedRecorder>();
     std::shared_ptr<ScriptedDetector> detector_ = std::make_shared<ScriptedDetector>();
     std::shared_ptr<ScriptedCalendar> calendar_ = std::make_shared<ScriptedCalendar>();
-    std::shared_ptr<ScriptedActivation> activation_ = std::make_shared<ScriptedActivation>();
+    std::shared_ptr<platform::FakeApplicationActivation> activation_ =
+        std::make_shared<platform::FakeApplicationActivation>();
     std::shared_ptr<platform::FakeUserNotificationCenter> notifications_ =
         std::make_shared<platform::FakeUserNotificationCenter>();
     tamsel::testing::FakeCloudService cloudService_;

@@ -140,7 +140,7 @@ TEST_F(MeetingLiveTest, ComingBackFromTheSettingsAttachesSystemAudioOnce) {
         settle();
         EXPECT_EQ(recorder_->attachCalls, attachesBefore + 1);
         EXPECT_EQ(state_.meetingMicOnly.get(), item.after);
-        EXPECT_EQ(activation_->observers(), 0);
+        EXPECT_EQ(activation_->observerCount(), 0u);
         activation_->activate();
         settle();
         EXPECT_EQ(recorder_->attachCalls, attachesBefore + 1);

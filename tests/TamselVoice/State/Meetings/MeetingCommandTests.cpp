@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "tests/Support/TestFiles.h"
@@ -12,9 +13,34 @@
 namespace tamsel::app::testing {
 namespace {
 
+// Labels every recording it is given with one turn, except the ones it is told to fail.
+class ScriptedDiarizer final : public DiarizerService {
+public:
+    void warm() override { ++warmed; }
+    std::vector<SpeakerTurn> turns(const std::filesystem::path& audio) override {
+        labelled.push_back(audio);
+        if (audio == failing) {
+            throw platform::Error("The model could not run.");
+        }
+        return {SpeakerTurn{0, 0, 1200}};
+    }
+
+    int warmed = 0;
+    std::filesystem::path failing;
+    std::vector<std::filesystem::path> labelled;
+};
+
 class MeetingCommandTest : public MeetingCoordinatorTest {
 protected:
     MeetingCommandTest() { makeCoordinator(); }
+
+    Meeting readyMeeting() {
+        Meeting meeting = insertedMeeting();
+        meeting.state = Meeting::State::ready;
+        meeting.endedAt = meeting.startedAt.addingSeconds(600);
+        store_->update(meeting);
+        return meeting;
+    }
 
     std::exception_ptr deleted(const platform::UUID& id) {
         std::exception_ptr outcome = std::make_exception_ptr(std::runtime_error("not finished"));
@@ -76,6 +102,32 @@ TEST_F(MeetingCommandTest, ARefusedRetryShowsItsErrorForFiveSeconds) {
     EXPECT_EQ(state_.meetingError.get(), "The audio files are missing.");
     advance(std::chrono::seconds(5));
     EXPECT_TRUE(settleUntil([&] { return !state_.meetingError.get(); }));
+}
+
+TEST_F(MeetingCommandTest, TheBackfillLabelsMeetingsWithAudioAndSkipsThoseItCannot) {
+    const auto diarizer = std::make_shared<ScriptedDiarizer>();
+    coordinator_.reset();
+    makeCoordinator(diarizer);
+    const Meeting labelled = readyMeeting();
+    const Meeting failing = readyMeeting();
+    const Meeting silent = readyMeeting(); // its others' audio file was never written
+    tamsel::testing::writeFile(labelled.others.audioURL, "audio");
+    tamsel::testing::writeFile(failing.others.audioURL, "audio");
+    diarizer->failing = failing.others.audioURL;
+    bool done = false;
+    coordinator_->backfillSpeakerTurns([&] { done = true; });
+    settle();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(diarizer->warmed, 1);
+    EXPECT_EQ(diarizer->labelled.size(), 2u);
+    EXPECT_EQ(store_->meeting(labelled.id)->speakerTurns, (std::vector<SpeakerTurn>{{0, 0, 1200}}));
+    EXPECT_TRUE(store_->meeting(failing.id)->speakerTurns.empty());
+    // Both are listed again for the next backfill.
+    std::set<platform::UUID> lacking;
+    for (const Meeting& meeting : store_->meetingsLackingSpeakerTurns()) {
+        lacking.insert(meeting.id);
+    }
+    EXPECT_EQ(lacking, (std::set<platform::UUID>{failing.id, silent.id}));
 }
 
 TEST_F(MeetingCommandTest, CompressionPassesRunOneAfterAnotherInTheOrderAsked) {

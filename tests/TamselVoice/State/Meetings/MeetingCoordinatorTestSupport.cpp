@@ -103,7 +103,7 @@ MeetingCoordinatorTest::~MeetingCoordinatorTest() {
     settle();
 }
 
-void MeetingCoordinatorTest::makeCoordinator() {
+void MeetingCoordinatorTest::makeCoordinator(std::shared_ptr<DiarizerService> diarizer) {
     MeetingCoordinator::Environment environment;
     environment.queue = &queue_;
     environment.executor = &executor_;
@@ -113,6 +113,7 @@ void MeetingCoordinatorTest::makeCoordinator() {
     environment.notifications = notifications_;
     environment.defaults = &defaults_;
     environment.activation = activation_;
+    environment.diarizer = std::move(diarizer);
     environment.systemAudioPermitted = [this] { return systemAudioPermitted_; };
     environment.compress = [this](const Store& store) { compress_(store); };
     coordinator_ = std::make_unique<MeetingCoordinator>(state_, recorder_, detector_, store_, calendar_,

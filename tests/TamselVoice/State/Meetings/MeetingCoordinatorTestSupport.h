@@ -79,7 +79,7 @@ protected:
     MeetingCoordinatorTest();
     ~MeetingCoordinatorTest() override;
 
-    void makeCoordinator();
+    void makeCoordinator(std::shared_ptr<DiarizerService> diarizer = nullptr);
     platform::Date now() const;
     // Moves the manual clock (and wall time) on.
     void advance(std::chrono::seconds seconds);

@@ -128,7 +128,7 @@ void MeetingCoordinator::handle(const MeetingLiveUpdate& update, Completion comp
         finishCompletion(completion);
     } else {
         rememberSystemAudio(defaults_, false);
-        state_.systemAudio.set(false);
+        state_.applySystemAudio(false);
         state_.meetingMicOnly.set(AppState::MicOnly::attachable);
         finishCompletion(completion);
     }
@@ -139,7 +139,7 @@ void MeetingCoordinator::handleMeetingState(const MeetingLiveUpdate::State& upda
     switch (update.state.value()) {
     case Meeting::State::recording:
         rememberSystemAudio(defaults_, true);
-        state_.systemAudio.set(true);
+        state_.applySystemAudio(true);
         state_.meetingMicOnly.set(std::nullopt);
         state_.reloadNotepadMeeting(meetingID, std::move(completion));
         return;

@@ -48,7 +48,7 @@ void MeetingCoordinator::meetingDetected(const std::string& processName) {
         if (offer && offer->event && offer->event->id == event->id) {
             Offer relabelled = *offer;
             relabelled.source = processName;
-            state_.offer.set(std::move(relabelled));
+            state_.applyOffer(std::move(relabelled));
         }
         return;
     }
@@ -59,7 +59,7 @@ void MeetingCoordinator::meetingDetected(const std::string& processName) {
 }
 
 void MeetingCoordinator::raise(const Offer& offer) {
-    state_.offer.set(offer);
+    state_.applyOffer(offer);
     startTask([this, offer] { notify(offer); });
 }
 
@@ -111,7 +111,7 @@ void MeetingCoordinator::notify(const Offer& offer) {
 void MeetingCoordinator::callEnded() {
     const std::optional<Offer>& offer = state_.offer.get();
     if (offer && !offer->source.empty()) {
-        state_.offer.set(std::nullopt);
+        state_.applyOffer(std::nullopt);
     }
     if (starting_) {
         pendingEnded_ = true;

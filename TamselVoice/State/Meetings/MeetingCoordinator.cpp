@@ -48,7 +48,7 @@ MeetingCoordinator::MeetingCoordinator(AppState& state, std::shared_ptr<Recorder
         notificationExecutor_ = ownNotificationQueue_.get();
     }
     if (const std::optional<bool> captured = defaults_.boolean(systemAudioCapturedKey)) {
-        state_.systemAudio.set(*captured);
+        state_.applySystemAudio(*captured);
     }
     hangupGraceMs = 60000;
     // Answers may come on any thread: they only hand the acceptance to the main queue.
@@ -149,7 +149,7 @@ void MeetingCoordinator::startMeeting(const std::string& source, const std::opti
         finishFailable(completion, nullptr);
         return;
     }
-    state_.offer.set(std::nullopt);
+    state_.applyOffer(std::nullopt);
     retireBanner();
     const platform::Date startedAt = now_();
     starting_ = true;
@@ -279,7 +279,7 @@ void MeetingCoordinator::acceptOffer(Completion completion) {
 }
 
 void MeetingCoordinator::dismissOffer() {
-    state_.offer.set(std::nullopt);
+    state_.applyOffer(std::nullopt);
     if (state_.meetingError.get()) {
         state_.meetingError.set(std::nullopt);
     }

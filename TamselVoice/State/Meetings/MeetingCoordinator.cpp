@@ -1,6 +1,7 @@
 // Construction, the loops, and the commands that start and stop recordings.
 #include "TamselVoice/State/Meetings/MeetingCoordinator.h"
 
+#include <stdexcept>
 #include <utility>
 
 #include "Core/Meetings/Compression/Compression.h"
@@ -43,6 +44,9 @@ MeetingCoordinator::MeetingCoordinator(AppState& state, std::shared_ptr<Recorder
       systemAudioPermitted_(std::move(environment.systemAudioPermitted)),
       compress_(environment.compress ? std::move(environment.compress)
                                      : std::function<void(const Store&)>(&Compression::run)) {
+    if (!recorder_ || !detector_ || !store_ || !calendar_ || !cloud_ || !notifications_) {
+        throw std::invalid_argument("MeetingCoordinator needs every service and a notification center");
+    }
     if (!notificationExecutor_) {
         ownNotificationQueue_ = std::make_unique<NotificationQueue>();
         notificationExecutor_ = ownNotificationQueue_.get();

@@ -82,6 +82,7 @@ public:
         platform::Executor* notificationExecutor = nullptr;
         std::shared_ptr<platform::Clock> clock = platform::ContinuousClock::shared();
         std::function<platform::Date()> now = [] { return platform::Date::now(); };
+        // Required.
         std::shared_ptr<platform::UserNotificationCenter> notifications;
         // Where "systemAudioCaptured" and the notes switch are kept.
         platform::UserDefaults* defaults = &platform::UserDefaults::standard();
@@ -103,7 +104,8 @@ public:
     static constexpr int hangupRetrySeconds = 5;
 
     // Registers the offer category and the response handler, reads "systemAudioCaptured", starts both
-    // loops and schedules the calendar wake.
+    // loops and schedules the calendar wake. Throws std::invalid_argument when a service or the
+    // notification center is missing.
     MeetingCoordinator(AppState& state, std::shared_ptr<RecorderService> recorder,
                        std::shared_ptr<DetectorService> detector, std::shared_ptr<Store> store,
                        std::shared_ptr<CalendarService> calendar, std::shared_ptr<TamselAPI> cloud,

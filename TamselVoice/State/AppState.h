@@ -54,6 +54,9 @@
 
 namespace tamsel::app {
 
+class MeetingLifecycle;
+struct RecentCapture;
+
 // The app's one UI model: everything the windows, panels, menu-bar item and indicator show, and the
 // bookkeeping of the work the UI started. It belongs to the main queue: every field is read and written
 // there, and its asynchronous operations await blocking steps (store reads) on an executor and resume on
@@ -308,6 +311,18 @@ public:
     void attachEventNotes(const std::string& eventID, const platform::UUID& meetingID,
                           const std::vector<std::string>& attendees,
                           std::function<void(std::exception_ptr)> completion = {});
+
+    // ---- Meeting status, recent captures and calendar meetings ----
+
+    // The status of a meeting-list row, without automatic notes; reads the active meeting and the notes
+    // run held for the row, so the caller follows both.
+    MeetingLifecycle lifecycle(const MeetingRow& row) const;
+    // The meeting rows and dictations merged, latest first (a meeting before a dictation of the same
+    // date), at most six.
+    std::vector<RecentCapture> recentCaptures() const;
+    // Opens the calendar meeting's recording: the one being recorded, else its latest; without one, the
+    // event itself.
+    void openCalendarMeeting(const CalendarMeeting& meeting);
 
 private:
     void recomputeSelectedTurns();

@@ -8,7 +8,7 @@
 #include "Core/Store/Store.h"
 #include "Core/Transcription/Transcript.h"
 #include "TamselVoice/State/AppState.h"
-#include "TamselVoice/State/Meetings/NotesMarkdown.h"
+#include "TamselVoice/State/Notes/NotesMarkdown.h"
 
 namespace tamsel::app {
 namespace {

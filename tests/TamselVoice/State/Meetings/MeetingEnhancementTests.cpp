@@ -6,7 +6,6 @@
 #include <nlohmann/json.hpp>
 
 #include "Core/Store/Database.h"
-#include "TamselVoice/State/Meetings/NotesMarkdown.h"
 #include "tests/TamselVoice/State/Meetings/MeetingCoordinatorTestSupport.h"
 
 namespace tamsel::app::testing {
@@ -142,12 +141,6 @@ TEST_F(MeetingEnhancementTest, AMeetingStillProcessingSendsNothing) {
     settle();
     EXPECT_EQ(requests(), 0u);
     EXPECT_EQ(operation(), std::nullopt);
-}
-
-TEST(NotesMarkdownTest, BareListMarkersAreDroppedFromTheOutline) {
-    EXPECT_EQ(NotesMarkdown::forEnhancement("- \n* \n\u2022\n12.\nKeep 1. this\n  - item"),
-              "Keep 1. this\n  - item");
-    EXPECT_EQ(NotesMarkdown::forEnhancement(""), "");
 }
 
 } // namespace

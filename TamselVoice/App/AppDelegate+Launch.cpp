@@ -17,6 +17,8 @@
 #include "Core/Transcription/Diarizer/Diarizer.h"
 #include "Core/Transcription/Meeting/Segmenter.h"
 #include "Core/Transcription/Recovery/Recovery.h"
+#include "Platform/Desktop/Notifications/FreedesktopNotificationCenter.h"
+#include "Platform/Desktop/QtApplicationActivation.h"
 #include "Platform/Desktop/SecretService/SecretServiceCredential.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Input/AccessibilityTrust.h"
@@ -31,6 +33,7 @@
 #include "TamselVoice/State/AppState.h"
 #include "TamselVoice/State/Indicator/IndicatorEvidence.h"
 #include "TamselVoice/State/Meetings/MeetingCoordinator.h"
+#include "TamselVoice/State/Meetings/SystemMeetingServices.h"
 #include "TamselVoice/State/ProblemReport.h"
 #include "TamselVoice/Views/Indicator/Pill.h"
 #include "TamselVoice/Views/MainWindow/MainWindow.h"
@@ -225,8 +228,16 @@ void AppDelegate::makeServices() {
     recorder_ = std::make_shared<MeetingRecorder>(
         sharedSpeechEngine(), store, ControlSocket::supportDirectory() / "Meetings", sharedDiarizer());
     detector_ = std::make_shared<MeetingDetector>();
-    coordinator =
-        std::make_unique<MeetingCoordinator>(state, recorder_, detector_, store, calendar_, cloud_, queue_);
+    MeetingCoordinator::Environment meetingEnvironment;
+    meetingEnvironment.queue = &queue_;
+    meetingEnvironment.executor = &executor_;
+    meetingEnvironment.notifications = std::make_shared<platform::FreedesktopNotificationCenter>();
+    meetingEnvironment.defaults = &defaults_;
+    meetingEnvironment.diarizer = diarizerService(Diarizer::shared());
+    meetingEnvironment.activation = std::make_shared<platform::QtApplicationActivation>();
+    coordinator = std::make_unique<MeetingCoordinator>(
+        state, recorderService(recorder_), detectorService(detector_), store, calendarService(calendar_),
+        cloud_, std::move(meetingEnvironment));
     std::weak_ptr<int> alive = lifetime_;
     state.retrySavingMeetingChat = [this, alive](const platform::UUID& meetingID, Completion completion) {
         if (!alive.expired() && coordinator) {

@@ -1,21 +1,37 @@
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
+#include "Core/Cloud/AskRoundWire.h"
 #include "Core/Meetings/Calendar/CalendarMeeting.h"
+#include "Core/Meetings/MeetingLiveUpdate.h"
 #include "Core/Model/MeetingChat.h"
+#include "Platform/Concurrency/Clock.h"
+#include "Platform/Concurrency/Executor.h"
+#include "Platform/Concurrency/MainQueue.h"
+#include "Platform/Concurrency/Task.h"
+#include "Platform/Foundation/ApplicationActivation.h"
+#include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/UUID.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Log/Logger.h"
+#include "Platform/Notifications/UserNotificationCenter.h"
 #include "TamselVoice/State/Awaiting.h"
+#include "TamselVoice/State/Meetings/MainQueueTimer.h"
+#include "TamselVoice/State/Meetings/MeetingEnhancementCoordinator.h"
+#include "TamselVoice/State/Meetings/MeetingServices.h"
+#include "TamselVoice/State/Offer.h"
 
 namespace tamsel {
-class CalendarFeed;
-class MeetingDetector;
-class MeetingRecorder;
 class Store;
 class TamselAPI;
 } // namespace tamsel
@@ -24,19 +40,26 @@ namespace tamsel::app {
 
 class AppState;
 
-// Meeting offers, recordings and notes between the recorder, the detector, the calendar and the UI
-// state. This one is inert: it starts and stops nothing, and only refuses to delete the meeting being
-// recorded. Its operations complete on the main queue; a failing one hands its error to `completion`.
-// Main thread only.
+// The one object between the UI state and the meeting services. It turns detector signals and calendar
+// meetings into offers (in the UI state and as a desktop notification), starts and stops recordings,
+// stops a call's recording a grace period after the call application let go of the microphone, relays
+// the recorder's live updates into the UI state, deletes and retries meetings, compresses finished
+// recordings, forwards ask and chat requests and starts the cloud notes of meetings recorded in this run.
+//
+// Lives on the main queue: every operation is called there and its flags need no lock. Each call to a
+// service is an await: a blocking step on the executor whose continuation comes back to the main queue,
+// where other work may have run meanwhile, so the flags are read again after it. Two loops on threads of
+// their own hand the detector's signals and the recorder's live updates to the main queue, one at a time
+// and in order; timers sleep on the injected clock. Nothing that outlives an operation holds the
+// coordinator: continuations, loops and timers do nothing once it is gone.
 class MeetingCoordinator {
 public:
-    // Completes with the operation's error, or null.
-    using Outcome = std::function<void(std::exception_ptr)>;
-
+    // Deleting a meeting was refused.
     class DeleteError : public platform::Error {
     public:
         enum class Case { recording };
         using enum Case;
+
         explicit DeleteError(Case value);
         Case value() const { return value_; }
 
@@ -44,49 +67,194 @@ public:
         Case value_;
     };
 
-    // Notes generation for meetings; nothing runs in this one.
-    class Enhancements {
-    public:
-        void enhanceMeeting(const platform::UUID& meetingID, bool automatic);
+    // The completion of an operation that may fail: null on success, else its error.
+    using Failable = std::function<void(std::exception_ptr)>;
+    // How a question over all meetings went: the rounds of search and every passage sent.
+    using AskCompletion = std::function<void(std::int64_t rounds, std::vector<AskPassageWire> passages)>;
+
+    // Where the coordinator runs and what it uses beside its services.
+    struct Environment {
+        platform::MainQueue* queue = &platform::MainQueue::shared();
+        // Where the blocking steps run; the shared worker pool unless given.
+        platform::Executor* executor = nullptr;
+        // Where the notification center's calls run, one after another: a queue of the coordinator's own
+        // unless given.
+        platform::Executor* notificationExecutor = nullptr;
+        std::shared_ptr<platform::Clock> clock = platform::ContinuousClock::shared();
+        std::function<platform::Date()> now = [] { return platform::Date::now(); };
+        // Required.
+        std::shared_ptr<platform::UserNotificationCenter> notifications;
+        // Where "systemAudioCaptured" and the notes switch are kept.
+        platform::UserDefaults* defaults = &platform::UserDefaults::standard();
+        // Speaker labelling for backfillSpeakerTurns; without one it does nothing.
+        std::shared_ptr<DiarizerService> diarizer;
+        // The app becoming active again, the sign on Linux that the user came back from the desktop's
+        // settings; without one the settings observer never fires.
+        std::shared_ptr<platform::ApplicationActivation> activation;
+        // Whether system audio may be captured now.
+        std::function<bool()> systemAudioPermitted = [] { return true; };
+        // One compression pass over the finished recordings.
+        std::function<void(const Store&)> compress;
     };
 
-    MeetingCoordinator(AppState& state, std::shared_ptr<MeetingRecorder> recorder,
-                       std::shared_ptr<MeetingDetector> detector, std::shared_ptr<Store> store,
-                       std::shared_ptr<CalendarFeed> calendar, std::shared_ptr<const TamselAPI> cloud,
-                       platform::MainQueue& queue = platform::MainQueue::shared());
+    static constexpr std::string_view offerIdentifier = "meeting-offer";
+    static constexpr std::string_view recordActionIdentifier = "record";
+    static constexpr std::string_view transcriptIncompletePrefix = "Audio saved. Transcript incomplete: ";
+    static constexpr int meetingErrorSeconds = 5;
+    static constexpr int hangupRetrySeconds = 5;
+
+    // Registers the offer category and the response handler, reads "systemAudioCaptured", starts both
+    // loops and schedules the calendar wake. Throws std::invalid_argument when a service or the
+    // notification center is missing.
+    MeetingCoordinator(AppState& state, std::shared_ptr<RecorderService> recorder,
+                       std::shared_ptr<DetectorService> detector, std::shared_ptr<Store> store,
+                       std::shared_ptr<CalendarService> calendar, std::shared_ptr<TamselAPI> cloud,
+                       Environment environment);
+    // Stops the loops and timers and waits for a compression pass under way.
+    ~MeetingCoordinator();
     MeetingCoordinator(const MeetingCoordinator&) = delete;
     MeetingCoordinator& operator=(const MeetingCoordinator&) = delete;
 
+    // The hang-up grace: this long after a call ended its recording stops.
+    int hangupGraceMs = 60000;
+
+    // ---- Recording ----
+
+    // Starts recording (source: the calling application, empty when started by hand), unless a start is
+    // under way. A failure other than a cancellation is shown for 5 s; every failure reaches the
+    // completion.
     void startMeeting(const std::string& source, const std::optional<std::string>& title,
-                      const std::optional<CalendarMeeting>& event, Outcome completion = {});
-    void stopMeeting(Outcome completion = {});
+                      const std::optional<CalendarMeeting>& event, Failable completion = {});
+    // Stops the recording, or cancels a start under way. A failure is shown for 5 s and passed on.
+    void stopMeeting(Failable completion = {});
+    // Stops a recording meeting, else starts one; errors were shown already.
     void toggleMeeting(Completion completion = {});
+    // Records the call the current offer stands for; nothing without an offer.
     void acceptOffer(Completion completion = {});
+    // Withdraws the offer, its notification and any meeting error.
     void dismissOffer();
+    MeetingEnhancementCoordinator& enhancements();
+
+    // ---- Calls ----
+
+    // A call application started using the microphone.
+    void meetingDetected(const std::string& processName);
+    // No call application uses the microphone any more.
+    void callEnded();
+
+    // ---- Stored meetings ----
+
     void retryTranscript(const platform::UUID& meetingID, Completion completion = {});
-    // Refuses the meeting being recorded with DeleteError::recording.
-    void deleteMeeting(const platform::UUID& meetingID, Outcome completion = {});
-    void ask(const std::string& question, Completion completion = {});
+    // Fails with DeleteError::recording for the meeting being recorded, or with the store's error.
+    void deleteMeeting(const platform::UUID& meetingID, Failable completion = {});
+    void backfillSpeakerTurns(Completion completion = {});
+    // Queues one more compression pass after the ones queued before; returns at once.
+    void compressRecordings();
+
+    // ---- Live updates and the meeting error ----
+
+    void handle(const MeetingLiveUpdate& update, Completion completion = {});
+    // Shows `message` as the meeting error and clears it after `seconds` unless it was replaced.
+    void applyMeetingError(const std::string& message, int seconds);
+    // Clears a capture-status text ("Mic only", "Call audio only", "No audio"), no other.
+    void clearCaptureStatus();
+    // Watches for the user coming back from the settings while a mic-only recording could take system
+    // audio; disarm stops watching.
+    void armSettingsObserver();
+    void disarmSettingsObserver();
+    void leftSystemSettings(Completion completion = {});
+
+    // ---- Calendar ----
+
+    // Links the stored meeting to the calendar meeting.
+    void attach(const platform::UUID& meetingID, const CalendarMeeting& event, Completion completion = {});
+    // Asks for calendar access, then links the meeting to the calendar meeting under way at its start.
+    void attachOnceAllowed(const platform::UUID& meetingID, platform::Date startedAt,
+                           std::string fallbackTitle, Completion completion = {});
+
+    // ---- Ask and chat ----
+
+    void ask(const std::string& question, AskCompletion completion = {});
+    // One chat turn about a meeting: `onPending` runs on the main queue once the pending row exists.
     void chat(const platform::UUID& meetingID, MeetingChat::Kind kind, const std::string& question,
               const std::optional<platform::UUID>& retryID, Completion onPending, Completion completion = {});
     void retrySavingChat(const platform::UUID& meetingID, Completion completion = {});
-    void compressRecordings();
-    void backfillSpeakerTurns(Completion completion = {});
-    void armSettingsObserver();
-    Enhancements& enhancements() { return enhancements_; }
+
+    static constexpr std::size_t chatQuestionLimit = 500;
 
 private:
-    void finish(Completion completion) const;
-    void finish(Outcome completion, std::exception_ptr error) const;
+    class NotificationQueue;
+
+    void finishStart(const platform::UUID& meetingID,
+                     const std::optional<MeetingRecorder::CaptureStatus>& status, const std::string& title,
+                     platform::Date startedAt, const std::optional<CalendarMeeting>& link, bool titleGiven,
+                     Failable completion);
+    void hangupExpired();
+    void retryHangupStop();
+    void raise(const Offer& offer);
+    void notify(const Offer& offer);
+    void retireBanner();
+    void handleMeetingState(const MeetingLiveUpdate::State& update, Completion completion);
+    void endActiveMeetingView();
+    void reloadPage(const platform::UUID& meetingID, Completion completion);
+    void observeUpcoming();
+    void scheduleCalendarWake();
+    void calendarWake(platform::Date wakeTime);
+    bool isActive(const platform::UUID& meetingID) const;
+    bool isRecording() const;
+    void startLoops();
+    // Off the main queue: the meeting's audio files, each in both forms; a failure is logged only.
+    static void removeAudioFiles(const MeetingAudioFiles& files, const platform::Logger& logger);
+    // `body` on the main queue later, unless the coordinator is gone by then.
+    void startTask(std::function<void()> body);
+    template <typename Step, typename Continuation> void await(Step step, Continuation continuation) {
+        awaitStep(*executor_, queue_, lifetime_, std::move(step), std::move(continuation));
+    }
+    template <typename Step, typename Continuation>
+    void awaitNotifications(Step step, Continuation continuation) {
+        awaitStep(*notificationExecutor_, queue_, lifetime_, std::move(step), std::move(continuation));
+    }
 
     AppState& state_;
-    std::shared_ptr<MeetingRecorder> recorder_;
-    std::shared_ptr<MeetingDetector> detector_;
+    std::shared_ptr<RecorderService> recorder_;
+    std::shared_ptr<DetectorService> detector_;
     std::shared_ptr<Store> store_;
-    std::shared_ptr<CalendarFeed> calendar_;
-    std::shared_ptr<const TamselAPI> cloud_;
+    std::shared_ptr<TamselAPI> cloud_;
+    std::shared_ptr<CalendarService> calendar_;
+    std::unordered_set<platform::UUID> capturedHere_;
+    std::unique_ptr<MeetingEnhancementCoordinator> enhancements_;
+    std::shared_ptr<platform::Task> compression_;
+    std::unique_ptr<MainQueueTimer> calendarWakeTask_;
+    platform::Date lastCalendarWake_;
+    std::unordered_set<std::string> offeredEvents_;
+    std::shared_ptr<platform::Task> signalTask_;
+    std::shared_ptr<platform::Task> liveTask_;
+    std::unique_ptr<MainQueueTimer> errorTask_;
+    std::unique_ptr<MainQueueTimer> hangupTask_;
+    std::unique_ptr<MainQueueTimer> hangupRetryTask_;
+    bool starting_ = false;
+    bool startCancelled_ = false;
+    std::unordered_set<platform::UUID> endedDuringStart_;
+    bool pendingEnded_ = false;
+    std::unique_ptr<platform::ApplicationActivation::Observation> settingsObserver_;
+    // Renews the observation of the upcoming meetings; a later one makes earlier notices stale.
+    std::uint64_t upcomingGeneration_ = 0;
+
     platform::MainQueue& queue_;
-    Enhancements enhancements_;
+    platform::Executor* executor_;
+    std::unique_ptr<NotificationQueue> ownNotificationQueue_;
+    platform::Executor* notificationExecutor_;
+    std::shared_ptr<platform::Clock> clock_;
+    std::function<platform::Date()> now_;
+    std::shared_ptr<platform::UserNotificationCenter> notifications_;
+    platform::UserDefaults& defaults_;
+    std::shared_ptr<DiarizerService> diarizer_;
+    std::shared_ptr<platform::ApplicationActivation> activation_;
+    std::function<bool()> systemAudioPermitted_;
+    std::function<void(const Store&)> compress_;
+    const platform::Logger logger_{"com.tamselvoice", "detector"};
+    // Expires with the coordinator, so continuations, loops and timers that come back later find it gone.
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };
 
 } // namespace tamsel::app

@@ -5,10 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "Core/Cloud/Client/TamselAPI.h"
+#include "Platform/Net/URL.h"
+#include "Platform/Testing/FakeUserNotificationCenter.h"
 #include "Platform/Testing/LogCapture.h"
 #include "TamselVoice/App/AppDelegate.h"
 #include "TamselVoice/State/Meetings/MeetingCoordinator.h"
 #include "tests/TamselVoice/State/AppStateTestSupport.h"
+#include "tests/TamselVoice/State/Meetings/MeetingCoordinatorTestSupport.h"
 
 namespace tamsel::app::testing {
 namespace {
@@ -17,8 +21,21 @@ class WindowActionsTest : public AppStateTest {
 protected:
     WindowActionsTest() {
         delegate_.store = store_;
-        delegate_.coordinator =
-            std::make_unique<MeetingCoordinator>(state_, nullptr, nullptr, store_, nullptr, nullptr, queue_);
+        MeetingCoordinator::Environment environment;
+        environment.queue = &queue_;
+        environment.executor = &executor_;
+        environment.notificationExecutor = &executor_;
+        environment.clock = clock_;
+        environment.notifications = std::make_shared<platform::FakeUserNotificationCenter>();
+        environment.defaults = &defaults_;
+        environment.compress = [](const Store&) {};
+        // Nothing here reaches the cloud service: the address answers nothing.
+        auto cloud = std::make_shared<TamselAPI>(
+            *platform::URL::fromString("http://127.0.0.1:9"), [] { return std::optional<std::string>(); },
+            platform::HTTPSession(), clock_);
+        delegate_.coordinator = std::make_unique<MeetingCoordinator>(
+            state_, recorder_, std::make_shared<ScriptedDetector>(), store_,
+            std::make_shared<ScriptedCalendar>(), std::move(cloud), std::move(environment));
     }
 
     std::vector<std::string> appErrors() const {
@@ -32,6 +49,7 @@ protected:
     }
 
     platform::LogCapture log_;
+    std::shared_ptr<ScriptedRecorder> recorder_ = std::make_shared<ScriptedRecorder>();
     AppDelegate delegate_{state_, queue_, executor_, defaults_};
 };
 
@@ -39,6 +57,7 @@ TEST_F(WindowActionsTest, DeletingTheRecordingMeetingIsLoggedAndChangesNothing) 
     const Meeting meeting = insertedMeeting();
     state_.applyActiveMeeting(
         ActiveMeeting{meeting.id, meeting.title, meeting.startedAt, Meeting::State::recording});
+    recorder_->active = meeting.id;
     state_.applySelection(WindowSelection::meeting(meeting.id));
     settle();
 

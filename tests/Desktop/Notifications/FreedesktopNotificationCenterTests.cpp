@@ -1,0 +1,118 @@
+// The freedesktop notification center against a fake notification server on a private bus.
+#include "Platform/Desktop/Notifications/FreedesktopNotificationCenter.h"
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "Platform/Foundation/Error.h"
+#include "tests/Desktop/Notifications/FakeNotificationServer.h"
+
+namespace platform {
+namespace {
+
+using tamsel::testing::FakeNotificationBus;
+
+class FreedesktopNotificationCenterTest : public ::testing::Test {
+protected:
+    void startServer(QStringList capabilities) {
+        std::string whyNot;
+        bool missingProgram = false;
+        bus = FakeNotificationBus::start(std::move(capabilities), whyNot, missingProgram);
+        if (!bus) {
+            if (missingProgram) {
+                GTEST_SKIP() << whyNot;
+            }
+            FAIL() << whyNot;
+        }
+        center = std::make_unique<FreedesktopNotificationCenter>(bus->client());
+        center->setCategories({{"meeting-offer", {{"record", "Record"}}}});
+    }
+
+    int argc = 0;
+    QCoreApplication application{argc, nullptr};
+    std::unique_ptr<FakeNotificationBus> bus;
+    std::unique_ptr<FreedesktopNotificationCenter> center;
+};
+
+const NotificationRequest markupOffer{"meeting-offer", "Record Q&A <sync>?", "Q&A <sync> just started.",
+                                      "meeting-offer"};
+
+TEST_F(FreedesktopNotificationCenterTest, PostsWithActionsReplacesTheLastAndClosesIt) {
+    ASSERT_NO_FATAL_FAILURE(startServer({"actions", "body", "body-markup"}));
+    EXPECT_EQ(center->authorizationStatus(), NotificationAuthorization::authorized);
+    EXPECT_TRUE(center->requestAuthorization());
+    center->add(markupOffer);
+    center->add(markupOffer);
+    const auto notified = bus->server().notified();
+    ASSERT_EQ(notified.size(), 2u);
+    EXPECT_EQ(notified[0].replacesID, 0u);
+    EXPECT_EQ(notified[0].summary, QStringLiteral("Record Q&A <sync>?"));
+    EXPECT_EQ(notified[0].body, QStringLiteral("Q&amp;A &lt;sync&gt; just started."));
+    EXPECT_EQ(notified[0].actions, (QStringList{"default", "", "record", "Record"}));
+    EXPECT_EQ(notified[1].replacesID, notified[0].id);
+
+    center->removeDelivered({"meeting-offer"});
+    center->removePending({"meeting-offer"});
+    EXPECT_EQ(bus->server().closed(), std::vector<quint32>{notified[0].id});
+}
+
+TEST_F(FreedesktopNotificationCenterTest, AServerWithoutActionsOrMarkupGetsNeither) {
+    ASSERT_NO_FATAL_FAILURE(startServer({"body"}));
+    center->add(markupOffer);
+    const auto notified = bus->server().notified();
+    ASSERT_EQ(notified.size(), 1u);
+    EXPECT_TRUE(notified[0].actions.isEmpty());
+    EXPECT_EQ(notified[0].body, QStringLiteral("Q&A <sync> just started."));
+}
+
+TEST_F(FreedesktopNotificationCenterTest, AnActionOnItsNotificationReachesTheHandler) {
+    ASSERT_NO_FATAL_FAILURE(startServer({"actions"}));
+    std::mutex mutex;
+    std::vector<NotificationResponse> responses;
+    center->setResponseHandler([&](const NotificationResponse& response) {
+        std::lock_guard lock(mutex);
+        responses.push_back(response);
+    });
+    center->add(markupOffer);
+    const quint32 id = bus->server().notified().at(0).id;
+    bus->invokeAction(id + 1, "record");
+    bus->invokeAction(id, "record");
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < giveUp) {
+        std::lock_guard lock(mutex);
+        if (!responses.empty()) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(responses, (std::vector<NotificationResponse>{{"meeting-offer", "record"}}));
+}
+
+TEST(FreedesktopNotificationCenterAbsentTest, NoServerMeansDeniedAndAddsFail) {
+    int argc = 0;
+    QCoreApplication application(argc, nullptr);
+    std::string whyNot;
+    bool missingProgram = false;
+    auto bus = tamsel::testing::PrivateBus::start(whyNot, missingProgram);
+    if (!bus) {
+        GTEST_SKIP() << whyNot;
+    }
+    {
+        QDBusConnection client =
+            QDBusConnection::connectToBus(QString::fromStdString(bus->address()), "no-notification-server");
+        FreedesktopNotificationCenter center(client);
+        EXPECT_EQ(center.authorizationStatus(), NotificationAuthorization::denied);
+        EXPECT_THROW(center.add(markupOffer), Error);
+    }
+    QDBusConnection::disconnectFromBus("no-notification-server");
+}
+
+} // namespace
+} // namespace platform

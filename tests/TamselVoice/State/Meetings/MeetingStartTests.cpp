@@ -1,0 +1,161 @@
+// Starting and stopping recordings: one start at a time, stops during a start, titles and errors.
+#include <gtest/gtest.h>
+
+#include "Core/Meetings/MeetingRecorder.h"
+#include "Platform/Concurrency/CancellationError.h"
+#include "tests/TamselVoice/State/Meetings/MeetingCoordinatorTestSupport.h"
+
+namespace tamsel::app::testing {
+namespace {
+
+class MeetingStartTest : public MeetingCoordinatorTest {
+protected:
+    MeetingStartTest() { makeCoordinator(); }
+
+    // Starts with these arguments and settles; the error the start completed with.
+    std::exception_ptr start(const std::string& source, const std::optional<std::string>& title,
+                             const std::optional<CalendarMeeting>& event) {
+        std::exception_ptr outcome;
+        bool finished = false;
+        coordinator_->startMeeting(source, title, event, [&](const std::exception_ptr& error) {
+            outcome = error;
+            finished = true;
+        });
+        settle();
+        EXPECT_TRUE(finished);
+        return outcome;
+    }
+};
+
+TEST_F(MeetingStartTest, TwoQuickStartsMakeOneRecording) {
+    bool secondDone = false;
+    coordinator_->startMeeting("", std::nullopt, std::nullopt);
+    coordinator_->startMeeting("", std::nullopt, std::nullopt,
+                               [&](const std::exception_ptr& error) { secondDone = !error; });
+    EXPECT_TRUE(secondDone);
+    settle();
+    EXPECT_EQ(recorder_->starts.size(), 1u);
+    EXPECT_TRUE(state_.activeMeeting.get().has_value());
+}
+
+TEST_F(MeetingStartTest, AStopDuringTheStartShowsNoErrorAndNoActiveMeeting) {
+    std::exception_ptr started = std::make_exception_ptr(std::runtime_error("not finished"));
+    coordinator_->startMeeting("", std::nullopt, std::nullopt,
+                               [&](const std::exception_ptr& error) { started = error; });
+    coordinator_->stopMeeting();
+    settle();
+    EXPECT_EQ(started, nullptr);
+    EXPECT_EQ(recorder_->stops, 1);
+    EXPECT_EQ(state_.activeMeeting.get(), std::nullopt);
+    EXPECT_EQ(state_.meetingError.get(), std::nullopt);
+    // The start is over: the next one records.
+    EXPECT_EQ(start("", std::nullopt, std::nullopt), nullptr);
+    EXPECT_TRUE(state_.activeMeeting.get().has_value());
+}
+
+TEST_F(MeetingStartTest, AFailedStartShowsItsErrorForFiveSecondsACancelledOneShowsNothing) {
+    recorder_->startError = std::make_exception_ptr(platform::CancellationError());
+    EXPECT_TRUE(platform::isCancellation(start("", std::nullopt, std::nullopt)));
+    EXPECT_EQ(state_.meetingError.get(), std::nullopt);
+
+    const MeetingRecorder::StartError refused(MeetingRecorder::StartError::alreadyRecording);
+    recorder_->startError = std::make_exception_ptr(refused);
+    EXPECT_NE(start("", std::nullopt, std::nullopt), nullptr);
+    EXPECT_EQ(state_.meetingError.get(), std::string(refused.what()));
+    EXPECT_EQ(state_.activeMeeting.get(), std::nullopt);
+    advance(std::chrono::seconds(5));
+    EXPECT_TRUE(settleUntil([&] { return !state_.meetingError.get(); }));
+}
+
+TEST_F(MeetingStartTest, TheTitleComesFromTheCallerTheEventOrTheCalendarMeetingUnderWay) {
+    const CalendarMeeting event = calendarMeeting("ev-1", "Design review", 600, 2400);
+    const CalendarMeeting underWay = calendarMeeting("ev-2", "Weekly sync", -60, 1800);
+    struct TitleCase {
+        const char* name;
+        std::optional<std::string> title;
+        std::optional<CalendarMeeting> event;
+        bool calendarUnderWay;
+        std::string expected;
+    };
+    const TitleCase cases[] = {
+        {"neither", std::nullopt, std::nullopt, false, "Untitled call"},
+        {"title", "Standup", std::nullopt, true, "Standup"},
+        {"event", std::nullopt, event, false, "Design review"},
+        {"event and title", "Mine", event, false, "Mine"},
+        {"calendar under way", std::nullopt, std::nullopt, true, "Weekly sync"},
+    };
+    for (const TitleCase& item : cases) {
+        state_.applyActiveMeeting(std::nullopt);
+        state_.calendarMeetings.set(item.calendarUnderWay ? std::vector{underWay}
+                                                          : std::vector<CalendarMeeting>{});
+        ASSERT_EQ(start("", item.title, item.event), nullptr) << item.name;
+        EXPECT_EQ(recorder_->starts.back().first, item.expected) << item.name;
+        EXPECT_EQ(state_.activeMeeting.get()->title, item.expected) << item.name;
+    }
+}
+
+TEST_F(MeetingStartTest, TheCaptureStatusOfTheStartIsTheMeetingError) {
+    state_.meetingError.set("Call audio only");
+    recorder_->status = MeetingRecorder::CaptureStatus::micOnly;
+    start("", std::nullopt, std::nullopt);
+    EXPECT_EQ(state_.meetingError.get(), "Mic only");
+
+    state_.applyActiveMeeting(std::nullopt);
+    recorder_->status = std::nullopt;
+    start("", std::nullopt, std::nullopt);
+    EXPECT_EQ(state_.meetingError.get(), std::nullopt);
+}
+
+TEST_F(MeetingStartTest, ACaptureThatEndsDuringTheStartShowsNoActiveMeeting) {
+    const platform::UUID id = platform::UUID::random();
+    recorder_->ids = {id};
+    coordinator_->startMeeting("", std::nullopt, std::nullopt);
+    coordinator_->handle(MeetingLiveUpdate::captureEnded(id));
+    settle();
+    EXPECT_EQ(state_.activeMeeting.get(), std::nullopt);
+}
+
+TEST_F(MeetingStartTest, ToggleStopsARecordingAndStartsWhileTheActiveMeetingProcesses) {
+    startRecording();
+    coordinator_->toggleMeeting();
+    settle();
+    EXPECT_EQ(recorder_->stops, 1);
+    state_.applyActiveMeetingState(Meeting::State::processing);
+    coordinator_->toggleMeeting();
+    settle();
+    EXPECT_EQ(recorder_->starts.size(), 2u);
+    EXPECT_EQ(state_.activeMeeting.get()->state, Meeting::State::recording);
+}
+
+TEST_F(MeetingStartTest, AcceptingAnOfferRecordsItsSourceAndEventAndDismissingClearsTheError) {
+    coordinator_->acceptOffer();
+    settle();
+    EXPECT_TRUE(recorder_->starts.empty());
+
+    const CalendarMeeting event = calendarMeeting("ev-1", "Design review", -60, 2400);
+    state_.offer.set(Offer{"CallApp", event});
+    coordinator_->acceptOffer();
+    settle();
+    ASSERT_EQ(recorder_->starts.size(), 1u);
+    EXPECT_EQ(recorder_->starts[0], (std::pair<std::string, std::string>("Design review", "CallApp")));
+    EXPECT_EQ(state_.offer.get(), std::nullopt);
+
+    state_.meetingError.set("Mic only");
+    coordinator_->dismissOffer();
+    settle();
+    EXPECT_EQ(state_.meetingError.get(), std::nullopt);
+    EXPECT_EQ(notifications_->removals().back(), "pending:meeting-offer");
+}
+
+TEST_F(MeetingStartTest, AFailedStopShowsItsErrorAndPassesItOn) {
+    startRecording();
+    recorder_->stopErrors = {std::make_exception_ptr(platform::Error("Disk full."))};
+    std::exception_ptr stopped;
+    coordinator_->stopMeeting([&](const std::exception_ptr& error) { stopped = error; });
+    settle();
+    EXPECT_NE(stopped, nullptr);
+    EXPECT_EQ(state_.meetingError.get(), "Disk full.");
+}
+
+} // namespace
+} // namespace tamsel::app::testing

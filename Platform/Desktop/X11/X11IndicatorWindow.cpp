@@ -42,12 +42,14 @@ void X11IndicatorWindow::markNotification(std::uint64_t windowID) {
     }
     Display* display = connection->display();
     Atom type = XInternAtom(display, "_NET_WM_WINDOW_TYPE_NOTIFICATION", False);
-    XChangeProperty(display, static_cast<Window>(windowID), XInternAtom(display, "_NET_WM_WINDOW_TYPE", False),
-                    XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
+    XChangeProperty(display, static_cast<Window>(windowID),
+                    XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&type), 1);
     connection->sync();
 }
 
-X11CurrentDesktopWatcher::X11CurrentDesktopWatcher(std::function<void()> handler) : handler_(std::move(handler)) {
+X11CurrentDesktopWatcher::X11CurrentDesktopWatcher(std::function<void()> handler)
+    : handler_(std::move(handler)) {
     std::unique_ptr<X11Connection> connection = X11Connection::open();
     if (!connection) {
         return;
@@ -86,7 +88,8 @@ void X11CurrentDesktopWatcher::run(std::stop_token stop, std::unique_ptr<X11Conn
                 handler_();
             }
         }
-        std::array<pollfd, 2> descriptors{{{ConnectionNumber(display), POLLIN, 0}, {wakeDescriptor_, POLLIN, 0}}};
+        std::array<pollfd, 2> descriptors{
+            {{ConnectionNumber(display), POLLIN, 0}, {wakeDescriptor_, POLLIN, 0}}};
         if (::poll(descriptors.data(), descriptors.size(), -1) < 0) {
             continue;
         }

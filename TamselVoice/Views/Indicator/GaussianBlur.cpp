@@ -24,8 +24,8 @@ std::vector<float> gaussianKernel(double sigma) {
 }
 
 // One pass along rows (step 1) or columns (step = the row length), from `source` into `target`.
-void blurPass(const std::uint32_t* source, std::uint32_t* target, int length, int lines, int along, int across,
-              const std::vector<float>& kernel) {
+void blurPass(const std::uint32_t* source, std::uint32_t* target, int length, int lines, int along,
+              int across, const std::vector<float>& kernel) {
     int half = int(kernel.size() / 2);
     for (int line = 0; line < lines; ++line) {
         const std::uint32_t* in = source + std::ptrdiff_t(line) * across;
@@ -43,7 +43,8 @@ void blurPass(const std::uint32_t* source, std::uint32_t* target, int length, in
                 b += weight * float(pixel & 0xFF);
             }
             auto channel = [](float value) { return std::uint32_t(std::clamp(value + 0.5f, 0.0f, 255.0f)); };
-            out[std::ptrdiff_t(i) * along] = channel(a) << 24 | channel(r) << 16 | channel(g) << 8 | channel(b);
+            out[std::ptrdiff_t(i) * along] =
+                channel(a) << 24 | channel(r) << 16 | channel(g) << 8 | channel(b);
         }
     }
 }
@@ -72,7 +73,8 @@ void gaussianBlur(QImage& image, double radius) {
 
 QImage layerImage(const QSizeF& size, double pixelRatio) {
     QImage image(std::max(1, int(std::ceil(size.width() * pixelRatio))),
-                 std::max(1, int(std::ceil(size.height() * pixelRatio))), QImage::Format_ARGB32_Premultiplied);
+                 std::max(1, int(std::ceil(size.height() * pixelRatio))),
+                 QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(pixelRatio);
     image.fill(Qt::transparent);
     return image;

@@ -296,9 +296,10 @@ void NotchIndicator::paintEvent(QPaintEvent*) {
 }
 
 void NotchIndicator::paintListening(QPainter& painter, const DictationState::Listening& listening) {
-    NotchListeningFrame frame = reduceMotion_ ? NotchListeningFrame::still(listening.level)
-                                              : NotchListeningFrame::moving(listening.level, IndicatorFrameClock::now(),
-                                                                            light_, waveform_);
+    NotchListeningFrame frame =
+        reduceMotion_
+            ? NotchListeningFrame::still(listening.level)
+            : NotchListeningFrame::moving(listening.level, IndicatorFrameClock::now(), light_, waveform_);
     QRectF silhouette = placed(geometry_.silhouette);
     painter.save();
     painter.translate(silhouette.topLeft());
@@ -315,16 +316,19 @@ void NotchIndicator::paintListening(QPainter& painter, const DictationState::Lis
             haloPainter.setRenderHint(QPainter::Antialiasing);
             haloPainter.setPen(Qt::NoPen);
             haloPainter.setBrush(notchRgb(1, 0.65, 0.26, frame.micOpacity()));
-            haloPainter.drawEllipse(QPointF(haloSize.width() / 2, haloSize.height() / 2), diameter / 2, diameter / 2);
+            haloPainter.drawEllipse(QPointF(haloSize.width() / 2, haloSize.height() / 2), diameter / 2,
+                                    diameter / 2);
         }
         gaussianBlur(halo, frame.micBlur());
-        painter.drawImage(QPointF(wing.center().x() - haloSize.width() / 2, wing.center().y() - haloSize.height() / 2),
-                          halo);
+        painter.drawImage(
+            QPointF(wing.center().x() - haloSize.width() / 2, wing.center().y() - haloSize.height() / 2),
+            halo);
         painter.setPen(Qt::NoPen);
         painter.setBrush(Palette::orange.resolve(Appearance::dark));
         painter.drawEllipse(wing.center(), 4, 4);
     }
-    PillBars{{frame.heights.begin(), frame.heights.end()}, 0.9, Palette::orange.resolve(Appearance::dark), 2.5, 17}
+    PillBars{
+        {frame.heights.begin(), frame.heights.end()}, 0.9, Palette::orange.resolve(Appearance::dark), 2.5, 17}
         .draw(painter, placed(geometry_.rightWing));
 }
 

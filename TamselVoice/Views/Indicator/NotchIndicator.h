@@ -67,7 +67,8 @@ struct NotchEnhancingFrame {
 // The notch's hands-free finish or cancel button: a 22 x 22 square with a white symbol, lit while hovered.
 class NotchButton : public QAbstractButton {
 public:
-    NotchButton(HandsFreeAction action, std::function<void(HandsFreeAction)> press, QWidget* parent = nullptr);
+    NotchButton(HandsFreeAction action, std::function<void(HandsFreeAction)> press,
+                QWidget* parent = nullptr);
 
     HandsFreeAction action() const { return action_; }
     bool hovered() const { return underMouse(); }

@@ -59,7 +59,8 @@ void DictationIndicator::paintEvent(QPaintEvent*) {
         PillBars{{heights.begin(), heights.end()}, 0.9, orange, 3, 20}.draw(painter, bounds);
     } else if (dictation_.get<DictationState::Transcribing>() != nullptr) {
         PillBars{std::vector<double>(9, 3.2), 0.32, orange, 3, 20}.draw(painter, bounds);
-    } else if (dictation_.get<DictationState::Pasted>() != nullptr || dictation_.get<DictationState::Copied>() != nullptr) {
+    } else if (dictation_.get<DictationState::Pasted>() != nullptr ||
+               dictation_.get<DictationState::Copied>() != nullptr) {
         Symbols::draw(painter, "checkmark", QRectF(17.5, 2, 16, 16), Qt::white);
     }
 }

@@ -27,17 +27,20 @@ struct FinishStops {
                         {0.74, finishRgb(12, 12, 14)},
                         {1, finishRgb(21, 19, 19)}};
     QGradientStops sheen{{0, finishRgb(255, 255, 255, 0.11)}, {1, finishRgb(255, 255, 255, 0)}};
-    QGradientStops rimLight{
-        {0, finishRgb(255, 255, 255, 0.22)}, {0.35, finishRgb(255, 255, 255, 0)}, {1, finishRgb(220, 195, 160, 0.045)}};
-    QGradientStops hairline{
-        {0, finishRgb(255, 255, 255, 0)}, {0.5, finishRgb(255, 255, 255, 0.13)}, {1, finishRgb(255, 255, 255, 0)}};
+    QGradientStops rimLight{{0, finishRgb(255, 255, 255, 0.22)},
+                            {0.35, finishRgb(255, 255, 255, 0)},
+                            {1, finishRgb(220, 195, 160, 0.045)}};
+    QGradientStops hairline{{0, finishRgb(255, 255, 255, 0)},
+                            {0.5, finishRgb(255, 255, 255, 0.13)},
+                            {1, finishRgb(255, 255, 255, 0)}};
     QGradientStops edge{{0, finishRgb(255, 231, 190, 0.97)},
                         {0.12, finishRgb(255, 195, 115, 0.97)},
                         {0.36, finishRgb(255, 155, 41, 0.8)},
                         {0.7, finishRgb(240, 111, 26, 0.2)},
                         {1, finishRgb(240, 111, 26, 0)}};
-    QGradientStops reflection{
-        {0, finishRgb(255, 236, 205, 0)}, {0.5, finishRgb(255, 236, 205, 0.065)}, {1, finishRgb(255, 236, 205, 0)}};
+    QGradientStops reflection{{0, finishRgb(255, 236, 205, 0)},
+                              {0.5, finishRgb(255, 236, 205, 0.065)},
+                              {1, finishRgb(255, 236, 205, 0)}};
 };
 
 const FinishStops& finishStops() {
@@ -167,7 +170,8 @@ void PillFinish::draw(QPainter& painter, const QSizeF& size, std::optional<doubl
             double c = (w + 80) * (r / 2) - 40;
             painter.save();
             painter.setTransform(QTransform(1, 0, -0.3, 1, 0, 0), true);
-            painter.fillRect(QRectF(-40, 0, w + 100, h), linearBrush(stops.reflection, {c - 25, 0}, {c + 25, 0}));
+            painter.fillRect(QRectF(-40, 0, w + 100, h),
+                             linearBrush(stops.reflection, {c - 25, 0}, {c + 25, 0}));
             painter.restore();
         }
     }

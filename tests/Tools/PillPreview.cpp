@@ -5,9 +5,10 @@
 //                [--reduce-motion]
 // --dictation takes the dictation state's keyed JSON ({"listening":{"level":-20,"handsFree":false}}),
 // --speech the speech readiness's; a meeting starts now with its notepad closed; an offer comes from
-// "CallApp" for an event of that title (empty: no event). Each line on standard input adds options on top.
-// Once each refresh has settled it prints "shown X Y W H" (X11 root coordinates) or "hidden"; the
-// indicator's log lines go to standard error. It exits when standard input ends.
+// "CallApp" for an event of that title (empty: no event); an empty notice or meeting error clears it. Each
+// line on standard input adds options on top. Once each refresh has settled it prints "shown X Y W H" (X11
+// root coordinates) or "hidden"; the indicator's log lines go to standard error. It exits when standard input
+// ends.
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -156,9 +157,10 @@ struct Preview {
             }
             state.offer.set(offer);
         } else if (option == "--notice") {
-            state.notice.set(value);
+            // An empty text clears it, so that a later line can take it away.
+            state.notice.set(value.empty() ? std::nullopt : std::optional<std::string>(value));
         } else if (option == "--meeting-error") {
-            state.meetingError.set(value);
+            state.meetingError.set(value.empty() ? std::nullopt : std::optional<std::string>(value));
         } else {
             return false;
         }

@@ -14,17 +14,17 @@ namespace {
 
 using Kind = PillRow::Kind;
 
-platform::ScreenInfo notchScreen() {
+platform::ScreenInfo pillNotchScreen() {
     return {{0, 0, 1512, 982}, 1, 32, platform::Rect{0, 950, 662, 32}, platform::Rect{850, 950, 662, 32}};
 }
 
-platform::ScreenInfo plainScreen(std::uint32_t number = 1, platform::Rect frame = {0, 0, 1440, 900}) {
+platform::ScreenInfo pillPlainScreen(std::uint32_t number = 1, platform::Rect frame = {0, 0, 1440, 900}) {
     return {frame, number, 0, std::nullopt, std::nullopt};
 }
 
 class PillControllerTest : public AppStateTest {
 protected:
-    PillControllerTest() { desktop_.fakeScreens.setScreens({plainScreen()}); }
+    PillControllerTest() { desktop_.fakeScreens.setScreens({pillPlainScreen()}); }
 
     PillController& pill() {
         if (!pill_) {
@@ -131,7 +131,7 @@ TEST_F(PillControllerTest, AKindChangeIsRecordedWithoutAFadeAndALevelChangeRecor
 }
 
 TEST_F(PillControllerTest, SwitchingToTheNotchIsANewAppearanceLoggedAtTheNotch) {
-    desktop_.fakeScreens.setScreens({notchScreen()});
+    desktop_.fakeScreens.setScreens({pillNotchScreen()});
     PillController& controller = pill();
     listen();
     window().finishFades();
@@ -191,8 +191,8 @@ TEST_F(PillControllerTest, TheBottomPillIsAtLeastThirtySixHighAndCentredTwelveUp
 }
 
 TEST_F(PillControllerTest, ANewListeningStartMovesTheIndicatorToTheWorkingScreen) {
-    platform::ScreenInfo a = plainScreen(1);
-    platform::ScreenInfo b = plainScreen(2, {1440, 0, 1920, 1080});
+    platform::ScreenInfo a = pillPlainScreen(1);
+    platform::ScreenInfo b = pillPlainScreen(2, {1440, 0, 1920, 1080});
     desktop_.fakeScreens.setScreens({a, b});
     PillController& controller = pill();
     listen();
@@ -211,17 +211,17 @@ TEST_F(PillControllerTest, ScreenAndWorkspaceNotificationsRefresh) {
     PillController& controller = pill();
     listen();
     // The latched display goes away; another takes its place.
-    desktop_.fakeScreens.setScreens({plainScreen(9, {0, 0, 1000, 800})});
+    desktop_.fakeScreens.setScreens({pillPlainScreen(9, {0, 0, 1000, 800})});
     FakeIndicatorDesktop::fire(desktop_.screenObservers);
     EXPECT_EQ(controller.displayID.get(), 9u);
     EXPECT_EQ(window().frameValue.x, 400);
-    desktop_.fakeScreens.setScreens({plainScreen(9, {0, 0, 1200, 800})});
+    desktop_.fakeScreens.setScreens({pillPlainScreen(9, {0, 0, 1200, 800})});
     FakeIndicatorDesktop::fire(desktop_.spaceObservers);
     EXPECT_EQ(window().frameValue.x, 500);
 }
 
 TEST_F(PillControllerTest, TheMouseIsTakenOnlyWhereTheRowHasButtons) {
-    desktop_.fakeScreens.setScreens({notchScreen()});
+    desktop_.fakeScreens.setScreens({pillNotchScreen()});
     PillController& controller = pill();
     // Hands-free at the bottom: the whole window takes the mouse, no monitors.
     listen(true);

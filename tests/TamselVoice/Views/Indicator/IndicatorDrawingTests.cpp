@@ -14,7 +14,7 @@
 namespace tamsel::app {
 namespace {
 
-QImage finishImage(std::optional<double> energy, double width = 300, double height = 36) {
+QImage pillFinishImage(std::optional<double> energy, double width = 300, double height = 36) {
     QImage image = layerImage(QSizeF(width, height), 1);
     QPainter painter(&image);
     PillFinish::draw(painter, QSizeF(width, height), energy, std::nullopt, false);
@@ -22,7 +22,7 @@ QImage finishImage(std::optional<double> energy, double width = 300, double heig
 }
 
 // How orange a pixel of the lower rim is: red over blue.
-int rimWarmth(const QImage& image, int x) {
+int pillRimWarmth(const QImage& image, int x) {
     int warmest = 0;
     for (int y = image.height() - 3; y < image.height(); ++y) {
         QColor color = image.pixelColor(x, y);
@@ -33,12 +33,12 @@ int rimWarmth(const QImage& image, int x) {
 
 TEST(IndicatorDrawingTest, TheStillMaterialHasNoGlowAndNoEdgeLight) {
     testing::ensureOffscreenApplication();
-    QImage still = finishImage(std::nullopt);
-    QImage lit = finishImage(0.0);
+    QImage still = pillFinishImage(std::nullopt);
+    QImage lit = pillFinishImage(0.0);
     for (int x : {60, 150, 240}) {
-        EXPECT_LT(rimWarmth(still, x), 12) << x;
+        EXPECT_LT(pillRimWarmth(still, x), 12) << x;
     }
-    EXPECT_GT(rimWarmth(lit, 150), 60);
+    EXPECT_GT(pillRimWarmth(lit, 150), 60);
     // Inside the capsule the base is opaque and dark.
     EXPECT_EQ(still.pixelColor(150, 18).alpha(), 255);
     EXPECT_LT(still.pixelColor(150, 18).lightness(), 50);
@@ -48,14 +48,14 @@ TEST(IndicatorDrawingTest, TheStillMaterialHasNoGlowAndNoEdgeLight) {
 
 TEST(IndicatorDrawingTest, TheEdgeLightSpreadsFromAQuarterToTheWholeWidthWithTheEnergy) {
     testing::ensureOffscreenApplication();
-    QImage silent = finishImage(0.0);
-    QImage loud = finishImage(1.0);
+    QImage silent = pillFinishImage(0.0);
+    QImage loud = pillFinishImage(1.0);
     // Energy 0: radius 0.24 w about the centre; beyond it only the faint glow.
-    EXPECT_GT(rimWarmth(silent, 150 + 30), 40);
-    EXPECT_LT(rimWarmth(silent, 150 + 90), rimWarmth(loud, 150 + 90) / 3);
+    EXPECT_GT(pillRimWarmth(silent, 150 + 30), 40);
+    EXPECT_LT(pillRimWarmth(silent, 150 + 90), pillRimWarmth(loud, 150 + 90) / 3);
     // Energy 1: 0.99 w reaches out to the ends of the straight bottom edge.
-    EXPECT_GT(rimWarmth(loud, 150 + 120), 40);
-    EXPECT_GT(rimWarmth(loud, 150 - 120), 40);
+    EXPECT_GT(pillRimWarmth(loud, 150 + 120), 40);
+    EXPECT_GT(pillRimWarmth(loud, 150 - 120), 40);
 }
 
 TEST(IndicatorDrawingTest, ListeningEnergyFollowsTheLevelAndWorkingBreathes) {

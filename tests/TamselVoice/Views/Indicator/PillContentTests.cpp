@@ -18,17 +18,17 @@ namespace tamsel::app::testing {
 namespace {
 
 // Lays out a widget that is not shown, as showing it would.
-void layOut(QWidget& widget) {
+void layOutPillContent(QWidget& widget) {
     if (QLayout* layout = widget.layout()) {
         layout->activate();
     }
     for (QWidget* child : widget.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        layOut(*child);
+        layOutPillContent(*child);
     }
 }
 
 // The descendants of one class (the views declare no meta objects, so Qt's own lookup cannot tell them).
-template <class T> std::vector<T*> childrenOf(QWidget& widget) {
+template <class T> std::vector<T*> pillChildrenOf(QWidget& widget) {
     std::vector<T*> found;
     for (QWidget* child : widget.findChildren<QWidget*>()) {
         if (auto* match = dynamic_cast<T*>(child)) {
@@ -39,8 +39,8 @@ template <class T> std::vector<T*> childrenOf(QWidget& widget) {
 }
 
 // The texts of the labels and buttons of a row, left to right.
-std::vector<std::string> rowTexts(QWidget& body) {
-    layOut(body);
+std::vector<std::string> pillRowTexts(QWidget& body) {
+    layOutPillContent(body);
     std::vector<std::pair<int, std::string>> found;
     for (QWidget* child : body.findChildren<QWidget*>()) {
         QString text;
@@ -129,7 +129,7 @@ TEST_F(PillContentTest, ANewLevelKeepsTheMovingPartsAndAnotherRowBuildsAnew) {
 
 TEST_F(PillContentTest, AMeetingRowShowsItsStatusBeforeTheMicrophoneAndKeepsTurnOn) {
     recordMeeting(DictationState::Copied{3}, AppState::MicOnly::attachable);
-    std::vector<std::string> texts = rowTexts(body());
+    std::vector<std::string> texts = pillRowTexts(body());
     EXPECT_EQ(texts, (std::vector<std::string>{"Copied", "Turn on", "Stop"}));
     EXPECT_EQ(content_.finish()->phase(), PillFinish::Phase(PillFinish::Still{}));
 }
@@ -137,15 +137,15 @@ TEST_F(PillContentTest, AMeetingRowShowsItsStatusBeforeTheMicrophoneAndKeepsTurn
 TEST_F(PillContentTest, ACancelledDictationInAMeetingShowsTheDotCancelledUndoAndStop) {
     recordMeeting(DictationState::Cancelled{}, std::nullopt);
     QWidget& row = body();
-    EXPECT_EQ(rowTexts(row), (std::vector<std::string>{"Cancelled", "Undo", "Stop"}));
-    EXPECT_TRUE(childrenOf<DictationIndicator>(row).empty());
+    EXPECT_EQ(pillRowTexts(row), (std::vector<std::string>{"Cancelled", "Undo", "Stop"}));
+    EXPECT_TRUE(pillChildrenOf<DictationIndicator>(row).empty());
     auto* undo = dynamic_cast<PillButton*>(row.findChild<QWidget*>("dictation-undo"));
     ASSERT_NE(undo, nullptr);
     undo->click();
     EXPECT_EQ(undos_, 1);
     // The orange dot, left of the time.
     content_.resize(content_.sizeHint());
-    layOut(content_);
+    layOutPillContent(content_);
     QImage image = renderedWidget(content_);
     EXPECT_TRUE(colorsNear(image.pixelColor(14 + 5, image.height() / 2), QColor(0xFF, 0x9F, 0x0A), 10))
         << image.pixelColor(14 + 5, image.height() / 2).name().toStdString();
@@ -161,13 +161,13 @@ TEST_F(PillContentTest, ALongOfferTitleTruncatesWithinTheQuestionAndKeepsTheQues
                                                       std::nullopt}});
     QWidget& row = body();
     content_.resize(content_.sizeHint());
-    layOut(content_);
+    layOutPillContent(content_);
     auto* title = dynamic_cast<PillText*>(row.findChild<QWidget*>("offer-title"));
     ASSERT_NE(title, nullptr);
     QWidget* question = title->parentWidget();
     EXPECT_LE(question->width(), 280);
     EXPECT_LT(title->width(), title->sizeHint().width());
-    std::vector<std::string> texts = rowTexts(row);
+    std::vector<std::string> texts = pillRowTexts(row);
     ASSERT_GE(texts.size(), 4u);
     EXPECT_EQ(texts[1], "?");
     EXPECT_EQ(texts[2], "Record");
@@ -177,9 +177,9 @@ TEST_F(PillContentTest, ALongOfferTitleTruncatesWithinTheQuestionAndKeepsTheQues
 TEST_F(PillContentTest, ADownloadAtZeroShowsNoArcAndZeroPercent) {
     state_.speech.set(SpeechEngine::Readiness::Downloading{0});
     QWidget& row = body();
-    EXPECT_EQ(rowTexts(row), (std::vector<std::string>{"Downloading speech model", "0%"}));
-    ASSERT_EQ(childrenOf<DeterminateRing>(row).size(), 1u);
-    DeterminateRing& ring = *childrenOf<DeterminateRing>(row)[0];
+    EXPECT_EQ(pillRowTexts(row), (std::vector<std::string>{"Downloading speech model", "0%"}));
+    ASSERT_EQ(pillChildrenOf<DeterminateRing>(row).size(), 1u);
+    DeterminateRing& ring = *pillChildrenOf<DeterminateRing>(row)[0];
     EXPECT_EQ(ring.fraction(), 0);
     QImage image = renderedWidget(ring);
     // The top of the ring is only the faint track.

@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "TamselVoice/Views/Indicator/GaussianBlur.h"
 #include "TamselVoice/Views/Indicator/NotchIndicator.h"
 #include "TamselVoice/Views/Indicator/PillFinish.h"
 
@@ -58,6 +59,28 @@ void BM_NotchGlowFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_NotchGlowFrame)->Unit(benchmark::kMicrosecond);
+
+// Our blur alone, on the same picture as Qt's below.
+void BM_IndicatorGaussianBlur(benchmark::State& state) {
+    ensureIndicatorBenchApplication();
+    int width = int(state.range(0));
+    int height = int(state.range(1));
+    QImage source(width, height, QImage::Format_ARGB32_Premultiplied);
+    source.fill(Qt::transparent);
+    {
+        QPainter painter(&source);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(255, 160, 40), 4.5));
+        painter.drawRoundedRect(QRectF(2, 2, width - 4, height - 4), height / 2.0 - 2, height / 2.0 - 2);
+    }
+    for (auto _ : state) {
+        QImage image = source;
+        tamsel::app::gaussianBlur(image, 1.8);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.SetLabel(std::to_string(width) + " x " + std::to_string(height));
+}
+BENCHMARK(BM_IndicatorGaussianBlur)->Args({300, 36})->Args({284, 34})->Unit(benchmark::kMicrosecond);
 
 // Qt's own blur of an image of the size given, at the radius the material's edge light uses.
 void BM_QtGraphicsBlurEffect(benchmark::State& state) {

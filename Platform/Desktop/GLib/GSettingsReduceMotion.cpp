@@ -13,25 +13,29 @@ std::optional<bool>& reduceMotionOverride() {
     return value;
 }
 
-// GSettings aborts on a schema or key it does not know, so both are looked up first.
+// The desktop interface settings, looked up once: GSettings aborts on a schema or key it does not know,
+// so both are checked first. Null without them. Kept for the process, so each read is a plain lookup.
+GSettings* interfaceSettings() {
+    static GSettings* settings = []() -> GSettings* {
+        GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+        if (source == nullptr) {
+            return nullptr;
+        }
+        GSettingsSchema* schema =
+            g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE);
+        if (schema == nullptr) {
+            return nullptr;
+        }
+        bool known = g_settings_schema_has_key(schema, "enable-animations");
+        g_settings_schema_unref(schema);
+        return known ? g_settings_new("org.gnome.desktop.interface") : nullptr;
+    }();
+    return settings;
+}
+
 bool animationsDisabledInGSettings() {
-    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
-    if (source == nullptr) {
-        return false;
-    }
-    GSettingsSchema* schema = g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE);
-    if (schema == nullptr) {
-        return false;
-    }
-    bool known = g_settings_schema_has_key(schema, "enable-animations");
-    g_settings_schema_unref(schema);
-    if (!known) {
-        return false;
-    }
-    GSettings* settings = g_settings_new("org.gnome.desktop.interface");
-    bool animations = g_settings_get_boolean(settings, "enable-animations");
-    g_object_unref(settings);
-    return !animations;
+    GSettings* settings = interfaceSettings();
+    return settings != nullptr && !g_settings_get_boolean(settings, "enable-animations");
 }
 
 } // namespace

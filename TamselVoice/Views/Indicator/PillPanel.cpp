@@ -264,7 +264,7 @@ void QtIndicatorWindow::orderOut() {
 }
 
 void QtIndicatorWindow::close() {
-    endFade(false);
+    endFade(true);
     widget_->hide();
 }
 

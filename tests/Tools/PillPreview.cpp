@@ -192,10 +192,8 @@ int main(int argc, char** argv) {
     if (!preview.apply(arguments)) {
         return 64;
     }
-    auto nothing = [] {};
-    Pill pill(
-        state, [&notch] { return notch.get(); }, nothing, nothing, nothing, nothing,
-        [](tamsel::HandsFreeAction) {}, nothing);
+    // The buttons do nothing here.
+    Pill pill(state, [&notch] { return notch.get(); }, PillActions{});
 
     // Lines wait while the previous one settles: the fades take 0.2 s, and the queue and Qt's events run.
     std::vector<std::string> pending;

@@ -12,6 +12,7 @@
 #include "Platform/Foundation/Date.h"
 #include "TamselVoice/State/Indicator/NotchGeometry.h"
 #include "TamselVoice/State/Indicator/PillRow.h"
+#include "TamselVoice/Views/Indicator/PillActions.h"
 
 namespace tamsel::app {
 
@@ -19,19 +20,6 @@ class PillController;
 class PillFinish;
 class DictationIndicator;
 class NotchIndicator;
-
-// What the indicator's buttons do; the content only calls them. `fit` asks the window to size itself to
-// the content again.
-struct PillActions {
-    std::function<void()> stopMeeting;
-    std::function<void()> recordOffer;
-    std::function<void()> dismissOffer;
-    std::function<void()> turnOnCallAudio;
-    std::function<void(HandsFreeAction)> pressHandsFree;
-    std::function<void()> undoCancel;
-    std::function<void()> reopenNotepad;
-    std::function<void()> fit;
-};
 
 // One line of the indicator's text at 13 points medium, white or dim (white at 60 %), shown as plain text.
 // Too narrow, it truncates with an ellipsis.

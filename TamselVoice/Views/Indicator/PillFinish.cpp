@@ -134,7 +134,8 @@ void PillFinish::paintEvent(QPaintEvent*) {
     }
     const auto* listening = std::get_if<Listening>(&phase_);
     if (reduceMotion_) {
-        draw(painter, size, listening ? levelTarget(listening->level) : 0.45, std::nullopt, false);
+        draw(painter, size, listening ? levelTarget(listening->level) : 0.45, std::nullopt,
+             listening == nullptr);
         return;
     }
     platform::Clock::TimePoint date = IndicatorFrameClock::now();

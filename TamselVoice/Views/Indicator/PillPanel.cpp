@@ -91,6 +91,10 @@ void QtIndicatorWindow::setContent(PillContent* content) {
     }
 }
 
+PillContent* QtIndicatorWindow::content() const {
+    return static_cast<PillContent*>(content_.data());
+}
+
 std::int64_t QtIndicatorWindow::windowNumber() const {
     return std::int64_t(widget_->winId());
 }
@@ -240,7 +244,7 @@ void QtIndicatorWindow::applyShape() {
     }
     QRectF bounds(widget_->rect());
     QPainterPath shape;
-    if (content_ && content_->notch() != nullptr) {
+    if (content_ && content()->notch() != nullptr) {
         shape.addRect(bounds);
     } else {
         shape = capsulePath(bounds);
@@ -270,7 +274,7 @@ void QtIndicatorWindow::close() {
 
 void QtIndicatorWindow::takeContent(IndicatorWindow& other) {
     auto& window = static_cast<QtIndicatorWindow&>(other);
-    PillContent* content = window.content_;
+    PillContent* content = window.content();
     window.content_ = nullptr;
     setContent(content);
 }

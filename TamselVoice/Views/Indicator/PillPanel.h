@@ -35,7 +35,7 @@ public:
 
     // The view the window hosts; it becomes the window's child.
     void setContent(PillContent* content);
-    PillContent* content() const { return content_; }
+    PillContent* content() const;
     QWidget* widget() const { return widget_; }
 
     std::int64_t windowNumber() const override;
@@ -76,7 +76,8 @@ private:
 
     platform::Screens& screens_;
     QWidget* widget_;
-    QPointer<PillContent> content_;
+    // A PillContent; kept as a widget so that this header needs only its name.
+    QPointer<QWidget> content_;
     std::int64_t level_ = 0;
     bool shadow_ = false;
     bool ignoresMouse_ = true;

@@ -67,6 +67,7 @@ QtIndicatorWindow::QtIndicatorWindow(platform::Screens& screens) : screens_(scre
     widget_->setWindowTitle("Tamsel Voice indicator");
     widget_->setGeometry(0, int(std::lround(panelPrimaryBottom())) - 36, 320, 36);
     widget_->winId();
+    composited_ = platform::X11IndicatorWindow::compositingManagerRunning();
     setIgnoresMouseEvents(true);
 }
 
@@ -238,7 +239,7 @@ std::optional<IndicatorWindow::Size> QtIndicatorWindow::fittingSize() {
 }
 
 void QtIndicatorWindow::applyShape() {
-    if (platform::X11IndicatorWindow::compositingManagerRunning()) {
+    if (composited_) {
         widget_->clearMask();
         return;
     }
@@ -257,6 +258,7 @@ void QtIndicatorWindow::orderFrontRegardless() {
     widget_->show();
     widget_->raise();
     if (!wasShown) {
+        composited_ = platform::X11IndicatorWindow::compositingManagerRunning();
         platform::X11IndicatorWindow::markNotification(std::uint64_t(widget_->winId()));
         setIgnoresMouseEvents(ignoresMouse_);
         applyShape();

@@ -81,6 +81,8 @@ private:
     std::int64_t level_ = 0;
     bool shadow_ = false;
     bool ignoresMouse_ = true;
+    // Asked of the server each time the window comes up, not at every new frame.
+    bool composited_ = false;
     QPointer<QPropertyAnimation> fade_;
     std::function<void()> fadeCompletion_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -20,6 +20,9 @@ endif()
 find_package(SQLite3 REQUIRED)
 find_package(ZLIB REQUIRED)
 pkg_check_modules(HUNSPELL REQUIRED IMPORTED_TARGET hunspell)
+# Inline markdown of the notes. The package defines md4c::md4c and md4c::md4c-html together, so it fails
+# to load without the HTML renderer's package; the renderer also decodes named entities.
+find_package(md4c CONFIG REQUIRED)
 
 # OpenFst ships neither a CMake package nor a pkg-config file on Debian.
 find_path(OPENFST_INCLUDE_DIR fst/fstlib.h REQUIRED)

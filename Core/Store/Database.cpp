@@ -357,12 +357,23 @@ void Database::onRollback(void* context) {
     database->committingTables_.clear();
 }
 
-int Database::authorize(void*, int action, const char* table, const char*, const char*, const char*) {
+int Database::authorize(void* context, int action, const char* table, const char*, const char*, const char*) {
+    auto& database = *static_cast<Database*>(context);
+    // A DROP TABLE asks for DROP and then for DELETE on the same table; ignoring that DELETE would
+    // skip the whole drop without an error, so the table a drop names is let through.
+    if (action == SQLITE_DROP_TABLE || action == SQLITE_DROP_TEMP_TABLE) {
+        database.droppingTable_ = table ? table : "";
+        return SQLITE_OK;
+    }
     // Ignoring a DELETE from a table does not skip it: it only turns off the truncate
     // optimization, which would empty the table without reporting its rows to the
     // update hook. For SQLite's own schema table it would skip a DROP, so that one is
     // left alone.
     if (action == SQLITE_DELETE && table && std::string_view(table).substr(0, 7) != "sqlite_") {
+        if (!database.droppingTable_.empty() && database.droppingTable_ == table) {
+            database.droppingTable_.clear();
+            return SQLITE_OK;
+        }
         return SQLITE_IGNORE;
     }
     return SQLITE_OK;

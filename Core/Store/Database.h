@@ -114,7 +114,7 @@ private:
                          long long rowID);
     static int onCommit(void* context);
     static void onRollback(void* context);
-    static int authorize(void* context, int action, const char*, const char*, const char*, const char*);
+    static int authorize(void* context, int action, const char* table, const char*, const char*, const char*);
 
     std::filesystem::path path_;
     sqlite3* handle_ = nullptr;
@@ -125,6 +125,8 @@ private:
     std::set<std::string> pendingTables_;
     std::set<std::string> committingTables_;
     std::set<std::string> committedTables_;
+    // The table of the DROP TABLE being prepared, whose own DELETE check must pass.
+    std::string droppingTable_;
 };
 
 } // namespace tamsel

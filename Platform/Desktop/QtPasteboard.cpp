@@ -85,6 +85,11 @@ void QtPasteboard::write(const std::vector<PasteboardItem>& items) {
                 if (data->hasFormat(format)) {
                     continue;
                 }
+                // An HTML fragment goes in as Qt's own HTML form, which X11 programs ask for as text/html.
+                if (type == Pasteboard::htmlType) {
+                    data->setHtml(QString::fromStdString(bytes));
+                    continue;
+                }
                 data->setData(format, QByteArray::fromStdString(bytes));
                 // Applications ask for text by the X11 text targets, which Qt offers for its own text.
                 if (type == Pasteboard::plainTextType && !data->hasFormat(QStringLiteral("text/plain"))) {

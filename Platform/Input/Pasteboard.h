@@ -20,6 +20,8 @@ class Pasteboard {
 public:
     // The format of plain UTF-8 text.
     static constexpr const char* plainTextType = "text/plain;charset=utf-8";
+    // The format of an HTML fragment in UTF-8, as rich-text editors paste it.
+    static constexpr const char* htmlType = "text/html";
 
     virtual ~Pasteboard() = default;
 

@@ -96,4 +96,53 @@ Date Calendar::addingDays(int days, const Date& date) const {
     return dateFromMilliseconds(moved, split.remainder);
 }
 
+std::optional<int> Calendar::daysBetween(const Date& from, const Date& to) const {
+    // The local days' Julian day numbers: whole days whatever the length of the days between, and no
+    // trouble with a day whose midnight the clocks skip.
+    UErrorCode status = U_ZERO_ERROR;
+    const int fromDay =
+        gregorianCalendar(*zone_->timeZone, splitDate(from).milliseconds)->get(UCAL_JULIAN_DAY, status);
+    const int toDay =
+        gregorianCalendar(*zone_->timeZone, splitDate(to).milliseconds)->get(UCAL_JULIAN_DAY, status);
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    return toDay - fromDay;
+}
+
+int Calendar::year(const Date& date) const {
+    auto calendar = gregorianCalendar(*zone_->timeZone, splitDate(date).milliseconds);
+    UErrorCode status = U_ZERO_ERROR;
+    const int year = calendar->get(UCAL_EXTENDED_YEAR, status);
+    icu_support::throwIfFailed(status, "calendar");
+    return year;
+}
+
+Date Calendar::atTime(const Date& date, int hour, int minute) const {
+    auto calendar = gregorianCalendar(*zone_->timeZone, splitDate(date).milliseconds);
+    calendar->set(UCAL_HOUR_OF_DAY, hour);
+    calendar->set(UCAL_MINUTE, minute);
+    calendar->set(UCAL_SECOND, 0);
+    calendar->set(UCAL_MILLISECOND, 0);
+    UErrorCode status = U_ZERO_ERROR;
+    const UDate moment = calendar->getTime(status);
+    icu_support::throwIfFailed(status, "calendar");
+    return dateFromMilliseconds(moment);
+}
+
+Date Calendar::startOfHour(const Date& date) const {
+    // From the zone's offset at that instant rather than by setting fields, which in an hour shown
+    // twice would resolve to its first occurrence.
+    const UDate milliseconds = splitDate(date).milliseconds;
+    std::int32_t rawOffset = 0;
+    std::int32_t dstOffset = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    zone_->timeZone->getOffset(milliseconds, false, rawOffset, dstOffset, status);
+    icu_support::throwIfFailed(status, "calendar");
+    constexpr std::int64_t hour = 3'600'000;
+    const auto local = static_cast<std::int64_t>(milliseconds) + rawOffset + dstOffset;
+    const std::int64_t intoHour = ((local % hour) + hour) % hour;
+    return dateFromMilliseconds(milliseconds - static_cast<UDate>(intoHour));
+}
+
 } // namespace platform

@@ -15,7 +15,21 @@ AppState::AppState(platform::MainQueue& queue, platform::Executor& executor,
                    std::shared_ptr<platform::Clock> clock, platform::UserDefaults& defaults)
     : holdShortcut(registrar, Shortcuts::shortcut(Shortcuts::Slot::hold, defaults)),
       toggleShortcut(registrar, Shortcuts::shortcut(Shortcuts::Slot::toggle, defaults)),
-      minute(registrar, platform::Date::now()), queue_(queue), executor_(executor), clock_(std::move(clock)) {
+      minute(registrar, platform::Date::now()), queue_(queue), executor_(executor), clock_(std::move(clock)),
+      defaults_(defaults) {}
+
+AppState::~AppState() {
+    lifetimeStop_.request_stop();
+    offMainThreads_.waitForAll();
+}
+
+void AppState::runOffMain(std::stop_token stop, std::function<void(std::stop_token)> job) {
+    offMainThreads_.run([stop = std::move(stop), owner = lifetimeStop_.get_token(), job = std::move(job)] {
+        std::stop_source either;
+        const std::stop_callback byCaller(stop, [&either] { either.request_stop(); });
+        const std::stop_callback byOwner(owner, [&either] { either.request_stop(); });
+        job(either.get_token());
+    });
 }
 
 void AppState::complete(Completion completion) const {
@@ -30,22 +44,6 @@ void AppState::startTask(std::function<void()> body) {
             body();
         }
     });
-}
-
-void AppState::applySearchQuery(const std::string& query) {
-    if (searchQuery.get() != query) {
-        searchQuery.set(query);
-    }
-    listSelection.set(std::nullopt);
-}
-
-void AppState::refreshHomeSpeech() {}
-
-void AppState::flushNotes(const std::optional<NotesTarget>& /*target*/,
-                          std::function<void(bool)> completion) {
-    if (completion) {
-        queue_.async([completion = std::move(completion)] { completion(true); });
-    }
 }
 
 } // namespace tamsel::app

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -18,6 +20,7 @@
 #include "Core/Meetings/Calendar/CalendarFeed.h"
 #include "Core/Meetings/Calendar/CalendarInfo.h"
 #include "Core/Meetings/Calendar/CalendarMeeting.h"
+#include "Core/Model/ChatCitation.h"
 #include "Core/Model/Dictation.h"
 #include "Core/Model/MeetingChat.h"
 #include "Core/Model/MeetingRow.h"
@@ -27,6 +30,7 @@
 #include "Core/Transcription/Transcript.h"
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Concurrency/Executor.h"
+#include "Platform/Concurrency/HelperThreads.h"
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/UUID.h"
@@ -49,6 +53,9 @@
 #include "TamselVoice/State/WindowSelection.h"
 
 namespace tamsel::app {
+
+class MeetingLifecycle;
+struct RecentCapture;
 
 // The app's one UI model: everything the windows, panels, menu-bar item and indicator show, and the
 // bookkeeping of the work the UI started. It belongs to the main queue: every field is read and written
@@ -91,6 +98,8 @@ public:
     AppState();
     AppState(platform::MainQueue& queue, platform::Executor& executor, std::shared_ptr<platform::Clock> clock,
              platform::UserDefaults& defaults);
+    // Stops the chat observations and the notes timer, and waits for their threads.
+    ~AppState();
     AppState(const AppState&) = delete;
     AppState& operator=(const AppState&) = delete;
 
@@ -228,13 +237,92 @@ public:
     // Loads the notepad's meeting again when `meetingID` is none or its target; later loads win.
     void reloadNotepadMeeting(const std::optional<platform::UUID>& meetingID, Completion completion = {});
 
-    // ---- Search, feeds and notes: what selection needs of them so far ----
+    // ---- Search and chat panels ----
 
-    // Sets the query when it differs, and unhighlights the list.
+    // Sets the query, unhighlights the list and starts a search of it; the same query again does nothing.
+    // The hits of the last query stay until the new search has finished.
     void applySearchQuery(const std::string& query);
+    // Shows the dictation's raw text (true) or its cleaned text.
+    void showOriginal(bool show, const platform::UUID& dictationID);
+    // Opens or closes the notepad's chat (compact) or the meeting page's.
+    void setChatOpen(bool open, bool compact);
+    // Keeps the chosen panel's rows equal to the store's chat of the meeting, reading the store's stream on
+    // a thread of its own, until `stop` is requested or the stream ends; `completion` then runs on the
+    // main queue.
+    void observeChat(const platform::UUID& meetingID, bool compact, std::stop_token stop,
+                     Completion completion = {});
+    // Shows the place a chat answer cites: in the notepad itself, or in the main window.
+    void openChatCitation(const ChatCitation& citation, bool compact);
+
+    // ---- Store and calendar feeds ----
+
+    // Takes a calendar snapshot, keeping the selection and the offer to events it still has.
+    void applyCalendar(const CalendarFeed::Snapshot& snapshot);
+    void applyMeetingRows(const std::vector<MeetingRow>& rows);
+    void applyVocabulary(const std::vector<VocabularyEntry>& entries);
+    // The calendar meetings that end after `now` and that no recorded meeting is linked to.
+    void recomputeUpcoming(platform::Date now);
+    void applyOffer(const std::optional<Offer>& newOffer);
+    void applySystemAudio(std::optional<bool> value);
+    // The UI's clock; the first tick of a new day starts the home speech afresh.
+    void applyMinute(platform::Date date);
+    // Rebuilds the speech spans of today's meetings while the home page shows; cancels the running
+    // rebuild in any case.
     void refreshHomeSpeech();
-    // Writes pending notes (all of them without a target); completes with whether all were stored.
+
+    // ---- Shortcut settings and teaching texts ----
+
+    std::optional<Shortcut> shortcut(Shortcuts::Slot slot) const;
+    // Stores the slot's shortcut (nullopt turns it off); the refusal message when it cannot be set.
+    std::optional<std::string> setShortcut(const std::optional<Shortcut>& newShortcut, Shortcuts::Slot slot);
+    // Records the slot's next combination from the keyboard; refused without accessibility trust.
+    void beginRecording(Shortcuts::Slot slot);
+    void endRecording();
+    // The one sentence that tells how to talk with the shortcuts that are set.
+    std::string talkHeadline() const;
+    // How to dictate with the shortcuts that are set, for the home and dictations pages.
+    std::string dictationTeaching() const;
+
+    // ---- Notes saving ----
+
+    // Takes new notes of a meeting: shows them in its loaded copies, then writes them after a pause.
+    void saveNotes(const std::string& text, const platform::UUID& meetingID);
+    // The same for the selected meeting; nothing while none is loaded.
+    void saveNotes(const std::string& text);
+    // Keeps the text as the target's pending notes and (re)arms the quiet-period timer.
+    void debounceNotes(const std::string& text, const NotesTarget& target);
+    // Writes pending notes (all of them without a target) once the running flush is done; completes with
+    // whether everything it covered is stored.
     void flushNotes(const std::optional<NotesTarget>& target, std::function<void(bool)> completion = {});
+    std::optional<std::string> notesSaveFailure(const platform::UUID& meetingID) const;
+    std::optional<std::string> notesSaveFailure(const std::string& eventID) const;
+    bool hasPendingNotes(const platform::UUID& meetingID) const;
+    // How often the meeting's notes were edited since launch.
+    std::int64_t notesEditRevision(const platform::UUID& meetingID) const;
+    std::optional<EnhancementOperation> enhancementOperation(const platform::UUID& meetingID) const;
+    // Sets the meeting's notes-enhancement progress, or removes it (nullopt).
+    void applyEnhancementOperation(const std::optional<EnhancementOperation>& operation,
+                                   const platform::UUID& meetingID);
+
+    // ---- Event notes attachment ----
+
+    // Links a recorded meeting to its calendar event, after writing the event's unsaved notes or carrying
+    // them over onto the meeting. `completion` gets the error that stopped it, or nullptr.
+    void attachEventNotes(const std::string& eventID, const platform::UUID& meetingID,
+                          const std::vector<std::string>& attendees,
+                          std::function<void(std::exception_ptr)> completion = {});
+
+    // ---- Meeting status, recent captures and calendar meetings ----
+
+    // The status of a meeting-list row, without automatic notes; reads the active meeting and the notes
+    // run held for the row, so the caller follows both.
+    MeetingLifecycle lifecycle(const MeetingRow& row) const;
+    // The meeting rows and dictations merged, latest first (a meeting before a dictation of the same
+    // date), at most six.
+    std::vector<RecentCapture> recentCaptures() const;
+    // Opens the calendar meeting's recording: the one being recorded, else its latest; without one, the
+    // event itself.
+    void openCalendarMeeting(const CalendarMeeting& meeting);
 
 private:
     void recomputeSelectedTurns();
@@ -256,6 +344,29 @@ private:
     std::shared_ptr<platform::Clock> clock_;
     // Expires with this state, so awaits that come back later find it gone.
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+
+    // ---- Feeds, shortcuts and notes: private parts ----
+
+    struct HomeSpeechRun;
+    struct NotesWrite;
+    // Builds the home speech from `run`'s next row on.
+    void continueHomeSpeech(std::shared_ptr<HomeSpeechRun> run);
+    void applyRefusal(const std::optional<ShortcutRefusal>& refusal);
+    void reloadShortcuts();
+    // The write a flush runs; `done` gets whether everything it covered is stored.
+    void writePendingNotes(const std::optional<NotesTarget>& target, std::function<void(bool)> done);
+    void continueNotesWrite(std::shared_ptr<NotesWrite> write);
+    // Runs `job` on a thread of its own with a token stopped by `stop` or by this state going away.
+    void runOffMain(std::stop_token stop, std::function<void(std::stop_token)> job);
+
+    platform::UserDefaults& defaults_;
+    // Counts recordings begun and ended, so a recorder callback that arrives late finds itself stale.
+    std::uint64_t recordingGeneration_ = 0;
+    // Flushes waiting for the running one, in the order they asked.
+    std::vector<Completion> flushWaiters_;
+    std::stop_source lifetimeStop_;
+    // Last, so its threads end before anything they use goes away.
+    platform::HelperThreads offMainThreads_;
 };
 
 } // namespace tamsel::app

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -9,6 +10,7 @@
 
 #include "Core/Meetings/Calendar/CalendarMeeting.h"
 #include "Core/Model/MeetingRow.h"
+#include "Core/Model/Segment.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Text/Calendar.h"
 #include "TamselVoice/State/ActiveMeeting.h"
@@ -98,6 +100,22 @@ std::vector<DayGroup<Element>> byDay(const std::vector<Element>& items, DateOf&&
     return groups;
 }
 
+// The heading of the day that holds `date`, seen from `now`: "Today", "Yesterday", "Tomorrow", the
+// weekday for two to six days back, month and day a week back or more, weekday, month and day two days
+// ahead or more, the year added to the last two outside the year of `now`; in the user's locale and
+// the calendar's time zone.
+std::string dayTitle(const platform::Date& date, const platform::Date& now,
+                     const platform::Calendar& calendar);
+
 } // namespace Timeline
+
+// One side's speaking time: the lengths of its segments added up, a segment ending before it starts
+// counting nothing.
+std::int64_t talkMs(const std::vector<Segment>& segments, Segment::Channel channel);
+
+// A length as abbreviated units in the user's locale: hours and minutes from a minute up ("1 hr, 30 min"),
+// else seconds ("45 sec"); units of value zero are left out, the smallest is cut to a whole number
+// (never rounded up into the next), and anything under a second is "0 sec".
+std::string minutesText(std::int64_t milliseconds);
 
 } // namespace tamsel::app

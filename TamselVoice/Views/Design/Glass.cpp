@@ -90,9 +90,24 @@ void GlassSegment::setChosen(bool chosen) {
     update();
 }
 
+void GlassSegment::setIcon(QSizeF size, IconPainter paint) {
+    drawnIconSize_ = size;
+    drawnIcon_ = std::move(paint);
+    updateGeometry();
+    update();
+}
+
+QSizeF GlassSegment::iconSize(double textHeight) const {
+    if (drawnIcon_) {
+        return drawnIconSize_;
+    }
+    return Symbols::has(symbol_) ? QSizeF(textHeight, textHeight) : QSizeF();
+}
+
 QSize GlassSegment::sizeHint() const {
     QFontMetricsF metrics(segmentFont(compact_));
-    double iconWidth = Symbols::has(symbol_) ? metrics.height() + kSegmentSpacing : 0;
+    double iconWidth = iconSize(metrics.height()).width();
+    iconWidth = iconWidth > 0 ? iconWidth + kSegmentSpacing : 0;
     double padding = compact_ ? 10 : 12;
     return QSize(int(std::ceil(iconWidth + metrics.horizontalAdvance(text()) + 2 * padding)),
                  compact_ ? 26 : 28);
@@ -110,13 +125,18 @@ void GlassSegment::paintEvent(QPaintEvent*) {
     QColor ink = (chosen_ ? Palette::t1 : Palette::t2).resolve(appearance);
     QFont font = segmentFont(compact_);
     QFontMetricsF metrics(font);
-    double iconSide = Symbols::has(symbol_) ? metrics.height() : 0;
-    double contentWidth = (iconSide > 0 ? iconSide + kSegmentSpacing : 0) + metrics.horizontalAdvance(text());
+    QSizeF icon = iconSize(metrics.height());
+    double contentWidth =
+        (icon.width() > 0 ? icon.width() + kSegmentSpacing : 0) + metrics.horizontalAdvance(text());
     double x = (width() - contentWidth) / 2;
-    if (iconSide > 0) {
-        Symbols::draw(painter, symbol_, QRectF(x, capsule.center().y() - iconSide / 2, iconSide, iconSide),
-                      ink);
-        x += iconSide + kSegmentSpacing;
+    if (icon.width() > 0) {
+        QRectF box(QPointF(x, capsule.center().y() - icon.height() / 2), icon);
+        if (drawnIcon_) {
+            drawnIcon_(painter, box, ink);
+        } else {
+            Symbols::draw(painter, symbol_, box, ink);
+        }
+        x += icon.width() + kSegmentSpacing;
     }
     painter.setFont(font);
     painter.setPen(ink);
@@ -135,22 +155,34 @@ void BarsGlyph::setHeights(std::vector<double> heights) {
     update();
 }
 
-QSize BarsGlyph::sizeHint() const {
-    if (heights_.empty()) {
-        return QSize(0, 0);
+QSizeF BarsGlyph::size(const std::vector<double>& heights) {
+    if (heights.empty()) {
+        return QSizeF(0, 0);
     }
-    double tallest = *std::max_element(heights_.begin(), heights_.end());
-    return QSize(int(heights_.size() * 4 - 2), int(std::ceil(tallest)));
+    double tallest = *std::max_element(heights.begin(), heights.end());
+    return QSizeF(double(heights.size()) * 4 - 2, tallest);
+}
+
+QSize BarsGlyph::sizeHint() const {
+    QSizeF natural = size(heights_);
+    return QSize(int(natural.width()), int(std::ceil(natural.height())));
+}
+
+void BarsGlyph::paint(QPainter& painter, const QRectF& box, const std::vector<double>& heights,
+                      QColor color) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    double x = box.left();
+    for (double barHeight : heights) {
+        painter.fillPath(capsulePath(QRectF(x, box.center().y() - barHeight / 2, 2, barHeight)), color);
+        x += 4;
+    }
+    painter.restore();
 }
 
 void BarsGlyph::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    double x = 0;
-    for (double barHeight : heights_) {
-        painter.fillPath(capsulePath(QRectF(x, (height() - barHeight) / 2, 2, barHeight)), color_);
-        x += 4;
-    }
+    paint(painter, QRectF(rect()), heights_, color_);
 }
 
 } // namespace tamsel::app

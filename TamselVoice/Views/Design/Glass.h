@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include <QAbstractButton>
@@ -44,15 +45,24 @@ public:
 
     void setChosen(bool chosen);
     bool chosen() const { return chosen_; }
+    // A drawn icon in place of the symbol, `size` wide and high, painted into its box with the
+    // segment's text colour to use or ignore (a glyph of its own colours).
+    using IconPainter = std::function<void(QPainter& painter, const QRectF& box, const QColor& ink)>;
+    void setIcon(QSizeF size, IconPainter paint);
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The icon's box size: the drawn icon's, else the symbol's square of the text height, else none.
+    QSizeF iconSize(double textHeight) const;
+
     bool compact_;
     bool chosen_;
     QString symbol_;
+    QSizeF drawnIconSize_;
+    IconPainter drawnIcon_;
 };
 
 // A row of capsule bars 2 wide and 2 apart, centred vertically, as high as the tallest; no bars, no
@@ -63,6 +73,9 @@ public:
 
     void setHeights(std::vector<double> heights);
     QSize sizeHint() const override;
+    // The bars drawn into `box`, from its left edge and centred on its middle line.
+    static void paint(QPainter& painter, const QRectF& box, const std::vector<double>& heights, QColor color);
+    static QSizeF size(const std::vector<double>& heights);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,14 +1,14 @@
 #include "TamselVoice/Views/Design/PaintedWords.h"
 
 #include <QGraphicsDropShadowEffect>
-#include <QLabel>
+#include <QWidget>
 
 #include "TamselVoice/State/Design/DaylightPaint.h"
 #include "TamselVoice/Theme/Palette.h"
 
 namespace tamsel::app {
 
-void PaintedWords::apply(QLabel* label, const platform::Date& date, bool secondary) {
+void PaintedWords::apply(QWidget* label, const platform::Date& date, bool secondary) {
     Appearance appearance = ThemeEnvironment::appearance(label);
     PaintedWordsStyle style = PaintedWordsStyle::at(date, secondary, appearance == Appearance::dark,
                                                     ThemeEnvironment::increasedContrast(label));
@@ -21,6 +21,7 @@ void PaintedWords::apply(QLabel* label, const platform::Date& date, bool seconda
     }
     QPalette colours = label->palette();
     colours.setColor(QPalette::WindowText, ink);
+    colours.setColor(QPalette::Text, ink);
     label->setPalette(colours);
     if (!style.onPaint) {
         label->setGraphicsEffect(nullptr);

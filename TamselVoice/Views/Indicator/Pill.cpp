@@ -4,8 +4,18 @@
 #include "TamselVoice/State/AppState.h"
 #include "TamselVoice/Views/Indicator/PillContent.h"
 #include "TamselVoice/Views/Indicator/PillPanel.h"
+#include "TamselVoice/Views/Settings/SettingsWindow.h"
 
 namespace tamsel::app {
+
+Pill::Pill(AppState& state, SettingsWindow& settings, PillActions actions,
+           std::shared_ptr<platform::Clock> clock)
+    : Pill(
+          state,
+          [&settings] {
+              return settings.recordingIndicator.get() == SettingsWindow::RecordingIndicator::notch;
+          },
+          std::move(actions), std::move(clock)) {}
 
 Pill::Pill(AppState& state, std::function<bool()> notchChosen, PillActions actions,
            std::shared_ptr<platform::Clock> clock)

@@ -15,6 +15,7 @@ namespace tamsel::app {
 
 class AppState;
 class PillContent;
+class SettingsWindow;
 
 // The floating dictation and recording indicator, one per process: its controller over the X11 window
 // and its content. The app shell makes it at start-up with the UI state, the settings' indicator choice
@@ -22,6 +23,9 @@ class PillContent;
 // when made and then follows the state by itself, on the shared main queue. Main thread only.
 class Pill {
 public:
+    // Over the settings model: its indicator choice, read tracked.
+    Pill(AppState& state, SettingsWindow& settings, PillActions actions,
+         std::shared_ptr<platform::Clock> clock = platform::ContinuousClock::shared());
     Pill(AppState& state, std::function<bool()> notchChosen, PillActions actions,
          std::shared_ptr<platform::Clock> clock = platform::ContinuousClock::shared());
     // The same over another desktop and main queue (tests, harnesses).

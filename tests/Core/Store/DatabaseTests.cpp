@@ -142,6 +142,21 @@ TEST_F(DatabaseTests, ObserversLearnWhichTablesACommittedWriteChanged) {
     EXPECT_EQ(notifications.size(), 3u);
 }
 
+// Deleting rows goes through the update hook one by one; dropping a whole table still drops it.
+TEST_F(DatabaseTests, DroppingATableRemovesIt) {
+    queue_->write([](Database& database) {
+        database.execute("INSERT INTO parent (id, name) VALUES (1, 'a')");
+        database.execute("DROP TABLE child");
+    });
+    const auto tablesNamedChild = queue_->read([](Database& database) {
+        return database.fetchOne("SELECT count(*) AS n FROM sqlite_schema WHERE name = 'child'")
+            ->integer("n");
+    });
+    EXPECT_EQ(tablesNamedChild, 0);
+    queue_->write([](Database& database) { database.execute("DELETE FROM parent"); });
+    EXPECT_EQ(queue_->read([](Database& database) { return rowCount(database, "parent"); }), 0);
+}
+
 TEST_F(DatabaseTests, AnOperationThatCallsBackIntoItsQueueFailsInsteadOfDeadlocking) {
     EXPECT_EQ(errorCode([&] { queue_->write([&](Database&) { queue_->read([](Database&) {}); }); }),
               SQLITE_MISUSE);

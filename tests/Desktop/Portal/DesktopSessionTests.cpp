@@ -1,7 +1,9 @@
 // Which back ends a session gets: the setting first, then what the environment says.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "Platform/Desktop/Portal/DesktopSession.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Testing/LogCapture.h"
 #include "tests/Support/ScopedEnvironment.h"
 #include "tests/Support/TemporaryDirectory.h"

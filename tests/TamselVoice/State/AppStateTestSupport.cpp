@@ -1,5 +1,7 @@
 #include "tests/TamselVoice/State/AppStateTestSupport.h"
 
+#include <chrono>
+#include <thread>
 #include <utility>
 
 namespace tamsel::app::testing {
@@ -41,6 +43,20 @@ Meeting AppStateTest::insertedMeeting(std::string title) {
 
 void AppStateTest::settle() {
     while (queue_.runUntilIdle() + executor_.runAll() > 0) {
+    }
+}
+
+bool AppStateTest::settleUntil(const std::function<bool()>& done) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (true) {
+        settle();
+        if (done()) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() > giveUp) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 

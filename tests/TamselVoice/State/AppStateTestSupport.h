@@ -49,6 +49,9 @@ protected:
     Meeting insertedMeeting(std::string title = "Weekly sync");
     // Runs main-queue work and queued store steps until neither has any left.
     void settle();
+    // Settles again and again, in real time, until `done` holds: for work that threads of the state post.
+    // False when it still does not hold after a few seconds.
+    bool settleUntil(const std::function<bool()>& done);
 
     tamsel::testing::IsolatedHome home_;
     platform::UserDefaults defaults_;

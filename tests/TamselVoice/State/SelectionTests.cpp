@@ -149,7 +149,10 @@ TEST_P(PendingNotesOverLoadTest, PendingNotesAreLaidOverTheLoadOneRevisionAheadO
     state_.pendingNotes.modify(
         [&](auto& notes) { notes[NotesTarget::meeting(meeting.id)] = GetParam().pending; });
     state_.applySelection(WindowSelection::meeting(meeting.id));
-    settle();
+    // The load's read only: the flush that the selection also starts would write the pending text.
+    queue_.runUntilIdle();
+    executor_.runFirst();
+    queue_.runUntilIdle();
     ASSERT_TRUE(state_.selectedMeeting.get().has_value());
     EXPECT_EQ(state_.selectedMeeting.get()->notes.userNotes, GetParam().pending);
     EXPECT_EQ(state_.selectedMeeting.get()->notes.revision, storedRevision + GetParam().revisionAhead);
@@ -162,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, PendingNotesOverLoadTest,
 // A store whose event-notes table is gone, so that reading event notes throws.
 TEST_F(SelectionTest, UnreadableEventNotesShowEmptyAndPendingEventNotesWin) {
     store_->saveEventNotes("stored", "evt-2");
-    store_->write([](Database& database) { database.execute("DROP TABLE event_notes"); });
+    store_->write([](Database& database) { database.execute("ALTER TABLE event_notes RENAME TO gone"); });
     state_.applySelection(WindowSelection::event("evt-1"));
     settle();
     EXPECT_EQ(state_.selectedEventNotes.get(), std::optional<std::string>(""));

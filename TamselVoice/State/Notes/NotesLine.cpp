@@ -1,0 +1,57 @@
+#include "TamselVoice/State/Notes/NotesLine.h"
+
+#include <optional>
+
+#include "Platform/Text/Ascii.h"
+#include "Platform/Text/Trimming.h"
+
+namespace tamsel::app {
+namespace {
+
+constexpr std::size_t maximumNotesHeadingLevel = 6;
+
+std::optional<NotesLine::Heading> notesHeading(std::string_view trimmed) {
+    const std::size_t hashes = std::min(trimmed.find_first_not_of('#'), trimmed.size());
+    if (hashes == 0 || hashes > maximumNotesHeadingLevel || hashes == trimmed.size() ||
+        trimmed[hashes] != ' ') {
+        return std::nullopt;
+    }
+    return NotesLine::Heading{static_cast<int>(hashes), std::string(trimmed.substr(hashes + 1))};
+}
+
+// "12. text": an integer (sign allowed, 64-bit) before the first ".", a space right after it.
+std::optional<NotesLine::Bullet> numberedNotesItem(std::string_view trimmed, std::int64_t indent) {
+    const std::size_t dot = trimmed.find('.');
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 >= trimmed.size() || trimmed[dot + 1] != ' ') {
+        return std::nullopt;
+    }
+    const std::optional<std::int64_t> number = platform::decimalInteger(trimmed.substr(0, dot));
+    if (!number) {
+        return std::nullopt;
+    }
+    return NotesLine::Bullet{indent, std::to_string(*number) + ".", std::string(trimmed.substr(dot + 2))};
+}
+
+NotesLine::Kind notesLineKind(std::string_view line) {
+    const auto indent = static_cast<std::int64_t>(std::min(line.find_first_not_of(' '), line.size()));
+    const std::string_view trimmed = platform::trimmingSpacesAndTabs(line);
+    if (trimmed.empty()) {
+        return NotesLine::Blank{};
+    }
+    if (auto heading = notesHeading(trimmed)) {
+        return *std::move(heading);
+    }
+    if (trimmed.starts_with("- ") || trimmed.starts_with("* ")) {
+        return NotesLine::Bullet{indent, "\u2022", std::string(trimmed.substr(2))};
+    }
+    if (auto item = numberedNotesItem(trimmed, indent)) {
+        return *std::move(item);
+    }
+    return NotesLine::Paragraph{std::string(trimmed)};
+}
+
+} // namespace
+
+NotesLine::NotesLine(std::string_view line) : kind(notesLineKind(line)) {}
+
+} // namespace tamsel::app

@@ -1,0 +1,233 @@
+// One dictation on a Wayland session from the hold shortcut to the pasted words: the desktop's input
+// services as the app installs them, the fake portal as the desktop, a microphone that hears a second of
+// speech and a recognizer that answers the words.
+#include <QDBusConnection>
+#include <QGuiApplication>
+#include <QMetaObject>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <stop_token>
+#include <thread>
+#include <vector>
+
+#include "Core/Cloud/Client/TamselAPI.h"
+#include "Core/Cloud/CloudSwitches.h"
+#include "Core/Dictation/Controller/DictationController.h"
+#include "Core/Dictation/Shortcuts/ShortcutBindings.h"
+#include "Core/Store/Store.h"
+#include "Platform/Accessibility/Accessibility.h"
+#include "Platform/Accessibility/RunningApplications.h"
+#include "Platform/Desktop/DesktopInputServices.h"
+#include "Platform/Foundation/HostClock.h"
+#include "Platform/Input/AccessibilityTrust.h"
+#include "Platform/Input/Pasteboard.h"
+#include "Platform/Input/SyntheticKeyboard.h"
+#include "tests/Desktop/Portal/FakePortal.h"
+#include "tests/Support/PrivateBus.h"
+#include "tests/Support/ScopedEnvironment.h"
+
+namespace tamsel {
+
+// Failures name the state.
+void PrintTo(const DictationState& state, std::ostream* out) {
+    *out << state.description();
+}
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Each session opens with one second of speech, stamped with the time it opened; it ends on stop().
+class SecondOfSpeechMicrophone final : public DictationMicrophone {
+public:
+    Microphone::State state() override {
+        std::lock_guard lock(mutex_);
+        return session_ ? Microphone::State::running(false) : Microphone::State::idle();
+    }
+
+    Microphone::SessionStart startSession(bool) override {
+        std::lock_guard lock(mutex_);
+        if (session_) {
+            throw Microphone::StartError::alreadyRunning();
+        }
+        auto [stream, continuation] = AudioEventStream::makeStream();
+        AudioChunk speech;
+        speech.samples.assign(16000, 0.1f);
+        speech.hostTime = platform::HostClock::continuousNanoseconds();
+        continuation.yield(AudioEvent::chunk(std::move(speech)));
+        session_ = platform::UUID::random();
+        continuation_ = continuation;
+        return {*session_, std::move(stream)};
+    }
+
+    AudioEventStream attach() override { throw Microphone::StartError::notRunning(); }
+
+    void stop(const platform::UUID& sessionID) override {
+        std::lock_guard lock(mutex_);
+        if (session_ != sessionID) {
+            return;
+        }
+        continuation_->finish();
+        continuation_.reset();
+        session_.reset();
+    }
+
+    void prepare() override {}
+
+private:
+    std::mutex mutex_;
+    std::optional<platform::UUID> session_;
+    std::optional<AudioEventStream::Continuation> continuation_;
+};
+
+class PortalDictationTest : public ::testing::Test {
+protected:
+    PortalDictationTest() {
+        // The clipboard fallback needs a GUI application, which needs no display on the offscreen
+        // platform. The session says Wayland; nothing reaches the user's own buses.
+        home.environment().set("QT_QPA_PLATFORM", "offscreen");
+        home.environment().set("XDG_SESSION_TYPE", "wayland");
+        home.environment().unset("DISPLAY");
+        home.environment().unset("AT_SPI_BUS_ADDRESS");
+        application = std::make_unique<QGuiApplication>(argc, nullptr);
+        // As in the app, the main queue is the Qt application's thread, here the test's.
+        mainQueue.bind([this](platform::MainQueue::Job job) {
+            QMetaObject::invokeMethod(application.get(), std::move(job), Qt::QueuedConnection);
+        });
+    }
+
+    void TearDown() override {
+        // The controller's last jobs may still want the main queue: it is served while the controller ends.
+        std::atomic<bool> ended = false;
+        std::jthread ender([this, &ended] {
+            controller.reset();
+            Paster::waitForRestores();
+            ended = true;
+        });
+        serveUntil([&ended] { return ended.load(); });
+        ender.join();
+        collector = {};
+        mainQueue.unbind();
+        services.keyTap.reset();
+        platform::AccessibilityTrust::install(nullptr);
+        platform::SyntheticKeyboard::install(nullptr);
+        platform::Pasteboard::install(nullptr);
+        platform::RunningApplications::install(nullptr);
+        platform::Accessibility::install(nullptr);
+        QDBusConnection::disconnectFromBus(connectionName);
+        portal.reset();
+    }
+
+    // Serves the main queue until `done` holds; false after five seconds.
+    static bool serveUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return true;
+    }
+
+    // Records the controller's publications, a run of listening levels as its first.
+    void collectStates() {
+        collector = std::jthread([this, stream = controller->state()](std::stop_token stop) mutable {
+            while (std::optional<DictationController::Publication> publication = stream.next(stop)) {
+                std::lock_guard lock(statesMutex);
+                if (states_.empty() || states_.back().value().index() != publication->state.value().index()) {
+                    states_.push_back(publication->state);
+                }
+            }
+        });
+    }
+
+    std::vector<DictationState> states() {
+        std::lock_guard lock(statesMutex);
+        return states_;
+    }
+
+    testing::IsolatedHome home;
+    int argc = 0;
+    std::unique_ptr<QGuiApplication> application;
+    platform::MainQueue mainQueue;
+    platform::UserDefaults defaults{home.home() / "defaults.json"};
+    std::unique_ptr<testing::PrivateBus> bus;
+    std::unique_ptr<testing::FakePortal> portal;
+    const QString connectionName = QStringLiteral("portal-dictation");
+    platform::DesktopInputServices services;
+    std::unique_ptr<DictationController> controller;
+    std::mutex statesMutex;
+    std::vector<DictationState> states_;
+    std::jthread collector;
+};
+
+TEST_F(PortalDictationTest, AHoldPastesTheWordsThroughThePortals) {
+    std::string whyNot;
+    bool missingProgram = false;
+    bus = testing::PrivateBus::start(whyNot, missingProgram);
+    if (!bus && missingProgram) {
+        GTEST_SKIP() << whyNot;
+    }
+    ASSERT_NE(bus, nullptr) << whyNot;
+    // The accessibility bus is looked for there, and not found.
+    home.environment().set("DBUS_SESSION_BUS_ADDRESS", bus->address());
+    portal = testing::FakePortal::start(bus->address(), {});
+    ASSERT_NE(portal, nullptr);
+
+    services = platform::DesktopInputServices::install(
+        [this] { return Shortcuts::bindings(defaults); }, defaults,
+        QDBusConnection::connectToBus(QString::fromStdString(bus->address()), connectionName));
+    ASSERT_EQ(services.session, platform::DesktopSession::wayland);
+    CloudSwitches::set(CloudSwitches::cleanupKey, false, defaults);
+    auto speech = std::make_shared<SpeechEngine>(SpeechEngine::Inference([](const std::vector<float>&) {
+        return Transcription{"Hello world", {}};
+    }));
+    speech->ensureReady();
+    auto store = std::make_shared<const Store>(home.dataHome());
+    auto cloud = std::make_shared<const TamselAPI>(
+        *platform::URL::fromString("https://127.0.0.1:9"), [] { return std::optional<std::string>(); },
+        platform::HTTPSession());
+    DictationController::Environment environment =
+        DictationController::Environment::installed(speech, DictationRecords::of(store), cloud, [this] {
+            return std::make_unique<Hotkey>(services.keyTap, platform::AccessibilityTrust::installed(),
+                                            defaults);
+        });
+    environment.microphone = std::make_shared<SecondOfSpeechMicrophone>();
+    environment.defaults = &defaults;
+    environment.mainQueue = &mainQueue;
+    controller = std::make_unique<DictationController>(std::move(environment));
+    collectStates();
+    controller->start();
+    ASSERT_EQ(portal->bindCount(), 1);
+    // Until the controller has seen the engine ready, a press is told the speech model is missing.
+    ASSERT_TRUE(serveUntil(
+        [this] { return controller->speechReadiness().get<SpeechEngine::Readiness::Ready>() != nullptr; }));
+
+    portal->activate("hold");
+    ASSERT_TRUE(serveUntil([this] { return states().size() == 2; }));
+    // Longer than a tap, which is discarded.
+    std::this_thread::sleep_for(500ms);
+    portal->deactivate("hold");
+    EXPECT_TRUE(serveUntil([this] { return states().size() == 4; }));
+    EXPECT_EQ(states(),
+              (std::vector<DictationState>{DictationState::Idle{}, DictationState::Listening{-160, false},
+                                           DictationState::Transcribing{WorkStage::speech},
+                                           DictationState::Pasted{11, std::nullopt}}));
+    EXPECT_EQ(portal->keys(), (std::vector<std::string>{"0xffe3 down", "0x76 down", "0x76 up", "0xffe3 up"}));
+    // The focused application reads the clipboard as it pastes; 0.2 s later the earlier text is back.
+    EXPECT_TRUE(serveUntil([this] { return portal->pastedTexts().size() == 2; }));
+    EXPECT_EQ(portal->pastedTexts(), (std::vector<std::string>{"Hello world", "before"}));
+    EXPECT_TRUE(serveUntil([&store] { return store->recentDictations(10, std::nullopt).size() == 1; }));
+}
+
+} // namespace
+} // namespace tamsel

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Core/Dictation/Shortcuts/ShortcutRecorder.h"
+#include "Core/Dictation/Shortcuts/Shortcuts.h"
+#include "Platform/Input/KeyboardTracker.h"
+#include "Platform/Testing/FakeInputServices.h"
+#include "tests/Core/Dictation/Shortcuts/ShortcutTestKeys.h"
+#include "tests/TamselVoice/State/AppStateTestSupport.h"
+
+namespace tamsel::app::testing {
+namespace {
+
+namespace keys = tamsel::testing::keys;
+
+const Shortcut rightCtrlAlone(keys::rightCtrl, 0);
+const Shortcut ctrlAltSpace(keys::space, keys::ctrl | keys::alt);
+
+// Shortcut settings with a trusted process, keys typed on a thread of their own as the key tap does.
+class ShortcutSettingsTest : public AppStateTest {
+protected:
+    ShortcutSettingsTest() { platform::AccessibilityTrust::install(trust_); }
+    ~ShortcutSettingsTest() override {
+        ShortcutRecorder::end();
+        platform::AccessibilityTrust::install(nullptr);
+    }
+
+    // Presses and releases the keys in turn, holding each until the last is pressed.
+    void typeOnTapThread(const std::vector<std::int64_t>& keyCodes) {
+        std::thread tap([&] {
+            for (const std::int64_t key : keyCodes) {
+                deliver(keyboard_.press(key));
+            }
+            for (auto key = keyCodes.rbegin(); key != keyCodes.rend(); ++key) {
+                deliver(keyboard_.release(*key));
+            }
+        });
+        tap.join();
+        settle();
+    }
+
+    std::shared_ptr<platform::FakeAccessibilityTrust> trust_ =
+        std::make_shared<platform::FakeAccessibilityTrust>();
+
+private:
+    static void deliver(const platform::KeyboardTracker::Update& update) {
+        if (const auto recorder = ShortcutRecorder::active()) {
+            recorder->handle(update.type, update.event);
+        }
+    }
+
+    platform::KeyboardTracker keyboard_;
+};
+
+TEST_F(ShortcutSettingsTest, TheTeachingTextsFollowTheShortcutsThatAreSet) {
+    const std::string hold = rightCtrlAlone.text();
+    const std::string toggle = ctrlAltSpace.text();
+    ASSERT_EQ(toggle, "Ctrl+Alt+Space");
+    const struct {
+        std::optional<Shortcut> hold;
+        std::optional<Shortcut> toggle;
+        std::string headline;
+        std::string teaching;
+    } cases[] = {
+        {rightCtrlAlone, ctrlAltSpace, "Hold " + hold + " and talk.",
+         "Click into any text field, hold " + hold +
+             " and talk. Let go and the words appear at your cursor. Press " + toggle +
+             " to talk with your hands free. Press it again to finish, or Escape to cancel."},
+        {rightCtrlAlone, std::nullopt, "Hold " + hold + " and talk.",
+         "Click into any text field, hold " + hold +
+             " and talk. Let go and the words appear at your cursor."},
+        {std::nullopt, ctrlAltSpace, "Press Ctrl+Alt+Space and talk.",
+         "Click into any text field, press Ctrl+Alt+Space and talk. Press it again to finish, or Escape to "
+         "cancel. "
+         "The words appear at your cursor."},
+        {std::nullopt, std::nullopt, "Turn on a shortcut in Settings to talk.",
+         "Turn on a dictation shortcut in Settings to start talking."},
+    };
+    for (const auto& item : cases) {
+        // Set as read from the settings, which never store both off themselves.
+        state_.holdShortcut.set(item.hold);
+        state_.toggleShortcut.set(item.toggle);
+        EXPECT_EQ(state_.talkHeadline(), item.headline);
+        EXPECT_EQ(state_.dictationTeaching(), item.teaching);
+    }
+}
+
+TEST_F(ShortcutSettingsTest, TurningASlotOffStoresItAndReadsItBack) {
+    ASSERT_EQ(state_.setShortcut(ctrlAltSpace, Shortcuts::Slot::toggle), std::nullopt);
+    EXPECT_EQ(state_.shortcut(Shortcuts::Slot::toggle), ctrlAltSpace);
+    ASSERT_EQ(state_.setShortcut(std::nullopt, Shortcuts::Slot::toggle), std::nullopt);
+    EXPECT_EQ(state_.shortcut(Shortcuts::Slot::toggle), std::nullopt);
+    EXPECT_EQ(Shortcuts::shortcut(Shortcuts::Slot::toggle, defaults_), std::nullopt);
+
+    const std::optional<std::string> refusal = state_.setShortcut(std::nullopt, Shortcuts::Slot::hold);
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_EQ(state_.shortcutRefusal.get(), (ShortcutRefusal{Shortcuts::Slot::hold, *refusal}));
+    EXPECT_TRUE(state_.shortcut(Shortcuts::Slot::hold).has_value());
+}
+
+TEST_F(ShortcutSettingsTest, RecordingWithoutTrustIsRefusedAndLeavesTheRecordingSlot) {
+    state_.beginRecording(Shortcuts::Slot::hold);
+    trust_->setTrusted(false);
+
+    state_.beginRecording(Shortcuts::Slot::toggle);
+    EXPECT_EQ(state_.recordingSlot.get(), Shortcuts::Slot::hold);
+    EXPECT_EQ(state_.shortcutRefusal.get(),
+              (ShortcutRefusal{Shortcuts::Slot::toggle,
+                               "Allow Accessibility in Settings to change the shortcut."}));
+}
+
+TEST_F(ShortcutSettingsTest, ARefusedCombinationKeepsRecordingAndTheNextAcceptedOneEndsIt) {
+    state_.beginRecording(Shortcuts::Slot::toggle);
+    typeOnTapThread({keys::a});
+    EXPECT_EQ(state_.recordingSlot.get(), Shortcuts::Slot::toggle);
+    ASSERT_TRUE(state_.shortcutRefusal.get().has_value());
+    EXPECT_EQ(state_.shortcutRefusal.get()->slot, Shortcuts::Slot::toggle);
+    EXPECT_EQ(state_.shortcutRefusal.get()->message,
+              "Add Ctrl, Alt, or Super, so the shortcut doesn't type.");
+
+    typeOnTapThread({keys::leftCtrl, keys::leftAlt, keys::space});
+    EXPECT_EQ(state_.recordingSlot.get(), std::nullopt);
+    EXPECT_EQ(state_.shortcutRefusal.get(), std::nullopt);
+    EXPECT_EQ(state_.toggleShortcut.get(), ctrlAltSpace);
+    EXPECT_EQ(Shortcuts::shortcut(Shortcuts::Slot::toggle, defaults_), ctrlAltSpace);
+    EXPECT_EQ(ShortcutRecorder::active(), nullptr);
+}
+
+TEST_F(ShortcutSettingsTest, StoringTheOtherSlotKeepsTheRecording) {
+    state_.beginRecording(Shortcuts::Slot::hold);
+    EXPECT_EQ(state_.setShortcut(ctrlAltSpace, Shortcuts::Slot::toggle), std::nullopt);
+    EXPECT_EQ(state_.recordingSlot.get(), Shortcuts::Slot::hold);
+    EXPECT_NE(ShortcutRecorder::active(), nullptr);
+}
+
+// The recorder a new recording replaces reports its cancel late, on the main queue; it must not end the
+// new one.
+TEST_F(ShortcutSettingsTest, SwitchingSlotsWhileRecordingEndsNothingButTheFirstRecording) {
+    state_.beginRecording(Shortcuts::Slot::hold);
+    state_.beginRecording(Shortcuts::Slot::toggle);
+    settle();
+    EXPECT_EQ(state_.recordingSlot.get(), Shortcuts::Slot::toggle);
+
+    typeOnTapThread({keys::escape});
+    EXPECT_EQ(state_.recordingSlot.get(), std::nullopt);
+}
+
+} // namespace
+} // namespace tamsel::app::testing

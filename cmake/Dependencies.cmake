@@ -53,5 +53,7 @@ pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xi xtst)
 pkg_check_modules(XKBCOMMON REQUIRED IMPORTED_TARGET xkbcommon xkbcommon-x11 xcb xcb-xkb)
 # Reading the focused text field of other applications: the AT-SPI 2 client.
 pkg_check_modules(ATSPI REQUIRED IMPORTED_TARGET atspi-2 gobject-2.0)
+# The desktop's reduce-motion setting, read through GSettings.
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 # The calendar store of the desktop: Evolution Data Server's calendar client and source registry.
 pkg_check_modules(EDS REQUIRED IMPORTED_TARGET libecal-2.0 libedataserver-1.2)

@@ -2,7 +2,7 @@
 // beside Qt drawing the decoded picture unscaled: the cost the header adds over a plain blit.
 #include <cstdlib>
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -14,14 +14,15 @@
 namespace {
 
 void ensureBenchApplication() {
-    if (QGuiApplication::instance() != nullptr) {
+    if (QCoreApplication::instance() != nullptr) {
         return;
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static int argc = 1;
     static char name[] = "tamsel_app_bench";
     static char* argv[] = {name, nullptr};
-    new QGuiApplication(argc, argv);
+    // A widgets application, which the indicator's blur comparison in this program needs too.
+    new QApplication(argc, argv);
 }
 
 // 2026-12-17 18:30 in the machine's zone or thereabouts: any band will do, the pictures are alike.

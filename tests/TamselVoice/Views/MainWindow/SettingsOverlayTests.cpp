@@ -1,5 +1,7 @@
 // The settings card over the main window: its size, its dimming, and the keys and clicks it keeps from
 // the content behind it.
+#include "TamselVoice/Theme/Appearance.h"
+#include "TamselVoice/Theme/Palette.h"
 #include "TamselVoice/Views/MainWindow/DaylightWindow.h"
 #include "TamselVoice/Views/MainWindow/MainWindowContent.h"
 #include "TamselVoice/Views/MainWindow/SettingsHostWindow.h"

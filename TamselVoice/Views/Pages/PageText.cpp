@@ -16,6 +16,8 @@ void colourPageLabel(QLabel* label, const ThemeColor& colour, QWidget* parent, d
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, resolved);
     label->setPalette(palette);
+    // Inside a button a label would take the button's text role and miss its colour.
+    label->setForegroundRole(QPalette::WindowText);
 }
 
 // Shows its whole text while it fits and the text cut with "…" when it does not; asks for no width.
@@ -23,7 +25,7 @@ class ElidedPageLabel : public QLabel {
 public:
     ElidedPageLabel(const QString& text, QWidget* parent) : QLabel(parent), whole_(text) {
         setTextFormat(Qt::PlainText);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         setToolTip({});
         QLabel::setText(whole_);
     }

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 
+#include <unicode/calendar.h>
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
@@ -34,10 +35,9 @@ std::unique_ptr<icu::SimpleDateFormat> makeSkeletonFormatter(const icu::Locale& 
     return format;
 }
 
-icu::SimpleDateFormat& skeletonFormatter(std::string_view skeleton, const Calendar& calendar) {
+icu::SimpleDateFormat& skeletonFormatter(std::string_view skeleton, const icu::Locale& locale,
+                                         const std::string& zone) {
     thread_local std::map<std::string, std::unique_ptr<icu::SimpleDateFormat>> formatters;
-    const icu::Locale& locale = icu::Locale::getDefault();
-    const std::string zone = calendar.timeZoneIdentifier();
     std::string key = std::string(locale.getName()) + '\n' + std::string(skeleton) + '\n' + zone;
     auto found = formatters.find(key);
     if (found == formatters.end()) {
@@ -49,14 +49,44 @@ icu::SimpleDateFormat& skeletonFormatter(std::string_view skeleton, const Calend
     return *found->second;
 }
 
+std::string formatSkeletonMoment(UDate moment, std::string_view skeleton, const icu::Locale& locale,
+                                 const std::string& zone) {
+    icu::UnicodeString text;
+    skeletonFormatter(skeleton, locale, zone).format(moment, text);
+    return icu_support::toUtf8(text);
+}
+
+UDate skeletonMoment(const Date& date) {
+    return static_cast<UDate>(
+        std::chrono::floor<std::chrono::milliseconds>(date.timePoint().time_since_epoch()).count());
+}
+
 } // namespace
 
 std::string formattedDate(const Date& date, std::string_view skeleton, const Calendar& calendar) {
-    const auto milliseconds =
-        std::chrono::floor<std::chrono::milliseconds>(date.timePoint().time_since_epoch()).count();
-    icu::UnicodeString text;
-    skeletonFormatter(skeleton, calendar).format(static_cast<UDate>(milliseconds), text);
-    return icu_support::toUtf8(text);
+    return formatSkeletonMoment(skeletonMoment(date), skeleton, icu::Locale::getDefault(),
+                                calendar.timeZoneIdentifier());
+}
+
+std::string formattedDate(const Date& date, std::string_view skeleton, const Calendar& calendar,
+                          std::string_view localeIdentifier) {
+    const icu::Locale locale(std::string(localeIdentifier).c_str());
+    return formatSkeletonMoment(skeletonMoment(date), skeleton, locale, calendar.timeZoneIdentifier());
+}
+
+std::string formattedCalendarDay(int year, int month, int day, std::string_view skeleton) {
+    // Noon UTC of that day, formatted in UTC, so no zone moves it to a neighbouring day. ICU's
+    // calendar counts the days before 1582 in the Julian calendar; setting the fields and formatting
+    // them back in the same calendar keeps the day as given.
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Calendar> days(
+        icu::Calendar::createInstance(icu::TimeZone::getGMT()->clone(), icu::Locale::getDefault(), status));
+    icu_support::throwIfFailed(status, "calendar");
+    days->clear();
+    days->set(year, month - 1, day, 12, 0, 0);
+    const UDate moment = days->getTime(status);
+    icu_support::throwIfFailed(status, "calendar");
+    return formatSkeletonMoment(moment, skeleton, icu::Locale::getDefault(), "GMT");
 }
 
 } // namespace platform

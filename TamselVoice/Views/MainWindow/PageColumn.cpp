@@ -6,14 +6,14 @@
 #include "TamselVoice/Theme/Palette.h"
 #include "TamselVoice/Views/Design/KeyCatcher.h"
 #include "TamselVoice/Views/MainWindow/AboutPage.h"
-#include "TamselVoice/Views/MainWindow/DictationsPage.h"
 #include "TamselVoice/Views/MainWindow/EventPage.h"
-#include "TamselVoice/Views/MainWindow/HomePage.h"
 #include "TamselVoice/Views/MainWindow/MeetingPage.h"
-#include "TamselVoice/Views/MainWindow/MeetingsPage.h"
 #include "TamselVoice/Views/MainWindow/ObservedRender.h"
-#include "TamselVoice/Views/MainWindow/SearchPage.h"
 #include "TamselVoice/Views/MainWindow/VocabularyPage.h"
+#include "TamselVoice/Views/Pages/DictationsPage.h"
+#include "TamselVoice/Views/Pages/HomePage.h"
+#include "TamselVoice/Views/Pages/MeetingsPage.h"
+#include "TamselVoice/Views/Pages/SearchPage.h"
 
 namespace tamsel::app {
 namespace {

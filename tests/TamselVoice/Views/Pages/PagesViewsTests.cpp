@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include "TamselVoice/State/AppState.h"
+#include "TamselVoice/Views/Pages/CalendarButton.h"
+#include "TamselVoice/Views/Pages/DictationJournalRow.h"
+#include "TamselVoice/Views/Pages/DictationsPage.h"
+#include "TamselVoice/Views/Pages/HeroKeycap.h"
+#include "TamselVoice/Views/Pages/HomePage.h"
+#include "TamselVoice/Views/Pages/LiveBars.h"
+#include "TamselVoice/Views/Pages/MeetingRows.h"
+#include "TamselVoice/Views/Pages/MeetingsPage.h"
+#include "TamselVoice/Views/Pages/SearchPage.h"
+#include "tests/TamselVoice/State/AppStateTestSupport.h"
+#include "tests/TamselVoice/Views/Design/OffscreenWidgets.h"
+
+namespace tamsel::app::testing {
+namespace {
+
+class PagesViewTest : public AppStateTest {
+protected:
+    PagesViewTest() { ensureOffscreenApplication(); }
+
+    // Lets queued renderings run.
+    static void pagesSettle() {
+        for (int turn = 0; turn < 3; ++turn) {
+            QApplication::processEvents();
+        }
+    }
+
+    static QStringList pagesTexts(const QWidget& root) {
+        QStringList texts;
+        for (const QLabel* label : root.findChildren<QLabel*>()) {
+            texts << label->text();
+        }
+        return texts;
+    }
+
+    static Dictation pagesViewDictation(std::string raw, std::optional<std::string> clean = {}) {
+        Dictation dictation;
+        dictation.id = platform::UUID::random();
+        dictation.createdAt = platform::Date::now();
+        dictation.rawText = std::move(raw);
+        dictation.cleanText = std::move(clean);
+        return dictation;
+    }
+
+    WindowActions actions_;
+};
+
+// The page's widgets of that object name and type (the views carry no meta-object of their own, so
+// findChildren cannot tell them apart by type).
+template <typename View> std::vector<View*> pagesFind(const QWidget& root, const char* name) {
+    std::vector<View*> found;
+    for (QWidget* widget : root.findChildren<QWidget*>(name)) {
+        if (auto* view = dynamic_cast<View*>(widget)) {
+            found.push_back(view);
+        }
+    }
+    return found;
+}
+
+TEST_F(PagesViewTest, HomeShowsTheShortcutTheCalendarPromptAndTheLessonsBeforeAnyCapture) {
+    state_.holdShortcut.set(*Shortcut::fromSpec("right-ctrl"));
+    HomePage page(state_, actions_);
+    page.resize(900, 1400);
+    page.show();
+    pagesSettle();
+    EXPECT_EQ(page.findChild<QLabel*>("dictate-hint")->text(), "Hold to dictate");
+    EXPECT_EQ(pagesFind<HeroKeycap>(page, "hero-keycap").at(0)->keyText().toStdString(), "Right Ctrl");
+    EXPECT_NE(page.findChild<QPushButton*>("allow-calendar"), nullptr);
+    EXPECT_FALSE(page.calendarButton()->isVisible());
+    EXPECT_NE(page.findChild<QWidget*>("home-lessons"), nullptr);
+    EXPECT_TRUE(
+        page.findChild<QLabel*>("privacy-note")->text().startsWith("Speech becomes text on this computer."));
+
+    state_.holdShortcut.set(std::nullopt);
+    state_.calendarAccess.set(CalendarFeed::Access::granted);
+    state_.calendarInfos.set({{"a", "Work", "Me", 0x336699, true},
+                              {"b", "Home", "Me", 0x993366, true},
+                              {"c", "Holidays", "Me", 0x669933, false}});
+    state_.dictations.set({pagesViewDictation("hello there")});
+    pagesSettle();
+    EXPECT_EQ(page.findChild<QLabel*>("dictate-hint")->text(), "Press to dictate");
+    EXPECT_EQ(page.findChild<QPushButton*>("allow-calendar"), nullptr);
+    EXPECT_TRUE(page.calendarButton()->isVisible());
+    EXPECT_EQ(page.calendarButton()->accessibleName(), "Calendars · 2 selected");
+    EXPECT_EQ(page.findChild<QLabel*>("next-meeting-message")->text(), "No meetings on your calendar today.");
+    EXPECT_EQ(page.findChildren<QAbstractButton*>("recent-capture").size(), 1);
+    EXPECT_EQ(page.findChild<QWidget*>("home-lessons"), nullptr);
+}
+
+TEST_F(PagesViewTest, HomeLabelsAMeetingTomorrowWithoutCountdownJoinOrRecord) {
+    const platform::Calendar calendar = platform::Calendar::current();
+    const platform::Date tomorrow = calendar.atTime(calendar.addingDays(1, platform::Date::now()), 10, 0);
+    state_.calendarAccess.set(CalendarFeed::Access::granted);
+    state_.upcoming.set({CalendarMeeting{"t",
+                                         "Planning",
+                                         tomorrow,
+                                         tomorrow.addingSeconds(1800),
+                                         {"ana"},
+                                         platform::URL::fromString("https://meet.google.com/abc"),
+                                         {}}});
+    HomePage page(state_, actions_);
+    page.resize(900, 1400);
+    page.show();
+    pagesSettle();
+    EXPECT_EQ(page.findChild<QLabel*>("up-next-label")->text(), "Tomorrow");
+    EXPECT_EQ(page.findChild<QLabel*>("home-countdown"), nullptr);
+    EXPECT_EQ(page.findChild<QAbstractButton*>("home-join"), nullptr);
+    EXPECT_EQ(page.findChild<QAbstractButton*>("home-record"), nullptr);
+}
+
+TEST_F(PagesViewTest, MeetingsTeachAloneAskForTheCalendarByThemselvesAndShowTheLiveRow) {
+    int asked = 0;
+    actions_.allowCalendar = [&asked] { ++asked; };
+    state_.windowVisible.set(true);
+    MeetingsPage page(state_, actions_, [](const WindowSelection&) {});
+    page.resize(900, 1000);
+    page.show();
+    pagesSettle();
+    EXPECT_TRUE(pagesTexts(page).contains("Record your first call."));
+    EXPECT_EQ(asked, 1);
+    state_.windowVisible.set(false);
+    pagesSettle();
+    state_.windowVisible.set(true);
+    pagesSettle();
+    EXPECT_EQ(asked, 2);
+
+    const platform::UUID id = platform::UUID::random();
+    const platform::Date started = platform::Date::now().addingSeconds(-600);
+    state_.calendarAccess.set(CalendarFeed::Access::denied);
+    state_.meetingRows.set(
+        {MeetingRow::make(id, "Weekly", "", started, std::nullopt, std::nullopt, std::nullopt, {})});
+    state_.activeMeeting.set(ActiveMeeting{id, "Weekly", started, Meeting::State::recording});
+    pagesSettle();
+    EXPECT_TRUE(pagesTexts(page).contains("Recording"));
+    EXPECT_FALSE(pagesTexts(page).contains("Record your first call."));
+    const auto rows = pagesFind<RecordedRow>(page, "recorded-row");
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_TRUE(rows.front()->live());
+    EXPECT_NE(dynamic_cast<LiveBars*>(rows.front()->trailing()), nullptr);
+    EXPECT_EQ(asked, 2);
+}
+
+TEST_F(PagesViewTest, AnUpcomingRowShowsItsCountdownOnlyWhenItFitsAndNoRecordWhileAMeetingIsActive) {
+    const CalendarMeeting soon{"soon",
+                               "Design review",
+                               platform::Date::now().addingSeconds(90 * 60 + 30),
+                               platform::Date::now().addingSeconds(120 * 60),
+                               {"Ana", "Ben"},
+                               std::nullopt,
+                               {}};
+    const platform::Calendar calendar = platform::Calendar::current();
+    if (calendar.startOfDay(soon.start) != calendar.startOfDay(platform::Date::now())) {
+        GTEST_SKIP() << "too close to midnight for a meeting later today";
+    }
+    UpcomingRow wide(soon, state_, actions_);
+    wide.resize(900, 44);
+    wide.show();
+    pagesSettle();
+    EXPECT_EQ(wide.whenLabel()->text(), "Today · Starts in 1 hr 30 min");
+    EXPECT_EQ(wide.attendeeLabel()->text(), "with Ana, Ben");
+    EXPECT_TRUE(wide.recordButton()->isEnabled());
+    EXPECT_EQ(wide.joinButton(), nullptr);
+
+    state_.activeMeeting.set(
+        ActiveMeeting{platform::UUID::random(), "Other", platform::Date::now(), Meeting::State::processing});
+    UpcomingRow narrow(soon, state_, actions_);
+    narrow.resize(380, 44);
+    narrow.show();
+    pagesSettle();
+    EXPECT_EQ(narrow.whenLabel()->text(), "Today");
+    EXPECT_FALSE(narrow.recordButton()->isEnabled());
+}
+
+TEST_F(PagesViewTest, SearchHitsOpenDictationsAwayFromTheSearchAndMeetingsWithinIt) {
+    const Dictation dictation = pagesViewDictation("hello there");
+    state_.dictations.set({dictation});
+    state_.applySearchQuery("hello");
+    const platform::UUID lost = platform::UUID::random();
+    state_.searchHits.set({SearchHit{SearchHit::Kind::meeting, lost, "hello meeting"},
+                           SearchHit{SearchHit::Kind::dictation, dictation.id, "hello there"}});
+    SearchPage page(state_, actions_, [](const WindowSelection&) {});
+    page.resize(900, 1000);
+    page.show();
+    pagesSettle();
+    const QStringList texts = pagesTexts(page);
+    EXPECT_TRUE(texts.contains("Meeting"));
+    EXPECT_TRUE(texts.contains("Dictation"));
+    EXPECT_TRUE(texts.contains(QString::fromUtf8("“hello”")));
+    auto hits = page.findChildren<QAbstractButton*>("search-hit");
+    ASSERT_EQ(hits.size(), 2);
+    // Newest first: the loaded dictation, then the meeting that is not loaded.
+    EXPECT_EQ(hits[0]->accessibleName(), "Dictation");
+    hits[1]->click();
+    EXPECT_EQ(state_.searchQuery.get(), "hello");
+    EXPECT_EQ(state_.selection.get(), WindowSelection::meeting(lost));
+    state_.applySelection(std::nullopt);
+    pagesSettle();
+    page.findChildren<QAbstractButton*>("search-hit")[0]->click();
+    EXPECT_EQ(state_.searchQuery.get(), "");
+    EXPECT_EQ(state_.listSelection.get(), WindowSelection::dictation(dictation.id));
+}
+
+TEST_F(PagesViewTest, DictationRowsNameTheirOutcomeAndTheDayCountsDeliveredWords) {
+    Dictation interrupted = pagesViewDictation("cut short");
+    interrupted.interrupted = true;
+    interrupted.targetBundleID = "org.gnome.TextEditor";
+    interrupted.durationMs = 75 * 60 * 1000;
+    const Dictation cleaned = pagesViewDictation("um hello there friend", "Hello there.");
+    state_.dictations.set({interrupted, cleaned});
+    DictationsPage page(state_, [](const WindowSelection&) {});
+    page.resize(1000, 1200);
+    page.show();
+    pagesSettle();
+    const auto rows = pagesFind<DictationJournalRow>(page, "dictation-row");
+    ASSERT_EQ(rows.size(), 2U);
+    EXPECT_EQ(rows[0]->label()->text(), "Interrupted");
+    EXPECT_EQ(rows[0]->originalToggle(), nullptr);
+    EXPECT_EQ(rows[0]->lengthLabel()->text(), "75:00");
+    EXPECT_NE(rows[1]->originalToggle(), nullptr);
+    EXPECT_EQ(rows[1]->menuTitles(), (QStringList{"Copy", "Copy original", "Show original", "Delete"}));
+    EXPECT_EQ(page.findChild<QLabel*>("dictation-day-words")->text(), "4 words");
+    EXPECT_TRUE(pagesTexts(page).contains("Today"));
+}
+
+} // namespace
+} // namespace tamsel::app::testing

@@ -37,7 +37,10 @@ TEST(X11StickyWindowTest, WindowAsksForEveryWorkspaceAndKeepsItsOtherStates) {
     const std::vector<unsigned long> states =
         platform::x11CardinalListProperty(display, window, "_NET_WM_STATE", XA_ATOM);
     EXPECT_EQ(states, (std::vector<unsigned long>{static_cast<unsigned long>(above), sticky}));
-    EXPECT_EQ(platform::x11CardinalProperty(display, window, "_NET_WM_DESKTOP", XA_CARDINAL), 0xFFFFFFFFul);
+    // Xlib hands 32-bit items back as longs, sign-extended: only the low 32 bits are the number.
+    const auto desktop = platform::x11CardinalProperty(display, window, "_NET_WM_DESKTOP", XA_CARDINAL);
+    ASSERT_TRUE(desktop.has_value());
+    EXPECT_EQ(*desktop & 0xFFFFFFFFul, 0xFFFFFFFFul);
     XDestroyWindow(display, window);
 }
 

@@ -283,7 +283,8 @@ public:
     // committed write that touched a table its query reads (commits in quick succession
     // may share one delivery; results are not compared). It ends when the consumer
     // cancels or drops it; results stay queued until taken. A stream keeps the store's
-    // connection open until it ends. Creating one does not touch the database.
+    // connection open until it ends. Creating one runs the first query on the calling
+    // thread, so open streams off the main thread.
 
     // The 200 most recent dictations; a failing query ends the stream quietly.
     platform::AsyncStream<std::vector<Dictation>> observeDictations() const;

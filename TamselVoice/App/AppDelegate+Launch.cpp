@@ -56,6 +56,25 @@ std::shared_ptr<MeetingDiarizer> sharedDiarizer() {
     return std::shared_ptr<MeetingDiarizer>(std::shared_ptr<MeetingDiarizer>(), &Diarizer::shared());
 }
 
+// A feed's reader that opens its stream on the feed's own thread, at the first read: opening a store
+// stream runs its first query, which must not hold up the main thread.
+template <typename Element>
+std::function<std::optional<Element>(std::stop_token)>
+openedOnFeedThread(std::function<platform::AsyncStream<Element>()> open) {
+    auto stream = std::make_shared<std::optional<platform::AsyncStream<Element>>>();
+    return [open = std::move(open), stream](std::stop_token stop) -> std::optional<Element> {
+        if (!*stream) {
+            try {
+                stream->emplace(open());
+            } catch (const std::exception&) {
+                // A store that cannot be watched feeds nothing; the lists keep what the launch read.
+                return std::nullopt;
+            }
+        }
+        return (*stream)->next(std::move(stop));
+    };
+}
+
 std::string launchErrorText(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
@@ -126,7 +145,7 @@ void AppDelegate::startTasks(bool loginItem) {
             }
         });
     });
-    startTask([this] { servicesTask(nullptr); });
+    startTask([this] { servicesTask(); });
     startFeeds();
     startTask([this] { warmUpTask(); });
     tasks_.push_back(DictationLoop::run(
@@ -175,7 +194,7 @@ void AppDelegate::firstWindowTask(bool loginItem, Completion done) {
 
 // ---- Task 2: the services ----
 
-void AppDelegate::servicesTask(std::shared_ptr<bool> /*firstWindowDone*/) {
+void AppDelegate::servicesTask() {
     await(
         [store = store] {
             Recovery::run(*store);
@@ -393,15 +412,19 @@ void AppDelegate::startFeeds() {
                                                                       : std::nullopt;
         }));
 
-    tasks_.push_back(feedStream<std::vector<Dictation>>(
-        store->observeDictations(), queue_, alive, [this](std::vector<Dictation> dictations, std::monostate) {
+    tasks_.push_back(feedFrom<std::vector<Dictation>>(
+        openedOnFeedThread<std::vector<Dictation>>([store = store] { return store->observeDictations(); }),
+        queue_, alive, [this](std::vector<Dictation> dictations, std::monostate) {
             StartupFeeds::applyDictations(state, std::move(dictations));
         }));
-    tasks_.push_back(feedStream<std::vector<MeetingRow>>(
-        store->observeMeetingRows(), queue_, alive,
+    tasks_.push_back(feedFrom<std::vector<MeetingRow>>(
+        openedOnFeedThread<std::vector<MeetingRow>>([store = store] { return store->observeMeetingRows(); }),
+        queue_, alive,
         [this](std::vector<MeetingRow> rows, std::monostate) { state.applyMeetingRows(rows); }));
-    tasks_.push_back(feedStream<std::vector<VocabularyEntry>>(
-        store->observeVocabulary(), queue_, alive,
+    tasks_.push_back(feedFrom<std::vector<VocabularyEntry>>(
+        openedOnFeedThread<std::vector<VocabularyEntry>>(
+            [store = store] { return store->observeVocabulary(); }),
+        queue_, alive,
         [this](std::vector<VocabularyEntry> entries, std::monostate) { state.applyVocabulary(entries); },
         [](const std::vector<VocabularyEntry>& entries) {
             // Boosting follows the stored vocabulary before the next list is taken.

@@ -114,7 +114,7 @@ private:
     void buildWindows(const std::shared_ptr<CalendarFeed>& calendar);
     void startTasks(bool loginItem);
     void firstWindowTask(bool loginItem, Completion done);
-    void servicesTask(std::shared_ptr<bool> firstWindowDone);
+    void servicesTask();
     void makeServices();
     void warmUpTask();
     void startFeeds();

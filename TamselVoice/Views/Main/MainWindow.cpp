@@ -99,7 +99,6 @@ void MainWindow::show() {
 
 void MainWindow::focusNotesSoon() {
     // The notes editor comes with the meeting page; until then there is nothing to focus.
-    QTimer::singleShot(0, window_.get(), [] {});
 }
 
 void MainWindow::setMenuBar(QMenuBar* menuBar) {

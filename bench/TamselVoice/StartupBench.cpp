@@ -1,0 +1,211 @@
+// How long the app takes from its start to its first window on a long-time user's store (10,000
+// dictations, 1,000 meetings), and with --login-item to its tray item's registration, beside a minimal Qt
+// Widgets program's first window. Each run starts the program afresh on a private X server and bus.
+// Compiled on its own: Xlib's macros clash with the other files of a batch.
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+#include "Core/Model/Dictation.h"
+#include "Core/Model/Meeting.h"
+#include "Core/Store/Store.h"
+#include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Date.h"
+#include "Platform/Foundation/UUID.h"
+#include "tests/Support/PrivateBus.h"
+#include "tests/Support/ProcessSpawn.h"
+#include "tests/Support/TemporaryDirectory.h"
+#include "tests/Support/TestFiles.h"
+#include "tests/Support/XvfbServer.h"
+#include "tests/TamselVoice/App/FakeStatusNotifierWatcher.h"
+
+#include <X11/Xlib.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr int startupDictationCount = 10'000;
+constexpr int startupMeetingCount = 1'000;
+
+// A home whose data folder holds the long-time user's store; made once.
+const tamsel::testing::TemporaryDirectory& startupHome() {
+    static const std::unique_ptr<tamsel::testing::TemporaryDirectory> home = [] {
+        auto owned = std::make_unique<tamsel::testing::TemporaryDirectory>();
+        const tamsel::testing::TemporaryDirectory& directory = *owned;
+        const tamsel::Store store(directory.path() / "data" / "com.tamselvoice.app.dev");
+        const std::int64_t day = 86'400'000;
+        for (int index = 0; index < startupDictationCount; ++index) {
+            tamsel::Dictation dictation;
+            dictation.id = platform::UUID::random();
+            dictation.createdAt =
+                platform::Date::fromMillisecondsSince1970(1'700'000'000'000 + index * 60'000LL);
+            dictation.rawText = "so the budget review is next week okay";
+            dictation.cleanText = "So the budget review is next week, okay.";
+            dictation.durationMs = 4000;
+            store.insert(dictation);
+        }
+        for (int index = 0; index < startupMeetingCount; ++index) {
+            tamsel::Meeting meeting;
+            meeting.id = platform::UUID::random();
+            meeting.startedAt = platform::Date::fromMillisecondsSince1970(1'700'000'000'000 + index * day);
+            meeting.endedAt =
+                platform::Date::fromMillisecondsSince1970(1'700'000'000'000 + index * day + 1'800'000);
+            meeting.title = "Weekly sync " + std::to_string(index);
+            meeting.state = tamsel::Meeting::State::ready;
+            const std::filesystem::path stem = directory.path() / meeting.id.uuidString();
+            meeting.you = tamsel::Meeting::Channel{stem.string() + "-you.wav", 0, 0, 0};
+            meeting.others = tamsel::Meeting::Channel{stem.string() + "-others.wav", 0, 0, 0};
+            store.insert(meeting);
+        }
+        return owned;
+    }();
+    return *home;
+}
+
+struct StartupDesktop {
+    std::unique_ptr<tamsel::testing::XvfbServer> xvfb;
+    std::unique_ptr<tamsel::testing::PrivateBus> bus;
+    std::unique_ptr<tamsel::app::testing::FakeStatusNotifierWatcher> watcher;
+    Display* display = nullptr;
+    std::string whyNot;
+
+    StartupDesktop() {
+        static int argc = 1;
+        static char name[] = "tamsel_app_bench";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance()) {
+            new QCoreApplication(argc, argv);
+        }
+        bool missing = false;
+        xvfb = tamsel::testing::XvfbServer::start({"-screen", "0", "1920x1200x24"}, whyNot, missing);
+        bus = tamsel::testing::PrivateBus::start(whyNot, missing);
+        // Windows come and go while the tree is read; a vanished one is no error here.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        if (xvfb && bus) {
+            watcher = tamsel::app::testing::FakeStatusNotifierWatcher::start(bus->address());
+            display = XOpenDisplay(xvfb->display().c_str());
+        }
+    }
+    ~StartupDesktop() {
+        if (display) {
+            XCloseDisplay(display);
+        }
+    }
+    bool ready() const { return display && watcher; }
+
+    // A top-level window is on screen (the helper windows Qt makes stay unmapped).
+    bool windowShown() const {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        bool shown = false;
+        if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+            for (unsigned index = 0; index < count && !shown; ++index) {
+                XWindowAttributes attributes{};
+                shown = XGetWindowAttributes(display, children[index], &attributes) &&
+                        attributes.map_state == IsViewable;
+            }
+            XFree(children);
+        }
+        return shown;
+    }
+};
+
+std::string builtProgram(const std::string& relative) {
+    return (platform::executablePath().parent_path() / relative).lexically_normal().string();
+}
+
+// Starts `command` on a fresh desktop, times it until `arrived`, ends it.
+void timeUntil(benchmark::State& state, std::vector<std::string> command, bool tray) {
+    for (auto _ : state) {
+        StartupDesktop desktop;
+        if (!desktop.ready()) {
+            state.SkipWithError(desktop.whyNot.empty() ? "no private desktop" : desktop.whyNot.c_str());
+            return;
+        }
+        const tamsel::testing::TemporaryDirectory& home = startupHome();
+        std::filesystem::remove_all(home.path() / "runtime");
+        std::filesystem::create_directories(home.path() / "runtime");
+        std::filesystem::permissions(home.path() / "runtime", std::filesystem::perms::owner_all);
+        tamsel::testing::SpawnOptions options;
+        options.environment = {
+            "HOME=" + home.path().string(),
+            "XDG_DATA_HOME=" + (home.path() / "data").string(),
+            "XDG_CONFIG_HOME=" + (home.path() / "config").string(),
+            "XDG_STATE_HOME=" + (home.path() / "state").string(),
+            "XDG_CACHE_HOME=" + (home.path() / "cache").string(),
+            "XDG_RUNTIME_DIR=" + (home.path() / "runtime").string(),
+            "DBUS_SESSION_BUS_ADDRESS=" + desktop.bus->address(),
+            "DISPLAY=" + desktop.xvfb->display(),
+            "QT_QPA_PLATFORM=xcb",
+            "REGISTRY_URL=http://127.0.0.1:9",
+        };
+        options.errorLog = home.path() / "stderr.log";
+        const Clock::time_point start = Clock::now();
+        const pid_t process = tamsel::testing::spawnProcess(command, options);
+        const auto arrived = [&] {
+            return tray ? !desktop.watcher->registeredItems().empty() : desktop.windowShown();
+        };
+        bool appeared = false;
+        while (!(appeared = arrived()) && Clock::now() - start < 60s) {
+            std::this_thread::sleep_for(2ms);
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        tamsel::testing::stopProcess(process);
+        if (!appeared) {
+            std::fprintf(
+                stderr, "%s\n%s\n", tamsel::testing::readFile(home.path() / "stderr.log").c_str(),
+                tamsel::testing::readFile(home.path() / "state/com.tamselvoice.app.dev/tamsel.log").c_str());
+            state.SkipWithError("nothing appeared within a minute");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+
+void BM_AppStartToFirstWindow(benchmark::State& state) {
+    timeUntil(state, {builtProgram(TAMSEL_VOICE_EXECUTABLE)}, false);
+}
+
+void BM_AppLoginItemStartToTrayItem(benchmark::State& state) {
+    timeUntil(state, {builtProgram(TAMSEL_VOICE_EXECUTABLE), "--login-item"}, true);
+}
+
+void BM_MinimalQtWidgetsFirstWindow(benchmark::State& state) {
+    timeUntil(state, {builtProgram(MINIMAL_QT_WINDOW)}, false);
+}
+
+BENCHMARK(BM_AppStartToFirstWindow)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppLoginItemStartToTrayItem)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MinimalQtWidgetsFirstWindow)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace

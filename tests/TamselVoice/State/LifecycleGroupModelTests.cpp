@@ -14,7 +14,7 @@ namespace {
 
 using GroupCase = MeetingLifecycle::Case;
 using GroupAction = MeetingLifecycle::Action;
-using Indicator = MeetingLifecycleGroupModel::Indicator;
+using GroupIndicator = MeetingLifecycleGroupModel::Indicator;
 
 class LifecycleGroupModelTest : public testing::AppStateTest {};
 
@@ -28,7 +28,7 @@ TEST_F(LifecycleGroupModelTest, WhileRecordingTheNotesSwitchDecidesTheMessage) {
         MeetingLifecycleGroupModel::lifecycle(state_, meeting, MeetingNotes{}, false);
     EXPECT_EQ(on.message(), "Notes are written when the call ends.");
     EXPECT_EQ(off.message(), "You can generate notes after the call.");
-    EXPECT_EQ(MeetingLifecycleGroupModel::indicator(on, true, false), Indicator::none);
+    EXPECT_EQ(MeetingLifecycleGroupModel::indicator(on, true, false), GroupIndicator::none);
     EXPECT_EQ(on.actionTitle(), std::nullopt);
 }
 
@@ -47,14 +47,14 @@ TEST(LifecycleGroupIndicatorTest, ProgressSpinsOnScreenAndStandsStillOtherwise) 
     for (const GroupCase progress : {GroupCase::finishingTranscript, GroupCase::preparing, GroupCase::writing,
                                      GroupCase::updating, GroupCase::saving}) {
         const MeetingLifecycle lifecycle(progress);
-        EXPECT_EQ(MeetingLifecycleGroupModel::indicator(lifecycle, true, false), Indicator::spinner);
-        EXPECT_EQ(MeetingLifecycleGroupModel::indicator(lifecycle, false, false), Indicator::hourglass);
-        EXPECT_EQ(MeetingLifecycleGroupModel::indicator(lifecycle, true, true), Indicator::hourglass);
+        EXPECT_EQ(MeetingLifecycleGroupModel::indicator(lifecycle, true, false), GroupIndicator::spinner);
+        EXPECT_EQ(MeetingLifecycleGroupModel::indicator(lifecycle, false, false), GroupIndicator::hourglass);
+        EXPECT_EQ(MeetingLifecycleGroupModel::indicator(lifecycle, true, true), GroupIndicator::hourglass);
     }
     for (const GroupCase still :
          {GroupCase::captureFailed, GroupCase::tooLong, GroupCase::ready, GroupCase::generate}) {
         EXPECT_EQ(MeetingLifecycleGroupModel::indicator(MeetingLifecycle(still), true, false),
-                  Indicator::none);
+                  GroupIndicator::none);
     }
 }
 

@@ -1,5 +1,6 @@
 // The notepad panel and its document offscreen, driven by the UI state: showing and hiding, the refused
 // close, the kept frame, the two phases, typing handed to the notes and the footer's status action.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -160,6 +161,27 @@ TEST_F(NotepadPanelTest, AnyFooterStatusActionOpensTheEnhancedTab) {
     group->button()->click();
     EXPECT_EQ(enhanced_, std::vector<platform::UUID>{meeting.id});
     EXPECT_TRUE(expanded_.empty());
+}
+
+TEST_F(NotepadPanelTest, FocusRequestIsTakenWhenATurnStartsAtOrAfterItAndWaitsOtherwise) {
+    const std::unique_ptr<Notepad> notepad = makeNotepad();
+    Meeting meeting = startRecording();
+    std::vector<Transcript::Turn> turns(3);
+    for (std::size_t index = 0; index < turns.size(); ++index) {
+        turns[index].startMs = static_cast<std::int64_t>(index) * 1000;
+        turns[index].text = "turn";
+    }
+    state_.notepadMeeting.set(NotepadMeeting{meeting, MeetingNotes{}, turns});
+    state_.applyNotepadTab(PageTab::transcript);
+    processEvents();
+
+    state_.notepadChatFocusMs.set(9000);
+    processEvents();
+    EXPECT_EQ(state_.notepadChatFocusMs.get(), 9000);
+
+    state_.notepadChatFocusMs.set(1500);
+    processEvents();
+    EXPECT_EQ(state_.notepadChatFocusMs.get(), std::nullopt);
 }
 
 } // namespace

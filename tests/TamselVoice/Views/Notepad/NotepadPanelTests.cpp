@@ -1,0 +1,188 @@
+// The notepad panel and its document offscreen, driven by the UI state: showing and hiding, the refused
+// close, the kept frame, the two phases, typing handed to the notes and the footer's status action.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QListView>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "TamselVoice/State/Notepad/NotepadFrame.h"
+#include "TamselVoice/Views/Notepad/Notepad.h"
+#include "TamselVoice/Views/Notepad/NotepadDocument.h"
+#include "TamselVoice/Views/Notepad/NotepadView.h"
+#include "TamselVoice/Views/Notes/MeetingLifecycleGroup.h"
+#include "TamselVoice/Views/Notes/NotesEditor.h"
+#include "tests/TamselVoice/State/AppStateTestSupport.h"
+#include "tests/TamselVoice/Views/Design/OffscreenWidgets.h"
+
+namespace tamsel::app {
+namespace {
+
+class NotepadPanelTest : public testing::AppStateTest {
+protected:
+    NotepadPanelTest() { testing::ensureOffscreenApplication(); }
+
+    void processEvents() {
+        for (int round = 0; round < 5; ++round) {
+            QCoreApplication::processEvents();
+        }
+    }
+
+    std::unique_ptr<Notepad> makeNotepad() {
+        return std::make_unique<Notepad>(
+            state_, [this](const platform::UUID& id) { expanded_.push_back(id); },
+            [this](const platform::UUID& id) { stopped_.push_back(id); }, [] {},
+            [this](const platform::UUID& id) { enhanced_.push_back(id); }, defaults_);
+    }
+
+    // The meeting recording now, with the notepad showing it.
+    Meeting startRecording() {
+        Meeting meeting = insertedMeeting("Planning");
+        state_.activeMeeting.set(
+            ActiveMeeting{meeting.id, meeting.title, meeting.startedAt, Meeting::State::recording});
+        state_.notepadMeeting.set(NotepadMeeting{meeting, MeetingNotes{}, {}});
+        return meeting;
+    }
+
+    std::vector<platform::UUID> expanded_;
+    std::vector<platform::UUID> stopped_;
+    std::vector<platform::UUID> enhanced_;
+};
+
+TEST_F(NotepadPanelTest, FollowsTheStateAndStaysHiddenAfterCloseUntilReopened) {
+    const std::unique_ptr<Notepad> notepad = makeNotepad();
+    QWidget* panel = notepad->panel();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(panel->windowTitle(), QStringLiteral("Meeting notes"));
+    EXPECT_TRUE(panel->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_EQ(panel->minimumSize(), QSize(360, 420));
+    EXPECT_EQ(panel->maximumSize(), QSize(560, 1240));
+    EXPECT_FALSE(panel->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+
+    startRecording();
+    processEvents();
+    EXPECT_TRUE(panel->isVisible());
+
+    // The close button is refused; the state hides the panel for this recording.
+    EXPECT_FALSE(panel->close());
+    processEvents();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(state_.activeMeeting.get().has_value());
+
+    state_.reopenNotepad();
+    processEvents();
+    EXPECT_TRUE(panel->isVisible());
+}
+
+TEST_F(NotepadPanelTest, FirstFrameComesFromTheScreenAndMovesAreKept) {
+    const std::unique_ptr<Notepad> notepad = makeNotepad();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const platform::Rect expected = NotepadFrame::initial(
+        platform::Rect{double(area.x()), double(area.y()), double(area.width()), double(area.height())});
+    const QRect frame = notepad->panel()->geometry();
+    EXPECT_EQ(frame, QRectF(expected.x, expected.y, expected.width, expected.height).toRect());
+
+    startRecording();
+    processEvents();
+    notepad->panel()->setGeometry(40, 50, 400, 500);
+    processEvents();
+    EXPECT_EQ(NotepadFrame::saved(defaults_), (platform::Rect{40, 50, 400, 500}));
+
+    // A later launch comes back there.
+    const std::unique_ptr<Notepad> again = makeNotepad();
+    EXPECT_EQ(again->panel()->geometry(), QRect(40, 50, 400, 500));
+}
+
+TEST_F(NotepadPanelTest, RecordingPhaseShowsItsTextsAndStopHandsOnTheMeeting) {
+    const std::unique_ptr<Notepad> notepad = makeNotepad();
+    const Meeting meeting = startRecording();
+    processEvents();
+    NotepadDocument* document = notepad->panel()->findChild<NotepadView*>()->document();
+    ASSERT_NE(document, nullptr);
+    EXPECT_TRUE(document->recording());
+    EXPECT_EQ(document->closeLabel(), QStringLiteral("Hide notepad, keep recording"));
+    EXPECT_EQ(document->editor()->placeholder(),
+              QStringLiteral("Start writing. Let everyone know you’re recording."));
+    EXPECT_EQ(document->emptyTranscriptTitle(), QStringLiteral("Listening…"));
+    EXPECT_FALSE(document->timerText().isEmpty());
+    document->stopButton()->click();
+    EXPECT_EQ(stopped_, std::vector<platform::UUID>{meeting.id});
+
+    // The recording ends: the same document changes phase.
+    state_.activeMeeting.set(std::nullopt);
+    state_.applyNotepadEnded(EndedMeeting{meeting.id, meeting.title, meeting.startedAt, meeting.startedAt});
+    processEvents();
+    ASSERT_EQ(notepad->panel()->findChild<NotepadView*>()->document(), document);
+    EXPECT_FALSE(document->recording());
+    EXPECT_EQ(document->closeLabel(), QStringLiteral("Close notepad"));
+    EXPECT_EQ(document->editor()->placeholder(), QStringLiteral("Start writing…"));
+    EXPECT_EQ(document->emptyTranscriptTitle(), QStringLiteral("No transcript yet."));
+    ASSERT_NE(document->statusGroup(), nullptr);
+    EXPECT_TRUE(document->statusGroup()->isVisibleTo(document));
+}
+
+TEST_F(NotepadPanelTest, TypingReachesTheNotesInMarkdownForm) {
+    const std::unique_ptr<Notepad> notepad = makeNotepad();
+    startRecording();
+    processEvents();
+    NotesEditor* editor = notepad->panel()->findChild<NotepadView*>()->document()->editor();
+    QTest::keyClicks(editor, QStringLiteral("- milk"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    processEvents();
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("• milk\n• "));
+    ASSERT_TRUE(state_.notepadMeeting.get().has_value());
+    EXPECT_EQ(state_.notepadMeeting.get()->notes.userNotes, "- milk\n- ");
+    // The echo of the own save leaves the editor alone.
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("• milk\n• "));
+}
+
+TEST_F(NotepadPanelTest, AnyFooterStatusActionOpensTheEnhancedTab) {
+    const std::unique_ptr<Notepad> notepad = makeNotepad();
+    Meeting meeting = insertedMeeting("Review");
+    meeting.state = Meeting::State::ready;
+    state_.applyNotepadEnded(EndedMeeting{meeting.id, meeting.title, meeting.startedAt, meeting.startedAt});
+    state_.notepadMeeting.set(NotepadMeeting{meeting, MeetingNotes{}, {}});
+    processEvents();
+    NotepadDocument* document = notepad->panel()->findChild<NotepadView*>()->document();
+    ASSERT_NE(document, nullptr);
+    MeetingLifecycleGroup* group = document->statusGroup();
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->lifecycle().value(), MeetingLifecycle::Case::generate);
+    group->button()->click();
+    EXPECT_EQ(enhanced_, std::vector<platform::UUID>{meeting.id});
+    EXPECT_TRUE(expanded_.empty());
+}
+
+TEST_F(NotepadPanelTest, FocusRequestIsTakenWhenATurnStartsAtOrAfterItAndWaitsOtherwise) {
+    const std::unique_ptr<Notepad> notepad = makeNotepad();
+    Meeting meeting = startRecording();
+    std::vector<Transcript::Turn> turns(3);
+    for (std::size_t index = 0; index < turns.size(); ++index) {
+        turns[index].startMs = static_cast<std::int64_t>(index) * 1000;
+        turns[index].text = "turn";
+    }
+    state_.notepadMeeting.set(NotepadMeeting{meeting, MeetingNotes{}, turns});
+    state_.applyNotepadTab(PageTab::transcript);
+    processEvents();
+
+    state_.notepadChatFocusMs.set(9000);
+    processEvents();
+    EXPECT_EQ(state_.notepadChatFocusMs.get(), 9000);
+
+    state_.notepadChatFocusMs.set(1500);
+    processEvents();
+    EXPECT_EQ(state_.notepadChatFocusMs.get(), std::nullopt);
+}
+
+} // namespace
+} // namespace tamsel::app

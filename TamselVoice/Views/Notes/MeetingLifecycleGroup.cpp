@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "Core/Cloud/CloudSwitches.h"
+#include "Platform/Desktop/ReduceMotion.h"
 #include "TamselVoice/State/AppState.h"
 #include "TamselVoice/State/Meetings/MeetingLifecycleGroupModel.h"
 #include "TamselVoice/Theme/Fonts.h"
@@ -63,15 +64,6 @@ private:
     int angle_ = 0;
     MeetingLifecycleGroupModel::Indicator indicator_ = MeetingLifecycleGroupModel::Indicator::none;
 };
-
-namespace {
-
-std::function<bool()>& groupReduceMotionReader() {
-    static std::function<bool()> reader;
-    return reader;
-}
-
-} // namespace
 
 MeetingLifecycleGroup::MeetingLifecycleGroup(AppState& state, Meeting meeting, MeetingNotes notes,
                                              bool compact, std::function<void()> openFullMeeting,
@@ -130,10 +122,6 @@ MeetingLifecycleGroup::MeetingLifecycleGroup(AppState& state, Meeting meeting, M
     refresh();
 }
 
-void MeetingLifecycleGroup::setReduceMotionReader(std::function<bool()> reader) {
-    groupReduceMotionReader() = std::move(reader);
-}
-
 void MeetingLifecycleGroup::setMeeting(Meeting meeting, MeetingNotes notes) {
     meeting_ = std::move(meeting);
     notes_ = std::move(notes);
@@ -160,8 +148,7 @@ bool MeetingLifecycleGroup::hourglassShown() const {
 
 void MeetingLifecycleGroup::refresh() {
     const MeetingLifecycle current = lifecycle();
-    const auto& reader = groupReduceMotionReader();
-    const bool reduceMotion = reader && reader();
+    const bool reduceMotion = platform::ReduceMotion::enabled();
     indicator_->showIndicator(MeetingLifecycleGroupModel::indicator(
         current, MeetingLifecycleGroupModel::visible(state_, compact_), reduceMotion));
     const QString text = QString::fromStdString(current.message());

@@ -29,8 +29,6 @@ public:
                           std::function<void()> openFullMeeting, Perform perform, QWidget* parent = nullptr);
 
     void setMeeting(Meeting meeting, MeetingNotes notes);
-    // The reduce-motion reader until the app-wide one is wired in; off unless set.
-    static void setReduceMotionReader(std::function<bool()> reader);
 
     // What it shows now, for its host and tests.
     MeetingLifecycle lifecycle() const;

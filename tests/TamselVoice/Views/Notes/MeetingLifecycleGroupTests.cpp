@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/Desktop/ReduceMotion.h"
 #include "TamselVoice/Views/Notes/MeetingLifecycleGroup.h"
 #include "tests/TamselVoice/State/AppStateTestSupport.h"
 #include "tests/TamselVoice/Views/Design/OffscreenWidgets.h"
@@ -17,8 +18,11 @@ namespace {
 
 class MeetingLifecycleGroupTest : public testing::AppStateTest {
 protected:
-    MeetingLifecycleGroupTest() { testing::ensureOffscreenApplication(); }
-    ~MeetingLifecycleGroupTest() override { MeetingLifecycleGroup::setReduceMotionReader({}); }
+    MeetingLifecycleGroupTest() {
+        testing::ensureOffscreenApplication();
+        platform::ReduceMotion::setOverride(false);
+    }
+    ~MeetingLifecycleGroupTest() override { platform::ReduceMotion::setOverride(std::nullopt); }
 };
 
 TEST_F(MeetingLifecycleGroupTest, FinishingTranscriptSpinsOnlyOnScreenAndWithoutReducedMotion) {
@@ -34,7 +38,7 @@ TEST_F(MeetingLifecycleGroupTest, FinishingTranscriptSpinsOnlyOnScreenAndWithout
     EXPECT_TRUE(shown.spinning());
     EXPECT_TRUE(shown.button()->isHidden());
 
-    MeetingLifecycleGroup::setReduceMotionReader([] { return true; });
+    platform::ReduceMotion::setOverride(true);
     shown.setMeeting(meeting, MeetingNotes{});
     EXPECT_TRUE(shown.hourglassShown());
 }

@@ -1,0 +1,63 @@
+#include "TamselVoice/App/AppAppearance.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QWidget>
+
+#include <utility>
+
+#include "Platform/Desktop/Portal/PortalAppearance.h"
+#include "TamselVoice/Theme/Palette.h"
+
+namespace tamsel::app {
+
+AppAppearance::AppAppearance(SettingsWindow::Appearance setting,
+                             std::shared_ptr<platform::PortalAppearance> portal)
+    : setting_(setting), portal_(std::move(portal)),
+      current_(resolve(setting,
+                       setting == SettingsWindow::Appearance::system && portal_ && portal_->prefersDark())) {
+    if (setting_ != SettingsWindow::Appearance::system || !portal_) {
+        return;
+    }
+    portal_->watch([this](bool prefersDark) {
+        const Appearance next = resolve(setting_, prefersDark);
+        if (next == current_) {
+            return;
+        }
+        current_ = next;
+        if (listener_) {
+            listener_(current_);
+        }
+    });
+}
+
+Appearance AppAppearance::resolve(SettingsWindow::Appearance setting, bool systemPrefersDark) {
+    switch (setting.value()) {
+    case SettingsWindow::Appearance::light:
+        return Appearance::light;
+    case SettingsWindow::Appearance::dark:
+        return Appearance::dark;
+    case SettingsWindow::Appearance::system:
+        break;
+    }
+    return systemPrefersDark ? Appearance::dark : Appearance::light;
+}
+
+void AppAppearance::apply(Appearance appearance) {
+    QPalette palette;
+    palette.setColor(QPalette::Window, Palette::page.resolve(appearance));
+    palette.setColor(QPalette::Base, Palette::page.resolve(appearance));
+    palette.setColor(QPalette::WindowText, Palette::t1.resolve(appearance));
+    palette.setColor(QPalette::Text, Palette::t1.resolve(appearance));
+    palette.setColor(QPalette::ButtonText, Palette::t1.resolve(appearance));
+    palette.setColor(QPalette::Button, Palette::side.resolve(appearance));
+    palette.setColor(QPalette::PlaceholderText, Palette::t3.resolve(appearance));
+    palette.setColor(QPalette::Highlight, Palette::orange.resolve(appearance));
+    palette.setColor(QPalette::HighlightedText, Palette::ink.resolve(appearance));
+    QApplication::setPalette(palette);
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        ThemeEnvironment::setAppearance(window, appearance);
+    }
+}
+
+} // namespace tamsel::app

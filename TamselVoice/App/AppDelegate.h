@@ -1,0 +1,140 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Core/Meetings/Calendar/CalendarFeed.h"
+#include "Platform/Concurrency/Executor.h"
+#include "Platform/Concurrency/MainQueue.h"
+#include "Platform/Concurrency/Task.h"
+#include "Platform/Foundation/UUID.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Input/KeyTap.h"
+#include "Platform/Log/Logger.h"
+#include "Platform/Net/URL.h"
+#include "TamselVoice/App/QuitHandling.h"
+#include "TamselVoice/State/Awaiting.h"
+#include "TamselVoice/State/PageTab.h"
+#include "TamselVoice/State/MainWindow/WindowActions.h"
+
+namespace tamsel {
+class DictationController;
+class MeetingDetector;
+class MeetingRecorder;
+class Store;
+class TamselAPI;
+} // namespace tamsel
+
+namespace tamsel::app {
+
+class AppState;
+class MainWindow;
+class MeetingCoordinator;
+class Notepad;
+class OnboardingWindow;
+class Pill;
+class SettingsWindow;
+class StatusItem;
+
+// The root of the app: it builds the windows and services at launch, starts the tasks that wire them to
+// the UI state, answers reopen and quit requests, and carries the operations behind the window, tray and
+// menu actions. It lives as long as the process. Main thread only.
+class AppDelegate {
+public:
+    // The cloud service's secure origin, and the page about using the app with AI apps.
+    static constexpr std::string_view apiBaseText = "https://api.tamselvoice.com";
+    static constexpr std::string_view agentsPageText = "https://tamselvoice.com/agents";
+    static const platform::URL& apiBase();
+
+    struct Launch {
+        // Started by the session's autostart.
+        bool loginItem = false;
+        // The global shortcut's tap, from the desktop services the entry point installed.
+        std::shared_ptr<platform::KeyTap> keyTap;
+    };
+
+    // Menu items whose enabling the delegate decides.
+    enum class MenuItem { about, newMeeting, agentsPage };
+
+    explicit AppDelegate(AppState& state, platform::MainQueue& queue = platform::MainQueue::shared(),
+                         platform::Executor& executor = defaultExecutor(),
+                         platform::UserDefaults& defaults = platform::UserDefaults::standard());
+    ~AppDelegate();
+    AppDelegate(const AppDelegate&) = delete;
+    AppDelegate& operator=(const AppDelegate&) = delete;
+
+    const platform::Logger logger{"com.tamselvoice", "app"};
+    AppState& state;
+    std::unique_ptr<StatusItem> statusItem;
+    std::unique_ptr<Pill> pill;
+    std::unique_ptr<Notepad> notepad;
+    std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<OnboardingWindow> onboarding;
+    std::unique_ptr<SettingsWindow> settings;
+    std::shared_ptr<Store> store;
+    std::unique_ptr<MeetingCoordinator> coordinator;
+    QuitHandling quit;
+
+    // The launch sequence. False when the store cannot be opened (logged); the caller then exits with
+    // status 1 and nothing else has been made.
+    bool applicationDidFinishLaunching(Launch launch);
+    // The user opened the app again (a second launch): the main window, unless the first run shows.
+    bool applicationShouldHandleReopen();
+    // A termination request; `reply` gets the answer once.
+    void applicationShouldTerminate(std::function<void(bool terminate)> reply);
+
+    // The operations behind the window actions.
+    void deleteDictation(const platform::UUID& id, Completion completion = {});
+    void deleteMeeting(const platform::UUID& id, Completion completion = {});
+    void renameMeeting(const platform::UUID& id, const std::string& title, Completion completion = {});
+    void newMeeting(Completion completion = {});
+    WindowActions windowActions(std::shared_ptr<CalendarFeed> calendar);
+
+    // The menu actions.
+    void showAbout();
+    void newMeetingFromMenu();
+    void openAgentsPage();
+    bool validateMenuItem(MenuItem item) const;
+
+    // Runs `body` on the main queue after the current work, unless the delegate is gone by then.
+    void startTask(std::function<void()> body);
+    platform::MainQueue& queue() const { return queue_; }
+
+private:
+    static platform::Executor& defaultExecutor();
+
+    template <typename Step, typename Continuation> void await(Step step, Continuation continuation) {
+        awaitStep(executor_, queue_, lifetime_, std::move(step), std::move(continuation));
+    }
+
+    void buildWindows(const std::shared_ptr<CalendarFeed>& calendar);
+    void startTasks(bool loginItem);
+    void firstWindowTask(bool loginItem, Completion done);
+    void servicesTask(std::shared_ptr<bool> firstWindowDone);
+    void makeServices();
+    void warmUpTask();
+    void startFeeds();
+    void installIndicatorHook();
+    void openMeeting(const platform::UUID& meetingID, PageTab tab);
+
+    platform::MainQueue& queue_;
+    platform::Executor& executor_;
+    platform::UserDefaults& defaults_;
+    std::shared_ptr<platform::KeyTap> keyTap_;
+    std::shared_ptr<TamselAPI> cloud_;
+    std::shared_ptr<DictationController> dictation_;
+    std::shared_ptr<CalendarFeed> calendar_;
+    std::shared_ptr<MeetingRecorder> recorder_;
+    std::shared_ptr<MeetingDetector> detector_;
+    std::vector<std::shared_ptr<platform::Task>> tasks_;
+    // Once task 1 is done, what task 2 waits for it to do.
+    std::function<void()> afterFirstWindow_;
+    bool firstWindowDone_ = false;
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+};
+
+} // namespace tamsel::app

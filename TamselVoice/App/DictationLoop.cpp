@@ -1,0 +1,54 @@
+#include "TamselVoice/App/DictationLoop.h"
+
+#include <chrono>
+#include <exception>
+#include <utility>
+
+#include "TamselVoice/State/AppState.h"
+
+namespace tamsel::app {
+
+using platform::log::pub;
+
+void DictationLoop::setDictationState(AppState& state, const DictationState& value, platform::Clock& clock) {
+    if (state.dictation.get() == value) {
+        return;
+    }
+    state.dictationMarks.record(value, std::nullopt, clock.now());
+    state.dictation.set(value);
+}
+
+std::shared_ptr<platform::Task> DictationLoop::run(AppState& state, Environment environment,
+                                                   platform::Logger logger) {
+    return platform::Task::start(
+        [&state, environment = std::move(environment), logger = std::move(logger)](std::stop_token stop) {
+            auto post = [&](DictationState value) {
+                environment.queue->async(
+                    [&state, alive = environment.alive, clock = environment.clock, value = std::move(value)] {
+                        if (!alive.expired()) {
+                            setDictationState(state, value, *clock);
+                        }
+                    });
+            };
+            if (!environment.trust->isTrusted()) {
+                // There is no system prompt to raise here: the waiting message says what to do.
+                post(DictationState::Failed{waitingMessage});
+                logger.info("waiting for accessibility");
+                while (!environment.trust->isTrusted()) {
+                    if (!environment.clock->sleepFor(std::chrono::seconds(1), stop)) {
+                        return;
+                    }
+                }
+                post(DictationState::Idle{});
+            }
+            logger.info("accessibility trusted");
+            try {
+                environment.start();
+            } catch (const std::exception& error) {
+                logger.error("dictation stopped: {}", pub(error.what()));
+                post(DictationState::Failed{unavailableMessage});
+            }
+        });
+}
+
+} // namespace tamsel::app

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "Core/Dictation/DictationState.h"
+#include "Platform/Concurrency/Clock.h"
+#include "Platform/Concurrency/MainQueue.h"
+#include "Platform/Concurrency/Task.h"
+#include "Platform/Input/AccessibilityTrust.h"
+#include "Platform/Log/Logger.h"
+
+namespace tamsel::app {
+
+class AppState;
+
+// Serving dictation for the app's life: while the process is not trusted to watch the keyboard, the UI
+// state shows why and the trust is checked once a second; once trusted, the dictation controller takes
+// the shortcut. A shortcut that cannot be installed shows "Hotkey unavailable". The waits run on a thread
+// of their own; every UI state write is posted to the main queue.
+class DictationLoop {
+public:
+    static constexpr const char* waitingMessage = "Allow Accessibility in Settings to use the hotkey";
+    static constexpr const char* unavailableMessage = "Hotkey unavailable";
+
+    struct Environment {
+        std::shared_ptr<platform::AccessibilityTrust> trust;
+        // The continuous clock: the checks' pauses and the marks' instants.
+        std::shared_ptr<platform::Clock> clock;
+        // The controller's start(): installs the shortcut and returns; throws when it cannot.
+        std::function<void()> start;
+        platform::MainQueue* queue = nullptr;
+        // The UI state's owner; writes are dropped once it has expired.
+        std::weak_ptr<void> alive;
+    };
+
+    static std::shared_ptr<platform::Task> run(AppState& state, Environment environment,
+                                               platform::Logger logger);
+
+    // Sets a dictation state as the loop does: when it differs, stamped without a sequence, then written.
+    static void setDictationState(AppState& state, const DictationState& value, platform::Clock& clock);
+};
+
+} // namespace tamsel::app

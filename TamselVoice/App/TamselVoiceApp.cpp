@@ -1,0 +1,112 @@
+#include "TamselVoice/App/TamselVoiceApp.h"
+
+#include <QApplication>
+#include <QSessionManager>
+#include <QStyleFactory>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <utility>
+
+#include "Core/Dictation/Shortcuts/ShortcutBindings.h"
+#include "Platform/Audio/LidState.h"
+#include "Platform/Calendar/CalendarStore.h"
+#include "Platform/Concurrency/MainQueue.h"
+#include "Platform/Desktop/DesktopInputServices.h"
+#include "Platform/Desktop/EvolutionDataServer/EvolutionCalendarStore.h"
+#include "Platform/Desktop/LogindSleepInhibitor.h"
+#include "Platform/Desktop/Portal/PortalAppearance.h"
+#include "Platform/Desktop/SingleInstance.h"
+#include "Platform/Desktop/TerminationSignals.h"
+#include "Platform/Desktop/UPowerLidState.h"
+#include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/SleepInhibitor.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "TamselVoice/App/AppAppearance.h"
+#include "TamselVoice/App/AppDelegate.h"
+#include "TamselVoice/App/LoginItem.h"
+#include "TamselVoice/App/Termination.h"
+#include "TamselVoice/State/AppState.h"
+#include "TamselVoice/Views/Settings/SettingsWindow.h"
+
+namespace tamsel::app {
+
+namespace {
+
+bool launchedAsLoginItem(int argc, char** argv) {
+    for (int index = 1; index < argc; ++index) {
+        if (LoginItem::launchArgument == argv[index]) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// What the app needs of the desktop, installed where the services look for it.
+std::shared_ptr<platform::KeyTap> installDesktopServices() {
+    platform::DesktopInputServices input =
+        platform::DesktopInputServices::install([] { return Shortcuts::bindings(); });
+    platform::LidState::install(std::make_shared<platform::UPowerLidState>());
+    platform::SleepInhibitor::install(std::make_shared<platform::LogindSleepInhibitor>());
+    platform::CalendarStore::install(std::make_shared<platform::EvolutionCalendarStore>());
+    return input.keyTap;
+}
+
+} // namespace
+
+int TamselVoiceApp::main(int argc, char** argv) {
+    const bool loginItem = launchedAsLoginItem(argc, argv);
+    QApplication application(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // The app lives in the tray; closing its windows does not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setApplicationName(QStringLiteral("Tamsel Voice"));
+    QGuiApplication::setDesktopFileName(QString::fromStdString(platform::mainBundleIdentifier()));
+
+    // A copy already running takes the reopen; an autostarted one leaves it alone.
+    const std::filesystem::path socket =
+        platform::SingleInstance::socketPath(platform::mainBundleIdentifier());
+    if (loginItem ? platform::SingleInstance::isRunning(socket)
+                  : platform::SingleInstance::requestReopen(socket)) {
+        return 0;
+    }
+
+    platform::MainQueue& queue = platform::MainQueue::shared();
+    queue.bind([&application](platform::MainQueue::Job job) {
+        QMetaObject::invokeMethod(&application, std::move(job), Qt::QueuedConnection);
+    });
+    std::shared_ptr<platform::KeyTap> keyTap = installDesktopServices();
+
+    AppAppearance appearance(SettingsWindow::Appearance::load(platform::UserDefaults::standard()),
+                             std::make_shared<platform::PortalAppearance>());
+    AppAppearance::apply(appearance.current());
+
+    AppState state;
+    AppDelegate delegate(state);
+    Termination::setHandler([&delegate] {
+        delegate.applicationShouldTerminate([](bool terminate) {
+            if (terminate) {
+                QCoreApplication::exit(0);
+            }
+        });
+    });
+    platform::TerminationSignals signals([](int /*signalNumber*/) { Termination::request(); });
+    QObject::connect(&application, &QGuiApplication::commitDataRequest,
+                     [](QSessionManager& /*manager*/) { Termination::request(); });
+
+    if (!delegate.applicationDidFinishLaunching({loginItem, std::move(keyTap)})) {
+        queue.unbind();
+        return 1;
+    }
+    AppAppearance::apply(appearance.current());
+    appearance.onChange([](Appearance next) { AppAppearance::apply(next); });
+    platform::SingleInstance instance(socket, [&delegate] { delegate.applicationShouldHandleReopen(); });
+
+    const int status = QApplication::exec();
+    Termination::setHandler(nullptr);
+    queue.unbind();
+    return status;
+}
+
+} // namespace tamsel::app

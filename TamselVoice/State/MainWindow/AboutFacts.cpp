@@ -1,0 +1,66 @@
+#include "TamselVoice/State/MainWindow/AboutFacts.h"
+
+#include <system_error>
+
+#include "Platform/Text/RelativeDateText.h"
+
+namespace tamsel::app {
+
+std::string AboutFacts::version(const std::optional<std::string>& shortVersion,
+                                const std::optional<std::string>& buildVersion) {
+    return "Version " + shortVersion.value_or("?") + " (" + buildVersion.value_or("?") + ")";
+}
+
+const std::string& AboutFacts::mainVersion() {
+    static const std::string text = [] {
+        const platform::Bundle& bundle = platform::Bundle::main();
+        return version(bundle.shortVersion(), bundle.buildVersion());
+    }();
+    return text;
+}
+
+const std::vector<AboutFacts::Group>& AboutFacts::groups() {
+    static const std::vector<Group> fixed{
+        {"laptopcomputer",
+         "On this computer",
+         "nothing leaves",
+         {{"Speech recognition", "Parakeet Ultra, by Moondream"},
+          {"Speaker labels", "Nemotron 3 Diarization"},
+          {"Speech detection", "Silero VAD"},
+          {"Vocabulary", "Parakeet CTC 110M, once you add a word"}}},
+        {"cloud",
+         "Through our server",
+         "used once, never stored",
+         {{"Dictation cleanup", "your words and the text near your cursor"},
+          {"Meeting notes", "the transcript and your notes"},
+          {"Answers", "only the matching passages"}}},
+    };
+    return fixed;
+}
+
+const std::string& AboutFacts::credits() {
+    static const std::string text =
+        "Tamsel Voice is built with Sonqua by Ravensk, with SQLite, Qt, ICU and FFmpeg. "
+        "The speech models are by NVIDIA, Moondream and Silero, converted by Ravensk.";
+    return text;
+}
+
+std::string AboutFacts::lastChecked(const platform::Date& check, const platform::Date& now) {
+    return "Last checked " + platform::relativeDateText(check, now);
+}
+
+std::optional<std::filesystem::path>
+AboutFacts::acknowledgements(const std::filesystem::path& bundleDirectory) {
+    if (bundleDirectory.empty()) {
+        return std::nullopt;
+    }
+    std::filesystem::path file =
+        bundleDirectory.parent_path() / "share" / "TamselVoice" / "Acknowledgements.txt";
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) {
+        return std::nullopt;
+    }
+    return file;
+}
+
+} // namespace tamsel::app

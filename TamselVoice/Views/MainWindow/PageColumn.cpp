@@ -1,0 +1,115 @@
+#include "TamselVoice/Views/MainWindow/PageColumn.h"
+
+#include <QPainter>
+
+#include "TamselVoice/State/AppState.h"
+#include "TamselVoice/Theme/Palette.h"
+#include "TamselVoice/Views/Design/KeyCatcher.h"
+#include "TamselVoice/Views/MainWindow/AboutPage.h"
+#include "TamselVoice/Views/MainWindow/DictationsPage.h"
+#include "TamselVoice/Views/MainWindow/EventPage.h"
+#include "TamselVoice/Views/MainWindow/HomePage.h"
+#include "TamselVoice/Views/MainWindow/MeetingPage.h"
+#include "TamselVoice/Views/MainWindow/MeetingsPage.h"
+#include "TamselVoice/Views/MainWindow/ObservedRender.h"
+#include "TamselVoice/Views/MainWindow/SearchPage.h"
+#include "TamselVoice/Views/MainWindow/VocabularyPage.h"
+
+namespace tamsel::app {
+namespace {
+
+// The invisible Escape handler a detail page carries behind its content.
+void addDetailEscape(QWidget* page, AppState& state, bool meetingPage) {
+    KeyCatcher::Handlers handlers;
+    handlers.cancel = [&state, meetingPage] { PageRoute::escapeFromDetail(state, meetingPage); };
+    auto* catcher = new KeyCatcher(std::move(handlers), page);
+    catcher->lower();
+}
+
+} // namespace
+
+PageColumn::PageColumn(AppState& state, const WindowActions& actions, ConfirmDelete confirmDelete,
+                       QWidget* parent)
+    : QWidget(parent), state_(state), actions_(actions), confirmDelete_(std::move(confirmDelete)),
+      route_(PageRoute::Empty{}) {
+    setObjectName("page-column");
+    observeState(this, [this] { show(PageRoute::route(state_)); });
+}
+
+void PageColumn::show(PageRoute::Page route) {
+    std::string identity = PageRoute::identity(route);
+    if (identity == identity_ && page_) {
+        if (const auto* meeting = std::get_if<PageRoute::Meeting>(&route)) {
+            if (auto* page = dynamic_cast<MeetingPage*>(page_.data())) {
+                page->setActive(meeting->active);
+            }
+        }
+        route_ = std::move(route);
+        return;
+    }
+    delete page_.data();
+    route_ = std::move(route);
+    identity_ = std::move(identity);
+    page_ = build(route_);
+    page_->setGeometry(rect());
+    page_->show();
+}
+
+QWidget* PageColumn::build(const PageRoute::Page& route) {
+    if (std::holds_alternative<PageRoute::Search>(route)) {
+        return new SearchPage(state_, actions_, confirmDelete_, this);
+    }
+    if (std::holds_alternative<PageRoute::Home>(route)) {
+        return new HomePage(state_, actions_, this);
+    }
+    if (std::holds_alternative<PageRoute::Meetings>(route)) {
+        return new MeetingsPage(state_, actions_, confirmDelete_, this);
+    }
+    if (std::holds_alternative<PageRoute::Dictations>(route)) {
+        return new DictationsPage(state_, confirmDelete_, this);
+    }
+    if (std::holds_alternative<PageRoute::Vocabulary>(route)) {
+        return new VocabularyPage(state_, actions_.addVocabulary, actions_.removeVocabulary, this);
+    }
+    if (std::holds_alternative<PageRoute::About>(route)) {
+        return new AboutPage(state_, actions_.checkForUpdates, actions_.lastUpdateCheck, this);
+    }
+    if (const auto* event = std::get_if<PageRoute::Event>(&route)) {
+        auto record = [recordEvent = actions_.recordEvent, meeting = event->event] {
+            if (recordEvent) {
+                recordEvent(meeting);
+            }
+        };
+        auto* page = new EventPage(event->event, event->notes, state_, std::move(record), this);
+        addDetailEscape(page, state_, false);
+        return page;
+    }
+    if (const auto* meeting = std::get_if<PageRoute::Meeting>(&route)) {
+        auto requestDelete = [confirm = confirmDelete_, id = meeting->id] {
+            if (confirm) {
+                confirm(WindowSelection::meeting(id));
+            }
+        };
+        auto* page =
+            new MeetingPage(state_, actions_, meeting->id, meeting->active, std::move(requestDelete), this);
+        addDetailEscape(page, state_, true);
+        return page;
+    }
+    // Transparent while the selected meeting or event loads.
+    auto* empty = new QWidget(this);
+    empty->setObjectName("empty-page");
+    return empty;
+}
+
+void PageColumn::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Palette::page.resolve(ThemeEnvironment::appearance(this)));
+}
+
+void PageColumn::resizeEvent(QResizeEvent*) {
+    if (page_) {
+        page_->setGeometry(rect());
+    }
+}
+
+} // namespace tamsel::app

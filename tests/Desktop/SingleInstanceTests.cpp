@@ -1,0 +1,107 @@
+#include "Platform/Desktop/SingleInstance.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "tests/Support/ScopedEnvironment.h"
+#include "tests/Support/TemporaryDirectory.h"
+#include "tests/Support/TestFiles.h"
+
+namespace tamsel::testing {
+namespace {
+
+bool serveEventsUntil(const std::function<bool()>& done, int patienceMs = 3000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < patienceMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return done();
+}
+
+// Sends `message` on the socket as any local program could.
+void sendRaw(const std::filesystem::path& socket, const std::string& message) {
+    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(descriptor, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket.c_str(), sizeof(address.sun_path) - 1);
+    ASSERT_EQ(::connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::write(descriptor, message.data(), message.size()), static_cast<ssize_t>(message.size()));
+    ::close(descriptor);
+}
+
+class SingleInstanceTest : public ::testing::Test {
+protected:
+    int argc = 0;
+    QCoreApplication application{argc, nullptr};
+    TemporaryDirectory directory;
+    std::filesystem::path socket = directory.path() / "com.tamselvoice.app.instance";
+};
+
+TEST_F(SingleInstanceTest, ASecondCopysRequestReachesTheFirstAndNothingElseDoes) {
+    int reopens = 0;
+    platform::SingleInstance first(socket, [&] { ++reopens; });
+    ASSERT_TRUE(first.listening());
+    EXPECT_TRUE(platform::SingleInstance::isRunning(socket));
+    EXPECT_TRUE(serveEventsUntil([] { return true; }));
+    EXPECT_EQ(reopens, 0);
+
+    EXPECT_TRUE(platform::SingleInstance::requestReopen(socket));
+    EXPECT_TRUE(serveEventsUntil([&] { return reopens == 1; }));
+
+    sendRaw(socket, "quit\n");
+    sendRaw(socket, "reopen\nreopen\n");
+    serveEventsUntil([] { return false; }, 300);
+    EXPECT_EQ(reopens, 1);
+}
+
+TEST_F(SingleInstanceTest, AStaleSocketIsReplacedAndTheSocketGoesWithTheCopy) {
+    {
+        platform::SingleInstance crashed(socket, [] {});
+        ASSERT_TRUE(crashed.listening());
+    }
+    EXPECT_FALSE(std::filesystem::exists(socket));
+    EXPECT_FALSE(platform::SingleInstance::requestReopen(socket));
+
+    // What a copy that crashed leaves: a socket file nobody listens on.
+    {
+        const int descriptor = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, socket.c_str(), sizeof(address.sun_path) - 1);
+        ASSERT_EQ(::bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        ::close(descriptor);
+    }
+    ASSERT_TRUE(std::filesystem::exists(socket));
+    EXPECT_FALSE(platform::SingleInstance::isRunning(socket));
+    int reopens = 0;
+    platform::SingleInstance next(socket, [&] { ++reopens; });
+    ASSERT_TRUE(next.listening());
+    EXPECT_TRUE(platform::SingleInstance::requestReopen(socket));
+    EXPECT_TRUE(serveEventsUntil([&] { return reopens == 1; }));
+}
+
+TEST_F(SingleInstanceTest, TheSocketLivesInTheRuntimeFolderAndWithoutOneThereIsNoCheck) {
+    ScopedEnvironment environment;
+    environment.set("XDG_RUNTIME_DIR", directory.path().string());
+    EXPECT_EQ(platform::SingleInstance::socketPath("com.tamselvoice.app"),
+              directory.path() / "com.tamselvoice.app.instance");
+    environment.unset("XDG_RUNTIME_DIR");
+    EXPECT_TRUE(platform::SingleInstance::socketPath("com.tamselvoice.app").empty());
+    platform::SingleInstance unchecked({}, [] {});
+    EXPECT_FALSE(unchecked.listening());
+}
+
+} // namespace
+} // namespace tamsel::testing

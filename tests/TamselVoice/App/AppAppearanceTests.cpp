@@ -1,0 +1,136 @@
+#include "TamselVoice/App/AppAppearance.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/Desktop/Portal/PortalAppearance.h"
+#include "tests/Support/PrivateBus.h"
+#include "tests/TamselVoice/App/FakeSettingsPortal.h"
+#include "tests/TamselVoice/Views/Design/OffscreenWidgets.h"
+
+namespace tamsel::app::testing {
+namespace {
+
+// Runs the event loop until `done` holds; false after five seconds.
+bool processEventsUntil(const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > 5000) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+class AppAppearanceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensureOffscreenApplication();
+        std::string whyNot;
+        bool missingProgram = false;
+        bus_ = tamsel::testing::PrivateBus::start(whyNot, missingProgram);
+        if (!bus_) {
+            if (missingProgram) {
+                GTEST_SKIP() << whyNot;
+            }
+            FAIL() << whyNot;
+        }
+        static std::atomic<int> connections = 0;
+        clientName_ = QStringLiteral("appearance-client-%1").arg(++connections);
+        QDBusConnection connection =
+            QDBusConnection::connectToBus(QString::fromStdString(bus_->address()), clientName_);
+        ASSERT_TRUE(connection.isConnected());
+        portal_ = std::make_shared<platform::PortalAppearance>(connection);
+    }
+
+    void TearDown() override {
+        portal_.reset();
+        if (!clientName_.isEmpty()) {
+            QDBusConnection::disconnectFromBus(clientName_);
+        }
+        fake_.reset();
+    }
+
+    void startFake(unsigned scheme) {
+        fake_ = FakeSettingsPortal::start(bus_->address(), scheme);
+        ASSERT_NE(fake_, nullptr);
+    }
+
+    std::unique_ptr<tamsel::testing::PrivateBus> bus_;
+    std::unique_ptr<FakeSettingsPortal> fake_;
+    QString clientName_;
+    std::shared_ptr<platform::PortalAppearance> portal_;
+};
+
+TEST_F(AppAppearanceTest, TheSystemSettingStartsDarkFromThePortalAndFollowsItsChanges) {
+    startFake(1);
+    AppAppearance appearance(SettingsWindow::Appearance::system, portal_);
+    EXPECT_EQ(appearance.current(), Appearance::dark);
+
+    std::vector<Appearance> changes;
+    appearance.onChange([&](Appearance next) { changes.push_back(next); });
+    fake_->setScheme(2);
+    ASSERT_TRUE(processEventsUntil([&] { return !changes.empty(); }));
+    EXPECT_EQ(changes, std::vector<Appearance>{Appearance::light});
+    fake_->setScheme(1);
+    ASSERT_TRUE(processEventsUntil([&] { return changes.size() == 2; }));
+    EXPECT_EQ(appearance.current(), Appearance::dark);
+}
+
+TEST_F(AppAppearanceTest, ALightOrDarkSettingWinsOverThePortal) {
+    startFake(1);
+    AppAppearance light(SettingsWindow::Appearance::light, portal_);
+    EXPECT_EQ(light.current(), Appearance::light);
+    fake_->setScheme(0);
+    AppAppearance dark(SettingsWindow::Appearance::dark, portal_);
+    EXPECT_EQ(dark.current(), Appearance::dark);
+}
+
+TEST_F(AppAppearanceTest, WithoutAPortalTheSystemLooksLight) {
+    AppAppearance appearance(SettingsWindow::Appearance::system, portal_);
+    EXPECT_EQ(appearance.current(), Appearance::light);
+    EXPECT_FALSE(portal_->prefersDark());
+}
+
+TEST(AppAppearanceSettingTests, TheStoredSettingReadsExactlyAndFallsBackToSystem) {
+    struct Case {
+        std::optional<std::string> stored;
+        SettingsWindow::Appearance appearance;
+        SettingsWindow::RecordingIndicator indicator;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, SettingsWindow::Appearance::system, SettingsWindow::RecordingIndicator::pill},
+        {"light", SettingsWindow::Appearance::light, SettingsWindow::RecordingIndicator::pill},
+        {"dark", SettingsWindow::Appearance::dark, SettingsWindow::RecordingIndicator::pill},
+        {"Dark", SettingsWindow::Appearance::system, SettingsWindow::RecordingIndicator::pill},
+        {"notch", SettingsWindow::Appearance::system, SettingsWindow::RecordingIndicator::notch},
+    };
+    tamsel::testing::TemporaryDirectory directory;
+    for (const Case& item : cases) {
+        platform::UserDefaults defaults(directory.path() / (item.stored.value_or("none") + ".json"));
+        if (item.stored) {
+            defaults.set(SettingsWindow::appearanceKey, *item.stored);
+            defaults.set(SettingsWindow::recordingIndicatorKey, *item.stored);
+        }
+        EXPECT_EQ(SettingsWindow::Appearance::load(defaults), item.appearance)
+            << item.stored.value_or("none");
+        EXPECT_EQ(SettingsWindow::RecordingIndicator::load(defaults), item.indicator)
+            << item.stored.value_or("none");
+    }
+}
+
+} // namespace
+} // namespace tamsel::app::testing

@@ -1,0 +1,286 @@
+// The app as its users start it: the built program on a private X server and session bus, with a data
+// folder of its own. Compiled on its own: Xlib's macros would break the other tests of a batch.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+#include "Core/Model/Meeting.h"
+#include "Core/Store/Store.h"
+#include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Date.h"
+#include "Platform/Foundation/File.h"
+#include "Platform/Foundation/UUID.h"
+#include "Platform/Log/LogEntry.h"
+#include "tests/Support/PrivateBus.h"
+#include "tests/Support/ProcessSpawn.h"
+#include "tests/Support/StoreBuilder.h"
+#include "tests/Support/TemporaryDirectory.h"
+#include "tests/Support/TestFiles.h"
+#include "tests/Support/XvfbServer.h"
+#include "tests/TamselVoice/App/FakeStatusNotifierWatcher.h"
+#include "tests/TamselVoice/Views/Design/OffscreenWidgets.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace tamsel::app::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct ShownWindow {
+    Window window = 0;
+    int width = 0;
+    int height = 0;
+};
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds patience = 15s) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+class TamselVoiceProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string whyNot;
+        bool missingProgram = false;
+        xvfb_ = tamsel::testing::XvfbServer::start({"-screen", "0", "1920x1200x24"}, whyNot, missingProgram);
+        if (!xvfb_) {
+            if (missingProgram) {
+                GTEST_SKIP() << whyNot;
+            }
+            FAIL() << whyNot;
+        }
+        bus_ = tamsel::testing::PrivateBus::start(whyNot, missingProgram);
+        if (!bus_) {
+            if (missingProgram) {
+                GTEST_SKIP() << whyNot;
+            }
+            FAIL() << whyNot;
+        }
+        display_ = XOpenDisplay(xvfb_->display().c_str());
+        ASSERT_NE(display_, nullptr);
+        std::filesystem::create_directories(runtime());
+        std::filesystem::permissions(runtime(), std::filesystem::perms::owner_all);
+    }
+
+    void TearDown() override {
+        for (pid_t process : processes_) {
+            tamsel::testing::stopProcess(process);
+        }
+        if (display_) {
+            XCloseDisplay(display_);
+        }
+    }
+
+    std::filesystem::path dataFolder() const { return home_.path() / "data" / "com.tamselvoice.app.dev"; }
+    std::filesystem::path runtime() const { return home_.path() / "runtime"; }
+    std::filesystem::path logFile() const {
+        return home_.path() / "state" / "com.tamselvoice.app.dev" / "tamsel.log";
+    }
+
+    pid_t launch(const std::vector<std::string>& arguments = {}) {
+        std::vector<std::string> command{program()};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        tamsel::testing::SpawnOptions options;
+        options.environment = {
+            "HOME=" + home_.path().string(),
+            "XDG_DATA_HOME=" + (home_.path() / "data").string(),
+            "XDG_CONFIG_HOME=" + (home_.path() / "config").string(),
+            "XDG_STATE_HOME=" + (home_.path() / "state").string(),
+            "XDG_CACHE_HOME=" + (home_.path() / "cache").string(),
+            "XDG_RUNTIME_DIR=" + runtime().string(),
+            "DBUS_SESSION_BUS_ADDRESS=" + bus_->address(),
+            "DISPLAY=" + xvfb_->display(),
+            "QT_QPA_PLATFORM=xcb",
+            // No speech model can be fetched here; the launch must not wait for one.
+            "REGISTRY_URL=http://127.0.0.1:9",
+        };
+        options.errorLog = home_.path() / "stderr.log";
+        const pid_t process = tamsel::testing::spawnProcess(command, options);
+        EXPECT_GT(process, 0);
+        processes_.push_back(process);
+        return process;
+    }
+
+    // The exit status once the process has ended, within `patience`.
+    std::optional<int> exitStatus(pid_t process, std::chrono::milliseconds patience = 15s) {
+        std::optional<int> status;
+        waitUntil(
+            [&] {
+                int raw = 0;
+                if (waitpid(process, &raw, WNOHANG) == process) {
+                    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+                    std::erase(processes_, process);
+                    return true;
+                }
+                return false;
+            },
+            patience);
+        return status;
+    }
+
+    // The app's window of that size that is on screen now.
+    std::optional<ShownWindow> shownWindow(int width, int height) {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        std::optional<ShownWindow> found;
+        if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) {
+            return found;
+        }
+        for (unsigned index = 0; index < count && !found; ++index) {
+            XWindowAttributes attributes{};
+            char* name = nullptr;
+            if (XGetWindowAttributes(display_, children[index], &attributes) &&
+                attributes.map_state == IsViewable && attributes.width == width &&
+                attributes.height == height && XFetchName(display_, children[index], &name) && name) {
+                if (std::string(name) == "Tamsel Voice") {
+                    found = ShownWindow{children[index], attributes.width, attributes.height};
+                }
+            }
+            if (name) {
+                XFree(name);
+            }
+        }
+        if (children) {
+            XFree(children);
+        }
+        return found;
+    }
+
+    std::optional<ShownWindow> waitForWindow(int width, int height) {
+        std::optional<ShownWindow> window;
+        waitUntil([&] { return (window = shownWindow(width, height)).has_value(); });
+        return window;
+    }
+
+    // The colour at the window's centre, 0xRRGGBB.
+    unsigned long centrePixel(const ShownWindow& window) {
+        XImage* image =
+            XGetImage(display_, window.window, window.width / 2, window.height / 2, 1, 1, AllPlanes, ZPixmap);
+        if (!image) {
+            return 0;
+        }
+        const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+        XDestroyImage(image);
+        return pixel;
+    }
+
+    bool logHas(const std::string& message) {
+        std::string text;
+        try {
+            text = platform::readFile(logFile());
+        } catch (const std::exception&) {
+            return false;
+        }
+        return text.find("\"message\":\"" + message) != std::string::npos;
+    }
+
+    // A store holding one dictation, and a meeting an earlier run left recording.
+    platform::UUID storeWithADictationAndAnInterruptedMeeting() {
+        tamsel::testing::StoreBuilder builder(dataFolder());
+        builder.dictation("hello there", "Hello there.", platform::Date::now());
+        const Meeting meeting =
+            builder.meeting("Interrupted", platform::Date::now(), std::nullopt, Meeting::State::recording);
+        return meeting.id;
+    }
+
+    static std::string program() {
+        return (platform::executablePath().parent_path() / TAMSEL_VOICE_EXECUTABLE)
+            .lexically_normal()
+            .string();
+    }
+
+    tamsel::testing::TemporaryDirectory home_;
+    std::unique_ptr<tamsel::testing::XvfbServer> xvfb_;
+    std::unique_ptr<tamsel::testing::PrivateBus> bus_;
+    Display* display_ = nullptr;
+    std::vector<pid_t> processes_;
+};
+
+TEST_F(TamselVoiceProgramTest, AnEmptyDataFolderShowsTheFirstRunWindowInThePageColourAndATermSignalQuits) {
+    const pid_t app = launch();
+    const std::optional<ShownWindow> firstRun = waitForWindow(560, 716);
+    ASSERT_TRUE(firstRun.has_value());
+    // The light appearance's page colour, painted once the window is up.
+    EXPECT_TRUE(waitUntil([&] { return centrePixel(*firstRun) == 0xF5F6F4; }, 5s))
+        << std::hex << centrePixel(*firstRun);
+    EXPECT_FALSE(shownWindow(1440, 900).has_value());
+    EXPECT_TRUE(logHas("launched"));
+
+    kill(app, SIGTERM);
+    EXPECT_EQ(exitStatus(app), 0);
+}
+
+TEST_F(TamselVoiceProgramTest, WithADictationTheMainWindowShowsAndARecordingMeetingIsRepaired) {
+    const platform::UUID meetingID = storeWithADictationAndAnInterruptedMeeting();
+    launch();
+    ASSERT_TRUE(waitForWindow(1440, 900).has_value());
+    EXPECT_FALSE(shownWindow(560, 716).has_value());
+    EXPECT_TRUE(waitUntil([&] {
+        const Store store(dataFolder());
+        const std::optional<Meeting> meeting = store.meetingRecord(meetingID);
+        return meeting && meeting->state != Meeting::State::recording;
+    }));
+}
+
+TEST_F(TamselVoiceProgramTest, ALoginItemLaunchShowsNoWindowButItsTrayItem) {
+    // The fake's thread runs an event loop, which needs the test's application.
+    ensureOffscreenApplication();
+    const std::unique_ptr<FakeStatusNotifierWatcher> watcher =
+        FakeStatusNotifierWatcher::start(bus_->address());
+    ASSERT_NE(watcher, nullptr);
+    storeWithADictationAndAnInterruptedMeeting();
+    launch({"--login-item"});
+    EXPECT_TRUE(waitUntil([&] { return !watcher->registeredItems().empty(); }))
+        << tamsel::testing::readFile(home_.path() / "stderr.log");
+    EXPECT_TRUE(logHas("launch keyAEPropData lgit"));
+    EXPECT_FALSE(shownWindow(1440, 900).has_value());
+    EXPECT_FALSE(shownWindow(560, 716).has_value());
+}
+
+TEST_F(TamselVoiceProgramTest, ALoginItemLaunchOnAnEmptyStoreStillShowsTheFirstRun) {
+    launch({"--login-item"});
+    EXPECT_TRUE(waitForWindow(560, 716).has_value());
+}
+
+TEST_F(TamselVoiceProgramTest, AStoreThatIsNoDatabaseEndsWithStatusOne) {
+    tamsel::testing::writeFile(dataFolder() / "tamsel.sqlite", std::string(4096, 'x'));
+    const pid_t app = launch();
+    EXPECT_EQ(exitStatus(app), 1);
+    EXPECT_TRUE(logHas("store open failed: ")) << tamsel::testing::readFile(logFile());
+    EXPECT_FALSE(logHas("launched"));
+}
+
+TEST_F(TamselVoiceProgramTest, ASecondLaunchEndsAtOnceAndTheFirstShowsItsMainWindow) {
+    storeWithADictationAndAnInterruptedMeeting();
+    launch({"--login-item"});
+    ASSERT_TRUE(waitUntil([&] { return logHas("launched"); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return std::filesystem::exists(runtime() / "com.tamselvoice.app.dev.instance"); }));
+    EXPECT_FALSE(shownWindow(1440, 900).has_value());
+
+    const pid_t second = launch();
+    EXPECT_EQ(exitStatus(second), 0);
+    EXPECT_TRUE(waitForWindow(1440, 900).has_value());
+}
+
+} // namespace
+} // namespace tamsel::app::testing

@@ -1,0 +1,86 @@
+// The main window's small value rules: restored selections, calendar groups, the about page's facts.
+#include "TamselVoice/State/MainWindow/AboutFacts.h"
+#include "TamselVoice/State/MainWindow/CalendarGroups.h"
+#include "TamselVoice/State/MainWindow/TextSelection.h"
+#include "tests/Support/TemporaryDirectory.h"
+#include "tests/Support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+namespace tamsel::app {
+namespace {
+
+TEST(TextSelectionClip, FitsASavedRangeToTheCurrentText) {
+    struct ClipCase {
+        TextSelection saved;
+        int textLength;
+        TextSelection fitted;
+    };
+    for (const ClipCase& item : {
+             ClipCase{{2, 3}, 10, {2, 3}},
+             ClipCase{{2, 30}, 10, {2, 8}},
+             ClipCase{{12, 3}, 10, {10, 0}},
+             ClipCase{{10, 0}, 10, {10, 0}},
+             ClipCase{{4, 2}, 0, {0, 0}},
+         }) {
+        EXPECT_EQ(TextSelection::clipped(item.saved, item.textLength), item.fitted)
+            << item.saved.location << "+" << item.saved.length << " in " << item.textLength;
+    }
+}
+
+CalendarInfo groupedCalendar(std::string id, std::string account) {
+    return CalendarInfo{std::move(id), "Calendar " + id, std::move(account), 0x336699, true};
+}
+
+TEST(CalendarGroupsOf, GroupsByAccountInNameOrderKeepingTheListOrder) {
+    const std::vector<CalendarInfo> calendars{groupedCalendar("3", "Work"), groupedCalendar("1", "Home"),
+                                              groupedCalendar("2", "Work"), groupedCalendar("4", "work")};
+    const std::vector<CalendarGroup> groups = CalendarGroups::of(calendars);
+    ASSERT_EQ(groups.size(), 3U);
+    EXPECT_EQ(groups[0], (CalendarGroup{"Home", {calendars[1]}}));
+    EXPECT_EQ(groups[1], (CalendarGroup{"Work", {calendars[0], calendars[2]}}));
+    // A name differing only in case is an account of its own.
+    EXPECT_EQ(groups[2], (CalendarGroup{"work", {calendars[3]}}));
+    EXPECT_TRUE(CalendarGroups::of({}).empty());
+}
+
+TEST(CalendarGroupsColor, SplitsTheHexIntoSrgbComponents) {
+    EXPECT_EQ(CalendarGroups::color(0xFF8000), (CalendarGroups::Color{1.0, 128.0 / 255, 0.0}));
+    EXPECT_EQ(CalendarGroups::color(0x000000), (CalendarGroups::Color{0, 0, 0}));
+}
+
+TEST(AboutFactsVersion, ShowsAQuestionMarkForWhatTheBundleLacks) {
+    EXPECT_EQ(AboutFacts::version(std::nullopt, std::nullopt), "Version ? (?)");
+    EXPECT_EQ(AboutFacts::version("1.0", std::nullopt), "Version 1.0 (?)");
+    EXPECT_EQ(AboutFacts::version("1.4.2", "87"), "Version 1.4.2 (87)");
+}
+
+TEST(AboutFactsGroups, SayWhatStaysOnThisComputer) {
+    const auto& groups = AboutFacts::groups();
+    ASSERT_EQ(groups.size(), 2U);
+    EXPECT_EQ(groups[0].title, "On this computer");
+    EXPECT_EQ(groups[0].note, "nothing leaves");
+    EXPECT_EQ(groups[0].rows.size(), 4U);
+    EXPECT_EQ(groups[1].note, "used once, never stored");
+    EXPECT_EQ(groups[1].rows.size(), 3U);
+    EXPECT_EQ(AboutFacts::credits().find("Apple"), std::string::npos);
+}
+
+TEST(AboutFactsLicenses, AreFoundWithTheInstalledDataOnly) {
+    tamsel::testing::TemporaryDirectory prefix;
+    EXPECT_FALSE(AboutFacts::acknowledgements(prefix.path() / "bin"));
+    EXPECT_FALSE(AboutFacts::acknowledgements({}));
+    const auto file = prefix.path() / "share" / "TamselVoice" / "Acknowledgements.txt";
+    std::filesystem::create_directories(file.parent_path());
+    tamsel::testing::writeFile(file, "SQLite: public domain\n");
+    EXPECT_EQ(AboutFacts::acknowledgements(prefix.path() / "bin"), file);
+}
+
+TEST(AboutFactsLastChecked, SaysHowLongAgoInNamedForm) {
+    const platform::Date now = platform::Date::fromMillisecondsSince1970(1'797'501'600'000);
+    EXPECT_EQ(AboutFacts::lastChecked(now.addingSeconds(-3 * 3600), now), "Last checked 3 hours ago");
+    EXPECT_EQ(AboutFacts::lastChecked(now.addingSeconds(-86400), now), "Last checked yesterday");
+}
+
+} // namespace
+} // namespace tamsel::app

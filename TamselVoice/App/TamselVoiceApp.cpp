@@ -101,6 +101,9 @@ int TamselVoiceApp::main(int argc, char** argv) {
     }
     AppAppearance::apply(appearance.current());
     appearance.onChange([](Appearance next) { AppAppearance::apply(next); });
+    delegate.settings->appliesAppearance = [&appearance](SettingsWindow::Appearance chosen) {
+        appearance.setSetting(chosen);
+    };
     platform::SingleInstance instance(socket, [&delegate] { delegate.applicationShouldHandleReopen(); });
 
     const int status = QApplication::exec();

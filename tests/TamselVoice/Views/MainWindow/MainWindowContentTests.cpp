@@ -1,5 +1,6 @@
 // The main window's content: the delete confirmation, the sidebar button, the page column's pages, the
 // calendar checklist and the about page.
+#include "TamselVoice/Theme/Appearance.h"
 #include "TamselVoice/Views/MainWindow/AboutPage.h"
 #include "TamselVoice/Views/MainWindow/CalendarChecklist.h"
 #include "TamselVoice/Views/MainWindow/DaylightWindow.h"
@@ -11,6 +12,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>

@@ -110,17 +110,7 @@ bool SettingsHostWindow::makeFirstResponder(QWidget* widget) {
 void SettingsHostWindow::traverseSettings(bool forward) {
     SettingsOverlayView* overlay = overlay_.data();
     if (overlay == nullptr || sheetAttached()) {
-        // The window's own order, as Tab would have moved without the card.
-        QWidget* current = window_->focusWidget() != nullptr ? window_->focusWidget() : window_;
-        for (QWidget* next = forward ? current->nextInFocusChain() : current->previousInFocusChain();
-             next != nullptr && next != current;
-             next = forward ? next->nextInFocusChain() : next->previousInFocusChain()) {
-            if (next->window() == window_ && next->isVisible() && next->isEnabled() &&
-                (next->focusPolicy() & Qt::TabFocus) != 0) {
-                next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-                return;
-            }
-        }
+        // Nothing to confine: Tab keeps its normal way, which the key filter leaves it.
         return;
     }
     const std::vector<QWidget*> loop = settingsKeyLoop(overlay);

@@ -42,6 +42,7 @@ public:
     // The widget lies inside the attached overlay.
     bool isSettingsResponder(const QWidget* widget) const;
     // Moves focus to the next (or previous) control of the card; the overlay itself closes the loop.
+    // Nothing without a card or under a sheet.
     void traverseSettings(bool forward);
 
 protected:

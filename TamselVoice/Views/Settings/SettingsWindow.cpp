@@ -1,6 +1,7 @@
 #include "TamselVoice/Views/Settings/SettingsWindow.h"
 
 #include <array>
+#include <exception>
 #include <utility>
 
 #include <QTimer>
@@ -169,7 +170,7 @@ void SettingsWindow::setAppearance(Appearance chosen) {
         return;
     }
     appearance.set(chosen);
-    defaults_.set(appearanceKey, nlohmann::json(std::string(chosen.rawValue())));
+    store(appearanceKey, chosen.rawValue());
     if (appliesAppearance) {
         appliesAppearance(chosen);
     }
@@ -180,7 +181,16 @@ void SettingsWindow::setRecordingIndicator(RecordingIndicator chosen) {
         return;
     }
     recordingIndicator.set(chosen);
-    defaults_.set(recordingIndicatorKey, nlohmann::json(std::string(chosen.rawValue())));
+    store(recordingIndicatorKey, chosen.rawValue());
+}
+
+void SettingsWindow::store(std::string_view key, std::string_view rawValue) {
+    try {
+        defaults_.set(key, nlohmann::json(std::string(rawValue)));
+    } catch (const std::exception& error) {
+        // The choice still applies for this run; a click must not end the app.
+        SettingsStatus::logger.error("setting not saved: {}", platform::log::pub(error.what()));
+    }
 }
 
 QWidget* SettingsWindow::view() {

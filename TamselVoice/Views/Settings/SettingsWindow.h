@@ -125,6 +125,8 @@ public:
     QWidget* view();
 
 private:
+    void store(std::string_view key, std::string_view rawValue);
+
     AppState& state_;
     platform::UserDefaults& defaults_;
     QPointer<QWidget> view_;

@@ -1,5 +1,7 @@
 #include "Platform/Audio/Permissions.h"
 
+#include "Platform/Foundation/PermissionPanes.h"
+
 namespace platform {
 namespace {
 
@@ -18,6 +20,22 @@ public:
 std::shared_ptr<Permissions> Permissions::system() {
     static const std::shared_ptr<Permissions> permissions = std::make_shared<LinuxPermissions>();
     return permissions;
+}
+
+void Permissions::openAccessibilityPane() {
+    PermissionPanes::installed()->open(PermissionPanes::Pane::accessibility);
+}
+
+void Permissions::openMicrophonePane() {
+    PermissionPanes::installed()->open(PermissionPanes::Pane::microphone);
+}
+
+void Permissions::openSystemAudioPane() {
+    PermissionPanes::installed()->open(PermissionPanes::Pane::systemAudio);
+}
+
+void Permissions::openCalendarsPane() {
+    PermissionPanes::installed()->open(PermissionPanes::Pane::calendars);
 }
 
 } // namespace platform

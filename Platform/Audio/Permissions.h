@@ -26,6 +26,13 @@ public:
 
     // The permissions of the machine the process runs on. Linux has no such gates: everything is granted.
     static std::shared_ptr<Permissions> system();
+
+    // ---- The desktop settings where the user grants each permission ----
+    // Through the installed PermissionPanes; main thread.
+    static void openAccessibilityPane();
+    static void openMicrophonePane();
+    static void openSystemAudioPane();
+    static void openCalendarsPane();
 };
 
 } // namespace platform

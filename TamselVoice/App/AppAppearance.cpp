@@ -16,19 +16,31 @@ AppAppearance::AppAppearance(SettingsWindow::Appearance setting,
     : setting_(setting), portal_(std::move(portal)),
       current_(resolve(setting,
                        setting == SettingsWindow::Appearance::system && portal_ && portal_->prefersDark())) {
-    if (setting_ != SettingsWindow::Appearance::system || !portal_) {
+    if (!portal_) {
         return;
     }
+    // Watched whatever the choice, so a later switch to "system" follows the desktop too.
     portal_->watch([this](bool prefersDark) {
-        const Appearance next = resolve(setting_, prefersDark);
-        if (next == current_) {
-            return;
-        }
-        current_ = next;
-        if (listener_) {
-            listener_(current_);
+        if (setting_ == SettingsWindow::Appearance::system) {
+            change(resolve(setting_, prefersDark));
         }
     });
+}
+
+void AppAppearance::setSetting(SettingsWindow::Appearance setting) {
+    setting_ = setting;
+    change(
+        resolve(setting, setting == SettingsWindow::Appearance::system && portal_ && portal_->prefersDark()));
+}
+
+void AppAppearance::change(Appearance next) {
+    if (next == current_) {
+        return;
+    }
+    current_ = next;
+    if (listener_) {
+        listener_(current_);
+    }
 }
 
 Appearance AppAppearance::resolve(SettingsWindow::Appearance setting, bool systemPrefersDark) {

@@ -23,12 +23,17 @@ public:
     static Appearance resolve(SettingsWindow::Appearance setting, bool systemPrefersDark);
 
     Appearance current() const { return current_; }
+    // A new choice from the settings: "system" follows the desktop's preference from now on.
+    void setSetting(SettingsWindow::Appearance setting);
+
     // Called with every change of current() from now on.
     void onChange(std::function<void(Appearance)> listener) { listener_ = std::move(listener); }
     // Puts `appearance` on the application's palette and on every top-level window.
     static void apply(Appearance appearance);
 
 private:
+    void change(Appearance next);
+
     SettingsWindow::Appearance setting_;
     std::shared_ptr<platform::PortalAppearance> portal_;
     Appearance current_;

@@ -14,13 +14,16 @@
 #include "Platform/Calendar/CalendarStore.h"
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Desktop/DesktopInputServices.h"
+#include "Platform/Desktop/DesktopPermissionPanes.h"
 #include "Platform/Desktop/EvolutionDataServer/EvolutionCalendarStore.h"
 #include "Platform/Desktop/LogindSleepInhibitor.h"
+#include "Platform/Desktop/QtLinkOpener.h"
 #include "Platform/Desktop/Portal/PortalAppearance.h"
 #include "Platform/Desktop/SingleInstance.h"
 #include "Platform/Desktop/TerminationSignals.h"
 #include "Platform/Desktop/UPowerLidState.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/PermissionPanes.h"
 #include "Platform/Foundation/SleepInhibitor.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "TamselVoice/App/AppAppearance.h"
@@ -50,6 +53,8 @@ std::shared_ptr<platform::KeyTap> installDesktopServices() {
     platform::LidState::install(std::make_shared<platform::UPowerLidState>());
     platform::SleepInhibitor::install(std::make_shared<platform::LogindSleepInhibitor>());
     platform::CalendarStore::install(std::make_shared<platform::EvolutionCalendarStore>());
+    platform::PermissionPanes::install(std::make_shared<platform::DesktopPermissionPanes>());
+    platform::LinkOpener::install(std::make_shared<platform::QtLinkOpener>());
     return input.keyTap;
 }
 
@@ -101,6 +106,9 @@ int TamselVoiceApp::main(int argc, char** argv) {
     }
     AppAppearance::apply(appearance.current());
     appearance.onChange([](Appearance next) { AppAppearance::apply(next); });
+    delegate.settings->appliesAppearance = [&appearance](SettingsWindow::Appearance chosen) {
+        appearance.setSetting(chosen);
+    };
     platform::SingleInstance instance(socket, [&delegate] { delegate.applicationShouldHandleReopen(); });
 
     const int status = QApplication::exec();

@@ -283,6 +283,17 @@ public:
     // How to dictate with the shortcuts that are set, for the home and dictations pages.
     std::string dictationTeaching() const;
 
+    // ---- Passing notices and off-main reads (problem report) ----
+
+    // Shows `text` as the notice (a notice of the same words is not set again) and, `duration` later on
+    // the state's clock, clears it if it still holds `text`; stopping `timer` first leaves it alone.
+    void showNotice(const std::string& text, platform::Clock::Duration duration, std::stop_token timer);
+    // Runs `step` on the state's executor and hands what it gave to `continuation` on the main queue,
+    // unless the state is gone by then.
+    template <typename Step, typename Continuation> void awaitOffMain(Step step, Continuation continuation) {
+        await(std::move(step), std::move(continuation));
+    }
+
     // ---- Notes saving ----
 
     // Takes new notes of a meeting: shows them in its loaded copies, then writes them after a pause.

@@ -12,6 +12,7 @@
 #include "Platform/Foundation/Bundle.h"
 #include "TamselVoice/State/AppState.h"
 #include "TamselVoice/State/MainWindow/AboutFacts.h"
+#include "TamselVoice/State/ProblemReport.h"
 #include "TamselVoice/Theme/Fonts.h"
 #include "TamselVoice/Theme/Palette.h"
 #include "TamselVoice/Theme/Symbols.h"
@@ -146,8 +147,8 @@ QWidget* AboutPage::buildContent() {
         connect(checkForUpdates_, &QPushButton::clicked, this, [this] { checkForUpdatesAction_(); });
         buttons->addWidget(checkForUpdates_);
     }
-    // The problem report arrives with the settings panel; until then the button does nothing.
     report_ = new AboutCapsule("Report a Problem", body);
+    connect(report_, &QPushButton::clicked, this, [this] { ProblemReport::send(state_, true); });
     buttons->addWidget(report_);
     if (checkForUpdatesAction_) {
         buttons->addSpacing(6);

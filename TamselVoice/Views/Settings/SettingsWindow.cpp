@@ -1,17 +1,21 @@
 #include "TamselVoice/Views/Settings/SettingsWindow.h"
 
 #include <array>
+#include <exception>
 #include <utility>
 
-#include <QCheckBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include <QTimer>
+#include <nlohmann/json.hpp>
 
+#include "Audio/SystemAudio/SystemCapture.h"
+#include "Platform/Audio/AudioDevices.h"
+#include "Platform/Audio/Permissions.h"
 #include "Platform/Foundation/RawValues.h"
+#include "Platform/Input/AccessibilityTrust.h"
+#include "TamselVoice/App/LoginItem.h"
 #include "TamselVoice/State/AppState.h"
 #include "TamselVoice/Views/MainWindow/MainWindow.h"
+#include "TamselVoice/Views/Settings/SettingsRoot.h"
 
 namespace tamsel::app {
 
@@ -60,10 +64,36 @@ std::string_view SettingsWindow::RecordingIndicator::rawValue() const {
     return platform::raw_values::nameOf(settingsIndicatorNames, value_);
 }
 
+SettingsStatus::Sources SettingsWindow::appStatusSources() {
+    return {
+        [] { return platform::AccessibilityTrust::installed()->isTrusted(); },
+        platform::Permissions::system(),
+        [] { return LoginItem::main().status() == "enabled"; },
+        [](bool enabled, const platform::Logger& logger) { LoginItem::main().setEnabled(enabled, logger); },
+        [] { return SystemCapture::isPermitted(*platform::AudioDevices::system()); },
+    };
+}
+
 SettingsWindow::SettingsWindow(AppState& state, std::shared_ptr<CalendarFeed> calendar,
-                               std::shared_ptr<const TamselAPI> cloud, platform::UserDefaults& defaults)
+                               std::shared_ptr<const TamselAPI> cloud, platform::UserDefaults& defaults,
+                               SettingsStatus::Sources statusSources)
     : recordingIndicator(registrar, RecordingIndicator::load(defaults)),
-      appearance(registrar, Appearance::load(defaults)), state_(state), calendar_(std::move(calendar)),
+      appearance(registrar, Appearance::load(defaults)),
+      status(
+          std::move(statusSources),
+          [this](std::function<void()> step, std::function<void()> then) {
+              state_.awaitOffMain(
+                  [step = std::move(step)] {
+                      step();
+                      return true;
+                  },
+                  [alive = std::weak_ptr<int>(lifetime_), then = std::move(then)](Awaited<bool>& /*done*/) {
+                      if (!alive.expired()) {
+                          then();
+                      }
+                  });
+          }),
+      account(cloud, defaults), state_(state), defaults_(defaults), calendar_(std::move(calendar)),
       cloud_(std::move(cloud)) {}
 
 SettingsWindow::~SettingsWindow() {
@@ -82,7 +112,7 @@ void SettingsWindow::show(Tab tab) {
         return;
     }
     mainWindow->show();
-    page_ = tab;
+    select(tab);
     refresh();
     if (isPresented.get()) {
         mainWindow->focusSettings();
@@ -105,35 +135,71 @@ void SettingsWindow::dismiss(bool restoreFocus) {
     }
 }
 
-void SettingsWindow::refresh() {}
+void SettingsWindow::select(Tab tab) {
+    if (tab == page_.get()) {
+        return;
+    }
+    state_.endRecording();
+    page_.set(tab);
+    // The new page's controls exist once the views have rendered, on the next turn.
+    if (view_) {
+        QTimer::singleShot(0, view_.data(), [this] {
+            if (mainWindow != nullptr) {
+                mainWindow->focusSettings();
+            }
+        });
+    }
+}
+
+void SettingsWindow::refresh() {
+    status.refresh();
+    account.refresh();
+    if (calendar_) {
+        // The feed yields a fresh snapshot into the stream the state follows; nothing waits for it here.
+        state_.awaitOffMain(
+            [calendar = calendar_] {
+                calendar->start();
+                return true;
+            },
+            [](Awaited<bool>& /*started*/) {});
+    }
+}
+
+void SettingsWindow::setAppearance(Appearance chosen) {
+    if (chosen == appearance.get()) {
+        return;
+    }
+    appearance.set(chosen);
+    store(appearanceKey, chosen.rawValue());
+    if (appliesAppearance) {
+        appliesAppearance(chosen);
+    }
+}
+
+void SettingsWindow::setRecordingIndicator(RecordingIndicator chosen) {
+    if (chosen == recordingIndicator.get()) {
+        return;
+    }
+    recordingIndicator.set(chosen);
+    store(recordingIndicatorKey, chosen.rawValue());
+}
+
+void SettingsWindow::store(std::string_view key, std::string_view rawValue) {
+    try {
+        defaults_.set(key, nlohmann::json(std::string(rawValue)));
+    } catch (const std::exception& error) {
+        // The choice still applies for this run; a click must not end the app.
+        SettingsStatus::logger.error("setting not saved: {}", platform::log::pub(error.what()));
+    }
+}
 
 QWidget* SettingsWindow::view() {
     if (view_) {
         return view_.data();
     }
-    auto* view = new QWidget();
-    view->setObjectName("settings-view");
-    auto* layout = new QVBoxLayout(view);
-    layout->setContentsMargins(32, 32, 32, 32);
-    layout->setSpacing(12);
-    auto* title = new QLabel("Settings", view);
-    title->setTextFormat(Qt::PlainText);
-    title->setStyleSheet("color: white;");
-    auto* name = new QLineEdit(view);
-    name->setObjectName("settings-name");
-    auto* cleanup = new QCheckBox("Dictation cleanup", view);
-    cleanup->setObjectName("settings-cleanup");
-    cleanup->setStyleSheet("color: white;");
-    auto* close = new QPushButton("Close", view);
-    close->setObjectName("settings-close");
-    QObject::connect(close, &QPushButton::clicked, view, [this] { dismiss(true); });
-    layout->addWidget(title);
-    layout->addWidget(name);
-    layout->addWidget(cleanup);
-    layout->addStretch(1);
-    layout->addWidget(close, 0, Qt::AlignRight);
-    view_ = view;
-    return view;
+    auto* root = new SettingsRoot(*this, state_);
+    view_ = root;
+    return root;
 }
 
 void SettingsWindow::openFromMenu() {

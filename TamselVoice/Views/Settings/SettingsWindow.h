@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -9,6 +10,8 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "TamselVoice/State/Observation.h"
+#include "TamselVoice/State/Settings/AccountStatus.h"
+#include "TamselVoice/State/Settings/SettingsStatus.h"
 #include "TamselVoice/State/Tracked.h"
 
 namespace tamsel {
@@ -22,8 +25,8 @@ class AppState;
 class MainWindow;
 
 // The settings model behind the settings panel of the main window: it presents its view as a card over
-// the main window and takes it away again. Until the panel is built its view is a stand-in of a few
-// focusable controls and a close button; the stored appearance and indicator choices are read here.
+// the main window on one of two pages and takes it away again, keeps the appearance and indicator
+// choices in the user defaults, and owns the permission and cloud-switch statuses the pages show.
 // Main thread only.
 class SettingsWindow {
 public:
@@ -76,10 +79,14 @@ public:
     static constexpr std::string_view appearanceKey = "app.appearance";
     static constexpr std::string_view recordingIndicatorKey = "app.recordingIndicator";
 
-    // Reads both choices from `defaults` (the standard user defaults in the app).
+    // Reads both choices and the cloud switches from `defaults` (the standard user defaults in the app);
+    // the statuses read the platform through `statusSources`.
     SettingsWindow(AppState& state, std::shared_ptr<CalendarFeed> calendar,
                    std::shared_ptr<const TamselAPI> cloud,
-                   platform::UserDefaults& defaults = platform::UserDefaults::standard());
+                   platform::UserDefaults& defaults = platform::UserDefaults::standard(),
+                   SettingsStatus::Sources statusSources = appStatusSources());
+    // The running app's: its accessibility trust, the system's permissions, its login item.
+    static SettingsStatus::Sources appStatusSources();
     ~SettingsWindow();
     SettingsWindow(const SettingsWindow&) = delete;
     SettingsWindow& operator=(const SettingsWindow&) = delete;
@@ -90,10 +97,15 @@ public:
     Tracked<bool> isPresented{registrar, false};
     // Set by the launch; the main window outlives nothing it is asked for here.
     MainWindow* mainWindow = nullptr;
+    SettingsStatus status;
+    AccountStatus account;
+    // Puts a chosen appearance on the app's windows; set by the app entry.
+    std::function<void(Appearance)> appliesAppearance;
 
     AppState& state() const { return state_; }
-    // The tab the card shows.
-    Tab page() const { return page_; }
+    // The tab the card shows, observed.
+    Tab page() const { return page_.get(); }
+    const std::shared_ptr<CalendarFeed>& calendar() const { return calendar_; }
 
     // Shows the card on `tab` over the main window, brought forward; while the main window has a sheet,
     // the card opens once the sheet ends.
@@ -102,17 +114,27 @@ public:
     void openFromMenu();
     // Takes the card away, ending a shortcut recording; with `restoreFocus` the earlier focus comes back.
     void dismiss(bool restoreFocus);
-    // Reads the statuses the card shows again.
+    // Switches the page, ending a shortcut recording; the page already shown stays as it is.
+    void select(Tab tab);
+    // Reads the statuses the card shows again and has the calendar feed read its access anew.
     void refresh();
+    // Change, store and apply a choice; the choice already made writes nothing.
+    void setAppearance(Appearance appearance);
+    void setRecordingIndicator(RecordingIndicator indicator);
     // The card's view, built on first use and kept for every later presentation.
     QWidget* view();
 
 private:
+    void store(std::string_view key, std::string_view rawValue);
+
     AppState& state_;
+    platform::UserDefaults& defaults_;
     QPointer<QWidget> view_;
-    Tab page_ = Tab::general;
+    Tracked<Tab> page_{registrar, Tab::general};
     std::shared_ptr<CalendarFeed> calendar_;
     std::shared_ptr<const TamselAPI> cloud_;
+    // Expires with this model, so a prompt answered later finds it gone.
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };
 
 } // namespace tamsel::app

@@ -73,8 +73,9 @@ TEST_F(SettingsOverlayTest, DimsTheContentAroundACentredCard) {
     EXPECT_TRUE(testing::colorsNear(image.pixelColor(60, 450), dimmed))
         << image.pixelColor(60, 450).name().toStdString();
     EXPECT_TRUE(testing::colorsNear(image.pixelColor(1400, 880), dimmed));
-    // The card itself is not dimmed: its backing is black, the settings view lies on it.
-    EXPECT_TRUE(testing::colorsNear(image.pixelColor(720, 140), Qt::black));
+    // The card itself is not dimmed: the settings panel lies on it in the page colour.
+    EXPECT_TRUE(testing::colorsNear(image.pixelColor(720, 140), Palette::page.resolve(Appearance::light)))
+        << image.pixelColor(720, 140).name().toStdString();
 
     // Growing the window keeps the 180 margins up to the widest card.
     main_->window()->resize(1700, 900);
@@ -132,16 +133,25 @@ TEST_F(SettingsOverlayTest, TabCyclesThroughTheCardsControlsOnly) {
     openSettings();
     QWidget* overlay = main_->overlay();
     ASSERT_EQ(focused(), overlay);
-    const std::vector<QWidget*> forward{settingsControl("settings-name"), settingsControl("settings-cleanup"),
-                                        settingsControl("settings-close"), overlay,
-                                        settingsControl("settings-name")};
-    for (QWidget* expected : forward) {
+    // Round the card's controls, ending with its close button, and back to the card itself.
+    std::vector<QWidget*> loop;
+    for (int step = 0; step < 40; ++step) {
         sendKey(QEvent::KeyPress, Qt::Key_Tab);
-        EXPECT_EQ(focused(), expected) << (expected ? expected->objectName().toStdString() : "none");
+        if (focused() == overlay) {
+            break;
+        }
+        ASSERT_TRUE(overlay->isAncestorOf(focused()));
+        loop.push_back(focused());
     }
+    ASSERT_EQ(focused(), overlay);
+    ASSERT_GT(loop.size(), 2u);
+    EXPECT_EQ(loop.back(), settingsControl("settings-close"));
+    sendKey(QEvent::KeyPress, Qt::Key_Tab);
+    EXPECT_EQ(focused(), loop.front());
+
     // A held Tab does not repeat; Shift+Tab walks back round the loop.
     sendKey(QEvent::KeyPress, Qt::Key_Tab, {}, true);
-    EXPECT_EQ(focused(), settingsControl("settings-name"));
+    EXPECT_EQ(focused(), loop.front());
     sendKey(QEvent::KeyPress, Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(focused(), overlay);
     sendKey(QEvent::KeyPress, Qt::Key_Backtab, Qt::ShiftModifier);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 namespace platform {
 
@@ -12,6 +13,9 @@ public:
 
     // Asks the system now; nothing is cached.
     virtual bool isTrusted() = 0;
+
+    // The name of the desktop setting the user turns on to grant it, as refusal texts name it.
+    virtual std::string permissionName() const { return "Accessibility"; }
 
     // The check the process uses, asked at the time of each call: until the app installs one, nothing
     // is trusted.

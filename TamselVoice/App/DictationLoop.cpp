@@ -18,6 +18,10 @@ void DictationLoop::setDictationState(AppState& state, const DictationState& val
     state.dictation.set(value);
 }
 
+std::string DictationLoop::waitingMessage(const platform::AccessibilityTrust& trust) {
+    return "Allow " + trust.permissionName() + " in Settings to use the hotkey";
+}
+
 std::shared_ptr<platform::Task> DictationLoop::run(AppState& state, Environment environment,
                                                    platform::Logger logger) {
     return platform::Task::start(
@@ -32,7 +36,7 @@ std::shared_ptr<platform::Task> DictationLoop::run(AppState& state, Environment 
             };
             if (!environment.trust->isTrusted()) {
                 // There is no system prompt to raise here: the waiting message says what to do.
-                post(DictationState::Failed{waitingMessage});
+                post(DictationState::Failed{waitingMessage(*environment.trust)});
                 logger.info("waiting for accessibility");
                 while (!environment.trust->isTrusted()) {
                     if (!environment.clock->sleepFor(std::chrono::seconds(1), stop)) {

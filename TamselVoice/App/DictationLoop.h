@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "Core/Dictation/DictationState.h"
 #include "Platform/Concurrency/Clock.h"
@@ -20,7 +21,8 @@ class AppState;
 // of their own; every UI state write is posted to the main queue.
 class DictationLoop {
 public:
-    static constexpr const char* waitingMessage = "Allow Accessibility in Settings to use the hotkey";
+    // What the UI state shows while the trust is missing, naming the setting that grants it.
+    static std::string waitingMessage(const platform::AccessibilityTrust& trust);
     static constexpr const char* unavailableMessage = "Hotkey unavailable";
 
     struct Environment {

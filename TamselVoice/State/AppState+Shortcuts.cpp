@@ -61,8 +61,10 @@ void AppState::reloadShortcuts() {
 }
 
 void AppState::beginRecording(Shortcuts::Slot slot) {
-    if (!platform::AccessibilityTrust::installed()->isTrusted()) {
-        applyRefusal(ShortcutRefusal{slot, "Allow Accessibility in Settings to change the shortcut."});
+    const auto trust = platform::AccessibilityTrust::installed();
+    if (!trust->isTrusted()) {
+        applyRefusal(ShortcutRefusal{slot, "Allow " + trust->permissionName() +
+                                               " in Settings to change the shortcut."});
         return;
     }
     // The recorder calls back on the key tap's thread. Its calls come to the main queue, where one that

@@ -4,15 +4,14 @@
 // EVENT.json holds "id", "title", "start", "end" (ISO 8601), "attendees" and optionally "videoURL". The
 // window shows the event's meta line (its link icon, no name, the start as a short time, the
 // attendees), its title, its offer capsule at --now, the page tabs live and not, a live capsule started
-// an hour before --now (the tool's clock runs on from --now) and the notes, each line through the
-// notes-link rule. Join opens the link with the default application. Prints "ready" once shown, then
+// an hour before --now (the tool's clock runs on from --now) and the cloud-written notes view of
+// NOTES.md. Join opens the link with the default application. Prints "ready" once shown, then
 // "record" or "stop" when those buttons are pressed. Standard input takes "click Join", "click Record",
 // "click Stop", "describe" (the offer's countdown and
 // buttons and the live time as JSON), "grab PATH" (a picture of the window, printing "grabbed") and "quit".
 #include <chrono>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,16 +32,15 @@
 #include "Platform/Desktop/QtLinkOpener.h"
 #include "Platform/Text/DateFormatter.h"
 #include "TamselVoice/State/AppState.h"
-#include "TamselVoice/State/Blocks/NotesLinks.h"
 #include "TamselVoice/Theme/Palette.h"
 #include "TamselVoice/Views/Blocks/LiveCapsule.h"
 #include "TamselVoice/Views/Blocks/MeetingLinkIcon.h"
 #include "TamselVoice/Views/Blocks/MetaLine.h"
-#include "TamselVoice/Views/Blocks/NotesLinkLabel.h"
 #include "TamselVoice/Views/Blocks/OfferCapsule.h"
 #include "TamselVoice/Views/Blocks/PageTabs.h"
 #include "TamselVoice/Views/Blocks/PageTitle.h"
 #include "TamselVoice/Views/Indicator/PillButton.h"
+#include "TamselVoice/Views/Notes/GeneratedNotes.h"
 
 namespace {
 
@@ -92,24 +90,6 @@ std::optional<CalendarMeeting> readEvent(const std::string& path) {
     } catch (const nlohmann::json::exception&) {
         return std::nullopt;
     }
-}
-
-// The notes until the notes view exists: each line that is not blank, as one piece of text through the
-// notes-link rule (no inline markdown is read yet).
-QWidget* notesPreview(const std::string& markdown, QWidget* parent) {
-    auto* notes = new QWidget(parent);
-    auto* layout = new QVBoxLayout(notes);
-    layout->setContentsMargins(0, 0, 0, 0);
-    std::istringstream lines(markdown);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.find_first_not_of(" \t\r") == std::string::npos) {
-            continue;
-        }
-        layout->addWidget(
-            new NotesLinkLabel(notesRuns({InlineMarkup{InlineMarkup::Kind::text, line, "", {}}})));
-    }
-    return notes;
 }
 
 } // namespace
@@ -168,7 +148,7 @@ int main(int argc, char** argv) {
     auto* live = new LiveCapsule(
         now->addingSeconds(-3600), [] { printLine("stop"); }, nullptr, clock);
     layout->addWidget(live, 0, Qt::AlignLeft);
-    layout->addWidget(notesPreview(notes, &window));
+    layout->addWidget(new GeneratedNotes(notes, false, &window));
     layout->addStretch(1);
     window.resize(900, 640);
     window.show();

@@ -15,6 +15,8 @@ class PortalAccessibilityTrust final : public AccessibilityTrust {
 public:
     explicit PortalAccessibilityTrust(std::shared_ptr<PortalClient> client);
     bool isTrusted() override;
+    // GNOME and KDE list the shortcut portal's grant per application under this name.
+    std::string permissionName() const override { return "Global Shortcuts"; }
 
 private:
     std::shared_ptr<PortalClient> client_;

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "Platform/Accessibility/RunningApplications.h"
 #include "Platform/Desktop/AtSpi/AtSpiRunningApplications.h"
@@ -11,6 +12,7 @@
 #include "Platform/Desktop/Portal/PortalPasteboard.h"
 #include "Platform/Desktop/Portal/PortalSyntheticKeyboard.h"
 #include "Platform/Desktop/QtPasteboard.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Desktop/X11/X11KeyTap.h"
 #include "Platform/Desktop/X11/X11SyntheticKeyboard.h"
 #include "Platform/Input/AccessibilityTrust.h"

@@ -48,7 +48,6 @@ TEST_F(DictationLoopTest, TrustGrantedWhileWaitingTurnsIdleWithinASecondAndStart
     std::shared_ptr<platform::Task> loop = run([this] { ++starts_; });
     ASSERT_TRUE(clock_->waitForSleepers(1));
     queue_.runUntilIdle();
-    EXPECT_EQ(state_.dictation.get(), DictationState(DictationState::Failed{DictationLoop::waitingMessage}));
     EXPECT_EQ(state_.dictation.get(),
               DictationState(DictationState::Failed{"Allow Accessibility in Settings to use the hotkey"}));
 

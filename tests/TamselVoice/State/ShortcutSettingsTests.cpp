@@ -114,6 +114,20 @@ TEST_F(ShortcutSettingsTest, RecordingWithoutTrustIsRefusedAndLeavesTheRecording
                                "Allow Accessibility in Settings to change the shortcut."}));
 }
 
+// Under Wayland the grant is the desktop's shortcut permission, and the refusal names that one.
+TEST_F(ShortcutSettingsTest, TheRefusalNamesTheDesktopsOwnPermission) {
+    struct ShortcutPortalTrust final : platform::AccessibilityTrust {
+        bool isTrusted() override { return false; }
+        std::string permissionName() const override { return "Global Shortcuts"; }
+    };
+    platform::AccessibilityTrust::install(std::make_shared<ShortcutPortalTrust>());
+    state_.beginRecording(Shortcuts::Slot::hold);
+    platform::AccessibilityTrust::install(trust_);
+    EXPECT_EQ(state_.shortcutRefusal.get(),
+              (ShortcutRefusal{Shortcuts::Slot::hold,
+                               "Allow Global Shortcuts in Settings to change the shortcut."}));
+}
+
 TEST_F(ShortcutSettingsTest, ARefusedCombinationKeepsRecordingAndTheNextAcceptedOneEndsIt) {
     state_.beginRecording(Shortcuts::Slot::toggle);
     typeOnTapThread({keys::a});

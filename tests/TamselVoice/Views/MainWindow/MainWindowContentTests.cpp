@@ -1,6 +1,7 @@
 // The main window's content: the delete confirmation, the sidebar button, the page column's pages, the
 // calendar checklist and the about page.
 #include "TamselVoice/Theme/Appearance.h"
+#include "TamselVoice/Theme/Palette.h"
 #include "TamselVoice/Views/MainWindow/AboutPage.h"
 #include "TamselVoice/Views/MainWindow/CalendarChecklist.h"
 #include "TamselVoice/Views/MainWindow/DaylightWindow.h"
@@ -157,6 +158,26 @@ TEST_F(MainWindowContentTest, TheAboutPageOffersNoUpdateCheckWithoutAnUpdater) {
     AboutPage checked(
         state_, [] {}, [now] { return std::optional<platform::Date>(now.addingSeconds(-7200)); });
     EXPECT_EQ(checked.lastCheckedLabel()->text(), "Last checked 2 hours ago");
+}
+
+TEST_F(MainWindowContentTest, TheAboutPagesTextFollowsTheAppearance) {
+    state_.applySection(SidebarSection::about);
+    pump();
+    auto* about = dynamic_cast<AboutPage*>(content().pageColumn()->page());
+    ASSERT_NE(about, nullptr);
+    // "On this computer", the first group's title, is drawn in t1.
+    QLabel* title = nullptr;
+    for (QLabel* label : about->findChildren<QLabel*>()) {
+        if (label->text() == "On this computer") {
+            title = label;
+        }
+    }
+    ASSERT_NE(title, nullptr);
+    for (const Appearance appearance : {Appearance::dark, Appearance::light}) {
+        ThemeEnvironment::setAppearance(main_->window(), appearance);
+        title->grab();
+        EXPECT_EQ(title->palette().color(QPalette::WindowText), Palette::t1.resolve(appearance));
+    }
 }
 
 TEST_F(MainWindowContentTest, TheCalendarChecklistGroupsByAccountAndAsksTheFeed) {

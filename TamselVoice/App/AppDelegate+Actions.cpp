@@ -4,6 +4,7 @@
 
 #include "Core/Meetings/Calendar/CalendarFeed.h"
 #include "Core/Store/Store.h"
+#include "Platform/Foundation/ErrorDescription.h"
 #include "TamselVoice/App/AppDelegate.h"
 #include "TamselVoice/State/AppState.h"
 #include "TamselVoice/State/Meetings/MeetingCoordinator.h"
@@ -13,20 +14,6 @@
 namespace tamsel::app {
 
 using platform::log::pub;
-
-namespace {
-
-std::string actionErrorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& caught) {
-        return caught.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
-} // namespace
 
 void AppDelegate::deleteDictation(const platform::UUID& id, Completion completion) {
     if (!store) {
@@ -56,7 +43,7 @@ void AppDelegate::deleteMeeting(const platform::UUID& id, Completion completion)
     }
     coordinator->deleteMeeting(id, [this, completion = std::move(completion)](std::exception_ptr error) {
         if (error) {
-            logger.error("meeting delete failed: {}", pub(actionErrorText(error)));
+            logger.error("meeting delete failed: {}", pub(platform::errorDescription(error)));
         }
         if (completion) {
             completion();

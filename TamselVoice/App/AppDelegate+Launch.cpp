@@ -21,6 +21,7 @@
 #include "Platform/Desktop/QtApplicationActivation.h"
 #include "Platform/Desktop/SecretService/SecretServiceCredential.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/ErrorDescription.h"
 #include "Platform/Input/AccessibilityTrust.h"
 #include "Platform/Net/HTTPSession.h"
 #include "TamselVoice/App/AppActivation.h"
@@ -76,16 +77,6 @@ openedOnFeedThread(std::function<platform::AsyncStream<Element>()> open) {
         }
         return (*stream)->next(std::move(stop));
     };
-}
-
-std::string launchErrorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& caught) {
-        return caught.what();
-    } catch (...) {
-        return "unknown error";
-    }
 }
 
 } // namespace
@@ -359,42 +350,43 @@ void AppDelegate::installIndicatorHook() {
 // ---- Task 10: speech and voice-activity warm-up ----
 
 void AppDelegate::warmUpTask() {
-    tasks_.push_back(
-        platform::Task::start([this, alive = std::weak_ptr<int>(lifetime_)](std::stop_token stop) {
-            SpeechEngine& speech = SpeechEngine::shared();
-            try {
-                speech.ensureReady();
-                logger.info("speech engine ready");
-            } catch (...) {
-                logger.error("speech engine failed: {}", pub(launchErrorText(std::current_exception())));
+    tasks_.push_back(platform::Task::start([this,
+                                            alive = std::weak_ptr<int>(lifetime_)](std::stop_token stop) {
+        SpeechEngine& speech = SpeechEngine::shared();
+        try {
+            speech.ensureReady();
+            logger.info("speech engine ready");
+        } catch (...) {
+            logger.error("speech engine failed: {}",
+                         pub(platform::errorDescription(std::current_exception())));
+        }
+        queue_.async([alive] {
+            if (!alive.expired()) {
+                SpeechRetry::start();
             }
-            queue_.async([alive] {
-                if (!alive.expired()) {
-                    SpeechRetry::start();
-                }
-            });
-            platform::AsyncStream<SpeechEngine::Readiness> readiness = speech.readiness();
-            for (;;) {
-                std::optional<SpeechEngine::Readiness> value = readiness.next(stop);
-                if (!value) {
-                    return;
-                }
-                if (value->get<SpeechEngine::Readiness::Ready>()) {
-                    break;
-                }
+        });
+        platform::AsyncStream<SpeechEngine::Readiness> readiness = speech.readiness();
+        for (;;) {
+            std::optional<SpeechEngine::Readiness> value = readiness.next(stop);
+            if (!value) {
+                return;
             }
-            try {
-                Segmenter::make(Segmenter::Duration(0.7), Segmenter::Duration(30));
-                logger.info("vad model ready");
-            } catch (...) {
-                logger.error("vad model failed: {}", pub(launchErrorText(std::current_exception())));
+            if (value->get<SpeechEngine::Readiness::Ready>()) {
+                break;
             }
-            queue_.async([this, alive] {
-                if (!alive.expired() && coordinator) {
-                    coordinator->backfillSpeakerTurns();
-                }
-            });
-        }));
+        }
+        try {
+            Segmenter::make(Segmenter::Duration(0.7), Segmenter::Duration(30));
+            logger.info("vad model ready");
+        } catch (...) {
+            logger.error("vad model failed: {}", pub(platform::errorDescription(std::current_exception())));
+        }
+        queue_.async([this, alive] {
+            if (!alive.expired() && coordinator) {
+                coordinator->backfillSpeakerTurns();
+            }
+        });
+    }));
 }
 
 // ---- Tasks 3 to 9: the feeds ----

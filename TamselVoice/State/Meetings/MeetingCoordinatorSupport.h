@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "Platform/Foundation/ErrorDescription.h"
 #include "TamselVoice/State/Meetings/MeetingCoordinator.h"
 
 namespace tamsel::app {
@@ -15,13 +16,7 @@ inline constexpr std::string_view systemAudioCapturedKey = "systemAudioCaptured"
 
 // An error's description, as the user sees it.
 inline std::string describeError(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& caught) {
-        return caught.what();
-    } catch (...) {
-        return "An unknown error occurred.";
-    }
+    return platform::errorDescription(error, "An unknown error occurred.");
 }
 
 inline void finishFailable(const MeetingCoordinator::Failable& completion, const std::exception_ptr& error) {

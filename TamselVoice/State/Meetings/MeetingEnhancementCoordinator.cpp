@@ -7,21 +7,12 @@
 #include "Core/Cloud/Client/TamselAPIError.h"
 #include "Core/Store/Store.h"
 #include "Core/Transcription/Transcript.h"
+#include "Platform/Foundation/ErrorDescription.h"
 #include "TamselVoice/State/AppState.h"
 #include "TamselVoice/State/Notes/NotesMarkdown.h"
 
 namespace tamsel::app {
 namespace {
-
-std::string enhancementErrorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& caught) {
-        return caught.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
 
 // A continuation of the UI state's that runs only while the coordinator still exists.
 template <typename Body> auto whileEnhancementsLive(const std::shared_ptr<int>& lifetime, Body body) {
@@ -75,7 +66,8 @@ void MeetingEnhancementCoordinator::retrySavingEnhancement(const platform::UUID&
 void MeetingEnhancementCoordinator::preparationFailed(const platform::UUID& meetingID,
                                                       const std::exception_ptr& error, Completion done) {
     if (error) {
-        logger_.error("enhancement preparation failed: {}", platform::log::pub(enhancementErrorText(error)));
+        logger_.error("enhancement preparation failed: {}",
+                      platform::log::pub(platform::errorDescription(error)));
     }
     state_.applyEnhancementOperation(EnhancementOperation::preparationFailed, meetingID);
     done();
@@ -278,7 +270,7 @@ void MeetingEnhancementCoordinator::storeFailure(const platform::UUID& meetingID
 
 void MeetingEnhancementCoordinator::saveFailed(const platform::UUID& meetingID,
                                                const std::exception_ptr& error, Completion done) {
-    logger_.error("enhancement save failed: {}", platform::log::pub(enhancementErrorText(error)));
+    logger_.error("enhancement save failed: {}", platform::log::pub(platform::errorDescription(error)));
     state_.applyEnhancementOperation(EnhancementOperation::saveFailed, meetingID);
     done();
 }

@@ -1,5 +1,7 @@
 #include "tests/TamselVoice/Support/AppProgramTest.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include <QImage>
@@ -24,6 +26,16 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds pati
             return false;
         }
         std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+bool pixelNear(unsigned long actual, unsigned long expected, int tolerance) {
+    for (int shift : {0, 8, 16}) {
+        const int difference = int((actual >> shift) & 0xFF) - int((expected >> shift) & 0xFF);
+        if (difference > tolerance || difference < -tolerance) {
+            return false;
+        }
     }
     return true;
 }
@@ -167,11 +179,38 @@ void AppProgramTest::type(unsigned long key, bool control) {
 }
 
 void AppProgramTest::click(int x, int y) {
+    // The pointer arrives first, as a hand would bring it, so the widget under it knows it is hovered.
     XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+    XFlush(display_);
+    std::this_thread::sleep_for(100ms);
     XTestFakeButtonEvent(display_, 1, True, CurrentTime);
     XTestFakeButtonEvent(display_, 1, False, CurrentTime);
     XFlush(display_);
     std::this_thread::sleep_for(100ms);
+}
+
+void AppProgramTest::scrollDown(int x, int y, int steps) {
+    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+    for (int step = 0; step < steps; ++step) {
+        XTestFakeButtonEvent(display_, 5, True, CurrentTime);
+        XTestFakeButtonEvent(display_, 5, False, CurrentTime);
+    }
+    XFlush(display_);
+}
+
+std::string AppProgramTest::clipboard(const std::string& target) {
+    const std::string command = "DISPLAY=" + xvfb_->display() + " xclip -selection clipboard -o" +
+                                (target.empty() ? std::string() : " -t '" + target + "'") + " 2>/dev/null";
+    std::string text;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t read = 0;
+        while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+            text.append(buffer, read);
+        }
+        ::pclose(pipe);
+    }
+    return text;
 }
 
 unsigned long AppProgramTest::pixel(unsigned long window, int x, int y) {
@@ -195,7 +234,11 @@ void AppProgramTest::screenshot(const std::string& name) {
         }
     }
     XDestroyImage(image);
-    EXPECT_TRUE(picture.save(QString::fromStdString(name), "PNG"));
+    const char* folder = std::getenv("TAMSEL_SCREENSHOTS");
+    const std::filesystem::path file =
+        (folder && *folder ? std::filesystem::path(folder) : std::filesystem::current_path()) /
+        (name + ".png");
+    EXPECT_TRUE(picture.save(QString::fromStdString(file.string()), "PNG"));
 }
 
 } // namespace tamsel::app::testing

@@ -23,6 +23,8 @@ namespace tamsel::app::testing {
 // Waits, polling every 50 ms, until `done` holds; false when `patience` runs out first.
 bool waitUntil(const std::function<bool()>& done,
                std::chrono::milliseconds patience = std::chrono::milliseconds(15000));
+// Two 0xRRGGBB colours whose channels lie within `tolerance` steps of each other.
+bool pixelNear(unsigned long actual, unsigned long expected, int tolerance = 4);
 
 // The desktop app's own program as a person uses it: on a private X server and session bus, with a home
 // folder of its own, read through Xlib and driven by XTest key presses and clicks. Skips the test where
@@ -63,9 +65,14 @@ protected:
     void type(unsigned long key, bool control = false);
     // A left click at a point of the screen.
     void click(int x, int y);
+    // The mouse wheel turned down `steps` times over a point of the screen.
+    void scrollDown(int x, int y, int steps);
+    // The clipboard's text as xclip reads it, in `target` (a MIME type) when given.
+    std::string clipboard(const std::string& target = {});
     // The colour at a point of a window, as 0xRRGGBB.
     unsigned long pixel(unsigned long window, int x, int y);
-    // The whole screen as a PNG in the working directory, for looking at.
+    // The whole screen as `name`.png, for looking at: in $TAMSEL_SCREENSHOTS when that names a folder,
+    // else in the working directory.
     void screenshot(const std::string& name);
 
     _XDisplay* display() const { return display_; }

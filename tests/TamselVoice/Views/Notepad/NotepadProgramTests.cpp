@@ -1,6 +1,6 @@
 // The real app's floating notepad on a private X server: a meeting recorded from two files, the panel
-// that shows once the main window loses the keyboard, typing in it and Stop. Leaves its screenshots in
-// the working directory.
+// that shows once the main window loses the keyboard, typing in it and Stop. Takes screenshots to look
+// at.
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -130,7 +130,7 @@ TEST_F(NotepadProgramTest, ARecordedMeetingsNotepadTakesTypedNotesAndStopEndsIt)
     EXPECT_TRUE(waitUntil([&] { return storedNotes(meeting->id) == "- milk\n- "; }, 3s))
         << storedNotes(meeting->id);
     std::this_thread::sleep_for(1500ms);
-    screenshot("notepad-recording.png");
+    screenshot("notepad-recording");
 
     // Stop, at the footer's right end, ends the recording and takes the meeting to the main window;
     // the notepad keeps an ended meeting only after a hang-up.
@@ -144,7 +144,7 @@ TEST_F(NotepadProgramTest, ARecordedMeetingsNotepadTakesTypedNotesAndStopEndsIt)
     EXPECT_TRUE(shownWindow("Tamsel Voice", 1440).has_value());
     EXPECT_EQ(storedNotes(meeting->id), "- milk\n- ");
     std::this_thread::sleep_for(1s);
-    screenshot("notepad-stopped.png");
+    screenshot("notepad-stopped");
 }
 
 } // namespace

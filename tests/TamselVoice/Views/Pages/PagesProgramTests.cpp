@@ -1,6 +1,6 @@
 // The real app's list pages on a private X server, with a store of today's dictations: the home page's
 // recent captures, the dictations page, and deleting from its list with the keyboard, which asks first.
-// Leaves its screenshots in the working directory.
+// Takes screenshots to look at.
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -38,12 +38,12 @@ TEST_F(PagesProgramTest, TheDictationsPageListsTodayAndDeleteAsksBeforeRemoving)
         << errorLog();
     focus(main->id);
     std::this_thread::sleep_for(1s);
-    screenshot("pages-home.png");
+    screenshot("pages-home");
 
     // The sidebar's "Dictations".
     click(109, 164);
     std::this_thread::sleep_for(1s);
-    screenshot("pages-dictations.png");
+    screenshot("pages-dictations");
 
     // The first row, then Delete: the list keeps the keyboard, and asks first.
     click(691, 270);
@@ -52,7 +52,7 @@ TEST_F(PagesProgramTest, TheDictationsPageListsTodayAndDeleteAsksBeforeRemoving)
     std::optional<ShownWindow> alert;
     ASSERT_TRUE(waitUntil([&] { return (alert = shownDialogOf(main->id)).has_value(); }, 5s)) << errorLog();
     std::this_thread::sleep_for(500ms);
-    screenshot("pages-delete-alert.png");
+    screenshot("pages-delete-alert");
 
     // Escape works Cancel, the alert's default: the dictation stays, on the page and in the store.
     focus(alert->id);
@@ -60,7 +60,7 @@ TEST_F(PagesProgramTest, TheDictationsPageListsTodayAndDeleteAsksBeforeRemoving)
     EXPECT_TRUE(waitUntil([&] { return !shownDialogOf(main->id); }, 5s));
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(storedDictations(), 2u);
-    screenshot("pages-after-cancel.png");
+    screenshot("pages-after-cancel");
 }
 
 } // namespace

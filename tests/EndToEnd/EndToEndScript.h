@@ -12,8 +12,9 @@
 namespace tamsel::testing::endtoend {
 
 inline const ScriptedConversation& conversation() {
-    static const ScriptedConversation words({"ship", "the", "harbour", "plans", "today", "lighthouse", "budget",
-                                             "looks", "fine", "keepers", "agree", "review", "tomorrow"});
+    static const ScriptedConversation words({"ship", "the", "harbour", "plans", "today", "lighthouse",
+                                             "budget", "looks", "fine", "keepers", "agree", "review",
+                                             "tomorrow"});
     return words;
 }
 
@@ -21,8 +22,8 @@ inline const ScriptedConversation& conversation() {
 inline const std::vector<ScriptedUtterance> youSpeech{{0, {"ship", "the", "harbour", "plans", "today"}},
                                                       {2, {"review", "tomorrow"}}};
 // The system audio: two of the others, one after the other.
-inline const std::vector<ScriptedUtterance> othersSpeech{{1, {"the", "lighthouse", "budget", "looks", "fine"}},
-                                                         {3, {"keepers", "agree"}}};
+inline const std::vector<ScriptedUtterance> othersSpeech{
+    {1, {"the", "lighthouse", "budget", "looks", "fine"}}, {3, {"keepers", "agree"}}};
 // A word only the others say, for searching.
 inline constexpr const char* othersWord = "lighthouse";
 

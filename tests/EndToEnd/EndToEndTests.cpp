@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -23,11 +24,11 @@
 #include "Audio/Files/WavWriter.h"
 #include "Core/Model/Meeting.h"
 #include "Core/Store/Store.h"
-#include "Platform/Desktop/AtSpi/AtSpiAccessibility.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/File.h"
 #include "tests/EndToEnd/EndToEndScript.h"
+#include "tests/EndToEnd/ShownElements.h"
 #include "tests/Support/AccessibilityBus.h"
 #include "tests/Support/ChildProcess.h"
 #include "tests/Support/PipedProcess.h"
@@ -92,8 +93,8 @@ protected:
         std::string whyNot;
         bool missingProgram = false;
         xvfb_ = XvfbServer::start(
-            {"-screen", "0", std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + "x24"}, whyNot,
-            missingProgram);
+            {"-screen", "0", std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + "x24"},
+            whyNot, missingProgram);
         if (!xvfb_) {
             if (missingProgram) {
                 GTEST_SKIP() << whyNot;
@@ -107,8 +108,8 @@ protected:
             }
             FAIL() << whyNot;
         }
-        accessibility_ = AccessibilityBus::start(bus_->address(), home_.path() / "at-spi.log", whyNot,
-                                                 missingProgram);
+        accessibility_ =
+            AccessibilityBus::start(bus_->address(), home_.path() / "at-spi.log", whyNot, missingProgram);
         if (!accessibility_) {
             if (missingProgram) {
                 GTEST_SKIP() << whyNot;
@@ -188,7 +189,8 @@ protected:
     }
 
     // The viewable top-level window with that title (and that width, when given).
-    std::optional<ShownWindow> shownWindow(const std::string& title, std::optional<int> width = std::nullopt) {
+    std::optional<ShownWindow> shownWindow(const std::string& title,
+                                           std::optional<int> width = std::nullopt) {
         Window root = 0;
         Window parent = 0;
         Window* children = nullptr;
@@ -216,7 +218,8 @@ protected:
         return found;
     }
 
-    std::optional<ShownWindow> waitForWindow(const std::string& title, std::optional<int> width = std::nullopt) {
+    std::optional<ShownWindow> waitForWindow(const std::string& title,
+                                             std::optional<int> width = std::nullopt) {
         std::optional<ShownWindow> window;
         waitUntil([&] { return (window = shownWindow(title, width)).has_value(); });
         return window;
@@ -269,8 +272,8 @@ protected:
 
     // The whole screen as a PNG in the working directory, for looking at.
     void screenshot(const std::string& step) {
-        XImage* image =
-            XGetImage(display_, DefaultRootWindow(display_), 0, 0, screenWidth, screenHeight, AllPlanes, ZPixmap);
+        XImage* image = XGetImage(display_, DefaultRootWindow(display_), 0, 0, screenWidth, screenHeight,
+                                  AllPlanes, ZPixmap);
         ASSERT_NE(image, nullptr);
         QImage picture(screenWidth, screenHeight, QImage::Format_RGB32);
         for (int y = 0; y < screenHeight; ++y) {
@@ -312,72 +315,67 @@ protected:
         }
     }
 
-    std::optional<Store::WholeMeeting> storedMeeting(std::optional<Meeting::State> state = std::nullopt) const {
+    std::optional<Store::WholeMeeting>
+    storedMeeting(std::optional<Meeting::State> state = std::nullopt) const {
         try {
             const Store store = Store::readOnlyAt(dataFolder());
-            const std::vector<Meeting> meetings =
-                store.meetings(state ? std::vector<Meeting::State>{*state}
-                                     : std::vector<Meeting::State>{Meeting::State::recording,
-                                                                   Meeting::State::processing,
-                                                                   Meeting::State::ready, Meeting::State::failed});
+            const std::vector<Meeting> meetings = store.meetings(
+                state ? std::vector<Meeting::State>{*state}
+                      : std::vector<Meeting::State>{Meeting::State::recording, Meeting::State::processing,
+                                                    Meeting::State::ready, Meeting::State::failed});
             return meetings.empty() ? std::nullopt : store.meeting(meetings.front().id);
         } catch (const std::exception&) {
             return std::nullopt;
         }
     }
 
-    // The texts the app's accessible tree shows (labels, buttons, fields), depth first.
-    std::vector<std::string> appTexts() {
-        std::vector<std::string> texts;
-        platform::AtSpiAccessibility accessibility;
-        platform::AccessibleElementPointer application = accessibility.applicationElement(app_);
-        std::vector<std::pair<platform::AccessibleElementPointer, int>> pending;
-        if (application) {
-            pending.emplace_back(application, 0);
-        }
-        while (!pending.empty() && texts.size() < 5000) {
-            auto [element, depth] = pending.back();
-            pending.pop_back();
-            element->setMessagingTimeout(2s);
-            if (const auto value = element->value(); value.value && !value.value->empty()) {
-                texts.push_back(*value.value);
-            }
-            const auto children = element->children();
-            if (children.value && depth < 40) {
-                for (auto child = children.value->rbegin(); child != children.value->rend(); ++child) {
-                    pending.emplace_back(*child, depth + 1);
-                }
-            }
-        }
-        return texts;
+    // Whether the app shows an element that says exactly `text`, within `patience`.
+    bool appShows(const std::string& text, std::chrono::milliseconds patience = 15s) {
+        return waitUntil([&] { return shownElement(app_, text).has_value(); }, patience);
     }
 
-    bool appShows(const std::string& text) {
-        const std::vector<std::string> texts = appTexts();
-        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    // Clicks the middle of the app's element that says `text`; false when it shows none.
+    bool clickOn(const std::string& text) {
+        std::optional<ShownElement> element;
+        if (!waitUntil([&] { return (element = shownElement(app_, text)).has_value(); })) {
+            return false;
+        }
+        click(element->x + element->width / 2, element->y + element->height / 2);
+        return true;
     }
 
-    // Starts a meeting with Ctrl+N in the main window and waits for its recording to be stored.
-    platform::UUID startMeetingFromTheMainWindow(const ShownWindow& main) {
-        focus(main.window);
+    // A launch on a store with a dictation from before, so that the app opens its main window, not the
+    // onboarding, with speech ready; then Ctrl+N in the main window. Returns the recording meeting's id.
+    platform::UUID startMeeting() {
+        StoreBuilder(dataFolder()).dictation(dictatedWords(), std::nullopt, platform::Date::now());
+        launch();
+        main_ = waitForWindow("Tamsel Voice", 1440);
+        EXPECT_TRUE(main_.has_value()) << appErrors();
+        if (!main_) {
+            return {};
+        }
+        waitForSpeech();
+        focus(main_->window);
         type(XK_n, true);
         std::optional<Store::WholeMeeting> meeting;
-        EXPECT_TRUE(waitUntil([&] { return (meeting = storedMeeting(Meeting::State::recording)).has_value(); }))
-            << readFile(logFile()) << appErrors();
+        EXPECT_TRUE(waitUntil([&] {
+            return (meeting = storedMeeting(Meeting::State::recording)).has_value();
+        })) << readFile(logFile())
+            << appErrors();
         return meeting ? meeting->meeting.id : platform::UUID();
     }
 
-    // Stop in the floating notepad, which shows once the main window loses the keyboard.
-    void stopFromTheNotepad() {
-        XSetInputFocus(display_, PointerRoot, RevertToPointerRoot, CurrentTime);
-        XSync(display_, False);
-        const std::optional<ShownWindow> notepad = waitForWindow("Meeting notes", 440);
-        ASSERT_TRUE(notepad.has_value()) << appErrors();
-        std::this_thread::sleep_for(1s);
-        screenshot("4-meeting-notepad");
-        focus(notepad->window);
-        click(notepad->x + notepad->width - 56, notepad->y + notepad->height - 35);
+    // Stop in the recording indicator, then the transcription's end: the meeting once it is ready.
+    std::optional<Store::WholeMeeting> stopAndWaitUntilReady() {
+        EXPECT_TRUE(clickOn("Stop")) << appErrors();
+        std::optional<Store::WholeMeeting> ready;
+        EXPECT_TRUE(
+            waitUntil([&] { return (ready = storedMeeting(Meeting::State::ready)).has_value(); }, 120s))
+            << readFile(logFile());
+        return ready;
     }
+
+    static std::string dictatedWords() { return joined(endtoend::youSpeech.front().words); }
 
     TemporaryDirectory home_;
     std::unique_ptr<XvfbServer> xvfb_;
@@ -387,9 +385,8 @@ protected:
     Display* display_ = nullptr;
     pid_t app_ = -1;
     std::unique_ptr<PipedProcess> window_;
+    std::optional<ShownWindow> main_;
 };
-
-const std::string dictatedWords = joined(endtoend::youSpeech.front().words);
 
 TEST_F(EndToEnd, HoldingTheShortcutOverAnotherWindowsLineEditTypesTheSentenceThereAndStoresIt) {
     launch();
@@ -405,7 +402,7 @@ TEST_F(EndToEnd, HoldingTheShortcutOverAnotherWindowsLineEditTypesTheSentenceThe
     ASSERT_TRUE(waitUntil([&] { return !(dictations = storedDictations()).empty(); }, 30s))
         << readFile(logFile()) << appErrors();
     ASSERT_EQ(dictations.size(), 1u);
-    EXPECT_EQ(dictations[0].rawText, dictatedWords);
+    EXPECT_EQ(dictations[0].rawText, dictatedWords());
     const std::string typed = dictations[0].cleanText.value_or(dictations[0].rawText);
     EXPECT_EQ(waitForFieldText(typed), typed);
     EXPECT_EQ(dictations[0].targetBundleID.value_or(""), "second-window");
@@ -414,43 +411,23 @@ TEST_F(EndToEnd, HoldingTheShortcutOverAnotherWindowsLineEditTypesTheSentenceThe
 }
 
 TEST_F(EndToEnd, CtrlNRecordsBothFixturesUntilStopAndTheReadyMeetingIsFoundByTamselSearch) {
-    // A dictation from before: the app opens its main window, not the onboarding.
-    StoreBuilder(dataFolder()).dictation(dictatedWords, std::nullopt, platform::Date::now());
-    launch();
-    const std::optional<ShownWindow> main = waitForWindow("Tamsel Voice", 1440);
-    ASSERT_TRUE(main.has_value()) << appErrors();
-    waitForSpeech();
-
-    const platform::UUID id = startMeetingFromTheMainWindow(*main);
+    const platform::UUID id = startMeeting();
     ASSERT_FALSE(HasFailure());
-    // Transcribed while it records: segments come in on both channels.
-    std::size_t firstCount = 0;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const std::optional<Store::WholeMeeting> meeting = storedMeeting(Meeting::State::recording);
-            firstCount = meeting ? meeting->segments.size() : 0;
-            return firstCount > 0;
-        },
-        30s))
-        << readFile(logFile());
-    const auto live = [&](Segment::Channel channel) {
+    // Transcribed while it records, as the fixtures play: the first lines, then every utterance.
+    const auto liveSegments = [&] {
         const std::optional<Store::WholeMeeting> meeting = storedMeeting(Meeting::State::recording);
-        return meeting && std::any_of(meeting->segments.begin(), meeting->segments.end(),
-                                      [&](const Segment& segment) { return segment.channel == channel; });
+        return meeting ? meeting->segments : std::vector<Segment>();
     };
-    EXPECT_TRUE(waitUntil([&] { return live(Segment::Channel::you) && live(Segment::Channel::others); }, 30s));
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            const std::optional<Store::WholeMeeting> meeting = storedMeeting(Meeting::State::recording);
-            return meeting && meeting->segments.size() >= 4;
-        },
-        30s));
+    const std::size_t utterances = endtoend::youSpeech.size() + endtoend::othersSpeech.size();
+    std::vector<Segment> segments;
+    ASSERT_TRUE(waitUntil([&] { return !(segments = liveSegments()).empty(); }, 30s)) << readFile(logFile());
+    const std::size_t firstSeen = segments.size();
+    EXPECT_TRUE(waitUntil([&] { return (segments = liveSegments()).size() == utterances; }, 30s));
+    EXPECT_LT(firstSeen, segments.size());
     screenshot("3-meeting-recording");
 
-    stopFromTheNotepad();
-    std::optional<Store::WholeMeeting> ready;
-    ASSERT_TRUE(waitUntil([&] { return (ready = storedMeeting(Meeting::State::ready)).has_value(); }, 120s))
-        << readFile(logFile());
+    const std::optional<Store::WholeMeeting> ready = stopAndWaitUntilReady();
+    ASSERT_TRUE(ready.has_value());
     EXPECT_EQ(ready->meeting.id, id);
     // Each utterance once, on its own channel.
     std::multiset<std::string> heard;
@@ -472,16 +449,82 @@ TEST_F(EndToEnd, CtrlNRecordsBothFixturesUntilStopAndTheReadyMeetingIsFoundByTam
     }
     EXPECT_EQ(speakers.size(), 2u);
     std::this_thread::sleep_for(1s);
-    screenshot("5-meeting-ready");
+    screenshot("4-meeting-ready");
 
     std::map<std::string, std::optional<std::string>> cli;
     for (const std::string& variable : desktopEnvironment()) {
         cli[variable.substr(0, variable.find('='))] = variable.substr(variable.find('=') + 1);
     }
-    const ProcessResult search = runProcess(builtProgram(TAMSEL_EXECUTABLE), {"search", endtoend::othersWord}, cli);
+    const ProcessResult search =
+        runProcess(builtProgram(TAMSEL_EXECUTABLE), {"search", endtoend::othersWord}, cli);
     EXPECT_EQ(search.status, 0) << search.error;
     EXPECT_NE(search.output.find("### " + ready->meeting.title + "\n"), std::string::npos) << search.output;
     EXPECT_NE(search.output.find(id.uuidString()), std::string::npos) << search.output;
+}
+
+// The steps below drive windows that land with other work; each skips with what it waits for until then.
+
+TEST_F(EndToEnd, AFirstLaunchWelcomesTakesAPracticeDictationAndOpensTheHomePage) {
+    GTEST_SKIP() << "waits for the onboarding window and its content (issue 57); Views/Onboarding is still "
+                    "the stand-in that shows only the page colour";
+    launch();
+    const std::optional<ShownWindow> onboarding = waitForWindow("Tamsel Voice", 560);
+    ASSERT_TRUE(onboarding.has_value()) << appErrors();
+    EXPECT_TRUE(appShows("Welcome to Tamsel."));
+    EXPECT_TRUE(appShows("1 of 2"));
+    EXPECT_FALSE(shownWindow("Tamsel Voice", 1440).has_value());
+    screenshot("onboarding-1-welcome");
+
+    focus(onboarding->window);
+    ASSERT_TRUE(clickOn("Continue"));
+    EXPECT_TRUE(appShows("2 of 2"));
+    screenshot("onboarding-2-practice");
+
+    // Once the models are downloaded, a held dictation lands in the practice field.
+    waitForSpeech();
+    focus(onboarding->window);
+    holdToTalk();
+    EXPECT_TRUE(appShows(dictatedWords(), 30s)) << readFile(logFile());
+    EXPECT_TRUE(appShows("Your words, ready."));
+    screenshot("onboarding-3-your-words-ready");
+
+    ASSERT_TRUE(clickOn("Open Tamsel Voice"));
+    EXPECT_TRUE(waitForWindow("Tamsel Voice", 1440).has_value());
+    EXPECT_TRUE(waitUntil([&] { return !shownWindow("Tamsel Voice", 560); }));
+    EXPECT_TRUE(appShows("Your day."));
+    screenshot("onboarding-4-home");
+}
+
+TEST_F(EndToEnd, TheRecordingMeetingsTranscriptTabGrowsAsTheFixturesPlay) {
+    GTEST_SKIP() << "waits for the meeting page's Transcript tab (issue 54)";
+    startMeeting();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(clickOn("Transcript"));
+    // The others' first line comes in a second into the call, their last one four seconds in.
+    EXPECT_TRUE(appShows(joined(endtoend::othersSpeech.front().words), 30s));
+    EXPECT_FALSE(shownElement(app_, joined(endtoend::othersSpeech.back().words)).has_value());
+    screenshot("transcript-1-first-lines");
+    EXPECT_TRUE(appShows(joined(endtoend::othersSpeech.back().words), 30s));
+    EXPECT_TRUE(appShows(joined(endtoend::youSpeech.back().words)));
+    screenshot("transcript-2-grown");
+    EXPECT_TRUE(stopAndWaitUntilReady().has_value());
+}
+
+TEST_F(EndToEnd, AWordOfTheOthersTypedInTheSidebarFindsTheMeetingAndItsPageShowsTheTurn) {
+    GTEST_SKIP() << "waits for the sidebar search (issue 55) and the meeting page's transcript (issue 54)";
+    startMeeting();
+    ASSERT_FALSE(HasFailure());
+    const std::optional<Store::WholeMeeting> ready = stopAndWaitUntilReady();
+    ASSERT_TRUE(ready.has_value());
+    focus(main_->window);
+    // Into the sidebar's search field.
+    type(XK_f, true);
+    typeText(endtoend::othersWord);
+    ASSERT_TRUE(appShows(ready->meeting.title));
+    screenshot("search-1-found");
+    ASSERT_TRUE(clickOn(ready->meeting.title));
+    EXPECT_TRUE(appShows(joined(endtoend::othersSpeech.front().words)));
+    screenshot("search-2-meeting-page");
 }
 
 } // namespace

@@ -4,8 +4,8 @@
 // The microphone plays the file TAMSEL_MIC_FIXTURE names for each session (the real one when that is
 // unset); recognition answers TEXT; dictations go to the store in the data folder; the cloud client has
 // no credential. Prints "ready" once the tap is installed (and the field focused), then each publication
-// as one line of its keyed JSON. With --field a focused one-line field is shown, and "field: " and its text are printed when
-// standard input ends.
+// as one line of its keyed JSON. With --field a focused one-line field is shown, and "field: " and its text
+// are printed when standard input ends.
 #include <QApplication>
 #include <QLineEdit>
 #include <QMetaObject>

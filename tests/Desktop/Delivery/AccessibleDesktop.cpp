@@ -28,9 +28,8 @@ std::unique_ptr<AccessibleDesktop> AccessibleDesktop::start(bool accessibilityBu
     if (!accessibilityBus) {
         return desktop;
     }
-    desktop->accessibilityBus_ = AccessibilityBus::start(desktop->bus_->address(),
-                                                         desktop->home_.home() / "launcher.log", whyNot,
-                                                         missingProgram);
+    desktop->accessibilityBus_ = AccessibilityBus::start(
+        desktop->bus_->address(), desktop->home_.home() / "launcher.log", whyNot, missingProgram);
     if (!desktop->accessibilityBus_) {
         return nullptr;
     }

@@ -393,8 +393,9 @@ TEST_F(EndToEnd, HoldingTheShortcutOverAnotherWindowsLineEditTypesTheSentenceThe
     // A first launch: the onboarding's window, no main window.
     ASSERT_TRUE(waitForWindow("Tamsel Voice", 560).has_value()) << appErrors();
     EXPECT_FALSE(shownWindow("Tamsel Voice", 1440).has_value());
-    waitForSpeech();
+    std::this_thread::sleep_for(500ms);
     screenshot("1-first-launch");
+    waitForSpeech();
 
     openSecondWindow();
     holdToTalk();
@@ -460,6 +461,9 @@ TEST_F(EndToEnd, CtrlNRecordsBothFixturesUntilStopAndTheReadyMeetingIsFoundByTam
     EXPECT_EQ(search.status, 0) << search.error;
     EXPECT_NE(search.output.find("### " + ready->meeting.title + "\n"), std::string::npos) << search.output;
     EXPECT_NE(search.output.find(id.uuidString()), std::string::npos) << search.output;
+    // The passage around the word, the others' line in it.
+    EXPECT_NE(search.output.find(joined(endtoend::othersSpeech.front().words)), std::string::npos)
+        << search.output;
 }
 
 // The steps below drive windows that land with other work; each skips with what it waits for until then.

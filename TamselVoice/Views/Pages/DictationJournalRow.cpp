@@ -17,6 +17,7 @@
 #include "TamselVoice/State/Pages/ListPagesModel.h"
 #include "TamselVoice/Theme/Appearance.h"
 #include "TamselVoice/Theme/Fonts.h"
+#include "TamselVoice/Views/Design/Accessibility.h"
 #include "TamselVoice/Views/Design/AppIcons.h"
 #include "TamselVoice/Views/Design/Glass.h"
 #include "TamselVoice/Views/Design/SpacedText.h"
@@ -68,6 +69,9 @@ DictationJournalRow::DictationJournalRow(const Dictation& dictation, AppState& s
     setObjectName("dictation-row");
     setAttribute(Qt::WA_Hover);
     setAccessibleName(QString::fromStdString(dictation_.text()));
+    // Both always offered; without a distinct original the raw text is the dictation text itself.
+    Accessibility::addAction(this, "Copy dictation", [this] { copyPlainText(dictation_.text()); });
+    Accessibility::addAction(this, "Copy original", [this] { copyPlainText(dictation_.rawText); });
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(8, 18, 8, 18);
     auto* row = new QHBoxLayout;

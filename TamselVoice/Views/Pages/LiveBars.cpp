@@ -3,9 +3,11 @@
 #include <QPainter>
 
 #include "Platform/Concurrency/Clock.h"
+#include "Platform/Desktop/ReduceMotion.h"
 #include "TamselVoice/State/AppState.h"
 #include "TamselVoice/State/Pages/LiveBarsShape.h"
 #include "TamselVoice/Theme/Palette.h"
+#include "TamselVoice/Views/Design/Accessibility.h"
 #include "TamselVoice/Views/Design/Glass.h"
 #include "TamselVoice/Views/MainWindow/ObservedRender.h"
 
@@ -17,9 +19,11 @@ LiveBars::LiveBars(AppState& state, QWidget* parent) : QWidget(parent), state_(s
     heights_.fill(PillWaveform::minimumHeight * LiveBarsShape::scale);
     timer_.setInterval(LiveBarsShape::frameIntervalMs);
     connect(&timer_, &QTimer::timeout, this, [this] { frame(); });
-    // Only the window's visibility is followed; the level is polled at each frame.
+    Accessibility::hide(this);
+    // Only the window's visibility is followed; the level is polled at each frame. With reduce motion
+    // the bars stand still at rest and no frame is ever asked for.
     observeState(this, [this] {
-        if (state_.windowVisible.get()) {
+        if (state_.windowVisible.get() && !platform::ReduceMotion::enabled()) {
             timer_.start();
         } else {
             timer_.stop();

@@ -12,7 +12,8 @@ namespace tamsel::app {
 class AppState;
 
 // The live meeting's level bars, 34 × 16: each frame (at most 30 a second, none while the main window
-// is hidden) reads the meeting level without observing it and moves this view's own waveform.
+// is hidden or with reduce motion, when they stand at rest) reads the meeting level without observing it
+// and moves this view's own waveform. Only drawing: hidden from assistive technology.
 class LiveBars : public QWidget {
 public:
     explicit LiveBars(AppState& state, QWidget* parent = nullptr);

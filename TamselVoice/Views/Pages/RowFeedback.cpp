@@ -6,6 +6,7 @@
 
 #include "TamselVoice/Theme/Appearance.h"
 #include "TamselVoice/Theme/Palette.h"
+#include "TamselVoice/Views/Design/Accessibility.h"
 
 namespace tamsel::app {
 
@@ -16,9 +17,7 @@ RowFeedback::RowFeedback(bool selected, QWidget* row) : QWidget(row), selected_(
     row->installEventFilter(this);
     setGeometry(row->rect());
     lower();
-    if (selected) {
-        row->setAccessibleDescription("selected");
-    }
+    Accessibility::setSelected(row, selected);
 }
 
 bool RowFeedback::eventFilter(QObject* watched, QEvent* event) {

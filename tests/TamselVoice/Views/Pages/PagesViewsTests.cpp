@@ -1,16 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
+#include "Platform/Desktop/ReduceMotion.h"
+#include "Platform/Testing/FakeDeliveryServices.h"
 #include "TamselVoice/State/AppState.h"
 #include "TamselVoice/Views/Pages/CalendarButton.h"
 #include "TamselVoice/Views/Pages/DictationJournalRow.h"
 #include "TamselVoice/Views/Pages/DictationsPage.h"
 #include "TamselVoice/Views/Pages/HeroKeycap.h"
+#include "TamselVoice/Views/Pages/HomeDayStrip.h"
 #include "TamselVoice/Views/Pages/HomePage.h"
 #include "TamselVoice/Views/Pages/LiveBars.h"
 #include "TamselVoice/Views/Pages/MeetingRows.h"
@@ -228,6 +233,132 @@ TEST_F(PagesViewTest, DictationRowsNameTheirOutcomeAndTheDayCountsDeliveredWords
     EXPECT_EQ(rows[1]->menuTitles(), (QStringList{"Copy", "Copy original", "Show original", "Delete"}));
     EXPECT_EQ(page.findChild<QLabel*>("dictation-day-words")->text(), "4 words");
     EXPECT_TRUE(pagesTexts(page).contains("Today"));
+}
+
+TEST_F(PagesViewTest, DictationRowsOfferBothCopiesToAssistiveTechnology) {
+    const auto pasteboard = std::make_shared<platform::FakePasteboard>();
+    platform::Pasteboard::install(pasteboard);
+    struct Case {
+        const char* name;
+        Dictation dictation;
+        std::string dictationText;
+        std::string original;
+    };
+    const Case cases[] = {
+        {"distinct original", pagesViewDictation("um hello there", "Hello there."), "Hello there.",
+         "um hello there"},
+        {"no cleaned text", pagesViewDictation("just raw"), "just raw", "just raw"},
+        {"cleaned text equal to the raw text", pagesViewDictation("same", "same"), "same", "same"},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        DictationJournalRow row(item.dictation, state_, false, [] {});
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&row);
+        ASSERT_NE(accessible, nullptr);
+        ASSERT_NE(accessible->actionInterface(), nullptr);
+        const QStringList names = accessible->actionInterface()->actionNames();
+        EXPECT_TRUE(names.contains("Copy dictation"));
+        EXPECT_TRUE(names.contains("Copy original"));
+        EXPECT_FALSE(accessible->state().selected);
+
+        pasteboard->write({platform::PasteboardItem{{{"image/png", "before"}}}});
+        accessible->actionInterface()->doAction("Copy dictation");
+        EXPECT_EQ(pasteboard->items(), (std::vector{platform::PasteboardItem{
+                                           {{platform::Pasteboard::plainTextType, item.dictationText}}}}));
+        accessible->actionInterface()->doAction("Copy original");
+        EXPECT_EQ(
+            pasteboard->items(),
+            (std::vector{platform::PasteboardItem{{{platform::Pasteboard::plainTextType, item.original}}}}));
+    }
+    platform::Pasteboard::install(nullptr);
+}
+
+TEST_F(PagesViewTest, MeetingRowsTellTheirSelectionAndTheLevelBarsAreLeftOutOfAccessibility) {
+    const platform::UUID live = platform::UUID::random();
+    const platform::UUID done = platform::UUID::random();
+    const platform::Date started = platform::Date::now().addingSeconds(-600);
+    state_.activeMeeting.set(ActiveMeeting{live, "Weekly", started, Meeting::State::recording});
+    state_.listSelection.set(WindowSelection::meeting(done));
+    int opened = 0;
+    RecordedRow liveRow(
+        MeetingRow::make(live, "Weekly", "", started, std::nullopt, std::nullopt, std::nullopt, {}), state_,
+        [&opened] { ++opened; });
+    RecordedRow doneRow(MeetingRow::make(done, "Retro", "", started.addingSeconds(-7200), std::nullopt,
+                                         std::nullopt, started, {}),
+                        state_, [] {});
+
+    QAccessibleInterface* selected = QAccessible::queryAccessibleInterface(&doneRow);
+    QAccessibleInterface* other = QAccessible::queryAccessibleInterface(&liveRow);
+    ASSERT_NE(selected, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(selected->state().selectable);
+    EXPECT_TRUE(selected->state().selected);
+    EXPECT_FALSE(other->state().selected);
+    // Still a button named by its title that opens the meeting.
+    EXPECT_EQ(other->role(), QAccessible::Button);
+    EXPECT_EQ(other->text(QAccessible::Name), "Weekly");
+    other->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(opened, 1);
+
+    ASSERT_NE(dynamic_cast<LiveBars*>(liveRow.trailing()), nullptr);
+    QAccessibleInterface* bars = QAccessible::queryAccessibleInterface(liveRow.trailing());
+    EXPECT_TRUE(bars->state().invisible);
+    for (int index = 0; index < other->childCount(); ++index) {
+        EXPECT_NE(other->child(index)->object(), liveRow.trailing());
+    }
+    EXPECT_EQ(other->indexOfChild(bars), -1);
+}
+
+TEST_F(PagesViewTest, TheDayStripIsOneElementWhoseChildrenAreTheMeetingBlocks) {
+    const platform::Calendar calendar = platform::Calendar::current();
+    const platform::Date today = calendar.startOfDay(platform::Date::now());
+    const std::vector<CalendarMeeting> meetings{
+        {"a",
+         "Standup",
+         today.addingSeconds(9 * 3600),
+         today.addingSeconds(9.5 * 3600),
+         {},
+         std::nullopt,
+         {}},
+        {"b", "Review", today.addingSeconds(14 * 3600), today.addingSeconds(15 * 3600), {}, std::nullopt, {}},
+    };
+    HomeDayStrip strip(HomeDay(meetings, platform::Date::now(), calendar), state_, platform::Date::now());
+    strip.resize(700, strip.sizeHint().height());
+    strip.show();
+    pagesSettle();
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&strip);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_TRUE(accessible->text(QAccessible::Name).startsWith("Today's calendar meetings, now "));
+    ASSERT_EQ(accessible->childCount(), 2);
+    EXPECT_TRUE(accessible->child(0)->text(QAccessible::Name).startsWith("Standup, calendar meeting, "));
+    EXPECT_TRUE(accessible->child(1)->text(QAccessible::Name).startsWith("Review, calendar meeting, "));
+}
+
+TEST_F(PagesViewTest, LevelBarsStandStillWithReduceMotionAndMoveWithoutIt) {
+    state_.windowVisible.set(true);
+    state_.meetingLevel = -6;
+    struct Case {
+        bool reduceMotion;
+        bool paused;
+    };
+    for (const Case item : {Case{true, true}, Case{false, false}}) {
+        SCOPED_TRACE(item.reduceMotion ? "reduce motion" : "motion");
+        platform::ReduceMotion::setOverride(item.reduceMotion);
+        LiveBars bars(state_);
+        bars.show();
+        pagesSettle();
+        EXPECT_EQ(bars.paused(), item.paused);
+        const auto atRest = bars.heights();
+        QTest::qWait(120);
+        pagesSettle();
+        EXPECT_EQ(bars.heights() == atRest, item.reduceMotion);
+        for (const double height : bars.heights()) {
+            if (item.reduceMotion) {
+                EXPECT_DOUBLE_EQ(height, 2.56);
+            }
+        }
+    }
+    platform::ReduceMotion::setOverride(std::nullopt);
 }
 
 } // namespace

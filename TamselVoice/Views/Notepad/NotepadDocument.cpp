@@ -28,7 +28,9 @@
 #include "TamselVoice/Theme/Palette.h"
 #include "TamselVoice/Theme/Symbols.h"
 #include "TamselVoice/Views/Chat/ChatWorkspace.h"
+#include "TamselVoice/Views/Design/DaylightPaintView.h"
 #include "TamselVoice/Views/Design/Glass.h"
+#include "TamselVoice/Views/Design/PaintedWords.h"
 #include "TamselVoice/Views/Notepad/NotepadTranscript.h"
 #include "TamselVoice/Views/Notes/GeneratedNotes.h"
 #include "TamselVoice/Views/Notes/MeetingLifecycleGroup.h"
@@ -114,6 +116,9 @@ QWidget* documentWaiting(QLabel*& title, QLabel*& detail, QWidget* parent) {
     stack->addStretch(1);
     return box;
 }
+
+// The header picture behind the top of the document; the panel's page colour lies behind it.
+constexpr double documentPaintHeight = 144;
 
 // "0:05", "12:40", "1:02:03".
 QString documentElapsed(double seconds) {
@@ -373,6 +378,11 @@ void NotepadDocument::render(const NotepadMeeting& content) {
     static_cast<NotepadUtilityButton*>(close_)->setLabel(documentText(notepadCloseLabel(recording_)));
 
     title_->setText(QString::fromStdString(content.meeting.title));
+    if (paintedAt_ != startedAt_) {
+        paintedAt_ = startedAt_;
+        PaintedWords::apply(title_, startedAt_, false);
+        update();
+    }
     std::string when = Timeline::dayTitle(startedAt_, platform::Date::now(), platform::Calendar::current()) +
                        " " + platform::formattedDate(startedAt_, "jmm", platform::Calendar::current());
     if (!content.meeting.source.empty()) {
@@ -545,6 +555,12 @@ void NotepadDocument::renderFooter(const NotepadMeeting& content) {
         group_->setMeeting(content.meeting, content.notes);
     }
     group_->show();
+}
+
+void NotepadDocument::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    DaylightPaintView::paint(painter, QRectF(0, 0, width(), documentPaintHeight), SidebarSection::meetings,
+                             startedAt_, true, ThemeEnvironment::appearance(this));
 }
 
 void NotepadDocument::updateTimer() {

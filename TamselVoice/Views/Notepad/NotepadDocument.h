@@ -28,10 +28,10 @@ class MeetingLifecycleGroup;
 class NotepadTranscriptModel;
 class NotesEditor;
 
-// The companion page of one call, in both phases: drag bar, masthead, tabs, notices, the chosen tab's
-// body and a footer with the running recording or the meeting's status line. It lives as long as the
-// notepad shows the same meeting; its only own state is the editor text and what was last handed on.
-// `render` brings it up to date with the UI state. Main thread only.
+// The companion page of one call, in both phases: over the painted header of the meeting's time of day,
+// drag bar, masthead, tabs, notices, the chosen tab's body and a footer with the running recording or the
+// meeting's status line. It lives as long as the notepad shows the same meeting; its only own state is the
+// editor text and what was last handed on. `render` brings it up to date with the UI state. Main thread only.
 class NotepadDocument : public QWidget {
 public:
     using MeetingAction = std::function<void(const platform::UUID& meetingID)>;
@@ -57,6 +57,9 @@ public:
     QAbstractButton* stopButton() const { return stop_; }
     QString timerText() const;
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     QWidget* buildDragBar();
     QWidget* buildMasthead();
@@ -75,6 +78,8 @@ private:
     AppState& state_;
     platform::UUID meetingID_;
     platform::Date startedAt_;
+    // The start the title's colours were last chosen for.
+    std::optional<platform::Date> paintedAt_;
     MeetingAction expand_;
     MeetingAction stopMeeting_;
     std::function<void()> turnOnCallAudio_;

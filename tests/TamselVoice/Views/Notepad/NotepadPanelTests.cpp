@@ -9,14 +9,18 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGraphicsEffect>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QListView>
 #include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include "Platform/Text/Calendar.h"
 #include "TamselVoice/State/Notepad/NotepadFrame.h"
+#include "TamselVoice/Theme/Palette.h"
 #include "TamselVoice/Views/Notepad/Notepad.h"
 #include "TamselVoice/Views/Notepad/NotepadDocument.h"
 #include "TamselVoice/Views/Notepad/NotepadView.h"
@@ -182,6 +186,49 @@ TEST_F(NotepadPanelTest, FocusRequestIsTakenWhenATurnStartsAtOrAfterItAndWaitsOt
     state_.notepadChatFocusMs.set(1500);
     processEvents();
     EXPECT_EQ(state_.notepadChatFocusMs.get(), std::nullopt);
+}
+
+TEST_F(NotepadPanelTest, TheHeaderIsPaintedForTheMeetingsTimeOfDayAndItsTitleStandsOnIt) {
+    const std::unique_ptr<Notepad> notepad = makeNotepad();
+    const platform::Date today = platform::Calendar::current().startOfDay(platform::Date::now());
+    struct Case {
+        const char* name;
+        double hour;
+        bool onPaint;
+    };
+    for (const Case& item : {Case{"night", 22.5, true}, Case{"morning", 9, false}}) {
+        SCOPED_TRACE(item.name);
+        Meeting meeting = insertedMeeting("Late call");
+        meeting.startedAt = today.addingSeconds(item.hour * 3600);
+        state_.applyNotepadEnded(
+            EndedMeeting{meeting.id, meeting.title, meeting.startedAt, meeting.startedAt});
+        state_.notepadMeeting.set(NotepadMeeting{meeting, MeetingNotes{}, {}});
+        processEvents();
+        NotepadDocument* document = notepad->panel()->findChild<NotepadView*>()->document();
+        ASSERT_NE(document, nullptr);
+        document->resize(440, 700);
+        QLabel* title = nullptr;
+        for (QLabel* label : document->findChildren<QLabel*>()) {
+            if (label->text() == "Late call") {
+                title = label;
+            }
+        }
+        ASSERT_NE(title, nullptr);
+        const QColor ink = title->palette().color(QPalette::WindowText);
+        if (item.onPaint) {
+            EXPECT_EQ(ink.rgb(), QColor(Qt::white).rgb());
+            EXPECT_NE(title->graphicsEffect(), nullptr);
+        } else {
+            EXPECT_EQ(ink, Palette::t1.resolve(Appearance::light));
+            EXPECT_EQ(title->graphicsEffect(), nullptr);
+        }
+
+        // The picture fills the top, over the empty middle of the drag bar, and fades into the page.
+        const QImage picture = testing::renderedWidget(*document);
+        EXPECT_EQ(picture.pixelColor(220, 4).alpha(), 255);
+        EXPECT_TRUE(
+            testing::colorsNear(picture.pixelColor(3, 143), Palette::page.resolve(Appearance::light), 8));
+    }
 }
 
 } // namespace

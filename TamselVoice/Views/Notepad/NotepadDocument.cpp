@@ -271,10 +271,8 @@ QWidget* NotepadDocument::buildBody() {
     transcriptLayer_ = new QWidget(layers);
     auto* transcriptStack = new QVBoxLayout(transcriptLayer_);
     transcriptStack->setContentsMargins(0, 0, 0, 0);
-    transcript_ = new QListView(transcriptLayer_);
-    transcriptModel_ = new NotepadTranscriptModel(transcript_);
-    transcript_->setModel(transcriptModel_);
-    transcript_->setItemDelegate(new NotepadTranscriptDelegate(transcript_));
+    transcript_ = new NotepadTranscriptList(transcriptLayer_);
+    transcriptModel_ = transcript_->transcriptModel();
     transcript_->setFrameShape(QFrame::NoFrame);
     transcript_->setSelectionMode(QAbstractItemView::NoSelection);
     transcript_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);

@@ -13,7 +13,6 @@
 
 class QAbstractButton;
 class QLabel;
-class QListView;
 class QScrollArea;
 class QTimer;
 class QVBoxLayout;
@@ -25,6 +24,7 @@ class BarsGlyph;
 class GeneratedNotes;
 class GlassSegment;
 class MeetingLifecycleGroup;
+class NotepadTranscriptList;
 class NotepadTranscriptModel;
 class NotesEditor;
 
@@ -52,7 +52,7 @@ public:
     QString closeLabel() const;
     QString emptyTranscriptTitle() const;
     QString enhancedWaitingTitle() const;
-    QListView* transcriptList() const { return transcript_; }
+    NotepadTranscriptList* transcriptList() const { return transcript_; }
     MeetingLifecycleGroup* statusGroup() const { return group_; }
     QAbstractButton* stopButton() const { return stop_; }
     QString timerText() const;
@@ -102,7 +102,7 @@ private:
     QVBoxLayout* noticeStack_ = nullptr;
     NotesEditor* editor_ = nullptr;
     QWidget* transcriptLayer_ = nullptr;
-    QListView* transcript_ = nullptr;
+    NotepadTranscriptList* transcript_ = nullptr;
     NotepadTranscriptModel* transcriptModel_ = nullptr;
     QWidget* transcriptWaiting_ = nullptr;
     QLabel* transcriptWaitingTitle_ = nullptr;

@@ -8,11 +8,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QGraphicsEffect>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListView>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QTest>
 
@@ -23,6 +25,7 @@
 #include "TamselVoice/Theme/Palette.h"
 #include "TamselVoice/Views/Notepad/Notepad.h"
 #include "TamselVoice/Views/Notepad/NotepadDocument.h"
+#include "TamselVoice/Views/Notepad/NotepadTranscript.h"
 #include "TamselVoice/Views/Notepad/NotepadView.h"
 #include "TamselVoice/Views/Notes/MeetingLifecycleGroup.h"
 #include "TamselVoice/Views/Notes/NotesEditor.h"
@@ -229,6 +232,71 @@ TEST_F(NotepadPanelTest, TheHeaderIsPaintedForTheMeetingsTimeOfDayAndItsTitleSta
         EXPECT_TRUE(
             testing::colorsNear(picture.pixelColor(3, 143), Palette::page.resolve(Appearance::light), 8));
     }
+}
+
+TEST_F(NotepadPanelTest, TranscriptTextUnderThePointerCanBeSelectedAndCopied) {
+    const std::unique_ptr<Notepad> notepad = makeNotepad();
+    Meeting meeting = insertedMeeting("Planning");
+    state_.applyNotepadEnded(EndedMeeting{meeting.id, meeting.title, meeting.startedAt, meeting.startedAt});
+    std::vector<Transcript::Turn> turns(3);
+    const char* texts[] = {"We ship the notes on Friday, after the review with <b>everyone</b>.",
+                           "Sounds good to me.", "Then that is settled."};
+    for (std::size_t index = 0; index < turns.size(); ++index) {
+        turns[index].startMs = static_cast<std::int64_t>(index) * 4000;
+        turns[index].text = texts[index];
+    }
+    state_.notepadMeeting.set(NotepadMeeting{meeting, MeetingNotes{}, turns});
+    state_.applyNotepadTab(PageTab::transcript);
+    processEvents();
+    NotepadDocument* document = notepad->panel()->findChild<NotepadView*>()->document();
+    ASSERT_NE(document, nullptr);
+    NotepadTranscriptList* list = document->transcriptList();
+    list->resize(300, 600);
+    processEvents();
+    const QImage painted = testing::renderedWidget(*list->viewport());
+    auto pointAt = [list](int row) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(list->visualRect(list->model()->index(row, 0)).center()),
+                         QCursor::pos(), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(list->viewport(), &move);
+        QCoreApplication::processEvents();
+    };
+
+    // Only the row under the pointer carries selectable text, laid exactly over the painted words.
+    EXPECT_EQ(list->selectableText(0), nullptr);
+    pointAt(0);
+    QLabel* first = list->selectableText(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(list->selectableText(1), nullptr);
+    EXPECT_EQ(testing::shownText(*first), QString::fromUtf8(texts[0]));
+    EXPECT_TRUE(first->textInteractionFlags() & Qt::TextSelectableByMouse);
+    // The label draws glyph edges a little differently; a line out of place would differ fully.
+    const QImage selectable = testing::renderedWidget(*list->viewport());
+    int misplaced = 0;
+    for (int y = 0; y < painted.height(); ++y) {
+        for (int x = 0; x < painted.width(); ++x) {
+            misplaced +=
+                testing::colorsNear(selectable.pixelColor(x, y), painted.pixelColor(x, y), 64) ? 0 : 1;
+        }
+    }
+    EXPECT_EQ(misplaced, 0);
+
+    first->setSelection(3, 4);
+    EXPECT_EQ(first->selectedText(), "ship");
+    QTest::keyClick(first, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "ship");
+
+    // A selection stays while the pointer moves on; starting one elsewhere drops it.
+    pointAt(1);
+    EXPECT_EQ(list->selectableText(0), first);
+    QLabel* second = list->selectableText(1);
+    ASSERT_NE(second, nullptr);
+    QTest::mousePress(second, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    QTest::mouseRelease(second, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    processEvents();
+    EXPECT_EQ(list->selectableText(0), nullptr);
+    pointAt(2);
+    EXPECT_EQ(list->selectableText(1), nullptr);
+    EXPECT_NE(list->selectableText(2), nullptr);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QAction>
+#include <QLabel>
 #include <QWidget>
 
 namespace tamsel::app {
@@ -13,6 +14,7 @@ namespace {
 
 constexpr const char* selectedMark = "tamselAccessibleSelected";
 constexpr const char* hiddenMark = "tamselAccessibleHidden";
+constexpr const char* headingMark = "tamselAccessibleHeading";
 constexpr const char* actionMark = "tamselAccessibleAction";
 
 QList<QAction*> markedActions(const QWidget* widget) {
@@ -27,21 +29,22 @@ QList<QAction*> markedActions(const QWidget* widget) {
 
 bool marked(const QWidget* widget) {
     return widget->property(selectedMark).isValid() || widget->property(hiddenMark).toBool() ||
-           !markedActions(widget).isEmpty();
+           widget->property(headingMark).toBool() || !markedActions(widget).isEmpty();
 }
 
 bool hiddenWidget(const QObject* object) {
     return object != nullptr && object->property(hiddenMark).toBool();
 }
 
-// Qt's interface of a plain widget, or of a button (its title as the name, press and toggle), with our
-// marks added: the selected state, named actions, and hidden parts left out of the children.
+// Qt's interface of a plain widget, of a label (its text as the name) or of a button (its title as the
+// name, press and toggle), with our marks added: the selected state, named actions, the heading role,
+// and hidden parts left out of the children.
 class MarkedAccessible : public QAccessibleWidget {
 public:
-    explicit MarkedAccessible(QWidget* widget)
-        : QAccessibleWidget(widget, qobject_cast<QAbstractButton*>(widget) != nullptr ? QAccessible::Button
-                                                                                      : QAccessible::Client) {
-    }
+    explicit MarkedAccessible(QWidget* widget) : QAccessibleWidget(widget) {}
+
+    // Read at each query, so a mark made after the interface still counts.
+    QAccessible::Role role() const override { return roleOf(widget()); }
 
     QString text(QAccessible::Text kind) const override {
         QString text = QAccessibleWidget::text(kind);
@@ -49,6 +52,8 @@ public:
             if (const QAbstractButton* shown = button()) {
                 text = shown->text();
                 text.remove(QLatin1Char('&'));
+            } else if (const auto* label = qobject_cast<const QLabel*>(widget())) {
+                text = label->text();
             }
         }
         return text;
@@ -111,6 +116,19 @@ public:
     }
 
 private:
+    static QAccessible::Role roleOf(const QWidget* widget) {
+        if (widget->property(headingMark).toBool()) {
+            return QAccessible::Heading;
+        }
+        if (qobject_cast<const QAbstractButton*>(widget) != nullptr) {
+            return QAccessible::Button;
+        }
+        if (qobject_cast<const QLabel*>(widget) != nullptr) {
+            return QAccessible::StaticText;
+        }
+        return QAccessible::Client;
+    }
+
     QAbstractButton* button() const { return qobject_cast<QAbstractButton*>(widget()); }
 
     QList<QAccessibleInterface*> shownChildren() const {
@@ -179,6 +197,11 @@ void Accessibility::setSelected(QWidget* widget, bool selected) {
         QAccessibleStateChangeEvent event(widget, changed);
         QAccessible::updateAccessibility(&event);
     }
+}
+
+void Accessibility::setHeading(QWidget* widget) {
+    widget->setProperty(headingMark, true);
+    adopt(widget);
 }
 
 void Accessibility::hide(QWidget* widget) {

@@ -1,10 +1,8 @@
 #include "TamselVoice/Views/Notepad/NotepadDocument.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <utility>
 
-#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,8 +26,10 @@
 #include "TamselVoice/Theme/Palette.h"
 #include "TamselVoice/Theme/Symbols.h"
 #include "TamselVoice/Views/Chat/ChatWorkspace.h"
+#include "TamselVoice/Views/Design/Accessibility.h"
 #include "TamselVoice/Views/Design/DaylightPaintView.h"
 #include "TamselVoice/Views/Design/Glass.h"
+#include "TamselVoice/Views/Design/LineLimitedLabel.h"
 #include "TamselVoice/Views/Design/PaintedWords.h"
 #include "TamselVoice/Views/Notepad/NotepadTranscript.h"
 #include "TamselVoice/Views/Notes/GeneratedNotes.h"
@@ -189,20 +189,19 @@ QWidget* NotepadDocument::buildMasthead() {
     stack->setSpacing(0);
     QFont titleFont = Fonts::system(28, QFont::Normal, Fonts::Design::serif);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
-    title_ = documentLabel(QString(), titleFont, Palette::t1, masthead);
-    title_->setWordWrap(true);
-    title_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Two lines at most, the second cut with an ellipsis; a one-line title still takes 84.
+    title_ = new LineLimitedLabel(2, masthead);
+    title_->setFont(titleFont);
     title_->setMinimumHeight(84);
-    title_->setMaximumHeight(
-        static_cast<int>(std::max(84.0, 2 * QFontMetricsF(titleFont).lineSpacing() + 1)));
-    title_->setAccessibleDescription(QStringLiteral("heading"));
+    Accessibility::setHeading(title_);
     stack->addWidget(title_);
     stack->addSpacing(8);
     timeRow_ = documentLabel(QString(), Fonts::system(12), Palette::t2, masthead);
     stack->addWidget(timeRow_);
     stack->addSpacing(6);
-    attendees_ = documentLabel(QString(), Fonts::system(12), Palette::t2, masthead);
-    attendees_->setWordWrap(true);
+    attendees_ = new LineLimitedLabel(2, masthead);
+    attendees_->setFont(Fonts::system(12));
+    documentTint(attendees_, Palette::t2);
     stack->addWidget(attendees_);
     return masthead;
 }

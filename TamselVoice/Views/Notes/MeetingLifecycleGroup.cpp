@@ -2,9 +2,7 @@
 
 #include <utility>
 
-#include <QFontMetricsF>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
@@ -17,7 +15,9 @@
 #include "TamselVoice/Theme/Fonts.h"
 #include "TamselVoice/Theme/Palette.h"
 #include "TamselVoice/Theme/Symbols.h"
+#include "TamselVoice/Views/Design/Accessibility.h"
 #include "TamselVoice/Views/Design/Glass.h"
+#include "TamselVoice/Views/Design/LineLimitedLabel.h"
 
 namespace tamsel::app {
 
@@ -70,7 +70,7 @@ MeetingLifecycleGroup::MeetingLifecycleGroup(AppState& state, Meeting meeting, M
                                              Perform perform, QWidget* parent)
     : QWidget(parent), state_(state), meeting_(std::move(meeting)), notes_(std::move(notes)),
       compact_(compact), openFullMeeting_(std::move(openFullMeeting)), perform_(std::move(perform)),
-      indicator_(new LifecycleSpinner(this)), message_(new QLabel(this)) {
+      indicator_(new LifecycleSpinner(this)), message_(new LineLimitedLabel(compact ? 2 : 0, this)) {
     setObjectName(QStringLiteral("meeting-lifecycle-status"));
     setAccessibleName(QStringLiteral("meeting-lifecycle-status"));
     const QFont groupFont = Fonts::system(compact_ ? 12 : 12.5);
@@ -79,15 +79,10 @@ MeetingLifecycleGroup::MeetingLifecycleGroup(AppState& state, Meeting meeting, M
     colors.setColor(QPalette::WindowText, Palette::t2.resolve(ThemeEnvironment::appearance(this)));
     setPalette(colors);
 
+    // In the compact layout two lines at most, the second cut with an ellipsis; the tooltip holds the whole
+    // message.
     message_->setObjectName(QStringLiteral("meeting-lifecycle-message"));
-    message_->setTextFormat(Qt::PlainText);
-    message_->setWordWrap(true);
-    message_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    if (compact_) {
-        // Two lines at most; the tooltip holds the whole message.
-        message_->setMaximumHeight(static_cast<int>(2 * QFontMetricsF(groupFont).lineSpacing() + 1));
-    }
-    indicator_->setAccessibleName(QString());
+    Accessibility::hide(indicator_);
 
     auto* statusLine = new QHBoxLayout;
     statusLine->setContentsMargins(0, 0, 0, 0);

@@ -10,12 +10,12 @@
 #include "TamselVoice/State/Meetings/MeetingLifecycle.h"
 
 class QAbstractButton;
-class QLabel;
 
 namespace tamsel::app {
 
 class AppState;
 class LifecycleSpinner;
+class LineLimitedLabel;
 
 // A recorded meeting's status line and its one action. The compact layout (the notepad's footer) has a
 // single "Open full meeting" capsule; the full one (the meeting page) a text button with the action's
@@ -36,6 +36,7 @@ public:
     bool spinning() const;
     bool hourglassShown() const;
     QAbstractButton* button() const { return button_; }
+    LineLimitedLabel* messageLabel() const { return message_; }
 
 private:
     void refresh();
@@ -48,7 +49,7 @@ private:
     std::function<void()> openFullMeeting_;
     Perform perform_;
     LifecycleSpinner* indicator_;
-    QLabel* message_;
+    LineLimitedLabel* message_;
     QAbstractButton* button_;
     // The action of the lifecycle the full layout's button was drawn from.
     std::optional<MeetingLifecycle::Action> drawnAction_;

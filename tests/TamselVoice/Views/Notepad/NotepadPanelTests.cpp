@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
@@ -217,6 +218,8 @@ TEST_F(NotepadPanelTest, TheHeaderIsPaintedForTheMeetingsTimeOfDayAndItsTitleSta
             }
         }
         ASSERT_NE(title, nullptr);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(title)->role(), QAccessible::Heading);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(title)->text(QAccessible::Name), "Late call");
         const QColor ink = title->palette().color(QPalette::WindowText);
         if (item.onPaint) {
             EXPECT_EQ(ink.rgb(), QColor(Qt::white).rgb());

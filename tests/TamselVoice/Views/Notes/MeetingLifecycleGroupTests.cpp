@@ -1,14 +1,17 @@
 // The meeting status group offscreen: the progress mark follows the panel's visibility and reduced
-// motion, the full layout's button performs the action it was drawn with.
+// motion, the full layout's button performs the action it was drawn with, the compact message keeps to
+// two lines.
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
 #include "Platform/Desktop/ReduceMotion.h"
+#include "TamselVoice/Views/Design/LineLimitedLabel.h"
 #include "TamselVoice/Views/Notes/MeetingLifecycleGroup.h"
 #include "tests/TamselVoice/State/AppStateTestSupport.h"
 #include "tests/TamselVoice/Views/Design/OffscreenWidgets.h"
@@ -66,6 +69,31 @@ TEST_F(MeetingLifecycleGroupTest, FullLayoutButtonPerformsItsActionAndCompactOpe
     MeetingLifecycleGroup withoutHost(state_, meeting, MeetingNotes{}, true, {}, {});
     withoutHost.button()->click();
     EXPECT_EQ(performed.size(), 1u);
+}
+
+TEST_F(MeetingLifecycleGroupTest, TheCompactMessageEndsInAnEllipsisOnItsSecondLineAndTheFullOneWraps) {
+    Meeting meeting = insertedMeeting();
+    meeting.state = Meeting::State::processing;
+    meeting.transcriptionError = "The speech model stopped during the second hour of the call and could not "
+                                 "be started again before the recording ended.";
+    const QString whole =
+        QString::fromStdString(MeetingLifecycle::transcriptIncomplete(*meeting.transcriptionError).message());
+    MeetingLifecycleGroup compact(state_, meeting, MeetingNotes{}, true, {}, {});
+    compact.resize(360, compact.heightForWidth(360));
+    compact.show();
+    QCoreApplication::processEvents();
+    LineLimitedLabel* message = compact.messageLabel();
+    EXPECT_EQ(compact.message(), whole);
+    EXPECT_EQ(message->toolTip(), whole);
+    const QStringList lines = message->drawnLines(message->contentsRect().width());
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[1].endsWith(QChar(0x2026)));
+    EXPECT_TRUE(whole.startsWith(lines[0]));
+    EXPECT_EQ(message->height(), message->heightForWidth(message->width()));
+
+    MeetingLifecycleGroup full(state_, meeting, MeetingNotes{}, false, {}, {});
+    EXPECT_GT(full.messageLabel()->drawnLines(200).size(), 2);
+    EXPECT_EQ(full.messageLabel()->drawnLines(200).join(' '), whole.simplified());
 }
 
 } // namespace

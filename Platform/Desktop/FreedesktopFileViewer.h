@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QDBusConnection>
+
+#include "Platform/Foundation/FileViewer.h"
+
+namespace platform {
+
+// Shows files through the file manager's org.freedesktop.FileManager1 ShowItems on the session bus,
+// with the files' file:// URIs; with no files, or when no file manager answers, the folder is opened
+// by its default application (QDesktopServices). No command line is ever run. Install it with
+// FileViewer::install once the application exists.
+class FreedesktopFileViewer final : public FileViewer {
+public:
+    explicit FreedesktopFileViewer(QDBusConnection bus = QDBusConnection::sessionBus());
+
+    void showFiles(const std::vector<std::filesystem::path>& files,
+                   const std::filesystem::path& folder) override;
+
+private:
+    QDBusConnection bus_;
+};
+
+} // namespace platform

@@ -8,17 +8,19 @@
 #include <QUrl>
 
 namespace platform {
-namespace {
 
-void openFolder(const std::filesystem::path& folder) {
-    if (!folder.empty()) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
+FreedesktopFileViewer::FreedesktopFileViewer(QDBusConnection bus, OpenFolder openFolder)
+    : bus_(std::move(bus)), openFolder_(std::move(openFolder)) {
+    if (!openFolder_) {
+        openFolder_ = [](const QUrl& folder) { QDesktopServices::openUrl(folder); };
     }
 }
 
-} // namespace
-
-FreedesktopFileViewer::FreedesktopFileViewer(QDBusConnection bus) : bus_(std::move(bus)) {}
+void FreedesktopFileViewer::openFolder(const std::filesystem::path& folder) const {
+    if (!folder.empty()) {
+        openFolder_(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
+    }
+}
 
 void FreedesktopFileViewer::showFiles(const std::vector<std::filesystem::path>& files,
                                       const std::filesystem::path& folder) {
@@ -38,9 +40,9 @@ void FreedesktopFileViewer::showFiles(const std::vector<std::filesystem::path>& 
     // Asked without waiting: a file manager that is slow to start must not hold up the window.
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [folder](QDBusPendingCallWatcher* finished) {
-                         if (QDBusPendingReply<>(*finished).isError()) {
-                             openFolder(folder);
+                     [folder, open = openFolder_](QDBusPendingCallWatcher* finished) {
+                         if (QDBusPendingReply<>(*finished).isError() && !folder.empty()) {
+                             open(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
                          }
                          finished->deleteLater();
                      });

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
+
 #include <QDBusConnection>
+#include <QUrl>
 
 #include "Platform/Foundation/FileViewer.h"
 
@@ -12,13 +15,20 @@ namespace platform {
 // FileViewer::install once the application exists.
 class FreedesktopFileViewer final : public FileViewer {
 public:
-    explicit FreedesktopFileViewer(QDBusConnection bus = QDBusConnection::sessionBus());
+    // Opens a folder with its default application; QDesktopServices unless a test hands in another.
+    using OpenFolder = std::function<void(const QUrl& folder)>;
+
+    explicit FreedesktopFileViewer(QDBusConnection bus = QDBusConnection::sessionBus(),
+                                   OpenFolder openFolder = {});
 
     void showFiles(const std::vector<std::filesystem::path>& files,
                    const std::filesystem::path& folder) override;
 
 private:
+    void openFolder(const std::filesystem::path& folder) const;
+
     QDBusConnection bus_;
+    OpenFolder openFolder_;
 };
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "TamselVoice/Views/Detail/TranscriptPage.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -116,7 +117,8 @@ void TranscriptPage::applyScrolls() {
         // Reactions belong to the page on screen; they run when it shows.
         return;
     }
-    scroll_->widget()->layout()->activate();
+    // The page must have its new height before a turn's place can be scrolled to.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QScrollBar* bar = scroll_->verticalScrollBar();
     const int visibleHeight = scroll_->viewport()->height();
     const auto turnTop = [this](std::size_t index) {

@@ -67,11 +67,11 @@ VocabularyPage::VocabularyPage(AppState& state, decltype(WindowActions::addVocab
     row->addWidget(add_);
     column->addWidget(addRow_);
     column->addSpacing(24);
-    QObject::connect(term_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    QObject::connect(term_, &QLineEdit::textChanged, this, [this](const QString& text) {
         editor_->term = text.toStdString();
         renderFields();
     });
-    QObject::connect(spoken_, &QLineEdit::textEdited, this,
+    QObject::connect(spoken_, &QLineEdit::textChanged, this,
                      [this](const QString& text) { editor_->spoken = text.toStdString(); });
     for (QLineEdit* field : {term_, spoken_}) {
         QObject::connect(field, &QLineEdit::returnPressed, this, [this] { commit(); });

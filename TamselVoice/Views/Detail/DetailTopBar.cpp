@@ -21,8 +21,10 @@ MeetingActionsButton::MeetingActionsButton(QWidget* parent)
     setToolTip("Meeting actions");
     setFixedSize(32, 32);
     setCursor(Qt::PointingHandCursor);
-    QObject::connect(this, &QAbstractButton::clicked, this,
-                     [this] { menu_->popup(mapToGlobal(QPoint(0, height() + 4))); });
+    QObject::connect(this, &QAbstractButton::clicked, this, [this] {
+        // Hangs from the button's trailing edge, so it stays inside the window.
+        menu_->popup(mapToGlobal(QPoint(width() - menu_->sizeHint().width(), height() + 4)));
+    });
 }
 
 void MeetingActionsButton::paintEvent(QPaintEvent*) {

@@ -4,8 +4,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +24,7 @@
 #include "TamselVoice/Views/Detail/DetailTopBar.h"
 #include "TamselVoice/Views/Detail/MeetingHeader.h"
 #include "TamselVoice/Views/Detail/MeetingPage.h"
+#include "TamselVoice/Views/Detail/SaveFailureNotice.h"
 #include "TamselVoice/Views/Detail/TranscriptPage.h"
 #include "TamselVoice/Views/Detail/TurnColumn.h"
 #include "TamselVoice/Views/Detail/TurnView.h"
@@ -288,6 +292,23 @@ TEST_F(MeetingPageTest, TheMenuCopiesRevealsAndDeletesOnlyOnceTheMeetingIsNoLong
     }
     ASSERT_EQ(lines.size(), 3) << "the time and the two talk times: no source, no end";
     EXPECT_TRUE(lines[1].startsWith("You "));
+}
+
+TEST_F(MeetingPageTest, AFailedSaveShowsWithRetryAndAMicrophoneOnlyRecordingSaysSo) {
+    const Meeting meeting = insertedMeeting();
+    std::ofstream(meeting.others.audioURL, std::ios::binary) << std::string(44, '\0');
+    open(meeting);
+    SaveFailureNotice* notice = meetingPage()->saveFailure();
+    EXPECT_FALSE(notice->isVisible());
+    state_.notesSaveErrors.set({{NotesTarget::meeting(meeting.id), "Couldn’t save your notes."}});
+    pump();
+    ASSERT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->retryButton()->text(), "Retry saving");
+
+    state_.applyPageTab(PageTab::transcript);
+    pump();
+    EXPECT_TRUE(meetingPage()->transcript()->micOnlyNote()->isVisible());
+    EXPECT_EQ(meetingPage()->transcript()->micOnlyNote()->text(), "Only your side was recorded.");
 }
 
 TEST_F(MeetingPageTest, AHiddenSidebarPushesTheTopBarPastTheWindowButtons) {

@@ -71,7 +71,11 @@ MeetingPage::MeetingPage(AppState& state, const WindowActions& actions, Store::W
     observeState(this, [this] { render(); });
 }
 
-MeetingPage::~MeetingPage() = default;
+MeetingPage::~MeetingPage() {
+    // The widgets go before the model they work on: a title field that has the focus is told it lost it
+    // while it is deleted, and commits to the model.
+    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+}
 
 const platform::UUID& MeetingPage::meetingID() const {
     return model_->meeting().id;

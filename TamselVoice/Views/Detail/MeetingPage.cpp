@@ -262,7 +262,7 @@ void MeetingPage::render() {
     inputs.following = live;
     inputs.top = contentTopGap_;
     inputs.focusMs = focus;
-    transcript_->setInputs(inputs);
+    transcript_->setInputs(std::move(inputs));
 }
 
 } // namespace tamsel::app

@@ -70,10 +70,12 @@ void TranscriptPage::takeHeader(QWidget* header) {
     }
 }
 
-void TranscriptPage::setInputs(const Inputs& inputs) {
+void TranscriptPage::setInputs(Inputs inputs) {
     const bool segmentsChanged = !segmentsSet_ || inputs.segments != inputs_.segments ||
                                  inputs.date != inputs_.date || inputs.durationMs != inputs_.durationMs;
-    inputs_ = inputs;
+    // The turns live in the column only.
+    turns_->setTurns(std::move(inputs.turns));
+    inputs_ = std::move(inputs);
     if (segmentsChanged) {
         segmentsSet_ = true;
         // The echoes are taken out once for the talk times and the strip together.
@@ -92,7 +94,6 @@ void TranscriptPage::setInputs(const Inputs& inputs) {
     }
     durationRow_->layout()->setContentsMargins(0, int(inputs_.top), 0, 0);
     micOnlyNote_->setVisible(inputs_.micOnly);
-    turns_->setTurns(inputs_.turns);
     scrollSoon();
 }
 
@@ -124,12 +125,12 @@ void TranscriptPage::applyScrolls() {
     const auto turnTop = [this](std::size_t index) {
         return turns_->mapTo(scroll_->widget(), turns_->turnRect(index).topLeft().toPoint()).y();
     };
-    if (const std::optional<std::size_t> last = scrolling_.follow(inputs_.turns.size(), inputs_.following)) {
+    if (const std::optional<std::size_t> last = scrolling_.follow(turns_->count(), inputs_.following)) {
         const QRectF place = turns_->turnRect(*last);
         bar->setValue(turnTop(*last) + int(place.height()) - visibleHeight);
     }
     if (const std::optional<TranscriptScrolling::Focus> focus =
-            scrolling_.focus(inputs_.turns, inputs_.focusMs)) {
+            scrolling_.focus(turns_->turns(), inputs_.focusMs)) {
         if (focus->turn) {
             const QRectF place = turns_->turnRect(*focus->turn);
             bar->setValue(turnTop(*focus->turn) + int(place.height() / 2) - visibleHeight / 2);

@@ -41,7 +41,7 @@ public:
     // Takes `header` as the first item of its column.
     TranscriptPage(QWidget* header, std::function<void()> onFocused, QWidget* parent = nullptr);
 
-    void setInputs(const Inputs& inputs);
+    void setInputs(Inputs inputs);
     // Takes the header (again) as the first item; the meeting page moves it between its tabs.
     void takeHeader(QWidget* header);
 

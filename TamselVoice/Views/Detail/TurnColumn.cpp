@@ -18,13 +18,13 @@ TurnColumn::TurnColumn(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-void TurnColumn::setTurns(const std::vector<Transcript::Turn>& turns) {
+void TurnColumn::setTurns(std::vector<Transcript::Turn> turns) {
     const std::size_t kept =
         std::mismatch(turns_.begin(), turns_.end(), turns.begin(), turns.end()).first - turns_.begin();
     if (kept == turns.size() && kept == turns_.size()) {
         return;
     }
-    turns_ = turns;
+    turns_ = std::move(turns);
     if (static_cast<double>(width()) == measuredWidth_) {
         // The turns before the first change keep their measures.
         tops_.resize(std::min(kept, tops_.size()));

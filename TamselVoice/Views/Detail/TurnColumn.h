@@ -22,7 +22,8 @@ public:
 
     explicit TurnColumn(QWidget* parent = nullptr);
 
-    void setTurns(const std::vector<Transcript::Turn>& turns);
+    void setTurns(std::vector<Transcript::Turn> turns);
+    const std::vector<Transcript::Turn>& turns() const { return turns_; }
     std::size_t count() const { return turns_.size(); }
     // Where the turn lies in the column, at the current width.
     QRectF turnRect(std::size_t index) const;

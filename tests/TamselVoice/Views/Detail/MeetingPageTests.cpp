@@ -18,6 +18,7 @@
 #include "TamselVoice/State/Detail/MeetingPageModel.h"
 #include "TamselVoice/State/Timeline.h"
 #include "TamselVoice/Views/Blocks/LiveCapsule.h"
+#include "TamselVoice/Views/Blocks/MetaLine.h"
 #include "TamselVoice/Views/Blocks/PageTitle.h"
 #include "TamselVoice/Views/Design/DaylightScroll.h"
 #include "TamselVoice/Views/Design/KeyCatcher.h"
@@ -61,6 +62,8 @@ TEST_F(MeetingPageTest, AnotherMeetingEmptiesTheColumnUntilItLoadsAndOnlyTheReco
     ASSERT_NE(meetingPage(), nullptr);
     EXPECT_EQ(meetingPage()->meetingID(), first.id);
     EXPECT_NE(dynamic_cast<LiveCapsule*>(meetingPage()->topBar()->capsule()), nullptr);
+    ASSERT_EQ(meetingPage()->header()->metaLine()->timeLabels().size(), 1U);
+    EXPECT_TRUE(meetingPage()->header()->metaLine()->timeLabels()[0]->text().startsWith("Started "));
 
     // Selecting the second: nothing until it is loaded, never the first page under its id.
     state_.applySelection(WindowSelection::meeting(second.id));
@@ -214,6 +217,16 @@ TEST_F(MeetingPageTest, AFocusedMomentIsCentredAndCleared) {
     const QPoint centre =
         built.at(60)->mapTo(transcript->scroll()->viewport(), built.at(60)->rect().center());
     EXPECT_NEAR(centre.y(), transcript->scroll()->viewport()->height() / 2, 3);
+}
+
+TEST_F(MeetingPageTest, AFocusRequestIsClearedEvenWithoutTurns) {
+    const Meeting meeting = insertedMeeting();
+    state_.applyPageTab(PageTab::transcript);
+    open(meeting);
+    state_.applyTranscriptFocusMs(500);
+    pump();
+    EXPECT_EQ(state_.transcriptFocusMs.get(), std::nullopt);
+    EXPECT_EQ(meetingPage()->transcript()->turns()->count(), 0U);
 }
 
 TEST_F(MeetingPageTest, ALiveMeetingFollowsItsTranscript) {

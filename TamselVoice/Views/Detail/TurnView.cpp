@@ -8,6 +8,7 @@
 
 #include "TamselVoice/Theme/Fonts.h"
 #include "TamselVoice/Theme/Palette.h"
+#include "TamselVoice/Views/Design/SpacedText.h"
 #include "TamselVoice/Views/Pages/PageText.h"
 
 namespace tamsel::app {
@@ -27,15 +28,14 @@ QFont turnSpeakerFont() {
 QFont turnTextFont() {
     return Fonts::system(16);
 }
+constexpr double turnLineSpacing = 5.5;
 
 double textWidth(double width) {
     return std::max(1.0, width - timeColumn - columnGap);
 }
 
 double textHeight(const QString& text, double width) {
-    return QFontMetricsF(turnTextFont())
-        .boundingRect(QRectF(0, 0, textWidth(width), 1e7), Qt::TextWordWrap | Qt::AlignLeft, text)
-        .height();
+    return spacedTextHeight(text, turnTextFont(), textWidth(width), turnLineSpacing);
 }
 
 } // namespace
@@ -59,7 +59,7 @@ void TurnView::setTurn(const Transcript::Turn& turn) {
                      (turn.channel == Segment::Channel::you ? Palette::orangeText : Palette::t2)
                          .resolve(ThemeEnvironment::appearance(this)));
     speaker_->setPalette(colours);
-    text_->setText(QString::fromStdString(turn.text));
+    setSpacedText(*text_, QString::fromStdString(turn.text), turnLineSpacing);
     resizeEvent(nullptr);
 }
 

@@ -32,6 +32,7 @@
 #include "TamselVoice/Views/MainWindow/PageColumn.h"
 #include "TamselVoice/Views/Notes/MeetingLifecycleGroup.h"
 #include "TamselVoice/Views/Notes/NotesEditor.h"
+#include "tests/TamselVoice/Views/Design/OffscreenWidgets.h"
 #include "tests/TamselVoice/Views/Detail/DetailPagesFixture.h"
 
 namespace tamsel::app::testing {
@@ -182,7 +183,7 @@ TEST_F(MeetingPageTest, TheTranscriptTabShowsTurnsTalkTimesAndBuildsOnlyTurnsNea
     ASSERT_EQ(built.size(), 2U);
     EXPECT_EQ(built.at(0)->timeLabel()->text(), "0:00");
     EXPECT_EQ(built.at(0)->speakerLabel()->text(), "You");
-    EXPECT_EQ(built.at(0)->textLabel()->text(), "Hello everyone");
+    EXPECT_EQ(testing::shownText(*built.at(0)->textLabel()), "Hello everyone");
     EXPECT_EQ(built.at(1)->timeLabel()->text(), "1:05");
     EXPECT_EQ(built.at(1)->speakerLabel()->text(), "Speaker 1");
     EXPECT_EQ(transcript->youLabel()->text().toStdString(), "You " + minutesText(1'000));
@@ -248,7 +249,8 @@ TEST_F(MeetingPageTest, ALiveMeetingFollowsItsTranscript) {
     state_.reloadSelectedMeeting();
     pump();
     ASSERT_EQ(state_.selectedTurns.get().size(), 41U);
-    EXPECT_EQ(transcript->turns()->builtTurns().rbegin()->second->textLabel()->text(), "The newest words");
+    EXPECT_EQ(testing::shownText(*transcript->turns()->builtTurns().rbegin()->second->textLabel()),
+              "The newest words");
     EXPECT_NEAR(lastBottom(), transcript->scroll()->viewport()->height(), 1);
 
     // Once the recording stops the page no longer follows: a new turn moves nothing.

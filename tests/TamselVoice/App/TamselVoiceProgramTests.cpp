@@ -256,6 +256,72 @@ TEST_F(TamselVoiceProgramTest, ALoginItemLaunchShowsNoWindowButItsTrayItem) {
     EXPECT_FALSE(shownWindow(560, 716).has_value());
 }
 
+TEST_F(TamselVoiceProgramTest, TheTrayMenuHoldsItsNineEntriesAndTheFiveNewestDictationsAndQuits) {
+    ensureOffscreenApplication();
+    const std::unique_ptr<FakeStatusNotifierWatcher> watcher =
+        FakeStatusNotifierWatcher::start(bus_->address());
+    ASSERT_NE(watcher, nullptr);
+    const std::string sixtyOne = "The quarterly numbers look better than we had expected in May";
+    ASSERT_EQ(sixtyOne.size(), 61U);
+    {
+        tamsel::testing::StoreBuilder builder(dataFolder());
+        const double now = platform::Date::now().secondsSince1970();
+        for (int age = 7; age >= 2; --age) {
+            builder.dictation("raw " + std::to_string(age), "Dictation " + std::to_string(age) + ".",
+                              platform::Date::fromSecondsSince1970(now - age * 60));
+        }
+        builder.dictation("raw newest", sixtyOne, platform::Date::fromSecondsSince1970(now - 60));
+    }
+    const pid_t app = launch({"--login-item"});
+    ASSERT_TRUE(waitUntil([&] { return !watcher->registeredItems().empty(); }))
+        << tamsel::testing::readFile(home_.path() / "stderr.log");
+    const std::string item = watcher->registeredItems().front();
+
+    using Entry = FakeStatusNotifierWatcher::MenuEntry;
+    std::optional<std::vector<Entry>> menu;
+    ASSERT_TRUE(waitUntil([&] { return (menu = watcher->showMenu(item)) && menu->size() == 9; })) << item;
+    struct Expected {
+        std::string label;
+        std::string type;
+        bool enabled;
+        std::vector<std::vector<std::string>> shortcut;
+    };
+    const std::vector<Expected> expected = {
+        {"Start meeting", "standard", true, {}},
+        {"Recent dictations", "standard", true, {}},
+        {"", "separator", true, {}},
+        {"Open Tamsel Voice", "standard", true, {{"Control", "O"}}},
+        {"Check for Updates…", "standard", false, {}},
+        {"", "separator", true, {}},
+        {"Report a problem…", "standard", true, {}},
+        {"Settings…", "standard", true, {{"Control", ","}}},
+        {"Quit Tamsel Voice", "standard", true, {{"Control", "Q"}}},
+    };
+    for (std::size_t index = 0; index < expected.size(); ++index) {
+        const Entry& entry = menu->at(index);
+        EXPECT_EQ(entry.type, expected[index].type) << index;
+        if (entry.type != "separator") {
+            EXPECT_EQ(entry.label, expected[index].label) << index;
+            EXPECT_EQ(entry.enabled, expected[index].enabled) << index;
+            EXPECT_EQ(entry.shortcut, expected[index].shortcut) << index;
+        }
+    }
+    EXPECT_EQ(menu->at(1).childrenDisplay, "submenu");
+
+    const std::optional<std::vector<Entry>> recents = watcher->showMenu(item, menu->at(1).id);
+    ASSERT_TRUE(recents.has_value());
+    std::vector<std::string> titles;
+    for (const Entry& entry : *recents) {
+        titles.push_back(entry.label);
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{sixtyOne.substr(0, 60) + "…", "Dictation 2.", "Dictation 3.",
+                                                "Dictation 4.", "Dictation 5."}));
+
+    // Its Quit goes through the app's own quit handling, which ends it cleanly.
+    EXPECT_TRUE(watcher->click(item, menu->at(8).id));
+    EXPECT_EQ(exitStatus(app), 0);
+}
+
 TEST_F(TamselVoiceProgramTest, ALoginItemLaunchOnAnEmptyStoreStillShowsTheFirstRun) {
     launch({"--login-item"});
     EXPECT_TRUE(waitForWindow(560, 716).has_value());

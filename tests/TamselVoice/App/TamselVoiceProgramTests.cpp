@@ -20,6 +20,7 @@
 #include "Platform/Foundation/File.h"
 #include "Platform/Foundation/UUID.h"
 #include "Platform/Log/LogEntry.h"
+#include "tests/Support/PipedProcess.h"
 #include "tests/Support/PrivateBus.h"
 #include "tests/Support/ProcessSpawn.h"
 #include "tests/Support/StoreBuilder.h"
@@ -320,6 +321,39 @@ TEST_F(TamselVoiceProgramTest, TheTrayMenuHoldsItsNineEntriesAndTheFiveNewestDic
     // Its Quit goes through the app's own quit handling, which ends it cleanly.
     EXPECT_TRUE(watcher->click(item, menu->at(8).id));
     EXPECT_EQ(exitStatus(app), 0);
+}
+
+TEST_F(TamselVoiceProgramTest, ARecentDictationChosenInTheTrayIsPastedIntoTheWindowThatWasInFront) {
+    ensureOffscreenApplication();
+    const std::unique_ptr<FakeStatusNotifierWatcher> watcher =
+        FakeStatusNotifierWatcher::start(bus_->address());
+    ASSERT_NE(watcher, nullptr);
+    tamsel::testing::StoreBuilder(dataFolder())
+        .dictation("two lines of text", "Two lines\nof text.", platform::Date::now());
+    launch({"--login-item"});
+    ASSERT_TRUE(waitUntil([&] { return !watcher->registeredItems().empty(); }))
+        << tamsel::testing::readFile(home_.path() / "stderr.log");
+    const std::string item = watcher->registeredItems().front();
+
+    tamsel::testing::PipedProcess window(
+        {(platform::executablePath().parent_path() / TEXT_FIELD_WINDOW).string(), "--class", "Notes",
+         "--multiline"},
+        {"QT_QPA_PLATFORM=xcb"});
+    ASSERT_EQ(window.line(30s), "ready");
+    // Opening the menu remembers the window in front; the entry pastes into it, line feed and all.
+    const std::optional<std::vector<FakeStatusNotifierWatcher::MenuEntry>> menu = watcher->showMenu(item);
+    ASSERT_TRUE(menu && menu->size() == 9);
+    const std::optional<std::vector<FakeStatusNotifierWatcher::MenuEntry>> recents =
+        watcher->showMenu(item, menu->at(1).id);
+    ASSERT_TRUE(recents && recents->size() == 1);
+    EXPECT_EQ(recents->front().label, "Two lines of text.");
+    ASSERT_TRUE(watcher->click(item, recents->front().id));
+    std::string line;
+    do {
+        line = window.line(10s);
+    } while (!line.empty() && line != R"(text: "Two lines\nof text.")");
+    EXPECT_EQ(line, R"(text: "Two lines\nof text.")")
+        << tamsel::testing::readFile(home_.path() / "stderr.log");
 }
 
 TEST_F(TamselVoiceProgramTest, ALoginItemLaunchOnAnEmptyStoreStillShowsTheFirstRun) {

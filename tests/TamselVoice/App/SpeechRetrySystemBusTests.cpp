@@ -3,15 +3,11 @@
 // DBUS_SYSTEM_BUS_ADDRESS once per process.
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
-#include <QDBusVirtualObject>
-#include <QThread>
 
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +16,7 @@
 #include "Platform/Testing/ManualExecutor.h"
 #include "TamselVoice/State/SpeechRetry/SpeechRetryWatch.h"
 #include "tests/Support/PrivateBus.h"
+#include "tests/TamselVoice/App/FakeSystemServices.h"
 #include "tests/TamselVoice/State/SpeechRetry/ScriptedReadinessEngine.h"
 #include "tests/TamselVoice/Views/Design/OffscreenWidgets.h"
 
@@ -28,30 +25,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Readiness = SpeechEngine::Readiness;
-
-const QString networkManager = QStringLiteral("org.freedesktop.NetworkManager");
-const QString networkManagerPath = QStringLiteral("/org/freedesktop/NetworkManager");
-const QString login1 = QStringLiteral("org.freedesktop.login1");
-
-// NetworkManager's State property, read through org.freedesktop.DBus.Properties.
-class FakeNetworkManager final : public QDBusVirtualObject {
-public:
-    std::atomic<unsigned> state = 20;
-    std::atomic<int> stateReads = 0;
-
-    QString introspect(const QString&) const override { return {}; }
-
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-        if (message.interface() == QStringLiteral("org.freedesktop.DBus.Properties") &&
-            message.member() == QStringLiteral("Get") && message.arguments().value(0) == networkManager &&
-            message.arguments().value(1) == QStringLiteral("State")) {
-            connection.send(message.createReply(QVariant::fromValue(QDBusVariant(state.load()))));
-            ++stateReads;
-            return true;
-        }
-        return false;
-    }
-};
 
 // Runs the event loop until `done` holds; false when it did not within five seconds.
 bool runUntil(const std::function<bool()>& done) {
@@ -78,19 +51,8 @@ protected:
             }
             FAIL() << whyNot;
         }
-        // The services, on a connection and thread of their own.
-        services_ = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(QString::fromStdString(bus_->address()), "system-services"));
-        ASSERT_TRUE(services_->isConnected());
-        manager_->moveToThread(&servicesThread_);
-        servicesThread_.start();
-        bool registered = false;
-        QMetaObject::invokeMethod(
-            manager_, [&] { registered = services_->registerVirtualObject(networkManagerPath, manager_); },
-            Qt::BlockingQueuedConnection);
-        ASSERT_TRUE(registered);
-        ASSERT_TRUE(services_->registerService(networkManager));
-        ASSERT_TRUE(services_->registerService(login1));
+        services_ = FakeSystemServices::start(bus_->address());
+        ASSERT_NE(services_, nullptr);
         system_ = std::make_unique<QDBusConnection>(
             QDBusConnection::connectToBus(QString::fromStdString(bus_->address()), "speech-retry-system"));
         ASSERT_TRUE(system_->isConnected());
@@ -99,25 +61,9 @@ protected:
     void TearDown() override {
         watch_.reset();
         sessionWatcher_.reset();
-        if (servicesThread_.isRunning()) {
-            QMetaObject::invokeMethod(
-                manager_, [&] { services_->unregisterObject(networkManagerPath); },
-                Qt::BlockingQueuedConnection);
-            servicesThread_.quit();
-            servicesThread_.wait();
-        }
-        delete manager_;
         system_.reset();
-        services_.reset();
         QDBusConnection::disconnectFromBus("speech-retry-system");
-        QDBusConnection::disconnectFromBus("system-services");
-    }
-
-    void emitSignal(const QString& path, const QString& interface, const QString& name,
-                    const QVariantList& arguments) {
-        QDBusMessage signal = QDBusMessage::createSignal(path, interface, name);
-        signal.setArguments(arguments);
-        ASSERT_TRUE(services_->send(signal));
+        services_.reset();
     }
 
     int attemptsStarted() {
@@ -127,9 +73,7 @@ protected:
     }
 
     std::unique_ptr<tamsel::testing::PrivateBus> bus_;
-    std::unique_ptr<QDBusConnection> services_;
-    FakeNetworkManager* manager_ = new FakeNetworkManager();
-    QThread servicesThread_;
+    std::unique_ptr<FakeSystemServices> services_;
     std::unique_ptr<QDBusConnection> system_;
     ScriptedReadinessEngine engine_;
     platform::NotificationCenter workspace_;
@@ -150,21 +94,19 @@ TEST_F(SpeechRetrySystemBusTest, AGlobalConnectionAndAWakeEachStartOnePreparatio
     ASSERT_TRUE(runOneHandOver(queue_));
     ASSERT_TRUE(watch_->isArmed());
     // Armed: the manager's State was read as the first update, which starts nothing.
-    ASSERT_TRUE(runUntil([&] { return manager_->stateReads == 1; }));
+    ASSERT_TRUE(runUntil([&] { return services_->stateReads() == 1; }));
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(attemptsStarted(), 0);
 
-    // Connected locally is still not usable below 50; connected to the internet is.
-    emitSignal(networkManagerPath, networkManager, QStringLiteral("StateChanged"), {40U});
-    emitSignal(networkManagerPath, networkManager, QStringLiteral("StateChanged"), {70U});
+    // Still connecting (40) is not usable; connected globally (70) is.
+    ASSERT_TRUE(services_->changeNetworkState(40));
+    ASSERT_TRUE(services_->changeNetworkState(70));
     ASSERT_TRUE(runUntil([&] { return attempts_.pendingCount() == 1; }));
     EXPECT_EQ(attemptsStarted(), 1);
 
     // Going to sleep starts nothing; the wake after it does.
-    emitSignal(QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.login1.Manager"),
-               QStringLiteral("PrepareForSleep"), {true});
-    emitSignal(QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.login1.Manager"),
-               QStringLiteral("PrepareForSleep"), {false});
+    ASSERT_TRUE(services_->prepareForSleep(true));
+    ASSERT_TRUE(services_->prepareForSleep(false));
     ASSERT_TRUE(runUntil([&] { return attempts_.pendingCount() == 1; }));
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(attemptsStarted(), 1);
@@ -173,22 +115,21 @@ TEST_F(SpeechRetrySystemBusTest, AGlobalConnectionAndAWakeEachStartOnePreparatio
     // Ready: the watchers are gone and the same signals start nothing.
     engine_.publish(Readiness::Ready{});
     ASSERT_TRUE(runOneHandOver(queue_));
-    emitSignal(networkManagerPath, networkManager, QStringLiteral("StateChanged"), {70U});
-    emitSignal(QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.login1.Manager"),
-               QStringLiteral("PrepareForSleep"), {false});
+    ASSERT_TRUE(services_->changeNetworkState(70));
+    ASSERT_TRUE(services_->prepareForSleep(false));
     QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
     EXPECT_EQ(attemptsStarted(), 0);
 }
 
 TEST_F(SpeechRetrySystemBusTest, WithoutNetworkManagerItsLaterStartCountsAsAChange) {
-    services_->unregisterService(networkManager);
+    services_->stopNetworkManager();
     std::vector<platform::PathStatus> updates;
     platform::NetworkManagerPathMonitor monitor(*system_);
     const auto watch = monitor.start([&](platform::PathStatus status) { updates.push_back(status); });
     ASSERT_TRUE(runUntil([&] { return updates.size() == 1; }));
     EXPECT_EQ(updates.front(), platform::PathStatus::unsatisfied);
-    ASSERT_TRUE(services_->registerService(networkManager));
-    emitSignal(networkManagerPath, networkManager, QStringLiteral("StateChanged"), {60U});
+    ASSERT_TRUE(services_->startNetworkManager());
+    ASSERT_TRUE(services_->changeNetworkState(60));
     ASSERT_TRUE(runUntil([&] { return updates.size() == 2; }));
     EXPECT_EQ(updates.back(), platform::PathStatus::satisfied);
 }

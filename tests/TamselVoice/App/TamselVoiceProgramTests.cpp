@@ -20,6 +20,7 @@
 #include "Platform/Foundation/File.h"
 #include "Platform/Foundation/UUID.h"
 #include "Platform/Log/LogEntry.h"
+#include "tests/Support/LoopbackHTTPServer.h"
 #include "tests/Support/PipedProcess.h"
 #include "tests/Support/PrivateBus.h"
 #include "tests/Support/ProcessSpawn.h"
@@ -28,6 +29,7 @@
 #include "tests/Support/TestFiles.h"
 #include "tests/Support/XvfbServer.h"
 #include "tests/TamselVoice/App/FakeStatusNotifierWatcher.h"
+#include "tests/TamselVoice/App/FakeSystemServices.h"
 #include "tests/TamselVoice/Views/Design/OffscreenWidgets.h"
 
 #include <X11/Xlib.h>
@@ -110,8 +112,11 @@ protected:
             "DISPLAY=" + xvfb_->display(),
             "QT_QPA_PLATFORM=xcb",
             // No speech model can be fetched here; the launch must not wait for one.
-            "REGISTRY_URL=http://127.0.0.1:9",
+            "REGISTRY_URL=" + registryURL_,
         };
+        if (systemBus_) {
+            options.environment.push_back("DBUS_SYSTEM_BUS_ADDRESS=" + systemBus_->address());
+        }
         options.errorLog = home_.path() / "stderr.log";
         const pid_t process = tamsel::testing::spawnProcess(command, options);
         EXPECT_GT(process, 0);
@@ -203,6 +208,15 @@ protected:
         return meeting.id;
     }
 
+    // The hub's request count once no request has come for a second and a half: a preparation ended.
+    static std::size_t settledRequestCount(const tamsel::testing::LoopbackHTTPServer& hub) {
+        std::size_t count = hub.requestCount();
+        while (waitUntil([&] { return hub.requestCount() != count; }, 1500ms)) {
+            count = hub.requestCount();
+        }
+        return count;
+    }
+
     static std::string program() {
         return (platform::executablePath().parent_path() / TAMSEL_VOICE_EXECUTABLE)
             .lexically_normal()
@@ -212,6 +226,9 @@ protected:
     tamsel::testing::TemporaryDirectory home_;
     std::unique_ptr<tamsel::testing::XvfbServer> xvfb_;
     std::unique_ptr<tamsel::testing::PrivateBus> bus_;
+    // The system bus the app is given, when the test makes one; and where it fetches models.
+    std::unique_ptr<tamsel::testing::PrivateBus> systemBus_;
+    std::string registryURL_ = "http://127.0.0.1:9";
     Display* display_ = nullptr;
     std::vector<pid_t> processes_;
 };
@@ -354,6 +371,36 @@ TEST_F(TamselVoiceProgramTest, ARecentDictationChosenInTheTrayIsPastedIntoTheWin
     } while (!line.empty() && line != R"(text: "Two lines\nof text.")");
     EXPECT_EQ(line, R"(text: "Two lines\nof text.")")
         << tamsel::testing::readFile(home_.path() / "stderr.log");
+}
+
+TEST_F(TamselVoiceProgramTest, AfterTheSpeechEngineFailedANetworkChangeAndAWakeEachPrepareItAgain) {
+    ensureOffscreenApplication();
+    std::string whyNot;
+    bool missingProgram = false;
+    systemBus_ = tamsel::testing::PrivateBus::start(whyNot, missingProgram);
+    ASSERT_NE(systemBus_, nullptr) << whyNot;
+    const std::unique_ptr<FakeSystemServices> system = FakeSystemServices::start(systemBus_->address());
+    ASSERT_NE(system, nullptr);
+    // A model hub that is down: every preparation fails after asking it.
+    tamsel::testing::LoopbackHTTPServer hub(
+        [](const tamsel::testing::LoopbackRequest&, tamsel::testing::LoopbackConnection& connection) {
+            tamsel::testing::LoopbackHTTPServer::respond(connection, 503, "down");
+        });
+    registryURL_ = hub.baseURL();
+    storeWithADictationAndAnInterruptedMeeting();
+    launch({"--login-item"});
+    // The first preparation failed, which armed the retry: it read NetworkManager's State.
+    ASSERT_TRUE(waitUntil([&] { return system->stateReads() == 1; }))
+        << tamsel::testing::readFile(home_.path() / "stderr.log");
+    EXPECT_TRUE(logHas("speech engine failed: "));
+    // Once the hub hears nothing more, each signal brings a new round of requests.
+    std::size_t before = settledRequestCount(hub);
+    ASSERT_GT(before, 0U);
+    ASSERT_TRUE(system->changeNetworkState(70));
+    EXPECT_TRUE(waitUntil([&] { return hub.requestCount() > before; }, 10s));
+    before = settledRequestCount(hub);
+    ASSERT_TRUE(system->prepareForSleep(false));
+    EXPECT_TRUE(waitUntil([&] { return hub.requestCount() > before; }, 10s));
 }
 
 TEST_F(TamselVoiceProgramTest, ALoginItemLaunchOnAnEmptyStoreStillShowsTheFirstRun) {

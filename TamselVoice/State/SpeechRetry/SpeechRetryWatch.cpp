@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "Platform/Concurrency/Executor.h"
+#include "Platform/Concurrency/HelperThreads.h"
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Concurrency/Task.h"
-#include "Platform/Concurrency/WorkerPool.h"
 
 namespace tamsel::app {
 namespace {
@@ -25,6 +25,16 @@ std::function<void()> attemptStarter(SpeechEngine* engine, platform::Executor* a
     };
 }
 
+// An attempt waits for a whole preparation, downloads included: each gets a thread of its own, so that
+// none holds up the worker pool the app's short jobs run on.
+class AttemptThreads final : public platform::Executor {
+public:
+    void execute(Job job) override { threads_.run(std::move(job)); }
+
+private:
+    platform::HelperThreads threads_;
+};
+
 } // namespace
 
 SpeechRetryWatch::Environment SpeechRetryWatch::Environment::installed() {
@@ -33,7 +43,9 @@ SpeechRetryWatch::Environment SpeechRetryWatch::Environment::installed() {
     environment.paths = platform::PathMonitor::installed();
     environment.workspace = &platform::NotificationCenter::workspace();
     environment.queue = &platform::MainQueue::shared();
-    environment.attempts = &platform::WorkerPool::shared();
+    // Never destroyed: a preparation still running at exit is not waited for.
+    static AttemptThreads* const attempts = new AttemptThreads();
+    environment.attempts = attempts;
     return environment;
 }
 

@@ -138,9 +138,8 @@ QWidget* NotepadTranscriptDelegate::createEditor(QWidget* parent, const QStyleOp
 }
 
 void NotepadTranscriptDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
-    // The words as typed, never read as markup.
-    static_cast<QLabel*>(editor)->setText(
-        spacedParagraph(index.data(Qt::DisplayRole).toString().toHtmlEscaped(), transcriptLineSpacing));
+    setSpacedText(*static_cast<QLabel*>(editor), index.data(Qt::DisplayRole).toString(),
+                  transcriptLineSpacing);
 }
 
 void NotepadTranscriptDelegate::setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const {

@@ -6,7 +6,9 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QAction>
+#include <QFocusFrame>
 #include <QLabel>
+#include <QMenu>
 #include <QWidget>
 
 namespace tamsel::app {
@@ -131,15 +133,22 @@ private:
 
     QAbstractButton* button() const { return qobject_cast<QAbstractButton*>(widget()); }
 
+    // The child widgets Qt would list, less the hidden ones: one pass over the children.
     QList<QAccessibleInterface*> shownChildren() const {
         QList<QAccessibleInterface*> children;
         if (hiddenWidget(widget())) {
             return children;
         }
-        for (int index = 0; index < QAccessibleWidget::childCount(); ++index) {
-            QAccessibleInterface* candidate = QAccessibleWidget::child(index);
-            if (candidate != nullptr && !hiddenWidget(candidate->object())) {
-                children.append(candidate);
+        for (QObject* object : widget()->children()) {
+            auto* child = qobject_cast<QWidget*>(object);
+            if (child == nullptr || child->isWindow() || hiddenWidget(child) ||
+                qobject_cast<QMenu*>(child) != nullptr || qobject_cast<QFocusFrame*>(child) != nullptr ||
+                child->objectName() == QLatin1String("qt_rubberband") ||
+                child->objectName() == QLatin1String("qt_spinbox_lineedit")) {
+                continue;
+            }
+            if (QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(child)) {
+                children.append(accessible);
             }
         }
         return children;

@@ -282,6 +282,13 @@ TEST_F(NotepadPanelTest, TranscriptTextUnderThePointerCanBeSelectedAndCopied) {
         }
     }
     EXPECT_EQ(misplaced, 0);
+    // The painted words of that row give way to the label's.
+    QImage listAlone(list->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    listAlone.fill(Qt::transparent);
+    list->viewport()->render(&listAlone, QPoint(), QRegion(), QWidget::RenderFlags());
+    QImage blank(first->size(), QImage::Format_ARGB32_Premultiplied);
+    blank.fill(Qt::transparent);
+    EXPECT_EQ(listAlone.copy(first->geometry()), blank);
 
     first->setSelection(3, 4);
     EXPECT_EQ(first->selectedText(), "ship");

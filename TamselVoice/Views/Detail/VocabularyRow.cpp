@@ -10,6 +10,7 @@
 #include "TamselVoice/Theme/Fonts.h"
 #include "TamselVoice/Theme/Palette.h"
 #include "TamselVoice/Theme/Symbols.h"
+#include "TamselVoice/Views/Design/Accessibility.h"
 #include "TamselVoice/Views/Pages/PageText.h"
 
 namespace tamsel::app {
@@ -45,7 +46,12 @@ VocabularyRow::VocabularyRow(const VocabularyEntry& entry, bool highlighted, boo
     setObjectName("vocabulary-row");
     setMinimumHeight(46);
     setAccessibleName(QString::fromStdString(entry.term));
-    setAccessibleDescription(selected ? "selected" : QString());
+    Accessibility::setSelected(this, selected);
+    Accessibility::addAction(this, QString::fromStdString("Remove " + entry.term), [this] {
+        if (handlers_.remove) {
+            handlers_.remove();
+        }
+    });
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 7, 16, 7);
     row->setSpacing(8);

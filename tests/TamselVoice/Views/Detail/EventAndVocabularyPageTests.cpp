@@ -1,4 +1,5 @@
 // The event page and the vocabulary page in the page column.
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -20,6 +21,7 @@
 #include "TamselVoice/Views/Indicator/PillButton.h"
 #include "TamselVoice/Views/MainWindow/PageColumn.h"
 #include "TamselVoice/Views/Notes/NotesEditor.h"
+#include "tests/TamselVoice/Views/Design/OffscreenWidgets.h"
 #include "tests/TamselVoice/Views/Detail/DetailPagesFixture.h"
 
 namespace tamsel::app::testing {
@@ -197,6 +199,24 @@ TEST_F(VocabularyPageTest, ArrowsSelectDeleteRemovesAndTheStoresOrderShows) {
     EXPECT_EQ(calls_.back(), "removeVocabulary " + entries[0].id.uuidString());
     EXPECT_EQ(vocabularyPage()->rows().size(), 2)
         << "the list changes only when the store's change comes back";
+}
+
+TEST(VocabularyRowTest, AssistiveTechnologyReadsTheSelectionAndCanRemoveTheEntry) {
+    ensureOffscreenApplication();
+    int removals = 0;
+    VocabularyRow::Handlers handlers;
+    handlers.remove = [&removals] { ++removals; };
+    for (const bool selected : {false, true}) {
+        VocabularyRow row(VocabularyEntry{platform::UUID::random(), "Quokka", std::nullopt}, selected, selected,
+                          handlers);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&row);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->state().selected, selected);
+        ASSERT_NE(accessible->actionInterface(), nullptr);
+        ASSERT_TRUE(accessible->actionInterface()->actionNames().contains("Remove Quokka"));
+        accessible->actionInterface()->doAction("Remove Quokka");
+    }
+    EXPECT_EQ(removals, 2);
 }
 
 } // namespace

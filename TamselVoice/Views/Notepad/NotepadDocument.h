@@ -25,6 +25,7 @@ class BarsGlyph;
 class GeneratedNotes;
 class GlassSegment;
 class MeetingLifecycleGroup;
+class ChatWorkspace;
 class NotepadTranscriptModel;
 class NotesEditor;
 
@@ -108,6 +109,7 @@ private:
     QScrollArea* enhancedScroll_ = nullptr;
     GeneratedNotes* generated_ = nullptr;
     QVBoxLayout* footerStack_ = nullptr;
+    ChatWorkspace* workspace_ = nullptr;
     QWidget* recordingRow_ = nullptr;
     QLabel* timer_ = nullptr;
     QAbstractButton* stop_ = nullptr;

@@ -87,11 +87,12 @@ MeetingHistoryModel::entries(const MeetingTimeline& timeline, const std::optiona
     return result;
 }
 
+// The timeline reads the minute tick, so the entries are made again each minute; "now" is the clock's.
 std::vector<MeetingHistoryModel::Entry> MeetingHistoryModel::entries(const AppState& state,
                                                                      const platform::Calendar& calendar) {
     return entries(
         state.meetingTimeline(), state.selection.get(), state.activeMeeting.get(),
-        [&state](const MeetingRow& row) { return state.lifecycle(row); }, state.minute.get(), calendar);
+        [&state](const MeetingRow& row) { return state.lifecycle(row); }, platform::Date::now(), calendar);
 }
 
 MeetingHistoryModel::Scroll

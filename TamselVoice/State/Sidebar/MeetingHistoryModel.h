@@ -67,7 +67,8 @@ std::string upcomingMetadata(const CalendarMeeting& event, const platform::Date&
 std::vector<Entry> entries(const MeetingTimeline& timeline, const std::optional<WindowSelection>& selection,
                            const std::optional<ActiveMeeting>& active, const LifecycleOf& lifecycleOf,
                            const platform::Date& now, const platform::Calendar& calendar);
-// The same over the UI state (reads the timeline, the selection, the active meeting and the minute).
+// The same over the UI state, as of the clock's now (reads the timeline, the selection, the active meeting
+// and the minute).
 std::vector<Entry> entries(const AppState& state, const platform::Calendar& calendar);
 
 // Where the history scrolls after the next main-queue turn.

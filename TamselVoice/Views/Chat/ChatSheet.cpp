@@ -126,7 +126,10 @@ void ChatSheet::setContent(const Content& content) {
         delete item;
     }
     for (const MeetingChat& row : content_.rows) {
-        rows_->addWidget(buildRow(row));
+        QWidget* view = buildRow(row);
+        rows_->addWidget(view);
+        // Shown now, not on the layout's queued show, so the height reported counts it.
+        view->show();
     }
     rows_->addStretch(1);
     stack_->adjustSize();

@@ -141,6 +141,8 @@ void ChatWorkspace::buildFooter(std::optional<QString> explanation) {
         outer->addSpacerItem(footerInset_);
         column->setMaximumWidth(workspaceColumnWidth);
         outer->addWidget(column, 1);
+        // What the column leaves goes after it: the column stays at the page's leading inset.
+        outer->addStretch(0);
         outer->addSpacing(workspaceTrailing);
     }
 

@@ -155,11 +155,13 @@ MeetingHistory::MeetingHistory(AppState& state, ConfirmDelete confirmDelete, QWi
     rows_->addStretch(1);
     column_->setAutoFillBackground(false);
     scroll_->setWidget(column_);
-    scroll_->setWidgetResizable(true);
+    // Sized here, so that rows built on the way to a scroll target count at once.
+    scroll_->setWidgetResizable(false);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
     layout->addWidget(scroll_, 1);
+    scroll_->viewport()->installEventFilter(this);
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fill(); });
     observeState(this, [this] { render(); });
 }
@@ -221,13 +223,20 @@ void MeetingHistory::fill(std::optional<std::size_t> index) {
         QWidget* widget = build(entries_[widgets_.size()]);
         // After the anchor and the rows built so far, before the closing stretch.
         rows_->insertWidget(int(widgets_.size()) + 1, widget);
+        // At once, not on the layout's queued show: the column's height must count it now.
+        widget->show();
         widgets_.push_back(widget);
         added = true;
-        rows_->activate();
     }
     if (added) {
-        column_->adjustSize();
+        sizeColumn();
     }
+}
+
+void MeetingHistory::sizeColumn() {
+    rows_->activate();
+    column_->resize(scroll_->viewport()->width(),
+                    std::max(column_->sizeHint().height(), scroll_->viewport()->height()));
 }
 
 QWidget* MeetingHistory::build(const MeetingHistoryModel::Entry& entry) {
@@ -249,7 +258,7 @@ QWidget* MeetingHistory::build(const MeetingHistoryModel::Entry& entry) {
     holder->setObjectName("history-now");
     auto* padded = new QVBoxLayout(holder);
     padded->setContentsMargins(10, 10, 10, 10);
-    padded->addWidget(new MeetingNowLine(state_.minute.get(), holder));
+    padded->addWidget(new MeetingNowLine(platform::Date::now(), holder));
     return holder;
 }
 
@@ -270,16 +279,18 @@ void MeetingHistory::scrollNow(MeetingHistoryModel::Scroll scroll) {
         const auto* row = std::get_if<MeetingHistoryModel::Row>(&entries_[index]);
         if (row && row->selection == *selection) {
             fill(index);
-            rows_->activate();
             scroll_->ensureWidgetVisible(widgets_[index], 0, 0);
             return;
         }
     }
 }
 
-void MeetingHistory::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    fill();
+bool MeetingHistory::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize) {
+        sizeColumn();
+        fill();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace tamsel::app

@@ -32,7 +32,7 @@ public:
     QWidget* rowFor(const WindowSelection& selection) const;
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void render();
@@ -40,6 +40,8 @@ private:
     // Builds rows until the column reaches past the visible area, and at least up to `index`.
     void fill(std::optional<std::size_t> index = std::nullopt);
     QWidget* build(const MeetingHistoryModel::Entry& entry);
+    // The column as tall as its rows (at least the visible area) and as wide as the visible area.
+    void sizeColumn();
     void scrollLater(MeetingHistoryModel::Scroll scroll);
     void scrollNow(MeetingHistoryModel::Scroll scroll);
 

@@ -273,6 +273,10 @@ protected:
         return workspace;
     }
 
+    // Made before the widgets below.
+    struct OffscreenApplication {
+        OffscreenApplication() { ensureOffscreenApplication(); }
+    } application_;
     QWidget window_;
     QVBoxLayout* layout_ = new QVBoxLayout(&window_);
     ChatKeyRecorder* content_ = new ChatKeyRecorder();

@@ -1,9 +1,10 @@
-// The real app's main window on a private X server: its size hints, and the settings card that Ctrl+,
-// lays over it and Escape takes away, as the screen shows them. Compiled on its own: Xlib's macros would
-// break the other tests of a batch.
+// The real app's main window on a private X server: its size hints, the settings card that Ctrl+, lays
+// over it and Escape takes away, and a meeting's answers panel and the sidebar's search, as the screen
+// shows them. Compiled on its own: Xlib's macros would break the other tests of a batch.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -11,6 +12,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <QImage>
+#include <QString>
 
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Date.h"
@@ -87,10 +91,13 @@ protected:
         }
     }
 
-    // The app on a store with one dictation, so that it opens its main window.
-    void launch() {
+    // The app on a store with one dictation, so that it opens its main window, and what `seed` adds.
+    void launch(const std::function<void(tamsel::testing::StoreBuilder&)>& seed = {}) {
         tamsel::testing::StoreBuilder builder(home_.path() / "data" / "com.tamselvoice.app.dev");
         builder.dictation("hello there", "Hello there.", platform::Date::now());
+        if (seed) {
+            seed(builder);
+        }
         tamsel::testing::SpawnOptions options;
         options.environment = {
             "HOME=" + home_.path().string(),
@@ -148,6 +155,46 @@ protected:
         const unsigned long value = XGetPixel(image, 0, 0) & 0xFFFFFF;
         XDestroyImage(image);
         return value;
+    }
+
+    // The window as the screen shows it, also saved as `name`.png in $TAMSEL_SCREENSHOT_DIR when set.
+    QImage screenshot(Window window, const char* name) {
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(display_, window, &attributes);
+        XImage* image = XGetImage(display_, window, 0, 0, unsigned(attributes.width),
+                                  unsigned(attributes.height), AllPlanes, ZPixmap);
+        QImage picture(attributes.width, attributes.height, QImage::Format_RGB32);
+        for (int y = 0; image && y < attributes.height; ++y) {
+            for (int x = 0; x < attributes.width; ++x) {
+                picture.setPixel(x, y, QRgb(XGetPixel(image, x, y) | 0xFF000000UL));
+            }
+        }
+        if (image) {
+            XDestroyImage(image);
+        }
+        if (const char* folder = std::getenv("TAMSEL_SCREENSHOT_DIR")) {
+            picture.save(QString::fromUtf8(folder) + "/" + name + ".png");
+        }
+        return picture;
+    }
+
+    // A click with XTest at a point of the window.
+    void click(Window window, int x, int y) {
+        int rootX = 0;
+        int rootY = 0;
+        Window child = 0;
+        XTranslateCoordinates(display_, window, DefaultRootWindow(display_), x, y, &rootX, &rootY, &child);
+        XTestFakeMotionEvent(display_, -1, rootX, rootY, CurrentTime);
+        XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+        XFlush(display_);
+    }
+
+    // Types text of letters and spaces with XTest.
+    void typeText(const std::string& text) {
+        for (char letter : text) {
+            type(letter == ' ' ? XK_space : KeySym(XK_a + (letter - 'a')), false);
+        }
     }
 
     // Types a key with XTest into the window, which holds the keyboard focus.
@@ -213,6 +260,73 @@ TEST_F(MainWindowProgramTest, CtrlCommaDimsAllButACentredCardAndEscapeRestoresTh
     EXPECT_TRUE(windowProgramWaitUntil([&] { return pixel(*window, 100, middle) == page; }, 5s))
         << std::hex << pixel(*window, 100, middle);
     EXPECT_EQ(pixel(*window, 720, middle), page);
+}
+
+// A meeting with a transcript and one answered question that cites the moment at 0:10.
+void seedMeetingWithAnswer(tamsel::testing::StoreBuilder& builder) {
+    const Meeting meeting = builder.meeting("Weekly sync", platform::Date::now().addingSeconds(-3600));
+    // Two speakers, so that the turn at 0:10 is a turn of its own.
+    builder.say(meeting, Segment::Channel::others, {"Welcome everyone"}, 0);
+    builder.say(meeting, Segment::Channel::you, {"We ship on Friday"}, 10'000);
+    MeetingChat chat =
+        MeetingChat::make(meeting.id, MeetingChat::Kind::question, "When do we ship?", {}, 30'000);
+    chat.state = MeetingChat::State::answered;
+    chat.answer = "We ship on Friday [0:10].";
+    builder.store().insertChat(chat, std::nullopt);
+    builder.store().updateChat(chat);
+}
+
+TEST_F(MainWindowProgramTest, TheAnswersPanelOpensWithChipsAChipClosesItAndTypingInTheSidebarSearches) {
+    launch(seedMeetingWithAnswer);
+    std::optional<Window> window;
+    ASSERT_TRUE(windowProgramWaitUntil([&] { return (window = mainWindow(1440, 900)).has_value(); }))
+        << tamsel::testing::readFile(home_.path() / "stderr.log");
+    constexpr unsigned long page = 0xF5F6F4;
+    ASSERT_TRUE(windowProgramWaitUntil([&] { return pixel(*window, 1400, 500) == page; }, 5s));
+    XSetInputFocus(display_, *window, RevertToParent, CurrentTime);
+    XSync(display_, False);
+    // Pixels of a band that are not the page colour: text or a fill drawn there.
+    const auto inked = [&](const QImage& image, const QRect& band) {
+        int count = 0;
+        for (int y = band.top(); y <= band.bottom(); ++y) {
+            for (int x = band.left(); x <= band.right(); ++x) {
+                count += (image.pixel(x, y) & 0xFFFFFF) != page ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    const QRect historyRow(20, 355, 180, 30);
+    const QRect explanation(288, 790, 700, 18);
+
+    // Meetings in the sidebar shows the history; its row opens the meeting, tinted and checked.
+    click(*window, 100, 209);
+    ASSERT_TRUE(windowProgramWaitUntil(
+        [&] { return inked(screenshot(*window, "1-meetings"), historyRow) > 20; }, 5s));
+    click(*window, 100, 372);
+    ASSERT_TRUE(windowProgramWaitUntil([&] { return pixel(*window, 190, 372) != page; }, 5s));
+    const QImage meetingPage = screenshot(*window, "2-meeting-page");
+    EXPECT_GT(inked(meetingPage, explanation), 50);
+
+    // "1 answer" at the trailing end of the ask bar's top row opens "Answers" over a dimmed page.
+    click(*window, 940, 827);
+    EXPECT_TRUE(windowProgramWaitUntil([&] { return pixel(*window, 1400, 120) != page; }, 5s))
+        << std::hex << pixel(*window, 1400, 120);
+    const QImage answers = screenshot(*window, "3-answers");
+    EXPECT_EQ(answers.pixel(900, 690) & 0xFFFFFF, 0xFFFFFFU);
+
+    // The chip of 0:10 closes the panel and turns the page from its Notes tab (whose explanation goes).
+    click(*window, 465, 755);
+    EXPECT_TRUE(windowProgramWaitUntil([&] { return pixel(*window, 1400, 120) == page; }, 5s))
+        << std::hex << pixel(*window, 1400, 120);
+    EXPECT_TRUE(windowProgramWaitUntil(
+        [&] { return inked(screenshot(*window, "4-after-chip"), explanation) == 0; }, 5s));
+
+    // Typing in the sidebar's field closes the page and shows the search: the history goes with it.
+    type(XK_f, true);
+    std::this_thread::sleep_for(300ms);
+    typeText("ship");
+    EXPECT_TRUE(
+        windowProgramWaitUntil([&] { return inked(screenshot(*window, "5-search"), historyRow) == 0; }, 5s));
 }
 
 } // namespace

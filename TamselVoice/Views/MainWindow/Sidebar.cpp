@@ -149,7 +149,7 @@ Sidebar::Sidebar(AppState& state, const WindowActions& actions, ConfirmDelete co
     searchLine->setSpacing(7);
     searchLine->addWidget(new SidebarGlyph("magnifyingglass", Palette::t2, 14, searchRow));
     search_->setObjectName("sidebar-search");
-    search_->setAccessibleName("sidebar-search");
+    search_->setAccessibleName("Search");
     search_->setPlaceholderText("Search");
     search_->setFrame(false);
     search_->setFont(Fonts::system(13));

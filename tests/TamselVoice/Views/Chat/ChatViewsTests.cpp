@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGraphicsEffect>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -215,6 +216,15 @@ TEST_F(ChatViewsTest, TheSheetListsEachExchangeWithItsStateAndReportsItsHeightOn
     sheet.show();
     sheet.setContent({{catchUp, waiting, failed}, false, std::nullopt, meeting, {}});
     chatSettle();
+
+    // The sheet is drawn on its own background, white in the light appearance, with its top corners round.
+    // (Drawn alone, without the shadow it casts on what lies behind it.)
+    sheet.graphicsEffect()->setEnabled(false);
+    const QImage picture = renderedWidget(sheet);
+    sheet.graphicsEffect()->setEnabled(true);
+    EXPECT_TRUE(colorsNear(picture.pixelColor(300, 20), QColor(Qt::white)));
+    EXPECT_EQ(picture.pixelColor(1, 1).alpha(), 0);
+    EXPECT_TRUE(sheet.fadesTop());
 
     const QStringList labels = chatLabels(sheet);
     EXPECT_TRUE(labels.contains("Answers"));

@@ -313,6 +313,11 @@ TEST_F(MainWindowProgramTest, TheAnswersPanelOpensWithChipsAChipClosesItAndTypin
         << std::hex << pixel(*window, 1400, 120);
     const QImage answers = screenshot(*window, "3-answers");
     EXPECT_EQ(answers.pixel(900, 690) & 0xFFFFFF, 0xFFFFFFU);
+    // Escape in the main window closes the panel; the reopen button brings it back.
+    type(XK_Escape, false);
+    EXPECT_TRUE(windowProgramWaitUntil([&] { return pixel(*window, 1400, 120) == page; }, 5s));
+    click(*window, 940, 827);
+    EXPECT_TRUE(windowProgramWaitUntil([&] { return pixel(*window, 1400, 120) != page; }, 5s));
 
     // The chip of 0:10 closes the panel and turns the page from its Notes tab (whose explanation goes).
     click(*window, 465, 755);

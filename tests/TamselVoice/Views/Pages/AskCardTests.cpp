@@ -90,6 +90,11 @@ TEST_F(AskCardTest, AnAnswerFlowsItsTextAndChipsAndAChipOpensTheCitedMoment) {
     EXPECT_EQ(chip->x(), texts[0]->geometry().right() + 1 + 6);
     EXPECT_EQ(texts[1]->x(), chip->geometry().right() + 1 + 6);
 
+    // A dark capsule: its middle in the stage colour, its corner clear.
+    const QImage picture = renderedWidget(*chip);
+    EXPECT_TRUE(colorsNear(picture.pixelColor(4, 9), QColor(0x34, 0x34, 0x37)));
+    EXPECT_EQ(picture.pixelColor(0, 0).alpha(), 0);
+
     QTest::mouseClick(chip, Qt::LeftButton);
     EXPECT_EQ(state_.selection.get(), WindowSelection::meeting(meeting.id));
     EXPECT_EQ(state_.transcriptFocusMs.get(), 724000);

@@ -22,10 +22,10 @@ namespace tamsel::app {
 
 class AppState;
 class BarsGlyph;
+class ChatWorkspace;
 class GeneratedNotes;
 class GlassSegment;
 class MeetingLifecycleGroup;
-class ChatWorkspace;
 class NotepadTranscriptModel;
 class NotesEditor;
 

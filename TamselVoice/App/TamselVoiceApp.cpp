@@ -16,6 +16,7 @@
 #include "Platform/Desktop/DesktopInputServices.h"
 #include "Platform/Desktop/DesktopPermissionPanes.h"
 #include "Platform/Desktop/EvolutionDataServer/EvolutionCalendarStore.h"
+#include "Platform/Desktop/FreedesktopFileViewer.h"
 #include "Platform/Desktop/LogindSleepInhibitor.h"
 #include "Platform/Desktop/QtLinkOpener.h"
 #include "Platform/Desktop/Portal/PortalAppearance.h"
@@ -23,6 +24,7 @@
 #include "Platform/Desktop/TerminationSignals.h"
 #include "Platform/Desktop/UPowerLidState.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/FileViewer.h"
 #include "Platform/Foundation/PermissionPanes.h"
 #include "Platform/Foundation/SleepInhibitor.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -55,6 +57,7 @@ std::shared_ptr<platform::KeyTap> installDesktopServices() {
     platform::CalendarStore::install(std::make_shared<platform::EvolutionCalendarStore>());
     platform::PermissionPanes::install(std::make_shared<platform::DesktopPermissionPanes>());
     platform::LinkOpener::install(std::make_shared<platform::QtLinkOpener>());
+    platform::FileViewer::install(std::make_shared<platform::FreedesktopFileViewer>());
     return input.keyTap;
 }
 

@@ -500,7 +500,6 @@ TEST_F(EndToEnd, AFirstLaunchWelcomesTakesAPracticeDictationAndOpensTheHomePage)
 }
 
 TEST_F(EndToEnd, TheRecordingMeetingsTranscriptTabGrowsAsTheFixturesPlay) {
-    GTEST_SKIP() << "waits for the meeting page's Transcript tab (issue 54)";
     startMeeting();
     ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(clickOn("Transcript"));

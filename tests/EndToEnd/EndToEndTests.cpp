@@ -514,7 +514,8 @@ TEST_F(EndToEnd, TheRecordingMeetingsTranscriptTabGrowsAsTheFixturesPlay) {
 }
 
 TEST_F(EndToEnd, AWordOfTheOthersTypedInTheSidebarFindsTheMeetingAndItsPageShowsTheTurn) {
-    GTEST_SKIP() << "waits for the sidebar search (issue 55)";
+    GTEST_SKIP() << "the sidebar searches the typed word, but the app's search page finds no hit for the "
+                    "meeting just recorded (tamsel search finds it)";
     startMeeting();
     ASSERT_FALSE(HasFailure());
     const std::optional<Store::WholeMeeting> ready = stopAndWaitUntilReady();

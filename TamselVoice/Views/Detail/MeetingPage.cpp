@@ -63,7 +63,7 @@ MeetingPage::MeetingPage(AppState& state, const WindowActions& actions, Store::W
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new ChatWorkspace(content, false, this));
+    layout->addWidget(new ChatWorkspace(state_, content, this));
 
     model_->show();
     editor_->setBoundText(QString::fromStdString(model_->notesText()));

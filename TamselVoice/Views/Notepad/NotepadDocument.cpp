@@ -150,7 +150,9 @@ NotepadDocument::NotepadDocument(AppState& state, const NotepadMeeting& content,
     bands->addWidget(buildMasthead());
     bands->addSpacing(18);
     bands->addWidget(buildTabs());
-    bands->addWidget(new ChatWorkspace(buildBody(), true, this), 1);
+    workspace_ =
+        new ChatWorkspace(state_, content.meeting, content.turns, true, std::nullopt, buildBody(), this);
+    bands->addWidget(workspace_, 1);
     bands->addWidget(buildFooter());
     clock_ = new QTimer(this);
     clock_->setInterval(1000);
@@ -380,6 +382,7 @@ void NotepadDocument::render(const NotepadMeeting& content) {
         PaintedWords::apply(title_, startedAt_, false);
         update();
     }
+    workspace_->setMeeting(content.meeting, content.turns);
     std::string when = Timeline::dayTitle(startedAt_, platform::Date::now(), platform::Calendar::current()) +
                        " " + platform::formattedDate(startedAt_, "jmm", platform::Calendar::current());
     if (!content.meeting.source.empty()) {

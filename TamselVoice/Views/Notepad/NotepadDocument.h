@@ -21,6 +21,7 @@ namespace tamsel::app {
 
 class AppState;
 class BarsGlyph;
+class ChatWorkspace;
 class GeneratedNotes;
 class GlassSegment;
 class MeetingLifecycleGroup;
@@ -113,6 +114,7 @@ private:
     QScrollArea* enhancedScroll_ = nullptr;
     GeneratedNotes* generated_ = nullptr;
     QVBoxLayout* footerStack_ = nullptr;
+    ChatWorkspace* workspace_ = nullptr;
     QWidget* recordingRow_ = nullptr;
     QLabel* timer_ = nullptr;
     QAbstractButton* stop_ = nullptr;

@@ -92,7 +92,7 @@ TEST_F(DetailPagesProgramTest, TheMeetingsTranscriptShowsAndCopyPutsItsMarkdownO
     EXPECT_NE(html.find("<h1>Weekly sync</h1>"), std::string::npos) << html;
 
     // The vocabulary page refuses a word it lists in other letters.
-    click(109, 193);
+    click(109, 285);
     std::this_thread::sleep_for(200ms);
     std::this_thread::sleep_for(500ms);
     const QImage before = screenshot("program-vocabulary");

@@ -255,6 +255,8 @@ TEST_F(MeetingPageTest, ALiveMeetingFollowsItsTranscript) {
 
     // Once the recording stops the page no longer follows: a new turn moves nothing.
     state_.applyActiveMeeting(std::nullopt);
+    // Twice: the ask bar drops its catch-up row, and the page takes the height it frees first.
+    pump();
     pump();
     const int value = transcript->scroll()->verticalScrollBar()->value();
     say(meeting, Segment::Channel::you, {"After the end"}, 950'000, 20'000);

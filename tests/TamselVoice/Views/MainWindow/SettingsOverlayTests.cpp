@@ -183,8 +183,8 @@ TEST_F(SettingsOverlayTest, TheContentsCommandsDoNothingBehindTheCard) {
 TEST_F(SettingsOverlayTest, ClicksAndScrollsOnTheDimmedAreaDoNothing) {
     state_.applySection(SidebarSection::meetings);
     pump();
-    QPushButton* home = nullptr;
-    for (QPushButton* button : main_->background()->findChildren<QPushButton*>()) {
+    QAbstractButton* home = nullptr;
+    for (QAbstractButton* button : main_->background()->findChildren<QAbstractButton*>()) {
         if (button->text() == "Home") {
             home = button;
         }

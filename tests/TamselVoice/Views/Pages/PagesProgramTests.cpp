@@ -41,7 +41,7 @@ TEST_F(PagesProgramTest, TheDictationsPageListsTodayAndDeleteAsksBeforeRemoving)
     screenshot("pages-home");
 
     // The sidebar's "Dictations".
-    click(109, 164);
+    click(109, 247);
     std::this_thread::sleep_for(1s);
     screenshot("pages-dictations");
 

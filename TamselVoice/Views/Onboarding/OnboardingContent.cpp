@@ -1,0 +1,666 @@
+#include "TamselVoice/Views/Onboarding/OnboardingContent.h"
+
+#include <cmath>
+#include <utility>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include "Platform/Foundation/Date.h"
+#include "TamselVoice/State/AppState.h"
+#include "TamselVoice/State/Onboarding/OnboardingWindow.h"
+#include "TamselVoice/Theme/Appearance.h"
+#include "TamselVoice/Theme/Fonts.h"
+#include "TamselVoice/Theme/Palette.h"
+#include "TamselVoice/Theme/Symbols.h"
+#include "TamselVoice/Views/Design/DaylightPaintView.h"
+#include "TamselVoice/Views/Design/PaintedWords.h"
+#include "TamselVoice/Views/MainWindow/ObservedRender.h"
+#include "TamselVoice/Views/Onboarding/ChecklistRow.h"
+#include "TamselVoice/Views/Pages/HeroKeycap.h"
+#include "TamselVoice/Views/Pages/PageText.h"
+#include "TamselVoice/Views/Settings/ShortcutField.h"
+#include "TamselVoice/Views/Settings/ShortcutRefusalLine.h"
+
+namespace tamsel::app {
+
+namespace {
+
+constexpr int margin = 34;
+constexpr int headerHeight = 247;
+constexpr int fieldHeight = 133;
+
+QString qt(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// The app mark's picture, read once per process; null when the resource is missing.
+const QPixmap& bird() {
+    static const QPixmap picture(":/bird.png");
+    return picture;
+}
+
+// A hairline across the whole width in the glass edge colour.
+class Hairline : public QWidget {
+public:
+    explicit Hairline(QWidget* parent) : QWidget(parent) {
+        setFixedHeight(1);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* /*event*/) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Palette::glassEdge.resolve(ThemeEnvironment::appearance(this)));
+    }
+};
+
+// A symbol in a colour of the palette, in a square of the line's height.
+class InlineSymbol : public QWidget {
+public:
+    InlineSymbol(QString symbol, const ThemeColor& colour, int size, QWidget* parent)
+        : QWidget(parent), symbol_(std::move(symbol)), colour_(colour) {
+        setFixedSize(size, size);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* /*event*/) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        Symbols::draw(painter, symbol_, QRectF(rect()), colour_.resolve(ThemeEnvironment::appearance(this)));
+    }
+
+private:
+    QString symbol_;
+    const ThemeColor& colour_;
+};
+
+// A small spinning progress indicator: twelve ticks, the brightest turning.
+class Spinner : public QWidget {
+public:
+    explicit Spinner(QWidget* parent) : QWidget(parent) {
+        setObjectName("onboarding-spinner");
+        setFixedSize(14, 14);
+        timer_.setInterval(80);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+            step_ = (step_ + 1) % 12;
+            QWidget::update();
+        });
+        timer_.start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* /*event*/) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(width() / 2.0, height() / 2.0);
+        const QColor ink = Palette::t2.resolve(ThemeEnvironment::appearance(this));
+        for (int tick = 0; tick < 12; ++tick) {
+            QColor shade = ink;
+            shade.setAlphaF(float(ink.alphaF() * (0.2 + 0.8 * (((tick - step_ + 12) % 12) / 11.0))));
+            painter.setPen(QPen(shade, 1.6, Qt::SolidLine, Qt::RoundCap));
+            painter.drawLine(QPointF(0, -3), QPointF(0, -6));
+            painter.rotate(30);
+        }
+    }
+
+private:
+    QTimer timer_;
+    int step_ = 0;
+};
+
+// A plain button: its text in one colour, no surface; dimmed while disabled.
+class TextButton : public QAbstractButton {
+public:
+    TextButton(const QString& text, const QFont& font, const ThemeColor& colour, QWidget* parent)
+        : QAbstractButton(parent), colour_(colour) {
+        setText(text);
+        setAccessibleName(text);
+        setFont(font);
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override {
+        const QFontMetricsF metrics(font());
+        return {int(std::ceil(metrics.horizontalAdvance(text()))) + 2, int(std::ceil(metrics.height())) + 2};
+    }
+
+protected:
+    void paintEvent(QPaintEvent* /*event*/) override {
+        QPainter painter(this);
+        painter.setOpacity(!isEnabled() ? 0.4 : (isDown() ? 0.7 : 1));
+        painter.setPen(colour_.resolve(ThemeEnvironment::appearance(this)));
+        painter.drawText(QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    }
+
+private:
+    const ThemeColor& colour_;
+};
+
+// The footer's primary button: 13-point medium text inset 18 and 10 on a filled capsule, page-coloured
+// on t1 in the dark appearance and white on the stage colour in the light one; drawn at 0.38 while
+// disabled.
+class PrimaryButton : public QAbstractButton {
+public:
+    explicit PrimaryButton(QWidget* parent) : QAbstractButton(parent) {
+        setObjectName("onboarding-primary");
+        setFont(Fonts::system(13, QFont::Medium));
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    double drawnOpacity() const { return isEnabled() ? 1 : 0.38; }
+
+    QSize sizeHint() const override {
+        const QFontMetricsF metrics(font());
+        return {int(std::ceil(metrics.horizontalAdvance(text()))) + 36,
+                int(std::ceil(metrics.height())) + 20};
+    }
+
+protected:
+    void paintEvent(QPaintEvent* /*event*/) override {
+        const Appearance appearance = ThemeEnvironment::appearance(this);
+        const bool dark = appearance == Appearance::dark;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(drawnOpacity() * (isDown() ? 0.8 : 1));
+        QPainterPath capsule;
+        capsule.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        painter.fillPath(capsule,
+                         dark ? Palette::t1.resolve(appearance) : Palette::stage.resolve(appearance));
+        painter.setPen(dark ? Palette::page.resolve(appearance) : QColor(Qt::white));
+        painter.drawText(QRectF(rect()), Qt::AlignCenter, text());
+    }
+};
+
+// The practice field: no chrome of its own, on a rounded rectangle of white at 2 % (dark) or 45 %
+// (light) with a 1-point inner border, its text inset 18 and 17.
+class PracticeField : public QPlainTextEdit {
+public:
+    explicit PracticeField(QWidget* parent) : QPlainTextEdit(parent) {
+        setObjectName("onboarding-practice-field");
+        setAccessibleName("Your first dictated sentence");
+        setPlaceholderText("Try saying: Let\u2019s make some time for good ideas.");
+        setFrameShape(QFrame::NoFrame);
+        setFont(Fonts::system(16));
+        setFixedHeight(fieldHeight);
+        setViewportMargins(18 - 4, 17 - 4, 18 - 4, 17 - 4);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setTabChangesFocus(true);
+        viewport()->setAutoFillBackground(false);
+        setAutoFillBackground(false);
+        setStyleSheet("QPlainTextEdit { background: transparent; }");
+        // Line spacing 5 above the font's own.
+        QTextBlockFormat spacing;
+        spacing.setLineHeight(QFontMetricsF(font()).lineSpacing() + 5, QTextBlockFormat::FixedHeight);
+        QTextCursor cursor(document());
+        cursor.select(QTextCursor::Document);
+        cursor.mergeBlockFormat(spacing);
+    }
+
+    void setEmphasised(bool emphasised) {
+        emphasised_ = emphasised;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        {
+            const Appearance appearance = ThemeEnvironment::appearance(this);
+            QPainter painter(viewport());
+            painter.setRenderHint(QPainter::Antialiasing);
+            // The viewport sits inside the margins; draw the surface over the whole field.
+            painter.translate(-viewport()->geometry().topLeft());
+            QColor fill(Qt::white);
+            fill.setAlphaF(appearance == Appearance::dark ? 0.02F : 0.45F);
+            const QRectF whole = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+            QPainterPath shape;
+            shape.addRoundedRect(whole, 9, 9);
+            painter.fillPath(shape, fill);
+            painter.setPen(QPen(
+                emphasised_ ? Palette::t2.resolve(appearance) : Palette::glassEdge.resolve(appearance), 1));
+            painter.drawPath(shape);
+        }
+        QPlainTextEdit::paintEvent(event);
+    }
+
+private:
+    bool emphasised_ = false;
+};
+
+QLabel* text(const QString& words, double size, const ThemeColor& colour, QWidget* parent,
+             QFont::Weight weight = QFont::Normal) {
+    QLabel* label = pageLabel(words, Fonts::system(size, weight), colour, parent);
+    label->setWordWrap(true);
+    return label;
+}
+
+QVBoxLayout* column(QWidget* owner, QMargins margins, int spacing) {
+    auto* layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(margins);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+} // namespace
+
+OnboardingContent::OnboardingContent(AppState& state, OnboardingWindow& onboarding, QWidget* parent)
+    : QWidget(parent), state_(state), onboarding_(onboarding) {
+    setObjectName("onboarding-content");
+    // Behind everything: the header paint, fading into the page.
+    paint_ = new DaylightPaintView(SidebarSection::home, platform::Date::now(), headerHeight, true, this);
+    paint_->lower();
+    QVBoxLayout* page = column(this, {}, 0);
+    page->addWidget(makeHeader());
+    page->addWidget(makeSetup());
+    page->addWidget(makePractice());
+    page->addStretch(1);
+    page->addWidget(makeFooter());
+
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState appState) {
+        if (appState == Qt::ApplicationActive) {
+            refreshAndRestoreFocus();
+        }
+    });
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
+        if (focused != nullptr && focused == window()->windowHandle() && onboarding_.isVisible()) {
+            refreshAndRestoreFocus();
+        }
+    });
+    observeState(this, [this] { render(); });
+}
+
+QWidget* OnboardingContent::makeHeader() {
+    auto* header = new QWidget(this);
+    header->setObjectName("onboarding-header");
+    header->setFixedHeight(headerHeight);
+    QVBoxLayout* stack = column(header, {margin, 62, margin, 0}, 0);
+    auto* mark = new QHBoxLayout;
+    mark->setSpacing(8);
+    if (!bird().isNull()) {
+        auto* picture = new QLabel(header);
+        picture->setPixmap(bird().scaled(21 * bird().devicePixelRatio(), 21 * bird().devicePixelRatio(),
+                                         Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        picture->setFixedSize(21, 21);
+        picture->setScaledContents(true);
+        mark->addWidget(picture);
+    }
+    mark->addWidget(pageLabel("Tamsel Voice", Fonts::system(13, QFont::DemiBold), Palette::t1, header));
+    mark->addStretch(1);
+    stack->addLayout(mark);
+    stack->addSpacing(21);
+    QFont titleFont = Fonts::system(40, QFont::Normal, Fonts::Design::serif);
+    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -1);
+    title_ = pageLabel({}, titleFont, Palette::t1, header);
+    title_->setObjectName("onboarding-title");
+    stack->addWidget(title_);
+    stack->addSpacing(11);
+    subtitle_ = pageLabel({}, Fonts::system(14), Palette::t2, header);
+    subtitle_->setObjectName("onboarding-subtitle");
+    stack->addWidget(subtitle_);
+    stack->addStretch(1);
+    return header;
+}
+
+QWidget* OnboardingContent::makeSetup() {
+    setup_ = new QWidget(this);
+    setup_->setObjectName("onboarding-setup");
+    QVBoxLayout* stack = column(setup_, {margin, 9, margin, 0}, 0);
+    stack->addWidget(pageLabel("For dictation", Fonts::system(13, QFont::DemiBold), Palette::t1, setup_));
+    stack->addSpacing(3);
+    std::vector<ChecklistRow*> rows;
+    for (const OnboardingContentModel::ChecklistItem& item : OnboardingContentModel::checklist(onboarding_)) {
+        auto* row = new ChecklistRow(
+            item.granted, qt(item.symbol), qt(item.label), qt(item.reason), qt(item.actionLabel),
+            item.optional, [this, kind = item.kind] { OnboardingContentModel::perform(kind, onboarding_); },
+            setup_);
+        row->setObjectName(QString("onboarding-row-") + qt(item.label).toLower().replace(' ', '-'));
+        rows.push_back(row);
+    }
+    accessibilityRow_ = rows.at(0);
+    microphoneRow_ = rows.at(1);
+    systemAudioRow_ = rows.at(2);
+    stack->addWidget(accessibilityRow_);
+    stack->addWidget(new Hairline(setup_));
+    stack->addWidget(microphoneRow_);
+    stack->addWidget(new Hairline(setup_));
+    stack->addSpacing(25);
+    auto* meetings = new QHBoxLayout;
+    meetings->addWidget(pageLabel("For meetings", Fonts::system(13, QFont::DemiBold), Palette::t1, setup_));
+    meetings->addStretch(1);
+    meetings->addWidget(pageLabel("You can set this up later", Fonts::system(12), Palette::t2, setup_));
+    stack->addLayout(meetings);
+    stack->addWidget(systemAudioRow_);
+    stack->addSpacing(23);
+    stack->addWidget(text("Speech recognition runs on your computer.", 11, Palette::t2, setup_));
+    stack->addSpacing(19);
+    setupStatus_ = text({}, 12, Palette::t2, setup_);
+    setupStatus_->setObjectName("onboarding-setup-status");
+    stack->addWidget(setupStatus_);
+    return setup_;
+}
+
+QWidget* OnboardingContent::makePractice() {
+    practice_ = new QWidget(this);
+    practice_->setObjectName("onboarding-practice");
+    QVBoxLayout* stack = column(practice_, {margin, 0, margin, 0}, 0);
+
+    keycapRow_ = new QWidget(practice_);
+    keycapRow_->setObjectName("onboarding-keycap-row");
+    keycapRow_->setGraphicsEffect(new QGraphicsOpacityEffect(keycapRow_));
+    auto* row = new QHBoxLayout(keycapRow_);
+    // The cap's frame leaves room for its shadow; the row keeps its edge where the cap's is.
+    const int shadow = int(HeroKeycap::shadowMargin);
+    row->setContentsMargins(-shadow, 0, 0, 0);
+    row->setSpacing(20 - shadow);
+    keycap_ = new HeroKeycap(std::nullopt, 70, keycapRow_);
+    row->addWidget(keycap_, 0, Qt::AlignVCenter);
+    teaching_ = new QWidget(keycapRow_);
+    QVBoxLayout* lines = column(teaching_, {}, 7);
+    instruction_ = text({}, 16, Palette::t1, teaching_, QFont::Medium);
+    instruction_->setObjectName("onboarding-instruction");
+    lines->addWidget(instruction_);
+    hint_ = text({}, 13, Palette::t2, teaching_);
+    hint_->setObjectName("onboarding-hint");
+    lines->addWidget(hint_);
+    shortcutControls_ = new QWidget(teaching_);
+    column(shortcutControls_, {}, 4);
+    lines->addWidget(shortcutControls_);
+    row->addWidget(teaching_, 1, Qt::AlignVCenter);
+    stack->addWidget(keycapRow_);
+    stack->addSpacing(21 - shadow);
+
+    field_ = new PracticeField(practice_);
+    connect(field_, &QPlainTextEdit::textChanged, this, [this] {
+        const std::string words = field_->toPlainText().toStdString();
+        if (words != onboarding_.session.practiceText.get()) {
+            onboarding_.session.practiceText.set(words);
+        }
+    });
+    stack->addWidget(field_);
+
+    status_ = new QWidget(practice_);
+    status_->setObjectName("onboarding-status");
+    status_->setMinimumHeight(45);
+    statusColumn_ = column(status_, {0, 15, 0, 0}, 8);
+    statusColumn_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    stack->addWidget(status_);
+    return practice_;
+}
+
+QWidget* OnboardingContent::makeFooter() {
+    auto* footer = new QWidget(this);
+    footer->setObjectName("onboarding-footer");
+    QVBoxLayout* stack = column(footer, {}, 0);
+    stack->addWidget(new Hairline(footer));
+    auto* bar = new QWidget(footer);
+    bar->setFixedHeight(75);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(margin, 0, margin, 0);
+    row->setSpacing(16);
+    back_ = new TextButton("Back", Fonts::system(12), Palette::t1, bar);
+    back_->setObjectName("onboarding-back");
+    connect(back_, &QAbstractButton::clicked, this, [this] { onboarding_.back(); });
+    row->addWidget(back_, 0, Qt::AlignVCenter);
+    counter_ = pageLabel({}, Fonts::system(11), Palette::t2, bar);
+    counter_->setObjectName("onboarding-step-counter");
+    row->addWidget(counter_, 0, Qt::AlignVCenter);
+    tryLater_ = new TextButton("Try later", Fonts::system(12), Palette::t2, bar);
+    tryLater_->setObjectName("onboarding-try-later");
+    connect(tryLater_, &QAbstractButton::clicked, this,
+            [this] { OnboardingContentModel::tryLater(onboarding_); });
+    row->addWidget(tryLater_, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    primary_ = new PrimaryButton(bar);
+    connect(primary_, &QAbstractButton::clicked, this,
+            [this] { OnboardingContentModel::primaryAction(onboarding_); });
+    row->addWidget(primary_, 0, Qt::AlignVCenter);
+    stack->addWidget(bar);
+    return footer;
+}
+
+void OnboardingContent::render() {
+    // The paint and the painted words follow the time of day.
+    state_.minute.get();
+    const platform::Date now = platform::Date::now();
+    paint_->setDate(now);
+    const OnboardingContentModel::Header header = OnboardingContentModel::header(onboarding_);
+    title_->setText(qt(header.title));
+    subtitle_->setText(qt(header.subtitle));
+    PaintedWords::apply(title_, now, false);
+    PaintedWords::apply(subtitle_, now, true);
+
+    const OnboardingSession::Step step = onboarding_.session.step.get();
+    const OnboardingPracticePhase phase = onboarding_.practicePhase();
+    setup_->setVisible(step == OnboardingSession::Step::setup);
+    practice_->setVisible(step == OnboardingSession::Step::practice);
+    if (step == OnboardingSession::Step::setup) {
+        renderSetup();
+    } else {
+        renderPractice(phase);
+    }
+    renderFooter();
+
+    const FocusInputs inputs{step, phase, state_.recordingSlot.get()};
+    const bool changed = focusInputs_ && !(*focusInputs_ == inputs);
+    focusInputs_ = inputs;
+    if (changed) {
+        restoreFocus();
+    }
+}
+
+void OnboardingContent::renderSetup() {
+    const std::vector<OnboardingContentModel::ChecklistItem> items =
+        OnboardingContentModel::checklist(onboarding_);
+    for (const auto& [row, item] :
+         {std::pair{accessibilityRow_, items.at(0)}, std::pair{microphoneRow_, items.at(1)},
+          std::pair{systemAudioRow_, items.at(2)}}) {
+        row->setGranted(item.granted, qt(item.actionLabel));
+    }
+    setupStatus_->setText(qt(OnboardingContentModel::setupStatus(onboarding_)));
+}
+
+void OnboardingContent::renderPractice(const OnboardingPracticePhase& phase) {
+    const Shortcuts::Slot slot = onboarding_.practiceSlot();
+    keycap_->setShortcut(state_.shortcut(slot));
+    static_cast<QGraphicsOpacityEffect*>(keycapRow_->graphicsEffect())
+        ->setOpacity(OnboardingContentModel::keycapRowOpacity(onboarding_));
+    teaching_->setEnabled(!onboarding_.busy());
+    instruction_->setText(qt(onboarding_.instruction()));
+    hint_->setText(qt(OnboardingContentModel::hint(slot)));
+    renderShortcutControls(slot, OnboardingContentModel::shortcutControlsShown(onboarding_));
+
+    const bool shown = OnboardingContentModel::practiceFieldShown(onboarding_);
+    field_->setVisible(shown);
+    field_->setEnabled(shown);
+    static_cast<PracticeField*>(field_)->setEmphasised(phase.is<OnboardingPracticePhase::Success>());
+    const QString words = qt(onboarding_.session.practiceText.get());
+    if (field_->toPlainText() != words) {
+        field_->setPlainText(words);
+        field_->moveCursor(QTextCursor::End);
+    }
+    renderStatus(OnboardingContentModel::status(onboarding_), phase.isPreparing());
+}
+
+void OnboardingContent::renderShortcutControls(Shortcuts::Slot slot, bool shown) {
+    shortcutControls_->setVisible(shown);
+    const bool recording = state_.recordingSlot.get() == slot;
+    auto* controls = static_cast<QVBoxLayout*>(shortcutControls_->layout());
+    auto* field = shortcutControls_->findChild<ShortcutField*>();
+    auto* change = shortcutControls_->findChild<QAbstractButton*>("onboarding-change-shortcut");
+    if (controlsSlot_ != slot) {
+        // Another slot: new controls for it.
+        while (QLayoutItem* item = controls->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        field = new ShortcutField(slot, state_, shortcutControls_);
+        auto* button = new TextButton(
+            "Change shortcut",
+            [] {
+                QFont font = Fonts::system(11);
+                font.setUnderline(true);
+                return font;
+            }(),
+            Palette::t2, shortcutControls_);
+        button->setObjectName("onboarding-change-shortcut");
+        connect(button, &QAbstractButton::clicked, this, [this] {
+            if (onboarding_.canSkip()) {
+                state_.beginRecording(onboarding_.practiceSlot());
+            }
+        });
+        change = button;
+        controls->addWidget(field, 0, Qt::AlignLeft);
+        controls->addWidget(change, 0, Qt::AlignLeft);
+        controls->addWidget(new ShortcutRefusalLine(slot, state_, shortcutControls_));
+        controlsSlot_ = slot;
+    }
+    field->setVisible(recording);
+    change->setVisible(!recording);
+}
+
+void OnboardingContent::renderStatus(const OnboardingContentModel::Status& status, bool preparing) {
+    statusColumn_->setContentsMargins(0, preparing ? 25 : 15, 0, 0);
+    if (shownStatus_ == status) {
+        return;
+    }
+    shownStatus_ = status;
+    while (QLayoutItem* item = statusColumn_->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item->layout();
+        delete item;
+    }
+    if (status.resultText) {
+        auto* scroll = new QScrollArea(status_);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setMaximumHeight(64);
+        scroll->viewport()->setAutoFillBackground(false);
+        QLabel* result = text(qt(*status.resultText), 16, Palette::t1, scroll);
+        result->setObjectName("onboarding-result");
+        result->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        scroll->setWidget(result);
+        statusColumn_->addWidget(scroll);
+    }
+    if (status.headline) {
+        QLabel* headline = text(qt(*status.headline), 14, Palette::t1, status_);
+        headline->setObjectName("onboarding-status-headline");
+        statusColumn_->addWidget(headline);
+    }
+    if (status.retry) {
+        auto* retry = new TextButton("Retry", Fonts::system(12), Palette::orangeText, status_);
+        retry->setObjectName("onboarding-retry");
+        connect(retry, &QAbstractButton::clicked, this, [this] { onboarding_.retrySpeech(); });
+        statusColumn_->addWidget(retry);
+    }
+    for (std::size_t index = 0; index < status.lines.size(); ++index) {
+        QLabel* line = text(qt(status.lines[index]), 12, Palette::t2, status_);
+        line->setObjectName("onboarding-status-line");
+        if (index > 0 || status.mark == OnboardingContentModel::Status::Mark::none) {
+            statusColumn_->addWidget(line);
+            continue;
+        }
+        auto* marked = new QHBoxLayout;
+        marked->setSpacing(8);
+        if (status.mark == OnboardingContentModel::Status::Mark::spinner) {
+            marked->addWidget(new Spinner(status_), 0, Qt::AlignVCenter);
+        } else {
+            marked->addWidget(new InlineSymbol("checkmark", Palette::t2, 12, status_), 0, Qt::AlignVCenter);
+        }
+        marked->addWidget(line, 1);
+        statusColumn_->addLayout(marked);
+    }
+    if (status.progress) {
+        auto* bar = new QProgressBar(status_);
+        bar->setObjectName("onboarding-progress");
+        bar->setRange(0, 1000);
+        bar->setValue(int(std::clamp(*status.progress, 0.0, 1.0) * 1000));
+        bar->setTextVisible(false);
+        bar->setFixedHeight(6);
+        QPalette colours = bar->palette();
+        colours.setColor(QPalette::Highlight, Palette::t2.resolve(ThemeEnvironment::appearance(this)));
+        bar->setPalette(colours);
+        statusColumn_->addWidget(bar);
+    }
+    if (status.progressText) {
+        QLabel* percent = text(qt(*status.progressText), 12, Palette::t2, status_);
+        percent->setObjectName("onboarding-progress-text");
+        statusColumn_->addWidget(percent);
+    }
+}
+
+void OnboardingContent::renderFooter() {
+    const OnboardingContentModel::Footer footer = OnboardingContentModel::footer(onboarding_);
+    back_->setVisible(footer.showsBack);
+    back_->setEnabled(footer.backEnabled);
+    counter_->setText(qt(footer.counter));
+    tryLater_->setVisible(footer.showsTryLater);
+    tryLater_->setEnabled(footer.tryLaterEnabled);
+    primary_->setText(qt(footer.primaryTitle));
+    primary_->setAccessibleName(qt(footer.primaryTitle));
+    primary_->setEnabled(footer.primaryEnabled);
+    primary_->updateGeometry();
+    primary_->update();
+}
+
+double OnboardingContent::primaryOpacity() const {
+    return static_cast<const PrimaryButton*>(primary_)->drawnOpacity();
+}
+
+void OnboardingContent::restoreFocus() {
+    const bool wanted = OnboardingContentModel::practiceFieldFocused(onboarding_);
+    if (wanted && !field_->hasFocus()) {
+        field_->setFocus(Qt::OtherFocusReason);
+    } else if (!wanted && field_->hasFocus()) {
+        field_->clearFocus();
+    }
+}
+
+void OnboardingContent::refreshAndRestoreFocus() {
+    onboarding_.session.refreshPermissions();
+    restoreFocus();
+}
+
+void OnboardingContent::disappear() {
+    state_.endRecording();
+}
+
+void OnboardingContent::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        refreshAndRestoreFocus();
+    }
+}
+
+void OnboardingContent::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    paint_->setGeometry(0, 0, width(), headerHeight);
+}
+
+void OnboardingContent::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Palette::page.resolve(ThemeEnvironment::appearance(this)));
+}
+
+} // namespace tamsel::app

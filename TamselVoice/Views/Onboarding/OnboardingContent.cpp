@@ -6,7 +6,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFontMetricsF>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -139,16 +138,22 @@ public:
         return {int(std::ceil(metrics.horizontalAdvance(text()))) + 2, int(std::ceil(metrics.height())) + 2};
     }
 
+    void setOpacity(double opacity) {
+        opacity_ = opacity;
+        update();
+    }
+
 protected:
     void paintEvent(QPaintEvent* /*event*/) override {
         QPainter painter(this);
-        painter.setOpacity(!isEnabled() ? 0.4 : (isDown() ? 0.7 : 1));
+        painter.setOpacity(opacity_ * (!isEnabled() ? 0.4 : (isDown() ? 0.7 : 1)));
         painter.setPen(colour_.resolve(ThemeEnvironment::appearance(this)));
         painter.drawText(QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter, text());
     }
 
 private:
     const ThemeColor& colour_;
+    double opacity_ = 1;
 };
 
 // The footer's primary button: 13-point medium text inset 18 and 10 on a filled capsule, page-coloured
@@ -187,31 +192,37 @@ protected:
     }
 };
 
-// The practice field: no chrome of its own, on a rounded rectangle of white at 2 % (dark) or 45 %
-// (light) with a 1-point inner border, its text inset 18 and 17.
-class PracticeField : public QPlainTextEdit {
+// The practice field's surface: a rounded rectangle of white at 2 % (dark) or 45 % (light) with a
+// 1-point inner border, t2 after a success and the glass edge otherwise, around an editor without
+// chrome of its own whose text is inset 18 and 17.
+class PracticeFieldBox : public QWidget {
 public:
-    explicit PracticeField(QWidget* parent) : QPlainTextEdit(parent) {
-        setObjectName("onboarding-practice-field");
-        setAccessibleName("Your first dictated sentence");
-        setPlaceholderText("Try saying: Let\u2019s make some time for good ideas.");
-        setFrameShape(QFrame::NoFrame);
-        setFont(Fonts::system(16));
+    explicit PracticeFieldBox(QWidget* parent) : QWidget(parent) {
         setFixedHeight(fieldHeight);
-        setViewportMargins(18 - 4, 17 - 4, 18 - 4, 17 - 4);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setTabChangesFocus(true);
-        viewport()->setAutoFillBackground(false);
-        setAutoFillBackground(false);
-        setStyleSheet("QPlainTextEdit { background: transparent; }");
-        // Line spacing 5 above the font's own.
+        editor_ = new QPlainTextEdit(this);
+        editor_->setObjectName("onboarding-practice-field");
+        editor_->setAccessibleName("Your first dictated sentence");
+        editor_->setPlaceholderText("Try saying: Let\u2019s make some time for good ideas.");
+        editor_->setFrameShape(QFrame::NoFrame);
+        editor_->setFont(Fonts::system(16));
+        editor_->document()->setDocumentMargin(0);
+        editor_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        editor_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        editor_->setTabChangesFocus(true);
+        editor_->setStyleSheet("QPlainTextEdit { background: transparent; }");
+        editor_->viewport()->setAutoFillBackground(false);
+        // Line spacing 5 beyond the font's own, for the text typed or pasted too.
         QTextBlockFormat spacing;
-        spacing.setLineHeight(QFontMetricsF(font()).lineSpacing() + 5, QTextBlockFormat::FixedHeight);
-        QTextCursor cursor(document());
-        cursor.select(QTextCursor::Document);
+        spacing.setLineHeight(5, QTextBlockFormat::LineDistanceHeight);
+        QTextCursor cursor(editor_->document());
         cursor.mergeBlockFormat(spacing);
+        editor_->setTextCursor(cursor);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(18, 17, 18, 17);
+        layout->addWidget(editor_);
     }
+
+    QPlainTextEdit* editor() const { return editor_; }
 
     void setEmphasised(bool emphasised) {
         emphasised_ = emphasised;
@@ -219,35 +230,53 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent* event) override {
-        {
-            const Appearance appearance = ThemeEnvironment::appearance(this);
-            QPainter painter(viewport());
-            painter.setRenderHint(QPainter::Antialiasing);
-            // The viewport sits inside the margins; draw the surface over the whole field.
-            painter.translate(-viewport()->geometry().topLeft());
-            QColor fill(Qt::white);
-            fill.setAlphaF(appearance == Appearance::dark ? 0.02F : 0.45F);
-            const QRectF whole = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-            QPainterPath shape;
-            shape.addRoundedRect(whole, 9, 9);
-            painter.fillPath(shape, fill);
-            painter.setPen(QPen(
-                emphasised_ ? Palette::t2.resolve(appearance) : Palette::glassEdge.resolve(appearance), 1));
-            painter.drawPath(shape);
-        }
-        QPlainTextEdit::paintEvent(event);
+    void paintEvent(QPaintEvent* /*event*/) override {
+        const Appearance appearance = ThemeEnvironment::appearance(this);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill(Qt::white);
+        fill.setAlphaF(appearance == Appearance::dark ? 0.02F : 0.45F);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
+        painter.fillPath(shape, fill);
+        painter.setPen(
+            QPen(emphasised_ ? Palette::t2.resolve(appearance) : Palette::glassEdge.resolve(appearance), 1));
+        painter.drawPath(shape);
     }
 
 private:
+    QPlainTextEdit* editor_;
     bool emphasised_ = false;
 };
+
+// Colours a label in one of the palette's colours at `opacity`.
+void tint(QLabel* label, const ThemeColor& colour, double opacity) {
+    QColor resolved = colour.resolve(ThemeEnvironment::appearance(label));
+    resolved.setAlphaF(float(resolved.alphaF() * opacity));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, resolved);
+    label->setPalette(palette);
+}
 
 QLabel* text(const QString& words, double size, const ThemeColor& colour, QWidget* parent,
              QFont::Weight weight = QFont::Normal) {
     QLabel* label = pageLabel(words, Fonts::system(size, weight), colour, parent);
     label->setWordWrap(true);
     return label;
+}
+
+// Takes everything out of `layout`, nested layouts too; the widgets go once the event loop comes back.
+void clearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        if (QLayout* nested = item->layout()) {
+            clearLayout(nested);
+        }
+        delete item;
+    }
 }
 
 QVBoxLayout* column(QWidget* owner, QMargins margins, int spacing) {
@@ -362,7 +391,6 @@ QWidget* OnboardingContent::makePractice() {
 
     keycapRow_ = new QWidget(practice_);
     keycapRow_->setObjectName("onboarding-keycap-row");
-    keycapRow_->setGraphicsEffect(new QGraphicsOpacityEffect(keycapRow_));
     auto* row = new QHBoxLayout(keycapRow_);
     // The cap's frame leaves room for its shadow; the row keeps its edge where the cap's is.
     const int shadow = int(HeroKeycap::shadowMargin);
@@ -385,20 +413,20 @@ QWidget* OnboardingContent::makePractice() {
     stack->addWidget(keycapRow_);
     stack->addSpacing(21 - shadow);
 
-    field_ = new PracticeField(practice_);
+    fieldBox_ = new PracticeFieldBox(practice_);
+    field_ = static_cast<PracticeFieldBox*>(fieldBox_)->editor();
     connect(field_, &QPlainTextEdit::textChanged, this, [this] {
         const std::string words = field_->toPlainText().toStdString();
         if (words != onboarding_.session.practiceText.get()) {
             onboarding_.session.practiceText.set(words);
         }
     });
-    stack->addWidget(field_);
+    stack->addWidget(fieldBox_);
 
     status_ = new QWidget(practice_);
     status_->setObjectName("onboarding-status");
     status_->setMinimumHeight(45);
     statusColumn_ = column(status_, {0, 15, 0, 0}, 8);
-    statusColumn_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     stack->addWidget(status_);
     return practice_;
 }
@@ -478,17 +506,23 @@ void OnboardingContent::renderSetup() {
 void OnboardingContent::renderPractice(const OnboardingPracticePhase& phase) {
     const Shortcuts::Slot slot = onboarding_.practiceSlot();
     keycap_->setShortcut(state_.shortcut(slot));
-    static_cast<QGraphicsOpacityEffect*>(keycapRow_->graphicsEffect())
-        ->setOpacity(OnboardingContentModel::keycapRowOpacity(onboarding_));
+    // Dimmed while speech is preparing.
+    const double rowOpacity = OnboardingContentModel::keycapRowOpacity(onboarding_);
+    keycap_->setOpacity(rowOpacity);
+    tint(instruction_, Palette::t1, rowOpacity);
+    tint(hint_, Palette::t2, rowOpacity);
     teaching_->setEnabled(!onboarding_.busy());
     instruction_->setText(qt(onboarding_.instruction()));
     hint_->setText(qt(OnboardingContentModel::hint(slot)));
     renderShortcutControls(slot, OnboardingContentModel::shortcutControlsShown(onboarding_));
+    if (auto* change = shortcutControls_->findChild<TextButton*>("onboarding-change-shortcut")) {
+        change->setOpacity(rowOpacity);
+    }
 
     const bool shown = OnboardingContentModel::practiceFieldShown(onboarding_);
-    field_->setVisible(shown);
+    fieldBox_->setVisible(shown);
     field_->setEnabled(shown);
-    static_cast<PracticeField*>(field_)->setEmphasised(phase.is<OnboardingPracticePhase::Success>());
+    static_cast<PracticeFieldBox*>(fieldBox_)->setEmphasised(phase.is<OnboardingPracticePhase::Success>());
     const QString words = qt(onboarding_.session.practiceText.get());
     if (field_->toPlainText() != words) {
         field_->setPlainText(words);
@@ -540,14 +574,7 @@ void OnboardingContent::renderStatus(const OnboardingContentModel::Status& statu
         return;
     }
     shownStatus_ = status;
-    while (QLayoutItem* item = statusColumn_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item->layout();
-        delete item;
-    }
+    clearLayout(statusColumn_);
     if (status.resultText) {
         auto* scroll = new QScrollArea(status_);
         scroll->setFrameShape(QFrame::NoFrame);
@@ -560,6 +587,8 @@ void OnboardingContent::renderStatus(const OnboardingContentModel::Status& statu
         result->setObjectName("onboarding-result");
         result->setTextInteractionFlags(Qt::TextSelectableByMouse);
         scroll->setWidget(result);
+        // The scroll area fills its widget's background; the words stand on the page.
+        result->setAutoFillBackground(false);
         statusColumn_->addWidget(scroll);
     }
     if (status.headline) {

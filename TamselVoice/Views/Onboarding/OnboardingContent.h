@@ -81,6 +81,7 @@ private:
     QLabel* hint_ = nullptr;
     QWidget* shortcutControls_ = nullptr;
     std::optional<Shortcuts::Slot> controlsSlot_;
+    QWidget* fieldBox_ = nullptr;
     QPlainTextEdit* field_ = nullptr;
     QWidget* status_ = nullptr;
     QVBoxLayout* statusColumn_ = nullptr;

@@ -57,6 +57,11 @@ void HeroKeycap::setShortcut(std::optional<Shortcut> shortcut) {
     update();
 }
 
+void HeroKeycap::setOpacity(double opacity) {
+    opacity_ = opacity;
+    update();
+}
+
 bool HeroKeycap::drawsFnKey() const {
     return shortcut_ && *shortcut_ == Shortcut::fn();
 }
@@ -72,6 +77,7 @@ void HeroKeycap::paintEvent(QPaintEvent* /*event*/) {
     const bool dark = ThemeEnvironment::appearance(this) == Appearance::dark;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(opacity_);
     painter.translate(width() / 2.0, height() / 2.0);
     painter.scale(scale_, scale_);
     const QRectF cap(-size_ / 2, -size_ / 2, size_, size_);

@@ -21,6 +21,8 @@ public:
                QWidget* parent = nullptr);
 
     void setShortcut(std::optional<Shortcut> shortcut);
+    // The whole cap drawn at this opacity (1 unless dimmed).
+    void setOpacity(double opacity);
     const std::optional<Shortcut>& shortcut() const { return shortcut_; }
     // The legend as drawn: "fn" for the fn key, the shortcut's text otherwise, nothing without one.
     QString keyText() const;
@@ -36,6 +38,7 @@ private:
     std::optional<Shortcut> shortcut_;
     double size_;
     double scale_;
+    double opacity_ = 1;
 };
 
 } // namespace tamsel::app

@@ -202,6 +202,40 @@ TEST_F(OnboardingViewsTest, TheCloseButtonWaitsForABusyDictation) {
     EXPECT_FALSE(window_->isVisible());
 }
 
+TEST_F(OnboardingViewsTest,
+       ComingBackToTheWindowRereadsThePermissionsAndTheFieldTakesTheFocusOnceSpeechIsThere) {
+    systemAudio_ = false;
+    state_.speech.set(SpeechEngine::Readiness::Downloading{0.2});
+    show();
+    auto* systemAudio = find<ChecklistRow>("onboarding-row-system-audio-recording");
+    ASSERT_FALSE(systemAudio->granted());
+    // Granted in the desktop's settings meanwhile; the user comes back to the window.
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    pump();
+    systemAudio_ = true;
+    window_->activateWindow();
+    pump();
+    ASSERT_EQ(QApplication::activeWindow(), window_);
+    EXPECT_TRUE(systemAudio->granted());
+    EXPECT_TRUE(systemAudio->allowedMark()->isVisibleTo(&content()));
+
+    ASSERT_TRUE(onboarding_->continueSetup());
+    pump();
+    EXPECT_FALSE(content().practiceField()->hasFocus());
+    state_.speech.set(SpeechEngine::Readiness::Ready{});
+    pump();
+    EXPECT_TRUE(content().practiceField()->hasFocus());
+    // Recording a shortcut takes the focus off the field; ending it gives it back.
+    state_.beginRecording(Shortcuts::Slot::hold);
+    pump();
+    EXPECT_FALSE(content().practiceField()->hasFocus());
+    state_.endRecording();
+    pump();
+    EXPECT_TRUE(content().practiceField()->hasFocus());
+}
+
 TEST(HeroKeycapTest, TheFnKeyDrawsItsOwnFaceOthersTheirTextNoneAnEmptyCap) {
     ensureOffscreenApplication();
     HeroKeycap fn(Shortcut::fn(), 70);

@@ -211,6 +211,11 @@ public:
         editor_->setTabChangesFocus(true);
         editor_->setStyleSheet("QPlainTextEdit { background: transparent; }");
         editor_->viewport()->setAutoFillBackground(false);
+        const Appearance appearance = ThemeEnvironment::appearance(parent);
+        QPalette colours = editor_->palette();
+        colours.setColor(QPalette::Text, Palette::t1.resolve(appearance));
+        colours.setColor(QPalette::PlaceholderText, Palette::t3.resolve(appearance));
+        editor_->setPalette(colours);
         // Line spacing 5 beyond the font's own, for the text typed or pasted too.
         QTextBlockFormat spacing;
         spacing.setLineHeight(5, QTextBlockFormat::LineDistanceHeight);

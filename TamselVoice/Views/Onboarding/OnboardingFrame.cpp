@@ -88,6 +88,27 @@ void OnboardingFrame::didClose() {
     AppActivation::windowDidClose(this);
 }
 
+bool OnboardingFrame::event(QEvent* event) {
+    if (event->type() == QEvent::DynamicPropertyChange && content_) {
+        // The app's appearance is set on its windows; the content's colours are taken when it is built.
+        QMetaObject::invokeMethod(
+            this, [this] { redrawContent(); }, Qt::QueuedConnection);
+    }
+    return QWidget::event(event);
+}
+
+void OnboardingFrame::redrawContent() {
+    if (!content_ || delegate == nullptr) {
+        return;
+    }
+    OnboardingContent* leaving = content_.data();
+    content_ = new OnboardingContent(delegate->state, *delegate, this);
+    layout()->replaceWidget(leaving, content_);
+    leaving->hide();
+    leaving->deleteLater();
+    content_->show();
+}
+
 void OnboardingFrame::closeEvent(QCloseEvent* event) {
     if (delegate != nullptr && !delegate->windowShouldClose()) {
         event->ignore();

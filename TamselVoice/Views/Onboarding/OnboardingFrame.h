@@ -39,10 +39,14 @@ public:
     void didClose() override;
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Builds the content anew in the window's current appearance; the session keeps what it showed.
+    void redrawContent();
+
     QPointer<OnboardingContent> content_;
 };
 

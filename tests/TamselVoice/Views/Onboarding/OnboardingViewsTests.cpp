@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "Core/Dictation/Shortcuts/Shortcut.h"
+#include "TamselVoice/Theme/Appearance.h"
+#include "TamselVoice/Theme/Palette.h"
 #include "TamselVoice/Views/Onboarding/ChecklistRow.h"
 #include "TamselVoice/Views/Onboarding/OnboardingContent.h"
 #include "TamselVoice/Views/Onboarding/OnboardingFrame.h"
@@ -234,6 +236,22 @@ TEST_F(OnboardingViewsTest,
     state_.endRecording();
     pump();
     EXPECT_TRUE(content().practiceField()->hasFocus());
+}
+
+TEST_F(OnboardingViewsTest, TheDarkAppearanceRedrawsTheContentAndKeepsWhatWasTyped) {
+    toPractice();
+    pump();
+    content().practiceField()->setPlainText("Kept.");
+    pump();
+    OnboardingContent* before = window_->content();
+    ThemeEnvironment::setAppearance(window_, Appearance::dark);
+    pump();
+    ASSERT_NE(window_->content(), nullptr);
+    EXPECT_NE(window_->content(), before);
+    EXPECT_EQ(content().practiceField()->toPlainText(), "Kept.");
+    const QColor page = renderedWidget(*window_).pixelColor(280, 600);
+    EXPECT_TRUE(colorsNear(page, Palette::page.resolve(Appearance::dark))) << page.name().toStdString();
+    screenshot("onboarding-dark");
 }
 
 TEST(HeroKeycapTest, TheFnKeyDrawsItsOwnFaceOthersTheirTextNoneAnEmptyCap) {

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -46,9 +47,10 @@ QString qt(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-// The app mark's picture, read once per process; null when the resource is missing.
-const QPixmap& bird() {
-    static const QPixmap picture(":/bird.png");
+// The app mark's picture, read once per process; null when the resource is missing. An image, not a
+// pixmap: it may outlive the application object.
+const QImage& bird() {
+    static const QImage picture(":/Onboarding/bird.png");
     return picture;
 }
 
@@ -328,10 +330,10 @@ QWidget* OnboardingContent::makeHeader() {
     mark->setSpacing(8);
     if (!bird().isNull()) {
         auto* picture = new QLabel(header);
-        picture->setPixmap(bird().scaled(21 * bird().devicePixelRatio(), 21 * bird().devicePixelRatio(),
-                                         Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        picture->setFixedSize(21, 21);
+        picture->setObjectName("onboarding-bird");
+        picture->setPixmap(QPixmap::fromImage(bird()));
         picture->setScaledContents(true);
+        picture->setFixedSize(21, 21);
         mark->addWidget(picture);
     }
     mark->addWidget(pageLabel("Tamsel Voice", Fonts::system(13, QFont::DemiBold), Palette::t1, header));

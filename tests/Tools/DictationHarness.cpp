@@ -1,11 +1,11 @@
 // dictation-harness: the dictation controller on $DISPLAY with the X11 shortcut tap, paster and
 // frontmost query, for trying dictation by hand and for end-to-end tests.
 //   dictation-harness --text TEXT [--field] [--no-cleanup]
-// The microphone plays the file TAMSEL_MIC_FIXTURE names for each session; recognition answers TEXT;
-// dictations go to the store in the data folder; the cloud client has no credential. Prints "ready"
-// once the tap is installed (and the field focused), then each publication as one line of its keyed
-// JSON. With --field a focused one-line field is shown, and "field: " and its text are printed when
-// standard input ends.
+// The microphone plays the file TAMSEL_MIC_FIXTURE names for each session (the real one when that is
+// unset); recognition answers TEXT; dictations go to the store in the data folder; the cloud client has
+// no credential. Prints "ready" once the tap is installed (and the field focused), then each publication
+// as one line of its keyed JSON. With --field a focused one-line field is shown, and "field: " and its text
+// are printed when standard input ends.
 #include <QApplication>
 #include <QLineEdit>
 #include <QMetaObject>
@@ -21,7 +21,6 @@
 #include <thread>
 #include <unistd.h>
 
-#include "Audio/Files/FixtureSource.h"
 #include "Core/Cloud/Client/TamselAPI.h"
 #include "Core/Cloud/CloudSwitches.h"
 #include "Core/Dictation/Controller/DictationController.h"
@@ -41,53 +40,6 @@
 #include "Platform/Input/SyntheticKeyboard.h"
 
 namespace {
-
-// Each session plays the fixture file from its start.
-class FixtureMicrophone final : public tamsel::DictationMicrophone {
-public:
-    tamsel::Microphone::State state() override {
-        std::lock_guard lock(mutex_);
-        return source_ ? tamsel::Microphone::State::running(false) : tamsel::Microphone::State::idle();
-    }
-
-    tamsel::Microphone::SessionStart startSession(bool) override {
-        const std::optional<std::filesystem::path> url = tamsel::FixtureSource::environmentMicrophoneURL();
-        if (!url) {
-            throw tamsel::Microphone::StartError::unavailableInput();
-        }
-        std::lock_guard lock(mutex_);
-        if (source_) {
-            throw tamsel::Microphone::StartError::alreadyRunning();
-        }
-        auto source = std::make_shared<tamsel::FixtureSource>(*url);
-        tamsel::AudioEventStream events = source->start(false);
-        source_ = source;
-        session_ = platform::UUID::random();
-        return {*session_, std::move(events)};
-    }
-
-    tamsel::AudioEventStream attach() override { throw tamsel::Microphone::StartError::notRunning(); }
-
-    void stop(const platform::UUID& sessionID) override {
-        std::shared_ptr<tamsel::FixtureSource> source;
-        {
-            std::lock_guard lock(mutex_);
-            if (session_ != sessionID) {
-                return;
-            }
-            source = std::exchange(source_, nullptr);
-            session_.reset();
-        }
-        source->stop();
-    }
-
-    void prepare() override {}
-
-private:
-    std::mutex mutex_;
-    std::shared_ptr<tamsel::FixtureSource> source_;
-    std::optional<platform::UUID> session_;
-};
 
 struct HarnessOptions {
     std::string text;
@@ -157,7 +109,6 @@ int main(int argc, char** argv) {
                 return std::make_unique<tamsel::Hotkey>(std::make_shared<platform::X11KeyTap>(),
                                                         platform::AccessibilityTrust::installed());
             });
-    environment.microphone = std::make_shared<FixtureMicrophone>();
     auto controller = std::make_unique<tamsel::DictationController>(std::move(environment));
 
     QLineEdit field;

@@ -9,11 +9,11 @@
 
 #include "Core/Store/DatabaseMigrator.h"
 #include "tamsel/CommandLine.h"
+#include "tests/Support/ChildProcess.h"
 #include "tests/Support/FolderContents.h"
 #include "tests/Support/KilledProcess.h"
-#include "tests/Support/TemporaryDirectory.h"
-#include "tests/tamsel/ChildProcess.h"
 #include "tests/Support/StoreBuilder.h"
+#include "tests/Support/TemporaryDirectory.h"
 
 namespace tamsel::cli {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/tamsel/ChildProcess.h"
+#include "tests/Support/ChildProcess.h"
 
 namespace tamsel::cli {
 namespace {

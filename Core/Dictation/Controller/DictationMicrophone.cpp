@@ -1,5 +1,8 @@
 #include "Core/Dictation/Controller/DictationMicrophone.h"
 
+#include "Audio/Files/FixtureSource.h"
+#include "Core/Dictation/Controller/FixtureDictationMicrophone.h"
+
 namespace tamsel {
 namespace {
 
@@ -22,6 +25,10 @@ private:
 } // namespace
 
 std::shared_ptr<DictationMicrophone> DictationMicrophone::shared() {
+    // The file TAMSEL_MIC_FIXTURE names stands in for the microphone, as it does for a meeting's.
+    if (const auto fixture = FixtureSource::environmentMicrophoneURL()) {
+        return std::make_shared<FixtureDictationMicrophone>(*fixture);
+    }
     return of(Microphone::shared());
 }
 

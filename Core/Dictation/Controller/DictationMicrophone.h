@@ -23,7 +23,7 @@ public:
     virtual void stop(const platform::UUID& sessionID) = 0;
     virtual void prepare() = 0;
 
-    // The process's microphone.
+    // The process's microphone; the file TAMSEL_MIC_FIXTURE names when that is set.
     static std::shared_ptr<DictationMicrophone> shared();
     // Any other microphone, which must outlive the result.
     static std::shared_ptr<DictationMicrophone> of(Microphone& microphone);

@@ -1,10 +1,11 @@
 #include "TamselVoice/Views/Blocks/NotesLinkLabel.h"
 
 #include "Platform/Net/LinkOpener.h"
+#include "TamselVoice/Views/Design/SpacedText.h"
 
 namespace tamsel::app {
 
-QString NotesLinkLabel::markupOfRuns(const std::vector<NotesRun>& runs) {
+QString NotesLinkLabel::markupOfRuns(const std::vector<NotesRun>& runs, double lineSpacing) {
     QString markup;
     for (const NotesRun& run : runs) {
         QString piece = QString::fromStdString(run.text).toHtmlEscaped();
@@ -25,13 +26,13 @@ QString NotesLinkLabel::markupOfRuns(const std::vector<NotesRun>& runs) {
         }
         markup += piece;
     }
-    // Spaces as typed: the label would fold runs of them.
-    return "<span style=\"white-space: pre-wrap\">" + markup + "</span>";
+    return spacedParagraph(markup, lineSpacing);
 }
 
-NotesLinkLabel::NotesLinkLabel(const std::vector<NotesRun>& runs, QWidget* parent) : QLabel(parent) {
+NotesLinkLabel::NotesLinkLabel(const std::vector<NotesRun>& runs, double lineSpacing, QWidget* parent)
+    : QLabel(parent) {
     setTextFormat(Qt::RichText);
-    setText(markupOfRuns(runs));
+    setText(markupOfRuns(runs, lineSpacing));
     setWordWrap(true);
     setOpenExternalLinks(false);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);

@@ -66,6 +66,9 @@ DaylightScroll::DaylightScroll(SidebarSection section, platform::Date date, doub
                                QWidget* parent)
     : QScrollArea(parent), content_(content), fade_(nullptr), bottomFade_(bottomFade) {
     setFrameShape(QFrame::NoFrame);
+    // A click on a row would otherwise hand the keyboard to the scroll area, away from the list's key
+    // catcher: Delete and the arrows must keep reaching the list.
+    setFocusPolicy(Qt::NoFocus);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* page = new DaylightScrollPage(section, date, height, paintOffset);

@@ -11,6 +11,7 @@
 #include "TamselVoice/Theme/Palette.h"
 #include "TamselVoice/Theme/Shapes.h"
 #include "TamselVoice/Theme/Symbols.h"
+#include "TamselVoice/Views/Design/SpacedText.h"
 
 namespace tamsel::app {
 namespace {
@@ -70,10 +71,9 @@ void paintVideoArt(QPainter& painter, const QColor& ink) {
     strokeTeachingPath(painter, teachingLine({109, 58}, {119, 58}), ink);
 }
 
-QLabel* teachingLabel(const QString& text, const QFont& font, const QColor& ink, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
+QLabel* teachingLabel(const QString& text, const QFont& font, const QColor& ink, QWidget* parent,
+                      double lineSpacing = 0) {
+    QLabel* label = spacedTextLabel(text, lineSpacing, parent);
     label->setFont(font);
     QPalette colours = label->palette();
     colours.setColor(QPalette::WindowText, ink);
@@ -118,7 +118,7 @@ TeachingEmpty::TeachingEmpty(const QString& title, const QString& bodyText, cons
     layout->addSpacing(12);
     layout->addWidget(teachingLabel(title, Fonts::system(24, QFont::Normal, Fonts::Design::serif),
                                     Palette::t1.resolve(appearance), this));
-    QLabel* body = teachingLabel(bodyText, Fonts::system(15), Palette::t2.resolve(appearance), this);
+    QLabel* body = teachingLabel(bodyText, Fonts::system(15), Palette::t2.resolve(appearance), this, 5);
     layout->addWidget(body);
 }
 

@@ -8,12 +8,14 @@
 
 #include "TamselVoice/Theme/Fonts.h"
 #include "TamselVoice/Theme/Palette.h"
+#include "TamselVoice/Views/Design/SpacedText.h"
 
 namespace tamsel::app {
 namespace {
 
 constexpr double transcriptRowGap = 22;
 constexpr double transcriptHeaderGap = 4;
+constexpr double transcriptLineSpacing = 4;
 
 QFont transcriptLabelFont() {
     return Fonts::system(11.5, QFont::DemiBold);
@@ -25,9 +27,8 @@ QFont transcriptTextFont() {
     return Fonts::system(14);
 }
 
-QRectF transcriptTextBounds(const QString& text, double width) {
-    const QFontMetricsF metrics(transcriptTextFont());
-    return metrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap | Qt::AlignLeft, text);
+SpacedTextLayout transcriptText(const QString& text, double width) {
+    return SpacedTextLayout(text, transcriptTextFont(), width, transcriptLineSpacing);
 }
 
 } // namespace
@@ -86,12 +87,9 @@ void NotepadTranscriptDelegate::paint(QPainter* painter, const QStyleOptionViewI
     painter->setPen(Palette::t2.resolve(appearance));
     painter->drawText(header, Qt::AlignRight | Qt::AlignVCenter,
                       QString::fromStdString(Transcript::mmss(shown->startMs)));
-    painter->setFont(transcriptTextFont());
     painter->setPen(Palette::t1.resolve(appearance));
-    const QRectF body(row.left(), header.bottom() + transcriptHeaderGap, row.width(),
-                      row.bottom() - header.bottom() - transcriptHeaderGap);
-    painter->drawText(body, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
-                      QString::fromStdString(shown->text));
+    transcriptText(QString::fromStdString(shown->text), row.width())
+        .draw(*painter, QPointF(row.left(), header.bottom() + transcriptHeaderGap));
     painter->restore();
 }
 
@@ -101,7 +99,7 @@ QSize NotepadTranscriptDelegate::sizeHint(const QStyleOptionViewItem& option,
         1, option.rect.width() > 0 ? option.rect.width() : (option.widget ? option.widget->width() : 300));
     const QString text = index.data(Qt::DisplayRole).toString();
     const double height = QFontMetricsF(transcriptLabelFont()).height() + transcriptHeaderGap +
-                          transcriptTextBounds(text, width).height() + transcriptRowGap;
+                          transcriptText(text, width).height() + transcriptRowGap;
     return QSize(static_cast<int>(width), static_cast<int>(height + 0.999));
 }
 

@@ -15,8 +15,8 @@
 namespace tamsel::app {
 namespace {
 
-QLabel* generatedTextLabel(const std::string& text, const QFont& font, QWidget* parent) {
-    auto* label = new NotesLinkLabel(generatedNotesRuns(text), parent);
+QLabel* generatedTextLabel(const std::string& text, const QFont& font, double lineSpacing, QWidget* parent) {
+    auto* label = new NotesLinkLabel(generatedNotesRuns(text), lineSpacing, parent);
     label->setFont(font);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
@@ -52,6 +52,8 @@ void GeneratedNotes::rebuild() {
     colors.setColor(QPalette::WindowText, Palette::t1.resolve(appearance));
     setPalette(colors);
     const double body = compact_ ? 14.5 : 17;
+    const double bodySpacing = compact_ ? 4 : 6;
+    constexpr double headingSpacing = 3;
     setFont(Fonts::system(body));
 
     for (const GeneratedNotesLine& kept : generatedNotesLines(markdown_, compact_)) {
@@ -62,7 +64,7 @@ void GeneratedNotes::rebuild() {
             const QFont font = heading->level <= 2
                                    ? Fonts::system(compact_ ? 20 : 23, QFont::Normal, Fonts::Design::serif)
                                    : Fonts::system(body, QFont::DemiBold);
-            stack->addWidget(generatedTextLabel(heading->text, font, this));
+            stack->addWidget(generatedTextLabel(heading->text, font, headingSpacing, this));
         } else if (const auto* bullet = std::get_if<NotesLine::Bullet>(&kept.line.kind)) {
             auto* row = new QWidget(this);
             auto* items = new QHBoxLayout(row);
@@ -77,10 +79,10 @@ void GeneratedNotes::rebuild() {
             markerColors.setColor(QPalette::WindowText, Palette::t2.resolve(appearance));
             marker->setPalette(markerColors);
             items->addWidget(marker, 0, Qt::AlignTop);
-            items->addWidget(generatedTextLabel(bullet->text, Fonts::system(body), row), 1);
+            items->addWidget(generatedTextLabel(bullet->text, Fonts::system(body), bodySpacing, row), 1);
             stack->addWidget(row);
         } else if (const auto* paragraph = std::get_if<NotesLine::Paragraph>(&kept.line.kind)) {
-            stack->addWidget(generatedTextLabel(paragraph->text, Fonts::system(body), this));
+            stack->addWidget(generatedTextLabel(paragraph->text, Fonts::system(body), bodySpacing, this));
         }
     }
 }

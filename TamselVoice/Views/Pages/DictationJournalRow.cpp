@@ -19,6 +19,7 @@
 #include "TamselVoice/Theme/Fonts.h"
 #include "TamselVoice/Views/Design/AppIcons.h"
 #include "TamselVoice/Views/Design/Glass.h"
+#include "TamselVoice/Views/Design/SpacedText.h"
 #include "TamselVoice/Views/Design/TeachingEmpty.h"
 #include "TamselVoice/Views/Pages/PageText.h"
 
@@ -45,7 +46,9 @@ QPushButton* journalTextButton(const QString& title, const QFont& font, const Th
 }
 
 QLabel* journalText(const std::string& text, const ThemeColor& colour, QWidget* parent) {
-    QLabel* label = pageLabel(QString::fromStdString(text), Fonts::system(16), colour, parent);
+    QLabel* label = pageLabel({}, Fonts::system(16), colour, parent);
+    label->setTextFormat(Qt::RichText);
+    label->setText(spacedParagraph(QString::fromStdString(text).toHtmlEscaped(), 5));
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setMaximumWidth(720);

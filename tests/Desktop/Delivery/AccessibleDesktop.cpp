@@ -2,24 +2,12 @@
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "tests/Support/ProcessSpawn.h"
 
 namespace tamsel::testing {
-namespace {
 
 using namespace std::chrono_literals;
-
-constexpr const char* busLauncher = "/usr/libexec/at-spi-bus-launcher";
-
-bool accessibilityBusAnswers() {
-    return runToSuccess({"dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
-                         "org.a11y.Bus.GetAddress"},
-                        {{}, "/dev/null", {}});
-}
-
-} // namespace
 
 std::unique_ptr<AccessibleDesktop> AccessibleDesktop::start(bool accessibilityBus, std::string& whyNot,
                                                             bool& missingProgram) {
@@ -40,29 +28,15 @@ std::unique_ptr<AccessibleDesktop> AccessibleDesktop::start(bool accessibilityBu
     if (!accessibilityBus) {
         return desktop;
     }
-    if (!std::filesystem::exists(busLauncher)) {
-        whyNot = "at-spi2-core is not installed";
-        missingProgram = true;
+    desktop->accessibilityBus_ = AccessibilityBus::start(
+        desktop->bus_->address(), desktop->home_.home() / "launcher.log", whyNot, missingProgram);
+    if (!desktop->accessibilityBus_) {
         return nullptr;
-    }
-    desktop->launcher_ =
-        spawnProcess({busLauncher, "--launch-immediately"}, {{}, desktop->home_.home() / "launcher.log", {}});
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!accessibilityBusAnswers()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            whyNot = "the accessibility bus never came up";
-            return nullptr;
-        }
-        std::this_thread::sleep_for(20ms);
     }
     return desktop;
 }
 
-AccessibleDesktop::~AccessibleDesktop() {
-    if (launcher_ > 0) {
-        stopProcess(launcher_);
-    }
-}
+AccessibleDesktop::~AccessibleDesktop() = default;
 
 std::unique_ptr<PipedProcess> AccessibleDesktop::openWindow(const std::vector<std::string>& options,
                                                             std::string& whyNot) {

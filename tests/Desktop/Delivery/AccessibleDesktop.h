@@ -2,9 +2,9 @@
 
 #include <memory>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
+#include "tests/Support/AccessibilityBus.h"
 #include "tests/Support/PipedProcess.h"
 #include "tests/Support/PrivateBus.h"
 #include "tests/Support/ScopedEnvironment.h"
@@ -39,7 +39,7 @@ private:
     std::unique_ptr<XvfbServer> server_;
     std::unique_ptr<PrivateBus> bus_;
     ScopedEnvironment environment_;
-    pid_t launcher_ = -1;
+    std::unique_ptr<AccessibilityBus> accessibilityBus_;
 };
 
 } // namespace tamsel::testing

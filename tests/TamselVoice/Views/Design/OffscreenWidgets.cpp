@@ -3,7 +3,9 @@
 #include <cstdlib>
 
 #include <QApplication>
+#include <QLabel>
 #include <QPainter>
+#include <QTextDocument>
 #include <QWidget>
 
 namespace tamsel::app::testing {
@@ -33,6 +35,15 @@ bool colorsNear(QColor actual, QColor expected, int tolerance) {
            std::abs(actual.green() - expected.green()) <= tolerance &&
            std::abs(actual.blue() - expected.blue()) <= tolerance &&
            std::abs(actual.alpha() - expected.alpha()) <= tolerance;
+}
+
+QString shownText(const QLabel& label) {
+    if (label.textFormat() != Qt::RichText) {
+        return label.text();
+    }
+    QTextDocument document;
+    document.setHtml(label.text());
+    return document.toPlainText();
 }
 
 } // namespace tamsel::app::testing

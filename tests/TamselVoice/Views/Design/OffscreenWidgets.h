@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QImage>
 
+class QLabel;
+class QString;
 class QWidget;
 
 namespace tamsel::app::testing {
@@ -13,5 +15,7 @@ void ensureOffscreenApplication();
 QImage renderedWidget(QWidget& widget);
 // Channels within `tolerance` of each other (antialiasing and rounding).
 bool colorsNear(QColor actual, QColor expected, int tolerance = 3);
+// The words a label shows, its markup (line spacing, styles) read as a reader of the screen would.
+QString shownText(const QLabel& label);
 
 } // namespace tamsel::app::testing

@@ -36,7 +36,7 @@ protected:
     static QStringList pagesTexts(const QWidget& root) {
         QStringList texts;
         for (const QLabel* label : root.findChildren<QLabel*>()) {
-            texts << label->text();
+            texts << shownText(*label);
         }
         return texts;
     }

@@ -1,4 +1,4 @@
-#include "tests/tamsel/ChildProcess.h"
+#include "tests/Support/ChildProcess.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,7 +15,7 @@
 
 extern char** environ;
 
-namespace tamsel::cli::testing {
+namespace tamsel::testing {
 
 namespace {
 
@@ -152,4 +152,4 @@ ProcessResult runProcess(const std::filesystem::path& executable, const std::vec
     return result;
 }
 
-} // namespace tamsel::cli::testing
+} // namespace tamsel::testing

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace tamsel::cli::testing {
+namespace tamsel::testing {
 
 struct ProcessResult {
     std::string output;
@@ -25,4 +25,4 @@ ProcessResult runProcess(const std::filesystem::path& executable, const std::vec
                          const std::map<std::string, std::optional<std::string>>& environment,
                          const std::string& input = {});
 
-} // namespace tamsel::cli::testing
+} // namespace tamsel::testing

@@ -1,0 +1,48 @@
+#include "TamselVoice/Views/Design/SpacedText.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QString>
+#include <QTextLayout>
+#include <QTextOption>
+
+namespace tamsel::app {
+
+QString spacedParagraph(const QString& markup, double lineSpacing) {
+    return QStringLiteral("<p style=\"margin: 0; white-space: pre-wrap; line-height: %1px; "
+                          "-qt-line-height-type: line-distance\">%2</p>")
+        .arg(lineSpacing)
+        .arg(markup);
+}
+
+QLabel* spacedTextLabel(const QString& plainText, double lineSpacing, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::RichText);
+    label->setText(spacedParagraph(plainText.toHtmlEscaped(), lineSpacing));
+    label->setWordWrap(true);
+    return label;
+}
+
+SpacedTextLayout::SpacedTextLayout(const QString& text, const QFont& font, double width, double lineSpacing)
+    : layout_(std::make_unique<QTextLayout>(text, font)) {
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout_->setTextOption(option);
+    layout_->beginLayout();
+    double top = 0;
+    for (QTextLine line = layout_->createLine(); line.isValid(); line = layout_->createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, top));
+        height_ = top + line.height();
+        top = height_ + lineSpacing;
+    }
+    layout_->endLayout();
+}
+
+SpacedTextLayout::~SpacedTextLayout() = default;
+
+void SpacedTextLayout::draw(QPainter& painter, const QPointF& topLeft) const {
+    layout_->draw(&painter, topLeft);
+}
+
+} // namespace tamsel::app

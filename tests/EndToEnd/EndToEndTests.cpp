@@ -1,0 +1,535 @@
+// The whole app as a person meets it: TamselVoice-e2e (the app with scripted speech models it downloads
+// from a loopback hub) on a private X server, session bus and accessibility bus, with an empty data
+// folder, the cloud switched off and fixture files for the microphone and the system audio that carry
+// scripted speech (tests/EndToEnd/EndToEndScript.h). Keys are typed with XTest; a second application
+// (text-field-window) takes dictations. Each step leaves a screenshot "EndToEnd-*.png" in the working
+// directory. Compiled on its own: Xlib's macros would break the other tests of a batch.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QImage>
+
+#include "Audio/Files/WavWriter.h"
+#include "Core/Model/Meeting.h"
+#include "Core/Store/Store.h"
+#include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Date.h"
+#include "Platform/Foundation/File.h"
+#include "tests/EndToEnd/EndToEndScript.h"
+#include "tests/EndToEnd/ShownElements.h"
+#include "tests/Support/AccessibilityBus.h"
+#include "tests/Support/ChildProcess.h"
+#include "tests/Support/PipedProcess.h"
+#include "tests/Support/PrivateBus.h"
+#include "tests/Support/ProcessSpawn.h"
+#include "tests/Support/ScopedEnvironment.h"
+#include "tests/Support/StoreBuilder.h"
+#include "tests/Support/TemporaryDirectory.h"
+#include "tests/Support/TestFiles.h"
+#include "tests/Support/XvfbServer.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace tamsel::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int screenWidth = 1920;
+constexpr int screenHeight = 1200;
+constexpr const char* appIdentifier = "com.tamselvoice.app.dev";
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds patience = 15s) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+std::string joined(const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& word : words) {
+        text += (text.empty() ? "" : " ") + word;
+    }
+    return text;
+}
+
+void writeFixture(const std::filesystem::path& file, const std::vector<ScriptedUtterance>& speech) {
+    WavWriter writer(file);
+    writer.append(endtoend::conversation().channel(speech, endtoend::fixtureSeconds));
+    writer.finish();
+}
+
+struct ShownWindow {
+    Window window = 0;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string whyNot;
+        bool missingProgram = false;
+        xvfb_ = XvfbServer::start(
+            {"-screen", "0", std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + "x24"},
+            whyNot, missingProgram);
+        if (!xvfb_) {
+            if (missingProgram) {
+                GTEST_SKIP() << whyNot;
+            }
+            FAIL() << whyNot;
+        }
+        bus_ = PrivateBus::start(whyNot, missingProgram);
+        if (!bus_) {
+            if (missingProgram) {
+                GTEST_SKIP() << whyNot;
+            }
+            FAIL() << whyNot;
+        }
+        accessibility_ =
+            AccessibilityBus::start(bus_->address(), home_.path() / "at-spi.log", whyNot, missingProgram);
+        if (!accessibility_) {
+            if (missingProgram) {
+                GTEST_SKIP() << whyNot;
+            }
+            FAIL() << whyNot;
+        }
+        // This process reads the app's accessible tree on the same buses.
+        environment_.set("DBUS_SESSION_BUS_ADDRESS", bus_->address());
+        environment_.unset("AT_SPI_BUS_ADDRESS");
+        display_ = XOpenDisplay(xvfb_->display().c_str());
+        ASSERT_NE(display_, nullptr);
+        std::filesystem::create_directories(runtime());
+        std::filesystem::permissions(runtime(), std::filesystem::perms::owner_all);
+        writeFixture(microphoneFixture(), endtoend::youSpeech);
+        writeFixture(systemFixture(), endtoend::othersSpeech);
+        // Cloud off: no dictation clean-up and no meeting notes from the service.
+        writeFile(home_.path() / "config" / appIdentifier / "defaults.json",
+                  R"({"vesk.cleanupDictation": false, "vesk.meetingNotes": false})");
+    }
+
+    void TearDown() override {
+        window_.reset();
+        if (app_ > 0) {
+            stopProcess(app_);
+        }
+        if (display_) {
+            XCloseDisplay(display_);
+        }
+    }
+
+    std::filesystem::path dataFolder() const { return home_.path() / "data" / appIdentifier; }
+    std::filesystem::path runtime() const { return home_.path() / "runtime"; }
+    std::filesystem::path logFile() const { return home_.path() / "state" / appIdentifier / "tamsel.log"; }
+    std::filesystem::path microphoneFixture() const { return home_.path() / "mic.wav"; }
+    std::filesystem::path systemFixture() const { return home_.path() / "call.wav"; }
+
+    // The variables of the private desktop, for every program the test starts on it.
+    std::vector<std::string> desktopEnvironment() const {
+        return {
+            "HOME=" + home_.path().string(),
+            "XDG_DATA_HOME=" + (home_.path() / "data").string(),
+            "XDG_CONFIG_HOME=" + (home_.path() / "config").string(),
+            "XDG_STATE_HOME=" + (home_.path() / "state").string(),
+            "XDG_CACHE_HOME=" + (home_.path() / "cache").string(),
+            "XDG_RUNTIME_DIR=" + runtime().string(),
+            "DBUS_SESSION_BUS_ADDRESS=" + bus_->address(),
+            "DISPLAY=" + xvfb_->display(),
+            "QT_QPA_PLATFORM=xcb",
+            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
+        };
+    }
+
+    static std::filesystem::path builtProgram(const std::string& name) {
+        return (platform::executablePath().parent_path() / name).lexically_normal();
+    }
+
+    void launch() {
+        SpawnOptions options;
+        options.environment = desktopEnvironment();
+        options.environment.push_back("TAMSEL_MIC_FIXTURE=" + microphoneFixture().string());
+        options.environment.push_back("TAMSEL_SYSTEM_FIXTURE=" + systemFixture().string());
+        options.errorLog = home_.path() / "stderr.log";
+        app_ = spawnProcess({builtProgram(TAMSEL_VOICE_E2E).string()}, options);
+        ASSERT_GT(app_, 0);
+    }
+
+    std::string appErrors() const { return readFile(home_.path() / "stderr.log"); }
+
+    bool logHas(const std::string& message) const {
+        return readFile(logFile()).find("\"message\":\"" + message) != std::string::npos;
+    }
+
+    // Recognizer and voice-activity model downloaded from the hub and loaded.
+    void waitForSpeech() {
+        ASSERT_TRUE(waitUntil([&] { return logHas("vad model ready"); }, 90s))
+            << readFile(logFile()) << appErrors();
+    }
+
+    // The viewable top-level window with that title (and that width, when given).
+    std::optional<ShownWindow> shownWindow(const std::string& title,
+                                           std::optional<int> width = std::nullopt) {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        std::optional<ShownWindow> found;
+        if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) {
+            return found;
+        }
+        for (unsigned index = 0; index < count && !found; ++index) {
+            XWindowAttributes attributes{};
+            char* name = nullptr;
+            if (XGetWindowAttributes(display_, children[index], &attributes) &&
+                attributes.map_state == IsViewable && (!width || attributes.width == *width) &&
+                XFetchName(display_, children[index], &name) && name && std::string(name) == title) {
+                found = ShownWindow{children[index], attributes.x, attributes.y, attributes.width,
+                                    attributes.height};
+            }
+            if (name) {
+                XFree(name);
+            }
+        }
+        if (children) {
+            XFree(children);
+        }
+        return found;
+    }
+
+    std::optional<ShownWindow> waitForWindow(const std::string& title,
+                                             std::optional<int> width = std::nullopt) {
+        std::optional<ShownWindow> window;
+        waitUntil([&] { return (window = shownWindow(title, width)).has_value(); });
+        return window;
+    }
+
+    void focus(Window window) {
+        XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+        XSync(display_, False);
+        std::this_thread::sleep_for(300ms);
+    }
+
+    void type(KeySym key, bool control = false) {
+        const KeyCode controlKey = XKeysymToKeycode(display_, XK_Control_L);
+        const KeyCode code = XKeysymToKeycode(display_, key);
+        if (control) {
+            XTestFakeKeyEvent(display_, controlKey, True, CurrentTime);
+        }
+        XTestFakeKeyEvent(display_, code, True, CurrentTime);
+        XTestFakeKeyEvent(display_, code, False, CurrentTime);
+        if (control) {
+            XTestFakeKeyEvent(display_, controlKey, False, CurrentTime);
+        }
+        XFlush(display_);
+        std::this_thread::sleep_for(60ms);
+    }
+
+    void typeText(const std::string& text) {
+        for (const char letter : text) {
+            type(letter == ' ' ? XK_space : XStringToKeysym(std::string(1, letter).c_str()));
+        }
+    }
+
+    // The hold-to-talk shortcut, right Ctrl, held as long as the first utterance lasts and a little.
+    void holdToTalk() {
+        const KeyCode key = XKeysymToKeycode(display_, XK_Control_R);
+        XTestFakeKeyEvent(display_, key, True, CurrentTime);
+        XFlush(display_);
+        std::this_thread::sleep_for(1500ms);
+        XTestFakeKeyEvent(display_, key, False, CurrentTime);
+        XFlush(display_);
+    }
+
+    void click(int x, int y) {
+        XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+        XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+        XFlush(display_);
+        std::this_thread::sleep_for(100ms);
+    }
+
+    // The whole screen as a PNG in the working directory, for looking at.
+    void screenshot(const std::string& step) {
+        XImage* image = XGetImage(display_, DefaultRootWindow(display_), 0, 0, screenWidth, screenHeight,
+                                  AllPlanes, ZPixmap);
+        ASSERT_NE(image, nullptr);
+        QImage picture(screenWidth, screenHeight, QImage::Format_RGB32);
+        for (int y = 0; y < screenHeight; ++y) {
+            for (int x = 0; x < screenWidth; ++x) {
+                picture.setPixel(x, y, static_cast<unsigned>(XGetPixel(image, x, y) | 0xFF000000));
+            }
+        }
+        XDestroyImage(image);
+        EXPECT_TRUE(picture.save(QString::fromStdString("EndToEnd-" + step + ".png"), "PNG"));
+    }
+
+    // The second application: a window whose one line edit has the keyboard focus.
+    PipedProcess& openSecondWindow() {
+        window_ = std::make_unique<PipedProcess>(
+            std::vector<std::string>{builtProgram(TEXT_FIELD_WINDOW).string(), "--class", "second-window"},
+            desktopEnvironment());
+        EXPECT_EQ(window_->line(30s), "ready");
+        return *window_;
+    }
+
+    // Waits for the line edit of the second window to hold `text`; its last text when it never does.
+    std::string waitForFieldText(const std::string& text) {
+        std::string last;
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (last != text && std::chrono::steady_clock::now() < deadline) {
+            const std::string line = window_->line(1s);
+            if (line.starts_with("text: ")) {
+                last = nlohmann::json::parse(line.substr(6)).get<std::string>();
+            }
+        }
+        return last;
+    }
+
+    std::vector<Dictation> storedDictations() const {
+        try {
+            return Store::readOnlyAt(dataFolder()).recentDictations(10, std::nullopt);
+        } catch (const std::exception&) {
+            return {};
+        }
+    }
+
+    std::optional<Store::WholeMeeting>
+    storedMeeting(std::optional<Meeting::State> state = std::nullopt) const {
+        try {
+            const Store store = Store::readOnlyAt(dataFolder());
+            const std::vector<Meeting> meetings = store.meetings(
+                state ? std::vector<Meeting::State>{*state}
+                      : std::vector<Meeting::State>{Meeting::State::recording, Meeting::State::processing,
+                                                    Meeting::State::ready, Meeting::State::failed});
+            return meetings.empty() ? std::nullopt : store.meeting(meetings.front().id);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
+
+    // Whether the app shows an element that says exactly `text`, within `patience`.
+    bool appShows(const std::string& text, std::chrono::milliseconds patience = 15s) {
+        return waitUntil([&] { return shownElement(app_, text).has_value(); }, patience);
+    }
+
+    // Clicks the middle of the app's element that says `text`; false when it shows none.
+    bool clickOn(const std::string& text) {
+        std::optional<ShownElement> element;
+        if (!waitUntil([&] { return (element = shownElement(app_, text)).has_value(); })) {
+            return false;
+        }
+        click(element->x + element->width / 2, element->y + element->height / 2);
+        return true;
+    }
+
+    // A launch on a store with a dictation from before, so that the app opens its main window, not the
+    // onboarding, with speech ready; then Ctrl+N in the main window. Returns the recording meeting's id.
+    platform::UUID startMeeting() {
+        StoreBuilder(dataFolder()).dictation(dictatedWords(), std::nullopt, platform::Date::now());
+        launch();
+        main_ = waitForWindow("Tamsel Voice", 1440);
+        EXPECT_TRUE(main_.has_value()) << appErrors();
+        if (!main_) {
+            return {};
+        }
+        waitForSpeech();
+        focus(main_->window);
+        type(XK_n, true);
+        std::optional<Store::WholeMeeting> meeting;
+        EXPECT_TRUE(waitUntil([&] {
+            return (meeting = storedMeeting(Meeting::State::recording)).has_value();
+        })) << readFile(logFile())
+            << appErrors();
+        return meeting ? meeting->meeting.id : platform::UUID();
+    }
+
+    // Stop in the recording indicator, then the transcription's end: the meeting once it is ready.
+    std::optional<Store::WholeMeeting> stopAndWaitUntilReady() {
+        EXPECT_TRUE(clickOn("Stop")) << appErrors();
+        std::optional<Store::WholeMeeting> ready;
+        EXPECT_TRUE(
+            waitUntil([&] { return (ready = storedMeeting(Meeting::State::ready)).has_value(); }, 120s))
+            << readFile(logFile());
+        return ready;
+    }
+
+    static std::string dictatedWords() { return joined(endtoend::youSpeech.front().words); }
+
+    TemporaryDirectory home_;
+    std::unique_ptr<XvfbServer> xvfb_;
+    std::unique_ptr<PrivateBus> bus_;
+    std::unique_ptr<AccessibilityBus> accessibility_;
+    ScopedEnvironment environment_;
+    Display* display_ = nullptr;
+    pid_t app_ = -1;
+    std::unique_ptr<PipedProcess> window_;
+    std::optional<ShownWindow> main_;
+};
+
+TEST_F(EndToEnd, HoldingTheShortcutOverAnotherWindowsLineEditTypesTheSentenceThereAndStoresIt) {
+    launch();
+    // A first launch: the onboarding's window, no main window.
+    ASSERT_TRUE(waitForWindow("Tamsel Voice", 560).has_value()) << appErrors();
+    EXPECT_FALSE(shownWindow("Tamsel Voice", 1440).has_value());
+    std::this_thread::sleep_for(500ms);
+    screenshot("1-first-launch");
+    waitForSpeech();
+
+    openSecondWindow();
+    holdToTalk();
+    std::vector<Dictation> dictations;
+    ASSERT_TRUE(waitUntil([&] { return !(dictations = storedDictations()).empty(); }, 30s))
+        << readFile(logFile()) << appErrors();
+    ASSERT_EQ(dictations.size(), 1u);
+    EXPECT_EQ(dictations[0].rawText, dictatedWords());
+    const std::string typed = dictations[0].cleanText.value_or(dictations[0].rawText);
+    EXPECT_EQ(waitForFieldText(typed), typed);
+    EXPECT_EQ(dictations[0].targetBundleID.value_or(""), "second-window");
+    std::this_thread::sleep_for(500ms);
+    screenshot("2-dictated-into-second-window");
+}
+
+TEST_F(EndToEnd, CtrlNRecordsBothFixturesUntilStopAndTheReadyMeetingIsFoundByTamselSearch) {
+    const platform::UUID id = startMeeting();
+    ASSERT_FALSE(HasFailure());
+    // Transcribed while it records, as the fixtures play: the first lines, then every utterance.
+    const auto liveSegments = [&] {
+        const std::optional<Store::WholeMeeting> meeting = storedMeeting(Meeting::State::recording);
+        return meeting ? meeting->segments : std::vector<Segment>();
+    };
+    const std::size_t utterances = endtoend::youSpeech.size() + endtoend::othersSpeech.size();
+    std::vector<Segment> segments;
+    ASSERT_TRUE(waitUntil([&] { return !(segments = liveSegments()).empty(); }, 30s)) << readFile(logFile());
+    const std::size_t firstSeen = segments.size();
+    EXPECT_TRUE(waitUntil([&] { return (segments = liveSegments()).size() == utterances; }, 30s));
+    EXPECT_LT(firstSeen, segments.size());
+    screenshot("3-meeting-recording");
+
+    const std::optional<Store::WholeMeeting> ready = stopAndWaitUntilReady();
+    ASSERT_TRUE(ready.has_value());
+    EXPECT_EQ(ready->meeting.id, id);
+    // Each utterance once, on its own channel.
+    std::multiset<std::string> heard;
+    for (const Segment& segment : ready->segments) {
+        heard.insert((segment.channel == Segment::Channel::you ? "you: " : "others: ") + segment.text);
+    }
+    std::multiset<std::string> said;
+    for (const auto& utterance : endtoend::youSpeech) {
+        said.insert("you: " + joined(utterance.words));
+    }
+    for (const auto& utterance : endtoend::othersSpeech) {
+        said.insert("others: " + joined(utterance.words));
+    }
+    EXPECT_EQ(heard, said);
+    // The diarizer told the two others apart.
+    std::set<std::int64_t> speakers;
+    for (const SpeakerTurn& turn : ready->speakerTurns) {
+        speakers.insert(turn.speaker);
+    }
+    EXPECT_EQ(speakers.size(), 2u);
+    std::this_thread::sleep_for(1s);
+    screenshot("4-meeting-ready");
+
+    std::map<std::string, std::optional<std::string>> cli;
+    for (const std::string& variable : desktopEnvironment()) {
+        cli[variable.substr(0, variable.find('='))] = variable.substr(variable.find('=') + 1);
+    }
+    const ProcessResult search =
+        runProcess(builtProgram(TAMSEL_EXECUTABLE), {"search", endtoend::othersWord}, cli);
+    EXPECT_EQ(search.status, 0) << search.error;
+    EXPECT_NE(search.output.find("### " + ready->meeting.title + "\n"), std::string::npos) << search.output;
+    EXPECT_NE(search.output.find(id.uuidString()), std::string::npos) << search.output;
+    // The passage around the word, the others' line in it.
+    EXPECT_NE(search.output.find(joined(endtoend::othersSpeech.front().words)), std::string::npos)
+        << search.output;
+}
+
+// The steps below drive windows that land with other work; each skips with what it waits for until then.
+
+TEST_F(EndToEnd, AFirstLaunchWelcomesTakesAPracticeDictationAndOpensTheHomePage) {
+    GTEST_SKIP() << "waits for the onboarding window and its content (issue 57); Views/Onboarding is still "
+                    "the stand-in that shows only the page colour";
+    launch();
+    const std::optional<ShownWindow> onboarding = waitForWindow("Tamsel Voice", 560);
+    ASSERT_TRUE(onboarding.has_value()) << appErrors();
+    EXPECT_TRUE(appShows("Welcome to Tamsel."));
+    EXPECT_TRUE(appShows("1 of 2"));
+    EXPECT_FALSE(shownWindow("Tamsel Voice", 1440).has_value());
+    screenshot("onboarding-1-welcome");
+
+    focus(onboarding->window);
+    ASSERT_TRUE(clickOn("Continue"));
+    EXPECT_TRUE(appShows("2 of 2"));
+    screenshot("onboarding-2-practice");
+
+    // Once the models are downloaded, a held dictation lands in the practice field.
+    waitForSpeech();
+    focus(onboarding->window);
+    holdToTalk();
+    EXPECT_TRUE(appShows(dictatedWords(), 30s)) << readFile(logFile());
+    EXPECT_TRUE(appShows("Your words, ready."));
+    screenshot("onboarding-3-your-words-ready");
+
+    ASSERT_TRUE(clickOn("Open Tamsel Voice"));
+    EXPECT_TRUE(waitForWindow("Tamsel Voice", 1440).has_value());
+    EXPECT_TRUE(waitUntil([&] { return !shownWindow("Tamsel Voice", 560); }));
+    EXPECT_TRUE(appShows("Your day."));
+    screenshot("onboarding-4-home");
+}
+
+TEST_F(EndToEnd, TheRecordingMeetingsTranscriptTabGrowsAsTheFixturesPlay) {
+    GTEST_SKIP() << "waits for the meeting page's Transcript tab (issue 54)";
+    startMeeting();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(clickOn("Transcript"));
+    // The others' first line comes in a second into the call, their last one four seconds in.
+    EXPECT_TRUE(appShows(joined(endtoend::othersSpeech.front().words), 30s));
+    EXPECT_FALSE(shownElement(app_, joined(endtoend::othersSpeech.back().words)).has_value());
+    screenshot("transcript-1-first-lines");
+    EXPECT_TRUE(appShows(joined(endtoend::othersSpeech.back().words), 30s));
+    EXPECT_TRUE(appShows(joined(endtoend::youSpeech.back().words)));
+    screenshot("transcript-2-grown");
+    EXPECT_TRUE(stopAndWaitUntilReady().has_value());
+}
+
+TEST_F(EndToEnd, AWordOfTheOthersTypedInTheSidebarFindsTheMeetingAndItsPageShowsTheTurn) {
+    GTEST_SKIP() << "waits for the sidebar search (issue 55) and the meeting page's transcript (issue 54)";
+    startMeeting();
+    ASSERT_FALSE(HasFailure());
+    const std::optional<Store::WholeMeeting> ready = stopAndWaitUntilReady();
+    ASSERT_TRUE(ready.has_value());
+    focus(main_->window);
+    // Into the sidebar's search field.
+    type(XK_f, true);
+    typeText(endtoend::othersWord);
+    ASSERT_TRUE(appShows(ready->meeting.title));
+    screenshot("search-1-found");
+    ASSERT_TRUE(clickOn(ready->meeting.title));
+    EXPECT_TRUE(appShows(joined(endtoend::othersSpeech.front().words)));
+    screenshot("search-2-meeting-page");
+}
+
+} // namespace
+} // namespace tamsel::testing

@@ -1,0 +1,52 @@
+#include "tests/Support/AccessibilityBus.h"
+
+#include <chrono>
+#include <thread>
+
+#include "tests/Support/ProcessSpawn.h"
+
+namespace tamsel::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* busLauncher = "/usr/libexec/at-spi-bus-launcher";
+
+bool accessibilityBusAnswers(const std::string& sessionBusAddress) {
+    return runToSuccess({"dbus-send", "--bus=" + sessionBusAddress, "--print-reply", "--dest=org.a11y.Bus",
+                         "/org/a11y/bus", "org.a11y.Bus.GetAddress"},
+                        {{}, "/dev/null", {}});
+}
+
+} // namespace
+
+std::unique_ptr<AccessibilityBus> AccessibilityBus::start(const std::string& sessionBusAddress,
+                                                          const std::filesystem::path& logFile,
+                                                          std::string& whyNot, bool& missingProgram) {
+    missingProgram = false;
+    if (!std::filesystem::exists(busLauncher)) {
+        whyNot = "at-spi2-core is not installed";
+        missingProgram = true;
+        return nullptr;
+    }
+    std::unique_ptr<AccessibilityBus> bus(new AccessibilityBus());
+    bus->launcher_ = spawnProcess({busLauncher, "--launch-immediately"},
+                                  {{"DBUS_SESSION_BUS_ADDRESS=" + sessionBusAddress}, logFile, {}});
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!accessibilityBusAnswers(sessionBusAddress)) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            whyNot = "the accessibility bus never came up";
+            return nullptr;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return bus;
+}
+
+AccessibilityBus::~AccessibilityBus() {
+    if (launcher_ > 0) {
+        stopProcess(launcher_);
+    }
+}
+
+} // namespace tamsel::testing

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace tamsel::testing {
+
+// One scripted utterance: its words, heard in consecutive recognizer frames from its start.
+struct ScriptedUtterance {
+    // The start in steps of 1.28 s, where the voice-activity model's 4096-sample windows and the
+    // recognizer's 1280-sample frames meet.
+    std::size_t step = 0;
+    std::vector<std::string> words;
+};
+
+// Speech that the scripted recognizer (ScriptedTdtModels) and the scripted voice-activity model
+// (ScriptedSileroModel) hear as words: a vocabulary of whole words, and 16 kHz audio in which each
+// utterance's tokens sit in the first samples of its frames, under a steady level in every other
+// sample of two detector windows that the detector hears as speech; silence elsewhere. The values
+// are scaled to survive a 16-bit WAV file (recognizers made with `signalScale`).
+class ScriptedConversation {
+public:
+    static constexpr float signalScale = 1024.0f;
+    static constexpr std::size_t sampleRate = 16000;
+    static constexpr std::size_t stepSamples = 20480;
+    // Two detector windows: room for six words.
+    static constexpr std::size_t speechSamples = 2 * 4096;
+    static constexpr std::size_t maxWords = 6;
+
+    // Word n of the list is token n + 1; token 0 is the unknown piece.
+    explicit ScriptedConversation(std::vector<std::string> words);
+
+    // The recognizer's "parakeet_vocab.json": each token's piece, "▁" and the word.
+    std::string vocabularyJSON() const;
+    // `seconds` of one channel's audio. Throws std::invalid_argument for a word outside the
+    // vocabulary, too many words, or an utterance past the end.
+    std::vector<float> channel(const std::vector<ScriptedUtterance>& utterances, double seconds) const;
+
+    // Where the utterance's speech begins and ends, in seconds.
+    static double startSeconds(const ScriptedUtterance& utterance);
+    static double endSeconds(const ScriptedUtterance& utterance);
+
+private:
+    int token(const std::string& word) const;
+
+    std::vector<std::string> words_;
+};
+
+} // namespace tamsel::testing

@@ -1,7 +1,5 @@
 #include "Platform/Desktop/X11/X11AccessibilityTrust.h"
 
-#include <mutex>
-
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
@@ -11,10 +9,8 @@
 namespace platform {
 
 bool X11AccessibilityTrust::isTrusted() {
-    // The dictation loop asks on its thread while the windows ask on the main thread; Xlib's extension
-    // bookkeeping for a display being opened and closed is not safe to run twice at once.
-    static std::mutex asking;
-    const std::lock_guard lock(asking);
+    // The dictation loop asks on its thread while the windows ask on the main thread.
+    const std::lock_guard setup(X11Connection::extensionSetup());
     const std::unique_ptr<X11Connection> connection = X11Connection::open();
     if (!connection) {
         return false;

@@ -1,21 +1,17 @@
 #include "TamselVoice/Views/Onboarding/OnboardingContent.h"
 
-#include <cmath>
-#include <utility>
+#include <algorithm>
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -25,11 +21,11 @@
 #include "TamselVoice/Theme/Appearance.h"
 #include "TamselVoice/Theme/Fonts.h"
 #include "TamselVoice/Theme/Palette.h"
-#include "TamselVoice/Theme/Symbols.h"
 #include "TamselVoice/Views/Design/DaylightPaintView.h"
 #include "TamselVoice/Views/Design/PaintedWords.h"
 #include "TamselVoice/Views/MainWindow/ObservedRender.h"
 #include "TamselVoice/Views/Onboarding/ChecklistRow.h"
+#include "TamselVoice/Views/Onboarding/OnboardingControls.h"
 #include "TamselVoice/Views/Pages/HeroKeycap.h"
 #include "TamselVoice/Views/Pages/PageText.h"
 #include "TamselVoice/Views/Settings/ShortcutField.h"
@@ -53,208 +49,6 @@ const QImage& bird() {
     static const QImage picture(":/Onboarding/bird.png");
     return picture;
 }
-
-// A hairline across the whole width in the glass edge colour.
-class Hairline : public QWidget {
-public:
-    explicit Hairline(QWidget* parent) : QWidget(parent) {
-        setFixedHeight(1);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-
-protected:
-    void paintEvent(QPaintEvent* /*event*/) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), Palette::glassEdge.resolve(ThemeEnvironment::appearance(this)));
-    }
-};
-
-// A symbol in a colour of the palette, in a square of the line's height.
-class InlineSymbol : public QWidget {
-public:
-    InlineSymbol(QString symbol, const ThemeColor& colour, int size, QWidget* parent)
-        : QWidget(parent), symbol_(std::move(symbol)), colour_(colour) {
-        setFixedSize(size, size);
-    }
-
-protected:
-    void paintEvent(QPaintEvent* /*event*/) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        Symbols::draw(painter, symbol_, QRectF(rect()), colour_.resolve(ThemeEnvironment::appearance(this)));
-    }
-
-private:
-    QString symbol_;
-    const ThemeColor& colour_;
-};
-
-// A small spinning progress indicator: twelve ticks, the brightest turning.
-class Spinner : public QWidget {
-public:
-    explicit Spinner(QWidget* parent) : QWidget(parent) {
-        setObjectName("onboarding-spinner");
-        setFixedSize(14, 14);
-        timer_.setInterval(80);
-        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
-            step_ = (step_ + 1) % 12;
-            QWidget::update();
-        });
-        timer_.start();
-    }
-
-protected:
-    void paintEvent(QPaintEvent* /*event*/) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(width() / 2.0, height() / 2.0);
-        const QColor ink = Palette::t2.resolve(ThemeEnvironment::appearance(this));
-        for (int tick = 0; tick < 12; ++tick) {
-            QColor shade = ink;
-            shade.setAlphaF(float(ink.alphaF() * (0.2 + 0.8 * (((tick - step_ + 12) % 12) / 11.0))));
-            painter.setPen(QPen(shade, 1.6, Qt::SolidLine, Qt::RoundCap));
-            painter.drawLine(QPointF(0, -3), QPointF(0, -6));
-            painter.rotate(30);
-        }
-    }
-
-private:
-    QTimer timer_;
-    int step_ = 0;
-};
-
-// A plain button: its text in one colour, no surface; dimmed while disabled.
-class TextButton : public QAbstractButton {
-public:
-    TextButton(const QString& text, const QFont& font, const ThemeColor& colour, QWidget* parent)
-        : QAbstractButton(parent), colour_(colour) {
-        setText(text);
-        setAccessibleName(text);
-        setFont(font);
-        setCursor(Qt::PointingHandCursor);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-
-    QSize sizeHint() const override {
-        const QFontMetricsF metrics(font());
-        return {int(std::ceil(metrics.horizontalAdvance(text()))) + 2, int(std::ceil(metrics.height())) + 2};
-    }
-
-    void setOpacity(double opacity) {
-        opacity_ = opacity;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent* /*event*/) override {
-        QPainter painter(this);
-        painter.setOpacity(opacity_ * (!isEnabled() ? 0.4 : (isDown() ? 0.7 : 1)));
-        painter.setPen(colour_.resolve(ThemeEnvironment::appearance(this)));
-        painter.drawText(QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter, text());
-    }
-
-private:
-    const ThemeColor& colour_;
-    double opacity_ = 1;
-};
-
-// The footer's primary button: 13-point medium text inset 18 and 10 on a filled capsule, page-coloured
-// on t1 in the dark appearance and white on the stage colour in the light one; drawn at 0.38 while
-// disabled.
-class PrimaryButton : public QAbstractButton {
-public:
-    explicit PrimaryButton(QWidget* parent) : QAbstractButton(parent) {
-        setObjectName("onboarding-primary");
-        setFont(Fonts::system(13, QFont::Medium));
-        setCursor(Qt::PointingHandCursor);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-
-    double drawnOpacity() const { return isEnabled() ? 1 : 0.38; }
-
-    QSize sizeHint() const override {
-        const QFontMetricsF metrics(font());
-        return {int(std::ceil(metrics.horizontalAdvance(text()))) + 36,
-                int(std::ceil(metrics.height())) + 20};
-    }
-
-protected:
-    void paintEvent(QPaintEvent* /*event*/) override {
-        const Appearance appearance = ThemeEnvironment::appearance(this);
-        const bool dark = appearance == Appearance::dark;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setOpacity(drawnOpacity() * (isDown() ? 0.8 : 1));
-        QPainterPath capsule;
-        capsule.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-        painter.fillPath(capsule,
-                         dark ? Palette::t1.resolve(appearance) : Palette::stage.resolve(appearance));
-        painter.setPen(dark ? Palette::page.resolve(appearance) : QColor(Qt::white));
-        painter.drawText(QRectF(rect()), Qt::AlignCenter, text());
-    }
-};
-
-// The practice field's surface: a rounded rectangle of white at 2 % (dark) or 45 % (light) with a
-// 1-point inner border, t2 after a success and the glass edge otherwise, around an editor without
-// chrome of its own whose text is inset 18 and 17.
-class PracticeFieldBox : public QWidget {
-public:
-    explicit PracticeFieldBox(QWidget* parent) : QWidget(parent) {
-        setFixedHeight(fieldHeight);
-        editor_ = new QPlainTextEdit(this);
-        editor_->setObjectName("onboarding-practice-field");
-        editor_->setAccessibleName("Your first dictated sentence");
-        editor_->setPlaceholderText("Try saying: Let\u2019s make some time for good ideas.");
-        editor_->setFrameShape(QFrame::NoFrame);
-        editor_->setFont(Fonts::system(16));
-        editor_->document()->setDocumentMargin(0);
-        editor_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        editor_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        editor_->setTabChangesFocus(true);
-        editor_->setStyleSheet("QPlainTextEdit { background: transparent; }");
-        editor_->viewport()->setAutoFillBackground(false);
-        const Appearance appearance = ThemeEnvironment::appearance(parent);
-        QPalette colours = editor_->palette();
-        colours.setColor(QPalette::Text, Palette::t1.resolve(appearance));
-        colours.setColor(QPalette::PlaceholderText, Palette::t3.resolve(appearance));
-        editor_->setPalette(colours);
-        // Line spacing 5 beyond the font's own, for the text typed or pasted too.
-        QTextBlockFormat spacing;
-        spacing.setLineHeight(5, QTextBlockFormat::LineDistanceHeight);
-        QTextCursor cursor(editor_->document());
-        cursor.mergeBlockFormat(spacing);
-        editor_->setTextCursor(cursor);
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(18, 17, 18, 17);
-        layout->addWidget(editor_);
-    }
-
-    QPlainTextEdit* editor() const { return editor_; }
-
-    void setEmphasised(bool emphasised) {
-        emphasised_ = emphasised;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent* /*event*/) override {
-        const Appearance appearance = ThemeEnvironment::appearance(this);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill(Qt::white);
-        fill.setAlphaF(appearance == Appearance::dark ? 0.02F : 0.45F);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
-        painter.fillPath(shape, fill);
-        painter.setPen(
-            QPen(emphasised_ ? Palette::t2.resolve(appearance) : Palette::glassEdge.resolve(appearance), 1));
-        painter.drawPath(shape);
-    }
-
-private:
-    QPlainTextEdit* editor_;
-    bool emphasised_ = false;
-};
 
 // Colours a label in one of the palette's colours at `opacity`.
 void tint(QLabel* label, const ThemeColor& colour, double opacity) {
@@ -372,9 +166,9 @@ QWidget* OnboardingContent::makeSetup() {
     microphoneRow_ = rows.at(1);
     systemAudioRow_ = rows.at(2);
     stack->addWidget(accessibilityRow_);
-    stack->addWidget(new Hairline(setup_));
+    stack->addWidget(new OnboardingRule(setup_));
     stack->addWidget(microphoneRow_);
-    stack->addWidget(new Hairline(setup_));
+    stack->addWidget(new OnboardingRule(setup_));
     stack->addSpacing(25);
     auto* meetings = new QHBoxLayout;
     meetings->addWidget(pageLabel("For meetings", Fonts::system(13, QFont::DemiBold), Palette::t1, setup_));
@@ -420,8 +214,8 @@ QWidget* OnboardingContent::makePractice() {
     stack->addWidget(keycapRow_);
     stack->addSpacing(21 - shadow);
 
-    fieldBox_ = new PracticeFieldBox(practice_);
-    field_ = static_cast<PracticeFieldBox*>(fieldBox_)->editor();
+    fieldBox_ = new PracticeField(fieldHeight, practice_);
+    field_ = static_cast<PracticeField*>(fieldBox_)->editor();
     connect(field_, &QPlainTextEdit::textChanged, this, [this] {
         const std::string words = field_->toPlainText().toStdString();
         if (words != onboarding_.session.practiceText.get()) {
@@ -442,26 +236,26 @@ QWidget* OnboardingContent::makeFooter() {
     auto* footer = new QWidget(this);
     footer->setObjectName("onboarding-footer");
     QVBoxLayout* stack = column(footer, {}, 0);
-    stack->addWidget(new Hairline(footer));
+    stack->addWidget(new OnboardingRule(footer));
     auto* bar = new QWidget(footer);
     bar->setFixedHeight(75);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(margin, 0, margin, 0);
     row->setSpacing(16);
-    back_ = new TextButton("Back", Fonts::system(12), Palette::t1, bar);
+    back_ = new OnboardingTextButton("Back", Fonts::system(12), Palette::t1, bar);
     back_->setObjectName("onboarding-back");
     connect(back_, &QAbstractButton::clicked, this, [this] { onboarding_.back(); });
     row->addWidget(back_, 0, Qt::AlignVCenter);
     counter_ = pageLabel({}, Fonts::system(11), Palette::t2, bar);
     counter_->setObjectName("onboarding-step-counter");
     row->addWidget(counter_, 0, Qt::AlignVCenter);
-    tryLater_ = new TextButton("Try later", Fonts::system(12), Palette::t2, bar);
+    tryLater_ = new OnboardingTextButton("Try later", Fonts::system(12), Palette::t2, bar);
     tryLater_->setObjectName("onboarding-try-later");
     connect(tryLater_, &QAbstractButton::clicked, this,
             [this] { OnboardingContentModel::tryLater(onboarding_); });
     row->addWidget(tryLater_, 0, Qt::AlignVCenter);
     row->addStretch(1);
-    primary_ = new PrimaryButton(bar);
+    primary_ = new OnboardingPrimaryButton(bar);
     connect(primary_, &QAbstractButton::clicked, this,
             [this] { OnboardingContentModel::primaryAction(onboarding_); });
     row->addWidget(primary_, 0, Qt::AlignVCenter);
@@ -522,14 +316,14 @@ void OnboardingContent::renderPractice(const OnboardingPracticePhase& phase) {
     instruction_->setText(qt(onboarding_.instruction()));
     hint_->setText(qt(OnboardingContentModel::hint(slot)));
     renderShortcutControls(slot, OnboardingContentModel::shortcutControlsShown(onboarding_));
-    if (auto* change = shortcutControls_->findChild<TextButton*>("onboarding-change-shortcut")) {
+    if (auto* change = shortcutControls_->findChild<OnboardingTextButton*>("onboarding-change-shortcut")) {
         change->setOpacity(rowOpacity);
     }
 
     const bool shown = OnboardingContentModel::practiceFieldShown(onboarding_);
     fieldBox_->setVisible(shown);
     field_->setEnabled(shown);
-    static_cast<PracticeFieldBox*>(fieldBox_)->setEmphasised(phase.is<OnboardingPracticePhase::Success>());
+    static_cast<PracticeField*>(fieldBox_)->setEmphasised(phase.is<OnboardingPracticePhase::Success>());
     const QString words = qt(onboarding_.session.practiceText.get());
     if (field_->toPlainText() != words) {
         field_->setPlainText(words);
@@ -551,7 +345,7 @@ void OnboardingContent::renderShortcutControls(Shortcuts::Slot slot, bool shown)
             delete item;
         }
         field = new ShortcutField(slot, state_, shortcutControls_);
-        auto* button = new TextButton(
+        auto* button = new OnboardingTextButton(
             "Change shortcut",
             [] {
                 QFont font = Fonts::system(11);
@@ -604,7 +398,7 @@ void OnboardingContent::renderStatus(const OnboardingContentModel::Status& statu
         statusColumn_->addWidget(headline);
     }
     if (status.retry) {
-        auto* retry = new TextButton("Retry", Fonts::system(12), Palette::orangeText, status_);
+        auto* retry = new OnboardingTextButton("Retry", Fonts::system(12), Palette::orangeText, status_);
         retry->setObjectName("onboarding-retry");
         connect(retry, &QAbstractButton::clicked, this, [this] { onboarding_.retrySpeech(); });
         statusColumn_->addWidget(retry);
@@ -619,9 +413,10 @@ void OnboardingContent::renderStatus(const OnboardingContentModel::Status& statu
         auto* marked = new QHBoxLayout;
         marked->setSpacing(8);
         if (status.mark == OnboardingContentModel::Status::Mark::spinner) {
-            marked->addWidget(new Spinner(status_), 0, Qt::AlignVCenter);
+            marked->addWidget(new OnboardingSpinner(status_), 0, Qt::AlignVCenter);
         } else {
-            marked->addWidget(new InlineSymbol("checkmark", Palette::t2, 12, status_), 0, Qt::AlignVCenter);
+            marked->addWidget(new OnboardingSymbol("checkmark", Palette::t2, 12, status_), 0,
+                              Qt::AlignVCenter);
         }
         marked->addWidget(line, 1);
         statusColumn_->addLayout(marked);
@@ -660,7 +455,7 @@ void OnboardingContent::renderFooter() {
 }
 
 double OnboardingContent::primaryOpacity() const {
-    return static_cast<const PrimaryButton*>(primary_)->drawnOpacity();
+    return static_cast<const OnboardingPrimaryButton*>(primary_)->drawnOpacity();
 }
 
 void OnboardingContent::restoreFocus() {

@@ -20,6 +20,8 @@ struct RunningApplication {
     // Its program file.
     std::optional<std::string> executablePath;
     ActivationPolicy activationPolicy = ActivationPolicy::regular;
+    // The window that made it the frontmost one, where the desktop tells (an X11 window id).
+    std::optional<std::int64_t> windowNumber;
 
     friend bool operator==(const RunningApplication&, const RunningApplication&) = default;
 };

@@ -9,6 +9,8 @@ class NoRunningApplications final : public RunningApplications {
 public:
     std::optional<RunningApplication> frontmost() override { return std::nullopt; }
     std::optional<RunningApplication> application(std::int64_t) override { return std::nullopt; }
+    bool isTerminated(const RunningApplication&) override { return true; }
+    void activate(const RunningApplication&) override {}
 };
 
 ProviderSlot<RunningApplications>& runningApplicationsSlot() {

@@ -8,7 +8,8 @@
 
 namespace platform {
 
-// The applications of the desktop: which one has keyboard focus, and which one a process is.
+// The applications of the desktop: which one has keyboard focus, which one a process is, and bringing
+// one to the front.
 // Thread-safe.
 class RunningApplications {
 public:
@@ -18,6 +19,12 @@ public:
     virtual std::optional<RunningApplication> frontmost() = 0;
     // The application of a process; nullopt when the process shows no window.
     virtual std::optional<RunningApplication> application(std::int64_t processIdentifier) = 0;
+    // Whether an application seen earlier has gone: its window closed or now belongs to another process,
+    // or, where no window is known, its process ended.
+    virtual bool isTerminated(const RunningApplication& application) = 0;
+    // Asks the desktop to bring the application's window to the front with the keyboard focus. Returns
+    // at once; the switch may come later, or not at all.
+    virtual void activate(const RunningApplication& application) = 0;
 
     // The desktop the process asks, at the time of each call: until the app installs one there is none,
     // and no application runs.

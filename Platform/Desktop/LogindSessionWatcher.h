@@ -27,7 +27,7 @@ public:
           NotificationCenter& center = NotificationCenter::workspace());
     ~LogindSessionWatcher() override;
 
-public slots:
+public Q_SLOTS:
     void prepareForSleep(bool starting);
     void sessionPropertiesChanged(const QString& interface, const QVariantMap& changed,
                                   const QStringList& invalidated);

@@ -26,6 +26,38 @@ void FakeRunningApplications::add(RunningApplication application) {
     applications_[application.processIdentifier] = std::move(application);
 }
 
+bool FakeRunningApplications::isTerminated(const RunningApplication& application) {
+    std::lock_guard lock(mutex_);
+    return terminated_.contains(application.processIdentifier);
+}
+
+void FakeRunningApplications::activate(const RunningApplication& application) {
+    std::lock_guard lock(mutex_);
+    activated_.push_back(application);
+    if (!activationIgnored_ && !terminated_.contains(application.processIdentifier)) {
+        frontmost_ = application;
+    }
+}
+
+void FakeRunningApplications::terminate(std::int64_t processIdentifier) {
+    std::lock_guard lock(mutex_);
+    terminated_.insert(processIdentifier);
+    applications_.erase(processIdentifier);
+    if (frontmost_ && frontmost_->processIdentifier == processIdentifier) {
+        frontmost_.reset();
+    }
+}
+
+void FakeRunningApplications::setActivationIgnored(bool ignored) {
+    std::lock_guard lock(mutex_);
+    activationIgnored_ = ignored;
+}
+
+std::vector<RunningApplication> FakeRunningApplications::activated() {
+    std::lock_guard lock(mutex_);
+    return activated_;
+}
+
 std::vector<PasteboardItem> FakePasteboard::items() {
     std::lock_guard lock(mutex_);
     return items_;

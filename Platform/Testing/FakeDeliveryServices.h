@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "Platform/Accessibility/RunningApplications.h"
@@ -14,19 +15,30 @@
 
 namespace platform {
 
-// The applications a test says run, and which one is frontmost.
+// The applications a test says run, which one is frontmost, and which have quit. Activating one brings
+// it to the front unless the test says the desktop ignores such requests.
 class FakeRunningApplications final : public RunningApplications {
 public:
     std::optional<RunningApplication> frontmost() override;
     std::optional<RunningApplication> application(std::int64_t processIdentifier) override;
+    bool isTerminated(const RunningApplication& application) override;
+    void activate(const RunningApplication& application) override;
 
     void setFrontmost(std::optional<RunningApplication> application);
     void add(RunningApplication application);
+    // The process quits.
+    void terminate(std::int64_t processIdentifier);
+    void setActivationIgnored(bool ignored);
+    // Every application asked to activate, in order.
+    std::vector<RunningApplication> activated();
 
 private:
     std::mutex mutex_;
     std::optional<RunningApplication> frontmost_;
     std::map<std::int64_t, RunningApplication> applications_;
+    std::set<std::int64_t> terminated_;
+    bool activationIgnored_ = false;
+    std::vector<RunningApplication> activated_;
 };
 
 // A clipboard of the test's own; writes of other programs are made with write() too.

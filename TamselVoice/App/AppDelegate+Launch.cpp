@@ -36,12 +36,12 @@
 #include "TamselVoice/State/Meetings/MeetingCoordinator.h"
 #include "TamselVoice/State/Meetings/SystemMeetingServices.h"
 #include "TamselVoice/State/ProblemReport.h"
+#include "TamselVoice/State/SpeechRetry/SpeechRetry.h"
 #include "TamselVoice/Views/Indicator/Pill.h"
 #include "TamselVoice/Views/MainWindow/MainWindow.h"
 #include "TamselVoice/Views/Notepad/Notepad.h"
 #include "TamselVoice/Views/Onboarding/OnboardingFrame.h"
 #include "TamselVoice/Views/Settings/SettingsWindow.h"
-#include "TamselVoice/Views/SpeechRetry/SpeechRetry.h"
 #include "TamselVoice/Views/StatusItem/StatusItem.h"
 
 namespace tamsel::app {

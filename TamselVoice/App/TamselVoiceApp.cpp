@@ -16,16 +16,21 @@
 #include "Platform/Desktop/DesktopInputServices.h"
 #include "Platform/Desktop/DesktopPermissionPanes.h"
 #include "Platform/Desktop/EvolutionDataServer/EvolutionCalendarStore.h"
+#include "Platform/Desktop/FreedesktopFileViewer.h"
+#include "Platform/Desktop/LogindSessionWatcher.h"
 #include "Platform/Desktop/LogindSleepInhibitor.h"
-#include "Platform/Desktop/QtLinkOpener.h"
+#include "Platform/Desktop/NetworkManagerPathMonitor.h"
 #include "Platform/Desktop/Portal/PortalAppearance.h"
+#include "Platform/Desktop/QtLinkOpener.h"
 #include "Platform/Desktop/SingleInstance.h"
 #include "Platform/Desktop/TerminationSignals.h"
 #include "Platform/Desktop/UPowerLidState.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/FileViewer.h"
 #include "Platform/Foundation/PermissionPanes.h"
 #include "Platform/Foundation/SleepInhibitor.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Net/PathMonitor.h"
 #include "TamselVoice/App/AppAppearance.h"
 #include "TamselVoice/App/AppDelegate.h"
 #include "TamselVoice/App/LoginItem.h"
@@ -55,6 +60,8 @@ std::shared_ptr<platform::KeyTap> installDesktopServices() {
     platform::CalendarStore::install(std::make_shared<platform::EvolutionCalendarStore>());
     platform::PermissionPanes::install(std::make_shared<platform::DesktopPermissionPanes>());
     platform::LinkOpener::install(std::make_shared<platform::QtLinkOpener>());
+    platform::FileViewer::install(std::make_shared<platform::FreedesktopFileViewer>());
+    platform::PathMonitor::install(std::make_shared<platform::NetworkManagerPathMonitor>());
     return input.keyTap;
 }
 
@@ -82,6 +89,9 @@ int TamselVoiceApp::main(int argc, char** argv) {
         QMetaObject::invokeMethod(&application, std::move(job), Qt::QueuedConnection);
     });
     std::shared_ptr<platform::KeyTap> keyTap = installDesktopServices();
+    // Wakes from sleep re-check the shortcut's tap and retry the speech engine's preparation.
+    const std::unique_ptr<platform::LogindSessionWatcher> sessionWatcher =
+        platform::LogindSessionWatcher::start();
 
     AppAppearance appearance(SettingsWindow::Appearance::load(platform::UserDefaults::standard()),
                              std::make_shared<platform::PortalAppearance>());

@@ -500,7 +500,6 @@ TEST_F(EndToEnd, AFirstLaunchWelcomesTakesAPracticeDictationAndOpensTheHomePage)
 }
 
 TEST_F(EndToEnd, TheRecordingMeetingsTranscriptTabGrowsAsTheFixturesPlay) {
-    GTEST_SKIP() << "waits for the meeting page's Transcript tab (issue 54)";
     startMeeting();
     ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(clickOn("Transcript"));
@@ -515,7 +514,7 @@ TEST_F(EndToEnd, TheRecordingMeetingsTranscriptTabGrowsAsTheFixturesPlay) {
 }
 
 TEST_F(EndToEnd, AWordOfTheOthersTypedInTheSidebarFindsTheMeetingAndItsPageShowsTheTurn) {
-    GTEST_SKIP() << "waits for the sidebar search (issue 55) and the meeting page's transcript (issue 54)";
+    GTEST_SKIP() << "waits for the sidebar search (issue 55)";
     startMeeting();
     ASSERT_FALSE(HasFailure());
     const std::optional<Store::WholeMeeting> ready = stopAndWaitUntilReady();

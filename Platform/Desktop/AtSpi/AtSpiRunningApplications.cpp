@@ -97,4 +97,12 @@ std::optional<RunningApplication> AtSpiRunningApplications::application(std::int
     });
 }
 
+bool AtSpiRunningApplications::isTerminated(const RunningApplication& application) {
+    return application.processIdentifier <= 0 || !Processes::exists(application.processIdentifier);
+}
+
+void AtSpiRunningApplications::activate(const RunningApplication&) {
+    // A Wayland compositor lets no program bring another's window forward.
+}
+
 } // namespace platform

@@ -12,6 +12,10 @@ class AtSpiRunningApplications final : public RunningApplications {
 public:
     std::optional<RunningApplication> frontmost() override;
     std::optional<RunningApplication> application(std::int64_t processIdentifier) override;
+    // Without windows to ask, an application has gone when its process has.
+    bool isTerminated(const RunningApplication& application) override;
+    // Does nothing: Wayland has no request for it.
+    void activate(const RunningApplication& application) override;
 };
 
 } // namespace platform

@@ -12,7 +12,9 @@ class X11Connection;
 // The applications of the X server of $DISPLAY. The frontmost one owns the window the window manager
 // calls active (_NET_ACTIVE_WINDOW), else the top-level window that holds the input focus. Its id is the
 // window's _GTK_APPLICATION_ID, else _KDE_NET_WM_DESKTOP_FILE, else its WM_CLASS class; its process is
-// _NET_WM_PID. X11 ties no application to a process otherwise, so application(pid) knows none.
+// _NET_WM_PID. X11 ties no application to a process otherwise, so application(pid) knows none. An
+// application seen in front has gone when that window has, or it belongs to another process now;
+// activating it asks the window manager through _NET_ACTIVE_WINDOW, or without one raises and focuses it.
 class X11RunningApplications final : public RunningApplications {
 public:
     X11RunningApplications();
@@ -20,6 +22,8 @@ public:
 
     std::optional<RunningApplication> frontmost() override;
     std::optional<RunningApplication> application(std::int64_t processIdentifier) override;
+    bool isTerminated(const RunningApplication& application) override;
+    void activate(const RunningApplication& application) override;
 
 private:
     std::mutex mutex_;

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QString>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <QTextOption>
 
@@ -17,10 +18,24 @@ QString spacedParagraph(const QString& markup, double lineSpacing) {
 
 QLabel* spacedTextLabel(const QString& plainText, double lineSpacing, QWidget* parent) {
     auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::RichText);
-    label->setText(spacedParagraph(plainText.toHtmlEscaped(), lineSpacing));
+    setSpacedText(*label, plainText, lineSpacing);
     label->setWordWrap(true);
     return label;
+}
+
+void setSpacedText(QLabel& label, const QString& plainText, double lineSpacing) {
+    label.setTextFormat(Qt::RichText);
+    label.setText(spacedParagraph(plainText.toHtmlEscaped(), lineSpacing));
+}
+
+double spacedTextHeight(const QString& plainText, const QFont& font, double width, double lineSpacing) {
+    // Laid out as the label lays out its rich text: a document without margins at that width.
+    QTextDocument document;
+    document.setDefaultFont(font);
+    document.setDocumentMargin(0);
+    document.setHtml(spacedParagraph(plainText.toHtmlEscaped(), lineSpacing));
+    document.setTextWidth(width);
+    return document.size().height();
 }
 
 SpacedTextLayout::SpacedTextLayout(const QString& text, const QFont& font, double width, double lineSpacing)

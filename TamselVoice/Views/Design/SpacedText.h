@@ -19,6 +19,10 @@ QString spacedParagraph(const QString& markup, double lineSpacing);
 
 // A word-wrapping label of plain text (never read as markup) with that line spacing.
 QLabel* spacedTextLabel(const QString& plainText, double lineSpacing, QWidget* parent);
+// Shows plain text in an existing label that way.
+void setSpacedText(QLabel& label, const QString& plainText, double lineSpacing);
+// The height such a label needs for the text in `font` at `width`, without making one.
+double spacedTextHeight(const QString& plainText, const QFont& font, double width, double lineSpacing);
 
 // The same for text that is painted: wrapped at word boundaries to `width`, with `lineSpacing` points
 // between its lines (none after the last).

@@ -5,11 +5,11 @@
 #include "TamselVoice/State/AppState.h"
 #include "TamselVoice/Theme/Palette.h"
 #include "TamselVoice/Views/Design/KeyCatcher.h"
+#include "TamselVoice/Views/Detail/EventPage.h"
+#include "TamselVoice/Views/Detail/MeetingPage.h"
+#include "TamselVoice/Views/Detail/VocabularyPage.h"
 #include "TamselVoice/Views/MainWindow/AboutPage.h"
-#include "TamselVoice/Views/MainWindow/EventPage.h"
-#include "TamselVoice/Views/MainWindow/MeetingPage.h"
 #include "TamselVoice/Views/MainWindow/ObservedRender.h"
-#include "TamselVoice/Views/MainWindow/VocabularyPage.h"
 #include "TamselVoice/Views/Pages/DictationsPage.h"
 #include "TamselVoice/Views/Pages/HomePage.h"
 #include "TamselVoice/Views/Pages/MeetingsPage.h"
@@ -39,11 +39,7 @@ PageColumn::PageColumn(AppState& state, const WindowActions& actions, ConfirmDel
 void PageColumn::show(PageRoute::Page route) {
     std::string identity = PageRoute::identity(route);
     if (identity == identity_ && page_) {
-        if (const auto* meeting = std::get_if<PageRoute::Meeting>(&route)) {
-            if (auto* page = dynamic_cast<MeetingPage*>(page_.data())) {
-                page->setActive(meeting->active);
-            }
-        }
+        // The same page follows the state on its own (a reloaded meeting, the recording ending).
         route_ = std::move(route);
         return;
     }
@@ -90,8 +86,8 @@ QWidget* PageColumn::build(const PageRoute::Page& route) {
                 confirm(WindowSelection::meeting(id));
             }
         };
-        auto* page =
-            new MeetingPage(state_, actions_, meeting->id, meeting->active, std::move(requestDelete), this);
+        auto* page = new MeetingPage(state_, actions_, *state_.selectedMeeting.get(), meeting->active,
+                                     std::move(requestDelete), this);
         addDetailEscape(page, state_, true);
         return page;
     }

@@ -1,7 +1,9 @@
 #include "tests/TamselVoice/App/FakeStatusNotifierWatcher.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QStringList>
@@ -17,6 +19,74 @@ namespace {
 
 const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
+const QString itemPath = QStringLiteral("/StatusNotifierItem");
+const QString dbusMenu = QStringLiteral("com.canonical.dbusmenu");
+constexpr int callTimeoutMilliseconds = 5000;
+
+std::optional<QDBusMessage> call(QDBusConnection& bus, const QString& service, const QString& path,
+                                 const QString& interface, const QString& method,
+                                 const QVariantList& arguments) {
+    QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
+    message.setArguments(arguments);
+    QDBusMessage reply = bus.call(message, QDBus::Block, callTimeoutMilliseconds);
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        return std::nullopt;
+    }
+    return reply;
+}
+
+// The object path of the item's menu, from its Menu property.
+std::optional<QString> menuPath(QDBusConnection& bus, const QString& item) {
+    const auto reply =
+        call(bus, item, itemPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+             {QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Menu")});
+    if (!reply || reply->arguments().isEmpty()) {
+        return std::nullopt;
+    }
+    const QVariant menu = reply->arguments().first().value<QDBusVariant>().variant();
+    return menu.value<QDBusObjectPath>().path();
+}
+
+std::vector<std::vector<std::string>> shortcutOf(const QVariant& value) {
+    std::vector<std::vector<std::string>> shortcut;
+    const auto argument = value.value<QDBusArgument>();
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        QStringList keys;
+        argument >> keys;
+        std::vector<std::string> combination;
+        for (const QString& key : keys) {
+            combination.push_back(key.toStdString());
+        }
+        shortcut.push_back(std::move(combination));
+    }
+    argument.endArray();
+    return shortcut;
+}
+
+// One (ia{sv}av) layout item, its children left out.
+FakeStatusNotifierWatcher::MenuEntry entryOf(const QDBusArgument& argument) {
+    FakeStatusNotifierWatcher::MenuEntry entry;
+    QVariantMap properties;
+    argument.beginStructure();
+    argument >> entry.id >> properties;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        QDBusVariant child;
+        argument >> child;
+    }
+    argument.endArray();
+    argument.endStructure();
+    entry.label = properties.value(QStringLiteral("label")).toString().toStdString();
+    entry.type =
+        properties.value(QStringLiteral("type"), QStringLiteral("standard")).toString().toStdString();
+    entry.enabled = properties.value(QStringLiteral("enabled"), true).toBool();
+    entry.childrenDisplay = properties.value(QStringLiteral("children-display")).toString().toStdString();
+    if (properties.contains(QStringLiteral("shortcut"))) {
+        entry.shortcut = shortcutOf(properties.value(QStringLiteral("shortcut")));
+    }
+    return entry;
+}
 
 class WatcherObject : public QDBusVirtualObject {
 public:
@@ -138,6 +208,45 @@ FakeStatusNotifierWatcher::~FakeStatusNotifierWatcher() {
 std::vector<std::string> FakeStatusNotifierWatcher::registeredItems() const {
     std::lock_guard lock(connection_->object->mutex);
     return connection_->object->items;
+}
+
+std::optional<std::vector<FakeStatusNotifierWatcher::MenuEntry>>
+FakeStatusNotifierWatcher::showMenu(const std::string& item, int parent) const {
+    QDBusConnection& bus = *connection_->bus;
+    const QString service = QString::fromStdString(item);
+    const std::optional<QString> menu = menuPath(bus, service);
+    if (!menu || !call(bus, service, *menu, dbusMenu, QStringLiteral("AboutToShow"), {parent})) {
+        return std::nullopt;
+    }
+    const auto layout =
+        call(bus, service, *menu, dbusMenu, QStringLiteral("GetLayout"), {parent, 1, QStringList()});
+    if (!layout || layout->arguments().size() < 2) {
+        return std::nullopt;
+    }
+    // (ia{sv}av): the parent, then its entries, each a variant holding the same structure.
+    const auto root = layout->arguments().at(1).value<QDBusArgument>();
+    std::vector<MenuEntry> entries;
+    int id = 0;
+    QVariantMap properties;
+    root.beginStructure();
+    root >> id >> properties;
+    root.beginArray();
+    while (!root.atEnd()) {
+        QDBusVariant child;
+        root >> child;
+        entries.push_back(entryOf(child.variant().value<QDBusArgument>()));
+    }
+    root.endArray();
+    root.endStructure();
+    return entries;
+}
+
+bool FakeStatusNotifierWatcher::click(const std::string& item, int id) const {
+    QDBusConnection& bus = *connection_->bus;
+    const QString service = QString::fromStdString(item);
+    const std::optional<QString> menu = menuPath(bus, service);
+    return menu && call(bus, service, *menu, dbusMenu, QStringLiteral("Event"),
+                        {id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0U});
 }
 
 } // namespace tamsel::app::testing

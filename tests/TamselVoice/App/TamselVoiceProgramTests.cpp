@@ -20,6 +20,8 @@
 #include "Platform/Foundation/File.h"
 #include "Platform/Foundation/UUID.h"
 #include "Platform/Log/LogEntry.h"
+#include "tests/Support/LoopbackHTTPServer.h"
+#include "tests/Support/PipedProcess.h"
 #include "tests/Support/PrivateBus.h"
 #include "tests/Support/ProcessSpawn.h"
 #include "tests/Support/StoreBuilder.h"
@@ -27,6 +29,7 @@
 #include "tests/Support/TestFiles.h"
 #include "tests/Support/XvfbServer.h"
 #include "tests/TamselVoice/App/FakeStatusNotifierWatcher.h"
+#include "tests/TamselVoice/App/FakeSystemServices.h"
 #include "tests/TamselVoice/Views/Design/OffscreenWidgets.h"
 
 #include <X11/Xlib.h>
@@ -109,8 +112,11 @@ protected:
             "DISPLAY=" + xvfb_->display(),
             "QT_QPA_PLATFORM=xcb",
             // No speech model can be fetched here; the launch must not wait for one.
-            "REGISTRY_URL=http://127.0.0.1:9",
+            "REGISTRY_URL=" + registryURL_,
         };
+        if (systemBus_) {
+            options.environment.push_back("DBUS_SYSTEM_BUS_ADDRESS=" + systemBus_->address());
+        }
         options.errorLog = home_.path() / "stderr.log";
         const pid_t process = tamsel::testing::spawnProcess(command, options);
         EXPECT_GT(process, 0);
@@ -202,6 +208,15 @@ protected:
         return meeting.id;
     }
 
+    // The hub's request count once no request has come for a second and a half: a preparation ended.
+    static std::size_t settledRequestCount(const tamsel::testing::LoopbackHTTPServer& hub) {
+        std::size_t count = hub.requestCount();
+        while (waitUntil([&] { return hub.requestCount() != count; }, 1500ms)) {
+            count = hub.requestCount();
+        }
+        return count;
+    }
+
     static std::string program() {
         return (platform::executablePath().parent_path() / TAMSEL_VOICE_EXECUTABLE)
             .lexically_normal()
@@ -211,6 +226,9 @@ protected:
     tamsel::testing::TemporaryDirectory home_;
     std::unique_ptr<tamsel::testing::XvfbServer> xvfb_;
     std::unique_ptr<tamsel::testing::PrivateBus> bus_;
+    // The system bus the app is given, when the test makes one; and where it fetches models.
+    std::unique_ptr<tamsel::testing::PrivateBus> systemBus_;
+    std::string registryURL_ = "http://127.0.0.1:9";
     Display* display_ = nullptr;
     std::vector<pid_t> processes_;
 };
@@ -254,6 +272,135 @@ TEST_F(TamselVoiceProgramTest, ALoginItemLaunchShowsNoWindowButItsTrayItem) {
     EXPECT_TRUE(logHas("launch keyAEPropData lgit"));
     EXPECT_FALSE(shownWindow(1440, 900).has_value());
     EXPECT_FALSE(shownWindow(560, 716).has_value());
+}
+
+TEST_F(TamselVoiceProgramTest, TheTrayMenuHoldsItsNineEntriesAndTheFiveNewestDictationsAndQuits) {
+    ensureOffscreenApplication();
+    const std::unique_ptr<FakeStatusNotifierWatcher> watcher =
+        FakeStatusNotifierWatcher::start(bus_->address());
+    ASSERT_NE(watcher, nullptr);
+    const std::string sixtyOne = "The quarterly numbers look better than we had expected in May";
+    ASSERT_EQ(sixtyOne.size(), 61U);
+    {
+        tamsel::testing::StoreBuilder builder(dataFolder());
+        const double now = platform::Date::now().secondsSince1970();
+        for (int age = 7; age >= 2; --age) {
+            builder.dictation("raw " + std::to_string(age), "Dictation " + std::to_string(age) + ".",
+                              platform::Date::fromSecondsSince1970(now - age * 60));
+        }
+        builder.dictation("raw newest", sixtyOne, platform::Date::fromSecondsSince1970(now - 60));
+    }
+    const pid_t app = launch({"--login-item"});
+    ASSERT_TRUE(waitUntil([&] { return !watcher->registeredItems().empty(); }))
+        << tamsel::testing::readFile(home_.path() / "stderr.log");
+    const std::string item = watcher->registeredItems().front();
+
+    using Entry = FakeStatusNotifierWatcher::MenuEntry;
+    std::optional<std::vector<Entry>> menu;
+    ASSERT_TRUE(waitUntil([&] { return (menu = watcher->showMenu(item)) && menu->size() == 9; })) << item;
+    struct Expected {
+        std::string label;
+        std::string type;
+        bool enabled;
+        std::vector<std::vector<std::string>> shortcut;
+    };
+    const std::vector<Expected> expected = {
+        {"Start meeting", "standard", true, {}},
+        {"Recent dictations", "standard", true, {}},
+        {"", "separator", true, {}},
+        {"Open Tamsel Voice", "standard", true, {{"Control", "O"}}},
+        {"Check for Updates…", "standard", false, {}},
+        {"", "separator", true, {}},
+        {"Report a problem…", "standard", true, {}},
+        {"Settings…", "standard", true, {{"Control", ","}}},
+        {"Quit Tamsel Voice", "standard", true, {{"Control", "Q"}}},
+    };
+    for (std::size_t index = 0; index < expected.size(); ++index) {
+        const Entry& entry = menu->at(index);
+        EXPECT_EQ(entry.type, expected[index].type) << index;
+        if (entry.type != "separator") {
+            EXPECT_EQ(entry.label, expected[index].label) << index;
+            EXPECT_EQ(entry.enabled, expected[index].enabled) << index;
+            EXPECT_EQ(entry.shortcut, expected[index].shortcut) << index;
+        }
+    }
+    EXPECT_EQ(menu->at(1).childrenDisplay, "submenu");
+
+    const std::optional<std::vector<Entry>> recents = watcher->showMenu(item, menu->at(1).id);
+    ASSERT_TRUE(recents.has_value());
+    std::vector<std::string> titles;
+    for (const Entry& entry : *recents) {
+        titles.push_back(entry.label);
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{sixtyOne.substr(0, 60) + "…", "Dictation 2.", "Dictation 3.",
+                                                "Dictation 4.", "Dictation 5."}));
+
+    // Its Quit goes through the app's own quit handling, which ends it cleanly.
+    EXPECT_TRUE(watcher->click(item, menu->at(8).id));
+    EXPECT_EQ(exitStatus(app), 0);
+}
+
+TEST_F(TamselVoiceProgramTest, ARecentDictationChosenInTheTrayIsPastedIntoTheWindowThatWasInFront) {
+    ensureOffscreenApplication();
+    const std::unique_ptr<FakeStatusNotifierWatcher> watcher =
+        FakeStatusNotifierWatcher::start(bus_->address());
+    ASSERT_NE(watcher, nullptr);
+    tamsel::testing::StoreBuilder(dataFolder())
+        .dictation("two lines of text", "Two lines\nof text.", platform::Date::now());
+    launch({"--login-item"});
+    ASSERT_TRUE(waitUntil([&] { return !watcher->registeredItems().empty(); }))
+        << tamsel::testing::readFile(home_.path() / "stderr.log");
+    const std::string item = watcher->registeredItems().front();
+
+    tamsel::testing::PipedProcess window(
+        {(platform::executablePath().parent_path() / TEXT_FIELD_WINDOW).string(), "--class", "Notes",
+         "--multiline"},
+        {"QT_QPA_PLATFORM=xcb"});
+    ASSERT_EQ(window.line(30s), "ready");
+    // Opening the menu remembers the window in front; the entry pastes into it, line feed and all.
+    const std::optional<std::vector<FakeStatusNotifierWatcher::MenuEntry>> menu = watcher->showMenu(item);
+    ASSERT_TRUE(menu && menu->size() == 9);
+    const std::optional<std::vector<FakeStatusNotifierWatcher::MenuEntry>> recents =
+        watcher->showMenu(item, menu->at(1).id);
+    ASSERT_TRUE(recents && recents->size() == 1);
+    EXPECT_EQ(recents->front().label, "Two lines of text.");
+    ASSERT_TRUE(watcher->click(item, recents->front().id));
+    std::string line;
+    do {
+        line = window.line(10s);
+    } while (!line.empty() && line != R"(text: "Two lines\nof text.")");
+    EXPECT_EQ(line, R"(text: "Two lines\nof text.")")
+        << tamsel::testing::readFile(home_.path() / "stderr.log");
+}
+
+TEST_F(TamselVoiceProgramTest, AfterTheSpeechEngineFailedANetworkChangeAndAWakeEachPrepareItAgain) {
+    ensureOffscreenApplication();
+    std::string whyNot;
+    bool missingProgram = false;
+    systemBus_ = tamsel::testing::PrivateBus::start(whyNot, missingProgram);
+    ASSERT_NE(systemBus_, nullptr) << whyNot;
+    const std::unique_ptr<FakeSystemServices> system = FakeSystemServices::start(systemBus_->address());
+    ASSERT_NE(system, nullptr);
+    // A model hub that is down: every preparation fails after asking it.
+    tamsel::testing::LoopbackHTTPServer hub(
+        [](const tamsel::testing::LoopbackRequest&, tamsel::testing::LoopbackConnection& connection) {
+            tamsel::testing::LoopbackHTTPServer::respond(connection, 503, "down");
+        });
+    registryURL_ = hub.baseURL();
+    storeWithADictationAndAnInterruptedMeeting();
+    launch({"--login-item"});
+    // The first preparation failed, which armed the retry: it read NetworkManager's State.
+    ASSERT_TRUE(waitUntil([&] { return system->stateReads() == 1; }))
+        << tamsel::testing::readFile(home_.path() / "stderr.log");
+    EXPECT_TRUE(logHas("speech engine failed: "));
+    // Once the hub hears nothing more, each signal brings a new round of requests.
+    std::size_t before = settledRequestCount(hub);
+    ASSERT_GT(before, 0U);
+    ASSERT_TRUE(system->changeNetworkState(70));
+    EXPECT_TRUE(waitUntil([&] { return hub.requestCount() > before; }, 10s));
+    before = settledRequestCount(hub);
+    ASSERT_TRUE(system->prepareForSleep(false));
+    EXPECT_TRUE(waitUntil([&] { return hub.requestCount() > before; }, 10s));
 }
 
 TEST_F(TamselVoiceProgramTest, ALoginItemLaunchOnAnEmptyStoreStillShowsTheFirstRun) {

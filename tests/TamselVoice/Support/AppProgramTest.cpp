@@ -178,6 +178,32 @@ void AppProgramTest::type(unsigned long key, bool control) {
     std::this_thread::sleep_for(60ms);
 }
 
+void AppProgramTest::typeText(const std::string& text) {
+    const KeyCode shift = XKeysymToKeycode(display_, XK_Shift_L);
+    for (const char character : text) {
+        const bool capital = character >= 'A' && character <= 'Z';
+        KeySym key = XK_space;
+        if (capital) {
+            key = XK_a + (character - 'A');
+        } else if ((character >= 'a' && character <= 'z') || (character >= '0' && character <= '9')) {
+            key = static_cast<KeySym>(character);
+        } else {
+            ASSERT_EQ(character, ' ') << "typeText types letters, digits and spaces";
+        }
+        if (capital) {
+            XTestFakeKeyEvent(display_, shift, True, CurrentTime);
+        }
+        const KeyCode code = XKeysymToKeycode(display_, key);
+        XTestFakeKeyEvent(display_, code, True, CurrentTime);
+        XTestFakeKeyEvent(display_, code, False, CurrentTime);
+        if (capital) {
+            XTestFakeKeyEvent(display_, shift, False, CurrentTime);
+        }
+        XFlush(display_);
+        std::this_thread::sleep_for(30ms);
+    }
+}
+
 void AppProgramTest::click(int x, int y) {
     // The pointer arrives first, as a hand would bring it, so the widget under it knows it is hovered.
     XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
@@ -223,22 +249,31 @@ unsigned long AppProgramTest::pixel(unsigned long window, int x, int y) {
     return value;
 }
 
-void AppProgramTest::screenshot(const std::string& name) {
+QImage AppProgramTest::screenImage() {
+    QImage picture(screenWidth, screenHeight, QImage::Format_RGB32);
     XImage* image =
         XGetImage(display_, DefaultRootWindow(display_), 0, 0, screenWidth, screenHeight, AllPlanes, ZPixmap);
-    ASSERT_NE(image, nullptr);
-    QImage picture(screenWidth, screenHeight, QImage::Format_RGB32);
+    if (!image) {
+        ADD_FAILURE() << "the screen could not be read";
+        return picture;
+    }
     for (int y = 0; y < screenHeight; ++y) {
         for (int x = 0; x < screenWidth; ++x) {
             picture.setPixel(x, y, static_cast<unsigned>(XGetPixel(image, x, y) | 0xFF000000));
         }
     }
     XDestroyImage(image);
+    return picture;
+}
+
+QImage AppProgramTest::screenshot(const std::string& name) {
+    const QImage picture = screenImage();
     const char* folder = std::getenv("TAMSEL_SCREENSHOTS");
     const std::filesystem::path file =
         (folder && *folder ? std::filesystem::path(folder) : std::filesystem::current_path()) /
         (name + ".png");
     EXPECT_TRUE(picture.save(QString::fromStdString(file.string()), "PNG"));
+    return picture;
 }
 
 } // namespace tamsel::app::testing

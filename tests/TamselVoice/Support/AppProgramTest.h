@@ -11,6 +11,8 @@
 #include <sys/types.h>
 #include <vector>
 
+#include <QImage>
+
 #include "tests/Support/PrivateBus.h"
 #include "tests/Support/TemporaryDirectory.h"
 #include "tests/Support/XvfbServer.h"
@@ -63,6 +65,8 @@ protected:
     void focus(unsigned long window);
     // A key press and release, with Control held when asked (`key` is an X keysym).
     void type(unsigned long key, bool control = false);
+    // Letters, digits and spaces typed one key at a time, capitals with Shift.
+    void typeText(const std::string& text);
     // A left click at a point of the screen.
     void click(int x, int y);
     // The mouse wheel turned down `steps` times over a point of the screen.
@@ -71,9 +75,11 @@ protected:
     std::string clipboard(const std::string& target = {});
     // The colour at a point of a window, as 0xRRGGBB.
     unsigned long pixel(unsigned long window, int x, int y);
+    // What the whole screen shows now.
+    QImage screenImage();
     // The whole screen as `name`.png, for looking at: in $TAMSEL_SCREENSHOTS when that names a folder,
-    // else in the working directory.
-    void screenshot(const std::string& name);
+    // else in the working directory. Returns the picture.
+    QImage screenshot(const std::string& name);
 
     _XDisplay* display() const { return display_; }
 

@@ -3,6 +3,7 @@
 #include "TamselVoice/Views/Design/SpacedText.h"
 #include "tests/TamselVoice/Views/Design/OffscreenWidgets.h"
 
+#include <cmath>
 #include <memory>
 
 #include <QFontMetricsF>
@@ -27,6 +28,13 @@ protected:
 TEST_F(SpacedTextTest, ALabelGainsTheSpacingBelowEachLineAndShowsItsTextAsTyped) {
     EXPECT_EQ(labelHeight("one\ntwo", 5), labelHeight("one\ntwo", 0) + 10);
     EXPECT_EQ(labelHeight("one", 5), labelHeight("one", 0) + 5);
+
+    // Measured without a label, as tall as the label.
+    const QString wrapping = "a line long enough to wrap at a narrow width";
+    std::unique_ptr<QLabel> measured(spacedTextLabel(wrapping, 5.5, nullptr));
+    measured->setFont(Fonts::system(16));
+    EXPECT_EQ(measured->heightForWidth(120),
+              std::ceil(spacedTextHeight(wrapping, Fonts::system(16), 120, 5.5)));
 
     std::unique_ptr<QLabel> label(spacedTextLabel("<b>x</b> &amp;  two\nlines", 5, nullptr));
     EXPECT_EQ(testing::shownText(*label), "<b>x</b> &amp;  two\nlines");

@@ -1,0 +1,51 @@
+#include "Platform/Desktop/FreedesktopFileViewer.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDesktopServices>
+#include <QStringList>
+#include <QUrl>
+
+namespace platform {
+
+FreedesktopFileViewer::FreedesktopFileViewer(QDBusConnection bus, OpenFolder openFolder)
+    : bus_(std::move(bus)), openFolder_(std::move(openFolder)) {
+    if (!openFolder_) {
+        openFolder_ = [](const QUrl& folder) { QDesktopServices::openUrl(folder); };
+    }
+}
+
+void FreedesktopFileViewer::openFolder(const std::filesystem::path& folder) const {
+    if (!folder.empty()) {
+        openFolder_(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
+    }
+}
+
+void FreedesktopFileViewer::showFiles(const std::vector<std::filesystem::path>& files,
+                                      const std::filesystem::path& folder) {
+    if (files.empty() || !bus_.isConnected()) {
+        openFolder(folder);
+        return;
+    }
+    QStringList uris;
+    for (const std::filesystem::path& file : files) {
+        uris.push_back(
+            QUrl::fromLocalFile(QString::fromStdString(file.string())).toString(QUrl::FullyEncoded));
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << uris << QString();
+    // Asked without waiting: a file manager that is slow to start must not hold up the window.
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [folder, open = openFolder_](QDBusPendingCallWatcher* finished) {
+                         if (QDBusPendingReply<>(*finished).isError() && !folder.empty()) {
+                             open(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
+                         }
+                         finished->deleteLater();
+                     });
+}
+
+} // namespace platform

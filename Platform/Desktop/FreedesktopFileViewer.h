@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+
+#include <QDBusConnection>
+#include <QUrl>
+
+#include "Platform/Foundation/FileViewer.h"
+
+namespace platform {
+
+// Shows files through the file manager's org.freedesktop.FileManager1 ShowItems on the session bus,
+// with the files' file:// URIs; with no files, or when no file manager answers, the folder is opened
+// by its default application (QDesktopServices). No command line is ever run. Install it with
+// FileViewer::install once the application exists.
+class FreedesktopFileViewer final : public FileViewer {
+public:
+    // Opens a folder with its default application; QDesktopServices unless a test hands in another.
+    using OpenFolder = std::function<void(const QUrl& folder)>;
+
+    explicit FreedesktopFileViewer(QDBusConnection bus = QDBusConnection::sessionBus(),
+                                   OpenFolder openFolder = {});
+
+    void showFiles(const std::vector<std::filesystem::path>& files,
+                   const std::filesystem::path& folder) override;
+
+private:
+    void openFolder(const std::filesystem::path& folder) const;
+
+    QDBusConnection bus_;
+    OpenFolder openFolder_;
+};
+
+} // namespace platform

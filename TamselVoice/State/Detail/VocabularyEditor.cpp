@@ -1,0 +1,107 @@
+#include "TamselVoice/State/Detail/VocabularyEditor.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "Platform/Text/CaseFolding.h"
+#include "Platform/Text/Trimming.h"
+
+namespace tamsel::app {
+
+VocabularyEditor::VocabularyEditor(decltype(WindowActions::addVocabulary) add,
+                                   decltype(WindowActions::removeVocabulary) remove)
+    : add_(std::move(add)), remove_(std::move(remove)) {}
+
+VocabularyEditor::~VocabularyEditor() = default;
+
+bool VocabularyEditor::canAdd() const {
+    return !adding_ && !trimmed(term).empty();
+}
+
+void VocabularyEditor::commit(const std::vector<VocabularyEntry>& entries) {
+    std::string newTerm = trimmed(term);
+    if (newTerm.empty()) {
+        return;
+    }
+    std::string newSpoken = trimmed(spoken);
+    if (adding_) {
+        return;
+    }
+    const bool listed = std::any_of(entries.begin(), entries.end(), [&](const VocabularyEntry& entry) {
+        return platform::equalIgnoringCase(entry.term, newTerm);
+    });
+    if (listed) {
+        refusal_ = duplicateRefusal;
+        return;
+    }
+    if (!add_) {
+        return;
+    }
+    adding_ = true;
+    std::optional<std::string> spokenForm;
+    if (!newSpoken.empty()) {
+        spokenForm = std::move(newSpoken);
+    }
+    add_(newTerm, spokenForm, [this, alive = std::weak_ptr<int>(lifetime_)](std::exception_ptr error) {
+        if (alive.expired()) {
+            return;
+        }
+        adding_ = false;
+        if (error) {
+            refusal_ = failedRefusal;
+        } else {
+            term.clear();
+            spoken.clear();
+            refusal_.reset();
+        }
+        if (onChange) {
+            onChange();
+        }
+    });
+}
+
+void VocabularyEditor::move(Direction direction, const std::vector<VocabularyEntry>& entries) {
+    if (entries.empty()) {
+        return;
+    }
+    const auto current = std::find_if(entries.begin(), entries.end(), [&](const VocabularyEntry& entry) {
+        return selection && entry.id == *selection;
+    });
+    if (current == entries.end()) {
+        selection = entries.front().id;
+        return;
+    }
+    if (direction == Direction::up && current != entries.begin()) {
+        selection = std::prev(current)->id;
+    } else if (direction == Direction::down && std::next(current) != entries.end()) {
+        selection = std::next(current)->id;
+    }
+}
+
+void VocabularyEditor::removeSelected() {
+    if (selection) {
+        remove(*selection);
+    }
+}
+
+void VocabularyEditor::remove(const platform::UUID& id) {
+    if (remove_) {
+        remove_(id);
+    }
+}
+
+void VocabularyEditor::left(const platform::UUID& id) {
+    if (hovered == id) {
+        hovered.reset();
+    }
+}
+
+std::string VocabularyEditor::countText(std::size_t count) {
+    return count == 1 ? "1 word" : std::to_string(count) + " words";
+}
+
+std::string VocabularyEditor::trimmed(const std::string& text) {
+    return std::string(platform::trimmingSpacesAndTabs(text));
+}
+
+} // namespace tamsel::app

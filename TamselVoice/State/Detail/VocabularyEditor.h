@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Core/Model/VocabularyEntry.h"
+#include "Platform/Foundation/UUID.h"
+#include "TamselVoice/State/MainWindow/WindowActions.h"
+
+namespace tamsel::app {
+
+// The vocabulary page's own state and rules: the two fields, the one add in flight, the refusal line,
+// and the entry selected and hovered on the page (not the window's selection). The list itself is the
+// store's: the editor only asks `add` and `remove` and never changes the entries it is shown. One per
+// showing of the page; main thread.
+class VocabularyEditor {
+public:
+    enum class Direction { up, down };
+
+    static constexpr const char* duplicateRefusal = "That word is already on the list.";
+    static constexpr const char* failedRefusal = "Couldn\u2019t save that word. Try again.";
+
+    VocabularyEditor(decltype(WindowActions::addVocabulary) add,
+                     decltype(WindowActions::removeVocabulary) remove);
+    ~VocabularyEditor();
+    VocabularyEditor(const VocabularyEditor&) = delete;
+    VocabularyEditor& operator=(const VocabularyEditor&) = delete;
+
+    // Runs after every change the editor makes on its own (an add that came back).
+    std::function<void()> onChange;
+
+    std::string term;
+    std::string spoken;
+    std::optional<platform::UUID> selection;
+    std::optional<platform::UUID> hovered;
+
+    bool adding() const { return adding_; }
+    const std::optional<std::string>& refusal() const { return refusal_; }
+    // "Add" is offered while the trimmed term holds something.
+    bool canAdd() const;
+
+    // Return or "Add": refuses a term the list holds already (letter case aside, accents counting),
+    // else asks `add` once with the trimmed term and spoken form (none when blank). A blank term, or an
+    // add in flight, does nothing.
+    void commit(const std::vector<VocabularyEntry>& entries);
+    // Up or Down: the neighbour of the selection, or the first entry when the selection is none or gone.
+    void move(Direction direction, const std::vector<VocabularyEntry>& entries);
+    // Delete: removes the selected entry, without asking.
+    void removeSelected();
+    void remove(const platform::UUID& id);
+    // The pointer left a row: forgets the hover only when it is still that row's.
+    void left(const platform::UUID& id);
+
+    // "1 word", "0 words", "12 words".
+    static std::string countText(std::size_t count);
+    // Trimmed of spaces (Zs) and tabs at both ends; line breaks stay.
+    static std::string trimmed(const std::string& text);
+
+private:
+    decltype(WindowActions::addVocabulary) add_;
+    decltype(WindowActions::removeVocabulary) remove_;
+    bool adding_ = false;
+    std::optional<std::string> refusal_;
+    // Expires with the editor, so an add that answers after the page went finds it gone.
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+};
+
+} // namespace tamsel::app

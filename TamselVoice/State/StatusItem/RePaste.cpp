@@ -1,0 +1,98 @@
+#include "TamselVoice/State/StatusItem/RePaste.h"
+
+#include <unistd.h>
+
+#include <utility>
+
+#include "Core/Dictation/Delivery/Paster.h"
+#include "Core/Dictation/Destination/DestinationReader.h"
+#include "Platform/Accessibility/RunningApplications.h"
+#include "Platform/Concurrency/Clock.h"
+#include "Platform/Concurrency/MainQueue.h"
+#include "Platform/Text/Graphemes.h"
+#include "TamselVoice/State/MainWindow/AttemptLoop.h"
+
+namespace tamsel::app {
+
+RePaste::Environment RePaste::Environment::installed() {
+    Environment environment;
+    environment.applications = platform::RunningApplications::installed();
+    environment.focus = [] { return DestinationReader::capture().focus; };
+    environment.paste = [](const std::string& text) { Paster::paste(text, false); };
+    environment.copy = [](const std::string& text) { Paster::copy(text); };
+    environment.queue = &platform::MainQueue::shared();
+    environment.clock = platform::SystemClock::shared();
+    environment.ownProcess = static_cast<std::int64_t>(::getpid());
+    return environment;
+}
+
+RePaste::RePaste(std::function<void(std::int64_t chars)> announceCopied, Environment environment)
+    : announceCopied_(std::move(announceCopied)), environment_(std::move(environment)) {}
+
+RePaste::~RePaste() = default;
+
+void RePaste::menuWillOpen() {
+    previousApp_ = environment_.applications->frontmost();
+    if (previousApp_ && previousApp_->processIdentifier == environment_.ownProcess) {
+        previousApp_.reset();
+    }
+}
+
+void RePaste::paste(const std::string& text) {
+    if (!previousApp_ || environment_.applications->isTerminated(*previousApp_)) {
+        copyAndAnnounce(text);
+        return;
+    }
+    const platform::RunningApplication target = *previousApp_;
+    if (isFrontmost(target)) {
+        land(text, target);
+        return;
+    }
+    environment_.applications->activate(target);
+    std::erase_if(waits_, [](const std::unique_ptr<AttemptLoop>& wait) { return wait->isFinished(); });
+    // Checks up to ten times, 50 ms apart, and lands after the tenth whether or not it came; once it
+    // is in front, it lands at once.
+    auto checks = std::make_shared<int>(0);
+    waits_.push_back(AttemptLoop::start(*environment_.queue, environment_.clock, frontChecks,
+                                        frontCheckInterval, [this, text, target, checks] {
+                                            ++*checks;
+                                            if (!isFrontmost(target) && *checks < frontChecks) {
+                                                return true;
+                                            }
+                                            land(text, target);
+                                            return false;
+                                        }));
+}
+
+bool RePaste::isFrontmost(const platform::RunningApplication& application) const {
+    const std::optional<platform::RunningApplication> front = environment_.applications->frontmost();
+    if (!front) {
+        return false;
+    }
+    if (front->processIdentifier > 0 || application.processIdentifier > 0) {
+        return front->processIdentifier == application.processIdentifier;
+    }
+    return front->windowNumber == application.windowNumber && front->bundleID == application.bundleID;
+}
+
+void RePaste::land(const std::string& text, const platform::RunningApplication& application) {
+    if (isFrontmost(application) && environment_.focus() != Destination::Focus::noTextField &&
+        isFrontmost(application)) {
+        try {
+            environment_.paste(text);
+            return;
+        } catch (const std::exception&) {
+            // No keystroke could be sent: the copy below keeps the text.
+        }
+    }
+    copyAndAnnounce(text);
+}
+
+void RePaste::copyAndAnnounce(const std::string& text) {
+    environment_.copy(text);
+    if (announceCopied_) {
+        announceCopied_(static_cast<std::int64_t>(platform::graphemeCount(text)));
+    }
+}
+
+} // namespace tamsel::app

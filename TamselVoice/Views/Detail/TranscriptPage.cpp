@@ -1,0 +1,151 @@
+#include "TamselVoice/Views/Detail/TranscriptPage.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "TamselVoice/Theme/Fonts.h"
+#include "TamselVoice/Theme/Palette.h"
+#include "TamselVoice/Views/Design/DaylightScroll.h"
+#include "TamselVoice/Views/Design/SpeechStripView.h"
+#include "TamselVoice/Views/Detail/TurnColumn.h"
+#include "TamselVoice/Views/Pages/PageText.h"
+
+namespace tamsel::app {
+
+TranscriptPage::TranscriptPage(QWidget* header, std::function<void()> onFocused, QWidget* parent)
+    : QWidget(parent), onFocused_(std::move(onFocused)) {
+    setObjectName("transcript-page");
+    auto* content = new QWidget;
+    column_ = new QVBoxLayout(content);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(0);
+    column_->setAlignment(Qt::AlignTop);
+
+    durationRow_ = new QWidget(content);
+    auto* row = new QHBoxLayout(durationRow_);
+    row->setContentsMargins(0, int(inputs_.top), 0, 0);
+    row->setSpacing(18);
+    const QFont mono = Fonts::system(12.5, QFont::Normal, Fonts::Design::monospaced);
+    duration_ = pageLabel(QString(), mono, Palette::t2, durationRow_);
+    you_ = pageLabel(QString(), mono, Palette::orangeText, durationRow_);
+    others_ = pageLabel(QString(), mono, Palette::t2, durationRow_);
+    for (QLabel* label : {duration_, you_, others_}) {
+        row->addWidget(label);
+    }
+    row->addStretch(1);
+    column_->addWidget(durationRow_);
+    column_->addSpacing(22);
+    stripSlot_ = new QVBoxLayout;
+    stripSlot_->setContentsMargins(0, 0, 0, 0);
+    column_->addLayout(stripSlot_);
+    column_->addSpacing(24);
+    micOnlyNote_ = pageLabel("Only your side was recorded.", Fonts::system(13), Palette::t2, content);
+    micOnlyNote_->setObjectName("transcript-mic-only");
+    column_->addWidget(micOnlyNote_);
+    micOnlyNote_->hide();
+    column_->addSpacing(12);
+    turns_ = new TurnColumn(content);
+    column_->addWidget(turns_);
+    takeHeader(header);
+
+    scroll_ = new DaylightScroll(SidebarSection::meetings, inputs_.date, 160, 12, 54, 24, 0, content, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll_);
+    QObject::connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+                     [this] { showVisibleTurns(); });
+    QObject::connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+                     [this] { showVisibleTurns(); });
+}
+
+void TranscriptPage::takeHeader(QWidget* header) {
+    if (header && column_->indexOf(header) != 0) {
+        column_->insertWidget(0, header);
+        header->show();
+    }
+}
+
+void TranscriptPage::setInputs(Inputs inputs) {
+    const bool segmentsChanged = !segmentsSet_ || inputs.segments != inputs_.segments ||
+                                 inputs.date != inputs_.date || inputs.durationMs != inputs_.durationMs;
+    // The turns live in the column only.
+    turns_->setTurns(std::move(inputs.turns));
+    inputs_ = std::move(inputs);
+    if (segmentsChanged) {
+        segmentsSet_ = true;
+        // The echoes are taken out once for the talk times and the strip together.
+        const std::vector<Segment> kept = TranscriptPageValues::withoutEchoes(inputs_.segments);
+        const TalkTimes talk = TranscriptPageValues::talkTimes(kept);
+        duration_->setText(QString::fromStdString(minutesText(inputs_.durationMs)));
+        you_->setText(QString::fromStdString("You " + talk.you));
+        others_->setText(QString::fromStdString("Others " + talk.others));
+        delete strip_;
+        strip_ = new SpeechStripView(TranscriptPageValues::speechSpans(kept, inputs_.date), inputs_.date,
+                                     TranscriptPageValues::stripEnd(inputs_.date, inputs_.durationMs),
+                                     std::nullopt, true, this);
+        strip_->setObjectName("transcript-strip");
+        stripSlot_->addWidget(strip_);
+        scroll_->setDate(inputs_.date);
+    }
+    durationRow_->layout()->setContentsMargins(0, int(inputs_.top), 0, 0);
+    micOnlyNote_->setVisible(inputs_.micOnly);
+    scrollSoon();
+}
+
+void TranscriptPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    scrollSoon();
+}
+
+void TranscriptPage::scrollSoon() {
+    if (scrollPending_) {
+        return;
+    }
+    scrollPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        scrollPending_ = false;
+        applyScrolls();
+    });
+}
+
+void TranscriptPage::applyScrolls() {
+    if (!isVisible()) {
+        // Reactions belong to the page on screen; they run when it shows.
+        return;
+    }
+    // The page must have its new height before a turn's place can be scrolled to.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    const int visibleHeight = scroll_->viewport()->height();
+    const auto turnTop = [this](std::size_t index) {
+        return turns_->mapTo(scroll_->widget(), turns_->turnRect(index).topLeft().toPoint()).y();
+    };
+    if (const std::optional<std::size_t> last = scrolling_.follow(turns_->count(), inputs_.following)) {
+        const QRectF place = turns_->turnRect(*last);
+        bar->setValue(turnTop(*last) + int(place.height()) - visibleHeight);
+    }
+    if (const std::optional<TranscriptScrolling::Focus> focus =
+            scrolling_.focus(turns_->turns(), inputs_.focusMs)) {
+        if (focus->turn) {
+            const QRectF place = turns_->turnRect(*focus->turn);
+            bar->setValue(turnTop(*focus->turn) + int(place.height() / 2) - visibleHeight / 2);
+        }
+        if (onFocused_) {
+            onFocused_();
+        }
+    }
+    showVisibleTurns();
+}
+
+void TranscriptPage::showVisibleTurns() {
+    const QRect viewport(QPoint(0, scroll_->verticalScrollBar()->value()), scroll_->viewport()->size());
+    const QPoint origin = turns_->mapTo(scroll_->widget(), QPoint(0, 0));
+    turns_->showNear(viewport.translated(-origin));
+}
+
+} // namespace tamsel::app

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <QWidget>
+
+#include "Core/Model/Segment.h"
+#include "Core/Transcription/Transcript.h"
+#include "Platform/Foundation/Date.h"
+#include "TamselVoice/State/Detail/TranscriptPageValues.h"
+
+class QLabel;
+class QVBoxLayout;
+
+namespace tamsel::app {
+
+class DaylightScroll;
+class SpeechStripView;
+class TurnColumn;
+
+// A meeting's transcript under its painted header: the caller's header, the duration and both sides'
+// talk times, the speech strip of the whole meeting, the note that only the user's side was recorded,
+// and the turns. It keeps the newest turn in view while following and brings a requested moment to the
+// centre, then reports it through `onFocused`. Main thread.
+class TranscriptPage : public QWidget {
+public:
+    struct Inputs {
+        platform::Date date;
+        std::vector<Segment> segments;
+        std::vector<Transcript::Turn> turns;
+        std::int64_t durationMs = 0;
+        bool micOnly = false;
+        bool following = false;
+        double top = 22;
+        std::optional<std::int64_t> focusMs;
+    };
+
+    // Takes `header` as the first item of its column.
+    TranscriptPage(QWidget* header, std::function<void()> onFocused, QWidget* parent = nullptr);
+
+    void setInputs(Inputs inputs);
+    // Takes the header (again) as the first item; the meeting page moves it between its tabs.
+    void takeHeader(QWidget* header);
+
+    DaylightScroll* scroll() const { return scroll_; }
+    TurnColumn* turns() const { return turns_; }
+    QLabel* durationLabel() const { return duration_; }
+    QLabel* youLabel() const { return you_; }
+    QLabel* othersLabel() const { return others_; }
+    QLabel* micOnlyNote() const { return micOnlyNote_; }
+    SpeechStripView* strip() const { return strip_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // Runs the scroll reactions the last inputs call for, once the layout is done.
+    void scrollSoon();
+    void applyScrolls();
+    void showVisibleTurns();
+
+    std::function<void()> onFocused_;
+    Inputs inputs_;
+    bool segmentsSet_ = false;
+    TranscriptScrolling scrolling_;
+    DaylightScroll* scroll_;
+    QVBoxLayout* column_;
+    QWidget* durationRow_;
+    QLabel* duration_;
+    QLabel* you_;
+    QLabel* others_;
+    QVBoxLayout* stripSlot_;
+    SpeechStripView* strip_ = nullptr;
+    QLabel* micOnlyNote_;
+    TurnColumn* turns_;
+    bool scrollPending_ = false;
+};
+
+} // namespace tamsel::app

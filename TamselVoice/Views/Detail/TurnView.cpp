@@ -1,0 +1,84 @@
+#include "TamselVoice/Views/Detail/TurnView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QFontMetricsF>
+#include <QLabel>
+
+#include "TamselVoice/Theme/Fonts.h"
+#include "TamselVoice/Theme/Palette.h"
+#include "TamselVoice/Views/Design/SpacedText.h"
+#include "TamselVoice/Views/Pages/PageText.h"
+
+namespace tamsel::app {
+namespace {
+
+constexpr double timeColumn = 64;
+constexpr double timeDrop = 3;
+constexpr double columnGap = 8;
+constexpr double lineGap = 2;
+
+QFont turnTimeFont() {
+    return Fonts::system(12.5, QFont::Normal, Fonts::Design::monospaced);
+}
+QFont turnSpeakerFont() {
+    return Fonts::system(13, QFont::DemiBold);
+}
+QFont turnTextFont() {
+    return Fonts::system(16);
+}
+constexpr double turnLineSpacing = 5.5;
+
+double textWidth(double width) {
+    return std::max(1.0, width - timeColumn - columnGap);
+}
+
+double textHeight(const QString& text, double width) {
+    return spacedTextHeight(text, turnTextFont(), textWidth(width), turnLineSpacing);
+}
+
+} // namespace
+
+TurnView::TurnView(const Transcript::Turn& turn, QWidget* parent) : QWidget(parent) {
+    setObjectName("transcript-turn");
+    time_ = pageLabel(QString(), turnTimeFont(), Palette::t2, this);
+    speaker_ = pageLabel(QString(), turnSpeakerFont(), Palette::t2, this);
+    text_ = pageLabel(QString(), turnTextFont(), Palette::t1, this);
+    text_->setWordWrap(true);
+    text_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setTurn(turn);
+}
+
+void TurnView::setTurn(const Transcript::Turn& turn) {
+    time_->setText(QString::fromStdString(Transcript::mmss(turn.startMs)));
+    speaker_->setText(QString::fromStdString(turn.label()));
+    QPalette colours = speaker_->palette();
+    colours.setColor(QPalette::WindowText,
+                     (turn.channel == Segment::Channel::you ? Palette::orangeText : Palette::t2)
+                         .resolve(ThemeEnvironment::appearance(this)));
+    speaker_->setPalette(colours);
+    setSpacedText(*text_, QString::fromStdString(turn.text), turnLineSpacing);
+    resizeEvent(nullptr);
+}
+
+double TurnView::heightFor(const Transcript::Turn& turn, double width) {
+    const double timeHeight = timeDrop + QFontMetricsF(turnTimeFont()).height();
+    const double column = QFontMetricsF(turnSpeakerFont()).height() + lineGap +
+                          textHeight(QString::fromStdString(turn.text), width);
+    return std::ceil(std::max(timeHeight, column));
+}
+
+void TurnView::resizeEvent(QResizeEvent*) {
+    const double speakerHeight = QFontMetricsF(turnSpeakerFont()).height();
+    time_->setGeometry(0, int(timeDrop), int(timeColumn),
+                       int(std::ceil(QFontMetricsF(turnTimeFont()).height())));
+    const int left = int(timeColumn + columnGap);
+    const int width = int(textWidth(this->width()));
+    speaker_->setGeometry(left, 0, width, int(std::ceil(speakerHeight)));
+    const int top = int(std::ceil(speakerHeight + lineGap));
+    text_->setGeometry(left, top, width, std::max(0, height() - top));
+}
+
+} // namespace tamsel::app

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QWidget>
+
+#include "Core/Transcription/Transcript.h"
+
+class QLabel;
+
+namespace tamsel::app {
+
+// One speaker turn: its start ("m:ss", monospaced 12.5, t2) in a 64-wide column 3 down, beside the
+// speaker's label (13 semibold, orange for you, t2 for the others) over the selectable text (16, t1),
+// 2 apart. As tall as its text needs; never cut. Plain text only.
+class TurnView : public QWidget {
+public:
+    explicit TurnView(const Transcript::Turn& turn, QWidget* parent = nullptr);
+
+    void setTurn(const Transcript::Turn& turn);
+    // The height a turn takes at `width`, without building it.
+    static double heightFor(const Transcript::Turn& turn, double width);
+
+    QLabel* timeLabel() const { return time_; }
+    QLabel* speakerLabel() const { return speaker_; }
+    QLabel* textLabel() const { return text_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QLabel* time_;
+    QLabel* speaker_;
+    QLabel* text_;
+};
+
+} // namespace tamsel::app

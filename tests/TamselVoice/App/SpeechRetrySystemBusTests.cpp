@@ -1,0 +1,138 @@
+// The speech retry over the desktop's real interfaces: NetworkManager and logind stand-ins on a private
+// bus in the system bus's place. The watchers are handed a connection to it, since libdbus reads
+// DBUS_SYSTEM_BUS_ADDRESS once per process.
+#include <QCoreApplication>
+#include <QDBusConnection>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Platform/Desktop/LogindSessionWatcher.h"
+#include "Platform/Desktop/NetworkManagerPathMonitor.h"
+#include "Platform/Testing/ManualExecutor.h"
+#include "TamselVoice/State/SpeechRetry/SpeechRetryWatch.h"
+#include "tests/Support/PrivateBus.h"
+#include "tests/TamselVoice/App/FakeSystemServices.h"
+#include "tests/TamselVoice/State/SpeechRetry/ScriptedReadinessEngine.h"
+#include "tests/TamselVoice/Views/Design/OffscreenWidgets.h"
+
+namespace tamsel::app::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using Readiness = SpeechEngine::Readiness;
+
+// Runs the event loop until `done` holds; false when it did not within five seconds.
+bool runUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+class SpeechRetrySystemBusTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensureOffscreenApplication();
+        std::string whyNot;
+        bool missingProgram = false;
+        bus_ = tamsel::testing::PrivateBus::start(whyNot, missingProgram);
+        if (!bus_) {
+            if (missingProgram) {
+                GTEST_SKIP() << whyNot;
+            }
+            FAIL() << whyNot;
+        }
+        services_ = FakeSystemServices::start(bus_->address());
+        ASSERT_NE(services_, nullptr);
+        system_ = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(QString::fromStdString(bus_->address()), "speech-retry-system"));
+        ASSERT_TRUE(system_->isConnected());
+    }
+
+    void TearDown() override {
+        watch_.reset();
+        sessionWatcher_.reset();
+        system_.reset();
+        QDBusConnection::disconnectFromBus("speech-retry-system");
+        services_.reset();
+    }
+
+    int attemptsStarted() {
+        const int before = engine_.preparations;
+        attempts_.runAll();
+        return engine_.preparations - before;
+    }
+
+    std::unique_ptr<tamsel::testing::PrivateBus> bus_;
+    std::unique_ptr<FakeSystemServices> services_;
+    std::unique_ptr<QDBusConnection> system_;
+    ScriptedReadinessEngine engine_;
+    platform::NotificationCenter workspace_;
+    platform::MainQueue queue_;
+    platform::ManualExecutor attempts_;
+    std::unique_ptr<platform::LogindSessionWatcher> sessionWatcher_;
+    std::unique_ptr<SpeechRetryWatch> watch_;
+};
+
+TEST_F(SpeechRetrySystemBusTest, AGlobalConnectionAndAWakeEachStartOnePreparation) {
+    sessionWatcher_ = platform::LogindSessionWatcher::start(*system_, workspace_);
+    ASSERT_NE(sessionWatcher_, nullptr);
+    watch_ = std::make_unique<SpeechRetryWatch>(SpeechRetryWatch::Environment{
+        &engine_, std::make_shared<platform::NetworkManagerPathMonitor>(*system_), &workspace_, &queue_,
+        &attempts_});
+    watch_->start();
+    engine_.publish(Readiness::Failed{"offline"});
+    ASSERT_TRUE(runOneHandOver(queue_));
+    ASSERT_TRUE(watch_->isArmed());
+    // Armed: the manager's State was read as the first update, which starts nothing.
+    ASSERT_TRUE(runUntil([&] { return services_->stateReads() == 1; }));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(attemptsStarted(), 0);
+
+    // Still connecting (40) is not usable; connected globally (70) is.
+    ASSERT_TRUE(services_->changeNetworkState(40));
+    ASSERT_TRUE(services_->changeNetworkState(70));
+    ASSERT_TRUE(runUntil([&] { return attempts_.pendingCount() == 1; }));
+    EXPECT_EQ(attemptsStarted(), 1);
+
+    // Going to sleep starts nothing; the wake after it does.
+    ASSERT_TRUE(services_->prepareForSleep(true));
+    ASSERT_TRUE(services_->prepareForSleep(false));
+    ASSERT_TRUE(runUntil([&] { return attempts_.pendingCount() == 1; }));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(attemptsStarted(), 1);
+    EXPECT_EQ(engine_.preparations, 2);
+
+    // Ready: the watchers are gone and the same signals start nothing.
+    engine_.publish(Readiness::Ready{});
+    ASSERT_TRUE(runOneHandOver(queue_));
+    ASSERT_TRUE(services_->changeNetworkState(70));
+    ASSERT_TRUE(services_->prepareForSleep(false));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+    EXPECT_EQ(attemptsStarted(), 0);
+}
+
+TEST_F(SpeechRetrySystemBusTest, WithoutNetworkManagerItsLaterStartCountsAsAChange) {
+    services_->stopNetworkManager();
+    std::vector<platform::PathStatus> updates;
+    platform::NetworkManagerPathMonitor monitor(*system_);
+    const auto watch = monitor.start([&](platform::PathStatus status) { updates.push_back(status); });
+    ASSERT_TRUE(runUntil([&] { return updates.size() == 1; }));
+    EXPECT_EQ(updates.front(), platform::PathStatus::unsatisfied);
+    ASSERT_TRUE(services_->startNetworkManager());
+    ASSERT_TRUE(services_->changeNetworkState(60));
+    ASSERT_TRUE(runUntil([&] { return updates.size() == 2; }));
+    EXPECT_EQ(updates.back(), platform::PathStatus::satisfied);
+}
+
+} // namespace
+} // namespace tamsel::app::testing

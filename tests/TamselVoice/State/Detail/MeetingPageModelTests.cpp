@@ -1,0 +1,163 @@
+// The meeting page's notes binding, renaming, copy, reveal and status actions, on a real UI state.
+#include "TamselVoice/State/Detail/MeetingPageModel.h"
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "Platform/Testing/FakeDeliveryServices.h"
+#include "Platform/Testing/FakeFileViewer.h"
+#include "tests/TamselVoice/State/AppStateTestSupport.h"
+
+namespace tamsel::app {
+namespace {
+
+class MeetingPageModelTest : public testing::AppStateTest {
+protected:
+    MeetingPageModelTest() : meeting_(insertedMeeting()) {
+        actions_.renameMeeting = [this](const platform::UUID& id, const std::string& title) {
+            ASSERT_EQ(id, meeting_.id);
+            renames_.push_back(title);
+        };
+        actions_.enhanceMeeting = [this](const platform::UUID&) { calls_.push_back("enhance"); };
+        actions_.retryTranscript = [this](const platform::UUID&) { calls_.push_back("retryTranscript"); };
+    }
+
+    Store::WholeMeeting whole(const std::string& userNotes, std::int64_t revision = 1) const {
+        Store::WholeMeeting whole;
+        whole.meeting = meeting_;
+        whole.notes.meetingID = meeting_.id;
+        whole.notes.userNotes = userNotes;
+        whole.notes.revision = revision;
+        return whole;
+    }
+
+    const Meeting meeting_;
+    WindowActions actions_;
+    std::vector<std::string> renames_;
+    std::vector<std::string> calls_;
+};
+
+TEST_F(MeetingPageModelTest, StoredNotesShowInDisplayFormAndOnlyTypingIsSavedOnce) {
+    MeetingPageModel model(state_, actions_, whole("- a"), std::nullopt);
+    model.show();
+    EXPECT_EQ(model.notesText(), "\u2022 a");
+    // The editor taking the loaded text over reports it back: nothing to save.
+    model.editorChanged("\u2022 a");
+    EXPECT_EQ(state_.notesEditRevision(meeting_.id), 0);
+
+    model.editorChanged("\u2022 ab");
+    EXPECT_EQ(state_.notesEditRevision(meeting_.id), 1);
+    EXPECT_EQ(state_.pendingNotes.get().at(NotesTarget::meeting(meeting_.id)), "- ab");
+    // The save coming back through the state is the page's own text: the editor is left alone.
+    EXPECT_FALSE(model.update(whole("- ab", 2), std::nullopt));
+    EXPECT_EQ(model.notesText(), "\u2022 ab");
+    model.editorChanged("\u2022 ab");
+    EXPECT_EQ(state_.notesEditRevision(meeting_.id), 1);
+
+    // Notes written in the notepad replace the editor's text, which holds nothing unsent.
+    EXPECT_TRUE(model.update(whole("- z", 3), std::nullopt));
+    EXPECT_EQ(model.notesText(), "\u2022 z");
+    model.editorChanged("\u2022 z");
+    EXPECT_EQ(state_.notesEditRevision(meeting_.id), 1);
+}
+
+TEST_F(MeetingPageModelTest, AMeetingWithoutNotesSavesNothingUntilTheUserTypes) {
+    MeetingPageModel model(state_, actions_, whole("", 0), std::nullopt);
+    model.show();
+    model.editorChanged("");
+    EXPECT_EQ(model.notesText(), "");
+    EXPECT_EQ(state_.notesEditRevision(meeting_.id), 0);
+}
+
+TEST_F(MeetingPageModelTest, ReturnRenamesOnceToTheTrimmedTitle) {
+    MeetingPageModel model(state_, actions_, whole(""), std::nullopt);
+    model.title().begin(meeting_.title);
+    EXPECT_EQ(model.title().draft(), "Weekly sync");
+    model.title().setDraft("  Weekly sync  ");
+    model.commitTitle();
+    EXPECT_TRUE(renames_.empty()) << "the unchanged title";
+
+    struct Case {
+        const char* draft;
+        std::vector<std::string> renames;
+    };
+    for (const Case& item : {Case{"  Planning \t\n", {"Planning"}}, Case{" \n ", {}}, Case{"", {}}}) {
+        renames_.clear();
+        model.title().begin(meeting_.title);
+        model.title().setDraft(item.draft);
+        model.commitTitle(); // Return
+        model.commitTitle(); // the focus loss that follows it
+        EXPECT_FALSE(model.title().editing());
+        EXPECT_EQ(renames_, item.renames) << "draft «" << item.draft << "»";
+    }
+
+    renames_.clear();
+    model.title().begin(meeting_.title);
+    model.title().setDraft("Planning");
+    model.title().cancel(); // Escape
+    model.commitTitle();    // then the focus goes
+    EXPECT_TRUE(renames_.empty());
+}
+
+TEST_F(MeetingPageModelTest, CopyTakesTheEditorsNotesAfterTypingElseTheCurrentCloudNotes) {
+    Store::WholeMeeting written = whole("- budget", 3);
+    written.notes.enhancement = MeetingNotes::Enhancement::Done{"## Summary", platform::Date(), 3};
+    MeetingPageModel model(state_, actions_, written, std::nullopt);
+    model.show();
+    platform::FakePasteboard pasteboard;
+    EXPECT_NE(model.copy(pasteboard).find("## Summary"), std::string::npos);
+
+    model.editorChanged("\u2022 budget\n\u2022 hiring");
+    const std::string document = model.copy(pasteboard);
+    EXPECT_EQ(document.find("## Summary"), std::string::npos);
+    EXPECT_NE(document.find("- budget\n- hiring"), std::string::npos);
+    EXPECT_TRUE(document.starts_with("# Weekly sync")) << document;
+    ASSERT_EQ(pasteboard.items().size(), 1U);
+    EXPECT_EQ(pasteboard.items()[0].types[0],
+              std::make_pair(std::string(platform::Pasteboard::plainTextType), document));
+}
+
+TEST_F(MeetingPageModelTest, CopyAndDeleteWaitWhileTheMeetingIsActive) {
+    const ActiveMeeting stopped{meeting_.id, meeting_.title, meeting_.startedAt, Meeting::State::processing};
+    MeetingPageModel model(state_, actions_, whole(""), stopped);
+    EXPECT_FALSE(model.copyAndDeleteEnabled());
+    EXPECT_FALSE(model.live());
+    model.update(whole(""),
+                 ActiveMeeting{meeting_.id, meeting_.title, meeting_.startedAt, Meeting::State::recording});
+    EXPECT_TRUE(model.live());
+    model.update(whole(""), std::nullopt);
+    EXPECT_TRUE(model.copyAndDeleteEnabled());
+}
+
+TEST_F(MeetingPageModelTest, RevealShowsTheExistingFilesElseTheirFolder) {
+    MeetingPageModel model(state_, actions_, whole(""), std::nullopt);
+    platform::FakeFileViewer viewer;
+    model.reveal(viewer);
+    std::ofstream(meeting_.others.audioURL) << "RIFF";
+    model.reveal(viewer);
+    std::ofstream(meeting_.you.audioURL) << "RIFF";
+    model.reveal(viewer);
+    const std::filesystem::path folder = meeting_.you.audioURL.parent_path();
+    EXPECT_EQ(viewer.requests(), (std::vector<platform::FakeFileViewer::Request>{
+                                     {{}, folder},
+                                     {{meeting_.others.audioURL}, folder},
+                                     {{meeting_.you.audioURL, meeting_.others.audioURL}, folder},
+                                 }));
+}
+
+TEST_F(MeetingPageModelTest, StatusActionsGoToTheWindowOrToTheEnhancedTab) {
+    MeetingPageModel model(state_, actions_, whole(""), std::nullopt);
+    using Action = MeetingLifecycle::Action;
+    for (Action action : {Action::generate, Action::refresh, Action::retryNotes, Action::retrySaving,
+                          Action::retryTranscript}) {
+        model.perform(action);
+    }
+    EXPECT_EQ(calls_,
+              (std::vector<std::string>{"enhance", "enhance", "enhance", "enhance", "retryTranscript"}));
+    model.perform(Action::viewNotes);
+    EXPECT_EQ(state_.pageTab.get(), PageTab::enhanced);
+}
+
+} // namespace
+} // namespace tamsel::app

@@ -1,0 +1,159 @@
+// The vocabulary page's rules: adding with its refusals, moving the page's selection, removing.
+#include "TamselVoice/State/Detail/VocabularyEditor.h"
+
+#include <gtest/gtest.h>
+
+namespace tamsel::app {
+namespace {
+
+VocabularyEntry vocabularyEntry(std::string term) {
+    return VocabularyEntry{platform::UUID::random(), std::move(term), std::nullopt};
+}
+
+struct AddCall {
+    std::string term;
+    std::optional<std::string> spoken;
+    WindowActions::VocabularyCompletion completion;
+};
+
+class VocabularyEditorTest : public ::testing::Test {
+protected:
+    VocabularyEditorTest()
+        : editor_(
+              [this](const std::string& term, const std::optional<std::string>& spoken,
+                     WindowActions::VocabularyCompletion completion) {
+                  adds_.push_back({term, spoken, std::move(completion)});
+              },
+              [this](const platform::UUID& id) { removed_.push_back(id); }) {
+        editor_.onChange = [this] { ++changes_; };
+    }
+
+    void type(std::string term, std::string spoken = {}) {
+        editor_.term = std::move(term);
+        editor_.spoken = std::move(spoken);
+    }
+
+    std::vector<AddCall> adds_;
+    std::vector<platform::UUID> removed_;
+    int changes_ = 0;
+    VocabularyEditor editor_;
+};
+
+TEST_F(VocabularyEditorTest, ATermListedInAnyLetterCaseIsRefusedWithTheFieldsKept) {
+    const std::vector<VocabularyEntry> entries = {vocabularyEntry("Quokka"), vocabularyEntry("cafe")};
+    for (const char* term : {" qUOKKA\t", "QUOKKA", "quokka"}) {
+        type(term, "kwokka");
+        editor_.commit(entries);
+        EXPECT_EQ(editor_.refusal(), std::string(VocabularyEditor::duplicateRefusal)) << term;
+        EXPECT_EQ(editor_.term, term);
+        EXPECT_EQ(editor_.spoken, "kwokka");
+    }
+    EXPECT_TRUE(adds_.empty());
+
+    // Accents count.
+    type("Caf\u00e9", "  ");
+    editor_.commit(entries);
+    ASSERT_EQ(adds_.size(), 1U);
+    EXPECT_EQ(adds_[0].term, "Caf\u00e9");
+    EXPECT_EQ(adds_[0].spoken, std::nullopt) << "a blank sounds-like stores none";
+}
+
+TEST_F(VocabularyEditorTest, TermsAreTrimmedOfSpacesAndTabsButNotLineBreaks) {
+    EXPECT_EQ(VocabularyEditor::trimmed(" \t\u00a0Kubernetes\u3000 "), "Kubernetes");
+    EXPECT_EQ(VocabularyEditor::trimmed("\nword\n"), "\nword\n");
+    type(" \t ");
+    EXPECT_FALSE(editor_.canAdd());
+    editor_.commit({});
+    EXPECT_TRUE(adds_.empty());
+    EXPECT_EQ(editor_.refusal(), std::nullopt);
+    type("\tKubernetes ", " koo ber netties ");
+    EXPECT_TRUE(editor_.canAdd());
+    editor_.commit({});
+    ASSERT_EQ(adds_.size(), 1U);
+    EXPECT_EQ(adds_[0].term, "Kubernetes");
+    EXPECT_EQ(adds_[0].spoken, "koo ber netties");
+}
+
+TEST_F(VocabularyEditorTest, OneAddAtATimeAFailureKeepsTheFieldsASuccessEmptiesThem) {
+    type("Quokka", "kwokka");
+    editor_.commit({});
+    editor_.commit({});
+    ASSERT_EQ(adds_.size(), 1U) << "a second Return while the add is in flight";
+    EXPECT_TRUE(editor_.adding());
+    EXPECT_FALSE(editor_.canAdd());
+
+    adds_[0].completion(std::make_exception_ptr(std::runtime_error("disk full")));
+    EXPECT_FALSE(editor_.adding());
+    EXPECT_EQ(editor_.refusal(), std::string(VocabularyEditor::failedRefusal));
+    EXPECT_EQ(editor_.refusal(), "Couldn\u2019t save that word. Try again.");
+    EXPECT_EQ(editor_.term, "Quokka");
+    EXPECT_EQ(editor_.spoken, "kwokka");
+    EXPECT_EQ(changes_, 1);
+
+    editor_.commit({});
+    ASSERT_EQ(adds_.size(), 2U);
+    EXPECT_EQ(editor_.refusal(), std::string(VocabularyEditor::failedRefusal)) << "stays while in flight";
+    adds_[1].completion(nullptr);
+    EXPECT_EQ(editor_.term, "");
+    EXPECT_EQ(editor_.spoken, "");
+    EXPECT_EQ(editor_.refusal(), std::nullopt);
+}
+
+TEST_F(VocabularyEditorTest, AnAddThatAnswersAfterThePageWentIsIgnored) {
+    WindowActions::VocabularyCompletion late;
+    {
+        VocabularyEditor shortLived([&](const std::string&, const std::optional<std::string>&,
+                                        WindowActions::VocabularyCompletion done) { late = std::move(done); },
+                                    {});
+        shortLived.term = "Quokka";
+        shortLived.commit({});
+    }
+    ASSERT_TRUE(late);
+    late(nullptr);
+}
+
+TEST_F(VocabularyEditorTest, ArrowsMoveThePagesSelectionAndDeleteRemovesUnasked) {
+    const std::vector<VocabularyEntry> entries = {vocabularyEntry("Zed"), vocabularyEntry("apple"),
+                                                  vocabularyEntry("kiwi")};
+    editor_.move(VocabularyEditor::Direction::down, entries);
+    EXPECT_EQ(editor_.selection, entries[0].id) << "nothing selected: the first";
+    editor_.selection.reset();
+    editor_.move(VocabularyEditor::Direction::up, entries);
+    EXPECT_EQ(editor_.selection, entries[0].id);
+    editor_.move(VocabularyEditor::Direction::up, entries);
+    EXPECT_EQ(editor_.selection, entries[0].id) << "up on the first";
+    editor_.move(VocabularyEditor::Direction::down, entries);
+    editor_.move(VocabularyEditor::Direction::down, entries);
+    editor_.move(VocabularyEditor::Direction::down, entries);
+    EXPECT_EQ(editor_.selection, entries[2].id) << "down on the last";
+
+    editor_.removeSelected();
+    EXPECT_EQ(removed_, std::vector<platform::UUID>{entries[2].id});
+    EXPECT_EQ(editor_.selection, entries[2].id) << "removing leaves the selection";
+    // Once the store's list no longer holds it, the next arrow selects the first.
+    editor_.move(VocabularyEditor::Direction::down, {entries[0], entries[1]});
+    EXPECT_EQ(editor_.selection, entries[0].id);
+
+    VocabularyEditor nothing({}, [this](const platform::UUID& id) { removed_.push_back(id); });
+    nothing.removeSelected();
+    EXPECT_EQ(removed_.size(), 1U);
+}
+
+TEST_F(VocabularyEditorTest, HoverIsForgottenOnlyByItsOwnRow) {
+    const platform::UUID first = platform::UUID::random();
+    const platform::UUID second = platform::UUID::random();
+    editor_.hovered = second;
+    editor_.left(first);
+    EXPECT_EQ(editor_.hovered, second);
+    editor_.left(second);
+    EXPECT_EQ(editor_.hovered, std::nullopt);
+}
+
+TEST_F(VocabularyEditorTest, TheCountLine) {
+    EXPECT_EQ(VocabularyEditor::countText(0), "0 words");
+    EXPECT_EQ(VocabularyEditor::countText(1), "1 word");
+    EXPECT_EQ(VocabularyEditor::countText(12), "12 words");
+}
+
+} // namespace
+} // namespace tamsel::app

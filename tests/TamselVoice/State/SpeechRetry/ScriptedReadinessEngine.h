@@ -1,0 +1,53 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <thread>
+#include <utility>
+
+#include "Core/Dictation/Engine/SpeechEngine.h"
+#include "Platform/Concurrency/MainQueue.h"
+
+namespace tamsel::app::testing {
+
+// A speech engine whose readiness the test publishes and which counts the preparations asked of it.
+class ScriptedReadinessEngine final : public SpeechEngine {
+public:
+    ScriptedReadinessEngine()
+        : SpeechEngine(Inference([](const std::vector<float>&) { return Transcription(); })) {}
+
+    platform::AsyncStream<Readiness> readiness() override {
+        ++streams;
+        auto [stream, continuation] = platform::AsyncStream<Readiness>::makeStream();
+        continuation_.emplace(std::move(continuation));
+        return std::move(stream);
+    }
+
+    void ensureReady() override { ++preparations; }
+
+    // Publishes to the last stream handed out.
+    void publish(Readiness readiness) { continuation_->yield(std::move(readiness)); }
+
+    std::atomic<int> streams = 0;
+    std::atomic<int> preparations = 0;
+
+private:
+    std::optional<platform::AsyncStream<Readiness>::Continuation> continuation_;
+};
+
+// Runs `queue` until a job has run, for a value the watch's thread hands to the main thread; false when
+// none came within five seconds.
+inline bool runOneHandOver(platform::MainQueue& queue) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (queue.runUntilIdle() == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+} // namespace tamsel::app::testing

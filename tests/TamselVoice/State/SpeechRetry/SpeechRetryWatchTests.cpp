@@ -1,0 +1,111 @@
+// When the speech retry installs its watchers, and which network changes and wakes start an attempt.
+#include "TamselVoice/State/SpeechRetry/SpeechRetryWatch.h"
+
+#include <gtest/gtest.h>
+
+#include "Platform/Testing/FakePathMonitor.h"
+#include "Platform/Testing/ManualExecutor.h"
+#include "tests/TamselVoice/State/SpeechRetry/ScriptedReadinessEngine.h"
+
+namespace tamsel::app {
+namespace {
+
+using platform::PathStatus;
+using Readiness = SpeechEngine::Readiness;
+
+class SpeechRetryWatchTest : public ::testing::Test {
+protected:
+    SpeechRetryWatchTest() {
+        watch_ = std::make_unique<SpeechRetryWatch>(
+            SpeechRetryWatch::Environment{&engine_, paths_, &workspace_, &queue_, &attempts_});
+        watch_->start();
+    }
+
+    void publish(Readiness readiness) {
+        engine_.publish(std::move(readiness));
+        ASSERT_TRUE(testing::runOneHandOver(queue_));
+    }
+
+    void wake() { workspace_.post(platform::workspaceDidWakeNotification); }
+
+    // Runs the attempts started so far; how many there were.
+    int attemptsStarted() {
+        const int before = engine_.preparations;
+        attempts_.runAll();
+        return engine_.preparations - before;
+    }
+
+    testing::ScriptedReadinessEngine engine_;
+    // The network is up when watching begins.
+    std::shared_ptr<platform::FakePathMonitor> paths_ = std::make_shared<platform::FakePathMonitor>();
+    platform::NotificationCenter workspace_;
+    platform::MainQueue queue_;
+    platform::ManualExecutor attempts_;
+    std::unique_ptr<SpeechRetryWatch> watch_;
+};
+
+TEST_F(SpeechRetryWatchTest, AFailureArmsOnceAndOnlyLaterUsablePathsAndWakesStartAttempts) {
+    publish(Readiness::Missing{});
+    publish(Readiness::Downloading{0.3});
+    EXPECT_FALSE(watch_->isArmed());
+    EXPECT_EQ(paths_->startCount(), 0);
+
+    publish(Readiness::Failed{"The network connection was lost."});
+    publish(Readiness::Failed{"The network connection was lost."});
+    EXPECT_TRUE(watch_->isArmed());
+    EXPECT_EQ(paths_->startCount(), 1);
+    // The path as it stood when watching began starts nothing, usable as it is.
+    EXPECT_EQ(attemptsStarted(), 0);
+
+    paths_->send(PathStatus::unsatisfied);
+    EXPECT_EQ(attemptsStarted(), 0);
+    paths_->send(PathStatus::satisfied);
+    EXPECT_EQ(attemptsStarted(), 1);
+    wake();
+    EXPECT_EQ(attemptsStarted(), 1);
+    paths_->send(PathStatus::satisfied);
+    wake();
+    EXPECT_EQ(attemptsStarted(), 2);
+}
+
+TEST_F(SpeechRetryWatchTest, AfterReadyNothingStartsUntilTheNextFailureArmsAfresh) {
+    publish(Readiness::Failed{"offline"});
+    // A retry under way keeps the watchers: a change meanwhile joins the running preparation.
+    publish(Readiness::Downloading{0});
+    publish(Readiness::Warming{});
+    EXPECT_TRUE(watch_->isArmed());
+    publish(Readiness::Ready{});
+    EXPECT_FALSE(watch_->isArmed());
+    EXPECT_EQ(paths_->liveCount(), 0);
+    paths_->send(PathStatus::satisfied);
+    wake();
+    EXPECT_EQ(attemptsStarted(), 0);
+
+    publish(Readiness::Failed{"offline"});
+    EXPECT_EQ(paths_->startCount(), 2);
+    EXPECT_EQ(paths_->liveCount(), 1);
+    paths_->send(PathStatus::satisfied);
+    EXPECT_EQ(attemptsStarted(), 1);
+}
+
+TEST_F(SpeechRetryWatchTest, StartingAgainKeepsTheOneWatchAndAReadyLaunchStillArmsOnALaterFailure) {
+    watch_->start();
+    EXPECT_EQ(engine_.streams, 1);
+    publish(Readiness::Ready{});
+    EXPECT_FALSE(watch_->isArmed());
+    publish(Readiness::Failed{"model file damaged"});
+    EXPECT_TRUE(watch_->isArmed());
+    wake();
+    EXPECT_EQ(attemptsStarted(), 1);
+}
+
+TEST_F(SpeechRetryWatchTest, EndingTheWatchRemovesTheWatchers) {
+    publish(Readiness::Failed{"offline"});
+    watch_.reset();
+    EXPECT_EQ(paths_->liveCount(), 0);
+    wake();
+    EXPECT_EQ(attemptsStarted(), 0);
+}
+
+} // namespace
+} // namespace tamsel::app

@@ -40,7 +40,7 @@
 #include "TamselVoice/Views/Indicator/Pill.h"
 #include "TamselVoice/Views/MainWindow/MainWindow.h"
 #include "TamselVoice/Views/Notepad/Notepad.h"
-#include "TamselVoice/Views/Onboarding/OnboardingWindow.h"
+#include "TamselVoice/Views/Onboarding/OnboardingFrame.h"
 #include "TamselVoice/Views/Settings/SettingsWindow.h"
 #include "TamselVoice/Views/StatusItem/StatusItem.h"
 
@@ -121,14 +121,12 @@ void AppDelegate::buildWindows(const std::shared_ptr<CalendarFeed>& calendar) {
     auto main = std::make_unique<MainWindow>(state, *settings, windowActions(calendar), services);
     state.pageChatWindowNumber = static_cast<std::int64_t>(main->window()->winId());
     settings->mainWindow = main.get();
-    auto firstRun = std::make_unique<OnboardingWindow>(state);
-    firstRun->openHome = [this] {
+    onboarding = OnboardingFrame::make(state, [this] {
         state.applySection(SidebarSection::home);
         if (mainWindow) {
             mainWindow->show();
         }
-    };
-    onboarding = std::move(firstRun);
+    });
     mainWindow = std::move(main);
 }
 

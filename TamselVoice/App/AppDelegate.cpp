@@ -15,10 +15,10 @@
 #include "Platform/Concurrency/WorkerPool.h"
 #include "TamselVoice/State/AppState.h"
 #include "TamselVoice/State/Meetings/MeetingCoordinator.h"
+#include "TamselVoice/State/Onboarding/OnboardingWindow.h"
 #include "TamselVoice/Views/Indicator/Pill.h"
 #include "TamselVoice/Views/MainWindow/MainWindow.h"
 #include "TamselVoice/Views/Notepad/Notepad.h"
-#include "TamselVoice/Views/Onboarding/OnboardingWindow.h"
 #include "TamselVoice/Views/Settings/SettingsWindow.h"
 #include "TamselVoice/Views/StatusItem/StatusItem.h"
 

@@ -9,6 +9,8 @@
 namespace platform {
 
 bool X11AccessibilityTrust::isTrusted() {
+    // The dictation loop asks on its thread while the windows ask on the main thread.
+    const std::lock_guard setup(X11Connection::extensionSetup());
     const std::unique_ptr<X11Connection> connection = X11Connection::open();
     if (!connection) {
         return false;

@@ -84,8 +84,16 @@ std::unique_ptr<X11Connection> X11Connection::open() {
 X11Connection::X11Connection(Display* display, std::shared_ptr<State> state)
     : display_(display), state_(std::move(state)) {}
 
+std::recursive_mutex& X11Connection::extensionSetup() {
+    static std::recursive_mutex setup;
+    return setup;
+}
+
 X11Connection::~X11Connection() {
-    XCloseDisplay(display_);
+    {
+        const std::lock_guard setup(extensionSetup());
+        XCloseDisplay(display_);
+    }
     // A connection opened meanwhile may have been given the same address; its entry stays.
     std::lock_guard lock(connectionsMutex);
     const auto found = connections().find(display_);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 
 typedef struct _XDisplay Display;
 
@@ -23,6 +24,11 @@ public:
     Display* display() const { return display_; }
     // The server went away or the socket failed.
     bool isLost() const;
+    // Xlib's extension libraries (XInput, XTest) keep one list of displays each, which two threads must
+    // not change at once: held around a connection's first extension queries, and by the destructor
+    // while the connection closes. Recursive, so a holder may close a connection.
+    static std::recursive_mutex& extensionSetup();
+
     // Waits until the server has handled every request sent so far. The error code of the first of them
     // that failed since the last call, 0 when none did.
     int sync();

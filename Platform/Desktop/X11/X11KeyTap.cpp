@@ -178,9 +178,12 @@ bool X11KeyTap::start(Handler handler) {
     int firstError = 0;
     int major = 2;
     int minor = 1;
-    if (!XQueryExtension(connection->display(), "XInputExtension", &opcode, &firstEvent, &firstError) ||
-        XIQueryVersion(connection->display(), &major, &minor) != Success || (major == 2 && minor < 1)) {
-        return false;
+    {
+        const std::lock_guard setup(X11Connection::extensionSetup());
+        if (!XQueryExtension(connection->display(), "XInputExtension", &opcode, &firstEvent, &firstError) ||
+            XIQueryVersion(connection->display(), &major, &minor) != Success || (major == 2 && minor < 1)) {
+            return false;
+        }
     }
     const int wakeDescriptor = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wakeDescriptor < 0) {

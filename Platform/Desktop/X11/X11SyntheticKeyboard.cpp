@@ -78,8 +78,14 @@ X11Connection* X11SyntheticKeyboard::connection() {
         int error = 0;
         int major = 0;
         int minor = 0;
-        if (!connection || !XTestQueryExtension(connection->display(), &event, &error, &major, &minor)) {
+        if (!connection) {
             return nullptr;
+        }
+        {
+            const std::lock_guard setup(X11Connection::extensionSetup());
+            if (!XTestQueryExtension(connection->display(), &event, &error, &major, &minor)) {
+                return nullptr;
+            }
         }
         connection_ = std::move(connection);
     }

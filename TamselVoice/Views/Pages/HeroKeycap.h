@@ -8,22 +8,37 @@
 
 namespace tamsel::app {
 
-// A stand-in for the onboarding's key cap: a rounded cap `size` wide with the shortcut's key text (an
-// empty cap without a shortcut), drawn at `scale` about its centre in a frame `frame` wide and high.
+// A shortcut as one large key cap: a square `size` wide with continuous corners of 16 and a soft
+// shadow, its face a light (or dark) gradient over a darker bottom band. The fn key shows "fn" at the
+// top right and the globe at the bottom left; any other shortcut its text on one line, shrunk to half
+// size at most to fit; no shortcut, an empty cap. It is drawn at `scale` about the centre of a frame
+// `frame` wide and high (the shadow may reach past a small frame's edge).
 class HeroKeycap : public QWidget {
 public:
+    // Full size, with room around the cap for its shadow.
+    HeroKeycap(std::optional<Shortcut> shortcut, double size, QWidget* parent = nullptr);
     HeroKeycap(std::optional<Shortcut> shortcut, double size, double scale, double frame,
                QWidget* parent = nullptr);
 
-    QString keyText() const { return text_; }
+    void setShortcut(std::optional<Shortcut> shortcut);
+    // The whole cap drawn at this opacity (1 unless dimmed).
+    void setOpacity(double opacity);
+    const std::optional<Shortcut>& shortcut() const { return shortcut_; }
+    // The legend as drawn: "fn" for the fn key, the shortcut's text otherwise, nothing without one.
+    QString keyText() const;
+    bool drawsFnKey() const;
+
+    // The shadow's reach beyond the cap's edge: radius 8, offset 4 downward.
+    static constexpr double shadowMargin = 12;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QString text_;
+    std::optional<Shortcut> shortcut_;
     double size_;
     double scale_;
+    double opacity_ = 1;
 };
 
 } // namespace tamsel::app

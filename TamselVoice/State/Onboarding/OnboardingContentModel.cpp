@@ -1,0 +1,177 @@
+#include "TamselVoice/State/Onboarding/OnboardingContentModel.h"
+
+#include <cmath>
+
+#include "Platform/Audio/Permissions.h"
+#include "TamselVoice/State/AppState.h"
+#include "TamselVoice/State/Onboarding/OnboardingWindow.h"
+
+namespace tamsel::app::OnboardingContentModel {
+
+namespace {
+
+bool inPractice(const OnboardingWindow& onboarding) {
+    return onboarding.session.step.get() == OnboardingSession::Step::practice;
+}
+
+} // namespace
+
+Header header(const OnboardingWindow& onboarding) {
+    if (!inPractice(onboarding)) {
+        return {"Welcome to Tamsel.", "Dictate in any app.\nTurn your meetings into notes."};
+    }
+    const OnboardingPracticePhase phase = onboarding.practicePhase();
+    if (phase.is<OnboardingPracticePhase::Success>()) {
+        return {"Your words, ready.", "The same shortcut works wherever you type."};
+    }
+    if (phase.isPreparing()) {
+        return {"Try your voice.", "A moment to get ready. Then you can try it."};
+    }
+    return {"Try your voice.", "Say a sentence. Watch it become text."};
+}
+
+std::vector<ChecklistItem> checklist(const OnboardingWindow& onboarding) {
+    const OnboardingSession& session = onboarding.session;
+    return {
+        {ChecklistItem::Kind::accessibility, session.accessibilitySnapshot.get(), "keyboard", "Accessibility",
+         "To put your words into other apps.", "Open Settings", false},
+        {ChecklistItem::Kind::microphone, session.microphoneSnapshot.get(), "mic", "Microphone",
+         "To hear you when you dictate.",
+         session.microphoneNotDetermined.get() ? "Allow Microphone" : "Open Settings", false},
+        {ChecklistItem::Kind::systemAudio, session.systemAudioGranted.get(), "waveform",
+         "System Audio Recording", "To capture the other side of your calls.", "Open Settings", true},
+    };
+}
+
+void perform(ChecklistItem::Kind kind, OnboardingWindow& onboarding) {
+    switch (kind) {
+    case ChecklistItem::Kind::accessibility:
+        platform::Permissions::openAccessibilityPane();
+        break;
+    case ChecklistItem::Kind::microphone:
+        onboarding.microphoneAction();
+        break;
+    case ChecklistItem::Kind::systemAudio:
+        platform::Permissions::openSystemAudioPane();
+        break;
+    }
+}
+
+std::string setupStatus(const OnboardingWindow& onboarding) {
+    const OnboardingSession& session = onboarding.session;
+    if (!session.accessibilitySnapshot.get() || !session.microphoneSnapshot.get()) {
+        return "Allow Accessibility and Microphone to continue.";
+    }
+    const SpeechEngine::Readiness& speech = onboarding.state.speech.get();
+    if (speech.get<SpeechEngine::Readiness::Failed>()) {
+        return "Speech couldn\u2019t start. Continue to retry.";
+    }
+    if (speech.get<SpeechEngine::Readiness::Ready>()) {
+        return "Ready to continue.";
+    }
+    return "Speech is preparing in the background.";
+}
+
+std::string hint(Shortcuts::Slot slot) {
+    return slot == Shortcuts::Slot::hold ? "Let go to see your words."
+                                         : "Press again to finish. Escape cancels.";
+}
+
+std::string percentText(double progress) {
+    // Truncated, so the last part of a download never reads "100%" before it is done.
+    const double percent = std::isfinite(progress) ? std::trunc(progress * 100) : 0;
+    return std::to_string(static_cast<long long>(percent)) + "% downloaded";
+}
+
+Status status(const OnboardingWindow& onboarding) {
+    const OnboardingSession& session = onboarding.session;
+    const OnboardingPracticePhase phase = onboarding.practicePhase();
+    Status shown;
+    if (const auto* downloading = phase.get<OnboardingPracticePhase::Downloading>()) {
+        shown.headline = "Getting speech ready.";
+        shown.lines = {"Downloading speech recognition. You only do this once."};
+        shown.progress = downloading->progress;
+        shown.progressText = percentText(downloading->progress);
+    } else if (phase.is<OnboardingPracticePhase::Warming>()) {
+        shown.headline = "Getting speech ready.";
+        shown.mark = Status::Mark::spinner;
+        shown.lines = {"Preparing speech recognition on your computer."};
+    } else if (phase.is<OnboardingPracticePhase::SpeechFailed>()) {
+        shown.headline = "Speech couldn\u2019t start.";
+        shown.retry = true;
+    } else if (phase.is<OnboardingPracticePhase::Ready>()) {
+        shown.lines = {"Your words will appear here, just as they do in any app."};
+    } else if (phase.is<OnboardingPracticePhase::Listening>()) {
+        shown.lines = {"Listening\u2026"};
+    } else if (phase.is<OnboardingPracticePhase::Transcribing>()) {
+        shown.mark = Status::Mark::spinner;
+        shown.lines = {"Writing your words\u2026"};
+    } else if (phase.is<OnboardingPracticePhase::Success>()) {
+        const std::optional<std::string>& result = session.resultText.get();
+        if (result && *result != session.practiceText.get()) {
+            shown.resultText = *result;
+        }
+        shown.mark = Status::Mark::checkmark;
+        shown.lines = {session.copied.get() ? "Your words are copied. Paste them into any app."
+                                            : "Your words are ready. Try your next sentence in any app."};
+    } else if (const auto* failed = phase.get<OnboardingPracticePhase::DictationFailed>()) {
+        shown.lines = {failed->message};
+    }
+    return shown;
+}
+
+Footer footer(const OnboardingWindow& onboarding) {
+    Footer shown;
+    if (!inPractice(onboarding)) {
+        shown.counter = "1 of 2";
+        shown.primaryTitle = "Continue";
+        shown.primaryEnabled =
+            onboarding.session.accessibilitySnapshot.get() && onboarding.session.microphoneSnapshot.get();
+    } else {
+        const bool success = onboarding.practicePhase().is<OnboardingPracticePhase::Success>();
+        shown.showsBack = true;
+        shown.backEnabled = !onboarding.busy();
+        shown.counter = "2 of 2";
+        shown.showsTryLater = !success;
+        shown.tryLaterEnabled = onboarding.canSkip();
+        shown.primaryTitle = "Open Tamsel Voice";
+        shown.primaryEnabled = onboarding.canFinish();
+    }
+    shown.primaryOpacity = shown.primaryEnabled ? 1 : 0.38;
+    return shown;
+}
+
+void primaryAction(OnboardingWindow& onboarding) {
+    if (!inPractice(onboarding)) {
+        onboarding.continueSetup();
+        return;
+    }
+    if (onboarding.canFinish() && onboarding.canSkip() && onboarding.dismiss() && onboarding.openHome) {
+        onboarding.openHome();
+    }
+}
+
+void tryLater(OnboardingWindow& onboarding) {
+    if (onboarding.canSkip() && onboarding.dismiss() && onboarding.openHome) {
+        onboarding.openHome();
+    }
+}
+
+double keycapRowOpacity(const OnboardingWindow& onboarding) {
+    return onboarding.practicePhase().isPreparing() ? 0.4 : 1;
+}
+
+bool practiceFieldShown(const OnboardingWindow& onboarding) {
+    return !onboarding.practicePhase().isPreparing();
+}
+
+bool shortcutControlsShown(const OnboardingWindow& onboarding) {
+    return !onboarding.practicePhase().is<OnboardingPracticePhase::Success>();
+}
+
+bool practiceFieldFocused(const OnboardingWindow& onboarding) {
+    return inPractice(onboarding) && !onboarding.practicePhase().isPreparing() &&
+           !onboarding.state.recordingSlot.get().has_value();
+}
+
+} // namespace tamsel::app::OnboardingContentModel

@@ -1,0 +1,36 @@
+#include "TamselVoice/State/Onboarding/OnboardingPracticePhase.h"
+
+namespace tamsel::app {
+
+OnboardingPracticePhase OnboardingPracticePhase::derive(const DictationState& dictation,
+                                                        const SpeechEngine::Readiness& speech,
+                                                        bool hasResult) {
+    if (dictation.get<DictationState::Listening>()) {
+        return Listening{};
+    }
+    if (dictation.get<DictationState::Transcribing>()) {
+        return Transcribing{};
+    }
+    if (const auto* failed = dictation.get<DictationState::Failed>()) {
+        return DictationFailed{failed->message};
+    }
+    if (const auto* downloading = speech.get<SpeechEngine::Readiness::Downloading>()) {
+        return Downloading{downloading->fraction};
+    }
+    if (speech.get<SpeechEngine::Readiness::Failed>()) {
+        return SpeechFailed{};
+    }
+    if (speech.get<SpeechEngine::Readiness::Ready>()) {
+        if (hasResult) {
+            return Success{};
+        }
+        return Ready{};
+    }
+    return Warming{};
+}
+
+bool OnboardingPracticePhase::isPreparing() const {
+    return is<Downloading>() || is<Warming>() || is<SpeechFailed>();
+}
+
+} // namespace tamsel::app

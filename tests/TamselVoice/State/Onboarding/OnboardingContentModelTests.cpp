@@ -1,0 +1,226 @@
+// What the onboarding content shows and enables in each situation, without a display.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TamselVoice/State/Onboarding/OnboardingContentModel.h"
+#include "tests/TamselVoice/State/Onboarding/OnboardingFixture.h"
+
+namespace tamsel::app::testing {
+namespace {
+
+namespace Model = OnboardingContentModel;
+using Pane = platform::PermissionPanes::Pane;
+using Readiness = SpeechEngine::Readiness;
+
+class OnboardingContentModelTest : public OnboardingTest {
+protected:
+    OnboardingContentModelTest() { onboarding_ = makeOnboarding(); }
+};
+
+TEST(OnboardingPercentTest, TheWholePercentIsTruncated) {
+    const std::vector<std::pair<double, std::string>> cases = {
+        {0, "0% downloaded"},      {0.004, "0% downloaded"}, {0.5, "50% downloaded"},
+        {0.999, "99% downloaded"}, {1, "100% downloaded"},
+    };
+    for (const auto& [progress, text] : cases) {
+        EXPECT_EQ(Model::percentText(progress), text) << progress;
+    }
+}
+
+TEST_F(OnboardingContentModelTest, AnUnaskedMicrophoneOffersToAllowAndContinueIsDimAndInert) {
+    permissions_->setMicrophoneAuthorization(platform::CaptureAuthorization::notDetermined);
+    permissions_->setMicrophoneAnswer(false);
+    onboarding_->show();
+    const std::vector<Model::ChecklistItem> rows = Model::checklist(*onboarding_);
+    ASSERT_EQ(rows.size(), 3U);
+    EXPECT_TRUE(rows[0].granted);
+    EXPECT_FALSE(rows[1].granted);
+    EXPECT_EQ(rows[1].label, "Microphone");
+    EXPECT_EQ(rows[1].actionLabel, "Allow Microphone");
+    EXPECT_EQ(Model::setupStatus(*onboarding_), "Allow Accessibility and Microphone to continue.");
+    const Model::Footer footer = Model::footer(*onboarding_);
+    EXPECT_EQ(footer.primaryTitle, "Continue");
+    EXPECT_FALSE(footer.primaryEnabled);
+    EXPECT_DOUBLE_EQ(footer.primaryOpacity, 0.38);
+    Model::primaryAction(*onboarding_);
+    EXPECT_EQ(onboarding_->session.step.get(), OnboardingSession::Step::setup);
+
+    // The row asks once; declined, the refresh that follows turns its action to the settings.
+    Model::perform(Model::ChecklistItem::Kind::microphone, *onboarding_);
+    settle();
+    EXPECT_EQ(permissions_->microphoneRequests(), 1);
+    EXPECT_EQ(Model::checklist(*onboarding_)[1].actionLabel, "Open Settings");
+    Model::perform(Model::ChecklistItem::Kind::microphone, *onboarding_);
+    Model::perform(Model::ChecklistItem::Kind::accessibility, *onboarding_);
+    Model::perform(Model::ChecklistItem::Kind::systemAudio, *onboarding_);
+    EXPECT_EQ(panes_->opened(),
+              (std::vector<Pane>{Pane::microphone, Pane::accessibility, Pane::systemAudio}));
+    EXPECT_EQ(permissions_->microphoneRequests(), 1);
+}
+
+TEST_F(OnboardingContentModelTest, TheSetupStatusFollowsPermissionsThenSpeech) {
+    struct StatusCase {
+        bool trusted;
+        Readiness speech;
+        std::string line;
+    };
+    const std::vector<StatusCase> cases = {
+        {false, Readiness::Ready{}, "Allow Accessibility and Microphone to continue."},
+        {true, Readiness::Failed{"offline"}, "Speech couldn\u2019t start. Continue to retry."},
+        {true, Readiness::Ready{}, "Ready to continue."},
+        {true, Readiness::Missing{}, "Speech is preparing in the background."},
+        {true, Readiness::Downloading{0.2}, "Speech is preparing in the background."},
+        {true, Readiness::Warming{}, "Speech is preparing in the background."},
+    };
+    for (const StatusCase& statusCase : cases) {
+        trusted_ = statusCase.trusted;
+        state_.speech.set(statusCase.speech);
+        onboarding_->session.refreshPermissions();
+        EXPECT_EQ(Model::setupStatus(*onboarding_), statusCase.line) << statusCase.speech.caseName();
+    }
+    EXPECT_EQ(Model::header(*onboarding_),
+              (Model::Header{"Welcome to Tamsel.", "Dictate in any app.\nTurn your meetings into notes."}));
+    EXPECT_EQ(Model::footer(*onboarding_).counter, "1 of 2");
+    EXPECT_FALSE(Model::footer(*onboarding_).showsBack);
+}
+
+TEST_F(OnboardingContentModelTest, PreparingPhasesHideTheFieldDimTheKeycapAndSayWhatIsGoingOn) {
+    toPractice();
+    struct PreparingCase {
+        Readiness speech;
+        Model::Status status;
+    };
+    Model::Status downloading;
+    downloading.headline = "Getting speech ready.";
+    downloading.lines = {"Downloading speech recognition. You only do this once."};
+    downloading.progress = 0.999;
+    downloading.progressText = "99% downloaded";
+    Model::Status warming;
+    warming.headline = "Getting speech ready.";
+    warming.mark = Model::Status::Mark::spinner;
+    warming.lines = {"Preparing speech recognition on your computer."};
+    Model::Status failed;
+    failed.headline = "Speech couldn\u2019t start.";
+    failed.retry = true;
+    for (const PreparingCase& preparing :
+         std::vector<PreparingCase>{{Readiness::Downloading{0.999}, downloading},
+                                    {Readiness::Missing{}, warming},
+                                    {Readiness::Warming{}, warming},
+                                    {Readiness::Failed{"offline"}, failed}}) {
+        state_.speech.set(preparing.speech);
+        EXPECT_FALSE(Model::practiceFieldShown(*onboarding_)) << preparing.speech.caseName();
+        EXPECT_FALSE(Model::practiceFieldFocused(*onboarding_)) << preparing.speech.caseName();
+        EXPECT_DOUBLE_EQ(Model::keycapRowOpacity(*onboarding_), 0.4);
+        EXPECT_EQ(Model::status(*onboarding_), preparing.status) << preparing.speech.caseName();
+        EXPECT_EQ(Model::header(*onboarding_),
+                  (Model::Header{"Try your voice.", "A moment to get ready. Then you can try it."}));
+    }
+    state_.speech.set(Readiness::Ready{});
+    EXPECT_TRUE(Model::practiceFieldShown(*onboarding_));
+    EXPECT_TRUE(Model::practiceFieldFocused(*onboarding_));
+    EXPECT_DOUBLE_EQ(Model::keycapRowOpacity(*onboarding_), 1);
+    EXPECT_EQ(Model::header(*onboarding_),
+              (Model::Header{"Try your voice.", "Say a sentence. Watch it become text."}));
+    // A shortcut being recorded keeps the focus off the field.
+    state_.beginRecording(Shortcuts::Slot::toggle);
+    EXPECT_FALSE(Model::practiceFieldFocused(*onboarding_));
+}
+
+TEST_F(OnboardingContentModelTest, EachDictationPhaseHasItsLine) {
+    toPractice();
+    struct LineCase {
+        DictationState dictation;
+        Model::Status::Mark mark;
+        std::string line;
+    };
+    const std::vector<LineCase> cases = {
+        {DictationState::Idle{}, Model::Status::Mark::none,
+         "Your words will appear here, just as they do in any app."},
+        {DictationState::Listening{}, Model::Status::Mark::none, "Listening\u2026"},
+        {DictationState::Transcribing{}, Model::Status::Mark::spinner, "Writing your words\u2026"},
+        {DictationState::Failed{"Microphone unavailable."}, Model::Status::Mark::none,
+         "Microphone unavailable."},
+    };
+    for (const LineCase& lineCase : cases) {
+        state_.dictation.set(lineCase.dictation);
+        const Model::Status status = Model::status(*onboarding_);
+        EXPECT_EQ(status.mark, lineCase.mark) << lineCase.dictation.caseName();
+        EXPECT_EQ(status.lines, std::vector<std::string>{lineCase.line});
+        EXPECT_EQ(status.headline, std::nullopt);
+        EXPECT_TRUE(Model::practiceFieldShown(*onboarding_));
+    }
+}
+
+TEST_F(OnboardingContentModelTest, ASuccessShowsItsTextOnlyWhereTheFieldDoesNotAndLeavesOutTryLater) {
+    toPractice();
+    // Pasted into the empty field: the field holds the words, no extra text.
+    publish(DictationState::Listening{});
+    publish(DictationState::Transcribing{});
+    onboarding_->session.practiceText.set("Hello there.");
+    publish(DictationState::Pasted{12, std::nullopt}, "Hello there.");
+    Model::Footer footer = Model::footer(*onboarding_);
+    EXPECT_EQ(footer.primaryTitle, "Open Tamsel Voice");
+    // Still busy while the pasted state shows.
+    EXPECT_FALSE(footer.primaryEnabled);
+    EXPECT_FALSE(footer.showsTryLater);
+    EXPECT_FALSE(footer.backEnabled);
+    publish(DictationState::Idle{});
+    footer = Model::footer(*onboarding_);
+    EXPECT_TRUE(footer.primaryEnabled);
+    EXPECT_DOUBLE_EQ(footer.primaryOpacity, 1);
+    EXPECT_EQ(footer.counter, "2 of 2");
+    EXPECT_TRUE(footer.showsBack);
+    EXPECT_FALSE(Model::shortcutControlsShown(*onboarding_));
+    Model::Status status = Model::status(*onboarding_);
+    EXPECT_EQ(status.resultText, std::nullopt);
+    EXPECT_EQ(status.mark, Model::Status::Mark::checkmark);
+    EXPECT_EQ(status.lines,
+              std::vector<std::string>{"Your words are ready. Try your next sentence in any app."});
+    EXPECT_EQ(Model::header(*onboarding_),
+              (Model::Header{"Your words, ready.", "The same shortcut works wherever you type."}));
+
+    // Copied: the words show above the line.
+    publish(DictationState::Listening{});
+    publish(DictationState::Copied{8}, "Copy me.");
+    publish(DictationState::Idle{});
+    status = Model::status(*onboarding_);
+    EXPECT_EQ(status.resultText, "Copy me.");
+    EXPECT_EQ(status.lines, std::vector<std::string>{"Your words are copied. Paste them into any app."});
+
+    // Finishing closes the window and opens the home page.
+    int homes = 0;
+    onboarding_->openHome = [&homes] { ++homes; };
+    Model::primaryAction(*onboarding_);
+    EXPECT_EQ(homes, 1);
+    EXPECT_FALSE(frame_->visible);
+}
+
+TEST_F(OnboardingContentModelTest, TryLaterLeavesForTheHomePageOnlyWhileSkippingIsAllowed) {
+    toPractice();
+    int homes = 0;
+    onboarding_->openHome = [&homes] { ++homes; };
+    state_.dictation.set(DictationState::Transcribing{});
+    EXPECT_TRUE(Model::footer(*onboarding_).showsTryLater);
+    EXPECT_FALSE(Model::footer(*onboarding_).tryLaterEnabled);
+    Model::tryLater(*onboarding_);
+    // Finishing is not allowed without a success.
+    state_.dictation.set(DictationState::Idle{});
+    Model::primaryAction(*onboarding_);
+    EXPECT_EQ(homes, 0);
+    EXPECT_TRUE(frame_->visible);
+    EXPECT_TRUE(Model::footer(*onboarding_).tryLaterEnabled);
+    Model::tryLater(*onboarding_);
+    EXPECT_EQ(homes, 1);
+    EXPECT_FALSE(frame_->visible);
+}
+
+TEST(OnboardingHintTest, EachSlotHasItsHint) {
+    EXPECT_EQ(Model::hint(Shortcuts::Slot::hold), "Let go to see your words.");
+    EXPECT_EQ(Model::hint(Shortcuts::Slot::toggle), "Press again to finish. Escape cancels.");
+}
+
+} // namespace
+} // namespace tamsel::app::testing

@@ -335,9 +335,10 @@ protected:
     }
 
     // Clicks the middle of the app's element that says `text`; false when it shows none.
+    // Clicks the element showing `text` once it takes clicks.
     bool clickOn(const std::string& text) {
         std::optional<ShownElement> element;
-        if (!waitUntil([&] { return (element = shownElement(app_, text)).has_value(); })) {
+        if (!waitUntil([&] { return (element = shownElement(app_, text)).has_value() && element->enabled; })) {
             return false;
         }
         click(element->x + element->width / 2, element->y + element->height / 2);
@@ -469,8 +470,6 @@ TEST_F(EndToEnd, CtrlNRecordsBothFixturesUntilStopAndTheReadyMeetingIsFoundByTam
 // The steps below drive windows that land with other work; each skips with what it waits for until then.
 
 TEST_F(EndToEnd, AFirstLaunchWelcomesTakesAPracticeDictationAndOpensTheHomePage) {
-    GTEST_SKIP() << "waits for the onboarding window and its content (issue 57); Views/Onboarding is still "
-                    "the stand-in that shows only the page colour";
     launch();
     const std::optional<ShownWindow> onboarding = waitForWindow("Tamsel Voice", 560);
     ASSERT_TRUE(onboarding.has_value()) << appErrors();

@@ -33,17 +33,17 @@ std::string elementText(AtspiAccessible* element) {
     return name;
 }
 
-bool isShowing(AtspiAccessible* element) {
+bool hasState(AtspiAccessible* element, AtspiStateType state) {
     AtspiStateSet* states = atspi_accessible_get_state_set(element);
-    const bool showing = states && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
+    const bool has = states && atspi_state_set_contains(states, state);
     if (states) {
         g_object_unref(states);
     }
-    return showing;
+    return has;
 }
 
 void collect(AtspiAccessible* element, int depth, std::vector<ShownElement>& found, int& visited) {
-    if (++visited > maxElements || depth > maxDepth || !isShowing(element)) {
+    if (++visited > maxElements || depth > maxDepth || !hasState(element, ATSPI_STATE_SHOWING)) {
         return;
     }
     GError* error = nullptr;
@@ -52,6 +52,7 @@ void collect(AtspiAccessible* element, int depth, std::vector<ShownElement>& fou
     if (!shown.text.empty()) {
         shown.role = takeText(atspi_accessible_get_role_name(element, &error));
         g_clear_error(&error);
+        shown.enabled = hasState(element, ATSPI_STATE_ENABLED);
         if (AtspiComponent* component = atspi_accessible_get_component_iface(element)) {
             if (AtspiRect* extents =
                     atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, &error)) {

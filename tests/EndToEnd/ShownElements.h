@@ -13,6 +13,8 @@ namespace tamsel::testing {
 struct ShownElement {
     std::string text;
     std::string role;
+    // False while it is greyed out and takes no clicks.
+    bool enabled = true;
     int x = 0;
     int y = 0;
     int width = 0;

@@ -338,7 +338,8 @@ protected:
     // Clicks the element showing `text` once it takes clicks.
     bool clickOn(const std::string& text) {
         std::optional<ShownElement> element;
-        if (!waitUntil([&] { return (element = shownElement(app_, text)).has_value() && element->enabled; })) {
+        if (!waitUntil(
+                [&] { return (element = shownElement(app_, text)).has_value() && element->enabled; })) {
             return false;
         }
         click(element->x + element->width / 2, element->y + element->height / 2);
@@ -513,10 +514,19 @@ TEST_F(EndToEnd, TheRecordingMeetingsTranscriptTabGrowsAsTheFixturesPlay) {
 }
 
 TEST_F(EndToEnd, AWordOfTheOthersTypedInTheSidebarFindsTheMeetingAndItsPageShowsTheTurn) {
-    GTEST_SKIP() << "the sidebar searches the typed word, but the app's search page finds no hit for the "
-                    "meeting just recorded (tamsel search finds it)";
     startMeeting();
     ASSERT_FALSE(HasFailure());
+    // Stopped once the others' words are in, so that there is something of theirs to find.
+    const std::string othersLine = joined(endtoend::othersSpeech.front().words);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const std::optional<Store::WholeMeeting> meeting = storedMeeting(Meeting::State::recording);
+            return meeting && std::ranges::any_of(meeting->segments, [&](const Segment& segment) {
+                       return segment.text == othersLine;
+                   });
+        },
+        30s))
+        << readFile(logFile());
     const std::optional<Store::WholeMeeting> ready = stopAndWaitUntilReady();
     ASSERT_TRUE(ready.has_value());
     focus(main_->window);
@@ -526,7 +536,9 @@ TEST_F(EndToEnd, AWordOfTheOthersTypedInTheSidebarFindsTheMeetingAndItsPageShows
     ASSERT_TRUE(appShows(ready->meeting.title));
     screenshot("search-1-found");
     ASSERT_TRUE(clickOn(ready->meeting.title));
-    EXPECT_TRUE(appShows(joined(endtoend::othersSpeech.front().words)));
+    // The meeting's page, on its Transcript tab.
+    ASSERT_TRUE(clickOn("Transcript"));
+    EXPECT_TRUE(appShows(othersLine));
     screenshot("search-2-meeting-page");
 }
 

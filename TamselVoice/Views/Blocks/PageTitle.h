@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QLabel>
-
 #include "Platform/Foundation/Date.h"
+#include "TamselVoice/Views/Design/LineLimitedLabel.h"
 
 class QLineEdit;
 
@@ -11,7 +10,7 @@ namespace tamsel::app {
 // The title of a detail page: serif 38 regular, tracked −0.64, painted with the time-of-day colours of
 // its date, at most 760 wide and two lines (a longer title ends in an ellipsis on the second), always as
 // tall as its lines, 8 of space above. Plain text only.
-class PageTitle : public QLabel {
+class PageTitle : public LineLimitedLabel {
 public:
     static constexpr double widthLimit = 760;
     static constexpr int lineLimit = 2;
@@ -24,16 +23,9 @@ public:
     // Gives a text field the title's font, tracking and painted colours, for editing the title in place.
     static void styleField(QLineEdit* field, platform::Date date);
 
-    // The lines drawn at `width` (at most two, the last one elided when the text goes on).
-    QStringList drawnLines(double width) const;
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
+    // At most the width limit wide; as tall as its lines at that width, at the least.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 };
 
 } // namespace tamsel::app

@@ -23,6 +23,7 @@
 #include "TamselVoice/Theme/Palette.h"
 #include "TamselVoice/Views/Design/DaylightPaintView.h"
 #include "TamselVoice/Views/Design/PaintedWords.h"
+#include "TamselVoice/Views/Design/SpacedText.h"
 #include "TamselVoice/Views/MainWindow/ObservedRender.h"
 #include "TamselVoice/Views/Onboarding/ChecklistRow.h"
 #include "TamselVoice/Views/Onboarding/OnboardingControls.h"
@@ -38,6 +39,7 @@ namespace {
 constexpr int margin = 34;
 constexpr int headerHeight = 247;
 constexpr int fieldHeight = 133;
+constexpr double subtitleLineSpacing = 4;
 
 QString qt(const std::string& text) {
     return QString::fromStdString(text);
@@ -142,6 +144,7 @@ QWidget* OnboardingContent::makeHeader() {
     stack->addSpacing(11);
     subtitle_ = pageLabel({}, Fonts::system(14), Palette::t2, header);
     subtitle_->setObjectName("onboarding-subtitle");
+    subtitle_->setWordWrap(true);
     stack->addWidget(subtitle_);
     stack->addStretch(1);
     return header;
@@ -270,7 +273,7 @@ void OnboardingContent::render() {
     paint_->setDate(now);
     const OnboardingContentModel::Header header = OnboardingContentModel::header(onboarding_);
     title_->setText(qt(header.title));
-    subtitle_->setText(qt(header.subtitle));
+    setSpacedText(*subtitle_, qt(header.subtitle), subtitleLineSpacing);
     PaintedWords::apply(title_, now, false);
     PaintedWords::apply(subtitle_, now, true);
 

@@ -118,23 +118,26 @@ void X11Screen::focus(unsigned long window) {
     std::this_thread::sleep_for(300ms);
 }
 
-void X11Screen::type(unsigned long key, bool control) {
-    const KeyCode controlCode = XKeysymToKeycode(display_, XK_Control_L);
+void X11Screen::tapKey(unsigned long key, std::optional<unsigned long> modifier) {
     const KeyCode code = XKeysymToKeycode(display_, key);
-    if (control) {
-        XTestFakeKeyEvent(display_, controlCode, True, CurrentTime);
+    const KeyCode modifierCode = modifier ? XKeysymToKeycode(display_, *modifier) : 0;
+    if (modifier) {
+        XTestFakeKeyEvent(display_, modifierCode, True, CurrentTime);
     }
     XTestFakeKeyEvent(display_, code, True, CurrentTime);
     XTestFakeKeyEvent(display_, code, False, CurrentTime);
-    if (control) {
-        XTestFakeKeyEvent(display_, controlCode, False, CurrentTime);
+    if (modifier) {
+        XTestFakeKeyEvent(display_, modifierCode, False, CurrentTime);
     }
     XFlush(display_);
+}
+
+void X11Screen::type(unsigned long key, bool control) {
+    tapKey(key, control ? std::optional<unsigned long>(XK_Control_L) : std::nullopt);
     std::this_thread::sleep_for(60ms);
 }
 
 void X11Screen::typeText(const std::string& text) {
-    const KeyCode shift = XKeysymToKeycode(display_, XK_Shift_L);
     for (const char character : text) {
         const bool capital = character >= 'A' && character <= 'Z';
         KeySym key = XK_space;
@@ -145,16 +148,7 @@ void X11Screen::typeText(const std::string& text) {
         } else {
             ASSERT_EQ(character, ' ') << "typeText types letters, digits and spaces";
         }
-        if (capital) {
-            XTestFakeKeyEvent(display_, shift, True, CurrentTime);
-        }
-        const KeyCode code = XKeysymToKeycode(display_, key);
-        XTestFakeKeyEvent(display_, code, True, CurrentTime);
-        XTestFakeKeyEvent(display_, code, False, CurrentTime);
-        if (capital) {
-            XTestFakeKeyEvent(display_, shift, False, CurrentTime);
-        }
-        XFlush(display_);
+        tapKey(key, capital ? std::optional<unsigned long>(XK_Shift_L) : std::nullopt);
         std::this_thread::sleep_for(30ms);
     }
 }

@@ -76,6 +76,8 @@ public:
     QImage screenshot(const std::string& name);
 
 private:
+    // A key pressed and let go, with the `modifier` key held around it when given (both X keysyms).
+    void tapKey(unsigned long key, std::optional<unsigned long> modifier);
     void pressButton(int x, int y, unsigned button);
 
     _XDisplay* display_ = nullptr;

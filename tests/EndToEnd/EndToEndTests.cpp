@@ -3,14 +3,13 @@
 // folder, the cloud switched off and fixture files for the microphone and the system audio that carry
 // scripted speech (tests/EndToEnd/EndToEndScript.h). Keys are typed with XTest; a second application
 // (text-field-window) takes dictations. Each step leaves a screenshot "EndToEnd-*.png" in the working
-// directory. Compiled on its own: Xlib's macros would break the other tests of a batch.
+// directory (or $TAMSEL_SCREENSHOTS).
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -32,17 +31,14 @@
 #include "tests/Support/AccessibilityBus.h"
 #include "tests/Support/ChildProcess.h"
 #include "tests/Support/PipedProcess.h"
-#include "tests/Support/PrivateBus.h"
+#include "tests/Support/PrivateDesktop.h"
 #include "tests/Support/ProcessSpawn.h"
 #include "tests/Support/ScopedEnvironment.h"
 #include "tests/Support/StoreBuilder.h"
-#include "tests/Support/TemporaryDirectory.h"
 #include "tests/Support/TestFiles.h"
-#include "tests/Support/XvfbServer.h"
+#include "tests/Support/WaitUntil.h"
+#include "tests/Support/X11Screen.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 namespace tamsel::testing {
@@ -50,20 +46,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int screenWidth = 1920;
-constexpr int screenHeight = 1200;
 constexpr const char* appIdentifier = "com.tamselvoice.app.dev";
-
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds patience = 15s) {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
 
 std::string joined(const std::vector<std::string>& words) {
     std::string text;
@@ -79,37 +62,20 @@ void writeFixture(const std::filesystem::path& file, const std::vector<ScriptedU
     writer.finish();
 }
 
-struct ShownWindow {
-    Window window = 0;
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-};
-
-class EndToEnd : public ::testing::Test {
+class EndToEnd : public ::testing::Test, protected X11Screen {
 protected:
     void SetUp() override {
         std::string whyNot;
         bool missingProgram = false;
-        xvfb_ = XvfbServer::start(
-            {"-screen", "0", std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + "x24"},
-            whyNot, missingProgram);
-        if (!xvfb_) {
+        desktop_ = PrivateDesktop::start(whyNot, missingProgram);
+        if (!desktop_) {
             if (missingProgram) {
                 GTEST_SKIP() << whyNot;
             }
             FAIL() << whyNot;
         }
-        bus_ = PrivateBus::start(whyNot, missingProgram);
-        if (!bus_) {
-            if (missingProgram) {
-                GTEST_SKIP() << whyNot;
-            }
-            FAIL() << whyNot;
-        }
-        accessibility_ =
-            AccessibilityBus::start(bus_->address(), home_.path() / "at-spi.log", whyNot, missingProgram);
+        accessibility_ = AccessibilityBus::start(desktop_->busAddress(), desktop_->home() / "at-spi.log",
+                                                 whyNot, missingProgram);
         if (!accessibility_) {
             if (missingProgram) {
                 GTEST_SKIP() << whyNot;
@@ -117,16 +83,13 @@ protected:
             FAIL() << whyNot;
         }
         // This process reads the app's accessible tree on the same buses.
-        environment_.set("DBUS_SESSION_BUS_ADDRESS", bus_->address());
+        environment_.set("DBUS_SESSION_BUS_ADDRESS", desktop_->busAddress());
         environment_.unset("AT_SPI_BUS_ADDRESS");
-        display_ = XOpenDisplay(xvfb_->display().c_str());
-        ASSERT_NE(display_, nullptr);
-        std::filesystem::create_directories(runtime());
-        std::filesystem::permissions(runtime(), std::filesystem::perms::owner_all);
+        ASSERT_TRUE(openScreen(desktop_->display()));
         writeFixture(microphoneFixture(), endtoend::youSpeech);
         writeFixture(systemFixture(), endtoend::othersSpeech);
         // Cloud off: no dictation clean-up and no meeting notes from the service.
-        writeFile(home_.path() / "config" / appIdentifier / "defaults.json",
+        writeFile(desktop_->home() / "config" / appIdentifier / "defaults.json",
                   R"({"vesk.cleanupDictation": false, "vesk.meetingNotes": false})");
     }
 
@@ -135,31 +98,21 @@ protected:
         if (app_ > 0) {
             stopProcess(app_);
         }
-        if (display_) {
-            XCloseDisplay(display_);
-        }
+        closeScreen();
     }
 
-    std::filesystem::path dataFolder() const { return home_.path() / "data" / appIdentifier; }
-    std::filesystem::path runtime() const { return home_.path() / "runtime"; }
-    std::filesystem::path logFile() const { return home_.path() / "state" / appIdentifier / "tamsel.log"; }
-    std::filesystem::path microphoneFixture() const { return home_.path() / "mic.wav"; }
-    std::filesystem::path systemFixture() const { return home_.path() / "call.wav"; }
+    std::filesystem::path dataFolder() const { return desktop_->home() / "data" / appIdentifier; }
+    std::filesystem::path logFile() const {
+        return desktop_->home() / "state" / appIdentifier / "tamsel.log";
+    }
+    std::filesystem::path microphoneFixture() const { return desktop_->home() / "mic.wav"; }
+    std::filesystem::path systemFixture() const { return desktop_->home() / "call.wav"; }
 
     // The variables of the private desktop, for every program the test starts on it.
     std::vector<std::string> desktopEnvironment() const {
-        return {
-            "HOME=" + home_.path().string(),
-            "XDG_DATA_HOME=" + (home_.path() / "data").string(),
-            "XDG_CONFIG_HOME=" + (home_.path() / "config").string(),
-            "XDG_STATE_HOME=" + (home_.path() / "state").string(),
-            "XDG_CACHE_HOME=" + (home_.path() / "cache").string(),
-            "XDG_RUNTIME_DIR=" + runtime().string(),
-            "DBUS_SESSION_BUS_ADDRESS=" + bus_->address(),
-            "DISPLAY=" + xvfb_->display(),
-            "QT_QPA_PLATFORM=xcb",
-            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
-        };
+        std::vector<std::string> environment = desktop_->environment();
+        environment.push_back("QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1");
+        return environment;
     }
 
     static std::filesystem::path builtProgram(const std::string& name) {
@@ -171,12 +124,12 @@ protected:
         options.environment = desktopEnvironment();
         options.environment.push_back("TAMSEL_MIC_FIXTURE=" + microphoneFixture().string());
         options.environment.push_back("TAMSEL_SYSTEM_FIXTURE=" + systemFixture().string());
-        options.errorLog = home_.path() / "stderr.log";
+        options.errorLog = desktop_->home() / "stderr.log";
         app_ = spawnProcess({builtProgram(TAMSEL_VOICE_E2E).string()}, options);
         ASSERT_GT(app_, 0);
     }
 
-    std::string appErrors() const { return readFile(home_.path() / "stderr.log"); }
+    std::string appErrors() const { return readFile(desktop_->home() / "stderr.log"); }
 
     bool logHas(const std::string& message) const {
         return readFile(logFile()).find("\"message\":\"" + message) != std::string::npos;
@@ -188,102 +141,11 @@ protected:
             << readFile(logFile()) << appErrors();
     }
 
-    // The viewable top-level window with that title (and that width, when given).
-    std::optional<ShownWindow> shownWindow(const std::string& title,
-                                           std::optional<int> width = std::nullopt) {
-        Window root = 0;
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        std::optional<ShownWindow> found;
-        if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) {
-            return found;
-        }
-        for (unsigned index = 0; index < count && !found; ++index) {
-            XWindowAttributes attributes{};
-            char* name = nullptr;
-            if (XGetWindowAttributes(display_, children[index], &attributes) &&
-                attributes.map_state == IsViewable && (!width || attributes.width == *width) &&
-                XFetchName(display_, children[index], &name) && name && std::string(name) == title) {
-                found = ShownWindow{children[index], attributes.x, attributes.y, attributes.width,
-                                    attributes.height};
-            }
-            if (name) {
-                XFree(name);
-            }
-        }
-        if (children) {
-            XFree(children);
-        }
-        return found;
-    }
-
-    std::optional<ShownWindow> waitForWindow(const std::string& title,
-                                             std::optional<int> width = std::nullopt) {
-        std::optional<ShownWindow> window;
-        waitUntil([&] { return (window = shownWindow(title, width)).has_value(); });
-        return window;
-    }
-
-    void focus(Window window) {
-        XSetInputFocus(display_, window, RevertToParent, CurrentTime);
-        XSync(display_, False);
-        std::this_thread::sleep_for(300ms);
-    }
-
-    void type(KeySym key, bool control = false) {
-        const KeyCode controlKey = XKeysymToKeycode(display_, XK_Control_L);
-        const KeyCode code = XKeysymToKeycode(display_, key);
-        if (control) {
-            XTestFakeKeyEvent(display_, controlKey, True, CurrentTime);
-        }
-        XTestFakeKeyEvent(display_, code, True, CurrentTime);
-        XTestFakeKeyEvent(display_, code, False, CurrentTime);
-        if (control) {
-            XTestFakeKeyEvent(display_, controlKey, False, CurrentTime);
-        }
-        XFlush(display_);
-        std::this_thread::sleep_for(60ms);
-    }
-
-    void typeText(const std::string& text) {
-        for (const char letter : text) {
-            type(letter == ' ' ? XK_space : XStringToKeysym(std::string(1, letter).c_str()));
-        }
-    }
-
     // The hold-to-talk shortcut, right Ctrl, held as long as the first utterance lasts and a little.
-    void holdToTalk() {
-        const KeyCode key = XKeysymToKeycode(display_, XK_Control_R);
-        XTestFakeKeyEvent(display_, key, True, CurrentTime);
-        XFlush(display_);
-        std::this_thread::sleep_for(1500ms);
-        XTestFakeKeyEvent(display_, key, False, CurrentTime);
-        XFlush(display_);
-    }
+    void holdToTalk() { holdKey(XK_Control_R, 1500ms); }
 
-    void click(int x, int y) {
-        XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
-        XTestFakeButtonEvent(display_, 1, True, CurrentTime);
-        XTestFakeButtonEvent(display_, 1, False, CurrentTime);
-        XFlush(display_);
-        std::this_thread::sleep_for(100ms);
-    }
-
-    // The whole screen as a PNG in the working directory, for looking at.
-    void screenshot(const std::string& step) {
-        XImage* image = XGetImage(display_, DefaultRootWindow(display_), 0, 0, screenWidth, screenHeight,
-                                  AllPlanes, ZPixmap);
-        ASSERT_NE(image, nullptr);
-        QImage picture(screenWidth, screenHeight, QImage::Format_RGB32);
-        for (int y = 0; y < screenHeight; ++y) {
-            for (int x = 0; x < screenWidth; ++x) {
-                picture.setPixel(x, y, static_cast<unsigned>(XGetPixel(image, x, y) | 0xFF000000));
-            }
-        }
-        XDestroyImage(image);
-        EXPECT_TRUE(picture.save(QString::fromStdString("EndToEnd-" + step + ".png"), "PNG"));
-    }
+    // The whole screen as EndToEnd-`step`.png, for looking at.
+    void screenshot(const std::string& step) { X11Screen::screenshot("EndToEnd-" + step); }
 
     // The second application: a window whose one line edit has the keyboard focus.
     PipedProcess& openSecondWindow() {
@@ -357,7 +219,7 @@ protected:
             return {};
         }
         waitForSpeech();
-        focus(main_->window);
+        focus(main_->id);
         type(XK_n, true);
         std::optional<Store::WholeMeeting> meeting;
         EXPECT_TRUE(waitUntil([&] {
@@ -379,12 +241,9 @@ protected:
 
     static std::string dictatedWords() { return joined(endtoend::youSpeech.front().words); }
 
-    TemporaryDirectory home_;
-    std::unique_ptr<XvfbServer> xvfb_;
-    std::unique_ptr<PrivateBus> bus_;
+    std::unique_ptr<PrivateDesktop> desktop_;
     std::unique_ptr<AccessibilityBus> accessibility_;
     ScopedEnvironment environment_;
-    Display* display_ = nullptr;
     pid_t app_ = -1;
     std::unique_ptr<PipedProcess> window_;
     std::optional<ShownWindow> main_;
@@ -479,14 +338,14 @@ TEST_F(EndToEnd, AFirstLaunchWelcomesTakesAPracticeDictationAndOpensTheHomePage)
     EXPECT_FALSE(shownWindow("Tamsel Voice", 1440).has_value());
     screenshot("onboarding-1-welcome");
 
-    focus(onboarding->window);
+    focus(onboarding->id);
     ASSERT_TRUE(clickOn("Continue"));
     EXPECT_TRUE(appShows("2 of 2"));
     screenshot("onboarding-2-practice");
 
     // Once the models are downloaded, a held dictation lands in the practice field.
     waitForSpeech();
-    focus(onboarding->window);
+    focus(onboarding->id);
     holdToTalk();
     EXPECT_TRUE(appShows(dictatedWords(), 30s)) << readFile(logFile());
     EXPECT_TRUE(appShows("Your words, ready."));
@@ -529,7 +388,7 @@ TEST_F(EndToEnd, AWordOfTheOthersTypedInTheSidebarFindsTheMeetingAndItsPageShows
         << readFile(logFile());
     const std::optional<Store::WholeMeeting> ready = stopAndWaitUntilReady();
     ASSERT_TRUE(ready.has_value());
-    focus(main_->window);
+    focus(main_->id);
     // Into the sidebar's search field.
     type(XK_f, true);
     typeText(endtoend::othersWord);

@@ -1,202 +1,38 @@
 // The app as its users start it: the built program on a private X server and session bus, with a data
-// folder of its own. Compiled on its own: Xlib's macros would break the other tests of a batch.
-#include <gtest/gtest.h>
-
+// folder of its own.
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
 #include <vector>
 
 #include "Core/Model/Meeting.h"
 #include "Core/Store/Store.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Date.h"
-#include "Platform/Foundation/File.h"
 #include "Platform/Foundation/UUID.h"
-#include "Platform/Log/LogEntry.h"
 #include "tests/Support/LoopbackHTTPServer.h"
 #include "tests/Support/PipedProcess.h"
 #include "tests/Support/PrivateBus.h"
-#include "tests/Support/ProcessSpawn.h"
 #include "tests/Support/StoreBuilder.h"
-#include "tests/Support/TemporaryDirectory.h"
 #include "tests/Support/TestFiles.h"
-#include "tests/Support/XvfbServer.h"
 #include "tests/TamselVoice/App/FakeStatusNotifierWatcher.h"
 #include "tests/TamselVoice/App/FakeSystemServices.h"
+#include "tests/TamselVoice/Support/AppProgramTest.h"
 #include "tests/TamselVoice/Views/Design/OffscreenWidgets.h"
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 namespace tamsel::app::testing {
 namespace {
 
 using namespace std::chrono_literals;
 
-struct ShownWindow {
-    Window window = 0;
-    int width = 0;
-    int height = 0;
-};
-
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds patience = 15s) {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
-
-class TamselVoiceProgramTest : public ::testing::Test {
+class TamselVoiceProgramTest : public AppProgramTest {
 protected:
-    void SetUp() override {
-        std::string whyNot;
-        bool missingProgram = false;
-        xvfb_ = tamsel::testing::XvfbServer::start({"-screen", "0", "1920x1200x24"}, whyNot, missingProgram);
-        if (!xvfb_) {
-            if (missingProgram) {
-                GTEST_SKIP() << whyNot;
-            }
-            FAIL() << whyNot;
-        }
-        bus_ = tamsel::testing::PrivateBus::start(whyNot, missingProgram);
-        if (!bus_) {
-            if (missingProgram) {
-                GTEST_SKIP() << whyNot;
-            }
-            FAIL() << whyNot;
-        }
-        display_ = XOpenDisplay(xvfb_->display().c_str());
-        ASSERT_NE(display_, nullptr);
-        std::filesystem::create_directories(runtime());
-        std::filesystem::permissions(runtime(), std::filesystem::perms::owner_all);
-    }
-
-    void TearDown() override {
-        for (pid_t process : processes_) {
-            tamsel::testing::stopProcess(process);
-        }
-        if (display_) {
-            XCloseDisplay(display_);
-        }
-    }
-
-    std::filesystem::path dataFolder() const { return home_.path() / "data" / "com.tamselvoice.app.dev"; }
-    std::filesystem::path runtime() const { return home_.path() / "runtime"; }
-    std::filesystem::path logFile() const {
-        return home_.path() / "state" / "com.tamselvoice.app.dev" / "tamsel.log";
-    }
-
-    pid_t launch(const std::vector<std::string>& arguments = {}) {
-        std::vector<std::string> command{program()};
-        command.insert(command.end(), arguments.begin(), arguments.end());
-        tamsel::testing::SpawnOptions options;
-        options.environment = {
-            "HOME=" + home_.path().string(),
-            "XDG_DATA_HOME=" + (home_.path() / "data").string(),
-            "XDG_CONFIG_HOME=" + (home_.path() / "config").string(),
-            "XDG_STATE_HOME=" + (home_.path() / "state").string(),
-            "XDG_CACHE_HOME=" + (home_.path() / "cache").string(),
-            "XDG_RUNTIME_DIR=" + runtime().string(),
-            "DBUS_SESSION_BUS_ADDRESS=" + bus_->address(),
-            "DISPLAY=" + xvfb_->display(),
-            "QT_QPA_PLATFORM=xcb",
-            // No speech model can be fetched here; the launch must not wait for one.
-            "REGISTRY_URL=" + registryURL_,
-        };
-        if (systemBus_) {
-            options.environment.push_back("DBUS_SYSTEM_BUS_ADDRESS=" + systemBus_->address());
-        }
-        options.errorLog = home_.path() / "stderr.log";
-        const pid_t process = tamsel::testing::spawnProcess(command, options);
-        EXPECT_GT(process, 0);
-        processes_.push_back(process);
-        return process;
-    }
-
-    // The exit status once the process has ended, within `patience`.
-    std::optional<int> exitStatus(pid_t process, std::chrono::milliseconds patience = 15s) {
-        std::optional<int> status;
-        waitUntil(
-            [&] {
-                int raw = 0;
-                if (waitpid(process, &raw, WNOHANG) == process) {
-                    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-                    std::erase(processes_, process);
-                    return true;
-                }
-                return false;
-            },
-            patience);
-        return status;
-    }
-
-    // The app's window of that size that is on screen now.
-    std::optional<ShownWindow> shownWindow(int width, int height) {
-        Window root = 0;
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        std::optional<ShownWindow> found;
-        if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) {
-            return found;
-        }
-        for (unsigned index = 0; index < count && !found; ++index) {
-            XWindowAttributes attributes{};
-            char* name = nullptr;
-            if (XGetWindowAttributes(display_, children[index], &attributes) &&
-                attributes.map_state == IsViewable && attributes.width == width &&
-                attributes.height == height && XFetchName(display_, children[index], &name) && name) {
-                if (std::string(name) == "Tamsel Voice") {
-                    found = ShownWindow{children[index], attributes.width, attributes.height};
-                }
-            }
-            if (name) {
-                XFree(name);
-            }
-        }
-        if (children) {
-            XFree(children);
-        }
-        return found;
-    }
-
-    std::optional<ShownWindow> waitForWindow(int width, int height) {
-        std::optional<ShownWindow> window;
-        waitUntil([&] { return (window = shownWindow(width, height)).has_value(); });
-        return window;
-    }
-
     // The colour at the window's centre, 0xRRGGBB.
     unsigned long centrePixel(const ShownWindow& window) {
-        XImage* image =
-            XGetImage(display_, window.window, window.width / 2, window.height / 2, 1, 1, AllPlanes, ZPixmap);
-        if (!image) {
-            return 0;
-        }
-        const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
-        XDestroyImage(image);
-        return pixel;
-    }
-
-    bool logHas(const std::string& message) {
-        std::string text;
-        try {
-            text = platform::readFile(logFile());
-        } catch (const std::exception&) {
-            return false;
-        }
-        return text.find("\"message\":\"" + message) != std::string::npos;
+        return pixel(window.id, window.width / 2, window.height / 2);
     }
 
     // A store holding one dictation, and a meeting an earlier run left recording.
@@ -216,31 +52,16 @@ protected:
         }
         return count;
     }
-
-    static std::string program() {
-        return (platform::executablePath().parent_path() / TAMSEL_VOICE_EXECUTABLE)
-            .lexically_normal()
-            .string();
-    }
-
-    tamsel::testing::TemporaryDirectory home_;
-    std::unique_ptr<tamsel::testing::XvfbServer> xvfb_;
-    std::unique_ptr<tamsel::testing::PrivateBus> bus_;
-    // The system bus the app is given, when the test makes one; and where it fetches models.
-    std::unique_ptr<tamsel::testing::PrivateBus> systemBus_;
-    std::string registryURL_ = "http://127.0.0.1:9";
-    Display* display_ = nullptr;
-    std::vector<pid_t> processes_;
 };
 
 TEST_F(TamselVoiceProgramTest, AnEmptyDataFolderShowsTheFirstRunWindowInThePageColourAndATermSignalQuits) {
     const pid_t app = launch();
-    const std::optional<ShownWindow> firstRun = waitForWindow(560, 716);
+    const std::optional<ShownWindow> firstRun = waitForWindow("Tamsel Voice", 560, 716);
     ASSERT_TRUE(firstRun.has_value());
     // The light appearance's page colour, painted once the window is up.
     EXPECT_TRUE(waitUntil([&] { return centrePixel(*firstRun) == 0xF5F6F4; }, 5s))
         << std::hex << centrePixel(*firstRun);
-    EXPECT_FALSE(shownWindow(1440, 900).has_value());
+    EXPECT_FALSE(shownWindow("Tamsel Voice", 1440, 900).has_value());
     EXPECT_TRUE(logHas("launched"));
 
     kill(app, SIGTERM);
@@ -250,8 +71,8 @@ TEST_F(TamselVoiceProgramTest, AnEmptyDataFolderShowsTheFirstRunWindowInThePageC
 TEST_F(TamselVoiceProgramTest, WithADictationTheMainWindowShowsAndARecordingMeetingIsRepaired) {
     const platform::UUID meetingID = storeWithADictationAndAnInterruptedMeeting();
     launch();
-    ASSERT_TRUE(waitForWindow(1440, 900).has_value());
-    EXPECT_FALSE(shownWindow(560, 716).has_value());
+    ASSERT_TRUE(waitForWindow("Tamsel Voice", 1440, 900).has_value());
+    EXPECT_FALSE(shownWindow("Tamsel Voice", 560, 716).has_value());
     EXPECT_TRUE(waitUntil([&] {
         const Store store(dataFolder());
         const std::optional<Meeting> meeting = store.meetingRecord(meetingID);
@@ -262,22 +83,19 @@ TEST_F(TamselVoiceProgramTest, WithADictationTheMainWindowShowsAndARecordingMeet
 TEST_F(TamselVoiceProgramTest, ALoginItemLaunchShowsNoWindowButItsTrayItem) {
     // The fake's thread runs an event loop, which needs the test's application.
     ensureOffscreenApplication();
-    const std::unique_ptr<FakeStatusNotifierWatcher> watcher =
-        FakeStatusNotifierWatcher::start(bus_->address());
+    const std::unique_ptr<FakeStatusNotifierWatcher> watcher = FakeStatusNotifierWatcher::start(busAddress());
     ASSERT_NE(watcher, nullptr);
     storeWithADictationAndAnInterruptedMeeting();
-    launch({"--login-item"});
-    EXPECT_TRUE(waitUntil([&] { return !watcher->registeredItems().empty(); }))
-        << tamsel::testing::readFile(home_.path() / "stderr.log");
+    launchAsLoginItem();
+    EXPECT_TRUE(waitUntil([&] { return !watcher->registeredItems().empty(); })) << errorLog();
     EXPECT_TRUE(logHas("launch keyAEPropData lgit"));
-    EXPECT_FALSE(shownWindow(1440, 900).has_value());
-    EXPECT_FALSE(shownWindow(560, 716).has_value());
+    EXPECT_FALSE(shownWindow("Tamsel Voice", 1440, 900).has_value());
+    EXPECT_FALSE(shownWindow("Tamsel Voice", 560, 716).has_value());
 }
 
 TEST_F(TamselVoiceProgramTest, TheTrayMenuHoldsItsNineEntriesAndTheFiveNewestDictationsAndQuits) {
     ensureOffscreenApplication();
-    const std::unique_ptr<FakeStatusNotifierWatcher> watcher =
-        FakeStatusNotifierWatcher::start(bus_->address());
+    const std::unique_ptr<FakeStatusNotifierWatcher> watcher = FakeStatusNotifierWatcher::start(busAddress());
     ASSERT_NE(watcher, nullptr);
     const std::string sixtyOne = "The quarterly numbers look better than we had expected in May";
     ASSERT_EQ(sixtyOne.size(), 61U);
@@ -290,9 +108,8 @@ TEST_F(TamselVoiceProgramTest, TheTrayMenuHoldsItsNineEntriesAndTheFiveNewestDic
         }
         builder.dictation("raw newest", sixtyOne, platform::Date::fromSecondsSince1970(now - 60));
     }
-    const pid_t app = launch({"--login-item"});
-    ASSERT_TRUE(waitUntil([&] { return !watcher->registeredItems().empty(); }))
-        << tamsel::testing::readFile(home_.path() / "stderr.log");
+    const pid_t app = launchAsLoginItem();
+    ASSERT_TRUE(waitUntil([&] { return !watcher->registeredItems().empty(); })) << errorLog();
     const std::string item = watcher->registeredItems().front();
 
     using Entry = FakeStatusNotifierWatcher::MenuEntry;
@@ -342,14 +159,12 @@ TEST_F(TamselVoiceProgramTest, TheTrayMenuHoldsItsNineEntriesAndTheFiveNewestDic
 
 TEST_F(TamselVoiceProgramTest, ARecentDictationChosenInTheTrayIsPastedIntoTheWindowThatWasInFront) {
     ensureOffscreenApplication();
-    const std::unique_ptr<FakeStatusNotifierWatcher> watcher =
-        FakeStatusNotifierWatcher::start(bus_->address());
+    const std::unique_ptr<FakeStatusNotifierWatcher> watcher = FakeStatusNotifierWatcher::start(busAddress());
     ASSERT_NE(watcher, nullptr);
     tamsel::testing::StoreBuilder(dataFolder())
         .dictation("two lines of text", "Two lines\nof text.", platform::Date::now());
-    launch({"--login-item"});
-    ASSERT_TRUE(waitUntil([&] { return !watcher->registeredItems().empty(); }))
-        << tamsel::testing::readFile(home_.path() / "stderr.log");
+    launchAsLoginItem();
+    ASSERT_TRUE(waitUntil([&] { return !watcher->registeredItems().empty(); })) << errorLog();
     const std::string item = watcher->registeredItems().front();
 
     tamsel::testing::PipedProcess window(
@@ -369,29 +184,28 @@ TEST_F(TamselVoiceProgramTest, ARecentDictationChosenInTheTrayIsPastedIntoTheWin
     do {
         line = window.line(10s);
     } while (!line.empty() && line != R"(text: "Two lines\nof text.")");
-    EXPECT_EQ(line, R"(text: "Two lines\nof text.")")
-        << tamsel::testing::readFile(home_.path() / "stderr.log");
+    EXPECT_EQ(line, R"(text: "Two lines\nof text.")") << errorLog();
 }
 
 TEST_F(TamselVoiceProgramTest, AfterTheSpeechEngineFailedANetworkChangeAndAWakeEachPrepareItAgain) {
     ensureOffscreenApplication();
     std::string whyNot;
     bool missingProgram = false;
-    systemBus_ = tamsel::testing::PrivateBus::start(whyNot, missingProgram);
-    ASSERT_NE(systemBus_, nullptr) << whyNot;
-    const std::unique_ptr<FakeSystemServices> system = FakeSystemServices::start(systemBus_->address());
+    // The system bus the app is given.
+    const std::unique_ptr<tamsel::testing::PrivateBus> systemBus =
+        tamsel::testing::PrivateBus::start(whyNot, missingProgram);
+    ASSERT_NE(systemBus, nullptr) << whyNot;
+    const std::unique_ptr<FakeSystemServices> system = FakeSystemServices::start(systemBus->address());
     ASSERT_NE(system, nullptr);
     // A model hub that is down: every preparation fails after asking it.
     tamsel::testing::LoopbackHTTPServer hub(
         [](const tamsel::testing::LoopbackRequest&, tamsel::testing::LoopbackConnection& connection) {
             tamsel::testing::LoopbackHTTPServer::respond(connection, 503, "down");
         });
-    registryURL_ = hub.baseURL();
     storeWithADictationAndAnInterruptedMeeting();
-    launch({"--login-item"});
+    launchAsLoginItem({"DBUS_SYSTEM_BUS_ADDRESS=" + systemBus->address(), "REGISTRY_URL=" + hub.baseURL()});
     // The first preparation failed, which armed the retry: it read NetworkManager's State.
-    ASSERT_TRUE(waitUntil([&] { return system->stateReads() == 1; }))
-        << tamsel::testing::readFile(home_.path() / "stderr.log");
+    ASSERT_TRUE(waitUntil([&] { return system->stateReads() == 1; })) << errorLog();
     EXPECT_TRUE(logHas("speech engine failed: "));
     // Once the hub hears nothing more, each signal brings a new round of requests.
     std::size_t before = settledRequestCount(hub);
@@ -404,8 +218,8 @@ TEST_F(TamselVoiceProgramTest, AfterTheSpeechEngineFailedANetworkChangeAndAWakeE
 }
 
 TEST_F(TamselVoiceProgramTest, ALoginItemLaunchOnAnEmptyStoreStillShowsTheFirstRun) {
-    launch({"--login-item"});
-    EXPECT_TRUE(waitForWindow(560, 716).has_value());
+    launchAsLoginItem();
+    EXPECT_TRUE(waitForWindow("Tamsel Voice", 560, 716).has_value());
 }
 
 TEST_F(TamselVoiceProgramTest, AStoreThatIsNoDatabaseEndsWithStatusOne) {
@@ -418,15 +232,15 @@ TEST_F(TamselVoiceProgramTest, AStoreThatIsNoDatabaseEndsWithStatusOne) {
 
 TEST_F(TamselVoiceProgramTest, ASecondLaunchEndsAtOnceAndTheFirstShowsItsMainWindow) {
     storeWithADictationAndAnInterruptedMeeting();
-    launch({"--login-item"});
+    launchAsLoginItem();
     ASSERT_TRUE(waitUntil([&] { return logHas("launched"); }));
     ASSERT_TRUE(
         waitUntil([&] { return std::filesystem::exists(runtime() / "com.tamselvoice.app.dev.instance"); }));
-    EXPECT_FALSE(shownWindow(1440, 900).has_value());
+    EXPECT_FALSE(shownWindow("Tamsel Voice", 1440, 900).has_value());
 
     const pid_t second = launch();
     EXPECT_EQ(exitStatus(second), 0);
-    EXPECT_TRUE(waitForWindow(1440, 900).has_value());
+    EXPECT_TRUE(waitForWindow("Tamsel Voice", 1440, 900).has_value());
 }
 
 } // namespace

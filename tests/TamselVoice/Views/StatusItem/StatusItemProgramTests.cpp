@@ -4,6 +4,7 @@
 #include <chrono>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "Platform/Foundation/Date.h"
 #include "tests/Support/StoreBuilder.h"
@@ -12,7 +13,6 @@
 // Xlib last: its macros (None, Bool) would break the headers above.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 
 namespace tamsel::app::testing {
 namespace {
@@ -78,42 +78,14 @@ protected:
         XSync(x, False);
     }
 
-    void rightClick(int atX, int atY) {
-        Display* x = display();
-        XTestFakeMotionEvent(x, -1, atX, atY, CurrentTime);
-        XFlush(x);
-        std::this_thread::sleep_for(150ms);
-        XTestFakeButtonEvent(x, 3, True, CurrentTime);
-        XTestFakeButtonEvent(x, 3, False, CurrentTime);
-        XFlush(x);
-    }
-
-    // The viewable pop-up windows, top-level and unmanaged, other than the tray and those in `known`.
+    // The viewable pop-up windows other than the tray and those in `known`.
     std::vector<ShownWindow> popups(const std::vector<ShownWindow>& known = {}) {
-        Display* x = display();
-        Window root = 0;
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        std::vector<ShownWindow> found;
-        if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) {
-            return found;
-        }
-        for (unsigned index = 0; index < count; ++index) {
-            XWindowAttributes attributes{};
-            const bool isKnown = std::any_of(known.begin(), known.end(), [&](const ShownWindow& window) {
-                return window.id == children[index];
-            });
-            if (children[index] != tray_ && !isKnown &&
-                XGetWindowAttributes(x, children[index], &attributes) && attributes.map_state == IsViewable &&
-                attributes.override_redirect) {
-                found.push_back(
-                    {children[index], attributes.x, attributes.y, attributes.width, attributes.height});
-            }
-        }
-        if (children) {
-            XFree(children);
-        }
+        std::vector<ShownWindow> found = shownPopups();
+        std::erase_if(found, [&](const ShownWindow& popup) {
+            return popup.id == tray_ ||
+                   std::any_of(known.begin(), known.end(),
+                               [&](const ShownWindow& window) { return window.id == popup.id; });
+        });
         return found;
     }
 
@@ -147,9 +119,7 @@ TEST_F(StatusItemProgramTest, ARightClickOnTheIconInAnXEmbedTrayOpensTheMenuWith
     const ShownWindow menu = menus.front();
     // Over "Recent dictations", the second row, the submenu opens beside it.
     const int rowHeight = menu.height / 8;
-    XTestFakeMotionEvent(display(), -1, menu.x + menu.width / 2, menu.y + rowHeight + rowHeight / 2,
-                         CurrentTime);
-    XFlush(display());
+    movePointer(menu.x + menu.width / 2, menu.y + rowHeight + rowHeight / 2);
     EXPECT_TRUE(waitUntil([&] { return popups(before).size() >= 2; }, 5s));
     screenshot("tray-recent-dictations");
 }

@@ -1,6 +1,5 @@
 // One frame of the painted page header at 1440 × 360 (picture scaled to fill, dark overlay, fade),
 // beside Qt drawing the decoded picture unscaled: the cost the header adds over a plain blit.
-#include <cstdlib>
 
 #include <QApplication>
 #include <QImage>
@@ -10,26 +9,15 @@
 
 #include "TamselVoice/State/Design/DaylightPaint.h"
 #include "TamselVoice/Views/Design/DaylightPaintView.h"
+#include "bench/TamselVoice/OffscreenBenchApplication.h"
 
 namespace {
-
-void ensureBenchApplication() {
-    if (QCoreApplication::instance() != nullptr) {
-        return;
-    }
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "tamsel_app_bench";
-    static char* argv[] = {name, nullptr};
-    // A widgets application, which the indicator's blur comparison in this program needs too.
-    new QApplication(argc, argv);
-}
 
 // 2026-12-17 18:30 in the machine's zone or thereabouts: any band will do, the pictures are alike.
 const platform::Date benchDate = platform::Date::fromSecondsSince1970(1797465600.0 + 18.5 * 3600);
 
 void BM_DaylightPaintFrame(benchmark::State& state) {
-    ensureBenchApplication();
+    tamsel::app::bench::ensureOffscreenBenchApplication();
     auto appearance = state.range(0) != 0 ? tamsel::app::Appearance::dark : tamsel::app::Appearance::light;
     QImage frame(1440, 360, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
@@ -44,7 +32,7 @@ void BM_DaylightPaintFrame(benchmark::State& state) {
 BENCHMARK(BM_DaylightPaintFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_QtDrawImageUnscaled(benchmark::State& state) {
-    ensureBenchApplication();
+    tamsel::app::bench::ensureOffscreenBenchApplication();
     QString key = QString::fromStdString(
         tamsel::app::DaylightPaint::pictureKey(tamsel::app::SidebarSection::home, benchDate));
     QImage picture = tamsel::app::DaylightPaintView::picture(key);

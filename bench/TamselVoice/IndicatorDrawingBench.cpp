@@ -1,7 +1,6 @@
 // One animated frame of the indicator's drawing: the pill's finish material while listening at 300 × 36
 // and the notch glow's two spots at 284 × 34, each with its own Gaussian blur, beside Qt's
 // QGraphicsBlurEffect blurring an image of the same size once.
-#include <cstdlib>
 
 #include <QApplication>
 #include <QGraphicsBlurEffect>
@@ -16,22 +15,12 @@
 #include "TamselVoice/Views/Indicator/GaussianBlur.h"
 #include "TamselVoice/Views/Indicator/NotchIndicator.h"
 #include "TamselVoice/Views/Indicator/PillFinish.h"
+#include "bench/TamselVoice/OffscreenBenchApplication.h"
 
 namespace {
 
-void ensureIndicatorBenchApplication() {
-    if (QCoreApplication::instance() != nullptr) {
-        return;
-    }
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "tamsel_app_bench";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
-
 void BM_PillFinishListeningFrame(benchmark::State& state) {
-    ensureIndicatorBenchApplication();
+    tamsel::app::bench::ensureOffscreenBenchApplication();
     QImage frame(300, 36, QImage::Format_ARGB32_Premultiplied);
     double time = 800000000.0;
     for (auto _ : state) {
@@ -46,7 +35,7 @@ void BM_PillFinishListeningFrame(benchmark::State& state) {
 BENCHMARK(BM_PillFinishListeningFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_NotchGlowFrame(benchmark::State& state) {
-    ensureIndicatorBenchApplication();
+    tamsel::app::bench::ensureOffscreenBenchApplication();
     QImage frame(284, 34, QImage::Format_ARGB32_Premultiplied);
     tamsel::app::NotchListeningFrame listening = tamsel::app::NotchListeningFrame::still(-20);
     std::vector<tamsel::app::NotchGlow::Spot> spots = listening.spots(284);
@@ -62,7 +51,7 @@ BENCHMARK(BM_NotchGlowFrame)->Unit(benchmark::kMicrosecond);
 
 // Our blur alone, on the same picture as Qt's below.
 void BM_IndicatorGaussianBlur(benchmark::State& state) {
-    ensureIndicatorBenchApplication();
+    tamsel::app::bench::ensureOffscreenBenchApplication();
     int width = int(state.range(0));
     int height = int(state.range(1));
     QImage source(width, height, QImage::Format_ARGB32_Premultiplied);
@@ -84,7 +73,7 @@ BENCHMARK(BM_IndicatorGaussianBlur)->Args({300, 36})->Args({284, 34})->Unit(benc
 
 // Qt's own blur of an image of the size given, at the radius the material's edge light uses.
 void BM_QtGraphicsBlurEffect(benchmark::State& state) {
-    ensureIndicatorBenchApplication();
+    tamsel::app::bench::ensureOffscreenBenchApplication();
     int width = int(state.range(0));
     int height = int(state.range(1));
     QImage source(width, height, QImage::Format_ARGB32_Premultiplied);

@@ -1,7 +1,6 @@
 // A turn added to a live 3,000-turn transcript page, laid out and scrolled to on the offscreen
 // platform, beside QPlainTextEdit::appendPlainText of the same text onto 3,000 paragraphs.
 #include <chrono>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,19 +10,9 @@
 #include <benchmark/benchmark.h>
 
 #include "TamselVoice/Views/Detail/TranscriptPage.h"
+#include "bench/TamselVoice/OffscreenBenchApplication.h"
 
 namespace {
-
-void ensureTranscriptBenchApplication() {
-    if (QCoreApplication::instance() != nullptr) {
-        return;
-    }
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "tamsel_app_bench";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
 
 constexpr int transcriptTurns = 3000;
 
@@ -36,7 +25,7 @@ tamsel::Transcript::Turn benchTurn(int index) {
 }
 
 void BM_TranscriptPageTurnAdded(benchmark::State& state) {
-    ensureTranscriptBenchApplication();
+    tamsel::app::bench::ensureOffscreenBenchApplication();
     tamsel::app::TranscriptPage page(nullptr, {});
     page.resize(1100, 800);
     page.show();
@@ -62,7 +51,7 @@ void BM_TranscriptPageTurnAdded(benchmark::State& state) {
 BENCHMARK(BM_TranscriptPageTurnAdded)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 
 void BM_PlainTextEditParagraphAppended(benchmark::State& state) {
-    ensureTranscriptBenchApplication();
+    tamsel::app::bench::ensureOffscreenBenchApplication();
     QPlainTextEdit editor;
     editor.resize(1100, 800);
     editor.show();

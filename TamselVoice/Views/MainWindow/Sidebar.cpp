@@ -136,9 +136,9 @@ Sidebar::Sidebar(AppState& state, const WindowActions& actions, ConfirmDelete co
     logo_->setObjectName("sidebar-logo");
     logo_->setFixedSize(sidebarLogoSide, sidebarLogoSide);
     header->addWidget(logo_);
-    QLabel* name = pageLabel("Tamsel Voice", Fonts::system(15, QFont::Medium), Palette::t1, this);
-    name->setObjectName("sidebar-name");
-    header->addWidget(name);
+    name_ = pageLabel("Tamsel Voice", Fonts::system(15, QFont::Medium), Palette::t1, this);
+    name_->setObjectName("sidebar-name");
+    header->addWidget(name_);
     header->addStretch(1);
     layout_->addLayout(header);
     setLogo(":/bird.png");
@@ -154,10 +154,8 @@ Sidebar::Sidebar(AppState& state, const WindowActions& actions, ConfirmDelete co
     search_->setFrame(false);
     search_->setFont(Fonts::system(13));
     search_->setStyleSheet("QLineEdit { background: transparent; }");
-    QPalette fieldColours = search_->palette();
-    fieldColours.setColor(QPalette::Text, Palette::t1.resolve(ThemeEnvironment::appearance(parent)));
-    search_->setPalette(fieldColours);
     search_->installEventFilter(this);
+    colourTexts();
     searchLine->addWidget(search_, 1);
     SymbolButton::Look clearLook;
     clearLook.symbol = "xmark.circle.fill";
@@ -365,7 +363,23 @@ bool Sidebar::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void Sidebar::colourTexts() {
+    const Appearance appearance = ThemeEnvironment::appearance(this);
+    if (int(appearance) == textsColouredFor_) {
+        return;
+    }
+    textsColouredFor_ = int(appearance);
+    const QColor ink = Palette::t1.resolve(appearance);
+    QPalette nameColours = name_->palette();
+    nameColours.setColor(QPalette::WindowText, ink);
+    name_->setPalette(nameColours);
+    QPalette fieldColours = search_->palette();
+    fieldColours.setColor(QPalette::Text, ink);
+    search_->setPalette(fieldColours);
+}
+
 void Sidebar::paintEvent(QPaintEvent*) {
+    colourTexts();
     QPainter painter(this);
     painter.fillRect(rect(), Palette::side.resolve(ThemeEnvironment::appearance(this)));
 }

@@ -54,12 +54,16 @@ private:
     void followVisibility();
     // A window-wide shortcut, unless an action of the window (the menu bar's) already answers the keys.
     void claimShortcuts();
+    // The name and the typed text in the colours of the window's appearance, which can change while the
+    // sidebar lives; the rest of it paints itself.
+    void colourTexts();
 
     AppState& state_;
     WindowActions actions_;
     ConfirmDelete confirmDelete_;
     std::function<void()> show_;
     QLabel* logo_;
+    QLabel* name_ = nullptr;
     QLineEdit* search_;
     SymbolButton* clear_;
     std::vector<SymbolButton*> sections_;
@@ -71,6 +75,7 @@ private:
     QAction* settings_;
     QPointer<QWidget> watchedWindow_;
     bool wasVisible_ = true;
+    int textsColouredFor_ = -1;
 };
 
 } // namespace tamsel::app

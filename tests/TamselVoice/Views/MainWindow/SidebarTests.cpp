@@ -1,6 +1,7 @@
 // The main window's sidebar offscreen over a real UI state: the search field's keys, the window-wide
 // commands, the logo, and the meeting history built as it scrolls and keeping the open page in view.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QAbstractButton>
@@ -16,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include "TamselVoice/State/AppState.h"
+#include "TamselVoice/Theme/Appearance.h"
+#include "TamselVoice/Theme/Palette.h"
 #include "TamselVoice/Views/Design/SymbolButton.h"
 #include "TamselVoice/Views/MainWindow/MeetingHistory.h"
 #include "TamselVoice/Views/MainWindow/Sidebar.h"
@@ -130,6 +133,18 @@ TEST_F(SidebarTest, TheLogoIsOurBirdAndAMissingFileLeavesTheNameAlone) {
     sidebar_->setLogo(":/no-such-bird.png");
     EXPECT_FALSE(sidebar_->logo()->isVisible());
     EXPECT_EQ(sidebar_->findChild<QLabel*>("sidebar-name")->text(), "Tamsel Voice");
+}
+
+TEST_F(SidebarTest, TheNameAndTheTypedTextTakeTheWindowsAppearanceWhenItChanges) {
+    const auto ink = [this] {
+        return std::pair(sidebar_->findChild<QLabel*>("sidebar-name")->palette().color(QPalette::WindowText),
+                         sidebar_->searchField()->palette().color(QPalette::Text));
+    };
+    EXPECT_EQ(ink(),
+              std::pair(Palette::t1.resolve(Appearance::light), Palette::t1.resolve(Appearance::light)));
+    ThemeEnvironment::setAppearance(&window_, Appearance::dark);
+    renderedWidget(window_);
+    EXPECT_EQ(ink(), std::pair(Palette::t1.resolve(Appearance::dark), Palette::t1.resolve(Appearance::dark)));
 }
 
 TEST_F(SidebarTest, TheSectionRowsAreHighlightedOnlyWithoutASearch) {

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "TamselVoice/State/Design/DaylightPaint.h"
+#include "TamselVoice/Theme/ThemeInk.h"
 
 namespace tamsel::app {
 namespace {
@@ -31,6 +32,7 @@ Appearance ThemeEnvironment::appearance(const QWidget* widget) {
 
 void ThemeEnvironment::setAppearance(QWidget* widget, Appearance appearance) {
     widget->setProperty(kAppearanceProperty, int(appearance));
+    ThemeInk::refresh(widget);
     widget->update();
 }
 

@@ -15,6 +15,7 @@
 #include "TamselVoice/Theme/Palette.h"
 #include "TamselVoice/Theme/Shapes.h"
 #include "TamselVoice/Theme/Symbols.h"
+#include "TamselVoice/Theme/ThemeInk.h"
 #include "TamselVoice/Views/Design/PaintedWords.h"
 
 namespace tamsel::app {
@@ -111,9 +112,7 @@ MeetingNowLine::MeetingNowLine(platform::Date date, QWidget* parent) : QWidget(p
     label_->setTextFormat(Qt::PlainText);
     label_->setFont(Fonts::system(11, QFont::Medium));
     label_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    QPalette colours = label_->palette();
-    colours.setColor(QPalette::WindowText, Palette::orangeText.resolve(ThemeEnvironment::appearance(parent)));
-    label_->setPalette(colours);
+    ThemeInk::set(label_, Palette::orangeText);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);

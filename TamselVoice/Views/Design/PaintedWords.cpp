@@ -5,10 +5,13 @@
 
 #include "TamselVoice/State/Design/DaylightPaint.h"
 #include "TamselVoice/Theme/Palette.h"
+#include "TamselVoice/Theme/ThemeInk.h"
 
 namespace tamsel::app {
 
 void PaintedWords::apply(QWidget* label, const platform::Date& date, bool secondary) {
+    // The words take their colour from the day's paint from now on, not from the palette ink.
+    ThemeInk::clear(label);
     Appearance appearance = ThemeEnvironment::appearance(label);
     PaintedWordsStyle style = PaintedWordsStyle::at(date, secondary, appearance == Appearance::dark,
                                                     ThemeEnvironment::increasedContrast(label));

@@ -12,6 +12,7 @@
 #include "TamselVoice/Theme/Fonts.h"
 #include "TamselVoice/Theme/Palette.h"
 #include "TamselVoice/Theme/Shapes.h"
+#include "TamselVoice/Theme/ThemeInk.h"
 #include "TamselVoice/Views/MainWindow/ObservedRender.h"
 #include "TamselVoice/Views/Pages/PageText.h"
 #include "TamselVoice/Views/Pages/WrapLayout.h"
@@ -120,10 +121,7 @@ void AskCard::render(const AskState& ask) {
                         auto* text = new AskText(QString::fromStdString(piece.text), content_);
                         text->setObjectName("ask-text");
                         text->setFont(Fonts::system(13));
-                        QPalette colours = text->palette();
-                        colours.setColor(QPalette::WindowText,
-                                         Palette::t1.resolve(ThemeEnvironment::appearance(this)));
-                        text->setPalette(colours);
+                        ThemeInk::set(text, Palette::t1);
                         flow->addWidget(text);
                     }
                 }

@@ -5,20 +5,10 @@
 #include <QFontMetricsF>
 #include <QResizeEvent>
 
-#include "TamselVoice/Theme/Appearance.h"
+#include "TamselVoice/Theme/ThemeInk.h"
 
 namespace tamsel::app {
 namespace {
-
-void colourPageLabel(QLabel* label, const ThemeColor& colour, QWidget* parent, double opacity) {
-    QColor resolved = colour.resolve(ThemeEnvironment::appearance(parent));
-    resolved.setAlphaF(float(resolved.alphaF() * opacity));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, resolved);
-    label->setPalette(palette);
-    // Inside a button a label would take the button's text role and miss its colour.
-    label->setForegroundRole(QPalette::WindowText);
-}
 
 // Shows its whole text while it fits and the text cut with "…" when it does not; asks for no width.
 class ElidedPageLabel : public QLabel {
@@ -79,7 +69,7 @@ QLabel* wholeOrFallbackLabel(const QString& whole, const QString& fallback, cons
                              const ThemeColor& colour, QWidget* parent) {
     auto* label = new WholeOrFallbackLabel(whole, fallback, parent);
     label->setFont(font);
-    colourPageLabel(label, colour, parent, 1);
+    ThemeInk::set(label, colour);
     return label;
 }
 
@@ -88,7 +78,7 @@ QLabel* pageLabel(const QString& text, const QFont& font, const ThemeColor& colo
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
-    colourPageLabel(label, colour, parent, opacity);
+    ThemeInk::set(label, colour, opacity);
     return label;
 }
 
@@ -96,7 +86,7 @@ QLabel* elidedPageLabel(const QString& text, const QFont& font, const ThemeColor
                         double opacity) {
     auto* label = new ElidedPageLabel(text, parent);
     label->setFont(font);
-    colourPageLabel(label, colour, parent, opacity);
+    ThemeInk::set(label, colour, opacity);
     return label;
 }
 

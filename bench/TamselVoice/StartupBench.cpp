@@ -2,8 +2,6 @@
 // dictations, 1,000 meetings), and with --login-item to its tray item's registration, beside a minimal Qt
 // Widgets program's first window. Each run starts the program afresh on a private X server and bus.
 // Compiled on its own: Xlib's macros clash with the other files of a batch.
-#include <QCoreApplication>
-
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -23,6 +21,7 @@
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/UUID.h"
+#include "bench/TamselVoice/OffscreenBenchApplication.h"
 #include "tests/Support/PrivateBus.h"
 #include "tests/Support/ProcessSpawn.h"
 #include "tests/Support/TemporaryDirectory.h"
@@ -83,12 +82,8 @@ struct StartupDesktop {
     std::string whyNot;
 
     StartupDesktop() {
-        static int argc = 1;
-        static char name[] = "tamsel_app_bench";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance()) {
-            new QCoreApplication(argc, argv);
-        }
+        // The same application as the widget benchmarks beside it, whichever of them runs first.
+        tamsel::app::bench::ensureOffscreenBenchApplication();
         bool missing = false;
         xvfb = tamsel::testing::XvfbServer::start({"-screen", "0", "1920x1200x24"}, whyNot, missing);
         bus = tamsel::testing::PrivateBus::start(whyNot, missing);

@@ -4,13 +4,14 @@
 
 namespace tamsel::testing {
 
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds patience) {
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds patience,
+               std::chrono::milliseconds poll) {
     const auto deadline = std::chrono::steady_clock::now() + patience;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) {
             return false;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(poll);
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "tests/Core/Meetings/RecorderTestSupport.h"
 
 #include "Audio/Microphone/Microphone.h"
+#include "tests/Support/WaitUntil.h"
 
 #include <algorithm>
 #include <chrono>
@@ -235,14 +236,7 @@ std::vector<LiveUpdate> LiveLog::withoutLevels() const {
 }
 
 bool eventually(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + recorderTestPatience;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
+    return waitUntil(done, recorderTestPatience, 1ms);
 }
 
 AudioEvent runChunk(std::uint64_t runID, std::int64_t runStartFrame, std::int64_t frameOffset,

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -17,6 +16,7 @@
 #include "tests/Support/ScopedEnvironment.h"
 #include "tests/Support/ScriptedTdtModels.h"
 #include "tests/Support/ScriptedTdtSignal.h"
+#include "tests/Support/WaitUntil.h"
 
 namespace tamsel::testing {
 
@@ -50,14 +50,7 @@ private:
 
 // Waits in real time until `condition` holds; false after 10 s.
 template <class Condition> bool eventually(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return waitUntil(condition, std::chrono::seconds(10), std::chrono::milliseconds(1));
 }
 
 } // namespace tamsel::testing

@@ -2,10 +2,10 @@
 
 #include <chrono>
 #include <stdexcept>
-#include <thread>
 #include <utility>
 
 #include "Audio/Files/WavWriter.h"
+#include "tests/Support/WaitUntil.h"
 
 namespace tamsel::testing {
 namespace {
@@ -221,14 +221,7 @@ bool TranscriberTest::waitUntilFinished(const platform::UUID& id) const {
 }
 
 bool TranscriberTest::waitUntil(const std::function<bool()>& done) const {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return tamsel::testing::waitUntil(done, patience, std::chrono::milliseconds(1));
 }
 
 std::vector<float> constant(std::size_t frames, float value) {

@@ -1,6 +1,8 @@
 #include "TamselVoice/Theme/ThemeInk.h"
 
 #include <QColor>
+#include <QEvent>
+#include <QObject>
 #include <QPalette>
 #include <QVariant>
 #include <QWidget>
@@ -25,12 +27,33 @@ void paintInk(QWidget* widget) {
     if (!ink.isValid()) {
         return;
     }
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, ink.value<QColor>());
-    widget->setPalette(palette);
+    const QColor wanted = ink.value<QColor>();
+    if (widget->palette().color(QPalette::WindowText) != wanted) {
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::WindowText, wanted);
+        widget->setPalette(palette);
+    }
     // Inside a button a label would take the button's text role and miss its colour.
     widget->setForegroundRole(QPalette::WindowText);
 }
+
+// Pages are often built before they sit in their window, so an inked widget checks its ink again as it
+// paints (before its own drawing reads the palette) and when it moves under another parent.
+class InkFollower : public QObject {
+public:
+    static InkFollower* instance() {
+        // Never destroyed: widgets may outlive any owner it could be given.
+        static auto* follower = new InkFollower();
+        return follower;
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint || event->type() == QEvent::ParentChange) {
+            paintInk(static_cast<QWidget*>(watched));
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -38,12 +61,14 @@ void ThemeInk::set(QWidget* widget, const ThemeColor& colour, double opacity) {
     // Both are kept, so a later change of look needs only the widget and not the colour's name.
     widget->setProperty(kLightInk, withOpacity(colour.resolve(Appearance::light), opacity));
     widget->setProperty(kDarkInk, withOpacity(colour.resolve(Appearance::dark), opacity));
+    widget->installEventFilter(InkFollower::instance());
     paintInk(widget);
 }
 
 void ThemeInk::clear(QWidget* widget) {
     widget->setProperty(kLightInk, QVariant());
     widget->setProperty(kDarkInk, QVariant());
+    widget->removeEventFilter(InkFollower::instance());
 }
 
 void ThemeInk::refresh(QWidget* root) {

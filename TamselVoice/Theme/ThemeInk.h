@@ -8,7 +8,8 @@ class ThemeColor;
 
 // A widget's text colour taken from the palette and kept in step with its appearance. Labels built once
 // would otherwise keep the colour of the look they were made in; setting an appearance on an ancestor
-// (ThemeEnvironment::setAppearance) resolves every inked widget beneath it again.
+// (ThemeEnvironment::setAppearance) resolves every inked widget beneath it again, and a widget checks
+// its ink as it paints, so one built before it sat in its window shows the window's look.
 struct ThemeInk {
     static void set(QWidget* widget, const ThemeColor& colour, double opacity = 1);
     // For a widget whose colour is chosen elsewhere from then on.

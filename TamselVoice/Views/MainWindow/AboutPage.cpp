@@ -16,6 +16,7 @@
 #include "TamselVoice/Theme/Fonts.h"
 #include "TamselVoice/Theme/Palette.h"
 #include "TamselVoice/Theme/Symbols.h"
+#include "TamselVoice/Theme/ThemeInk.h"
 #include "TamselVoice/Views/Design/DaylightHeading.h"
 #include "TamselVoice/Views/Design/DaylightScroll.h"
 #include "TamselVoice/Views/Design/Glass.h"
@@ -66,32 +67,12 @@ private:
     QString name_;
 };
 
-// A label whose colour follows the window's appearance: resolved when it paints, since the page is built
-// before it sits in a window and the appearance can change while it shows.
-class AboutLabel : public QLabel {
-public:
-    AboutLabel(const QString& text, const ThemeColor& color, QWidget* parent)
-        : QLabel(text, parent), color_(color) {}
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        const QColor wanted = color_.resolve(ThemeEnvironment::appearance(this));
-        if (palette().color(QPalette::WindowText) != wanted) {
-            QPalette colours = palette();
-            colours.setColor(QPalette::WindowText, wanted);
-            setPalette(colours);
-        }
-        QLabel::paintEvent(event);
-    }
-
-private:
-    ThemeColor color_;
-};
-
 QLabel* aboutLabel(const std::string& text, const QFont& font, const ThemeColor& color, QWidget* parent) {
-    auto* label = new AboutLabel(QString::fromStdString(text), color, parent);
+    // The page is built before it sits in a window, and the appearance can change while it shows.
+    auto* label = new QLabel(QString::fromStdString(text), parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
+    ThemeInk::set(label, color);
     return label;
 }
 

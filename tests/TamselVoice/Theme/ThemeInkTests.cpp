@@ -42,6 +42,20 @@ TEST_F(ThemeInkTest, PageLabelsTakeTheAppearanceSetOnTheirWindowAfterTheyWereBui
     EXPECT_EQ(ink(title), Palette::t1.resolve(Appearance::light));
 }
 
+TEST_F(ThemeInkTest, ALabelBuiltBeforeItSatInItsWindowShowsTheWindowsAppearance) {
+    QWidget window;
+    ThemeEnvironment::setAppearance(&window, Appearance::dark);
+    auto* page = new QWidget();
+    QLabel* title = pageLabel("Title", QFont(), Palette::t1, page);
+    ASSERT_EQ(ink(title), Palette::t1.resolve(Appearance::light));
+
+    page->setParent(&window);
+    window.resize(200, 100);
+    page->resize(200, 100);
+    testing::renderedWidget(window);
+    EXPECT_EQ(ink(title), Palette::t1.resolve(Appearance::dark));
+}
+
 TEST_F(ThemeInkTest, APanelWithItsOwnAppearanceKeepsItWhenTheWindowChanges) {
     QWidget window;
     auto* panel = new QWidget(&window);

@@ -10,6 +10,7 @@
 
 #include "Core/Transcription/Transcript.h"
 #include "TamselVoice/State/Meetings/MeetingClipboard.h"
+#include "bench/TamselVoice/SpokenSegment.h"
 
 namespace {
 
@@ -28,22 +29,8 @@ Segment clipboardSegment(const platform::UUID& meetingID, int number, std::int64
         "so",   "the", "**budget**", "review", "is",     "next",      "week", "`v2`",
         "okay", "and", "we",         "ship",   "*soon*", "~~never~~", "see",  "[doc](https://ex.com/d)",
         "for",  "Q3",  "&",          "more"};
-    Segment segment{platform::UUID::random(),
-                    meetingID,
-                    number % 2 == 0 ? Segment::Channel::you : Segment::Channel::others,
-                    startMs,
-                    startMs + clipboardSegmentMs,
-                    "",
-                    {}};
-    const std::vector<std::string>& words = markedUp ? markedWords : plainWords;
-    const std::int64_t wordMs = clipboardSegmentMs / static_cast<std::int64_t>(words.size());
-    for (std::size_t index = 0; index < words.size(); ++index) {
-        const std::string& word = words[(index + static_cast<std::size_t>(number)) % words.size()];
-        segment.text += (index ? " " : "") + word;
-        const std::int64_t wordStart = startMs + static_cast<std::int64_t>(index) * wordMs;
-        segment.words.push_back(Word{word, wordStart, wordStart + wordMs});
-    }
-    return segment;
+    return app::bench::spokenSegment(meetingID, number, startMs, clipboardSegmentMs,
+                                     markedUp ? markedWords : plainWords);
 }
 
 // The document the meeting page copies: title, date, notes with headings and nested lists, then every

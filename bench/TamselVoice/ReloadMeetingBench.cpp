@@ -13,6 +13,7 @@
 #include "Platform/Testing/ManualClock.h"
 #include "Platform/Testing/ManualExecutor.h"
 #include "TamselVoice/State/AppState.h"
+#include "bench/TamselVoice/SpokenSegment.h"
 #include "tests/Support/TemporaryDirectory.h"
 
 namespace {
@@ -28,21 +29,7 @@ Segment reloadSegment(const platform::UUID& meetingID, int number, std::int64_t 
                       std::int64_t lengthMs) {
     static const std::vector<std::string> words{"so", "the",  "budget", "review",
                                                 "is", "next", "week",   "okay"};
-    Segment segment{platform::UUID::random(),
-                    meetingID,
-                    number % 2 == 0 ? Segment::Channel::you : Segment::Channel::others,
-                    startMs,
-                    startMs + lengthMs,
-                    "",
-                    {}};
-    const std::int64_t wordMs = lengthMs / static_cast<std::int64_t>(words.size());
-    for (std::size_t index = 0; index < words.size(); ++index) {
-        const std::string& word = words[(index + static_cast<std::size_t>(number)) % words.size()];
-        segment.text += (index ? " " : "") + word;
-        const std::int64_t wordStart = startMs + static_cast<std::int64_t>(index) * wordMs;
-        segment.words.push_back(Word{word, wordStart, wordStart + wordMs});
-    }
-    return segment;
+    return app::bench::spokenSegment(meetingID, number, startMs, lengthMs, words);
 }
 
 // A 2-hour meeting in a store of its own, open in an AppState whose awaits the benchmark runs by hand.

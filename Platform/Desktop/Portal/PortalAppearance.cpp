@@ -8,14 +8,15 @@
 #include <optional>
 #include <utility>
 
+#include "Platform/Desktop/Portal/PortalClient.h"
 #include "Platform/Desktop/Portal/PortalSignalRelay.h"
 
 namespace platform {
 
 namespace {
 
-const QString appearanceService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString appearancePath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString appearanceService = QString::fromLatin1(PortalClient::service);
+const QString appearancePath = QString::fromLatin1(PortalClient::path);
 const QString appearanceInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString appearanceNamespace = QStringLiteral("org.freedesktop.appearance");
 const QString appearanceKey = QStringLiteral("color-scheme");

@@ -15,6 +15,7 @@ namespace {
 
 constexpr const char* kLightInk = "tamselInkLight";
 constexpr const char* kDarkInk = "tamselInkDark";
+constexpr const char* kTypedInk = "tamselInkTyped";
 
 QColor withOpacity(QColor colour, double opacity) {
     colour.setAlphaF(float(colour.alphaF() * opacity));
@@ -28,13 +29,16 @@ void paintInk(QWidget* widget) {
         return;
     }
     const QColor wanted = ink.value<QColor>();
-    if (widget->palette().color(QPalette::WindowText) != wanted) {
+    const QPalette::ColorRole role = widget->property(kTypedInk).toBool() ? QPalette::Text : QPalette::WindowText;
+    if (widget->palette().color(role) != wanted) {
         QPalette palette = widget->palette();
-        palette.setColor(QPalette::WindowText, wanted);
+        palette.setColor(role, wanted);
         widget->setPalette(palette);
     }
-    // Inside a button a label would take the button's text role and miss its colour.
-    widget->setForegroundRole(QPalette::WindowText);
+    if (role == QPalette::WindowText) {
+        // Inside a button a label would take the button's text role and miss its colour.
+        widget->setForegroundRole(QPalette::WindowText);
+    }
 }
 
 // Pages are often built before they sit in their window, so an inked widget checks its ink again as it
@@ -65,9 +69,15 @@ void ThemeInk::set(QWidget* widget, const ThemeColor& colour, double opacity) {
     paintInk(widget);
 }
 
+void ThemeInk::setTyped(QWidget* field, const ThemeColor& colour) {
+    field->setProperty(kTypedInk, true);
+    set(field, colour);
+}
+
 void ThemeInk::clear(QWidget* widget) {
     widget->setProperty(kLightInk, QVariant());
     widget->setProperty(kDarkInk, QVariant());
+    widget->setProperty(kTypedInk, QVariant());
     widget->removeEventFilter(InkFollower::instance());
 }
 

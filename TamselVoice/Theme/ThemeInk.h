@@ -12,6 +12,8 @@ class ThemeColor;
 // its ink as it paints, so one built before it sat in its window shows the window's look.
 struct ThemeInk {
     static void set(QWidget* widget, const ThemeColor& colour, double opacity = 1);
+    // The same for a text field's typed text.
+    static void setTyped(QWidget* field, const ThemeColor& colour);
     // For a widget whose colour is chosen elsewhere from then on.
     static void clear(QWidget* widget);
     // Resolves the ink of `root` and of every widget under it for the appearance each one inherits.

@@ -19,6 +19,7 @@
 #include "TamselVoice/Theme/Palette.h"
 #include "TamselVoice/Theme/Shapes.h"
 #include "TamselVoice/Theme/Symbols.h"
+#include "TamselVoice/Theme/ThemeInk.h"
 #include "TamselVoice/Views/Design/SymbolButton.h"
 #include "TamselVoice/Views/MainWindow/MeetingHistory.h"
 #include "TamselVoice/Views/MainWindow/ObservedRender.h"
@@ -155,7 +156,7 @@ Sidebar::Sidebar(AppState& state, const WindowActions& actions, ConfirmDelete co
     search_->setFont(Fonts::system(13));
     search_->setStyleSheet("QLineEdit { background: transparent; }");
     search_->installEventFilter(this);
-    colourTexts();
+    ThemeInk::setTyped(search_, Palette::t1);
     searchLine->addWidget(search_, 1);
     SymbolButton::Look clearLook;
     clearLook.symbol = "xmark.circle.fill";
@@ -363,23 +364,7 @@ bool Sidebar::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void Sidebar::colourTexts() {
-    const Appearance appearance = ThemeEnvironment::appearance(this);
-    if (int(appearance) == textsColouredFor_) {
-        return;
-    }
-    textsColouredFor_ = int(appearance);
-    const QColor ink = Palette::t1.resolve(appearance);
-    QPalette nameColours = name_->palette();
-    nameColours.setColor(QPalette::WindowText, ink);
-    name_->setPalette(nameColours);
-    QPalette fieldColours = search_->palette();
-    fieldColours.setColor(QPalette::Text, ink);
-    search_->setPalette(fieldColours);
-}
-
 void Sidebar::paintEvent(QPaintEvent*) {
-    colourTexts();
     QPainter painter(this);
     painter.fillRect(rect(), Palette::side.resolve(ThemeEnvironment::appearance(this)));
 }

@@ -54,10 +54,6 @@ private:
     void followVisibility();
     // A window-wide shortcut, unless an action of the window (the menu bar's) already answers the keys.
     void claimShortcuts();
-    // The name and the typed text in the colours of the window's appearance, which can change while the
-    // sidebar lives; the rest of it paints itself.
-    void colourTexts();
-
     AppState& state_;
     WindowActions actions_;
     ConfirmDelete confirmDelete_;
@@ -75,7 +71,6 @@ private:
     QAction* settings_;
     QPointer<QWidget> watchedWindow_;
     bool wasVisible_ = true;
-    int textsColouredFor_ = -1;
 };
 
 } // namespace tamsel::app

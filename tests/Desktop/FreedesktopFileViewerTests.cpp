@@ -4,12 +4,12 @@
 #include "Platform/Desktop/FreedesktopFileViewer.h"
 #include "tests/Support/PrivateBus.h"
 #include "tests/Support/TemporaryDirectory.h"
+#include "tests/Support/ProcessEventsUntil.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
-#include <QElapsedTimer>
 #include <QThread>
 
 #include <fstream>
@@ -106,16 +106,6 @@ protected:
         ASSERT_TRUE(manager_->registerService(fileManagerName));
     }
 
-    // Runs the event loop until `done` holds or two seconds have passed.
-    template <typename Done> bool waitFor(Done done) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && timer.elapsed() < 2000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return done();
-    }
-
     int argc_ = 0;
     QCoreApplication application_{argc_, nullptr};
     std::unique_ptr<tamsel::testing::PrivateBus> bus_;
@@ -133,7 +123,7 @@ protected:
 TEST_F(FreedesktopFileViewerTest, TheFileManagerIsAskedToShowTheFilesByTheirURIs) {
     startFileManager();
     viewer_->showFiles({you_, others_}, folder_.path());
-    ASSERT_TRUE(waitFor([&] { return !fake_->recorded().empty(); }));
+    ASSERT_TRUE(tamsel::testing::processEventsUntil([&] { return !fake_->recorded().empty(); }, std::chrono::seconds(2)));
     const RecordingFileManager::Call call = fake_->recorded().at(0);
     EXPECT_EQ(call.signature, "ass");
     ASSERT_EQ(call.uris.size(), 2);
@@ -160,7 +150,7 @@ TEST_F(FreedesktopFileViewerTest, WithoutFilesTheFolderIsOpened) {
 
 TEST_F(FreedesktopFileViewerTest, WithoutAFileManagerOnTheBusTheFolderIsOpened) {
     viewer_->showFiles({you_}, folder_.path());
-    ASSERT_TRUE(waitFor([&] { return !opened_.empty(); }));
+    ASSERT_TRUE(tamsel::testing::processEventsUntil([&] { return !opened_.empty(); }, std::chrono::seconds(2)));
     EXPECT_EQ(opened_, std::vector<QString>{
                            QUrl::fromLocalFile(QString::fromStdString(folder_.path().string())).toString()});
 }

@@ -6,6 +6,7 @@
 #include "Platform/Testing/FakeKeyTap.h"
 #include "tests/Support/PrivateBus.h"
 #include "tests/Support/TemporaryDirectory.h"
+#include "tests/Support/ProcessEventsUntil.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -16,15 +17,11 @@
 #include <QThread>
 
 #include <atomic>
-#include <chrono>
-#include <functional>
 
 #include <gtest/gtest.h>
 
 namespace platform {
 namespace {
-
-using namespace std::chrono_literals;
 
 const QString login1 = QStringLiteral("org.freedesktop.login1");
 const QString login1Path = QStringLiteral("/org/freedesktop/login1");
@@ -110,18 +107,6 @@ protected:
                    {login1Session, changed, invalidated});
     }
 
-    // Runs the event loop until `done` holds; false when it did not within five seconds.
-    static bool runUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
-    }
-
     int argc = 0;
     QCoreApplication application{argc, nullptr};
     std::unique_ptr<tamsel::testing::PrivateBus> bus;
@@ -144,16 +129,16 @@ TEST_F(LogindSessionWatcherTest, AWakeAndTheSessionTurningActiveArePosted) {
     // Going to sleep is no wake; waking is.
     emitSignal(login1Path, login1Manager, QStringLiteral("PrepareForSleep"), {true});
     emitSignal(login1Path, login1Manager, QStringLiteral("PrepareForSleep"), {false});
-    ASSERT_TRUE(runUntil([&] { return wakes == 1; }));
+    ASSERT_TRUE(tamsel::testing::processEventsUntil([&] { return wakes == 1; }));
 
     sessionChanged({{QStringLiteral("Active"), true}});
-    ASSERT_TRUE(runUntil([&] { return activations == 1; }));
+    ASSERT_TRUE(tamsel::testing::processEventsUntil([&] { return activations == 1; }));
     // Still active is no new activation; inactive and then active again is, also when only announced.
     sessionChanged({{QStringLiteral("Active"), true}});
     sessionChanged({{QStringLiteral("Active"), false}});
     fake->active = true;
     sessionChanged({}, {QStringLiteral("Active")});
-    ASSERT_TRUE(runUntil([&] { return activations == 2; }));
+    ASSERT_TRUE(tamsel::testing::processEventsUntil([&] { return activations == 2; }));
     QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
     EXPECT_EQ(wakes, 1);
     EXPECT_EQ(activations, 2);
@@ -170,7 +155,7 @@ TEST_F(LogindSessionWatcherTest, AWakeVerifiesTheShortcutTap) {
 
     tap->invalidate();
     emitSignal(login1Path, login1Manager, QStringLiteral("PrepareForSleep"), {false});
-    ASSERT_TRUE(runUntil([&] { return tap->isValid(); }));
+    ASSERT_TRUE(tamsel::testing::processEventsUntil([&] { return tap->isValid(); }));
     EXPECT_EQ(tap->startCount(), 2);
 }
 

@@ -1,13 +1,11 @@
 #include "Platform/Desktop/SingleInstance.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -16,18 +14,10 @@
 #include "tests/Support/ScopedEnvironment.h"
 #include "tests/Support/TemporaryDirectory.h"
 #include "tests/Support/TestFiles.h"
+#include "tests/Support/ProcessEventsUntil.h"
 
 namespace tamsel::testing {
 namespace {
-
-bool serveEventsUntil(const std::function<bool()>& done, int patienceMs = 3000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < patienceMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return done();
-}
 
 // Sends `message` on the socket as any local program could.
 void sendRaw(const std::filesystem::path& socket, const std::string& message) {
@@ -54,15 +44,15 @@ TEST_F(SingleInstanceTest, ASecondCopysRequestReachesTheFirstAndNothingElseDoes)
     platform::SingleInstance first(socket, [&] { ++reopens; });
     ASSERT_TRUE(first.listening());
     EXPECT_TRUE(platform::SingleInstance::isRunning(socket));
-    EXPECT_TRUE(serveEventsUntil([] { return true; }));
+    EXPECT_TRUE(processEventsUntil([] { return true; }, std::chrono::seconds(3)));
     EXPECT_EQ(reopens, 0);
 
     EXPECT_TRUE(platform::SingleInstance::requestReopen(socket));
-    EXPECT_TRUE(serveEventsUntil([&] { return reopens == 1; }));
+    EXPECT_TRUE(processEventsUntil([&] { return reopens == 1; }, std::chrono::seconds(3)));
 
     sendRaw(socket, "quit\n");
     sendRaw(socket, "reopen\nreopen\n");
-    serveEventsUntil([] { return false; }, 300);
+    processEventsUntil([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_EQ(reopens, 1);
 }
 
@@ -89,7 +79,7 @@ TEST_F(SingleInstanceTest, AStaleSocketIsReplacedAndTheSocketGoesWithTheCopy) {
     platform::SingleInstance next(socket, [&] { ++reopens; });
     ASSERT_TRUE(next.listening());
     EXPECT_TRUE(platform::SingleInstance::requestReopen(socket));
-    EXPECT_TRUE(serveEventsUntil([&] { return reopens == 1; }));
+    EXPECT_TRUE(processEventsUntil([&] { return reopens == 1; }, std::chrono::seconds(3)));
 }
 
 TEST_F(SingleInstanceTest, TheSocketLivesInTheRuntimeFolderAndWithoutOneThereIsNoCheck) {

@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -33,6 +32,7 @@
 #include "tests/Desktop/Portal/FakePortal.h"
 #include "tests/Support/PrivateBus.h"
 #include "tests/Support/ScopedEnvironment.h"
+#include "tests/Support/ProcessEventsUntil.h"
 
 namespace tamsel {
 
@@ -112,7 +112,7 @@ protected:
             Paster::waitForRestores();
             ended = true;
         });
-        serveUntil([&ended] { return ended.load(); });
+        tamsel::testing::processEventsUntil([&ended] { return ended.load(); });
         ender.join();
         collector = {};
         mainQueue.unbind();
@@ -124,18 +124,6 @@ protected:
         platform::Accessibility::install(nullptr);
         QDBusConnection::disconnectFromBus(connectionName);
         portal.reset();
-    }
-
-    // Serves the main queue until `done` holds; false after five seconds.
-    static bool serveUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        return true;
     }
 
     // Records the controller's publications, a run of listening levels as its first.
@@ -209,24 +197,24 @@ TEST_F(PortalDictationTest, AHoldPastesTheWordsThroughThePortals) {
     controller->start();
     ASSERT_EQ(portal->bindCount(), 1);
     // Until the controller has seen the engine ready, a press is told the speech model is missing.
-    ASSERT_TRUE(serveUntil(
+    ASSERT_TRUE(tamsel::testing::processEventsUntil(
         [this] { return controller->speechReadiness().get<SpeechEngine::Readiness::Ready>() != nullptr; }));
 
     portal->activate("hold");
-    ASSERT_TRUE(serveUntil([this] { return states().size() == 2; }));
+    ASSERT_TRUE(tamsel::testing::processEventsUntil([this] { return states().size() == 2; }));
     // Longer than a tap, which is discarded.
     std::this_thread::sleep_for(500ms);
     portal->deactivate("hold");
-    EXPECT_TRUE(serveUntil([this] { return states().size() == 4; }));
+    EXPECT_TRUE(tamsel::testing::processEventsUntil([this] { return states().size() == 4; }));
     EXPECT_EQ(states(),
               (std::vector<DictationState>{DictationState::Idle{}, DictationState::Listening{-160, false},
                                            DictationState::Transcribing{WorkStage::speech},
                                            DictationState::Pasted{11, std::nullopt}}));
     EXPECT_EQ(portal->keys(), (std::vector<std::string>{"0xffe3 down", "0x76 down", "0x76 up", "0xffe3 up"}));
     // The focused application reads the clipboard as it pastes; 0.2 s later the earlier text is back.
-    EXPECT_TRUE(serveUntil([this] { return portal->pastedTexts().size() == 2; }));
+    EXPECT_TRUE(tamsel::testing::processEventsUntil([this] { return portal->pastedTexts().size() == 2; }));
     EXPECT_EQ(portal->pastedTexts(), (std::vector<std::string>{"Hello world", "before"}));
-    EXPECT_TRUE(serveUntil([&store] { return store->recentDictations(10, std::nullopt).size() == 1; }));
+    EXPECT_TRUE(tamsel::testing::processEventsUntil([&store] { return store->recentDictations(10, std::nullopt).size() == 1; }));
 }
 
 } // namespace

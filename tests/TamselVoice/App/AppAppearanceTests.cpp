@@ -2,13 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,22 +16,10 @@
 #include "tests/Support/PrivateBus.h"
 #include "tests/TamselVoice/App/FakeSettingsPortal.h"
 #include "tests/TamselVoice/Views/Design/OffscreenWidgets.h"
+#include "tests/Support/ProcessEventsUntil.h"
 
 namespace tamsel::app::testing {
 namespace {
-
-// Runs the event loop until `done` holds; false after five seconds.
-bool processEventsUntil(const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > 5000) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 class AppAppearanceTest : public ::testing::Test {
 protected:
@@ -83,10 +69,10 @@ TEST_F(AppAppearanceTest, TheSystemSettingStartsDarkFromThePortalAndFollowsItsCh
     std::vector<Appearance> changes;
     appearance.onChange([&](Appearance next) { changes.push_back(next); });
     fake_->setScheme(2);
-    ASSERT_TRUE(processEventsUntil([&] { return !changes.empty(); }));
+    ASSERT_TRUE(tamsel::testing::processEventsUntil([&] { return !changes.empty(); }));
     EXPECT_EQ(changes, std::vector<Appearance>{Appearance::light});
     fake_->setScheme(1);
-    ASSERT_TRUE(processEventsUntil([&] { return changes.size() == 2; }));
+    ASSERT_TRUE(tamsel::testing::processEventsUntil([&] { return changes.size() == 2; }));
     EXPECT_EQ(appearance.current(), Appearance::dark);
 }
 

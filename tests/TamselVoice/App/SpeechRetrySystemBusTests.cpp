@@ -4,8 +4,6 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 
-#include <chrono>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,24 +17,12 @@
 #include "tests/TamselVoice/App/FakeSystemServices.h"
 #include "tests/TamselVoice/State/SpeechRetry/ScriptedReadinessEngine.h"
 #include "tests/TamselVoice/Views/Design/OffscreenWidgets.h"
+#include "tests/Support/ProcessEventsUntil.h"
 
 namespace tamsel::app::testing {
 namespace {
 
-using namespace std::chrono_literals;
 using Readiness = SpeechEngine::Readiness;
-
-// Runs the event loop until `done` holds; false when it did not within five seconds.
-bool runUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 class SpeechRetrySystemBusTest : public ::testing::Test {
 protected:
@@ -94,20 +80,20 @@ TEST_F(SpeechRetrySystemBusTest, AGlobalConnectionAndAWakeEachStartOnePreparatio
     ASSERT_TRUE(runOneHandOver(queue_));
     ASSERT_TRUE(watch_->isArmed());
     // Armed: the manager's State was read as the first update, which starts nothing.
-    ASSERT_TRUE(runUntil([&] { return services_->stateReads() == 1; }));
+    ASSERT_TRUE(tamsel::testing::processEventsUntil([&] { return services_->stateReads() == 1; }));
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(attemptsStarted(), 0);
 
     // Still connecting (40) is not usable; connected globally (70) is.
     ASSERT_TRUE(services_->changeNetworkState(40));
     ASSERT_TRUE(services_->changeNetworkState(70));
-    ASSERT_TRUE(runUntil([&] { return attempts_.pendingCount() == 1; }));
+    ASSERT_TRUE(tamsel::testing::processEventsUntil([&] { return attempts_.pendingCount() == 1; }));
     EXPECT_EQ(attemptsStarted(), 1);
 
     // Going to sleep starts nothing; the wake after it does.
     ASSERT_TRUE(services_->prepareForSleep(true));
     ASSERT_TRUE(services_->prepareForSleep(false));
-    ASSERT_TRUE(runUntil([&] { return attempts_.pendingCount() == 1; }));
+    ASSERT_TRUE(tamsel::testing::processEventsUntil([&] { return attempts_.pendingCount() == 1; }));
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(attemptsStarted(), 1);
     EXPECT_EQ(engine_.preparations, 2);
@@ -126,11 +112,11 @@ TEST_F(SpeechRetrySystemBusTest, WithoutNetworkManagerItsLaterStartCountsAsAChan
     std::vector<platform::PathStatus> updates;
     platform::NetworkManagerPathMonitor monitor(*system_);
     const auto watch = monitor.start([&](platform::PathStatus status) { updates.push_back(status); });
-    ASSERT_TRUE(runUntil([&] { return updates.size() == 1; }));
+    ASSERT_TRUE(tamsel::testing::processEventsUntil([&] { return updates.size() == 1; }));
     EXPECT_EQ(updates.front(), platform::PathStatus::unsatisfied);
     ASSERT_TRUE(services_->startNetworkManager());
     ASSERT_TRUE(services_->changeNetworkState(60));
-    ASSERT_TRUE(runUntil([&] { return updates.size() == 2; }));
+    ASSERT_TRUE(tamsel::testing::processEventsUntil([&] { return updates.size() == 2; }));
     EXPECT_EQ(updates.back(), platform::PathStatus::satisfied);
 }
 

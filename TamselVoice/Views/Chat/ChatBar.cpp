@@ -10,6 +10,8 @@
 #include "TamselVoice/Theme/Fonts.h"
 #include "TamselVoice/Theme/Palette.h"
 #include "TamselVoice/Theme/Shapes.h"
+#include "TamselVoice/Theme/ThemeInk.h"
+#include "TamselVoice/Views/Design/Glass.h"
 #include "TamselVoice/Views/Design/SymbolButton.h"
 
 namespace tamsel::app {
@@ -23,13 +25,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const Appearance appearance = ThemeEnvironment::appearance(this);
-        const QPainterPath shape =
-            roundedRectanglePath(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 12);
-        painter.fillPath(shape, Palette::glass.resolve(appearance));
-        painter.setPen(QPen(Palette::glassEdge.resolve(appearance), 0.5));
-        painter.drawPath(shape);
+        paintGlass(painter, roundedRectanglePath(QRectF(rect()), 12), ThemeEnvironment::appearance(this));
     }
 };
 
@@ -88,9 +84,7 @@ ChatBar::ChatBar(bool compact, Actions actions, QWidget* parent)
     field_->setFont(Fonts::system(compact_ ? 13 : 14));
     field_->setAttribute(Qt::WA_TranslucentBackground);
     field_->setStyleSheet("QLineEdit { background: transparent; }");
-    QPalette fieldPalette = field_->palette();
-    fieldPalette.setColor(QPalette::Text, Palette::t1.resolve(ThemeEnvironment::appearance(parent)));
-    field_->setPalette(fieldPalette);
+    ThemeInk::setTyped(field_, Palette::t1);
     connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) {
         fields_.question = text;
         send_->setEnabled(ChatRules::barSends(fields_.pending, text.toStdString()));

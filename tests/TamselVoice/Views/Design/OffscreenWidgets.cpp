@@ -8,6 +8,9 @@
 #include <QTextDocument>
 #include <QWidget>
 
+#include "Platform/Concurrency/MainQueue.h"
+#include "Platform/Testing/ManualExecutor.h"
+
 namespace tamsel::app::testing {
 
 void ensureOffscreenApplication() {
@@ -44,6 +47,18 @@ QString shownText(const QLabel& label) {
     QTextDocument document;
     document.setHtml(label.text());
     return document.toPlainText();
+}
+
+void settleWidgets(platform::MainQueue& queue, platform::ManualExecutor& executor) {
+    for (int round = 0; round < 10; ++round) {
+        QApplication::processEvents();
+        if (queue.runUntilIdle() + executor.runAll() == 0) {
+            QApplication::processEvents();
+            if (queue.runUntilIdle() == 0) {
+                return;
+            }
+        }
+    }
 }
 
 } // namespace tamsel::app::testing

@@ -36,17 +36,7 @@ protected:
         state_.holdShortcut.set(*Shortcut::fromSpec("right-ctrl"));
     }
 
-    void pump() {
-        for (int round = 0; round < 10; ++round) {
-            QApplication::processEvents();
-            if (queue_.runUntilIdle() + executor_.runAll() == 0) {
-                QApplication::processEvents();
-                if (queue_.runUntilIdle() == 0) {
-                    return;
-                }
-            }
-        }
-    }
+    void pump() { settleWidgets(queue_, executor_); }
 
     void show() {
         onboarding_->show();

@@ -1,7 +1,5 @@
 #include "tests/TamselVoice/Views/Settings/SettingsPanelFixture.h"
 
-#include <QApplication>
-
 #include "Core/Dictation/Shortcuts/ShortcutRecorder.h"
 #include "tests/TamselVoice/Views/Design/OffscreenWidgets.h"
 
@@ -49,15 +47,7 @@ SettingsPanelTest::~SettingsPanelTest() {
 }
 
 void SettingsPanelTest::pump() {
-    for (int round = 0; round < 10; ++round) {
-        QApplication::processEvents();
-        if (queue_.runUntilIdle() + executor_.runAll() == 0) {
-            QApplication::processEvents();
-            if (queue_.runUntilIdle() == 0) {
-                return;
-            }
-        }
-    }
+    settleWidgets(queue_, executor_);
 }
 
 SettingsStatus::Sources SettingsPanelTest::fakeSources() {

@@ -27,8 +27,11 @@ PasteCheck::Outcome PasteCheck::await(const std::string& before, std::stop_token
         }
         // A field that stops answering (the focus moved, say) tells nothing.
         unchanged = text.has_value();
-        if (clock_->now() >= deadline || !clock_->sleepFor(interval, stop)) {
+        if (clock_->now() >= deadline) {
             break;
+        }
+        if (!clock_->sleepFor(interval, stop)) {
+            return Outcome::unknown;
         }
     }
     return unchanged ? Outcome::notDelivered : Outcome::unknown;

@@ -32,7 +32,8 @@ public:
     PasteCheck(FieldReader read, std::shared_ptr<platform::Clock> clock);
 
     // Reads the field at once and then every 25 ms until its text differs from `before`, for up to a
-    // second (an application may take that long to fetch the clipboard and to report the change).
+    // second (an application may take that long to fetch the clipboard and to report the change). A
+    // stop request ends the wait with unknown.
     Outcome await(const std::string& before, std::stop_token stop = {}) const;
 
 private:

@@ -34,6 +34,7 @@ DesktopInputServices DesktopInputServices::install(PortalKeyTap::Bindings bindin
         AccessibilityTrust::install(std::make_shared<X11AccessibilityTrust>());
         SyntheticKeyboard::install(std::make_shared<X11SyntheticKeyboard>());
         Pasteboard::install(std::make_shared<QtPasteboard>());
+        Pasteboard::installPrimarySelection(std::make_shared<QtPasteboard>(QtPasteboard::Selection::primary));
         RunningApplications::install(std::make_shared<X11RunningApplications>());
         SystemShortcuts::install(std::make_shared<X11SystemShortcuts>());
         KeyboardLayout::install(std::make_shared<XkbKeyboardLayout>());
@@ -45,6 +46,8 @@ DesktopInputServices DesktopInputServices::install(PortalKeyTap::Bindings bindin
     AccessibilityTrust::install(std::make_shared<PortalAccessibilityTrust>(client));
     SyntheticKeyboard::install(std::make_shared<PortalSyntheticKeyboard>(remoteDesktop));
     Pasteboard::install(std::make_shared<PortalPasteboard>(remoteDesktop, std::make_shared<QtPasteboard>()));
+    // Terminals of the xterm family under Xwayland paste the primary selection.
+    Pasteboard::installPrimarySelection(std::make_shared<QtPasteboard>(QtPasteboard::Selection::primary));
     RunningApplications::install(std::make_shared<AtSpiRunningApplications>());
     SystemShortcuts::install(nullptr);
     KeyboardLayout::install(nullptr);

@@ -28,6 +28,10 @@ QClipboard* applicationClipboard() {
                : nullptr;
 }
 
+QClipboard::Mode modeOf(QtPasteboard::Selection selection) {
+    return selection == QtPasteboard::Selection::primary ? QClipboard::Selection : QClipboard::Clipboard;
+}
+
 } // namespace
 
 // Counts the clipboard's changes for as long as it lives.
@@ -35,11 +39,16 @@ struct QtPasteboard::Watcher {
     QObject context;
 };
 
-QtPasteboard::QtPasteboard()
-    : changeCount_(std::make_shared<std::atomic<std::int64_t>>(0)), watcher_(std::make_unique<Watcher>()) {
+QtPasteboard::QtPasteboard(Selection selection)
+    : selection_(selection), changeCount_(std::make_shared<std::atomic<std::int64_t>>(0)),
+      watcher_(std::make_unique<Watcher>()) {
     if (QClipboard* clipboard = applicationClipboard()) {
-        QObject::connect(clipboard, &QClipboard::dataChanged, &watcher_->context,
-                         [count = changeCount_] { ++*count; });
+        QObject::connect(clipboard, &QClipboard::changed, &watcher_->context,
+                         [count = changeCount_, mode = modeOf(selection)](QClipboard::Mode changed) {
+                             if (changed == mode) {
+                                 ++*count;
+                             }
+                         });
     }
 }
 
@@ -47,9 +56,9 @@ QtPasteboard::~QtPasteboard() = default;
 
 std::vector<PasteboardItem> QtPasteboard::items() {
     std::vector<PasteboardItem> items;
-    onApplicationThread([&items] {
+    onApplicationThread([&items, mode = modeOf(selection_)] {
         QClipboard* clipboard = applicationClipboard();
-        const QMimeData* data = clipboard ? clipboard->mimeData(QClipboard::Clipboard) : nullptr;
+        const QMimeData* data = clipboard ? clipboard->mimeData(mode) : nullptr;
         if (data == nullptr) {
             return;
         }
@@ -69,13 +78,13 @@ std::vector<PasteboardItem> QtPasteboard::items() {
 }
 
 void QtPasteboard::write(const std::vector<PasteboardItem>& items) {
-    onApplicationThread([&items] {
+    onApplicationThread([&items, mode = modeOf(selection_)] {
         QClipboard* clipboard = applicationClipboard();
         if (clipboard == nullptr) {
             return;
         }
         if (items.empty()) {
-            clipboard->clear(QClipboard::Clipboard);
+            clipboard->clear(mode);
             return;
         }
         auto* data = new QMimeData;
@@ -97,7 +106,7 @@ void QtPasteboard::write(const std::vector<PasteboardItem>& items) {
                 }
             }
         }
-        clipboard->setMimeData(data, QClipboard::Clipboard);
+        clipboard->setMimeData(data, mode);
     });
     ++*changeCount_;
 }

@@ -14,7 +14,10 @@ namespace platform {
 // threads wait for that thread to carry them out, so it must keep running its event loop.
 class QtPasteboard final : public Pasteboard {
 public:
-    QtPasteboard();
+    enum class Selection { clipboard, primary };
+
+    // The clipboard, or X11's primary selection.
+    explicit QtPasteboard(Selection selection = Selection::clipboard);
     ~QtPasteboard() override;
 
     std::vector<PasteboardItem> items() override;
@@ -24,6 +27,7 @@ public:
 private:
     struct Watcher;
 
+    const Selection selection_;
     std::shared_ptr<std::atomic<std::int64_t>> changeCount_;
     std::unique_ptr<Watcher> watcher_;
 };

@@ -34,6 +34,11 @@ ProviderSlot<Pasteboard>& pasteboardSlot() {
     return slot;
 }
 
+ProviderSlot<Pasteboard>& primarySelectionSlot() {
+    static ProviderSlot<Pasteboard> slot(std::make_shared<ProcessPasteboard>());
+    return slot;
+}
+
 } // namespace
 
 std::shared_ptr<Pasteboard> Pasteboard::installed() {
@@ -42,6 +47,14 @@ std::shared_ptr<Pasteboard> Pasteboard::installed() {
 
 void Pasteboard::install(std::shared_ptr<Pasteboard> pasteboard) {
     pasteboardSlot().install(std::move(pasteboard));
+}
+
+std::shared_ptr<Pasteboard> Pasteboard::installedPrimarySelection() {
+    return primarySelectionSlot().current();
+}
+
+void Pasteboard::installPrimarySelection(std::shared_ptr<Pasteboard> selection) {
+    primarySelectionSlot().install(std::move(selection));
 }
 
 } // namespace platform

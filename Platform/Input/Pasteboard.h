@@ -38,6 +38,12 @@ public:
     static std::shared_ptr<Pasteboard> installed();
     // Replaces the process-wide one; nullptr restores the private one.
     static void install(std::shared_ptr<Pasteboard> pasteboard);
+
+    // The primary selection of X11 (the text last selected, which the middle button and, in terminals
+    // of the xterm family, Shift+Insert paste), asked at the time of each call: until the app installs
+    // one, a private one as above.
+    static std::shared_ptr<Pasteboard> installedPrimarySelection();
+    static void installPrimarySelection(std::shared_ptr<Pasteboard> selection);
 };
 
 } // namespace platform

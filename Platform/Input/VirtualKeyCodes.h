@@ -21,6 +21,7 @@ inline constexpr std::int64_t rightShift = 60;
 inline constexpr std::int64_t rightOption = 61;
 inline constexpr std::int64_t rightControl = 62;
 inline constexpr std::int64_t fn = 63;
+inline constexpr std::int64_t insert = 114;
 
 // Keys without an ANSI position start here.
 inline constexpr std::int64_t firstUnpositioned = 256;

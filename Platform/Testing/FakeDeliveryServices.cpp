@@ -90,8 +90,20 @@ std::optional<std::int64_t> FakeSyntheticKeyboard::keyCode(char character) {
 }
 
 void FakeSyntheticKeyboard::type(std::int64_t keyCode, std::uint64_t modifiers) {
+    std::function<void(const KeyChord&)> receiver;
+    {
+        std::lock_guard lock(mutex_);
+        typed_.push_back({keyCode, modifiers});
+        receiver = receiver_;
+    }
+    if (receiver) {
+        receiver({keyCode, modifiers});
+    }
+}
+
+void FakeSyntheticKeyboard::setReceiver(std::function<void(const KeyChord&)> receiver) {
     std::lock_guard lock(mutex_);
-    typed_.push_back({keyCode, modifiers});
+    receiver_ = std::move(receiver);
 }
 
 void FakeSyntheticKeyboard::setKey(char character, std::int64_t keyCode) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -67,12 +68,15 @@ public:
     void setAvailable(bool available) { available_ = available; }
     void setKey(char character, std::int64_t keyCode);
     std::vector<KeyChord> typed();
+    // Called after each keystroke is recorded, as the focused application would take it.
+    void setReceiver(std::function<void(const KeyChord&)> receiver);
 
 private:
     std::atomic<bool> available_ = true;
     std::mutex mutex_;
     std::map<char, std::int64_t> keys_;
     std::vector<KeyChord> typed_;
+    std::function<void(const KeyChord&)> receiver_;
 };
 
 // Secure input as the test sets it.

@@ -195,7 +195,15 @@ void X11Screen::scrollDown(int x, int y, int steps) {
 }
 
 std::string X11Screen::clipboard(const std::string& target) {
-    const std::string command = "DISPLAY=" + displayName_ + " xclip -selection clipboard -o" +
+    return readSelection("clipboard", target);
+}
+
+std::string X11Screen::primarySelection() {
+    return readSelection("primary", {});
+}
+
+std::string X11Screen::readSelection(const std::string& selection, const std::string& target) {
+    const std::string command = "DISPLAY=" + displayName_ + " xclip -selection " + selection + " -o" +
                                 (target.empty() ? std::string() : " -t '" + target + "'") + " 2>/dev/null";
     std::string text;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {

@@ -67,6 +67,8 @@ public:
 
     // The clipboard's text as xclip reads it, in `target` (a MIME type) when given.
     std::string clipboard(const std::string& target = {});
+    // The primary selection's text as xclip reads it.
+    std::string primarySelection();
     // The colour at a point of a window, as 0xRRGGBB.
     unsigned long pixel(unsigned long window, int x, int y);
     // What the whole screen shows now.
@@ -78,6 +80,7 @@ public:
 private:
     // A key pressed and let go, with the `modifier` key held around it when given (both X keysyms).
     void tapKey(unsigned long key, std::optional<unsigned long> modifier);
+    std::string readSelection(const std::string& selection, const std::string& target);
     void pressButton(int x, int y, unsigned button);
 
     _XDisplay* display_ = nullptr;

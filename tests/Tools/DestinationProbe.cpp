@@ -90,6 +90,8 @@ int deliver(int argc, char** argv, const std::string& mode, const std::string& t
     platform::RunningApplications::install(std::make_shared<platform::X11RunningApplications>());
     platform::SyntheticKeyboard::install(std::make_shared<platform::X11SyntheticKeyboard>());
     platform::Pasteboard::install(std::make_shared<platform::QtPasteboard>());
+    platform::Pasteboard::installPrimarySelection(
+        std::make_shared<platform::QtPasteboard>(platform::QtPasteboard::Selection::primary));
     try {
         if (mode == "paste") {
             tamsel::Paster::paste(text, keep);
@@ -109,6 +111,7 @@ int deliver(int argc, char** argv, const std::string& mode, const std::string& t
     });
     const int status = QGuiApplication::exec();
     platform::Pasteboard::install(nullptr);
+    platform::Pasteboard::installPrimarySelection(nullptr);
     return status;
 }
 

@@ -1,12 +1,16 @@
 // dictation-harness: the dictation controller on $DISPLAY with the X11 shortcut tap, paster and
 // frontmost query, for trying dictation by hand and for end-to-end tests.
-//   dictation-harness --text TEXT [--field] [--no-cleanup]
+//   dictation-harness --text TEXT [--field [--ignore-paste]] [--no-cleanup]
 // The microphone plays the file TAMSEL_MIC_FIXTURE names for each session (the real one when that is
 // unset); recognition answers TEXT; dictations go to the store in the data folder; the cloud client has
 // no credential. Prints "ready" once the tap is installed (and the field focused), then each publication
 // as one line of its keyed JSON. With --field a focused one-line field is shown, and "field: " and its text
-// are printed when standard input ends.
+// are printed when standard input ends, then "clipboard: " and the clipboard's text. With --ignore-paste
+// the field drops the paste keys, as an application with a paste key of its own would.
 #include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QSocketNotifier>
@@ -44,7 +48,20 @@ namespace {
 struct HarnessOptions {
     std::string text;
     bool field = false;
+    bool ignorePaste = false;
     bool cleanup = true;
+};
+
+// Drops the paste keystrokes on their way to the field.
+class PasteDropper : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
 };
 
 std::optional<HarnessOptions> parseHarnessOptions(int argc, char** argv) {
@@ -57,6 +74,8 @@ std::optional<HarnessOptions> parseHarnessOptions(int argc, char** argv) {
             hasText = true;
         } else if (argument == "--field") {
             options.field = true;
+        } else if (argument == "--ignore-paste") {
+            options.ignorePaste = true;
         } else if (argument == "--no-cleanup") {
             options.cleanup = false;
         } else {
@@ -77,7 +96,7 @@ void printHarnessLine(const std::string& line) {
 int main(int argc, char** argv) {
     const std::optional<HarnessOptions> options = parseHarnessOptions(argc, argv);
     if (!options) {
-        std::cerr << "usage: dictation-harness --text TEXT [--field] [--no-cleanup]\n";
+        std::cerr << "usage: dictation-harness --text TEXT [--field [--ignore-paste]] [--no-cleanup]\n";
         return 64;
     }
     QApplication::setApplicationName(QStringLiteral("dictation-harness"));
@@ -90,6 +109,8 @@ int main(int argc, char** argv) {
     platform::Accessibility::install(std::make_shared<platform::AtSpiAccessibility>());
     platform::SyntheticKeyboard::install(std::make_shared<platform::X11SyntheticKeyboard>());
     platform::Pasteboard::install(std::make_shared<platform::QtPasteboard>());
+    platform::Pasteboard::installPrimarySelection(
+        std::make_shared<platform::QtPasteboard>(platform::QtPasteboard::Selection::primary));
     tamsel::CloudSwitches::set(tamsel::CloudSwitches::cleanupKey, options->cleanup,
                                platform::UserDefaults::standard());
 
@@ -112,6 +133,10 @@ int main(int argc, char** argv) {
     auto controller = std::make_unique<tamsel::DictationController>(std::move(environment));
 
     QLineEdit field;
+    PasteDropper pasteDropper;
+    if (options->ignorePaste) {
+        field.installEventFilter(&pasteDropper);
+    }
     if (options->field) {
         field.show();
         field.activateWindow();
@@ -157,6 +182,7 @@ int main(int argc, char** argv) {
     const int status = QApplication::exec();
     if (options->field) {
         printHarnessLine("field: " + field.text().toStdString());
+        printHarnessLine("clipboard: " + QApplication::clipboard()->text().toStdString());
     }
     // The controller's last jobs may still want the main queue: keep serving it while the controller ends.
     std::atomic<bool> ended = false;
@@ -170,5 +196,6 @@ int main(int argc, char** argv) {
     platform::MainQueue::shared().unbind();
     printer.request_stop();
     platform::Pasteboard::install(nullptr);
+    platform::Pasteboard::installPrimarySelection(nullptr);
     return status;
 }

@@ -6,7 +6,9 @@
 #include "Core/Cloud/Client/TamselAPIError.h"
 #include "Core/Dictation/Controller/DictationCleanup.h"
 #include "Core/Dictation/Controller/DictationController.h"
+#include "Core/Dictation/Delivery/PasteCheck.h"
 #include "Core/Dictation/Destination/CaptureLevel.h"
+#include "Core/Dictation/Destination/DestinationReader.h"
 #include "Core/Dictation/Destination/DestinationRules.h"
 #include "Core/Dictation/Fillers.h"
 #include "Core/Model/Vocabulary.h"
@@ -205,6 +207,7 @@ void DictationController::transcribeCaptured(platform::Clock::TimePoint keyUp) {
     // receives the keystroke.
     std::optional<std::string> frontmost;
     bool copied = false;
+    bool typed = false;
     try {
         runOnMain([&] {
             const auto application = environment_.paster.applications->frontmost();
@@ -213,6 +216,7 @@ void DictationController::transcribeCaptured(platform::Clock::TimePoint keyUp) {
                 try {
                     Paster::paste(text, copyOnly, environment_.paster);
                     copied = copyOnly;
+                    typed = true;
                 } catch (const Paster::Failure& error) {
                     // No keystroke can be sent: the words stay on the clipboard instead of being lost.
                     logger_.error("paste failed: {}; copied instead", pub(std::string(error.what())));
@@ -230,11 +234,33 @@ void DictationController::transcribeCaptured(platform::Clock::TimePoint keyUp) {
         fail(std::current_exception());
         return;
     }
+    const platform::Clock::TimePoint delivered = environment_.clock->now();
+    // A paste into a field whose text can be read is checked: one that left the field as it was never
+    // arrived, so the words stay on the clipboard as a copy instead of being restored away.
+    if (typed && !copied && destination && destination->focus == Destination::Focus::textField &&
+        destination->textBeforeCursor) {
+        const PasteCheck check(
+            [this] {
+                const Destination now = DestinationReader::capture(environment_.destination);
+                return now.focus == Destination::Focus::textField ? now.textBeforeCursor : std::nullopt;
+            },
+            environment_.paster.clock);
+        if (check.await(*destination->textBeforeCursor, shutdown_.get_token()) ==
+            PasteCheck::Outcome::notDelivered) {
+            logger_.notice("copied: the paste left the field unchanged");
+            try {
+                runOnMain([&] { Paster::copy(text, environment_.paster); });
+            } catch (...) {
+                fail(std::current_exception());
+                return;
+            }
+            copied = true;
+        }
+    }
 
     Dictation record;
     {
         Lock lock(mutex_);
-        const platform::Clock::TimePoint delivered = environment_.clock->now();
         lastKeyUpToPasteMs_ = milliseconds(delivered - keyUp);
         lastReadyToPasteMs_ = milliseconds(delivered - localReady);
         const auto chars = static_cast<std::int64_t>(platform::graphemeCount(text));

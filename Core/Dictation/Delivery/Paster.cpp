@@ -2,14 +2,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <vector>
 
-#include "Core/Dictation/Destination/Destination.h"
+#include "Core/Dictation/Delivery/PasteChord.h"
 #include "Platform/Accessibility/RunningApplications.h"
 #include "Platform/Concurrency/HelperThreads.h"
 #include "Platform/Input/EventFlags.h"
 #include "Platform/Input/Pasteboard.h"
 #include "Platform/Input/SyntheticKeyboard.h"
+#include "Platform/Input/VirtualKeyCodes.h"
 
 namespace tamsel::Paster {
 namespace {
@@ -47,14 +49,30 @@ void restore(platform::Pasteboard& pasteboard, std::vector<platform::PasteboardI
     pasteboard.write(snapshot);
 }
 
-bool frontmostIsTerminal(platform::RunningApplications& applications) {
+PasteChord frontmostChord(platform::RunningApplications& applications) {
     const std::optional<platform::RunningApplication> frontmost = applications.frontmost();
-    if (!frontmost) {
-        return false;
+    return PasteChord::forApplication(frontmost ? frontmost->bundleID : std::nullopt);
+}
+
+// A selection as it was before the paste wrote to it, and its change count after that write.
+struct Written {
+    std::shared_ptr<platform::Pasteboard> selection;
+    std::vector<platform::PasteboardItem> snapshot;
+    std::int64_t changeCount = 0;
+};
+
+Written write(std::shared_ptr<platform::Pasteboard> selection, const platform::PasteboardItem& item) {
+    Written written{selection, selection->items(), 0};
+    selection->write({item});
+    written.changeCount = selection->changeCount();
+    return written;
+}
+
+// Someone copied or selected meanwhile: what they did stays.
+void restoreUnlessChanged(Written written) {
+    if (written.selection->changeCount() == written.changeCount) {
+        restore(*written.selection, std::move(written.snapshot));
     }
-    Destination destination;
-    destination.bundleID = frontmost->bundleID;
-    return destination.category() == DestinationCategory::terminal;
 }
 
 } // namespace
@@ -64,7 +82,8 @@ Failure::Failure(Code code)
 
 Services Services::installed() {
     return {platform::Pasteboard::installed(), platform::SyntheticKeyboard::installed(),
-            platform::RunningApplications::installed(), platform::ContinuousClock::shared()};
+            platform::RunningApplications::installed(), platform::ContinuousClock::shared(),
+            platform::Pasteboard::installedPrimarySelection()};
 }
 
 void paste(const std::string& text, bool keepOnClipboard, const Services& services) {
@@ -74,32 +93,40 @@ void paste(const std::string& text, bool keepOnClipboard, const Services& servic
     if (!services.keyboard->isAvailable()) {
         throw Failure(Failure::Code::noEventSource);
     }
-    std::vector<platform::PasteboardItem> snapshot = services.pasteboard->items();
+    const PasteChord chord = frontmostChord(*services.applications);
     platform::PasteboardItem item;
     item.types.emplace_back(platform::Pasteboard::plainTextType, text);
     if (!keepOnClipboard) {
         markTransient(item);
     }
-    services.pasteboard->write({item});
-    const std::int64_t written = services.pasteboard->changeCount();
-
-    // Terminals take Ctrl+V as a key of their own and paste on Ctrl+Shift+V.
-    std::uint64_t modifiers = platform::EventFlags::control;
-    if (frontmostIsTerminal(*services.applications)) {
-        modifiers |= platform::EventFlags::shift;
+    std::optional<Written> clipboard = write(services.pasteboard, item);
+    std::optional<Written> primary;
+    if (chord.pastesPrimarySelection && services.primarySelection) {
+        platform::PasteboardItem selected;
+        selected.types.emplace_back(platform::Pasteboard::plainTextType, text);
+        markTransient(selected);
+        primary = write(services.primarySelection, selected);
     }
-    services.keyboard->type(services.keyboard->keyCode('v').value_or(ansiVKeyCode), modifiers);
+
+    const std::optional<std::int64_t> keyCode = chord.key == PasteChord::Key::insert
+                                                    ? std::optional(platform::VirtualKeyCodes::insert)
+                                                    : services.keyboard->keyCode('v');
+    services.keyboard->type(keyCode.value_or(ansiVKeyCode), chord.modifiers);
     if (keepOnClipboard) {
+        clipboard.reset();
+    }
+    if (!clipboard && !primary) {
         return;
     }
-    restores().run([pasteboard = services.pasteboard, clock = services.clock, written,
-                    snapshot = std::move(snapshot)]() mutable {
-        clock->sleepFor(restoreDelay);
-        // Someone copied meanwhile: what they copied stays.
-        if (pasteboard->changeCount() == written) {
-            restore(*pasteboard, std::move(snapshot));
-        }
-    });
+    restores().run(
+        [clock = services.clock, clipboard = std::move(clipboard), primary = std::move(primary)]() mutable {
+            clock->sleepFor(restoreDelay);
+            for (std::optional<Written>* written : {&clipboard, &primary}) {
+                if (*written) {
+                    restoreUnlessChanged(std::move(**written));
+                }
+            }
+        });
 }
 
 void copy(const std::string& text, const Services& services) {

@@ -37,15 +37,18 @@ struct Services {
     std::shared_ptr<platform::SyntheticKeyboard> keyboard;
     std::shared_ptr<platform::RunningApplications> applications;
     std::shared_ptr<platform::Clock> clock;
+    // Written too for the terminals that paste it; none leaves those terminals without the text.
+    std::shared_ptr<platform::Pasteboard> primarySelection;
 
     static Services installed();
 };
 
-// Puts the text on the clipboard and types the paste chord into the focused application: Ctrl+V, or
-// Ctrl+Shift+V in a terminal. Unless `keepOnClipboard`, the text goes on as a transient entry and the
-// earlier contents come back 0.2 s later, when nobody else wrote to the clipboard meanwhile. Returns once
-// the keystroke is sent; empty text does nothing. Throws Failure before touching the clipboard when no
-// keystroke can be sent.
+// Puts the text on the clipboard and types the frontmost application's paste chord (PasteChord) into
+// it; for a terminal that pastes the primary selection, the text goes there too. Unless
+// `keepOnClipboard`, the text goes on as a transient entry and the earlier contents come back 0.2 s
+// later, when nobody else wrote to the clipboard meanwhile; the primary selection comes back the same
+// way in either case. Returns once the keystroke is sent; empty text does nothing. Throws Failure before
+// touching the clipboard when no keystroke can be sent.
 void paste(const std::string& text, bool keepOnClipboard, const Services& services = Services::installed());
 
 // Replaces the clipboard by the text, as an ordinary entry; empty text does nothing.

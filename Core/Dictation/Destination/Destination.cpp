@@ -95,9 +95,31 @@ const ApplicationIdentifiers& terminalApplications() {
         {"com.apple.Terminal", "com.mitchellh.ghostty", "com.googlecode.iterm2", "dev.warp.Warp-Stable",
          "net.kovidgoyal.kitty", "com.github.wez.wezterm", "org.alacritty", "co.zeit.hyper", "org.tabby",
          "com.raphaelamorim.rio", "com.cmuxterm.app", "com.termius-dmg.mac", "com.superset.desktop"},
-        {"org.gnome.terminal", "org.gnome.console", "org.kde.konsole", "xterm", "xfce4-terminal",
-         "com.gexperts.tilix", "terminator", "alacritty", "kitty", "org.wezfurlong.wezterm",
-         "com.mitchellh.ghostty", "hyper", "tabby", "rio"});
+        // Application ids and, for terminals that set none, window classes.
+        {"org.gnome.terminal",
+         "gnome-terminal",
+         "org.gnome.console",
+         "org.kde.konsole",
+         "konsole",
+         "xterm",
+         "uxterm",
+         "urxvt",
+         "rxvt",
+         "rxvt-unicode",
+         "xfce4-terminal",
+         "lxterminal",
+         "com.gexperts.tilix",
+         "tilix",
+         "terminator",
+         "alacritty",
+         "kitty",
+         "foot",
+         "footclient",
+         "org.wezfurlong.wezterm",
+         "com.mitchellh.ghostty",
+         "hyper",
+         "tabby",
+         "rio"});
     return identifiers;
 }
 

@@ -25,6 +25,8 @@ public:
     // Brings the grabs in line with `keys`.
     void apply(const SwallowedKeys& keys, const X11Keyboard& keyboard);
     void releaseAll();
+    // The whole keyboard is held for recording: its events come unfrozen.
+    bool holdsKeyboard() const { return keyboard_; }
 
 private:
     struct Held {

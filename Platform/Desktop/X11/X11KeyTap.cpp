@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstring>
+#include <set>
 
 #include "Platform/Desktop/X11/KeyEventTwins.h"
 #include "Platform/Desktop/X11/X11Connection.h"
@@ -106,7 +107,7 @@ private:
             }
             XFreeEventData(display_, &event.xcookie);
         } else if (event.type == KeyPress || event.type == KeyRelease) {
-            deliverGrabbed({event.type == KeyPress, event.xkey.keycode, event.xkey.time});
+            deliverGrabbed(event.xkey);
         } else if (event.type == MappingNotify) {
             // Also sent whenever another keyboard starts typing; only moved modifier bits need new grabs.
             XRefreshKeyboardMapping(&event.xmapping);
@@ -120,15 +121,77 @@ private:
 
     void deliverRaw(KeyEventTwins::Key key) { twins_.rawDecided(key, decide(key)); }
 
-    void deliverGrabbed(KeyEventTwins::Key key) {
+    void deliverGrabbed(const XKeyEvent& event) {
+        const KeyEventTwins::Key key{event.type == KeyPress, event.keycode, event.time};
         std::optional<KeyDisposition> disposition = twins_.twinOfGrabbed(key);
         if (!disposition) {
             disposition = decide(key);
         }
-        // Held back: the keyboard stays ours until its next event, so that one can still be replayed.
-        XAllowEvents(display_, *disposition == KeyDisposition::swallow ? SyncKeyboard : ReplayKeyboard,
-                     CurrentTime);
+        bool swallow = *disposition == KeyDisposition::swallow;
+        if (grabs_.holdsKeyboard()) {
+            // Recording holds the whole keyboard unfrozen: nothing is passed on or held back here.
+            heldBack_.clear();
+            holdingKeyboard_ = false;
+            return;
+        }
+        // A key whose press was held back has its release held back too, whatever was decided since.
+        if (key.press && swallow) {
+            heldBack_.insert(key.keycode);
+        } else if (!key.press && heldBack_.erase(key.keycode) > 0) {
+            swallow = true;
+        }
+        if (swallow && heldBack_.empty() && holdingKeyboard_) {
+            XUngrabKeyboard(display_, CurrentTime);
+            holdingKeyboard_ = false;
+        } else if (swallow) {
+            // Held back: the keyboard stays ours until its next event, so that one can still be replayed.
+            // Once a press is held back the grab is ours to end, not the server's at that key's release,
+            // so that the release of every key held back is held back too, in whatever order they go up.
+            if (!heldBack_.empty()) {
+                holdKeyboard();
+            }
+            XAllowEvents(display_, SyncKeyboard, CurrentTime);
+        } else if (heldBack_.empty()) {
+            XAllowEvents(display_, ReplayKeyboard, CurrentTime);
+        } else if (key.press) {
+            // Replaying gives the focused window the key itself, and ends the grab: the keyboard is taken
+            // again at once for the releases still to hold back.
+            XAllowEvents(display_, ReplayKeyboard, CurrentTime);
+            holdingKeyboard_ = false;
+            holdKeyboard();
+            XAllowEvents(display_, SyncKeyboard, CurrentTime);
+        } else {
+            // A release, say of a modifier let go before the chord's key: replaying it would end the grab,
+            // so the focused window gets a copy instead.
+            XAllowEvents(display_, SyncKeyboard, CurrentTime);
+            sendToFocus(event);
+        }
         XFlush(display_);
+    }
+
+    void holdKeyboard() {
+        if (holdingKeyboard_) {
+            return;
+        }
+        holdingKeyboard_ =
+            XGrabKeyboard(display_, root_, False, GrabModeAsync, GrabModeSync, CurrentTime) == GrabSuccess;
+        if (!holdingKeyboard_) {
+            // Another program holds the keyboard: the releases go where the server sends them.
+            heldBack_.clear();
+        }
+    }
+
+    void sendToFocus(XKeyEvent event) {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display_, &focus, &revert);
+        if (focus == None || focus == PointerRoot) {
+            return;
+        }
+        event.window = focus;
+        event.subwindow = None;
+        XSendEvent(display_, focus, True, event.type == KeyPress ? KeyPressMask : KeyReleaseMask,
+                   reinterpret_cast<XEvent*>(&event));
     }
 
     KeyDisposition decide(KeyEventTwins::Key key) {
@@ -150,6 +213,10 @@ private:
     X11Keyboard keyboard_;
     KeyboardTracker tracker_;
     KeyEventTwins twins_;
+    // The keys whose press was held back and whose release is still to come.
+    std::set<unsigned int> heldBack_;
+    // The tap holds the keyboard itself until the last of them goes up.
+    bool holdingKeyboard_ = false;
 };
 
 X11KeyTap::X11KeyTap() = default;

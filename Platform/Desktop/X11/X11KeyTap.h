@@ -17,9 +17,11 @@ class X11Connection;
 // The key tap of an X11 session, on a connection and a thread of its own. XInput 2.1 raw key events of
 // the root window show every key as it happens; what the handler may hold back is grabbed beforehand
 // (SwallowedKeys), so those events come to the tap frozen and each is answered at once: held back, or
-// replayed to the focused window. The modifier flags come from the modifier keys seen down; a press of
-// a key that is already down is its auto-repeat. X11 never disables a tap: it is invalid once the
-// connection to the server is lost.
+// replayed to the focused window. Once a press is held back the tap keeps the keyboard until every key
+// whose press it held back is up, and holds those releases back too; a key pressed meanwhile is replayed
+// and the keyboard taken again, a key released meanwhile reaches the focused window as a sent copy. The
+// modifier flags come from the modifier keys seen down; a press of a key that is already down is its
+// auto-repeat. X11 never disables a tap: it is invalid once the connection to the server is lost.
 class X11KeyTap final : public KeyTap {
 public:
     X11KeyTap();

@@ -209,10 +209,11 @@ std::vector<std::int64_t> pasteChord(const std::string& windowClass, std::option
     return window->pressesUntil(testing::keys::escape);
 }
 
-TEST_F(DestinationProbeTest, TerminalsGetCtrlShiftVAndTheChordUsesTheLayoutsVKey) {
+TEST_F(DestinationProbeTest, TerminalsGetTheirPasteChordAndTheChordUsesTheLayoutsVKey) {
     TAMSEL_START_DESKTOP(desktop, false);
     using namespace testing::keys;
-    EXPECT_EQ(pasteChord("xterm"), (std::vector<std::int64_t>{leftCtrl, leftShift, 9, escape}));
+    EXPECT_EQ(pasteChord("xfce4-terminal"), (std::vector<std::int64_t>{leftCtrl, leftShift, 9, escape}));
+    EXPECT_EQ(pasteChord("xterm"), (std::vector<std::int64_t>{leftShift, insert, escape}));
     EXPECT_EQ(pasteChord("gedit"), (std::vector<std::int64_t>{leftCtrl, 9, escape}));
     // A held Alt is lifted for the chord and pressed again after it.
     EXPECT_EQ(pasteChord("gedit", leftAlt),

@@ -14,10 +14,13 @@
 #include "Core/Store/ControlSocket.h"
 #include "Core/Store/Store.h"
 #include "tests/Core/Dictation/Shortcuts/ShortcutTestKeys.h"
+#include "tests/Desktop/Delivery/AccessibleDesktop.h"
 #include "tests/Desktop/X11/FocusedWindow.h"
 #include "tests/Desktop/X11/X11TestServer.h"
 #include "tests/Support/PipedProcess.h"
 #include "tests/Support/ScopedEnvironment.h"
+#include "tests/Support/TemporaryDirectory.h"
+#include "tests/Support/WaitUntil.h"
 
 namespace tamsel {
 namespace {
@@ -123,6 +126,44 @@ TEST(DictationHarnessTest, AHoldPastesTheWordsIntoTheFieldAndATapStoresNothing) 
     EXPECT_EQ(rows[0].cleanText, "Hello world");
     EXPECT_EQ(rows[0].cleanup, CleanupOutcome::notAttempted);
     EXPECT_TRUE(rows[0].pasteMs.has_value());
+}
+
+// The field's text can be read, so a paste that leaves it as it was is known not to have arrived.
+TEST(DictationHarnessTest, APasteTheFieldDropsIsACopyLeftOnTheClipboard) {
+    std::unique_ptr<testing::AccessibleDesktop> desktop;
+    TAMSEL_START_DESKTOP(desktop, true);
+    testing::TemporaryDirectory directory;
+    const std::filesystem::path tone = directory.path() / "tone.wav";
+    writeTone(tone, 3);
+    testing::ScopedEnvironment environment;
+    environment.set("TAMSEL_MIC_FIXTURE", tone.string());
+    std::string whyNot;
+    const auto keyboard = testing::FocusedWindow::open(whyNot);
+    ASSERT_NE(keyboard, nullptr) << whyNot;
+    HarnessProcess harness({"--text", "um hello world", "--field", "--ignore-paste", "--no-cleanup"});
+    ASSERT_EQ(harness.line(), "ready");
+    EXPECT_EQ(nlohmann::json::parse(harness.line()), nlohmann::json::parse(R"({"idle":{}})"));
+    // The field is read once its window's tree is on the accessibility bus.
+    ASSERT_TRUE(testing::waitUntil([] {
+        const auto destination =
+            nlohmann::json::parse(testing::AccessibleDesktop::probe({"capture"}), nullptr, false);
+        return destination.is_object() && destination["focus"] == "textField";
+    }));
+
+    keyboard->press(testing::keys::rightCtrl);
+    std::this_thread::sleep_for(2s);
+    keyboard->release(testing::keys::rightCtrl);
+    EXPECT_EQ(harness.nextOutcome(), nlohmann::json::parse(R"({"transcribing":{"stage":"speech"}})"));
+    EXPECT_EQ(harness.nextOutcome(), nlohmann::json::parse(R"({"copied":{"chars":11}})"));
+    EXPECT_EQ(harness.nextOutcome(), nlohmann::json::parse(R"({"idle":{}})"));
+    harness.closeInput();
+    EXPECT_EQ(harness.line(), "field: ");
+    EXPECT_EQ(harness.line(), "clipboard: Hello world");
+    EXPECT_EQ(harness.status(), 0);
+    const std::vector<Dictation> rows =
+        Store::readOnlyAt(ControlSocket::supportDirectoryPath()).recentDictations(10, std::nullopt);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].cleanText, "Hello world");
 }
 
 } // namespace

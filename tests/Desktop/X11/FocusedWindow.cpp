@@ -2,6 +2,8 @@
 
 #include <poll.h>
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "Platform/Desktop/X11/X11Connection.h"
@@ -101,20 +103,31 @@ void FocusedWindow::chord(const std::vector<std::int64_t>& keyCodes) {
 
 std::vector<std::int64_t> FocusedWindow::pressesUntil(std::int64_t marker) {
     std::vector<std::int64_t> presses;
+    for (const std::string& key : keysUntil(marker)) {
+        if (key.starts_with("down ")) {
+            presses.push_back(std::stoll(key.substr(5)));
+        }
+    }
+    return presses;
+}
+
+std::vector<std::string> FocusedWindow::keysUntil(std::int64_t marker) {
+    std::vector<std::string> keys;
     while (eventArrives(display_, 5s)) {
         XEvent event;
         XNextEvent(display_, &event);
-        if (event.type != KeyPress) {
+        if (event.type != KeyPress && event.type != KeyRelease) {
             continue;
         }
-        const auto keyCode = platform::X11Keyboard::virtualKeyCode(event.xkey.keycode);
-        presses.push_back(keyCode.value_or(-1));
-        if (keyCode == marker) {
-            return presses;
+        const std::int64_t keyCode = platform::X11Keyboard::virtualKeyCode(event.xkey.keycode).value_or(-1);
+        keys.push_back(std::string(event.type == KeyPress ? "down " : "up ") + std::to_string(keyCode) +
+                       (event.xkey.send_event ? " sent" : ""));
+        if (event.type == KeyPress && keyCode == marker) {
+            return keys;
         }
     }
     ADD_FAILURE() << "the window never got key " << marker;
-    return presses;
+    return keys;
 }
 
 } // namespace tamsel::testing

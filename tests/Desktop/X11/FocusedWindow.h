@@ -33,6 +33,9 @@ public:
     // The key presses the window got (as virtual key codes) up to and including the first press of
     // `marker`; the test fails when the marker does not arrive within a few seconds.
     std::vector<std::int64_t> pressesUntil(std::int64_t marker);
+    // Every key event the window got, presses and releases, as "down 49" and "up 49" (virtual key codes,
+    // "sent" after a copy another program sent), up to and including the first press of `marker`.
+    std::vector<std::string> keysUntil(std::int64_t marker);
 
 private:
     FocusedWindow(std::unique_ptr<platform::X11Connection> connection, unsigned long window);

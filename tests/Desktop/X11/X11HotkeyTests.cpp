@@ -92,6 +92,81 @@ TEST_F(X11HotkeyTest, ALetterInterruptsAKeyChordHoldAndArrives) {
     EXPECT_EQ(log->first(2), (Events{"holdPressed", "holdInterrupted"}));
 }
 
+// "down 49", "up 49 sent" and the like, as FocusedWindow::keysUntil names what the window got.
+std::string down(std::int64_t keyCode) {
+    return "down " + std::to_string(keyCode);
+}
+std::string up(std::int64_t keyCode, bool sent = false) {
+    return "up " + std::to_string(keyCode) + (sent ? " sent" : "");
+}
+
+struct ReleaseOrder {
+    Keys released;
+    // What the window gets from the release on: a modifier let go while the chord's key is held back
+    // comes as a sent copy.
+    Events reachingTheWindow;
+};
+
+TEST_F(X11HotkeyTest, NoEventOfTheToggleChordsSpaceReachesTheWindowInAnyReleaseOrder) {
+    startHotkey();
+    using namespace keys;
+    const std::vector<ReleaseOrder> orders{
+        {{leftCtrl, leftAlt, space}, {up(leftCtrl, true), up(leftAlt, true)}},
+        {{space, leftAlt, leftCtrl}, {up(leftAlt), up(leftCtrl)}},
+        {{leftAlt, space, leftCtrl}, {up(leftAlt, true), up(leftCtrl)}},
+    };
+    std::size_t toggles = 0;
+    for (const ReleaseOrder& order : orders) {
+        for (const std::int64_t key : {leftCtrl, leftAlt, space}) {
+            window->press(key);
+        }
+        for (const std::int64_t key : order.released) {
+            window->release(key);
+        }
+        window->chord({one});
+        // Each round ends at the press of the marker; its release opens the next.
+        Events expected = toggles == 0 ? Events{} : Events{up(one)};
+        expected.insert(expected.end(), {down(leftCtrl), down(leftAlt)});
+        expected.insert(expected.end(), order.reachingTheWindow.begin(), order.reachingTheWindow.end());
+        expected.push_back(down(one));
+        EXPECT_EQ(window->keysUntil(one), expected) << ::testing::PrintToString(order.released);
+        EXPECT_EQ(log->first(++toggles).back(), "toggled(duringHold: false)");
+    }
+}
+
+TEST_F(X11HotkeyTest, ALetterThatInterruptsAHeldChordArrivesAndTheChordsKeyStaysHeldBack) {
+    defaults.set("shortcut.hold", nlohmann::json::array({keys::k, flags::command | flags::shift}));
+    startHotkey();
+    using namespace keys;
+    const std::vector<ReleaseOrder> orders{
+        {{k, leftShift, leftSuper}, {up(leftShift), up(leftSuper)}},
+        {{leftShift, leftSuper, k}, {up(leftShift, true), up(leftSuper, true)}},
+    };
+    std::size_t events = 0;
+    for (const ReleaseOrder& order : orders) {
+        for (const std::int64_t key : {leftSuper, leftShift, k, a}) {
+            window->press(key);
+        }
+        // As a hand would, the letter goes up once it has arrived.
+        Events beforeTheLetter = events == 0 ? Events{} : Events{up(one)};
+        beforeTheLetter.insert(beforeTheLetter.end(), {down(leftSuper), down(leftShift), down(a)});
+        EXPECT_EQ(window->keysUntil(a), beforeTheLetter);
+        window->release(a);
+        for (const std::int64_t key : order.released) {
+            window->release(key);
+        }
+        window->chord({one});
+        Events expected{up(a, true)};
+        expected.insert(expected.end(), order.reachingTheWindow.begin(), order.reachingTheWindow.end());
+        expected.push_back(down(one));
+        EXPECT_EQ(window->keysUntil(one), expected) << ::testing::PrintToString(order.released);
+        events += 2;
+        const Events seen = log->first(events);
+        ASSERT_EQ(seen.size(), events);
+        EXPECT_EQ(Events(seen.end() - 2, seen.end()), (Events{"holdPressed", "holdInterrupted"}));
+    }
+}
+
 TEST_F(X11HotkeyTest, EscapeIsHeldBackOnlyWhileListening) {
     startHotkey();
     // Each round ends with a tap of the hold, so the tap has seen the round's keys before the next.

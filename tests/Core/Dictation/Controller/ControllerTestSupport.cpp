@@ -9,6 +9,7 @@
 #include "Core/Cloud/CloudSwitches.h"
 #include "Platform/Input/Pasteboard.h"
 #include "Platform/Text/SpellChecker.h"
+#include "Platform/Text/Utf16.h"
 #include "tests/Core/Cloud/CloudClientTestSupport.h"
 #include "tests/Core/Dictation/Shortcuts/ShortcutTestKeys.h"
 
@@ -229,6 +230,15 @@ ControllerRig::ControllerRig()
     : store(std::make_shared<const Store>(directory.path())), records(std::make_shared<GatedRecords>(store)) {
     mainQueue.bind([](platform::MainQueue::Job job) { job(); });
     keyboard->setKey('v', 9);
+    // The focused field takes the paste chord as an editor does: the clipboard's text goes in at the end.
+    keyboard->setReceiver([this](const platform::KeyChord&) {
+        const std::optional<std::string> pasted = clipboardText(*pasteboard);
+        if (field && !fieldIgnoresPaste && pasted) {
+            field->text = field->text.value_or("") + *pasted;
+            field->selection = platform::AccessibleTextRange{
+                static_cast<std::int64_t>(platform::utf16Length(*field->text)), 0};
+        }
+    });
     setCleanup(false);
     focusApplication("com.example.editor");
 }
@@ -356,9 +366,7 @@ std::vector<Dictation> ControllerRig::rows() const {
 std::shared_ptr<platform::FakeAccessibleElement> ControllerRig::focusApplication(const std::string& bundleID,
                                                                                  bool textField) {
     auto application = reader.frontmost(bundleID, ++nextPid_);
-    if (textField) {
-        focusedField(*application, "", 0);
-    }
+    field = textField ? focusedField(*application, "", 0) : nullptr;
     return application;
 }
 

@@ -7,8 +7,8 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -173,6 +173,9 @@ public:
     std::shared_ptr<platform::FakePasteboard> pasteboard = std::make_shared<platform::FakePasteboard>();
     std::shared_ptr<platform::FakeSyntheticKeyboard> keyboard =
         std::make_shared<platform::FakeSyntheticKeyboard>();
+    // The frontmost application's focused field, which takes what is pasted unless it ignores pastes.
+    std::shared_ptr<platform::FakeAccessibleElement> field;
+    std::atomic<bool> fieldIgnoresPaste = false;
     std::shared_ptr<FakeDictationMicrophone> microphone = std::make_shared<FakeDictationMicrophone>();
     std::shared_ptr<ScriptedSpeechEngine> speech = std::make_shared<ScriptedSpeechEngine>();
     FakeCloudService cloudService;

@@ -201,6 +201,29 @@ TEST(DictationDeliveryTests, AFocusThatIsNoTextFieldIsPastedAndLeftOnTheClipboar
     EXPECT_EQ(testing::clipboardText(*rig.pasteboard), "Hello world.");
 }
 
+TEST(DictationDeliveryTests, APasteTheFieldIgnoresIsACopyLeftOnTheClipboard) {
+    testing::ControllerRig rig;
+    rig.fieldIgnoresPaste = true;
+    rig.pasteboard->write({platform::PasteboardItem{{{platform::Pasteboard::plainTextType, "earlier"}}}});
+    rig.start();
+    rig.holdDown();
+    ASSERT_EQ(rig.nextState(), State(State::Listening{-160, false}));
+    rig.waitForDestinationRead(*rig.field);
+    rig.speak(16000);
+    rig.clock->advance(1s);
+    rig.holdUp();
+    EXPECT_EQ(rig.nextState(), State(State::Transcribing{WorkStage::speech}));
+    EXPECT_EQ(rig.nextState(), State(State::Copied{12}));
+    rig.waitForRows(1);
+    EXPECT_EQ(rig.rows()[0].cleanText, "Hello world.");
+    EXPECT_EQ(rig.keyboard->typed().size(), 1u);
+    EXPECT_TRUE(loggedDeliveryLine(rig, "copied: the paste left the field unchanged"));
+    // An ordinary entry, which the paste's restore does not take away.
+    Paster::waitForRestores();
+    const platform::PasteboardItem copy{{{platform::Pasteboard::plainTextType, "Hello world."}}};
+    EXPECT_EQ(rig.pasteboard->items(), std::vector{copy});
+}
+
 TEST(DictationDeliveryTests, APasteWithoutKeystrokesCopiesAndKeepsTheDictation) {
     testing::ControllerRig rig;
     rig.keyboard->setAvailable(false);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Core/Dictation/Delivery/PasteChord.h"
 #include "Platform/Input/EventFlags.h"
 #include "Platform/Testing/FakeDeliveryServices.h"
 #include "Platform/Testing/ManualClock.h"
@@ -20,7 +21,9 @@ struct PasterFakes {
         std::make_shared<platform::FakeRunningApplications>();
     std::shared_ptr<platform::ManualClock> clock = std::make_shared<platform::ManualClock>();
 
-    Paster::Services services() const { return {pasteboard, keyboard, applications, clock}; }
+    std::shared_ptr<platform::FakePasteboard> primary = std::make_shared<platform::FakePasteboard>();
+
+    Paster::Services services() const { return {pasteboard, keyboard, applications, clock, primary}; }
 
     // Lets the pending restore run.
     void passRestoreDelay() {
@@ -100,6 +103,79 @@ TEST(PasterTests, TerminalsGetCtrlShiftVAndTheVKeyOfTheLayout) {
     EXPECT_EQ(fakes.keyboard->typed(),
               (std::vector<platform::KeyChord>{{47, flags::control | flags::shift}, {9, flags::control}}));
     EXPECT_EQ(noV->typed(), (std::vector<platform::KeyChord>{{9, flags::control}}));
+}
+
+struct ChordCase {
+    std::optional<std::string> application;
+    PasteChord expected;
+};
+
+TEST(PasterTests, EachTerminalGetsTheChordItPastesWith) {
+    namespace flags = platform::EventFlags;
+    const PasteChord ctrlV{PasteChord::Key::v, flags::control, false};
+    const PasteChord ctrlShiftV{PasteChord::Key::v, flags::control | flags::shift, false};
+    const PasteChord shiftInsert{PasteChord::Key::insert, flags::shift, true};
+    const std::vector<ChordCase> cases{
+        // By application id and by window class.
+        {"org.gnome.Terminal", ctrlShiftV},
+        {"Gnome-terminal", ctrlShiftV},
+        {"Xfce4-terminal", ctrlShiftV},
+        {"org.kde.konsole", ctrlShiftV},
+        {"konsole", ctrlShiftV},
+        {"com.gexperts.Tilix", ctrlShiftV},
+        {"Tilix", ctrlShiftV},
+        {"kitty", ctrlShiftV},
+        {"Alacritty", ctrlShiftV},
+        {"Terminator", ctrlShiftV},
+        {"foot", ctrlShiftV},
+        {"Lxterminal", ctrlShiftV},
+        {"XTerm", shiftInsert},
+        {"UXTerm", shiftInsert},
+        {"URxvt", shiftInsert},
+        // A terminal without an entry of its own keeps the terminals' usual chord.
+        {"com.mitchellh.ghostty", ctrlShiftV},
+        {"gedit", ctrlV},
+        {std::nullopt, ctrlV},
+    };
+    for (const ChordCase& item : cases) {
+        EXPECT_EQ(PasteChord::forApplication(item.application), item.expected)
+            << item.application.value_or("(none)");
+    }
+}
+
+TEST(PasterTests, AnXtermGetsShiftInsertAndBothSelectionsComeBack) {
+    PasterFakes fakes;
+    fakes.applications->setFrontmost(platform::RunningApplication{"XTerm", 7, {}, {}});
+    fakes.pasteboard->write({richItem});
+    fakes.primary->write({plainText("selected earlier")});
+    Paster::paste("ls", false, fakes.services());
+    EXPECT_EQ(fakes.pasteboard->items(), std::vector{transientText("ls")});
+    EXPECT_EQ(fakes.primary->items(), std::vector{transientText("ls")});
+    namespace flags = platform::EventFlags;
+    EXPECT_EQ(fakes.keyboard->typed(), (std::vector<platform::KeyChord>{{114, flags::shift}}));
+    fakes.passRestoreDelay();
+    EXPECT_EQ(fakes.pasteboard->items().front().types.front(), richItem.types.front());
+    PasteboardItem selected = plainText("selected earlier");
+    selected.types.emplace_back(Paster::transientType, "");
+    selected.types.emplace_back(Paster::passwordManagerHintType, "secret");
+    EXPECT_EQ(fakes.primary->items(), std::vector{selected});
+
+    // Kept on the clipboard, the text still leaves the primary selection; a selection made meanwhile stays.
+    Paster::paste("kept", true, fakes.services());
+    EXPECT_EQ(fakes.primary->items(), std::vector{transientText("kept")});
+    fakes.passRestoreDelay();
+    EXPECT_EQ(fakes.pasteboard->items(), std::vector{plainText("kept")});
+    EXPECT_EQ(fakes.primary->items(), std::vector{selected});
+    Paster::paste("again", false, fakes.services());
+    fakes.primary->write({plainText("selected meanwhile")});
+    fakes.passRestoreDelay();
+    EXPECT_EQ(fakes.primary->items(), std::vector{plainText("selected meanwhile")});
+    // Other applications leave the primary selection alone.
+    fakes.applications->setFrontmost(platform::RunningApplication{"gedit", 8, {}, {}});
+    const int writes = fakes.primary->writeCount();
+    Paster::paste("hi", false, fakes.services());
+    fakes.passRestoreDelay();
+    EXPECT_EQ(fakes.primary->writeCount(), writes);
 }
 
 TEST(PasterTests, EmptyTextAndAMissingEventSourceLeaveTheClipboardAlone) {

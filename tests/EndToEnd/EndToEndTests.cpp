@@ -245,7 +245,7 @@ protected:
         std::optional<Store::WholeMeeting> ready;
         EXPECT_TRUE(
             waitUntil([&] { return (ready = storedMeeting(Meeting::State::ready)).has_value(); }, 120s))
-            << meetingProgress();
+            << meetingProgress() << readFile(logFile());
         return ready;
     }
 

@@ -1,6 +1,6 @@
 // A meeting recorded from a real PulseAudio server that the test starts: a sine source as the default
 // microphone and a null sink as the default output, with a file played into the sink that starts with
-// a second of silence and loses its callbacks for a while when the sink is suspended. The recorder
+// a second of silence and pauses while the sink is suspended. The recorder
 // uses the real microphone and system capture, and the real transcriber over a level detector and a
 // scripted recognizer.
 #include "Audio/Files/WavWriter.h"

@@ -27,6 +27,16 @@ std::int64_t addFrames(std::int64_t position, std::int64_t frames) {
     return sum;
 }
 
+// Frames from `origin` to `time` on one host clock, negative for a time before the origin: a shared
+// source may have begun its capture before the recording did. Throws invalidClock only for a distance
+// beyond the timeline's range.
+std::int64_t framesFromOrigin(std::uint64_t time, std::uint64_t origin) {
+    if (time >= origin) {
+        return AudioChunk::framePosition(time, origin);
+    }
+    return -AudioChunk::framePosition(origin, time);
+}
+
 } // namespace
 
 MeetingRecorder::TaskHandle MeetingRecorder::startLoop(Channel channel) {
@@ -117,17 +127,22 @@ std::int64_t MeetingRecorder::chunkPosition(Recording& recording, const LoopSnap
                                             const AudioChunk& chunk) {
     ChannelCapture& capture = recording.channel(loop.channel);
     if (const auto& run = chunk.captureRun) {
+        if (run->frameOffset < 0) {
+            throw CaptureStreamError::invalidClock();
+        }
         if (!capture.run || capture.run->id != run->id) {
-            // A new capture run starts where its first frame lies on the timeline.
-            capture.run = Run{run->id, run->frame(loop.continuousOrigin) - run->frameOffset};
+            // A new capture run starts where its first frame lies on the timeline, which may be before
+            // the recording's start.
+            capture.run = Run{run->id, framesFromOrigin(run->continuousHostTime, loop.continuousOrigin)};
         }
         return addFrames(run->frameOffset, capture.run->anchor);
     }
-    if (!capture.run) {
-        capture.run = Run{0, AudioChunk::framePosition(chunk.hostTime, loop.t0)};
-    }
-    // Chunks without a run only place the start of the file; the rest follow on.
+    // Chunks without a run only place the start of the file; the rest follow on. Until something is
+    // written, each is placed by its own time, since those before the start are dropped.
     const std::int64_t written = loop.writer->framesWritten();
+    if (!capture.run || written == 0) {
+        capture.run = Run{0, framesFromOrigin(chunk.hostTime, loop.t0)};
+    }
     return written != 0 ? written : capture.run->anchor;
 }
 
@@ -210,6 +225,8 @@ void MeetingRecorder::writeFailed(const LoopSnapshot& loop, const std::string& m
         return;
     }
     recording->failure = message;
+    logger_.error("meeting {} recording failed: {}", platform::log::pub(loop.meetingID.uuidString()),
+                  platform::log::pub(message));
     yield(LiveUpdate::transcriptionFailed(loop.meetingID, message));
     if (!recording->stopping) {
         requestStop();

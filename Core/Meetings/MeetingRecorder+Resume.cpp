@@ -2,7 +2,11 @@
 
 #include "Core/Dictation/Engine/SpeechEngine.h"
 #include "Core/Store/Store.h"
+#include "Platform/Foundation/File.h"
+#include "Platform/Foundation/FolderContainment.h"
 #include "Sonqua/Shared/Download/ErrorDescription.h"
+
+#include <system_error>
 
 namespace tamsel {
 
@@ -49,6 +53,15 @@ void MeetingRecorder::admitRetry(const platform::UUID& meetingID) {
     const auto meeting = store_->meetingRecord(meetingID);
     if (meeting && meeting->state == Meeting::State::processing && meeting->endedAt) {
         try {
+            // Only the recorder's own files are repaired.
+            for (const auto* audio : {&meeting->you.audioURL, &meeting->others.audioURL}) {
+                if (!platform::isInsideFolder(*audio, directory_)) {
+                    logger_.error("retry of {} skipped: audio outside the data folder",
+                                  platform::log::pub(meetingID.uuidString()));
+                    throw platform::fileError("repair", *audio,
+                                              std::make_error_code(std::errc::permission_denied));
+                }
+            }
             // Counted from the files' lengths: a file that grew after its header was last written
             // counts in full.
             const std::int64_t you = WavWriter::pcmFrames(meeting->you.audioURL);

@@ -30,6 +30,11 @@ void MeetingRecorder::stop() {
         return;
     }
     if (!recording_) {
+        // A recording that ended while its end could not be stored is closed now.
+        if (unstoredClose_) {
+            lock.unlock();
+            storeUnstoredClose();
+        }
         return;
     }
     recording_->stopping = true;
@@ -168,13 +173,24 @@ void MeetingRecorder::finishCapture() {
     }
     const std::optional<std::string> captureError = recording.meeting.captureError;
     lock.unlock();
+    const platform::Date endedAt = platform::Date::now();
+    std::optional<UnstoredClose> unstored;
     try {
-        store_->setSavedFrames(meetingID, you, others, platform::Date::now(), errorText, captureError);
+        store_->setSavedFrames(meetingID, you, others, endedAt, errorText, captureError);
+    } catch (const Store::DurabilityError&) {
+        // The row refuses these counts (it is gone or no longer recording): there is nothing to keep.
+        remember(std::current_exception());
     } catch (...) {
         remember(std::current_exception());
+        unstored = UnstoredClose{meetingID, you, others, endedAt, errorText, captureError};
+        logger_.error("meeting {} end not stored: {}", platform::log::pub(meetingID.uuidString()),
+                      platform::log::pub(sonqua::localizedDescription(std::current_exception())));
     }
 
     lock.lock();
+    if (unstored) {
+        unstoredClose_ = std::move(unstored);
+    }
     // Cleared last under the lock, so the loop tasks and writers go when this lock is let go.
     std::optional<Recording> finished = std::move(recording_);
     recording_.reset();
@@ -199,6 +215,35 @@ void MeetingRecorder::finishCapture() {
     }
     transcriber()->wake();
     endKeepAwake();
+}
+
+void MeetingRecorder::storeUnstoredClose() {
+    std::optional<UnstoredClose> close;
+    {
+        std::lock_guard lock(mutex_);
+        close = std::exchange(unstoredClose_, std::nullopt);
+    }
+    if (!close) {
+        return;
+    }
+    try {
+        store_->setSavedFrames(close->meetingID, close->you, close->others, close->endedAt, close->error,
+                               close->captureError);
+    } catch (const Store::DurabilityError&) {
+        throw;
+    } catch (...) {
+        std::lock_guard lock(mutex_);
+        if (!unstoredClose_) {
+            unstoredClose_ = std::move(close);
+        }
+        throw;
+    }
+    logger_.notice("meeting {} end stored", platform::log::pub(close->meetingID.uuidString()));
+    {
+        std::lock_guard lock(mutex_);
+        yield(LiveUpdate::state(close->meetingID, Meeting::State::processing));
+    }
+    transcriber()->wake();
 }
 
 void MeetingRecorder::endKeepAwake() {

@@ -13,6 +13,7 @@
 #include "Platform/Concurrency/HelperThreads.h"
 #include "Platform/Concurrency/OneShot.h"
 #include "Platform/Concurrency/Task.h"
+#include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/SleepInhibitor.h"
 #include "Platform/Foundation/UUID.h"
@@ -152,6 +153,16 @@ private:
         std::shared_ptr<WavWriter> writer;
     };
 
+    // The end of a recording the store did not take (a full disk, say): what the next stop stores.
+    struct UnstoredClose {
+        platform::UUID meetingID;
+        std::int64_t you = 0;
+        std::int64_t others = 0;
+        platform::Date endedAt;
+        std::optional<std::string> error;
+        std::optional<std::string> captureError;
+    };
+
     // A running attach of system audio, which concurrent callers join.
     struct Attach {
         std::stop_source cancel;
@@ -190,6 +201,9 @@ private:
 
     // Stopping (MeetingRecorder+Stop.cpp).
     void finishCapture();
+    // Stores the end of a recording that the store refused before; throws the store's error, keeping
+    // it for the next stop unless the meeting can no longer take it.
+    void storeUnstoredClose();
     void endKeepAwake();
 
     // Attaching system audio (MeetingRecorder+Attach.cpp).
@@ -224,6 +238,7 @@ private:
     std::shared_ptr<Attach> attach_;
     std::unique_ptr<platform::SleepInhibitor::Inhibition> keepAwake_;
     std::shared_ptr<platform::OneShot<bool>> teardown_;
+    std::optional<UnstoredClose> unstoredClose_;
     std::unordered_map<platform::UUID, LiveStream::Continuation> liveContinuations_;
     std::vector<TaskHandle> watchers_;
 

@@ -135,13 +135,12 @@ void Store::setSavedFrames(const platform::UUID& meetingID, std::int64_t you, st
 void Store::setTranscriptionError(const std::optional<std::string>& error, const platform::UUID& meetingID,
                                   const std::optional<platform::Date>& interruptedAt) const {
     write([&](Database& database) {
-        // A meeting whose transcription failed while it was still being recorded leaves recording with
-        // the error, as an interrupted one does; a finished meeting keeps its state.
+        // Only an interruption moves the meeting on: a transcription that fails while capture runs
+        // leaves it recording, with the error, until the recording ends.
         database.execute("UPDATE meeting SET transcription_error = ?, "
-                         "state = CASE WHEN ? IS NOT NULL OR (? IS NOT NULL AND state = 'recording') "
-                         "THEN 'processing' ELSE state END, "
+                         "state = CASE WHEN ? IS NOT NULL THEN 'processing' ELSE state END, "
                          "ended_at = COALESCE(ended_at, ?) WHERE id = ?",
-                         {error, interruptedAt, error, interruptedAt, meetingID});
+                         {error, interruptedAt, interruptedAt, meetingID});
     });
 }
 

@@ -187,8 +187,8 @@ public:
                         const platform::Date& endedAt, const std::optional<std::string>& error,
                         const std::optional<std::string>& captureError) const;
     // Sets or clears the transcription error, in any state. With `interruptedAt` the
-    // meeting also moves to processing and takes it as its end if it has none; an error
-    // alone moves a recording meeting to processing.
+    // meeting also moves to processing and takes it as its end if it has none; without it
+    // state and end stay as they are.
     void setTranscriptionError(const std::optional<std::string>& error, const platform::UUID& meetingID,
                                const std::optional<platform::Date>& interruptedAt) const;
     // The next meeting to transcribe after `after` in (start, id) order, wrapping

@@ -191,7 +191,7 @@ void AppDelegate::firstWindowTask(bool loginItem, Completion done) {
 void AppDelegate::servicesTask() {
     await(
         [store = store] {
-            Recovery::run(*store);
+            Recovery::run(*store, ControlSocket::supportDirectoryPath());
             try {
                 store->failInterruptedEnhancements();
             } catch (const std::exception&) {

@@ -33,6 +33,7 @@
 #include "tests/Support/PipedProcess.h"
 #include "tests/Support/PrivateDesktop.h"
 #include "tests/Support/ProcessSpawn.h"
+#include "tests/Support/PulseAudioServer.h"
 #include "tests/Support/ScopedEnvironment.h"
 #include "tests/Support/StoreBuilder.h"
 #include "tests/Support/TestFiles.h"
@@ -40,6 +41,8 @@
 #include "tests/Support/X11Screen.h"
 
 #include <X11/keysym.h>
+#include <csignal>
+#include <sys/wait.h>
 
 namespace tamsel::testing {
 namespace {
@@ -95,6 +98,9 @@ protected:
 
     void TearDown() override {
         window_.reset();
+        if (player_ > 0) {
+            stopProcess(player_);
+        }
         if (app_ > 0) {
             stopProcess(app_);
         }
@@ -123,7 +129,11 @@ protected:
         SpawnOptions options;
         options.environment = desktopEnvironment();
         options.environment.push_back("TAMSEL_MIC_FIXTURE=" + microphoneFixture().string());
-        options.environment.push_back("TAMSEL_SYSTEM_FIXTURE=" + systemFixture().string());
+        if (soundServer_) {
+            options.environment.push_back("PULSE_SERVER=" + soundServer_->address());
+        } else {
+            options.environment.push_back("TAMSEL_SYSTEM_FIXTURE=" + systemFixture().string());
+        }
         options.errorLog = desktop_->home() / "stderr.log";
         app_ = spawnProcess({builtProgram(TAMSEL_VOICE_E2E).string()}, options);
         ASSERT_GT(app_, 0);
@@ -235,16 +245,123 @@ protected:
         std::optional<Store::WholeMeeting> ready;
         EXPECT_TRUE(
             waitUntil([&] { return (ready = storedMeeting(Meeting::State::ready)).has_value(); }, 120s))
-            << readFile(logFile());
+            << meetingProgress() << readFile(logFile());
         return ready;
     }
 
+    // Where the meeting stands, for failure messages.
+    std::string meetingProgress() const {
+        const std::optional<Store::WholeMeeting> meeting = storedMeeting();
+        if (!meeting) {
+            return "no meeting";
+        }
+        const Meeting& row = meeting->meeting;
+        std::string text = "state " + std::string(row.state.rawValue()) + ", error " +
+                           row.transcriptionError.value_or("none") + ", you " +
+                           std::to_string(row.you.processedThroughFrame.value_or(-1)) + " of " +
+                           std::to_string(row.you.savedThroughFrame.value_or(-1)) + ", others " +
+                           std::to_string(row.others.processedThroughFrame.value_or(-1)) + " of " +
+                           std::to_string(row.others.savedThroughFrame.value_or(-1)) + ", gaps:";
+        const Store store = Store::readOnlyAt(dataFolder());
+        for (const Segment::Channel channel :
+             {Segment::Channel(Segment::Channel::you), Segment::Channel(Segment::Channel::others)}) {
+            for (const Meeting::CaptureGap& gap : store.gaps(row.id, channel, 0, 1 << 30)) {
+                text += " " + std::string(channel.rawValue()) + " " + std::to_string(gap.startFrame) + "-" +
+                        std::to_string(gap.endFrame) + " " + gap.reason + ";";
+            }
+        }
+        return text + " segments " + std::to_string(meeting->segments.size());
+    }
+
     static std::string dictatedWords() { return joined(endtoend::youSpeech.front().words); }
+
+    // The system audio from a private sound server instead of a file: its default output is a null
+    // sink at the recordings' own rate and layout. The call played into it is quiet: the scripted
+    // recognizer reads only speech that lies on its frame grid, which audio arriving at the capture's
+    // own moments does not. False (and the test skipped) where no server can start.
+    bool useSoundServer() {
+        std::string whyNot;
+        soundServer_ = PulseAudioServer::start(
+            {"load-module module-null-sink sink_name=call rate=16000 channels=1 format=s16le",
+             "set-default-sink call"},
+            whyNot);
+        if (!soundServer_) {
+            return false;
+        }
+        WavWriter writer(desktop_->home() / "played-call.wav");
+        writer.append(std::vector<float>(16000 * 14, 0.0f));
+        writer.finish();
+        return true;
+    }
+
+    static std::int64_t framesIn(const std::filesystem::path& wav) {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(wav, error);
+        return error || size < 44 ? 0 : static_cast<std::int64_t>((size - 44) / 2);
+    }
+
+    // Plays the call into the sink while `recording` records, suspends the sink three seconds in until
+    // the microphone has gone on for a second and a half without call audio, and returns once the
+    // microphone has recorded ten seconds.
+    void playCallWithAGap(const Meeting& recording) {
+        SpawnOptions options;
+        options.environment = {"PULSE_SERVER=" + soundServer_->address()};
+        player_ = spawnProcess(
+            {"paplay", "--latency-msec=50", "-d", "call", (desktop_->home() / "played-call.wav").string()},
+            options);
+        ASSERT_GT(player_, 0);
+        ASSERT_TRUE(waitUntil([&] { return framesIn(recording.others.audioURL) >= 3 * 16000; }, 30s))
+            << soundServer_->log();
+        ASSERT_TRUE(soundServer_->pactl({"suspend-sink", "call", "1"}));
+        const std::int64_t you = framesIn(recording.you.audioURL);
+        ASSERT_TRUE(waitUntil([&] { return framesIn(recording.you.audioURL) >= you + 24000; }, 30s));
+        ASSERT_TRUE(soundServer_->pactl({"suspend-sink", "call", "0"}));
+        ASSERT_TRUE(waitUntil([&] { return framesIn(recording.you.audioURL) >= 10 * 16000; }, 60s))
+            << readFile(logFile());
+        // Both pauses of the call audio are on record: its late start and the suspended sink.
+        const Store store = Store::readOnlyAt(dataFolder());
+        EXPECT_GE(
+            store.gaps(recording.id, Segment::Channel::others, 0, framesIn(recording.others.audioURL)).size(),
+            2u)
+            << meetingProgress();
+    }
+
+    // The ready meeting is transcribed through everything saved on both channels, holds the
+    // microphone's speech and the call's turns, and is found by a word said in it.
+    void expectReadyCall(const std::optional<Store::WholeMeeting>& ready, const platform::UUID& id) {
+        ASSERT_TRUE(ready.has_value()) << meetingProgress();
+        EXPECT_EQ(ready->meeting.id, id);
+        EXPECT_EQ(ready->meeting.transcriptionError, std::nullopt);
+        EXPECT_EQ(ready->meeting.you.processedThroughFrame, ready->meeting.you.savedThroughFrame);
+        EXPECT_EQ(ready->meeting.others.processedThroughFrame, ready->meeting.others.savedThroughFrame);
+        EXPECT_GE(*ready->meeting.others.savedThroughFrame, 8 * 16000);
+        std::multiset<std::string> heard;
+        for (const Segment& segment : ready->segments) {
+            EXPECT_EQ(segment.channel, Segment::Channel::you) << segment.text;
+            heard.insert(segment.text);
+        }
+        std::multiset<std::string> said;
+        for (const auto& utterance : endtoend::youSpeech) {
+            said.insert(joined(utterance.words));
+        }
+        EXPECT_EQ(heard, said);
+        EXPECT_FALSE(ready->speakerTurns.empty());
+        std::map<std::string, std::optional<std::string>> cli;
+        for (const std::string& variable : desktopEnvironment()) {
+            cli[variable.substr(0, variable.find('='))] = variable.substr(variable.find('=') + 1);
+        }
+        const ProcessResult search = runProcess(builtProgram(TAMSEL_EXECUTABLE),
+                                                {"search", endtoend::youSpeech.back().words.front()}, cli);
+        EXPECT_EQ(search.status, 0) << search.error;
+        EXPECT_NE(search.output.find(id.uuidString()), std::string::npos) << search.output;
+    }
 
     std::unique_ptr<PrivateDesktop> desktop_;
     std::unique_ptr<AccessibilityBus> accessibility_;
     ScopedEnvironment environment_;
     pid_t app_ = -1;
+    std::unique_ptr<PulseAudioServer> soundServer_;
+    pid_t player_ = -1;
     std::unique_ptr<PipedProcess> window_;
     std::optional<ShownWindow> main_;
 };
@@ -325,6 +442,41 @@ TEST_F(EndToEnd, CtrlNRecordsBothFixturesUntilStopAndTheReadyMeetingIsFoundByTam
     // The passage around the word, the others' line in it.
     EXPECT_NE(search.output.find(joined(endtoend::othersSpeech.front().words)), std::string::npos)
         << search.output;
+}
+
+TEST_F(EndToEnd, AMeetingWhoseCallAudioComesFromTheSoundServerWithCaptureGapsBecomesReady) {
+    if (!useSoundServer()) {
+        GTEST_SKIP() << "No PulseAudio server can start here";
+    }
+    const platform::UUID id = startMeeting();
+    ASSERT_FALSE(HasFailure());
+    const std::optional<Store::WholeMeeting> recording = storedMeeting(Meeting::State::recording);
+    ASSERT_TRUE(recording.has_value());
+    playCallWithAGap(recording->meeting);
+    ASSERT_FALSE(HasFailure());
+    expectReadyCall(stopAndWaitUntilReady(), id);
+}
+
+TEST_F(EndToEnd, AMeetingKilledRightAfterStopIsFinishedByTheNextStart) {
+    if (!useSoundServer()) {
+        GTEST_SKIP() << "No PulseAudio server can start here";
+    }
+    const platform::UUID id = startMeeting();
+    ASSERT_FALSE(HasFailure());
+    const std::optional<Store::WholeMeeting> recording = storedMeeting(Meeting::State::recording);
+    ASSERT_TRUE(recording.has_value());
+    playCallWithAGap(recording->meeting);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(clickOn("Stop")) << meetingProgress() << readFile(logFile());
+    ::kill(app_, SIGKILL);
+    ::waitpid(app_, nullptr, 0);
+    app_ = -1;
+
+    launch();
+    std::optional<Store::WholeMeeting> ready;
+    EXPECT_TRUE(waitUntil([&] { return (ready = storedMeeting(Meeting::State::ready)).has_value(); }, 120s))
+        << meetingProgress() << appErrors();
+    expectReadyCall(ready, id);
 }
 
 // The steps below drive windows that land with other work; each skips with what it waits for until then.

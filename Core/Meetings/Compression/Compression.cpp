@@ -13,6 +13,7 @@
 #include "Core/Store/Store.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/File.h"
+#include "Platform/Foundation/FolderContainment.h"
 #include "Platform/Log/Logger.h"
 #include "Platform/Media/AudioFileDecoder.h"
 #include "Sonqua/Shared/Download/ErrorDescription.h"
@@ -62,7 +63,7 @@ std::array<std::filesystem::path, 2> Compression::audioFiles(const std::filesyst
     return {withExtension(audioURL, "wav"), withExtension(audioURL, "m4a")};
 }
 
-void Compression::run(const Store& store) {
+void Compression::run(const Store& store, const std::filesystem::path& dataFolder) {
     std::vector<Meeting> meetings;
     try {
         meetings = store.meetings({Meeting::State::ready, Meeting::State::failed});
@@ -75,13 +76,22 @@ void Compression::run(const Store& store) {
         if (!qualifiesForCompression(meeting)) {
             continue;
         }
-        compressLogged(meeting.you.audioURL, Segment::Channel::you, meeting.id, store);
-        compressLogged(meeting.others.audioURL, Segment::Channel::others, meeting.id, store);
+        compressLogged(meeting.you.audioURL, Segment::Channel::you, meeting.id, store, dataFolder);
+        compressLogged(meeting.others.audioURL, Segment::Channel::others, meeting.id, store, dataFolder);
     }
 }
 
 void Compression::compressLogged(const std::filesystem::path& audioURL, Segment::Channel channel,
-                                 const platform::UUID& meetingID, const Store& store) {
+                                 const platform::UUID& meetingID, const Store& store,
+                                 const std::filesystem::path& dataFolder) {
+    // A row may name any path; only the app's own files are converted or removed.
+    const auto files = audioFiles(audioURL);
+    if (!platform::isInsideFolder(audioURL, dataFolder) || !platform::isInsideFolder(files[0], dataFolder) ||
+        !platform::isInsideFolder(files[1], dataFolder)) {
+        log().error("compression skipped for {} {}: audio outside the data folder",
+                    platform::log::pub(meetingID.uuidString()), platform::log::pub(channel.rawValue()));
+        return;
+    }
     try {
         // Longer recordings, or ones whose length is unknown, stay as they are.
         const std::optional<double> seconds = declaredSeconds(audioURL);

@@ -9,6 +9,8 @@
 
 #include "Audio/Files/WavWriter.h"
 #include "Core/Store/Store.h"
+#include "Platform/Foundation/File.h"
+#include "Platform/Foundation/FolderContainment.h"
 #include "Platform/Log/Logger.h"
 #include "Sonqua/Shared/Download/ErrorDescription.h"
 
@@ -34,7 +36,7 @@ void recoveryRepairHeader(const std::filesystem::path& url) {
 
 } // namespace
 
-void Recovery::run(const Store& store) {
+void Recovery::run(const Store& store, const std::filesystem::path& dataFolder) {
     const platform::Logger logger("com.tamselvoice", "meeting");
     std::vector<Meeting> meetings;
     try {
@@ -46,7 +48,13 @@ void Recovery::run(const Store& store) {
     }
     for (Meeting meeting : meetings) {
         const bool hasProgress = meeting.you.processedThroughFrame.has_value();
-        if (!hasProgress) {
+        const bool ours = platform::isInsideFolder(meeting.you.audioURL, dataFolder) &&
+                          platform::isInsideFolder(meeting.others.audioURL, dataFolder);
+        if (!ours) {
+            logger.error("recovery leaves the audio of {} alone: outside the data folder",
+                         platform::log::pub(meeting.id.uuidString()));
+        }
+        if (!hasProgress && ours) {
             recoveryRepairHeader(meeting.you.audioURL);
             recoveryRepairHeader(meeting.others.audioURL);
         }
@@ -57,6 +65,10 @@ void Recovery::run(const Store& store) {
         }
         if (hasProgress) {
             try {
+                if (!ours) {
+                    throw platform::fileError("repair", meeting.you.audioURL,
+                                              std::make_error_code(std::errc::permission_denied));
+                }
                 // Counted from the files' lengths, so stale size fields in a header do not matter.
                 const std::int64_t you = WavWriter::pcmFrames(meeting.you.audioURL);
                 const std::int64_t others = WavWriter::pcmFrames(meeting.others.audioURL);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+
 namespace tamsel {
 
 class Store;
@@ -10,8 +12,9 @@ class Store;
 // meetings without frame progress become ready or failed.
 struct Recovery {
     // Handles every unfinished meeting in the store's order; never throws. Logs under
-    // "com.tamselvoice", category "meeting".
-    static void run(const Store& store);
+    // "com.tamselvoice", category "meeting". Audio files that do not lie inside `dataFolder` (links
+    // resolved) are never written: such a meeting with frame progress takes a transcription error.
+    static void run(const Store& store, const std::filesystem::path& dataFolder);
 };
 
 } // namespace tamsel

@@ -6,6 +6,7 @@
 
 #include "Core/Meetings/Compression/Compression.h"
 #include "Core/Model/MeetingTitle.h"
+#include "Core/Store/ControlSocket.h"
 #include "Core/Store/Store.h"
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/OneShot.h"
@@ -43,7 +44,9 @@ MeetingCoordinator::MeetingCoordinator(AppState& state, std::shared_ptr<Recorder
       activation_(std::move(environment.activation)),
       systemAudioPermitted_(std::move(environment.systemAudioPermitted)),
       compress_(environment.compress ? std::move(environment.compress)
-                                     : std::function<void(const Store&)>(&Compression::run)) {
+                                     : std::function<void(const Store&)>([](const Store& store) {
+                                           Compression::run(store, ControlSocket::supportDirectoryPath());
+                                       })) {
     if (!recorder_ || !detector_ || !store_ || !calendar_ || !cloud_ || !notifications_) {
         throw std::invalid_argument("MeetingCoordinator needs every service and a notification center");
     }

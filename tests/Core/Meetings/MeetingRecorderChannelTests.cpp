@@ -3,8 +3,11 @@
 #include "Audio/Capture/CaptureStreamError.h"
 #include "Audio/Capture/PermissionRequired.h"
 #include "Core/Model/Decibels.h"
+#include "Core/Transcription/Meeting/SavedAudioTranscriber.h"
+#include "Platform/Testing/LogCapture.h"
 #include "tests/Core/Meetings/RecorderTestSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -169,6 +172,40 @@ TEST_F(MeetingRecorderChannelTest, ChunksWithoutARunArePlacedOnlyAtTheStartOfThe
     EXPECT_EQ(gaps(id, Channel::you), (std::vector<Gap>{{id, Channel::you, 0, 16000, "callbacks absent"}}));
 }
 
+TEST_F(MeetingRecorderChannelTest, FramesFromBeforeTheRecordingsStartAreDropped) {
+    LiveLog live(recorder().live());
+    const auto id = startMicOnly();
+    // A shared microphone's run began 800 frames before the recording: a chunk wholly before its
+    // start, then one across it.
+    microphone->feed(runChunk(1, -2400, 0, tone(1600, 0.125f)));
+    std::vector<float> across = tone(800, 0.25f);
+    across.resize(1600, -0.5f);
+    microphone->feed(runChunk(1, -2400, 1600, across));
+    ASSERT_TRUE(youFramesReach(800));
+    microphone->feed(runChunk(1, -2400, 3200, tone(1600)));
+    ASSERT_TRUE(youFramesReach(2400));
+    recorder().stop();
+    EXPECT_TRUE(gaps(id, Channel::you).empty());
+    EXPECT_EQ(savedYou(id, 0, 1), (std::vector<float>{-0.5f}));
+    EXPECT_EQ(savedYou(id, 799, 801), (std::vector<float>{-0.5f, 0.25f}));
+    EXPECT_EQ(meeting(id).you.savedThroughFrame, 2400);
+    EXPECT_TRUE(live.only<LiveUpdate::TranscriptionFailed>().empty());
+    EXPECT_EQ(meeting(id).transcriptionError, std::nullopt);
+
+    const auto plain = startMicOnly();
+    microphone->feed(plainChunk(-3200, tone(1600, 0.125f)));
+    microphone->feed(plainChunk(-800, tone(1600, 0.25f)));
+    microphone->feed(plainChunk(1600, tone(1600, -0.5f)));
+    ASSERT_TRUE(youFramesReach(2400));
+    recorder().stop();
+    EXPECT_EQ(savedYou(plain, 0, 801), [] {
+        std::vector<float> expected(800, 0.25f);
+        expected.push_back(-0.5f);
+        return expected;
+    }());
+    EXPECT_EQ(meeting(plain).transcriptionError, std::nullopt);
+}
+
 TEST_F(MeetingRecorderChannelTest, InterruptionsAndResumptionsGiveTheCaptureStatus) {
     LiveLog live(recorder().live());
     const auto id = recorder().start("Call", "");
@@ -261,13 +298,7 @@ TEST_F(MeetingRecorderChannelTest, AWriteFailureFailsTranscriptionOnceAndStops) 
         // Silence up to the chunk fits the file's limit; the chunk itself does not.
         {"past the file's limit", runChunk(1, 0, WavWriter::maximumFrames - 800, tone(1600)),
          "Invalid saved PCM range"},
-        {"a run that began before the recording",
-         [] {
-             AudioEvent event = runChunk(1, 0, 0, tone(1600));
-             std::get<AudioEvent::Chunk>(event.value).chunk.captureRun->continuousHostTime =
-                 continuousOrigin - 1;
-             return event;
-         }(),
+        {"a run with a negative frame offset", runChunk(1, 0, -1, tone(1600)),
          "Audio capture timing exceeded its supported range."},
     };
     for (const auto& example : cases) {
@@ -283,6 +314,87 @@ TEST_F(MeetingRecorderChannelTest, AWriteFailureFailsTranscriptionOnceAndStops) 
         EXPECT_EQ(row.captureError, std::nullopt);
         std::filesystem::remove(youFile(id));
     }
+}
+
+TEST_F(MeetingRecorderChannelTest, AWriteFailureOnAFullDiskEndsTheRecordingAndTheNextStopStoresItsEnd) {
+    platform::LogCapture log;
+    LiveLog live(recorder().live());
+    const auto id = startMicOnly();
+    microphone->feed(runChunk(1, 0, 0, tone(1600)));
+    ASSERT_TRUE(youFramesReach(1600));
+    // The disk is full: the store takes neither the next gap nor the end of the recording.
+    store->write([](Database& database) {
+        for (const char* trigger : {"CREATE TRIGGER full_gaps BEFORE INSERT ON capture_gap "
+                                    "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END",
+                                    "CREATE TRIGGER full_meetings BEFORE UPDATE OF state ON meeting "
+                                    "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"}) {
+            database.execute(trigger);
+        }
+    });
+    microphone->feed(runChunk(1, 0, 3200, tone(1600)));
+    ASSERT_TRUE(live.waitFor(LiveUpdate::captureEnded(id)));
+    const auto failures = live.only<LiveUpdate::TranscriptionFailed>();
+    ASSERT_FALSE(failures.empty());
+    const std::string failure = failures.front().message;
+    EXPECT_NE(failure.find("database or disk is full"), std::string::npos) << failure;
+    EXPECT_EQ(recorder().activeMeetingID(), std::nullopt);
+    EXPECT_EQ(meeting(id).state, Meeting::State::recording);
+    const auto messages = log.messages();
+    EXPECT_NE(std::find(messages.begin(), messages.end(),
+                        "meeting " + id.uuidString() + " recording failed: " + failure),
+              messages.end());
+
+    // Space again: Stop closes the meeting with what was written and the failure.
+    store->write([](Database& database) {
+        database.execute("DROP TRIGGER full_gaps");
+        database.execute("DROP TRIGGER full_meetings");
+    });
+    recorder().stop();
+    const Meeting row = meeting(id);
+    EXPECT_EQ(row.state, Meeting::State::processing);
+    EXPECT_EQ(row.transcriptionError, failure);
+    EXPECT_EQ(row.you.savedThroughFrame, 1600);
+    EXPECT_EQ(fileSize(youFile(id)), 44u + 2 * 1600);
+    // Nothing is left to store.
+    recorder().stop();
+}
+
+TEST_F(MeetingRecorderChannelTest, AMeetingWhoseTranscriptionFailsStaysRecordingUntilStop) {
+    // The real transcriber without a speech engine: the first utterance fails it.
+    environment.makeTranscriber =
+        [](MeetingTranscriber::Context context) -> std::shared_ptr<MeetingTranscriber> {
+        return std::make_shared<SavedAudioTranscriber>(std::move(context), [] {
+            return std::make_shared<Segmenter>(SavedAudioTranscriber::minimumSilence,
+                                               SavedAudioTranscriber::maximumUtterance,
+                                               Segmenter::defaultContextFrames,
+                                               [](const std::vector<float>& frame) { return frame.front(); });
+        });
+    };
+    LiveLog live(recorder().live());
+    const auto id = startMicOnly();
+    microphone->feed(runChunk(1, 0, 0, tone(8192, 0.5f)));
+    microphone->feed(runChunk(1, 0, 8192, tone(16384, 0.0f)));
+    ASSERT_TRUE(live.waitUntil([](const auto& updates) {
+        return std::ranges::any_of(updates, [](const LiveUpdate& update) {
+            return std::holds_alternative<LiveUpdate::TranscriptionFailed>(update.value);
+        });
+    }));
+    const Meeting failed = meeting(id);
+    EXPECT_TRUE(failed.transcriptionError);
+    EXPECT_EQ(failed.state, Meeting::State::recording);
+    EXPECT_EQ(failed.endedAt, std::nullopt);
+    // Capture goes on.
+    microphone->feed(runChunk(1, 0, 24576, tone(1600)));
+    ASSERT_TRUE(eventually([&] { return fileSize(youFile(id)) == 44u + 2 * 26176; }));
+    EXPECT_EQ(meeting(id).state, Meeting::State::recording);
+    EXPECT_EQ(recorder().activeMeetingID(), id);
+
+    // Stopped, it waits with its error for a retry.
+    recorder().stop();
+    const Meeting stopped = meeting(id);
+    EXPECT_EQ(stopped.state, Meeting::State::processing);
+    EXPECT_EQ(stopped.transcriptionError, failed.transcriptionError);
+    EXPECT_EQ(stopped.you.savedThroughFrame, 26176);
 }
 
 } // namespace

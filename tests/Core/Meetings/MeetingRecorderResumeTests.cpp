@@ -173,6 +173,25 @@ TEST_F(MeetingRecorderResumeTest, ARetryWhileTheEngineCannotBeReadyIsAdmittedAnd
     EXPECT_EQ(meeting(waiting.id).you.savedThroughFrame, 100);
 }
 
+TEST_F(MeetingRecorderResumeTest, ARetryOfAMeetingWhoseAudioLiesElsewhereTouchesNoFile) {
+    TemporaryDirectory elsewhere;
+    Meeting waiting = waitingMeeting(0);
+    waiting.others.audioURL = elsewhere.path() / "others.wav";
+    store->update(waiting);
+    store->setTranscriptionError("The disk was full.", waiting.id, std::nullopt);
+    unfinishedFile(waiting.you.audioURL, 100);
+    unfinishedFile(waiting.others.audioURL, 100);
+    const std::string before = readFile(waiting.others.audioURL);
+
+    EXPECT_ANY_THROW(recorder().admitRetry(waiting.id));
+    EXPECT_EQ(readFile(waiting.others.audioURL), before);
+    EXPECT_EQ(headerField(waiting.you.audioURL, 40), 0u);
+    const Meeting row = meeting(waiting.id);
+    EXPECT_EQ(row.you.savedThroughFrame, 0);
+    ASSERT_TRUE(row.transcriptionError);
+    EXPECT_NE(row.transcriptionError->find("others.wav"), std::string::npos) << *row.transcriptionError;
+}
+
 TEST_F(MeetingRecorderResumeTest, CallAudioHealthReachesListenersOnlyWhileTheMeetingRecords) {
     LiveLog live(recorder().live());
     const auto id = recorder().start("Call", "");

@@ -200,10 +200,11 @@ TEST_F(StoreProgressTests, AnInterruptionMovesAnyMeetingToProcessingAndKeepsAnEx
     store_.setTranscriptionError("again", ended.id, interrupted);
     EXPECT_EQ(store_.meetingRecord(ended.id)->endedAt, endTime);
 
-    // An error alone moves a recording meeting too, without giving it an end.
+    // An error alone leaves a meeting that is still recording recording, without an end.
     Meeting failing = insertedMeeting();
     store_.setTranscriptionError("transcription failed", failing.id, std::nullopt);
-    EXPECT_EQ(store_.meetingRecord(failing.id)->state, Meeting::State::processing);
+    EXPECT_EQ(store_.meetingRecord(failing.id)->state, Meeting::State::recording);
+    EXPECT_EQ(store_.meetingRecord(failing.id)->transcriptionError, "transcription failed");
     EXPECT_EQ(store_.meetingRecord(failing.id)->endedAt, std::nullopt);
 
     Meeting ready = insertedMeeting();

@@ -12,6 +12,7 @@
 #include "Platform/Media/AudioFileDecoder.h"
 #include "Platform/Testing/LogCapture.h"
 #include "tests/Core/Store/StoreTestSupport.h"
+#include "tests/Support/TemporaryDirectory.h"
 #include "tests/Support/TestFiles.h"
 
 namespace tamsel {
@@ -82,7 +83,7 @@ TEST_F(CompressionTest, AReadyMeetingProcessedThroughItsSavedFramesMovesToM4a) {
     const Meeting meeting = readyMeeting();
     store_.insert(meeting);
 
-    Compression::run(store_);
+    Compression::run(store_, folder_.path());
 
     const Meeting after = stored(meeting.id);
     EXPECT_EQ(after.you.audioURL, m4aOf(meeting.you.audioURL));
@@ -94,7 +95,7 @@ TEST_F(CompressionTest, AReadyMeetingProcessedThroughItsSavedFramesMovesToM4a) {
     EXPECT_TRUE(logged().empty());
 
     // A second pass finds nothing left to do.
-    Compression::run(store_);
+    Compression::run(store_, folder_.path());
     EXPECT_EQ(stored(meeting.id), after);
     EXPECT_TRUE(logged().empty());
 }
@@ -139,7 +140,7 @@ TEST_F(CompressionTest, OnlyFinishedMeetingsOrOnesWithoutAProcessedMarkQualify) 
         Meeting meeting = readyMeeting();
         item.change(meeting);
         store_.insert(meeting);
-        Compression::run(store_);
+        Compression::run(store_, folder_.path());
         const Meeting after = stored(meeting.id);
         EXPECT_EQ(after.you.audioURL != meeting.you.audioURL, item.compressed) << item.name;
         EXPECT_EQ(after.others.audioURL != meeting.others.audioURL, item.compressed) << item.name;
@@ -148,12 +149,49 @@ TEST_F(CompressionTest, OnlyFinishedMeetingsOrOnesWithoutAProcessedMarkQualify) 
     EXPECT_TRUE(logged().empty());
 }
 
+TEST_F(CompressionTest, AWavOutsideTheDataFolderIsNeitherConvertedNorRemoved) {
+    testing::TemporaryDirectory elsewhere;
+    // A folder inside the data folder that leads out of it.
+    fs::create_directory_symlink(elsewhere.path(), folder_.path() / "linked");
+    // And a file inside that is a link to one outside.
+    writeRecording(elsewhere.path() / "target.wav", 16000);
+    fs::create_symlink(elsewhere.path() / "target.wav", meetings_ / "link.wav");
+    const fs::path cases[] = {elsewhere.path() / "call.wav", folder_.path() / "linked" / "call.wav",
+                              meetings_ / "link.wav"};
+    for (const fs::path& outside : cases) {
+        Meeting meeting = readyMeeting();
+        if (!fs::exists(outside)) {
+            writeRecording(outside, 16000);
+        }
+        const std::string before = testing::readFile(outside);
+        meeting.you.audioURL = outside;
+        store_.insert(meeting);
+        const std::size_t loggedBefore = logged().size();
+
+        Compression::run(store_, folder_.path());
+
+        EXPECT_EQ(stored(meeting.id).you.audioURL, outside) << outside;
+        EXPECT_TRUE(fs::exists(outside)) << outside;
+        EXPECT_EQ(testing::readFile(outside), before) << outside;
+        EXPECT_FALSE(fs::exists(m4aOf(outside))) << outside;
+        EXPECT_FALSE(fs::exists(m4aOf(elsewhere.path() / "target.wav"))) << outside;
+        const auto lines = logged();
+        ASSERT_EQ(lines.size(), loggedBefore + 1) << outside;
+        EXPECT_EQ(lines.back(), "compression skipped for " + meeting.id.uuidString() +
+                                    " you: audio outside the data folder");
+        // The channel inside is compressed as ever.
+        EXPECT_EQ(stored(meeting.id).others.audioURL, m4aOf(meeting.others.audioURL)) << outside;
+        // Not met again by the next meeting's pass.
+        store_.deleteMeeting(meeting.id);
+    }
+}
+
 TEST_F(CompressionTest, AnHourIsCompressedAndAFrameMoreIsNot) {
     const std::int64_t hour = 3600 * 16000;
     const Meeting meeting = readyMeeting(hour, hour + 1);
     store_.insert(meeting);
 
-    Compression::run(store_);
+    Compression::run(store_, folder_.path());
 
     const Meeting after = stored(meeting.id);
     EXPECT_EQ(after.you.audioURL, m4aOf(meeting.you.audioURL));
@@ -168,7 +206,7 @@ TEST_F(CompressionTest, AWavOfOnlyItsHeaderIsLeftAloneSilently) {
     store_.insert(meeting);
     ASSERT_EQ(fs::file_size(meeting.you.audioURL), 44u);
 
-    Compression::run(store_);
+    Compression::run(store_, folder_.path());
 
     EXPECT_EQ(stored(meeting.id), meeting);
     EXPECT_TRUE(fs::exists(meeting.you.audioURL));
@@ -198,7 +236,7 @@ TEST_F(CompressionTest, AWavLeftBesideItsStoredM4aIsDeletedWhenTheyMatch) {
     const fs::path wav = Compression::audioFiles(meeting.you.audioURL)[0];
     ASSERT_TRUE(fs::exists(wav));
 
-    Compression::run(store_);
+    Compression::run(store_, folder_.path());
 
     EXPECT_EQ(stored(meeting.id).you.audioURL, meeting.you.audioURL);
     EXPECT_FALSE(fs::exists(wav));
@@ -213,7 +251,7 @@ TEST_F(CompressionTest, AWavThatDiffersFromItsStoredM4aTakesTheRowBackAndIsCompr
     store_.insert(meeting);
     writeRecording(wav, 16500);
 
-    Compression::run(store_);
+    Compression::run(store_, folder_.path());
 
     EXPECT_EQ(stored(meeting.id).you.audioURL, wav);
     EXPECT_TRUE(fs::exists(wav));
@@ -221,7 +259,7 @@ TEST_F(CompressionTest, AWavThatDiffersFromItsStoredM4aTakesTheRowBackAndIsCompr
     EXPECT_EQ(logged(), std::vector<std::string>{"m4a for " + meeting.id.uuidString() +
                                                  " you does not match its WAV; back to the WAV"});
 
-    Compression::run(store_);
+    Compression::run(store_, folder_.path());
 
     EXPECT_EQ(stored(meeting.id).you.audioURL, meeting.you.audioURL);
     EXPECT_FALSE(fs::exists(wav));
@@ -249,8 +287,8 @@ TEST_F(CompressionTest, AMissingFileIsLoggedOnEveryPassAndChangesNothing) {
     fs::remove(meeting.you.audioURL);
     store_.insert(meeting);
 
-    Compression::run(store_);
-    Compression::run(store_);
+    Compression::run(store_, folder_.path());
+    Compression::run(store_, folder_.path());
 
     const std::string line = "compression failed for " + meeting.id.uuidString() + " you: ";
     const auto lines = logged();
@@ -267,7 +305,7 @@ TEST_F(CompressionTest, AMissingFileIsLoggedOnEveryPassAndChangesNothing) {
 TEST_F(CompressionTest, AStoreThatCannotBeReadEndsThePass) {
     store_.write([](Database& database) { database.execute("ALTER TABLE meeting RENAME TO meeting_gone"); });
 
-    Compression::run(store_);
+    Compression::run(store_, folder_.path());
 
     const auto lines = logged();
     ASSERT_EQ(lines.size(), 1u);

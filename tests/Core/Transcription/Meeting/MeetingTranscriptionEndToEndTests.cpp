@@ -259,7 +259,7 @@ TEST_F(MeetingTranscriptionEndToEndTest, AProcessKilledHalfWayIsRecoveredWithNoS
     EXPECT_LT(*before->you.processedThroughFrame, static_cast<std::int64_t>(channelSamples));
     EXPECT_FALSE(store->meeting(meeting.id)->segments.empty());
 
-    Recovery::run(*store);
+    Recovery::run(*store, home_.home());
     transcribe(store, std::make_shared<SpeechEngine>(), meeting.id);
     EXPECT_EQ(heard(*store, meeting.id), expectedSegments());
     EXPECT_EQ(store->meetingRecord(meeting.id)->state, Meeting::State::ready);

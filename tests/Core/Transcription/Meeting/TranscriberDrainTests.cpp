@@ -152,7 +152,9 @@ TEST_F(TranscriberDrainTest, AFailureWhileRecordingEndsTheLiveTranscription) {
     setLive(live);
     wake();
     ASSERT_TRUE(waitUntilFinished(live.id));
-    EXPECT_EQ(stored(live.id)->state, Meeting::State::processing);
+    // Capture goes on: the meeting stays recording, with the error, until the recording ends.
+    EXPECT_EQ(stored(live.id)->state, Meeting::State::recording);
+    EXPECT_TRUE(stored(live.id)->transcriptionError);
     // Further audio is not taken up while the error stands.
     transcriber().wake();
     settleDown();

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -80,7 +81,7 @@ protected:
 
 TEST_F(RecoveryTest, ARecordingMeetingWithIntactFilesWaitsForTheTranscriberWithItsSavedCounts) {
     const Meeting meeting = addMeeting(Meeting::State::recording, 16000, 24000, true);
-    Recovery::run(store);
+    Recovery::run(store, folder.path());
     const auto row = store.meetingRecord(meeting.id);
     EXPECT_EQ(row->state, Meeting::State::processing);
     EXPECT_EQ(row->you.savedThroughFrame, 16000);
@@ -97,7 +98,7 @@ TEST_F(RecoveryTest, ARecordingMeetingWithIntactFilesWaitsForTheTranscriberWithI
 TEST_F(RecoveryTest, AMissingFileGivesATranscriptionErrorAndLeavesTheOtherHeaderAlone) {
     // Under a second: the writer has not rewritten its header yet.
     const Meeting meeting = addMeeting(Meeting::State::recording, 12000, std::nullopt, true);
-    Recovery::run(store);
+    Recovery::run(store, folder.path());
     const auto row = store.meetingRecord(meeting.id);
     EXPECT_EQ(row->state, Meeting::State::processing);
     ASSERT_TRUE(row->transcriptionError);
@@ -105,6 +106,38 @@ TEST_F(RecoveryTest, AMissingFileGivesATranscriptionErrorAndLeavesTheOtherHeader
     EXPECT_EQ(row->endedAt, meeting.startedAt.addingSeconds(0.75));
     EXPECT_EQ(row->you.savedThroughFrame, std::nullopt);
     EXPECT_EQ(headerSizes(meeting.you.audioURL), (std::array<std::uint32_t, 2>{36, 0}));
+}
+
+TEST_F(RecoveryTest, FilesOutsideTheDataFolderAreNeverRepaired) {
+    testing::TemporaryDirectory elsewhere;
+    for (const bool frameProgress : {true, false}) {
+        // Under a second: the headers still say empty.
+        Meeting meeting = addMeeting(Meeting::State::recording, 12000, 12000, frameProgress);
+        for (auto* audio : {&meeting.you.audioURL, &meeting.others.audioURL}) {
+            const fs::path outside = elsewhere.path() / audio->filename();
+            fs::rename(*audio, outside);
+            *audio = outside;
+        }
+        store.update(meeting);
+        ASSERT_EQ(store.meetingRecord(meeting.id)->you.audioURL, meeting.you.audioURL);
+
+        Recovery::run(store, folder.path());
+
+        EXPECT_EQ(headerSizes(meeting.you.audioURL), (std::array<std::uint32_t, 2>{36, 0})) << frameProgress;
+        EXPECT_EQ(headerSizes(meeting.others.audioURL), (std::array<std::uint32_t, 2>{36, 0}))
+            << frameProgress;
+        const auto row = store.meetingRecord(meeting.id);
+        if (frameProgress) {
+            EXPECT_EQ(row->state, Meeting::State::processing);
+            EXPECT_TRUE(row->transcriptionError);
+            EXPECT_EQ(row->you.savedThroughFrame, std::nullopt);
+        }
+        const auto lines = meetingLog();
+        EXPECT_NE(std::find(lines.begin(), lines.end(),
+                            "recovery leaves the audio of " + meeting.id.uuidString() +
+                                " alone: outside the data folder"),
+                  lines.end());
+    }
 }
 
 TEST_F(RecoveryTest, AMeetingWithoutFrameProgressEndsReadyWhenItHasSomethingToShow) {
@@ -121,7 +154,7 @@ TEST_F(RecoveryTest, AMeetingWithoutFrameProgressEndsReadyWhenItHasSomethingToSh
             Segment segment{platform::UUID::random(), meeting.id, Segment::Channel::you, 0, 400, "hello", {}};
             store.commitSegments({segment}, Segment::Channel::you, 400);
         }
-        Recovery::run(store);
+        Recovery::run(store, folder.path());
         const auto row = store.meetingRecord(meeting.id);
         EXPECT_EQ(row->state, item.expected) << item.frames << " " << item.segment;
         // Its headers are repaired too.
@@ -136,7 +169,7 @@ TEST_F(RecoveryTest, AnExistingEndIsKeptAndEveryMeetingIsHandled) {
     ended.endedAt = end;
     store.update(ended);
     const Meeting second = addMeeting(Meeting::State::recording, 3200, 3200, true);
-    Recovery::run(store);
+    Recovery::run(store, folder.path());
     // The first fails, the second is still recovered.
     EXPECT_EQ(store.meetingRecord(ended.id)->endedAt, end);
     EXPECT_TRUE(store.meetingRecord(ended.id)->transcriptionError);
@@ -145,7 +178,7 @@ TEST_F(RecoveryTest, AnExistingEndIsKeptAndEveryMeetingIsHandled) {
 
 TEST_F(RecoveryTest, WithNothingUnfinishedNothingIsWrittenOrLogged) {
     Meeting ready = addMeeting(Meeting::State::ready, 8000, 8000, false);
-    Recovery::run(store);
+    Recovery::run(store, folder.path());
     EXPECT_EQ(store.meetingRecord(ready.id), ready);
     EXPECT_EQ(headerSizes(ready.you.audioURL), (std::array<std::uint32_t, 2>{36, 0}));
     EXPECT_TRUE(meetingLog().empty());

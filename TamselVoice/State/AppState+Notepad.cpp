@@ -132,13 +132,17 @@ void AppState::reloadNotepadMeeting(const std::optional<platform::UUID>& meeting
     const std::int64_t generation = notepadLoadGeneration.get() + 1;
     notepadLoadGeneration.set(generation);
     await([opened, id = *target] { return opened->meeting(id); },
-          [this, id = *target, generation,
+          [this, id = *target, generation, writes = notesWritesDone(*target),
            completion = std::move(completion)](Awaited<std::optional<Store::WholeMeeting>>& result) mutable {
               std::optional<Store::WholeMeeting> loaded;
               try {
                   loaded = std::move(result.get());
               } catch (...) {
                   // The data stays as it was; the next reload tries again.
+              }
+              if (notesWritesDone(id) != writes && notepadLoadGeneration.get() == generation) {
+                  reloadNotepadMeeting(id, std::move(completion));
+                  return;
               }
               // A later load, or another meeting in the notepad, makes this result stale.
               if (loaded && notepadTargetID.get() == id && notepadLoadGeneration.get() == generation) {

@@ -189,6 +189,9 @@ void AppState::continueNotesWrite(std::shared_ptr<NotesWrite> write) {
                 continueNotesWrite(write);
                 return;
             }
+            if (meetingID) {
+                ++notesWritesDone_[*meetingID];
+            }
             // An edit during the write keeps its newer text pending.
             const auto revisions = notesEditRevisions.get().find(target);
             if ((revisions == notesEditRevisions.get().end() ? 0 : revisions->second) == revision) {
@@ -223,6 +226,11 @@ std::optional<std::string> AppState::notesSaveFailure(const std::string& eventID
     const auto& errors = notesSaveErrors.get();
     const auto found = errors.find(NotesTarget::event(eventID));
     return found == errors.end() ? std::nullopt : std::optional(found->second);
+}
+
+std::uint64_t AppState::notesWritesDone(const platform::UUID& meetingID) const {
+    const auto found = notesWritesDone_.find(meetingID);
+    return found == notesWritesDone_.end() ? 0 : found->second;
 }
 
 bool AppState::hasPendingNotes(const platform::UUID& meetingID) const {

@@ -87,13 +87,17 @@ void AppState::loadSelectedMeeting(const platform::UUID& meetingID, Completion c
         return;
     }
     await([opened, meetingID] { return opened->meeting(meetingID); },
-          [this, meetingID,
+          [this, meetingID, writes = notesWritesDone(meetingID),
            completion = std::move(completion)](Awaited<std::optional<Store::WholeMeeting>>& result) mutable {
               std::optional<Store::WholeMeeting> loaded;
               try {
                   loaded = std::move(result.get());
               } catch (...) {
                   // An unreadable meeting stays loading; the user selects again.
+              }
+              if (notesWritesDone(meetingID) != writes) {
+                  loadSelectedMeeting(meetingID, std::move(completion));
+                  return;
               }
               const auto& current = selection.get();
               if (loaded && current && current->isMeeting(meetingID)) {

@@ -375,6 +375,10 @@ private:
     std::uint64_t recordingGeneration_ = 0;
     // Flushes waiting for the running one, in the order they asked.
     std::vector<Completion> flushWaiters_;
+    // Notes writes finished per meeting. A load of the meeting begun before one of them may hold the
+    // notes that write replaced, after its pending text is gone, so such a load is read again.
+    std::unordered_map<platform::UUID, std::uint64_t> notesWritesDone_;
+    std::uint64_t notesWritesDone(const platform::UUID& meetingID) const;
     std::stop_source lifetimeStop_;
     // Last, so its threads end before anything they use goes away.
     platform::HelperThreads offMainThreads_;

@@ -138,5 +138,31 @@ TEST_F(NotepadTest, UnsavedNotesShowOneRevisionAheadOfTheStoredOnes) {
     EXPECT_EQ(state_.notepadMeeting.get()->notes.revision, storedRevision + 1);
 }
 
+TEST_F(NotepadTest, NotesReadBeforeAWriteFinishedNeverReplaceTheWrittenOnes) {
+    const Meeting meeting = insertedMeeting();
+    store_->saveUserNotes("- milk", meeting.id);
+    state_.applySelection(WindowSelection::meeting(meeting.id));
+    state_.applyActiveMeeting(recording(meeting));
+    settle();
+    state_.saveNotes("- milk\n- eggs", meeting.id);
+    state_.flushNotes(std::nullopt);
+    queue_.runUntilIdle();
+    ASSERT_EQ(executor_.pendingCount(), 1U);
+    // A notepad load begins while the write is on its way; the write finishes first...
+    state_.reloadNotepadMeeting(meeting.id);
+    ASSERT_TRUE(executor_.runFirst());
+    queue_.runUntilIdle();
+    // ...and the load, which read the store before the write (the older text stands in for that), reaches
+    // the main queue after the write's completion took its text out of the pending notes.
+    store_->saveUserNotes("- milk", meeting.id);
+    ASSERT_TRUE(executor_.runFirst());
+    queue_.runUntilIdle();
+    EXPECT_EQ(state_.notepadMeeting.get()->notes.userNotes, "- milk\n- eggs");
+    store_->saveUserNotes("- milk\n- eggs", meeting.id);
+    settle();
+    EXPECT_EQ(state_.notepadMeeting.get()->notes.userNotes, "- milk\n- eggs");
+    EXPECT_EQ(state_.selectedMeeting.get()->notes.userNotes, "- milk\n- eggs");
+}
+
 } // namespace
 } // namespace tamsel::app::testing

@@ -5,8 +5,6 @@
 #include <numbers>
 #include <stdexcept>
 
-#include "Platform/Accelerate/MatrixVector.h"
-
 namespace sonqua {
 namespace {
 
@@ -112,9 +110,15 @@ AudioMelSpectrogram::AudioMelSpectrogram(int sampleRate, int nMels, int nFFT, in
       dft_(checkedMelDFTLength(sampleRate, nMels, nFFT, hopLength, winLength)) {
     hannWindow_ = melHannWindow(winLength_, windowPeriodic_);
     melFilterbank_ = slaneyMelFilterbank(nFFT_, nMels_, sampleRate_, fMin_, fMax_);
-    melFilterbankFlat_.reserve(melFilterbank_.size() * binCount());
+    bands_.reserve(melFilterbank_.size());
     for (const auto& row : melFilterbank_) {
-        melFilterbankFlat_.insert(melFilterbankFlat_.end(), row.begin(), row.end());
+        const auto first = std::ranges::find_if(row, [](float weight) { return weight != 0; });
+        const auto last = std::find_if(row.rbegin(), std::make_reverse_iterator(first), [](float weight) {
+                              return weight != 0;
+                          }).base();
+        bands_.push_back(Band{static_cast<std::size_t>(first - row.begin()),
+                              static_cast<std::size_t>(last - first), bandWeights_.size()});
+        bandWeights_.insert(bandWeights_.end(), first, last);
     }
     if (packsSamplePairs()) {
         const std::size_t half = dftLength();
@@ -155,12 +159,13 @@ AudioMelSpectrogram::FlatResult AudioMelSpectrogram::computeFrames(std::span<con
                                                                    std::int64_t frameCount, Layout layout) {
     const auto bands = static_cast<std::size_t>(nMels_);
     if (frameCount < 1 || audio.empty()) {
-        return {std::vector<float>(bands, 0.0f), 0, 1};
+        return {platform::UninitializedFloats(bands, 0.0f), 0, 1};
     }
     const std::int64_t outputFrames = paddedMelFrameCount(frameCount, padTo_, nMels_);
 
-    FlatResult result{std::vector<float>(bands * static_cast<std::size_t>(outputFrames), 0.0f), frameCount,
-                      outputFrames};
+    // Every value is written below: the features of each frame, then zeros up to the padded count.
+    FlatResult result{platform::UninitializedFloats(bands * static_cast<std::size_t>(outputFrames)),
+                      frameCount, outputFrames};
     // Frames read the padded, pre-emphasised signal s: `padding` zeros, then s[k] = a[k] − preemph ×
     // a[k − 1] (the sample before a[0] being lastAudioSample), then zeros again. It is formed frame by
     // frame rather than held whole, so a long recording costs no second copy of itself.
@@ -191,14 +196,23 @@ AudioMelSpectrogram::FlatResult AudioMelSpectrogram::computeFrames(std::span<con
             }
         }
         powerSpectrumInPlace(frame_, spectrum_, powerSpec_);
-        platform::multiplyMatrixVector(melFilterbankFlat_.data(), bands, binCount(), powerSpec_.data(),
-                                       bandEnergies_.data());
+        applyBands(powerSpec_, bandEnergies_);
         const auto frame = static_cast<std::size_t>(i);
         for (std::size_t j = 0; j < bands; ++j) {
             const std::size_t index = layout == Layout::frameMajor
                                           ? frame * bands + j
                                           : j * static_cast<std::size_t>(outputFrames) + frame;
             result.mel[index] = logarithm(bandEnergies_[j]);
+        }
+    }
+    const auto written = static_cast<std::size_t>(frameCount);
+    const auto padded = static_cast<std::size_t>(outputFrames);
+    if (layout == Layout::frameMajor) {
+        std::fill(result.mel.begin() + static_cast<std::ptrdiff_t>(written * bands), result.mel.end(), 0.0f);
+    } else {
+        for (std::size_t j = 0; j < bands; ++j) {
+            std::fill_n(result.mel.begin() + static_cast<std::ptrdiff_t>(j * padded + written),
+                        padded - written, 0.0f);
         }
     }
     return result;
@@ -233,6 +247,19 @@ void AudioMelSpectrogram::powerSpectrumInPlace(std::span<const std::complex<floa
     }
 }
 
+void AudioMelSpectrogram::applyBands(std::span<const float> powerSpectrum, std::span<float> energies) const {
+    for (std::size_t j = 0; j < bands_.size(); ++j) {
+        const Band& band = bands_[j];
+        const float* weights = bandWeights_.data() + band.firstWeight;
+        const float* power = powerSpectrum.data() + band.firstBin;
+        float energy = 0;
+        for (std::size_t k = 0; k < band.binCount; ++k) {
+            energy += weights[k] * power[k];
+        }
+        energies[j] = energy;
+    }
+}
+
 float AudioMelSpectrogram::logarithm(float energy) const {
     return logFloorMode_ == LogFloorMode::additive ? std::log(energy + logFloor_)
                                                    : std::log(std::max(energy, logFloor_));
@@ -258,13 +285,10 @@ AudioMelSpectrogram::Result AudioMelSpectrogram::compute(std::span<const float> 
         std::vector<std::complex<float>> spectrum(frame.size());
         std::vector<float> power(bins);
         powerSpectrumInPlace(frame, spectrum, power);
+        std::vector<float> energies(rows.size());
+        applyBands(power, energies);
         for (std::size_t j = 0; j < rows.size(); ++j) {
-            const std::vector<float>& weights = melFilterbank_[j];
-            float energy = 0;
-            for (std::size_t k = 0; k < std::min(weights.size(), power.size()); ++k) {
-                energy += weights[k] * power[k];
-            }
-            rows[j][static_cast<std::size_t>(i)] = logarithm(energy);
+            rows[j][static_cast<std::size_t>(i)] = logarithm(energies[j]);
         }
     }
     return {{std::move(rows)}, frames};

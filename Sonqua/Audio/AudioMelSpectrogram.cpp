@@ -186,13 +186,25 @@ AudioMelSpectrogram::FlatResult AudioMelSpectrogram::computeFrames(std::span<con
             const std::int64_t audioStart = start - padding;
             const std::int64_t kBegin = std::max<std::int64_t>(0, -audioStart);
             const std::int64_t kEnd = std::min(count, n - audioStart);
-            for (std::int64_t k = kBegin; k < kEnd; ++k) {
-                const auto q = static_cast<std::size_t>(audioStart + k);
-                const float emphasised = preemph_ == 0 ? audio[q]
-                                         : q == 0      ? first
-                                                       : audio[q] - preemph_ * audio[q - 1];
+            const auto place = [&](std::int64_t k, float emphasised) {
                 frameSamples[static_cast<std::size_t>(windowOffset + k) * stride] =
                     emphasised * hannWindow_[static_cast<std::size_t>(k)];
+            };
+            std::int64_t k = kBegin;
+            if (preemph_ == 0) {
+                for (; k < kEnd; ++k) {
+                    place(k, audio[static_cast<std::size_t>(audioStart + k)]);
+                }
+            } else {
+                // The first sample of the audio takes the one before the chunk; the loop needs no test.
+                if (k < kEnd && audioStart + k == 0) {
+                    place(k, first);
+                    ++k;
+                }
+                for (; k < kEnd; ++k) {
+                    const auto q = static_cast<std::size_t>(audioStart + k);
+                    place(k, audio[q] - preemph_ * audio[q - 1]);
+                }
             }
         }
         powerSpectrumInPlace(frame_, spectrum_, powerSpec_);
@@ -233,18 +245,22 @@ void AudioMelSpectrogram::powerSpectrumInPlace(std::span<const std::complex<floa
     // X[k] = E[k] + e^(−2πik / N) · O[k] for k up to M = N / 2 (Z[M] being Z[0]). Written out in real
     // arithmetic: this loop runs once per frame.
     const std::size_t half = dftLength();
-    for (std::size_t k = 0; k <= half; ++k) {
-        const std::complex<float> z = spectrum[k % half];
-        const std::complex<float> m = spectrum[(half - k) % half];
+    const auto power = [](std::complex<float> z, std::complex<float> m, std::complex<float> twiddle) {
         const float evenRe = 0.5f * (z.real() + m.real());
         const float evenIm = 0.5f * (z.imag() - m.imag());
         const float oddRe = 0.5f * (z.imag() + m.imag());
         const float oddIm = -0.5f * (z.real() - m.real());
-        const std::complex<float> twiddle = k < half ? packedTwiddles_[k] : std::complex<float>(-1, 0);
         const float re = evenRe + twiddle.real() * oddRe - twiddle.imag() * oddIm;
         const float im = evenIm + twiddle.real() * oddIm + twiddle.imag() * oddRe;
-        powerSpectrum[k] = re * re + im * im;
+        return re * re + im * im;
+    };
+    // Bins 0 and M both pair Z[0] with itself; the others pair Z[k] with Z[M − k], with no index
+    // arithmetic in the loop.
+    powerSpectrum[0] = power(spectrum[0], spectrum[0], packedTwiddles_[0]);
+    for (std::size_t k = 1; k < half; ++k) {
+        powerSpectrum[k] = power(spectrum[k], spectrum[half - k], packedTwiddles_[k]);
     }
+    powerSpectrum[half] = power(spectrum[0], spectrum[0], std::complex<float>(-1, 0));
 }
 
 void AudioMelSpectrogram::applyBands(std::span<const float> powerSpectrum, std::span<float> energies) const {

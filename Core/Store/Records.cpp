@@ -1,6 +1,9 @@
 #include "Core/Store/Records.h"
 
+#include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "Core/Model/DecodingError.h"
 #include "Core/Model/JSONFields.h"
@@ -10,6 +13,107 @@
 namespace tamsel {
 
 namespace {
+
+// A segment's word list read straight into records, without building a JSON document: a long
+// meeting has hundreds of thousands of words. Takes only the plain form the store writes (a list of
+// objects whose values are text and integers); anything else, and every error, is left to the
+// general decoder, so that what is accepted and how a bad list fails stay the same.
+class WordListReader final : public nlohmann::json_sax<nlohmann::json> {
+public:
+    explicit WordListReader(std::vector<Word>& words) : words_(words) {}
+
+    bool null() override { return otherMember(); }
+    bool boolean(bool) override { return otherMember(); }
+    bool number_integer(number_integer_t value) override { return integer(value); }
+    bool number_unsigned(number_unsigned_t value) override {
+        if (value > static_cast<number_unsigned_t>(std::numeric_limits<std::int64_t>::max())) {
+            return field_ == Field::other && otherMember();
+        }
+        return integer(static_cast<std::int64_t>(value));
+    }
+    bool number_float(number_float_t, const string_t&) override { return otherMember(); }
+    bool string(string_t& value) override {
+        if (depth_ != 2) {
+            return false;
+        }
+        if (field_ == Field::text) {
+            word_.text = std::move(value);
+            seen_ |= textSeen;
+            return true;
+        }
+        return field_ == Field::other;
+    }
+    bool binary(binary_t&) override { return false; }
+    bool start_object(std::size_t) override {
+        if (depth_ != 1) {
+            return false;
+        }
+        depth_ = 2;
+        word_ = Word{};
+        seen_ = 0;
+        return true;
+    }
+    bool key(string_t& name) override {
+        field_ = name == "text"      ? Field::text
+                 : name == "startMs" ? Field::start
+                 : name == "endMs"   ? Field::end
+                                     : Field::other;
+        return true;
+    }
+    bool end_object() override {
+        if (seen_ != allSeen) {
+            return false;
+        }
+        depth_ = 1;
+        words_.push_back(std::move(word_));
+        return true;
+    }
+    bool start_array(std::size_t) override {
+        if (depth_ != 0 || started_) {
+            return false;
+        }
+        started_ = true;
+        depth_ = 1;
+        return true;
+    }
+    bool end_array() override {
+        depth_ = 0;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+private:
+    enum class Field { text, start, end, other };
+    static constexpr int textSeen = 1;
+    static constexpr int startSeen = 2;
+    static constexpr int endSeen = 4;
+    static constexpr int allSeen = textSeen | startSeen | endSeen;
+
+    bool integer(std::int64_t value) {
+        if (depth_ != 2) {
+            return false;
+        }
+        if (field_ == Field::start) {
+            word_.startMs = value;
+            seen_ |= startSeen;
+        } else if (field_ == Field::end) {
+            word_.endMs = value;
+            seen_ |= endSeen;
+        }
+        return field_ != Field::text;
+    }
+    // A value of a key the record does not have is ignored; anywhere else it ends the fast path.
+    bool otherMember() const { return depth_ == 2 && field_ == Field::other; }
+
+    std::vector<Word>& words_;
+    Word word_;
+    Field field_ = Field::other;
+    int depth_ = 0;
+    int seen_ = 0;
+    bool started_ = false;
+};
 
 Meeting::Channel meetingChannel(const Row& row, Segment::Channel channel) {
     const std::string prefix = std::string(channel.rawValue()) + "_";
@@ -273,6 +377,11 @@ std::string Records::wordsText(const std::vector<Word>& words) {
 }
 
 std::vector<Word> Records::words(std::string_view text) {
+    std::vector<Word> words;
+    WordListReader reader(words);
+    if (nlohmann::json::sax_parse(text, &reader)) {
+        return words;
+    }
     return json_fields::decode<std::vector<Word>>(text, "segment words");
 }
 

@@ -7,12 +7,15 @@
 
 namespace platform {
 
+class AudioDecoding;
+
 // Decodes any audio file the codec library reads into planar 32-bit floats at the file's own rate and
 // channel count, from the start, with encoder priming and padding removed so that the frames read are
 // the frames the file declares.
 class AudioFileDecoder {
 public:
-    // Throws FileError when the file cannot be opened, MediaError when it holds no decodable audio.
+    // Throws FileError when the file cannot be opened, MediaError when it holds no decodable audio or
+    // the codecs cannot be loaded (codecsUnavailable).
     explicit AudioFileDecoder(const std::filesystem::path& path);
     ~AudioFileDecoder();
     AudioFileDecoder(const AudioFileDecoder&) = delete;
@@ -32,8 +35,7 @@ public:
     std::int64_t skipToEnd();
 
 private:
-    struct State;
-    std::unique_ptr<State> state_;
+    std::unique_ptr<AudioDecoding> decoding_;
 };
 
 } // namespace platform

@@ -18,6 +18,11 @@ public:
         return MediaError(corruptFileCode,
                           "The file couldn’t be opened because it isn’t in the correct format.");
     }
+    // The codec module could not be opened; the description carries the loader's reason.
+    static constexpr int codecsUnavailableCode = -1;
+    static MediaError codecsUnavailable(const std::string& reason) {
+        return MediaError(codecsUnavailableCode, "The audio codecs could not be loaded: " + reason);
+    }
 
     int code() const { return code_; }
 

@@ -1,5 +1,6 @@
 #include "Platform/Media/SampleRateConverter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fmt/format.h>
 #include <limits>
@@ -15,6 +16,8 @@ namespace {
 
 constexpr std::size_t flushFrames = 4096;
 constexpr std::size_t outputHeadroom = 32;
+// Samples the library writes per pass.
+constexpr std::size_t outputBlockFrames = 16384;
 constexpr double minimumRate = 1.0;
 constexpr double maximumRate = 768000.0;
 
@@ -83,25 +86,36 @@ void SampleRateConverter::process(std::span<const float> input, std::vector<floa
         exact + outputHeadroom >= 4294967296.0) {
         throw tooLarge();
     }
-    const std::size_t capacity = static_cast<std::size_t>(exact) + outputHeadroom;
     const std::size_t start = output.size();
+    try {
+        // Room for the whole result at once, so that it is never copied as it grows.
+        output.reserve(start + static_cast<std::size_t>(exact) + outputHeadroom);
+    } catch (const std::bad_alloc&) {
+        throw tooLarge();
+    } catch (const std::length_error&) {
+        throw tooLarge();
+    }
     const float* next = input.data();
     std::size_t left = input.size();
     try {
         while (true) {
+            // The library writes one bounded block per pass: only that block is made ready for it, so a
+            // long input costs no pass over the whole output, and the block stays in cache.
             const std::size_t base = output.size();
-            grow(output, capacity);
+            const std::size_t room = std::max(output.capacity() - base, outputHeadroom);
+            const std::size_t block = std::min(room, outputBlockFrames);
+            grow(output, block);
             std::size_t consumed = 0;
             std::size_t produced = 0;
             const soxr_error_t error =
-                soxr_process(state_->soxr, next, left, &consumed, output.data() + base, capacity, &produced);
+                soxr_process(state_->soxr, next, left, &consumed, output.data() + base, block, &produced);
             output.resize(base + produced);
             checkLibrary(error);
             next += consumed;
             left -= consumed;
             // The library takes input only as its internal buffer allows; keep going until it has all of
-            // it, and while it still fills whole output buffers.
-            if (left == 0 && produced < capacity) {
+            // it, and while it still fills whole output blocks.
+            if (left == 0 && produced < block) {
                 break;
             }
             if (consumed == 0 && produced == 0) {

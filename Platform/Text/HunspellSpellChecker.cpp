@@ -1,5 +1,6 @@
 #include "Platform/Text/HunspellSpellChecker.h"
 
+#include <thread>
 #include <vector>
 
 #include <hunspell/hunspell.hxx>
@@ -63,15 +64,24 @@ template <typename Visit> void forEachWord(std::string_view text, Visit visit) {
 
 HunspellSpellChecker::HunspellSpellChecker(std::string language, const std::filesystem::path& affixFile,
                                            const std::filesystem::path& dictionaryFile)
-    : language_(std::move(language)) {
-    std::error_code ignored;
-    if (std::filesystem::is_regular_file(affixFile, ignored) &&
-        std::filesystem::is_regular_file(dictionaryFile, ignored)) {
-        hunspell_ = std::make_unique<Hunspell>(affixFile.c_str(), dictionaryFile.c_str());
-    }
-}
+    : language_(std::move(language)), affixFile_(affixFile), dictionaryFile_(dictionaryFile) {}
 
 HunspellSpellChecker::~HunspellSpellChecker() = default;
+
+void HunspellSpellChecker::prepare() const {
+    std::call_once(loaded_, [this] {
+        std::error_code ignored;
+        if (std::filesystem::is_regular_file(affixFile_, ignored) &&
+            std::filesystem::is_regular_file(dictionaryFile_, ignored)) {
+            hunspell_ = std::make_unique<Hunspell>(affixFile_.c_str(), dictionaryFile_.c_str());
+        }
+    });
+}
+
+bool HunspellSpellChecker::isAvailable() const {
+    prepare();
+    return hunspell_ != nullptr;
+}
 
 std::unique_ptr<HunspellSpellChecker> HunspellSpellChecker::english() {
     const std::filesystem::path folder = "/usr/share/hunspell";
@@ -80,11 +90,15 @@ std::unique_ptr<HunspellSpellChecker> HunspellSpellChecker::english() {
 
 const SpellChecker& SpellChecker::system() {
     static const std::unique_ptr<HunspellSpellChecker> shared = HunspellSpellChecker::english();
+    // The dictionary is read on a thread of its own, so that whoever reaches for the checker first (the
+    // app's start, a page on the main thread) never waits for it; a question asked before it is done
+    // waits. Made after the checker, this thread is joined before the checker goes at exit.
+    static const std::jthread reader([] { shared->prepare(); });
     return *shared;
 }
 
 bool HunspellSpellChecker::serves(std::string_view language) const {
-    return hunspell_ && primaryLanguage(language) == primaryLanguage(language_);
+    return isAvailable() && primaryLanguage(language) == primaryLanguage(language_);
 }
 
 std::optional<std::string_view> HunspellSpellChecker::firstMisspelledWord(std::string_view text,

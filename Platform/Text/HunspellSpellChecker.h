@@ -14,7 +14,9 @@ class Hunspell;
 namespace platform {
 
 // A spell checker for one language over a Hunspell dictionary (an .aff and a .dic
-// file in UTF-8). Hunspell is not safe to share between threads, so calls are serialized.
+// file in UTF-8). Reading the dictionary takes a while, so it is read when first needed
+// (a question, isAvailable() or prepare()), not when the checker is made. Hunspell is
+// not safe to share between threads, so calls are serialized.
 class HunspellSpellChecker final : public SpellChecker {
 public:
     // `language` is the dictionary's language code ("en"); requests for any region of
@@ -27,7 +29,10 @@ public:
     // English from the dictionary that hunspell-en-us installs.
     static std::unique_ptr<HunspellSpellChecker> english();
 
-    bool isAvailable() const { return hunspell_ != nullptr; }
+    bool isAvailable() const;
+    // Reads the dictionary now if it has not been read yet; a question asked meanwhile on
+    // another thread waits for it.
+    void prepare() const;
 
     std::optional<std::string_view> firstMisspelledWord(std::string_view text,
                                                         std::string_view language) const override;
@@ -39,7 +44,10 @@ private:
     bool serves(std::string_view language) const;
 
     std::string language_;
-    std::unique_ptr<Hunspell> hunspell_;
+    std::filesystem::path affixFile_;
+    std::filesystem::path dictionaryFile_;
+    mutable std::once_flag loaded_;
+    mutable std::unique_ptr<Hunspell> hunspell_;
     mutable std::mutex mutex_;
 };
 

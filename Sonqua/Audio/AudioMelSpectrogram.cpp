@@ -5,8 +5,6 @@
 #include <numbers>
 #include <stdexcept>
 
-#include "Platform/Accelerate/MatrixVector.h"
-
 namespace sonqua {
 namespace {
 
@@ -112,9 +110,15 @@ AudioMelSpectrogram::AudioMelSpectrogram(int sampleRate, int nMels, int nFFT, in
       dft_(checkedMelDFTLength(sampleRate, nMels, nFFT, hopLength, winLength)) {
     hannWindow_ = melHannWindow(winLength_, windowPeriodic_);
     melFilterbank_ = slaneyMelFilterbank(nFFT_, nMels_, sampleRate_, fMin_, fMax_);
-    melFilterbankFlat_.reserve(melFilterbank_.size() * binCount());
+    bands_.reserve(melFilterbank_.size());
     for (const auto& row : melFilterbank_) {
-        melFilterbankFlat_.insert(melFilterbankFlat_.end(), row.begin(), row.end());
+        const auto first = std::ranges::find_if(row, [](float weight) { return weight != 0; });
+        const auto last = std::find_if(row.rbegin(), std::make_reverse_iterator(first), [](float weight) {
+                              return weight != 0;
+                          }).base();
+        bands_.push_back(Band{static_cast<std::size_t>(first - row.begin()),
+                              static_cast<std::size_t>(last - first), bandWeights_.size()});
+        bandWeights_.insert(bandWeights_.end(), first, last);
     }
     if (packsSamplePairs()) {
         const std::size_t half = dftLength();
@@ -155,12 +159,13 @@ AudioMelSpectrogram::FlatResult AudioMelSpectrogram::computeFrames(std::span<con
                                                                    std::int64_t frameCount, Layout layout) {
     const auto bands = static_cast<std::size_t>(nMels_);
     if (frameCount < 1 || audio.empty()) {
-        return {std::vector<float>(bands, 0.0f), 0, 1};
+        return {platform::UninitializedFloats(bands, 0.0f), 0, 1};
     }
     const std::int64_t outputFrames = paddedMelFrameCount(frameCount, padTo_, nMels_);
 
-    FlatResult result{std::vector<float>(bands * static_cast<std::size_t>(outputFrames), 0.0f), frameCount,
-                      outputFrames};
+    // Every value is written below: the features of each frame, then zeros up to the padded count.
+    FlatResult result{platform::UninitializedFloats(bands * static_cast<std::size_t>(outputFrames)),
+                      frameCount, outputFrames};
     // Frames read the padded, pre-emphasised signal s: `padding` zeros, then s[k] = a[k] − preemph ×
     // a[k − 1] (the sample before a[0] being lastAudioSample), then zeros again. It is formed frame by
     // frame rather than held whole, so a long recording costs no second copy of itself.
@@ -181,24 +186,45 @@ AudioMelSpectrogram::FlatResult AudioMelSpectrogram::computeFrames(std::span<con
             const std::int64_t audioStart = start - padding;
             const std::int64_t kBegin = std::max<std::int64_t>(0, -audioStart);
             const std::int64_t kEnd = std::min(count, n - audioStart);
-            for (std::int64_t k = kBegin; k < kEnd; ++k) {
-                const auto q = static_cast<std::size_t>(audioStart + k);
-                const float emphasised = preemph_ == 0 ? audio[q]
-                                         : q == 0      ? first
-                                                       : audio[q] - preemph_ * audio[q - 1];
+            const auto place = [&](std::int64_t k, float emphasised) {
                 frameSamples[static_cast<std::size_t>(windowOffset + k) * stride] =
                     emphasised * hannWindow_[static_cast<std::size_t>(k)];
+            };
+            std::int64_t k = kBegin;
+            if (preemph_ == 0) {
+                for (; k < kEnd; ++k) {
+                    place(k, audio[static_cast<std::size_t>(audioStart + k)]);
+                }
+            } else {
+                // The first sample of the audio takes the one before the chunk; the loop needs no test.
+                if (k < kEnd && audioStart + k == 0) {
+                    place(k, first);
+                    ++k;
+                }
+                for (; k < kEnd; ++k) {
+                    const auto q = static_cast<std::size_t>(audioStart + k);
+                    place(k, audio[q] - preemph_ * audio[q - 1]);
+                }
             }
         }
         powerSpectrumInPlace(frame_, spectrum_, powerSpec_);
-        platform::multiplyMatrixVector(melFilterbankFlat_.data(), bands, binCount(), powerSpec_.data(),
-                                       bandEnergies_.data());
+        applyBands(powerSpec_, bandEnergies_);
         const auto frame = static_cast<std::size_t>(i);
         for (std::size_t j = 0; j < bands; ++j) {
             const std::size_t index = layout == Layout::frameMajor
                                           ? frame * bands + j
                                           : j * static_cast<std::size_t>(outputFrames) + frame;
             result.mel[index] = logarithm(bandEnergies_[j]);
+        }
+    }
+    const auto written = static_cast<std::size_t>(frameCount);
+    const auto padded = static_cast<std::size_t>(outputFrames);
+    if (layout == Layout::frameMajor) {
+        std::fill(result.mel.begin() + static_cast<std::ptrdiff_t>(written * bands), result.mel.end(), 0.0f);
+    } else {
+        for (std::size_t j = 0; j < bands; ++j) {
+            std::fill_n(result.mel.begin() + static_cast<std::ptrdiff_t>(j * padded + written),
+                        padded - written, 0.0f);
         }
     }
     return result;
@@ -219,17 +245,34 @@ void AudioMelSpectrogram::powerSpectrumInPlace(std::span<const std::complex<floa
     // X[k] = E[k] + e^(−2πik / N) · O[k] for k up to M = N / 2 (Z[M] being Z[0]). Written out in real
     // arithmetic: this loop runs once per frame.
     const std::size_t half = dftLength();
-    for (std::size_t k = 0; k <= half; ++k) {
-        const std::complex<float> z = spectrum[k % half];
-        const std::complex<float> m = spectrum[(half - k) % half];
+    const auto power = [](std::complex<float> z, std::complex<float> m, std::complex<float> twiddle) {
         const float evenRe = 0.5f * (z.real() + m.real());
         const float evenIm = 0.5f * (z.imag() - m.imag());
         const float oddRe = 0.5f * (z.imag() + m.imag());
         const float oddIm = -0.5f * (z.real() - m.real());
-        const std::complex<float> twiddle = k < half ? packedTwiddles_[k] : std::complex<float>(-1, 0);
         const float re = evenRe + twiddle.real() * oddRe - twiddle.imag() * oddIm;
         const float im = evenIm + twiddle.real() * oddIm + twiddle.imag() * oddRe;
-        powerSpectrum[k] = re * re + im * im;
+        return re * re + im * im;
+    };
+    // Bins 0 and M both pair Z[0] with itself; the others pair Z[k] with Z[M − k], with no index
+    // arithmetic in the loop.
+    powerSpectrum[0] = power(spectrum[0], spectrum[0], packedTwiddles_[0]);
+    for (std::size_t k = 1; k < half; ++k) {
+        powerSpectrum[k] = power(spectrum[k], spectrum[half - k], packedTwiddles_[k]);
+    }
+    powerSpectrum[half] = power(spectrum[0], spectrum[0], std::complex<float>(-1, 0));
+}
+
+void AudioMelSpectrogram::applyBands(std::span<const float> powerSpectrum, std::span<float> energies) const {
+    for (std::size_t j = 0; j < bands_.size(); ++j) {
+        const Band& band = bands_[j];
+        const float* weights = bandWeights_.data() + band.firstWeight;
+        const float* power = powerSpectrum.data() + band.firstBin;
+        float energy = 0;
+        for (std::size_t k = 0; k < band.binCount; ++k) {
+            energy += weights[k] * power[k];
+        }
+        energies[j] = energy;
     }
 }
 
@@ -258,13 +301,10 @@ AudioMelSpectrogram::Result AudioMelSpectrogram::compute(std::span<const float> 
         std::vector<std::complex<float>> spectrum(frame.size());
         std::vector<float> power(bins);
         powerSpectrumInPlace(frame, spectrum, power);
+        std::vector<float> energies(rows.size());
+        applyBands(power, energies);
         for (std::size_t j = 0; j < rows.size(); ++j) {
-            const std::vector<float>& weights = melFilterbank_[j];
-            float energy = 0;
-            for (std::size_t k = 0; k < std::min(weights.size(), power.size()); ++k) {
-                energy += weights[k] * power[k];
-            }
-            rows[j][static_cast<std::size_t>(i)] = logarithm(energy);
+            rows[j][static_cast<std::size_t>(i)] = logarithm(energies[j]);
         }
     }
     return {{std::move(rows)}, frames};

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Platform/Accelerate/ComplexDFT.h"
+#include "Platform/Accelerate/UninitializedFloats.h"
 
 namespace sonqua {
 
@@ -38,7 +39,7 @@ public:
     // (computeFlatTransposed). melLength frames hold features; up to numFrames (a multiple of padTo)
     // the rest are 0.
     struct FlatResult {
-        std::vector<float> mel;
+        platform::UninitializedFloats mel;
         std::int64_t melLength = 0;
         std::int64_t numFrames = 0;
     };
@@ -108,8 +109,18 @@ private:
     bool windowPeriodic_;
     std::vector<float> hannWindow_;
     std::vector<std::vector<float>> melFilterbank_;
-    // The same weights row after row, for one matrix-vector product per frame.
-    std::vector<float> melFilterbankFlat_;
+    // Each triangle touches a few neighbouring bins: a band keeps only the run of bins from its first
+    // to its last non-zero weight, so a frame costs a few hundred products instead of nMels × bins.
+    struct Band {
+        std::size_t firstBin = 0;
+        std::size_t binCount = 0;
+        // Where the band's weights start in bandWeights_.
+        std::size_t firstWeight = 0;
+    };
+    // The weights of energy `energies[j]` = Σ weight × power over band j's bins.
+    void applyBands(std::span<const float> powerSpectrum, std::span<float> energies) const;
+    std::vector<Band> bands_;
+    std::vector<float> bandWeights_;
     platform::ComplexDFT dft_;
     // e^(−2πik / nFFT) for k below nFFT / 2: they join the halves of a packed transform.
     std::vector<std::complex<float>> packedTwiddles_;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Sonqua/Shared/AppLogger.h"
+#include "Sonqua/Shared/StringUtils.h"
 #include "Sonqua/Vocabulary/BKTree.h"
 #include "Sonqua/Vocabulary/CtcKeywordSpotter.h"
 #include "Sonqua/Vocabulary/CustomVocabularyContext.h"
@@ -388,6 +389,10 @@ public:
     // 1 − edit distance ÷ the longer character count, of the lower-cased texts; 1 for two empty
     // texts.
     static float stringSimilarity(std::string_view first, std::string_view second);
+    // The same for texts prepared once by similarityText, for a pass comparing each with many.
+    static float stringSimilarity(const StringUtils::CanonicalText& first,
+                                  const StringUtils::CanonicalText& second);
+    static StringUtils::CanonicalText similarityText(std::string_view text);
     // The term's own form, then one per alias, leaving out empty ones and any that normalizes
     // like an earlier one.
     static std::vector<NormalizedForm> normalizedForms(std::string_view canonicalTerm,

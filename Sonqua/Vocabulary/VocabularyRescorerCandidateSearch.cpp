@@ -61,6 +61,10 @@ VocabularyRescorer::findCandidateTermsForWord(const std::string& normalizedWord,
     };
 
     if (!useBKTree_ || !bkTree_) {
+        // The word and its compounds are prepared once for all the terms.
+        const StringUtils::CanonicalText wordText = similarityText(normalizedWord);
+        const StringUtils::CanonicalText twoText = similarityText(two);
+        const StringUtils::CanonicalText threeText = similarityText(three);
         for (const CustomVocabularyTerm& term : vocabulary_.terms) {
             const std::string n = normalizeForSimilarity(term.text());
             if (n.empty()) {
@@ -68,17 +72,20 @@ VocabularyRescorer::findCandidateTermsForWord(const std::string& normalizedWord,
             }
             const float threshold = thresholdOf(term);
             if (candidatePieces(n).size() == 1) {
-                if (const float similarity = stringSimilarity(normalizedWord, n); similarity >= threshold) {
+                const StringUtils::CanonicalText termText = similarityText(n);
+                if (const float similarity = stringSimilarity(wordText, termText); similarity >= threshold) {
                     matches.push_back({.term = term, .similarity = similarity, .spanLength = 1});
                 }
                 if (hasFirst) {
-                    if (const float similarity = stringSimilarity(two, n) * candidateLengthFactor(two, n);
+                    if (const float similarity =
+                            stringSimilarity(twoText, termText) * candidateLengthFactor(two, n);
                         similarity >= threshold) {
                         matches.push_back({.term = term, .similarity = similarity, .spanLength = 2});
                     }
                 }
                 if (hasTwo && platform::graphemeCount(three) >= 6) {
-                    if (const float similarity = stringSimilarity(three, n) * candidateLengthFactor(three, n);
+                    if (const float similarity =
+                            stringSimilarity(threeText, termText) * candidateLengthFactor(three, n);
                         similarity >= threshold) {
                         matches.push_back({.term = term, .similarity = similarity, .spanLength = 3});
                     }

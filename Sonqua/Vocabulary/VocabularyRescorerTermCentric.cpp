@@ -39,15 +39,30 @@ struct TermCentricBest {
 };
 
 // The first form with the highest similarity to `text` among those `accepts` lets through.
+// A term's forms, each with its text prepared once for the similarities of the pass.
+struct TermCentricForms {
+    const std::vector<TermCentricForm>& forms;
+    std::vector<StringUtils::CanonicalText> texts;
+
+    explicit TermCentricForms(const std::vector<TermCentricForm>& all) : forms(all) {
+        texts.reserve(forms.size());
+        for (const TermCentricForm& form : forms) {
+            texts.push_back(VocabularyRescorer::similarityText(form.normalized));
+        }
+    }
+};
+
+// The first form with the highest similarity to `text` among those `accepts` lets through.
 template <typename Accepts>
-TermCentricBest termCentricBestForm(std::string_view text, const std::vector<TermCentricForm>& forms,
+TermCentricBest termCentricBestForm(const StringUtils::CanonicalText& text, const TermCentricForms& prepared,
                                     Accepts accepts) {
     TermCentricBest best;
-    for (const TermCentricForm& form : forms) {
+    for (std::size_t i = 0; i < prepared.forms.size(); ++i) {
+        const TermCentricForm& form = prepared.forms[i];
         if (!accepts(form)) {
             continue;
         }
-        if (const float similarity = VocabularyRescorer::stringSimilarity(text, form.normalized);
+        if (const float similarity = VocabularyRescorer::stringSimilarity(text, prepared.texts[i]);
             similarity > best.similarity) {
             best = {.similarity = similarity, .alias = form.matchedAlias};
         }
@@ -55,13 +70,50 @@ TermCentricBest termCentricBestForm(std::string_view text, const std::vector<Ter
     return best;
 }
 
-bool termCentricSingleFormReaches(std::string_view word, const std::vector<TermCentricForm>& forms,
+bool termCentricSingleFormReaches(const StringUtils::CanonicalText& word, const TermCentricForms& prepared,
                                   float similarity) {
-    return std::ranges::any_of(forms, [&](const TermCentricForm& form) {
-        return form.wordCount == 1 &&
-               VocabularyRescorer::stringSimilarity(word, form.normalized) >= similarity;
-    });
+    for (std::size_t i = 0; i < prepared.forms.size(); ++i) {
+        if (prepared.forms[i].wordCount == 1 &&
+            VocabularyRescorer::stringSimilarity(word, prepared.texts[i]) >= similarity) {
+            return true;
+        }
+    }
+    return false;
 }
+
+// The pass's words as the similarities compare them, each prepared once, and the compounds of two
+// and three neighbours prepared the first time a term asks for them.
+class TermCentricWords {
+public:
+    explicit TermCentricWords(const std::vector<std::string>& normalized)
+        : normalized_(normalized), twos_(normalized.size()), threes_(normalized.size()) {
+        words_.reserve(normalized.size());
+        for (const std::string& word : normalized) {
+            words_.push_back(VocabularyRescorer::similarityText(word));
+        }
+    }
+
+    const StringUtils::CanonicalText& word(std::size_t k) const { return words_[k]; }
+    const StringUtils::CanonicalText& two(std::size_t k) {
+        if (!twos_[k]) {
+            twos_[k].emplace(VocabularyRescorer::similarityText(normalized_[k] + normalized_[k + 1]));
+        }
+        return *twos_[k];
+    }
+    const StringUtils::CanonicalText& three(std::size_t k) {
+        if (!threes_[k]) {
+            threes_[k].emplace(
+                VocabularyRescorer::similarityText(normalized_[k] + normalized_[k + 1] + normalized_[k + 2]));
+        }
+        return *threes_[k];
+    }
+
+private:
+    const std::vector<std::string>& normalized_;
+    std::vector<StringUtils::CanonicalText> words_;
+    std::vector<std::optional<StringUtils::CanonicalText>> twos_;
+    std::vector<std::optional<StringUtils::CanonicalText>> threes_;
+};
 
 } // namespace
 
@@ -81,6 +133,7 @@ VocabularyRescorer::RescoreOutput VocabularyRescorer::rescoreWithConstrainedCTCT
     std::vector<PendingReplacement> pending;
     const std::unordered_set<std::string> vocabularySet = buildVocabularyNormalizedSet();
     const std::vector<std::string> normalizedWords = VocabularyRescorer::normalizedWords(wordTimings);
+    TermCentricWords preparedWords(normalizedWords);
 
     for (const CustomVocabularyTerm& term : vocabulary_.terms) {
         const std::size_t termLength = platform::graphemeCount(term.text());
@@ -101,6 +154,7 @@ VocabularyRescorer::RescoreOutput VocabularyRescorer::rescoreWithConstrainedCTCT
         if (forms.empty()) {
             continue;
         }
+        const TermCentricForms preparedForms(forms);
         const std::string normTerm = normalizeForSimilarity(term.text());
         std::unordered_set<std::string> formSet;
         for (const TermCentricForm& form : forms) {
@@ -148,8 +202,9 @@ VocabularyRescorer::RescoreOutput VocabularyRescorer::rescoreWithConstrainedCTCT
                     if (p.empty() || p == normTerm) {
                         continue;
                     }
-                    const TermCentricBest best = termCentricBestForm(
-                        p, forms, [](const TermCentricForm& form) { return form.wordCount >= 2; });
+                    const TermCentricBest best =
+                        termCentricBestForm(similarityText(p), preparedForms,
+                                            [](const TermCentricForm& form) { return form.wordCount >= 2; });
                     if (readsAsAnotherTerm(p)) {
                         if (trace != nullptr) {
                             trace->debug(
@@ -184,32 +239,34 @@ VocabularyRescorer::RescoreOutput VocabularyRescorer::rescoreWithConstrainedCTCT
                 }
                 continue;
             }
-            TermCentricBest best = termCentricBestForm(w0, forms, single);
+            TermCentricBest best = termCentricBestForm(preparedWords.word(k), preparedForms, single);
             std::size_t span = 1;
             const std::string* w1 = k + 1 < wordCount ? &normalizedWords[k + 1] : nullptr;
             const std::string* w2 = k + 2 < wordCount ? &normalizedWords[k + 2] : nullptr;
             // A next word that already reads as the term on its own is no part of a compound.
             if (w1 != nullptr && !w1->empty() && termLength >= 4 &&
-                !termCentricSingleFormReaches(*w1, forms, 0.9f)) {
-                const std::string two = w0 + *w1;
-                for (const TermCentricForm& form : forms) {
+                !termCentricSingleFormReaches(preparedWords.word(k + 1), preparedForms, 0.9f)) {
+                for (std::size_t f = 0; f < forms.size(); ++f) {
+                    const TermCentricForm& form = forms[f];
                     if (form.wordCount != 1) {
                         continue;
                     }
-                    if (const float similarity = stringSimilarity(two, form.normalized);
+                    if (const float similarity =
+                            stringSimilarity(preparedWords.two(k), preparedForms.texts[f]);
                         similarity > best.similarity) {
                         best = {.similarity = similarity, .alias = form.matchedAlias};
                         span = 2;
                     }
                 }
                 if (w2 != nullptr && !w2->empty() && termLength >= 8 &&
-                    !termCentricSingleFormReaches(*w2, forms, 0.9f)) {
-                    const std::string three = two + *w2;
-                    for (const TermCentricForm& form : forms) {
+                    !termCentricSingleFormReaches(preparedWords.word(k + 2), preparedForms, 0.9f)) {
+                    for (std::size_t f = 0; f < forms.size(); ++f) {
+                        const TermCentricForm& form = forms[f];
                         if (form.wordCount != 1) {
                             continue;
                         }
-                        if (const float similarity = stringSimilarity(three, form.normalized);
+                        if (const float similarity =
+                                stringSimilarity(preparedWords.three(k), preparedForms.texts[f]);
                             similarity > best.similarity) {
                             best = {.similarity = similarity, .alias = form.matchedAlias};
                             span = 3;

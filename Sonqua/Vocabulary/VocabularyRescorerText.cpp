@@ -57,15 +57,22 @@ std::string VocabularyRescorer::normalizeForSimilarity(std::string_view text) {
 }
 
 float VocabularyRescorer::stringSimilarity(std::string_view first, std::string_view second) {
-    const std::string a = platform::lowercased(first);
-    const std::string b = platform::lowercased(second);
+    return stringSimilarity(similarityText(first), similarityText(second));
+}
+
+float VocabularyRescorer::stringSimilarity(const StringUtils::CanonicalText& first,
+                                           const StringUtils::CanonicalText& second) {
     // Lengths in user-perceived characters, as the edit distance counts them.
-    const std::size_t length = std::max(platform::graphemeCount(a), platform::graphemeCount(b));
+    const std::size_t length = std::max(first.size(), second.size());
     if (length == 0) {
         return 1.0f;
     }
-    const int distance = StringUtils::levenshteinDistance(a, b);
+    const int distance = StringUtils::levenshteinDistance(first, second);
     return 1.0f - static_cast<float>(distance) / static_cast<float>(length);
+}
+
+StringUtils::CanonicalText VocabularyRescorer::similarityText(std::string_view text) {
+    return StringUtils::CanonicalText(platform::lowercased(text));
 }
 
 std::vector<VocabularyRescorer::NormalizedForm>

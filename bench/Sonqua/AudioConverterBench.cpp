@@ -1,6 +1,7 @@
 // One hour of 48 kHz stereo 16-bit WAV converted to 16 kHz mono 32-bit float: by AudioConverter into
 // memory, by the disk-backed source factory into its temporary sample file, and by the sox program
-// doing the same conversion (first channel, very high quality rate conversion, raw float output).
+// doing the same conversion (first channel, very high quality rate conversion, raw float output); and
+// an hour of mono samples already in memory converted by AudioConverter in one call.
 // Each reports the seconds of audio converted per second as items_per_second; compare the converter's
 // figure with sox's.
 #include <benchmark/benchmark.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <numbers>
 #include <unistd.h>
+#include <vector>
 
 #include "Sonqua/Audio/AudioConverter.h"
 #include "Sonqua/Audio/AudioSourceFactory.h"
@@ -56,6 +58,23 @@ void BM_AudioConverterOneHour48kHzStereo(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * hourSeconds);
 }
 BENCHMARK(BM_AudioConverterOneHour48kHzStereo)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
+
+// An hour of 48 kHz mono already in memory (what a recording's buffer holds) converted in one call.
+void BM_AudioConverterResampleOneHourInMemory(benchmark::State& state) {
+    std::vector<float> hour(static_cast<std::size_t>(hourSeconds) * rate);
+    for (std::size_t i = 0; i < hour.size(); ++i) {
+        hour[i] =
+            static_cast<float>(0.3 * std::sin(2 * std::numbers::pi * 440 * static_cast<double>(i) / rate));
+    }
+    const AudioConverter converter;
+    std::size_t samples = 0;
+    for (auto _ : state) {
+        samples = converter.resample(hour, rate).size();
+    }
+    state.counters["output_samples"] = static_cast<double>(samples);
+    state.SetItemsProcessed(state.iterations() * hourSeconds);
+}
+BENCHMARK(BM_AudioConverterResampleOneHourInMemory)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
 
 void BM_DiskBackedSourceOneHour48kHzStereo(benchmark::State& state) {
     const fs::path& file = hourLongRecording();

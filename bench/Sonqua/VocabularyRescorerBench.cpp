@@ -3,7 +3,8 @@
 // pipeline calls it (weight 4.5, margin 0.5 s, minimum similarity 0.85). Thirty of the words are
 // one-letter misspellings of terms, so that CTC comparisons run as they do on real speech.
 // Beside it, the pass's dominant string work alone: the same 100 × 200 similarities through our
-// grapheme-aware edit distance and, as the yardstick, edlib's byte-level edit distance.
+// grapheme-aware edit distance (from the texts each time, and as a pass does it, each text prepared
+// once) and, as the yardstick, edlib's byte-level edit distance.
 #include <benchmark/benchmark.h>
 #include <edlib.h>
 
@@ -118,6 +119,30 @@ void BM_StringSimilarityTermsByWords(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * rescorerBenchTerms * rescorerBenchWords);
 }
 BENCHMARK(BM_StringSimilarityTermsByWords)->Unit(benchmark::kMillisecond);
+
+// The same similarities as a pass computes them: each term and word prepared once, then every pair.
+void BM_PreparedStringSimilarityTermsByWords(benchmark::State& state) {
+    const RescorerBenchInput& input = rescorerBenchInput();
+    for (auto _ : state) {
+        std::vector<StringUtils::CanonicalText> terms;
+        std::vector<StringUtils::CanonicalText> words;
+        for (const std::string& term : input.terms) {
+            terms.push_back(VocabularyRescorer::similarityText(term));
+        }
+        for (const std::string& word : input.words) {
+            words.push_back(VocabularyRescorer::similarityText(word));
+        }
+        float sum = 0;
+        for (const StringUtils::CanonicalText& term : terms) {
+            for (const StringUtils::CanonicalText& word : words) {
+                sum += VocabularyRescorer::stringSimilarity(word, term);
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * rescorerBenchTerms * rescorerBenchWords);
+}
+BENCHMARK(BM_PreparedStringSimilarityTermsByWords)->Unit(benchmark::kMillisecond);
 
 void BM_EdlibDistanceTermsByWords(benchmark::State& state) {
     const RescorerBenchInput& input = rescorerBenchInput();

@@ -105,7 +105,7 @@ void LSEENDFeatureProvider::audioToMelLocked() {
     }
     auto result =
         melSpectrogram_.computeFlatTransposed(*stretch, 0, AudioMelSpectrogram::PaddingMode::prePadded);
-    std::vector<float>& mel = result.mel;
+    platform::UninitializedFloats& mel = result.mel;
     mel.resize(static_cast<std::size_t>(result.melLength) * nMels_);
     for (float& value : mel) {
         value *= lseendLog10Scale;

@@ -108,6 +108,48 @@ TEST_F(RecordsTests, UnknownStoredStatesAndChannelsReadAsTheFallbackCase) {
                  DecodingError);
 }
 
+// Word lists are read without a JSON document in between; what is accepted, and how, stays as the
+// record's JSON form says: any key order and spacing, escapes, other keys ignored, every field with its
+// type.
+TEST(RecordsWordsTests, WordListsReadAsTheirJSONFormSays) {
+    struct Case {
+        std::string text;
+        std::vector<Word> words;
+    };
+    const std::vector<Case> read{
+        {"[]", {}},
+        {R"([{"text":"hi","startMs":0,"endMs":10},{"text":"there","startMs":12,"endMs":30}])",
+         {{"hi", 0, 10}, {"there", 12, 30}}},
+        {R"( [ { "endMs" : 10 , "startMs" : -5 , "text" : "caf\u00e9 \"x\"" } ] )",
+         {{"caf\u00E9 \"x\"", -5, 10}}},
+        {R"([{"text":"a","startMs":1,"endMs":2,"confidence":0.5,"speaker":null,"final":true,"alt":"b"}])",
+         {{"a", 1, 2}}},
+        {R"([{"text":"a","startMs":9223372036854775807,"endMs":2}])", {{"a", 9223372036854775807, 2}}},
+        {R"([{"text":"x","startMs":1,"endMs":2,"text":"y"}])", {{"y", 1, 2}}},
+        {R"([{"text":"a","startMs":1,"endMs":2,"extra":{"nested":[1]}}])", {{"a", 1, 2}}},
+    };
+    for (const Case& c : read) {
+        EXPECT_EQ(Records::words(c.text), c.words) << c.text;
+        EXPECT_EQ(Records::words(Records::wordsText(c.words)), c.words) << c.text;
+    }
+    const std::vector<std::string> refused{
+        "",
+        "{}",
+        "[1]",
+        "[null]",
+        R"([{"text":"a","startMs":1}])",
+        R"([{"text":"a","startMs":1.5,"endMs":2}])",
+        R"([{"text":"a","startMs":9223372036854775808,"endMs":2}])",
+        R"([{"text":5,"startMs":1,"endMs":2}])",
+        R"([{"text":"a","startMs":"1","endMs":2}])",
+        R"([[{"text":"a","startMs":1,"endMs":2}]])",
+        R"([{"text":"a","startMs":1,"endMs":2}] trailing)",
+    };
+    for (const std::string& text : refused) {
+        EXPECT_THROW(Records::words(text), DecodingError) << text;
+    }
+}
+
 TEST_F(RecordsTests, UpdateWritesOnlyStateEndAndAudioLocations) {
     Meeting meeting = insertedMeeting();
     Meeting changed = meeting;

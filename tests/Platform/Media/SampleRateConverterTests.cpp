@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <span>
 #include <vector>
 
 namespace {
@@ -40,6 +41,33 @@ TEST(SampleRateConverterTest, AStreamConvertedInBlocksKeepsItsLengthAndSignal) {
         const auto ideal = sine(output.size(), 440, c.to);
         for (std::size_t i = output.size() / 4; i < output.size() * 3 / 4; ++i)
             ASSERT_NEAR(output[i], ideal[i], 0.01) << c.from << " to " << c.to << " at " << i;
+    }
+}
+
+// A long input handed over in one call is converted block by block inside; the samples must be the
+// ones a stream of small calls gives, to the sample, whatever the call sizes.
+TEST(SampleRateConverterTest, OneLongCallGivesTheSamplesOfAStreamOfSmallOnes) {
+    for (const double from : {48000.0, 44100.0, 8000.0}) {
+        const auto input = sine(static_cast<std::size_t>(from) * 20, 440, from); // 20 s
+        const auto converted = [&](std::size_t callSize) {
+            SampleRateConverter converter(from, 16000, SampleRateConverter::Quality::veryHigh);
+            std::vector<float> output;
+            for (std::size_t done = 0; done < input.size(); done += callSize) {
+                converter.process(std::span(input).subspan(done, std::min(callSize, input.size() - done)),
+                                  output);
+            }
+            converter.flush(output);
+            return output;
+        };
+        const std::vector<float> whole = converted(input.size());
+        EXPECT_NEAR(static_cast<double>(whole.size()), 16000.0 * 20, 1) << from;
+        for (const std::size_t callSize : {std::size_t{160}, std::size_t{4800}, std::size_t{100'003}}) {
+            const std::vector<float> streamed = converted(callSize);
+            ASSERT_EQ(streamed.size(), whole.size()) << from << " in calls of " << callSize;
+            for (std::size_t i = 0; i < whole.size(); ++i) {
+                ASSERT_EQ(streamed[i], whole[i]) << from << " in calls of " << callSize << " at " << i;
+            }
+        }
     }
 }
 

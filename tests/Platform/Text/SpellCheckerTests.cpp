@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/Support/TemporaryDirectory.h"
+#include "tests/Support/TestFiles.h"
+
 namespace platform {
 namespace {
 
@@ -40,6 +43,16 @@ TEST(HunspellSpellCheckerMissingTests, AMissingDictionaryReportsNoMisspelling) {
     EXPECT_FALSE(missing.isAvailable());
     EXPECT_EQ(missing.firstMisspelledWord("zentrafold", "en"), std::nullopt);
     EXPECT_EQ(missing.correction("recieve", "en"), std::nullopt);
+}
+
+// Reading a dictionary is slow; a checker made at start-up reads it only when it is first needed.
+TEST(HunspellSpellCheckerMissingTests, TheDictionaryIsReadWhenFirstNeededNotWhenMade) {
+    const tamsel::testing::TemporaryDirectory folder;
+    HunspellSpellChecker checker("en", folder.path() / "en.aff", folder.path() / "en.dic");
+    tamsel::testing::writeFile(folder.path() / "en.aff", "SET UTF-8\n");
+    tamsel::testing::writeFile(folder.path() / "en.dic", "1\nzentrafold\n");
+    EXPECT_EQ(checker.firstMisspelledWord("zentrafold qwxvbn", "en"), "qwxvbn");
+    EXPECT_TRUE(checker.isAvailable());
 }
 
 } // namespace

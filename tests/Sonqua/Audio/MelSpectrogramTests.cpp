@@ -175,7 +175,7 @@ TEST(AudioMelSpectrogramTest, PaddingToAMultipleLeavesTheExtraFramesZero) {
 
 TEST(AudioMelSpectrogramTest, AudioTooShortForAFrameGivesOneFrameOfZeros) {
     auto mel = standard.make();
-    const AudioMelSpectrogram::FlatResult nothing{std::vector<float>(128, 0.0f), 0, 1};
+    const AudioMelSpectrogram::FlatResult nothing{platform::UninitializedFloats(128, 0.0f), 0, 1};
     const auto expectNothing = [&](const AudioMelSpectrogram::FlatResult& result, const char* what) {
         EXPECT_EQ(result.mel, nothing.mel) << what;
         EXPECT_EQ(result.melLength, 0) << what;
@@ -307,7 +307,7 @@ TEST(AudioMelSpectrogramTest, TheLastSampleOfTheChunkBeforeCarriesPreEmphasisAcr
     const auto fresh = mel.computeFlatTransposed(second, 0);
     ASSERT_EQ(whole.melLength, carried.melLength + 2);
     // The second chunk starts two hops into the joined audio.
-    const std::vector<float> wholeFromTheSeam(whole.mel.begin() + 2 * 128, whole.mel.end());
+    const platform::UninitializedFloats wholeFromTheSeam(whole.mel.begin() + 2 * 128, whole.mel.end());
     EXPECT_EQ(carried.mel, wholeFromTheSeam);
     EXPECT_NE(fresh.mel, wholeFromTheSeam);
 }

@@ -35,6 +35,38 @@ TEST(StringUtilsTests, StringDistanceCountsUserPerceivedCharacters) {
             << c.first << " / " << c.second;
         EXPECT_EQ(StringUtils::levenshteinDistance(c.second, c.first), c.distance)
             << c.second << " / " << c.first;
+        // Prepared once, as a pass over many pairs does.
+        const StringUtils::CanonicalText first(c.first);
+        const StringUtils::CanonicalText second(c.second);
+        EXPECT_EQ(StringUtils::levenshteinDistance(first, second), c.distance)
+            << c.first << " / " << c.second;
+        EXPECT_EQ(StringUtils::levenshteinDistance(second, first), c.distance)
+            << c.second << " / " << c.first;
+    }
+}
+
+// Characters of several code points are told apart by their whole text, and long texts are measured
+// as short ones are.
+TEST(StringUtilsTests, PreparedTextsCompareEveryCharacterWhole) {
+    struct Case {
+        std::string first;
+        std::string second;
+        int distance;
+    };
+    const std::string longWord(100, 'a');
+    const std::vector<Case> cases{
+        {"e\u0301e\u0300", "e\u0300e\u0301", 2},             // same base letter, different marks
+        {"\U0001F44D\U0001F3FD", "\U0001F44D\U0001F3FF", 1}, // skin tones
+        {longWord, longWord + "b", 1},
+        {longWord, std::string(100, 'b'), 100},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StringUtils::levenshteinDistance(StringUtils::CanonicalText(c.first),
+                                                   StringUtils::CanonicalText(c.second)),
+                  c.distance)
+            << c.first << " / " << c.second;
+        EXPECT_EQ(StringUtils::levenshteinDistance(c.first, c.second), c.distance)
+            << c.first << " / " << c.second;
     }
 }
 

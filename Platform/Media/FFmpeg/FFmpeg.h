@@ -1,6 +1,6 @@
 #pragma once
 
-// Private to Platform/Media: owners for the codec library's objects and its error texts.
+// Private to the codec module: owners for the codec library's objects and its error texts.
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -1,4 +1,4 @@
-#include "Platform/Media/Internal/FFmpeg.h"
+#include "Platform/Media/FFmpeg/FFmpeg.h"
 
 #include <fmt/format.h>
 #include <mutex>

@@ -1,0 +1,71 @@
+// Writes one three-hour meeting into a data folder, as the app leaves it: both channels talking in
+// turn (a segment every 4 s with its word timings), the call audio split among four diarized speakers,
+// notes and a few vocabulary entries. Prints the meeting's id, for bench/tamsel/meeting-vs-sqlite.sh.
+//
+//     tamsel_bench_long_meeting <data folder>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <vector>
+
+#include "Core/Store/Store.h"
+#include "bench/Core/GeneratedStore.h"
+
+namespace {
+
+using namespace tamsel;
+
+constexpr std::int64_t callMs = 3LL * 3600 * 1000;
+constexpr std::int64_t segmentEveryMs = 4000;
+constexpr int wordsPerSegment = 18;
+constexpr std::int64_t speakerTurnMs = 20'000;
+
+std::vector<Segment> channelSegments(const Meeting& meeting, Segment::Channel channel, std::uint64_t& seed) {
+    std::vector<Segment> segments;
+    const std::int64_t offset = channel == Segment::Channel::you ? 0 : segmentEveryMs / 2;
+    for (std::int64_t startMs = offset; startMs + segmentEveryMs / 2 <= callMs; startMs += segmentEveryMs) {
+        Segment segment{platform::UUID::random(), meeting.id, channel, startMs, startMs + 1800, "", {}};
+        segment.text = bench::sentence(seed, wordsPerSegment);
+        std::istringstream words(segment.text);
+        std::int64_t wordMs = startMs;
+        for (std::string word; words >> word; wordMs += 100) {
+            segment.words.push_back(Word{word, wordMs, wordMs + 90});
+        }
+        segments.push_back(std::move(segment));
+    }
+    return segments;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <data folder>\n", argv[0]);
+        return 1;
+    }
+    std::uint64_t seed = 0x2545F4914F6CDD1DULL;
+    Store app(argv[1]);
+    Meeting meeting;
+    meeting.id = platform::UUID::random();
+    meeting.title = "Quarterly planning";
+    meeting.startedAt = platform::Date::fromMillisecondsSince1970(1'700'000'000'000);
+    meeting.endedAt = meeting.startedAt.addingSeconds(static_cast<double>(callMs) / 1000);
+    meeting.state = Meeting::State::ready;
+    meeting.you = Meeting::Channel{"/data/Meetings/you.m4a", 0, 0, 0};
+    meeting.others = Meeting::Channel{"/data/Meetings/others.m4a", 0, 0, 0};
+    app.insert(meeting);
+    app.commitSegments(channelSegments(meeting, Segment::Channel::you, seed), Segment::Channel::you, callMs);
+    app.commitSegments(channelSegments(meeting, Segment::Channel::others, seed), Segment::Channel::others,
+                       callMs);
+    std::vector<SpeakerTurn> turns;
+    for (std::int64_t startMs = 0; startMs < callMs; startMs += speakerTurnMs) {
+        turns.push_back(SpeakerTurn{(startMs / speakerTurnMs) % 4, startMs, startMs + speakerTurnMs});
+    }
+    app.replaceSpeakerTurns(turns, meeting.id);
+    app.saveUserNotes("# Plan\n- " + bench::sentence(seed, 12), meeting.id);
+    app.insertVocabularyEntry("Kalomi", std::nullopt);
+    app.insertVocabularyEntry("Nepura", "ne pura");
+    app.insertVocabularyEntry("Sitova", std::nullopt);
+    std::printf("%s\n", meeting.id.uuidString().c_str());
+    return 0;
+}

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Times `tamsel meeting ID` on one three-hour meeting as a whole process (start-up, read-only opening,
+# reading, markdown), beside the sqlite3 shell reading the same rows (the meeting, its segments by
+# start with their word timings, its speaker turns, its notes and the vocabulary) from the same file.
+#
+#     bench/tamsel/meeting-vs-sqlite.sh [runs]     (default 20)
+#
+# Uses the "default" build tree; BUILD_DIR overrides it.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+build="${BUILD_DIR:-$root/build/default}"
+runs="${1:-20}"
+
+if [ -z "${BUILD_DIR:-}" ]; then
+    (cd "$root" && cmake --preset default >/dev/null && cmake --build --preset default --target tamsel tamsel_bench_long_meeting >/dev/null)
+fi
+command -v sqlite3 >/dev/null || { echo "meeting-vs-sqlite: the sqlite3 shell is missing (scripts/install-deps)" >&2; exit 1; }
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+data="$work/data/com.tamselvoice.app.dev"
+echo "generating the store (one three-hour meeting)..." >&2
+id="$("$build/bench/tamsel/tamsel_bench_long_meeting" "$data")"
+store="$data/tamsel.sqlite"
+blob="X'${id//-/}'"
+
+sql="SELECT * FROM meeting WHERE id = $blob;
+     SELECT * FROM segment WHERE meeting_id = $blob ORDER BY start_ms;
+     SELECT * FROM speaker_turn WHERE meeting_id = $blob ORDER BY start_ms;
+     SELECT * FROM meeting_notes WHERE meeting_id = $blob;
+     SELECT * FROM vocabulary;"
+
+# Milliseconds per run of "$@", median and mean over $runs runs after one warm-up.
+time_runs() {
+    "$@" >/dev/null
+    local times=()
+    for _ in $(seq "$runs"); do
+        local start end
+        start=$(date +%s%N)
+        "$@" >/dev/null
+        end=$(date +%s%N)
+        times+=($(( (end - start) / 1000 )))
+    done
+    printf '%s\n' "${times[@]}" | sort -n | awk '{ t[NR] = $1; sum += $1 }
+        END { printf "median %.1f ms, mean %.1f ms, min %.1f ms", t[int((NR + 1) / 2)] / 1000, sum / NR / 1000, t[1] / 1000 }'
+}
+
+tamsel_meeting() { XDG_DATA_HOME="$work/data" "$build/tamsel/tamsel" meeting "$id"; }
+sqlite_rows() { sqlite3 -readonly "$store" "$sql"; }
+
+echo "tamsel meeting ($(tamsel_meeting | wc -c) bytes of markdown): $(time_runs tamsel_meeting)"
+echo "sqlite3, the same rows ($(sqlite_rows | wc -c) bytes):       $(time_runs sqlite_rows)"

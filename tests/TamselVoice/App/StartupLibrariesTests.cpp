@@ -1,0 +1,34 @@
+// What the app's program maps when it starts: the audio codecs (FFmpeg, about a hundred libraries
+// with what they pull in) are opened only when a file is first decoded or encoded.
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/Support/ChildProcess.h"
+
+namespace tamsel::app {
+namespace {
+
+TEST(StartupLibrariesTests, TheAppMapsNoCodecLibraryAtStart) {
+    const testing::ProcessResult result =
+        testing::runProcess("/usr/bin/ldd", {testing::builtProgram(TAMSEL_VOICE_EXECUTABLE).string()}, {});
+    ASSERT_EQ(result.status, 0) << result.error;
+    const std::regex codecLibraries(R"(^(libavcodec|libavformat|libavutil|libswresample)\..*)");
+    std::istringstream lines(result.output);
+    int libraries = 0;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string name;
+        if (words >> name) {
+            ++libraries;
+            EXPECT_FALSE(std::regex_match(name, codecLibraries)) << name;
+        }
+    }
+    EXPECT_GT(libraries, 0);
+}
+
+} // namespace
+} // namespace tamsel::app

@@ -272,6 +272,35 @@ TEST_F(EndToEnd, HoldingTheShortcutOverAnotherWindowsLineEditTypesTheSentenceThe
     screenshot("2-dictated-into-second-window");
 }
 
+// The app reads the focused field of a GTK application (whose accessibility runs over a connection of
+// its own to each reader) before it pastes there, and stays responsive throughout.
+TEST_F(EndToEnd, HoldingTheShortcutOverAGtkTextViewPastesTheSentenceThereAndTheAppStillAnswers) {
+    if (!runToSuccess({"/usr/bin/python3", "-c",
+                       "import gi; gi.require_version('Gtk', '3.0'); from gi.repository import Gtk"},
+                      {{}, "/dev/null", {}})) {
+        GTEST_SKIP() << "python3-gi with gir1.2-gtk-3.0 is not installed";
+    }
+    launch();
+    const std::optional<ShownWindow> onboarding = waitForWindow("Tamsel Voice", 560);
+    ASSERT_TRUE(onboarding.has_value()) << appErrors();
+    waitForSpeech();
+
+    window_ = std::make_unique<PipedProcess>(std::vector<std::string>{builtProgram(GTK_TEXT_WINDOW).string()},
+                                             desktopEnvironment());
+    ASSERT_EQ(window_->line(30s), "ready");
+    holdToTalk();
+    std::vector<Dictation> dictations;
+    ASSERT_TRUE(waitUntil([&] { return !(dictations = storedDictations()).empty(); }, 30s))
+        << readFile(logFile()) << appErrors();
+    const std::string typed = dictations[0].cleanText.value_or(dictations[0].rawText);
+    EXPECT_EQ(waitForFieldText(typed), typed);
+    screenshot("gtk-1-dictated-into-text-view");
+
+    focus(onboarding->id);
+    ASSERT_TRUE(clickOn("Continue")) << appErrors();
+    EXPECT_TRUE(appShows("2 of 2"));
+}
+
 TEST_F(EndToEnd, CtrlNRecordsBothFixturesUntilStopAndTheReadyMeetingIsFoundByTamselSearch) {
     const platform::UUID id = startMeeting();
     ASSERT_FALSE(HasFailure());

@@ -2,10 +2,12 @@
 # gtk-text-window: a GTK 3 window with a label, a multi-line text view and a one-line entry, for the tests
 # that read the focused field of another toolkit's application.
 #   gtk-text-window.py [--text TEXT] [--second TEXT]
-# Prints "ready" once the text view has focus, with the caret at the end of its text. Standard input
+# Prints "ready" once the text view has focus, with the caret at the end of its text, then "text: " and the
+# text view's text as JSON on every change. Standard input
 # takes "focus-second" and "focus-first" (each printing "focused" once that field has focus, the caret at
 # the end of its text), "hang" (prints "hanging", then answers nothing, its accessibility included, for
 # ten minutes) and "quit".
+import json
 import sys
 import time
 
@@ -59,6 +61,11 @@ def move_focus(widget):
         entry.set_position(-1)
 
 
+def text_changed(buffer):
+    say("text: " + json.dumps(buffer.get_text(buffer.get_start_iter(), buffer.get_end_iter(), True)))
+
+
+view.get_buffer().connect("changed", text_changed)
 view.connect("focus-in-event", focused)
 entry.connect("focus-in-event", focused)
 

@@ -165,18 +165,17 @@ bool AtSpiSession::open() {
 
 void AtSpiSession::focusChanged(AtspiEvent* event, void* data) {
     auto* session = static_cast<AtSpiSession*>(data);
-    if (event->source == nullptr) {
-        return;
-    }
-    if (event->detail1 != 0) {
+    AtspiAccessible* source = event->source;
+    if (source != nullptr && event->detail1 != 0) {
         if (session->focused_ != nullptr) {
             g_object_unref(session->focused_);
         }
-        session->focused_ = ATSPI_ACCESSIBLE(g_object_ref(event->source));
-    } else if (event->source == session->focused_) {
+        session->focused_ = ATSPI_ACCESSIBLE(g_object_ref(source));
+    } else if (source != nullptr && source == session->focused_) {
         g_object_unref(session->focused_);
         session->focused_ = nullptr;
     }
+    // The listener owns each event it is given.
     g_boxed_free(atspi_event_get_type(), event);
 }
 
@@ -205,6 +204,9 @@ extern "C" void atspi_dbus_connection_setup_with_g_main(DBusConnection* connecti
     using Setup = void (*)(DBusConnection*, GMainContext*);
     static const auto librarySetup =
         reinterpret_cast<Setup>(dlsym(RTLD_NEXT, "atspi_dbus_connection_setup_with_g_main"));
+    if (librarySetup == nullptr) {
+        return;
+    }
     GMainContext* session = platform::atspi_internal::sessionContext.load();
     if (session != nullptr && (context == nullptr || context == g_main_context_default())) {
         context = session;

@@ -1,13 +1,16 @@
 // Reading the destination and pasting, against a Qt Widgets window on a private X server and
 // accessibility bus, beside what the platform's own tools take for the same work: one AT-SPI Collection
-// query for the focused element, and xclip reading the same clipboard image.
+// query for the focused element, and xclip reading the same clipboard image. Last, one read of a small
+// GTK 3 text view and of a small Qt field, each taking the focus in turn.
 #include <QGuiApplication>
 
-#include <atspi/atspi.h>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "Core/Dictation/Delivery/Paster.h"
 #include "Core/Dictation/Destination/DestinationReader.h"
@@ -94,61 +97,6 @@ void BM_WindowText(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowText)->Unit(benchmark::kMillisecond);
 
-// The focused element in one request, where the application answers Collection queries.
-void BM_CollectionGetMatches(benchmark::State& state) {
-    if (!benchDesktop().ready(state)) {
-        return;
-    }
-    AtspiAccessible* desktop = atspi_get_desktop(0);
-    AtspiAccessible* application = nullptr;
-    const gint count = atspi_accessible_get_child_count(desktop, nullptr);
-    for (gint index = 0; index < count && application == nullptr; ++index) {
-        AtspiAccessible* child = atspi_accessible_get_child_at_index(desktop, index, nullptr);
-        gchar* name = child ? atspi_accessible_get_name(child, nullptr) : nullptr;
-        if (name != nullptr && std::string(name) == "text-field-window") {
-            application = child;
-        } else if (child != nullptr) {
-            g_object_unref(child);
-        }
-        g_free(name);
-    }
-    AtspiCollection* collection = application ? atspi_accessible_get_collection_iface(application) : nullptr;
-    if (collection == nullptr) {
-        state.SkipWithError("the application offers no Collection interface");
-        return;
-    }
-    AtspiStateSet* focused = atspi_state_set_new(nullptr);
-    atspi_state_set_add(focused, ATSPI_STATE_FOCUSED);
-    AtspiMatchRule* rule = atspi_match_rule_new(
-        focused, ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_NONE, nullptr,
-        ATSPI_Collection_MATCH_NONE, nullptr, ATSPI_Collection_MATCH_NONE, FALSE);
-    bool failed = false;
-    for (auto _ : state) {
-        GError* error = nullptr;
-        GArray* matches = atspi_collection_get_matches(
-            collection, rule, ATSPI_Collection_SORT_ORDER_CANONICAL, 1, TRUE, &error);
-        if (error != nullptr) {
-            failed = true;
-            g_error_free(error);
-        }
-        if (matches != nullptr) {
-            for (guint index = 0; index < matches->len; ++index) {
-                g_object_unref(g_array_index(matches, AtspiAccessible*, index));
-            }
-            g_array_free(matches, TRUE);
-        }
-    }
-    if (failed) {
-        state.SkipWithError("the application refused the Collection query");
-    }
-    g_object_unref(rule);
-    g_object_unref(focused);
-    g_object_unref(collection);
-    g_object_unref(application);
-    g_object_unref(desktop);
-}
-BENCHMARK(BM_CollectionGetMatches)->Unit(benchmark::kMillisecond);
-
 // A paste whose snapshot reads a 10 MB image another application offers.
 void BM_PasteOverLargeImage(benchmark::State& state) {
     if (!benchDesktop().ready(state)) {
@@ -191,5 +139,59 @@ void BM_XclipReadsLargeImage(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_XclipReadsLargeImage)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One read of a small window's focused field, once the window has shown and the reader follows it.
+void captureSmallWindow(benchmark::State& state, const std::vector<std::string>& command,
+                        const std::string& text) {
+    if (!benchDesktop().ready(state)) {
+        return;
+    }
+    static std::map<std::string, std::unique_ptr<tamsel::testing::PipedProcess>> windows;
+    auto& window = windows[command.front()];
+    if (!window) {
+        window = std::make_unique<tamsel::testing::PipedProcess>(command);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        bool read = window->line(std::chrono::seconds(30)) == "ready";
+        while (read && tamsel::DestinationReader::capture().textBeforeCursor != text) {
+            read = std::chrono::steady_clock::now() < deadline;
+        }
+        if (!read) {
+            state.SkipWithError("the window's field was never read");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(tamsel::DestinationReader::capture());
+    }
+}
+
+void BM_CaptureGtkTextView(benchmark::State& state) {
+    captureSmallWindow(state, {GTK_TEXT_WINDOW, "--text", "Hello GTK"}, "Hello GTK");
+}
+BENCHMARK(BM_CaptureGtkTextView)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(20);
+
+// The focused element in one request, of the GTK window (Qt answers no Collection queries): in a process
+// of its own, for libatspi serves one thread of one process, and here the reader's thread owns it.
+void BM_CollectionGetMatches(benchmark::State& state) {
+    if (!benchDesktop().ready(state)) {
+        return;
+    }
+    tamsel::testing::PipedProcess query(
+        {COLLECTION_QUERY, "gtk-text-window.py", std::to_string(state.max_iterations)});
+    for (auto _ : state) {
+        const std::string line = query.line();
+        if (line.empty() || line == "refused") {
+            state.SkipWithError("the application refused the Collection query");
+            return;
+        }
+        state.SetIterationTime(std::stod(line) / 1e6);
+    }
+}
+BENCHMARK(BM_CollectionGetMatches)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+
+void BM_CaptureQtTextField(benchmark::State& state) {
+    captureSmallWindow(state, {TEXT_FIELD_WINDOW, "--class", "Notes", "--text", "Hello Qt"}, "Hello Qt");
+}
+BENCHMARK(BM_CaptureQtTextField)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(20);
 
 } // namespace

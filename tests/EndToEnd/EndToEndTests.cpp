@@ -389,6 +389,72 @@ TEST_F(EndToEnd, HoldingTheShortcutOverAnotherWindowsLineEditTypesTheSentenceThe
     screenshot("2-dictated-into-second-window");
 }
 
+// The app reads the focused field of a GTK application (whose accessibility runs over a connection of
+// its own to each reader) before it pastes there, and stays responsive throughout.
+TEST_F(EndToEnd, HoldingTheShortcutOverAGtkTextViewPastesTheSentenceThereAndTheAppStillAnswers) {
+    if (!runToSuccess({"/usr/bin/python3", "-c",
+                       "import gi; gi.require_version('Gtk', '3.0'); from gi.repository import Gtk"},
+                      {{}, "/dev/null", {}})) {
+        GTEST_SKIP() << "python3-gi with gir1.2-gtk-3.0 is not installed";
+    }
+    launch();
+    const std::optional<ShownWindow> onboarding = waitForWindow("Tamsel Voice", 560);
+    ASSERT_TRUE(onboarding.has_value()) << appErrors();
+    waitForSpeech();
+
+    window_ = std::make_unique<PipedProcess>(std::vector<std::string>{builtProgram(GTK_TEXT_WINDOW).string()},
+                                             desktopEnvironment());
+    ASSERT_EQ(window_->line(30s), "ready");
+    holdToTalk();
+    std::vector<Dictation> dictations;
+    ASSERT_TRUE(waitUntil([&] { return !(dictations = storedDictations()).empty(); }, 30s))
+        << readFile(logFile()) << appErrors();
+    const std::string typed = dictations[0].cleanText.value_or(dictations[0].rawText);
+    EXPECT_EQ(waitForFieldText(typed), typed);
+    screenshot("gtk-1-dictated-into-text-view");
+
+    focus(onboarding->id);
+    ASSERT_TRUE(clickOn("Continue")) << appErrors();
+    EXPECT_TRUE(appShows("2 of 2"));
+}
+
+// A term signal ends the app in the middle of a dictation over a GTK application, whose field it reads
+// as it starts listening.
+TEST_F(EndToEnd, ATermSignalDuringADictationOverAGtkTextViewEndsTheApp) {
+    if (!runToSuccess({"/usr/bin/python3", "-c",
+                       "import gi; gi.require_version('Gtk', '3.0'); from gi.repository import Gtk"},
+                      {{}, "/dev/null", {}})) {
+        GTEST_SKIP() << "python3-gi with gir1.2-gtk-3.0 is not installed";
+    }
+    launch();
+    ASSERT_TRUE(waitForWindow("Tamsel Voice", 560).has_value()) << appErrors();
+    waitForSpeech();
+    window_ = std::make_unique<PipedProcess>(
+        std::vector<std::string>{builtProgram(GTK_TEXT_WINDOW).string(), "--text", "Dear Ana,"},
+        desktopEnvironment());
+    ASSERT_EQ(window_->line(30s), "ready");
+
+    std::thread hold([this] { holdToTalk(); });
+    const bool listening = waitUntil([&] { return logHas("state idle -> listening"); }, 30s);
+    ::kill(app_, SIGTERM);
+    std::optional<int> status;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            int raw = 0;
+            if (::waitpid(app_, &raw, WNOHANG) == app_) {
+                status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+            }
+            return status.has_value();
+        },
+        15s));
+    hold.join();
+    EXPECT_TRUE(listening) << readFile(logFile());
+    EXPECT_EQ(status, 0) << appErrors();
+    if (status) {
+        app_ = -1;
+    }
+}
+
 TEST_F(EndToEnd, CtrlNRecordsBothFixturesUntilStopAndTheReadyMeetingIsFoundByTamselSearch) {
     const platform::UUID id = startMeeting();
     ASSERT_FALSE(HasFailure());

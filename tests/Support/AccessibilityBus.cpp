@@ -30,8 +30,11 @@ std::unique_ptr<AccessibilityBus> AccessibilityBus::start(const std::string& ses
         return nullptr;
     }
     std::unique_ptr<AccessibilityBus> bus(new AccessibilityBus());
-    bus->launcher_ = spawnProcess({busLauncher, "--launch-immediately"},
-                                  {{"DBUS_SESSION_BUS_ADDRESS=" + sessionBusAddress}, logFile, {}});
+    // The session's accessibility switch lives in the launcher's settings: in memory, for a private bus
+    // has no settings service to keep them.
+    bus->launcher_ = spawnProcess(
+        {busLauncher, "--launch-immediately"},
+        {{"DBUS_SESSION_BUS_ADDRESS=" + sessionBusAddress, "GSETTINGS_BACKEND=memory"}, logFile, {}});
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (!accessibilityBusAnswers(sessionBusAddress)) {
         if (std::chrono::steady_clock::now() > deadline) {

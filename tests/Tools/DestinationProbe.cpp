@@ -7,9 +7,20 @@
 //   destination-probe copy TEXT             standard input ends (with the restore done)
 //   destination-probe frontmost             prints the application with the active frame on the
 //                                           accessibility bus (as on Wayland) as a JSON object, or null
+//   destination-probe read-while-painting   after each line of standard input, reads the destination on
+//                                           another thread while this one paints a window every few
+//                                           milliseconds; prints {"destination": ..., "readMilliseconds":
+//                                           ..., "longestStallMilliseconds": ...}, the longest time the
+//                                           painting thread went without running its event loop
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QMetaObject>
+#include <QPainter>
+#include <QRasterWindow>
+#include <QTimer>
 
+#include <algorithm>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -41,8 +52,7 @@ void installReaders() {
     platform::Accessibility::install(std::make_shared<platform::AtSpiAccessibility>());
 }
 
-void printDestination() {
-    const tamsel::Destination destination = tamsel::DestinationReader::capture();
+nlohmann::ordered_json destinationObject(const tamsel::Destination& destination) {
     nlohmann::ordered_json object;
     object["bundleID"] = optionalText(destination.bundleID);
     object["domain"] = optionalText(destination.domain);
@@ -51,7 +61,11 @@ void printDestination() {
     object["retainFinalPeriod"] = destination.retainFinalPeriod;
     object["focus"] = std::string(tamsel::focusName(destination.focus));
     object["windowText"] = optionalText(destination.windowText);
-    std::cout << object.dump() << std::endl;
+    return object;
+}
+
+void printDestination() {
+    std::cout << destinationObject(tamsel::DestinationReader::capture()).dump() << std::endl;
 }
 
 int capture(bool watch) {
@@ -59,6 +73,63 @@ int capture(bool watch) {
     printDestination();
     for (std::string line; watch && std::getline(std::cin, line);) {
         printDestination();
+    }
+    return 0;
+}
+
+// A small window that takes no focus and repaints on every tick of the event loop's timer.
+class PaintedWindow : public QRasterWindow {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(QRect(QPoint(), size()), (++frames_ % 2) != 0 ? Qt::darkCyan : Qt::darkMagenta);
+    }
+
+private:
+    int frames_ = 0;
+};
+
+// Each read runs on its own thread while this one runs the event loop, painting; the loop's timer
+// measures how long the loop went without turning.
+int readWhilePainting(int argc, char** argv) {
+    QGuiApplication application(argc, argv);
+    installReaders();
+    PaintedWindow window;
+    window.setFlags(Qt::ToolTip | Qt::WindowDoesNotAcceptFocus);
+    window.setGeometry(0, 0, 64, 64);
+    window.show();
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTick = 0;
+    qint64 longestStall = 0;
+    QTimer ticks;
+    ticks.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longestStall = std::max(longestStall, now - lastTick);
+        lastTick = now;
+        window.update();
+    });
+    ticks.start(4);
+    for (std::string line; std::getline(std::cin, line);) {
+        QEventLoop loop;
+        tamsel::Destination destination;
+        lastTick = clock.elapsed();
+        longestStall = 0;
+        const qint64 start = clock.elapsed();
+        qint64 readTime = 0;
+        std::thread reader([&] {
+            destination = tamsel::DestinationReader::capture();
+            readTime = clock.elapsed() - start;
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        loop.exec();
+        reader.join();
+        nlohmann::ordered_json object;
+        object["destination"] = destinationObject(destination);
+        object["readMilliseconds"] = readTime;
+        object["longestStallMilliseconds"] = longestStall;
+        std::cout << object.dump() << std::endl;
     }
     return 0;
 }
@@ -121,6 +192,9 @@ int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     if ((command == "capture" || command == "watch") && argc == 2) {
         return capture(command == "watch");
+    }
+    if (command == "read-while-painting" && argc == 2) {
+        return readWhilePainting(argc, argv);
     }
     if (command == "frontmost" && argc == 2) {
         return frontmost();

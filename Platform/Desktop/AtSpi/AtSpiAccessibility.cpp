@@ -10,16 +10,11 @@ namespace {
 
 // Finding the application asks the bus, not the application.
 constexpr std::chrono::milliseconds applicationLookupTimeout{50};
+// One read of an application, from finding it to the last element asked: whatever does not answer
+// within it gives nothing, so no application can hold up a dictation.
+constexpr std::chrono::milliseconds readTime{500};
 
-} // namespace
-
-AccessibleElementPointer AtSpiAccessibility::applicationElement(std::int64_t processIdentifier) {
-    const auto lock = atspi_internal::lockSession();
-    if (!atspi_internal::sessionIsOpen()) {
-        return nullptr;
-    }
-    atspi_internal::dispatchPendingMessages();
-    atspi_internal::setRequestTimeout(applicationLookupTimeout);
+AtspiAccessible* findApplication(std::int64_t processIdentifier) {
     AtspiAccessible* desktop = atspi_get_desktop(0);
     if (desktop == nullptr) {
         return nullptr;
@@ -42,13 +37,33 @@ AccessibleElementPointer AtSpiAccessibility::applicationElement(std::int64_t pro
     }
     g_clear_error(&error);
     g_object_unref(desktop);
-    if (found == nullptr) {
-        return nullptr;
-    }
-    // The answers must be the application's own now, not what an earlier capture saw.
-    atspi_accessible_set_cache_mask(found, ATSPI_CACHE_NONE);
-    atspi_accessible_clear_cache(found);
-    return std::make_shared<atspi_internal::AtSpiElement>(found);
+    return found;
+}
+
+} // namespace
+
+AtSpiAccessibility::AtSpiAccessibility() {
+    atspi_internal::AtSpiSession::shared().connect();
+}
+
+AccessibleElementPointer AtSpiAccessibility::applicationElement(std::int64_t processIdentifier) {
+    const atspi_internal::Deadline deadline = std::chrono::steady_clock::now() + readTime;
+    auto element = std::make_shared<AccessibleElementPointer>();
+    const bool found =
+        atspi_internal::AtSpiSession::shared().run(deadline, [processIdentifier, deadline, element] {
+            atspi_internal::setRequestTimeout(applicationLookupTimeout);
+            AtspiAccessible* application = findApplication(processIdentifier);
+            if (application == nullptr) {
+                return;
+            }
+            // The answers must be the application's own now, not what an earlier read saw; libatspi
+            // keeps what it reads next current from the application's events. Without its cache it
+            // would ask the application for states while it handles an event, from within its own
+            // dispatch of the connection, and wait on itself for ever.
+            atspi_accessible_clear_cache(application);
+            *element = std::make_shared<atspi_internal::AtSpiElement>(application, deadline);
+        });
+    return found ? *element : nullptr;
 }
 
 } // namespace platform

@@ -10,8 +10,9 @@
 namespace platform {
 namespace {
 
-// Walking the applications asks the bus and each application once.
+// Walking the applications asks the bus and each application once, all of it within the walk's time.
 constexpr std::chrono::milliseconds runningApplicationsTimeout{100};
+constexpr std::chrono::milliseconds walkTime{500};
 
 bool hasActiveFrame(AtspiAccessible* application) {
     GError* error = nullptr;
@@ -52,33 +53,31 @@ std::optional<RunningApplication> describedApplication(AtspiAccessible* applicat
 }
 
 // The first application of the bus that `matches`, described.
-std::optional<RunningApplication> findApplication(const std::function<bool(AtspiAccessible*)>& matches) {
-    const auto lock = atspi_internal::lockSession();
-    if (!atspi_internal::sessionIsOpen()) {
-        return std::nullopt;
-    }
-    atspi_internal::dispatchPendingMessages();
-    atspi_internal::setRequestTimeout(runningApplicationsTimeout);
-    AtspiAccessible* desktop = atspi_get_desktop(0);
-    if (desktop == nullptr) {
-        return std::nullopt;
-    }
-    GError* error = nullptr;
-    const gint count = atspi_accessible_get_child_count(desktop, &error);
-    std::optional<RunningApplication> found;
-    for (gint index = 0; error == nullptr && !found && index < count; ++index) {
-        AtspiAccessible* application = atspi_accessible_get_child_at_index(desktop, index, &error);
-        if (application == nullptr) {
-            continue;
-        }
-        if (matches(application)) {
-            found = describedApplication(application);
-        }
-        g_object_unref(application);
-    }
-    g_clear_error(&error);
-    g_object_unref(desktop);
-    return found;
+std::optional<RunningApplication> findApplication(std::function<bool(AtspiAccessible*)> matches) {
+    auto found = std::make_shared<std::optional<RunningApplication>>();
+    const bool walked = atspi_internal::AtSpiSession::shared().run(
+        std::chrono::steady_clock::now() + walkTime, [found, matches = std::move(matches)] {
+            atspi_internal::setRequestTimeout(runningApplicationsTimeout);
+            AtspiAccessible* desktop = atspi_get_desktop(0);
+            if (desktop == nullptr) {
+                return;
+            }
+            GError* error = nullptr;
+            const gint count = atspi_accessible_get_child_count(desktop, &error);
+            for (gint index = 0; error == nullptr && !*found && index < count; ++index) {
+                AtspiAccessible* application = atspi_accessible_get_child_at_index(desktop, index, &error);
+                if (application == nullptr) {
+                    continue;
+                }
+                if (matches(application)) {
+                    *found = describedApplication(application);
+                }
+                g_object_unref(application);
+            }
+            g_clear_error(&error);
+            g_object_unref(desktop);
+        });
+    return walked ? *found : std::nullopt;
 }
 
 } // namespace

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <vector>
 
-#include "Platform/Desktop/AtSpi/Internal/AtSpiSession.h"
 #include "Platform/Text/Utf16.h"
 #include "Platform/Text/Utf8.h"
 
@@ -83,10 +82,6 @@ std::optional<std::int64_t> utf16OffsetOfUnit(std::string_view text, std::int64_
     return offset;
 }
 
-AccessibleElementPointer wrap(AtspiAccessible* object) {
-    return object == nullptr ? nullptr : std::make_shared<AtSpiElement>(object);
-}
-
 bool sameApplication(AtspiAccessible* one, AtspiAccessible* other) {
     const AtspiApplication* first = one->parent.app;
     const AtspiApplication* second = other->parent.app;
@@ -96,7 +91,7 @@ bool sameApplication(AtspiAccessible* one, AtspiAccessible* other) {
 
 // The element of this application that last reported taking focus, when it still has it.
 AtspiAccessible* followedFocus(AtspiAccessible* application) {
-    AtspiAccessible* focused = lastFocused();
+    AtspiAccessible* focused = AtSpiSession::shared().lastFocused();
     if (focused == nullptr) {
         return nullptr;
     }
@@ -148,13 +143,53 @@ AtspiAccessible* findFocused(AtspiAccessible* root, std::chrono::steady_clock::t
     return nullptr;
 }
 
+std::string copied(const char* text) {
+    return text == nullptr ? std::string() : std::string(text);
+}
+
+// The whole text and whether its offsets count UTF-16 units.
+struct WholeText {
+    std::string text;
+    bool offsetsInUtf16 = false;
+};
+
+// The caret or selection as the application counts offsets.
+struct RawSelection {
+    gint start = 0;
+    gint end = 0;
+};
+
+// A new element of the same read, for `object` (its reference taken over).
+AccessibleElementPointer wrap(AtspiAccessible* object, Deadline readDeadline) {
+    return object == nullptr ? nullptr : std::make_shared<AtSpiElement>(object, readDeadline);
+}
+
 } // namespace
 
-AtSpiElement::AtSpiElement(AtspiAccessible* object) : object_(object) {}
+AtSpiElement::AtSpiElement(AtspiAccessible* object, Deadline readDeadline)
+    : object_(object), readDeadline_(readDeadline) {
+    const AtspiObject& identity = object_->parent;
+    busName_ = identity.app == nullptr ? std::string() : copied(identity.app->bus_name);
+    path_ = copied(identity.path);
+}
 
 AtSpiElement::~AtSpiElement() {
-    const auto lock = lockSession();
-    g_object_unref(object_);
+    AtSpiSession::shared().post([object = object_] { g_object_unref(object); });
+}
+
+template <class Value>
+AccessibilityAnswer<Value>
+AtSpiElement::ask(std::function<AccessibilityAnswer<Value>(AtspiAccessible*)> request) {
+    auto answer = std::make_shared<AccessibilityAnswer<Value>>(failure<Value>());
+    const bool answered = AtSpiSession::shared().run(
+        readDeadline_, [object = object_, timeout = timeout_, answer, request = std::move(request)] {
+            setRequestTimeout(timeout);
+            *answer = request(object);
+        });
+    if (!answered) {
+        return failure<Value>();
+    }
+    return std::move(*answer);
 }
 
 void AtSpiElement::setMessagingTimeout(std::chrono::milliseconds timeout) {
@@ -162,117 +197,133 @@ void AtSpiElement::setMessagingTimeout(std::chrono::milliseconds timeout) {
 }
 
 AccessibilityAnswer<AccessibleElementPointer> AtSpiElement::focusedElement() {
-    const auto lock = lockSession();
-    setRequestTimeout(timeout_);
-    dispatchPendingMessages();
-    if (AtspiAccessible* followed = followedFocus(object_)) {
-        return {wrap(followed), AccessibilityError::none};
-    }
-    int visited = 0;
-    bool brokeOff = false;
-    AtspiAccessible* focused =
-        findFocused(object_, std::chrono::steady_clock::now() + timeout_, visited, brokeOff);
-    if (focused == nullptr) {
-        return AccessibilityAnswer<AccessibleElementPointer>::failed(brokeOff ? AccessibilityError::failure
-                                                                              : AccessibilityError::noValue);
-    }
-    return {wrap(focused), AccessibilityError::none};
+    const Deadline searchDeadline = std::min(readDeadline_, std::chrono::steady_clock::now() + timeout_);
+    return ask<AccessibleElementPointer>(
+        [deadline = readDeadline_,
+         searchDeadline](AtspiAccessible* object) -> AccessibilityAnswer<AccessibleElementPointer> {
+            AtSpiSession::shared().dispatchPending();
+            if (AtspiAccessible* followed = followedFocus(object)) {
+                return {wrap(followed, deadline), AccessibilityError::none};
+            }
+            int visited = 0;
+            bool brokeOff = false;
+            AtspiAccessible* focused = findFocused(object, searchDeadline, visited, brokeOff);
+            if (focused == nullptr) {
+                return AccessibilityAnswer<AccessibleElementPointer>::failed(
+                    brokeOff ? AccessibilityError::failure : AccessibilityError::noValue);
+            }
+            return {wrap(focused, deadline), AccessibilityError::none};
+        });
 }
 
 AccessibilityAnswer<AccessibleElementPointer> AtSpiElement::focusedWindow() {
-    const auto lock = lockSession();
-    setRequestTimeout(timeout_);
-    GError* error = nullptr;
-    const gint count = atspi_accessible_get_child_count(object_, &error);
-    if (failed(error)) {
-        return failure<AccessibleElementPointer>();
-    }
-    for (gint index = 0; index < count; ++index) {
-        AtspiAccessible* child = atspi_accessible_get_child_at_index(object_, index, &error);
-        if (failed(error) || child == nullptr) {
-            continue;
-        }
-        if (hasState(child, ATSPI_STATE_ACTIVE)) {
-            return {wrap(child), AccessibilityError::none};
-        }
-        g_object_unref(child);
-    }
-    return AccessibilityAnswer<AccessibleElementPointer>::failed(AccessibilityError::noValue);
+    return ask<AccessibleElementPointer>(
+        [deadline = readDeadline_](AtspiAccessible* object) -> AccessibilityAnswer<AccessibleElementPointer> {
+            GError* error = nullptr;
+            const gint count = atspi_accessible_get_child_count(object, &error);
+            if (failed(error)) {
+                return failure<AccessibleElementPointer>();
+            }
+            for (gint index = 0; index < count; ++index) {
+                AtspiAccessible* child = atspi_accessible_get_child_at_index(object, index, &error);
+                if (failed(error) || child == nullptr) {
+                    continue;
+                }
+                if (hasState(child, ATSPI_STATE_ACTIVE)) {
+                    return {wrap(child, deadline), AccessibilityError::none};
+                }
+                g_object_unref(child);
+            }
+            return AccessibilityAnswer<AccessibleElementPointer>::failed(AccessibilityError::noValue);
+        });
 }
 
-// AT-SPI applications expose their tree whenever the bus is there.
+// AT-SPI applications expose their tree once the session's accessibility is on, which the session
+// switches on as it connects.
 void AtSpiElement::setManualAccessibility(bool) {}
 
 AccessibilityAnswer<AccessibleRole> AtSpiElement::role() {
-    const auto lock = lockSession();
-    setRequestTimeout(timeout_);
-    GError* error = nullptr;
-    const AtspiRole role = atspi_accessible_get_role(object_, &error);
-    if (failed(error)) {
-        return failure<AccessibleRole>();
-    }
-    return {roleOf(role), AccessibilityError::none};
+    return ask<AccessibleRole>([](AtspiAccessible* object) -> AccessibilityAnswer<AccessibleRole> {
+        GError* error = nullptr;
+        const AtspiRole role = atspi_accessible_get_role(object, &error);
+        if (failed(error)) {
+            return failure<AccessibleRole>();
+        }
+        return {roleOf(role), AccessibilityError::none};
+    });
 }
 
 AccessibilityAnswer<AccessibleElementPointer> AtSpiElement::parent() {
-    const auto lock = lockSession();
-    setRequestTimeout(timeout_);
-    GError* error = nullptr;
-    AtspiAccessible* parent = atspi_accessible_get_parent(object_, &error);
-    if (failed(error)) {
-        return failure<AccessibleElementPointer>();
-    }
-    if (parent == nullptr) {
-        return AccessibilityAnswer<AccessibleElementPointer>::failed(AccessibilityError::noValue);
-    }
-    return {wrap(parent), AccessibilityError::none};
+    return ask<AccessibleElementPointer>(
+        [deadline = readDeadline_](AtspiAccessible* object) -> AccessibilityAnswer<AccessibleElementPointer> {
+            GError* error = nullptr;
+            AtspiAccessible* parent = atspi_accessible_get_parent(object, &error);
+            if (failed(error)) {
+                return failure<AccessibleElementPointer>();
+            }
+            if (parent == nullptr) {
+                return AccessibilityAnswer<AccessibleElementPointer>::failed(AccessibilityError::noValue);
+            }
+            return {wrap(parent, deadline), AccessibilityError::none};
+        });
 }
 
 AccessibilityAnswer<std::vector<AccessibleElementPointer>> AtSpiElement::children() {
-    const auto lock = lockSession();
-    setRequestTimeout(timeout_);
-    GError* error = nullptr;
-    const gint count = atspi_accessible_get_child_count(object_, &error);
-    if (failed(error)) {
-        return failure<std::vector<AccessibleElementPointer>>();
-    }
-    std::vector<AccessibleElementPointer> children;
-    for (gint index = 0; index < count; ++index) {
-        AtspiAccessible* child = atspi_accessible_get_child_at_index(object_, index, &error);
-        if (failed(error)) {
-            return failure<std::vector<AccessibleElementPointer>>();
-        }
-        if (child != nullptr) {
-            children.push_back(wrap(child));
-        }
-    }
-    return {std::move(children), AccessibilityError::none};
+    using Children = std::vector<AccessibleElementPointer>;
+    return ask<Children>(
+        [deadline = readDeadline_](AtspiAccessible* object) -> AccessibilityAnswer<Children> {
+            GError* error = nullptr;
+            const gint count = atspi_accessible_get_child_count(object, &error);
+            if (failed(error)) {
+                return failure<Children>();
+            }
+            Children children;
+            for (gint index = 0; index < count; ++index) {
+                AtspiAccessible* child = atspi_accessible_get_child_at_index(object, index, &error);
+                if (failed(error)) {
+                    return failure<Children>();
+                }
+                if (child != nullptr) {
+                    children.push_back(wrap(child, deadline));
+                }
+            }
+            return {std::move(children), AccessibilityError::none};
+        });
 }
 
 AccessibilityAnswer<std::string> AtSpiElement::text() {
     if (text_) {
         return *text_;
     }
-    const auto lock = lockSession();
-    setRequestTimeout(timeout_);
-    AtspiText* textInterface = atspi_accessible_get_text_iface(object_);
-    if (textInterface == nullptr) {
-        text_ = AccessibilityAnswer<std::string>::failed(AccessibilityError::attributeUnsupported);
-        return *text_;
-    }
-    GError* error = nullptr;
-    const gint count = atspi_text_get_character_count(textInterface, &error);
-    gchar* characters = failed(error) ? nullptr : atspi_text_get_text(textInterface, 0, count, &error);
-    g_object_unref(textInterface);
-    if (failed(error) || characters == nullptr) {
+    const auto whole = ask<WholeText>([](AtspiAccessible* object) -> AccessibilityAnswer<WholeText> {
+        AtspiText* textInterface = atspi_accessible_get_text_iface(object);
+        if (textInterface == nullptr) {
+            return AccessibilityAnswer<WholeText>::failed(AccessibilityError::attributeUnsupported);
+        }
+        GError* error = nullptr;
+        const gint count = atspi_text_get_character_count(textInterface, &error);
+        gchar* characters = failed(error) ? nullptr : atspi_text_get_text(textInterface, 0, count, &error);
+        g_object_unref(textInterface);
+        if (failed(error) || characters == nullptr) {
+            g_free(characters);
+            return failure<WholeText>();
+        }
+        WholeText read{repairedUtf8(characters)};
         g_free(characters);
-        return failure<std::string>();
+        read.offsetsInUtf16 = static_cast<std::size_t>(count) == utf16Length(read.text) &&
+                              static_cast<std::size_t>(count) != codePoints(read.text).size();
+        return {std::move(read), AccessibilityError::none};
+    });
+    if (!whole.value) {
+        // Only the application's own answer that it has no text is kept; a request that failed may work
+        // when asked again.
+        if (whole.error == AccessibilityError::attributeUnsupported) {
+            text_ = AccessibilityAnswer<std::string>::failed(whole.error);
+        }
+        return AccessibilityAnswer<std::string>::failed(whole.error);
     }
-    std::string whole = repairedUtf8(characters);
-    g_free(characters);
-    offsetsInUtf16_ = static_cast<std::size_t>(count) == utf16Length(whole) &&
-                      static_cast<std::size_t>(count) != codePoints(whole).size();
-    text_ = AccessibilityAnswer<std::string>{std::move(whole), AccessibilityError::none};
+    offsetsInUtf16_ = whole.value->offsetsInUtf16;
+    text_ = AccessibilityAnswer<std::string>{whole.value->text, AccessibilityError::none};
     return *text_;
 }
 
@@ -285,32 +336,40 @@ AccessibilityAnswer<AccessibleTextRange> AtSpiElement::selectedTextRange() {
     if (!whole.value) {
         return AccessibilityAnswer<AccessibleTextRange>::failed(whole.error);
     }
-    const auto lock = lockSession();
-    setRequestTimeout(timeout_);
-    AtspiText* textInterface = atspi_accessible_get_text_iface(object_);
-    if (textInterface == nullptr) {
-        return AccessibilityAnswer<AccessibleTextRange>::failed(AccessibilityError::attributeUnsupported);
+    const auto selection =
+        ask<RawSelection>([](AtspiAccessible* object) -> AccessibilityAnswer<RawSelection> {
+            AtspiText* textInterface = atspi_accessible_get_text_iface(object);
+            if (textInterface == nullptr) {
+                return AccessibilityAnswer<RawSelection>::failed(AccessibilityError::attributeUnsupported);
+            }
+            GError* error = nullptr;
+            RawSelection read;
+            read.start = atspi_text_get_caret_offset(textInterface, &error);
+            read.end = read.start;
+            if (!failed(error) && atspi_text_get_n_selections(textInterface, &error) > 0 &&
+                error == nullptr) {
+                if (AtspiRange* range = atspi_text_get_selection(textInterface, 0, &error);
+                    range != nullptr) {
+                    read.start = range->start_offset;
+                    read.end = range->end_offset;
+                    g_free(range);
+                }
+            }
+            g_object_unref(textInterface);
+            if (failed(error)) {
+                return failure<RawSelection>();
+            }
+            return {read, AccessibilityError::none};
+        });
+    if (!selection.value) {
+        return AccessibilityAnswer<AccessibleTextRange>::failed(selection.error);
     }
-    GError* error = nullptr;
-    gint start = atspi_text_get_caret_offset(textInterface, &error);
-    gint end = start;
-    if (!failed(error) && atspi_text_get_n_selections(textInterface, &error) > 0 && error == nullptr) {
-        if (AtspiRange* selection = atspi_text_get_selection(textInterface, 0, &error);
-            selection != nullptr) {
-            start = selection->start_offset;
-            end = selection->end_offset;
-            g_free(selection);
-        }
-    }
-    g_object_unref(textInterface);
-    if (failed(error)) {
-        return failure<AccessibleTextRange>();
-    }
+    const gint start = selection.value->start;
     if (start < 0) {
         return AccessibilityAnswer<AccessibleTextRange>::failed(AccessibilityError::noValue);
     }
     const auto location = utf16Offset(*whole.value, start);
-    const auto endUnits = utf16Offset(*whole.value, std::max(start, end));
+    const auto endUnits = utf16Offset(*whole.value, std::max(start, selection.value->end));
     if (!location || !endUnits) {
         return failure<AccessibleTextRange>();
     }
@@ -346,47 +405,47 @@ AccessibilityAnswer<std::string> AtSpiElement::value() {
         return whole;
     }
     // A label without a text interface says its text as its name.
-    const auto lock = lockSession();
-    setRequestTimeout(timeout_);
-    GError* error = nullptr;
-    gchar* name = atspi_accessible_get_name(object_, &error);
-    if (failed(error) || name == nullptr) {
+    return ask<std::string>([](AtspiAccessible* object) -> AccessibilityAnswer<std::string> {
+        GError* error = nullptr;
+        gchar* name = atspi_accessible_get_name(object, &error);
+        if (failed(error) || name == nullptr) {
+            g_free(name);
+            return failure<std::string>();
+        }
+        std::string value = repairedUtf8(name);
         g_free(name);
-        return failure<std::string>();
-    }
-    std::string value = repairedUtf8(name);
-    g_free(name);
-    return {std::move(value), AccessibilityError::none};
+        return {std::move(value), AccessibilityError::none};
+    });
 }
 
 AccessibilityAnswer<bool> AtSpiElement::isValueSettable() {
-    const auto lock = lockSession();
-    setRequestTimeout(timeout_);
-    return {hasState(object_, ATSPI_STATE_EDITABLE), AccessibilityError::none};
+    return ask<bool>([](AtspiAccessible* object) -> AccessibilityAnswer<bool> {
+        return {hasState(object, ATSPI_STATE_EDITABLE), AccessibilityError::none};
+    });
 }
 
 AccessibilityAnswer<std::string> AtSpiElement::document() {
-    const auto lock = lockSession();
-    setRequestTimeout(timeout_);
-    AtspiDocument* documentInterface = atspi_accessible_get_document_iface(object_);
-    if (documentInterface == nullptr) {
-        return AccessibilityAnswer<std::string>::failed(AccessibilityError::attributeUnsupported);
-    }
-    GError* error = nullptr;
-    char attribute[] = "DocURL";
-    gchar* url = atspi_document_get_document_attribute_value(documentInterface, attribute, &error);
-    g_object_unref(documentInterface);
-    if (failed(error)) {
+    return ask<std::string>([](AtspiAccessible* object) -> AccessibilityAnswer<std::string> {
+        AtspiDocument* documentInterface = atspi_accessible_get_document_iface(object);
+        if (documentInterface == nullptr) {
+            return AccessibilityAnswer<std::string>::failed(AccessibilityError::attributeUnsupported);
+        }
+        GError* error = nullptr;
+        char attribute[] = "DocURL";
+        gchar* url = atspi_document_get_document_attribute_value(documentInterface, attribute, &error);
+        g_object_unref(documentInterface);
+        if (failed(error)) {
+            g_free(url);
+            return failure<std::string>();
+        }
+        if (url == nullptr || *url == '\0') {
+            g_free(url);
+            return AccessibilityAnswer<std::string>::failed(AccessibilityError::noValue);
+        }
+        std::string value = repairedUtf8(url);
         g_free(url);
-        return failure<std::string>();
-    }
-    if (url == nullptr || *url == '\0') {
-        g_free(url);
-        return AccessibilityAnswer<std::string>::failed(AccessibilityError::noValue);
-    }
-    std::string value = repairedUtf8(url);
-    g_free(url);
-    return {std::move(value), AccessibilityError::none};
+        return {std::move(value), AccessibilityError::none};
+    });
 }
 
 bool AtSpiElement::isSameElement(const AccessibleElement& other) const {
@@ -397,11 +456,7 @@ bool AtSpiElement::isSameElement(const AccessibleElement& other) const {
     if (element->object_ == object_) {
         return true;
     }
-    const AtspiObject& mine = object_->parent;
-    const AtspiObject& theirs = element->object_->parent;
-    return mine.app != nullptr && theirs.app != nullptr && mine.path != nullptr && theirs.path != nullptr &&
-           std::strcmp(mine.app->bus_name, theirs.app->bus_name) == 0 &&
-           std::strcmp(mine.path, theirs.path) == 0;
+    return !busName_.empty() && !path_.empty() && busName_ == element->busName_ && path_ == element->path_;
 }
 
 } // namespace platform::atspi_internal

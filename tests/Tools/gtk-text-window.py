@@ -1,0 +1,94 @@
+#!/usr/bin/python3
+# gtk-text-window: a GTK 3 window with a label, a multi-line text view and a one-line entry, for the tests
+# that read the focused field of another toolkit's application.
+#   gtk-text-window.py [--text TEXT] [--second TEXT]
+# Prints "ready" once the text view has focus, with the caret at the end of its text, then "text: " and the
+# text view's text as JSON on every change. Standard input
+# takes "focus-second" and "focus-first" (each printing "focused" once that field has focus, the caret at
+# the end of its text), "hang" (prints "hanging", then answers nothing, its accessibility included, for
+# ten minutes) and "quit".
+import json
+import sys
+import time
+
+import gi
+
+gi.require_version("Gtk", "3.0")
+from gi.repository import GLib, Gtk  # noqa: E402
+
+
+def option(name, default):
+    arguments = sys.argv[1:]
+    if name in arguments and arguments.index(name) + 1 < len(arguments):
+        return arguments[arguments.index(name) + 1]
+    return default
+
+
+def say(line):
+    print(line, flush=True)
+
+
+window = Gtk.Window(title="gtk-text-window")
+window.set_default_size(480, 320)
+box = Gtk.Box(orientation=Gtk.Orientation.VERTICAL, spacing=6)
+window.add(box)
+box.pack_start(Gtk.Label(label="Earlier message 1"), False, False, 0)
+view = Gtk.TextView()
+view.get_buffer().set_text(option("--text", ""))
+view.get_buffer().place_cursor(view.get_buffer().get_end_iter())
+box.pack_start(view, True, True, 0)
+entry = Gtk.Entry()
+entry.set_text(option("--second", ""))
+box.pack_start(entry, False, False, 0)
+
+# What to print once a field takes focus.
+announcements = {view: "ready"}
+
+
+def focused(widget, _event):
+    if widget in announcements:
+        say(announcements.pop(widget))
+    return False
+
+
+def move_focus(widget):
+    if widget.has_focus():
+        say("focused")
+        return
+    announcements[widget] = "focused"
+    widget.grab_focus()
+    if widget is entry:
+        entry.set_position(-1)
+
+
+def text_changed(buffer):
+    say("text: " + json.dumps(buffer.get_text(buffer.get_start_iter(), buffer.get_end_iter(), True)))
+
+
+view.get_buffer().connect("changed", text_changed)
+view.connect("focus-in-event", focused)
+entry.connect("focus-in-event", focused)
+
+
+def on_input(channel, _condition):
+    line = channel.readline()
+    command = line.strip()
+    if not line or command == "quit":
+        Gtk.main_quit()
+        return False
+    if command == "focus-second":
+        move_focus(entry)
+    elif command == "focus-first":
+        move_focus(view)
+    elif command == "hang":
+        say("hanging")
+        time.sleep(600)
+    return True
+
+
+GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.IO_IN | GLib.IO_HUP, on_input)
+window.connect("destroy", Gtk.main_quit)
+window.show_all()
+view.grab_focus()
+window.present()
+Gtk.main()

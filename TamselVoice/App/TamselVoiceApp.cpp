@@ -17,9 +17,9 @@
 #include "Platform/Desktop/DesktopPermissionPanes.h"
 #include "Platform/Desktop/EvolutionDataServer/EvolutionCalendarStore.h"
 #include "Platform/Desktop/FreedesktopFileViewer.h"
+#include "Platform/Desktop/GLib/GioPathMonitor.h"
 #include "Platform/Desktop/LogindSessionWatcher.h"
 #include "Platform/Desktop/LogindSleepInhibitor.h"
-#include "Platform/Desktop/NetworkManagerPathMonitor.h"
 #include "Platform/Desktop/Portal/PortalAppearance.h"
 #include "Platform/Desktop/QtLinkOpener.h"
 #include "Platform/Desktop/SingleInstance.h"
@@ -61,7 +61,7 @@ std::shared_ptr<platform::KeyTap> installDesktopServices() {
     platform::PermissionPanes::install(std::make_shared<platform::DesktopPermissionPanes>());
     platform::LinkOpener::install(std::make_shared<platform::QtLinkOpener>());
     platform::FileViewer::install(std::make_shared<platform::FreedesktopFileViewer>());
-    platform::PathMonitor::install(std::make_shared<platform::NetworkManagerPathMonitor>());
+    platform::PathMonitor::install(std::make_shared<platform::GioPathMonitor>());
     return input.keyTap;
 }
 

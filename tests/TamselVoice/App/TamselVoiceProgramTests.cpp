@@ -204,9 +204,10 @@ TEST_F(TamselVoiceProgramTest, AfterTheSpeechEngineFailedANetworkChangeAndAWakeE
         });
     storeWithADictationAndAnInterruptedMeeting();
     launchAsLoginItem({"DBUS_SYSTEM_BUS_ADDRESS=" + systemBus->address(), "REGISTRY_URL=" + hub.baseURL()});
-    // The first preparation failed, which armed the retry: it read NetworkManager's State.
-    ASSERT_TRUE(waitUntil([&] { return system->stateReads() == 1; })) << errorLog();
-    EXPECT_TRUE(logHas("speech engine failed: "));
+    // The network monitor read NetworkManager's state on the bus it was given, and the first preparation
+    // failed, which armed the retry.
+    ASSERT_TRUE(waitUntil([&] { return system->stateReads() >= 1; })) << errorLog();
+    ASSERT_TRUE(waitUntil([&] { return logHas("speech engine failed: "); })) << errorLog();
     // Once the hub hears nothing more, each signal brings a new round of requests.
     std::size_t before = settledRequestCount(hub);
     ASSERT_GT(before, 0U);

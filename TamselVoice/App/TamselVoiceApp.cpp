@@ -6,7 +6,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "Core/Dictation/Shortcuts/ShortcutBindings.h"
@@ -33,6 +35,7 @@
 #include "Platform/Net/PathMonitor.h"
 #include "TamselVoice/App/AppAppearance.h"
 #include "TamselVoice/App/AppDelegate.h"
+#include "TamselVoice/App/LaunchOptions.h"
 #include "TamselVoice/App/LoginItem.h"
 #include "TamselVoice/App/Termination.h"
 #include "TamselVoice/State/AppState.h"
@@ -68,6 +71,9 @@ std::shared_ptr<platform::KeyTap> installDesktopServices() {
 } // namespace
 
 int TamselVoiceApp::main(int argc, char** argv) {
+    if (const std::optional<int> answered = LaunchOptions::answer(argc, argv, std::cout, std::cerr)) {
+        return *answered;
+    }
     const bool loginItem = launchedAsLoginItem(argc, argv);
     QApplication application(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

@@ -13,6 +13,7 @@
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/UUID.h"
+#include "TamselVoice/App/LaunchOptions.h"
 #include "tests/Support/LoopbackHTTPServer.h"
 #include "tests/Support/PipedProcess.h"
 #include "tests/Support/PrivateBus.h"
@@ -242,6 +243,48 @@ TEST_F(TamselVoiceProgramTest, ASecondLaunchEndsAtOnceAndTheFirstShowsItsMainWin
     const pid_t second = launch();
     EXPECT_EQ(exitStatus(second), 0);
     EXPECT_TRUE(waitForWindow("Tamsel Voice", 1440, 900).has_value());
+}
+
+TEST_F(TamselVoiceProgramTest, HelpAndAnUnknownArgumentAnswerWithoutStartingTheApp) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string output;
+        std::string error;
+    };
+    for (const Case& each : {
+             Case{{"--help"}, 0, LaunchOptions::usageText, ""},
+             Case{{"--hepl"}, 2, "", "TamselVoice: unknown argument --hepl\n" + LaunchOptions::usageText},
+         }) {
+        const pid_t app = launch({}, each.arguments);
+        // A copy that started would keep running: nothing more to ask it then.
+        ASSERT_EQ(exitStatus(app), each.status) << each.arguments.front();
+        const tamsel::testing::ProcessResult answered = run(each.arguments);
+        EXPECT_EQ(answered.status, each.status) << each.arguments.front();
+        EXPECT_EQ(answered.output, each.output) << each.arguments.front();
+        EXPECT_EQ(answered.error, each.error) << each.arguments.front();
+    }
+    // Nothing started: no window, not even a log.
+    EXPECT_FALSE(shownWindow("Tamsel Voice", 560, 716).has_value());
+    EXPECT_FALSE(std::filesystem::exists(logFile()));
+}
+
+TEST_F(TamselVoiceProgramTest, VersionWhileACopyRunsPrintsTheVersionWithoutHandingOver) {
+    storeWithADictationAndAnInterruptedMeeting();
+    launchAsLoginItem();
+    ASSERT_TRUE(waitUntil([&] { return logHas("launched"); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return std::filesystem::exists(runtime() / "com.tamselvoice.app.dev.instance"); }));
+
+    const tamsel::testing::ProcessResult version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output, std::string("Tamsel Voice ") + platform::builtShortVersion() + " (" +
+                                  platform::builtBuildVersion() + ")\n");
+    EXPECT_EQ(version.error, "");
+    // A reopen would have brought up the main window by the time a launch without arguments ends.
+    const pid_t second = launch({}, {"--version"});
+    EXPECT_EQ(exitStatus(second), 0);
+    EXPECT_FALSE(shownWindow("Tamsel Voice", 1440, 900).has_value());
 }
 
 } // namespace

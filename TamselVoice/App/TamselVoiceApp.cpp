@@ -80,7 +80,7 @@ int TamselVoiceApp::main(int argc, char** argv) {
     // The app lives in the tray; closing its windows does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QStringLiteral("Tamsel Voice"));
-    QGuiApplication::setDesktopFileName(QString::fromStdString(platform::mainBundleIdentifier()));
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(platform::desktopApplicationId()));
 
     // A copy already running takes the reopen; an autostarted one leaves it alone.
     const std::filesystem::path socket =

@@ -24,6 +24,10 @@
 #include "tests/TamselVoice/Support/AppProgramTest.h"
 #include "tests/TamselVoice/Views/Design/OffscreenWidgets.h"
 
+// Last: Xlib's macros (None, Status) would break the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 namespace tamsel::app::testing {
 namespace {
 
@@ -243,6 +247,28 @@ TEST_F(TamselVoiceProgramTest, ASecondLaunchEndsAtOnceAndTheFirstShowsItsMainWin
     const pid_t second = launch();
     EXPECT_EQ(exitStatus(second), 0);
     EXPECT_TRUE(waitForWindow("Tamsel Voice", 1440, 900).has_value());
+}
+
+TEST_F(TamselVoiceProgramTest, ItsWindowsHaveTheClassItsDesktopEntryNames) {
+    // The entry the build configured for installing, beside the app's program.
+    const std::string entry = tamsel::testing::readFile(
+        (platform::executablePath().parent_path() / TAMSEL_VOICE_EXECUTABLE).parent_path() / "install" /
+        (std::string(platform::desktopApplicationId()) + ".desktop"));
+    const std::string key = "\nStartupWMClass=";
+    const std::size_t start = entry.find(key);
+    ASSERT_NE(start, std::string::npos) << entry;
+    const std::string named =
+        entry.substr(start + key.size(), entry.find('\n', start + 1) - start - key.size());
+
+    launch();
+    const std::optional<ShownWindow> firstRun = waitForWindow("Tamsel Voice", 560, 716);
+    ASSERT_TRUE(firstRun.has_value());
+    XClassHint hint{};
+    ASSERT_NE(XGetClassHint(display(), firstRun->id, &hint), 0);
+    const std::string windowClass = hint.res_class != nullptr ? hint.res_class : "";
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    EXPECT_EQ(windowClass, named);
 }
 
 TEST_F(TamselVoiceProgramTest, HelpAndAnUnknownArgumentAnswerWithoutStartingTheApp) {

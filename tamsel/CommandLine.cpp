@@ -145,6 +145,11 @@ int dispatchCommand(const Startup& startup, std::vector<std::string> arguments, 
         output << help << "\nData: " << startup.dataDirectory.lexically_normal().string() << "\n";
         return ExitStatus::success;
     }
+    if (command == "--version") {
+        rejectExtra(arguments);
+        output << startup.version << "\n";
+        return ExitStatus::success;
+    }
     if (command == "mcp") {
         rejectExtra(arguments);
         output.flush();

@@ -34,8 +34,8 @@ Startup Startup::make(const char* firstArgument) {
         startup.enclosingApp ? startup.enclosingApp->identifier() : std::nullopt;
     startup.dataDirectory = identifier ? platform::StandardDirectories::applicationSupport() / *identifier
                                        : ControlSocket::supportDirectoryPath();
-    startup.version =
-        (startup.enclosingApp ? startup.enclosingApp->shortVersion() : std::nullopt).value_or("dev");
+    startup.version = (startup.enclosingApp ? startup.enclosingApp->shortVersion() : std::nullopt)
+                          .value_or(platform::builtShortVersion());
     return startup;
 }
 

@@ -17,7 +17,7 @@ struct Startup {
     std::optional<platform::Bundle> enclosingApp;
     // Where the store lives; not created here.
     std::filesystem::path dataDirectory;
-    // The app's short version, or "dev".
+    // The enclosing app's short version, or the one this program was built as.
     std::string version;
 
     static Startup make(const char* firstArgument);

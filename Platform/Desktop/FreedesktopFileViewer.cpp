@@ -28,11 +28,10 @@ void FreedesktopFileViewer::showFiles(const std::vector<std::filesystem::path>& 
         openFolder(folder);
         return;
     }
-    QStringList uris;
-    for (const std::filesystem::path& file : files) {
-        uris.push_back(
-            QUrl::fromLocalFile(QString::fromStdString(file.string())).toString(QUrl::FullyEncoded));
-    }
+    // File managers open a window for each item they are asked to show (Thunar does, even for two files of
+    // one folder), so only the first file is shown: the others lie beside it.
+    const QStringList uris{
+        QUrl::fromLocalFile(QString::fromStdString(files.front().string())).toString(QUrl::FullyEncoded)};
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));

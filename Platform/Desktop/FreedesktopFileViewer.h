@@ -10,9 +10,9 @@
 namespace platform {
 
 // Shows files through the file manager's org.freedesktop.FileManager1 ShowItems on the session bus,
-// with the files' file:// URIs; with no files, or when no file manager answers, the folder is opened
-// by its default application (QDesktopServices). No command line is ever run. Install it with
-// FileViewer::install once the application exists.
+// with the first file's file:// URI (one window, the first file selected); with no files, or when no file
+// manager answers, the folder is opened by its default application (QDesktopServices). No command line is
+// ever run. Install it with FileViewer::install once the application exists.
 class FreedesktopFileViewer final : public FileViewer {
 public:
     // Opens a folder with its default application; QDesktopServices unless a test hands in another.

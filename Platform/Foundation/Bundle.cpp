@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Foundation/BuiltVersion.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/File.h"
 
@@ -17,7 +18,8 @@ const Bundle& Bundle::main() {
         if (auto found = atDirectory(directory)) {
             return *found;
         }
-        return Bundle(directory, {});
+        return Bundle(directory, {{"CFBundleShortVersionString", builtShortVersion()},
+                                  {"CFBundleVersion", builtBuildVersion()}});
     }();
     return bundle;
 }
@@ -48,6 +50,18 @@ std::optional<std::string> Bundle::infoString(const std::string& key) const {
         return std::nullopt;
     }
     return entry->second;
+}
+
+const char* builtShortVersion() {
+    return TAMSEL_BUILT_SHORT_VERSION;
+}
+
+const char* builtBuildVersion() {
+    return TAMSEL_BUILT_BUILD_VERSION;
+}
+
+const char* desktopApplicationId() {
+    return TAMSEL_BUILT_BUNDLE_IDENTIFIER;
 }
 
 std::string mainBundleIdentifier() {

@@ -66,6 +66,10 @@ void AppAppearance::apply(Appearance appearance) {
     palette.setColor(QPalette::PlaceholderText, Palette::t3.resolve(appearance));
     palette.setColor(QPalette::Highlight, Palette::orange.resolve(appearance));
     palette.setColor(QPalette::HighlightedText, Palette::ink.resolve(appearance));
+    // What cannot be used now (a disabled menu item, a disabled button's title) is drawn in the tertiary ink.
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        palette.setColor(QPalette::Disabled, role, Palette::t3.resolve(appearance));
+    }
     QApplication::setPalette(palette);
     for (QWidget* window : QApplication::topLevelWidgets()) {
         ThemeEnvironment::setAppearance(window, appearance);

@@ -6,7 +6,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "Core/Dictation/Shortcuts/ShortcutBindings.h"
@@ -17,9 +19,9 @@
 #include "Platform/Desktop/DesktopPermissionPanes.h"
 #include "Platform/Desktop/EvolutionDataServer/EvolutionCalendarStore.h"
 #include "Platform/Desktop/FreedesktopFileViewer.h"
+#include "Platform/Desktop/GLib/GioPathMonitor.h"
 #include "Platform/Desktop/LogindSessionWatcher.h"
 #include "Platform/Desktop/LogindSleepInhibitor.h"
-#include "Platform/Desktop/NetworkManagerPathMonitor.h"
 #include "Platform/Desktop/Portal/PortalAppearance.h"
 #include "Platform/Desktop/QtLinkOpener.h"
 #include "Platform/Desktop/SingleInstance.h"
@@ -33,6 +35,7 @@
 #include "Platform/Net/PathMonitor.h"
 #include "TamselVoice/App/AppAppearance.h"
 #include "TamselVoice/App/AppDelegate.h"
+#include "TamselVoice/App/LaunchOptions.h"
 #include "TamselVoice/App/LoginItem.h"
 #include "TamselVoice/App/Termination.h"
 #include "TamselVoice/State/AppState.h"
@@ -61,20 +64,23 @@ std::shared_ptr<platform::KeyTap> installDesktopServices() {
     platform::PermissionPanes::install(std::make_shared<platform::DesktopPermissionPanes>());
     platform::LinkOpener::install(std::make_shared<platform::QtLinkOpener>());
     platform::FileViewer::install(std::make_shared<platform::FreedesktopFileViewer>());
-    platform::PathMonitor::install(std::make_shared<platform::NetworkManagerPathMonitor>());
+    platform::PathMonitor::install(std::make_shared<platform::GioPathMonitor>());
     return input.keyTap;
 }
 
 } // namespace
 
 int TamselVoiceApp::main(int argc, char** argv) {
+    if (const std::optional<int> answered = LaunchOptions::answer(argc, argv, std::cout, std::cerr)) {
+        return *answered;
+    }
     const bool loginItem = launchedAsLoginItem(argc, argv);
     QApplication application(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     // The app lives in the tray; closing its windows does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QStringLiteral("Tamsel Voice"));
-    QGuiApplication::setDesktopFileName(QString::fromStdString(platform::mainBundleIdentifier()));
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(platform::desktopApplicationId()));
 
     // A copy already running takes the reopen; an autostarted one leaves it alone.
     const std::filesystem::path socket =

@@ -1,10 +1,10 @@
 // Showing files in the file manager against a stand-in for org.freedesktop.FileManager1 on a private
-// bus: ShowItems gets the files' file:// URIs; with no files, or with no file manager on the bus, the
+// bus: ShowItems gets the first file's file:// URI; with no files, or with no file manager on the bus, the
 // folder is opened instead.
 #include "Platform/Desktop/FreedesktopFileViewer.h"
 #include "tests/Support/PrivateBus.h"
-#include "tests/Support/TemporaryDirectory.h"
 #include "tests/Support/ProcessEventsUntil.h"
+#include "tests/Support/TemporaryDirectory.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -120,18 +120,19 @@ protected:
     std::filesystem::path others_ = folder_.path() / "Weekly sync others.wav";
 };
 
-TEST_F(FreedesktopFileViewerTest, TheFileManagerIsAskedToShowTheFilesByTheirURIs) {
+TEST_F(FreedesktopFileViewerTest, TheFileManagerIsAskedToShowTheFirstFileByItsURI) {
     startFileManager();
     viewer_->showFiles({you_, others_}, folder_.path());
-    ASSERT_TRUE(tamsel::testing::processEventsUntil([&] { return !fake_->recorded().empty(); }, std::chrono::seconds(2)));
+    ASSERT_TRUE(tamsel::testing::processEventsUntil([&] { return !fake_->recorded().empty(); },
+                                                    std::chrono::seconds(2)));
     const RecordingFileManager::Call call = fake_->recorded().at(0);
     EXPECT_EQ(call.signature, "ass");
-    ASSERT_EQ(call.uris.size(), 2);
+    // One file, so that the file manager opens one window.
+    ASSERT_EQ(call.uris.size(), 1);
     const std::string folder = QUrl::fromLocalFile(QString::fromStdString(folder_.path().string()))
                                    .toString(QUrl::FullyEncoded)
                                    .toStdString();
     EXPECT_EQ(call.uris[0].toStdString(), folder + "/Weekly%20sync%20you.wav");
-    EXPECT_EQ(call.uris[1].toStdString(), folder + "/Weekly%20sync%20others.wav");
     EXPECT_TRUE(call.uris[0].startsWith("file:///")) << call.uris[0].toStdString();
     EXPECT_EQ(call.startupID, "");
     // Give a wrong fallback every chance to happen.
@@ -150,7 +151,8 @@ TEST_F(FreedesktopFileViewerTest, WithoutFilesTheFolderIsOpened) {
 
 TEST_F(FreedesktopFileViewerTest, WithoutAFileManagerOnTheBusTheFolderIsOpened) {
     viewer_->showFiles({you_}, folder_.path());
-    ASSERT_TRUE(tamsel::testing::processEventsUntil([&] { return !opened_.empty(); }, std::chrono::seconds(2)));
+    ASSERT_TRUE(
+        tamsel::testing::processEventsUntil([&] { return !opened_.empty(); }, std::chrono::seconds(2)));
     EXPECT_EQ(opened_, std::vector<QString>{
                            QUrl::fromLocalFile(QString::fromStdString(folder_.path().string())).toString()});
 }

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Core/Store/DatabaseMigrator.h"
+#include "Platform/Foundation/Bundle.h"
 #include "tamsel/CommandLine.h"
 #include "tests/Support/ChildProcess.h"
 #include "tests/Support/FolderContents.h"
@@ -311,14 +312,25 @@ TEST_F(CommandLineTests, AnInstalledCopyReadsTheAppsFolderAndVersion) {
         << R"({"CFBundleIdentifier": "com.example.voice", "CFBundleShortVersionString": "4.5"})";
 
     const std::string initialize = R"({"jsonrpc":"2.0","id":1,"method":"initialize"})";
-    for (const auto& [name, version] : {std::pair{"tamsel", "4.5"}, std::pair{"tamsel-copy", "dev"}}) {
+    for (const auto& [name, version] :
+         {std::pair{"tamsel", "4.5"}, std::pair{"tamsel-copy", platform::builtShortVersion()}}) {
         testing::ProcessResult shown = run({"help"}, {}, bin / name);
         EXPECT_TRUE(shown.output.ends_with("\nData: " + (dataHome() / "com.example.voice").string() + "\n"))
             << name;
         testing::ProcessResult served = run({"mcp"}, initialize + "\n", bin / name);
         EXPECT_EQ(served.status, 0);
         EXPECT_EQ(nlohmann::json::parse(served.output)["result"]["serverInfo"]["version"], version) << name;
+        EXPECT_EQ(run({"--version"}, {}, bin / name).output, std::string(version) + "\n") << name;
     }
+}
+
+TEST_F(CommandLineTests, VersionPrintsTheVersionTheProgramWasBuiltAs) {
+    ASSERT_FALSE(std::string(platform::builtShortVersion()).empty());
+    expect({{{"--version"}, line(platform::builtShortVersion()), "", 0},
+            {{"--version", "extra"},
+             "",
+             line("Unexpected argument extra. Run `tamsel help`."),
+             ExitStatus::usage}});
 }
 
 TEST_F(CommandLineTests, TheServerAnswersLineByLineAndEndsWithItsInput) {

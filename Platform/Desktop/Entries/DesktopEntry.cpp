@@ -37,6 +37,21 @@ std::string unescapedDesktopValue(std::string_view value) {
     return result;
 }
 
+// A value shown on one line (a name): the line breaks and tabs its escapes may carry become single
+// spaces, and none is left at either end.
+std::string singleLineDesktopValue(std::string_view value) {
+    std::string result;
+    for (char c : unescapedDesktopValue(value)) {
+        bool isBreak = c == '\n' || c == '\r' || c == '\t';
+        if (!isBreak) {
+            result += c;
+        } else if (!result.empty() && result.back() != ' ') {
+            result += ' ';
+        }
+    }
+    return std::string(trimmingSpacesAndTabs(result));
+}
+
 // Calls `visit(group, key, value)` for each key=value line of a key file, trimmed at both sides.
 template <typename Visit> void forEachKeyFileLine(std::string_view text, Visit visit) {
     std::string_view group;
@@ -77,7 +92,7 @@ std::optional<DesktopEntry> parseDesktopEntry(std::string_view text) {
         }
         hasGroup = true;
         if (key == "Name") {
-            entry.name = unescapedDesktopValue(value);
+            entry.name = singleLineDesktopValue(value);
             hasName = true;
         } else if (key == "Icon") {
             entry.icon = unescapedDesktopValue(value);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "Platform/Desktop/Portal/PortalSignalRelay.h"
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Error.h"
 
 namespace platform {
@@ -27,7 +28,8 @@ QDBusMessage notificationsCall(const QString& member) {
 
 } // namespace
 
-FreedesktopNotificationCenter::FreedesktopNotificationCenter(QDBusConnection bus) : bus_(std::move(bus)) {
+FreedesktopNotificationCenter::FreedesktopNotificationCenter(QDBusConnection bus)
+    : bus_(std::move(bus)), applicationId_(QString::fromUtf8(desktopApplicationId())) {
     relay_ = new PortalSignalRelay([this](const QDBusMessage& message) { signalArrived(message); });
     relay_->moveToThread(&relayThread_);
     relayThread_.start();
@@ -96,6 +98,7 @@ void FreedesktopNotificationCenter::add(const NotificationRequest& request) {
     }
     QStringList actions;
     quint32 replacing = 0;
+    bool asksForAnswer = false;
     {
         std::lock_guard lock(mutex_);
         if (serverCapabilities->contains(QStringLiteral("actions"))) {
@@ -104,6 +107,7 @@ void FreedesktopNotificationCenter::add(const NotificationRequest& request) {
                     return entry.identifier == request.categoryIdentifier;
                 });
             if (category != categories_.end()) {
+                asksForAnswer = !category->actions.empty();
                 actions << QString::fromUtf8(defaultActionIdentifier.data(),
                                              static_cast<qsizetype>(defaultActionIdentifier.size()))
                         << QString();
@@ -121,9 +125,19 @@ void FreedesktopNotificationCenter::add(const NotificationRequest& request) {
     if (serverCapabilities->contains(QStringLiteral("body-markup"))) {
         body = escapedMarkup(body);
     }
+    // The desktop entry lets the server find the app's own settings and icon.
+    QVariantMap hints{{QStringLiteral("desktop-entry"), applicationId_}};
+    if (asksForAnswer) {
+        // An offer waits for the user's answer: normal urgency, and kept after an action where the server
+        // can keep notifications.
+        hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(1)));
+        if (serverCapabilities->contains(QStringLiteral("persistence"))) {
+            hints.insert(QStringLiteral("resident"), true);
+        }
+    }
     QDBusMessage call = notificationsCall(QStringLiteral("Notify"));
-    call << notificationsAppName << QVariant::fromValue(replacing) << QString()
-         << QString::fromStdString(request.title) << body << actions << QVariantMap() << -1;
+    call << notificationsAppName << QVariant::fromValue(replacing) << applicationId_
+         << QString::fromStdString(request.title) << body << actions << hints << -1;
     const QDBusMessage reply = bus_.call(call, QDBus::Block, notificationsCallTimeoutMilliseconds);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         throw Error("The notification was refused: " + reply.errorMessage().toStdString());

@@ -22,7 +22,9 @@ class PortalSignalRelay;
 // user. Each request identifier stands for the id the server returned for it, passed back as replaces_id
 // so that a newer request replaces the older notification, and closed by removeDelivered. The category's
 // actions become the server's actions, after the "default" action of a click on the notification, when
-// the server lists "actions". Under "body-markup" the body is escaped, so it shows as typed. Responses
+// the server lists "actions". Under "body-markup" the body is escaped, so it shows as typed. Every
+// notification names the app's icon and desktop entry (both the desktop application id); one that offers
+// actions asks for normal urgency and, where the server has "persistence", stays resident. Responses
 // (ActionInvoked) reach the handler on a thread of the center's own.
 class FreedesktopNotificationCenter final : public UserNotificationCenter {
 public:
@@ -48,6 +50,7 @@ private:
     void signalArrived(const QDBusMessage& message);
 
     QDBusConnection bus_;
+    const QString applicationId_;
     QThread relayThread_;
     PortalSignalRelay* relay_ = nullptr;
 

@@ -120,12 +120,26 @@ bool PortalKeyTap::startSession(Handler handler) {
         globalShortcuts, QStringLiteral("ListShortcuts"), {QVariant::fromValue(QDBusObjectPath(handle))}, {});
     const QVariant granted =
         (listed && listed->granted() ? listed->results : bound->results).value(QStringLiteral("shortcuts"));
+    // A shortcut the desktop left out of its grant is not bound, whatever the answer's code said.
+    std::map<std::string, std::string> triggers = grantedTriggers(granted);
+    std::vector<ShortcutBinding> grantedBindings;
+    for (const ShortcutBinding& binding : bindings) {
+        if (triggers.contains(binding.id)) {
+            grantedBindings.push_back(binding);
+        } else {
+            logger_.error("hotkey shortcut {} was not bound by the desktop", log::pub(binding.id));
+        }
+    }
+    if (grantedBindings.empty() && !bindings.empty()) {
+        return false;
+    }
     {
         std::lock_guard lock(mutex_);
         handler_ = std::move(handler);
         sessionHandle_ = handle;
-        bound_ = bindings;
-        triggers_ = grantedTriggers(granted);
+        requested_ = bindings;
+        bound_ = std::move(grantedBindings);
+        triggers_ = std::move(triggers);
         valid_ = true;
     }
     session_ = std::move(session);
@@ -180,7 +194,7 @@ void PortalKeyTap::rebind() {
     Handler handler;
     {
         std::lock_guard lock(mutex_);
-        if (!valid_ || bound_ == bindings_()) {
+        if (!valid_ || requested_ == bindings_()) {
             return;
         }
         handler = handler_;

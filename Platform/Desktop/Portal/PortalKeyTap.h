@@ -12,6 +12,7 @@
 #include "Platform/Concurrency/SerialQueue.h"
 #include "Platform/Input/KeyTap.h"
 #include "Platform/Input/ShortcutBinding.h"
+#include "Platform/Log/Logger.h"
 
 namespace platform {
 
@@ -29,7 +30,8 @@ public:
     PortalKeyTap(std::shared_ptr<PortalClient> client, Bindings bindings);
     ~PortalKeyTap() override;
 
-    // False when the portal is missing or refuses the session or its shortcuts.
+    // False when the portal is missing or refuses the session or its shortcuts, or grants none of them. A
+    // shortcut left out of the grant is logged and never reported.
     bool start(Handler handler) override;
     void stop() override;
     bool isValid() const override;
@@ -60,6 +62,8 @@ private:
     mutable std::mutex mutex_;
     Handler handler_;
     QString sessionHandle_;
+    // The shortcuts asked for, and those of them the desktop granted.
+    std::vector<ShortcutBinding> requested_;
     std::vector<ShortcutBinding> bound_;
     std::map<std::string, std::string> triggers_;
     bool valid_ = false;
@@ -67,6 +71,7 @@ private:
     // Held while the handler runs, so that stop() can wait for it.
     std::mutex handlerMutex_;
     SerialQueue rebinds_;
+    const Logger logger_{"com.tamselvoice", "hotkey"};
 };
 
 } // namespace platform

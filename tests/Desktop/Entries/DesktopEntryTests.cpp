@@ -23,6 +23,25 @@ TEST(DesktopEntryTest, ReadsTheUnlocalizedFieldsOfTheDesktopEntryGroup) {
     EXPECT_EQ(entry->startupWMClass, "TeamCall");
 }
 
+TEST(DesktopEntryTest, NamesStayOnOneLineWhateverTheirEscapes) {
+    struct Case {
+        const char* name;
+        const char* expected;
+    };
+    for (const Case& each : {
+             Case{"Team\\nCall", "Team Call"},
+             Case{"Team\\r\\nCall", "Team Call"},
+             Case{"Team \\n\\tCall", "Team Call"},
+             Case{"\\nTeam Call\\n", "Team Call"},
+             Case{"Team\\\\nCall", "Team\\nCall"},
+         }) {
+        std::optional<DesktopEntry> entry =
+            parseDesktopEntry(std::string("[Desktop Entry]\nType=Application\nName=") + each.name + "\n");
+        ASSERT_TRUE(entry) << each.name;
+        EXPECT_EQ(entry->name, each.expected) << each.name;
+    }
+}
+
 TEST(DesktopEntryTest, RefusesEntriesThatAreNoVisibleApplication) {
     struct Refused {
         const char* why;

@@ -4,6 +4,7 @@
 // center and of the code that posts through it. Header-only, so that the app's tests use it too. Needs a
 // Qt application object, which the test makes.
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
@@ -34,6 +35,8 @@ public:
         QString body;
         QStringList actions;
         quint32 id = 0;
+        QString appIcon;
+        QVariantMap hints;
     };
 
     explicit FakeNotificationServer(QStringList capabilities) : capabilities_(std::move(capabilities)) {}
@@ -50,8 +53,13 @@ public:
             return connection.send(message.createReply(QVariant(capabilities_)));
         }
         if (message.member() == QStringLiteral("Notify") && arguments.size() == 8) {
-            Notified notified{arguments.at(1).toUInt(), arguments.at(3).toString(),
-                              arguments.at(4).toString(), arguments.at(5).toStringList(), 0};
+            Notified notified{arguments.at(1).toUInt(),
+                              arguments.at(3).toString(),
+                              arguments.at(4).toString(),
+                              arguments.at(5).toStringList(),
+                              0,
+                              arguments.at(2).toString(),
+                              qdbus_cast<QVariantMap>(arguments.at(6))};
             notified.id = notified.replacesID != 0 ? notified.replacesID : ++lastID_;
             notified_.push_back(notified);
             return connection.send(message.createReply(QVariant::fromValue(notified.id)));

@@ -70,6 +70,38 @@ TEST_F(FreedesktopNotificationCenterTest, AServerWithoutActionsOrMarkupGetsNeith
     EXPECT_EQ(notified[0].body, QStringLiteral("Q&A <sync> just started."));
 }
 
+TEST_F(FreedesktopNotificationCenterTest, NotificationsNameTheAppAndOffersAskForAnAnswer) {
+    struct Case {
+        QStringList capabilities;
+        NotificationRequest request;
+        QVariantMap offerHints;
+    };
+    const NotificationRequest plain{"saved", "Saved", "Your notes are saved.", ""};
+    const QVariantMap normalUrgency{{"urgency", QVariant::fromValue(uchar(1))}};
+    QVariantMap resident = normalUrgency;
+    resident.insert("resident", true);
+    for (const Case& each : {
+             Case{{"actions", "persistence"}, markupOffer, resident},
+             Case{{"actions"}, markupOffer, normalUrgency},
+             Case{{"actions", "persistence"}, plain, {}},
+             Case{{"body"}, markupOffer, {}},
+         }) {
+        ASSERT_NO_FATAL_FAILURE(startServer(each.capabilities));
+        center->add(each.request);
+        const auto notified = bus->server().notified();
+        ASSERT_EQ(notified.size(), 1u);
+        const QString label =
+            each.capabilities.join(',') + " " + QString::fromStdString(each.request.identifier);
+        // The installed desktop entry is named after the application id, and so is its icon.
+        EXPECT_EQ(notified[0].appIcon, QStringLiteral("com.tamselvoice.app")) << label.toStdString();
+        QVariantMap expected = each.offerHints;
+        expected.insert("desktop-entry", QStringLiteral("com.tamselvoice.app"));
+        EXPECT_EQ(notified[0].hints, expected) << label.toStdString();
+        center.reset();
+        bus.reset();
+    }
+}
+
 TEST_F(FreedesktopNotificationCenterTest, AnActionOnItsNotificationReachesTheHandler) {
     ASSERT_NO_FATAL_FAILURE(startServer({"actions"}));
     std::mutex mutex;

@@ -8,6 +8,7 @@
 
 #include <QDBusArgument>
 
+#include <algorithm>
 #include <atomic>
 #include <fmt/format.h>
 #include <thread>
@@ -127,6 +128,9 @@ private:
         platform::PortalShortcutList list;
         std::lock_guard lock(mutex);
         for (const auto& [id, trigger] : bound) {
+            if (std::ranges::find(options_.withheldShortcuts, id) != options_.withheldShortcuts.end()) {
+                continue;
+            }
             const auto described = descriptions.find(id);
             const std::string text =
                 described != descriptions.end() ? described->second : "Desktop " + trigger;

@@ -28,6 +28,8 @@ public:
         bool remoteDesktop = true;
         // The user refuses the remote-desktop session's start.
         bool refuseRemoteDesktop = false;
+        // Shortcuts the desktop leaves out of what it grants and lists, though asked to bind them.
+        std::vector<std::string> withheldShortcuts;
     };
 
     // Null when the fake cannot take the portal's name on the bus.

@@ -11,6 +11,7 @@
 #include "Platform/Desktop/Portal/PortalAccessibilityTrust.h"
 #include "Platform/Desktop/Portal/PortalKeyTap.h"
 #include "Platform/Input/EventFlags.h"
+#include "Platform/Testing/LogCapture.h"
 #include "tests/Core/Dictation/Shortcuts/ShortcutTestKeys.h"
 #include "tests/Desktop/Portal/PortalFixture.h"
 #include "tests/Desktop/X11/HotkeyEventLog.h"
@@ -103,6 +104,40 @@ TEST_F(PortalKeyTapTest, WithoutTheShortcutPortalTheTapIsRefused) {
     Hotkey refused(tap, std::make_shared<platform::PortalAccessibilityTrust>(client), defaults);
     EXPECT_THROW(refused.install(), PermissionRequired);
     EXPECT_EQ(portal->bindCount(), 0);
+}
+
+TEST_F(PortalKeyTapTest, AGrantWithNoShortcutIsARefusalThatNamesEachShortcut) {
+    startPortal({.withheldShortcuts = {"hold", "toggle"}});
+    platform::LogCapture capture;
+    tap = std::make_shared<platform::PortalKeyTap>(client, [this] { return Shortcuts::bindings(defaults); });
+    Hotkey refused(tap, std::make_shared<platform::PortalAccessibilityTrust>(client), defaults);
+    EXPECT_THROW(refused.install(), PermissionRequired);
+    EXPECT_EQ(portal->bindCount(), 1);
+    EXPECT_FALSE(tap->isValid());
+    EXPECT_TRUE(tap->triggers().empty());
+    const std::vector<std::string> messages = capture.messages();
+    for (const std::string slot : {"hold", "toggle"}) {
+        EXPECT_NE(std::ranges::find(messages, "hotkey shortcut " + slot + " was not bound by the desktop"),
+                  messages.end())
+            << slot;
+    }
+}
+
+TEST_F(PortalKeyTapTest, AShortcutLeftOutOfTheGrantIsNeverReportedWhileTheOtherWorks) {
+    startPortal({.withheldShortcuts = {"toggle"}});
+    platform::LogCapture capture;
+    startHotkey();
+    EXPECT_EQ(tap->triggers(), (Triggers{{"hold", "Desktop Control_R"}}));
+    portal->activate("toggle");
+    portal->deactivate("toggle");
+    portal->activate("hold");
+    portal->deactivate("hold");
+    EXPECT_EQ(log->first(2), (HotkeyEvents{"holdPressed", "holdReleased"}));
+    const std::vector<std::string> messages = capture.messages();
+    EXPECT_NE(std::ranges::find(messages, "hotkey shortcut toggle was not bound by the desktop"),
+              messages.end());
+    EXPECT_EQ(std::ranges::find(messages, "hotkey shortcut hold was not bound by the desktop"),
+              messages.end());
 }
 
 } // namespace

@@ -1,7 +1,12 @@
 #include "TamselVoice/App/AppAppearance.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QImage>
+#include <QMenu>
+#include <QStyle>
+#include <QStyleFactory>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -13,10 +18,11 @@
 #include <vector>
 
 #include "Platform/Desktop/Portal/PortalAppearance.h"
+#include "TamselVoice/Theme/Palette.h"
 #include "tests/Support/PrivateBus.h"
+#include "tests/Support/ProcessEventsUntil.h"
 #include "tests/TamselVoice/App/FakeSettingsPortal.h"
 #include "tests/TamselVoice/Views/Design/OffscreenWidgets.h"
-#include "tests/Support/ProcessEventsUntil.h"
 
 namespace tamsel::app::testing {
 namespace {
@@ -116,6 +122,41 @@ TEST(AppAppearanceSettingTests, TheStoredSettingReadsExactlyAndFallsBackToSystem
         EXPECT_EQ(SettingsWindow::RecordingIndicator::load(defaults), item.indicator)
             << item.stored.value_or("none");
     }
+}
+
+// The darkest colour within `area` of `image`, by the sum of its channels.
+QColor darkest(const QImage& image, const QRect& area) {
+    QColor found = Qt::white;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor here = image.pixelColor(x, y);
+            if (here.red() + here.green() + here.blue() < found.red() + found.green() + found.blue()) {
+                found = here;
+            }
+        }
+    }
+    return found;
+}
+
+TEST(AppAppearancePaletteTest, AQtDrawnMenuDrawsADisabledItemInTheDisabledInk) {
+    ensureOffscreenApplication();
+    const QPalette before = QApplication::palette();
+    AppAppearance::apply(Appearance::light);
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    QMenu menu;
+    menu.setStyle(fusion.get());
+    QAction* enabled = menu.addAction(QStringLiteral("Settings\u2026"));
+    QAction* disabled = menu.addAction(QStringLiteral("Check for Updates\u2026"));
+    disabled->setEnabled(false);
+    menu.adjustSize();
+    const QImage image = menu.grab().toImage();
+    const QColor enabledInk = darkest(image, menu.actionGeometry(enabled));
+    const QColor disabledInk = darkest(image, menu.actionGeometry(disabled));
+    QApplication::setPalette(before);
+
+    EXPECT_EQ(enabledInk, QColor(Palette::t1.resolve(Appearance::light))) << enabledInk.name().toStdString();
+    EXPECT_EQ(disabledInk, QColor(Palette::t3.resolve(Appearance::light)))
+        << disabledInk.name().toStdString();
 }
 
 } // namespace

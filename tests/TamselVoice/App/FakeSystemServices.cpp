@@ -17,20 +17,42 @@ const QString networkManagerPath = QStringLiteral("/org/freedesktop/NetworkManag
 const QString login1 = QStringLiteral("org.freedesktop.login1");
 const QString login1Path = QStringLiteral("/org/freedesktop/login1");
 
-// NetworkManager's State property, read through org.freedesktop.DBus.Properties.
+// NetworkManager's properties as GIO's network monitor reads them (all at once, through
+// org.freedesktop.DBus.Properties): the State, and the Connectivity and Metered it follows.
 class NetworkManagerObject final : public QDBusVirtualObject {
 public:
     std::atomic<unsigned> state = 20;
     std::atomic<int> stateReads = 0;
 
+    // NMConnectivityState for an NMState: 1 none, 3 limited (local or site), 4 full (global).
+    static unsigned connectivity(unsigned state) { return state >= 70 ? 4 : state >= 50 ? 3 : 1; }
+
+    QVariantMap properties() const {
+        const unsigned now = state.load();
+        // NMMetered 2: not metered.
+        return {{QStringLiteral("State"), now},
+                {QStringLiteral("Connectivity"), connectivity(now)},
+                {QStringLiteral("Metered"), 2u}};
+    }
+
     QString introspect(const QString&) const override { return {}; }
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-        if (message.interface() == QStringLiteral("org.freedesktop.DBus.Properties") &&
-            message.member() == QStringLiteral("Get") && message.arguments().value(0) == networkManager &&
-            message.arguments().value(1) == QStringLiteral("State")) {
-            connection.send(message.createReply(QVariant::fromValue(QDBusVariant(state.load()))));
+        if (message.interface() != QStringLiteral("org.freedesktop.DBus.Properties") ||
+            message.arguments().value(0) != networkManager) {
+            return false;
+        }
+        if (message.member() == QStringLiteral("GetAll")) {
+            connection.send(message.createReply(QVariant::fromValue(properties())));
             ++stateReads;
+            return true;
+        }
+        const QString name = message.arguments().value(1).toString();
+        if (message.member() == QStringLiteral("Get") && properties().contains(name)) {
+            connection.send(message.createReply(QVariant::fromValue(QDBusVariant(properties().value(name)))));
+            if (name == QStringLiteral("State")) {
+                ++stateReads;
+            }
             return true;
         }
         return false;
@@ -98,20 +120,15 @@ int FakeSystemServices::stateReads() const {
 
 bool FakeSystemServices::changeNetworkState(unsigned state) {
     connection_->manager->state = state;
-    return connection_->send(networkManagerPath, networkManager, QStringLiteral("StateChanged"), {state});
+    const QVariantMap changed = connection_->manager->properties();
+    return connection_->send(networkManagerPath, networkManager, QStringLiteral("StateChanged"), {state}) &&
+           connection_->send(networkManagerPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                             QStringLiteral("PropertiesChanged"), {networkManager, changed, QStringList()});
 }
 
 bool FakeSystemServices::prepareForSleep(bool starting) {
     return connection_->send(login1Path, QStringLiteral("org.freedesktop.login1.Manager"),
                              QStringLiteral("PrepareForSleep"), {starting});
-}
-
-void FakeSystemServices::stopNetworkManager() {
-    connection_->bus->unregisterService(networkManager);
-}
-
-bool FakeSystemServices::startNetworkManager() {
-    return connection_->bus->registerService(networkManager);
 }
 
 } // namespace tamsel::app::testing

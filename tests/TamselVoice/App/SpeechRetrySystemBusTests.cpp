@@ -1,6 +1,6 @@
-// The speech retry over the desktop's real interfaces: NetworkManager and logind stand-ins on a private
-// bus in the system bus's place. The watchers are handed a connection to it, since libdbus reads
-// DBUS_SYSTEM_BUS_ADDRESS once per process.
+// The speech retry over the desktop's real interfaces: GIO's network monitor (a fake of it) and a logind
+// stand-in on a private bus in the system bus's place. The session watcher is handed a connection to it,
+// since libdbus reads DBUS_SYSTEM_BUS_ADDRESS once per process.
 #include <QCoreApplication>
 #include <QDBusConnection>
 
@@ -9,15 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/Desktop/GLib/GioPathMonitor.h"
 #include "Platform/Desktop/LogindSessionWatcher.h"
-#include "Platform/Desktop/NetworkManagerPathMonitor.h"
 #include "Platform/Testing/ManualExecutor.h"
 #include "TamselVoice/State/SpeechRetry/SpeechRetryWatch.h"
+#include "tests/Support/FakeNetworkMonitor.h"
 #include "tests/Support/PrivateBus.h"
+#include "tests/Support/ProcessEventsUntil.h"
 #include "tests/TamselVoice/App/FakeSystemServices.h"
 #include "tests/TamselVoice/State/SpeechRetry/ScriptedReadinessEngine.h"
 #include "tests/TamselVoice/Views/Design/OffscreenWidgets.h"
-#include "tests/Support/ProcessEventsUntil.h"
 
 namespace tamsel::app::testing {
 namespace {
@@ -60,6 +61,7 @@ protected:
 
     std::unique_ptr<tamsel::testing::PrivateBus> bus_;
     std::unique_ptr<FakeSystemServices> services_;
+    tamsel::testing::FakeNetworkMonitor network_{false};
     std::unique_ptr<QDBusConnection> system_;
     ScriptedReadinessEngine engine_;
     platform::NotificationCenter workspace_;
@@ -69,25 +71,23 @@ protected:
     std::unique_ptr<SpeechRetryWatch> watch_;
 };
 
-TEST_F(SpeechRetrySystemBusTest, AGlobalConnectionAndAWakeEachStartOnePreparation) {
+TEST_F(SpeechRetrySystemBusTest, AUsableNetworkAndAWakeEachStartOnePreparation) {
     sessionWatcher_ = platform::LogindSessionWatcher::start(*system_, workspace_);
     ASSERT_NE(sessionWatcher_, nullptr);
     watch_ = std::make_unique<SpeechRetryWatch>(SpeechRetryWatch::Environment{
-        &engine_, std::make_shared<platform::NetworkManagerPathMonitor>(*system_), &workspace_, &queue_,
+        &engine_, std::make_shared<platform::GioPathMonitor>(network_.monitor()), &workspace_, &queue_,
         &attempts_});
     watch_->start();
     engine_.publish(Readiness::Failed{"offline"});
     ASSERT_TRUE(runOneHandOver(queue_));
     ASSERT_TRUE(watch_->isArmed());
-    // Armed: the manager's State was read as the first update, which starts nothing.
-    ASSERT_TRUE(tamsel::testing::processEventsUntil([&] { return services_->stateReads() == 1; }));
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // Armed: the monitor's answer was the first update, which starts nothing.
+    EXPECT_TRUE(network_.watched());
     EXPECT_EQ(attemptsStarted(), 0);
 
-    // Still connecting (40) is not usable; connected globally (70) is.
-    ASSERT_TRUE(services_->changeNetworkState(40));
-    ASSERT_TRUE(services_->changeNetworkState(70));
-    ASSERT_TRUE(tamsel::testing::processEventsUntil([&] { return attempts_.pendingCount() == 1; }));
+    // A change that leaves the network unusable starts nothing; one that makes it usable does.
+    network_.change(false);
+    network_.setAvailable(true);
     EXPECT_EQ(attemptsStarted(), 1);
 
     // Going to sleep starts nothing; the wake after it does.
@@ -101,23 +101,11 @@ TEST_F(SpeechRetrySystemBusTest, AGlobalConnectionAndAWakeEachStartOnePreparatio
     // Ready: the watchers are gone and the same signals start nothing.
     engine_.publish(Readiness::Ready{});
     ASSERT_TRUE(runOneHandOver(queue_));
-    ASSERT_TRUE(services_->changeNetworkState(70));
+    EXPECT_FALSE(network_.watched());
+    network_.change(true);
     ASSERT_TRUE(services_->prepareForSleep(false));
     QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
     EXPECT_EQ(attemptsStarted(), 0);
-}
-
-TEST_F(SpeechRetrySystemBusTest, WithoutNetworkManagerItsLaterStartCountsAsAChange) {
-    services_->stopNetworkManager();
-    std::vector<platform::PathStatus> updates;
-    platform::NetworkManagerPathMonitor monitor(*system_);
-    const auto watch = monitor.start([&](platform::PathStatus status) { updates.push_back(status); });
-    ASSERT_TRUE(tamsel::testing::processEventsUntil([&] { return updates.size() == 1; }));
-    EXPECT_EQ(updates.front(), platform::PathStatus::unsatisfied);
-    ASSERT_TRUE(services_->startNetworkManager());
-    ASSERT_TRUE(services_->changeNetworkState(60));
-    ASSERT_TRUE(tamsel::testing::processEventsUntil([&] { return updates.size() == 2; }));
-    EXPECT_EQ(updates.back(), platform::PathStatus::satisfied);
 }
 
 } // namespace

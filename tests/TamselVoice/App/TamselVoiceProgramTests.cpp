@@ -13,6 +13,7 @@
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/UUID.h"
+#include "TamselVoice/App/LaunchOptions.h"
 #include "tests/Support/LoopbackHTTPServer.h"
 #include "tests/Support/PipedProcess.h"
 #include "tests/Support/PrivateBus.h"
@@ -22,6 +23,10 @@
 #include "tests/TamselVoice/App/FakeSystemServices.h"
 #include "tests/TamselVoice/Support/AppProgramTest.h"
 #include "tests/TamselVoice/Views/Design/OffscreenWidgets.h"
+
+// Last: Xlib's macros (None, Status) would break the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace tamsel::app::testing {
 namespace {
@@ -204,9 +209,10 @@ TEST_F(TamselVoiceProgramTest, AfterTheSpeechEngineFailedANetworkChangeAndAWakeE
         });
     storeWithADictationAndAnInterruptedMeeting();
     launchAsLoginItem({"DBUS_SYSTEM_BUS_ADDRESS=" + systemBus->address(), "REGISTRY_URL=" + hub.baseURL()});
-    // The first preparation failed, which armed the retry: it read NetworkManager's State.
-    ASSERT_TRUE(waitUntil([&] { return system->stateReads() == 1; })) << errorLog();
-    EXPECT_TRUE(logHas("speech engine failed: "));
+    // The network monitor read NetworkManager's state on the bus it was given, and the first preparation
+    // failed, which armed the retry.
+    ASSERT_TRUE(waitUntil([&] { return system->stateReads() >= 1; })) << errorLog();
+    ASSERT_TRUE(waitUntil([&] { return logHas("speech engine failed: "); })) << errorLog();
     // Once the hub hears nothing more, each signal brings a new round of requests.
     std::size_t before = settledRequestCount(hub);
     ASSERT_GT(before, 0U);
@@ -241,6 +247,70 @@ TEST_F(TamselVoiceProgramTest, ASecondLaunchEndsAtOnceAndTheFirstShowsItsMainWin
     const pid_t second = launch();
     EXPECT_EQ(exitStatus(second), 0);
     EXPECT_TRUE(waitForWindow("Tamsel Voice", 1440, 900).has_value());
+}
+
+TEST_F(TamselVoiceProgramTest, ItsWindowsHaveTheClassItsDesktopEntryNames) {
+    // The entry the build configured for installing, beside the app's program.
+    const std::string entry = tamsel::testing::readFile(
+        (platform::executablePath().parent_path() / TAMSEL_VOICE_EXECUTABLE).parent_path() / "install" /
+        (std::string(platform::desktopApplicationId()) + ".desktop"));
+    const std::string key = "\nStartupWMClass=";
+    const std::size_t start = entry.find(key);
+    ASSERT_NE(start, std::string::npos) << entry;
+    const std::string named =
+        entry.substr(start + key.size(), entry.find('\n', start + 1) - start - key.size());
+
+    launch();
+    const std::optional<ShownWindow> firstRun = waitForWindow("Tamsel Voice", 560, 716);
+    ASSERT_TRUE(firstRun.has_value());
+    XClassHint hint{};
+    ASSERT_NE(XGetClassHint(display(), firstRun->id, &hint), 0);
+    const std::string windowClass = hint.res_class != nullptr ? hint.res_class : "";
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    EXPECT_EQ(windowClass, named);
+}
+
+TEST_F(TamselVoiceProgramTest, HelpAndAnUnknownArgumentAnswerWithoutStartingTheApp) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string output;
+        std::string error;
+    };
+    for (const Case& each : {
+             Case{{"--help"}, 0, LaunchOptions::usageText, ""},
+             Case{{"--hepl"}, 2, "", "TamselVoice: unknown argument --hepl\n" + LaunchOptions::usageText},
+         }) {
+        const pid_t app = launch({}, each.arguments);
+        // A copy that started would keep running: nothing more to ask it then.
+        ASSERT_EQ(exitStatus(app), each.status) << each.arguments.front();
+        const tamsel::testing::ProcessResult answered = run(each.arguments);
+        EXPECT_EQ(answered.status, each.status) << each.arguments.front();
+        EXPECT_EQ(answered.output, each.output) << each.arguments.front();
+        EXPECT_EQ(answered.error, each.error) << each.arguments.front();
+    }
+    // Nothing started: no window, not even a log.
+    EXPECT_FALSE(shownWindow("Tamsel Voice", 560, 716).has_value());
+    EXPECT_FALSE(std::filesystem::exists(logFile()));
+}
+
+TEST_F(TamselVoiceProgramTest, VersionWhileACopyRunsPrintsTheVersionWithoutHandingOver) {
+    storeWithADictationAndAnInterruptedMeeting();
+    launchAsLoginItem();
+    ASSERT_TRUE(waitUntil([&] { return logHas("launched"); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return std::filesystem::exists(runtime() / "com.tamselvoice.app.dev.instance"); }));
+
+    const tamsel::testing::ProcessResult version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output, std::string("Tamsel Voice ") + platform::builtShortVersion() + " (" +
+                                  platform::builtBuildVersion() + ")\n");
+    EXPECT_EQ(version.error, "");
+    // A reopen would have brought up the main window by the time a launch without arguments ends.
+    const pid_t second = launch({}, {"--version"});
+    EXPECT_EQ(exitStatus(second), 0);
+    EXPECT_FALSE(shownWindow("Tamsel Voice", 1440, 900).has_value());
 }
 
 } // namespace

@@ -58,6 +58,23 @@ bool AppProgramTest::logHas(const std::string& message) const {
     return text.find("\"message\":\"" + message) != std::string::npos;
 }
 
+namespace {
+
+std::filesystem::path appProgram() {
+    return (platform::executablePath().parent_path() / TAMSEL_VOICE_EXECUTABLE).lexically_normal();
+}
+
+} // namespace
+
+tamsel::testing::ProcessResult AppProgramTest::run(const std::vector<std::string>& arguments) {
+    std::map<std::string, std::optional<std::string>> environment{{"REGISTRY_URL", "http://127.0.0.1:9"}};
+    for (const std::string& variable : desktop_->environment()) {
+        const std::size_t equals = variable.find('=');
+        environment.emplace(variable.substr(0, equals), variable.substr(equals + 1));
+    }
+    return tamsel::testing::runProcess(appProgram(), arguments, environment);
+}
+
 pid_t AppProgramTest::launch(const std::vector<std::string>& extraEnvironment,
                              const std::vector<std::string>& arguments) {
     tamsel::testing::SpawnOptions options;
@@ -68,9 +85,7 @@ pid_t AppProgramTest::launch(const std::vector<std::string>& extraEnvironment,
     // Nothing listens there: no model download reaches the network.
     options.environment.push_back("REGISTRY_URL=http://127.0.0.1:9");
     options.errorLog = home() / "stderr.log";
-    const std::filesystem::path program =
-        (platform::executablePath().parent_path() / TAMSEL_VOICE_EXECUTABLE).lexically_normal();
-    std::vector<std::string> command{program.string()};
+    std::vector<std::string> command{appProgram().string()};
     command.insert(command.end(), arguments.begin(), arguments.end());
     const pid_t process = tamsel::testing::spawnProcess(command, options);
     EXPECT_GT(process, 0);

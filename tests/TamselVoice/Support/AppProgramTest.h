@@ -12,6 +12,7 @@
 
 #include <QImage>
 
+#include "tests/Support/ChildProcess.h"
 #include "tests/Support/PrivateDesktop.h"
 #include "tests/Support/WaitUntil.h"
 #include "tests/Support/X11Screen.h"
@@ -51,6 +52,9 @@ protected:
     // test may launch it more than once; every launch still running is stopped at the test's end.
     pid_t launch(const std::vector<std::string>& extraEnvironment = {},
                  const std::vector<std::string>& arguments = {});
+    // Runs the program with the launches' environment and `arguments` to its end, collecting what it
+    // writes; for command lines that end at once.
+    tamsel::testing::ProcessResult run(const std::vector<std::string>& arguments);
     // A launch as the session's autostart makes it, with --login-item.
     pid_t launchAsLoginItem(const std::vector<std::string>& extraEnvironment = {});
     // The launch's exit status once it has ended within `patience`, 128 and the signal for a signal.

@@ -1,4 +1,5 @@
 // The main window's small value rules: restored selections, calendar groups, the about page's facts.
+#include "Platform/Foundation/Bundle.h"
 #include "TamselVoice/State/MainWindow/AboutFacts.h"
 #include "TamselVoice/State/MainWindow/CalendarGroups.h"
 #include "TamselVoice/State/MainWindow/TextSelection.h"
@@ -53,6 +54,14 @@ TEST(AboutFactsVersion, ShowsAQuestionMarkForWhatTheBundleLacks) {
     EXPECT_EQ(AboutFacts::version(std::nullopt, std::nullopt), "Version ? (?)");
     EXPECT_EQ(AboutFacts::version("1.0", std::nullopt), "Version 1.0 (?)");
     EXPECT_EQ(AboutFacts::version("1.4.2", "87"), "Version 1.4.2 (87)");
+}
+
+TEST(AboutFactsVersion, ABuildTreeProgramShowsTheVersionItWasBuiltAs) {
+    // The test program, like the app run from the build folder, has no Info.json beside it.
+    ASSERT_FALSE(platform::Bundle::main().identifier());
+    ASSERT_FALSE(std::string(platform::builtShortVersion()).empty());
+    EXPECT_EQ(AboutFacts::mainVersion(), std::string("Version ") + platform::builtShortVersion() + " (" +
+                                             platform::builtBuildVersion() + ")");
 }
 
 TEST(AboutFactsGroups, SayWhatStaysOnThisComputer) {

@@ -1,6 +1,7 @@
 // The event page and the vocabulary page in the page column.
 #include <QAccessible>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>

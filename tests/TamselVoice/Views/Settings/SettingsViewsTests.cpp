@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Core/Cloud/CloudSwitches.h"
+#include "Platform/Foundation/Bundle.h"
 #include "TamselVoice/State/AppState.h"
 #include "TamselVoice/Views/Design/Glass.h"
 #include "TamselVoice/Views/Settings/AccountSettingsPage.h"
@@ -94,12 +95,14 @@ TEST_F(SettingsViewsTest, TheCalendarsRowOpensThePaneWhenDeniedAndAsksFirstWhenU
     }
 }
 
-TEST_F(SettingsViewsTest, TheSidebarShowsAQuestionMarkWithoutAShortVersion) {
-    // A build-tree test program has no bundle.
-    EXPECT_EQ(SettingsSidebar::versionLine(), "Tamsel Voice ?");
+TEST_F(SettingsViewsTest, TheSidebarShowsTheVersionABuildTreeProgramWasBuiltAs) {
+    // A build-tree test program has no Info.json, but it has the version it was built as.
+    const QString expected =
+        QStringLiteral("Tamsel Voice ") + QString::fromUtf8(platform::builtShortVersion());
+    EXPECT_EQ(SettingsSidebar::versionLine(), expected);
     auto* version = root().sidebar()->findChild<QLabel*>("settings-version");
     ASSERT_NE(version, nullptr);
-    EXPECT_EQ(version->text(), "Tamsel Voice ?");
+    EXPECT_EQ(version->text(), expected);
 }
 
 TEST_F(SettingsViewsTest, TheAccountSwitchesShowAndStoreTheCloudSwitches) {

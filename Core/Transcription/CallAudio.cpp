@@ -21,11 +21,7 @@ CallAudio::CallAudio(const std::vector<Segment>& segments) {
     std::stable_sort(words_.begin(), words_.end(), [](const HeardWord& first, const HeardWord& second) {
         return first.startMs < second.startMs;
     });
-    furthestEnd_.resize(spans_.size());
-    for (std::size_t index = 0; index < spans_.size(); ++index) {
-        furthestEnd_[index] =
-            index == 0 ? spans_[index].endMs : std::max(furthestEnd_[index - 1], spans_[index].endMs);
-    }
+    runningEndsFrom(0);
 }
 
 void CallAudio::add(const Segment& segment) {
@@ -42,8 +38,12 @@ void CallAudio::insertSpan(Span span) {
                          [](std::int64_t start, const Span& other) { return start < other.startMs; });
     const auto from = static_cast<std::size_t>(place - spans_.begin());
     spans_.insert(place, span);
-    furthestEnd_.resize(spans_.size());
     // Only the running ends from the new span on can change.
+    runningEndsFrom(from);
+}
+
+void CallAudio::runningEndsFrom(std::size_t from) {
+    furthestEnd_.resize(spans_.size());
     for (std::size_t index = from; index < spans_.size(); ++index) {
         furthestEnd_[index] =
             index == 0 ? spans_[index].endMs : std::max(furthestEnd_[index - 1], spans_[index].endMs);

@@ -11,7 +11,8 @@ namespace tamsel {
 
 // The others channel's speech, for telling the microphone's copies of it from what the user said: its
 // spans by start and its words by start. Segments can be added in any order; those added near the end
-// of the call cost little however long it has run.
+// of the call cost little however long it has run. Not shared between threads: a look-up fills in the
+// comparison keys it needs.
 class CallAudio {
 public:
     CallAudio() = default;
@@ -38,6 +39,7 @@ private:
     };
 
     void insertSpan(Span span);
+    void runningEndsFrom(std::size_t from);
     void insertWords(const Segment& segment);
     bool hasEcho(const Word& word, std::int64_t windowMs, std::optional<std::string>& wordKey) const;
     // How much of [startMs, endMs] the call's spans cover, each moment counted once.

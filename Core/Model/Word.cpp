@@ -6,6 +6,17 @@
 
 namespace tamsel {
 
+std::string joinedText(const std::vector<Word>& words) {
+    std::string text;
+    for (const Word& word : words) {
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text += word.text;
+    }
+    return text;
+}
+
 void to_json(nlohmann::ordered_json& json, const Word& word) {
     json = nlohmann::ordered_json{{"text", word.text}, {"startMs", word.startMs}, {"endMs", word.endMs}};
 }

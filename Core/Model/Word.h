@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -15,6 +16,9 @@ struct Word {
 
     friend bool operator==(const Word&, const Word&) = default;
 };
+
+// The words' texts with one space between them.
+std::string joinedText(const std::vector<Word>& words);
 
 // JSON object with the keys "text", "startMs" and "endMs", all required.
 void to_json(nlohmann::ordered_json& json, const Word& word);

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <unordered_map>
 
 #include "Core/Dictation/Fillers.h"
 #include "Core/Model/TimeLabel.h"
 #include "Core/Model/Vocabulary.h"
+#include "Core/Transcription/CallAudio.h"
 #include "Platform/Text/DateFormatter.h"
 #include "Platform/Text/SpellChecker.h"
 #include "Platform/Text/Trimming.h"
@@ -18,87 +18,6 @@ namespace {
 
 // Beyond this distance a speaker turn does not claim a word that falls outside it.
 constexpr std::int64_t nearestTurnReachMs = 1000;
-
-struct Span {
-    std::int64_t startMs = 0;
-    std::int64_t endMs = 0;
-};
-
-// The others channel's speech: its spans by start, and its words' starts by key.
-class CallAudio {
-public:
-    explicit CallAudio(const std::vector<Segment>& segments) {
-        for (const Segment& segment : segments) {
-            if (segment.channel != Segment::Channel::others) {
-                continue;
-            }
-            spans_.push_back(Span{segment.startMs, segment.endMs});
-            for (const Word& word : segment.words) {
-                wordStarts_[Transcript::normalize(word.text)].push_back(word.startMs);
-            }
-        }
-        std::stable_sort(spans_.begin(), spans_.end(), [](const Span& first, const Span& second) {
-            return first.startMs < second.startMs;
-        });
-        for (auto& [key, starts] : wordStarts_) {
-            std::sort(starts.begin(), starts.end());
-        }
-        std::int64_t furthest = 0;
-        for (std::size_t index = 0; index < spans_.size(); ++index) {
-            furthest = index == 0 ? spans_[index].endMs : std::max(furthest, spans_[index].endMs);
-            furthestEnd_.push_back(furthest);
-        }
-    }
-
-    bool hasEcho(const Word& word, std::int64_t windowMs) const {
-        auto found = wordStarts_.find(Transcript::normalize(word.text));
-        if (found == wordStarts_.end()) {
-            return false;
-        }
-        const std::vector<std::int64_t>& starts = found->second;
-        auto nearest = std::lower_bound(starts.begin(), starts.end(), word.startMs - windowMs);
-        return nearest != starts.end() && *nearest <= word.startMs + windowMs;
-    }
-
-    // How much of [startMs, endMs] the call's spans cover, each moment counted once.
-    std::int64_t coveredMs(std::int64_t startMs, std::int64_t endMs) const {
-        // The first span that can reach into the segment: the running furthest end
-        // grows with the index, so it can be bisected.
-        auto first = std::upper_bound(furthestEnd_.begin(), furthestEnd_.end(), startMs);
-        std::int64_t covered = 0;
-        std::int64_t coveredThrough = startMs;
-        for (auto index = static_cast<std::size_t>(first - furthestEnd_.begin()); index < spans_.size();
-             ++index) {
-            const Span& span = spans_[index];
-            if (span.startMs > endMs || coveredThrough >= endMs) {
-                break;
-            }
-            std::int64_t from = std::max(span.startMs, coveredThrough);
-            std::int64_t to = std::min(span.endMs, endMs);
-            if (to > from) {
-                covered += to - from;
-                coveredThrough = to;
-            }
-        }
-        return covered;
-    }
-
-private:
-    std::vector<Span> spans_;
-    std::vector<std::int64_t> furthestEnd_;
-    std::unordered_map<std::string, std::vector<std::int64_t>> wordStarts_;
-};
-
-std::string joinedTexts(const std::vector<Word>& words) {
-    std::string text;
-    for (const Word& word : words) {
-        if (!text.empty()) {
-            text += ' ';
-        }
-        text += word.text;
-    }
-    return text;
-}
 
 // A segment's words; one standing for the whole segment when it has none.
 std::vector<Word> wordsOf(const Segment& segment) {
@@ -238,34 +157,14 @@ std::string Transcript::mmss(std::int64_t milliseconds) {
 }
 
 std::vector<Segment> Transcript::dedupe(const std::vector<Segment>& segments, std::int64_t windowMs) {
-    CallAudio callAudio(segments);
+    const CallAudio callAudio(segments);
     std::vector<Segment> kept;
     for (const Segment& segment : segments) {
         if (segment.channel == Segment::Channel::others) {
             kept.push_back(segment);
-            continue;
+        } else if (std::optional<Segment> heard = callAudio.withoutEchoes(segment, windowMs)) {
+            kept.push_back(std::move(*heard));
         }
-        std::vector<Word> remaining;
-        for (const Word& word : segment.words) {
-            if (!callAudio.hasEcho(word, windowMs)) {
-                remaining.push_back(word);
-            }
-        }
-        if (remaining.empty()) {
-            continue;
-        }
-        std::size_t echoes = segment.words.size() - remaining.size();
-        if (echoes * 2 >= segment.words.size()) {
-            std::int64_t length = std::max<std::int64_t>(segment.endMs - segment.startMs, 1);
-            // Covered at least 80 %, in integers.
-            if (callAudio.coveredMs(segment.startMs, segment.endMs) * 10 >= length * 8) {
-                continue;
-            }
-        }
-        Segment rebuilt = segment;
-        rebuilt.text = joinedTexts(remaining);
-        rebuilt.words = std::move(remaining);
-        kept.push_back(std::move(rebuilt));
     }
     std::stable_sort(kept.begin(), kept.end(), [](const Segment& first, const Segment& second) {
         return first.startMs < second.startMs;
@@ -290,7 +189,7 @@ std::vector<Transcript::Turn> Transcript::turns(const std::vector<Segment>& segm
             if (run.words.empty()) {
                 continue;
             }
-            std::string text = joinedTexts(run.words);
+            std::string text = joinedText(run.words);
             if (!result.empty() && result.back().channel == segment.channel &&
                 result.back().speaker == run.speaker) {
                 result.back().text += ' ';

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "Platform/Text/Calendar.h"
-#include "Platform/Text/WhitespaceRuns.h"
 #include "TamselVoice/State/AppState.h"
+#include "TamselVoice/State/Detail/TranscriptPageValues.h"
 
 namespace tamsel::app {
 
@@ -26,16 +26,15 @@ bool sameCalendarDay(const platform::Calendar& calendar, const platform::Date& f
     return calendar.startOfDay(first) == calendar.startOfDay(second);
 }
 
-// One meeting's speech placed on the wall clock, a span per segment heard once.
-std::vector<SpeechSpan> speechSpansOfMeeting(const MeetingRow& row, const std::vector<Segment>& segments) {
-    std::vector<SpeechSpan> spans;
-    for (const Segment& segment : Transcript::dedupe(segments, homeSpeechDedupeWindowMs)) {
-        spans.push_back(SpeechSpan{row.startedAt.addingSeconds(static_cast<double>(segment.startMs) / 1000.0),
-                                   row.startedAt.addingSeconds(static_cast<double>(segment.endMs) / 1000.0),
-                                   segment.channel,
-                                   static_cast<std::int64_t>(platform::nonWhitespaceRunCount(segment.text))});
+// One meeting's speech placed on the wall clock, a span per segment heard once; none when it cannot be
+// read. Runs off the main thread: the de-duplication of a long meeting takes a while.
+std::optional<std::vector<SpeechSpan>> speechSpansOfMeeting(const Store& store, const MeetingRow& row) {
+    std::optional<Store::WholeMeeting> loaded = store.meeting(row.id);
+    if (!loaded) {
+        return std::nullopt;
     }
-    return spans;
+    return TranscriptPageValues::speechSpans(Transcript::dedupe(loaded->segments, homeSpeechDedupeWindowMs),
+                                             row.startedAt);
 }
 
 } // namespace
@@ -178,23 +177,22 @@ void AppState::continueHomeSpeech(std::shared_ptr<HomeSpeechRun> run) {
         }
         return;
     }
-    await([store = run->store, id = run->rows[run->next].id] { return store->meeting(id); },
-          [this, run](Awaited<std::optional<Store::WholeMeeting>>& result) {
+    await([store = run->store, row = run->rows[run->next]] { return speechSpansOfMeeting(*store, row); },
+          [this, run](Awaited<std::optional<std::vector<SpeechSpan>>>& result) {
               // A newer rebuild has taken over: this one caches and shows nothing more.
               if (run->stop.stop_requested()) {
                   return;
               }
               const MeetingRow& row = run->rows[run->next++];
-              std::optional<Store::WholeMeeting> loaded;
+              std::optional<std::vector<SpeechSpan>> spans;
               try {
-                  loaded = std::move(result.get());
+                  spans = std::move(result.get());
               } catch (...) {
                   // Skipped, and read again by the next rebuild since nothing is cached for it.
               }
-              if (loaded) {
-                  std::vector<SpeechSpan> spans = speechSpansOfMeeting(row, loaded->segments);
-                  run->spans.insert(run->spans.end(), spans.begin(), spans.end());
-                  speechCache[row.id] = std::move(spans);
+              if (spans) {
+                  run->spans.insert(run->spans.end(), spans->begin(), spans->end());
+                  speechCache[row.id] = std::move(*spans);
               }
               continueHomeSpeech(run);
           });

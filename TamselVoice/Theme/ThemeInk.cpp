@@ -22,27 +22,26 @@ QColor withOpacity(QColor colour, double opacity) {
     return colour;
 }
 
-void paintInk(QWidget* widget) {
-    QVariant ink = widget->property(
-        ThemeEnvironment::appearance(widget) == Appearance::dark ? kDarkInk : kLightInk);
+void applyInk(QWidget* widget) {
+    QVariant ink =
+        widget->property(ThemeEnvironment::appearance(widget) == Appearance::dark ? kDarkInk : kLightInk);
     if (!ink.isValid()) {
         return;
     }
     const QColor wanted = ink.value<QColor>();
-    const QPalette::ColorRole role = widget->property(kTypedInk).toBool() ? QPalette::Text : QPalette::WindowText;
+    const QPalette::ColorRole role =
+        widget->property(kTypedInk).toBool() ? QPalette::Text : QPalette::WindowText;
     if (widget->palette().color(role) != wanted) {
         QPalette palette = widget->palette();
         palette.setColor(role, wanted);
         widget->setPalette(palette);
     }
-    if (role == QPalette::WindowText) {
-        // Inside a button a label would take the button's text role and miss its colour.
-        widget->setForegroundRole(QPalette::WindowText);
-    }
 }
 
-// Pages are often built before they sit in their window, so an inked widget checks its ink again as it
-// paints (before its own drawing reads the palette) and when it moves under another parent.
+// Pages are often built before they sit in their window, so an inked widget checks its ink again when it
+// is polished, shown or moved under another parent: the moments its inherited look can have changed
+// unseen. Never as it paints: a palette set there asks for the next paint, and the app would redraw
+// without end.
 class InkFollower : public QObject {
 public:
     static InkFollower* instance() {
@@ -52,8 +51,14 @@ public:
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint || event->type() == QEvent::ParentChange) {
-            paintInk(static_cast<QWidget*>(watched));
+        switch (event->type()) {
+        case QEvent::Polish:
+        case QEvent::Show:
+        case QEvent::ParentChange:
+            applyInk(static_cast<QWidget*>(watched));
+            break;
+        default:
+            break;
         }
         return false;
     }
@@ -66,7 +71,12 @@ void ThemeInk::set(QWidget* widget, const ThemeColor& colour, double opacity) {
     widget->setProperty(kLightInk, withOpacity(colour.resolve(Appearance::light), opacity));
     widget->setProperty(kDarkInk, withOpacity(colour.resolve(Appearance::dark), opacity));
     widget->installEventFilter(InkFollower::instance());
-    paintInk(widget);
+    if (!widget->property(kTypedInk).toBool()) {
+        // Inside a button a label would take the button's text role and miss its colour. Set once: setting
+        // a role asks for a repaint.
+        widget->setForegroundRole(QPalette::WindowText);
+    }
+    applyInk(widget);
 }
 
 void ThemeInk::setTyped(QWidget* field, const ThemeColor& colour) {
@@ -82,9 +92,9 @@ void ThemeInk::clear(QWidget* widget) {
 }
 
 void ThemeInk::refresh(QWidget* root) {
-    paintInk(root);
+    applyInk(root);
     for (QWidget* widget : root->findChildren<QWidget*>()) {
-        paintInk(widget);
+        applyInk(widget);
     }
 }
 

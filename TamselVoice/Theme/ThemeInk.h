@@ -9,7 +9,8 @@ class ThemeColor;
 // A widget's text colour taken from the palette and kept in step with its appearance. Labels built once
 // would otherwise keep the colour of the look they were made in; setting an appearance on an ancestor
 // (ThemeEnvironment::setAppearance) resolves every inked widget beneath it again, and a widget checks
-// its ink as it paints, so one built before it sat in its window shows the window's look.
+// its ink as it is polished, shown or given another parent, so one built before it sat in its window
+// shows the window's look. Painting never changes it.
 struct ThemeInk {
     static void set(QWidget* widget, const ThemeColor& colour, double opacity = 1);
     // The same for a text field's typed text.

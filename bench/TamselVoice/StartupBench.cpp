@@ -1,6 +1,7 @@
 // How long the app takes from its start to its first window on a long-time user's store (10,000
 // dictations, 1,000 meetings), and with --login-item to its tray item's registration, beside a minimal Qt
-// Widgets program's first window. Each run starts the program afresh on a private X server and bus.
+// Widgets program's first window; and the share of a core each uses at rest, window shown or hidden. Each
+// run starts the program afresh on a private X server and bus.
 // Compiled on its own: Xlib's macros clash with the other files of a batch.
 #include <benchmark/benchmark.h>
 
@@ -8,11 +9,14 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "Core/Model/Dictation.h"
@@ -124,15 +128,12 @@ std::string builtProgram(const std::string& relative) {
     return (platform::executablePath().parent_path() / relative).lexically_normal().string();
 }
 
-// Starts `command` on a fresh desktop, times it until `arrived`, ends it.
-void timeUntil(benchmark::State& state, std::vector<std::string> command, bool tray) {
-    for (auto _ : state) {
-        StartupDesktop desktop;
-        if (!desktop.ready()) {
-            state.SkipWithError(desktop.whyNot.empty() ? "no private desktop" : desktop.whyNot.c_str());
-            return;
-        }
-        const tamsel::testing::TemporaryDirectory& home = startupHome();
+// A program started on a private desktop with `home` as its home, stopped when this goes.
+class StartedProgram {
+public:
+    StartedProgram(const StartupDesktop& desktop, const tamsel::testing::TemporaryDirectory& home,
+                   const std::vector<std::string>& command)
+        : home_(home) {
         std::filesystem::remove_all(home.path() / "runtime");
         std::filesystem::create_directories(home.path() / "runtime");
         std::filesystem::permissions(home.path() / "runtime", std::filesystem::perms::owner_all);
@@ -150,26 +151,104 @@ void timeUntil(benchmark::State& state, std::vector<std::string> command, bool t
             "REGISTRY_URL=http://127.0.0.1:9",
         };
         options.errorLog = home.path() / "stderr.log";
+        process_ = tamsel::testing::spawnProcess(command, options);
+    }
+    ~StartedProgram() { tamsel::testing::stopProcess(process_); }
+    StartedProgram(const StartedProgram&) = delete;
+    StartedProgram& operator=(const StartedProgram&) = delete;
+
+    pid_t process() const { return process_; }
+
+    // Waits a minute at most for `arrived`; when it never comes, prints the program's logs.
+    bool awaited(const std::function<bool()>& arrived) const {
         const Clock::time_point start = Clock::now();
-        const pid_t process = tamsel::testing::spawnProcess(command, options);
-        const auto arrived = [&] {
-            return tray ? !desktop.watcher->registeredItems().empty() : desktop.windowShown();
-        };
         bool appeared = false;
         while (!(appeared = arrived()) && Clock::now() - start < 60s) {
             std::this_thread::sleep_for(2ms);
         }
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        tamsel::testing::stopProcess(process);
         if (!appeared) {
             std::fprintf(
-                stderr, "%s\n%s\n", tamsel::testing::readFile(home.path() / "stderr.log").c_str(),
-                tamsel::testing::readFile(home.path() / "state/com.tamselvoice.app.dev/tamsel.log").c_str());
+                stderr, "%s\n%s\n", tamsel::testing::readFile(home_.path() / "stderr.log").c_str(),
+                tamsel::testing::readFile(home_.path() / "state/com.tamselvoice.app.dev/tamsel.log").c_str());
+        }
+        return appeared;
+    }
+
+private:
+    const tamsel::testing::TemporaryDirectory& home_;
+    pid_t process_ = -1;
+};
+
+// Starts `command` on a fresh desktop, times it until `arrived`, ends it.
+void timeUntil(benchmark::State& state, std::vector<std::string> command, bool tray) {
+    for (auto _ : state) {
+        StartupDesktop desktop;
+        if (!desktop.ready()) {
+            state.SkipWithError(desktop.whyNot.empty() ? "no private desktop" : desktop.whyNot.c_str());
+            return;
+        }
+        const Clock::time_point start = Clock::now();
+        const StartedProgram program(desktop, startupHome(), command);
+        const bool appeared = program.awaited(
+            [&] { return tray ? !desktop.watcher->registeredItems().empty() : desktop.windowShown(); });
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        if (!appeared) {
             state.SkipWithError("nothing appeared within a minute");
             return;
         }
         state.SetIterationTime(seconds);
     }
+}
+
+// The processor time a process has used, all its threads, user and system.
+double cpuSeconds(pid_t process) {
+    std::ifstream file("/proc/" + std::to_string(process) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // The command name, in parentheses, may hold spaces; the state is the third field, the user and
+    // system times the fourteenth and fifteenth.
+    std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+    std::string skipped;
+    for (int field = 3; field < 14; ++field) {
+        fields >> skipped;
+    }
+    long long user = 0;
+    long long system = 0;
+    fields >> user >> system;
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Starts `command` on a fresh desktop with `home`, lets it settle once `arrived`, and reports the share of
+// one core it then uses over 20 seconds with nothing happening.
+void cpuAtRest(benchmark::State& state, const tamsel::testing::TemporaryDirectory& home,
+               std::vector<std::string> command, bool tray) {
+    for (auto _ : state) {
+        StartupDesktop desktop;
+        if (!desktop.ready()) {
+            state.SkipWithError(desktop.whyNot.empty() ? "no private desktop" : desktop.whyNot.c_str());
+            return;
+        }
+        const StartedProgram program(desktop, home, command);
+        if (!program.awaited(
+                [&] { return tray ? !desktop.watcher->registeredItems().empty() : desktop.windowShown(); })) {
+            state.SkipWithError("nothing appeared within a minute");
+            return;
+        }
+        // The start's own work (the first lists, the services) is over well within this.
+        std::this_thread::sleep_for(5s);
+        const double before = cpuSeconds(program.process());
+        const Clock::time_point start = Clock::now();
+        std::this_thread::sleep_for(20s);
+        const double used = cpuSeconds(program.process()) - before;
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        state.counters["core_percent"] = 100 * used / seconds;
+    }
+}
+
+// A home without any dictation or meeting: the app shows its first-run window.
+const tamsel::testing::TemporaryDirectory& firstRunHome() {
+    static const tamsel::testing::TemporaryDirectory home;
+    return home;
 }
 
 void BM_AppStartToFirstWindow(benchmark::State& state) {
@@ -182,6 +261,22 @@ void BM_AppLoginItemStartToTrayItem(benchmark::State& state) {
 
 void BM_MinimalQtWidgetsFirstWindow(benchmark::State& state) {
     timeUntil(state, {builtProgram(MINIMAL_QT_WINDOW)}, false);
+}
+
+void BM_AppAtRestMainWindowShown(benchmark::State& state) {
+    cpuAtRest(state, startupHome(), {builtProgram(TAMSEL_VOICE_EXECUTABLE)}, false);
+}
+
+void BM_AppAtRestFirstRunWindowShown(benchmark::State& state) {
+    cpuAtRest(state, firstRunHome(), {builtProgram(TAMSEL_VOICE_EXECUTABLE)}, false);
+}
+
+void BM_AppAtRestWindowHidden(benchmark::State& state) {
+    cpuAtRest(state, startupHome(), {builtProgram(TAMSEL_VOICE_EXECUTABLE), "--login-item"}, true);
+}
+
+void BM_MinimalQtWidgetsWindowAtRest(benchmark::State& state) {
+    cpuAtRest(state, startupHome(), {builtProgram(MINIMAL_QT_WINDOW)}, false);
 }
 
 BENCHMARK(BM_AppStartToFirstWindow)
@@ -202,5 +297,11 @@ BENCHMARK(BM_MinimalQtWidgetsFirstWindow)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
+
+// Each run takes 25 seconds or more; once is enough to tell a quiet program from a busy one.
+BENCHMARK(BM_AppAtRestMainWindowShown)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_AppAtRestFirstRunWindowShown)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_AppAtRestWindowHidden)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_MinimalQtWidgetsWindowAtRest)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace

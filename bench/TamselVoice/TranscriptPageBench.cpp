@@ -1,6 +1,8 @@
 // A turn added to a live 3,000-turn transcript page, laid out and scrolled to on the offscreen
-// platform, beside QPlainTextEdit::appendPlainText of the same text onto 3,000 paragraphs.
+// platform, and a live meeting's update (a new segment and its turn) after 10 minutes, 3 hours and 12
+// hours of segments, beside QPlainTextEdit::appendPlainText of the same text onto 3,000 paragraphs.
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 
 #include "TamselVoice/Views/Detail/TranscriptPage.h"
 #include "bench/TamselVoice/OffscreenBenchApplication.h"
+#include "bench/TamselVoice/SpokenSegment.h"
 
 namespace {
 
@@ -32,16 +35,17 @@ void BM_TranscriptPageTurnAdded(benchmark::State& state) {
     tamsel::app::TranscriptPage::Inputs inputs;
     inputs.date = platform::Date::now();
     inputs.following = true;
+    std::vector<tamsel::Transcript::Turn> turns;
     for (int index = 0; index < transcriptTurns; ++index) {
-        inputs.turns.push_back(benchTurn(index));
+        turns.push_back(benchTurn(index));
     }
     inputs.durationMs = transcriptTurns * 8'000LL;
-    page.setInputs(inputs);
+    page.setInputs({}, turns, inputs);
     QApplication::processEvents();
     for (auto _ : state) {
-        inputs.turns.push_back(benchTurn(int(inputs.turns.size())));
+        turns.push_back(benchTurn(int(turns.size())));
         const auto start = std::chrono::steady_clock::now();
-        page.setInputs(inputs);
+        page.setInputs({}, turns, inputs);
         // The layout and the scroll to the new last turn run on the next turn of the event loop.
         QApplication::processEvents();
         state.SetIterationTime(
@@ -49,6 +53,68 @@ void BM_TranscriptPageTurnAdded(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TranscriptPageTurnAdded)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+
+// A live meeting as the store gives it: a segment of twelve words every 5 seconds, the channels taking
+// turns, each of the user's starting 300 ms before the call's last one ends, so that the echo search has
+// words to compare; a turn per segment.
+class LiveMeeting {
+public:
+    void addSegment() {
+        static const std::vector<std::string> words{"so",   "the",  "budget", "review", "is", "next",
+                                                    "week", "okay", "and",    "then",   "we", "ship"};
+        const int number = int(segments_.size());
+        const std::int64_t startMs = number * 5'000LL - (number % 2 == 0 && number > 0 ? 300 : 0);
+        segments_.push_back(tamsel::app::bench::spokenSegment(meetingID_, number, startMs, 4'800, words));
+        const tamsel::Segment& added = segments_.back();
+        turns_.push_back(
+            tamsel::Transcript::Turn{added.channel, std::nullopt, added.startMs, added.endMs, added.text});
+    }
+
+    const std::vector<tamsel::Segment>& segments() const { return segments_; }
+    const std::vector<tamsel::Transcript::Turn>& turns() const { return turns_; }
+    std::int64_t durationMs() const { return segments_.empty() ? 0 : segments_.back().endMs; }
+
+private:
+    platform::UUID meetingID_ = platform::UUID::random();
+    std::vector<tamsel::Segment> segments_;
+    std::vector<tamsel::Transcript::Turn> turns_;
+};
+
+void BM_TranscriptPageLiveUpdate(benchmark::State& state) {
+    tamsel::app::bench::ensureOffscreenBenchApplication();
+    tamsel::app::TranscriptPage page(nullptr, {});
+    page.resize(1100, 800);
+    page.show();
+    LiveMeeting meeting;
+    const auto segmentCount = static_cast<int>(state.range(0) * 60 / 5);
+    for (int index = 0; index < segmentCount; ++index) {
+        meeting.addSegment();
+    }
+    tamsel::app::TranscriptPage::Inputs inputs;
+    inputs.date = platform::Date::now();
+    inputs.following = true;
+    inputs.durationMs = meeting.durationMs();
+    page.setInputs(meeting.segments(), meeting.turns(), inputs);
+    QApplication::processEvents();
+    for (auto _ : state) {
+        meeting.addSegment();
+        inputs.durationMs = meeting.durationMs();
+        const auto start = std::chrono::steady_clock::now();
+        page.setInputs(meeting.segments(), meeting.turns(), inputs);
+        QApplication::processEvents();
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.counters["segments"] = double(meeting.segments().size());
+}
+// Minutes of meeting before the updates.
+BENCHMARK(BM_TranscriptPageLiveUpdate)
+    ->Arg(10)
+    ->Arg(180)
+    ->Arg(720)
+    ->UseManualTime()
+    ->Iterations(100)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_PlainTextEditParagraphAppended(benchmark::State& state) {
     tamsel::app::bench::ensureOffscreenBenchApplication();

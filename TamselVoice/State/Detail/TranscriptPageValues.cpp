@@ -17,10 +17,12 @@ TalkTimes TranscriptPageValues::talkTimes(const std::vector<Segment>& deduplicat
 }
 
 std::vector<SpeechSpan> TranscriptPageValues::speechSpans(const std::vector<Segment>& deduplicated,
-                                                          const platform::Date& date) {
+                                                          const platform::Date& date, std::size_t from) {
     std::vector<SpeechSpan> spans;
-    spans.reserve(deduplicated.size());
-    for (const Segment& segment : deduplicated) {
+    from = std::min(from, deduplicated.size());
+    spans.reserve(deduplicated.size() - from);
+    for (std::size_t index = from; index < deduplicated.size(); ++index) {
+        const Segment& segment = deduplicated[index];
         spans.push_back({date.addingSeconds(static_cast<double>(segment.startMs) / 1000),
                          date.addingSeconds(static_cast<double>(segment.endMs) / 1000), segment.channel,
                          static_cast<std::int64_t>(platform::nonWhitespaceRunCount(segment.text))});

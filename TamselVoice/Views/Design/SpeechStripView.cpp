@@ -1,5 +1,8 @@
 #include "TamselVoice/Views/Design/SpeechStripView.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -43,6 +46,19 @@ SpeechStripView::SpeechStripView(std::vector<SpeechSpan> spans, platform::Date s
     setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName("Speech activity, orange for you and gray for others");
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void SpeechStripView::updateSpans(std::size_t kept, std::vector<SpeechSpan> added, platform::Date start,
+                                  platform::Date end) {
+    kept = std::min(kept, spans_.size());
+    if (kept == spans_.size() && added.empty() && start == start_ && end == end_) {
+        return;
+    }
+    spans_.erase(spans_.begin() + static_cast<std::ptrdiff_t>(kept), spans_.end());
+    spans_.insert(spans_.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+    start_ = start;
+    end_ = end;
+    update();
 }
 
 QSize SpeechStripView::sizeHint() const {

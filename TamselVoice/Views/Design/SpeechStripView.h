@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -19,6 +20,12 @@ class SpeechStripView : public QWidget {
 public:
     SpeechStripView(std::vector<SpeechSpan> spans, platform::Date start, platform::Date end,
                     std::optional<platform::Date> now, bool showsAxis, QWidget* parent = nullptr);
+
+    // Keeps the first `kept` spans and adds `added` after them, over [start, end]; a growing meeting's strip
+    // takes only its new speech.
+    void updateSpans(std::size_t kept, std::vector<SpeechSpan> added, platform::Date start,
+                     platform::Date end);
+    const std::vector<SpeechSpan>& spans() const { return spans_; }
 
     // The 44-point strip at `origin`, `width` wide.
     static void paintStrip(QPainter& painter, QPointF origin, double width, const SpeechStrip::Chart& chart,

@@ -253,16 +253,15 @@ void MeetingPage::render() {
         }
         tabs_->setCurrentWidget(notesScroll_);
     }
+    const std::vector<Segment>& segments = model_->whole().segments;
     TranscriptPage::Inputs inputs;
     inputs.date = meeting.startedAt;
-    inputs.segments = model_->whole().segments;
-    inputs.turns = turns;
-    inputs.durationMs = MeetingPageValues::durationMs(meeting, inputs.segments);
+    inputs.durationMs = MeetingPageValues::durationMs(meeting, segments);
     inputs.micOnly = MeetingPageValues::micOnly(meeting.others.audioURL);
     inputs.following = live;
     inputs.top = contentTopGap_;
     inputs.focusMs = focus;
-    transcript_->setInputs(std::move(inputs));
+    transcript_->setInputs(segments, turns, std::move(inputs));
 }
 
 } // namespace tamsel::app

@@ -40,9 +40,10 @@ TranscriptPage::TranscriptPage(QWidget* header, std::function<void()> onFocused,
     row->addStretch(1);
     column_->addWidget(durationRow_);
     column_->addSpacing(22);
-    stripSlot_ = new QVBoxLayout;
-    stripSlot_->setContentsMargins(0, 0, 0, 0);
-    column_->addLayout(stripSlot_);
+    strip_ = new SpeechStripView({}, inputs_.date, TranscriptPageValues::stripEnd(inputs_.date, 0),
+                                 std::nullopt, true, content);
+    strip_->setObjectName("transcript-strip");
+    column_->addWidget(strip_);
     column_->addSpacing(24);
     micOnlyNote_ = pageLabel("Only your side was recorded.", Fonts::system(13), Palette::t2, content);
     micOnlyNote_->setObjectName("transcript-mic-only");
@@ -70,26 +71,34 @@ void TranscriptPage::takeHeader(QWidget* header) {
     }
 }
 
-void TranscriptPage::setInputs(Inputs inputs) {
-    const bool segmentsChanged = !segmentsSet_ || inputs.segments != inputs_.segments ||
-                                 inputs.date != inputs_.date || inputs.durationMs != inputs_.durationMs;
-    // The turns live in the column only.
-    turns_->setTurns(std::move(inputs.turns));
+void TranscriptPage::setInputs(const std::vector<Segment>& segments,
+                               const std::vector<Transcript::Turn>& turns, Inputs inputs) {
+    turns_->setTurns(turns);
+    const bool first = !inputsSet_;
+    const bool dateChanged = first || inputs.date != inputs_.date;
+    const bool durationChanged = first || inputs.durationMs != inputs_.durationMs;
+    inputsSet_ = true;
     inputs_ = std::move(inputs);
-    if (segmentsChanged) {
-        segmentsSet_ = true;
-        // The echoes are taken out once for the talk times and the strip together.
-        const std::vector<Segment> kept = TranscriptPageValues::withoutEchoes(inputs_.segments);
+    // The echoes are taken out once for the talk times and the strip together.
+    const std::size_t unchanged = deduped_.update(segments);
+    const std::vector<Segment>& kept = deduped_.kept();
+    const bool keptChanged = first || unchanged != kept.size() || unchanged != keptShown_;
+    keptShown_ = kept.size();
+    if (keptChanged || dateChanged || durationChanged) {
+        // Spans are placed from the meeting's start, so a new start places them all again.
+        const std::size_t spansKept = dateChanged ? 0 : unchanged;
+        strip_->updateSpans(spansKept, TranscriptPageValues::speechSpans(kept, inputs_.date, spansKept),
+                            inputs_.date, TranscriptPageValues::stripEnd(inputs_.date, inputs_.durationMs));
+    }
+    if (keptChanged) {
         const TalkTimes talk = TranscriptPageValues::talkTimes(kept);
-        duration_->setText(QString::fromStdString(minutesText(inputs_.durationMs)));
         you_->setText(QString::fromStdString("You " + talk.you));
         others_->setText(QString::fromStdString("Others " + talk.others));
-        delete strip_;
-        strip_ = new SpeechStripView(TranscriptPageValues::speechSpans(kept, inputs_.date), inputs_.date,
-                                     TranscriptPageValues::stripEnd(inputs_.date, inputs_.durationMs),
-                                     std::nullopt, true, this);
-        strip_->setObjectName("transcript-strip");
-        stripSlot_->addWidget(strip_);
+    }
+    if (durationChanged) {
+        duration_->setText(QString::fromStdString(minutesText(inputs_.durationMs)));
+    }
+    if (dateChanged) {
         scroll_->setDate(inputs_.date);
     }
     durationRow_->layout()->setContentsMargins(0, int(inputs_.top), 0, 0);
@@ -118,8 +127,12 @@ void TranscriptPage::applyScrolls() {
         // Reactions belong to the page on screen; they run when it shows.
         return;
     }
-    // The page must have its new height before a turn's place can be scrolled to.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // The page must have its new height before a turn's place can be scrolled to. A layout that settles asks
+    // the one around it to settle next, and a request made during a round waits for the next one: the
+    // column's, the scrolled page's, then the scroll area's.
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
     QScrollBar* bar = scroll_->verticalScrollBar();
     const int visibleHeight = scroll_->viewport()->height();
     const auto turnTop = [this](std::size_t index) {

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "Core/Model/Segment.h"
+#include "Core/Transcription/DedupedSegments.h"
 #include "Core/Transcription/Transcript.h"
 #include "Platform/Foundation/Date.h"
 #include "TamselVoice/State/Detail/TranscriptPageValues.h"
@@ -29,8 +30,6 @@ class TranscriptPage : public QWidget {
 public:
     struct Inputs {
         platform::Date date;
-        std::vector<Segment> segments;
-        std::vector<Transcript::Turn> turns;
         std::int64_t durationMs = 0;
         bool micOnly = false;
         bool following = false;
@@ -41,7 +40,12 @@ public:
     // Takes `header` as the first item of its column.
     TranscriptPage(QWidget* header, std::function<void()> onFocused, QWidget* parent = nullptr);
 
-    void setInputs(Inputs inputs);
+    // `segments` and `turns` are read during the call only. A live meeting's update costs what its new
+    // segments and turns cost, however long the meeting has run: the echoes are taken out of the new
+    // segments alone, the strip takes their spans, and the turns before the first change keep their views
+    // and measures.
+    void setInputs(const std::vector<Segment>& segments, const std::vector<Transcript::Turn>& turns,
+                   Inputs inputs);
     // Takes the header (again) as the first item; the meeting page moves it between its tabs.
     void takeHeader(QWidget* header);
 
@@ -64,7 +68,10 @@ private:
 
     std::function<void()> onFocused_;
     Inputs inputs_;
-    bool segmentsSet_ = false;
+    bool inputsSet_ = false;
+    DedupedSegments deduped_{Transcript::echoWindowMs};
+    // How many de-duplicated segments the strip and the talk times show.
+    std::size_t keptShown_ = 0;
     TranscriptScrolling scrolling_;
     DaylightScroll* scroll_;
     QVBoxLayout* column_;
@@ -72,8 +79,7 @@ private:
     QLabel* duration_;
     QLabel* you_;
     QLabel* others_;
-    QVBoxLayout* stripSlot_;
-    SpeechStripView* strip_ = nullptr;
+    SpeechStripView* strip_;
     QLabel* micOnlyNote_;
     TurnColumn* turns_;
     bool scrollPending_ = false;

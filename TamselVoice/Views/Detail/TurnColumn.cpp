@@ -18,17 +18,18 @@ TurnColumn::TurnColumn(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-void TurnColumn::setTurns(std::vector<Transcript::Turn> turns) {
+void TurnColumn::setTurns(const std::vector<Transcript::Turn>& turns) {
     const std::size_t kept =
         std::mismatch(turns_.begin(), turns_.end(), turns.begin(), turns.end()).first - turns_.begin();
     if (kept == turns.size() && kept == turns_.size()) {
         return;
     }
-    turns_ = std::move(turns);
-    if (static_cast<double>(width()) == measuredWidth_) {
-        // The turns before the first change keep their measures.
-        tops_.resize(std::min(kept, tops_.size()));
-        heights_.resize(tops_.size());
+    // Only the turns from the first change on are copied, measured and built again.
+    turns_.erase(turns_.begin() + std::ptrdiff_t(kept), turns_.end());
+    turns_.insert(turns_.end(), turns.begin() + std::ptrdiff_t(kept), turns.end());
+    for (Measures& measures : measures_) {
+        measures.tops.resize(std::min(kept, measures.tops.size()));
+        measures.heights.resize(measures.tops.size());
     }
     for (auto turn = built_.begin(); turn != built_.end();) {
         if (turn->first >= kept) {
@@ -42,27 +43,33 @@ void TurnColumn::setTurns(std::vector<Transcript::Turn> turns) {
     showNear(lastVisible_);
 }
 
-void TurnColumn::measureFrom(std::size_t from, double width) const {
-    double top = from == 0 ? 0 : tops_[from - 1] + heights_[from - 1] + turnGap;
-    tops_.resize(turns_.size());
-    heights_.resize(turns_.size());
-    for (std::size_t index = from; index < turns_.size(); ++index) {
-        tops_[index] = top;
-        heights_[index] = TurnView::heightFor(turns_[index], width);
-        top += heights_[index] + turnGap;
+const TurnColumn::Measures& TurnColumn::measuredAt(double width) const {
+    // The layout asks at more than one width (with and without the scroll bar, say); each keeps its measures,
+    // so that asking at the other does not measure every turn again.
+    Measures* measures = &measures_[0];
+    if (measures->width != width) {
+        std::swap(measures_[0], measures_[1]);
+        if (measures->width != width) {
+            *measures = Measures{width, {}, {}};
+        }
     }
+    if (measures->tops.size() < turns_.size()) {
+        std::size_t from = measures->tops.size();
+        double top = from == 0 ? 0 : measures->tops[from - 1] + measures->heights[from - 1] + turnGap;
+        measures->tops.resize(turns_.size());
+        measures->heights.resize(turns_.size());
+        for (std::size_t index = from; index < turns_.size(); ++index) {
+            measures->tops[index] = top;
+            measures->heights[index] = TurnView::heightFor(turns_[index], width);
+            top += measures->heights[index] + turnGap;
+        }
+    }
+    return *measures;
 }
 
 double TurnColumn::totalHeight(double width) const {
-    if (width != measuredWidth_) {
-        measuredWidth_ = width;
-        tops_.clear();
-        heights_.clear();
-    }
-    if (tops_.size() < turns_.size()) {
-        measureFrom(tops_.size(), width);
-    }
-    return turns_.empty() ? 0 : tops_.back() + heights_.back();
+    const Measures& measures = measuredAt(width);
+    return turns_.empty() ? 0 : measures.tops.back() + measures.heights.back();
 }
 
 int TurnColumn::heightForWidth(int width) const {
@@ -74,11 +81,11 @@ QSize TurnColumn::sizeHint() const {
 }
 
 QRectF TurnColumn::turnRect(std::size_t index) const {
-    totalHeight(width());
+    const Measures& measures = measuredAt(width());
     if (index >= turns_.size()) {
         return {};
     }
-    return QRectF(0, tops_[index], width(), heights_[index]);
+    return QRectF(0, measures.tops[index], width(), measures.heights[index]);
 }
 
 void TurnColumn::showNear(const QRect& visible) {
@@ -86,14 +93,15 @@ void TurnColumn::showNear(const QRect& visible) {
     if (turns_.empty() || visible.isEmpty()) {
         return;
     }
-    totalHeight(width());
+    const Measures& measures = measuredAt(width());
+    const std::vector<double>& tops = measures.tops;
     const double from = visible.top() - nearMargin;
     const double to = visible.bottom() + nearMargin;
     // The first turn that ends below `from`, then every turn until one starts below `to`.
-    std::size_t first = std::upper_bound(tops_.begin(), tops_.end(), from) - tops_.begin();
+    std::size_t first = std::upper_bound(tops.begin(), tops.end(), from) - tops.begin();
     first = first > 0 ? first - 1 : 0;
     std::size_t last = first;
-    while (last < turns_.size() && tops_[last] <= to) {
+    while (last < turns_.size() && tops[last] <= to) {
         ++last;
     }
     for (auto turn = built_.begin(); turn != built_.end();) {
@@ -109,7 +117,7 @@ void TurnColumn::showNear(const QRect& visible) {
         if (!view) {
             view = new TurnView(turns_[index], this);
         }
-        const QRect place(0, int(tops_[index]), width(), int(std::ceil(heights_[index])));
+        const QRect place(0, int(tops[index]), width(), int(std::ceil(measures.heights[index])));
         if (view->geometry() != place) {
             view->setGeometry(place);
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <map>
 #include <vector>
@@ -14,7 +15,8 @@ class TurnView;
 
 // The transcript's turns, 18 apart, each identified by its place in the list. Only the turns near the
 // visible part of the page are built as views; the others are only measured, and a turn appended to the
-// end measures that turn alone, so a growing live transcript does not lay out the earlier ones again.
+// end measures that turn alone, so a growing live transcript does not lay out the earlier ones again. The
+// measures of the last two widths asked are kept.
 // Main thread.
 class TurnColumn : public QWidget {
 public:
@@ -22,7 +24,7 @@ public:
 
     explicit TurnColumn(QWidget* parent = nullptr);
 
-    void setTurns(std::vector<Transcript::Turn> turns);
+    void setTurns(const std::vector<Transcript::Turn>& turns);
     const std::vector<Transcript::Turn>& turns() const { return turns_; }
     std::size_t count() const { return turns_.size(); }
     // Where the turn lies in the column, at the current width.
@@ -40,15 +42,20 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // Measures the turns from `from` on at the current width.
-    void measureFrom(std::size_t from, double width) const;
+    // The top and height of each turn at one width.
+    struct Measures {
+        double width = -1;
+        std::vector<double> tops;
+        std::vector<double> heights;
+    };
+
+    // The measures at `width`, each turn not yet measured at it measured now.
+    const Measures& measuredAt(double width) const;
     double totalHeight(double width) const;
 
     std::vector<Transcript::Turn> turns_;
-    // The top of each turn and the column's height, at `measuredWidth_`.
-    mutable std::vector<double> tops_;
-    mutable std::vector<double> heights_;
-    mutable double measuredWidth_ = -1;
+    // The latest width asked first.
+    mutable std::array<Measures, 2> measures_;
     std::map<std::size_t, TurnView*> built_;
     QRect lastVisible_;
 };

@@ -8,6 +8,7 @@
 
 #include "TamselVoice/Theme/Fonts.h"
 #include "TamselVoice/Theme/Palette.h"
+#include "TamselVoice/Theme/ThemeInk.h"
 #include "TamselVoice/Views/Design/SpacedText.h"
 #include "TamselVoice/Views/Pages/PageText.h"
 
@@ -54,11 +55,7 @@ TurnView::TurnView(const Transcript::Turn& turn, QWidget* parent) : QWidget(pare
 void TurnView::setTurn(const Transcript::Turn& turn) {
     time_->setText(QString::fromStdString(Transcript::mmss(turn.startMs)));
     speaker_->setText(QString::fromStdString(turn.label()));
-    QPalette colours = speaker_->palette();
-    colours.setColor(QPalette::WindowText,
-                     (turn.channel == Segment::Channel::you ? Palette::orangeText : Palette::t2)
-                         .resolve(ThemeEnvironment::appearance(this)));
-    speaker_->setPalette(colours);
+    ThemeInk::set(speaker_, turn.channel == Segment::Channel::you ? Palette::orangeText : Palette::t2);
     setSpacedText(*text_, QString::fromStdString(turn.text), turnLineSpacing);
     resizeEvent(nullptr);
 }

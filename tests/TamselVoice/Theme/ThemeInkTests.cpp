@@ -1,6 +1,7 @@
 // Palette inks set once follow the appearance set on an ancestor later.
 #include "TamselVoice/Theme/ThemeInk.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QWidget>
 
@@ -16,7 +17,9 @@
 namespace tamsel::app {
 namespace {
 
-QColor ink(const QWidget* widget) { return widget->palette().color(QPalette::WindowText); }
+QColor ink(const QWidget* widget) {
+    return widget->palette().color(QPalette::WindowText);
+}
 
 QColor faded(QColor colour, double opacity) {
     colour.setAlphaF(float(colour.alphaF() * opacity));
@@ -53,6 +56,58 @@ TEST_F(ThemeInkTest, ALabelBuiltBeforeItSatInItsWindowShowsTheWindowsAppearance)
     window.resize(200, 100);
     page->resize(200, 100);
     testing::renderedWidget(window);
+    EXPECT_EQ(ink(title), Palette::t1.resolve(Appearance::dark));
+}
+
+// Counts the palette changes a widget takes: each one asks for another paint.
+class PaletteChanges : public QObject {
+public:
+    int count = 0;
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::PaletteChange) {
+            ++count;
+        }
+        return false;
+    }
+};
+
+TEST_F(ThemeInkTest, PaintingAnInkedLabelLeavesItsPaletteAlone) {
+    // A palette changed as a label paints asks for the next paint: a window at rest would never stop
+    // drawing.
+    QWidget window;
+    ThemeEnvironment::setAppearance(&window, Appearance::dark);
+    window.resize(200, 100);
+    QLabel* title = pageLabel("Title", QFont(), Palette::t1, &window);
+    QLabel* field = pageLabel("Typed", QFont(), Palette::t2, &window);
+    ThemeInk::setTyped(field, Palette::t1);
+    window.show();
+    testing::renderedWidget(window);
+    PaletteChanges changes;
+    title->installEventFilter(&changes);
+    field->installEventFilter(&changes);
+
+    for (int round = 0; round < 3; ++round) {
+        title->repaint();
+        field->repaint();
+        testing::renderedWidget(window);
+    }
+    EXPECT_EQ(changes.count, 0);
+    EXPECT_EQ(ink(title), Palette::t1.resolve(Appearance::dark));
+}
+
+TEST_F(ThemeInkTest, ALabelMovedIntoAWindowOfAnotherLookTakesItWhenShown) {
+    QWidget light;
+    QWidget dark;
+    ThemeEnvironment::setAppearance(&dark, Appearance::dark);
+    auto* page = new QWidget(&light);
+    QLabel* title = pageLabel("Title", QFont(), Palette::t1, page);
+    light.show();
+    ASSERT_EQ(ink(title), Palette::t1.resolve(Appearance::light));
+
+    page->setParent(&dark);
+    page->show();
+    dark.show();
     EXPECT_EQ(ink(title), Palette::t1.resolve(Appearance::dark));
 }
 

@@ -17,6 +17,8 @@
 #include "TamselVoice/State/AppState.h"
 #include "TamselVoice/State/Detail/MeetingPageModel.h"
 #include "TamselVoice/State/Timeline.h"
+#include "TamselVoice/Theme/Appearance.h"
+#include "TamselVoice/Theme/Palette.h"
 #include "TamselVoice/Views/Blocks/LiveCapsule.h"
 #include "TamselVoice/Views/Blocks/MetaLine.h"
 #include "TamselVoice/Views/Blocks/PageTitle.h"
@@ -186,6 +188,12 @@ TEST_F(MeetingPageTest, TheTranscriptTabShowsTurnsTalkTimesAndBuildsOnlyTurnsNea
     EXPECT_EQ(testing::shownText(*built.at(0)->textLabel()), "Hello everyone");
     EXPECT_EQ(built.at(1)->timeLabel()->text(), "1:05");
     EXPECT_EQ(built.at(1)->speakerLabel()->text(), "Speaker 1");
+    // Each side's name in its colour, still once the page has painted.
+    testing::renderedWidget(*transcript);
+    EXPECT_EQ(built.at(0)->speakerLabel()->palette().color(QPalette::WindowText),
+              Palette::orangeText.resolve(ThemeEnvironment::appearance(transcript)));
+    EXPECT_EQ(built.at(1)->speakerLabel()->palette().color(QPalette::WindowText),
+              Palette::t2.resolve(ThemeEnvironment::appearance(transcript)));
     EXPECT_EQ(transcript->youLabel()->text().toStdString(), "You " + minutesText(1'000));
     EXPECT_EQ(transcript->durationLabel()->text().toStdString(), minutesText(66'000));
     EXPECT_FALSE(transcript->micOnlyNote()->isVisible()) << "no others file, so not known to be mic only";

@@ -1,0 +1,135 @@
+#include "Core/Transcription/CallAudio.h"
+
+#include <algorithm>
+
+#include "Core/Transcription/Transcript.h"
+
+namespace tamsel {
+
+CallAudio::CallAudio(const std::vector<Segment>& segments) {
+    for (const Segment& segment : segments) {
+        if (segment.channel != Segment::Channel::others) {
+            continue;
+        }
+        spans_.push_back(Span{segment.startMs, segment.endMs});
+        for (const Word& word : segment.words) {
+            words_.push_back(HeardWord{word.startMs, word.text, std::nullopt});
+        }
+    }
+    std::stable_sort(spans_.begin(), spans_.end(),
+                     [](const Span& first, const Span& second) { return first.startMs < second.startMs; });
+    std::stable_sort(words_.begin(), words_.end(), [](const HeardWord& first, const HeardWord& second) {
+        return first.startMs < second.startMs;
+    });
+    runningEndsFrom(0);
+}
+
+void CallAudio::add(const Segment& segment) {
+    if (segment.channel != Segment::Channel::others) {
+        return;
+    }
+    insertSpan(Span{segment.startMs, segment.endMs});
+    insertWords(segment);
+}
+
+void CallAudio::insertSpan(Span span) {
+    const auto place =
+        std::upper_bound(spans_.begin(), spans_.end(), span.startMs,
+                         [](std::int64_t start, const Span& other) { return start < other.startMs; });
+    const auto from = static_cast<std::size_t>(place - spans_.begin());
+    spans_.insert(place, span);
+    // Only the running ends from the new span on can change.
+    runningEndsFrom(from);
+}
+
+void CallAudio::runningEndsFrom(std::size_t from) {
+    furthestEnd_.resize(spans_.size());
+    for (std::size_t index = from; index < spans_.size(); ++index) {
+        furthestEnd_[index] =
+            index == 0 ? spans_[index].endMs : std::max(furthestEnd_[index - 1], spans_[index].endMs);
+    }
+}
+
+void CallAudio::insertWords(const Segment& segment) {
+    if (segment.words.empty()) {
+        return;
+    }
+    const auto before = static_cast<std::ptrdiff_t>(words_.size());
+    for (const Word& word : segment.words) {
+        words_.push_back(HeardWord{word.startMs, word.text, std::nullopt});
+    }
+    const auto byStart = [](const HeardWord& first, const HeardWord& second) {
+        return first.startMs < second.startMs;
+    };
+    const auto added = words_.begin() + before;
+    std::stable_sort(added, words_.end(), byStart);
+    // The words of a segment heard late land near the end; only those after its first word move.
+    const auto from = std::upper_bound(words_.begin(), added, *added, byStart);
+    std::inplace_merge(from, added, words_.end(), byStart);
+}
+
+bool CallAudio::hasEcho(const Word& word, std::int64_t windowMs, std::optional<std::string>& wordKey) const {
+    auto heard =
+        std::lower_bound(words_.begin(), words_.end(), word.startMs - windowMs,
+                         [](const HeardWord& other, std::int64_t start) { return other.startMs < start; });
+    for (; heard != words_.end() && heard->startMs <= word.startMs + windowMs; ++heard) {
+        if (!wordKey) {
+            wordKey = Transcript::normalize(word.text);
+        }
+        if (!heard->key) {
+            heard->key = Transcript::normalize(heard->text);
+        }
+        if (*heard->key == *wordKey) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::int64_t CallAudio::coveredMs(std::int64_t startMs, std::int64_t endMs) const {
+    // The first span that can reach into the segment.
+    auto first = std::upper_bound(furthestEnd_.begin(), furthestEnd_.end(), startMs);
+    std::int64_t covered = 0;
+    std::int64_t coveredThrough = startMs;
+    for (auto index = static_cast<std::size_t>(first - furthestEnd_.begin()); index < spans_.size();
+         ++index) {
+        const Span& span = spans_[index];
+        if (span.startMs > endMs || coveredThrough >= endMs) {
+            break;
+        }
+        std::int64_t from = std::max(span.startMs, coveredThrough);
+        std::int64_t to = std::min(span.endMs, endMs);
+        if (to > from) {
+            covered += to - from;
+            coveredThrough = to;
+        }
+    }
+    return covered;
+}
+
+std::optional<Segment> CallAudio::withoutEchoes(const Segment& segment, std::int64_t windowMs) const {
+    std::vector<Word> remaining;
+    for (const Word& word : segment.words) {
+        std::optional<std::string> key;
+        if (!hasEcho(word, windowMs, key)) {
+            remaining.push_back(word);
+        }
+    }
+    if (remaining.empty()) {
+        return std::nullopt;
+    }
+    const std::size_t echoes = segment.words.size() - remaining.size();
+    if (echoes * 2 >= segment.words.size()) {
+        const std::int64_t length = std::max<std::int64_t>(segment.endMs - segment.startMs, 1);
+        // Covered at least 80 %, in integers.
+        if (coveredMs(segment.startMs, segment.endMs) * 10 >= length * 8) {
+            return std::nullopt;
+        }
+    }
+    Segment rebuilt = segment;
+    rebuilt.text = joinedText(remaining);
+    rebuilt.words = std::move(remaining);
+    return rebuilt;
+}
+
+} // namespace tamsel

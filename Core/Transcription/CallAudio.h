@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Core/Model/Segment.h"
+
+namespace tamsel {
+
+// The others channel's speech, for telling the microphone's copies of it from what the user said: its
+// spans by start and its words by start. Segments can be added in any order; those added near the end
+// of the call cost little however long it has run. Not shared between threads: a look-up fills in the
+// comparison keys it needs.
+class CallAudio {
+public:
+    CallAudio() = default;
+    explicit CallAudio(const std::vector<Segment>& segments);
+
+    // Takes in an others segment; segments of the user's channel are ignored.
+    void add(const Segment& segment);
+
+    // `segment` (of the user's channel) without the words the call audio holds within `windowMs`; none when
+    // no word is left, or when at least half were echoes and the call covers 80 % of its time.
+    std::optional<Segment> withoutEchoes(const Segment& segment, std::int64_t windowMs) const;
+
+private:
+    struct Span {
+        std::int64_t startMs = 0;
+        std::int64_t endMs = 0;
+    };
+    struct HeardWord {
+        std::int64_t startMs = 0;
+        std::string text;
+        // Comparison keys cost a Unicode pass, so a word gets one only once a microphone word near it
+        // asks.
+        mutable std::optional<std::string> key;
+    };
+
+    void insertSpan(Span span);
+    void runningEndsFrom(std::size_t from);
+    void insertWords(const Segment& segment);
+    bool hasEcho(const Word& word, std::int64_t windowMs, std::optional<std::string>& wordKey) const;
+    // How much of [startMs, endMs] the call's spans cover, each moment counted once.
+    std::int64_t coveredMs(std::int64_t startMs, std::int64_t endMs) const;
+
+    std::vector<Span> spans_;
+    // The furthest end of the spans up to each one: grows with the index, so it can be bisected.
+    std::vector<std::int64_t> furthestEnd_;
+    std::vector<HeardWord> words_;
+};
+
+} // namespace tamsel

@@ -1,0 +1,103 @@
+// The transcript page of a live meeting, updated segment by segment, shows what a page given the whole
+// meeting at once shows.
+#include "TamselVoice/Views/Detail/TranscriptPage.h"
+
+#include <QApplication>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+#include "TamselVoice/Views/Design/SpeechStripView.h"
+#include "TamselVoice/Views/Detail/TurnColumn.h"
+#include "tests/TamselVoice/Views/Design/OffscreenWidgets.h"
+
+namespace tamsel::app {
+namespace {
+
+using Channel = Segment::Channel;
+
+// Segment `number` of a meeting whose channels take turns; the microphone repeats the call's first word
+// each third time, and the call's segments are stored two behind the user's.
+Segment liveSegment(const platform::UUID& meetingID, int number) {
+    static const std::vector<std::string> words{"right", "so", "the", "numbers", "look", "fine"};
+    const Channel channel = number % 2 == 0 ? Channel::others : Channel::you;
+    const std::int64_t startMs = number * 3'000LL - (channel == Channel::you && number % 3 == 0 ? 2'900 : 0);
+    Segment made{platform::UUID::random(), meetingID, channel, startMs, startMs + 2'500, "", {}};
+    for (int index = 0; index < 5; ++index) {
+        const std::string& text = words[std::size_t(number + index) % words.size()];
+        made.words.push_back(Word{text, startMs + index * 500, startMs + index * 500 + 400});
+        made.text += (index ? " " : "") + text;
+    }
+    return made;
+}
+
+std::vector<Segment> byStart(std::vector<Segment> segments) {
+    std::stable_sort(segments.begin(), segments.end(), [](const Segment& first, const Segment& second) {
+        return first.startMs < second.startMs;
+    });
+    return segments;
+}
+
+void expectSamePage(const TranscriptPage& live, const TranscriptPage& whole) {
+    EXPECT_EQ(live.strip()->spans(), whole.strip()->spans());
+    EXPECT_EQ(live.durationLabel()->text(), whole.durationLabel()->text());
+    EXPECT_EQ(live.youLabel()->text(), whole.youLabel()->text());
+    EXPECT_EQ(live.othersLabel()->text(), whole.othersLabel()->text());
+    ASSERT_EQ(live.turns()->turns(), whole.turns()->turns());
+    for (std::size_t index = 0; index < live.turns()->count(); ++index) {
+        EXPECT_EQ(live.turns()->turnRect(index), whole.turns()->turnRect(index)) << index;
+    }
+}
+
+TEST(TranscriptPageTests, ALivePageAfterEachUpdateShowsWhatThePageOfTheWholeMeetingShows) {
+    testing::ensureOffscreenApplication();
+    const platform::UUID meetingID = platform::UUID::random();
+    TranscriptPage live(nullptr, {});
+    live.resize(900, 700);
+    live.show();
+    TranscriptPage::Inputs inputs;
+    inputs.date = platform::Date::fromMillisecondsSince1970(1'700'000'000'000);
+    inputs.following = true;
+    std::vector<Segment> stored;
+    for (int number = 0; number < 60; ++number) {
+        stored.push_back(liveSegment(meetingID, number));
+        // The call's segments reach the store two behind.
+        std::vector<Segment> arrived;
+        for (const Segment& segment : stored) {
+            const auto index = std::size_t(&segment - stored.data());
+            if (segment.channel == Channel::you || index + 2 <= std::size_t(number)) {
+                arrived.push_back(segment);
+            }
+        }
+        const std::vector<Segment> segments = byStart(arrived);
+        const std::vector<Transcript::Turn> turns = Transcript::turns(segments, {}, {});
+        inputs.durationMs = segments.empty() ? 0 : segments.back().endMs;
+        live.setInputs(segments, turns, inputs);
+        QApplication::processEvents();
+        if (number % 20 != 19) {
+            continue;
+        }
+        SCOPED_TRACE(number);
+        TranscriptPage whole(nullptr, {});
+        whole.resize(900, 700);
+        whole.show();
+        whole.setInputs(segments, turns, inputs);
+        QApplication::processEvents();
+        expectSamePage(live, whole);
+    }
+    // A meeting opened in its place starts the page afresh.
+    TranscriptPage::Inputs other = inputs;
+    other.date = inputs.date.addingSeconds(3'600);
+    const std::vector<Segment> segments{liveSegment(platform::UUID::random(), 1)};
+    const std::vector<Transcript::Turn> turns = Transcript::turns(segments, {}, {});
+    live.setInputs(segments, turns, other);
+    TranscriptPage whole(nullptr, {});
+    whole.resize(900, 700);
+    whole.show();
+    whole.setInputs(segments, turns, other);
+    QApplication::processEvents();
+    expectSamePage(live, whole);
+}
+
+} // namespace
+} // namespace tamsel::app

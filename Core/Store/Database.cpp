@@ -7,6 +7,7 @@
 #include <utility>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include "Core/Store/DatabaseError.h"
 #include "Platform/Foundation/FileURL.h"
@@ -39,6 +40,12 @@ std::uintmax_t sideFileSize(const std::filesystem::path& path, std::string_view 
     return size;
 }
 
+// Whether the file, and the log and index SQLite makes beside it, can be written.
+bool canWriteBeside(const std::filesystem::path& path) {
+    const std::filesystem::path folder = std::filesystem::absolute(path).parent_path();
+    return ::access(path.c_str(), W_OK) == 0 && ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
 // How a connection opens its file: SQLite's flags and file name, and what closing may do.
 struct OpeningPlan {
     int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
@@ -52,6 +59,11 @@ OpeningPlan openingPlan(const std::filesystem::path& path, const DatabaseConfigu
     plan.name = path.string();
     if (!configuration.readOnly) {
         plan.flags |= SQLITE_OPEN_READWRITE | (configuration.createIfMissing ? SQLITE_OPEN_CREATE : 0);
+    } else if (!sideFileExists(path, "-wal") && !canWriteBeside(path)) {
+        // No log, and none can be made: nobody can be writing, so the file is read as it lies.
+        plan.flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+        plan.name = platform::fileURLString(std::filesystem::absolute(path)) + "?immutable=1";
+        plan.checkpointsOnClose = false;
     } else if (!sideFileExists(path, "-wal")) {
         plan.flags |= SQLITE_OPEN_READWRITE;
         plan.keepsFilledLogOnClose = true;

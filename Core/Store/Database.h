@@ -61,7 +61,9 @@ public:
     // log (no writer since the last clean close), SQLite needs one to read a file in
     // write-ahead mode, so the connection opens read-write in query-only mode: the empty
     // log it makes goes away again when it closes, and a log that another connection
-    // filled meanwhile stays for that writer to checkpoint.
+    // filled meanwhile stays for that writer to checkpoint. Where no log can be made (a
+    // read-only folder or file), no writer can run either, and the file is opened as
+    // immutable.
     Database(const std::filesystem::path& path, const DatabaseConfiguration& configuration);
     ~Database();
     Database(const Database&) = delete;

@@ -6,11 +6,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <system_error>
 
+#include "Core/Store/DatabaseError.h"
 #include "Core/Store/DatabaseMigrator.h"
 #include "Core/Store/Migrations.h"
+#include "Core/Store/StoreOpenError.h"
 
 namespace tamsel {
 
@@ -27,8 +33,9 @@ constexpr std::chrono::milliseconds busyTimeout{5000};
     throw platform::FileError(what + " " + path.string() + ": " + std::strerror(error));
 }
 
-// The data folder, created private and narrowed to private if it existed wider.
-void prepareFolder(const std::filesystem::path& directory) {
+// The data folder, created private and narrowed to private if it existed wider. Only access for
+// others is taken away: a folder its owner made read-only stays read-only, and is refused.
+void prepareFolder(const std::filesystem::path& directory, const std::filesystem::path& file) {
     std::error_code error;
     std::filesystem::path parent = directory.parent_path();
     if (!parent.empty()) {
@@ -38,6 +45,9 @@ void prepareFolder(const std::filesystem::path& directory) {
         }
     }
     if (::mkdir(directory.c_str(), folderMode) != 0 && errno != EEXIST) {
+        if (errno == EACCES || errno == EROFS) {
+            throw StoreOpenError(StoreOpenError::readOnly, file);
+        }
         throwFileError("cannot create folder", directory, errno);
     }
     struct stat status {};
@@ -47,7 +57,12 @@ void prepareFolder(const std::filesystem::path& directory) {
     if (!S_ISDIR(status.st_mode)) {
         throwFileError("not a folder:", directory, ENOTDIR);
     }
-    if (::chmod(directory.c_str(), folderMode) != 0) {
+    // The write-ahead log and its index are created beside the file.
+    if (::access(directory.c_str(), W_OK | X_OK) != 0) {
+        throw StoreOpenError(StoreOpenError::readOnly, file);
+    }
+    const mode_t permissions = status.st_mode & 07777;
+    if ((permissions & ~folderMode) != 0 && ::chmod(directory.c_str(), permissions & folderMode) != 0) {
         throwFileError("cannot restrict folder", directory, errno);
     }
 }
@@ -57,6 +72,9 @@ void prepareFolder(const std::filesystem::path& directory) {
 void prepareFile(const std::filesystem::path& file) {
     int descriptor = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, fileMode);
     if (descriptor < 0) {
+        if (errno == EACCES || errno == EROFS || errno == EPERM) {
+            throw StoreOpenError(StoreOpenError::readOnly, file);
+        }
         throwFileError("cannot open", file, errno);
     }
     int result = ::fchmod(descriptor, fileMode);
@@ -65,6 +83,56 @@ void prepareFile(const std::filesystem::path& file) {
     if (result != 0) {
         throwFileError("cannot restrict", file, error);
     }
+}
+
+std::uint32_t bigEndian(const unsigned char* bytes, std::size_t count) {
+    std::uint32_t value = 0;
+    for (std::size_t index = 0; index < count; ++index) {
+        value = value << 8 | bytes[index];
+    }
+    return value;
+}
+
+// Refuses a file that is no SQLite database, or one shorter than its own header says, before SQLite
+// writes anything to it (switching the journal mode rewrites the header). An empty file is a new store.
+void refuseDamagedFile(const std::filesystem::path& file) {
+    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        throwFileError("cannot open", file, errno);
+    }
+    struct stat status {};
+    unsigned char header[100];
+    const bool statted = ::fstat(descriptor, &status) == 0;
+    const ssize_t length = statted && status.st_size > 0 ? ::pread(descriptor, header, sizeof header, 0) : 0;
+    const int error = errno;
+    ::close(descriptor);
+    if (!statted || length < 0) {
+        throwFileError("cannot read", file, error);
+    }
+    if (status.st_size == 0) {
+        return;
+    }
+    static constexpr char magic[] = "SQLite format 3";
+    if (length < static_cast<ssize_t>(sizeof header) || std::memcmp(header, magic, sizeof magic) != 0) {
+        throw StoreOpenError(StoreOpenError::damaged, file);
+    }
+    // The page size is a power of two from 512 to 65536, where 65536 is written as 1.
+    std::uint32_t pageSize = bigEndian(header + 16, 2);
+    pageSize = pageSize == 1 ? 65536 : pageSize;
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0) {
+        throw StoreOpenError(StoreOpenError::damaged, file);
+    }
+    // The page count is to be trusted when the version it was written by is the file's last change.
+    const std::uint32_t pageCount = bigEndian(header + 28, 4);
+    const bool countValid = bigEndian(header + 92, 4) == bigEndian(header + 24, 4);
+    if (countValid &&
+        static_cast<std::uintmax_t>(status.st_size) < static_cast<std::uintmax_t>(pageCount) * pageSize) {
+        throw StoreOpenError(StoreOpenError::damaged, file);
+    }
+}
+
+bool isDamage(const DatabaseError& error) {
+    return error.resultCode() == SQLITE_NOTADB || error.resultCode() == SQLITE_CORRUPT;
 }
 
 } // namespace
@@ -86,20 +154,34 @@ Store::DurabilityError::DurabilityError(Case value)
       value_(value) {}
 
 Store::Store(const std::filesystem::path& directory) {
-    prepareFolder(directory);
     std::filesystem::path file = directory / fileName;
+    prepareFolder(directory, file);
     prepareFile(file);
+    refuseDamagedFile(file);
 
     DatabaseConfiguration configuration;
     configuration.createIfMissing = true;
     configuration.busyTimeout = busyTimeout;
     configuration.prepareDatabase = [](Database& database) { database.execute("PRAGMA journal_mode = WAL"); };
-    auto database = std::make_unique<Database>(file, configuration);
-
-    DatabaseMigrator migrator;
-    Migrations::registerAll(migrator);
-    migrator.migrate(*database);
-    dbQueue_ = std::make_shared<DatabaseQueue>(std::move(database));
+    try {
+        auto database = std::make_unique<Database>(file, configuration);
+        DatabaseMigrator migrator;
+        Migrations::registerAll(migrator);
+        // A newer app's schema is not this build's to run on, as the command-line tool also refuses it.
+        const std::vector<std::string> known = migrator.identifiers();
+        for (const std::string& identifier : DatabaseMigrator::appliedIdentifiers(*database)) {
+            if (std::ranges::find(known, identifier) == known.end()) {
+                throw StoreOpenError(StoreOpenError::newerThanApp, file);
+            }
+        }
+        migrator.migrate(*database);
+        dbQueue_ = std::make_shared<DatabaseQueue>(std::move(database));
+    } catch (const DatabaseError& error) {
+        if (isDamage(error)) {
+            throw StoreOpenError(StoreOpenError::damaged, file);
+        }
+        throw;
+    }
 }
 
 Store Store::readOnlyAt(const std::filesystem::path& directory) {

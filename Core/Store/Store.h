@@ -119,7 +119,9 @@ public:
     // Opens or creates the store in `directory` for the app: the folder is created if
     // missing and narrowed to owner-only access (0700) each time, the file is created
     // owner-only (0600), the journal is write-ahead, and every migration not yet
-    // applied runs. Throws platform::FileError or the database's error.
+    // applied runs. Throws StoreOpenError, without changing the file, when the folder or
+    // the file cannot be written, the file is damaged or no database, or a newer app
+    // migrated it; otherwise platform::FileError or the database's error.
     explicit Store(const std::filesystem::path& directory);
 
     // Opens the existing store in `directory` without writing: no folder or file is

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -29,6 +30,46 @@ struct Fields {
         : day(floor<days>(point)), time(floor<milliseconds>(point) - floor<days>(point)) {}
 };
 
+constexpr std::int64_t nanosecondsPerSecond = 1'000'000'000;
+
+// `seconds` in whole nanoseconds, or nothing when they do not fit in 64 bits (or for NaN). The whole
+// seconds and the fraction are converted apart, and the fraction is rounded to the finest power of ten
+// of nanoseconds that the number still resolves: a double near 2023 resolves about 240 ns, so
+// 1700000000.25 or .123 must not come out a few nanoseconds short of its millisecond.
+std::optional<std::int64_t> nanosecondsIn(double seconds) {
+    // 2^63 ns is just over 9223372036 s; the sum below checks the last second exactly.
+    constexpr double wholeLimit = 9'223'372'037.0;
+    if (!(std::abs(seconds) < wholeLimit)) {
+        return std::nullopt;
+    }
+    const double whole = std::floor(seconds);
+    // Exact: both lie within the same power of two, or the fraction needs no more bits than 1 has.
+    const double fraction = seconds - whole;
+    const double magnitude = std::abs(seconds);
+    const double resolution = (std::nextafter(magnitude, wholeLimit) - magnitude) * 1e9;
+    double granularity = 1;
+    while (granularity < resolution) {
+        granularity *= 10;
+    }
+    const auto fractionNanoseconds =
+        static_cast<std::int64_t>(std::llround(fraction * 1e9 / granularity) * granularity);
+    std::int64_t total = 0;
+    if (__builtin_mul_overflow(static_cast<std::int64_t>(whole), nanosecondsPerSecond, &total) ||
+        __builtin_add_overflow(total, fractionNanoseconds, &total)) {
+        return std::nullopt;
+    }
+    return total;
+}
+
+Date::TimePoint pointAt(std::int64_t count) {
+    return Date::TimePoint(std::chrono::nanoseconds(count));
+}
+
+Date::TimePoint saturated(bool late) {
+    return pointAt(late ? std::numeric_limits<std::int64_t>::max()
+                        : std::numeric_limits<std::int64_t>::min());
+}
+
 } // namespace
 
 Date Date::now() {
@@ -36,11 +77,27 @@ Date Date::now() {
 }
 
 Date Date::fromSecondsSince1970(double seconds) {
-    return Date(TimePoint(nanoseconds(static_cast<std::int64_t>(std::llround(seconds * 1e9)))));
+    if (std::isnan(seconds)) {
+        return Date();
+    }
+    const std::optional<Date> date = checkedFromSecondsSince1970(seconds);
+    return date ? *date : Date(saturated(seconds > 0));
+}
+
+std::optional<Date> Date::checkedFromSecondsSince1970(double seconds) {
+    const std::optional<std::int64_t> count = nanosecondsIn(seconds);
+    if (!count) {
+        return std::nullopt;
+    }
+    return Date(pointAt(*count));
 }
 
 Date Date::fromMillisecondsSince1970(std::int64_t ms) {
-    return Date(TimePoint(milliseconds(ms)));
+    std::int64_t count = 0;
+    if (__builtin_mul_overflow(ms, std::int64_t{1'000'000}, &count)) {
+        return Date(saturated(ms > 0));
+    }
+    return Date(pointAt(count));
 }
 
 std::optional<Date> Date::fromSystemTime(sys_time<milliseconds> time) {
@@ -70,7 +127,15 @@ double Date::secondsSince(const Date& other) const {
 }
 
 Date Date::addingSeconds(double seconds) const {
-    return Date(timePoint_ + nanoseconds(static_cast<std::int64_t>(std::llround(seconds * 1e9))));
+    if (std::isnan(seconds)) {
+        return *this;
+    }
+    const std::optional<std::int64_t> interval = nanosecondsIn(seconds);
+    std::int64_t count = 0;
+    if (!interval || __builtin_add_overflow(timePoint_.time_since_epoch().count(), *interval, &count)) {
+        return Date(saturated(seconds > 0));
+    }
+    return Date(pointAt(count));
 }
 
 std::string Date::storeText() const {

@@ -18,7 +18,13 @@ public:
     explicit Date(TimePoint timePoint) : timePoint_(timePoint) {}
 
     static Date now();
+    // The moment `seconds` after 1970, to the precision the number carries: every time with whole
+    // milliseconds keeps them. Outside the years a Date can hold (about 1678 to 2262) it is the first or
+    // last moment it can hold; NaN is 1970.
     static Date fromSecondsSince1970(double seconds);
+    // The same moment; absent outside the years a Date can hold, and for NaN.
+    static std::optional<Date> checkedFromSecondsSince1970(double seconds);
+    // Outside the years a Date can hold, the first or last moment it can hold.
     static Date fromMillisecondsSince1970(std::int64_t milliseconds);
     // The same moment; absent outside the years a Date can hold (about 1678 to 2261), where
     // nanoseconds since 1970 no longer fit in 64 bits.
@@ -31,6 +37,7 @@ public:
     // Seconds from `other` to this date (positive when this date is later), also between dates
     // further apart than 292 years.
     double secondsSince(const Date& other) const;
+    // Saturates at the first and last moment a Date can hold; NaN adds nothing.
     Date addingSeconds(double seconds) const;
 
     // The store's text form "yyyy-MM-dd HH:mm:ss.SSS" in UTC; text order is time order.

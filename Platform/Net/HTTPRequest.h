@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -27,6 +29,10 @@ struct HTTPRequest {
     // When false, a redirect is not followed: its 3xx answer is handed over like any other, and nothing
     // of the request goes to the address it names.
     bool followsRedirects = true;
+    // The most bytes of answer body the request takes, told by "Content-Length" or counted as they
+    // arrive; a longer body fails the request with ResponseTooLargeError. When absent, an answer read
+    // into memory takes at most HTTPSession::defaultDataBodyLimit, a streamed or downloaded one any size.
+    std::optional<std::int64_t> maximumBodyBytes;
 };
 
 } // namespace platform

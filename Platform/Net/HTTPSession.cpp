@@ -1,6 +1,7 @@
 #include "Platform/Net/HTTPSession.h"
 
 #include <chrono>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -59,12 +60,48 @@ private:
     File& file_;
 };
 
+// Passes the answer on while its body stays within `limit` bytes: a longer one is refused from its
+// "Content-Length" before any body byte, or at the chunk that goes past the limit.
+class BodyLimitingHandler final : public HTTPStreamHandler {
+public:
+    BodyLimitingHandler(HTTPStreamHandler& handler, std::int64_t limit) : handler_(handler), limit_(limit) {}
+
+    Disposition didReceiveResponse(const HTTPResponse& response) override {
+        if (response.expectedContentLength > limit_) {
+            throw ResponseTooLargeError();
+        }
+        return handler_.didReceiveResponse(response);
+    }
+    bool didReceiveData(std::string_view chunk) override {
+        received_ += static_cast<std::int64_t>(chunk.size());
+        if (received_ > limit_) {
+            throw ResponseTooLargeError();
+        }
+        return handler_.didReceiveData(chunk);
+    }
+
+private:
+    HTTPStreamHandler& handler_;
+    const std::int64_t limit_;
+    std::int64_t received_ = 0;
+};
+
 } // namespace
 
 HTTPSession::HTTPSession(HTTPSessionConfiguration configuration) : configuration_(std::move(configuration)) {}
 
 HTTPResponse HTTPSession::stream(const HTTPRequest& request, HTTPStreamHandler& handler,
                                  std::stop_token stop) const {
+    return stream(request, handler, request.maximumBodyBytes, std::move(stop));
+}
+
+HTTPResponse HTTPSession::stream(const HTTPRequest& request, HTTPStreamHandler& target,
+                                 std::optional<std::int64_t> bodyLimit, std::stop_token stop) const {
+    std::optional<BodyLimitingHandler> limiting;
+    if (bodyLimit) {
+        limiting.emplace(target, *bodyLimit);
+    }
+    HTTPStreamHandler& handler = limiting ? static_cast<HTTPStreamHandler&>(*limiting) : target;
     if (NetworkAccess::isOffline()) {
         throw NetworkOfflineError();
     }
@@ -99,7 +136,8 @@ HTTPResponse HTTPSession::stream(const HTTPRequest& request, HTTPStreamHandler& 
 
 HTTPSession::DataResult HTTPSession::data(const HTTPRequest& request, std::stop_token stop) const {
     CollectingHandler handler;
-    HTTPResponse response = stream(request, handler, std::move(stop));
+    HTTPResponse response =
+        stream(request, handler, request.maximumBodyBytes.value_or(defaultDataBodyLimit), std::move(stop));
     return {std::move(handler.body), std::move(response)};
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <stop_token>
 #include <string>
 
@@ -18,13 +20,20 @@ public:
     NetworkOfflineError() : Error("Network access is switched off.") {}
 };
 
+// An answer whose body is longer than the request takes; what arrived of it is dropped.
+class ResponseTooLargeError : public Error {
+public:
+    ResponseTooLargeError() : Error("The server's answer is larger than this request accepts.") {}
+};
+
 // Runs HTTP requests over libcurl, each on the calling thread and to its end. Redirects are followed
 // unless the request says otherwise (an "Authorization" field only ever goes to the first request's
 // origin); answers of any status are returned, not thrown. Requesting `stop`, from any thread, cancels
 // a request at once.
 //
 // Every request throws NetworkOfflineError without sending anything while the offline switch is on,
-// and TransportError when the exchange fails or is cancelled. Copies are independent; const member
+// ResponseTooLargeError when the body goes past the request's limit, and TransportError when the exchange
+// fails or is cancelled. Copies are independent; const member
 // functions may run on many threads at once.
 class HTTPSession {
 public:
@@ -37,6 +46,9 @@ public:
         std::filesystem::path file;
         HTTPResponse response;
     };
+
+    // The most an answer read into memory takes when its request names no limit.
+    static constexpr std::int64_t defaultDataBodyLimit = 64 * 1024 * 1024;
 
     explicit HTTPSession(HTTPSessionConfiguration configuration = {});
 
@@ -51,6 +63,9 @@ public:
     DownloadResult download(const HTTPRequest& request, std::stop_token stop = {}) const;
 
 private:
+    HTTPResponse stream(const HTTPRequest& request, HTTPStreamHandler& handler,
+                        std::optional<std::int64_t> bodyLimit, std::stop_token stop) const;
+
     HTTPSessionConfiguration configuration_;
 };
 

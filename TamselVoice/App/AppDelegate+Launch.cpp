@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <exception>
+#include <filesystem>
 #include <utility>
 
 #include "Core/Cloud/Client/TamselAPI.h"
@@ -14,6 +15,7 @@
 #include "Core/Meetings/MeetingRecorder.h"
 #include "Core/Store/ControlSocket.h"
 #include "Core/Store/Store.h"
+#include "Core/Store/StoreOpenError.h"
 #include "Core/Transcription/Diarizer/Diarizer.h"
 #include "Core/Transcription/Meeting/Segmenter.h"
 #include "Core/Transcription/Recovery/Recovery.h"
@@ -88,10 +90,13 @@ bool AppDelegate::applicationDidFinishLaunching(Launch launch) {
         AppActivation::setPolicy(AppActivation::Policy::regular);
     }
     keyTap_ = std::move(launch.keyTap);
+    const std::filesystem::path dataFolder = ControlSocket::supportDirectory();
     try {
-        store = std::make_shared<Store>(ControlSocket::supportDirectory());
+        store = std::make_shared<Store>(dataFolder);
     } catch (const std::exception& error) {
         logger.error("store open failed: {}", pub(error.what()));
+        const auto* refused = dynamic_cast<const StoreOpenError*>(&error);
+        storeFailure = StoreFailure{error.what(), refused ? refused->file() : dataFolder / Store::fileName};
         return false;
     }
     state.store.set(store);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,8 +19,8 @@
 #include "Platform/Net/URL.h"
 #include "TamselVoice/App/QuitHandling.h"
 #include "TamselVoice/State/Awaiting.h"
-#include "TamselVoice/State/PageTab.h"
 #include "TamselVoice/State/MainWindow/WindowActions.h"
+#include "TamselVoice/State/PageTab.h"
 
 namespace tamsel {
 class DictationController;
@@ -79,9 +80,16 @@ public:
     std::unique_ptr<MeetingCoordinator> coordinator;
     QuitHandling quit;
 
-    // The launch sequence. False when the store cannot be opened (logged); the caller then exits with
-    // status 1 and nothing else has been made.
+    // Why the store could not be opened, and the file it is about.
+    struct StoreFailure {
+        std::string reason;
+        std::filesystem::path file;
+    };
+
+    // The launch sequence. False when the store cannot be opened (logged, and kept in `storeFailure`);
+    // the caller then tells the user and exits with status 1, and nothing else has been made.
     bool applicationDidFinishLaunching(Launch launch);
+    std::optional<StoreFailure> storeFailure;
     // The user opened the app again (a second launch): the main window, unless the first run shows.
     bool applicationShouldHandleReopen();
     // A termination request; `reply` gets the answer once.

@@ -37,6 +37,7 @@
 #include "TamselVoice/App/AppDelegate.h"
 #include "TamselVoice/App/LaunchOptions.h"
 #include "TamselVoice/App/LoginItem.h"
+#include "TamselVoice/App/StoreFailureWindow.h"
 #include "TamselVoice/App/Termination.h"
 #include "TamselVoice/State/AppState.h"
 #include "TamselVoice/Views/Settings/SettingsWindow.h"
@@ -118,6 +119,9 @@ int TamselVoiceApp::main(int argc, char** argv) {
 
     if (!delegate.applicationDidFinishLaunching({loginItem, std::move(keyTap)})) {
         queue.unbind();
+        if (delegate.storeFailure) {
+            StoreFailureWindow::show(delegate.storeFailure->reason, delegate.storeFailure->file);
+        }
         return 1;
     }
     AppAppearance::apply(appearance.current());

@@ -9,8 +9,11 @@
 
 #include "Core/Cloud/Client/Internal/CloudWireBodies.h"
 #include "Core/Cloud/Client/TamselAPIError.h"
+#include "Core/Model/DecodingError.h"
 #include "Core/Model/JSONFields.h"
 #include "Platform/Net/TransportError.h"
+#include "Platform/Text/Ascii.h"
+#include "Platform/Text/Graphemes.h"
 #include "Platform/Text/Trimming.h"
 
 namespace tamsel {
@@ -63,6 +66,30 @@ std::optional<std::int64_t> serverTimingInteger(std::string_view text) {
     return value;
 }
 
+// The most of a reply the client reads: far beyond any reply of the service, far below what would
+// strain memory.
+constexpr std::int64_t replyBodyLimit = 4 * 1024 * 1024;
+
+// A cleanup this much longer than the dictation, in characters (grapheme clusters), is no cleanup of it.
+constexpr std::size_t cleanupGrowthFactor = 4;
+constexpr std::size_t cleanupGrowthAllowance = 2000;
+
+bool isFarLongerThan(const std::string& cleaned, const std::string& dictated) {
+    const std::size_t cleanedLength = platform::graphemeCount(cleaned);
+    return cleanedLength > cleanupGrowthAllowance &&
+           cleanedLength > cleanupGrowthFactor * platform::graphemeCount(dictated);
+}
+
+// "application/json" or a "+json" type, parameters aside; a reply that names no type is read as JSON.
+bool namesJSON(const std::optional<std::string>& contentType) {
+    if (!contentType) {
+        return true;
+    }
+    const std::string type = platform::lowercasedASCII(
+        platform::trimmingSpacesAndTabs(std::string_view(*contentType).substr(0, contentType->find(';'))));
+    return type == "application/json" || (type.starts_with("application/") && type.ends_with("+json"));
+}
+
 SegmentWire segmentWireOf(const Transcript::Turn& turn) {
     return SegmentWire{std::string(turn.channel.rawValue()), turn.startMs, turn.endMs, turn.text,
                        turn.speaker};
@@ -98,6 +125,9 @@ TamselAPI::CleanResult TamselAPI::clean(const std::string& text, const std::opti
     const auto request = post(std::move(address), credential, std::move(body), timeLeft());
     const auto result = exchange(request, std::move(stop));
     const auto reply = json_fields::decode<CleanResponse>(result.body, "the cleanup reply");
+    if (isFarLongerThan(reply.text, text)) {
+        throw TamselAPIError::unexpected(-1);
+    }
     const auto timing = result.response.value("Server-Timing");
     return CleanResult{reply.text, duration(timing, "total"), duration(timing, "upstream")};
 }
@@ -197,6 +227,7 @@ platform::HTTPRequest TamselAPI::post(platform::URL address, const std::string& 
     request.idleTimeout = std::chrono::duration<double>::zero();
     request.totalTimeout = timeout;
     request.followsRedirects = false;
+    request.maximumBodyBytes = replyBodyLimit;
     return request;
 }
 
@@ -221,6 +252,9 @@ platform::HTTPSession::DataResult TamselAPI::exchange(const platform::HTTPReques
     }
     const int status = result->response.statusCode;
     if (status >= 200 && status <= 299) {
+        if (!namesJSON(result->response.value("Content-Type"))) {
+            throw DecodingError("the reply is not JSON");
+        }
         return std::move(*result);
     }
     if (status == 429) {

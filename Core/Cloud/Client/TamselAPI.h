@@ -31,7 +31,9 @@ namespace tamsel {
 // HTTP layer's own errors (TransportError, NetworkOfflineError while the offline switch is on), except
 // a time-out, which is TamselAPIError::timedOut. A base URL that is neither https nor http to this
 // computer is refused before anything is sent, as TransportError secureConnectionFailed; certificates
-// are always verified. A success whose body does not have the reply's form throws DecodingError.
+// are always verified. A reply body past 4 MiB throws ResponseTooLargeError and is not kept. A success
+// whose Content-Type names another type than JSON, or whose body does not have the reply's form, throws
+// DecodingError.
 // Statuses that are no success throw TamselAPIError: 401 unauthorized, 413 requestTooLarge,
 // 429 rateLimited, 500 to 599 serverError, any other (a redirect included) unexpected with the status.
 class TamselAPI {
@@ -76,7 +78,8 @@ public:
     // The dictated text cleaned up for its destination: the application's bundle identifier, the web
     // domain, the user's vocabulary and text around the cursor, each left out when absent. At or after
     // `deadline` it throws timedOut without asking for the credential or sending anything; before it,
-    // the request may take exactly the time that is left. Without a credential: unauthorized.
+    // the request may take exactly the time that is left. Without a credential: unauthorized. A cleanup
+    // over 2,000 characters and over four times as long as `text` is none: unexpected(-1).
     CleanResult clean(const std::string& text, const std::optional<std::string>& bundleID,
                       const std::optional<std::string>& domain,
                       const std::optional<std::vector<std::string>>& vocabulary,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 
 #include "Core/Meetings/Calendar/CalendarChoices.h"
 #include "Platform/Foundation/RawValues.h"
@@ -189,11 +190,24 @@ std::vector<CalendarMeeting> CalendarFeed::read(const std::vector<CalendarInfo>&
         }
     }
     std::vector<CalendarEvent> events;
+    // Whatever the store hands out, the feed keeps no more than a store may.
+    std::map<std::string, std::size_t> perEvent;
+    std::size_t kept = 0;
+    std::size_t cut = 0;
     for (const platform::EventOccurrence& occurrence :
          sources_.store->occurrences(windowStart, windowEnd, chosen)) {
+        if (kept == platform::CalendarStore::maximumOccurrencesPerRead ||
+            ++perEvent[occurrence.itemIdentifier] > platform::CalendarStore::maximumOccurrencesPerEvent) {
+            ++cut;
+            continue;
+        }
+        ++kept;
         if (std::optional<CalendarEvent> event = CalendarEvent::from(occurrence)) {
             events.push_back(std::move(*event));
         }
+    }
+    if (cut > 0) {
+        logger_.notice("calendar read cut {} occurrences", platform::log::pub(cut));
     }
     return CalendarMeeting::meetings(events);
 }

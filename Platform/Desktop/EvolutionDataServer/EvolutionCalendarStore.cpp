@@ -1,11 +1,18 @@
 #include "Platform/Desktop/EvolutionDataServer/EvolutionCalendarStore.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
+#include <stop_token>
+#include <thread>
+#include <utility>
 
 #include <libecal/libecal.h>
 #include <libedataserver/libedataserver.h>
@@ -13,6 +20,7 @@
 #include "Platform/Desktop/EvolutionDataServer/Internal/EvolutionComponents.h"
 #include "Platform/Desktop/EvolutionDataServer/Internal/GLibLoopThread.h"
 #include "Platform/Foundation/Environment.h"
+#include "Platform/Log/Logger.h"
 #include "Platform/Text/Calendar.h"
 
 namespace platform {
@@ -52,27 +60,120 @@ std::int64_t wholeSecondsAfter(Date date) {
     return static_cast<std::int64_t>(std::ceil(date.secondsSince1970()));
 }
 
-// What one generated instance needs to become an occurrence of the query.
+// Cancels the read it belongs to once its patience has run out, from a thread of its own: the read
+// itself keeps the loop's thread busy.
+class ReadDeadline {
+public:
+    explicit ReadDeadline(std::chrono::seconds patience)
+        : timer_([this, patience](std::stop_token done) {
+              std::mutex mutex;
+              std::condition_variable_any never;
+              std::unique_lock lock(mutex);
+              never.wait_for(lock, done, patience, [] { return false; });
+              if (!done.stop_requested()) {
+                  g_cancellable_cancel(cancellable_.get());
+              }
+          }) {}
+
+    GCancellable* cancellable() const { return cancellable_.get(); }
+    bool passed() const { return g_cancellable_is_cancelled(cancellable_.get()); }
+
+private:
+    GObjectPointer<GCancellable> cancellable_{g_cancellable_new()};
+    std::jthread timer_; // last: it stops before the cancellable goes
+};
+
+// What generated instances need to become occurrences of the read, and what the read left out.
 struct InstanceQuery {
     Date start;
     Date end;
     ICalTimezone* localZone;
-    const std::vector<std::string>& userAddresses;
-    const std::string& calendarIdentifier;
+    const ReadDeadline& deadline;
     std::vector<EventOccurrence>& found;
+    // The calendar being read.
+    const std::vector<std::string>* userAddresses = nullptr;
+    const std::string* calendarIdentifier = nullptr;
+    // The instances a calendar's changed occurrences stand in for, as uid and original start.
+    std::set<std::pair<std::string, Date>> replaced;
+    // The event being generated: its instances so far (by start, as spans meet at their borders), and
+    // whether it reached its limit.
+    std::set<Date> eventStarts;
+    std::size_t eventInstances = 0;
+    bool eventCut = false;
+    std::size_t eventsCut = 0;
+    bool readFull = false;
+
+    bool stopped() const { return readFull || deadline.passed(); }
 };
 
 gboolean collectInstance(ICalComponent* component, ICalTime* instanceStart, ICalTime* instanceEnd,
                          gpointer data, GCancellable*, GError**) {
     auto& query = *static_cast<InstanceQuery*>(data);
+    if (query.deadline.passed()) {
+        return FALSE;
+    }
+    if (query.found.size() == CalendarStore::maximumOccurrencesPerRead) {
+        query.readFull = true;
+        return FALSE;
+    }
+    if (query.eventInstances == CalendarStore::maximumOccurrencesPerEvent) {
+        query.eventCut = true;
+        return FALSE;
+    }
     EventOccurrence occurrence = evolution::occurrence(component, instanceStart, instanceEnd, query.localZone,
-                                                       query.userAddresses, query.calendarIdentifier);
+                                                       *query.userAddresses, *query.calendarIdentifier);
+    // Moments a Date cannot hold make no occurrence.
+    if (!occurrence.startDate ||
+        (instanceEnd && !i_cal_time_is_null_time(instanceEnd) && !occurrence.endDate)) {
+        return TRUE;
+    }
+    // A changed occurrence comes as a component of its own, in place of the one its event generates.
+    if (!occurrence.occurrenceDate &&
+        query.replaced.contains({occurrence.itemIdentifier, *occurrence.startDate})) {
+        return TRUE;
+    }
     // EDS counts the window's ends in whole seconds and inclusively; the store's window is exact.
-    const Date begins = occurrence.startDate.value_or(query.start);
+    const Date begins = *occurrence.startDate;
+    if (!query.eventStarts.insert(begins).second) {
+        return TRUE;
+    }
     if (occurrenceOverlaps(begins, occurrence.endDate.value_or(begins), query.start, query.end)) {
         query.found.push_back(std::move(occurrence));
+        ++query.eventInstances;
     }
     return TRUE;
+}
+
+// The instances of one event from `from` to `to` (seconds since 1970). EDS collects every instance of
+// a span before it hands out the first, so a repeating event is generated span by span, an hour first
+// and twice as long each time, until its limit or the end: an event repeating every second costs an
+// hour's instances, not a fortnight's.
+void generateInstances(ECalClient* client, ICalComponent* component, std::int64_t from, std::int64_t to,
+                       InstanceQuery& query) {
+    query.eventInstances = 0;
+    query.eventCut = false;
+    query.eventStarts.clear();
+    const bool repeats = e_cal_util_component_has_recurrences(component);
+    std::int64_t begin = from;
+    std::int64_t span = 3600;
+    while (!query.eventCut && !query.stopped()) {
+        const std::int64_t end = repeats ? std::min(to, begin + span) : to;
+        GObjectPointer<ICalTime> spanStart(i_cal_time_new_from_timet_with_zone(
+            static_cast<time_t>(begin), FALSE, i_cal_timezone_get_utc_timezone()));
+        GObjectPointer<ICalTime> spanEnd(i_cal_time_new_from_timet_with_zone(
+            static_cast<time_t>(end), FALSE, i_cal_timezone_get_utc_timezone()));
+        e_cal_recur_generate_instances_sync(component, spanStart.get(), spanEnd.get(), collectInstance,
+                                            &query, e_cal_client_tzlookup_cb, client, query.localZone,
+                                            query.deadline.cancellable(), nullptr);
+        if (end >= to) {
+            break;
+        }
+        begin = end;
+        span *= 2;
+    }
+    if (query.eventCut) {
+        ++query.eventsCut;
+    }
 }
 
 } // namespace
@@ -134,6 +235,7 @@ private:
         }
     }
     std::vector<EventCalendar> listCalendars();
+    void readCalendar(ECalClient* client, InstanceQuery& query);
     OpenCalendar* openCalendar(const std::string& identifier);
     void closeCalendar(OpenCalendar& calendar);
     void release();
@@ -144,6 +246,7 @@ private:
     std::vector<EventCalendar> reported_;
     std::map<std::uint64_t, Listener> listeners_;
     std::uint64_t nextListener_ = 0;
+    const Logger logger_{"com.tamselvoice", "meeting"};
 };
 
 bool EvolutionCalendarStore::Connection::ensureRegistry() {
@@ -223,6 +326,8 @@ EvolutionCalendarStore::Connection::readOccurrences(Date start, Date end,
     }
     std::vector<EventOccurrence> found;
     ICalTimezone* localZone = evolutionLocalZone();
+    const ReadDeadline deadline(CalendarStore::occurrenceReadPatience);
+    InstanceQuery query{start, end, localZone, deadline, found};
     for (const std::string& identifier : identifiers) {
         OpenCalendar* calendar = enabled.contains(identifier) ? openCalendar(identifier) : nullptr;
         if (!calendar) {
@@ -230,12 +335,55 @@ EvolutionCalendarStore::Connection::readOccurrences(Date start, Date end,
         }
         auto* client = E_CAL_CLIENT(calendar->client.get());
         e_cal_client_set_default_timezone(client, localZone);
-        InstanceQuery query{start, end, localZone, calendar->userAddresses, identifier, found};
-        e_cal_client_generate_instances_sync(client, static_cast<time_t>(wholeSecondsBefore(start)),
-                                             static_cast<time_t>(wholeSecondsAfter(end)), nullptr,
-                                             collectInstance, &query);
+        query.userAddresses = &calendar->userAddresses;
+        query.calendarIdentifier = &identifier;
+        readCalendar(client, query);
+        if (query.stopped()) {
+            break;
+        }
+    }
+    if (query.eventsCut > 0) {
+        logger_.notice("calendar read cut the occurrences of {} events after {} each",
+                       log::pub(query.eventsCut), log::pub(CalendarStore::maximumOccurrencesPerEvent));
+    }
+    if (query.readFull) {
+        logger_.notice("calendar read stopped at {} occurrences", log::pub(found.size()));
+    }
+    if (deadline.passed()) {
+        logger_.notice("calendar read stopped after {} s with {} occurrences",
+                       log::pub(CalendarStore::occurrenceReadPatience.count()), log::pub(found.size()));
     }
     return found;
+}
+
+// The events of one calendar that occur in the window, each expanded here rather than by the client,
+// which would generate every instance of every event before handing out the first.
+void EvolutionCalendarStore::Connection::readCalendar(ECalClient* client, InstanceQuery& query) {
+    const std::int64_t from = wholeSecondsBefore(query.start);
+    const std::int64_t to = wholeSecondsAfter(query.end);
+    // Every event: asking the calendar which occur in the window has it generate all their instances.
+    const std::string expression = "#t";
+    GSList* components = nullptr;
+    GError* error = nullptr;
+    if (!e_cal_client_get_object_list_as_comps_sync(client, expression.c_str(), &components,
+                                                    query.deadline.cancellable(), &error)) {
+        g_clear_error(&error);
+        return;
+    }
+    query.replaced.clear();
+    for (GSList* item = components; item; item = item->next) {
+        ICalComponent* component = e_cal_component_get_icalcomponent(E_CAL_COMPONENT(item->data));
+        GObjectPointer<ICalTime> recurrence(i_cal_component_get_recurrenceid(component));
+        const std::optional<Date> original = evolution::moment(recurrence.get(), query.localZone);
+        if (original && i_cal_component_get_uid(component)) {
+            query.replaced.emplace(i_cal_component_get_uid(component), *original);
+        }
+    }
+    for (GSList* item = components; item && !query.stopped(); item = item->next) {
+        generateInstances(client, e_cal_component_get_icalcomponent(E_CAL_COMPONENT(item->data)), from, to,
+                          query);
+    }
+    g_slist_free_full(components, g_object_unref);
 }
 
 EvolutionCalendarStore::Connection::OpenCalendar*

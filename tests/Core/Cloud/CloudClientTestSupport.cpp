@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "Core/Model/DecodingError.h"
+#include "Platform/Net/HTTPSession.h"
 #include "Platform/Net/TransportError.h"
 #include "Platform/Net/URL.h"
 
@@ -39,6 +40,8 @@ std::string cloudOutcomeOf(const std::function<void()>& call) {
         return "unknown case";
     } catch (const DecodingError&) {
         return "decoding";
+    } catch (const platform::ResponseTooLargeError&) {
+        return "tooLarge";
     } catch (const platform::TransportError& error) {
         using Kind = platform::TransportError::Kind;
         switch (error.kind()) {

@@ -20,7 +20,8 @@ TamselAPI cloudClientOf(const FakeCloudService& service,
                         std::shared_ptr<platform::Clock> clock = platform::ContinuousClock::shared());
 
 // The TamselAPIError `call` throws, as "unexpected(302)", "timedOut" and so on; "decoding" for a
-// DecodingError, "transport cancelled" and the like for a TransportError, "ok" when it returns.
+// DecodingError, "tooLarge" for a ResponseTooLargeError, "transport cancelled" and the like for a
+// TransportError, "ok" when it returns.
 std::string cloudOutcomeOf(const std::function<void()>& call);
 
 // A deadline far enough away never to matter.

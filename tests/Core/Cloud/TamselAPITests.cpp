@@ -77,6 +77,64 @@ TEST(TamselAPITest, StatusesMapToTheirErrors) {
     EXPECT_TRUE(service.requests("/moved").empty());
 }
 
+TEST(TamselAPITest, AReplyOfAnotherTypeThanJSONIsNotReadAsJSON) {
+    FakeCloudService service;
+    const TamselAPI client = testing::cloudClientOf(service);
+    const struct {
+        const char* contentType;
+        const char* expected;
+    } cases[] = {
+        {"application/json", "ok"},
+        {"Application/JSON; charset=utf-8", "ok"},
+        {"application/problem+json", "ok"},
+        {"text/html", "decoding"},
+        {"text/plain; charset=utf-8", "decoding"},
+        {"application/jsonp", "decoding"},
+        {"", "decoding"},
+    };
+    for (const auto& row : cases) {
+        service.script("/v1/ask", {{200, R"({"answer":"a"})", {{"Content-Type", row.contentType}}, false}});
+        EXPECT_EQ(cloudOutcomeOf([&] { client.ask("q", "2025-03-14", 1, {}); }), row.expected)
+            << row.contentType;
+    }
+}
+
+TEST(TamselAPITest, AReplyPastItsLimitIsRefusedWhileItArrives) {
+    FakeCloudService service;
+    const TamselAPI client = testing::cloudClientOf(service);
+    const std::string huge(5 * 1024 * 1024, 'a');
+    service.script("/v1/ask", {FakeCloudService::json(R"({"answer":")" + huge + R"("})")});
+    EXPECT_EQ(cloudOutcomeOf([&] { client.ask("q", "2025-03-14", 1, {}); }), "tooLarge");
+    service.script("/v1/ask", {FakeCloudService::json(R"({"answer":")" + huge.substr(0, 4000000) + R"("})")});
+    EXPECT_EQ(cloudOutcomeOf([&] { client.ask("q", "2025-03-14", 1, {}); }), "ok");
+}
+
+TEST(TamselAPITest, ACleanupFarLongerThanTheDictationCountsAsNone) {
+    FakeCloudService service;
+    const TamselAPI client = testing::cloudClientOf(service);
+    const auto outcome = [&](const std::string& dictated, const std::string& cleaned) {
+        service.script("/v1/clean", {FakeCloudService::json(R"({"text":")" + cleaned + R"("})")});
+        return cloudOutcomeOf([&] {
+            client.clean(dictated, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                         distantCloudDeadline());
+        });
+    };
+    const auto times = [](std::size_t count, const std::string& piece) {
+        std::string text;
+        for (std::size_t index = 0; index < count; ++index) {
+            text += piece;
+        }
+        return text;
+    };
+    EXPECT_EQ(outcome("so um yes", times(2000, "a")), "ok");
+    EXPECT_EQ(outcome("so um yes", times(2001, "a")), "unexpected(-1)");
+    EXPECT_EQ(outcome(times(1000, "b"), times(4000, "a")), "ok");
+    EXPECT_EQ(outcome(times(1000, "b"), times(4001, "a")), "unexpected(-1)");
+    // Characters, not bytes: an accented letter written with a combining mark is one.
+    EXPECT_EQ(outcome(times(600, "b"), times(2400, "e\u0301")), "ok");
+    EXPECT_EQ(outcome(times(600, "b"), times(2401, "e\u0301")), "unexpected(-1)");
+}
+
 TEST(TamselAPITest, TheCredentialIsSentAsABearerAndWithoutOneNothingIsSent) {
     FakeCloudService service;
     scriptEveryPath(service, FakeCloudService::json(R"({"text":"t","markdown":"m","answer":"a"})"));

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <thread>
 
@@ -15,10 +16,13 @@
 #include "Core/Store/DatabaseError.h"
 #include "Core/Store/DatabaseMigrator.h"
 #include "Core/Store/Records.h"
+#include "Core/Store/StoreOpenError.h"
 #include "tests/Core/Store/StoreTestSupport.h"
 #include "tests/Support/FolderContents.h"
 #include "tests/Support/KilledProcess.h"
+#include "tests/Support/ReadOnlyFolder.h"
 #include "tests/Support/TemporaryDirectory.h"
+#include "tests/Support/TestFiles.h"
 
 namespace tamsel {
 namespace {
@@ -99,6 +103,85 @@ TEST(StoreOpeningTests, AFileInPlaceOfTheFolderIsAnError) {
     TemporaryDirectory home;
     std::ofstream(home.path() / "data") << "not a folder";
     EXPECT_THROW(Store(home.path() / "data"), platform::FileError);
+}
+
+// Opening for the app fails with the case it names, and changes nothing in the folder.
+void expectRefusedUntouched(const fs::path& folder, StoreOpenError::Case expected, const std::string& label) {
+    const std::map<std::string, std::string> before = testing::folderContents(folder);
+    try {
+        Store store(folder);
+        ADD_FAILURE() << label << ": the store opened";
+    } catch (const StoreOpenError& error) {
+        EXPECT_EQ(error.value(), expected) << label;
+        EXPECT_EQ(error.file(), folder / "tamsel.sqlite") << label;
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << label << ": " << error.what();
+    }
+    EXPECT_TRUE(testing::folderContents(folder) == before) << label;
+}
+
+TEST(StoreOpeningTests, ADamagedOrForeignFileIsRefusedAndLeftAsItWas) {
+    TemporaryDirectory home;
+    const fs::path folder = home.path() / "data";
+    {
+        Store store(folder);
+        store.write(
+            [&](Database& database) { Records::insertMeeting(testing::newMeeting("Kept"), database); });
+    }
+    const std::string whole = testing::readFile(folder / "tamsel.sqlite");
+    ASSERT_GT(whole.size(), 8192u);
+    const struct {
+        const char* label;
+        std::string contents;
+    } files[] = {
+        {"not a database", std::string(4096, 'x')},
+        {"zeroed", std::string(whole.size(), '\0')},
+        {"cut in its header", whole.substr(0, 60)},
+        {"only its header", whole.substr(0, 100)},
+        {"cut after its first pages", whole.substr(0, 8192)},
+        {"cut by a byte", whole.substr(0, whole.size() - 1)},
+    };
+    for (const auto& file : files) {
+        testing::writeFile(folder / "tamsel.sqlite", file.contents);
+        expectRefusedUntouched(folder, StoreOpenError::damaged, file.label);
+    }
+    EXPECT_EQ(std::string(StoreOpenError(StoreOpenError::damaged, folder).what()),
+              "The Tamsel Voice data file is damaged or is not a Tamsel Voice data file.");
+}
+
+TEST(StoreOpeningTests, AStoreANewerAppMigratedIsRefusedAsTheToolRefusesIt) {
+    TemporaryDirectory home;
+    const fs::path folder = home.path() / "data";
+    { Store app(folder); }
+    editFile(folder / "tamsel.sqlite", "INSERT INTO schema_migrations (identifier) VALUES ('v14')");
+    expectRefusedUntouched(folder, StoreOpenError::newerThanApp, "newer");
+    EXPECT_EQ(readOnlyFailure(folder), ReadOnlyError::olderThanData);
+}
+
+TEST(StoreOpeningTests, AReadOnlyFolderIsRefusedUnchangedAndTheToolStillReadsIt) {
+    TemporaryDirectory home;
+    const fs::path folder = home.path() / "data";
+    Meeting meeting = testing::newMeeting("Kept");
+    {
+        Store app(folder);
+        app.write([&](Database& database) { Records::insertMeeting(meeting, database); });
+    }
+    ::chmod(folder.c_str(), 0750);
+    testing::ReadOnlyFolder readOnly(folder);
+    if (!readOnly.made()) {
+        GTEST_SKIP() << readOnly.whyNot();
+    }
+    const mode_t locked = permissions(folder);
+    expectRefusedUntouched(folder, StoreOpenError::readOnly, "read-only");
+    // Not made writable to be opened.
+    EXPECT_EQ(permissions(folder), locked);
+
+    // No log can be made beside the file, and none is needed.
+    const Store tool = Store::readOnlyAt(folder);
+    EXPECT_EQ(tool.read([&](Database& database) {
+        return database.fetchOne("SELECT title FROM meeting WHERE id = ?", {meeting.id})->text("title");
+    }),
+              "Kept");
 }
 
 TEST(StoreOpeningTests, ReadOnlyOpeningWithoutAFileFailsAndCreatesNothing) {

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -15,6 +16,7 @@
 #include <libedataserver/libedataserver.h>
 
 #include "Core/Meetings/Calendar/CalendarFeed.h"
+#include "Platform/Testing/LogCapture.h"
 #include "Platform/Testing/ManualClock.h"
 #include "Platform/Testing/ManualWallClock.h"
 #include "tests/Support/PrivateBus.h"
@@ -266,6 +268,40 @@ TEST_F(EvolutionCalendarStoreTests, NewEventsAndCalendarChangesPublishSnapshotsB
         });
     });
     EXPECT_TRUE(recoloured.has_value()) << "no snapshot with the new colour";
+}
+
+// Anyone can send an invitation: one that repeats every minute or second, or ends past
+// the years a moment can hold, is read in limited time and room, and the other events stay.
+TEST_F(EvolutionCalendarStoreTests, EventsAnyoneCanSendAreCutShortAndTheOthersStay) {
+    writer->add("UID:minutely\r\nSUMMARY:Flood\r\nDTSTART:20261217T000000Z\r\nDTEND:20261217T000030Z\r\n"
+                "RRULE:FREQ=MINUTELY\r\n");
+    writer->add("UID:secondly\r\nSUMMARY:Flood\r\nDTSTART:20261217T000000Z\r\nDTEND:20261217T000001Z\r\n"
+                "RRULE:FREQ=SECONDLY\r\n");
+    writer->add("UID:endless\r\nSUMMARY:Far\r\nDTSTART:20261217T090000Z\r\nDTEND:23000101T000000Z\r\n");
+    writer->add("UID:coffee\r\nSUMMARY:Coffee\r\nDTSTART:20261217T140000Z\r\nDTEND:20261217T143000Z\r\n");
+    LogCapture log;
+    const Date start = Date::fromSecondsSince1970(december17);
+    const auto began = std::chrono::steady_clock::now();
+    const std::vector<EventOccurrence> found =
+        store->occurrences(start, start.addingSeconds(14 * 86400.0), {"system-calendar"});
+    const auto took = std::chrono::steady_clock::now() - began;
+    // The read's own limit is 5 s; the margin is for a busy machine.
+    EXPECT_LT(took, 20s);
+    std::map<std::string, std::size_t> perEvent;
+    for (const EventOccurrence& occurrence : found) {
+        ++perEvent[occurrence.itemIdentifier];
+        ASSERT_TRUE(occurrence.startDate && occurrence.endDate);
+        EXPECT_GE(*occurrence.endDate, *occurrence.startDate) << occurrence.itemIdentifier;
+    }
+    EXPECT_LE(found.size(), CalendarStore::maximumOccurrencesPerRead);
+    EXPECT_EQ(perEvent["minutely"], CalendarStore::maximumOccurrencesPerEvent);
+    EXPECT_LE(perEvent["secondly"], CalendarStore::maximumOccurrencesPerEvent);
+    EXPECT_LE(perEvent["ancient"], CalendarStore::maximumOccurrencesPerEvent);
+    EXPECT_EQ(perEvent["endless"], 0u);
+    EXPECT_EQ(perEvent["coffee"], 1u);
+    EXPECT_TRUE(std::ranges::any_of(log.messages(), [](const std::string& message) {
+        return message.starts_with("calendar read cut the occurrences of ");
+    })) << testing::PrintToString(log.messages());
 }
 
 } // namespace

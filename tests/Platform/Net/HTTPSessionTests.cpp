@@ -369,4 +369,44 @@ TEST(HTTPSessionTest, DownloadsGoToAPrivateTemporaryFile) {
     EXPECT_TRUE(std::filesystem::is_empty(temporary.path()));
 }
 
+TEST(HTTPSessionTest, ABodyLongerThanTheRequestTakesFailsTheRequest) {
+    tamsel::testing::TemporaryDirectory temporary;
+    tamsel::testing::ScopedEnvironment environment;
+    environment.set("TMPDIR", temporary.path().string());
+    LoopbackHTTPServer server([](const LoopbackRequest& request, LoopbackConnection& connection) {
+        if (request.path == "/told") {
+            LoopbackHTTPServer::respond(connection, 200, std::string(2000, 't'));
+        } else if (request.path == "/claimed") {
+            // Far more than an answer in memory may hold, and never sent.
+            connection.sendHead(200, {{"Content-Length", "1000000000"}});
+            connection.holdUntil([] { return false; });
+        } else {
+            // No length, and no end until the client goes away.
+            connection.sendHead(200, {});
+            const std::string piece(65536, 'u');
+            for (int sent = 0; sent < 16384 && connection.send(piece); ++sent) {
+            }
+        }
+    });
+    const auto limited = [&](const std::string& path, std::int64_t limit) {
+        HTTPRequest request = get(server.baseURL() + path);
+        request.maximumBodyBytes = limit;
+        return request;
+    };
+    EXPECT_EQ(HTTPSession().data(limited("/told", 2000)).body.size(), 2000u);
+    EXPECT_THROW(HTTPSession().data(limited("/told", 1999)), platform::ResponseTooLargeError);
+    EXPECT_THROW(HTTPSession().data(limited("/untold", 100000)), platform::ResponseTooLargeError);
+    EXPECT_THROW(HTTPSession().data(get(server.baseURL() + "/claimed")), platform::ResponseTooLargeError);
+
+    RecordingHandler streaming;
+    EXPECT_THROW(HTTPSession().stream(limited("/untold", 100000), streaming),
+                 platform::ResponseTooLargeError);
+    EXPECT_LE(streaming.body.size(), 100000u);
+    RecordingHandler refused;
+    EXPECT_THROW(HTTPSession().stream(limited("/told", 10), refused), platform::ResponseTooLargeError);
+    EXPECT_TRUE(refused.events.empty());
+    EXPECT_THROW(HTTPSession().download(limited("/untold", 100000)), platform::ResponseTooLargeError);
+    EXPECT_TRUE(std::filesystem::is_empty(temporary.path()));
+}
+
 } // namespace

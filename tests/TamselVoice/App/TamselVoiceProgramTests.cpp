@@ -8,12 +8,16 @@
 #include <string>
 #include <vector>
 
+#include <QMessageBox>
+#include <X11/keysym.h>
+
 #include "Core/Model/Meeting.h"
 #include "Core/Store/Store.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/UUID.h"
 #include "TamselVoice/App/LaunchOptions.h"
+#include "TamselVoice/App/StoreFailureWindow.h"
 #include "tests/Support/LoopbackHTTPServer.h"
 #include "tests/Support/PipedProcess.h"
 #include "tests/Support/PrivateBus.h"
@@ -228,12 +232,34 @@ TEST_F(TamselVoiceProgramTest, ALoginItemLaunchOnAnEmptyStoreStillShowsTheFirstR
     EXPECT_TRUE(waitForWindow("Tamsel Voice", 560, 716).has_value());
 }
 
-TEST_F(TamselVoiceProgramTest, AStoreThatIsNoDatabaseEndsWithStatusOne) {
-    tamsel::testing::writeFile(dataFolder() / "tamsel.sqlite", std::string(4096, 'x'));
+TEST_F(TamselVoiceProgramTest, AStoreThatIsNoDatabaseIsShownInAWindowLeftAsItIsAndEndsWithStatusOne) {
+    const std::string foreign(4096, 'x');
+    tamsel::testing::writeFile(dataFolder() / "tamsel.sqlite", foreign);
     const pid_t app = launch();
-    EXPECT_EQ(exitStatus(app), 1);
+    const std::optional<ShownWindow> failure = waitForWindow(StoreFailureWindow::title);
+    ASSERT_TRUE(failure.has_value()) << errorLog();
     EXPECT_TRUE(logHas("store open failed: ")) << tamsel::testing::readFile(logFile());
     EXPECT_FALSE(logHas("launched"));
+
+    focus(failure->id);
+    type(XK_Return);
+    EXPECT_EQ(exitStatus(app), 1);
+    EXPECT_EQ(tamsel::testing::readFile(dataFolder() / "tamsel.sqlite"), foreign);
+}
+
+TEST(StoreFailureWindowTests, SaysWhatIsWrongAndWhereTheFileIsAsPlainText) {
+    ensureOffscreenApplication();
+    const std::unique_ptr<QMessageBox> window = StoreFailureWindow::make(
+        "The Tamsel Voice data file is damaged <b>or</b> is not a Tamsel Voice data file.",
+        "/home/ann/.local/share/com.tamselvoice.app/tamsel.sqlite");
+    EXPECT_EQ(window->windowTitle(), "Tamsel Voice can't open its data");
+    EXPECT_EQ(window->textFormat(), Qt::PlainText);
+    EXPECT_EQ(window->text(),
+              "The Tamsel Voice data file is damaged <b>or</b> is not a Tamsel Voice data file.");
+    EXPECT_EQ(window->informativeText(),
+              "The data file is /home/ann/.local/share/com.tamselvoice.app/tamsel.sqlite\n"
+              "It was left as it is.");
+    EXPECT_EQ(window->standardButtons(), QMessageBox::Close);
 }
 
 TEST_F(TamselVoiceProgramTest, ASecondLaunchEndsAtOnceAndTheFirstShowsItsMainWindow) {

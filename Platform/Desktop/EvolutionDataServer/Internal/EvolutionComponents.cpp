@@ -145,7 +145,8 @@ std::optional<Date> moment(ICalTime* time, ICalTimezone* localZone) {
     if (!zone || i_cal_time_is_date(time)) {
         zone = localZone;
     }
-    return Date::fromSecondsSince1970(static_cast<double>(i_cal_time_as_timet_with_zone(time, zone)));
+    // Outside the years a Date holds (a file may say 2300) there is no such moment.
+    return Date::checkedFromSecondsSince1970(static_cast<double>(i_cal_time_as_timet_with_zone(time, zone)));
 }
 
 EventOccurrence occurrence(ICalComponent* component, ICalTime* instanceStart, ICalTime* instanceEnd,

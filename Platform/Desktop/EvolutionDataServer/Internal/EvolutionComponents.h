@@ -22,7 +22,8 @@ std::optional<CalendarColor> calendarColor(const char* text);
 // The addresses in a calendar's own e-mail property, which may list several, separated by commas.
 std::vector<std::string> ownAddresses(const char* property);
 
-// The moment of a time; a date-only or floating time is read in `localZone`. None for a null time.
+// The moment of a time; a date-only or floating time is read in `localZone`. None for a null time, and
+// for one outside the years a Date can hold.
 std::optional<Date> moment(ICalTime* time, ICalTimezone* localZone);
 
 // One generated instance of an event: `component` with the instance's start and end.

@@ -6,6 +6,7 @@
 #include "Platform/Testing/ManualWallClock.h"
 #include "tests/Support/TemporaryDirectory.h"
 
+#include <map>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -258,6 +259,38 @@ TEST_F(CalendarFeedTests, TheWindowRunsFromTodaysStartForFourteenCalendarDays) {
     EXPECT_EQ(store->queries()[0].start, marchToday);
     EXPECT_EQ(store->queries()[0].end, windowEnd);
     EXPECT_EQ(store->queries()[0].calendarIdentifiers, (std::vector<std::string>{"work", "home"}));
+}
+
+TEST_F(CalendarFeedTests, AnEventRepeatingEveryMinuteIsCutAndTheOthersStay) {
+    // Every minute of thirteen days from 10:30, then an event of its own, then five more floods.
+    for (int minute = 0; minute < 13 * 24 * 60; ++minute) {
+        store->addOccurrence(
+            feedOccurrence("flood", "work", feedMoment(0, 10.5).addingSeconds(minute * 60.0), 1));
+    }
+    store->addOccurrence(feedOccurrence("standup", "work", feedMoment(0, 11)));
+    for (int flood = 0; flood < 5; ++flood) {
+        for (int minute = 0; minute < 600; ++minute) {
+            store->addOccurrence(feedOccurrence("flood" + std::to_string(flood), "home",
+                                                feedMoment(1, 0).addingSeconds(minute * 60.0), 1));
+        }
+    }
+    store->addOccurrence(feedOccurrence("late", "home", feedMoment(0, 20)));
+    platform::LogCapture log;
+    makeFeed().start();
+    const Snapshot snapshot = nextSnapshot();
+    std::map<std::string, std::size_t> perEvent;
+    for (const CalendarMeeting& meeting : snapshot.meetings) {
+        ++perEvent[meeting.id.substr(0, meeting.id.find('@'))];
+    }
+    EXPECT_EQ(perEvent["standup"], 1u);
+    EXPECT_EQ(perEvent["flood"], 500u);
+    EXPECT_EQ(perEvent["flood0"], 500u);
+    EXPECT_EQ(perEvent["flood1"], 500u);
+    EXPECT_EQ(perEvent["flood2"], 499u);
+    EXPECT_EQ(perEvent["flood3"], 0u);
+    // The limit for the whole read came first.
+    EXPECT_EQ(perEvent["late"], 0u);
+    EXPECT_EQ(log.messages(), std::vector<std::string>{"calendar read cut 19722 occurrences"});
 }
 
 TEST(CalendarFeedAccessTests, RawValuesAreTheCaseNames) {

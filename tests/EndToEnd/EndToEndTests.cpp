@@ -276,9 +276,9 @@ protected:
     static std::string dictatedWords() { return joined(endtoend::youSpeech.front().words); }
 
     // The system audio from a private sound server instead of a file: its default output is a null
-    // sink at the recordings' own rate and layout. The call played into it is quiet: the scripted
-    // recognizer reads only speech that lies on its frame grid, which audio arriving at the capture's
-    // own moments does not. False (and the test skipped) where no server can start.
+    // sink at the recordings' own rate, layout and sample size, so the scripted speech played into it
+    // comes back sample for sample, only at whatever moment the capture hears it. False (and the
+    // test skipped) where no server can start.
     bool useSoundServer() {
         std::string whyNot;
         soundServer_ = PulseAudioServer::start(
@@ -289,7 +289,7 @@ protected:
             return false;
         }
         WavWriter writer(desktop_->home() / "played-call.wav");
-        writer.append(std::vector<float>(16000 * 14, 0.0f));
+        writer.append(endtoend::conversation().channel(endtoend::othersSpeech, 14));
         writer.finish();
         return true;
     }
@@ -300,17 +300,20 @@ protected:
         return error || size < 44 ? 0 : static_cast<std::int64_t>((size - 44) / 2);
     }
 
-    // Plays the call into the sink while `recording` records, suspends the sink three seconds in until
-    // the microphone has gone on for a second and a half without call audio, and returns once the
-    // microphone has recorded ten seconds.
+    // Plays the call into the sink while `recording` records, suspends the sink between the others'
+    // two utterances until the microphone has gone on for a second and a half without call audio, and
+    // returns once the microphone has recorded ten seconds.
     void playCallWithAGap(const Meeting& recording) {
         SpawnOptions options;
         options.environment = {"PULSE_SERVER=" + soundServer_->address()};
+        const std::int64_t beforeTheCall = framesIn(recording.others.audioURL);
         player_ = spawnProcess(
             {"paplay", "--latency-msec=50", "-d", "call", (desktop_->home() / "played-call.wav").string()},
             options);
         ASSERT_GT(player_, 0);
-        ASSERT_TRUE(waitUntil([&] { return framesIn(recording.others.audioURL) >= 3 * 16000; }, 30s))
+        // Three seconds into the call: the first utterance is over, the second one comes at 3.84 s.
+        const std::int64_t pauseAt = beforeTheCall + 3 * 16000;
+        ASSERT_TRUE(waitUntil([&] { return framesIn(recording.others.audioURL) >= pauseAt; }, 30s))
             << soundServer_->log();
         ASSERT_TRUE(soundServer_->pactl({"suspend-sink", "call", "1"}));
         const std::int64_t you = framesIn(recording.you.audioURL);
@@ -326,8 +329,9 @@ protected:
             << meetingProgress();
     }
 
-    // The ready meeting is transcribed through everything saved on both channels, holds the
-    // microphone's speech and the call's turns, and is found by a word said in it.
+    // The ready meeting is transcribed through everything saved on both channels, holds each
+    // utterance of the microphone and of the call once on its own channel and the call's turns, and
+    // is found by a word only the others said.
     void expectReadyCall(const std::optional<Store::WholeMeeting>& ready, const platform::UUID& id) {
         ASSERT_TRUE(ready.has_value()) << meetingProgress();
         EXPECT_EQ(ready->meeting.id, id);
@@ -337,21 +341,23 @@ protected:
         EXPECT_GE(*ready->meeting.others.savedThroughFrame, 8 * 16000);
         std::multiset<std::string> heard;
         for (const Segment& segment : ready->segments) {
-            EXPECT_EQ(segment.channel, Segment::Channel::you) << segment.text;
-            heard.insert(segment.text);
+            heard.insert((segment.channel == Segment::Channel::you ? "you: " : "others: ") + segment.text);
         }
         std::multiset<std::string> said;
         for (const auto& utterance : endtoend::youSpeech) {
-            said.insert(joined(utterance.words));
+            said.insert("you: " + joined(utterance.words));
         }
-        EXPECT_EQ(heard, said);
+        for (const auto& utterance : endtoend::othersSpeech) {
+            said.insert("others: " + joined(utterance.words));
+        }
+        EXPECT_EQ(heard, said) << meetingProgress();
         EXPECT_FALSE(ready->speakerTurns.empty());
         std::map<std::string, std::optional<std::string>> cli;
         for (const std::string& variable : desktopEnvironment()) {
             cli[variable.substr(0, variable.find('='))] = variable.substr(variable.find('=') + 1);
         }
-        const ProcessResult search = runProcess(builtProgram(TAMSEL_EXECUTABLE),
-                                                {"search", endtoend::youSpeech.back().words.front()}, cli);
+        const ProcessResult search =
+            runProcess(builtProgram(TAMSEL_EXECUTABLE), {"search", endtoend::othersWord}, cli);
         EXPECT_EQ(search.status, 0) << search.error;
         EXPECT_NE(search.output.find(id.uuidString()), std::string::npos) << search.output;
     }

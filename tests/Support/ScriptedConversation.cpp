@@ -38,7 +38,7 @@ int ScriptedConversation::token(const std::string& word) const {
 std::vector<float> ScriptedConversation::channel(const std::vector<ScriptedUtterance>& utterances,
                                                  double seconds) const {
     const auto sampleCount = static_cast<std::size_t>(seconds * sampleRate);
-    ScriptedTdtSignal signal(sampleCount, signalScale);
+    ScriptedTdtSignal signal(sampleCount, signalScale, true);
     for (const ScriptedUtterance& utterance : utterances) {
         const std::size_t first = utterance.step * stepSamples;
         if (utterance.words.size() > maxWords || first + speechSamples > sampleCount) {
@@ -48,7 +48,7 @@ std::vector<float> ScriptedConversation::channel(const std::vector<ScriptedUtter
         for (std::size_t index = 0; index < utterance.words.size(); ++index) {
             signal.token(frame + static_cast<std::int64_t>(index), token(utterance.words[index]));
         }
-        for (std::size_t sample = first; sample < first + speechSamples; ++sample) {
+        for (std::size_t sample = speechStart(utterance); sample < first + speechSamples; ++sample) {
             if (sample % ScriptedTdtSignal::samplesPerFrame >= tokenSamples) {
                 signal.samples()[sample] = speechLevel;
             }
@@ -57,8 +57,13 @@ std::vector<float> ScriptedConversation::channel(const std::vector<ScriptedUtter
     return signal.samples();
 }
 
+std::size_t ScriptedConversation::speechStart(const ScriptedUtterance& utterance) {
+    const std::size_t first = utterance.step * stepSamples;
+    return first < leadInSamples ? 0 : first - leadInSamples;
+}
+
 double ScriptedConversation::startSeconds(const ScriptedUtterance& utterance) {
-    return static_cast<double>(utterance.step * stepSamples) / sampleRate;
+    return static_cast<double>(speechStart(utterance)) / sampleRate;
 }
 
 double ScriptedConversation::endSeconds(const ScriptedUtterance& utterance) {

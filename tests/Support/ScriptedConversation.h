@@ -17,15 +17,21 @@ struct ScriptedUtterance {
 // Speech that the scripted recognizer (ScriptedTdtModels) and the scripted voice-activity model
 // (ScriptedSileroModel) hear as words: a vocabulary of whole words, and 16 kHz audio in which each
 // utterance's tokens sit in the first samples of its frames, under a steady level in every other
-// sample of two detector windows that the detector hears as speech; silence elsewhere. The values
-// are scaled to survive a 16-bit WAV file (recognizers made with `signalScale`).
+// sample of the two detector windows from its start and of the one before them, which the detector
+// hears as speech; silence elsewhere. The values are scaled to survive 16-bit audio (recognizers made
+// with `signalScale`), and each frame of tokens is marked, so that a recognizer made with
+// `findsFrames` hears the words at any sample offset: in audio that a sound server delivered, after
+// capture gaps of any length.
 class ScriptedConversation {
 public:
     static constexpr float signalScale = 1024.0f;
     static constexpr std::size_t sampleRate = 16000;
     static constexpr std::size_t stepSamples = 20480;
-    // Two detector windows: room for six words.
+    // Two detector windows from the utterance's start: room for six words.
     static constexpr std::size_t speechSamples = 2 * 4096;
+    // The level starts a detector window before the first word (or at the audio's start), so that a
+    // detector whose windows fall anywhere on the audio hears speech before that word.
+    static constexpr std::size_t leadInSamples = 4096;
     static constexpr std::size_t maxWords = 6;
 
     // Word n of the list is token n + 1; token 0 is the unknown piece.
@@ -42,6 +48,7 @@ public:
     static double endSeconds(const ScriptedUtterance& utterance);
 
 private:
+    static std::size_t speechStart(const ScriptedUtterance& utterance);
     int token(const std::string& word) const;
 
     std::vector<std::string> words_;

@@ -90,6 +90,10 @@ struct ScriptedTdtModels::Shared {
         const auto sample = [&](std::size_t index) {
             return index < count ? samples[index * stride] * scale : 0.0f;
         };
+        if (options.findsFrames) {
+            return foundFrames(sample, validFrames, std::min(count, validFrames * frameSamples),
+                               std::move(codes));
+        }
         float first = 0;
         for (std::size_t f = 0; f < validFrames; ++f) {
             const std::size_t base = f * frameSamples;
@@ -102,6 +106,48 @@ struct ScriptedTdtModels::Shared {
             for (std::size_t i = 0; i < Layout::tokenWidth * static_cast<std::size_t>(tokens); ++i)
                 code[Layout::encoderHeader + i] = sample(base + Layout::signalHeader + i);
             first += tokens;
+        }
+        return codes;
+    }
+
+    // The code vectors of the marked frames among the first `heard` samples (`sample` reads them
+    // scaled); every other frame of the first `validFrames` carries no token.
+    template <class Sample>
+    Codes foundFrames(const Sample& sample, std::size_t validFrames, std::size_t heard, Codes codes) const {
+        const float scale = options.signalScale;
+        const auto value = [&](std::size_t index) { return std::round(sample(index)); };
+        for (std::size_t f = 0; f < validFrames; ++f) {
+            codes[f * codeWidth] = static_cast<float>(f + 1);
+        }
+        const auto marked = [&](std::size_t index) {
+            for (std::size_t m = 0; m < ScriptedTdtSignal::markerSamples; ++m) {
+                if (std::abs(sample(index + m) / scale - ScriptedTdtSignal::marker[m]) > 1e-3f) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        for (std::size_t index = 0; index < heard; ++index) {
+            if (!marked(index)) {
+                continue;
+            }
+            const std::size_t header = index + ScriptedTdtSignal::markerSamples;
+            float* code = codes.data() + (index / frameSamples) * codeWidth;
+            const float tokens = std::clamp(value(header), 0.0f, float(ScriptedTdtSignal::maxTokensPerFrame));
+            code[2] = tokens;
+            code[3] = value(header + 1);
+            for (std::size_t t = 0; t < static_cast<std::size_t>(tokens); ++t) {
+                const std::size_t slot = header + Layout::signalHeader + Layout::tokenWidth * t;
+                float* token = code + Layout::encoderHeader + Layout::tokenWidth * t;
+                token[0] = value(slot);
+                token[1] = value(slot + 1);
+                token[2] = sample(slot + 2);
+            }
+        }
+        float first = 0;
+        for (std::size_t f = 0; f < validFrames; ++f) {
+            codes[f * codeWidth + 1] = first;
+            first += codes[f * codeWidth + 2];
         }
         return codes;
     }

@@ -55,6 +55,10 @@ public:
         // The signal's values are read multiplied by this: a ScriptedTdtSignal made with the same
         // scale fits in 16-bit audio and survives a WAV file.
         float signalScale = 1.0f;
+        // Reads a marked ScriptedTdtSignal: each frame whose marker lies in a window frame gives
+        // that frame its values, wherever in the frame the marker sits (the values rounded to the
+        // 16-bit steps a scaled signal keeps). Unset, frames are read from their first samples.
+        bool findsFrames = false;
     };
 
     ScriptedTdtModels();

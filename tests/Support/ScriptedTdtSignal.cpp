@@ -1,19 +1,25 @@
 #include "tests/Support/ScriptedTdtSignal.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <fmt/format.h>
 
 namespace tamsel::testing {
 
-ScriptedTdtSignal::ScriptedTdtSignal(std::size_t sampleCount, float scale)
-    : samples_(sampleCount, 0.0f), scale_(scale) {}
+ScriptedTdtSignal::ScriptedTdtSignal(std::size_t sampleCount, float scale, bool marked)
+    : samples_(sampleCount, 0.0f), scale_(scale), marked_(marked) {}
 
 float* ScriptedTdtSignal::frameStart(std::int64_t frame) {
-    const std::size_t needed = Layout::signalHeader + Layout::tokenWidth * maxTokensPerFrame;
+    const std::size_t skipped = marked_ ? markerSamples : 0;
+    const std::size_t needed = skipped + Layout::signalHeader + Layout::tokenWidth * maxTokensPerFrame;
     if (frame < 0 || static_cast<std::size_t>(frame) * samplesPerFrame + needed > samples_.size())
         throw std::out_of_range(fmt::format("frame {} is outside the signal", frame));
-    return samples_.data() + static_cast<std::size_t>(frame) * samplesPerFrame;
+    float* start = samples_.data() + static_cast<std::size_t>(frame) * samplesPerFrame;
+    if (marked_) {
+        std::copy_n(marker, markerSamples, start);
+    }
+    return start + skipped;
 }
 
 ScriptedTdtSignal& ScriptedTdtSignal::token(std::int64_t frame, int tokenId, int durationClass,

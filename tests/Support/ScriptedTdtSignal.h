@@ -10,10 +10,17 @@ namespace tamsel::testing {
 // (1280 samples) carries the tokens the models will decode there, each with its duration class
 // and probability, and the duration class of the blank the frame gives once its tokens are out.
 // The values sit in the frame's first samples; a frame without tokens or blank class is silence.
+// A marked signal starts each such frame with `marker` and the values after it, so a recognizer
+// made with `findsFrames` finds the frame wherever the audio it is given begins, as in audio
+// captured at the sound server's own moments.
 class ScriptedTdtSignal {
 public:
     static constexpr std::size_t samplesPerFrame = 1280;
     static constexpr std::size_t maxTokensPerFrame = 8;
+    // The two samples that start a marked frame: a jump no other part of a signal makes, nor a tone
+    // or speech, held exactly by 16-bit samples.
+    static constexpr float marker[2] = {-0.5f, 0.5f};
+    static constexpr std::size_t markerSamples = 2;
 
     // How a frame's values are laid out, in the signal and in the encoder's frames.
     struct Layout {
@@ -27,8 +34,8 @@ public:
     };
 
     // `sampleCount` samples of silence. Values are written divided by `scale` (for models whose
-    // signalScale is the same).
-    explicit ScriptedTdtSignal(std::size_t sampleCount, float scale = 1.0f);
+    // signalScale is the same), after a marker in marked signals.
+    explicit ScriptedTdtSignal(std::size_t sampleCount, float scale = 1.0f, bool marked = false);
 
     // Adds a token after the frame's earlier ones. Throws std::out_of_range for a frame outside
     // the signal or a full frame.
@@ -45,6 +52,7 @@ private:
 
     std::vector<float> samples_;
     float scale_;
+    bool marked_;
 };
 
 } // namespace tamsel::testing

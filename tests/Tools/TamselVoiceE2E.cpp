@@ -26,6 +26,7 @@ namespace endtoend = tamsel::testing::endtoend;
 tamsel::testing::ScriptedTdtModels::Options recognizerOptions() {
     auto options = tamsel::testing::scriptedTdtOptions(sonqua::AsrModelVersion::ultra);
     options.signalScale = tamsel::testing::ScriptedConversation::signalScale;
+    options.findsFrames = true;
     options.recordsCalls = false;
     return options;
 }

@@ -1,21 +1,30 @@
-// A meeting recorded from a real PulseAudio server that the test starts: a sine source as the default
-// microphone and a null sink as the default output, with a file played into the sink that starts with
-// a second of silence and pauses while the sink is suspended. The recorder
-// uses the real microphone and system capture, and the real transcriber over a level detector and a
-// scripted recognizer.
+// A meeting recorded from a real PulseAudio server that the test starts: two null sinks at the
+// recordings' own rate and sample size, one whose monitor (remapped into a plain source) is the default
+// microphone and one that is the default output, each with scripted speech played into it. The call
+// starts with a second of silence and pauses while its sink is suspended. The recorder uses the real
+// microphone and system capture, and the real transcriber over a level detector and the speech engine
+// over the scripted recognizer, which hears the words wherever the capture puts them.
 #include "Audio/Files/WavWriter.h"
+#include "Core/Dictation/Engine/ModelStore.h"
 #include "Core/Meetings/MeetingRecorder.h"
 #include "Core/Store/Store.h"
 #include "Core/Transcription/Meeting/SavedAudioTranscriber.h"
+#include "Sonqua/ASR/Models/AsrModelVersion.h"
+#include "Sonqua/Shared/Hub/HFClient.h"
 #include "tests/Core/Meetings/RecorderTestSupport.h"
 #include "tests/Core/Transcription/Meeting/TranscriberTestSupport.h"
+#include "tests/Support/LoopbackHubServer.h"
 #include "tests/Support/ProcessSpawn.h"
 #include "tests/Support/PulseAudioServer.h"
+#include "tests/Support/ScopedEnvironment.h"
+#include "tests/Support/ScriptedConversation.h"
+#include "tests/Support/ScriptedTdtAsrModels.h"
 #include "tests/Support/TemporaryDirectory.h"
 #include "tests/Support/WaitUntil.h"
 
 #include <chrono>
 #include <cmath>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -25,19 +34,56 @@ namespace {
 using namespace std::chrono_literals;
 using Channel = Segment::Channel;
 
-// A 48 kHz call: a second of silence, then tone bursts of a second with a second between them.
-void callFile(const std::filesystem::path& file, int seconds) {
-    std::vector<float> samples(static_cast<std::size_t>(seconds) * 16000, 0.0f);
-    for (std::size_t index = 16000; index < samples.size(); ++index) {
-        if ((index / 16000) % 2 == 1) {
-            samples[index] =
-                0.5f * std::sin(2.0f * 3.14159265f * 300.0f * static_cast<float>(index) / 16000.0f);
-        }
-    }
+const ScriptedConversation& conversation() {
+    static const ScriptedConversation words({"morning", "all", "the", "harbour", "plans", "agree"});
+    return words;
+}
+
+// The microphone's speech starts after a second, as the microphone may come up while the file plays.
+const std::vector<ScriptedUtterance> youSpeech{{1, {"morning", "all"}}, {3, {"plans"}}};
+// The second utterance comes well after the pause three seconds into the call.
+const std::vector<ScriptedUtterance> othersSpeech{{1, {"the", "harbour"}}, {4, {"agree"}}};
+
+void speechFile(const std::filesystem::path& file, const std::vector<ScriptedUtterance>& speech) {
     WavWriter writer(file);
-    writer.append(samples);
+    writer.append(conversation().channel(speech, 30));
     writer.finish();
 }
+
+// The scripted recognizer on a loopback model hub at the speech pin, for the real speech engine to
+// fetch and load in a home of its own.
+class ScriptedSpeechHub {
+public:
+    ScriptedSpeechHub() : recognizer_(recognizerOptions()) {
+        home_.environment().set("REGISTRY_URL", hub_.baseURL());
+        for (const char* name : {"MODEL_REGISTRY_URL", "HF_TOKEN", "HUGGING_FACE_HUB_TOKEN",
+                                 "HUGGINGFACEHUB_API_TOKEN", "https_proxy", "http_proxy"}) {
+            home_.environment().unset(name);
+        }
+        sonqua::HFClient::setOfflineMode(false);
+        ModelStore::configure();
+        const std::string revision(ModelStore::speechRevision);
+        for (const char* bundle :
+             {"Preprocessor.mlmodelc", "Encoder.mlmodelc", "Decoder.mlmodelc", "JointDecisionv3.mlmodelc"}) {
+            hub_.addFolder(speechRepo, bundle, recognizer_.folder() / bundle, revision);
+        }
+        hub_.addFile(speechRepo, "parakeet_vocab.json", conversation().vocabularyJSON(), {}, revision);
+    }
+
+private:
+    static constexpr const char* speechRepo = "Ravensk/parakeet-ultra-coreml";
+
+    static ScriptedTdtModels::Options recognizerOptions() {
+        auto options = scriptedTdtOptions(sonqua::AsrModelVersion::ultra);
+        options.signalScale = ScriptedConversation::signalScale;
+        options.findsFrames = true;
+        return options;
+    }
+
+    IsolatedHome home_;
+    LoopbackHubServer hub_;
+    ScriptedTdtModels recognizer_;
+};
 
 // Speech wherever a frame is loud.
 float loudness(const std::vector<float>& frame) {
@@ -57,18 +103,21 @@ std::int64_t savedFrames(const std::filesystem::path& file) {
 TEST(MeetingRecorderServerTest, AMeetingFromTheServersMicrophoneAndOutputIsTranscribedOnBothChannels) {
     std::string whyNot;
     const auto server = PulseAudioServer::start(
-        {"load-module module-sine-source source_name=mic rate=48000 frequency=440", "set-default-source mic",
-         "load-module module-null-sink sink_name=call rate=48000", "set-default-sink call"},
+        {"load-module module-null-sink sink_name=room rate=16000 channels=1 format=s16le",
+         "load-module module-remap-source source_name=mic master=room.monitor", "set-default-source mic",
+         "load-module module-null-sink sink_name=call rate=16000 channels=1 format=s16le",
+         "set-default-sink call"},
         whyNot);
     if (!server) {
         GTEST_SKIP() << "No PulseAudio server can start here: " << whyNot;
     }
     TemporaryDirectory folder;
-    callFile(folder.path() / "call.wav", 30);
+    speechFile(folder.path() / "room.wav", youSpeech);
+    speechFile(folder.path() / "call.wav", othersSpeech);
 
     const auto store = std::make_shared<Store>(folder.path() / "Support");
-    ScriptedRecognizer recognizer;
-    const auto speech = std::make_shared<SpeechEngine>(recognizer.inference());
+    ScriptedSpeechHub hub;
+    const auto speech = std::make_shared<SpeechEngine>();
     const auto diarizer = std::make_shared<ScriptedDiarizer>();
     diarizer->answer({SpeakerTurn{0, 1000, 2000}});
     Environment system = Environment::system();
@@ -83,19 +132,32 @@ TEST(MeetingRecorderServerTest, AMeetingFromTheServersMicrophoneAndOutputIsTrans
     MeetingRecorder recorder(speech, store, folder.path() / "Support" / "Meetings", diarizer, system);
     LiveLog live(recorder.live());
     const auto id = recorder.start("Call", "");
-    const auto player = spawnProcess({"paplay", "-d", "call", (folder.path() / "call.wav").string()},
-                                     {{"PULSE_SERVER=" + server->address()}});
-    ASSERT_GT(player, 0);
     const Meeting started = *store->meetingRecord(id);
-    ASSERT_TRUE(waitUntil([&] { return savedFrames(started.others.audioURL) > 4 * 16000; }, 30s))
+    const auto play = [&](const char* sink, const char* file) {
+        return spawnProcess({"paplay", "--latency-msec=50", "-d", sink, (folder.path() / file).string()},
+                            {{"PULSE_SERVER=" + server->address()}});
+    };
+    const auto talker = play("room", "room.wav");
+    ASSERT_GT(talker, 0);
+    const auto beforeTheCall = savedFrames(started.others.audioURL);
+    const auto player = play("call", "call.wav");
+    ASSERT_GT(player, 0);
+    ASSERT_TRUE(
+        waitUntil([&] { return savedFrames(started.others.audioURL) > beforeTheCall + 3 * 16000; }, 30s))
         << server->log();
     ASSERT_TRUE(server->pactl({"suspend-sink", "call", "1"}));
-    const auto suspendedAt = savedFrames(started.others.audioURL);
+    const auto suspendedAt = savedFrames(started.you.audioURL);
     ASSERT_TRUE(waitUntil([&] { return savedFrames(started.you.audioURL) > suspendedAt + 24000; }, 30s));
     ASSERT_TRUE(server->pactl({"suspend-sink", "call", "0"}));
-    ASSERT_TRUE(waitUntil([&] { return savedFrames(started.others.audioURL) > 10 * 16000; }, 30s));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return savedFrames(started.others.audioURL) > 10 * 16000 &&
+                   savedFrames(started.you.audioURL) > 10 * 16000;
+        },
+        30s));
     recorder.stop();
     stopProcess(player);
+    stopProcess(talker);
 
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -108,13 +170,13 @@ TEST(MeetingRecorderServerTest, AMeetingFromTheServersMicrophoneAndOutputIsTrans
     ASSERT_TRUE(whole);
     EXPECT_EQ(whole->meeting.state, Meeting::State::ready) << whole->meeting.transcriptionError.value_or("");
     EXPECT_EQ(whole->meeting.transcriptionError, std::nullopt);
-    bool you = false;
-    bool others = false;
+    // Each utterance once, on its own channel, the one after the pause too.
+    std::multiset<std::string> heard;
     for (const auto& segment : whole->segments) {
-        (segment.channel == Channel::you ? you : others) = true;
+        heard.insert((segment.channel == Channel::you ? "you: " : "others: ") + segment.text);
     }
-    EXPECT_TRUE(you);
-    EXPECT_TRUE(others);
+    EXPECT_EQ(heard, (std::multiset<std::string>{"you: morning all", "you: plans", "others: the harbour",
+                                                 "others: agree"}));
     EXPECT_FALSE(whole->speakerTurns.empty());
     // Ten seconds of each, the call's pause included.
     EXPECT_GE(*whole->meeting.you.savedThroughFrame, 10 * 16000);

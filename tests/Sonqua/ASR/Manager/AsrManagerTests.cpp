@@ -1,5 +1,7 @@
 #include "Sonqua/ASR/Manager/AsrManager.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "Platform/Concurrency/CancellationError.h"
@@ -270,3 +272,28 @@ TEST(AsrManagerTest, AStopRequestEndsThePassWithTheCancellationError) {
 }
 
 } // namespace
+
+// Audio from a sound server starts at any sample of the script and comes back through 16-bit samples;
+// a recognizer that finds frames by their marker hears the words all the same, in the frame the
+// marker fell in.
+TEST(AsrManagerTest, AMarkedScriptIsHeardAtAnySampleOffsetThroughSixteenBitAudio) {
+    constexpr float scale = 1024.0f;
+    ScriptedTdtModels::Options options;
+    options.signalScale = scale;
+    options.findsFrames = true;
+    ScriptedTdtSignal script(8 * ScriptedTdtSignal::samplesPerFrame, scale, true);
+    script.token(2, 1, 0).token(2, 2).token(5, 3);
+    for (const std::size_t offset : {0u, 1u, 639u, 1279u, 1297u}) {
+        ScriptedTdtSignal shifted(script.samples().size() + offset);
+        for (std::size_t index = 0; index < script.samples().size(); ++index) {
+            shifted.samples()[index + offset] = std::round(script.samples()[index] * 32768.0f) / 32768.0f;
+        }
+        ScriptedRecognizer recognizer(AsrModelVersion::ultra, options);
+        const auto hypothesis = recognizer.decode(shifted).hypothesis;
+        EXPECT_EQ(recognizer.manager.convertTokensToText(hypothesis.ySequence), "hello world")
+            << "offset " << offset;
+        const auto first = static_cast<std::int64_t>(2 + offset / ScriptedTdtSignal::samplesPerFrame);
+        EXPECT_EQ(hypothesis.timestamps, (std::vector<std::int64_t>{first, first, first + 3}))
+            << "offset " << offset;
+    }
+}

@@ -1,5 +1,6 @@
 #include "TamselVoice/Views/Pages/PageText.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QFontMetricsF>
@@ -10,28 +11,55 @@
 namespace tamsel::app {
 namespace {
 
-// Shows its whole text while it fits and the text cut with "…" when it does not; asks for no width.
+// Shows its whole text while it fits and the text cut with "…" when it does not; asks for no width. A
+// text can be as long as a dictation of an hour: only the start that can show on a screen is ever measured
+// or handed to the label, so its layout costs the same whatever the length.
 class ElidedPageLabel : public QLabel {
 public:
     ElidedPageLabel(const QString& text, QWidget* parent) : QLabel(parent), whole_(text) {
         setTextFormat(Qt::PlainText);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         setToolTip({});
-        QLabel::setText(whole_);
+        QLabel::setText(visiblePart(widestLine()));
     }
 
     QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
     QSize sizeHint() const override {
-        return {int(QFontMetricsF(font()).horizontalAdvance(whole_)) + 1, QLabel::sizeHint().height()};
+        const double advance = QFontMetricsF(font()).horizontalAdvance(visiblePart(widestLine()));
+        return {int(std::min(advance, widestLine())) + 1, QLabel::sizeHint().height()};
     }
 
 protected:
     void resizeEvent(QResizeEvent* event) override {
-        QLabel::setText(QFontMetricsF(font()).elidedText(whole_, Qt::ElideRight, event->size().width()));
+        const double width = event->size().width();
+        QLabel::setText(QFontMetricsF(font()).elidedText(visiblePart(width), Qt::ElideRight, width));
         QLabel::resizeEvent(event);
     }
 
 private:
+    // Wider than any desktop's row of screens: a text wider than that is cut however wide the label gets.
+    static constexpr double widestLine() { return 16384; }
+
+    // The whole text when it fits in `width`, else a start of it that is already wider: eliding that gives
+    // what eliding the whole would.
+    QString visiblePart(double width) const {
+        const QFontMetricsF metrics(font());
+        qsizetype length = 256;
+        while (length < whole_.size()) {
+            qsizetype cut = length;
+            // Never split a surrogate pair: the start would end in half a character.
+            if (whole_[cut - 1].isHighSurrogate()) {
+                ++cut;
+            }
+            const QString start = whole_.left(cut);
+            if (metrics.horizontalAdvance(start) > width) {
+                return start;
+            }
+            length *= 2;
+        }
+        return whole_;
+    }
+
     QString whole_;
 };
 

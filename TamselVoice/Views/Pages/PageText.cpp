@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <QFontMetricsF>
 #include <QResizeEvent>
@@ -20,13 +21,16 @@ public:
         setTextFormat(Qt::PlainText);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         setToolTip({});
-        QLabel::setText(visiblePart(widestLine()));
+        QLabel::setText(start(firstMeasure));
     }
 
     QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
     QSize sizeHint() const override {
-        const double advance = QFontMetricsF(font()).horizontalAdvance(visiblePart(widestLine()));
-        return {int(std::min(advance, widestLine())) + 1, QLabel::sizeHint().height()};
+        if (!hintWidth_) {
+            const double advance = QFontMetricsF(font()).horizontalAdvance(visiblePart(widestLine));
+            hintWidth_ = int(std::min(advance, widestLine)) + 1;
+        }
+        return {*hintWidth_, QLabel::sizeHint().height()};
     }
 
 protected:
@@ -36,31 +40,42 @@ protected:
         QLabel::resizeEvent(event);
     }
 
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::FontChange) {
+            hintWidth_.reset();
+        }
+        QLabel::changeEvent(event);
+    }
+
 private:
-    // Wider than any desktop's row of screens: a text wider than that is cut however wide the label gets.
-    static constexpr double widestLine() { return 16384; }
+    // Wider than any page offers a line: a text wider than that is cut however wide the label gets.
+    static constexpr double widestLine = 4096;
+    // The characters measured first; doubled until their start is wider than the line.
+    static constexpr qsizetype firstMeasure = 256;
+
+    // The first `length` UTF-16 units, never ending in half a surrogate pair.
+    QString start(qsizetype length) const {
+        if (length >= whole_.size()) {
+            return whole_;
+        }
+        return whole_.left(whole_[length - 1].isHighSurrogate() ? length + 1 : length);
+    }
 
     // The whole text when it fits in `width`, else a start of it that is already wider: eliding that gives
     // what eliding the whole would.
     QString visiblePart(double width) const {
         const QFontMetricsF metrics(font());
-        qsizetype length = 256;
-        while (length < whole_.size()) {
-            qsizetype cut = length;
-            // Never split a surrogate pair: the start would end in half a character.
-            if (whole_[cut - 1].isHighSurrogate()) {
-                ++cut;
+        for (qsizetype length = firstMeasure; length < whole_.size(); length *= 2) {
+            QString part = start(length);
+            if (metrics.horizontalAdvance(part) > width) {
+                return part;
             }
-            const QString start = whole_.left(cut);
-            if (metrics.horizontalAdvance(start) > width) {
-                return start;
-            }
-            length *= 2;
         }
         return whole_;
     }
 
     QString whole_;
+    mutable std::optional<int> hintWidth_;
 };
 
 // Asks for room for the whole text, settles for the fallback's.

@@ -88,7 +88,7 @@ TEST(PageTextTest, AnElidedLabelHoldsOnlyTheStartItCanShow) {
     window.show();
     // Handed to the label, laid out and sized, the text is only as long as the widest line it could show.
     EXPECT_LT(long_->text().size(), 20'000);
-    EXPECT_LE(long_->sizeHint().width(), 16385);
+    EXPECT_LE(long_->sizeHint().width(), 4097);
     EXPECT_EQ(short_->text(), "A short line");
     EXPECT_GE(short_->sizeHint().width(), QFontMetricsF(short_->font()).horizontalAdvance("A short line"));
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <QImage>
+#include <QRect>
 
 #include "tests/Support/PrivateDesktop.h"
 #include "tests/Support/WaitUntil.h"
@@ -57,6 +58,10 @@ protected:
     std::optional<int> exitStatus(pid_t process,
                                   std::chrono::milliseconds patience = std::chrono::milliseconds(15000));
     std::string errorLog() const;
+    // Waits up to `patience` until `area` of the screen no longer shows what `before` shows there: the
+    // app has drawn what the last click or key asked for.
+    bool areaChanges(const QImage& before, const QRect& area,
+                     std::chrono::milliseconds patience = std::chrono::milliseconds(15000));
 
 private:
     std::unique_ptr<tamsel::testing::PrivateDesktop> desktop_;

@@ -25,6 +25,7 @@
 #include "TamselVoice/Views/Pages/MeetingsPage.h"
 #include "TamselVoice/Views/Pages/PageText.h"
 #include "TamselVoice/Views/Pages/SearchPage.h"
+#include "tests/Support/ProcessEventsUntil.h"
 #include "tests/TamselVoice/State/AppStateTestSupport.h"
 #include "tests/TamselVoice/Views/Design/OffscreenWidgets.h"
 
@@ -383,9 +384,14 @@ TEST_F(PagesViewTest, LevelBarsStandStillWithReduceMotionAndMoveWithoutIt) {
         pagesSettle();
         EXPECT_EQ(bars.paused(), item.paused);
         const auto atRest = bars.heights();
-        QTest::qWait(120);
-        pagesSettle();
-        EXPECT_EQ(bars.heights() == atRest, item.reduceMotion);
+        if (item.reduceMotion) {
+            // Nothing should move: the frames of a tenth of a second have their chance to.
+            QTest::qWait(120);
+            pagesSettle();
+            EXPECT_EQ(bars.heights(), atRest);
+        } else {
+            EXPECT_TRUE(tamsel::testing::processEventsUntil([&] { return bars.heights() != atRest; }));
+        }
         for (const double height : bars.heights()) {
             if (item.reduceMotion) {
                 EXPECT_DOUBLE_EQ(height, 2.56);

@@ -142,7 +142,16 @@ protected:
     }
 
     // The hold-to-talk shortcut, right Ctrl, held as long as the first utterance lasts and a little.
-    void holdToTalk() { holdKey(XK_Control_R, 1500ms); }
+    // The shortcut held as a person talking holds it: from when the indicator shows that the app listens
+    // (which a loaded machine can delay) for as long as the first sentence takes to say.
+    void holdToTalk() {
+        pressKey(XK_Control_R);
+        const bool listening =
+            waitUntil([&] { return shownWindow("Tamsel Voice indicator").has_value(); }, 30s);
+        std::this_thread::sleep_for(1500ms);
+        releaseKey(XK_Control_R);
+        EXPECT_TRUE(listening) << "the indicator never showed";
+    }
 
     // The whole screen as EndToEnd-`step`.png, for looking at.
     void screenshot(const std::string& step) { X11Screen::screenshot("EndToEnd-" + step); }

@@ -29,4 +29,13 @@ std::string uppercasedFirstCharacter(std::string_view utf8) {
     return uppercased(first) + icu_support::wellFormedUtf8(utf8.substr(first.size()));
 }
 
+std::string titlecasedFirstCharacter(std::string_view utf8) {
+    const std::string_view first = firstGrapheme(utf8);
+    icu::UnicodeString text = icu_support::toUnicodeString(first);
+    // The cluster is one word whose very first code point takes the title form, whatever it is.
+    text.toTitle(nullptr, icu::Locale::getRoot(),
+                 U_TITLECASE_WHOLE_STRING | U_TITLECASE_NO_LOWERCASE | U_TITLECASE_NO_BREAK_ADJUSTMENT);
+    return icu_support::toUtf8(text) + icu_support::wellFormedUtf8(utf8.substr(first.size()));
+}
+
 } // namespace platform

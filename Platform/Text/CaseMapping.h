@@ -19,4 +19,8 @@ std::string capitalized(std::string_view utf8);
 // "SS"); the rest unchanged.
 std::string uppercasedFirstCharacter(std::string_view utf8);
 
+// The first user-perceived character in title case ("\u01C6" gives "\u01C5", "\u00DF" gives "Ss"); the
+// rest unchanged: a name made from a word keeps the word's own spelling after its first letter.
+std::string titlecasedFirstCharacter(std::string_view utf8);
+
 } // namespace platform

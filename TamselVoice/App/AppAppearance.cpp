@@ -17,6 +17,7 @@ AppAppearance::AppAppearance(SettingsWindow::Appearance setting,
       current_(resolve(setting,
                        setting == SettingsWindow::Appearance::system && portal_ && portal_->prefersDark())) {
     if (!portal_) {
+        ThemeEnvironment::setAppIncreasedContrast(false);
         return;
     }
     // Watched whatever the choice, so a later switch to "system" follows the desktop too.
@@ -25,6 +26,14 @@ AppAppearance::AppAppearance(SettingsWindow::Appearance setting,
             change(resolve(setting_, prefersDark));
         }
     });
+    increasedContrast_ = portal_->prefersHigherContrast();
+    ThemeEnvironment::setAppIncreasedContrast(increasedContrast_);
+    portal_->watchContrast([this](bool increased) { changeContrast(increased); });
+}
+
+void AppAppearance::changeContrast(bool increased) {
+    increasedContrast_ = increased;
+    ThemeEnvironment::setAppIncreasedContrast(increased);
 }
 
 void AppAppearance::setSetting(SettingsWindow::Appearance setting) {

@@ -14,6 +14,7 @@
 
 #include "TamselVoice/App/AppDelegate.h"
 #include "TamselVoice/App/Termination.h"
+#include "TamselVoice/Views/MainWindow/ObservedRender.h"
 #include "TamselVoice/Views/Settings/SettingsWindow.h"
 
 namespace tamsel::app {
@@ -120,14 +121,13 @@ QMenuBar* buildMainMenu(SettingsWindow& settings, AppDelegate& delegate) {
     QAction* agents = addMenuItem(help, QStringLiteral("Use with AI Apps…"), {},
                                   [&delegate] { delegate.openAgentsPage(); });
 
-    auto validate = [&delegate, about, newMeeting, agents] {
+    // Validated whenever what the answers read changes, not only when a menu opens: a disabled item's
+    // shortcut is dead too, and Ctrl+N must work again as soon as the settings card goes.
+    observeState(bar, [&delegate, about, newMeeting, agents] {
         about->setEnabled(delegate.validateMenuItem(AppDelegate::MenuItem::about));
         newMeeting->setEnabled(delegate.validateMenuItem(AppDelegate::MenuItem::newMeeting));
         agents->setEnabled(delegate.validateMenuItem(AppDelegate::MenuItem::agentsPage));
-    };
-    QObject::connect(application, &QMenu::aboutToShow, validate);
-    QObject::connect(file, &QMenu::aboutToShow, validate);
-    QObject::connect(help, &QMenu::aboutToShow, validate);
+    });
     return bar;
 }
 

@@ -1,5 +1,7 @@
 // The report's text: its body within the size limit, the mail link, the recent log and the machine lines.
+#include <cctype>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,13 +44,43 @@ std::string ProblemReport::body(const std::vector<std::string>& header, const st
     return built;
 }
 
-std::string ProblemReport::mailLink(const std::string& address, const std::string& body) {
+bool ProblemReport::isOneMailbox(std::string_view address) {
+    const std::size_t at = address.find('@');
+    if (at == std::string_view::npos || address.find('@', at + 1) != std::string_view::npos) {
+        return false;
+    }
+    // Dot-separated runs of allowed bytes, none empty; bytes past ASCII are UTF-8 (international names).
+    const auto dottedRuns = [](std::string_view part, std::string_view allowed) {
+        if (part.empty() || part.front() == '.' || part.back() == '.' ||
+            part.find("..") != std::string_view::npos) {
+            return false;
+        }
+        for (const char character : part) {
+            const auto byte = static_cast<unsigned char>(character);
+            if (byte < 0x80 && std::isalnum(byte) == 0 && character != '.' &&
+                allowed.find(character) == std::string_view::npos) {
+                return false;
+            }
+        }
+        return true;
+    };
+    // The local part as a dot-atom (no quoted form); the domain as host name labels.
+    return dottedRuns(address.substr(0, at), "!#$%&'*+-/=?^_`{|}~") &&
+           dottedRuns(address.substr(at + 1), "-");
+}
+
+std::optional<std::string> ProblemReport::mailLink(const std::string& address, const std::string& body) {
+    if (!isOneMailbox(address)) {
+        return std::nullopt;
+    }
     std::string encodedSubject;
     for (char character : subject) {
         encodedSubject += character == ' ' ? std::string("%20") : std::string(1, character);
     }
-    // Letters and digits stay as they are too: the unreserved characters of URLs.
-    return "mailto:" + address + "?subject=" + encodedSubject +
+    // The address keeps the delimiters a mailto address may carry as they are and escapes the rest
+    // ("?", "&", "%", "/", ...), so nothing in it can start a header of its own. Letters and digits stay
+    // as they are too: the unreserved characters of URLs.
+    return "mailto:" + platform::percentEncoded(address, "-._~!$'*+@") + "?subject=" + encodedSubject +
            "&body=" + platform::percentEncoded(body, "-._~");
 }
 

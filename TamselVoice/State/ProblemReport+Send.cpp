@@ -120,7 +120,8 @@ void ProblemReport::make(AppState& state, std::function<void(Report)> completion
     });
 }
 
-void ProblemReport::send(AppState& state, bool openMail, std::function<void(std::string url)> completion) {
+void ProblemReport::send(AppState& state, bool openMail,
+                         std::function<void(std::optional<std::string> url)> completion) {
     make(state, [&state, openMail, completion = std::move(completion)](Report report) {
         const Environment environment = resolvedReportEnvironment();
         environment.pasteboard->write(
@@ -129,9 +130,9 @@ void ProblemReport::send(AppState& state, bool openMail, std::function<void(std:
         reportNoticeTask() = std::stop_source();
         state.showNotice("Report copied. Paste it into an email to " + supportAddress(*environment.defaults),
                          std::chrono::seconds(noticeSeconds), reportNoticeTask().get_token());
-        if (openMail) {
+        if (openMail && report.url) {
             // Nothing checks whether a mail program took it: the text is on the clipboard either way.
-            environment.links->open(report.url);
+            environment.links->open(*report.url);
         }
         if (completion) {
             completion(report.url);

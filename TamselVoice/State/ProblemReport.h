@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,8 +54,9 @@ public:
     struct Report {
         // The clipboard's text: "Send to " + the address, a line feed, the body.
         std::string text;
-        // "mailto:" + the address with the encoded subject and body.
-        std::string url;
+        // "mailto:" + the address with the encoded subject and body; none when the address is not one
+        // mailbox.
+        std::optional<std::string> url;
     };
 
     // What a report reads and where it goes; each empty member is the app's own.
@@ -74,8 +76,9 @@ public:
     static void setEnvironment(Environment environment);
 
     // Makes a report and sends it: clipboard, notice for five seconds on the state's clock, and the mail
-    // draft when `openMail`. `completion` gets the mail link.
-    static void send(AppState& state, bool openMail, std::function<void(std::string url)> completion = {});
+    // draft when `openMail` and the address is one mailbox. `completion` gets the mail link.
+    static void send(AppState& state, bool openMail,
+                     std::function<void(std::optional<std::string> url)> completion = {});
     // The report of the state's condition now.
     static void make(AppState& state, std::function<void(Report)> completion);
 
@@ -83,9 +86,13 @@ public:
     // within bodyLimit.
     static std::string body(const std::vector<std::string>& header, const std::string& indicator,
                             std::vector<std::string> log);
-    // "mailto:" + `address` + "?subject=" + the subject with its spaces escaped + "&body=" + `body` with
-    // everything but the unreserved characters of URLs percent-encoded.
-    static std::string mailLink(const std::string& address, const std::string& body);
+    // "mailto:" + `address` percent-encoded as a mailto address + "?subject=" + the subject with its spaces
+    // escaped + "&body=" + `body` with everything but the unreserved characters of URLs percent-encoded;
+    // none when `address` is not one mailbox.
+    static std::optional<std::string> mailLink(const std::string& address, const std::string& body);
+    // One address of the form local@domain: a dot-atom local part and a host name, nothing around them
+    // (no display name, no list, no quoted local part, no header fields).
+    static bool isOneMailbox(std::string_view address);
     // This process's entries of the app's subsystem from the last 30 minutes, the newest 30, oldest first,
     // each "HH:mm:ss category message" in local time; one "Log unavailable: " line when the log cannot
     // be read.

@@ -1,9 +1,11 @@
 #include "TamselVoice/Theme/Appearance.h"
 
+#include <QApplication>
 #include <QVariant>
 #include <QWidget>
 
 #include "TamselVoice/State/Design/DaylightPaint.h"
+#include "TamselVoice/State/Tracked.h"
 #include "TamselVoice/Theme/ThemeInk.h"
 
 namespace tamsel::app {
@@ -23,6 +25,13 @@ constexpr const char* kAppearanceProperty = "tamselAppearance";
 constexpr const char* kContrastProperty = "tamselIncreasedContrast";
 constexpr const char* kInsetProperty = "tamselDaylightInset";
 
+// Observed, so a view that styled itself from it (painted words) renders again when it changes.
+Tracked<bool>& appIncreasedContrast() {
+    static ObservationRegistrar registrar;
+    static Tracked<bool> increased{registrar, false};
+    return increased;
+}
+
 } // namespace
 
 Appearance ThemeEnvironment::appearance(const QWidget* widget) {
@@ -37,7 +46,21 @@ void ThemeEnvironment::setAppearance(QWidget* widget, Appearance appearance) {
 }
 
 bool ThemeEnvironment::increasedContrast(const QWidget* widget) {
-    return inheritedThemeProperty(widget, kContrastProperty).toBool();
+    const QVariant own = inheritedThemeProperty(widget, kContrastProperty);
+    if (own.isValid()) {
+        return own.toBool();
+    }
+    return appIncreasedContrast().get();
+}
+
+void ThemeEnvironment::setAppIncreasedContrast(bool increased) {
+    appIncreasedContrast().set(increased);
+    if (qApp == nullptr) {
+        return;
+    }
+    for (QWidget* widget : QApplication::allWidgets()) {
+        widget->update();
+    }
 }
 
 void ThemeEnvironment::setIncreasedContrast(QWidget* widget, bool increased) {

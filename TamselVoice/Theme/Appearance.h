@@ -13,9 +13,11 @@ enum class Appearance { light, dark };
 struct ThemeEnvironment {
     static Appearance appearance(const QWidget* widget);
     static void setAppearance(QWidget* widget, Appearance appearance);
-    // Off unless set.
+    // The nearest ancestor's choice, else the app's (the desktop's preference), else off.
     static bool increasedContrast(const QWidget* widget);
     static void setIncreasedContrast(QWidget* widget, bool increased);
+    // The app-wide choice every window without its own follows, the ones made later too; redraws them.
+    static void setAppIncreasedContrast(bool increased);
     // The leading inset of page columns (68 unless a container sets another).
     static double daylightInset(const QWidget* widget);
     static void setDaylightInset(QWidget* widget, double inset);

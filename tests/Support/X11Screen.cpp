@@ -162,6 +162,16 @@ void X11Screen::holdKey(unsigned long key, std::chrono::milliseconds duration) {
     XFlush(display_);
 }
 
+void X11Screen::pressKey(unsigned long key) {
+    XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, key), True, CurrentTime);
+    XFlush(display_);
+}
+
+void X11Screen::releaseKey(unsigned long key) {
+    XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, key), False, CurrentTime);
+    XFlush(display_);
+}
+
 void X11Screen::movePointer(int x, int y) {
     XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
     XFlush(display_);

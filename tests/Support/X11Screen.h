@@ -56,6 +56,9 @@ public:
     void typeText(const std::string& text);
     // A key held down for `duration`, then let go.
     void holdKey(unsigned long key, std::chrono::milliseconds duration);
+    // A key pressed down, and let go, each on its own: a hold that lasts until something shows.
+    void pressKey(unsigned long key);
+    void releaseKey(unsigned long key);
     // The pointer brought to a point of the screen.
     void movePointer(int x, int y);
     // A left click at a point of the screen.

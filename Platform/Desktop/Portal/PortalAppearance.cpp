@@ -5,7 +5,10 @@
 #include <QDBusVariant>
 #include <QVariant>
 
+#include <cctype>
+#include <cstdlib>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "Platform/Desktop/Portal/PortalClient.h"
@@ -20,10 +23,18 @@ const QString appearancePath = QString::fromLatin1(PortalClient::path);
 const QString appearanceInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString appearanceNamespace = QStringLiteral("org.freedesktop.appearance");
 const QString appearanceKey = QStringLiteral("color-scheme");
+const QString contrastKey = QStringLiteral("contrast");
+// Where desktops without the contrast key name their theme: GNOME's interface settings, and KDE's
+// colour scheme, which Qt applications there follow.
+const QString gnomeInterfaceNamespace = QStringLiteral("org.gnome.desktop.interface");
+const QString gnomeThemeKey = QStringLiteral("gtk-theme");
+const QString kdeGeneralNamespace = QStringLiteral("org.kde.kdeglobals.General");
+const QString kdeColorSchemeKey = QStringLiteral("ColorScheme");
 constexpr int appearanceReadTimeoutMs = 1000;
 
-// Read answers a variant that older portals wrap in a second variant.
-std::optional<unsigned> appearanceSchemeValue(QVariant value) {
+// Read answers a variant that older portals wrap in a second variant; an invalid value for anything
+// else that is not a plain value.
+QVariant unwrappedSettingValue(QVariant value) {
     for (int depth = 0; depth < 3; ++depth) {
         if (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>()) {
             value = value.value<QDBusVariant>().variant();
@@ -32,7 +43,7 @@ std::optional<unsigned> appearanceSchemeValue(QVariant value) {
         if (value.userType() == qMetaTypeId<QDBusArgument>()) {
             const auto argument = value.value<QDBusArgument>();
             if (argument.currentType() != QDBusArgument::VariantType) {
-                return std::nullopt;
+                return {};
             }
             QDBusVariant inner;
             argument >> inner;
@@ -41,12 +52,41 @@ std::optional<unsigned> appearanceSchemeValue(QVariant value) {
         }
         break;
     }
+    return value;
+}
+
+std::optional<unsigned> appearanceSchemeValue(const QVariant& wrapped) {
+    const QVariant value = unwrappedSettingValue(wrapped);
+    if (!value.isValid() || value.userType() == qMetaTypeId<QDBusArgument>()) {
+        return std::nullopt;
+    }
     bool ok = false;
     const unsigned scheme = value.toUInt(&ok);
     if (!ok) {
         return std::nullopt;
     }
     return scheme;
+}
+
+// One setting through the portal's Read; none when there is no portal or it does not know the key.
+std::optional<QVariant> readSetting(const QDBusConnection& bus, const QString& settingNamespace,
+                                    const QString& key) {
+    if (!bus.isConnected()) {
+        return std::nullopt;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(appearanceService, appearancePath, appearanceInterface,
+                                                       QStringLiteral("Read"));
+    call << settingNamespace << key;
+    const QDBusMessage reply = bus.call(call, QDBus::Block, appearanceReadTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        return std::nullopt;
+    }
+    return reply.arguments().first();
+}
+
+bool isThemeSetting(const QString& settingNamespace, const QString& key) {
+    return (settingNamespace == gnomeInterfaceNamespace && key == gnomeThemeKey) ||
+           (settingNamespace == kdeGeneralNamespace && key == kdeColorSchemeKey);
 }
 
 } // namespace
@@ -61,33 +101,73 @@ PortalAppearance::~PortalAppearance() {
 }
 
 bool PortalAppearance::prefersDark() const {
-    if (!bus_.isConnected()) {
-        return false;
-    }
-    QDBusMessage call = QDBusMessage::createMethodCall(appearanceService, appearancePath, appearanceInterface,
-                                                       QStringLiteral("Read"));
-    call << appearanceNamespace << appearanceKey;
-    const QDBusMessage reply = bus_.call(call, QDBus::Block, appearanceReadTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-        return false;
-    }
-    const std::optional<unsigned> scheme = appearanceSchemeValue(reply.arguments().first());
+    const std::optional<QVariant> value = readSetting(bus_, appearanceNamespace, appearanceKey);
+    const std::optional<unsigned> scheme = value ? appearanceSchemeValue(*value) : std::nullopt;
     return scheme && isDarkScheme(*scheme);
+}
+
+bool PortalAppearance::prefersHigherContrast() const {
+    if (const std::optional<QVariant> value = readSetting(bus_, appearanceNamespace, contrastKey)) {
+        const std::optional<unsigned> contrast = appearanceSchemeValue(*value);
+        return contrast == 1u;
+    }
+    // GTK's own override of the theme comes first, as GTK applications take it.
+    if (const char* gtkTheme = std::getenv("GTK_THEME"); gtkTheme != nullptr && *gtkTheme != '\0') {
+        return isHighContrastThemeName(gtkTheme);
+    }
+    for (const auto& [settingNamespace, key] : {std::pair{gnomeInterfaceNamespace, gnomeThemeKey},
+                                                std::pair{kdeGeneralNamespace, kdeColorSchemeKey}}) {
+        if (const std::optional<QVariant> value = readSetting(bus_, settingNamespace, key)) {
+            const QVariant name = unwrappedSettingValue(*value);
+            if (name.userType() == QMetaType::QString) {
+                return isHighContrastThemeName(name.toString().toStdString());
+            }
+        }
+    }
+    return false;
+}
+
+bool PortalAppearance::isHighContrastThemeName(std::string_view name) {
+    std::string letters;
+    for (const char character : name) {
+        if (std::isalnum(static_cast<unsigned char>(character)) != 0) {
+            letters += static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
+        }
+    }
+    return letters.find("highcontrast") != std::string::npos;
 }
 
 void PortalAppearance::watch(Listener listener) {
     listener_ = std::move(listener);
+    relaySignals();
+}
+
+void PortalAppearance::watchContrast(ContrastListener listener) {
+    contrastListener_ = std::move(listener);
+    relaySignals();
+}
+
+void PortalAppearance::relaySignals() {
     if (relay_ || !bus_.isConnected()) {
         return;
     }
     relay_ = std::make_unique<PortalSignalRelay>([this](const QDBusMessage& message) {
         const QList<QVariant> arguments = message.arguments();
-        if (arguments.size() < 3 || arguments[0].toString() != appearanceNamespace ||
-            arguments[1].toString() != appearanceKey || !listener_) {
+        if (arguments.size() < 3) {
             return;
         }
-        const std::optional<unsigned> scheme = appearanceSchemeValue(arguments[2]);
-        listener_(scheme && isDarkScheme(*scheme));
+        const QString settingNamespace = arguments[0].toString();
+        const QString key = arguments[1].toString();
+        if (settingNamespace == appearanceNamespace && key == appearanceKey) {
+            if (listener_) {
+                const std::optional<unsigned> scheme = appearanceSchemeValue(arguments[2]);
+                listener_(scheme && isDarkScheme(*scheme));
+            }
+        } else if (contrastListener_ && ((settingNamespace == appearanceNamespace && key == contrastKey) ||
+                                         isThemeSetting(settingNamespace, key))) {
+            // Read again as a whole: a theme's name counts only while the portal has no contrast key.
+            contrastListener_(prefersHigherContrast());
+        }
     });
     bus_.connect(appearanceService, appearancePath, appearanceInterface, QStringLiteral("SettingChanged"),
                  relay_.get(), SLOT(deliver(QDBusMessage)));

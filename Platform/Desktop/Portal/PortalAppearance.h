@@ -4,18 +4,23 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 namespace platform {
 
 class PortalSignalRelay;
 
 // The desktop's light or dark preference, from the settings portal's "org.freedesktop.appearance"
-// "color-scheme" (1 prefers dark; 0, 2, no value and no portal read as light). Use it on the Qt
-// application's thread, whose event loop delivers the portal's SettingChanged signals.
+// "color-scheme" (1 prefers dark; 0, 2, no value and no portal read as light), and its contrast
+// preference: that namespace's "contrast" (1 is higher) where the portal has it, else a high-contrast
+// theme by name (GTK_THEME, GNOME's "gtk-theme", KDE's colour scheme). Use it on the Qt application's
+// thread, whose event loop delivers the portal's SettingChanged signals.
 class PortalAppearance {
 public:
     // Called with whether the desktop now prefers dark, for every change the portal announces.
     using Listener = std::function<void(bool prefersDark)>;
+    // Called with whether the desktop now asks for higher contrast, for every change of what it reads.
+    using ContrastListener = std::function<void(bool higherContrast)>;
 
     explicit PortalAppearance(QDBusConnection bus = QDBusConnection::sessionBus());
     ~PortalAppearance();
@@ -24,16 +29,25 @@ public:
 
     // Asks the portal now (at most a second's wait).
     bool prefersDark() const;
-    // Follows the portal's changes until this object goes or another listener replaces it.
+    // Asks the portal now (at most a second's wait for each setting read).
+    bool prefersHigherContrast() const;
+    // Follow the portal's changes until this object goes or another listener replaces theirs.
     void watch(Listener listener);
+    void watchContrast(ContrastListener listener);
 
     // The portal's colour-scheme value as the preference it states.
     static bool isDarkScheme(unsigned value) { return value == 1; }
+    // "HighContrast", "HighContrastInverse", "Adwaita-high-contrast", "BreezeHighContrast": the name
+    // says high contrast, whatever its case and separators.
+    static bool isHighContrastThemeName(std::string_view name);
 
 private:
+    void relaySignals();
+
     QDBusConnection bus_;
     std::unique_ptr<PortalSignalRelay> relay_;
     Listener listener_;
+    ContrastListener contrastListener_;
 };
 
 } // namespace platform

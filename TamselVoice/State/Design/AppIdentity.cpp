@@ -2,6 +2,7 @@
 
 #include "Platform/Desktop/Entries/DesktopApplications.h"
 #include "Platform/Text/Ascii.h"
+#include "Platform/Text/CaseMapping.h"
 
 namespace tamsel::app {
 namespace {
@@ -59,9 +60,7 @@ std::string AppIdentity::fallbackName(std::string_view identifier) {
     if (last.empty()) {
         return std::string(identifier);
     }
-    std::string name(last);
-    name.front() = platform::uppercasedASCII(name.front());
-    return name;
+    return platform::titlecasedFirstCharacter(last);
 }
 
 AppIdentity::Info AppIdentity::bundle(const std::string& identifier) {

@@ -1,5 +1,6 @@
 #include "TamselVoice/State/Notes/NotesLine.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "Platform/Text/Ascii.h"
@@ -19,17 +20,23 @@ std::optional<NotesLine::Heading> notesHeading(std::string_view trimmed) {
     return NotesLine::Heading{static_cast<int>(hashes), std::string(trimmed.substr(hashes + 1))};
 }
 
+// What follows a marker of `markerSize` bytes: empty when the trimmed line is the marker alone.
+std::string notesItemText(std::string_view trimmed, std::size_t markerSize) {
+    return std::string(trimmed.substr(std::min(markerSize, trimmed.size())));
+}
+
 // "12. text": an integer (sign allowed, 64-bit) before the first ".", a space right after it.
-std::optional<NotesLine::Bullet> numberedNotesItem(std::string_view trimmed, std::int64_t indent) {
+std::optional<NotesLine::Bullet> numberedNotesItem(std::string_view trimmed, std::string_view marked,
+                                                   std::int64_t indent) {
     const std::size_t dot = trimmed.find('.');
-    if (dot == std::string_view::npos || dot == 0 || dot + 1 >= trimmed.size() || trimmed[dot + 1] != ' ') {
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 >= marked.size() || marked[dot + 1] != ' ') {
         return std::nullopt;
     }
     const std::optional<std::int64_t> number = platform::decimalInteger(trimmed.substr(0, dot));
     if (!number) {
         return std::nullopt;
     }
-    return NotesLine::Bullet{indent, std::to_string(*number) + ".", std::string(trimmed.substr(dot + 2))};
+    return NotesLine::Bullet{indent, std::to_string(*number) + ".", notesItemText(trimmed, dot + 2)};
 }
 
 NotesLine::Kind notesLineKind(std::string_view line) {
@@ -41,10 +48,13 @@ NotesLine::Kind notesLineKind(std::string_view line) {
     if (auto heading = notesHeading(trimmed)) {
         return *std::move(heading);
     }
-    if (trimmed.starts_with("- ") || trimmed.starts_with("* ")) {
-        return NotesLine::Bullet{indent, "\u2022", std::string(trimmed.substr(2))};
+    // Markers are read with the blanks after them still there, so "- " is an item with empty text rather
+    // than a paragraph "-".
+    const std::string_view marked = line.substr(static_cast<std::size_t>(trimmed.data() - line.data()));
+    if (marked.starts_with("- ") || marked.starts_with("* ")) {
+        return NotesLine::Bullet{indent, "\u2022", notesItemText(trimmed, 2)};
     }
-    if (auto item = numberedNotesItem(trimmed, indent)) {
+    if (auto item = numberedNotesItem(trimmed, marked, indent)) {
         return *std::move(item);
     }
     return NotesLine::Paragraph{std::string(trimmed)};

@@ -76,6 +76,19 @@ void KeyCatcher::setHandlers(Handlers handlers) {
     setFocusPolicy(handlers_.isEnabled ? Qt::StrongFocus : Qt::NoFocus);
 }
 
+void KeyCatcher::claimForClickIn(QWidget* clicked) {
+    for (QWidget* inside = clicked; inside != nullptr && !inside->isWindow();
+         inside = inside->parentWidget()) {
+        for (QObject* sibling : inside->parentWidget()->children()) {
+            if (auto* catcher = dynamic_cast<KeyCatcher*>(sibling);
+                catcher != nullptr && catcher->handlers_.isEnabled) {
+                catcher->setFocus(Qt::MouseFocusReason);
+                return;
+            }
+        }
+    }
+}
+
 bool KeyCatcher::event(QEvent* event) {
     // Shown is where the catcher comes into its window's view: a page or list appearing.
     if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange) {

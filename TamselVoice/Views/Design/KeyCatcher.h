@@ -27,6 +27,10 @@ public:
     explicit KeyCatcher(Handlers handlers, QWidget* parent = nullptr);
     ~KeyCatcher() override;
 
+    // A click in a row of a list: the catcher of that list (the nearest one among the siblings of
+    // `clicked` or of its ancestors) takes the focus, whatever held it, so the list's keys reach the list.
+    static void claimForClickIn(QWidget* clicked);
+
     // Replaces the handlers whole; claims no focus.
     void setHandlers(Handlers handlers);
     const Handlers& handlers() const { return handlers_; }

@@ -1,6 +1,7 @@
 #include "TamselVoice/Views/Indicator/NotchIndicator.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <numbers>
 
@@ -256,6 +257,13 @@ void NotchIndicator::arrange() {
         finish_ = nullptr;
     }
     const auto* transcribing = dictation_.get<DictationState::Transcribing>();
+    const bool sweeping =
+        !reduceMotion_ && transcribing != nullptr && transcribing->stage != WorkStage::enhancing;
+    if (!sweeping) {
+        sweepStart_.reset();
+    } else if (!sweepStart_) {
+        sweepStart_ = IndicatorFrameClock::now();
+    }
     bool moving = !reduceMotion_ && (listening != nullptr || transcribing != nullptr);
     if (moving && !timer_.isActive()) {
         timer_.start();
@@ -279,11 +287,12 @@ void NotchIndicator::paintEvent(QPaintEvent*) {
             QRectF wing = placed(geometry_.rightWing);
             PillBars bars{std::vector<double>(5, 3), 0.32, Qt::white, 2.5, 17};
             bars.draw(painter, wing);
-            if (!reduceMotion_) {
+            if (sweepStart_) {
                 QRectF box(wing.center().x() - bars.width() / 2, wing.center().y() - 8.5, bars.width(), 17);
                 painter.save();
                 painter.setOpacity(0.3);
-                PillSweep::draw(painter, box, IndicatorFrameClock::seconds(IndicatorFrameClock::now()));
+                const std::chrono::duration<double> shown = IndicatorFrameClock::now() - *sweepStart_;
+                PillSweep::draw(painter, box, shown.count());
                 painter.restore();
             }
         }

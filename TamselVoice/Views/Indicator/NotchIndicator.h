@@ -113,6 +113,8 @@ private:
     std::function<void(HandsFreeAction)> pressHandsFree_;
     MicLight light_;
     PillWaveform waveform_;
+    // When the transcribing sweep appeared: its band starts at the left edge then.
+    std::optional<platform::Clock::TimePoint> sweepStart_;
     NotchButton* cancel_ = nullptr;
     NotchButton* finish_ = nullptr;
     QTimer timer_;

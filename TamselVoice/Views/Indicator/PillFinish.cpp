@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -78,8 +79,24 @@ double finishDevicePixelRatio(const QPainter& painter) {
 
 } // namespace
 
+namespace {
+
+std::shared_ptr<const platform::Clock>& indicatorFrameClock() {
+    static std::shared_ptr<const platform::Clock> clock;
+    return clock;
+}
+
+} // namespace
+
 platform::Clock::TimePoint IndicatorFrameClock::now() {
+    if (const std::shared_ptr<const platform::Clock>& clock = indicatorFrameClock()) {
+        return clock->now();
+    }
     return platform::ContinuousClock::shared()->now();
+}
+
+void IndicatorFrameClock::use(std::shared_ptr<const platform::Clock> clock) {
+    indicatorFrameClock() = std::move(clock);
 }
 
 double IndicatorFrameClock::seconds(platform::Clock::TimePoint date) {

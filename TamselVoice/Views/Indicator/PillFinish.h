@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <variant>
 
@@ -60,7 +61,8 @@ private:
 };
 
 // A warm band of light tilted by 10 degrees that sweeps across its bounds every 1.15 s, drawn per frame in
-// screen composition; clipped to a capsule.
+// screen composition; clipped to a capsule. `time` counts from when the sweep appeared: at 0 the band
+// enters at the left edge.
 struct PillSweep {
     static void draw(QPainter& painter, const QRectF& bounds, double time);
 };
@@ -69,6 +71,9 @@ struct PillSweep {
 struct IndicatorFrameClock {
     static platform::Clock::TimePoint now();
     static double seconds(platform::Clock::TimePoint date);
+    // Frames from then on read `clock` (a manual one draws chosen moments); null restores the continuous
+    // clock. Main thread only.
+    static void use(std::shared_ptr<const platform::Clock> clock);
 };
 
 } // namespace tamsel::app

@@ -20,6 +20,7 @@
 #include "TamselVoice/Views/Design/Accessibility.h"
 #include "TamselVoice/Views/Design/AppIcons.h"
 #include "TamselVoice/Views/Design/Glass.h"
+#include "TamselVoice/Views/Design/KeyCatcher.h"
 #include "TamselVoice/Views/Design/SpacedText.h"
 #include "TamselVoice/Views/Design/TeachingEmpty.h"
 #include "TamselVoice/Views/Pages/PageText.h"
@@ -144,8 +145,20 @@ DictationJournalRow::DictationJournalRow(const Dictation& dictation, AppState& s
     rule_->setAttribute(Qt::WA_TransparentForMouseEvents);
     for (QWidget* child : findChildren<QWidget*>()) {
         child->installEventFilter(this);
+        // A click anywhere in the row gives the keyboard focus to the list (highlight), so Delete and the
+        // list's other keys reach it; the buttons still take focus by Tab, and the text stays selectable.
+        child->setFocusPolicy(static_cast<Qt::FocusPolicy>(child->focusPolicy() & ~Qt::ClickFocus));
     }
     refreshControls();
+}
+
+QString DictationJournalRow::selectedText() const {
+    for (const QLabel* label : findChildren<QLabel*>()) {
+        if (label->hasSelectedText()) {
+            return label->selectedText();
+        }
+    }
+    return {};
 }
 
 bool DictationJournalRow::originalShown() const {
@@ -179,6 +192,7 @@ void DictationJournalRow::refreshControls() {
 
 void DictationJournalRow::highlight() {
     state_.listSelection.set(WindowSelection::dictation(dictation_.id));
+    KeyCatcher::claimForClickIn(this);
 }
 
 bool DictationJournalRow::event(QEvent* event) {

@@ -27,6 +27,8 @@ public:
     QLabel* label() const { return label_; }
     // Copy, the original's two entries when it has one, and Delete, in the menu's order.
     QStringList menuTitles() const;
+    // The words selected in its text or its original; empty when none are.
+    QString selectedText() const;
     void setHovered(bool hovered);
 
 protected:

@@ -80,8 +80,19 @@ void DictationsPage::render() {
         }
     }
     column->addStretch(1);
-    keys_->setHandlers(journalKeyHandlers(
-        std::make_shared<JournalKeys>(state_, DictationJournal::items(dictations), confirmDelete_)));
+    KeyCatcher::Handlers handlers = journalKeyHandlers(
+        std::make_shared<JournalKeys>(state_, DictationJournal::items(dictations), confirmDelete_));
+    // The rows' text never holds the focus, so Ctrl+C copies words selected in it, else the row's way.
+    handlers.copy = [this, copyRow = std::move(handlers.copy)] {
+        for (const DictationJournalRow* row : findChildren<DictationJournalRow*>()) {
+            if (const QString selected = row->selectedText(); !selected.isEmpty()) {
+                copyPlainText(selected.toStdString());
+                return true;
+            }
+        }
+        return copyRow();
+    };
+    keys_->setHandlers(std::move(handlers));
 
     // The opened dictation is centred when it changes and once at first; the highlight when it changes.
     const std::optional<WindowSelection>& opened = state_.selection.get();

@@ -27,6 +27,13 @@ TEST(CaseMappingTests, MapsWithRootRules) {
         {uppercasedFirstCharacter, "e\u0301cole", "E\u0301cole"},
         {uppercasedFirstCharacter, "", ""},
         {uppercasedFirstCharacter, "a\xFF", "A\uFFFD"},
+        {titlecasedFirstCharacter, "\u00E9lan", "\u00C9lan"},
+        {titlecasedFirstCharacter, "e\u0301cole", "E\u0301cole"},
+        {titlecasedFirstCharacter, "\u01C6emal", "\u01C5emal"},
+        {titlecasedFirstCharacter, "\u00DFa", "Ssa"},
+        {titlecasedFirstCharacter, "fooBAR", "FooBAR"},
+        {titlecasedFirstCharacter, "1st", "1st"},
+        {titlecasedFirstCharacter, "", ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.map(c.text), c.expected) << c.text;

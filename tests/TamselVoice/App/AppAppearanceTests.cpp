@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -21,6 +22,7 @@
 #include "TamselVoice/Theme/Palette.h"
 #include "tests/Support/PrivateBus.h"
 #include "tests/Support/ProcessEventsUntil.h"
+#include "tests/Support/ScopedEnvironment.h"
 #include "tests/TamselVoice/App/FakeSettingsPortal.h"
 #include "tests/TamselVoice/Views/Design/OffscreenWidgets.h"
 
@@ -46,9 +48,13 @@ protected:
             QDBusConnection::connectToBus(QString::fromStdString(bus_->address()), clientName_);
         ASSERT_TRUE(connection.isConnected());
         portal_ = std::make_shared<platform::PortalAppearance>(connection);
+        // GTK's theme override would answer the contrast question before the portal's theme name.
+        environment_.unset("GTK_THEME");
     }
 
     void TearDown() override {
+        // The app-wide choice outlives the test; later tests draw at standard contrast.
+        ThemeEnvironment::setAppIncreasedContrast(false);
         portal_.reset();
         if (!clientName_.isEmpty()) {
             QDBusConnection::disconnectFromBus(clientName_);
@@ -61,6 +67,7 @@ protected:
         ASSERT_NE(fake_, nullptr);
     }
 
+    tamsel::testing::ScopedEnvironment environment_;
     std::unique_ptr<tamsel::testing::PrivateBus> bus_;
     std::unique_ptr<FakeSettingsPortal> fake_;
     QString clientName_;
@@ -95,6 +102,63 @@ TEST_F(AppAppearanceTest, WithoutAPortalTheSystemLooksLight) {
     AppAppearance appearance(SettingsWindow::Appearance::system, portal_);
     EXPECT_EQ(appearance.current(), Appearance::light);
     EXPECT_FALSE(portal_->prefersDark());
+}
+
+TEST_F(AppAppearanceTest, IncreasedContrastFollowsThePortalsContrastKeyOnEveryWindow) {
+    startFake(0);
+    fake_->setContrast(1);
+    // The portal's theme name says nothing while it has the contrast key.
+    fake_->setGtkTheme("HighContrast");
+    AppAppearance appearance(SettingsWindow::Appearance::system, portal_);
+    EXPECT_TRUE(appearance.increasedContrast());
+    QWidget window;
+    EXPECT_TRUE(ThemeEnvironment::increasedContrast(&window));
+
+    fake_->setContrast(0);
+    ASSERT_TRUE(tamsel::testing::processEventsUntil([&] { return !appearance.increasedContrast(); }));
+    EXPECT_FALSE(ThemeEnvironment::increasedContrast(&window));
+    QWidget later;
+    EXPECT_FALSE(ThemeEnvironment::increasedContrast(&later));
+    fake_->setContrast(1);
+    ASSERT_TRUE(tamsel::testing::processEventsUntil([&] { return appearance.increasedContrast(); }));
+    EXPECT_TRUE(ThemeEnvironment::increasedContrast(&later));
+}
+
+TEST_F(AppAppearanceTest, WithoutTheContrastKeyAHighContrastThemeNameCounts) {
+    startFake(0);
+    fake_->setGtkTheme("HighContrastInverse");
+    AppAppearance appearance(SettingsWindow::Appearance::light, portal_);
+    EXPECT_TRUE(appearance.increasedContrast());
+    fake_->setGtkTheme("Adwaita");
+    ASSERT_TRUE(tamsel::testing::processEventsUntil([&] { return !appearance.increasedContrast(); }));
+
+    // GTK's own override names the theme GTK applications take.
+    environment_.set("GTK_THEME", "HighContrast:dark");
+    EXPECT_TRUE(portal_->prefersHigherContrast());
+}
+
+TEST_F(AppAppearanceTest, WithoutAPortalTheContrastIsStandard) {
+    AppAppearance appearance(SettingsWindow::Appearance::system, portal_);
+    EXPECT_FALSE(appearance.increasedContrast());
+    QWidget window;
+    EXPECT_FALSE(ThemeEnvironment::increasedContrast(&window));
+    // A window's own choice wins over the app's.
+    ThemeEnvironment::setIncreasedContrast(&window, true);
+    EXPECT_TRUE(ThemeEnvironment::increasedContrast(&window));
+}
+
+TEST(AppAppearanceContrastThemeTests, HighContrastThemesAreKnownByName) {
+    struct Case {
+        const char* name;
+        bool highContrast;
+    };
+    for (const Case& item :
+         {Case{"HighContrast", true}, Case{"HighContrastInverse", true}, Case{"Adwaita-high-contrast", true},
+          Case{"BreezeHighContrast", true}, Case{"high_contrast", true}, Case{"Adwaita", false},
+          Case{"Adwaita-dark", false}, Case{"Contrast", false}, Case{"", false}}) {
+        EXPECT_EQ(platform::PortalAppearance::isHighContrastThemeName(item.name), item.highContrast)
+            << item.name;
+    }
 }
 
 TEST(AppAppearanceSettingTests, TheStoredSettingReadsExactlyAndFallsBackToSystem) {

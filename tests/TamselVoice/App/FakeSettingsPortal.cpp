@@ -5,6 +5,8 @@
 #include <QDBusVirtualObject>
 
 #include <atomic>
+#include <mutex>
+#include <optional>
 
 namespace tamsel::app::testing {
 
@@ -18,6 +20,10 @@ const QString fakeSettingsInterface = QStringLiteral("org.freedesktop.portal.Set
 class FakeSettingsObject : public QDBusVirtualObject {
 public:
     std::atomic<unsigned> scheme = 0;
+    // Read on the portal's thread, set on the test's.
+    std::mutex lock;
+    std::optional<unsigned> contrast;
+    std::optional<QString> gtkTheme;
 
     QString introspect(const QString& /*path*/) const override { return {}; }
 
@@ -32,13 +38,44 @@ public:
             const QDBusVariant inner(QVariant::fromValue(scheme.load()));
             connection.send(
                 message.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(inner)))));
+        } else if (std::optional<QVariant> value = otherSetting(arguments)) {
+            connection.send(message.createReply(QVariant::fromValue(QDBusVariant(*value))));
         } else {
             connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
                                                      QStringLiteral("Requested setting not found")));
         }
         return true;
     }
+
+private:
+    std::optional<QVariant> otherSetting(const QList<QVariant>& arguments) {
+        if (arguments.size() != 2) {
+            return std::nullopt;
+        }
+        std::lock_guard guard(lock);
+        if (arguments[0].toString() == QStringLiteral("org.freedesktop.appearance") &&
+            arguments[1].toString() == QStringLiteral("contrast") && contrast) {
+            return QVariant::fromValue(*contrast);
+        }
+        if (arguments[0].toString() == QStringLiteral("org.gnome.desktop.interface") &&
+            arguments[1].toString() == QStringLiteral("gtk-theme") && gtkTheme) {
+            return QVariant::fromValue(*gtkTheme);
+        }
+        return std::nullopt;
+    }
 };
+
+namespace {
+
+void announceSetting(QDBusConnection& connection, const QString& settingNamespace, const QString& key,
+                     const QVariant& value) {
+    QDBusMessage signal =
+        QDBusMessage::createSignal(fakeSettingsPath, fakeSettingsInterface, QStringLiteral("SettingChanged"));
+    signal << settingNamespace << key << QVariant::fromValue(QDBusVariant(value));
+    connection.send(signal);
+}
+
+} // namespace
 
 std::unique_ptr<FakeSettingsPortal> FakeSettingsPortal::start(const std::string& address, unsigned scheme) {
     static std::atomic<int> connections = 0;
@@ -75,11 +112,27 @@ FakeSettingsPortal::~FakeSettingsPortal() {
 
 void FakeSettingsPortal::setScheme(unsigned scheme) {
     object_->scheme = scheme;
-    QDBusMessage signal =
-        QDBusMessage::createSignal(fakeSettingsPath, fakeSettingsInterface, QStringLiteral("SettingChanged"));
-    signal << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
-           << QVariant::fromValue(QDBusVariant(QVariant::fromValue(scheme)));
-    connection_->send(signal);
+    announceSetting(*connection_, QStringLiteral("org.freedesktop.appearance"),
+                    QStringLiteral("color-scheme"), QVariant::fromValue(scheme));
+}
+
+void FakeSettingsPortal::setContrast(unsigned contrast) {
+    {
+        std::lock_guard guard(object_->lock);
+        object_->contrast = contrast;
+    }
+    announceSetting(*connection_, QStringLiteral("org.freedesktop.appearance"), QStringLiteral("contrast"),
+                    QVariant::fromValue(contrast));
+}
+
+void FakeSettingsPortal::setGtkTheme(const std::string& theme) {
+    const QString name = QString::fromStdString(theme);
+    {
+        std::lock_guard guard(object_->lock);
+        object_->gtkTheme = name;
+    }
+    announceSetting(*connection_, QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("gtk-theme"),
+                    QVariant::fromValue(name));
 }
 
 } // namespace tamsel::app::testing

@@ -4,6 +4,7 @@
 #include <QThread>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace tamsel::app::testing {
@@ -12,7 +13,8 @@ class FakeSettingsObject;
 
 // The settings portal of xdg-desktop-portal on a private bus, on a thread of its own: Read of
 // "org.freedesktop.appearance" "color-scheme" answers the scheme set here (wrapped twice, as the portal
-// does), and setScheme announces the change with SettingChanged.
+// does), "contrast" and GNOME's "gtk-theme" answer what is set here and are unknown until set, and each
+// setter announces the change with SettingChanged.
 class FakeSettingsPortal {
 public:
     // Null when the fake cannot take the portal's name on the bus.
@@ -20,6 +22,8 @@ public:
     ~FakeSettingsPortal();
 
     void setScheme(unsigned scheme);
+    void setContrast(unsigned contrast);
+    void setGtkTheme(const std::string& theme);
 
 private:
     FakeSettingsPortal() = default;

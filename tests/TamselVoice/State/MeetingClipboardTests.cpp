@@ -40,8 +40,11 @@ TEST(MeetingClipboardTest, LinesBecomeHeadingsParagraphsAndNestedLists) {
         {"  - deep\n- shallow", "<ul><li>deep</li></ul><ul><li>shallow</li></ul>"},
         {"- a\npara\n- b", "<ul><li>a</li></ul><p>para</p><ul><li>b</li></ul>"},
         {"para\n# h\n\n\nnext", "<p>para</p><h1>h</h1><p>next</p>"},
-        // A bare marker trims to a paragraph of its own, as every reader of the notes lines sees it.
-        {"a\n- \nb", "<p>a<br>-<br>b</p>"},
+        // An item with no text writes nothing and leaves the paragraph and the lists around it as they were.
+        {"a\n- \nb", "<p>a<br>b</p>"},
+        {"- milk\n- ", "<ul><li>milk</li></ul>"},
+        {"  *   ", ""},
+        {"1. one\n2. \n3. three", "<ol><li>one</li><li>three</li></ol>"},
     };
     for (const ClipboardCase& item : cases) {
         EXPECT_EQ(MeetingClipboard::html(item.markdown), std::string(fragmentStart) + std::string(item.body))

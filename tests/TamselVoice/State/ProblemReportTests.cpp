@@ -147,7 +147,7 @@ protected:
 
     std::optional<std::string> send() {
         std::optional<std::string> url;
-        ProblemReport::send(state_, true, [&](std::string link) { url = link; });
+        ProblemReport::send(state_, true, [&](std::optional<std::string> link) { url = std::move(link); });
         settle();
         return url;
     }
@@ -185,6 +185,62 @@ TEST_F(ProblemReportSendTest, TheClipboardAndTheMailLinkCarryTheSameBody) {
               std::string::npos);
     EXPECT_TRUE(QUrl::fromEncoded(QByteArray::fromStdString(*url), QUrl::StrictMode).isValid());
     EXPECT_EQ(state_.notice.get(), "Report copied. Paste it into an email to help@example.org");
+}
+
+TEST(ProblemReportMailLinkTest, TheAddressIsOneMailboxAndCanStartNoHeaderOfItsOwn) {
+    struct AddressCase {
+        std::string address;
+        // What the link starts with; none when the address is refused.
+        std::optional<std::string> start;
+    };
+    const std::vector<AddressCase> cases{
+        {"help@example.org", "mailto:help@example.org?subject="},
+        {"a&b+tag@example.org", "mailto:a%26b+tag@example.org?subject="},
+        {"odd%41=x?@example.org", "mailto:odd%2541%3Dx%3F@example.org?subject="},
+        {"o'neil!$*@example.org", "mailto:o'neil!$*@example.org?subject="},
+        {"\u00E9lan@ex\u00E4mple.org", "mailto:%C3%A9lan@ex%C3%A4mple.org?subject="},
+        {"help@example.org?bcc=other@example.net&x=", std::nullopt},
+        {"help@example.org?bcc=other", std::nullopt},
+        {"help@example.org&cc=other", std::nullopt},
+        {"Help <help@example.org>", std::nullopt},
+        {"a@example.org,b@example.org", std::nullopt},
+        {"a@example.org,", std::nullopt},
+        {"a@example.org\r\nBcc: b@example.org", std::nullopt},
+        {"\"quoted\"@example.org", std::nullopt},
+        {"a b@example.org", std::nullopt},
+        {"a@exam ple.org", std::nullopt},
+        {"a..b@example.org", std::nullopt},
+        {".a@example.org", std::nullopt},
+        {"a@example..org", std::nullopt},
+        {"a@[127.0.0.1]", std::nullopt},
+        {"@example.org", std::nullopt},
+        {"a@", std::nullopt},
+        {"plain", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const AddressCase& item : cases) {
+        const std::optional<std::string> link = ProblemReport::mailLink(item.address, "b");
+        EXPECT_EQ(link.has_value(), item.start.has_value()) << item.address;
+        if (link && item.start) {
+            EXPECT_TRUE(link->starts_with(*item.start)) << *link;
+            // One query: the subject and the body, nothing from the address.
+            const QUrlQuery query(QUrl::fromEncoded(QByteArray::fromStdString(*link), QUrl::StrictMode));
+            EXPECT_EQ(query.queryItems().size(), 2) << *link;
+        }
+    }
+}
+
+TEST_F(ProblemReportSendTest, AnAddressThatIsNotOneMailboxOpensNoDraftAndIsShownAsWritten) {
+    const std::string address = "help@example.org?bcc=other@example.net&x=";
+    defaults_.set(ProblemReport::supportAddressKey, nlohmann::json(address));
+    std::optional<std::optional<std::string>> url;
+    ProblemReport::send(state_, true, [&](std::optional<std::string> link) { url = link; });
+    settle();
+    ASSERT_TRUE(url.has_value());
+    EXPECT_FALSE(url->has_value());
+    EXPECT_TRUE(links_->opened().empty());
+    EXPECT_TRUE(clipboard().starts_with("Send to " + address + "\n"));
+    EXPECT_EQ(state_.notice.get(), "Report copied. Paste it into an email to " + address);
 }
 
 TEST_F(ProblemReportSendTest, ASecondReportKeepsTheNoticeFiveSecondsAfterIt) {

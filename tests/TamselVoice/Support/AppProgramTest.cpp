@@ -115,6 +115,12 @@ std::optional<int> AppProgramTest::exitStatus(pid_t process, std::chrono::millis
     return status;
 }
 
+bool AppProgramTest::areaChanges(const QImage& before, const QRect& area,
+                                 std::chrono::milliseconds patience) {
+    const QImage was = before.copy(area);
+    return waitUntil([&] { return screenImage().copy(area) != was; }, patience);
+}
+
 std::string AppProgramTest::errorLog() const {
     return std::filesystem::exists(home() / "stderr.log") ? tamsel::testing::readFile(home() / "stderr.log")
                                                           : std::string();

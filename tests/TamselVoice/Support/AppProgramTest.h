@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <QImage>
+#include <QRect>
 
 #include "tests/Support/ChildProcess.h"
 #include "tests/Support/PrivateDesktop.h"
@@ -61,6 +62,10 @@ protected:
     std::optional<int> exitStatus(pid_t process,
                                   std::chrono::milliseconds patience = std::chrono::milliseconds(15000));
     std::string errorLog() const;
+    // Waits up to `patience` until `area` of the screen no longer shows what `before` shows there: the
+    // app has drawn what the last click or key asked for.
+    bool areaChanges(const QImage& before, const QRect& area,
+                     std::chrono::milliseconds patience = std::chrono::milliseconds(15000));
 
 private:
     std::unique_ptr<tamsel::testing::PrivateDesktop> desktop_;

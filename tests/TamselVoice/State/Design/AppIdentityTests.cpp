@@ -29,8 +29,11 @@ TEST_F(AppIdentityTest, UnknownIdentifiersAreNamedFromTheirLastPiece) {
         const char* identifier;
         const char* name;
     };
-    for (const Named& named : {Named{"com.example.fooBar", "FooBar"}, Named{"nodots", "Nodots"},
-                               Named{"...", "..."}, Named{"com.example.", "Example"}, Named{"", ""}}) {
+    for (const Named& named :
+         {Named{"com.example.fooBar", "FooBar"}, Named{"nodots", "Nodots"}, Named{"...", "..."},
+          Named{"com.example.", "Example"}, Named{"", ""}, Named{"org.example.\u00E9lan", "\u00C9lan"},
+          Named{"org.example.e\u0301cole", "E\u0301cole"}, Named{"jp.example.\u3042\u3044", "\u3042\u3044"},
+          Named{"org.example.\u01C6emal", "\u01C5emal"}}) {
         AppIdentity::Info info = identity_.bundle(named.identifier);
         EXPECT_EQ(info.name, named.name) << named.identifier;
         EXPECT_EQ(info.icon, AppIdentity::genericIcon) << named.identifier;

@@ -15,6 +15,7 @@
 #include "Platform/Testing/FakeLinkOpener.h"
 #include "TamselVoice/State/AppState.h"
 #include "TamselVoice/State/Design/AppIdentity.h"
+#include "TamselVoice/Theme/Fonts.h"
 #include "TamselVoice/Theme/Palette.h"
 #include "TamselVoice/Views/Blocks/Attendees.h"
 #include "TamselVoice/Views/Blocks/LiveCapsule.h"
@@ -100,7 +101,7 @@ TEST_F(PageBlocksTest, ALongTitleIsCutToTwoLinesAndTheFieldKeepsItsStyle) {
 
     QLineEdit field(longTitle);
     PageTitle::styleField(&field, blocksNow);
-    EXPECT_EQ(field.font().pixelSize(), title.font().pixelSize());
+    EXPECT_DOUBLE_EQ(Fonts::pixelSize(field.font()), Fonts::pixelSize(title.font()));
     // Qt keeps spacing in 64ths of a pixel.
     EXPECT_NEAR(field.font().letterSpacing(), -0.64, 1.0 / 64);
     EXPECT_EQ(field.font().letterSpacingType(), QFont::AbsoluteSpacing);

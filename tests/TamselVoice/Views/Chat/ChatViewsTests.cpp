@@ -23,6 +23,7 @@
 
 #include "Platform/Desktop/ReduceMotion.h"
 #include "TamselVoice/State/Chat/ChatSession.h"
+#include "TamselVoice/Theme/Fonts.h"
 #include "TamselVoice/Views/Chat/ChatAnswerText.h"
 #include "TamselVoice/Views/Chat/ChatBar.h"
 #include "TamselVoice/Views/Chat/ChatSheet.h"
@@ -122,10 +123,10 @@ TEST_F(ChatViewsTest, TheBarShowsItsTopRowOnlyWhenLiveOrWithAThreadAndLocksWhile
 TEST_F(ChatViewsTest, TheCompactBarUsesItsSmallerSizes) {
     ChatBar compact(true, {});
     ChatBar full(false, {});
-    EXPECT_EQ(compact.reopenButton()->look().font.pixelSize(), 12);
-    EXPECT_EQ(full.reopenButton()->look().font.pixelSize(), 13);
-    EXPECT_EQ(compact.field()->font().pixelSize(), 13);
-    EXPECT_EQ(full.field()->font().pixelSize(), 14);
+    EXPECT_DOUBLE_EQ(Fonts::pixelSize(compact.reopenButton()->look().font), 12);
+    EXPECT_DOUBLE_EQ(Fonts::pixelSize(full.reopenButton()->look().font), 13);
+    EXPECT_DOUBLE_EQ(Fonts::pixelSize(compact.field()->font()), 13);
+    EXPECT_DOUBLE_EQ(Fonts::pixelSize(full.field()->font()), 14);
 }
 
 // Five passage citations, "P1" to "P5".
@@ -154,9 +155,9 @@ TEST_F(ChatViewsTest, AnAnswerIsBuiltRunByRunAndOnlyItsOwnCitationLinksReachCite
         const QTextFragment fragment = it.fragment();
         if (fragment.charFormat().isAnchor()) {
             anchors.emplace_back(fragment.text(), fragment.charFormat().anchorHref());
-            EXPECT_EQ(fragment.charFormat().font().pixelSize(), 12);
+            EXPECT_DOUBLE_EQ(Fonts::pixelSize(fragment.charFormat().font()), 12);
         } else {
-            EXPECT_EQ(fragment.charFormat().font().pixelSize(), 15);
+            EXPECT_DOUBLE_EQ(Fonts::pixelSize(fragment.charFormat().font()), 15);
         }
     }
     ASSERT_EQ(anchors.size(), 1U);

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include <QImage>
 #include <QRect>
@@ -60,24 +59,29 @@ TEST_F(DetailPagesProgramTest, TheMeetingsTranscriptShowsAndCopyPutsItsMarkdownO
     ASSERT_TRUE(waitUntil([&] {
         return (window = shownWindow("Tamsel Voice", 1440)).has_value() && window->height == 900;
     })) << errorLog();
-    std::this_thread::sleep_for(1s);
-    screenshot("program-home");
-    // The meeting's row under "Recent captures" opens its page.
+    // The home page's "Recent captures" row is drawn.
+    ASSERT_TRUE(waitUntil([&] { return inkIn(screenImage(), QRect(300, 485, 300, 30)) > 40; })) << errorLog();
+    const QImage home = screenshot("program-home");
+    // The meeting's row under "Recent captures" opens its page: its tabs stand where the header was.
     click(376, 501);
-    std::this_thread::sleep_for(200ms);
-    std::this_thread::sleep_for(1s);
-    screenshot("program-meeting");
+    ASSERT_TRUE(areaChanges(home, QRect(290, 178, 330, 26)));
+    const QImage meeting = screenshot("program-meeting");
 
-    // Its Transcript tab.
+    // Its Transcript tab: the turns replace the notes.
     click(565, 191);
-    std::this_thread::sleep_for(200ms);
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(areaChanges(meeting, QRect(286, 225, 500, 120)));
     screenshot("program-transcript");
 
     // "Copy" from the actions menu: past "Meeting info" to the first item of its own.
     click(1376, 46);
-    std::this_thread::sleep_for(200ms);
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(waitUntil([&] {
+        for (const ShownWindow& popup : shownPopups()) {
+            if (popup.y < 120 && popup.x + popup.width > 1200) {
+                return true;
+            }
+        }
+        return false;
+    }));
     screenshot("program-menu");
     type(XK_Down);
     type(XK_Down);
@@ -92,18 +96,17 @@ TEST_F(DetailPagesProgramTest, TheMeetingsTranscriptShowsAndCopyPutsItsMarkdownO
     EXPECT_NE(html.find("<h1>Weekly sync</h1>"), std::string::npos) << html;
 
     // The vocabulary page refuses a word it lists in other letters.
+    const QImage copied = screenImage();
     click(109, 285);
-    std::this_thread::sleep_for(200ms);
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(areaChanges(copied, QRect(286, 100, 600, 120)));
     const QImage before = screenshot("program-vocabulary");
     click(503, 221);
-    std::this_thread::sleep_for(200ms);
     typeText(" qUOKKA");
     type(XK_Return);
-    std::this_thread::sleep_for(500ms);
+    const QRect refusal(286, 257, 150, 12);
+    EXPECT_TRUE(waitUntil([&] { return inkIn(screenImage(), refusal) > 40; }));
     const QImage after = screenshot("program-vocabulary-refusal");
     // The refusal line appears between the add row and the list, where there was only the page.
-    const QRect refusal(286, 257, 150, 12);
     EXPECT_EQ(inkIn(before, refusal), 0);
     EXPECT_GT(inkIn(after, refusal), 40);
 }

@@ -208,8 +208,8 @@ TEST(VocabularyRowTest, AssistiveTechnologyReadsTheSelectionAndCanRemoveTheEntry
     VocabularyRow::Handlers handlers;
     handlers.remove = [&removals] { ++removals; };
     for (const bool selected : {false, true}) {
-        VocabularyRow row(VocabularyEntry{platform::UUID::random(), "Quokka", std::nullopt}, selected, selected,
-                          handlers);
+        VocabularyRow row(VocabularyEntry{platform::UUID::random(), "Quokka", std::nullopt}, selected,
+                          selected, handlers);
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&row);
         ASSERT_NE(accessible, nullptr);
         EXPECT_EQ(accessible->state().selected, selected);

@@ -1,11 +1,16 @@
 // The indicator's drawn material, bars and notch glow, painted into images.
+#include <chrono>
 #include <cmath>
+#include <memory>
+#include <utility>
 
 #include <QPainter>
 #include <QPainterPath>
 
 #include <gtest/gtest.h>
 
+#include "Platform/Testing/ManualClock.h"
+#include "TamselVoice/State/Indicator/NotchGeometry.h"
 #include "TamselVoice/Views/Indicator/GaussianBlur.h"
 #include "TamselVoice/Views/Indicator/NotchIndicator.h"
 #include "TamselVoice/Views/Indicator/PillFinish.h"
@@ -29,6 +34,53 @@ int pillRimWarmth(const QImage& image, int x) {
         warmest = std::max(warmest, color.red() - color.blue());
     }
     return warmest;
+}
+
+// The frames of the moving views read a manual clock while it lives.
+class ManualFrameClock {
+public:
+    ManualFrameClock() { IndicatorFrameClock::use(clock); }
+    ~ManualFrameClock() { IndicatorFrameClock::use(nullptr); }
+    ManualFrameClock(const ManualFrameClock&) = delete;
+    ManualFrameClock& operator=(const ManualFrameClock&) = delete;
+
+    std::shared_ptr<platform::ManualClock> clock = std::make_shared<platform::ManualClock>();
+};
+
+// How much light a drawn notch has in the left and the right half of its transcribing bars' box, on the
+// rows above the bars.
+std::pair<int, int> sweepLightByHalf(NotchIndicator& notch, const NotchGeometry& geometry) {
+    const QImage image = testing::renderedWidget(notch);
+    const QPointF centre = notch.placed(geometry.rightWing).center();
+    std::pair<int, int> light{0, 0};
+    for (int y = int(centre.y()) - 7; y <= int(centre.y()) - 3; ++y) {
+        for (int x = int(centre.x()) - 12; x <= int(centre.x()) + 12; ++x) {
+            const int red = image.pixelColor(x, y).red();
+            (x < centre.x() ? light.first : light.second) += red;
+        }
+    }
+    return light;
+}
+
+TEST(IndicatorDrawingTest, TheTranscribingSweepEntersAtTheLeftWhenItAppears) {
+    testing::ensureOffscreenApplication();
+    ManualFrameClock frames;
+    // A moment whose phase on the clock itself would put the band past the box.
+    frames.clock->advance(std::chrono::milliseconds(1'000'300));
+    const auto geometry =
+        NotchGeometry::make(platform::Rect{0, 0, 1512, 982}, 32, platform::Rect{0, 950, 662, 32},
+                            platform::Rect{850, 950, 662, 32});
+    ASSERT_TRUE(geometry);
+    NotchIndicator notch(DictationState::Transcribing{}, *geometry, false, {});
+
+    const auto [enteringLeft, enteringRight] = sweepLightByHalf(notch, *geometry);
+    EXPECT_GT(enteringLeft, 0);
+    EXPECT_GT(enteringLeft, enteringRight);
+    // Half a sweep (1.15 s) later the band lights the right half.
+    frames.clock->advance(std::chrono::milliseconds(575));
+    const auto [halfwayLeft, halfwayRight] = sweepLightByHalf(notch, *geometry);
+    EXPECT_GT(halfwayRight, halfwayLeft);
+    EXPECT_GT(halfwayRight, enteringRight);
 }
 
 TEST(IndicatorDrawingTest, TheStillMaterialHasNoGlowAndNoEdgeLight) {

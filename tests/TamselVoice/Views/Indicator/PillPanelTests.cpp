@@ -8,6 +8,7 @@
 
 #include "Platform/Desktop/QtScreens.h"
 #include "TamselVoice/Views/Indicator/PillPanel.h"
+#include "tests/Support/ProcessEventsUntil.h"
 #include "tests/Support/ScopedEnvironment.h"
 #include "tests/TamselVoice/Views/Design/OffscreenWidgets.h"
 
@@ -71,9 +72,7 @@ TEST_F(PillPanelTest, AFadeEndsLaterAndAReplacedFadeStillEnds) {
     EXPECT_EQ(firstEnded, 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(firstEnded, 1);
-    for (int wait = 0; wait < 100 && secondEnded == 0; ++wait) {
-        QTest::qWait(10);
-    }
+    EXPECT_TRUE(tamsel::testing::processEventsUntil([&] { return secondEnded != 0; }));
     EXPECT_EQ(secondEnded, 1);
     EXPECT_DOUBLE_EQ(window.alpha(), 0);
     EXPECT_EQ(firstEnded, 1);

@@ -7,6 +7,7 @@
 #include "TamselVoice/Views/MainWindow/DaylightWindow.h"
 #include "TamselVoice/Views/MainWindow/MainWindowContent.h"
 #include "TamselVoice/Views/MainWindow/PageColumn.h"
+#include "tests/Support/ProcessEventsUntil.h"
 #include "tests/TamselVoice/Views/MainWindow/MainWindowFixture.h"
 
 #include <QAbstractButton>
@@ -100,15 +101,15 @@ TEST_F(MainWindowContentTest, TheSidebarButtonHidesAndShowsTheSidebar) {
     EXPECT_EQ(toggle->toolTip(), "Show Sidebar");
     EXPECT_EQ(ThemeEnvironment::daylightInset(content().pageColumn()), 120);
     // It slides out over a quarter second, then the column has the whole width.
-    QTest::qWait(MainWindowContent::sidebarSlideMilliseconds + 150);
-    EXPECT_EQ(content().pageColumn()->x(), 0);
+    EXPECT_TRUE(tamsel::testing::processEventsUntil([&] { return content().pageColumn()->x() == 0; }))
+        << content().pageColumn()->x();
 
     toggle->trigger();
     pump();
     EXPECT_TRUE(state_.sidebarVisible.get());
     EXPECT_EQ(toggle->toolTip(), "Hide Sidebar");
-    QTest::qWait(MainWindowContent::sidebarSlideMilliseconds + 150);
-    EXPECT_EQ(content().pageColumn()->x(), 220);
+    EXPECT_TRUE(tamsel::testing::processEventsUntil([&] { return content().pageColumn()->x() == 220; }))
+        << content().pageColumn()->x();
 
     settings_.show(SettingsWindow::Tab::general);
     pump();

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TamselVoice/Theme/Fonts.h"
 #include "TamselVoice/Views/Notes/NotesEditor.h"
 #include "tests/TamselVoice/Views/Design/OffscreenWidgets.h"
 
@@ -166,9 +167,22 @@ TEST_F(NotesEditorTest, DisabledEditorTakesNoFocusNorTyping) {
 }
 
 TEST_F(NotesEditorTest, LeadingIsTheLineHeightBeyondTheFontsOwn) {
-    const QFontMetricsF metrics(NotesEditor::typographyFont(NotesEditor::Typography::companion));
-    EXPECT_DOUBLE_EQ(NotesEditor::leading(NotesEditor::Typography::companion),
-                     23 - (metrics.ascent() + metrics.descent() + metrics.leading()));
+    struct TypographyCase {
+        NotesEditor::Typography typography;
+        double fontSize;
+        double lineHeight;
+    };
+    for (const TypographyCase& item : {TypographyCase{NotesEditor::Typography::page, 17, 28},
+                                       TypographyCase{NotesEditor::Typography::companion, 14.5, 23}}) {
+        const QFont font = NotesEditor::typographyFont(item.typography);
+        EXPECT_DOUBLE_EQ(Fonts::pixelSize(font), item.fontSize);
+        EXPECT_DOUBLE_EQ(NotesEditor::lineHeight(item.typography), item.lineHeight);
+        // The natural line height of the system font at that size, as the font reports it.
+        const QFontMetricsF metrics(Fonts::system(item.fontSize));
+        EXPECT_DOUBLE_EQ(NotesEditor::leading(item.typography),
+                         item.lineHeight - (metrics.ascent() + metrics.descent() + metrics.leading()))
+            << item.fontSize;
+    }
 }
 
 } // namespace

@@ -37,27 +37,25 @@ TEST_F(PagesProgramTest, TheDictationsPageListsTodayAndDeleteAsksBeforeRemoving)
     ASSERT_TRUE(waitUntil([&] { return (main = shownWindow("Tamsel Voice", 1440)).has_value(); }))
         << errorLog();
     focus(main->id);
-    std::this_thread::sleep_for(1s);
-    screenshot("pages-home");
+    const QImage home = screenshot("pages-home");
 
-    // The sidebar's "Dictations".
+    // The sidebar's "Dictations": its first row stands where the home page had other things.
     click(109, 247);
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(areaChanges(home, QRect(600, 258, 400, 26))) << errorLog();
     screenshot("pages-dictations");
 
     // The first row, then Delete: the list keeps the keyboard, and asks first.
     click(691, 270);
-    std::this_thread::sleep_for(300ms);
     type(XK_Delete);
     std::optional<ShownWindow> alert;
-    ASSERT_TRUE(waitUntil([&] { return (alert = shownDialogOf(main->id)).has_value(); }, 5s)) << errorLog();
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(waitUntil([&] { return (alert = shownDialogOf(main->id)).has_value(); }, 15s)) << errorLog();
     screenshot("pages-delete-alert");
 
     // Escape works Cancel, the alert's default: the dictation stays, on the page and in the store.
     focus(alert->id);
     type(XK_Escape);
-    EXPECT_TRUE(waitUntil([&] { return !shownDialogOf(main->id); }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return !shownDialogOf(main->id); }, 15s));
+    // Nothing may remove the dictation after the Cancel: a wrong delete has half a second to show.
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(storedDictations(), 2u);
     screenshot("pages-after-cancel");

@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -11,6 +12,8 @@
 #include "Platform/Desktop/ReduceMotion.h"
 #include "Platform/Testing/FakeDeliveryServices.h"
 #include "TamselVoice/State/AppState.h"
+#include "TamselVoice/Theme/Fonts.h"
+#include "TamselVoice/Theme/Palette.h"
 #include "TamselVoice/Views/Pages/CalendarButton.h"
 #include "TamselVoice/Views/Pages/DictationJournalRow.h"
 #include "TamselVoice/Views/Pages/DictationsPage.h"
@@ -20,7 +23,9 @@
 #include "TamselVoice/Views/Pages/LiveBars.h"
 #include "TamselVoice/Views/Pages/MeetingRows.h"
 #include "TamselVoice/Views/Pages/MeetingsPage.h"
+#include "TamselVoice/Views/Pages/PageText.h"
 #include "TamselVoice/Views/Pages/SearchPage.h"
+#include "tests/Support/ProcessEventsUntil.h"
 #include "tests/TamselVoice/State/AppStateTestSupport.h"
 #include "tests/TamselVoice/Views/Design/OffscreenWidgets.h"
 
@@ -68,6 +73,36 @@ template <typename View> std::vector<View*> pagesFind(const QWidget& root, const
         }
     }
     return found;
+}
+
+TEST(PageTextTest, AnElidedLabelHoldsOnlyTheStartItCanShow) {
+    ensureOffscreenApplication();
+    // An hour of dictation, and a short line beside it.
+    QString hour;
+    for (int word = 0; word < 60'000; ++word) {
+        hour += QStringLiteral("word ");
+    }
+    QWidget window;
+    QLabel* long_ = elidedPageLabel(hour, Fonts::system(15), Palette::t1, &window);
+    QLabel* short_ = elidedPageLabel("A short line", Fonts::system(15), Palette::t1, &window);
+    window.resize(400, 200);
+    window.show();
+    // Handed to the label, laid out and sized, the text is only as long as the widest line it could show.
+    EXPECT_LT(long_->text().size(), 20'000);
+    EXPECT_LE(long_->sizeHint().width(), 4097);
+    EXPECT_EQ(short_->text(), "A short line");
+    EXPECT_GE(short_->sizeHint().width(), QFontMetricsF(short_->font()).horizontalAdvance("A short line"));
+
+    long_->resize(300, long_->sizeHint().height());
+    short_->resize(300, short_->sizeHint().height());
+    EXPECT_TRUE(long_->text().startsWith("word word"));
+    EXPECT_TRUE(long_->text().endsWith(QChar(0x2026)));
+    EXPECT_LE(QFontMetricsF(long_->font()).horizontalAdvance(long_->text()), 300);
+    EXPECT_EQ(short_->text(), "A short line");
+    // Narrower than its words, the short line is cut as the long one is.
+    short_->resize(40, short_->height());
+    EXPECT_TRUE(short_->text().endsWith(QChar(0x2026)));
+    EXPECT_LE(QFontMetricsF(short_->font()).horizontalAdvance(short_->text()), 40);
 }
 
 TEST_F(PagesViewTest, HomeShowsTheShortcutTheCalendarPromptAndTheLessonsBeforeAnyCapture) {
@@ -349,9 +384,14 @@ TEST_F(PagesViewTest, LevelBarsStandStillWithReduceMotionAndMoveWithoutIt) {
         pagesSettle();
         EXPECT_EQ(bars.paused(), item.paused);
         const auto atRest = bars.heights();
-        QTest::qWait(120);
-        pagesSettle();
-        EXPECT_EQ(bars.heights() == atRest, item.reduceMotion);
+        if (item.reduceMotion) {
+            // Nothing should move: the frames of a tenth of a second have their chance to.
+            QTest::qWait(120);
+            pagesSettle();
+            EXPECT_EQ(bars.heights(), atRest);
+        } else {
+            EXPECT_TRUE(tamsel::testing::processEventsUntil([&] { return bars.heights() != atRest; }));
+        }
         for (const double height : bars.heights()) {
             if (item.reduceMotion) {
                 EXPECT_DOUBLE_EQ(height, 2.56);

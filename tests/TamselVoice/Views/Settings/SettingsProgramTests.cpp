@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include <QString>
 #include <QUrl>
@@ -86,11 +85,10 @@ TEST_F(SettingsProgramTest, GeneralPageDarkAppearanceAndTheProblemReport) {
     focus(window);
     type(XK_comma, true);
     ASSERT_TRUE(waitUntil([&] { return pixelNear(pixel(window, 100, middle), 0x7A7B7A); }, 5s));
-    std::this_thread::sleep_for(500ms);
-    screenshot("settings-general");
+    const QImage general = screenshot("settings-general");
     // The app section is below the fold: the page scrolled to its end shows it.
     scrollDown(shown->x + 720, shown->y + 600, 20);
-    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(areaChanges(general, QRect(shown->x + 420, shown->y + 300, 700, 300)));
     screenshot("settings-app-section");
 
     click(shown->x + darkSegmentX, shown->y + darkSegmentY);
@@ -98,13 +96,14 @@ TEST_F(SettingsProgramTest, GeneralPageDarkAppearanceAndTheProblemReport) {
     EXPECT_TRUE(waitUntil([&] { return pixel(window, 720, middle) == darkPage; }, 5s))
         << std::hex << pixel(window, 720, middle);
     EXPECT_TRUE(waitUntil([&] { return storedAppearance() == "dark"; }, 5s));
-    std::this_thread::sleep_for(300ms);
     screenshot("settings-dark");
 
     type(XK_Escape);
     ASSERT_TRUE(waitUntil([&] { return pixel(window, 720, middle) == darkPage; }, 5s));
+    const QImage settingsGone = screenImage();
     click(shown->x + aboutRowX, shown->y + aboutRowY);
-    std::this_thread::sleep_for(800ms);
+    // The about page replaces the home page's column before its button is clicked.
+    ASSERT_TRUE(areaChanges(settingsGone, QRect(shown->x + 300, shown->y + 150, 600, 200))) << errorLog();
     screenshot("about");
     click(shown->x + reportButtonX, shown->y + reportButtonY);
 
@@ -125,7 +124,6 @@ TEST_F(SettingsProgramTest, GeneralPageDarkAppearanceAndTheProblemReport) {
     EXPECT_EQ(query.queryItemValue("body", QUrl::FullyDecoded).toStdString(),
               copied.substr(expectedStart.size()));
     EXPECT_TRUE(waitUntil([&] { return shownWindow("Tamsel Voice indicator").has_value(); }, 5s));
-    std::this_thread::sleep_for(400ms);
     screenshot("report-notice");
 }
 

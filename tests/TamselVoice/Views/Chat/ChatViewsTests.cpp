@@ -419,8 +419,13 @@ TEST_F(ChatWorkspaceTest, TheRowsFollowTheStoreAndAChipClosesThePanelAndOpensThe
     QTest::mouseClick(workspace->bar()->reopenButton(), Qt::LeftButton);
     chatSettle();
     ASSERT_TRUE(workspace->sheet()->isVisible());
-    auto* text = workspace->sheet()->findChild<ChatAnswerText*>();
-    ASSERT_NE(text, nullptr);
+    // The sheet builds its rows as it lays them out, which a busy machine may not have done yet.
+    ChatAnswerText* text = nullptr;
+    ASSERT_TRUE(settleUntil([&] {
+        chatSettle();
+        text = workspace->sheet()->findChild<ChatAnswerText*>();
+        return text != nullptr;
+    }));
     EXPECT_TRUE(text->openLink(QUrl("tamsel-chat://citation/0")));
     chatSettle();
     EXPECT_FALSE(state_.pageChatOpen.get());

@@ -65,13 +65,17 @@ protected:
                 "TAMSEL_SYSTEM_FIXTURE=" + (home() / "call.wav").string()});
     }
 
-    // The meeting the app started. With no speech model here its transcription fails at once, which
-    // the store records as `processing` while the audio goes on being recorded.
+    // The meeting the app started. With no speech model here its transcription fails at once; the
+    // meeting stays `recording`, with the error, for as long as its audio is recorded.
     std::optional<Meeting> startedMeeting() {
         const Store store(dataFolder());
-        const std::vector<Meeting> meetings =
-            store.meetings({Meeting::State::recording, Meeting::State::processing});
+        const std::vector<Meeting> meetings = store.meetings({Meeting::State::recording});
         return meetings.empty() ? std::nullopt : std::optional(meetings.front());
+    }
+
+    std::optional<Meeting> storedMeeting(const platform::UUID& id) {
+        const Store store(dataFolder());
+        return store.meetingRecord(id);
     }
 
     std::string storedNotes(const platform::UUID& id) {
@@ -129,6 +133,9 @@ TEST_F(NotepadProgramTest, ARecordedMeetingsNotepadTakesTypedNotesAndStopEndsIt)
     }
     EXPECT_TRUE(waitUntil([&] { return storedNotes(meeting->id) == "- milk\n- "; }, 3s))
         << storedNotes(meeting->id);
+    EXPECT_TRUE(waitUntil([&] { return storedMeeting(meeting->id)->transcriptionError.has_value(); }))
+        << errorLog();
+    EXPECT_EQ(storedMeeting(meeting->id)->state, Meeting::State::recording);
     std::this_thread::sleep_for(1500ms);
     screenshot("notepad-recording");
 
@@ -136,10 +143,12 @@ TEST_F(NotepadProgramTest, ARecordedMeetingsNotepadTakesTypedNotesAndStopEndsIt)
     // the notepad keeps an ended meeting only after a hang-up.
     click(notepad->x + notepad->width - 56, notepad->y + notepad->height - 35);
     EXPECT_TRUE(waitUntil([&] {
-        const Store store(dataFolder());
-        const std::optional<Meeting> stopped = store.meetingRecord(meeting->id);
+        const std::optional<Meeting> stopped = storedMeeting(meeting->id);
         return stopped && stopped->endedAt.has_value();
     }));
+    // Its transcription failed: after Stop it waits in `processing`, with the error, to be retried.
+    EXPECT_EQ(storedMeeting(meeting->id)->state, Meeting::State::processing);
+    EXPECT_TRUE(storedMeeting(meeting->id)->transcriptionError.has_value());
     EXPECT_TRUE(waitUntil([&] { return !shownWindow("Meeting notes"); }, 5s));
     EXPECT_TRUE(shownWindow("Tamsel Voice", 1440).has_value());
     EXPECT_EQ(storedNotes(meeting->id), "- milk\n- ");

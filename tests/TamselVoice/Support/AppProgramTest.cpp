@@ -121,6 +121,19 @@ bool AppProgramTest::areaChanges(const QImage& before, const QRect& area,
     return waitUntil([&] { return screenImage().copy(area) != was; }, patience);
 }
 
+bool AppProgramTest::clickUntilAreaChanges(int x, int y, const QRect& area,
+                                           std::chrono::milliseconds patience) {
+    const auto giveUp = std::chrono::steady_clock::now() + patience;
+    do {
+        const QImage before = screenImage();
+        click(x, y);
+        if (areaChanges(before, area, std::chrono::seconds(3))) {
+            return true;
+        }
+    } while (std::chrono::steady_clock::now() < giveUp);
+    return false;
+}
+
 std::string AppProgramTest::errorLog() const {
     return std::filesystem::exists(home() / "stderr.log") ? tamsel::testing::readFile(home() / "stderr.log")
                                                           : std::string();

@@ -66,6 +66,11 @@ protected:
     // app has drawn what the last click or key asked for.
     bool areaChanges(const QImage& before, const QRect& area,
                      std::chrono::milliseconds patience = std::chrono::milliseconds(15000));
+    // Clicks at (x, y) until `area` of the screen shows something else than it did before the click, for
+    // up to `patience`: a window just shown may not take its first click yet. For clicks that may be
+    // repeated, such as choosing a page.
+    bool clickUntilAreaChanges(int x, int y, const QRect& area,
+                               std::chrono::milliseconds patience = std::chrono::milliseconds(15000));
 
 private:
     std::unique_ptr<tamsel::testing::PrivateDesktop> desktop_;

@@ -37,11 +37,10 @@ TEST_F(PagesProgramTest, TheDictationsPageListsTodayAndDeleteAsksBeforeRemoving)
     ASSERT_TRUE(waitUntil([&] { return (main = shownWindow("Tamsel Voice", 1440)).has_value(); }))
         << errorLog();
     focus(main->id);
-    const QImage home = screenshot("pages-home");
+    screenshot("pages-home");
 
     // The sidebar's "Dictations": its first row stands where the home page had other things.
-    click(109, 247);
-    ASSERT_TRUE(areaChanges(home, QRect(600, 258, 400, 26))) << errorLog();
+    ASSERT_TRUE(clickUntilAreaChanges(109, 247, QRect(600, 258, 400, 26))) << errorLog();
     screenshot("pages-dictations");
 
     // The first row, then Delete: the list keeps the keyboard, and asks first.

@@ -449,7 +449,8 @@ TEST_F(EndToEnd, ATermSignalDuringADictationOverAGtkTextViewEndsTheApp) {
         desktopEnvironment());
     ASSERT_EQ(window_->line(30s), "ready");
 
-    std::thread hold([this] { holdToTalk(); });
+    // The shortcut is held while the signal comes: the app may end before its indicator ever shows.
+    pressKey(XK_Control_R);
     const bool listening = waitUntil([&] { return logHas("state idle -> listening"); }, 30s);
     ::kill(app_, SIGTERM);
     std::optional<int> status;
@@ -462,7 +463,7 @@ TEST_F(EndToEnd, ATermSignalDuringADictationOverAGtkTextViewEndsTheApp) {
             return status.has_value();
         },
         15s));
-    hold.join();
+    releaseKey(XK_Control_R);
     EXPECT_TRUE(listening) << readFile(logFile());
     EXPECT_EQ(status, 0) << appErrors();
     if (status) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <sstream>
 #include <string_view>
 #include <system_error>
 
@@ -162,6 +163,25 @@ Meeting GeneratedStore::addMeeting(int number) const {
     store_.commitSegments(segmentsOf(meeting, seed), meeting.id, Segment::Channel::you, 0,
                           *meeting.you.savedThroughFrame);
     return meeting;
+}
+
+std::vector<Segment> callSegments(const Meeting& meeting, Segment::Channel channel, std::int64_t callMs,
+                                  std::uint64_t& seed) {
+    constexpr std::int64_t segmentEveryMs = 4000;
+    constexpr int wordsPerSegment = 18;
+    std::vector<Segment> segments;
+    const std::int64_t offset = channel == Segment::Channel::you ? 0 : segmentEveryMs / 2;
+    for (std::int64_t startMs = offset; startMs + segmentEveryMs / 2 <= callMs; startMs += segmentEveryMs) {
+        Segment segment{platform::UUID::random(), meeting.id, channel, startMs, startMs + 1800, "", {}};
+        segment.text = sentence(seed, wordsPerSegment);
+        std::istringstream words(segment.text);
+        std::int64_t wordMs = startMs;
+        for (std::string word; words >> word; wordMs += 100) {
+            segment.words.push_back(Word{word, wordMs, wordMs + 90});
+        }
+        segments.push_back(std::move(segment));
+    }
+    return segments;
 }
 
 } // namespace tamsel::bench

@@ -42,4 +42,9 @@ private:
 // A deterministic sentence of `words` words from a fixed vocabulary.
 std::string sentence(std::uint64_t& seed, int words);
 
+// One channel of a long call, as the transcriber stores it: an 18-word segment every 4 s through
+// `callMs` (the others' half a period after the microphone's), each word timed.
+std::vector<Segment> callSegments(const Meeting& meeting, Segment::Channel channel, std::int64_t callMs,
+                                  std::uint64_t& seed);
+
 } // namespace tamsel::bench

@@ -5,7 +5,6 @@
 //     tamsel_bench_long_meeting <data folder>
 #include <cstdio>
 #include <filesystem>
-#include <sstream>
 #include <vector>
 
 #include "Core/Store/Store.h"
@@ -16,25 +15,7 @@ namespace {
 using namespace tamsel;
 
 constexpr std::int64_t callMs = 3LL * 3600 * 1000;
-constexpr std::int64_t segmentEveryMs = 4000;
-constexpr int wordsPerSegment = 18;
 constexpr std::int64_t speakerTurnMs = 20'000;
-
-std::vector<Segment> channelSegments(const Meeting& meeting, Segment::Channel channel, std::uint64_t& seed) {
-    std::vector<Segment> segments;
-    const std::int64_t offset = channel == Segment::Channel::you ? 0 : segmentEveryMs / 2;
-    for (std::int64_t startMs = offset; startMs + segmentEveryMs / 2 <= callMs; startMs += segmentEveryMs) {
-        Segment segment{platform::UUID::random(), meeting.id, channel, startMs, startMs + 1800, "", {}};
-        segment.text = bench::sentence(seed, wordsPerSegment);
-        std::istringstream words(segment.text);
-        std::int64_t wordMs = startMs;
-        for (std::string word; words >> word; wordMs += 100) {
-            segment.words.push_back(Word{word, wordMs, wordMs + 90});
-        }
-        segments.push_back(std::move(segment));
-    }
-    return segments;
-}
 
 } // namespace
 
@@ -54,9 +35,10 @@ int main(int argc, char** argv) {
     meeting.you = Meeting::Channel{"/data/Meetings/you.m4a", 0, 0, 0};
     meeting.others = Meeting::Channel{"/data/Meetings/others.m4a", 0, 0, 0};
     app.insert(meeting);
-    app.commitSegments(channelSegments(meeting, Segment::Channel::you, seed), Segment::Channel::you, callMs);
-    app.commitSegments(channelSegments(meeting, Segment::Channel::others, seed), Segment::Channel::others,
-                       callMs);
+    app.commitSegments(bench::callSegments(meeting, Segment::Channel::you, callMs, seed),
+                       Segment::Channel::you, callMs);
+    app.commitSegments(bench::callSegments(meeting, Segment::Channel::others, callMs, seed),
+                       Segment::Channel::others, callMs);
     std::vector<SpeakerTurn> turns;
     for (std::int64_t startMs = 0; startMs < callMs; startMs += speakerTurnMs) {
         turns.push_back(SpeakerTurn{(startMs / speakerTurnMs) % 4, startMs, startMs + speakerTurnMs});

@@ -338,6 +338,27 @@ protected:
             << meetingProgress();
     }
 
+    // Each stored segment's text, named by its channel ("you: …", "others: …").
+    static std::multiset<std::string> heardUtterances(const std::vector<Segment>& segments) {
+        std::multiset<std::string> heard;
+        for (const Segment& segment : segments) {
+            heard.insert((segment.channel == Segment::Channel::you ? "you: " : "others: ") + segment.text);
+        }
+        return heard;
+    }
+
+    // Each utterance the fixtures speak, named by its channel as heardUtterances names them.
+    static std::multiset<std::string> saidUtterances() {
+        std::multiset<std::string> said;
+        for (const auto& utterance : endtoend::youSpeech) {
+            said.insert("you: " + joined(utterance.words));
+        }
+        for (const auto& utterance : endtoend::othersSpeech) {
+            said.insert("others: " + joined(utterance.words));
+        }
+        return said;
+    }
+
     // The ready meeting is transcribed through everything saved on both channels, holds each
     // utterance of the microphone and of the call once on its own channel and the call's turns, and
     // is found by a word only the others said.
@@ -348,18 +369,7 @@ protected:
         EXPECT_EQ(ready->meeting.you.processedThroughFrame, ready->meeting.you.savedThroughFrame);
         EXPECT_EQ(ready->meeting.others.processedThroughFrame, ready->meeting.others.savedThroughFrame);
         EXPECT_GE(*ready->meeting.others.savedThroughFrame, 8 * 16000);
-        std::multiset<std::string> heard;
-        for (const Segment& segment : ready->segments) {
-            heard.insert((segment.channel == Segment::Channel::you ? "you: " : "others: ") + segment.text);
-        }
-        std::multiset<std::string> said;
-        for (const auto& utterance : endtoend::youSpeech) {
-            said.insert("you: " + joined(utterance.words));
-        }
-        for (const auto& utterance : endtoend::othersSpeech) {
-            said.insert("others: " + joined(utterance.words));
-        }
-        EXPECT_EQ(heard, said) << meetingProgress();
+        EXPECT_EQ(heardUtterances(ready->segments), saidUtterances()) << meetingProgress();
         EXPECT_FALSE(ready->speakerTurns.empty());
         std::map<std::string, std::optional<std::string>> cli;
         for (const std::string& variable : desktopEnvironment()) {
@@ -491,18 +501,7 @@ TEST_F(EndToEnd, CtrlNRecordsBothFixturesUntilStopAndTheReadyMeetingIsFoundByTam
     ASSERT_TRUE(ready.has_value());
     EXPECT_EQ(ready->meeting.id, id);
     // Each utterance once, on its own channel.
-    std::multiset<std::string> heard;
-    for (const Segment& segment : ready->segments) {
-        heard.insert((segment.channel == Segment::Channel::you ? "you: " : "others: ") + segment.text);
-    }
-    std::multiset<std::string> said;
-    for (const auto& utterance : endtoend::youSpeech) {
-        said.insert("you: " + joined(utterance.words));
-    }
-    for (const auto& utterance : endtoend::othersSpeech) {
-        said.insert("others: " + joined(utterance.words));
-    }
-    EXPECT_EQ(heard, said);
+    EXPECT_EQ(heardUtterances(ready->segments), saidUtterances());
     // The diarizer told the two others apart.
     std::set<std::int64_t> speakers;
     for (const SpeakerTurn& turn : ready->speakerTurns) {

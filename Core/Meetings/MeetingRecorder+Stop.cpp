@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <utility>
 
 namespace tamsel {
@@ -26,7 +27,23 @@ void MeetingRecorder::stop() {
     }
     if (const auto finishing = teardown_) {
         lock.unlock();
-        finishing->wait();
+        std::exception_ptr failure;
+        try {
+            finishing->wait();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // A teardown whose end the store refused kept it: this Stop stores it, as one after it would.
+        lock.lock();
+        const bool unstored = unstoredClose_.has_value();
+        lock.unlock();
+        if (unstored) {
+            storeUnstoredClose();
+            return;
+        }
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
         return;
     }
     if (!recording_) {

@@ -6,6 +6,7 @@
 #include "Core/Transcription/Meeting/SavedAudioTranscriber.h"
 #include "Platform/Testing/LogCapture.h"
 #include "tests/Core/Meetings/RecorderTestSupport.h"
+#include "tests/Support/WaitUntil.h"
 
 #include <algorithm>
 #include <chrono>
@@ -339,10 +340,15 @@ TEST_F(MeetingRecorderChannelTest, AWriteFailureOnAFullDiskEndsTheRecordingAndTh
     EXPECT_NE(failure.find("database or disk is full"), std::string::npos) << failure;
     EXPECT_EQ(recorder().activeMeetingID(), std::nullopt);
     EXPECT_EQ(meeting(id).state, Meeting::State::recording);
-    const auto messages = log.messages();
-    EXPECT_NE(std::find(messages.begin(), messages.end(),
-                        "meeting " + id.uuidString() + " recording failed: " + failure),
-              messages.end());
+    // The recording's end, which the store refused, is kept before the recorder is idle again.
+    const auto logged = [&](const std::string& start) {
+        const auto messages = log.messages();
+        return std::any_of(messages.begin(), messages.end(),
+                           [&](const std::string& message) { return message.rfind(start, 0) == 0; });
+    };
+    ASSERT_TRUE(tamsel::testing::waitUntil(
+        [&] { return logged("meeting " + id.uuidString() + " end not stored: "); }));
+    EXPECT_TRUE(logged("meeting " + id.uuidString() + " recording failed: " + failure));
 
     // Space again: Stop closes the meeting with what was written and the failure.
     store->write([](Database& database) {

@@ -1,9 +1,9 @@
 #pragma once
 
 // Unicode properties of single code points beyond the character classes of CharacterClass.h:
-// the general category itself, and the Alphabetic and Numeric_Type properties by which a
-// user-perceived character counts as a letter or a number. Values that are not code points
-// (beyond U+10FFFF) are unassigned, neither alphabetic nor numeric.
+// the general category itself, the Alphabetic and Numeric_Type properties by which a
+// user-perceived character counts as a letter or a number, and the value of a number. Values
+// that are not code points (beyond U+10FFFF) are unassigned, neither alphabetic nor numeric.
 
 #include <optional>
 

@@ -101,4 +101,15 @@ bool hasNumericType(char32_t codePoint) {
            u_getIntPropertyValue(static_cast<UChar32>(codePoint), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
 
+std::optional<double> numericValue(char32_t codePoint) {
+    if (codePoint > lastCodePoint) {
+        return std::nullopt;
+    }
+    const double value = u_getNumericValue(static_cast<UChar32>(codePoint));
+    if (value == U_NO_NUMERIC_VALUE) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 } // namespace platform

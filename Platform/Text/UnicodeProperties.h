@@ -1,9 +1,11 @@
 #pragma once
 
 // Unicode properties of single code points beyond the character classes of CharacterClass.h:
-// the general category itself, and the Alphabetic and Numeric_Type properties by which a
-// user-perceived character counts as a letter or a number. Values that are not code points
-// (beyond U+10FFFF) are unassigned, neither alphabetic nor numeric.
+// the general category itself, the Alphabetic and Numeric_Type properties by which a
+// user-perceived character counts as a letter or a number, and the value of a number. Values
+// that are not code points (beyond U+10FFFF) are unassigned, neither alphabetic nor numeric.
+
+#include <optional>
 
 namespace platform {
 
@@ -52,5 +54,9 @@ bool isAlphabetic(char32_t codePoint);
 // Any Numeric_Type other than None: decimal digits, other digits and numeric values such
 // as fractions, Roman numerals and CJK number ideographs.
 bool hasNumericType(char32_t codePoint);
+
+// The Numeric_Value property of a code point with a numeric type: 7 for "7", "\uFF17" and "\u4E03",
+// 0.5 for "\u00BD"; none for every other code point.
+std::optional<double> numericValue(char32_t codePoint);
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "Platform/Text/UnicodeProperties.h"
 
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -45,6 +46,30 @@ TEST(UnicodePropertiesTests, ClassifiesCodePoints) {
         EXPECT_EQ(isMark(c.codePoint), c.mark);
         EXPECT_EQ(isAlphabetic(c.codePoint), c.alphabetic);
         EXPECT_EQ(hasNumericType(c.codePoint), c.numeric);
+    }
+}
+
+TEST(UnicodePropertiesTests, ReadsNumericValues) {
+    struct Case {
+        char32_t codePoint;
+        std::optional<double> value;
+    };
+    const std::vector<Case> cases{
+        {U'7', 7.0},
+        {U'\uFF10', 0.0},  // full-width zero
+        {U'\u0663', 3.0},  // Arabic-Indic three
+        {U'\u4E5D', 9.0},  // CJK nine
+        {U'\u3007', 0.0},  // ideographic number zero
+        {U'\u00BD', 0.5},  // vulgar fraction one half
+        {U'\u2169', 10.0}, // Roman numeral ten
+        {U'a', std::nullopt},
+        {U'\u4E2D', std::nullopt},
+        {char32_t{0x110000}, std::nullopt},
+        {static_cast<char32_t>(0xFFFFFFFF), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<unsigned>(c.codePoint));
+        EXPECT_EQ(numericValue(c.codePoint), c.value);
     }
 }
 

@@ -1,0 +1,203 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "Platform/ML/Model.h"
+#include "Platform/ML/ModelConfiguration.h"
+#include "Platform/ML/ModelState.h"
+#include "Platform/ML/MultiArray.h"
+#include "Platform/ML/PredictionOptions.h"
+#include "Sonqua/ASR/Results/ASRResult.h"
+#include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualManagerSnapshot.h"
+#include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualStreamingConfig.h"
+#include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualTokenizer.h"
+#include "Sonqua/ASR/Streaming/Multilingual/NemotronVocabularyBias.h"
+#include "Sonqua/ASR/Streaming/Multilingual/SharedNemotronMultilingualModels.h"
+#include "Sonqua/ASR/Streaming/NemotronMelExtractor.h"
+#include "Sonqua/Shared/AppLogger.h"
+#include "Sonqua/Vocabulary/CustomVocabularyTerm.h"
+
+namespace sonqua {
+
+// The streaming recognizer of the multilingual Nemotron model: a cache-aware transducer whose
+// encoder is steered by a language prompt id, whose LSTM prediction network runs through whichever
+// decoder-step stages the model set has, and which emits language-tag tokens among its text. One
+// recognizer per stream; its public operations are thread-safe and run one at a time (one lock
+// held through each).
+class StreamingNemotronMultilingualAsrManager {
+public:
+    // Without a configuration the stages run on the CPU and the Neural Engine with low-precision
+    // accumulation allowed.
+    explicit StreamingNemotronMultilingualAsrManager(
+        std::optional<platform::ModelConfiguration> configuration = {});
+
+    // Takes the models, tokenizer and configuration of a shared set and makes everything of one
+    // stream: mel front ends, encoder state, caches, decoder states, prediction options and step
+    // buffers. Throws ASRError.processingFailed naming the key when the set's configuration is not
+    // usable (nothing changes then), and the error of resetStates.
+    void loadFromShared(const SharedNemotronMultilingualModels& models);
+    // Zero caches (length 1), a fresh encoder state, zero decoder states, the blank as last token,
+    // no mel cache and no prefetched chunk. Throws when an array cannot be made.
+    void resetStates();
+
+    // Stores the terms and rebuilds the bias from them.
+    void setCustomVocabulary(std::vector<CustomVocabularyTerm> terms);
+    // The token a logits vector (float32, any layout) chooses: the first maximum, unless a bias
+    // candidate's logit plus its bonus beats it (the lowest id among equal scores).
+    std::int64_t selectToken(const platform::MultiArray& logits);
+
+    // Decodes one chunk's encoder output ("encoded" [1, D, T] and the optional "encoder_proj"
+    // [1, T, 640]) as chunk processing does once the encoder has run: every frame through the
+    // greedy transducer loop, then the decoder state committed, the frame base advanced by T and
+    // the chunk counted. Throws ASRError.notInitialized before loading, ASRError.processingFailed
+    // for an output the stages cannot read or a missing stage output, and prediction errors.
+    void decodeEncodedChunk(const std::shared_ptr<platform::MultiArray>& encoded,
+                            const std::shared_ptr<platform::MultiArray>& encoderProj);
+
+    // The encoder's mel input: zeros [1, melFeatures, totalMelFrames] with the cache's frames at
+    // the start and the chunk's from preEncodeCache on (at most totalMelFrames − preEncodeCache).
+    static std::shared_ptr<platform::MultiArray>
+    prependMelCachePure(const platform::MultiArray* melCache, const platform::MultiArray& chunkMel,
+                        std::int64_t totalMelFrames, std::int64_t melFeatures, std::int64_t preEncodeCache);
+    // The chunk's last min(frames, preEncodeCache) mel frames, [1, melFeatures, that count].
+    static std::shared_ptr<platform::MultiArray> extractMelCachePure(const platform::MultiArray& chunkMel,
+                                                                     std::int64_t melFeatures,
+                                                                     std::int64_t preEncodeCache);
+    // The speech gate's settings, read once per process (see NemotronMultilingualSwitches).
+    static float vadRmsThreshold();
+    static std::int64_t vadHangoverChunks();
+
+    // Output backings for every fixed-shape multi-array output that is not a loop-back state;
+    // none for no model or no such output.
+    static std::optional<platform::PredictionOptions> makePredictionOptions(const platform::Model* model);
+    // Outputs that carry recurrent state back into the next prediction.
+    static const std::set<std::string>& loopbackOutputNames();
+
+    NemotronMultilingualStreamingConfig config() const;
+    platform::ModelConfiguration mlConfiguration() const;
+    bool appendTerminalPunctuation() const;
+    void setAppendTerminalPunctuation(bool append);
+    std::uint64_t prepNanos() const;
+    std::uint64_t encNanos() const;
+    std::uint64_t decNanos() const;
+    std::int64_t chunkCount() const;
+    std::int64_t vadSkipCount() const;
+    std::int64_t specWindowsTotal() const;
+    std::int64_t specWindowsAllBlank() const;
+    std::int64_t specWindowsHitNonBlank() const;
+    NemotronMultilingualManagerSnapshot snapshot() const;
+
+private:
+    // The width of a projected encoder frame, fixed by the model family.
+    static constexpr std::size_t projectionWidth = 640;
+
+    // The token, LSTM states and new tokens of the chunk being decoded, committed when it succeeds.
+    struct DecoderCursor {
+        std::int32_t token = 0;
+        std::shared_ptr<platform::MultiArray> h;
+        std::shared_ptr<platform::MultiArray> c;
+        std::vector<std::int64_t> chunkTokens;
+    };
+    // One symbol step's outcome.
+    struct StepResult {
+        std::int64_t token = 0;
+        std::shared_ptr<platform::MultiArray> h;
+        std::shared_ptr<platform::MultiArray> c;
+    };
+
+    void resetStatesLocked();
+    void rebuildVocabularyBias();
+    void loadLogitsStepDecoderForVocabulary();
+    std::int64_t selectTokenLocked(const platform::MultiArray& logits);
+    void traceBiasFlip(std::int64_t plain, std::int64_t picked, float plainLogit, float pickedLogit) const;
+
+    std::shared_ptr<platform::MultiArray> prependMelCache(const platform::MultiArray& chunkMel) const;
+    std::shared_ptr<platform::MultiArray> extractMelCache(const platform::MultiArray& chunkMel) const;
+    void appendTokenTiming(std::int64_t tokenId, std::int64_t frameInChunk);
+    std::optional<std::string> tokenizerPiece(std::int64_t tokenId) const;
+    void noteLanguageTag(std::int64_t tokenId);
+
+    void decodeEncodedChunkLocked(const std::shared_ptr<platform::MultiArray>& encoded,
+                                  const std::shared_ptr<platform::MultiArray>& encoderProj);
+    void runGreedyLoop(const platform::MultiArray& encoded, const platform::MultiArray* encoderProj,
+                       DecoderCursor& cursor);
+    StepResult runSymbolStep(const std::shared_ptr<platform::MultiArray>& encoderStep,
+                             const std::shared_ptr<platform::MultiArray>& projStep,
+                             const DecoderCursor& cursor, bool reuseTokenBuffers);
+
+    mutable std::mutex mutex_;
+    AppLogger logger_{"NemotronMultilingualStreaming"};
+    std::shared_ptr<NemotronMelExtractor> melExtractor_;
+    std::shared_ptr<NemotronMelExtractor> prefetchMelExtractor_;
+    std::shared_ptr<platform::Model> encoder_;
+    std::shared_ptr<platform::Model> decoder_;
+    std::shared_ptr<platform::Model> joint_;
+    std::shared_ptr<platform::Model> decoderJoint_;
+    std::shared_ptr<platform::Model> decoderJointArgmax_;
+    std::shared_ptr<platform::Model> decoderJointNoEncProj_;
+    std::shared_ptr<platform::Model> jointNoEncProjBatched_;
+    std::int64_t jointNoEncProjBatchedK_ = 8;
+    std::shared_ptr<const NemotronMultilingualTokenizer> tokenizer_;
+    NemotronMultilingualStreamingConfig config_;
+    bool appendTerminalPunctuation_ = false;
+
+    std::vector<std::int64_t> accumulatedTokenIds_;
+    std::vector<CustomVocabularyTerm> vocabularyTerms_;
+    std::unique_ptr<NemotronVocabularyBias> vocabularyBias_;
+    // Where the models were loaded from; a shared set has none.
+    std::optional<std::filesystem::path> modelDirectory_;
+    std::vector<TokenTiming> accumulatedTokenTimings_;
+    std::int64_t absoluteFrameBase_ = 0;
+    std::optional<std::string> firstDetectedLanguage_;
+
+    std::shared_ptr<platform::MultiArray> cacheChannel_;
+    std::shared_ptr<platform::MultiArray> cacheTime_;
+    std::shared_ptr<platform::MultiArray> cacheLen_;
+    std::shared_ptr<platform::ModelState> encoderState_;
+    std::shared_ptr<platform::MultiArray> melCache_;
+    std::shared_ptr<platform::MultiArray> prefetchedMel_;
+    std::optional<platform::PredictionOptions> encoderPredictionOptions_;
+    std::optional<platform::PredictionOptions> decoderPredictionOptions_;
+    std::optional<platform::PredictionOptions> jointPredictionOptions_;
+    std::optional<platform::PredictionOptions> decoderJointPredictionOptions_;
+    std::optional<platform::PredictionOptions> decoderJointArgmaxPredictionOptions_;
+    std::optional<platform::PredictionOptions> decoderJointNoEncProjPredictionOptions_;
+    std::optional<platform::PredictionOptions> jointNoEncProjBatchedPredictionOptions_;
+
+    std::shared_ptr<platform::MultiArray> encoderStepBuf_;
+    std::shared_ptr<platform::MultiArray> encoderProjStepBuf_;
+    std::shared_ptr<platform::MultiArray> tokenInputBuf_;
+    std::shared_ptr<platform::MultiArray> tokenLenBuf_;
+
+    std::shared_ptr<platform::MultiArray> prefetchedEncoded_;
+    std::shared_ptr<platform::MultiArray> prefetchedEncoderProj_;
+    std::shared_ptr<platform::MultiArray> prefetchedCacheChannel_;
+    std::shared_ptr<platform::MultiArray> prefetchedCacheTime_;
+    std::shared_ptr<platform::MultiArray> prefetchedCacheLen_;
+
+    std::uint64_t prepNanos_ = 0;
+    std::uint64_t encNanos_ = 0;
+    std::uint64_t decNanos_ = 0;
+    std::int64_t chunkCount_ = 0;
+    std::int64_t vadSkipCount_ = 0;
+    std::int64_t specWindowsTotal_ = 0;
+    std::int64_t specWindowsAllBlank_ = 0;
+    std::int64_t specWindowsHitNonBlank_ = 0;
+
+    std::shared_ptr<platform::MultiArray> hState_;
+    std::shared_ptr<platform::MultiArray> cState_;
+    std::int32_t lastToken_;
+    std::int32_t currentPromptId_;
+    std::int64_t processedChunks_ = 0;
+    platform::ModelConfiguration mlConfiguration_;
+};
+
+} // namespace sonqua

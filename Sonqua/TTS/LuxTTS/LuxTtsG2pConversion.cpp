@@ -165,7 +165,7 @@ std::vector<TextEntry> textEntries(const std::vector<RawToken>& tokens) {
     return entries;
 }
 
-bool contains(const auto& list, std::string_view text) {
+bool isOneOf(const auto& list, std::string_view text) {
     return std::ranges::find(list, text) != list.end();
 }
 
@@ -334,7 +334,7 @@ std::string LuxTtsG2p::phonemizeNormalized(std::string_view text) const {
         // Touching the entries on both sides, as in "e.g" or "a?b".
         const bool attached = index > 0 && entries[index - 1].end == entry.start &&
                               index + 1 < entries.size() && entries[index + 1].start == entry.end;
-        if (contains(clausePunctuation, mark) || mark == ellipsis) {
+        if (isOneOf(clausePunctuation, mark) || mark == ellipsis) {
             if (attached && mark == ".") {
                 appendLiteral(dotReadAloud);
             } else if (attached && mark == "!") {
@@ -355,7 +355,7 @@ std::string LuxTtsG2p::phonemizeNormalized(std::string_view text) const {
                 }
                 pendingBreak = false;
             }
-        } else if (contains(quotingMarks, mark)) {
+        } else if (isOneOf(quotingMarks, mark)) {
             if (!clause.empty()) {
                 pendingBreak = true;
             }

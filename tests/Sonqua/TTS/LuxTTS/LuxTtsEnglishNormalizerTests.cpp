@@ -12,20 +12,20 @@
 namespace sonqua {
 namespace {
 
-struct TextCase {
+struct LuxTtsNormalizerCase {
     std::string_view input;
     std::string_view expected;
 };
 
-void expectNormalized(std::initializer_list<TextCase> cases) {
-    for (const TextCase& item : cases) {
+void expectLuxTtsNormalized(std::initializer_list<LuxTtsNormalizerCase> cases) {
+    for (const LuxTtsNormalizerCase& item : cases) {
         EXPECT_EQ(LuxTtsEnglishNormalizer::normalize(item.input), item.expected)
             << "input: «" << item.input << "»";
     }
 }
 
 TEST(LuxTtsEnglishNormalizer, ReadsMoneyFractionsYearsOrdinalsAndPercentagesWithTheirSpaces) {
-    expectNormalized({
+    expectLuxTtsNormalized({
         {"£1,000", " one thousand  pounds"},
         {"$1", "  one  dollar "},
         {"$2", "  two  dollars "},
@@ -63,7 +63,7 @@ TEST(LuxTtsEnglishNormalizer, ReadsMoneyFractionsYearsOrdinalsAndPercentagesWith
 }
 
 TEST(LuxTtsEnglishNormalizer, ExpandsAbbreviationsAtWordBoundariesAndKeepsTheirPeriods) {
-    expectNormalized({
+    expectLuxTtsNormalized({
         {"Dr. Lee", "doctor. Lee"},
         {"ST", "saint"},
         {"1st", " first "},
@@ -74,7 +74,7 @@ TEST(LuxTtsEnglishNormalizer, ExpandsAbbreviationsAtWordBoundariesAndKeepsTheirP
 }
 
 TEST(LuxTtsEnglishNormalizer, MapsWideAndTypographicPunctuationToAsciiAndOneEllipsis) {
-    expectNormalized({
+    expectLuxTtsNormalized({
         {"", ""},
         {"plain text, nothing to do", "plain text, nothing to do"},
         {"你好，世界。好！吗？是；对：一、二", "你好,世界.好!吗?是;对:一,二"},

@@ -66,19 +66,19 @@ const LuxTtsG2p& conversionConverter() {
     return g2p;
 }
 
-struct PhonemeCase {
+struct LuxTtsPhonemeCase {
     std::string_view text;
     std::string_view phonemes;
 };
 
-void expectPhonemes(std::initializer_list<PhonemeCase> cases) {
-    for (const PhonemeCase& item : cases) {
+void expectLuxTtsPhonemes(std::initializer_list<LuxTtsPhonemeCase> cases) {
+    for (const LuxTtsPhonemeCase& item : cases) {
         EXPECT_EQ(conversionConverter().phonemize(item.text), item.phonemes) << "text: «" << item.text << "»";
     }
 }
 
 TEST(LuxTtsG2pConversion, PunctuationEndsClausesAndIsEmittedOrReadAloudWhenItTouchesBothSides) {
-    expectPhonemes({
+    expectLuxTtsPhonemes({
         {"", ""},
         {" \t\n ", ""},
         {"!!!", "!ˈɛkskləmˌeɪʃən!"},
@@ -96,7 +96,7 @@ TEST(LuxTtsG2pConversion, PunctuationEndsClausesAndIsEmittedOrReadAloudWhenItTou
 }
 
 TEST(LuxTtsG2pConversion, AClauseEndingAtAnEllipsisOrAQuestionMarkInsideAWordIsKeptApartFromTheNext) {
-    expectPhonemes({
+    expectLuxTtsPhonemes({
         {"wait…now", "wˈeɪtː nˈaʊː"},
         {"wait … now", "wˈeɪtː nˈaʊː"},
         {"wait...now", "wˈeɪtː nˈaʊː"},
@@ -107,7 +107,7 @@ TEST(LuxTtsG2pConversion, AClauseEndingAtAnEllipsisOrAQuestionMarkInsideAWordIsK
 }
 
 TEST(LuxTtsG2pConversion, HyphenatedWordsAreLookedUpWholeThenPartByPart) {
-    expectPhonemes({
+    expectLuxTtsPhonemes({
         {"well-known", "wˈɛlnˈoʊnː"},
         {"up-to-date", "ʌptədˈeɪtː"},
         {"well - known", "wˈɛl nˈoʊnː"},
@@ -115,7 +115,7 @@ TEST(LuxTtsG2pConversion, HyphenatedWordsAreLookedUpWholeThenPartByPart) {
 }
 
 TEST(LuxTtsG2pConversion, PhrasesMatchWhereTheyAreUsableAndNotAcrossAQuotingMark) {
-    expectPhonemes({
+    expectLuxTtsPhonemes({
         {"new york", "nuːjˈɔːɹkː"},
         {"New York now", "nuːjˈɔːɹk nˈaʊː"},
         // The opening quote breaks the phrase and makes the word before it pause; it is not emitted.
@@ -131,7 +131,7 @@ TEST(LuxTtsG2pConversion, PhrasesMatchWhereTheyAreUsableAndNotAcrossAQuotingMark
 }
 
 TEST(LuxTtsG2pConversion, APauseWordNeedsTwoWordsBeforeItAndAWordAfterIt) {
-    expectPhonemes({
+    expectLuxTtsPhonemes({
         {"big red and blue", "bˈɪɡ ɹˈɛdʔ ænd blˈuːː"},
         {"red and blue", "ɹˈɛd ænd blˈuːː"},
         {"big red and", "bˈɪɡ ɹˈɛd ænd"},
@@ -141,7 +141,7 @@ TEST(LuxTtsG2pConversion, APauseWordNeedsTwoWordsBeforeItAndAWordAfterIt) {
 }
 
 TEST(LuxTtsG2pConversion, WordsBeforeAHomographSetWhichOfItsFormsIsRead) {
-    expectPhonemes({
+    expectLuxTtsPhonemes({
         {"to record", "tə ɹɪkˈɔːɹd"},
         {"the record", "ðə ɹˈɛkɚdː"},
         {"had read lead read", "hæd ɹˈɛd lˈɛd ɹˈiːdː"},
@@ -151,7 +151,7 @@ TEST(LuxTtsG2pConversion, WordsBeforeAHomographSetWhichOfItsFormsIsRead) {
 }
 
 TEST(LuxTtsG2pConversion, AllCapitalWordsAreSpelledUnlessListed) {
-    expectPhonemes({
+    expectLuxTtsPhonemes({
         {"NASA", "nˈæsə"},
         {"FBI", "ˌɛfbˌiːˈaɪ"},
         {"A", "ˈeɪ"},
@@ -160,7 +160,7 @@ TEST(LuxTtsG2pConversion, AllCapitalWordsAreSpelledUnlessListed) {
 }
 
 TEST(LuxTtsG2pConversion, UnstressedFormsLinkToAVowelWithRAndFlap) {
-    expectPhonemes({
+    expectLuxTtsPhonemes({
         {"far of", "fɑɹ əv"},
         {"at of", "əɾ əv"},
         {"at the", "ət ðə"},

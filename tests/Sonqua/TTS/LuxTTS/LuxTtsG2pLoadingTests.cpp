@@ -14,12 +14,8 @@
 namespace sonqua {
 namespace {
 
-using testing::emptyAux;
-using testing::LuxTtsG2pFiles;
-using Row = LuxTtsG2p::Row;
-
 // The description of the converter failure loading the two files gives.
-std::string loadFailureOf(const LuxTtsG2pFiles& files) {
+std::string luxTtsLoadFailureOf(const testing::LuxTtsG2pFiles& files) {
     try {
         files.load();
     } catch (const LuxTtsError& error) {
@@ -30,31 +26,31 @@ std::string loadFailureOf(const LuxTtsG2pFiles& files) {
 }
 
 TEST(LuxTtsG2pLoading, ReadsLexiconLinesAsKeyMidAndSixOptionalForms) {
-    const LuxTtsG2pFiles files("notab\n"
-                               "word\t\n"
-                               "twice\tfirst\n"
-                               "gaps\tm\t\t\tv\t\t\tr\n"
-                               "full\tm\tf\tu\tv\tp\ts\tr\tignored\n"
-                               "\n"
-                               "Don't\tcapital\n"
-                               "twice\tsecond\n"
-                               // CR LF is one character: the next line runs on into this one.
-                               "joined\tx\r\nnext\ty\n",
-                               emptyAux);
+    const testing::LuxTtsG2pFiles files("notab\n"
+                                        "word\t\n"
+                                        "twice\tfirst\n"
+                                        "gaps\tm\t\t\tv\t\t\tr\n"
+                                        "full\tm\tf\tu\tv\tp\ts\tr\tignored\n"
+                                        "\n"
+                                        "Don't\tcapital\n"
+                                        "twice\tsecond\n"
+                                        // CR LF is one character: the next line runs on into this one.
+                                        "joined\tx\r\nnext\ty\n",
+                                        testing::emptyAux);
     const LuxTtsG2p g2p = files.load();
     EXPECT_FALSE(g2p.entries().contains("notab"));
-    EXPECT_EQ(g2p.entries().at("word"), Row{""});
-    EXPECT_EQ(g2p.entries().at("twice"), Row{"second"});
+    EXPECT_EQ(g2p.entries().at("word"), LuxTtsG2p::Row{""});
+    EXPECT_EQ(g2p.entries().at("twice"), LuxTtsG2p::Row{"second"});
     EXPECT_EQ(g2p.entries().at("gaps"),
-              (Row{"m", std::nullopt, std::nullopt, "v", std::nullopt, std::nullopt, "r"}));
-    EXPECT_EQ(g2p.entries().at("full"), (Row{"m", "f", "u", "v", "p", "s", "r"}));
-    EXPECT_EQ(g2p.entries().at("joined"), (Row{"x\r\nnext", "y"}));
+              (LuxTtsG2p::Row{"m", std::nullopt, std::nullopt, "v", std::nullopt, std::nullopt, "r"}));
+    EXPECT_EQ(g2p.entries().at("full"), (LuxTtsG2p::Row{"m", "f", "u", "v", "p", "s", "r"}));
+    EXPECT_EQ(g2p.entries().at("joined"), (LuxTtsG2p::Row{"x\r\nnext", "y"}));
     EXPECT_FALSE(g2p.entries().contains("next"));
     EXPECT_EQ(g2p.entries().size(), 6u);
 }
 
 TEST(LuxTtsG2pLoading, LooksUpTheExactKeyThenItsLowerCaseWithTypewriterApostrophes) {
-    const LuxTtsG2pFiles files("don't\tlower\nDon't\tcapital\nNASA\tupper\n", emptyAux);
+    const testing::LuxTtsG2pFiles files("don't\tlower\nDon't\tcapital\nNASA\tupper\n", testing::emptyAux);
     const LuxTtsG2p g2p = files.load();
     ASSERT_NE(g2p.lookup("Don’t"), nullptr);
     EXPECT_EQ(g2p.lookup("Don’t")->mid, "capital");
@@ -64,13 +60,13 @@ TEST(LuxTtsG2pLoading, LooksUpTheExactKeyThenItsLowerCaseWithTypewriterApostroph
     EXPECT_EQ(g2p.lookup("nasa"), nullptr);
     EXPECT_EQ(g2p.lookup("won't"), nullptr);
 
-    const LuxTtsG2p lowerOnly = LuxTtsG2pFiles("don't\tlower\n", emptyAux).load();
+    const LuxTtsG2p lowerOnly = testing::LuxTtsG2pFiles("don't\tlower\n", testing::emptyAux).load();
     ASSERT_NE(lowerOnly.lookup("Don’t"), nullptr);
     EXPECT_EQ(lowerOnly.lookup("Don’t")->mid, "lower");
 }
 
 TEST(LuxTtsG2pLoading, ReadsPhrasesHomographsWordSetsAndLetters) {
-    const LuxTtsG2pFiles files("", R"({
+    const testing::LuxTtsG2pFiles files("", R"({
         "phrases": {
             "a  b": {"mid": "m", "midcap": "M", "final": 5, "r": "r"},
             "c d e": {"start": "s", "startcap": "S", "vowel": "v", "flags": ["x", "$atend"]},
@@ -107,7 +103,7 @@ TEST(LuxTtsG2pLoading, ReadsPhrasesHomographsWordSetsAndLetters) {
     EXPECT_EQ(g2p.allcapsWords(), LuxTtsG2p::StringSet{"nasa"});
     EXPECT_EQ(g2p.letters().at("a"), "ˈeɪ");
 
-    const LuxTtsG2p empty = LuxTtsG2pFiles("", emptyAux).load();
+    const LuxTtsG2p empty = testing::LuxTtsG2pFiles("", testing::emptyAux).load();
     EXPECT_TRUE(empty.phrases().empty());
     EXPECT_EQ(empty.maxPhraseLength(), 1u);
 }
@@ -125,34 +121,34 @@ TEST(LuxTtsG2pLoading, AuxJsonOfAnotherShapeIsMalformed) {
              R"({"phrases": {}, "homographs": {}, "flag_sets": {"verbf": ["to", 2]}, "letters": {}})",
              R"({"phrases": {}, "homographs": {}, "flag_sets": {}, "letters": {"a": null}})",
          }) {
-        EXPECT_EQ(loadFailureOf(LuxTtsG2pFiles("", malformedAux)), malformed) << malformedAux;
+        EXPECT_EQ(luxTtsLoadFailureOf(testing::LuxTtsG2pFiles("", malformedAux)), malformed) << malformedAux;
     }
-    EXPECT_THROW(LuxTtsG2pFiles("", "{").load(), nlohmann::json::parse_error);
+    EXPECT_THROW(testing::LuxTtsG2pFiles("", "{").load(), nlohmann::json::parse_error);
 }
 
 TEST(LuxTtsG2pLoading, ALexiconThatDoesNotInflateOrIsNotUtf8Fails) {
-    const LuxTtsG2pFiles notDeflate("", emptyAux);
+    const testing::LuxTtsG2pFiles notDeflate("", testing::emptyAux);
     tamsel::testing::writeFile(notDeflate.lexiconFile(), "\xff\xff\xff\xff");
-    EXPECT_EQ(loadFailureOf(notDeflate),
+    EXPECT_EQ(luxTtsLoadFailureOf(notDeflate),
               "LuxTTS tokenizer failure: cannot decompress lexicon: invalid block type");
 
-    const LuxTtsG2pFiles truncated("", emptyAux);
+    const testing::LuxTtsG2pFiles truncated("", testing::emptyAux);
     const std::string whole = testing::rawDeflated("word\tmid\nother\tform\n");
     tamsel::testing::writeFile(truncated.lexiconFile(), whole.substr(0, whole.size() / 2));
-    EXPECT_EQ(loadFailureOf(truncated),
+    EXPECT_EQ(luxTtsLoadFailureOf(truncated),
               "LuxTTS tokenizer failure: cannot decompress lexicon: unexpected end of stream");
 
-    const LuxTtsG2pFiles empty("", emptyAux);
+    const testing::LuxTtsG2pFiles empty("", testing::emptyAux);
     tamsel::testing::writeFile(empty.lexiconFile(), "");
-    EXPECT_EQ(loadFailureOf(empty),
+    EXPECT_EQ(luxTtsLoadFailureOf(empty),
               "LuxTTS tokenizer failure: cannot decompress lexicon: unexpected end of stream");
 
-    EXPECT_EQ(loadFailureOf(LuxTtsG2pFiles("word\t\xc3\x28\n", emptyAux)),
+    EXPECT_EQ(luxTtsLoadFailureOf(testing::LuxTtsG2pFiles("word\t\xc3\x28\n", testing::emptyAux)),
               "LuxTTS tokenizer failure: lexicon is not UTF-8");
 }
 
 TEST(LuxTtsG2pLoading, FilesThatCannotBeReadFailAsTheFileSystemSays) {
-    const LuxTtsG2pFiles files("", emptyAux);
+    const testing::LuxTtsG2pFiles files("", testing::emptyAux);
     EXPECT_THROW(LuxTtsG2p(files.lexiconFile().parent_path() / "missing.zz", files.auxFile()),
                  platform::FileError);
     EXPECT_THROW(LuxTtsG2p(files.lexiconFile(), files.auxFile().parent_path() / "missing.json"),

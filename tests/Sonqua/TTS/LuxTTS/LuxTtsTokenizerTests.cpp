@@ -34,7 +34,7 @@ protected:
     tamsel::testing::TemporaryDirectory folder_;
 };
 
-std::vector<std::string> tokenizerMessages(const platform::LogCapture& log) {
+std::vector<std::string> luxTtsTokenizerMessages(const platform::LogCapture& log) {
     std::vector<std::string> messages;
     for (const auto& entry : log.entries()) {
         if (entry.category == "LuxTtsTokenizer") {
@@ -91,12 +91,12 @@ TEST_F(LuxTtsTokenizerTest, MapsEachScalarAndNamesTheUnknownOnesOnceInSortedOrde
     const platform::LogCapture log;
     // "ə̃" is one character but two scalars, two tokens.
     EXPECT_EQ(tokenizer.tokenIds("bhˈaəb\u0303a"), (std::vector<std::int64_t>{1, 2, 3, 4}));
-    EXPECT_EQ(tokenizerMessages(log), std::vector<std::string>{"Skipped OOV phoneme tokens: a b"});
+    EXPECT_EQ(luxTtsTokenizerMessages(log), std::vector<std::string>{"Skipped OOV phoneme tokens: a b"});
 
     EXPECT_TRUE(tokenizer.tokenIds(std::string_view()).empty());
     EXPECT_EQ(tokenizer.tokenIds(std::vector<std::string>{"h", "hə", "ə", "zz"}),
               (std::vector<std::int64_t>{1, 3}));
-    EXPECT_EQ(tokenizerMessages(log).size(), 1u);
+    EXPECT_EQ(luxTtsTokenizerMessages(log).size(), 1u);
 }
 
 } // namespace

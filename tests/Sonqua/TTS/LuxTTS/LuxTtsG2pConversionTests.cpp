@@ -44,7 +44,10 @@ constexpr std::string_view conversionLexicon = "hello\thɛlˈoʊ\thɛlˈoʊː\n"
                                                "home\thˈoʊm\n"
                                                "wait\twˈeɪt\twˈeɪtː\n"
                                                "now\tnˈaʊ\tnˈaʊː\n"
-                                               "phone\tfˈoʊn\n";
+                                               "phone\tfˈoʊn\n"
+                                               "he\thiː\n"
+                                               "his\thɪz\n"
+                                               "uses\tjˈuːsɪz\tjˈuːsɪzː\n";
 
 constexpr std::string_view conversionAux = R"({
     "phrases": {
@@ -55,9 +58,13 @@ constexpr std::string_view conversionAux = R"({
     "homographs": {
         "record": {"verb": "ɹɪkˈɔːɹd", "noun": "ɹˈɛkɚd"},
         "read": {"past": "ɹˈɛd"},
-        "lead": {"past": "lˈɛd"}
+        "lead": {"past": "lˈɛd"},
+        "uses": {"verb": "jˈuːzɪz", "noun": "jˈuːsɪz"}
     },
-    "flag_sets": {"verbf": ["to"], "pastf": ["had"], "verbextend": ["not"], "pause": ["and"], "allcaps": ["nasa"]},
+    "flag_sets": {
+        "verbf": ["to"], "verbsf": ["he"], "nounf": ["his"], "pastf": ["had"], "verbextend": ["not"],
+        "pause": ["and"], "allcaps": ["nasa"]
+    },
     "letters": {"a": "ˈeɪ", "b": "bˈiː", "f": "ˈɛf", "i": "ˈaɪ"}
 })";
 
@@ -147,6 +154,11 @@ TEST(LuxTtsG2pConversion, WordsBeforeAHomographSetWhichOfItsFormsIsRead) {
         {"had read lead read", "hæd ɹˈɛd lˈɛd ɹˈiːdː"},
         {"to not record", "tə nˈɑːt ɹɪkˈɔːɹd"},
         {"to quickly record", "tə kwˈɪkli ɹˈɛkɚdː"},
+        // After a word of "verbsf" only a word ending in "s" is read as a verb.
+        {"he uses", "hiː jˈuːzɪz"},
+        {"he record", "hiː ɹˈɛkɚdː"},
+        {"his record", "hɪz ɹˈɛkɚd"},
+        {"his uses", "hɪz jˈuːsɪz"},
     });
 }
 

@@ -1,0 +1,22 @@
+#include "Sonqua/Diarizer/VDSPOperations.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sonqua {
+
+std::vector<float> VDSPOperations::l2Normalize(std::span<const float> vector) {
+    // The sum stays in single precision, as the vector library's dot product keeps it.
+    float squares = 0;
+    for (const float value : vector) {
+        squares += value * value;
+    }
+    const float scale = 1.0f / std::max(std::sqrt(squares), 1e-12f);
+    std::vector<float> normalized(vector.begin(), vector.end());
+    for (float& value : normalized) {
+        value *= scale;
+    }
+    return normalized;
+}
+
+} // namespace sonqua

@@ -1,0 +1,33 @@
+#include "Platform/Text/NumberSpellOut.h"
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace platform {
+namespace {
+
+TEST(NumberSpellOutTests, SpellsWholeNumbersInEnglishWords) {
+    const std::vector<std::pair<std::int64_t, std::string>> cases{
+        {0, "zero"},
+        {21, "twenty-one"},
+        {105, "one hundred five"},
+        {1234, "one thousand two hundred thirty-four"},
+        {-5, "minus five"},
+        {2'000'000, "two million"},
+    };
+    for (const auto& [value, words] : cases) {
+        EXPECT_EQ(NumberSpellOut::spellOut(value), words) << value;
+    }
+}
+
+TEST(NumberSpellOutTests, TheExtremesStillGiveText) {
+    EXPECT_TRUE(NumberSpellOut::spellOut(std::numeric_limits<std::int64_t>::max()).has_value());
+    EXPECT_TRUE(NumberSpellOut::spellOut(std::numeric_limits<std::int64_t>::min()).has_value());
+}
+
+} // namespace
+} // namespace platform

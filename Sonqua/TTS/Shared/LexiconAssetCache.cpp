@@ -19,7 +19,7 @@ const AppLogger& logger() {
 }
 
 // The file's content does not have the lexicon's shape.
-class LexiconShapeError : public platform::Error {
+class LexiconCacheShapeError : public platform::Error {
 public:
     using Error::Error;
 };
@@ -30,23 +30,23 @@ LexiconAssetCache::Lexicon filteredMember(const nlohmann::json& document, const 
                                           const std::string& where) {
     const auto found = document.find(member);
     if (found == document.end()) {
-        throw LexiconShapeError(where + ": the member \"" + member + "\" is missing");
+        throw LexiconCacheShapeError(where + ": the member \"" + member + "\" is missing");
     }
     if (!found->is_object()) {
-        throw LexiconShapeError(where + ": the member \"" + member + "\" is not an object");
+        throw LexiconCacheShapeError(where + ": the member \"" + member + "\" is not an object");
     }
     LexiconAssetCache::Lexicon lexicon;
     lexicon.reserve(found->size());
     for (const auto& [word, tokens] : found->items()) {
         if (!tokens.is_array()) {
-            throw LexiconShapeError(where + ": the entry \"" + word + "\" of \"" + member +
-                                    "\" is not an array");
+            throw LexiconCacheShapeError(where + ": the entry \"" + word + "\" of \"" + member +
+                                         "\" is not an array");
         }
         std::vector<std::string> kept;
         for (const nlohmann::json& token : tokens) {
             if (!token.is_string()) {
-                throw LexiconShapeError(where + ": the entry \"" + word + "\" of \"" + member +
-                                        "\" holds a token that is not a string");
+                throw LexiconCacheShapeError(where + ": the entry \"" + word + "\" of \"" + member +
+                                             "\" holds a token that is not a string");
             }
             const std::string& text = token.get_ref<const std::string&>();
             if (allowedTokens.contains(text)) {
@@ -79,7 +79,7 @@ void LexiconAssetCache::ensureLoaded(const std::filesystem::path& kokoroDirector
         const nlohmann::json document = nlohmann::json::parse(bytes);
         const std::string where = file.string();
         if (!document.is_object()) {
-            throw LexiconShapeError(where + ": expected a JSON object");
+            throw LexiconCacheShapeError(where + ": expected a JSON object");
         }
         lower = filteredMember(document, "lower", allowedTokens, where);
         caseSensitive = filteredMember(document, "caseSensitive", allowedTokens, where);

@@ -30,7 +30,7 @@ const std::array<const char*, 7> patterns{
     "(?<![A-Za-z0-9.,:])([0-9]+)(?![A-Za-z0-9])(?![.,:][0-9])",
 };
 
-const std::string& generatedText() {
+const std::string& numberRichText() {
     static const std::string text = [] {
         const std::array<const char*, 12> words{"the",  "meeting", "starts", "at",   "and",    "we",
                                                 "have", "about",   "people", "from", "Berlin", "today"};
@@ -50,7 +50,7 @@ const std::string& generatedText() {
 }
 
 void BM_EnglishTextNormalizer_Normalize(benchmark::State& state) {
-    const std::string& text = generatedText();
+    const std::string& text = numberRichText();
     for (auto _ : state) {
         benchmark::DoNotOptimize(EnglishTextNormalizer::normalize(text));
     }
@@ -70,7 +70,7 @@ void BM_IcuRegexMatcher_SevenPatternsMatchOnly(benchmark::State& state) {
             return;
         }
     }
-    const icu::UnicodeString text = icu::UnicodeString::fromUTF8(generatedText());
+    const icu::UnicodeString text = icu::UnicodeString::fromUTF8(numberRichText());
     for (auto _ : state) {
         std::int64_t found = 0;
         for (const auto& pattern : compiled) {

@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "Platform/Foundation/Environment.h"
+#include "Platform/ML/DictionaryFeatureProvider.h"
+#include "Sonqua/Shared/ML/ModelExtensions.h"
 #include "Sonqua/TTS/Shared/TtsCacheDirectory.h"
 
 namespace sonqua::G2PDecoding {
@@ -16,6 +18,21 @@ std::shared_ptr<platform::Model> loadOnCpu(const std::filesystem::path& bundle) 
     platform::ModelConfiguration configuration;
     configuration.computeUnits = platform::ComputeUnits::cpuOnly;
     return platform::Model::load(bundle, configuration);
+}
+
+std::shared_ptr<platform::MultiArray>
+predictedArray(const platform::Model& model,
+               const std::map<std::string, std::shared_ptr<platform::MultiArray>>& inputs,
+               const std::string& output) {
+    try {
+        const platform::DictionaryFeatureProvider outputs =
+            compatPrediction(model, platform::DictionaryFeatureProvider(inputs));
+        if (const std::optional<platform::FeatureValue> value = outputs.featureValue(output)) {
+            return value->multiArrayValue();
+        }
+    } catch (const std::exception&) {
+    }
+    return nullptr;
 }
 
 std::shared_ptr<platform::MultiArray> int32Row(const std::vector<std::int32_t>& values) {

@@ -3,8 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "Platform/ML/Model.h"
@@ -18,6 +20,13 @@ std::filesystem::path modelsFolder();
 
 // A model bundle loaded to run on the CPU; load errors pass through.
 std::shared_ptr<platform::Model> loadOnCpu(const std::filesystem::path& bundle);
+
+// The named output of one prediction; null when the prediction fails (its error is dropped: the
+// models report their own) or the output is missing.
+std::shared_ptr<platform::MultiArray>
+predictedArray(const platform::Model& model,
+               const std::map<std::string, std::shared_ptr<platform::MultiArray>>& inputs,
+               const std::string& output);
 
 // An int32 array of shape [1, count] with these values.
 std::shared_ptr<platform::MultiArray> int32Row(const std::vector<std::int32_t>& values);

@@ -6,13 +6,11 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Foundation/File.h"
-#include "Platform/ML/DictionaryFeatureProvider.h"
 #include "Platform/Text/Ascii.h"
 #include "Platform/Text/Graphemes.h"
 #include "Sonqua/G2P/G2PDecoding.h"
 #include "Sonqua/G2P/G2PModelError.h"
 #include "Sonqua/Shared/Catalogue/ModelNames.h"
-#include "Sonqua/Shared/ML/ModelExtensions.h"
 
 namespace sonqua {
 
@@ -180,17 +178,8 @@ std::optional<std::vector<std::string>> G2PModel::phonemize(std::string_view wor
 }
 
 std::vector<std::int32_t> G2PModel::decodeLocked(const std::vector<std::int32_t>& inputIds) {
-    std::shared_ptr<platform::MultiArray> hiddenStates;
-    try {
-        const platform::DictionaryFeatureProvider encoded = compatPrediction(
-            *encoder_, platform::DictionaryFeatureProvider({{"input_ids", G2PDecoding::int32Row(inputIds)}}));
-        if (const std::optional<platform::FeatureValue> value =
-                encoded.featureValue("encoder_hidden_states")) {
-            hiddenStates = value->multiArrayValue();
-        }
-    } catch (const std::exception&) {
-        throw G2PModelError::encoderPredictionFailed();
-    }
+    const std::shared_ptr<platform::MultiArray> hiddenStates = G2PDecoding::predictedArray(
+        *encoder_, {{"input_ids", G2PDecoding::int32Row(inputIds)}}, "encoder_hidden_states");
     if (!hiddenStates) {
         throw G2PModelError::encoderPredictionFailed();
     }
@@ -202,21 +191,15 @@ std::vector<std::int32_t> G2PModel::decodeLocked(const std::vector<std::int32_t>
         for (std::size_t index = 0; index < length; ++index) {
             positions[index] = static_cast<std::int32_t>(index + 2);
         }
-        std::shared_ptr<platform::MultiArray> logits;
-        try {
-            const platform::DictionaryFeatureProvider decoded =
-                compatPrediction(*decoder_, platform::DictionaryFeatureProvider({
-                                                {"decoder_input_ids", G2PDecoding::int32Row(tokens)},
-                                                {"encoder_hidden_states", hiddenStates},
-                                                {"position_ids", G2PDecoding::int32Row(positions)},
-                                                {"causal_mask", causalMask(length)},
-                                            }));
-            if (const std::optional<platform::FeatureValue> value = decoded.featureValue("logits")) {
-                logits = value->multiArrayValue();
-            }
-        } catch (const std::exception&) {
-            throw G2PModelError::decoderPredictionFailed();
-        }
+        const std::shared_ptr<platform::MultiArray> logits =
+            G2PDecoding::predictedArray(*decoder_,
+                                        {
+                                            {"decoder_input_ids", G2PDecoding::int32Row(tokens)},
+                                            {"encoder_hidden_states", hiddenStates},
+                                            {"position_ids", G2PDecoding::int32Row(positions)},
+                                            {"causal_mask", causalMask(length)},
+                                        },
+                                        "logits");
         const std::optional<std::int64_t> next =
             logits ? G2PDecoding::greedyToken(*logits, length - 1) : std::nullopt;
         if (!next || *next > std::numeric_limits<std::int32_t>::max()) {

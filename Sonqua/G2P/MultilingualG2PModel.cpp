@@ -3,14 +3,12 @@
 #include <limits>
 #include <system_error>
 
-#include "Platform/ML/DictionaryFeatureProvider.h"
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/Trimming.h"
 #include "Platform/Text/Utf8.h"
 #include "Sonqua/G2P/G2PDecoding.h"
 #include "Sonqua/G2P/MultilingualG2PError.h"
 #include "Sonqua/Shared/Catalogue/ModelNames.h"
-#include "Sonqua/Shared/ML/ModelExtensions.h"
 
 namespace sonqua {
 
@@ -78,17 +76,9 @@ std::optional<std::vector<std::string>> MultilingualG2PModel::phonemize(std::str
     }
     const std::shared_ptr<platform::MultiArray> attentionMask =
         G2PDecoding::int32Row(std::vector<std::int32_t>(inputIds.size(), 1));
-    std::shared_ptr<platform::MultiArray> hiddenStates;
-    try {
-        const platform::DictionaryFeatureProvider encoded = compatPrediction(
-            *encoder_, platform::DictionaryFeatureProvider({{"input_ids", G2PDecoding::int32Row(inputIds)},
-                                                            {"attention_mask", attentionMask}}));
-        if (const std::optional<platform::FeatureValue> value = encoded.featureValue("last_hidden_state")) {
-            hiddenStates = value->multiArrayValue();
-        }
-    } catch (const std::exception&) {
-        throw MultilingualG2PError::encoderPredictionFailed();
-    }
+    const std::shared_ptr<platform::MultiArray> hiddenStates = G2PDecoding::predictedArray(
+        *encoder_, {{"input_ids", G2PDecoding::int32Row(inputIds)}, {"attention_mask", attentionMask}},
+        "last_hidden_state");
     if (!hiddenStates) {
         throw MultilingualG2PError::encoderPredictionFailed();
     }
@@ -96,20 +86,14 @@ std::optional<std::vector<std::string>> MultilingualG2PModel::phonemize(std::str
     std::vector<std::int32_t> tokens{padTokenId};
     std::string bytes;
     while (tokens.size() <= maxByteDecodeSteps) {
-        std::shared_ptr<platform::MultiArray> logits;
-        try {
-            const platform::DictionaryFeatureProvider decoded =
-                compatPrediction(*decoder_, platform::DictionaryFeatureProvider({
-                                                {"decoder_input_ids", G2PDecoding::int32Row(tokens)},
-                                                {"encoder_hidden_states", hiddenStates},
-                                                {"encoder_attention_mask", attentionMask},
-                                            }));
-            if (const std::optional<platform::FeatureValue> value = decoded.featureValue("logits")) {
-                logits = value->multiArrayValue();
-            }
-        } catch (const std::exception&) {
-            throw MultilingualG2PError::decoderPredictionFailed();
-        }
+        const std::shared_ptr<platform::MultiArray> logits =
+            G2PDecoding::predictedArray(*decoder_,
+                                        {
+                                            {"decoder_input_ids", G2PDecoding::int32Row(tokens)},
+                                            {"encoder_hidden_states", hiddenStates},
+                                            {"encoder_attention_mask", attentionMask},
+                                        },
+                                        "logits");
         const std::optional<std::int64_t> next =
             logits ? G2PDecoding::greedyToken(*logits, tokens.size() - 1) : std::nullopt;
         if (!next || *next > std::numeric_limits<std::int32_t>::max()) {

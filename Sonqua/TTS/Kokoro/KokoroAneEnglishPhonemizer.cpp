@@ -13,6 +13,7 @@
 #include "Sonqua/TTS/Shared/EnglishInitialisms.h"
 #include "Sonqua/TTS/Shared/KokoroAneError.h"
 #include "Sonqua/TTS/Shared/SpeechCharacters.h"
+#include "Sonqua/TTS/Shared/TextPieces.h"
 
 namespace sonqua {
 
@@ -125,25 +126,6 @@ std::string normalizeKey(std::string_view word) {
     return key;
 }
 
-std::string joinedTokens(const std::vector<std::string>& tokens) {
-    std::string joined;
-    for (const std::string& token : tokens) {
-        joined += token;
-    }
-    return joined;
-}
-
-std::string joinedWithSpaces(const std::vector<std::string>& pieces) {
-    std::string joined;
-    for (std::size_t index = 0; index < pieces.size(); ++index) {
-        if (index > 0) {
-            joined += ' ';
-        }
-        joined += pieces[index];
-    }
-    return joined;
-}
-
 bool endsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
@@ -172,7 +154,7 @@ std::optional<std::string> possessiveBase(const std::string& word) {
     if (characters.empty() || characters.back() == "'") {
         return std::nullopt;
     }
-    return joinedTokens(characters);
+    return TextPieces::joined(characters, "");
 }
 
 } // namespace
@@ -208,7 +190,7 @@ std::string KokoroAneEnglishPhonemizer::phonemize(std::string_view text, const F
             elements.push_back(std::move(*pronunciation));
         }
     }
-    std::string phonemes = joinedWithSpaces(elements);
+    std::string phonemes = TextPieces::joined(elements, " ");
     if (phonemes.empty()) {
         throw KokoroAneError::inputProcessingFailed("produced no phonemes for input '" +
                                                     std::string(trimmed) + "'");
@@ -263,7 +245,7 @@ std::optional<std::string> KokoroAneEnglishPhonemizer::resolveWord(const std::st
         throw;
     }
     if (tokens && !tokens->empty()) {
-        return joinedTokens(*tokens);
+        return TextPieces::joined(*tokens, "");
     }
     logger().warning("G2P returned nil for word '" + key + "' \u2014 skipping");
     return std::nullopt;
@@ -301,7 +283,7 @@ std::optional<std::string> KokoroAneEnglishPhonemizer::lookupMisakiWord(const st
     if (entry->second.empty()) {
         return std::nullopt;
     }
-    return joinedTokens(entry->second);
+    return TextPieces::joined(entry->second, "");
 }
 
 std::optional<std::string> KokoroAneEnglishPhonemizer::spellAsLetterNames(std::string_view word) const {
@@ -311,12 +293,12 @@ std::optional<std::string> KokoroAneEnglishPhonemizer::spellAsLetterNames(std::s
         if (entry == caseSensitiveWordToPhonemes_.end() || entry->second.empty()) {
             return std::nullopt;
         }
-        names.push_back(joinedTokens(entry->second));
+        names.push_back(TextPieces::joined(entry->second, ""));
     }
     if (names.empty()) {
         return std::nullopt;
     }
-    return joinedWithSpaces(names);
+    return TextPieces::joined(names, " ");
 }
 
 std::optional<std::string>
@@ -342,26 +324,19 @@ KokoroAneEnglishPhonemizer::resolveWholeCompoundPossessive(const std::string& wo
 std::optional<std::string>
 KokoroAneEnglishPhonemizer::resolveHyphenatedCompound(const std::string& word, bool allowFallback,
                                                       const Fallback& fallback) const {
-    std::vector<std::string> pieces;
-    for (std::size_t start = 0; start < word.size();) {
-        const std::size_t stop = std::min(word.find('-', start), word.size());
-        if (stop > start) {
-            pieces.push_back(word.substr(start, stop - start));
-        }
-        start = stop + 1;
-    }
+    const std::vector<std::string_view> pieces = TextPieces::nonEmptyPieces(word, '-');
     if (pieces.size() < 2) {
         return std::nullopt;
     }
     std::vector<std::string> pronunciations;
-    for (const std::string& piece : pieces) {
-        std::optional<std::string> pronunciation = resolveWord(piece, allowFallback, fallback);
+    for (std::string_view piece : pieces) {
+        std::optional<std::string> pronunciation = resolveWord(std::string(piece), allowFallback, fallback);
         if (!pronunciation || pronunciation->empty()) {
             return std::nullopt;
         }
         pronunciations.push_back(std::move(*pronunciation));
     }
-    return joinedWithSpaces(pronunciations);
+    return TextPieces::joined(pronunciations, " ");
 }
 
 std::optional<std::string> KokoroAneEnglishPhonemizer::resolvePossessive(const std::string& word,

@@ -11,6 +11,7 @@
 #include "Sonqua/TTS/Shared/NemoTextNormalizer.h"
 #include "Sonqua/TTS/Shared/SayAsInterpreter.h"
 #include "Sonqua/TTS/Shared/SpeechCharacters.h"
+#include "Sonqua/TTS/Shared/TextPieces.h"
 
 namespace sonqua {
 
@@ -63,32 +64,19 @@ std::optional<std::string> decade(const Groups& groups) {
     if (!reading || reading->empty()) {
         return std::nullopt;
     }
-    std::vector<std::string_view> words;
-    for (std::size_t start = 0; start < reading->size();) {
-        const std::size_t stop = std::min(reading->find(' ', start), reading->size());
-        if (stop > start) {
-            words.push_back(std::string_view(*reading).substr(start, stop - start));
-        }
-        start = stop + 1;
-    }
+    std::vector<std::string_view> words = TextPieces::nonEmptyPieces(*reading, ' ');
     if (words.empty()) {
         return std::nullopt;
     }
-    std::string plural;
-    for (std::size_t index = 0; index < words.size(); ++index) {
-        if (index > 0) {
-            plural += ' ';
-        }
-        if (index + 1 < words.size()) {
-            plural += words[index];
-        } else if (words[index].back() == 'y') {
-            plural += words[index].substr(0, words[index].size() - 1);
-            plural += "ies";
-        } else {
-            plural += words[index];
-            plural += 's';
-        }
+    // The last word in the plural: a final "y" becomes "ies".
+    const std::string_view last = words.back();
+    words.pop_back();
+    std::string plural = TextPieces::joined(words, " ");
+    if (!plural.empty()) {
+        plural += ' ';
     }
+    plural +=
+        last.back() == 'y' ? std::string(last.substr(0, last.size() - 1)) + "ies" : std::string(last) + "s";
     return plural;
 }
 

@@ -1,23 +1,9 @@
 #include "Sonqua/TTS/Shared/KokoroAneError.h"
 
 #include "Sonqua/Shared/Download/ErrorDescription.h"
+#include "Sonqua/TTS/Shared/TextPieces.h"
 
 namespace sonqua {
-
-namespace {
-
-std::string joined(const std::vector<std::string>& names) {
-    std::string text;
-    for (const std::string& name : names) {
-        if (!text.empty()) {
-            text += ", ";
-        }
-        text += name;
-    }
-    return text;
-}
-
-} // namespace
 
 KokoroAneError KokoroAneError::modelNotLoaded(std::string name) {
     KokoroAneError error(Case::modelNotLoaded,
@@ -55,8 +41,8 @@ KokoroAneError KokoroAneError::voicePackMissing(std::filesystem::path file) {
 KokoroAneError KokoroAneError::voiceNotFound(std::string voice, KokoroAneVariant variant,
                                              std::vector<std::string> available) {
     KokoroAneError error(Case::voiceNotFound, "KokoroAne voice '" + voice + "' is not available for the " +
-                                                  std::string(variant.rawValue()) +
-                                                  " variant. Available: " + joined(available));
+                                                  std::string(variant.rawValue()) + " variant. Available: " +
+                                                  TextPieces::joined(available, ", "));
     error.message_ = std::move(voice);
     error.variant_ = variant;
     error.details_ = std::move(available);

@@ -12,6 +12,7 @@
 #include "Sonqua/TTS/Shared/SSMLTagParser.h"
 #include "Sonqua/TTS/Shared/SayAsInterpreter.h"
 #include "Sonqua/TTS/Shared/SpeechCharacters.h"
+#include "Sonqua/TTS/Shared/TextPieces.h"
 
 namespace sonqua {
 
@@ -54,12 +55,8 @@ std::vector<std::string> tokenizePhonemes(std::string_view ph) {
         return {std::string(trimmed)};
     }
     std::vector<std::string> tokens;
-    for (std::size_t start = 0; start < trimmed.size();) {
-        const std::size_t stop = std::min(trimmed.find(' ', start), trimmed.size());
-        if (stop > start) {
-            tokens.emplace_back(trimmed.substr(start, stop - start));
-        }
-        start = stop + 1;
+    for (std::string_view token : TextPieces::nonEmptyPieces(trimmed, ' ')) {
+        tokens.emplace_back(token);
     }
     return tokens;
 }

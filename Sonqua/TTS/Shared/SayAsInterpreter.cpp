@@ -11,6 +11,7 @@
 #include "Platform/Text/RegularExpression.h"
 #include "Platform/Text/Trimming.h"
 #include "Sonqua/TTS/Shared/SpeechCharacters.h"
+#include "Sonqua/TTS/Shared/TextPieces.h"
 
 namespace sonqua {
 
@@ -75,31 +76,6 @@ std::string numericCharacters(std::string_view text) {
 
 std::string spell(std::int64_t number) {
     return platform::NumberSpellOut::spellOut(number).value_or(std::to_string(number));
-}
-
-std::string joinedWithSpaces(const std::vector<std::string>& words) {
-    std::string joined;
-    for (const std::string& word : words) {
-        if (!joined.empty()) {
-            joined += ' ';
-        }
-        joined += word;
-    }
-    return joined;
-}
-
-// The pieces of `text` between `separator`s, empty ones dropped.
-std::vector<std::string_view> piecesBetween(std::string_view text, char separator) {
-    std::vector<std::string_view> pieces;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t stop = std::min(text.find(separator, start), text.size());
-        if (stop > start) {
-            pieces.push_back(text.substr(start, stop - start));
-        }
-        start = stop + 1;
-    }
-    return pieces;
 }
 
 std::string addOrdinalSuffix(std::string words, std::int64_t number) {
@@ -224,7 +200,7 @@ std::string interpretDigits(std::string_view body) {
         }
         return true;
     });
-    return joinedWithSpaces(words);
+    return TextPieces::joined(words, " ");
 }
 
 std::vector<std::int64_t> extractDateComponents(std::string_view body) {
@@ -289,7 +265,7 @@ std::string formatDate(const std::vector<std::int64_t>& c, std::string_view orde
             break;
         }
     }
-    return joinedWithSpaces(words);
+    return TextPieces::joined(words, " ");
 }
 
 std::string interpretDate(std::string_view body, std::optional<std::string_view> format) {
@@ -321,12 +297,12 @@ std::string interpretDuration(std::string_view body) {
     if (seconds >= 1) {
         parts.push_back(spell(seconds) + (seconds == 1 ? " second" : " seconds"));
     }
-    return parts.empty() ? std::string(body) : joinedWithSpaces(parts);
+    return parts.empty() ? std::string(body) : TextPieces::joined(parts, " ");
 }
 
 std::string interpretClockTime(std::string_view body) {
     std::vector<std::int64_t> numbers;
-    for (std::string_view piece : piecesBetween(body, ':')) {
+    for (std::string_view piece : TextPieces::nonEmptyPieces(body, ':')) {
         if (const std::optional<std::int64_t> number = platform::decimalInteger(blanksTrimmed(piece))) {
             numbers.push_back(*number);
         }
@@ -370,7 +346,7 @@ std::string spellFraction(std::int64_t numerator, std::int64_t denominator) {
 }
 
 std::optional<std::string> parseFractionPart(std::string_view text) {
-    const std::vector<std::string_view> pieces = piecesBetween(text, '/');
+    const std::vector<std::string_view> pieces = TextPieces::nonEmptyPieces(text, '/');
     if (pieces.size() != 2) {
         return std::nullopt;
     }
@@ -389,7 +365,7 @@ std::string interpretFraction(std::string_view body) {
             character = ' ';
         }
     }
-    const std::vector<std::string_view> pieces = piecesBetween(spaced, ' ');
+    const std::vector<std::string_view> pieces = TextPieces::nonEmptyPieces(spaced, ' ');
     if (pieces.size() == 2) {
         const std::optional<std::int64_t> whole = platform::decimalInteger(pieces[0]);
         if (whole) {

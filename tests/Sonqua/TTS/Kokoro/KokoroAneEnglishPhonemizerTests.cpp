@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/Log/LogStore.h"
+#include "Platform/Testing/LogCapture.h"
 #include "Sonqua/TTS/Shared/KokoroAneError.h"
 
 namespace sonqua {
@@ -138,6 +140,41 @@ TEST(KokoroAneEnglishPhonemizerTests, AFallbackErrorEndsTheCall) {
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "model failed on zork");
     }
+}
+
+TEST(KokoroAneEnglishPhonemizerTests, WordsTheFallbackCannotSayAndUnspellableOverridesAreLogged) {
+    const platform::LogStore::Configuration saved = platform::LogStore::shared().configuration();
+    auto configuration = saved;
+    configuration.minimumType = platform::LogType::debug;
+    configuration.writesFile = false;
+    platform::LogStore::shared().setConfiguration(configuration);
+    platform::LogCapture capture;
+
+    // Without the letter "I" the override cannot be spelt, and the lexicon's word entry serves.
+    Lexicon letters = caseSensitiveLexicon();
+    letters.erase("I");
+    const KokoroAneEnglishPhonemizer phonemes(lowerLexicon(), letters, {}, {});
+    RecordingFallback fallback;
+    EXPECT_EQ(phonemes.phonemize("AI Zork", fallback.function()), "aɪ");
+    const auto failing = [](const std::string&) -> std::optional<Tokens> {
+        throw std::runtime_error("no model");
+    };
+    EXPECT_THROW(phonemes.phonemize("zork", failing), std::runtime_error);
+
+    std::vector<std::string> warnings;
+    for (const platform::LogEntry& entry : capture.entries()) {
+        if (entry.category == "KokoroAneEnglishPhonemizer") {
+            warnings.push_back(entry.message);
+        }
+    }
+    platform::LogStore::shared().setConfiguration(saved);
+    EXPECT_EQ(warnings,
+              (std::vector<std::string>{
+                  "Letter-name override 'AI' unspellable (missing per-letter lexicon entries); falling back "
+                  "to the bundled pronunciation",
+                  "G2P returned nil for word 'zork' \u2014 skipping",
+                  "G2P failed on word 'zork': no model",
+              }));
 }
 
 } // namespace

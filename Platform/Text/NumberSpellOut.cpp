@@ -1,6 +1,7 @@
 #include "Platform/Text/NumberSpellOut.h"
 
 #include <memory>
+#include <mutex>
 
 #include <unicode/locid.h>
 #include <unicode/rbnf.h>
@@ -10,6 +11,10 @@
 namespace platform {
 
 namespace {
+
+// ICU does not promise that one rule-based formatter may format on several threads at once, so the
+// shared one formats under a lock.
+std::mutex formatterMutex;
 
 // Null when ICU cannot build it; every call then answers nothing.
 const icu::RuleBasedNumberFormat* sharedFormatter() {
@@ -34,7 +39,10 @@ std::optional<std::string> NumberSpellOut::spellOut(std::int64_t value) {
     }
     icu::UnicodeString words;
     icu::FieldPosition position;
-    formatter->format(static_cast<int64_t>(value), words, position);
+    {
+        const std::lock_guard lock(formatterMutex);
+        formatter->format(static_cast<int64_t>(value), words, position);
+    }
     if (words.isBogus() || words.isEmpty()) {
         return std::nullopt;
     }

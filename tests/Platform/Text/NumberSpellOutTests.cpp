@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -27,6 +28,24 @@ TEST(NumberSpellOutTests, SpellsWholeNumbersInEnglishWords) {
 TEST(NumberSpellOutTests, TheExtremesStillGiveText) {
     EXPECT_TRUE(NumberSpellOut::spellOut(std::numeric_limits<std::int64_t>::max()).has_value());
     EXPECT_TRUE(NumberSpellOut::spellOut(std::numeric_limits<std::int64_t>::min()).has_value());
+}
+
+TEST(NumberSpellOutTests, ThreadsSpellAtTheSameTime) {
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(4, 0);
+    for (std::size_t thread = 0; thread < wrong.size(); ++thread) {
+        threads.emplace_back([&wrong, thread] {
+            for (int round = 0; round < 500; ++round) {
+                if (NumberSpellOut::spellOut(1234) != "one thousand two hundred thirty-four") {
+                    ++wrong[thread];
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
 } // namespace

@@ -105,14 +105,12 @@ std::vector<std::string> splitWords(std::string_view text) {
     return tokens;
 }
 
-// Lower-cased, keeping only letters, marks, decimal digits and the ASCII apostrophe.
-std::string normalizeKey(std::string_view word) {
-    const std::string lowered = platform::lowercased(word);
+// A lower-cased word's key: only its letters, marks, decimal digits and ASCII apostrophes.
+std::string keyOfLowered(std::string_view lowered) {
     std::string key;
     key.reserve(lowered.size());
     for (std::size_t offset = 0; offset < lowered.size();) {
-        const platform::DecodedCodePoint scalar =
-            platform::decodeUtf8(std::string_view(lowered).substr(offset));
+        const platform::DecodedCodePoint scalar = platform::decodeUtf8(lowered.substr(offset));
         const platform::GeneralCategory category = platform::generalCategory(scalar.value);
         const bool kept = scalar.value == U'\'' || category == platform::GeneralCategory::decimalNumber ||
                           platform::isMark(scalar.value) ||
@@ -124,6 +122,11 @@ std::string normalizeKey(std::string_view word) {
         offset += scalar.length;
     }
     return key;
+}
+
+// Lower-cased, keeping only letters, marks, decimal digits and the ASCII apostrophe.
+std::string normalizeKey(std::string_view word) {
+    return keyOfLowered(platform::lowercased(word));
 }
 
 bool endsWith(std::string_view text, std::string_view suffix) {
@@ -267,12 +270,13 @@ std::optional<std::string> KokoroAneEnglishPhonemizer::customEntry(const std::st
 std::optional<std::string> KokoroAneEnglishPhonemizer::lookupMisakiWord(const std::string& word) const {
     const Lexicon::const_iterator notFound = caseSensitiveWordToPhonemes_.end();
     Lexicon::const_iterator entry = caseSensitiveWordToPhonemes_.find(word);
-    const std::string key = normalizeKey(word);
+    const std::string lowered = platform::lowercased(word);
+    const std::string key = keyOfLowered(lowered);
     if (entry == notFound) {
         entry = caseSensitiveWordToPhonemes_.find(key);
     }
     if (entry == notFound) {
-        entry = wordToPhonemes_.find(platform::lowercased(word));
+        entry = wordToPhonemes_.find(lowered);
         if (entry == wordToPhonemes_.end()) {
             entry = wordToPhonemes_.find(key);
         }

@@ -51,8 +51,8 @@ protected:
             const std::size_t step = length - 1;
             const std::size_t id = step < plan.size() ? plan[step] : 4;
             platform::DictionaryFeatureProvider outputs;
-            outputs.set("logits",
-                        platform::FeatureValue(testing::stridedLogits(length, byteVocabularySize, step, {id})));
+            outputs.set("logits", platform::FeatureValue(
+                                      testing::stridedLogits(length, byteVocabularySize, step, {id})));
             return outputs;
         });
         testing::writeG2PBundle(encoder_, folder(), "MultilingualG2PEncoder", {"input_ids", "attention_mask"},

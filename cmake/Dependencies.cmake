@@ -15,7 +15,7 @@ if(TAMSEL_BUILD_BENCHMARKS)
     # The edit distance the rescorer's similarity is measured against; benchmarks only. Debian's
     # CMake package names a static archive it does not ship, so pkg-config it is.
     pkg_check_modules(EDLIB REQUIRED IMPORTED_TARGET edlib-1)
-    # The phonemizer the LuxTTS converter's speed is measured against; benchmarks only.
+    # The phonemizer the Kokoro and LuxTTS English phonemizers' speed is measured against; benchmarks only.
     pkg_check_modules(ESPEAK_NG REQUIRED IMPORTED_TARGET espeak-ng)
 endif()
 

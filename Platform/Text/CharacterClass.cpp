@@ -64,4 +64,12 @@ bool isLowercase(char32_t codePoint) {
     return isCodePoint(codePoint) && u_isULowercase(asUChar32(codePoint));
 }
 
+bool isEmoji(char32_t codePoint) {
+    return isCodePoint(codePoint) && u_hasBinaryProperty(asUChar32(codePoint), UCHAR_EMOJI);
+}
+
+bool isEmojiPresentation(char32_t codePoint) {
+    return isCodePoint(codePoint) && u_hasBinaryProperty(asUChar32(codePoint), UCHAR_EMOJI_PRESENTATION);
+}
+
 } // namespace platform

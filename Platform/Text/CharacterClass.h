@@ -23,6 +23,10 @@ bool isAlphanumeric(char32_t codePoint);
 // The Uppercase and Lowercase properties.
 bool isUppercase(char32_t codePoint);
 bool isLowercase(char32_t codePoint);
+// The Emoji and Emoji_Presentation properties. Emoji is wider than pictographs: the digits, "#", "*",
+// "©" and "®" carry it too; Emoji_Presentation marks those drawn as emoji without a variation selector.
+bool isEmoji(char32_t codePoint);
+bool isEmojiPresentation(char32_t codePoint);
 // The typewriter apostrophe and the right single quotation mark that stands for it in typeset text.
 constexpr bool isApostrophe(char32_t codePoint) {
     return codePoint == U'\'' || codePoint == U'\u2019';

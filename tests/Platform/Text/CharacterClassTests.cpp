@@ -40,5 +40,24 @@ TEST(CharacterClassTests, ClassifiesCodePoints) {
     }
 }
 
+TEST(CharacterClassTests, EmojiPropertiesIncludeKeycapBasesAndSigns) {
+    struct Case {
+        char32_t codePoint;
+        bool emoji, presentation;
+    };
+    const std::vector<Case> cases{
+        {U'\U0001F600', true, true}, // grinning face
+        {U'\u2764', true, false},    // heavy heart: emoji only with a variation selector
+        {U'7', true, false},         // keycap base
+        {U'#', true, false},         {U'*', true, false},       {U'\u00A9', true, false}, // copyright sign
+        {U'a', false, false},        {U'\u2019', false, false}, {char32_t{0x110000}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<unsigned>(c.codePoint));
+        EXPECT_EQ(isEmoji(c.codePoint), c.emoji);
+        EXPECT_EQ(isEmojiPresentation(c.codePoint), c.presentation);
+    }
+}
+
 } // namespace
 } // namespace platform

@@ -111,16 +111,16 @@ void SpeakerCacheCompressor::logPredScores(std::span<const float> preds, std::si
 void SpeakerCacheCompressor::disableLowScores(std::span<const float> preds, std::span<float> scores,
                                               std::size_t frameCount, int minPosScores) const {
     const std::size_t speakers = parameters_.numSpeakers;
-    std::vector<int> positives(speakers, 0);
+    positives_.assign(speakers, 0);
     for (std::size_t i = 0; i < frameCount * speakers; ++i) {
         if (preds[i] > 0.5f && scores[i] > 0.0f) {
-            ++positives[i % speakers];
+            ++positives_[i % speakers];
         }
     }
     for (std::size_t i = 0; i < frameCount * speakers; ++i) {
         if (!(preds[i] > 0.5f)) {
             scores[i] = cacheMinusInfinity;
-        } else if (!(scores[i] > 0.0f) && positives[i % speakers] >= minPosScores) {
+        } else if (!(scores[i] > 0.0f) && positives_[i % speakers] >= minPosScores) {
             // A speaker with few good frames keeps its weak ones.
             scores[i] = cacheMinusInfinity;
         }

@@ -83,6 +83,7 @@ private:
     Parameters parameters_;
     std::vector<float> scores_;
     mutable std::vector<RankedScore> ranked_;
+    mutable std::vector<int> positives_;
     TopK top_;
 };
 

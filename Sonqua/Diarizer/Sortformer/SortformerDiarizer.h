@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <span>
 #include <stop_token>
 #include <string>
@@ -135,7 +136,9 @@ private:
     std::shared_ptr<DiarizerSpeaker> enrollSpeakerLocked(std::span<const float> samples,
                                                          const std::optional<std::string>& name,
                                                          bool overwritingAssignedSpeakerName);
+    // `kept`: the slots that had a speaker before the enrolment audio.
     std::shared_ptr<DiarizerSpeaker> enrollFromTallyLocked(const std::vector<DiarizerTimelineUpdate>& updates,
+                                                           std::set<std::int64_t> kept,
                                                            std::size_t sampleCount,
                                                            const std::optional<std::string>& name,
                                                            bool overwritingAssignedSpeakerName);

@@ -146,6 +146,11 @@ SortformerDiarizer::enrollSpeakerLocked(std::span<const float> samples,
         logger_.warning("Trying to enroll a speaker while timeline has segments; timeline will be reset");
     }
     timeline_->reset(true);
+    // Speakers that appear only during the enrolment audio are dropped again.
+    std::set<std::int64_t> kept;
+    for (const auto& [index, speaker] : timeline_->speakers()) {
+        kept.insert(index);
+    }
     // The enrolment audio is one complete stream of its own.
     resetMelStreamLocked();
     diarizerChunkIndex_ = 0;
@@ -165,7 +170,7 @@ SortformerDiarizer::enrollSpeakerLocked(std::span<const float> samples,
         while (std::optional<DiarizerTimelineUpdate> update = processLocked(std::stop_token())) {
             updates.push_back(*std::move(update));
         }
-        enrolled = enrollFromTallyLocked(updates, samples.size(), name, overwritingAssignedSpeakerName);
+        enrolled = enrollFromTallyLocked(updates, kept, samples.size(), name, overwritingAssignedSpeakerName);
     } catch (...) {
         restartStream();
         throw;
@@ -174,15 +179,10 @@ SortformerDiarizer::enrollSpeakerLocked(std::span<const float> samples,
     return enrolled;
 }
 
-std::shared_ptr<DiarizerSpeaker>
-SortformerDiarizer::enrollFromTallyLocked(const std::vector<DiarizerTimelineUpdate>& updates,
-                                          std::size_t sampleCount, const std::optional<std::string>& name,
-                                          bool overwritingAssignedSpeakerName) {
+std::shared_ptr<DiarizerSpeaker> SortformerDiarizer::enrollFromTallyLocked(
+    const std::vector<DiarizerTimelineUpdate>& updates, std::set<std::int64_t> kept, std::size_t sampleCount,
+    const std::optional<std::string>& name, bool overwritingAssignedSpeakerName) {
     const std::string phrase = enrolledSpeakerPhrase(name);
-    std::set<std::int64_t> kept;
-    for (const auto& [index, speaker] : timeline_->speakers()) {
-        kept.insert(index);
-    }
     const auto keepOnlyKept = [&] {
         timeline_->resetKeepingSpeakersWhere(
             [&kept](const DiarizerSpeaker& speaker) { return kept.contains(speaker.index()); });

@@ -325,6 +325,18 @@ TEST_F(SortformerEnrollmentTest, ANamedSlotKeepsItsNameUnlessOverwriting) {
                   "Newly-enrolled speaker named 'Bob' will overwrite the old one named Ada at index 1"}));
 }
 
+TEST(SortformerEnrollmentTieTest, SlotsWithEqualSpeechGoToTheLowerOne) {
+    ScriptedSortformerModels scripted(script({{2, 0, 1000}, {0, 0, 1000}}));
+    SortformerDiarizer diarizer;
+    diarizer.initialize(SortformerModels::load(scripted.options().config, scripted.package()));
+    const auto enrolled = diarizer.enrollSpeaker(tone(48000), std::nullopt, std::nullopt, false);
+    ASSERT_TRUE(enrolled);
+    EXPECT_EQ(enrolled->index(), 0);
+    EXPECT_EQ(enrolled->name(), std::nullopt);
+    // The slot that spoke only during the enrolment is dropped.
+    EXPECT_EQ(diarizer.timeline()->speakers().size(), 1u);
+}
+
 TEST_F(SortformerEnrollmentTest, AWholeRecordingKeepsEnrolledSpeakersOnlyRightAfterEnrolment) {
     ASSERT_TRUE(diarizer_.enrollSpeaker(tone(48000), std::nullopt, "Ada", false));
     const std::size_t enrolmentCalls = scripted_.calls();

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Sonqua/Diarizer/Sortformer/OfflineSortformerModels.h"
 #include "Sonqua/Diarizer/Sortformer/SortformerError.h"
 #include "tests/Sonqua/Shared/Hub/HubTestSupport.h"
+#include "tests/Support/ScopedEnvironment.h"
 #include "tests/Support/ScriptedSortformerModels.h"
 #include "tests/Support/TemporaryDirectory.h"
 
@@ -191,6 +193,15 @@ TEST(SortformerModelsTest, LargeFp16HeadsRunOnTheCpuBelowEightGibibytes) {
         "ANE compile hang. Use SortformerConfig.precision = .palettized for an ANE-friendly ~330MB build, "
         "or pass computeUnits explicitly to override.");
     EXPECT_NE(warnings[1].find("fp16 highContextV2_1 head on a 4.0GB device"), std::string::npos);
+
+    // The configuration the loaders do not use: everything, or CPU and Neural Engine under CI.
+    tamsel::testing::ScopedEnvironment environment;
+    environment.unset("CI");
+    EXPECT_EQ(SortformerModels::defaultConfiguration().computeUnits, platform::ComputeUnits::all);
+    EXPECT_TRUE(SortformerModels::defaultConfiguration().allowLowPrecisionAccumulationOnGPU);
+    environment.set("CI", "");
+    EXPECT_EQ(SortformerModels::defaultConfiguration().computeUnits,
+              platform::ComputeUnits::cpuAndNeuralEngine);
 }
 
 class SortformerHubTest : public tamsel::testing::HubTest {};
@@ -226,6 +237,22 @@ TEST_F(SortformerHubTest, AVariantLoadsFromTheHubAndNoVariantAsksForNothing) {
                         "Downloading Sortformer models from HuggingFace from bundle: "
                         "v3/fp16/Sortformer_v2.1.mlmodelc..."),
               lines.end());
+}
+
+TEST_F(SortformerHubTest, TheOfflineModelLoadsFromTheSameRepository) {
+    tamsel::testing::ScriptedOfflineSortformerModels published;
+    tamsel::testing::TemporaryDirectory publishedFolder;
+    published.writeBundle(publishedFolder.path() / "v3/fp16/SortformerOffline_v2.1.mlmodelc");
+    hub_.addFolder(sortformerHubRepo, "", publishedFolder.path());
+    const OfflineSortformerModels models = OfflineSortformerModels::loadFromHuggingFace(
+        OfflineSortformerConfig::offlineV2_1(), modelsRoot(), platform::ComputeUnits::cpuOnly);
+    EXPECT_EQ(models.melArray()->shape(), (std::vector<std::size_t>{1, 128, 3072}));
+    EXPECT_EQ(models.runOffline(std::vector<float>(128 * 10, 0.0f), 10).size(), 384u * 4u);
+    EXPECT_EQ(published.melLengths(), std::vector<std::int32_t>{10});
+    const std::vector<std::string> lines = logLines("OfflineSortformerModels");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(),
+              "Downloading offline Sortformer model: v3/fp16/SortformerOffline_v2.1.mlmodelc...");
 }
 
 } // namespace

@@ -11,8 +11,11 @@
 
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Testing/LogCapture.h"
+#include "Sonqua/Audio/AudioWAV.h"
 #include "Sonqua/Diarizer/Sortformer/SortformerError.h"
 #include "tests/Support/ScriptedSortformerModels.h"
+#include "tests/Support/TemporaryDirectory.h"
+#include "tests/Support/TestFiles.h"
 
 namespace sonqua {
 namespace {
@@ -180,6 +183,19 @@ TEST_F(SortformerDiarizerTest, AWholeRecordingIsDiarizedWithProgress) {
     const auto speakers = timeline->speakers();
     ASSERT_EQ(speakers.size(), 1u);
     const auto segments = speakers.at(2)->finalizedSegments();
+    ASSERT_EQ(segments.size(), 1u);
+    EXPECT_EQ(segments[0].startFrame, 25);
+    EXPECT_EQ(segments[0].endFrame, 50);
+}
+
+TEST_F(SortformerDiarizerTest, ARecordingFileAtAnotherRateIsDiarizedLikeItsSamples) {
+    const tamsel::testing::TemporaryDirectory folder;
+    const std::filesystem::path file = folder.path() / "call.wav";
+    const std::vector<std::uint8_t> bytes = AudioWAV::data(tone(480000), 48000, false);
+    tamsel::testing::writeFile(file, std::string(bytes.begin(), bytes.end()));
+    const auto timeline = diarizer_.processComplete(file, std::nullopt, true, {});
+    EXPECT_EQ(timeline->numFinalizedFrames(), 121);
+    const auto segments = timeline->speakers().at(2)->finalizedSegments();
     ASSERT_EQ(segments.size(), 1u);
     EXPECT_EQ(segments[0].startFrame, 25);
     EXPECT_EQ(segments[0].endFrame, 50);

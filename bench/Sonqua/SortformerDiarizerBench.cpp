@@ -30,8 +30,8 @@ void BM_SortformerProcessCompleteOneHour(benchmark::State& state) {
     options.activity = {{0, 10, 1800}, {1, 1800, 3590}, {2, 600, 700}};
     const tamsel::testing::ScriptedSortformerModels scripted(options);
     SortformerDiarizer diarizer;
-    diarizer.initialize(
-        SortformerModels::load(options.config, scripted.package(), platform::ComputeUnits::cpuOnly));
+    diarizer.initialize(SortformerModels::load(SortformerConfig::defaultConfig(), scripted.package(),
+                                               platform::ComputeUnits::cpuOnly));
     double seconds = 0;
     std::int64_t frames = 0;
     for (auto _ : state) {

@@ -57,7 +57,7 @@ struct StreamingGeometry {
     std::size_t totalFrames;
 };
 
-StreamingGeometry streamingGeometry(const sonqua::SortformerConfig& config) {
+StreamingGeometry streamingGeometry(const ScriptedSortformerModels::Options& config) {
     const auto chunkFrames =
         static_cast<std::size_t>(config.chunkLen + config.chunkLeftContext + config.chunkRightContext);
     return {chunkFrames, static_cast<std::size_t>(config.spkcacheLen + config.fifoLen) + chunkFrames};
@@ -85,13 +85,15 @@ void consumeScriptedFailure(std::atomic<std::size_t>& failures) {
 
 FakeModelBundle streamingDescription(const ScriptedSortformerModels::Options& options,
                                      const std::string& backend) {
-    const sonqua::SortformerConfig& config = options.config;
+    const ScriptedSortformerModels::Options& config = options;
     const StreamingGeometry geometry = streamingGeometry(config);
     const auto f32 = MultiArrayDataType::float32;
     const auto i32 = MultiArrayDataType::int32;
     FakeModelBundle bundle;
     bundle.backend(backend)
-        .input("chunk", f32, {1, static_cast<std::size_t>(config.chunkMelFrames()), sortformerScriptMels})
+        .input("chunk", f32,
+               {1, geometry.chunkFrames * static_cast<std::size_t>(sortformerScriptSubsampling),
+                sortformerScriptMels})
         .input("chunk_lengths", i32, {1})
         .input("spkcache", f32, {1, static_cast<std::size_t>(config.spkcacheLen), sortformerScriptDims})
         .input("spkcache_lengths", i32, {1})
@@ -148,7 +150,7 @@ public:
         ++shared_->calls;
         consumeScriptedFailure(shared_->failures);
         const auto& options = shared_->options;
-        const sonqua::SortformerConfig& config = options.config;
+        const ScriptedSortformerModels::Options& config = options;
         const StreamingGeometry geometry = streamingGeometry(config);
         const auto spkcache = inputs.multiArray("spkcache");
         const auto fifo = inputs.multiArray("fifo");
@@ -254,10 +256,9 @@ void ScriptedSortformerModels::writeBundle(const fs::path& location) const {
     writeBundleFiles(streamingDescription(options_, backendName_), location);
 }
 
-fs::path ScriptedSortformerModels::writeRepository(const fs::path& repositoryFolder) const {
-    const auto variant =
-        options_.config.modelVariant.value_or(sonqua::ModelNames::Sortformer::Variant::fastV2_1);
-    const fs::path bundle = repositoryFolder / variant.fileName(options_.config.precision);
+fs::path ScriptedSortformerModels::writeRepository(const fs::path& repositoryFolder,
+                                                   const std::string& bundlePath) const {
+    const fs::path bundle = repositoryFolder / bundlePath;
     writeBundle(bundle);
     return bundle;
 }

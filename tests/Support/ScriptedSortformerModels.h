@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "Platform/ML/MultiArrayDataType.h"
-#include "Sonqua/Shared/SortformerConfig.h"
 #include "tests/Support/TemporaryDirectory.h"
 
 namespace tamsel::testing {
@@ -24,8 +23,9 @@ struct SortformerActivity {
 };
 
 // A streaming Sortformer bundle whose speaker probabilities follow a script of who speaks when in the
-// recording, with the inputs of the real one for a configuration's geometry. The back end is
-// registered for the object's lifetime.
+// recording, with the inputs of the real one for a chunk geometry (by default the `fastV2_1` preset's).
+// The back end is registered for the object's lifetime. Plain numbers only: the test support library
+// does not depend on the speech-model package.
 //
 // Row j of "chunk_pre_encoder_embs" holds, in every value, the recording frame of chunk row j; so do
 // the FIFO and speaker-cache frames fed back, and the model scores those rows by the frame their
@@ -35,7 +35,12 @@ struct SortformerActivity {
 class ScriptedSortformerModels {
 public:
     struct Options {
-        sonqua::SortformerConfig config = sonqua::SortformerConfig::defaultConfig();
+        // Encoder frames.
+        int chunkLen = 6;
+        int chunkLeftContext = 1;
+        int chunkRightContext = 7;
+        int fifoLen = 40;
+        int spkcacheLen = 188;
         // The outputs under their "_out" names, or under the plain ones.
         bool outNames = true;
         // Float16 is written only under "chunk_pre_encoder_embs_out".
@@ -74,8 +79,10 @@ public:
     void writeBundle(const std::filesystem::path& location) const;
     // The source package the local loader compiles: folder()/"Sortformer.mlpackage".
     const std::filesystem::path& package() const { return package_; }
-    // The bundle under its repository path for the configuration's variant and precision; returns it.
-    std::filesystem::path writeRepository(const std::filesystem::path& repositoryFolder) const;
+    // The bundle at `bundlePath` below the repository folder; returns its location.
+    std::filesystem::path
+    writeRepository(const std::filesystem::path& repositoryFolder,
+                    const std::string& bundlePath = "v3/fp16/Sortformer_v2.1.mlmodelc") const;
 
     // The next chunk is the first of a recording.
     void restartRecording();

@@ -106,11 +106,16 @@ TEST(OfflineSortformerDiarizerTest, SwappedWindowSlotsAreMappedBackOnlyWithAnOve
 
 TEST(OfflineSortformerDiarizerTest, AnOverlapOfAWholeWindowIsClampedToOneFrameLess) {
     platform::LogCapture capture;
-    ScriptedOfflineSortformerModels scripted({.hopOutputFrames = 1});
+    // The model's windows advance two frames each, so window w sees frame q as q + w: slot 0's speech
+    // (from frame 100) reaches frame 97 only in the fourth window, frame 98 in the third and fourth.
+    ScriptedOfflineSortformerModels scripted({.activity = {{0, 8, 100}}, .hopOutputFrames = 2});
     // Windows start every 8 mel frames until one reaches the end.
-    offlineDiarizer(scripted, 384)->processComplete(offlineAudio(3088));
+    const auto timeline = offlineDiarizer(scripted, 384)->processComplete(offlineAudio(3088));
     EXPECT_EQ(scripted.melLengths(), (std::vector<std::int32_t>{3072, 3072, 3072, 3064}));
     EXPECT_EQ(offlineLog(capture).back(), "Offline diarization: 4 window(s), 386 frames");
+    // Each later window is averaged half and half into what is there, not into a running mean.
+    EXPECT_FLOAT_EQ(timeline->probability(0, 97), (0.05f + 0.9f) * 0.5f);
+    EXPECT_FLOAT_EQ(timeline->probability(0, 98), ((0.05f + 0.9f) * 0.5f + 0.9f) * 0.5f);
 }
 
 TEST(OfflineSortformerDiarizerTest, ModelsEmptyAudioAndShortOutputs) {

@@ -42,7 +42,7 @@ class SortformerDiarizerTest : public ::testing::Test {
 protected:
     explicit SortformerDiarizerTest(ScriptedSortformerModels::Options options = script({{2, 2, 4}}))
         : scripted_(std::move(options)) {
-        diarizer_.initialize(SortformerModels::load(scripted_.options().config, scripted_.package(),
+        diarizer_.initialize(SortformerModels::load(SortformerConfig::defaultConfig(), scripted_.package(),
                                                     platform::ComputeUnits::cpuOnly));
     }
 
@@ -127,7 +127,7 @@ TEST_F(SortformerDiarizerTest, AudioBeforeTheModelsArriveIsLost) {
     EXPECT_FALSE(diarizer.isAvailable());
     diarizer.addAudio(tone(20000));
     EXPECT_THROW(diarizer.process(), SortformerError);
-    diarizer.initialize(SortformerModels::load(scripted_.options().config, scripted_.package()));
+    diarizer.initialize(SortformerModels::load(SortformerConfig::defaultConfig(), scripted_.package()));
     EXPECT_FALSE(diarizer.process());
     EXPECT_EQ(scripted_.calls(), 0u);
 }
@@ -279,7 +279,7 @@ TEST(SortformerDiarizerOutputsTest, AReportedLengthBeyondTheEmbeddingsKeepsThemA
     generous.reportedFrames = 1000;
     ScriptedSortformerModels scripted(generous);
     SortformerDiarizer diarizer;
-    diarizer.initialize(SortformerModels::load(generous.config, scripted.package()));
+    diarizer.initialize(SortformerModels::load(SortformerConfig::defaultConfig(), scripted.package()));
     ASSERT_TRUE(diarizer.process(tone(16680), std::nullopt));
     // All 14 embedding rows are kept: without left context the core takes 14 − 7 of them.
     EXPECT_EQ(diarizer.state().fifoLength, 7u);
@@ -288,7 +288,7 @@ TEST(SortformerDiarizerOutputsTest, AReportedLengthBeyondTheEmbeddingsKeepsThemA
     shortPredictions.predictionValues = 20;
     ScriptedSortformerModels cut(shortPredictions);
     SortformerDiarizer failing;
-    failing.initialize(SortformerModels::load(shortPredictions.config, cut.package()));
+    failing.initialize(SortformerModels::load(SortformerConfig::defaultConfig(), cut.package()));
     try {
         failing.process(tone(16680), std::nullopt);
         ADD_FAILURE() << "no error";
@@ -344,7 +344,7 @@ TEST_F(SortformerEnrollmentTest, ANamedSlotKeepsItsNameUnlessOverwriting) {
 TEST(SortformerEnrollmentTieTest, SlotsWithEqualSpeechGoToTheLowerOne) {
     ScriptedSortformerModels scripted(script({{2, 0, 1000}, {0, 0, 1000}}));
     SortformerDiarizer diarizer;
-    diarizer.initialize(SortformerModels::load(scripted.options().config, scripted.package()));
+    diarizer.initialize(SortformerModels::load(SortformerConfig::defaultConfig(), scripted.package()));
     const auto enrolled = diarizer.enrollSpeaker(tone(48000), std::nullopt, std::nullopt, false);
     ASSERT_TRUE(enrolled);
     EXPECT_EQ(enrolled->index(), 0);

@@ -27,7 +27,7 @@ using tamsel::testing::ScriptedSortformerModels;
 constexpr const char* sortformerHubRepo = "Ravensk/diar-streaming-sortformer-coreml";
 
 SortformerModels loadScripted(const ScriptedSortformerModels& scripted) {
-    return SortformerModels::load(scripted.options().config, scripted.package(),
+    return SortformerModels::load(SortformerConfig::defaultConfig(), scripted.package(),
                                   platform::ComputeUnits::cpuOnly);
 }
 

@@ -9,46 +9,21 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
-#include <numbers>
-#include <optional>
-#include <random>
 #include <vector>
 
 #include <kiss_fftr.h>
 
 #include "Sonqua/Diarizer/Nemotron3/Nemotron3Diarizer.h"
 #include "Sonqua/Shared/Runtime/SystemInfo.h"
+#include "bench/Sonqua/OneHourAudio.h"
 #include "tests/Support/ScriptedNemotron3Models.h"
 
 namespace sonqua {
 namespace {
 
-constexpr std::size_t nemotronBenchHourSamples = std::size_t{3600} * 16000;
-// The frames of one hour with centred 512-point frames every 160 samples.
-constexpr std::size_t nemotronBenchHourFrames = (nemotronBenchHourSamples + 512 - 400) / 160 + 1;
-
-const std::vector<float>& nemotronBenchHour() {
-    static const std::vector<float> audio = [] {
-        std::vector<float> samples(nemotronBenchHourSamples);
-        std::mt19937 random(23);
-        std::uniform_real_distribution<float> noise(-0.05f, 0.05f);
-        for (std::size_t i = 0; i < samples.size(); ++i) {
-            samples[i] = 0.3f * static_cast<float>(std::sin(2 * std::numbers::pi * 220 * double(i) / 16000)) +
-                         noise(random);
-        }
-        return samples;
-    }();
-    return audio;
-}
-
-double mebibytesOf(std::optional<std::uint64_t> bytes) {
-    return bytes ? static_cast<double>(*bytes) / (1 << 20) : -1.0;
-}
-
 void BM_Nemotron3ProcessCompleteOneHour(benchmark::State& state) {
-    const auto& audio = nemotronBenchHour();
+    const auto& audio = bench::oneHourOfAudio();
     tamsel::testing::ScriptedNemotron3Models::Options options;
     options.recordsCalls = false;
     options.activity = {{0, 10, 1800}, {1, 1800, 3590}};
@@ -72,18 +47,18 @@ void BM_Nemotron3ProcessCompleteOneHour(benchmark::State& state) {
     state.counters["state_update_seconds"] = profile.stateUpdateSeconds;
     state.counters["chunks"] = static_cast<double>(profile.chunkCount);
     state.counters["frames"] = static_cast<double>(frames);
-    state.counters["peak_rss_MiB"] = mebibytesOf(SystemInfo::peakResidentMemoryBytes());
+    state.counters["peak_rss_MiB"] = bench::mebibytesOf(SystemInfo::peakResidentMemoryBytes());
 }
 BENCHMARK(BM_Nemotron3ProcessCompleteOneHour)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 void BM_KissFFTReal512OneHourOfFrames(benchmark::State& state) {
-    const auto& audio = nemotronBenchHour();
+    const auto& audio = bench::oneHourOfAudio();
     kiss_fftr_cfg setup = kiss_fftr_alloc(512, 0, nullptr, nullptr);
     std::vector<kiss_fft_cpx> spectrum(257);
     double seconds = 0;
     for (auto _ : state) {
         const auto started = std::chrono::steady_clock::now();
-        for (std::size_t frame = 0; frame < nemotronBenchHourFrames; ++frame) {
+        for (std::size_t frame = 0; frame < bench::oneHourMelFrames; ++frame) {
             const std::size_t at = std::min(frame * 160, audio.size() - 512);
             kiss_fftr(setup, audio.data() + at, spectrum.data());
             benchmark::DoNotOptimize(spectrum.data());
@@ -92,8 +67,8 @@ void BM_KissFFTReal512OneHourOfFrames(benchmark::State& state) {
     }
     kiss_fftr_free(setup);
     state.counters["seconds_per_hour"] = seconds / static_cast<double>(state.iterations());
-    state.counters["frames"] = static_cast<double>(nemotronBenchHourFrames);
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(nemotronBenchHourFrames));
+    state.counters["frames"] = static_cast<double>(bench::oneHourMelFrames);
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(bench::oneHourMelFrames));
 }
 BENCHMARK(BM_KissFFTReal512OneHourOfFrames)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 

@@ -29,10 +29,61 @@ template <class Range> void appendValues(std::vector<float>& to, const Range& fr
     to.insert(to.end(), from.begin(), from.end());
 }
 
+SpeakerCacheCompressor::Parameters nemotron3CompressionParameters(const Nemotron3Config& config) {
+    SpeakerCacheCompressor::Parameters parameters;
+    parameters.numSpeakers = updaterSpeakers;
+    parameters.embeddingDims = updaterDims;
+    parameters.cacheLength = config.spkcacheLen;
+    parameters.silenceFramesPerSpeaker = config.spkcacheSilFramesPerSpk;
+    parameters.predScoreThreshold = config.predScoreThreshold;
+    parameters.scoresBoostLatest = config.scoresBoostLatest;
+    parameters.strongBoostRate = config.strongBoostRate;
+    parameters.weakBoostRate = config.weakBoostRate;
+    parameters.minPosScoresRate = config.minPosScoresRate;
+    parameters.maxIndex = Nemotron3Config::maxIndex;
+    return parameters;
+}
+
+// The steps that need only the speaker count.
+const SpeakerCacheCompressor& nemotron3SpeakerSteps() {
+    static const SpeakerCacheCompressor steps(nemotron3CompressionParameters(Nemotron3Config::offline()));
+    return steps;
+}
+
 } // namespace
 
 Nemotron3StateUpdater::Nemotron3StateUpdater(Nemotron3Config config, std::vector<float> silenceEmbedding)
-    : config_(std::move(config)), silenceEmbedding_(std::move(silenceEmbedding)) {}
+    : config_(std::move(config)), silenceEmbedding_(std::move(silenceEmbedding)),
+      compressor_(nemotron3CompressionParameters(config_)) {}
+
+void Nemotron3StateUpdater::compressSpkcache(std::span<const float> embs, std::span<const float> preds,
+                                             std::size_t frameCount, Compressed& into) const {
+    compressor_.compress(embs, preds, frameCount, silenceEmbedding_, into);
+}
+
+std::vector<float> Nemotron3StateUpdater::logPredScores(std::span<const float> preds,
+                                                        std::size_t frameCount) const {
+    std::vector<float> scores;
+    compressor_.logPredScores(preds, frameCount, scores);
+    return scores;
+}
+
+void Nemotron3StateUpdater::disableLowScores(std::span<const float> preds, std::span<float> scores,
+                                             std::size_t frameCount, int minPosScores) {
+    nemotron3SpeakerSteps().disableLowScores(preds, scores, frameCount, minPosScores);
+}
+
+void Nemotron3StateUpdater::boostTopKScores(std::span<float> scores, std::size_t frameCount, int k,
+                                            float scaleFactor) {
+    // Its work list is the one shared piece of the steps; a local copy keeps callers apart.
+    SpeakerCacheCompressor steps = nemotron3SpeakerSteps();
+    steps.boostTopKScores(scores, frameCount, k, scaleFactor * 0.6931472f);
+}
+
+Nemotron3StateUpdater::TopK Nemotron3StateUpdater::topKIndices(std::span<const float> scores,
+                                                               std::size_t frameCount, int k) const {
+    return compressor_.topKIndices(scores, frameCount, k);
+}
 
 Nemotron3ChunkResult Nemotron3StateUpdater::update(Nemotron3StreamingState& state,
                                                    std::span<const float> chunkEmbeddings,

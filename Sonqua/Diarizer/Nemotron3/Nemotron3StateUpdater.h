@@ -8,6 +8,7 @@
 #include "Sonqua/Diarizer/Nemotron3/Nemotron3ChunkResult.h"
 #include "Sonqua/Diarizer/Nemotron3/Nemotron3Config.h"
 #include "Sonqua/Diarizer/Nemotron3/Nemotron3StreamingState.h"
+#include "Sonqua/Diarizer/SpeakerCacheCompressor.h"
 
 namespace sonqua {
 
@@ -18,12 +19,7 @@ namespace sonqua {
 class Nemotron3StateUpdater {
 public:
     // Which frames a compression keeps: slot i takes frame indices[i], or silence when isDisabled[i].
-    struct TopK {
-        std::vector<std::size_t> indices;
-        std::vector<bool> isDisabled;
-
-        friend bool operator==(const TopK&, const TopK&) = default;
-    };
+    using TopK = SpeakerCacheCompressor::TopK;
 
     Nemotron3StateUpdater(Nemotron3Config config, std::vector<float> silenceEmbedding);
 
@@ -40,11 +36,9 @@ public:
                                 std::span<const float> highResPredictions, std::int64_t lc,
                                 std::int64_t rc) const;
 
-    // The compression and its steps; `frameCount` frames of numSpeakers scores or predictions each.
-    struct Compressed {
-        std::vector<float> embs;
-        std::vector<float> preds;
-    };
+    // The compression (SpeakerCacheCompressor with the learned silence embedding) and its steps;
+    // `frameCount` frames of numSpeakers scores or predictions each.
+    using Compressed = SpeakerCacheCompressor::Compressed;
     // Writes exactly spkcacheLen frames into `into`, reusing its storage.
     void compressSpkcache(std::span<const float> embs, std::span<const float> preds, std::size_t frameCount,
                           Compressed& into) const;
@@ -71,6 +65,7 @@ private:
     Nemotron3Config config_;
     std::vector<float> silenceEmbedding_;
     mutable Scratch scratch_;
+    mutable SpeakerCacheCompressor compressor_;
 };
 
 } // namespace sonqua

@@ -87,9 +87,7 @@ SortformerConfig Variant::defaultConfiguration() const {
 }
 
 bool Variant::isCompatible(const SortformerConfig& config) const {
-    const SortformerConfig preset = defaultConfiguration();
-    return config.chunkMelFrames() == preset.chunkMelFrames() && config.fifoLen == preset.fifoLen &&
-           config.spkcacheLen == preset.spkcacheLen;
+    return defaultConfiguration().isCompatible(config);
 }
 
 std::string bundle(Variant variant) {

@@ -162,6 +162,11 @@ ScriptedNemotronMultilingualModels::encode(const FakeModelBackend::Request& requ
         shared_->lastCacheLength = cacheLength;
         freshState = shared_->freshStates;
     }
+    // A later chunk belongs to the fresh state its caches came from.
+    const auto cacheTime = request.inputs.multiArray("cache_time");
+    if (cacheLength != 1 && cacheTime && cacheTime->number(0) >= 1) {
+        freshState = static_cast<std::int64_t>(cacheTime->number(0));
+    }
     const auto chunkIndex = static_cast<std::int64_t>(cacheLength) - 1;
     const std::size_t frames = options_.encoderFrames;
     const auto dimension = size(options_.encoderDim);
@@ -196,8 +201,9 @@ ScriptedNemotronMultilingualModels::encode(const FakeModelBackend::Request& requ
     plusOne("cache_len", "cache_len_out");
     if (request.inputs.multiArray("cache_channel")) {
         plusOne("cache_channel", "cache_channel_out");
-        result.set("cache_time_out",
-                   FeatureValue(platform::cloneMultiArray(*request.inputs.multiArray("cache_time"))));
+        auto nextTime = platform::cloneMultiArray(*cacheTime);
+        nextTime->setNumber(0, static_cast<double>(freshState));
+        result.set("cache_time_out", FeatureValue(nextTime));
     }
     return result;
 }

@@ -22,7 +22,8 @@ namespace tamsel::testing {
 // The encoder counts chunks in its caches ("cache_len_out" = "cache_len" + 1, "cache_channel_out" =
 // "cache_channel" + 1) and writes into element 0 of every frame of "encoded" (and of each
 // "encoder_proj" row) the frame's index since the last fresh state, into element 1 a 1, and into
-// element 2 how many fresh states it has seen. A frame is named by element 0 of the step a
+// element 2 the ordinal of the fresh state the caches started from (the count of fresh states seen,
+// carried on in element 0 of "cache_time"). A frame is named by element 0 of the step a
 // decoder-step stage gets ("encoder", or "encoder_proj" for the projected stage); the first fresh
 // state runs the `tokens` script, later ones (second passes) `passTokens`. At its n-th symbol step in
 // a row the token-choosing stage (the joint, or a fused stage) emits script[frame][n] and after the

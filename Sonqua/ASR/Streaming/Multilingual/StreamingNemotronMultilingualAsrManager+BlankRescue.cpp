@@ -5,7 +5,7 @@
 #include "Platform/Foundation/Environment.h"
 #include "Platform/Text/CharacterClass.h"
 #include "Platform/Text/Utf8.h"
-#include "Sonqua/ASR/LongAudio/FrameMath.h"
+#include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualLoudness.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualSwitches.h"
 #include "Sonqua/ASR/Streaming/Multilingual/StreamingNemotronMultilingualAsrManager.h"
 
@@ -112,7 +112,7 @@ void StreamingNemotronMultilingualAsrManager::updateRescueSpansLocked(std::span<
     for (std::size_t w = 0; w < windows; ++w) {
         const auto window = chunk.subspan(w * rescueWindow, rescueWindow);
         const std::int64_t frame = chunkStartFrame + static_cast<std::int64_t>(w);
-        const bool loud = !(rms(window) < rescueRmsThreshold());
+        const bool loud = !(multilingualRms(window) < rescueRmsThreshold());
         if (rescueSpanOpen_) {
             if (loud) {
                 rescueSilentWindowRun_ = 0;

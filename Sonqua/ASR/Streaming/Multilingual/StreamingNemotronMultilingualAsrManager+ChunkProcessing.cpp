@@ -6,8 +6,8 @@
 #include "Platform/Foundation/ErrorDescription.h"
 #include "Platform/Foundation/HostClock.h"
 #include "Sonqua/ASR/ASRError.h"
-#include "Sonqua/ASR/LongAudio/FrameMath.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualDecoderMessages.h"
+#include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualLoudness.h"
 #include "Sonqua/ASR/Streaming/Multilingual/StreamingNemotronMultilingualAsrManager.h"
 
 // One chunk of audio: the speech gate, the encoder with its caches, the next chunk's encoding
@@ -77,7 +77,7 @@ void StreamingNemotronMultilingualAsrManager::decodeChunkLocked(
 
 bool StreamingNemotronMultilingualAsrManager::isQuiet(std::span<const float> samples) const {
     // A loudness that is not a number is no quiet.
-    return samples.empty() || rms(samples) < vadRmsThreshold();
+    return samples.empty() || multilingualRms(samples) < vadRmsThreshold();
 }
 
 void StreamingNemotronMultilingualAsrManager::processChunk(

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <future>
 
 #include <fmt/format.h>
@@ -8,10 +9,12 @@
 #include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualDecoderMessages.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualLoudness.h"
+#include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualSwitches.h"
 #include "Sonqua/ASR/Streaming/Multilingual/StreamingNemotronMultilingualAsrManager.h"
 
 // One chunk of audio: the speech gate, the encoder with its caches, the next chunk's encoding
-// prepared beside the decoding, the decoding and the commit.
+// prepared beside the decoding, the decoding and the commit; and blank rescue's second pass, which
+// runs the same chunk loop.
 namespace sonqua {
 
 using platform::DictionaryFeatureProvider;
@@ -65,13 +68,13 @@ void StreamingNemotronMultilingualAsrManager::decodeChunk(
 
 void StreamingNemotronMultilingualAsrManager::decodeChunkLocked(
     std::span<const float> chunk, std::optional<std::span<const float>> nextChunkSamples) {
-    if (!blankRescueEnabled() || !(rescueRmsThreshold() > 0) || inBlankRescue_) {
+    if (!blankRescueEnabled() || !(rescueRmsThreshold() > 0) || blankRescue_.inPass) {
         processChunk(chunk, nextChunkSamples);
         return;
     }
-    const std::int64_t startFrame = rescueFrameCursor_;
+    const std::int64_t startFrame = blankRescue_.frameCursor;
     processChunk(chunk, nextChunkSamples);
-    rescueFrameCursor_ += static_cast<std::int64_t>(chunk.size()) / samplesPerFrame;
+    blankRescue_.frameCursor += static_cast<std::int64_t>(chunk.size()) / samplesPerFrame;
     updateRescueSpansLocked(chunk, startFrame);
 }
 
@@ -249,6 +252,182 @@ StreamingNemotronMultilingualAsrManager::encodeNextChunk(const NextChunkInputs& 
     }
     next.melCache = extractMelCachePure(*mel, inputs.melFeatures, inputs.preEncodeCache);
     return next;
+}
+
+// Blank rescue: loud spans of audio that decoded to no words are decoded a second time from a fresh
+// model state, and the words that pass finds are spliced into the transcript at the span's place.
+
+// What a second pass changes and gives back.
+struct StreamingNemotronMultilingualAsrManager::RescueSavedState {
+    std::shared_ptr<platform::MultiArray> cacheChannel;
+    std::shared_ptr<platform::MultiArray> cacheTime;
+    std::shared_ptr<platform::MultiArray> cacheLen;
+    std::shared_ptr<platform::ModelState> encoderState;
+    std::shared_ptr<platform::MultiArray> melCache;
+    std::shared_ptr<platform::MultiArray> hState;
+    std::shared_ptr<platform::MultiArray> cState;
+    std::int32_t lastToken = 0;
+    std::shared_ptr<platform::MultiArray> prefetchedMel;
+    std::shared_ptr<platform::MultiArray> prefetchedEncoded;
+    std::shared_ptr<platform::MultiArray> prefetchedEncoderProj;
+    std::shared_ptr<platform::MultiArray> prefetchedCacheChannel;
+    std::shared_ptr<platform::MultiArray> prefetchedCacheTime;
+    std::shared_ptr<platform::MultiArray> prefetchedCacheLen;
+    std::int64_t absoluteFrameBase = 0;
+    std::int64_t chunkCount = 0;
+    std::int64_t processedChunks = 0;
+    std::int64_t vadConsecutiveLowChunks = 0;
+    std::function<void(const std::string&)> partialCallback;
+};
+
+bool StreamingNemotronMultilingualAsrManager::containsLexicalContent(std::string_view text) {
+    return NemotronBlankRescue::containsLexicalContent(text);
+}
+
+bool StreamingNemotronMultilingualAsrManager::blankRescueEnabled() {
+    static const bool enabled = NemotronMultilingualSwitches::blankRescueEnabled(
+        platform::Environment::get("SONQUA_DISABLE_BLANK_RESCUE"));
+    return enabled;
+}
+
+float StreamingNemotronMultilingualAsrManager::rescueRmsThreshold() {
+    static const float threshold = NemotronMultilingualSwitches::rescueRmsThreshold(
+        platform::Environment::get("SONQUA_RESCUE_RMS_THRESHOLD"));
+    return threshold;
+}
+
+std::int64_t StreamingNemotronMultilingualAsrManager::detectedBlankSpanCount() const {
+    std::lock_guard lock(mutex_);
+    return blankRescue_.detectedSpanCount();
+}
+
+std::int64_t StreamingNemotronMultilingualAsrManager::blankRescueCount() const {
+    std::lock_guard lock(mutex_);
+    return blankRescue_.rescueCount();
+}
+
+void StreamingNemotronMultilingualAsrManager::updateRescueSpans(std::span<const float> chunk,
+                                                                std::int64_t chunkStartFrame) {
+    std::lock_guard lock(mutex_);
+    updateRescueSpansLocked(chunk, chunkStartFrame);
+}
+
+void StreamingNemotronMultilingualAsrManager::closeSpanAndMaybeRescue() {
+    std::lock_guard lock(mutex_);
+    closeSpanAndMaybeRescueLocked();
+}
+
+void StreamingNemotronMultilingualAsrManager::updateRescueSpansLocked(std::span<const float> chunk,
+                                                                      std::int64_t chunkStartFrame) {
+    blankRescue_.track(chunk, chunkStartFrame, rescueRmsThreshold(),
+                       [this] { closeSpanAndMaybeRescueLocked(); });
+}
+
+void StreamingNemotronMultilingualAsrManager::closeSpanAndMaybeRescueLocked() {
+    if (auto span = blankRescue_.close(accumulatedTokenTimings_)) {
+        rescueDecode(*span);
+    }
+}
+
+StreamingNemotronMultilingualAsrManager::RescueSavedState
+StreamingNemotronMultilingualAsrManager::saveForRescue() const {
+    return {cacheChannel_,
+            cacheTime_,
+            cacheLen_,
+            encoderState_,
+            melCache_,
+            hState_,
+            cState_,
+            lastToken_,
+            prefetchedMel_,
+            prefetchedEncoded_,
+            prefetchedEncoderProj_,
+            prefetchedCacheChannel_,
+            prefetchedCacheTime_,
+            prefetchedCacheLen_,
+            absoluteFrameBase_,
+            chunkCount_,
+            processedChunks_,
+            vadConsecutiveLowChunks_,
+            partialCallback_};
+}
+
+void StreamingNemotronMultilingualAsrManager::restoreAfterRescue(const RescueSavedState& saved) {
+    cacheChannel_ = saved.cacheChannel;
+    cacheTime_ = saved.cacheTime;
+    cacheLen_ = saved.cacheLen;
+    encoderState_ = saved.encoderState;
+    melCache_ = saved.melCache;
+    hState_ = saved.hState;
+    cState_ = saved.cState;
+    lastToken_ = saved.lastToken;
+    prefetchedMel_ = saved.prefetchedMel;
+    prefetchedEncoded_ = saved.prefetchedEncoded;
+    prefetchedEncoderProj_ = saved.prefetchedEncoderProj;
+    prefetchedCacheChannel_ = saved.prefetchedCacheChannel;
+    prefetchedCacheTime_ = saved.prefetchedCacheTime;
+    prefetchedCacheLen_ = saved.prefetchedCacheLen;
+    absoluteFrameBase_ = saved.absoluteFrameBase;
+    chunkCount_ = saved.chunkCount;
+    processedChunks_ = saved.processedChunks;
+    vadConsecutiveLowChunks_ = saved.vadConsecutiveLowChunks;
+    partialCallback_ = saved.partialCallback;
+    blankRescue_.inPass = false;
+}
+
+void StreamingNemotronMultilingualAsrManager::rescueDecode(const NemotronBlankRescue::Span& span) {
+    const std::int64_t chunk = config_.chunkSamples();
+    if (!encoder_ || chunk < 1 || !tokenizer_) {
+        return;
+    }
+    const RescueSavedState saved = saveForRescue();
+    const TranscriptMark mark = markTranscript();
+    partialCallback_ = nullptr;
+    blankRescue_.inPass = true;
+    std::vector<std::int64_t> newIds;
+    std::vector<TokenTiming> newTimings;
+    try {
+        resetModelStates();
+        absoluteFrameBase_ = std::max<std::int64_t>(span.startFrame, 0);
+        const auto chunkSize = static_cast<std::size_t>(chunk);
+        std::vector<float> audio = span.audio;
+        audio.resize((audio.size() + chunkSize - 1) / chunkSize * chunkSize + chunkSize, 0.0f);
+        for (std::size_t offset = 0; offset < audio.size(); offset += chunkSize) {
+            processChunk(std::span<const float>(audio).subspan(offset, chunkSize), std::nullopt);
+        }
+        for (std::size_t i = mark.tokenIds; i < accumulatedTokenIds_.size(); ++i) {
+            if (!config_.langTagTokenIds.contains(accumulatedTokenIds_[i])) {
+                newIds.push_back(accumulatedTokenIds_[i]);
+            }
+        }
+        newTimings.assign(accumulatedTokenTimings_.begin() + static_cast<std::ptrdiff_t>(mark.tokenTimings),
+                          accumulatedTokenTimings_.end());
+        NemotronBlankRescue::clampToSpanEnd(newTimings, span.endFrame);
+        accumulatedTokenIds_.resize(mark.tokenIds);
+        accumulatedTokenTimings_.resize(mark.tokenTimings);
+    } catch (...) {
+        accumulatedTokenIds_.resize(std::min(accumulatedTokenIds_.size(), mark.tokenIds));
+        accumulatedTokenTimings_.resize(std::min(accumulatedTokenTimings_.size(), mark.tokenTimings));
+        restoreAfterRescue(saved);
+        throw;
+    }
+    restoreAfterRescue(saved);
+    const std::string seconds = fmt::format("{:.2f}", static_cast<double>(span.audio.size()) / 16000.0);
+    const bool lexical = std::any_of(newIds.begin(), newIds.end(), [this](std::int64_t id) {
+        return containsLexicalContent(tokenizer_->rawToken(id).value_or(""));
+    });
+    if (!lexical) {
+        logger_.info(fmt::format("Blank-span rescue found no lexical content in a {}s span at frame {}",
+                                 seconds, span.startFrame));
+        return;
+    }
+    blankRescue_.merge(accumulatedTokenIds_, accumulatedTokenTimings_, newIds, newTimings, span.startFrame,
+                       config_.langTagTokenIds);
+    logger_.info(fmt::format("Blank-span rescue recovered {} token(s) from a {}s span at frame {}",
+                             newIds.size(), seconds, span.startFrame));
+    if (partialCallback_) {
+        partialCallback_(tokenizer_->decode(accumulatedTokenIds_).text);
+    }
 }
 
 } // namespace sonqua

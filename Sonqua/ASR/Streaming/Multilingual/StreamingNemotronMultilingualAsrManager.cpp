@@ -106,7 +106,7 @@ void StreamingNemotronMultilingualAsrManager::resetStates() {
 
 void StreamingNemotronMultilingualAsrManager::resetStatesLocked() {
     resetModelStates();
-    resetRescueState();
+    blankRescue_.reset();
 }
 
 void StreamingNemotronMultilingualAsrManager::resetModelStates() {
@@ -297,9 +297,9 @@ NemotronMultilingualManagerSnapshot StreamingNemotronMultilingualAsrManager::sna
     snapshot.firstDetectedLanguage = firstDetectedLanguage_;
     snapshot.absoluteFrameBase = absoluteFrameBase_;
     snapshot.processedChunks = processedChunks_;
-    snapshot.rescueFrameCursor = rescueFrameCursor_;
-    snapshot.rescueSpanOpen = rescueSpanOpen_;
-    snapshot.inBlankRescue = inBlankRescue_;
+    snapshot.rescueFrameCursor = blankRescue_.frameCursor;
+    snapshot.rescueSpanOpen = blankRescue_.spanOpen();
+    snapshot.inBlankRescue = blankRescue_.inPass;
     return snapshot;
 }
 

@@ -18,6 +18,7 @@
 #include "Platform/ML/MultiArray.h"
 #include "Platform/ML/PredictionOptions.h"
 #include "Sonqua/ASR/Results/ASRResult.h"
+#include "Sonqua/ASR/Streaming/Multilingual/NemotronBlankRescue.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualManagerSnapshot.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualStreamingConfig.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualTokenizer.h"
@@ -176,7 +177,6 @@ private:
 
     void resetStatesLocked();
     void resetModelStates();
-    void resetRescueState();
     void rebuildVocabularyBias();
     void loadLogitsStepDecoderForVocabulary();
     std::int64_t selectTokenLocked(const platform::MultiArray& logits);
@@ -226,11 +226,11 @@ private:
 
     void updateRescueSpansLocked(std::span<const float> chunk, std::int64_t chunkStartFrame);
     void closeSpanAndMaybeRescueLocked();
-    void rescueDecode(const std::vector<float>& span, std::int64_t spanStartFrame, std::int64_t spanEndFrame);
+    // Decodes the span again from a fresh model state with the chunk loop and splices its lexical
+    // tokens in; every field the pass touches but keeps comes back, also when it fails.
+    void rescueDecode(const NemotronBlankRescue::Span& span);
     RescueSavedState saveForRescue() const;
     void restoreAfterRescue(const RescueSavedState& saved);
-    void mergeRescuedTokens(std::vector<std::int64_t> ids, std::vector<TokenTiming> timings,
-                            std::int64_t spanStartFrame);
 
     mutable std::mutex mutex_;
     AppLogger logger_{"NemotronMultilingualStreaming"};
@@ -293,19 +293,7 @@ private:
     std::int64_t specWindowsHitNonBlank_ = 0;
     std::int64_t vadConsecutiveLowChunks_ = 0;
 
-    std::int64_t rescueFrameCursor_ = 0;
-    bool rescueSpanOpen_ = false;
-    std::int64_t rescueSpanStartFrame_ = 0;
-    std::int64_t rescueSpanLastSpeechFrame_ = 0;
-    std::int64_t rescueSpanSpeechWindows_ = 0;
-    std::int64_t rescueSpanPreRollFrames_ = 0;
-    std::int64_t rescueSilentWindowRun_ = 0;
-    std::vector<float> rescueSpanAudio_;
-    bool rescueSpanOverflowed_ = false;
-    std::vector<float> rescuePreRollTail_;
-    bool inBlankRescue_ = false;
-    std::int64_t detectedBlankSpanCount_ = 0;
-    std::int64_t blankRescueCount_ = 0;
+    NemotronBlankRescue blankRescue_;
 
     std::shared_ptr<platform::MultiArray> hState_;
     std::shared_ptr<platform::MultiArray> cState_;

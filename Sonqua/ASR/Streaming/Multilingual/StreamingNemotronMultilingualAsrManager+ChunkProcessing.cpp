@@ -7,6 +7,7 @@
 #include "Platform/Foundation/ErrorDescription.h"
 #include "Platform/Foundation/HostClock.h"
 #include "Sonqua/ASR/ASRError.h"
+#include "Sonqua/ASR/Streaming/Multilingual/NemotronMelCache.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualDecoderMessages.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualLoudness.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualSwitches.h"
@@ -428,6 +429,28 @@ void StreamingNemotronMultilingualAsrManager::rescueDecode(const NemotronBlankRe
     if (partialCallback_) {
         partialCallback_(tokenizer_->decode(accumulatedTokenIds_).text);
     }
+}
+
+std::shared_ptr<MultiArray> StreamingNemotronMultilingualAsrManager::prependMelCachePure(
+    const MultiArray* melCache, const MultiArray& chunkMel, std::int64_t totalMelFrames,
+    std::int64_t melFeatures, std::int64_t preEncodeCache) {
+    return NemotronMelCache::prepend(melCache, chunkMel, totalMelFrames, melFeatures, preEncodeCache);
+}
+
+std::shared_ptr<MultiArray> StreamingNemotronMultilingualAsrManager::extractMelCachePure(
+    const MultiArray& chunkMel, std::int64_t melFeatures, std::int64_t preEncodeCache) {
+    return NemotronMelCache::extract(chunkMel, melFeatures, preEncodeCache);
+}
+
+std::shared_ptr<MultiArray>
+StreamingNemotronMultilingualAsrManager::prependMelCache(const MultiArray& chunkMel) const {
+    return prependMelCachePure(melCache_.get(), chunkMel, config_.totalMelFrames, config_.melFeatures,
+                               config_.preEncodeCache);
+}
+
+std::shared_ptr<MultiArray>
+StreamingNemotronMultilingualAsrManager::extractMelCache(const MultiArray& chunkMel) const {
+    return extractMelCachePure(chunkMel, config_.melFeatures, config_.preEncodeCache);
 }
 
 } // namespace sonqua

@@ -7,7 +7,8 @@
 #include "Sonqua/ASR/Streaming/Rank3FloatReader.h"
 
 // Decoding one chunk's encoder frames: the greedy transducer loop and the symbol step it shares with
-// speculative decoding, through whichever decoder-step stages the model set has.
+// speculative decoding, through whichever decoder-step stages the model set has, and what each
+// emitted token leaves behind (its timing, the bias's match state, the stream's language).
 namespace sonqua {
 
 using platform::DictionaryFeatureProvider;
@@ -259,6 +260,54 @@ StreamingNemotronMultilingualAsrManager::StepResult StreamingNemotronMultilingua
     }
     }
     return result;
+}
+
+void StreamingNemotronMultilingualAsrManager::appendTokenTiming(std::int64_t tokenId,
+                                                                std::int64_t frameInChunk) {
+    if (vocabularyBias_) {
+        vocabularyBias_->observe(tokenId);
+    }
+    if (config_.langTagTokenIds.contains(tokenId)) {
+        return;
+    }
+    const std::int64_t frame = frameInChunk + absoluteFrameBase_;
+    const double start = static_cast<double>(frame) * 0.08;
+    TokenTiming timing;
+    timing.token = tokenizer_ ? tokenizer_->rawToken(tokenId).value_or("") : "";
+    timing.tokenId = tokenId;
+    timing.startTime = start;
+    timing.endTime = start + 0.08;
+    timing.confidence = 1.0f;
+    accumulatedTokenTimings_.push_back(std::move(timing));
+}
+
+std::optional<std::string>
+StreamingNemotronMultilingualAsrManager::tokenizerPiece(std::int64_t tokenId) const {
+    if (!tokenizer_) {
+        return std::nullopt;
+    }
+    const std::int64_t ids[] = {tokenId};
+    auto decoded = tokenizer_->decode(ids);
+    if (decoded.detectedLanguage) {
+        return "<" + *decoded.detectedLanguage + ">";
+    }
+    if (!decoded.text.empty()) {
+        return decoded.text;
+    }
+    return std::nullopt;
+}
+
+void StreamingNemotronMultilingualAsrManager::noteLanguageTag(std::int64_t tokenId) {
+    if (!config_.langTagTokenIds.contains(tokenId)) {
+        return;
+    }
+    auto piece = tokenizerPiece(tokenId);
+    if (!piece) {
+        return;
+    }
+    if (!firstDetectedLanguage_) {
+        firstDetectedLanguage_ = NemotronMultilingualTokenizer::stripAngleBrackets(*piece);
+    }
 }
 
 } // namespace sonqua

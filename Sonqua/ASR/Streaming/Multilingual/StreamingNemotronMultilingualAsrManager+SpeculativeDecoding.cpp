@@ -1,8 +1,8 @@
 #include <limits>
 
-#include "Platform/Accelerate/Float16.h"
 #include "Platform/Foundation/Environment.h"
 #include "Sonqua/ASR/ASRError.h"
+#include "Sonqua/ASR/Streaming/Multilingual/NemotronBatchedJointScores.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualDecoderMessages.h"
 #include "Sonqua/ASR/Streaming/Multilingual/StreamingNemotronMultilingualAsrManager.h"
 #include "Sonqua/ASR/Streaming/Rank3FloatReader.h"
@@ -24,63 +24,6 @@ namespace {
 
 // The window's pick and the drain's steps together: the per-frame limit of the greedy loop.
 constexpr int maxDrainSymbols = 9;
-
-// The batched joint's scores: row i of the window, token x at i × s1 + x × s3.
-class BatchedScores {
-public:
-    BatchedScores(const MultiArray& logits, std::size_t rows) {
-        const auto& shape = logits.shape();
-        const auto type = logits.dataType();
-        if (shape.size() != 4 || shape[0] < 1 || shape[1] < rows || shape[2] < 1 || shape[3] < 1 ||
-            (type != MultiArrayDataType::float32 && type != MultiArrayDataType::float16)) {
-            throw ASRError::processingFailed(Messages::speculativeJointFailed);
-        }
-        count_ = shape[3];
-        rowStride_ = logits.strides()[1];
-        tokenStride_ = logits.strides()[3];
-        if (type == MultiArrayDataType::float32) {
-            floats_ = logits.data<float>();
-        } else {
-            halves_ = logits.data<std::uint16_t>();
-        }
-    }
-
-    std::size_t count() const { return count_; }
-    float at(std::size_t row, std::size_t token) const {
-        const std::size_t offset = row * rowStride_ + token * tokenStride_;
-        return floats_ ? floats_[offset] : platform::halfToFloat(halves_[offset]);
-    }
-    // The plain pick: the first greatest score.
-    std::size_t argmax(std::size_t row, std::size_t blank) const {
-        if (floats_ && tokenStride_ == 1) {
-            const float* scores = floats_ + row * rowStride_;
-            std::size_t best = 0;
-            for (std::size_t x = 1; x < count_; ++x) {
-                if (scores[x] > scores[best]) {
-                    best = x;
-                }
-            }
-            return best;
-        }
-        std::size_t best = blank;
-        float bestScore = std::numeric_limits<float>::lowest();
-        for (std::size_t x = 0; x < count_; ++x) {
-            const float score = at(row, x);
-            if (score > bestScore) {
-                best = x;
-                bestScore = score;
-            }
-        }
-        return best;
-    }
-
-private:
-    const float* floats_ = nullptr;
-    const std::uint16_t* halves_ = nullptr;
-    std::size_t count_ = 0;
-    std::size_t rowStride_ = 0;
-    std::size_t tokenStride_ = 0;
-};
 
 } // namespace
 
@@ -126,8 +69,8 @@ void StreamingNemotronMultilingualAsrManager::runSpeculativeBlankDecode(const Mu
             {"encoder_proj", encProjBatchReusable_}, {"decoder", slice}});
         const auto joined = jointNoEncProjBatched_->prediction(
             jointInputs, optionsOrDefault(jointNoEncProjBatchedPredictionOptions_));
-        const BatchedScores scores(*requiredOutput(joined, "logits", Messages::speculativeJointFailed),
-                                   windowRows);
+        const NemotronBatchedJointScores scores(
+            *requiredOutput(joined, "logits", Messages::speculativeJointFailed), windowRows);
 
         std::optional<std::size_t> hitRow;
         std::int64_t pick = 0;

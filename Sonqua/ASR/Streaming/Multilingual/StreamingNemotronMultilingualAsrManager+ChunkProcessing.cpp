@@ -46,21 +46,6 @@ struct StreamingNemotronMultilingualAsrManager::PrefetchSlots {
     std::shared_ptr<MultiArray> cacheLen;
 };
 
-// What the next chunk's encoding works on: its own copies and shared, unwritten objects only.
-struct StreamingNemotronMultilingualAsrManager::NextChunkInputs {
-    std::vector<float> samples;
-    std::shared_ptr<platform::Model> encoder;
-    std::shared_ptr<MultiArray> cacheChannel;
-    std::shared_ptr<MultiArray> cacheTime;
-    std::shared_ptr<MultiArray> cacheLen;
-    std::shared_ptr<NemotronMelExtractor> melExtractor;
-    std::shared_ptr<MultiArray> melCache;
-    std::int32_t promptId = 0;
-    std::int64_t totalMelFrames = 0;
-    std::int64_t melFeatures = 0;
-    std::int64_t preEncodeCache = 0;
-};
-
 void StreamingNemotronMultilingualAsrManager::decodeChunk(
     std::span<const float> chunk, std::optional<std::span<const float>> nextChunkSamples) {
     std::lock_guard lock(mutex_);
@@ -173,19 +158,21 @@ void StreamingNemotronMultilingualAsrManager::processChunk(
     std::future<std::optional<PreparedEncoding>> nextEncoding;
     if (nextChunkSamples && !stateful && !platform::Environment::get("SONQUA_DISABLE_TRIPLE_STAGE") &&
         prefetchMelExtractor_ && !(vadRmsThreshold() > 0 && isQuiet(*nextChunkSamples))) {
-        NextChunkInputs inputs{std::vector<float>(nextChunkSamples->begin(), nextChunkSamples->end()),
-                               encoder_,
-                               encoding.cacheChannel,
-                               encoding.cacheTime,
-                               encoding.cacheLen,
-                               prefetchMelExtractor_,
-                               encoding.melCache,
-                               currentPromptId_,
-                               config_.totalMelFrames,
-                               config_.melFeatures,
-                               config_.preEncodeCache};
-        nextEncoding =
-            std::async(std::launch::async, [inputs = std::move(inputs)] { return encodeNextChunk(inputs); });
+        NemotronNextChunkEncoder::Inputs inputs{
+            std::vector<float>(nextChunkSamples->begin(), nextChunkSamples->end()),
+            encoder_,
+            encoding.cacheChannel,
+            encoding.cacheTime,
+            encoding.cacheLen,
+            prefetchMelExtractor_,
+            encoding.melCache,
+            currentPromptId_,
+            config_.totalMelFrames,
+            config_.melFeatures,
+            config_.preEncodeCache};
+        nextEncoding = std::async(std::launch::async, [inputs = std::move(inputs)] {
+            return NemotronNextChunkEncoder::encode(inputs);
+        });
     }
 
     const std::uint64_t decodingStart = platform::HostClock::absoluteNanoseconds();
@@ -228,31 +215,6 @@ void StreamingNemotronMultilingualAsrManager::processChunk(
     }
     absoluteFrameBase_ += static_cast<std::int64_t>(encoding.encoded->shape()[2]);
     processedChunks_ += 1;
-}
-
-std::optional<StreamingNemotronMultilingualAsrManager::PreparedEncoding>
-StreamingNemotronMultilingualAsrManager::encodeNextChunk(const NextChunkInputs& inputs) {
-    const auto mel = inputs.melExtractor->melSpectrogram(inputs.samples);
-    DictionaryFeatureProvider features(std::map<std::string, std::shared_ptr<MultiArray>>{
-        {"mel", prependMelCachePure(inputs.melCache.get(), *mel, inputs.totalMelFrames, inputs.melFeatures,
-                                    inputs.preEncodeCache)},
-        {"mel_length", int32Scalar(inputs.totalMelFrames)},
-        {"cache_channel", inputs.cacheChannel},
-        {"cache_time", inputs.cacheTime},
-        {"cache_len", inputs.cacheLen},
-        {"prompt_id", int32Scalar(inputs.promptId)}});
-    const auto outputs = inputs.encoder->prediction(features);
-    PreparedEncoding next;
-    next.encoded = outputs.multiArray("encoded");
-    next.encoderProj = outputs.multiArray("encoder_proj");
-    next.cacheChannel = outputs.multiArray("cache_channel_out");
-    next.cacheTime = outputs.multiArray("cache_time_out");
-    next.cacheLen = outputs.multiArray("cache_len_out");
-    if (!next.encoded || !next.cacheChannel || !next.cacheTime || !next.cacheLen) {
-        return std::nullopt;
-    }
-    next.melCache = extractMelCachePure(*mel, inputs.melFeatures, inputs.preEncodeCache);
-    return next;
 }
 
 // Blank rescue: loud spans of audio that decoded to no words are decoded a second time from a fresh

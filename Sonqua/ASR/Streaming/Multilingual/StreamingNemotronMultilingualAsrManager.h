@@ -22,6 +22,7 @@
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualManagerSnapshot.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualStreamingConfig.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualTokenizer.h"
+#include "Sonqua/ASR/Streaming/Multilingual/NemotronNextChunkEncoder.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronVocabularyBias.h"
 #include "Sonqua/ASR/Streaming/Multilingual/SharedNemotronMultilingualModels.h"
 #include "Sonqua/ASR/Streaming/NemotronMelExtractor.h"
@@ -162,17 +163,9 @@ private:
         std::size_t tokenTimings = 0;
         std::optional<std::string> firstDetectedLanguage;
     };
-    // The encoding prepared for the next chunk, and the caches after it.
-    struct PreparedEncoding {
-        std::shared_ptr<platform::MultiArray> encoded;
-        std::shared_ptr<platform::MultiArray> encoderProj;
-        std::shared_ptr<platform::MultiArray> cacheChannel;
-        std::shared_ptr<platform::MultiArray> cacheTime;
-        std::shared_ptr<platform::MultiArray> cacheLen;
-        std::shared_ptr<platform::MultiArray> melCache;
-    };
+    // A chunk's encoder output, and the caches and mel context after it.
+    using PreparedEncoding = NemotronNextChunkEncoder::Encoding;
     struct PrefetchSlots;
-    struct NextChunkInputs;
     struct RescueSavedState;
 
     void resetStatesLocked();
@@ -192,7 +185,6 @@ private:
                            std::optional<std::span<const float>> nextChunkSamples);
     void processChunk(std::span<const float> chunk, std::optional<std::span<const float>> nextChunkSamples);
     bool isQuiet(std::span<const float> samples) const;
-    static std::optional<PreparedEncoding> encodeNextChunk(const NextChunkInputs& inputs);
 
     void decodeEncodedChunkLocked(const std::shared_ptr<platform::MultiArray>& encoded,
                                   const std::shared_ptr<platform::MultiArray>& encoderProj);

@@ -1,12 +1,15 @@
 #include "tests/Support/ScriptedNemotronMultilingualModels.h"
 
+#include <cmath>
 #include <functional>
 #include <mutex>
 #include <optional>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "Platform/Foundation/Error.h"
+#include "Platform/ML/MultiArrayCopy.h"
 #include "tests/Support/FakeModelBundle.h"
 #include "tests/Support/TestFiles.h"
 
@@ -33,20 +36,43 @@ struct ScriptedNemotronMultilingualModels::Shared {
     std::mutex mutex;
     std::optional<std::int64_t> frame;
     std::size_t step = 0;
+    // Fresh encoder states seen, and the cache length of the encoder's latest call.
+    std::int64_t freshStates = 0;
+    double lastCacheLength = 0;
 };
 
 namespace {
 
-// The token of the next symbol step at `frame`; the blank ends the frame's visit.
+using Script = std::map<std::int64_t, std::vector<std::int64_t>>;
+
+// The frame a step names, and which fresh state's script it runs.
+struct NamedFrame {
+    std::int64_t frame = 0;
+    bool real = false;
+    std::int64_t freshState = 0;
+};
+
+NamedFrame namedFrame(const MultiArray& step, std::size_t offset = 0) {
+    return {static_cast<std::int64_t>(step.number(offset)), step.number(offset + 1) == 1.0,
+            static_cast<std::int64_t>(step.number(offset + 2))};
+}
+
+const Script& scriptOf(const ScriptedNemotronMultilingualModels::Options& options, const NamedFrame& named) {
+    return named.freshState >= 2 ? options.passTokens : options.tokens;
+}
+
+// The token of the next symbol step at a frame; the blank ends the frame's visit.
 std::int64_t nextToken(const ScriptedNemotronMultilingualModels::Options& options,
-                       ScriptedNemotronMultilingualModels::Shared& shared, std::int64_t frame) {
+                       ScriptedNemotronMultilingualModels::Shared& shared, const NamedFrame& named) {
     std::lock_guard lock(shared.mutex);
+    const std::int64_t frame = named.frame;
     if (shared.frame != frame) {
         shared.frame = frame;
         shared.step = 0;
     }
-    auto listed = options.tokens.find(frame);
-    if (listed == options.tokens.end() || shared.step >= listed->second.size()) {
+    const Script& script = scriptOf(options, named);
+    auto listed = script.find(frame);
+    if (listed == script.end() || shared.step >= listed->second.size()) {
         shared.frame.reset();
         return options.vocabSize;
     }
@@ -110,6 +136,109 @@ std::string ScriptedNemotronMultilingualModels::bundleName(Stage stage) {
     return {};
 }
 
+std::vector<float> ScriptedNemotronMultilingualModels::windows(const std::string& pattern) {
+    std::vector<float> samples(pattern.size() * 1280, 0.0f);
+    for (std::size_t w = 0; w < pattern.size(); ++w) {
+        if (pattern[w] != 'L') {
+            continue;
+        }
+        for (std::size_t i = 0; i < 1280; ++i) {
+            samples[w * 1280 + i] = 0.1f * std::sin(0.3f * static_cast<float>(i));
+        }
+    }
+    return samples;
+}
+
+DictionaryFeatureProvider
+ScriptedNemotronMultilingualModels::encode(const FakeModelBackend::Request& request,
+                                           DictionaryFeatureProvider& result) const {
+    const double cacheLength = request.inputs.multiArray("cache_len")->number(0);
+    std::int64_t freshState = 0;
+    {
+        std::lock_guard lock(shared_->mutex);
+        if (cacheLength == 1 && shared_->lastCacheLength != 1) {
+            shared_->freshStates += 1;
+        }
+        shared_->lastCacheLength = cacheLength;
+        freshState = shared_->freshStates;
+    }
+    // A later chunk belongs to the fresh state its caches came from.
+    const auto cacheTime = request.inputs.multiArray("cache_time");
+    if (cacheLength != 1 && cacheTime && cacheTime->number(0) >= 1) {
+        freshState = static_cast<std::int64_t>(cacheTime->number(0));
+    }
+    const auto chunkIndex = static_cast<std::int64_t>(cacheLength) - 1;
+    const std::size_t frames = options_.encoderFrames;
+    const auto dimension = size(options_.encoderDim);
+    std::vector<double> encoded(dimension * frames, 0.0);
+    std::vector<double> projected(frames * projectionWidth, 0.0);
+    for (std::size_t t = 0; t < frames; ++t) {
+        const double frame =
+            static_cast<double>(chunkIndex * static_cast<std::int64_t>(frames)) + static_cast<double>(t);
+        encoded[0 * frames + t] = frame;
+        encoded[1 * frames + t] = 1;
+        encoded[2 * frames + t] = static_cast<double>(freshState);
+        projected[t * projectionWidth] = frame;
+        projected[t * projectionWidth + 1] = 1;
+        projected[t * projectionWidth + 2] = static_cast<double>(freshState);
+    }
+    const auto& outputs = request.context.description.outputDescriptionsByName;
+    result.set("encoded", FeatureValue(request.output("encoded", encoded)));
+    if (outputs.contains("encoder_proj")) {
+        result.set("encoder_proj", FeatureValue(request.output("encoder_proj", projected)));
+    }
+    auto plusOne = [&](const std::string& input, const std::string& output) {
+        if (outputs.contains(output)) {
+            auto next = FakeModelBackend::array(outputs.at(output).multiArrayConstraint->dataType,
+                                                request.inputs.multiArray(input)->shape(), {});
+            const auto& source = *request.inputs.multiArray(input);
+            for (std::size_t i = 0; i < source.count(); ++i) {
+                next->setNumber(i, source.number(i) + 1);
+            }
+            result.set(output, FeatureValue(next));
+        }
+    };
+    plusOne("cache_len", "cache_len_out");
+    if (request.inputs.multiArray("cache_channel")) {
+        plusOne("cache_channel", "cache_channel_out");
+        auto nextTime = platform::cloneMultiArray(*cacheTime);
+        nextTime->setNumber(0, static_cast<double>(freshState));
+        result.set("cache_time_out", FeatureValue(nextTime));
+    }
+    return result;
+}
+
+DictionaryFeatureProvider
+ScriptedNemotronMultilingualModels::scoreWindow(const FakeModelBackend::Request& request,
+                                                DictionaryFeatureProvider& result) const {
+    const auto& window = *request.inputs.multiArray("encoder_proj");
+    const std::size_t rows = options_.batchedLogitsRows.value_or(window.shape()[1]);
+    const std::size_t tokens = size(options_.vocabSize) + 1;
+    std::vector<double> logits(rows * tokens, 0.0);
+    bool hit = false;
+    for (std::size_t i = 0; i < rows; ++i) {
+        const NamedFrame named = namedFrame(window, i * projectionWidth);
+        const Script& script = scriptOf(options_, named);
+        auto listed = script.find(named.frame);
+        std::int64_t token = options_.vocabSize;
+        if (named.real && listed != script.end() && !listed->second.empty()) {
+            token = listed->second.front();
+            if (!hit) {
+                // The drain after this hit continues the frame's list.
+                std::lock_guard lock(shared_->mutex);
+                shared_->frame = named.frame;
+                shared_->step = 1;
+                hit = true;
+            }
+        }
+        logits[i * tokens + size(token)] = options_.chosenLogit;
+    }
+    if (request.context.description.outputDescriptionsByName.contains("logits")) {
+        result.set("logits", FeatureValue(request.output("logits", logits)));
+    }
+    return result;
+}
+
 std::vector<FakeModelBackend::Call> ScriptedNemotronMultilingualModels::calls(Stage stage) const {
     auto found = backends_.find(stage);
     return found == backends_.end() ? std::vector<FakeModelBackend::Call>{} : found->second->calls();
@@ -151,7 +280,16 @@ void ScriptedNemotronMultilingualModels::writeBundle(Stage stage) {
             bundle.input("cache_channel", MultiArrayDataType::float32, {1, 2, 3, 4})
                 .input("cache_time", MultiArrayDataType::float32, {1, 2, 4, 2});
         }
-        output("encoded", MultiArrayDataType::float32, {1, size(options_.encoderDim), 0});
+        output("encoded", MultiArrayDataType::float32,
+               {1, size(options_.encoderDim), options_.encoderFrames});
+        if (options_.encoderProj) {
+            output("encoder_proj", MultiArrayDataType::float32, {1, options_.encoderFrames, projectionWidth});
+        }
+        if (!options_.statefulEncoder) {
+            output("cache_channel_out", MultiArrayDataType::float32, {1, 2, 3, 4});
+            output("cache_time_out", MultiArrayDataType::float32, {1, 2, 4, 2});
+        }
+        output("cache_len_out", MultiArrayDataType::int32, {1});
         break;
     case Stage::decoder:
         output("decoder_out", MultiArrayDataType::float32, {1, size(options_.decoderHidden), 1});
@@ -174,13 +312,19 @@ void ScriptedNemotronMultilingualModels::writeBundle(Stage stage) {
         output("logits", MultiArrayDataType::float32, logitsShape);
         break;
     case Stage::jointNoEncProjBatched:
-        bundle.input("encoder_proj", MultiArrayDataType::float32, {1, options_.batchedK, projectionWidth});
-        output("logits", MultiArrayDataType::float32, {1, options_.batchedK, size(options_.vocabSize) + 1});
+        bundle.input("encoder_proj", MultiArrayDataType::float32, {1, options_.batchedK, projectionWidth})
+            .input("decoder", MultiArrayDataType::float32, {1, size(options_.decoderHidden), 1});
+        output("logits", options_.batchedLogitsType,
+               {1, options_.batchedLogitsRows.value_or(options_.batchedK), 1, size(options_.vocabSize) + 1});
         break;
     }
     const std::string name = bundleName(stage);
     backend->setScript([this, stage](const FakeModelBackend::Request& request) {
         const auto& outputs = request.context.description.outputDescriptionsByName;
+        if (options_.failingCalls.contains(stage) &&
+            options_.failingCalls.at(stage).contains(request.callIndex)) {
+            throw platform::Error(fmt::format("Scripted failure of call {}", request.callIndex));
+        }
         DictionaryFeatureProvider result;
         // Only the outputs the bundle declares; the values are made for those alone.
         auto put = [&](const std::string& output, const std::function<std::shared_ptr<MultiArray>()>& make) {
@@ -188,8 +332,11 @@ void ScriptedNemotronMultilingualModels::writeBundle(Stage stage) {
                 result.set(output, FeatureValue(make()));
             }
         };
-        if (stage == Stage::encoder || stage == Stage::jointNoEncProjBatched) {
-            throw platform::Error("The scripted multilingual stage has no script for this call");
+        if (stage == Stage::encoder) {
+            return encode(request, result);
+        }
+        if (stage == Stage::jointNoEncProjBatched) {
+            return scoreWindow(request, result);
         }
         if (auto h = request.inputs.multiArray("h_in")) {
             put("h_out", [&] { return counted(*h); });
@@ -200,8 +347,11 @@ void ScriptedNemotronMultilingualModels::writeBundle(Stage stage) {
             return result;
         }
         const std::string frameInput = stage == Stage::decoderJointNoEncProj ? "encoder_proj" : "encoder";
-        const auto frame = static_cast<std::int64_t>(request.inputs.multiArray(frameInput)->number(0));
-        const std::int64_t token = nextToken(options_, *shared_, frame);
+        const NamedFrame named = namedFrame(*request.inputs.multiArray(frameInput));
+        if (options_.failInPasses && named.freshState >= 2) {
+            throw platform::Error("Scripted failure in a second pass");
+        }
+        const std::int64_t token = nextToken(options_, *shared_, named);
         if (stage == Stage::decoderJointArgmax) {
             put("token_id", [&] { return request.output("token_id", {static_cast<double>(token)}); });
             return result;

@@ -32,6 +32,8 @@ struct NemotronMultilingualManagerSnapshot {
     std::shared_ptr<platform::MultiArray> cacheTime;
     std::shared_ptr<platform::MultiArray> cacheLen;
     std::shared_ptr<platform::MultiArray> melCache;
+    std::shared_ptr<platform::MultiArray> prefetchedEncoded;
+    std::shared_ptr<platform::MultiArray> encProjBatchReusable;
     std::shared_ptr<platform::MultiArray> hState;
     std::shared_ptr<platform::MultiArray> cState;
     std::shared_ptr<platform::MultiArray> encoderStepBuf;
@@ -54,6 +56,9 @@ struct NemotronMultilingualManagerSnapshot {
     std::optional<std::string> firstDetectedLanguage;
     std::int64_t absoluteFrameBase = 0;
     std::int64_t processedChunks = 0;
+    std::int64_t rescueFrameCursor = 0;
+    bool rescueSpanOpen = false;
+    bool inBlankRescue = false;
 };
 
 } // namespace sonqua

@@ -18,6 +18,11 @@ std::string_view withoutPlusSign(const std::string& text) {
     return view;
 }
 
+bool isNegation(const std::string& text) {
+    const std::string lower = platform::lowercasedASCII(text);
+    return lower == "0" || lower == "false" || lower == "no";
+}
+
 } // namespace
 
 std::optional<float> decimalNumber(const std::string& text) {
@@ -58,6 +63,19 @@ std::int64_t vadHangoverChunks(const std::optional<std::string>& text) {
 
 bool biasLogEnabled(const std::optional<std::string>& text) {
     return text && !text->empty() && *text != "0" && platform::lowercasedASCII(*text) != "false";
+}
+
+bool smartSpeculativeEnabled(const std::optional<std::string>& text) {
+    return !text || !isNegation(*text);
+}
+
+bool blankRescueEnabled(const std::optional<std::string>& text) {
+    return !text || isNegation(*text);
+}
+
+float rescueRmsThreshold(const std::optional<std::string>& text) {
+    const auto value = text ? decimalNumber(*text) : std::nullopt;
+    return value.value_or(0.0025f);
 }
 
 } // namespace sonqua::NemotronMultilingualSwitches

@@ -15,6 +15,15 @@ std::int64_t vadHangoverChunks(const std::optional<std::string>& text);
 // "SONQUA_BIAS_LOG": on for a non-empty value other than "0" whose lower-case form is not "false".
 bool biasLogEnabled(const std::optional<std::string>& text);
 
+// "SONQUA_ENABLE_SMART_SPECULATIVE": on unless its lower-case form is "0", "false" or "no".
+bool smartSpeculativeEnabled(const std::optional<std::string>& text);
+// "SONQUA_DISABLE_BLANK_RESCUE": rescue stays on when the variable is unset or its lower-case form
+// is "0", "false" or "no"; any other value, the empty text too, turns it off.
+bool blankRescueEnabled(const std::optional<std::string>& text);
+// "SONQUA_RESCUE_RMS_THRESHOLD": the decimal number as given (0 or below turns tracking off), else
+// 0.0025.
+float rescueRmsThreshold(const std::optional<std::string>& text);
+
 // A whole text as a decimal number with an optional sign; none for anything else.
 std::optional<float> decimalNumber(const std::string& text);
 std::optional<std::int64_t> decimalInteger(const std::string& text);

@@ -1,6 +1,7 @@
 #include "Sonqua/ASR/Streaming/Multilingual/StreamingNemotronMultilingualAsrManager.h"
 
 #include <algorithm>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -104,6 +105,11 @@ void StreamingNemotronMultilingualAsrManager::resetStates() {
 }
 
 void StreamingNemotronMultilingualAsrManager::resetStatesLocked() {
+    resetModelStates();
+    blankRescue_.reset();
+}
+
+void StreamingNemotronMultilingualAsrManager::resetModelStates() {
     const auto caches =
         EncoderCacheManager::createInitialCaches({config_.cacheChannelShape, config_.cacheTimeShape, {1}});
     cacheChannel_ = caches.channel;
@@ -189,6 +195,27 @@ void StreamingNemotronMultilingualAsrManager::setAppendTerminalPunctuation(bool 
     appendTerminalPunctuation_ = append;
 }
 
+void StreamingNemotronMultilingualAsrManager::setPartialCallback(
+    std::function<void(const std::string&)> callback) {
+    std::lock_guard lock(mutex_);
+    partialCallback_ = std::move(callback);
+}
+
+void StreamingNemotronMultilingualAsrManager::setPromptId(std::int64_t promptId) {
+    if (promptId < std::numeric_limits<std::int32_t>::min() ||
+        promptId > std::numeric_limits<std::int32_t>::max()) {
+        throw ASRError::processingFailed("The prompt id " + std::to_string(promptId) +
+                                         " does not fit in 32 bits");
+    }
+    std::lock_guard lock(mutex_);
+    currentPromptId_ = static_cast<std::int32_t>(promptId);
+}
+
+std::int32_t StreamingNemotronMultilingualAsrManager::promptId() const {
+    std::lock_guard lock(mutex_);
+    return currentPromptId_;
+}
+
 std::uint64_t StreamingNemotronMultilingualAsrManager::prepNanos() const {
     std::lock_guard lock(mutex_);
     return prepNanos_;
@@ -246,6 +273,8 @@ NemotronMultilingualManagerSnapshot StreamingNemotronMultilingualAsrManager::sna
     snapshot.cacheTime = cacheTime_;
     snapshot.cacheLen = cacheLen_;
     snapshot.melCache = melCache_;
+    snapshot.prefetchedEncoded = prefetchedEncoded_;
+    snapshot.encProjBatchReusable = encProjBatchReusable_;
     snapshot.hState = hState_;
     snapshot.cState = cState_;
     snapshot.encoderStepBuf = encoderStepBuf_;
@@ -268,6 +297,9 @@ NemotronMultilingualManagerSnapshot StreamingNemotronMultilingualAsrManager::sna
     snapshot.firstDetectedLanguage = firstDetectedLanguage_;
     snapshot.absoluteFrameBase = absoluteFrameBase_;
     snapshot.processedChunks = processedChunks_;
+    snapshot.rescueFrameCursor = blankRescue_.frameCursor;
+    snapshot.rescueSpanOpen = blankRescue_.spanOpen();
+    snapshot.inBlankRescue = blankRescue_.inPass;
     return snapshot;
 }
 

@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Platform/ML/Model.h"
@@ -16,9 +18,11 @@
 #include "Platform/ML/MultiArray.h"
 #include "Platform/ML/PredictionOptions.h"
 #include "Sonqua/ASR/Results/ASRResult.h"
+#include "Sonqua/ASR/Streaming/Multilingual/NemotronBlankRescue.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualManagerSnapshot.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualStreamingConfig.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualTokenizer.h"
+#include "Sonqua/ASR/Streaming/Multilingual/NemotronNextChunkEncoder.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronVocabularyBias.h"
 #include "Sonqua/ASR/Streaming/Multilingual/SharedNemotronMultilingualModels.h"
 #include "Sonqua/ASR/Streaming/NemotronMelExtractor.h"
@@ -54,13 +58,42 @@ public:
     // candidate's logit plus its bonus beats it (the lowest id among equal scores).
     std::int64_t selectToken(const platform::MultiArray& logits);
 
+    // Decodes one chunk of 16 kHz samples: the speech gate, the encoder (or the encoding prepared
+    // ahead), the next chunk's encoding started beside the decoding when `nextChunkSamples` is given,
+    // every frame through the speculative or the greedy loop, the partial callback, and, while blank
+    // rescue is on, the chunk's loudness windows. Throws ASRError.notInitialized before loading,
+    // ASRError.processingFailed for missing or unreadable model outputs, and prediction errors; a
+    // chunk whose encoding or decoding fails leaves the token lists, caches, mel cache and prepared
+    // encoding as before it, so that it can be decoded again.
+    void decodeChunk(std::span<const float> chunk, std::optional<std::span<const float>> nextChunkSamples);
+
     // Decodes one chunk's encoder output ("encoded" [1, D, T] and the optional "encoder_proj"
     // [1, T, 640]) as chunk processing does once the encoder has run: every frame through the
-    // greedy transducer loop, then the decoder state committed, the frame base advanced by T and
-    // the chunk counted. Throws ASRError.notInitialized before loading, ASRError.processingFailed
-    // for an output the stages cannot read or a missing stage output, and prediction errors.
+    // speculative or greedy transducer loop, then the decoder state committed, the frame base advanced by T
+    // and the chunk counted. Throws ASRError.notInitialized before loading, ASRError.processingFailed for an
+    // output the stages cannot read or a missing stage output, and prediction errors.
     void decodeEncodedChunk(const std::shared_ptr<platform::MultiArray>& encoded,
                             const std::shared_ptr<platform::MultiArray>& encoderProj);
+
+    // Receives the running transcript after each chunk that emitted tokens, on the decoding thread.
+    void setPartialCallback(std::function<void(const std::string&)> callback);
+    // The prompt id the encoder is steered with from the next encoded chunk on. Throws
+    // ASRError.processingFailed for an id outside 32 bits.
+    void setPromptId(std::int64_t promptId);
+    std::int32_t promptId() const;
+
+    // Follows loud spans over a decoded chunk's 80 ms windows and hands a span that closed without
+    // lexical tokens in its range to a second pass from a fresh model state, whose lexical tokens are
+    // spliced into the transcript. Throws what the second pass throws.
+    void updateRescueSpans(std::span<const float> chunk, std::int64_t chunkStartFrame);
+    void closeSpanAndMaybeRescue();
+    std::int64_t detectedBlankSpanCount() const;
+    std::int64_t blankRescueCount() const;
+    // Whether some scalar of the text is a Unicode letter, mark or number.
+    static bool containsLexicalContent(std::string_view text);
+    // Blank rescue's settings, read once per process (see NemotronMultilingualSwitches).
+    static bool blankRescueEnabled();
+    static float rescueRmsThreshold();
 
     // The encoder's mel input: zeros [1, melFeatures, totalMelFrames] with the cache's frames at
     // the start and the chunk's from preEncodeCache on (at most totalMelFrames − preEncodeCache).
@@ -113,7 +146,30 @@ private:
         std::shared_ptr<platform::MultiArray> c;
     };
 
+    // The stages a symbol step can run, and the messages its missing outputs fail with.
+    enum class StepPath { projected, argmax, fused, bare };
+    struct StepFailures {
+        const char* projected;
+        const char* argmax;
+        const char* fused;
+        const char* decoder;
+        const char* joint;
+        // Whether the bare path runs with the stored options of the decoder and joint.
+        bool bareUsesStoredOptions;
+    };
+    // Where the token lists stood before a chunk, to cut them back when it fails.
+    struct TranscriptMark {
+        std::size_t tokenIds = 0;
+        std::size_t tokenTimings = 0;
+        std::optional<std::string> firstDetectedLanguage;
+    };
+    // A chunk's encoder output, and the caches and mel context after it.
+    using PreparedEncoding = NemotronNextChunkEncoder::Encoding;
+    struct PrefetchSlots;
+    struct RescueSavedState;
+
     void resetStatesLocked();
+    void resetModelStates();
     void rebuildVocabularyBias();
     void loadLogitsStepDecoderForVocabulary();
     std::int64_t selectTokenLocked(const platform::MultiArray& logits);
@@ -125,13 +181,48 @@ private:
     std::optional<std::string> tokenizerPiece(std::int64_t tokenId) const;
     void noteLanguageTag(std::int64_t tokenId);
 
+    void decodeChunkLocked(std::span<const float> chunk,
+                           std::optional<std::span<const float>> nextChunkSamples);
+    void processChunk(std::span<const float> chunk, std::optional<std::span<const float>> nextChunkSamples);
+    bool isQuiet(std::span<const float> samples) const;
+
     void decodeEncodedChunkLocked(const std::shared_ptr<platform::MultiArray>& encoded,
                                   const std::shared_ptr<platform::MultiArray>& encoderProj);
+    // Throws the encoder's message for outputs the loops cannot read.
+    void requireReadableEncoding(const platform::MultiArray* encoded,
+                                 const platform::MultiArray* encoderProj) const;
+    TranscriptMark markTranscript() const;
+    void cutTranscriptBack(const TranscriptMark& mark);
+    // Every frame into `cursor`, speculatively or greedily; emitted tokens land in the lists at once.
+    void decodeFrames(const platform::MultiArray& encoded, const platform::MultiArray* encoderProj,
+                      DecoderCursor& cursor);
+    // The decoder state, the decoding time and the partial callback of a decoded chunk.
+    void commitDecoding(const DecoderCursor& cursor, std::uint64_t decodingStart);
     void runGreedyLoop(const platform::MultiArray& encoded, const platform::MultiArray* encoderProj,
                        DecoderCursor& cursor);
-    StepResult runSymbolStep(const std::shared_ptr<platform::MultiArray>& encoderStep,
+    void runSpeculativeBlankDecode(const platform::MultiArray& encoded,
+                                   const platform::MultiArray& encoderProj, DecoderCursor& cursor);
+    void drainHitFrame(const platform::MultiArray& encoded, const platform::MultiArray& encoderProj,
+                       std::size_t frame, DecoderCursor& cursor);
+    std::shared_ptr<platform::MultiArray> encoderStep(const platform::MultiArray& encoded, std::size_t frame);
+    std::shared_ptr<platform::MultiArray> projectionStep(const platform::MultiArray& encoderProj,
+                                                         std::size_t frame);
+    std::shared_ptr<platform::MultiArray> tokenInput(std::int32_t token, bool reuse);
+    std::shared_ptr<platform::MultiArray> tokenLengthInput(bool reuse);
+    StepResult runSymbolStep(StepPath path, const StepFailures& failures,
+                             const std::shared_ptr<platform::MultiArray>& encoderStep,
                              const std::shared_ptr<platform::MultiArray>& projStep,
                              const DecoderCursor& cursor, bool reuseTokenBuffers);
+    void emitToken(DecoderCursor& cursor, std::int64_t token, std::size_t frame,
+                   std::shared_ptr<platform::MultiArray> h, std::shared_ptr<platform::MultiArray> c);
+
+    void updateRescueSpansLocked(std::span<const float> chunk, std::int64_t chunkStartFrame);
+    void closeSpanAndMaybeRescueLocked();
+    // Decodes the span again from a fresh model state with the chunk loop and splices its lexical
+    // tokens in; every field the pass touches but keeps comes back, also when it fails.
+    void rescueDecode(const NemotronBlankRescue::Span& span);
+    RescueSavedState saveForRescue() const;
+    void restoreAfterRescue(const RescueSavedState& saved);
 
     mutable std::mutex mutex_;
     AppLogger logger_{"NemotronMultilingualStreaming"};
@@ -174,6 +265,7 @@ private:
 
     std::shared_ptr<platform::MultiArray> encoderStepBuf_;
     std::shared_ptr<platform::MultiArray> encoderProjStepBuf_;
+    std::shared_ptr<platform::MultiArray> encProjBatchReusable_;
     std::shared_ptr<platform::MultiArray> tokenInputBuf_;
     std::shared_ptr<platform::MultiArray> tokenLenBuf_;
 
@@ -191,11 +283,15 @@ private:
     std::int64_t specWindowsTotal_ = 0;
     std::int64_t specWindowsAllBlank_ = 0;
     std::int64_t specWindowsHitNonBlank_ = 0;
+    std::int64_t vadConsecutiveLowChunks_ = 0;
+
+    NemotronBlankRescue blankRescue_;
 
     std::shared_ptr<platform::MultiArray> hState_;
     std::shared_ptr<platform::MultiArray> cState_;
     std::int32_t lastToken_;
     std::int32_t currentPromptId_;
+    std::function<void(const std::string&)> partialCallback_;
     std::int64_t processedChunks_ = 0;
     platform::ModelConfiguration mlConfiguration_;
 };

@@ -16,6 +16,7 @@ using sonqua::CustomVocabularyTerm;
 using tamsel::testing::asrErrorMessage;
 using tamsel::testing::boundManager;
 using tamsel::testing::encodedFrames;
+using tamsel::testing::projectedFrames;
 using tamsel::testing::ScriptedNemotronMultilingualModels;
 using Stage = ScriptedNemotronMultilingualModels::Stage;
 using Options = ScriptedNemotronMultilingualModels::Options;
@@ -27,17 +28,6 @@ Options withStages(std::set<Stage> stages, std::map<std::int64_t, std::vector<st
     options.pieces = {{1, "\u2581a"}, {2, "\u2581b"}, {3, "c"}, {8, "<fr>"}, {9, "<en>"}, {10, "de"}};
     options.langTagTokenIds = {8, 9, 10};
     return options;
-}
-
-// "encoder_proj" [1, T, 640] whose frame t holds frameValues[t].
-std::shared_ptr<MultiArray> projectedFrames(const std::vector<double>& frameValues) {
-    auto proj = MultiArray::make({1, frameValues.size(), 640}, MultiArrayDataType::float32);
-    for (std::size_t t = 0; t < frameValues.size(); ++t) {
-        for (std::size_t i = 0; i < 640; ++i) {
-            proj->setNumber(t * 640 + i, frameValues[t]);
-        }
-    }
-    return proj;
 }
 
 TEST(MultilingualGreedyDecoding, WithoutADecoderStageFailsOnceThereIsAFrame) {
@@ -112,7 +102,7 @@ TEST(MultilingualGreedyDecoding, TheProjectedStageServesOnlyFramesWithAProjectio
     manager->decodeEncodedChunk(encodedFrames(4, {9}), projectedFrames({1}));
     const auto projected = models.calls(Stage::decoderJointNoEncProj);
     ASSERT_EQ(projected.size(), 2u);
-    EXPECT_EQ(projected[0].inputs.at("encoder_proj").values[639], 1.0);
+    EXPECT_EQ(projected[0].inputs.at("encoder_proj").values[0], 1.0);
     EXPECT_EQ(manager->snapshot().accumulatedTokenIds, (std::vector<std::int64_t>{1, 2}));
 }
 
@@ -208,9 +198,10 @@ TEST(MultilingualGreedyDecoding, ReadsStridedEncoderOutputs) {
     auto manager = boundManager(models);
     // [1, 4, 2] laid out time-major: element (0, i, t) at t × 4 + i.
     auto storage = MultiArray::make({1, 2, 4}, MultiArrayDataType::float32);
-    for (std::size_t i = 0; i < 4; ++i) {
-        storage->setNumber(i, 5);
-        storage->setNumber(4 + i, 6);
+    for (std::size_t t = 0; t < 2; ++t) {
+        storage->setNumber(t * 4, 5.0 + static_cast<double>(t));
+        storage->setNumber(t * 4 + 1, 1);
+        storage->setNumber(t * 4 + 2, 1);
     }
     auto strided = MultiArray::view(*storage, 0, {1, 4, 2}, {8, 1, 4});
     manager->decodeEncodedChunk(strided, nullptr);

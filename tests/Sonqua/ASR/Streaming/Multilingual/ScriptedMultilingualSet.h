@@ -35,17 +35,31 @@ sharedModels(const ScriptedNemotronMultilingualModels& models) {
     return shared;
 }
 
-// An encoder output [1, D, T] whose frame t holds frameValues[t] in every element.
+// An encoder output [1, D, T] as the scripted encoder writes it for a stream: frame t names the
+// frame frameValues[t] (element 0), is real (element 1) and belongs to the first fresh state.
 inline std::shared_ptr<platform::MultiArray> encodedFrames(std::size_t dimension,
                                                            const std::vector<double>& frameValues) {
     auto encoded =
         platform::MultiArray::make({1, dimension, frameValues.size()}, platform::MultiArrayDataType::float32);
-    for (std::size_t i = 0; i < dimension; ++i) {
-        for (std::size_t t = 0; t < frameValues.size(); ++t) {
-            encoded->setNumber(i * frameValues.size() + t, frameValues[t]);
-        }
+    for (std::size_t t = 0; t < frameValues.size(); ++t) {
+        encoded->setNumber(t, frameValues[t]);
+        encoded->setNumber(frameValues.size() + t, 1);
+        encoded->setNumber(2 * frameValues.size() + t, 1);
     }
     return encoded;
+}
+
+// The matching "encoder_proj" [1, T, 640], of either float type.
+inline std::shared_ptr<platform::MultiArray>
+projectedFrames(const std::vector<double>& frameValues,
+                platform::MultiArrayDataType type = platform::MultiArrayDataType::float32) {
+    auto proj = platform::MultiArray::make({1, frameValues.size(), 640}, type);
+    for (std::size_t t = 0; t < frameValues.size(); ++t) {
+        proj->setNumber(t * 640, frameValues[t]);
+        proj->setNumber(t * 640 + 1, 1);
+        proj->setNumber(t * 640 + 2, 1);
+    }
+    return proj;
 }
 
 // A recognizer bound to the scripted set.

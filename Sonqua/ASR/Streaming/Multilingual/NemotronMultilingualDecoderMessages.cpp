@@ -1,0 +1,34 @@
+#include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualDecoderMessages.h"
+
+#include "Sonqua/ASR/ASRError.h"
+#include "Sonqua/ASR/Streaming/Rank3FloatReader.h"
+
+namespace sonqua::NemotronMultilingualDecoderMessages {
+
+std::shared_ptr<platform::MultiArray> sliceDecoderOutput(const platform::MultiArray& decoderOut,
+                                                         const char* failure) {
+    if (!Rank3FloatReader::canRead(decoderOut) || decoderOut.shape()[2] < 1) {
+        throw ASRError::processingFailed(failure);
+    }
+    const Rank3FloatReader reader(decoderOut);
+    auto slice = platform::MultiArray::make({1, reader.rows(), 1}, platform::MultiArrayDataType::float32);
+    reader.copyColumn(0, reader.rows(), slice->data<float>());
+    return slice;
+}
+
+std::shared_ptr<platform::MultiArray> requiredOutput(const platform::DictionaryFeatureProvider& outputs,
+                                                     const std::string& name, const char* failure) {
+    auto array = outputs.multiArray(name);
+    if (!array) {
+        throw ASRError::processingFailed(failure);
+    }
+    return array;
+}
+
+const platform::PredictionOptions&
+optionsOrDefault(const std::optional<platform::PredictionOptions>& options) {
+    static const platform::PredictionOptions none;
+    return options ? *options : none;
+}
+
+} // namespace sonqua::NemotronMultilingualDecoderMessages

@@ -1,5 +1,6 @@
 #include "Sonqua/ASR/Streaming/EncoderCacheManager.h"
 
+#include "Platform/ML/FeatureProvider.h"
 #include "Platform/ML/MultiArrayError.h"
 
 namespace sonqua {
@@ -26,6 +27,13 @@ EncoderCacheManager::Caches EncoderCacheManager::createInitialCaches(const Cache
     caches.time = createZeroArray(config.timeShape, MultiArrayDataType::float32);
     caches.len = createZeroArray(config.lenShape, MultiArrayDataType::int32);
     return caches;
+}
+
+EncoderCacheManager::Caches
+EncoderCacheManager::extractCachesFromOutput(const platform::FeatureProvider& output,
+                                             const std::string& channelKey, const std::string& timeKey,
+                                             const std::string& lenKey) {
+    return {output.multiArray(channelKey), output.multiArray(timeKey), output.multiArray(lenKey)};
 }
 
 } // namespace sonqua

@@ -5,7 +5,13 @@
 #include <span>
 #include <vector>
 
+#include <string>
+
 #include "Platform/ML/MultiArray.h"
+
+namespace platform {
+class FeatureProvider;
+}
 
 namespace sonqua {
 
@@ -34,6 +40,11 @@ public:
     // Float32 zeros of the channel and time shapes and Int32 zeros of the length shape, made in that
     // order; the first that cannot be made throws.
     static Caches createInitialCaches(const CacheConfig& config);
+    // The updated caches among a prediction's outputs: each the array of its named output, or null
+    // when the outputs lack it.
+    static Caches extractCachesFromOutput(const platform::FeatureProvider& output,
+                                          const std::string& channelKey, const std::string& timeKey,
+                                          const std::string& lenKey);
 };
 
 } // namespace sonqua

@@ -26,6 +26,8 @@ public:
     std::string decode(std::span<const int> ids) const;
     // The piece exactly as the file holds it, word marks included.
     std::optional<std::string> piece(int id) const;
+    // The same as piece, under the name the recognizers' token lists use.
+    std::optional<std::string> rawToken(int id) const { return piece(id); }
 
 private:
     Vocabulary idToToken_;

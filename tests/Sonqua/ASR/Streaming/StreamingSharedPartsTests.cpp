@@ -1,13 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <span>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
+#include "Platform/ML/DictionaryFeatureProvider.h"
 #include "Platform/ML/MultiArrayError.h"
 #include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/ASR/Streaming/EncoderCacheManager.h"
 #include "Sonqua/ASR/Streaming/NemotronMelExtractor.h"
+#include "Sonqua/ASR/Streaming/StreamingAsrUtils.h"
+#include "Sonqua/ASR/Streaming/StreamingChunkSize.h"
 #include "Sonqua/ASR/Streaming/Tokenizer.h"
+#include "Sonqua/Audio/AudioConverter.h"
 #include "Sonqua/Audio/AudioMelSpectrogram.h"
 #include "tests/Sonqua/ASR/AsrErrorMessage.h"
 #include "tests/Support/TemporaryDirectory.h"
@@ -18,6 +26,8 @@ namespace {
 using platform::MultiArrayDataType;
 using sonqua::EncoderCacheManager;
 using sonqua::NemotronMelExtractor;
+using sonqua::StreamingAsrUtils;
+using sonqua::StreamingChunkSize;
 using sonqua::Tokenizer;
 using tamsel::testing::asrErrorMessage;
 using tamsel::testing::TemporaryDirectory;
@@ -35,6 +45,17 @@ TEST(StreamingTokenizer, DecodesKnownIdsAndSkipsKeysThatAreNoIds) {
     EXPECT_EQ(tokenizer.decode(mark), "");
     EXPECT_EQ(tokenizer.piece(2), "\u2581world");
     EXPECT_EQ(tokenizer.piece(99), std::nullopt);
+    EXPECT_EQ(tokenizer.rawToken(2), "\u2581world");
+    EXPECT_EQ(tokenizer.rawToken(99), std::nullopt);
+    EXPECT_EQ(StreamingAsrUtils::decodeTokens(ids, tokenizer), "hello world");
+}
+
+TEST(StreamingTokenizer, KeepsOnlyDecimalIds) {
+    TemporaryDirectory directory;
+    writeFile(directory.path() / "vocab.json",
+              R"({"1": "\u2581hello", "2": "\u2581world", "x": "\u2581skipped"})");
+    const Tokenizer tokenizer(directory.path() / "vocab.json");
+    EXPECT_EQ(tokenizer.vocabulary().size(), 2u);
 }
 
 TEST(StreamingTokenizer, RefusesFilesThatAreNoVocabularyNamingThem) {
@@ -65,6 +86,100 @@ TEST(EncoderCacheManager, InitialCachesAreZerosOfTheirShapesAndTypes) {
                  platform::MultiArrayError);
 }
 
+TEST(EncoderCacheManager, TakesEachUpdatedCacheThatThePredictionHas) {
+    const auto channel = platform::MultiArray::make({2}, MultiArrayDataType::float32);
+    const auto len = platform::MultiArray::make({1}, MultiArrayDataType::int32);
+    const platform::DictionaryFeatureProvider outputs(
+        std::map<std::string, std::shared_ptr<platform::MultiArray>>{{"channel_out", channel},
+                                                                     {"len_out", len}});
+    const auto caches =
+        EncoderCacheManager::extractCachesFromOutput(outputs, "channel_out", "time_out", "len_out");
+    EXPECT_EQ(caches.channel, channel);
+    EXPECT_EQ(caches.time, nullptr);
+    EXPECT_EQ(caches.len, len);
+}
+
+TEST(StreamingChunkSize, GivesTheGeometryOfEachWindow) {
+    struct Row {
+        StreamingChunkSize size;
+        std::int64_t chunk, shift, durationMs, melFrames, validOutputLen, preCache;
+        const char* folder;
+    };
+    const Row rows[] = {{StreamingChunkSize::ms160, 2560, 1280, 160, 17, 2, 16, "160ms"},
+                        {StreamingChunkSize::ms320, 10080, 5120, 630, 64, 4, 9, "320ms"},
+                        {StreamingChunkSize::ms1280, 20480, 20480, 1280, 129, 16, 16, "1280ms"}};
+    ASSERT_EQ(StreamingChunkSize::allCases().size(), 3u);
+    sonqua::AudioMelSpectrogram mel(16000, 128, 512, 160, 400, 0.97f, 1, std::ldexp(1.0f, -24),
+                                    sonqua::AudioMelSpectrogram::LogFloorMode::additive, false);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.folder);
+        EXPECT_EQ(StreamingChunkSize::allCases()[i], row.size);
+        EXPECT_EQ(row.size.chunkSamples(), row.chunk);
+        EXPECT_EQ(row.size.shiftSamples(), row.shift);
+        EXPECT_EQ(row.size.durationMs(), row.durationMs);
+        EXPECT_EQ(row.size.melFrames(), row.melFrames);
+        EXPECT_EQ(row.size.validOutputLen(), row.validOutputLen);
+        EXPECT_EQ(row.size.preCacheSize(), row.preCache);
+        EXPECT_EQ(row.size.modelSubdirectory(), row.folder);
+        // The mel frames are what the front end makes of one window.
+        const auto flat =
+            mel.computeFlat(std::vector<float>(static_cast<std::size_t>(row.chunk), 0.1f), 0.0f);
+        EXPECT_EQ(flat.melLength, row.melFrames);
+        EXPECT_EQ(flat.numFrames, row.melFrames);
+    }
+    EXPECT_FALSE(StreamingChunkSize::ms160 == StreamingChunkSize::ms320);
+}
+
+TEST(StreamingAsrUtils, TheLastShortChunkIsPaddedDecodedAndDropped) {
+    std::vector<float> buffer(100, 0.5f);
+    std::vector<std::vector<float>> chunks;
+    const auto record = [&](std::span<const float> chunk) {
+        chunks.emplace_back(chunk.begin(), chunk.end());
+    };
+    EXPECT_TRUE(StreamingAsrUtils::processRemainingAudio(buffer, 160, record));
+    ASSERT_EQ(chunks.size(), 1u);
+    std::vector<float> expected(100, 0.5f);
+    expected.resize(160, 0.0f);
+    EXPECT_EQ(chunks[0], expected);
+    EXPECT_TRUE(buffer.empty());
+    EXPECT_FALSE(StreamingAsrUtils::processRemainingAudio(buffer, 160, record));
+    EXPECT_EQ(chunks.size(), 1u);
+
+    // A failing step keeps the padded samples for another try.
+    buffer.assign(10, 1.0f);
+    EXPECT_THROW(StreamingAsrUtils::processRemainingAudio(
+                     buffer, 16, [](std::span<const float>) { throw std::runtime_error("no"); }),
+                 std::runtime_error);
+    EXPECT_EQ(buffer.size(), 16u);
+
+    std::vector<int> ids{1, 2};
+    std::int64_t processed = 4;
+    StreamingAsrUtils::resetSharedState(buffer, ids, processed);
+    EXPECT_TRUE(buffer.empty());
+    EXPECT_TRUE(ids.empty());
+    EXPECT_EQ(processed, 0);
+}
+
+TEST(StreamingAsrUtils, AppendsBuffersInTheTargetFormatAsTheyAreAndConvertsOthers) {
+    const sonqua::AudioConverter converter;
+    std::vector<float> buffer{9.0f};
+    auto target = *platform::AudioPCMBuffer::make(converter.targetFormat(), 4);
+    target.setFrameLength(3);
+    for (int i = 0; i < 3; ++i) {
+        target.floatChannelData(0)[i] = 0.25f * static_cast<float>(i + 1);
+    }
+    StreamingAsrUtils::appendAudio(target, converter, buffer);
+    EXPECT_EQ(buffer, (std::vector<float>{9.0f, 0.25f, 0.5f, 0.75f}));
+
+    const auto format =
+        *platform::AudioFormat::make(platform::AudioFormat::CommonFormat::pcmFloat32, 48000, 1, false);
+    auto other = *platform::AudioPCMBuffer::make(format, 4800);
+    other.setFrameLength(4800);
+    StreamingAsrUtils::appendAudio(other, converter, buffer);
+    EXPECT_NEAR(static_cast<double>(buffer.size()), 4.0 + 1600.0, 2.0);
+}
+
 TEST(NemotronMelExtractor, GivesBandMajorFramesOfTheCentredSpectrogram) {
     NemotronMelExtractor extractor(16);
     std::vector<float> samples(1000);
@@ -85,6 +200,8 @@ TEST(NemotronMelExtractor, GivesBandMajorFramesOfTheCentredSpectrogram) {
     }
     EXPECT_EQ(extractor.melSpectrogram(std::vector<float>(17920))->shape(),
               (std::vector<std::size_t>{1, 16, 113}));
+    EXPECT_EQ(NemotronMelExtractor(128).melSpectrogram(std::vector<float>(17920))->shape(),
+              (std::vector<std::size_t>{1, 128, 113}));
     const auto empty = extractor.melSpectrogram({});
     ASSERT_EQ(empty->shape(), (std::vector<std::size_t>{1, 16, 1}));
     for (std::size_t m = 0; m < 16; ++m) {

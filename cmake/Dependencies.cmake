@@ -8,6 +8,11 @@ pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 if(TAMSEL_BUILD_TESTS)
     find_package(GTest REQUIRED)
 endif()
+if(TAMSEL_BUILD_TESTS OR TAMSEL_BUILD_BENCHMARKS)
+    # The reference the SentencePiece tokenizer is checked against and measured beside; tests and
+    # benchmarks only.
+    pkg_check_modules(SENTENCEPIECE REQUIRED IMPORTED_TARGET sentencepiece)
+endif()
 if(TAMSEL_BUILD_BENCHMARKS)
     find_package(benchmark REQUIRED)
     # The reference the mel spectrogram's speed is measured against; benchmarks only.

@@ -10,8 +10,14 @@ if(TAMSEL_BUILD_TESTS)
 endif()
 if(TAMSEL_BUILD_TESTS OR TAMSEL_BUILD_BENCHMARKS)
     # The reference the SentencePiece tokenizer is checked against and measured beside; tests and
-    # benchmarks only.
-    pkg_check_modules(SENTENCEPIECE REQUIRED IMPORTED_TARGET sentencepiece)
+    # benchmarks only. The processor library alone: pkg-config's flags add the trainer's, and the two
+    # libraries' copies of the same command-line flags are destroyed twice when a program exits.
+    find_path(SENTENCEPIECE_INCLUDE_DIR sentencepiece_processor.h REQUIRED)
+    find_library(SENTENCEPIECE_LIBRARY sentencepiece REQUIRED)
+    add_library(SentencePiece::sentencepiece UNKNOWN IMPORTED)
+    set_target_properties(SentencePiece::sentencepiece PROPERTIES
+        IMPORTED_LOCATION "${SENTENCEPIECE_LIBRARY}"
+        INTERFACE_INCLUDE_DIRECTORIES "${SENTENCEPIECE_INCLUDE_DIR}")
 endif()
 if(TAMSEL_BUILD_BENCHMARKS)
     find_package(benchmark REQUIRED)

@@ -13,6 +13,8 @@ namespace sonqua {
 namespace {
 
 constexpr std::string_view spaceMarker = "\u2581";
+// The entry of a text that only begins pieces.
+constexpr int prefixOnly = -2;
 
 // The byte offset of every scalar's start, and the text's length at the end.
 std::vector<std::size_t> scalarOffsets(std::string_view text) {
@@ -39,6 +41,17 @@ SentencePieceTokenizer::SentencePieceTokenizer(std::string_view modelData)
         lowestScore = std::min(lowestScore, piece.score);
     }
     unknownScore_ = lowestScore - 10.0F;
+    // Every shorter prefix of a piece, at scalar boundaries, so that the search stops extending a
+    // candidate as soon as no piece starts with it.
+    for (const SentencePieceProto::Piece& piece : pieces_) {
+        const std::string_view text = piece.piece;
+        for (std::size_t end = 0; end < text.size();) {
+            end += platform::decodeUtf8(text.substr(end)).length;
+            if (end < text.size()) {
+                pieceToId_.try_emplace(std::string(text.substr(0, end)), prefixOnly);
+            }
+        }
+    }
     for (std::size_t byte = 0; byte < byteToId_.size(); ++byte) {
         byteToId_[byte] = pieceId(fmt::format("<0x{:02X}>", byte));
     }
@@ -46,7 +59,7 @@ SentencePieceTokenizer::SentencePieceTokenizer(std::string_view modelData)
 
 int SentencePieceTokenizer::pieceId(std::string_view text) const {
     const auto found = pieceToId_.find(text);
-    return found == pieceToId_.end() ? -1 : found->second;
+    return found == pieceToId_.end() || found->second == prefixOnly ? -1 : found->second;
 }
 
 std::vector<int> SentencePieceTokenizer::encode(std::string_view text) const {
@@ -81,8 +94,12 @@ std::vector<int> SentencePieceTokenizer::encode(std::string_view text) const {
         for (std::size_t length = 1; length <= longest; ++length) {
             const std::string_view candidate(normalized.data() + offsets[start],
                                              offsets[start + length] - offsets[start]);
-            const int id = pieceId(candidate);
-            if (id < 0) {
+            const auto found = pieceToId_.find(candidate);
+            if (found == pieceToId_.end()) {
+                break;
+            }
+            const int id = found->second;
+            if (id == prefixOnly) {
                 continue;
             }
             if (length == 1) {

@@ -44,6 +44,7 @@ private:
     void appendByteFallback(std::string_view scalar, std::vector<int>& ids) const;
 
     std::vector<SentencePieceProto::Piece> pieces_;
+    // Piece texts to their ids, and the texts that only begin pieces to a mark of their own.
     std::unordered_map<std::string, int, TransparentHash, std::equal_to<>> pieceToId_;
     std::size_t maxPieceLength_ = 0;
     // The id of the piece "<0xHH>" for each byte; -1 where the model has none.

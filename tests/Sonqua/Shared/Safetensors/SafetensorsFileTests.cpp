@@ -34,7 +34,7 @@ TEST(SafetensorsFileTest, KeepsEachTensorsDtypeShapeAndSpanWithinTheBytes) {
     EXPECT_EQ(file.bytes().size(), dataStart + data.size());
 }
 
-struct RefusedFile {
+struct RefusedTensorFile {
     const char* name;
     std::string bytes;
     SafetensorsError::Case check;
@@ -48,7 +48,7 @@ std::string withEntry(std::string_view entry, std::string_view data = "012345678
 }
 
 TEST(SafetensorsFileTest, NamesTheFailedCheckWithItsValues) {
-    const std::vector<RefusedFile> files{
+    const std::vector<RefusedTensorFile> files{
         {"seven bytes", "1234567", SafetensorsError::tooSmall, "too small", 8, 7},
         {"length of 2^63", safetensorsBytes(std::uint64_t{1} << 63, "{}", ""),
          SafetensorsError::headerLengthTooLarge, "header length 9223372036854775808 exceeds Int.max",
@@ -82,7 +82,7 @@ TEST(SafetensorsFileTest, NamesTheFailedCheckWithItsValues) {
         {"largest end", withEntry(R"({"dtype":"F32","shape":[],"data_offsets":[0,9223372036854775807]})"),
          SafetensorsError::tensorOverflowsFile, "tensor 't' overflows file", 0, int64Max},
     };
-    for (const RefusedFile& file : files) {
+    for (const RefusedTensorFile& file : files) {
         try {
             SafetensorsFile::parse(file.bytes);
             ADD_FAILURE() << file.name << ": accepted";

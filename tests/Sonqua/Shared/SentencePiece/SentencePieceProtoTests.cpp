@@ -65,7 +65,7 @@ TEST(SentencePieceProtoTest, ATenByteVarintGivesBit63FromItsLastByte) {
     EXPECT_EQ(SentencePieceProto::parse(file), (std::vector<Piece>{{"x", 1.0F}}));
 }
 
-struct RefusedFile {
+struct RefusedModelFile {
     const char* name;
     std::string bytes;
     ParseError::Case expected;
@@ -74,7 +74,7 @@ struct RefusedFile {
 TEST(SentencePieceProtoTest, RefusesMalformedFilesWithTheirCase) {
     const std::string piece = pieceMessage("\u2581word", -2);
     const std::string whole = ProtoWriter().bytesField(1, piece).bytes();
-    const std::vector<RefusedFile> files{
+    const std::vector<RefusedModelFile> files{
         {"group start at the top", ProtoWriter().key(4, 3).bytes(), ParseError::invalidData},
         {"group end inside a piece", ProtoWriter().bytesField(1, ProtoWriter().key(2, 4).bytes()).bytes(),
          ParseError::invalidData},
@@ -110,7 +110,7 @@ TEST(SentencePieceProtoTest, RefusesMalformedFilesWithTheirCase) {
         {"piece text that is no UTF-8", ProtoWriter().bytesField(1, pieceMessage("ab\xC3", 0)).bytes(),
          ParseError::invalidUtf8},
     };
-    for (const RefusedFile& file : files) {
+    for (const RefusedModelFile& file : files) {
         try {
             SentencePieceProto::parse(file.bytes);
             ADD_FAILURE() << file.name << ": accepted";

@@ -1,5 +1,6 @@
 #include "Platform/Text/CharacterProperties.h"
 
+#include "Platform/Text/CharacterClass.h"
 #include "Platform/Text/UnicodeProperties.h"
 #include "Platform/Text/Utf8.h"
 
@@ -23,6 +24,10 @@ bool characterIsLetter(std::string_view character) {
 
 bool characterIsNumber(std::string_view character) {
     return firstScalarHas(character, hasNumericType);
+}
+
+bool characterIsUppercase(std::string_view character) {
+    return firstScalarHas(character, isUppercase);
 }
 
 } // namespace platform

@@ -12,5 +12,7 @@ namespace platform {
 bool characterIsLetter(std::string_view character);
 // The first scalar has a Numeric_Type (digits of any script, fractions, superscripts, Roman numerals).
 bool characterIsNumber(std::string_view character);
+// The first scalar has the Uppercase property.
+bool characterIsUppercase(std::string_view character);
 
 } // namespace platform

@@ -12,16 +12,20 @@ struct CharacterCase {
     std::string_view character;
     bool letter;
     bool number;
+    bool uppercase = false;
 };
 
-TEST(CharacterPropertiesTest, ALettersAndNumbersFirstScalarDecides) {
+TEST(CharacterPropertiesTest, ACharactersFirstScalarDecidesItsProperties) {
     // clang-format off
     const std::vector<CharacterCase> cases{
         {"a", true, false},
         {"e\u0301", true, false},
         {"\u00E9", true, false},
+        {"J", true, false, true},
+        {"\u00C9", true, false, true},
+        {"E\u0301", true, false, true},
         {"\u56DB", true, true},    // the CJK ideograph four is both
-        {"\u2163", true, true},    // Roman numeral four
+        {"\u2163", true, true, true}, // Roman numeral four
         {"7", false, true},
         {"\u00B2", false, true},   // superscript two
         {"\u00BD", false, true},   // one half
@@ -36,6 +40,7 @@ TEST(CharacterPropertiesTest, ALettersAndNumbersFirstScalarDecides) {
     for (const CharacterCase& item : cases) {
         EXPECT_EQ(characterIsLetter(item.character), item.letter) << item.character;
         EXPECT_EQ(characterIsNumber(item.character), item.number) << item.character;
+        EXPECT_EQ(characterIsUppercase(item.character), item.uppercase) << item.character;
     }
 }
 

@@ -9,12 +9,14 @@
 #include "Platform/Testing/LogCapture.h"
 #include "Sonqua/TTS/PocketTTS/PocketTTSError.h"
 #include "Sonqua/TTS/PocketTTS/PocketTtsSynthesizerText.h"
+#include "tests/Sonqua/TTS/PocketTTS/PocketTtsProcessingFailure.h"
 #include "tests/Support/SentencePieceModelWriter.h"
 
 namespace sonqua {
 namespace {
 
 using namespace PocketTtsSynthesizer;
+using testing::processingFailure;
 using Strings = std::vector<std::string>;
 
 const PocketTtsLanguage english = PocketTtsLanguage::english;
@@ -31,16 +33,6 @@ const SentencePieceTokenizer& characterTokenizer() {
         return SentencePieceTokenizer(tamsel::testing::sentencePieceModel(pieces, false));
     }();
     return tokenizer;
-}
-
-std::string failureMessage(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const PocketTTSError& error) {
-        EXPECT_EQ(error.errorCase(), PocketTTSError::processingFailed);
-        return error.message();
-    }
-    return "no error";
 }
 
 TEST(PocketTtsTextPreparationTest, NormalizingFinishesASentenceAndPadsShortOnes) {
@@ -138,16 +130,16 @@ TEST(PocketTtsTextPreparationTest, TheChunkBudgetLeavesRoomAfterTheVoice) {
     EXPECT_EQ(effectiveMaxTokensPerChunk(512, 0), 511);
     EXPECT_EQ(effectiveMaxTokensPerChunk(50, 0), 50);
     EXPECT_EQ(effectiveMaxTokensPerChunk(512, 510), 1);
-    EXPECT_EQ(failureMessage([] { effectiveMaxTokensPerChunk(512, 511); }),
+    EXPECT_EQ(processingFailure([] { effectiveMaxTokensPerChunk(512, 511); }),
               "PocketTTS voice conditioning uses 511 of 512 cache positions, leaving too little room for "
               "generation");
     EXPECT_EQ(
-        failureMessage([] { effectiveMaxTokensPerChunk(512, std::int64_t{1} << 40); }),
+        processingFailure([] { effectiveMaxTokensPerChunk(512, std::int64_t{1} << 40); }),
         "PocketTTS voice conditioning uses 1099511627776 of 512 cache positions, leaving too little room for "
         "generation");
-    EXPECT_EQ(failureMessage([] { effectiveMaxTokensPerChunk(0, 0); }),
+    EXPECT_EQ(processingFailure([] { effectiveMaxTokensPerChunk(0, 0); }),
               "PocketTTS maxTokensPerChunk must be greater than zero");
-    EXPECT_EQ(failureMessage([] { effectiveMaxTokensPerChunk(10, -1); }),
+    EXPECT_EQ(processingFailure([] { effectiveMaxTokensPerChunk(10, -1); }),
               "PocketTTS voice cache position cannot be negative");
 
     PocketTtsVoiceData cloned;
@@ -196,7 +188,7 @@ TEST(PocketTtsTextPreparationTest, EmbeddingsClampIdsOutsideTheTableWithAWarning
 
     PocketTtsConstantsBundle partial = constantsWithRows(0);
     partial.textEmbedTable.assign(1023, 0.0F);
-    EXPECT_EQ(failureMessage([&] { embedTokens({0}, partial); }),
+    EXPECT_EQ(processingFailure([&] { embedTokens({0}, partial); }),
               "PocketTTS text_embed_table holds 1023 values, fewer than one row of 1024");
 }
 
@@ -220,9 +212,9 @@ TEST(PocketTtsTextPreparationTest, InputArraysTakeTheFirst32ValuesAndRefuseShort
         EXPECT_EQ(std::bit_cast<std::uint32_t>(nan->data<float>()[index]), 0x7FC00000U);
     }
 
-    EXPECT_EQ(failureMessage([] { createSequenceFromLatent(std::vector<float>(31)); }),
+    EXPECT_EQ(processingFailure([] { createSequenceFromLatent(std::vector<float>(31)); }),
               "PocketTTS latent holds 31 values, fewer than 32");
-    EXPECT_EQ(failureMessage([] { createBosEmbedding({}); }),
+    EXPECT_EQ(processingFailure([] { createBosEmbedding({}); }),
               "PocketTTS BOS embedding holds 0 values, fewer than 32");
 }
 

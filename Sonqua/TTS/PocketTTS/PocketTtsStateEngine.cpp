@@ -1,7 +1,6 @@
 #include "Sonqua/TTS/PocketTTS/PocketTtsStateEngine.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -12,6 +11,7 @@
 #include "Sonqua/TTS/PocketTTS/PocketTtsStateBuffer.h"
 #include "Sonqua/TTS/PocketTTS/PocketTtsStateError.h"
 #include "Sonqua/TTS/PocketTTS/PocketTtsSynthesizerCache.h"
+#include "Sonqua/TTS/PocketTTS/PocketTtsSynthesizerFrame.h"
 
 namespace sonqua {
 
@@ -47,28 +47,6 @@ std::shared_ptr<MultiArray> leading(std::vector<std::size_t> shape, const std::v
     return array;
 }
 
-int validPosition(double value) {
-    const double whole = std::trunc(value);
-    if (!std::isfinite(whole) || whole < -2147483648.0 || whole > 2147483647.0) {
-        throw PocketTTSError::processingFailedError(
-            "PocketTTS KV cache position counter is not a valid position");
-    }
-    return static_cast<int>(whole);
-}
-
-std::vector<float> leadingFloats(const MultiArray& array, std::size_t count, const std::string& name) {
-    if (array.count() < count) {
-        throw PocketTTSError::processingFailedError("PocketTTS " + name + " holds " +
-                                                    std::to_string(array.count()) + " values, fewer than " +
-                                                    std::to_string(count));
-    }
-    std::vector<float> values(count);
-    for (std::size_t index = 0; index < count; ++index) {
-        values[index] = static_cast<float>(array.number(index));
-    }
-    return values;
-}
-
 } // namespace
 
 PocketTtsStateEngine::PocketTtsStateEngine(PocketTtsStateModels models, int layers)
@@ -92,7 +70,7 @@ std::vector<std::uint16_t> PocketTtsStateEngine::readBuffer(const std::string& n
 }
 
 int PocketTtsStateEngine::wholePosition() const {
-    return validPosition(position_);
+    return PocketTtsSynthesizer::positionFromCounter(position_);
 }
 
 void PocketTtsStateEngine::resetToZero() {
@@ -180,8 +158,8 @@ PocketTtsStateEngine::Frame PocketTtsStateEngine::generateFrame(const std::vecto
     if (!eos) {
         throw PocketTtsStateError::missingOutputError("is_eos");
     }
-    Frame frame{leadingFloats(*latent, stateLatentWidth, "latent_final"),
-                leadingFloats(*eos, 1, "is_eos")[0]};
+    Frame frame{PocketTtsSynthesizer::readFloatArray(*latent, stateLatentWidth),
+                PocketTtsSynthesizer::readFloatArray(*eos, 1)[0]};
     position_ += 1;
     return frame;
 }

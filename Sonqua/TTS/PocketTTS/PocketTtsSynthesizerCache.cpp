@@ -51,16 +51,6 @@ KVCacheState emptyLayout(bool splitKV) {
     return state;
 }
 
-// The element 0 of a counter as a position; a value no position can be is refused before any
-// conversion.
-int positionOf(const MultiArray& counterArray) {
-    const double value = std::trunc(counterArray.number(0));
-    if (!std::isfinite(value) || value < -2147483648.0 || value > 2147483647.0) {
-        throw failure("PocketTTS KV cache position counter is not a valid position");
-    }
-    return static_cast<int>(value);
-}
-
 std::shared_ptr<MultiArray> requiredOutput(const platform::FeatureProvider& outputs, const std::string& name,
                                            std::string_view label, std::string_view what) {
     std::shared_ptr<MultiArray> array = outputs.multiArray(name);
@@ -145,13 +135,21 @@ KVCacheState cloneKVCacheState(const KVCacheState& state) {
     return clone;
 }
 
+int positionFromCounter(double value) {
+    const double whole = std::trunc(value);
+    if (!std::isfinite(whole) || whole < -2147483648.0 || whole > 2147483647.0) {
+        throw failure("PocketTTS KV cache position counter is not a valid position");
+    }
+    return static_cast<int>(whole);
+}
+
 int kvCachePosition(const KVCacheState& state) {
     if (state.positions.empty()) {
         throw failure("PocketTTS KV cache state has no position counters");
     }
-    const int position = positionOf(*state.positions.front());
+    const int position = positionFromCounter(state.positions.front()->number(0));
     for (std::size_t layer = 1; layer < state.positions.size(); ++layer) {
-        if (positionOf(*state.positions[layer]) != position) {
+        if (positionFromCounter(state.positions[layer]->number(0)) != position) {
             throw failure("PocketTTS KV cache layer positions are inconsistent");
         }
     }
@@ -313,7 +311,8 @@ KVCacheState prefillKVCache(const PocketTtsVoiceData& voice,
         }
     }
 
-    const int position = state.positions.empty() ? 0 : positionOf(*state.positions.front());
+    const int position =
+        state.positions.empty() ? 0 : positionFromCounter(state.positions.front()->number(0));
     logger().info("KV cache prefilled to position " + std::to_string(position));
     return state;
 }

@@ -41,6 +41,9 @@ KVCacheState cloneKVCacheState(const KVCacheState& state);
 // The position every layer's counter holds, truncated toward zero. Throws without counters, for
 // layers that disagree, and for a counter that is not finite or outside the 32-bit range.
 int kvCachePosition(const KVCacheState& state);
+// A counter's value as a position, truncated toward zero. Throws for a value that is not finite or lies
+// outside the 32-bit range instead of converting it.
+int positionFromCounter(double value);
 // Throws unless 0 ≤ current ≤ 512 and 0 ≤ additional ≤ 512 − current.
 void validateKVCacheCapacity(int currentPosition, int additionalPositions);
 

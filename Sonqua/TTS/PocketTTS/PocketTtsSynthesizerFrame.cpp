@@ -34,7 +34,7 @@ bool isDenseFloat32(const MultiArray& array) {
 void requireValues(const MultiArray& array, std::size_t count, const std::string& name) {
     if (array.count() < count) {
         throw frameError("PocketTTS " + name + " holds " + std::to_string(array.count()) +
-                      " values, fewer than " + std::to_string(count));
+                         " values, fewer than " + std::to_string(count));
     }
 }
 
@@ -168,7 +168,7 @@ std::vector<float> runMimiDecoder(const std::vector<float>& latent, MimiState& s
                                   const platform::Model& model, const PocketTtsMimiKeys& mimiKeys) {
     if (latent.size() < latentWidth) {
         throw frameError("PocketTTS latent holds " + std::to_string(latent.size()) + " values, fewer than " +
-                      std::to_string(latentWidth));
+                         std::to_string(latentWidth));
     }
     platform::DictionaryFeatureProvider inputs;
     inputs.set("latent", platform::FeatureValue(float32Array({1, latentWidth}, latent)));

@@ -166,7 +166,7 @@ TEST(PocketTtsKVCacheTest, CacheInputsAndOutputsGoByTheLayoutsNames) {
 class ConditioningModels {
 public:
     ConditioningModels() {
-        const auto f32 = MultiArrayDataType::float32;
+        const auto floatType = MultiArrayDataType::float32;
         const auto script = [](bool batched) {
             return [batched](const FakeModelBackend::Request& request) {
                 const auto conditioning = request.inputs.multiArray("conditioning");
@@ -181,7 +181,7 @@ public:
                 platform::DictionaryFeatureProvider outputs;
                 outputs.set("new_cache_1", platform::FeatureValue(cache));
                 outputs.set("var_4", platform::FeatureValue(FakeModelBackend::array(
-                                         f32, {1}, {static_cast<double>(position + count)})));
+                                         floatType, {1}, {static_cast<double>(position + count)})));
                 return outputs;
             };
         };
@@ -191,13 +191,13 @@ public:
                                 bool batched) {
             FakeModelBundle described;
             described.backend(backend.name())
-                .input("conditioning", f32, std::move(conditioning))
-                .input("cache0", f32, combinedShape)
-                .input("position0", f32, {1})
-                .output("new_cache_1", f32, combinedShape)
-                .output("var_4", f32, {1});
+                .input("conditioning", floatType, std::move(conditioning))
+                .input("cache0", floatType, combinedShape)
+                .input("position0", floatType, {1})
+                .output("new_cache_1", floatType, combinedShape)
+                .output("var_4", floatType, {1});
             if (batched) {
-                described.input("valid_len", f32, {1});
+                described.input("valid_len", floatType, {1});
             }
             return described;
         };

@@ -8,6 +8,17 @@ pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 if(TAMSEL_BUILD_TESTS)
     find_package(GTest REQUIRED)
 endif()
+if(TAMSEL_BUILD_TESTS OR TAMSEL_BUILD_BENCHMARKS)
+    # The reference the SentencePiece tokenizer is checked against and measured beside; tests and
+    # benchmarks only. The processor library alone: pkg-config's flags add the trainer's, and the two
+    # libraries' copies of the same command-line flags are destroyed twice when a program exits.
+    find_path(SENTENCEPIECE_INCLUDE_DIR sentencepiece_processor.h REQUIRED)
+    find_library(SENTENCEPIECE_LIBRARY sentencepiece REQUIRED)
+    add_library(SentencePiece::sentencepiece UNKNOWN IMPORTED)
+    set_target_properties(SentencePiece::sentencepiece PROPERTIES
+        IMPORTED_LOCATION "${SENTENCEPIECE_LIBRARY}"
+        INTERFACE_INCLUDE_DIRECTORIES "${SENTENCEPIECE_INCLUDE_DIR}")
+endif()
 if(TAMSEL_BUILD_BENCHMARKS)
     find_package(benchmark REQUIRED)
     # The reference the mel spectrogram's speed is measured against; benchmarks only.

@@ -39,7 +39,7 @@ std::string_view PocketTTS::flowlmStepFile(PocketTtsPrecision precision) {
 
 std::set<std::string> PocketTTS::requiredModels(PocketTtsPrecision precision,
                                                 PocketTtsModelPlacement placement) {
-    switch (placement) {
+    switch (placement.value()) {
     case PocketTtsModelPlacement::gpu:
         return nameSet({condPrefillFile, flowlmStepFile(precision), flowDecoderFusedFile, mimiDecoderFile,
                         constantsBinDir});

@@ -1,0 +1,13 @@
+#include "Sonqua/Shared/Numerics/SplitMix64.h"
+
+namespace sonqua {
+
+std::uint64_t SplitMix64::next() {
+    state_ += 0x9E3779B97F4A7C15ULL;
+    std::uint64_t mixed = state_;
+    mixed = (mixed ^ (mixed >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    mixed = (mixed ^ (mixed >> 27)) * 0x94D049BB133111EBULL;
+    return mixed ^ (mixed >> 31);
+}
+
+} // namespace sonqua

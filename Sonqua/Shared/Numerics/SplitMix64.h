@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+namespace sonqua {
+
+// The SplitMix64 generator: a 64-bit counter advanced by the golden-ratio increment, each value mixed
+// by the published finalizer. Used on its own and to seed larger generators.
+class SplitMix64 {
+public:
+    explicit SplitMix64(std::uint64_t seed) : state_(seed) {}
+
+    std::uint64_t next();
+
+    std::uint64_t state() const { return state_; }
+
+private:
+    std::uint64_t state_;
+};
+
+} // namespace sonqua

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Error.h"
+#include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/ASR/Streaming/Multilingual/StreamingNemotronMultilingualAsrManager.h"
 #include "tests/Sonqua/ASR/RecognizerLog.h"
 #include "tests/Sonqua/ASR/Streaming/Multilingual/FreshProcess.h"

@@ -1,7 +1,7 @@
 #include "Sonqua/ASR/Streaming/StreamingAsrUtils.h"
 
-#include "Sonqua/ASR/Streaming/Tokenizer.h"
 #include "Sonqua/Audio/AudioConverter.h"
+#include "Sonqua/Shared/Tokenizer.h"
 
 namespace sonqua {
 

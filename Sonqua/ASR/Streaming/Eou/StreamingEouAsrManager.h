@@ -20,11 +20,11 @@
 #include "Sonqua/ASR/Streaming/StreamingAsrRawTokenProvider.h"
 #include "Sonqua/ASR/Streaming/StreamingAsrTokenTimestampProvider.h"
 #include "Sonqua/ASR/Streaming/StreamingChunkSize.h"
-#include "Sonqua/ASR/Streaming/Tokenizer.h"
 #include "Sonqua/Audio/AudioConverter.h"
 #include "Sonqua/Audio/AudioMelSpectrogram.h"
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Shared/Download/DownloadProgress.h"
+#include "Sonqua/Shared/Tokenizer.h"
 
 namespace sonqua {
 

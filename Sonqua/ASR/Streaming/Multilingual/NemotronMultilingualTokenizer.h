@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualDecoded.h"
-#include "Sonqua/ASR/Streaming/Tokenizer.h"
+#include "Sonqua/Shared/Tokenizer.h"
 
 namespace sonqua {
 

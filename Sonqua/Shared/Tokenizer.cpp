@@ -1,4 +1,4 @@
-#include "Sonqua/ASR/Streaming/Tokenizer.h"
+#include "Sonqua/Shared/Tokenizer.h"
 
 #include <nlohmann/json.hpp>
 

@@ -94,6 +94,15 @@ TEST(CentroidLinkageTest, ArgumentsAreCheckedInOrder) {
     EXPECT_EQ(fastcluster_compute_centroid_linkage(nan, 2, 1, out, 4), 5u);
 }
 
+TEST(CentroidLinkageTest, CentroidStorageTooLargeToAllocateIsOutOfMemory) {
+    // (n − 1) · d doubles are more than any allocation can hold; nothing is read or written.
+    const double point[1] = {0};
+    double out[4] = {-7, -7, -7, -7};
+    const std::uint64_t largest = (std::uint64_t{1} << 31) - 1;
+    EXPECT_EQ(fastcluster_compute_centroid_linkage(point, largest, largest, out, UINT64_MAX), 4u);
+    EXPECT_EQ(out[0], -7);
+}
+
 TEST(CentroidLinkageTest, RowsNameTheSmallerIdFirstAndCountPoints) {
     std::vector<double> out;
     ASSERT_EQ(link({{0, 0}, {1, 0}, {5, 0}}, out), 0u);

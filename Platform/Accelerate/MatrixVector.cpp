@@ -13,8 +13,7 @@ namespace {
 
 // Checks the dimensions against what the library can index. False when the library has nothing to do;
 // an empty row has already cleared `result` then, as the product of nothing is 0.
-template <class Element>
-bool productNeedsLibrary(std::size_t rows, std::size_t columns, Element* result) {
+template <class Element> bool productNeedsLibrary(std::size_t rows, std::size_t columns, Element* result) {
     if (rows > static_cast<std::size_t>(INT_MAX) || columns > static_cast<std::size_t>(INT_MAX)) {
         throw std::invalid_argument("matrix dimensions must not exceed INT_MAX");
     }

@@ -13,6 +13,7 @@
 #include "Platform/Log/SignpostInterval.h"
 #include "Platform/Text/DecimalText.h"
 #include "Sonqua/ASR/ASRError.h"
+#include "Sonqua/Diarizer/Offline/SpeakerCountReclustering.h"
 
 namespace sonqua {
 namespace {
@@ -271,6 +272,12 @@ VBxOutput VBxClustering::refine(const std::vector<std::vector<double>>& rhoFeatu
     output.numClusters = static_cast<std::int64_t>(s);
     output.elbos = std::move(run.elbos);
     return output;
+}
+
+VBxOutput VBxClustering::applyConstraints(const VBxOutput& output,
+                                          const std::vector<std::vector<double>>& trainingEmbeddings,
+                                          const std::optional<SpeakerCountConstraints>& constraints) {
+    return SpeakerCountReclustering::apply(output, trainingEmbeddings, constraints);
 }
 
 } // namespace sonqua

@@ -26,6 +26,7 @@ public:
 
     // Re-clusters the training embeddings with k-means (the best of ten seeds) to the nearer bound when the
     // count found lies outside the constraints; otherwise, or without constraints, the output unchanged.
+    // The work is SpeakerCountReclustering's.
     static VBxOutput applyConstraints(const VBxOutput& output,
                                       const std::vector<std::vector<double>>& trainingEmbeddings,
                                       const std::optional<SpeakerCountConstraints>& constraints);

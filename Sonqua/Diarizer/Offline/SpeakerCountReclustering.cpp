@@ -1,8 +1,12 @@
+#include "Sonqua/Diarizer/Offline/SpeakerCountReclustering.h"
+
+#include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "Sonqua/Diarizer/Offline/KMeansClustering.h"
-#include "Sonqua/Diarizer/Offline/VBxClustering.h"
+#include "Sonqua/Shared/AppLogger.h"
 
 namespace sonqua {
 namespace {
@@ -39,7 +43,7 @@ double inertia(const std::vector<std::vector<double>>& normalized, const KMeansC
 
 } // namespace
 
-VBxOutput VBxClustering::applyConstraints(const VBxOutput& output,
+VBxOutput SpeakerCountReclustering::apply(const VBxOutput& output,
                                           const std::vector<std::vector<double>>& trainingEmbeddings,
                                           const std::optional<SpeakerCountConstraints>& constraints) {
     if (!constraints) {

@@ -10,25 +10,50 @@
 
 namespace platform {
 
-void multiplyMatrices(const float* left, std::size_t rows, std::size_t inner, const float* right,
-                      std::size_t columns, float* result) {
+namespace {
+
+// Checks the dimensions against what the library can index. False when the library has nothing to do;
+// an empty inner dimension has already cleared `result` then, as the product of nothing is 0.
+template <class Element>
+bool productNeedsLibrary(std::size_t rows, std::size_t inner, std::size_t columns, Element* result) {
     constexpr auto limit = static_cast<std::size_t>(INT_MAX);
     if (rows > limit || inner > limit || columns > limit) {
         throw std::invalid_argument("matrix dimensions must not exceed INT_MAX");
     }
     if (rows == 0 || columns == 0) {
-        return;
+        return false;
     }
     if (inner == 0) {
-        // The library leaves `result` alone for an empty inner dimension; the product of nothing is 0.
-        std::fill_n(result, rows * columns, 0.0f);
-        return;
+        // The library leaves `result` alone for an empty inner dimension.
+        std::fill_n(result, rows * columns, Element(0));
+        return false;
     }
     internal::useOneMatrixThread();
+    return true;
+}
+
+} // namespace
+
+void multiplyMatrices(const float* left, std::size_t rows, std::size_t inner, const float* right,
+                      std::size_t columns, float* result) {
+    if (!productNeedsLibrary(rows, inner, columns, result)) {
+        return;
+    }
     const int m = static_cast<int>(rows);
     const int k = static_cast<int>(inner);
     const int n = static_cast<int>(columns);
     cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, m, n, k, 1.0f, left, k, right, n, 0.0f, result, n);
+}
+
+void multiplyMatrices(const double* left, std::size_t rows, std::size_t inner, const double* right,
+                      std::size_t columns, double* result) {
+    if (!productNeedsLibrary(rows, inner, columns, result)) {
+        return;
+    }
+    const int m = static_cast<int>(rows);
+    const int k = static_cast<int>(inner);
+    const int n = static_cast<int>(columns);
+    cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, m, n, k, 1.0, left, k, right, n, 0.0, result, n);
 }
 
 } // namespace platform

@@ -9,5 +9,8 @@ namespace platform {
 // Throws std::invalid_argument for a dimension the matrix library cannot index.
 void multiplyMatrixVector(const float* matrix, std::size_t rows, std::size_t columns, const float* vector,
                           float* result);
+// The same in double precision.
+void multiplyMatrixVector(const double* matrix, std::size_t rows, std::size_t columns, const double* vector,
+                          double* result);
 
 } // namespace platform

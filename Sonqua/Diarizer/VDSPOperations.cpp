@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace sonqua {
 
@@ -17,6 +18,23 @@ std::vector<float> VDSPOperations::l2Normalize(std::span<const float> vector) {
         value *= scale;
     }
     return normalized;
+}
+
+float VDSPOperations::logSumExp(std::span<const float> values) {
+    if (values.empty()) {
+        return -std::numeric_limits<float>::infinity();
+    }
+    float largest = values.front();
+    for (const float value : values) {
+        if (value > largest) {
+            largest = value;
+        }
+    }
+    float sum = 0;
+    for (const float value : values) {
+        sum += std::exp(value - largest);
+    }
+    return std::log(sum) + largest;
 }
 
 } // namespace sonqua

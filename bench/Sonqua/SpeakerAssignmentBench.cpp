@@ -1,6 +1,6 @@
 // The assignment solver on random square costs (64² and 256²) and the diarization error rate of an
 // hour of meeting turns at 10 ms frames (4 reference and 5 hypothesis speakers). The costs come from
-// SplitMix64 seeded 64 and 256, so bench/Sonqua/assignment-vs-scipy.sh can give SciPy's solver the
+// SplitMix64 seeded 64 and 256, so bench/Sonqua/clustering-vs-scipy.sh can give SciPy's solver the
 // very same matrices.
 #include <benchmark/benchmark.h>
 
@@ -9,32 +9,22 @@
 
 #include "Sonqua/Diarizer/Speakers/DiarizationDER.h"
 #include "Sonqua/Diarizer/Speakers/HungarianAssignment.h"
+#include "bench/Sonqua/BenchSplitMix64.h"
 
 namespace sonqua {
 namespace {
 
-class SplitMix64 {
-public:
-    explicit SplitMix64(std::uint64_t seed) : state_(seed) {}
-    std::uint64_t next() {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    // Seconds in [low, high), in millisecond steps.
-    double seconds(double low, double high) {
-        const auto steps = static_cast<std::uint64_t>((high - low) * 1000);
-        return low + static_cast<double>(next() % steps) / 1000;
-    }
+using bench::BenchSplitMix64;
 
-private:
-    std::uint64_t state_;
-};
+// Seconds in [low, high), in millisecond steps.
+double seconds(BenchSplitMix64& random, double low, double high) {
+    const auto steps = static_cast<std::uint64_t>((high - low) * 1000);
+    return low + static_cast<double>(random.next() % steps) / 1000;
+}
 
 // n × n costs in [0, 10^6), row-major, seeded n.
 std::vector<std::int64_t> randomCosts(std::size_t n) {
-    SplitMix64 random(n);
+    BenchSplitMix64 random(n);
     std::vector<std::int64_t> costs(n * n);
     for (std::int64_t& cost : costs) {
         cost = static_cast<std::int64_t>(random.next() % 1'000'000);
@@ -54,17 +44,17 @@ BENCHMARK(BM_HungarianSolve)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
 // An hour of turns of 1 to 12 s among four speakers, and a hypothesis that shifts every boundary by up
 // to half a second and hears one turn in seven as a fifth speaker.
 void hourOfTurns(std::vector<DERSpeakerSegment>& ref, std::vector<DERSpeakerSegment>& hyp) {
-    SplitMix64 random(3600);
+    BenchSplitMix64 random(3600);
     const char* refNames[] = {"A", "B", "C", "D"};
     const char* hypNames[] = {"s0", "s1", "s2", "s3", "s4"};
     double start = 0;
     while (start < 3600) {
-        const double end = start + random.seconds(1, 12);
+        const double end = start + seconds(random, 1, 12);
         const std::uint64_t speaker = random.next() % 4;
         ref.push_back({refNames[speaker], start, end});
         const std::uint64_t heard = random.next() % 7 == 0 ? 4 : speaker;
-        hyp.push_back({hypNames[heard], start + random.seconds(0, 0.5), end + random.seconds(0, 0.5)});
-        start = end + random.seconds(0, 1);
+        hyp.push_back({hypNames[heard], start + seconds(random, 0, 0.5), end + seconds(random, 0, 0.5)});
+        start = end + seconds(random, 0, 1);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "Platform/Text/DecimalText.h"
 #include "Sonqua/Diarizer/Speakers/Internal/EmbeddingSums.h"
+#include "Sonqua/Diarizer/Speakers/Internal/KnownSpeakerLoader.h"
 #include "Sonqua/Diarizer/Speakers/Internal/NumericSpeakerId.h"
 #include "Sonqua/Diarizer/Speakers/SpeakerUtilities.h"
 #include "Sonqua/Diarizer/VDSPOperations.h"
@@ -165,6 +166,20 @@ SpeakerManager::findMergeablePairs(std::optional<float> speakerThreshold, bool e
         }
     }
     return pairs;
+}
+
+void SpeakerManager::initializeKnownSpeakers(const std::vector<Speaker>& speakers,
+                                             SpeakerInitializationMode mode, bool preserveIfPermanent) {
+    if (mode == SpeakerInitializationMode::reset) {
+        reset(preserveIfPermanent);
+    }
+    internal::KnownSpeakerLoader loader(speakers_, embeddingSize, logger_, now_);
+    for (const Speaker& speaker : speakers) {
+        loader.load(speaker, mode, preserveIfPermanent);
+    }
+    setCountersAfter(loader.highestNumber());
+    logger_.info("Initialized with " + std::to_string(speakers_.size()) +
+                 " known speakers, next ID will be: " + std::to_string(nextSpeakerId_));
 }
 
 void SpeakerManager::reset(bool keepIfPermanent) {

@@ -151,8 +151,6 @@ private:
     // Raises the counters to cover a stored numeric id.
     void coverNumber(std::int64_t number);
     void setCountersAfter(std::int64_t highest);
-    void loadKnownSpeaker(const Speaker& speaker, SpeakerInitializationMode mode, bool preserveIfPermanent,
-                          std::int64_t& highest);
 
     AppLogger logger_;
     std::map<std::string, Speaker> speakers_;

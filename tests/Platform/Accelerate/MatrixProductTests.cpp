@@ -8,6 +8,10 @@
 
 namespace {
 
+// Typed, so that the single- and double-precision forms are told apart.
+const float* const noInput = nullptr;
+float* const noOutput = nullptr;
+
 using platform::multiplyMatrices;
 
 TEST(MatrixProductTest, MultipliesRowMajorMatrices) {
@@ -47,11 +51,11 @@ TEST(MatrixProductTest, MatchesADoublePrecisionSumAtTheProjectionsShape) {
 
 TEST(MatrixProductTest, EmptyDimensionsAreHandled) {
     std::vector<float> result{7, 7, 7, 7};
-    multiplyMatrices(nullptr, 2, 0, nullptr, 2, result.data());
+    multiplyMatrices(noInput, 2, 0, noInput, 2, result.data());
     EXPECT_EQ(result, (std::vector<float>{0, 0, 0, 0}));
-    multiplyMatrices(nullptr, 0, 5, nullptr, 3, nullptr);
-    multiplyMatrices(nullptr, 3, 5, nullptr, 0, nullptr);
-    EXPECT_THROW(multiplyMatrices(nullptr, std::size_t{INT_MAX} + 1, 1, nullptr, 1, nullptr),
+    multiplyMatrices(noInput, 0, 5, noInput, 3, noOutput);
+    multiplyMatrices(noInput, 3, 5, noInput, 0, noOutput);
+    EXPECT_THROW(multiplyMatrices(noInput, std::size_t{INT_MAX} + 1, 1, noInput, 1, noOutput),
                  std::invalid_argument);
 }
 

@@ -6,6 +6,10 @@
 
 namespace {
 
+// Typed, so that the single- and double-precision forms are told apart.
+const float* const noMatrix = nullptr;
+float* const noResult = nullptr;
+
 using platform::multiplyMatrixVector;
 
 TEST(MatrixVectorTest, MultipliesARowMajorMatrixByAVector) {
@@ -41,9 +45,9 @@ TEST(MatrixVectorTest, MatchesADoublePrecisionSumAtTheMelFrontEndsShape) {
 
 TEST(MatrixVectorTest, EmptyRowsGiveZeros) {
     std::vector<float> result{7, 7, 7};
-    multiplyMatrixVector(nullptr, 3, 0, nullptr, result.data());
+    multiplyMatrixVector(noMatrix, 3, 0, noMatrix, result.data());
     EXPECT_EQ(result, (std::vector<float>{0, 0, 0}));
-    multiplyMatrixVector(nullptr, 0, 5, nullptr, nullptr);
+    multiplyMatrixVector(noMatrix, 0, 5, noMatrix, noResult);
 }
 
 } // namespace

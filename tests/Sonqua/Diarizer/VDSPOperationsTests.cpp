@@ -1,6 +1,7 @@
 #include "Sonqua/Diarizer/VDSPOperations.h"
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -27,6 +28,14 @@ TEST(VDSPOperationsTest, L2NormalizeOfANaNGivesNaNEverywhere) {
     for (const float value : result) {
         EXPECT_TRUE(std::isnan(value));
     }
+}
+
+TEST(VDSPOperationsTest, LogSumExpShiftsByTheLargestValue) {
+    EXPECT_FLOAT_EQ(VDSPOperations::logSumExp(std::vector<float>{-3.5f}), -3.5f);
+    EXPECT_NEAR(VDSPOperations::logSumExp(std::vector<float>{0, 0}), 0.693147f, 1e-6f);
+    EXPECT_NEAR(VDSPOperations::logSumExp(std::vector<float>{1000, 1000}), 1000.693147f, 1e-3f);
+    EXPECT_NEAR(VDSPOperations::logSumExp(std::vector<float>{-1000, -1000, -1000}), -998.901388f, 1e-3f);
+    EXPECT_EQ(VDSPOperations::logSumExp({}), -std::numeric_limits<float>::infinity());
 }
 
 } // namespace

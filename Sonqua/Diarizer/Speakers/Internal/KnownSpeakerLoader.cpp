@@ -1,28 +1,19 @@
+#include "Sonqua/Diarizer/Speakers/Internal/KnownSpeakerLoader.h"
+
 #include <algorithm>
 
 #include "Sonqua/Diarizer/Speakers/Internal/NumericSpeakerId.h"
-#include "Sonqua/Diarizer/Speakers/SpeakerManager.h"
 
-namespace sonqua {
+namespace sonqua::internal {
 
-void SpeakerManager::initializeKnownSpeakers(const std::vector<Speaker>& speakers,
-                                             SpeakerInitializationMode mode, bool preserveIfPermanent) {
-    if (mode == SpeakerInitializationMode::reset) {
-        reset(preserveIfPermanent);
-    }
-    std::int64_t highest = 0;
-    for (const Speaker& speaker : speakers) {
-        loadKnownSpeaker(speaker, mode, preserveIfPermanent, highest);
-    }
-    setCountersAfter(highest);
-    logger_.info("Initialized with " + std::to_string(speakers_.size()) +
-                 " known speakers, next ID will be: " + std::to_string(nextSpeakerId_));
-}
+KnownSpeakerLoader::KnownSpeakerLoader(std::map<std::string, Speaker>& speakers, std::size_t embeddingSize,
+                                       const AppLogger& logger, const std::function<platform::Date()>& now)
+    : speakers_(speakers), embeddingSize_(embeddingSize), logger_(logger), now_(now) {}
 
-void SpeakerManager::loadKnownSpeaker(const Speaker& speaker, SpeakerInitializationMode mode,
-                                      bool preserveIfPermanent, std::int64_t& highest) {
+void KnownSpeakerLoader::load(const Speaker& speaker, SpeakerInitializationMode mode,
+                              bool preserveIfPermanent) {
     const std::string& id = speaker.id();
-    if (speaker.currentEmbedding.size() != embeddingSize) {
+    if (speaker.currentEmbedding.size() != embeddingSize_) {
         logger_.warning("Skipping speaker " + id +
                         " - invalid embedding size: " + std::to_string(speaker.currentEmbedding.size()));
         return;
@@ -58,10 +49,10 @@ void SpeakerManager::loadKnownSpeaker(const Speaker& speaker, SpeakerInitializat
         }
     }
     if (const auto number = internal::numericSpeakerId(id)) {
-        highest = std::max(highest, *number);
+        highest_ = std::max(highest_, *number);
     }
     logger_.info("Initialized known speaker: " + id + " with " +
                  std::to_string(speaker.rawEmbeddings.size()) + " raw embeddings");
 }
 
-} // namespace sonqua
+} // namespace sonqua::internal

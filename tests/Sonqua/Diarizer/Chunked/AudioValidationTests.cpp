@@ -9,7 +9,7 @@
 namespace sonqua {
 namespace {
 
-std::vector<float> tone(std::size_t count) {
+std::vector<float> validationTone(std::size_t count) {
     std::vector<float> samples(count);
     for (std::size_t i = 0; i < count; ++i) {
         samples[i] = 0.5f * std::sin(static_cast<float>(i) * 0.1f);
@@ -18,7 +18,7 @@ std::vector<float> tone(std::size_t count) {
 }
 
 TEST(AudioValidationTest, IssuesComeInTheirOrder) {
-    const AudioValidationResult shortTone = AudioValidation::validateAudio(tone(15999));
+    const AudioValidationResult shortTone = AudioValidation::validateAudio(validationTone(15999));
     EXPECT_FALSE(shortTone.isValid);
     EXPECT_EQ(shortTone.issues, std::vector<std::string>{"Audio too short (minimum 1 second)"});
 
@@ -33,7 +33,7 @@ TEST(AudioValidationTest, IssuesComeInTheirOrder) {
     EXPECT_EQ(none.issues, (std::vector<std::string>{"Audio too short (minimum 1 second)", "No audio data",
                                                      "Audio too quiet or silent"}));
 
-    const AudioValidationResult good = AudioValidation::validateAudio(tone(16000));
+    const AudioValidationResult good = AudioValidation::validateAudio(validationTone(16000));
     EXPECT_TRUE(good.isValid);
     EXPECT_TRUE(good.issues.empty());
 }

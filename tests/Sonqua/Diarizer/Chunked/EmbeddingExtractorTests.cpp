@@ -21,7 +21,7 @@ std::vector<std::vector<float>> embeddingsOf(const ScriptedChunkedDiarizerModels
         .getEmbeddings(audio, masks, threshold);
 }
 
-std::vector<float> ramp(std::size_t count, float start) {
+std::vector<float> embeddingRamp(std::size_t count, float start) {
     std::vector<float> values(count);
     for (std::size_t i = 0; i < count; ++i) {
         values[i] = start + static_cast<float>(i);
@@ -35,8 +35,8 @@ TEST(EmbeddingExtractorTest, HalfAWindowIsRepeatedAndEachMaskRepeatsItsCoveredFr
         Options{.embedding = [](std::size_t, const std::vector<float>& mask) {
             return std::vector<float>(mask.begin(), mask.begin() + 3);
         }});
-    const std::vector<float> audio = ramp(80000, 1);
-    const std::vector<std::vector<float>> masks{ramp(589, 100), ramp(589, 1000)};
+    const std::vector<float> audio = embeddingRamp(80000, 1);
+    const std::vector<std::vector<float>> masks{embeddingRamp(589, 100), embeddingRamp(589, 1000)};
     const auto embeddings = embeddingsOf(models, audio, masks, 0);
 
     ASSERT_EQ(embeddings.size(), 2u);

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "Platform/ML/ModelBackendRegistry.h"
+#include "tests/Support/FakeModelBackend.h"
 #include "tests/Support/FakeModelBundle.h"
 #include "tests/Support/ScriptedBackends.h"
 
@@ -24,11 +25,8 @@ struct ScriptedCampPlusModels::Shared {
 namespace {
 
 std::vector<float> campPlusValues(const MultiArray& array) {
-    std::vector<float> values(array.count());
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        values[i] = static_cast<float>(array.number(i));
-    }
-    return values;
+    const std::vector<double> values = FakeModelBackend::values(array);
+    return {values.begin(), values.end()};
 }
 
 std::shared_ptr<MultiArray> campPlusRow(const std::vector<float>& values) {

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "Platform/ML/ModelBackendRegistry.h"
+#include "tests/Support/FakeModelBackend.h"
 #include "tests/Support/FakeModelBundle.h"
 #include "tests/Support/ScriptedBackends.h"
 
@@ -20,11 +21,8 @@ using platform::MultiArrayDataType;
 namespace {
 
 std::vector<float> chunkedLogicalValues(const MultiArray& array) {
-    std::vector<float> values(array.count());
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        values[i] = static_cast<float>(array.number(i));
-    }
-    return values;
+    const std::vector<double> values = FakeModelBackend::values(array);
+    return {values.begin(), values.end()};
 }
 
 // An array of the shape and type with the leading values set, the rest 0.

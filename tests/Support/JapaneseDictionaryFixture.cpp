@@ -196,7 +196,7 @@ JapaneseDictionaryFixture JapaneseDictionaryFixture::tiny() {
         {"DEFAULT"},  {"SPACE"},
         {"KANJI"},    {"SYMBOL"},
         {"NUMERIC"},  {"ALPHA", false, true, 0},
-        {"HIRAGANA"}, {"KATAKANA", true, true, 0},
+        {"HIRAGANA", false, true, 2}, {"KATAKANA", true, true, 2},
     };
     fixture.ranges = {
         {U'\u3000', U'\u303F', symbol},

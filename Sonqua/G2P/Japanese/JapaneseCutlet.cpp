@@ -221,14 +221,10 @@ std::vector<JapaneseCutlet::Token> JapaneseCutlet::romajiTokens(const std::vecto
                                                                 const JapaneseWordSet& dictionaryWords) {
     std::vector<Word> joined;
     for (std::size_t at = 0; at < words.size();) {
-        std::size_t runEnd = at + 1;
-        while (runEnd < words.size() && words[runEnd].charType == words[at].charType) {
-            ++runEnd;
-        }
-        // Prefixes longer than the longest listed word cannot be listed.
+        // The prefixes of the run of words of this word's charType, no longer than the longest listed word.
         std::vector<std::string> prefixes;
         std::string prefix;
-        for (std::size_t end = at; end < runEnd; ++end) {
+        for (std::size_t end = at; end < words.size() && words[end].charType == words[at].charType; ++end) {
             prefix += words[end].surface;
             if (prefix.size() > dictionaryWords.longestByteLength()) {
                 break;

@@ -1,7 +1,6 @@
 #include "Sonqua/G2P/Japanese/JapaneseTokenizer.h"
 
 #include <set>
-#include <unordered_map>
 
 #include "Platform/Text/CharacterClass.h"
 #include "Platform/Text/Utf8.h"
@@ -94,7 +93,8 @@ std::vector<JapaneseTokenizer::Word> JapaneseTokenizer::tokenize(std::string_vie
     const std::vector<Character> characters = charactersOf(text);
     std::vector<Node> nodes{Node{}};
     // Byte position -> the nodes ending there, in the order they were made: the order ties go by.
-    std::unordered_map<std::size_t, std::vector<std::int64_t>> endingAt{{0, {0}}};
+    std::vector<std::vector<std::int64_t>> endingAt(text.size() + 1);
+    endingAt[0].push_back(0);
 
     // Guards against the matrix's bounds as the dictionary promises them, not just the file's.
     const auto connection = [&](std::int64_t rightID, std::int64_t leftID) -> std::int64_t {
@@ -107,12 +107,11 @@ std::vector<JapaneseTokenizer::Word> JapaneseTokenizer::tokenize(std::string_vie
     std::vector<Candidate> candidates;
     for (std::size_t at = 0; at < characters.size(); ++at) {
         const Character& character = characters[at];
-        const auto predecessorsFound = endingAt.find(character.start);
-        if (predecessorsFound == endingAt.end() || predecessorsFound->second.empty()) {
+        if (endingAt[character.start].empty()) {
             continue;
         }
-        // Copied: appending to the table below may move the list.
-        const std::vector<std::int64_t> predecessors = predecessorsFound->second;
+        // Every node made below ends after this position, so the list stays as it is.
+        const std::vector<std::int64_t>& predecessors = endingAt[character.start];
         if (platform::isWhitespace(character.scalar)) {
             std::vector<std::int64_t>& after = endingAt[character.start + character.length];
             after.insert(after.end(), predecessors.begin(), predecessors.end());
@@ -122,6 +121,10 @@ std::vector<JapaneseTokenizer::Word> JapaneseTokenizer::tokenize(std::string_vie
         candidates.clear();
         for (const JapaneseMecabDictionary::Entry& entry :
              dictionary.system().entries(text, character.start)) {
+            // An empty key, which only a malformed dictionary holds, could be on no path.
+            if (entry.byteLength == 0) {
+                continue;
+            }
             candidates.push_back(
                 {entry.byteLength, entry.leftID, entry.rightID, entry.cost, entry.featureOffset, false});
         }
@@ -161,13 +164,9 @@ std::vector<JapaneseTokenizer::Word> JapaneseTokenizer::tokenize(std::string_vie
         }
     }
 
-    const auto finals = endingAt.find(text.size());
-    if (finals == endingAt.end()) {
-        return {};
-    }
     std::int64_t winner = -1;
     std::int64_t winnerCost = 0;
-    for (const std::int64_t index : finals->second) {
+    for (const std::int64_t index : endingAt[text.size()]) {
         if (index == 0) {
             continue;
         }

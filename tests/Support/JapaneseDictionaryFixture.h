@@ -42,9 +42,11 @@ std::string mecabCharBytes(const std::vector<MecabCategory>& categories,
 std::string mecabMatrixBytes(std::uint16_t leftSize, std::uint16_t rightSize,
                              const std::vector<std::int16_t>& costs);
 
-// A tiny MeCab dictionary folder with the word list, small enough to reason about by hand. Categories
-// in ipadic's numbering: DEFAULT 0, SPACE 1, KANJI 2, SYMBOL 3, NUMERIC 4, ALPHA 5, HIRAGANA 6,
-// KATAKANA 7; features "<part of speech>,<pron>,<kana>". Tests change the fields before writing.
+// A tiny MeCab dictionary folder with the word list, small enough to reason about by hand: six words
+// (すもも, もも, も, の, うち, 東京) of cost 100, features "<part of speech>,<pron>,<kana>", categories in
+// ipadic's numbering (DEFAULT 0, SPACE 1, KANJI 2, SYMBOL 3, NUMERIC 4, ALPHA 5, HIRAGANA 6, KATAKANA 7;
+// alphabet and kana runs group, kana up to two characters, katakana always invoked), one unknown-word
+// template of cost 1000 per category, and a 3×3 matrix of zeros. Tests change the fields before writing.
 struct JapaneseDictionaryFixture {
     enum Category : std::uint32_t { defaultType, space, kanji, symbol, numeric, alpha, hiragana, katakana };
 

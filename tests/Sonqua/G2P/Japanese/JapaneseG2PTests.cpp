@@ -81,12 +81,14 @@ TEST_F(JapaneseG2PTests, TokensAreTheWordsOfTheNormalisedText) {
     EXPECT_EQ(words[1].surface, "さん");
 }
 
-TEST_F(JapaneseG2PTests, AFolderWithoutTheMatrixBuildsNothing) {
+TEST_F(JapaneseG2PTests, MissingOrUnreadableFilesBuildNothing) {
     JapaneseDictionaryFixture::tiny().write(directory_.path());
     std::filesystem::remove(directory_.path() / "matrix.bin");
     EXPECT_THROW(JapaneseG2P{directory_.path()}, platform::FileError);
     JapaneseDictionaryFixture::tiny().write(directory_.path());
     std::filesystem::remove(directory_.path() / "ja_words.txt");
+    EXPECT_THROW(JapaneseG2P{directory_.path()}, platform::FileError);
+    std::ofstream(directory_.path() / "ja_words.txt", std::ios::binary) << "すもも\n\xFF\n";
     EXPECT_THROW(JapaneseG2P{directory_.path()}, platform::FileError);
 }
 

@@ -28,6 +28,9 @@ if(TAMSEL_BUILD_BENCHMARKS)
     pkg_check_modules(EDLIB REQUIRED IMPORTED_TARGET edlib-1)
     # The phonemizer the Kokoro and LuxTTS English phonemizers' speed is measured against; benchmarks only.
     pkg_check_modules(ESPEAK_NG REQUIRED IMPORTED_TARGET espeak-ng)
+    # The tagger the Japanese tokenizer's speed is measured against; benchmarks only. Debian's
+    # libmecab-dev ships no pkg-config file.
+    find_library(MECAB_LIBRARY mecab REQUIRED)
 endif()
 
 find_package(SQLite3 REQUIRED)

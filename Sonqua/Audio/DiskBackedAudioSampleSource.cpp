@@ -1,57 +1,23 @@
 #include "Sonqua/Audio/DiskBackedAudioSampleSource.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <system_error>
 
-#include <sys/mman.h>
-
-#include "Platform/Foundation/File.h"
-
 namespace sonqua {
 
-// A read-only private mapping of a whole file; an empty file maps nothing.
-class DiskBackedAudioSampleSource::Mapping {
-public:
-    explicit Mapping(const std::filesystem::path& file) {
-        const platform::File opened = platform::File::openForReading(file);
-        size_ = static_cast<std::size_t>(std::max<std::int64_t>(opened.size(), 0));
-        if (size_ > 0) {
-            void* address = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, opened.descriptor(), 0);
-            if (address == MAP_FAILED) {
-                throw platform::fileError("map", file, errno);
-            }
-            data_ = static_cast<const std::byte*>(address);
-        }
-        // The mapping outlives the descriptor.
-    }
-    ~Mapping() {
-        if (data_ != nullptr) {
-            ::munmap(const_cast<std::byte*>(data_), size_);
-        }
-    }
-    Mapping(const Mapping&) = delete;
-    Mapping& operator=(const Mapping&) = delete;
-
-    std::span<const std::byte> bytes() const { return {data_, size_}; }
-
-private:
-    const std::byte* data_ = nullptr;
-    std::size_t size_ = 0;
-};
-
-DiskBackedAudioSampleSource::DiskBackedAudioSampleSource(std::shared_ptr<const Mapping> mapping,
+DiskBackedAudioSampleSource::DiskBackedAudioSampleSource(std::shared_ptr<const platform::MappedFile> mapping,
                                                          std::filesystem::path file)
     : mapping_(std::move(mapping)), fileURL_(std::move(file)),
-      sampleCount_(static_cast<std::int64_t>(mapping_->bytes().size()) / floatStride) {}
+      sampleCount_(static_cast<std::int64_t>(mapping_->size()) / floatStride) {}
 
 DiskBackedAudioSampleSource DiskBackedAudioSampleSource::mapFile(const std::filesystem::path& file) {
-    return DiskBackedAudioSampleSource(std::make_shared<const Mapping>(file), file);
+    return DiskBackedAudioSampleSource(std::make_shared<const platform::MappedFile>(file), file);
 }
 
 std::span<const std::byte> DiskBackedAudioSampleSource::mappedData() const {
-    return mapping_->bytes();
+    const std::string_view bytes = mapping_->bytes();
+    return {reinterpret_cast<const std::byte*>(bytes.data()), bytes.size()};
 }
 
 void DiskBackedAudioSampleSource::copySamples(std::span<float> into, std::int64_t offset,

@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 
+#include "Platform/Foundation/MappedFile.h"
 #include "Sonqua/Audio/AudioSampleSource.h"
 
 namespace sonqua {
@@ -33,11 +34,10 @@ public:
     void cleanup() const;
 
 private:
-    class Mapping;
+    DiskBackedAudioSampleSource(std::shared_ptr<const platform::MappedFile> mapping,
+                                std::filesystem::path file);
 
-    DiskBackedAudioSampleSource(std::shared_ptr<const Mapping> mapping, std::filesystem::path file);
-
-    std::shared_ptr<const Mapping> mapping_;
+    std::shared_ptr<const platform::MappedFile> mapping_;
     std::filesystem::path fileURL_;
     std::int64_t sampleCount_ = 0;
 };

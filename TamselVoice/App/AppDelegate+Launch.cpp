@@ -1,5 +1,6 @@
 // The launch sequence and the start-up tasks that wire the services to the UI state.
 #include <QMainWindow>
+#include <QTimer>
 
 #include <chrono>
 #include <exception>
@@ -52,6 +53,9 @@ using platform::log::pub;
 using namespace std::chrono_literals;
 
 namespace {
+
+// How long after the services start the recordings are compressed.
+constexpr std::chrono::milliseconds compressionDelay = 3s;
 
 // The process-wide services, shared without owning them: they live as long as the process.
 std::shared_ptr<SpeechEngine> sharedSpeechEngine() {
@@ -253,7 +257,13 @@ void AppDelegate::makeServices() {
             return true;
         },
         [](Awaited<bool>& /*resumed*/) {});
-    coordinator->compressRecordings();
+    // Compressing decodes and encodes the recordings left uncompressed, with the codec module and its
+    // hundred shared libraries: it waits until the launch has drawn its window and settled.
+    QTimer::singleShot(compressionDelay, mainWindow->window(), [this] {
+        if (coordinator) {
+            coordinator->compressRecordings();
+        }
+    });
 
     std::shared_ptr<DictationController> dictation = dictation_;
     statusItem = std::make_unique<StatusItem>(

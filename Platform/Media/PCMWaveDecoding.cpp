@@ -133,7 +133,8 @@ std::unique_ptr<AudioDecoding> PCMWaveDecoding::open(const std::filesystem::path
 
 PCMWaveDecoding::PCMWaveDecoding(int descriptor, double sampleRate, std::int64_t channels,
                                  std::int64_t frames)
-    : descriptor_(descriptor), sampleRate_(sampleRate), channels_(channels), frames_(frames) {}
+    : descriptor_(descriptor), sampleRate_(sampleRate), channels_(channels), declaredFrames_(frames),
+      frames_(frames) {}
 
 PCMWaveDecoding::~PCMWaveDecoding() {
     ::close(descriptor_);

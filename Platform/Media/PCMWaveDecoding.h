@@ -26,7 +26,7 @@ public:
 
     double sampleRate() const override { return sampleRate_; }
     std::int64_t channelCount() const override { return channels_; }
-    std::optional<std::int64_t> estimatedFrameCount() const override { return frames_; }
+    std::optional<std::int64_t> estimatedFrameCount() const override { return declaredFrames_; }
     std::int64_t read(float* const* channels, std::int64_t frames) override;
     std::int64_t skipToEnd() override;
 
@@ -36,6 +36,8 @@ private:
     int descriptor_;
     double sampleRate_;
     std::int64_t channels_;
+    std::int64_t declaredFrames_;
+    // What is left to read ends here: the declared frames, or fewer once the file has ended sooner.
     std::int64_t frames_;
     std::int64_t framesRead_ = 0;
 };

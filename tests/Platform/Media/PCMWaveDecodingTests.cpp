@@ -78,13 +78,14 @@ struct Decoded {
     std::optional<std::int64_t> estimatedFrames;
     std::vector<std::vector<float>> samples;
     std::int64_t skipped = 0;
+    std::optional<std::int64_t> estimatedFramesAtTheEnd;
 
     friend bool operator==(const Decoded&, const Decoded&) = default;
 };
 
 // Reads `prefix` frames in uneven blocks, then skips to the end.
 Decoded decode(AudioDecoding& decoding, std::int64_t prefix) {
-    Decoded result{decoding.sampleRate(), decoding.channelCount(), decoding.estimatedFrameCount(), {}, 0};
+    Decoded result{decoding.sampleRate(), decoding.channelCount(), decoding.estimatedFrameCount(), {}, 0, {}};
     result.samples.resize(static_cast<std::size_t>(result.channels));
     std::vector<std::vector<float>> buffers(result.samples.size(), std::vector<float>(333));
     std::vector<float*> pointers;
@@ -104,6 +105,7 @@ Decoded decode(AudioDecoding& decoding, std::int64_t prefix) {
         done += count;
     }
     result.skipped = decoding.skipToEnd();
+    result.estimatedFramesAtTheEnd = decoding.estimatedFrameCount();
     EXPECT_EQ(decoding.read(pointers.data(), 10), 0);
     return result;
 }

@@ -8,6 +8,7 @@
 #include "Core/Cloud/AskRetrieval.h"
 #include "Core/Model/Ask.h"
 #include "Platform/Text/Ascii.h"
+#include "Platform/Text/SpellChecker.h"
 
 namespace tamsel::cli {
 
@@ -200,6 +201,17 @@ platform::UUID Library::meetingID(const std::optional<platform::UUID>& id) const
 
 std::string Library::markdown(const platform::UUID& meetingID,
                               const std::optional<Transcript::Range>& span) const {
+    std::vector<VocabularyEntry> vocabulary;
+    try {
+        vocabulary = store_.vocabulary();
+    } catch (const std::exception&) {
+        // The transcript reads well enough without the user's spellings.
+    }
+    if (!vocabulary.empty()) {
+        // The spell checker that the vocabulary needs loads its dictionary on a thread of its own
+        // while the meeting is read.
+        platform::SpellChecker::system();
+    }
     std::optional<Store::WholeMeeting> whole = store_.meeting(meetingID);
     if (!whole) {
         throw LibraryError(LibraryError::notFound, "No meeting has id " + meetingID.uuidString() + ".");
@@ -225,12 +237,6 @@ std::string Library::markdown(const platform::UUID& meetingID,
                           (span->toMs ? Transcript::mmss(*span->toMs) : "end"));
     }
 
-    std::vector<VocabularyEntry> vocabulary;
-    try {
-        vocabulary = store_.vocabulary();
-    } catch (const std::exception&) {
-        // The transcript reads well enough without the user's spellings.
-    }
     const std::string notes = whole->notes.currentMarkdown().value_or(whole->notes.userNotes);
     return Transcript::markdown(meeting, whole->segments, notes, vocabulary, whole->speakerTurns, headers,
                                 span);

@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "Platform/Text/Ascii.h"
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/CharacterClass.h"
 #include "Platform/Text/Graphemes.h"
@@ -33,6 +34,17 @@ struct Token {
 };
 
 Token splitToken(std::string_view token) {
+    // An ASCII token's characters are its bytes.
+    if (platform::isASCII(token)) {
+        const auto isWord = [](char c) { return platform::isASCIIAlphanumeric(c); };
+        const auto first = std::find_if(token.begin(), token.end(), isWord);
+        if (first == token.end()) {
+            return Token{std::string(token), {}, {}};
+        }
+        const auto last = std::find_if(token.rbegin(), token.rend(), isWord).base();
+        return Token{std::string(token.begin(), first), std::string(first, last),
+                     std::string(last, token.end())};
+    }
     std::vector<std::string> characters = platform::graphemes(token);
     auto first = std::find_if(characters.begin(), characters.end(),
                               [](const std::string& character) { return isWordCharacter(character); });
@@ -53,18 +65,25 @@ Token splitToken(std::string_view token) {
     return result;
 }
 
+// Lower case by the full Unicode rules, which leave ASCII as ASCII.
+std::string lowercasedCore(std::string_view core) {
+    return platform::isASCII(core) ? platform::lowercasedASCII(core) : platform::lowercased(core);
+}
+
 std::vector<std::string> whitespaceSeparatedTokens(std::string_view text) {
     std::vector<std::string> tokens;
     std::string current;
-    for (char32_t scalar : platform::codePoints(text)) {
-        if (platform::isWhitespace(scalar)) {
+    for (std::size_t offset = 0; offset < text.size();) {
+        const platform::DecodedCodePoint scalar = platform::decodeUtf8(text.substr(offset));
+        if (platform::isWhitespace(scalar.value)) {
             if (!current.empty()) {
                 tokens.push_back(std::move(current));
                 current.clear();
             }
         } else {
-            platform::appendUtf8(current, scalar);
+            platform::appendUtf8(current, scalar.value);
         }
+        offset += scalar.length;
     }
     if (!current.empty()) {
         tokens.push_back(std::move(current));
@@ -103,7 +122,7 @@ std::string Fillers::strip(std::string_view text) {
 
     for (const std::string& word : whitespaceSeparatedTokens(text)) {
         Token token = splitToken(word);
-        std::string core = platform::lowercased(token.core);
+        std::string core = lowercasedCore(token.core);
 
         if (token.prefix.empty() && std::ranges::find(fillers, core) != fillers.end()) {
             if (output.empty()) {
@@ -135,7 +154,7 @@ std::string Fillers::strip(std::string_view text) {
             }
         }
         output.push_back(token.text());
-        outputCores.push_back(platform::lowercased(token.core));
+        outputCores.push_back(lowercasedCore(token.core));
         capitalizeNext = false;
         droppedFiller = false;
     }

@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 #include <optional>
+#include <span>
 #include <unordered_map>
 
+#include "Platform/Text/Ascii.h"
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/CharacterClass.h"
 #include "Platform/Text/Graphemes.h"
@@ -20,18 +22,31 @@ constexpr std::string_view spellingLanguage = "en";
 constexpr std::size_t nearMatchMinimumLength = 5;
 constexpr std::size_t longestWindow = 3;
 
-char32_t firstScalar(std::string_view character) {
-    std::vector<char32_t> scalars = platform::codePoints(platform::firstGrapheme(character));
-    return scalars.empty() ? U'\0' : scalars.front();
+// A character of one byte below 0x80: an ASCII character. (A stray byte from 0x80 up is a
+// character of one byte too, read as U+FFFD.)
+bool isASCIICharacter(std::string_view character) {
+    return character.size() == 1 && static_cast<unsigned char>(character.front()) < 0x80;
+}
+
+// The first scalar of the text, which is that of its first character. Decoded in place: this is
+// asked while the text's characters are being walked.
+char32_t firstScalar(std::string_view text) {
+    return text.empty() ? U'\0' : platform::decodeUtf8(text).value;
 }
 
 // A letter, a number or the apostrophe. A cluster is classified by its first scalar,
 // which is a mark only for a mark standing alone.
 bool isWordCharacter(std::string_view character) {
+    if (isASCIICharacter(character)) {
+        return character.front() == '\'' || platform::isASCIIAlphanumeric(character.front());
+    }
     return character == "'" || platform::isAlphanumeric(firstScalar(character));
 }
 
 bool isSeparator(std::string_view character) {
+    if (isASCIICharacter(character)) {
+        return platform::isWhitespace(static_cast<char32_t>(character.front()));
+    }
     std::vector<char32_t> scalars = platform::codePoints(character);
     for (char32_t scalar : scalars) {
         if (!platform::isWhitespace(scalar)) {
@@ -41,87 +56,101 @@ bool isSeparator(std::string_view character) {
     return !scalars.empty();
 }
 
-std::string joined(const std::vector<std::string>& characters, std::size_t begin, std::size_t end) {
-    std::string text;
-    for (std::size_t index = begin; index < end; ++index) {
-        text += characters[index];
+// Calls `visit(begin, end)` for each character of `text`; `visit` must not walk characters itself
+// (the walk's iterator is the thread's). In ASCII text every byte is a character
+// of its own but for CR LF, which is one; both are separators, so the words come out the same
+// when they are taken one by one.
+template <typename Visit> void forEachCharacter(std::string_view text, Visit visit) {
+    if (platform::isASCII(text)) {
+        for (std::size_t offset = 0; offset < text.size(); ++offset) {
+            visit(offset, offset + 1);
+        }
+        return;
     }
-    return text;
+    platform::visitGraphemes(text, [&](std::size_t begin, std::size_t end) {
+        visit(begin, end);
+        return true;
+    });
 }
 
 // A key with its characters, for equality and edit distance.
 struct Key {
     std::string text;
+    // The characters of a key beyond ASCII; an ASCII key's characters are its bytes.
     std::vector<std::string> characters;
+    bool ascii = true;
 
-    explicit Key(std::string nfcText) : text(std::move(nfcText)), characters(platform::graphemes(text)) {}
+    explicit Key(std::string nfcText) : text(std::move(nfcText)), ascii(platform::isASCII(text)) {
+        if (!ascii) {
+            characters = platform::graphemes(text);
+        }
+    }
+
+    std::size_t length() const { return ascii ? text.size() : characters.size(); }
+    std::vector<std::string> characterList() const { return ascii ? platform::graphemes(text) : characters; }
 };
+
+int editDistance(const Key& first, const Key& second) {
+    if (first.ascii && second.ascii) {
+        return sonqua::StringUtils::levenshteinDistance(std::span<const char>(first.text),
+                                                        std::span<const char>(second.text));
+    }
+    return sonqua::StringUtils::levenshteinDistance(first.characterList(), second.characterList());
+}
 
 struct Target {
     Key key;
-    const std::string* term;
+    std::string term;
 };
 
-// Where the core of a token lies among its characters.
-struct Split {
+// A word of the text and the core within it, as byte offsets into the text. A token
+// without any word character has no core: it is all prefix.
+struct Token {
+    std::size_t begin = 0;
+    std::size_t end = 0;
     std::size_t coreBegin = 0;
     std::size_t coreEnd = 0;
-    bool hasCore() const { return coreEnd > coreBegin; }
-};
-
-Split split(const std::vector<std::string>& characters) {
-    Split result;
-    while (result.coreBegin < characters.size() && !isWordCharacter(characters[result.coreBegin])) {
-        ++result.coreBegin;
-    }
-    result.coreEnd = characters.size();
-    while (result.coreEnd > result.coreBegin && !isWordCharacter(characters[result.coreEnd - 1])) {
-        --result.coreEnd;
-    }
-    return result;
-}
-
-struct Token {
-    std::size_t begin = 0; // byte offsets into the text
-    std::size_t end = 0;
-    std::vector<std::string> characters;
-    Split parts;
     std::string coreKey;
 
-    std::string prefix() const { return joined(characters, 0, parts.coreBegin); }
-    std::string suffix() const { return joined(characters, parts.coreEnd, characters.size()); }
+    bool hasCore() const { return coreEnd > coreBegin; }
 };
 
 std::vector<Token> tokenize(std::string_view text) {
     std::vector<Token> tokens;
-    std::size_t offset = 0;
     Token current;
     bool inToken = false;
-    for (std::string& character : platform::graphemes(text)) {
-        std::size_t length = character.size();
+    bool inCore = false;
+    forEachCharacter(text, [&](std::size_t begin, std::size_t end) {
+        const std::string_view character = text.substr(begin, end - begin);
         if (isSeparator(character)) {
             if (inToken) {
-                tokens.push_back(std::move(current));
-                current = Token{};
+                tokens.push_back(current);
                 inToken = false;
             }
-        } else {
-            if (!inToken) {
-                current.begin = offset;
-                inToken = true;
-            }
-            current.end = offset + length;
-            current.characters.push_back(std::move(character));
+            return;
         }
-        offset += length;
-    }
+        if (!inToken) {
+            current = Token{begin, end, end, end, {}};
+            inToken = true;
+            inCore = false;
+        }
+        current.end = end;
+        if (isWordCharacter(character)) {
+            if (!inCore) {
+                current.coreBegin = begin;
+                inCore = true;
+            }
+            current.coreEnd = end;
+        } else if (!inCore) {
+            current.coreBegin = end;
+            current.coreEnd = end;
+        }
+    });
     if (inToken) {
-        tokens.push_back(std::move(current));
+        tokens.push_back(current);
     }
     for (Token& token : tokens) {
-        token.parts = split(token.characters);
-        token.coreKey =
-            Vocabulary::matchKey(joined(token.characters, token.parts.coreBegin, token.parts.coreEnd));
+        token.coreKey = Vocabulary::matchKey(text.substr(token.coreBegin, token.coreEnd - token.coreBegin));
     }
     return tokens;
 }
@@ -130,11 +159,11 @@ std::vector<Target> targetsOf(const std::vector<VocabularyEntry>& entries) {
     std::vector<Target> targets;
     for (const VocabularyEntry& entry : entries) {
         if (std::string key = Vocabulary::matchKey(entry.term); !key.empty()) {
-            targets.push_back(Target{Key(std::move(key)), &entry.term});
+            targets.push_back(Target{Key(std::move(key)), entry.term});
         }
         if (entry.spoken) {
             if (std::string key = Vocabulary::matchKey(*entry.spoken); !key.empty()) {
-                targets.push_back(Target{Key(std::move(key)), &entry.term});
+                targets.push_back(Target{Key(std::move(key)), entry.term});
             }
         }
     }
@@ -143,8 +172,8 @@ std::vector<Target> targetsOf(const std::vector<VocabularyEntry>& entries) {
 
 // The term as it replaces a heard word that began with a capital: a term stored with
 // a lower-case first letter takes the capital; nothing else changes case.
-std::string casedTerm(const std::string& term, const Token& firstToken) {
-    char32_t heard = firstScalar(firstToken.characters[firstToken.parts.coreBegin]);
+std::string casedTerm(const std::string& term, std::string_view heardCore) {
+    char32_t heard = firstScalar(heardCore);
     char32_t wanted = firstScalar(term);
     if (platform::isUppercase(heard) && platform::isLetter(wanted) && platform::isLowercase(wanted)) {
         return platform::uppercasedFirstCharacter(term);
@@ -154,8 +183,10 @@ std::string casedTerm(const std::string& term, const Token& firstToken) {
 
 class Rewriter {
 public:
-    Rewriter(std::string_view text, std::vector<Target> targets, const platform::SpellChecker& spellChecker)
-        : text_(text), targets_(std::move(targets)), spellChecker_(spellChecker), tokens_(tokenize(text)) {}
+    Rewriter(std::string_view text, const std::vector<Target>& targets,
+             const platform::SpellChecker& spellChecker, std::unordered_map<std::string, bool>& ordinaryWords)
+        : text_(text), targets_(targets), spellChecker_(spellChecker), ordinaryWords_(ordinaryWords),
+          tokens_(tokenize(text)) {}
 
     std::string run() {
         std::size_t index = 0;
@@ -183,7 +214,7 @@ private:
             // A window must begin and end with a word: a lone punctuation token at its
             // edge adds nothing to the key, and replacing it would silently drop it.
             // The shorter window without it is tried next.
-            if (!first.parts.hasCore() || !last.parts.hasCore()) {
+            if (!first.hasCore() || !last.hasCore()) {
                 continue;
             }
             std::string concatenated;
@@ -195,7 +226,7 @@ private:
                 continue;
             }
             if (const Target* exact = exactMatch(windowKey)) {
-                replace(index, size, *exact->term);
+                replace(index, size, exact->term);
                 return size;
             }
             const Target* near = nearMatch(windowKey);
@@ -204,7 +235,7 @@ private:
             }
             for (std::size_t offset = 0; offset < size; ++offset) {
                 if (!isOrdinaryWord(tokens_[index + offset].coreKey)) {
-                    replace(index, size, *near->term);
+                    replace(index, size, near->term);
                     return size;
                 }
             }
@@ -224,17 +255,17 @@ private:
     }
 
     const Target* nearMatch(const Key& windowKey) const {
+        const std::size_t windowLength = windowKey.length();
         for (const Target& target : targets_) {
-            const std::size_t length = target.key.characters.size();
+            const std::size_t length = target.key.length();
             if (length < nearMatchMinimumLength) {
                 continue;
             }
             // A length difference of two or more is already too far apart.
-            const std::size_t windowLength = windowKey.characters.size();
             if ((length > windowLength ? length - windowLength : windowLength - length) > 1) {
                 continue;
             }
-            if (sonqua::StringUtils::levenshteinDistance(target.key.characters, windowKey.characters) < 2) {
+            if (editDistance(target.key, windowKey) < 2) {
                 return &target;
             }
         }
@@ -257,18 +288,17 @@ private:
     void replace(std::size_t index, std::size_t size, const std::string& term) {
         const Token& first = tokens_[index];
         const Token& last = tokens_[index + size - 1];
-        result_.append(text_.substr(cursor_, first.begin - cursor_));
-        result_ += first.prefix();
-        result_ += casedTerm(term, first);
-        result_ += last.suffix();
+        result_.append(text_.substr(cursor_, first.coreBegin - cursor_));
+        result_ += casedTerm(term, text_.substr(first.coreBegin, first.coreEnd - first.coreBegin));
+        result_.append(text_.substr(last.coreEnd, last.end - last.coreEnd));
         cursor_ = last.end;
     }
 
     std::string_view text_;
-    std::vector<Target> targets_;
+    const std::vector<Target>& targets_;
     const platform::SpellChecker& spellChecker_;
+    std::unordered_map<std::string, bool>& ordinaryWords_;
     std::vector<Token> tokens_;
-    std::unordered_map<std::string, bool> ordinaryWords_;
     std::string result_;
     std::size_t cursor_ = 0;
 };
@@ -277,6 +307,16 @@ private:
 
 std::string Vocabulary::matchKey(std::string_view text) {
     std::string key;
+    // ASCII lower-cases to ASCII and is already in NFC: most heard words take this path.
+    if (platform::isASCII(text)) {
+        for (char c : text) {
+            c = platform::lowercasedASCII(c);
+            if (c == '\'' || platform::isASCIIAlphanumeric(c)) {
+                key += c;
+            }
+        }
+        return key;
+    }
     for (char32_t scalar : platform::codePoints(platform::lowercased(text))) {
         if (scalar == U'\'' || platform::isAlphanumeric(scalar)) {
             platform::appendUtf8(key, scalar);
@@ -290,23 +330,47 @@ int Vocabulary::editDistance(std::string_view first, std::string_view second) {
 }
 
 Vocabulary::TokenParts Vocabulary::splitToken(std::string_view token) {
-    std::vector<std::string> characters = platform::graphemes(token);
-    Split parts = split(characters);
-    if (!parts.hasCore()) {
+    std::size_t coreBegin = std::string_view::npos;
+    std::size_t coreEnd = 0;
+    forEachCharacter(token, [&](std::size_t begin, std::size_t end) {
+        if (isWordCharacter(token.substr(begin, end - begin))) {
+            if (coreBegin == std::string_view::npos) {
+                coreBegin = begin;
+            }
+            coreEnd = end;
+        }
+    });
+    if (coreBegin == std::string_view::npos) {
         return TokenParts{std::string(token), {}, {}};
     }
-    return TokenParts{joined(characters, 0, parts.coreBegin),
-                      joined(characters, parts.coreBegin, parts.coreEnd),
-                      joined(characters, parts.coreEnd, characters.size())};
+    return TokenParts{std::string(token.substr(0, coreBegin)),
+                      std::string(token.substr(coreBegin, coreEnd - coreBegin)),
+                      std::string(token.substr(coreEnd))};
 }
 
 std::string Vocabulary::apply(std::string_view text, const std::vector<VocabularyEntry>& entries,
                               const platform::SpellChecker& spellChecker) {
-    std::vector<Target> targets = targetsOf(entries);
-    if (targets.empty()) {
+    return Pass(entries, spellChecker).apply(text);
+}
+
+struct Vocabulary::Pass::State {
+    std::vector<Target> targets;
+    const platform::SpellChecker& spellChecker;
+    // Whether each heard word asked about so far is an ordinary word.
+    std::unordered_map<std::string, bool> ordinaryWords;
+};
+
+Vocabulary::Pass::Pass(const std::vector<VocabularyEntry>& entries,
+                       const platform::SpellChecker& spellChecker)
+    : state_(std::make_unique<State>(State{targetsOf(entries), spellChecker, {}})) {}
+
+Vocabulary::Pass::~Pass() = default;
+
+std::string Vocabulary::Pass::apply(std::string_view text) {
+    if (state_->targets.empty()) {
         return std::string(text);
     }
-    return Rewriter(text, std::move(targets), spellChecker).run();
+    return Rewriter(text, state_->targets, state_->spellChecker, state_->ordinaryWords).run();
 }
 
 } // namespace tamsel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,24 @@ struct Vocabulary {
     // Pure apart from read-only questions to `spellChecker`; safe on any thread.
     static std::string apply(std::string_view text, const std::vector<VocabularyEntry>& entries,
                              const platform::SpellChecker& spellChecker);
+
+    // `apply` for many texts with the same entries (the turns of a meeting): the entries' keys are
+    // worked out once, and the spell checker is asked about each heard word once for all the texts.
+    // One pass serves one thread; `spellChecker` must outlive it.
+    class Pass {
+    public:
+        Pass(const std::vector<VocabularyEntry>& entries, const platform::SpellChecker& spellChecker);
+        ~Pass();
+        Pass(const Pass&) = delete;
+        Pass& operator=(const Pass&) = delete;
+
+        // What `Vocabulary::apply(text, entries, spellChecker)` returns.
+        std::string apply(std::string_view text);
+
+    private:
+        struct State;
+        std::unique_ptr<State> state_;
+    };
 
     // Lower case, keeping only letters, marks, digits and the apostrophe U+0027; in NFC,
     // so that canonically equivalent keys are equal strings.

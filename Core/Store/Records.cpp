@@ -1,118 +1,120 @@
 #include "Core/Store/Records.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdint>
-#include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <vector>
 
 #include "Core/Model/DecodingError.h"
 #include "Core/Model/JSONFields.h"
 #include "Platform/Foundation/FileURL.h"
+#include "Platform/Text/Ascii.h"
 #include "Platform/Text/Trimming.h"
+#include "Platform/Text/Utf8.h"
 
 namespace tamsel {
 
 namespace {
 
-// A segment's word list read straight into records, without building a JSON document: a long
-// meeting has hundreds of thousands of words. Takes only the plain form the store writes (a list of
-// objects whose values are text and integers); anything else, and every error, is left to the
-// general decoder, so that what is accepted and how a bad list fails stay the same.
-class WordListReader final : public nlohmann::json_sax<nlohmann::json> {
+// Reads a segment's word list straight into records in the one form the store writes it,
+// [{"text":"…","startMs":N,"endMs":N},…] with no spacing, escapes or other keys: a long meeting has
+// hundreds of thousands of words. Absent for anything else, and for every error, which the general
+// decoder takes, so that what is accepted and how a bad list fails stay the same.
+class CompactWordList {
 public:
-    explicit WordListReader(std::vector<Word>& words) : words_(words) {}
+    explicit CompactWordList(std::string_view text) : text_(text) {}
 
-    bool null() override { return otherMember(); }
-    bool boolean(bool) override { return otherMember(); }
-    bool number_integer(number_integer_t value) override { return integer(value); }
-    bool number_unsigned(number_unsigned_t value) override {
-        if (value > static_cast<number_unsigned_t>(std::numeric_limits<std::int64_t>::max())) {
-            return field_ == Field::other && otherMember();
+    std::optional<std::vector<Word>> read() {
+        std::vector<Word> words;
+        // One object per word: counting the braces sizes the list once (a brace in a word's text
+        // only makes it a little larger).
+        words.reserve(static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '{')));
+        if (!take('[')) {
+            return std::nullopt;
         }
-        return integer(static_cast<std::int64_t>(value));
-    }
-    bool number_float(number_float_t, const string_t&) override { return otherMember(); }
-    bool string(string_t& value) override {
-        if (depth_ != 2) {
-            return false;
+        if (!take(']')) {
+            do {
+                Word word;
+                if (!literal(R"({"text":)") || !string(word.text) || !literal(R"(,"startMs":)") ||
+                    !integer(word.startMs) || !literal(R"(,"endMs":)") || !integer(word.endMs) ||
+                    !take('}')) {
+                    return std::nullopt;
+                }
+                words.push_back(std::move(word));
+            } while (take(','));
+            if (!take(']')) {
+                return std::nullopt;
+            }
         }
-        if (field_ == Field::text) {
-            word_.text = std::move(value);
-            seen_ |= textSeen;
-            return true;
+        if (at_ != text_.size()) {
+            return std::nullopt;
         }
-        return field_ == Field::other;
-    }
-    bool binary(binary_t&) override { return false; }
-    bool start_object(std::size_t) override {
-        if (depth_ != 1) {
-            return false;
-        }
-        depth_ = 2;
-        word_ = Word{};
-        seen_ = 0;
-        return true;
-    }
-    bool key(string_t& name) override {
-        field_ = name == "text"      ? Field::text
-                 : name == "startMs" ? Field::start
-                 : name == "endMs"   ? Field::end
-                                     : Field::other;
-        return true;
-    }
-    bool end_object() override {
-        if (seen_ != allSeen) {
-            return false;
-        }
-        depth_ = 1;
-        words_.push_back(std::move(word_));
-        return true;
-    }
-    bool start_array(std::size_t) override {
-        if (depth_ != 0 || started_) {
-            return false;
-        }
-        started_ = true;
-        depth_ = 1;
-        return true;
-    }
-    bool end_array() override {
-        depth_ = 0;
-        return true;
-    }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-        return false;
+        return words;
     }
 
 private:
-    enum class Field { text, start, end, other };
-    static constexpr int textSeen = 1;
-    static constexpr int startSeen = 2;
-    static constexpr int endSeen = 4;
-    static constexpr int allSeen = textSeen | startSeen | endSeen;
+    bool take(char expected) {
+        if (at_ < text_.size() && text_[at_] == expected) {
+            ++at_;
+            return true;
+        }
+        return false;
+    }
 
-    bool integer(std::int64_t value) {
-        if (depth_ != 2) {
+    bool literal(std::string_view expected) {
+        if (text_.substr(at_, expected.size()) != expected) {
             return false;
         }
-        if (field_ == Field::start) {
-            word_.startMs = value;
-            seen_ |= startSeen;
-        } else if (field_ == Field::end) {
-            word_.endMs = value;
-            seen_ |= endSeen;
-        }
-        return field_ != Field::text;
+        at_ += expected.size();
+        return true;
     }
-    // A value of a key the record does not have is ignored; anywhere else it ends the fast path.
-    bool otherMember() const { return depth_ == 2 && field_ == Field::other; }
 
-    std::vector<Word>& words_;
-    Word word_;
-    Field field_ = Field::other;
-    int depth_ = 0;
-    int seen_ = 0;
-    bool started_ = false;
+    // A string without escapes: its first quote ends it. Control characters and ill-formed UTF-8,
+    // which JSON refuses, are the general decoder's to refuse.
+    bool string(std::string& into) {
+        if (!take('"')) {
+            return false;
+        }
+        const std::size_t end = text_.find('"', at_);
+        if (end == std::string_view::npos) {
+            return false;
+        }
+        const std::string_view body = text_.substr(at_, end - at_);
+        for (const char c : body) {
+            if (c == '\\' || static_cast<unsigned char>(c) < 0x20) {
+                return false;
+            }
+        }
+        if (!platform::isASCII(body) && !platform::isValidUtf8(body)) {
+            return false;
+        }
+        into.assign(body);
+        at_ = end + 1;
+        return true;
+    }
+
+    // A JSON integer (no leading zero, fraction or exponent) that fits in 64 bits.
+    bool integer(std::int64_t& into) {
+        const std::size_t start = at_;
+        std::size_t digits = at_ < text_.size() && text_[at_] == '-' ? at_ + 1 : at_;
+        if (digits >= text_.size() || !platform::isASCIIDigit(text_[digits]) ||
+            (text_[digits] == '0' && digits + 1 < text_.size() &&
+             platform::isASCIIDigit(text_[digits + 1]))) {
+            return false;
+        }
+        const char* const end = text_.data() + text_.size();
+        const auto [stop, error] = std::from_chars(text_.data() + start, end, into);
+        if (error != std::errc() || (stop != end && (*stop == '.' || *stop == 'e' || *stop == 'E'))) {
+            return false;
+        }
+        at_ = static_cast<std::size_t>(stop - text_.data());
+        return true;
+    }
+
+    std::string_view text_;
+    std::size_t at_ = 0;
 };
 
 Meeting::Channel meetingChannel(const Row& row, Segment::Channel channel) {
@@ -377,10 +379,8 @@ std::string Records::wordsText(const std::vector<Word>& words) {
 }
 
 std::vector<Word> Records::words(std::string_view text) {
-    std::vector<Word> words;
-    WordListReader reader(words);
-    if (nlohmann::json::sax_parse(text, &reader)) {
-        return words;
+    if (std::optional<std::vector<Word>> words = CompactWordList(text).read()) {
+        return std::move(*words);
     }
     return json_fields::decode<std::vector<Word>>(text, "segment words");
 }

@@ -175,6 +175,10 @@ std::vector<Segment> Transcript::dedupe(const std::vector<Segment>& segments, st
 std::vector<Transcript::Turn> Transcript::turns(const std::vector<Segment>& segments,
                                                 const std::vector<VocabularyEntry>& entries,
                                                 const std::vector<SpeakerTurn>& speakerTurns) {
+    if (!entries.empty()) {
+        // The dictionary loads on a thread of its own while the turns are put together.
+        platform::SpellChecker::system();
+    }
     std::vector<Turn> result;
     std::optional<std::int64_t> carry;
     const SpeakerLookup speakers(speakerTurns);
@@ -201,11 +205,15 @@ std::vector<Transcript::Turn> Transcript::turns(const std::vector<Segment>& segm
             }
         }
     }
+    // Without entries there is nothing to replace, and no dictionary to load.
+    std::optional<Vocabulary::Pass> vocabulary;
+    if (!entries.empty()) {
+        vocabulary.emplace(entries, platform::SpellChecker::system());
+    }
     for (Turn& turn : result) {
         turn.text = Fillers::strip(turn.text);
-        // Without entries there is nothing to replace, and no dictionary to load.
-        if (!entries.empty()) {
-            turn.text = Vocabulary::apply(turn.text, entries, platform::SpellChecker::system());
+        if (vocabulary) {
+            turn.text = vocabulary->apply(turn.text);
         }
     }
     return result;

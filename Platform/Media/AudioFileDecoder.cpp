@@ -1,11 +1,22 @@
 #include "Platform/Media/AudioFileDecoder.h"
 
 #include "Platform/Media/MediaCodecs.h"
+#include "Platform/Media/PCMWaveDecoding.h"
 
 namespace platform {
 
-AudioFileDecoder::AudioFileDecoder(const std::filesystem::path& path)
-    : decoding_(MediaCodecs::shared().openDecoder(path)) {}
+namespace {
+
+std::unique_ptr<AudioDecoding> openDecoding(const std::filesystem::path& path) {
+    if (std::unique_ptr<AudioDecoding> wave = PCMWaveDecoding::open(path)) {
+        return wave;
+    }
+    return MediaCodecs::shared().openDecoder(path);
+}
+
+} // namespace
+
+AudioFileDecoder::AudioFileDecoder(const std::filesystem::path& path) : decoding_(openDecoding(path)) {}
 
 AudioFileDecoder::~AudioFileDecoder() = default;
 

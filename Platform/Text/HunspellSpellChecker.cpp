@@ -75,6 +75,7 @@ void HunspellSpellChecker::prepare() const {
             std::filesystem::is_regular_file(dictionaryFile_, ignored)) {
             hunspell_ = std::make_unique<Hunspell>(affixFile_.c_str(), dictionaryFile_.c_str());
         }
+        ready_.store(true, std::memory_order_release);
     });
 }
 
@@ -88,13 +89,19 @@ std::unique_ptr<HunspellSpellChecker> HunspellSpellChecker::english() {
     return std::make_unique<HunspellSpellChecker>("en", folder / "en_US.aff", folder / "en_US.dic");
 }
 
-const SpellChecker& SpellChecker::system() {
-    static const std::unique_ptr<HunspellSpellChecker> shared = HunspellSpellChecker::english();
+const HunspellSpellChecker& HunspellSpellChecker::shared() {
+    // Never destroyed: freeing the dictionary's tens of thousands of entries would only hold up the
+    // process's exit.
+    static const HunspellSpellChecker* const checker = english().release();
     // The dictionary is read on a thread of its own, so that whoever reaches for the checker first (the
     // app's start, a page on the main thread) never waits for it; a question asked before it is done
-    // waits. Made after the checker, this thread is joined before the checker goes at exit.
-    static const std::jthread reader([] { shared->prepare(); });
-    return *shared;
+    // waits. This thread is joined at exit.
+    static const std::jthread reader([] { checker->prepare(); });
+    return *checker;
+}
+
+const SpellChecker& SpellChecker::system() {
+    return HunspellSpellChecker::shared();
 }
 
 bool HunspellSpellChecker::serves(std::string_view language) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -28,11 +29,15 @@ public:
 
     // English from the dictionary that hunspell-en-us installs.
     static std::unique_ptr<HunspellSpellChecker> english();
+    // The one SpellChecker::system() returns, for those that need to know whether it is loaded.
+    static const HunspellSpellChecker& shared();
 
     bool isAvailable() const;
     // Reads the dictionary now if it has not been read yet; a question asked meanwhile on
     // another thread waits for it.
     void prepare() const;
+    // Whether the dictionary has been read (or found missing), without waiting for it.
+    bool isLoaded() const { return ready_.load(std::memory_order_acquire); }
 
     std::optional<std::string_view> firstMisspelledWord(std::string_view text,
                                                         std::string_view language) const override;
@@ -47,6 +52,7 @@ private:
     std::filesystem::path affixFile_;
     std::filesystem::path dictionaryFile_;
     mutable std::once_flag loaded_;
+    mutable std::atomic<bool> ready_ = false;
     mutable std::unique_ptr<Hunspell> hunspell_;
     mutable std::mutex mutex_;
 };

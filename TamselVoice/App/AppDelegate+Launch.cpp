@@ -1,5 +1,6 @@
 // The launch sequence and the start-up tasks that wire the services to the UI state.
 #include <QMainWindow>
+#include <QTimer>
 
 #include <chrono>
 #include <exception>
@@ -52,6 +53,9 @@ using platform::log::pub;
 using namespace std::chrono_literals;
 
 namespace {
+
+// How long after the services start the recordings are compressed.
+constexpr std::chrono::milliseconds compressionDelay = 3s;
 
 // The process-wide services, shared without owning them: they live as long as the process.
 std::shared_ptr<SpeechEngine> sharedSpeechEngine() {
@@ -137,14 +141,14 @@ void AppDelegate::buildWindows(const std::shared_ptr<CalendarFeed>& calendar) {
 
 void AppDelegate::startTasks(bool loginItem) {
     startTask([this, loginItem] {
+        // The store serves one caller at a time: its watchers (whose first lists are the ones the first
+        // window reads) and the services' recovery start once the first window has its lists, so that
+        // they never hold them up.
         firstWindowTask(loginItem, [this] {
-            firstWindowDone_ = true;
-            if (std::function<void()> waiting = std::exchange(afterFirstWindow_, nullptr)) {
-                waiting();
-            }
+            startStoreFeeds();
+            startTask([this] { servicesTask(); });
         });
     });
-    startTask([this] { servicesTask(); });
     startFeeds();
     startTask([this] { warmUpTask(); });
     tasks_.push_back(DictationLoop::run(
@@ -209,13 +213,7 @@ void AppDelegate::servicesTask() {
             }
             return true;
         },
-        [this](Awaited<bool>& /*recovered*/) {
-            if (firstWindowDone_) {
-                makeServices();
-            } else {
-                afterFirstWindow_ = [this] { makeServices(); };
-            }
-        });
+        [this](Awaited<bool>& /*recovered*/) { makeServices(); });
 }
 
 void AppDelegate::makeServices() {
@@ -253,7 +251,13 @@ void AppDelegate::makeServices() {
             return true;
         },
         [](Awaited<bool>& /*resumed*/) {});
-    coordinator->compressRecordings();
+    // Compressing decodes and encodes the recordings left uncompressed, with the codec module and its
+    // hundred shared libraries: it waits until the launch has drawn its window and settled.
+    QTimer::singleShot(compressionDelay, mainWindow->window(), [this] {
+        if (coordinator) {
+            coordinator->compressRecordings();
+        }
+    });
 
     std::shared_ptr<DictationController> dictation = dictation_;
     statusItem = std::make_unique<StatusItem>(
@@ -420,6 +424,20 @@ void AppDelegate::startFeeds() {
                                                                       : std::nullopt;
         }));
 
+    std::shared_ptr<CalendarFeed> calendar = calendar_;
+    tasks_.push_back(feedFrom<CalendarFeed::Snapshot>(
+        [calendar](std::stop_token stop) { return calendar->snapshots().next(std::move(stop)); }, queue_,
+        alive, [this](CalendarFeed::Snapshot snapshot, std::monostate) { state.applyCalendar(snapshot); }));
+    await(
+        [calendar] {
+            calendar->start();
+            return true;
+        },
+        [](Awaited<bool>& /*started*/) {});
+}
+
+void AppDelegate::startStoreFeeds() {
+    std::weak_ptr<void> alive = lifetime_;
     tasks_.push_back(feedFrom<std::vector<Dictation>>(
         openedOnFeedThread<std::vector<Dictation>>([store = store] { return store->observeDictations(); }),
         queue_, alive, [this](std::vector<Dictation> dictations, std::monostate) {
@@ -439,16 +457,6 @@ void AppDelegate::startFeeds() {
             SpeechEngine::shared().updateVocabulary(entries);
             return std::monostate();
         }));
-    std::shared_ptr<CalendarFeed> calendar = calendar_;
-    tasks_.push_back(feedFrom<CalendarFeed::Snapshot>(
-        [calendar](std::stop_token stop) { return calendar->snapshots().next(std::move(stop)); }, queue_,
-        alive, [this](CalendarFeed::Snapshot snapshot, std::monostate) { state.applyCalendar(snapshot); }));
-    await(
-        [calendar] {
-            calendar->start();
-            return true;
-        },
-        [](Awaited<bool>& /*started*/) {});
 }
 
 } // namespace tamsel::app

@@ -126,6 +126,7 @@ private:
     void makeServices();
     void warmUpTask();
     void startFeeds();
+    void startStoreFeeds();
     void installIndicatorHook();
     void openMeeting(const platform::UUID& meetingID, PageTab tab);
 
@@ -139,9 +140,6 @@ private:
     std::shared_ptr<MeetingRecorder> recorder_;
     std::shared_ptr<MeetingDetector> detector_;
     std::vector<std::shared_ptr<platform::Task>> tasks_;
-    // Once task 1 is done, what task 2 waits for it to do.
-    std::function<void()> afterFirstWindow_;
-    bool firstWindowDone_ = false;
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };
 

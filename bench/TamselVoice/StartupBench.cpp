@@ -181,6 +181,8 @@ private:
 
 // Starts `command` on a fresh desktop, times it until `arrived`, ends it.
 void timeUntil(benchmark::State& state, std::vector<std::string> command, bool tray) {
+    // Made before the clock starts: the first run would otherwise time the writing of the store.
+    const tamsel::testing::TemporaryDirectory& home = startupHome();
     for (auto _ : state) {
         StartupDesktop desktop;
         if (!desktop.ready()) {
@@ -188,7 +190,7 @@ void timeUntil(benchmark::State& state, std::vector<std::string> command, bool t
             return;
         }
         const Clock::time_point start = Clock::now();
-        const StartedProgram program(desktop, startupHome(), command);
+        const StartedProgram program(desktop, home, command);
         const bool appeared = program.awaited(
             [&] { return tray ? !desktop.watcher->registeredItems().empty() : desktop.windowShown(); });
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();

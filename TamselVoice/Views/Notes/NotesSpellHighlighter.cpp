@@ -1,29 +1,50 @@
 #include "TamselVoice/Views/Notes/NotesSpellHighlighter.h"
 
-#include <memory>
+#include <chrono>
 #include <string>
 
 #include <QRegularExpression>
 #include <QTextCharFormat>
+#include <QTimer>
 
 #include "Platform/Text/HunspellSpellChecker.h"
 
 namespace tamsel::app {
 namespace {
 
-// One dictionary for every editor of the process, loaded on first use.
-const platform::HunspellSpellChecker& notesSpellChecker() {
-    static const std::unique_ptr<platform::HunspellSpellChecker> checker =
-        platform::HunspellSpellChecker::english();
-    return *checker;
-}
+using namespace std::chrono_literals;
+
+// How often a highlighter looks whether the dictionary has been read.
+constexpr std::chrono::milliseconds dictionaryPoll = 100ms;
 
 } // namespace
 
-NotesSpellHighlighter::NotesSpellHighlighter(QTextDocument* document) : QSyntaxHighlighter(document) {}
+// Sets the process's one checker reading its dictionary, off the main thread, as soon as an editor is made.
+NotesSpellHighlighter::NotesSpellHighlighter(QTextDocument* document) : QSyntaxHighlighter(document) {
+    platform::HunspellSpellChecker::shared();
+}
+
+void NotesSpellHighlighter::rehighlightWhenLoaded() {
+    if (awaitingDictionary_) {
+        return;
+    }
+    awaitingDictionary_ = true;
+    QTimer::singleShot(dictionaryPoll, this, [this] {
+        awaitingDictionary_ = false;
+        if (platform::HunspellSpellChecker::shared().isLoaded()) {
+            rehighlight();
+        } else {
+            rehighlightWhenLoaded();
+        }
+    });
+}
 
 void NotesSpellHighlighter::highlightBlock(const QString& text) {
-    const platform::HunspellSpellChecker& checker = notesSpellChecker();
+    const platform::HunspellSpellChecker& checker = platform::HunspellSpellChecker::shared();
+    if (!checker.isLoaded()) {
+        rehighlightWhenLoaded();
+        return;
+    }
     if (!checker.isAvailable()) {
         return;
     }

@@ -12,6 +12,12 @@ public:
 
 protected:
     void highlightBlock(const QString& text) override;
+
+private:
+    // Highlights the whole text again once the dictionary, read off the main thread, is there.
+    void rehighlightWhenLoaded();
+
+    bool awaitingDictionary_ = false;
 };
 
 } // namespace tamsel::app

@@ -36,5 +36,28 @@ TEST(FillersTests, StripsFillersAndRepeatsAndRepairsTheText) {
     }
 }
 
+// ASCII words take a byte-by-byte path and others the Unicode one; both strip alike, and a stray
+// byte of no character reads as U+FFFD as before.
+TEST(FillersTests, StripsAlikeAcrossScriptsSeparatorsAndStrayBytes) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"\xFF um \xFF", "\xEF\xBF\xBD"},
+        {"um\u00A0uh so", "So"},
+        {"um's fine, uh-huh", "um's fine, uh-huh"},
+        {"Um\u2026 so. uh, \u00E9lan \u00C9lan \u00E9lan", "So. \xC3\x89lan"},
+        {"o'clock o'clock, DON'T don't", "o'clock, DON'T"},
+        {"'tis 'tis (so) so", "'tis (so)"},
+        {"um \u0301a", "\xCC\x81"
+                       "a"},
+        {"na\u00EFve NA\u00CFVE um, stra\u00DFe STRASSE", "na\xC3\xAFve stra\xC3\x9F"
+                                                          "e STRASSE"},
+        {"hmm. \u00FCber", "\xC3\x9C"
+                           "ber"},
+        {"one\r\ntwo\u2028three\u3000four", "one two three four"},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(Fillers::strip(text), expected) << text;
+    }
+}
+
 } // namespace
 } // namespace tamsel

@@ -104,6 +104,17 @@ TEST(VocabularyTests, TheSpellCheckerIsAskedOncePerDistinctWord) {
     EXPECT_EQ(counting.checkedTexts(), std::vector<std::string>{"zentrafolds"});
 }
 
+TEST(VocabularyTests, APassRewritesEachTextAsApplyDoesAndAsksAboutAWordOnceForAllTexts) {
+    WordListSpellChecker counting({"zentrafolds"});
+    const std::vector<VocabularyEntry> vocabulary = entries({{"Zentrafold", std::nullopt}});
+    Vocabulary::Pass pass(vocabulary, counting);
+    for (const char* text : {"zentrafolds", "we use zentra fold", "", "Zentrafolds, zentrafolds"}) {
+        EXPECT_EQ(pass.apply(text), Vocabulary::apply(text, vocabulary, checker())) << text;
+    }
+    EXPECT_EQ(counting.checkedTexts(), std::vector<std::string>{"zentrafolds"});
+    EXPECT_EQ(Vocabulary::Pass({}, counting).apply("zentrafold"), "zentrafold");
+}
+
 TEST(VocabularyTests, AnAutomaticCorrectionMakesAWordUnusual) {
     WordListSpellChecker correcting({"sentra", "fold"}, {{"sentra", "sentry"}});
     EXPECT_EQ(Vocabulary::apply("sentra fold", entries({{"Zentrafold", std::nullopt}}), correcting),
@@ -118,6 +129,67 @@ TEST(VocabularyTests, TokensSplitAroundTheirWordAndDistancesCountCharacters) {
     EXPECT_EQ(Vocabulary::editDistance("Kitten", "kitten"), 1);
     EXPECT_EQ(Vocabulary::editDistance("cafe\u0301", "caf\u00E9"), 0);
     EXPECT_EQ(Vocabulary::matchKey("Zentra-Fold's!"), "zentrafold's");
+}
+
+// Plain ASCII text takes a byte-by-byte path and any other text the Unicode one; both rewrite alike,
+// whatever separates the words, whichever script the term and the heard words are in, and around a
+// stray byte of no character.
+TEST(VocabularyTests, RewritesHoldAcrossSeparatorsScriptsAndStrayBytes) {
+    const std::vector<VocabularyEntry> vocabulary = entries({{"Zentrafold", std::nullopt},
+                                                             {"kalomi", "ka lo mi"},
+                                                             {"Cr\u00E8me br\u00FBl\u00E9e", std::nullopt},
+                                                             {"GPT-4o", std::nullopt}});
+    const std::vector<ReplacementCase> cases{
+        {"we use zentra\r\nfold daily", "we use Zentrafold daily"},
+        {"zentra\tfold\vworks\fnow", "Zentrafold\vworks\fnow"},
+        {"\r\n  zentrafold\r\n", "\r\n  Zentrafold\r\n"},
+        {"'zentrafold' and \"zentra fold\"", "'zentrafold' and \"Zentrafold\""},
+        {"zentrafold's fold", "zentrafold's fold"},
+        {"Ka lo mi and Kalomi and KALOMI", "Kalomi and Kalomi and Kalomi"},
+        {"kalomy, kaloni. kelomi!", "kalomi, kalomi. kalomi!"},
+        {"creme brulee and cr\u00E8me brulee and Cr\u00E8me Br\u00FBl\u00E9e",
+         "creme brulee and cr\xC3\xA8me brulee and Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9"
+         "e"},
+        {"cr\u00E8me brul\u00E9e, Creme brul\u00E9e", "Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9"
+                                                      "e, Creme brul\xC3\xA9"
+                                                      "e"},
+        {"ze\u0301ntrafold z\u00E9ntrafold", "Zentrafold Zentrafold"},
+        {"zentra\u00A0fold zentra\u2003fold", "Zentrafold Zentrafold"},
+        {"zentra\u2014fold \u2014 zentrafold", "Zentrafold \xE2\x80\x94 Zentrafold"},
+        {"gpt 4o and gpt4o and gpt-4", "GPT-4o and GPT-4o and GPT-4o"},
+        {"zentra\xFF"
+         "fold \xFFzentrafold",
+         "Zentrafold \xFFZentrafold"},
+        {"\u00BFzentrafold? \u00ABkalomi\u00BB", "\xC2\xBFZentrafold? \xC2\xABkalomi\xC2\xBB"},
+        {"  ", "  "},
+    };
+    for (const ReplacementCase& c : cases) {
+        EXPECT_EQ(Vocabulary::apply(c.text, vocabulary, checker()), c.expected) << c.text;
+    }
+    const std::vector<std::pair<std::string, Vocabulary::TokenParts>> splits{
+        {"\r\n(zentrafold)\r\n", {"\r\n(", "zentrafold", ")\r\n"}},
+        {"''", {"", "''", ""}},
+        {"\xFF"
+         "ab\xFF",
+         {"\xFF", "ab", "\xFF"}},
+        {"\u00ABcaf\u00E9\u00BB", {"\u00AB", "caf\u00E9", "\u00BB"}},
+        {"a\r\nb", {"", "a\r\nb", ""}},
+    };
+    for (const auto& [token, parts] : splits) {
+        EXPECT_EQ(Vocabulary::splitToken(token), parts) << token;
+    }
+    const std::vector<std::pair<std::string, std::string>> keys{
+        {"Zentra-Fold's!", "zentrafold's"},
+        {"GPT-4o", "gpt4o"},
+        {"Cr\u00C8ME", "cr\u00E8me"},
+        {"ZE\u0301N", "z\u00E9n"},
+        {"a\xFF"
+         "b",
+         "ab"},
+    };
+    for (const auto& [text, key] : keys) {
+        EXPECT_EQ(Vocabulary::matchKey(text), key) << text;
+    }
 }
 
 } // namespace

@@ -127,6 +127,12 @@ TEST(RecordsWordsTests, WordListsReadAsTheirJSONFormSays) {
         {R"([{"text":"a","startMs":9223372036854775807,"endMs":2}])", {{"a", 9223372036854775807, 2}}},
         {R"([{"text":"x","startMs":1,"endMs":2,"text":"y"}])", {{"y", 1, 2}}},
         {R"([{"text":"a","startMs":1,"endMs":2,"extra":{"nested":[1]}}])", {{"a", 1, 2}}},
+        {"[{\"text\":\"caf\u00E9 \U0001F600\",\"startMs\":-0,\"endMs\":-12}]",
+         {{"caf\u00E9 \U0001F600", 0, -12}}},
+        {R"([{"text":"","startMs":0,"endMs":0},{"text":"a/b","startMs":3,"endMs":4}])",
+         {{"", 0, 0}, {"a/b", 3, 4}}},
+        {R"([{"text":"{a}","startMs":1,"endMs":2}])", {{"{a}", 1, 2}}},
+        {R"([{"text":"a","startMs":1,"endMs":2}]  )", {{"a", 1, 2}}},
     };
     for (const Case& c : read) {
         EXPECT_EQ(Records::words(c.text), c.words) << c.text;
@@ -144,6 +150,14 @@ TEST(RecordsWordsTests, WordListsReadAsTheirJSONFormSays) {
         R"([{"text":"a","startMs":"1","endMs":2}])",
         R"([[{"text":"a","startMs":1,"endMs":2}]])",
         R"([{"text":"a","startMs":1,"endMs":2}] trailing)",
+        "[{\"text\":\"caf\xE9\",\"startMs\":1,\"endMs\":2}]",
+        "[{\"text\":\"a\tb\",\"startMs\":1,\"endMs\":2}]",
+        R"([{"text":"a","startMs":01,"endMs":2}])",
+        R"([{"text":"a","startMs":1,"endMs":2e1}])",
+        R"([{"text":"a","startMs":-,"endMs":2}])",
+        R"([{"text":"a","startMs":1,"endMs":2},])",
+        R"([{"text":"a","startMs":1,"endMs":2})",
+        R"([{"text":"a,"startMs":1,"endMs":2}])",
     };
     for (const std::string& text : refused) {
         EXPECT_THROW(Records::words(text), DecodingError) << text;

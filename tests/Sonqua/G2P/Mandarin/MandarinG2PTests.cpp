@@ -139,10 +139,25 @@ TEST(MandarinG2PTests, TheG2pwLabelReplacesAPolyphonesReading) {
     std::string result;
     const std::vector<std::string> warnings = mandarinWarnings([&] { result = phonemized(g2p, "行"); });
     EXPECT_EQ(result, "ㄒ应2");
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_TRUE(warnings[0].starts_with("g2pW disambiguation failed (")) << warnings[0];
-    EXPECT_NE(warnings[0].find("scripted g2pW failure"), std::string::npos) << warnings[0];
-    EXPECT_TRUE(warnings[0].ends_with(") \u2014 falling back to dict pick")) << warnings[0];
+    EXPECT_EQ(warnings,
+              (std::vector<std::string>{
+                  "g2pW disambiguation failed (scripted g2pW failure) \u2014 falling back to dict pick"}));
+}
+
+TEST(MandarinG2PTests, PolyphonesBeyondTheG2pwWindowKeepTheDictionaryReading) {
+    tamsel::testing::ScriptedG2pwModel::Options options;
+    options.maxLength = 4;
+    options.labelCount = 2;
+    tamsel::testing::ScriptedG2pwModel scripted(options);
+    scripted.setLogits(1, {5, 0});
+    scripted.setLogits(2, {5, 0});
+    const auto model = std::make_shared<MandarinG2pwModel>(
+        scripted.model(), MandarinBertTokenizer({{"[PAD]", 0}, {"[UNK]", 1}, {"[CLS]", 2}, {"[SEP]", 3}}),
+        MandarinPolyphoneCatalog("行 ㄒㄧㄥˊ\n行 ㄏㄤˊ\n"), 4);
+    const MandarinG2P g2p(testDictionary(), std::nullopt, model);
+    // Two characters fit; the third is read from the dictionary.
+    EXPECT_EQ(phonemized(g2p, "行行行"), "ㄏㄤ2ㄏㄤ2ㄒ应2");
+    EXPECT_EQ(scripted.calls().size(), 2u);
 }
 
 TEST(MandarinG2PTests, CopiesPhonemizeAtTheSameTime) {

@@ -87,8 +87,7 @@ std::string MandarinG2P::phonemize(std::string_view text) const {
         throw KokoroAneError::inputProcessingFailed("(empty input)");
     }
     const std::vector<std::string> chars = platform::graphemes(normalized);
-    MandarinSegmentResult segmented =
-        MandarinTextSegmentation(*dict_, jiebaHmm_.get(), customLexicon_).segment(chars);
+    SegmentResult segmented = segment(chars);
 
     if (g2pw_ && !segmented.targets.empty()) {
         std::vector<int> positions;
@@ -130,6 +129,10 @@ std::string MandarinG2P::phonemize(std::string_view text) const {
                                                     std::string(text) + "'");
     }
     return output;
+}
+
+MandarinG2P::SegmentResult MandarinG2P::segment(const std::vector<std::string>& chars) const {
+    return MandarinTextSegmentation(*dict_, jiebaHmm_.get(), customLexicon_).segment(chars);
 }
 
 bool MandarinG2P::looksLikeHanzi(std::string_view text) {

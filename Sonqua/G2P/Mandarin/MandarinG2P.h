@@ -26,6 +26,8 @@ class MandarinG2pwModel;
 class MandarinG2P {
 public:
     using Segment = MandarinG2PSegment;
+    using PolyphoneTarget = MandarinPolyphoneTarget;
+    using SegmentResult = MandarinSegmentResult;
 
     // Without a jieba model unmatched characters are read one by one; without a g2pW model every
     // polyphone takes the dictionary's first reading. The custom lexicon starts empty.
@@ -41,6 +43,9 @@ public:
     // that is empty after normalization ("(empty input)") or from which nothing reaches the output.
     // A failing g2pW model is logged and the dictionary's readings serve.
     std::string phonemize(std::string_view text) const;
+
+    // The segments of normalized characters and the polyphones among them, before g2pW decides them.
+    SegmentResult segment(const std::vector<std::string>& chars) const;
 
     // Whether the text holds a Chinese ideograph (the CJK blocks, extensions and compatibility
     // ideographs, or 〇).

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/Support/FakeModelBackend.h"
+#include "tests/Support/TemporaryDirectory.h"
+
+namespace tamsel::testing {
+
+// The prediction network and single-step joint of a Parakeet Unified model set
+// ("parakeet_unified_decoder.mlmodelc", "parakeet_unified_joint_decision_single_step.mlmodelc") with a
+// "vocab.json", on scripted back ends. LSTM states are [2, 1, 640].
+//
+// Encoder frames handed to the joint carry a frame key in channel 0. At its n-th step in a row on one
+// key the joint returns tokens[key][n] as "token_id" (and key + n / 100 as "token_prob"), after the
+// list the blank (1024); a blank ends the visit. The prediction network returns "decoder" [1, 1, 1]
+// holding the token it was fed and "h_out"/"c_out" = "h_in"/"c_in" + 1.
+class ScriptedUnifiedModels {
+public:
+    struct Options {
+        std::map<int, std::vector<int>> tokens;
+        std::map<int, std::string> pieces{{1, "\u2581hello"}, {2, "\u2581world"}, {3, "s"}};
+        // Outputs left out, by bundle name ("decoder" or "joint") to output name.
+        std::map<std::string, std::set<std::string>> omittedOutputs;
+    };
+
+    explicit ScriptedUnifiedModels(Options options);
+
+    const std::filesystem::path& folder() const { return directory_.path(); }
+    std::filesystem::path decoderBundle() const;
+    std::filesystem::path jointBundle() const;
+
+    struct DecoderCall {
+        std::int32_t target = 0;
+        // Element 0 of "h_in".
+        float h = 0;
+    };
+    std::vector<DecoderCall> decoderCalls() const;
+    std::size_t jointCalls() const;
+
+private:
+    Options options_;
+    TemporaryDirectory directory_;
+    FakeModelBackend decoder_;
+    FakeModelBackend joint_;
+    std::shared_ptr<std::pair<std::optional<int>, std::size_t>> cursor_;
+};
+
+} // namespace tamsel::testing

@@ -1,5 +1,7 @@
 #include "tests/Support/ScriptedUnifiedModels.h"
 
+#include <cmath>
+
 #include <nlohmann/json.hpp>
 
 #include "tests/Support/FakeModelBundle.h"
@@ -98,6 +100,29 @@ ScriptedUnifiedModels::ScriptedUnifiedModels(Options options)
         joint.output("token_prob", MultiArrayDataType::float32, {1});
     }
     joint.writeCompiled(folder(), "parakeet_unified_joint_decision_single_step");
+    if (!options_.encoderFile.empty()) {
+        const std::size_t frames = (options_.melFrames - 1) / 8;
+        encoder_.setScript([frames](const FakeModelBackend::Request& request) {
+            std::vector<double> values(2 * frames, 0.5);
+            for (std::size_t t = 0; t < frames; ++t) {
+                values[t] = static_cast<double>(request.callIndex * 100 + t);
+            }
+            const double length = std::floor(request.inputs.multiArray("mel_length")->number(0) / 8);
+            DictionaryFeatureProvider outputs;
+            outputs.set("encoder", FeatureValue(FakeModelBackend::array(MultiArrayDataType::float32,
+                                                                        {1, 2, frames}, values)));
+            outputs.set("encoder_length",
+                        FeatureValue(FakeModelBackend::array(MultiArrayDataType::int32, {1}, {length})));
+            return outputs;
+        });
+        FakeModelBundle()
+            .backend(encoder_.name())
+            .input("mel", MultiArrayDataType::float32, {1, 128, options_.melFrames})
+            .input("mel_length", MultiArrayDataType::int32, {1})
+            .output("encoder", MultiArrayDataType::float32, {1, 2, frames})
+            .output("encoder_length", MultiArrayDataType::int32, {1})
+            .writeCompiled(folder(), options_.encoderFile.substr(0, options_.encoderFile.size() - 9));
+    }
     nlohmann::json vocabulary = nlohmann::json::object();
     for (const auto& [id, piece] : options_.pieces) {
         vocabulary[std::to_string(id)] = piece;
@@ -120,6 +145,14 @@ std::vector<ScriptedUnifiedModels::DecoderCall> ScriptedUnifiedModels::decoderCa
                          static_cast<float>(call.inputs.at("h_in").values.at(0))});
     }
     return calls;
+}
+
+std::vector<std::int64_t> ScriptedUnifiedModels::encoderMelLengths() const {
+    std::vector<std::int64_t> lengths;
+    for (const auto& call : encoder_.calls()) {
+        lengths.push_back(static_cast<std::int64_t>(call.inputs.at("mel_length").values.at(0)));
+    }
+    return lengths;
 }
 
 std::size_t ScriptedUnifiedModels::jointCalls() const {

@@ -28,6 +28,11 @@ public:
     struct Options {
         std::map<int, std::vector<int>> tokens;
         std::map<int, std::string> pieces{{1, "\u2581hello"}, {2, "\u2581world"}, {3, "s"}};
+        // Written as a scripted encoder bundle (this name without ".mlmodelc") when not empty; it takes
+        // "mel" [1, 128, melFrames] and returns "encoder" [1, 2, (melFrames − 1) / 8] whose frame t of
+        // call n (from 0) carries the key n × 100 + t, and "encoder_length" "mel_length" / 8.
+        std::string encoderFile;
+        std::size_t melFrames = 769;
         // Outputs left out, by bundle name ("decoder" or "joint") to output name.
         std::map<std::string, std::set<std::string>> omittedOutputs;
     };
@@ -45,12 +50,15 @@ public:
     };
     std::vector<DecoderCall> decoderCalls() const;
     std::size_t jointCalls() const;
+    // "mel_length" of each encoder call.
+    std::vector<std::int64_t> encoderMelLengths() const;
 
 private:
     Options options_;
     TemporaryDirectory directory_;
     FakeModelBackend decoder_;
     FakeModelBackend joint_;
+    FakeModelBackend encoder_;
     std::shared_ptr<std::pair<std::optional<int>, std::size_t>> cursor_;
 };
 

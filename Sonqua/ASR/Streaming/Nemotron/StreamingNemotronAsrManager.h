@@ -19,7 +19,7 @@
 #include "Sonqua/ASR/Streaming/Nemotron/NemotronStreamingConfig.h"
 #include "Sonqua/ASR/Streaming/NemotronMelExtractor.h"
 #include "Sonqua/ASR/Streaming/StreamingAsrManager.h"
-#include "Sonqua/ASR/Streaming/Tokenizer.h"
+#include "Sonqua/Shared/Tokenizer.h"
 #include "Sonqua/Audio/AudioConverter.h"
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Shared/Download/DownloadProgress.h"

@@ -9,7 +9,7 @@
 
 #include "Platform/ML/Model.h"
 #include "Platform/ML/ModelConfiguration.h"
-#include "Sonqua/ASR/Streaming/Tokenizer.h"
+#include "Sonqua/Shared/Tokenizer.h"
 #include "Sonqua/ASR/Streaming/Unified/UnifiedConfig.h"
 #include "Sonqua/ASR/Streaming/Unified/UnifiedMelExtractor.h"
 #include "Sonqua/ASR/Streaming/Unified/UnifiedRnntDecoder.h"

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/Text/Calendar.h"
 #include "TamselVoice/State/AppState.h"
 #include "TamselVoice/Theme/Appearance.h"
 #include "TamselVoice/Theme/Palette.h"
@@ -54,11 +55,17 @@ protected:
     }
 
     // `count` finished meetings today, an hour apart, latest first.
+    // A minute apart, the first ten minutes ago; or, within the day's first hours, all on yesterday's
+    // afternoon, so that the rows never straddle midnight and the history has one day heading.
     std::vector<MeetingRow> seedRows(int count) {
         std::vector<MeetingRow> rows;
         const platform::Date now = platform::Date::now();
+        const platform::Calendar calendar = platform::Calendar::current();
+        const platform::Date latest = now.addingSeconds(-600.0 - 60.0 * count) < calendar.startOfDay(now)
+                                          ? calendar.startOfDay(now).addingSeconds(-6 * 3600.0)
+                                          : now.addingSeconds(-600.0);
         for (int index = 0; index < count; ++index) {
-            const platform::Date start = now.addingSeconds(-600.0 - 60.0 * index);
+            const platform::Date start = latest.addingSeconds(-60.0 * index);
             rows.push_back(MeetingRow::make(platform::UUID::random(), "Meeting " + std::to_string(index), "",
                                             start, std::nullopt, std::nullopt, start.addingSeconds(30), {}));
         }

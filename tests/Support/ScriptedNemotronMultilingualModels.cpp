@@ -100,7 +100,7 @@ ScriptedNemotronMultilingualModels::ScriptedNemotronMultilingualModels(Options o
         {"decoder_layers", options_.decoderLayers},
         {"cache_channel_shape", {1, 2, 3, 4}},
         {"cache_time_shape", {1, 2, 4, 2}},
-        {"prompt_dictionary", {{"auto", 101}, {"en-US", 3}, {"de", 7}}},
+        {"prompt_dictionary", options_.promptDictionary},
         {"lang_tag_token_ids", options_.langTagTokenIds},
     };
     writeFile(folder() / "metadata.json", metadata.dump());

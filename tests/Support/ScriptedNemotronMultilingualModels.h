@@ -54,6 +54,7 @@ public:
         std::int64_t vocabSize = 16;
         std::map<std::int64_t, std::string> pieces;
         std::set<std::int64_t> langTagTokenIds;
+        std::map<std::string, std::int64_t> promptDictionary{{"auto", 101}, {"en-US", 3}, {"de", 7}};
         std::map<std::int64_t, std::vector<std::int64_t>> tokens;
         std::map<std::int64_t, std::vector<std::int64_t>> passTokens;
         // Encoder frames per chunk.

@@ -4,6 +4,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -321,6 +322,9 @@ void ScriptedNemotronMultilingualModels::writeBundle(Stage stage) {
     const std::string name = bundleName(stage);
     backend->setScript([this, stage](const FakeModelBackend::Request& request) {
         const auto& outputs = request.context.description.outputDescriptionsByName;
+        if (auto delay = options_.delays.find(stage); delay != options_.delays.end()) {
+            std::this_thread::sleep_for(delay->second);
+        }
         if (options_.failingCalls.contains(stage) &&
             options_.failingCalls.at(stage).contains(request.callIndex)) {
             throw platform::Error(fmt::format("Scripted failure of call {}", request.callIndex));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -73,6 +74,8 @@ public:
         // Outputs a stage does not declare, to show what their absence does.
         std::map<Stage, std::set<std::string>> omittedOutputs;
         float chosenLogit = 10.0f;
+        // How long each call of a stage sleeps before it answers, to measure what overlaps.
+        std::map<Stage, std::chrono::microseconds> delays;
     };
 
     explicit ScriptedNemotronMultilingualModels(Options options);

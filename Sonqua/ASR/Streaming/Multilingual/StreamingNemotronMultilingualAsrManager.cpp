@@ -10,7 +10,9 @@
 #include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/ASR/Streaming/EncoderCacheManager.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronForcedPrefixSeed.h"
+#include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualFolderLoader.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualSwitches.h"
+#include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualWarmup.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronTerminalPunctuation.h"
 
 namespace sonqua {
@@ -52,12 +54,33 @@ void StreamingNemotronMultilingualAsrManager::loadFromShared(const SharedNemotro
         throw ASRError::processingFailed("A shared multilingual model set needs an encoder and a tokenizer");
     }
     mlConfiguration_ = models.mlConfiguration;
+    modelDirectory_.reset();
+    adoptModelsLocked(models);
+    logger_.info(fmt::format("Nemotron multilingual manager initialized from shared models ({}ms chunks).",
+                             config_.chunkMs));
+}
+
+void StreamingNemotronMultilingualAsrManager::loadModels(const std::filesystem::path& folder) {
+    std::lock_guard lock(mutex_);
+    const auto models = NemotronMultilingualFolderLoader::load(folder, mlConfiguration_, logger_);
+    modelDirectory_ = folder;
+    adoptModelsLocked(models);
+    // After the options: a vocabulary may load a logits stage of its own, with options of its own.
+    rebuildVocabularyBias();
+    NemotronMultilingualWarmup::run(snapshotLocked(), config_, logger_);
+    logger_.info(
+        fmt::format("Nemotron multilingual models loaded successfully ({}ms chunks).", config_.chunkMs));
+}
+
+void StreamingNemotronMultilingualAsrManager::adoptModelsLocked(
+    const SharedNemotronMultilingualModels& models) {
     config_ = models.config;
     lastToken_ = static_cast<std::int32_t>(config_.blankIdx);
     currentPromptId_ = static_cast<std::int32_t>(config_.defaultPromptId);
     const auto bands = static_cast<int>(config_.melFeatures);
     melExtractor_ = std::make_shared<NemotronMelExtractor>(bands);
     prefetchMelExtractor_ = std::make_shared<NemotronMelExtractor>(bands);
+    // Every stage, option and state comes from this set alone: nothing of an earlier load is mixed in.
     encoder_ = models.encoder;
     decoder_ = models.decoder;
     joint_ = models.joint;
@@ -66,19 +89,12 @@ void StreamingNemotronMultilingualAsrManager::loadFromShared(const SharedNemotro
     decoderJointNoEncProj_ = models.decoderJointNoEncProj;
     jointNoEncProjBatched_ = models.jointNoEncProjBatched;
     tokenizer_ = models.tokenizer;
+    jointNoEncProjBatchedK_ = 8;
     if (jointNoEncProjBatched_) {
-        const auto& inputs = jointNoEncProjBatched_->modelDescription().inputDescriptionsByName;
-        if (auto input = inputs.find("encoder_proj");
-            input != inputs.end() && input->second.multiArrayConstraint) {
-            const auto& shape = input->second.multiArrayConstraint->shape;
-            if (shape.size() >= 2 && shape[1] >= 1) {
-                jointNoEncProjBatchedK_ = static_cast<std::int64_t>(shape[1]);
-            }
-        }
+        jointNoEncProjBatchedK_ = NemotronMultilingualFolderLoader::batchWidth(*jointNoEncProjBatched_)
+                                      .value_or(jointNoEncProjBatchedK_);
     }
-    if (models.encoderIsStateful) {
-        encoderState_ = encoder_->makeState();
-    }
+    encoderState_.reset();
     resetStatesLocked();
     encoderPredictionOptions_ = makePredictionOptions(encoder_.get());
     decoderPredictionOptions_ = makePredictionOptions(decoder_.get());
@@ -97,8 +113,6 @@ void StreamingNemotronMultilingualAsrManager::loadFromShared(const SharedNemotro
         buffer->setNumber(0, 1);
         tokenLenBuf_ = std::move(buffer);
     }
-    logger_.info(fmt::format("Nemotron multilingual manager initialized from shared models ({}ms chunks).",
-                             config_.chunkMs));
 }
 
 void StreamingNemotronMultilingualAsrManager::resetStates() {
@@ -500,6 +514,10 @@ std::int64_t StreamingNemotronMultilingualAsrManager::specWindowsHitNonBlank() c
 
 NemotronMultilingualManagerSnapshot StreamingNemotronMultilingualAsrManager::snapshot() const {
     std::lock_guard lock(mutex_);
+    return snapshotLocked();
+}
+
+NemotronMultilingualManagerSnapshot StreamingNemotronMultilingualAsrManager::snapshotLocked() const {
     NemotronMultilingualManagerSnapshot snapshot;
     snapshot.encoder = encoder_;
     snapshot.decoder = decoder_;

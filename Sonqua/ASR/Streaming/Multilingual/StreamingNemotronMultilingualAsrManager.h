@@ -51,6 +51,10 @@ public:
     // buffers. Throws ASRError.processingFailed naming the key when the set's configuration is not
     // usable (nothing changes then), and the error of resetStates.
     void loadFromShared(const SharedNemotronMultilingualModels& models);
+    // Loads a variant folder (see NemotronMultilingualFolderLoader) with the manager's configuration,
+    // makes the stream's state as loadFromShared does, and warms the stages up. Throws the loader's
+    // errors; a load replaces every stage, option and state of an earlier one.
+    void loadModels(const std::filesystem::path& folder);
     // Zero caches (length 1), a fresh encoder state, zero decoder states, the blank as last token,
     // no mel cache and no prefetched chunk. Throws when an array cannot be made.
     void resetStates();
@@ -234,6 +238,9 @@ private:
     struct RescueSavedState;
 
     void resetStatesLocked();
+    // The set's stages, configuration and tokenizer, fresh extractors, states, options and step buffers.
+    void adoptModelsLocked(const SharedNemotronMultilingualModels& models);
+    NemotronMultilingualManagerSnapshot snapshotLocked() const;
     // Encoder, mel front end and a decode path (a fused stage, or the bare decoder and joint).
     bool isReady() const;
     void decodeCompleteChunks();

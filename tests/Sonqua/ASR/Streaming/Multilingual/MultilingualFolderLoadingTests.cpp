@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Sonqua/ASR/Streaming/Multilingual/StreamingNemotronMultilingualAsrManager.h"
+#include "Sonqua/Vocabulary/CustomVocabularyTerm.h"
 #include "tests/Sonqua/ASR/AsrErrorMessage.h"
 #include "tests/Sonqua/ASR/RecognizerLog.h"
 #include "tests/Sonqua/ASR/Streaming/Multilingual/ScriptedMultilingualSet.h"
@@ -151,6 +152,24 @@ TEST(MultilingualFolderLoading, AFolderWithoutMetadataOrEncoderFails) {
     EXPECT_EQ(asrErrorMessage([&] { manager.loadModels(models.folder()); }),
               "ASR processing failed: Could not find encoder.mlmodelc or encoder.mlpackage in " +
                   models.folder().string());
+}
+
+TEST(MultilingualFolderLoading, AVocabularyOnTheArgmaxStageLoadsTheFoldersLogitsStage) {
+    ScopedEnvironment environment;
+    clearSwitches(environment);
+    RecognizerLog log("NemotronMultilingualStreaming");
+    ScriptedNemotronMultilingualModels models(
+        folderOptions({Stage::encoder, Stage::decoderJointArgmax, Stage::decoderJoint}));
+    StreamingNemotronMultilingualAsrManager manager;
+    manager.loadModels(models.folder());
+    ASSERT_EQ(manager.snapshot().decoderJoint, nullptr);
+    manager.setCustomVocabulary({sonqua::CustomVocabularyTerm("Nemotron")});
+    const auto snapshot = manager.snapshot();
+    ASSERT_NE(snapshot.decoderJoint, nullptr);
+    EXPECT_EQ(snapshot.decoderJoint->url(), models.folder() / "decoder_joint.mlmodelc");
+    EXPECT_TRUE(
+        logLine(log, "Loaded decoder_joint for custom vocabulary \u2014 the fused-argmax (B2) path exposes "
+                     "no logits, so biased decoding uses B1"));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -100,7 +101,7 @@ ScriptedNemotronMultilingualModels::ScriptedNemotronMultilingualModels(Options o
         {"decoder_layers", options_.decoderLayers},
         {"cache_channel_shape", {1, 2, 3, 4}},
         {"cache_time_shape", {1, 2, 4, 2}},
-        {"prompt_dictionary", {{"auto", 101}, {"en-US", 3}, {"de", 7}}},
+        {"prompt_dictionary", options_.promptDictionary},
         {"lang_tag_token_ids", options_.langTagTokenIds},
     };
     writeFile(folder() / "metadata.json", metadata.dump());
@@ -321,6 +322,9 @@ void ScriptedNemotronMultilingualModels::writeBundle(Stage stage) {
     const std::string name = bundleName(stage);
     backend->setScript([this, stage](const FakeModelBackend::Request& request) {
         const auto& outputs = request.context.description.outputDescriptionsByName;
+        if (auto delay = options_.delays.find(stage); delay != options_.delays.end()) {
+            std::this_thread::sleep_for(delay->second);
+        }
         if (options_.failingCalls.contains(stage) &&
             options_.failingCalls.at(stage).contains(request.callIndex)) {
             throw platform::Error(fmt::format("Scripted failure of call {}", request.callIndex));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -54,6 +55,7 @@ public:
         std::int64_t vocabSize = 16;
         std::map<std::int64_t, std::string> pieces;
         std::set<std::int64_t> langTagTokenIds;
+        std::map<std::string, std::int64_t> promptDictionary{{"auto", 101}, {"en-US", 3}, {"de", 7}};
         std::map<std::int64_t, std::vector<std::int64_t>> tokens;
         std::map<std::int64_t, std::vector<std::int64_t>> passTokens;
         // Encoder frames per chunk.
@@ -72,6 +74,8 @@ public:
         // Outputs a stage does not declare, to show what their absence does.
         std::map<Stage, std::set<std::string>> omittedOutputs;
         float chosenLogit = 10.0f;
+        // How long each call of a stage sleeps before it answers, to measure what overlaps.
+        std::map<Stage, std::chrono::microseconds> delays;
     };
 
     explicit ScriptedNemotronMultilingualModels(Options options);

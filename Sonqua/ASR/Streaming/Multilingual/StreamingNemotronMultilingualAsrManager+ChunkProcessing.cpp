@@ -351,6 +351,8 @@ void StreamingNemotronMultilingualAsrManager::rescueDecode(const NemotronBlankRe
     std::vector<TokenTiming> newTimings;
     try {
         resetModelStates();
+        // The pass starts from a fresh state as the stream did: with the forced language tag when one is set.
+        applyForcedPrefixLocked();
         absoluteFrameBase_ = std::max<std::int64_t>(span.startFrame, 0);
         const auto chunkSize = static_cast<std::size_t>(chunk);
         std::vector<float> audio = span.audio;

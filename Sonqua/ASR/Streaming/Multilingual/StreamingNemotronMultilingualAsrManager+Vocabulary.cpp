@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 
 #include <fmt/format.h>
@@ -8,6 +9,7 @@
 #include "Platform/ML/MultiArrayLayout.h"
 #include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronBiasFlipTrace.h"
+#include "Sonqua/ASR/Streaming/Multilingual/NemotronModelBundleLocator.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualSwitches.h"
 #include "Sonqua/ASR/Streaming/Multilingual/StreamingNemotronMultilingualAsrManager.h"
 
@@ -89,6 +91,23 @@ void StreamingNemotronMultilingualAsrManager::loadLogitsStepDecoderForVocabulary
     if (decoderJoint_ || !modelDirectory_) {
         return;
     }
+    const auto& folder = *modelDirectory_;
+    if (!std::filesystem::exists(folder / "decoder_joint.mlmodelc") &&
+        !std::filesystem::exists(folder / "decoder_joint.mlpackage")) {
+        return;
+    }
+    try {
+        const auto bundle = NemotronModelBundleLocator::locate(folder, "decoder_joint.mlmodelc",
+                                                               "decoder_joint.mlpackage", logger_);
+        decoderJoint_ = platform::Model::load(bundle, mlConfiguration_);
+    } catch (const std::exception& error) {
+        logger_.warning("Custom vocabulary: failed to load decoder_joint from " + folder.string() + ": " +
+                        error.what());
+        return;
+    }
+    decoderJointPredictionOptions_ = makePredictionOptions(decoderJoint_.get());
+    logger_.info("Loaded decoder_joint for custom vocabulary \u2014 the fused-argmax (B2) path exposes no "
+                 "logits, so biased decoding uses B1");
 }
 
 std::int64_t StreamingNemotronMultilingualAsrManager::selectToken(const MultiArray& logits) {

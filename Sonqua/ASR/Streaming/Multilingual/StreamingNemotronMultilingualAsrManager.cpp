@@ -9,7 +9,11 @@
 #include "Platform/ML/MultiArrayError.h"
 #include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/ASR/Streaming/EncoderCacheManager.h"
+#include "Sonqua/ASR/Streaming/Multilingual/NemotronForcedPrefixSeed.h"
+#include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualFolderLoader.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualSwitches.h"
+#include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualWarmup.h"
+#include "Sonqua/ASR/Streaming/Multilingual/NemotronTerminalPunctuation.h"
 
 namespace sonqua {
 
@@ -50,12 +54,33 @@ void StreamingNemotronMultilingualAsrManager::loadFromShared(const SharedNemotro
         throw ASRError::processingFailed("A shared multilingual model set needs an encoder and a tokenizer");
     }
     mlConfiguration_ = models.mlConfiguration;
+    modelDirectory_.reset();
+    adoptModelsLocked(models);
+    logger_.info(fmt::format("Nemotron multilingual manager initialized from shared models ({}ms chunks).",
+                             config_.chunkMs));
+}
+
+void StreamingNemotronMultilingualAsrManager::loadModels(const std::filesystem::path& folder) {
+    std::lock_guard lock(mutex_);
+    const auto models = NemotronMultilingualFolderLoader::load(folder, mlConfiguration_, logger_);
+    modelDirectory_ = folder;
+    adoptModelsLocked(models);
+    // After the options: a vocabulary may load a logits stage of its own, with options of its own.
+    rebuildVocabularyBias();
+    NemotronMultilingualWarmup::run(snapshotLocked(), config_, logger_);
+    logger_.info(
+        fmt::format("Nemotron multilingual models loaded successfully ({}ms chunks).", config_.chunkMs));
+}
+
+void StreamingNemotronMultilingualAsrManager::adoptModelsLocked(
+    const SharedNemotronMultilingualModels& models) {
     config_ = models.config;
     lastToken_ = static_cast<std::int32_t>(config_.blankIdx);
     currentPromptId_ = static_cast<std::int32_t>(config_.defaultPromptId);
     const auto bands = static_cast<int>(config_.melFeatures);
     melExtractor_ = std::make_shared<NemotronMelExtractor>(bands);
     prefetchMelExtractor_ = std::make_shared<NemotronMelExtractor>(bands);
+    // Every stage, option and state comes from this set alone: nothing of an earlier load is mixed in.
     encoder_ = models.encoder;
     decoder_ = models.decoder;
     joint_ = models.joint;
@@ -64,19 +89,12 @@ void StreamingNemotronMultilingualAsrManager::loadFromShared(const SharedNemotro
     decoderJointNoEncProj_ = models.decoderJointNoEncProj;
     jointNoEncProjBatched_ = models.jointNoEncProjBatched;
     tokenizer_ = models.tokenizer;
+    jointNoEncProjBatchedK_ = 8;
     if (jointNoEncProjBatched_) {
-        const auto& inputs = jointNoEncProjBatched_->modelDescription().inputDescriptionsByName;
-        if (auto input = inputs.find("encoder_proj");
-            input != inputs.end() && input->second.multiArrayConstraint) {
-            const auto& shape = input->second.multiArrayConstraint->shape;
-            if (shape.size() >= 2 && shape[1] >= 1) {
-                jointNoEncProjBatchedK_ = static_cast<std::int64_t>(shape[1]);
-            }
-        }
+        jointNoEncProjBatchedK_ = NemotronMultilingualFolderLoader::batchWidth(*jointNoEncProjBatched_)
+                                      .value_or(jointNoEncProjBatchedK_);
     }
-    if (models.encoderIsStateful) {
-        encoderState_ = encoder_->makeState();
-    }
+    encoderState_.reset();
     resetStatesLocked();
     encoderPredictionOptions_ = makePredictionOptions(encoder_.get());
     decoderPredictionOptions_ = makePredictionOptions(decoder_.get());
@@ -95,8 +113,6 @@ void StreamingNemotronMultilingualAsrManager::loadFromShared(const SharedNemotro
         buffer->setNumber(0, 1);
         tokenLenBuf_ = std::move(buffer);
     }
-    logger_.info(fmt::format("Nemotron multilingual manager initialized from shared models ({}ms chunks).",
-                             config_.chunkMs));
 }
 
 void StreamingNemotronMultilingualAsrManager::resetStates() {
@@ -130,6 +146,246 @@ void StreamingNemotronMultilingualAsrManager::resetModelStates() {
     hState_ = EncoderCacheManager::createZeroArray(stateShape, MultiArrayDataType::float32);
     cState_ = EncoderCacheManager::createZeroArray(stateShape, MultiArrayDataType::float32);
     lastToken_ = static_cast<std::int32_t>(config_.blankIdx);
+}
+
+bool StreamingNemotronMultilingualAsrManager::isReady() const {
+    const bool fused = decoderJoint_ || decoderJointNoEncProj_ || decoderJointArgmax_;
+    return melExtractor_ && encoder_ && (fused || (decoder_ && joint_));
+}
+
+void StreamingNemotronMultilingualAsrManager::appendAudio(std::span<const float> samples) {
+    std::lock_guard lock(mutex_);
+    audioBuffer_.append(samples);
+}
+
+void StreamingNemotronMultilingualAsrManager::appendAudio(const platform::AudioPCMBuffer& buffer) {
+    const auto samples = audioConverter_.resampleBuffer(buffer);
+    std::lock_guard lock(mutex_);
+    audioBuffer_.append(samples);
+}
+
+std::string StreamingNemotronMultilingualAsrManager::process(std::span<const float> samples) {
+    std::lock_guard lock(mutex_);
+    if (!isReady()) {
+        throw ASRError::notInitialized();
+    }
+    audioBuffer_.append(samples);
+    decodeCompleteChunks();
+    return {};
+}
+
+std::string StreamingNemotronMultilingualAsrManager::process(const platform::AudioPCMBuffer& buffer) {
+    const auto samples = audioConverter_.resampleBuffer(buffer);
+    return process(samples);
+}
+
+void StreamingNemotronMultilingualAsrManager::decodeCompleteChunks() {
+    const auto chunk = static_cast<std::size_t>(config_.chunkSamples());
+    if (chunk == 0) {
+        return;
+    }
+    while (audioBuffer_.remaining() >= chunk) {
+        std::optional<std::span<const float>> next;
+        if (audioBuffer_.hasFollowingChunk(chunk)) {
+            next = audioBuffer_.followingChunk(chunk);
+        }
+        decodeChunkLocked(audioBuffer_.chunk(chunk), next);
+        audioBuffer_.advance(chunk);
+    }
+}
+
+std::string StreamingNemotronMultilingualAsrManager::finish() {
+    std::lock_guard lock(mutex_);
+    return finishLocked().text;
+}
+
+StreamingNemotronMultilingualAsrManager::FinishedUtterance
+StreamingNemotronMultilingualAsrManager::finishWithTokenTimings() {
+    std::lock_guard lock(mutex_);
+    return finishLocked();
+}
+
+StreamingNemotronMultilingualAsrManager::FinishedUtterance
+StreamingNemotronMultilingualAsrManager::finishLocked() {
+    if (!isReady() || !tokenizer_) {
+        throw ASRError::notInitialized();
+    }
+    // Whole chunks first, as process() decodes them: padding only the first of several would lose the rest.
+    decodeCompleteChunks();
+    if (audioBuffer_.remaining() > 0) {
+        const auto chunk = static_cast<std::size_t>(config_.chunkSamples());
+        audioBuffer_.padToChunk(chunk);
+        decodeChunkLocked(audioBuffer_.chunk(chunk), std::nullopt);
+        audioBuffer_.clear();
+    }
+    if (blankRescueEnabled() && rescueRmsThreshold() > 0 && blankRescue_.spanOpen()) {
+        closeSpanAndMaybeRescueLocked();
+    }
+    const auto decoded = tokenizer_->decode(accumulatedTokenIds_);
+    if (!firstDetectedLanguage_) {
+        firstDetectedLanguage_ = decoded.detectedLanguage;
+    }
+    lastFinishStats_ = {static_cast<std::int64_t>(accumulatedTokenIds_.size()), firstDetectedLanguage_,
+                        processedChunks_};
+    lastFinishTokenTimings_ = accumulatedTokenTimings_;
+    accumulatedTokenIds_.clear();
+    accumulatedTokenTimings_.clear();
+    if (vocabularyBias_) {
+        vocabularyBias_->resetMatchState();
+    }
+    std::string text = decoded.text;
+    if (appendTerminalPunctuation_) {
+        text = tidyTerminalPunctuation(text, lastFinishStats_.detectedLanguage);
+    }
+    return {std::move(text), lastFinishTokenTimings_};
+}
+
+StreamingNemotronMultilingualAsrManager::DecodeStats
+StreamingNemotronMultilingualAsrManager::lastDecodeStats() const {
+    std::lock_guard lock(mutex_);
+    return lastFinishStats_;
+}
+
+std::string StreamingNemotronMultilingualAsrManager::getPartialTranscript() {
+    std::lock_guard lock(mutex_);
+    return partialTranscriptLocked();
+}
+
+std::string StreamingNemotronMultilingualAsrManager::partialTranscriptLocked() {
+    if (!tokenizer_) {
+        return {};
+    }
+    auto decoded = tokenizer_->decode(accumulatedTokenIds_);
+    if (!firstDetectedLanguage_) {
+        firstDetectedLanguage_ = decoded.detectedLanguage;
+    }
+    return std::move(decoded.text);
+}
+
+std::vector<TokenTiming> StreamingNemotronMultilingualAsrManager::getTokenTimings() const {
+    std::lock_guard lock(mutex_);
+    return accumulatedTokenTimings_;
+}
+
+void StreamingNemotronMultilingualAsrManager::reset() {
+    std::lock_guard lock(mutex_);
+    resetLocked();
+}
+
+void StreamingNemotronMultilingualAsrManager::resetLocked() {
+    audioBuffer_.clear();
+    accumulatedTokenIds_.clear();
+    accumulatedTokenTimings_.clear();
+    lastFinishTokenTimings_.clear();
+    processedChunks_ = 0;
+    absoluteFrameBase_ = 0;
+    firstDetectedLanguage_.reset();
+    if (vocabularyBias_) {
+        vocabularyBias_->resetMatchState();
+    }
+    try {
+        resetStatesLocked();
+    } catch (const std::exception& error) {
+        logger_.error(std::string("Failed to reset states: ") + error.what());
+    }
+    if (useForcedPrefix_) {
+        seedForcedPrefixLogged();
+    }
+}
+
+void StreamingNemotronMultilingualAsrManager::cleanup() {
+    std::lock_guard lock(mutex_);
+    resetLocked();
+    melExtractor_.reset();
+    prefetchMelExtractor_.reset();
+    encoder_.reset();
+    decoder_.reset();
+    joint_.reset();
+    tokenizer_.reset();
+    cacheChannel_.reset();
+    cacheTime_.reset();
+    cacheLen_.reset();
+    melCache_.reset();
+    hState_.reset();
+    cState_.reset();
+    logger_.info("StreamingNemotronMultilingualAsrManager resources cleaned up");
+}
+
+std::string
+StreamingNemotronMultilingualAsrManager::tidyTerminalPunctuation(std::string_view text,
+                                                                 std::optional<std::string_view> language) {
+    return NemotronTerminalPunctuation::tidy(text, language);
+}
+
+void StreamingNemotronMultilingualAsrManager::setLanguage(std::optional<std::string> languageCode) {
+    std::lock_guard lock(mutex_);
+    // A loaded configuration's prompt ids were checked to fit 32 bits.
+    currentPromptId_ = static_cast<std::int32_t>(
+        config_.promptId(languageCode ? std::optional<std::string_view>(*languageCode) : std::nullopt));
+    currentLanguageCode_ = std::move(languageCode);
+    logger_.info(fmt::format("Prompt id set to {} for language {}", currentPromptId_,
+                             currentLanguageCode_.value_or("auto")));
+    if (useForcedPrefix_) {
+        seedForcedPrefixLogged();
+    }
+}
+
+void StreamingNemotronMultilingualAsrManager::setForcedPrefix(bool enabled) {
+    std::lock_guard lock(mutex_);
+    useForcedPrefix_ = enabled;
+    logger_.info(std::string("Forced prefix ") + (enabled ? "enabled" : "disabled"));
+    if (enabled) {
+        seedForcedPrefixLogged();
+    }
+}
+
+bool StreamingNemotronMultilingualAsrManager::forcedPrefixEnabled() const {
+    std::lock_guard lock(mutex_);
+    return useForcedPrefix_;
+}
+
+std::optional<std::string> StreamingNemotronMultilingualAsrManager::detectedLanguage() const {
+    std::lock_guard lock(mutex_);
+    return firstDetectedLanguage_;
+}
+
+void StreamingNemotronMultilingualAsrManager::applyForcedPrefixIfNeeded() {
+    std::lock_guard lock(mutex_);
+    applyForcedPrefixLocked();
+}
+
+void StreamingNemotronMultilingualAsrManager::seedForcedPrefixLogged() {
+    try {
+        applyForcedPrefixLocked();
+    } catch (const std::exception& error) {
+        logger_.error(std::string("Forced prefix seeding failed: ") + error.what());
+    }
+}
+
+void StreamingNemotronMultilingualAsrManager::applyForcedPrefixLocked() {
+    if (!useForcedPrefix_ || !currentLanguageCode_ || !tokenizer_ || !decoder_ || !hState_ || !cState_) {
+        return;
+    }
+    const std::string& code = *currentLanguageCode_;
+    const auto tagId = tokenizer_->langTagTokenId(code);
+    if (!tagId || *tagId < std::numeric_limits<std::int32_t>::min() ||
+        *tagId > std::numeric_limits<std::int32_t>::max()) {
+        logger_.info("Forced prefix: no lang-tag token for " + code + "; skipping seed");
+        return;
+    }
+    const auto tag = static_cast<std::int32_t>(*tagId);
+    auto seeded = NemotronForcedPrefixSeed::run(*decoder_, tag, hState_, cState_);
+    if (!seeded) {
+        logger_.warning("Forced prefix: decoder did not return h_out/c_out; skipping");
+        return;
+    }
+    hState_ = std::move(seeded->h);
+    cState_ = std::move(seeded->c);
+    lastToken_ = tag;
+    if (!firstDetectedLanguage_) {
+        firstDetectedLanguage_ = code;
+    }
+    logger_.info(fmt::format("Forced prefix: seeded decoder with lang-tag token id {} for {}", tag, code));
 }
 
 std::optional<PredictionOptions>
@@ -258,6 +514,10 @@ std::int64_t StreamingNemotronMultilingualAsrManager::specWindowsHitNonBlank() c
 
 NemotronMultilingualManagerSnapshot StreamingNemotronMultilingualAsrManager::snapshot() const {
     std::lock_guard lock(mutex_);
+    return snapshotLocked();
+}
+
+NemotronMultilingualManagerSnapshot StreamingNemotronMultilingualAsrManager::snapshotLocked() const {
     NemotronMultilingualManagerSnapshot snapshot;
     snapshot.encoder = encoder_;
     snapshot.decoder = decoder_;

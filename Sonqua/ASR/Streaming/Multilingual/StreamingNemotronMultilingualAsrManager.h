@@ -17,15 +17,18 @@
 #include "Platform/ML/ModelState.h"
 #include "Platform/ML/MultiArray.h"
 #include "Platform/ML/PredictionOptions.h"
+#include "Platform/Media/AudioPCMBuffer.h"
 #include "Sonqua/ASR/Results/ASRResult.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronBlankRescue.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualManagerSnapshot.h"
+#include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualSampleBuffer.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualStreamingConfig.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualTokenizer.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronNextChunkEncoder.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronVocabularyBias.h"
 #include "Sonqua/ASR/Streaming/Multilingual/SharedNemotronMultilingualModels.h"
 #include "Sonqua/ASR/Streaming/NemotronMelExtractor.h"
+#include "Sonqua/Audio/AudioConverter.h"
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Vocabulary/CustomVocabularyTerm.h"
 
@@ -48,9 +51,75 @@ public:
     // buffers. Throws ASRError.processingFailed naming the key when the set's configuration is not
     // usable (nothing changes then), and the error of resetStates.
     void loadFromShared(const SharedNemotronMultilingualModels& models);
+    // Loads a variant folder (see NemotronMultilingualFolderLoader) with the manager's configuration,
+    // makes the stream's state as loadFromShared does, and warms the stages up. Throws the loader's
+    // errors; a load replaces every stage, option and state of an earlier one.
+    void loadModels(const std::filesystem::path& folder);
     // Zero caches (length 1), a fresh encoder state, zero decoder states, the blank as last token,
     // no mel cache and no prefetched chunk. Throws when an array cannot be made.
     void resetStates();
+
+    // A finished utterance's text and the timings of its tokens.
+    struct FinishedUtterance {
+        std::string text;
+        std::vector<TokenTiming> timings;
+    };
+    // What the last finish() saw.
+    struct DecodeStats {
+        std::int64_t tokenCount = 0;
+        std::optional<std::string> detectedLanguage;
+        std::int64_t processedChunks = 0;
+
+        friend bool operator==(const DecodeStats&, const DecodeStats&) = default;
+    };
+
+    // Buffers 16 kHz samples (or a buffer converted to them); decodes nothing. A conversion failure
+    // throws the converter's error and buffers nothing.
+    void appendAudio(std::span<const float> samples);
+    void appendAudio(const platform::AudioPCMBuffer& buffer);
+    // Buffers the samples and decodes every complete chunk, each with the chunk after it (when
+    // buffered) encoded ahead beside its decoding. Always returns the empty string: the text reaches
+    // the partial callback and getPartialTranscript(). Throws ASRError.notInitialized before loading,
+    // and a chunk's error, with that chunk still buffered and the chunks before it decoded.
+    std::string process(std::span<const float> samples);
+    // Converts first, so that a conversion failure is reported before readiness.
+    std::string process(const platform::AudioPCMBuffer& buffer);
+    // Decodes every complete buffered chunk, then the rest padded with zeros to a chunk, closes an open
+    // blank span, and returns the utterance's text (tidied when appendTerminalPunctuation is on). The
+    // next utterance continues the stream: caches, decoder state, frame times and the first language
+    // stay. Throws ASRError.notInitialized before loading (or without a tokenizer); a chunk's failure
+    // leaves the accumulated tokens in place and records no statistics.
+    std::string finish();
+    FinishedUtterance finishWithTokenTimings();
+    DecodeStats lastDecodeStats() const;
+    // The text of every token since the last finish or reset, without terminal punctuation; the empty
+    // string before loading. Records the decoded language while none is recorded.
+    std::string getPartialTranscript();
+    std::vector<TokenTiming> getTokenTimings() const;
+    // A new stream on the loaded models: buffers, tokens, timings, frames and the first language
+    // cleared, fresh states, and the forced prefix seeded again when it is on. Never throws: failures
+    // are logged.
+    void reset();
+    // reset(), then releases the front ends, the encoder, the bare stages, the tokenizer, the caches and
+    // the decoder states; the manager counts as unloaded until the next load.
+    void cleanup();
+    // Trimmed, first character upper-cased, and a closing "." (or "。" for a language starting with zh or
+    // ja) unless it ends in a sentence mark; white space alone comes back unchanged.
+    static std::string tidyTerminalPunctuation(std::string_view text,
+                                               std::optional<std::string_view> language);
+
+    // Steers the encoder with the language's prompt id and remembers the code for the forced prefix,
+    // which is seeded again when it is on. Never throws: a failed seed is logged.
+    void setLanguage(std::optional<std::string> languageCode);
+    // Switched on, seeds at once (a failed seed is logged, not thrown).
+    void setForcedPrefix(bool enabled);
+    bool forcedPrefixEnabled() const;
+    // The first language the stream revealed: a seed, a decoded tag, or a decoded transcript.
+    std::optional<std::string> detectedLanguage() const;
+    // With the switch on, a language code, a tokenizer, the bare decoder and decoder states: runs the
+    // code's tag token through the decoder and adopts its states, so that decoding starts as after
+    // that tag. Throws what making the inputs or the prediction throws.
+    void applyForcedPrefixIfNeeded();
 
     // Stores the terms and rebuilds the bias from them.
     void setCustomVocabulary(std::vector<CustomVocabularyTerm> terms);
@@ -169,6 +238,18 @@ private:
     struct RescueSavedState;
 
     void resetStatesLocked();
+    // The set's stages, configuration and tokenizer, fresh extractors, states, options and step buffers.
+    void adoptModelsLocked(const SharedNemotronMultilingualModels& models);
+    NemotronMultilingualManagerSnapshot snapshotLocked() const;
+    // Encoder, mel front end and a decode path (a fused stage, or the bare decoder and joint).
+    bool isReady() const;
+    void decodeCompleteChunks();
+    std::string partialTranscriptLocked();
+    FinishedUtterance finishLocked();
+    void resetLocked();
+    void applyForcedPrefixLocked();
+    // Seeds, logging a failure instead of throwing it.
+    void seedForcedPrefixLogged();
     void resetModelStates();
     void rebuildVocabularyBias();
     void loadLogitsStepDecoderForVocabulary();
@@ -239,6 +320,8 @@ private:
     std::shared_ptr<const NemotronMultilingualTokenizer> tokenizer_;
     NemotronMultilingualStreamingConfig config_;
     bool appendTerminalPunctuation_ = false;
+    AudioConverter audioConverter_;
+    NemotronMultilingualSampleBuffer audioBuffer_;
 
     std::vector<std::int64_t> accumulatedTokenIds_;
     std::vector<CustomVocabularyTerm> vocabularyTerms_;
@@ -248,6 +331,8 @@ private:
     std::vector<TokenTiming> accumulatedTokenTimings_;
     std::int64_t absoluteFrameBase_ = 0;
     std::optional<std::string> firstDetectedLanguage_;
+    std::vector<TokenTiming> lastFinishTokenTimings_;
+    DecodeStats lastFinishStats_;
 
     std::shared_ptr<platform::MultiArray> cacheChannel_;
     std::shared_ptr<platform::MultiArray> cacheTime_;
@@ -291,6 +376,8 @@ private:
     std::shared_ptr<platform::MultiArray> cState_;
     std::int32_t lastToken_;
     std::int32_t currentPromptId_;
+    std::optional<std::string> currentLanguageCode_;
+    bool useForcedPrefix_ = false;
     std::function<void(const std::string&)> partialCallback_;
     std::int64_t processedChunks_ = 0;
     platform::ModelConfiguration mlConfiguration_;

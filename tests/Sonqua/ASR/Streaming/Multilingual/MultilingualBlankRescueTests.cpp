@@ -291,3 +291,33 @@ TEST(MultilingualLexicalContent, IsALetterMarkOrNumber) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(MultilingualBlankRescue, TheSecondPassStartsAfterTheForcedLanguageTag) {
+    if (runInFreshProcess(rescueDefaults)) {
+        return;
+    }
+    auto options = rescueOptions({});
+    options.stages = {Stage::encoder, Stage::decoder, Stage::decoderJoint};
+    ScriptedNemotronMultilingualModels models(options);
+    auto manager = boundManager(models);
+    manager->setLanguage("en");
+    manager->setForcedPrefix(true);
+    ASSERT_EQ(models.calls(Stage::decoder).size(), 1u);
+    const auto stream = manager->snapshot();
+    decodeSpanChunks(*manager);
+    EXPECT_EQ(manager->detectedBlankSpanCount(), 1);
+    // The pass seeds its fresh (zero) decoder state with the tag, as the stream's was.
+    const auto seeds = models.calls(Stage::decoder);
+    ASSERT_EQ(seeds.size(), 2u);
+    EXPECT_EQ(seeds[1].inputs.at("token").values, std::vector<double>{9});
+    EXPECT_EQ(seeds[1].inputs.at("h_in").values[0], 0);
+    const auto passSteps = models.calls(Stage::decoderJoint);
+    ASSERT_FALSE(passSteps.empty());
+    EXPECT_EQ(passSteps.back().inputs.at("token").values, std::vector<double>{9});
+    // The stream goes on from its own state.
+    EXPECT_EQ(manager->snapshot().lastToken, stream.lastToken);
+}
+
+} // namespace

@@ -96,6 +96,11 @@ bool isAlphabetic(char32_t codePoint) {
            u_hasBinaryProperty(static_cast<UChar32>(codePoint), UCHAR_ALPHABETIC);
 }
 
+bool isDiacritic(char32_t codePoint) {
+    return codePoint <= lastCodePoint &&
+           u_hasBinaryProperty(static_cast<UChar32>(codePoint), UCHAR_DIACRITIC);
+}
+
 bool hasNumericType(char32_t codePoint) {
     return codePoint <= lastCodePoint &&
            u_getIntPropertyValue(static_cast<UChar32>(codePoint), UCHAR_NUMERIC_TYPE) != U_NT_NONE;

@@ -50,6 +50,9 @@ bool isMark(char32_t codePoint);
 // The Alphabetic property: letters, and the marks and letter-like numbers that behave as
 // letters (U+0345, Roman numerals, many vowel signs).
 bool isAlphabetic(char32_t codePoint);
+// The Diacritic property: accents and other marks that change a letter's sound or meaning (U+0301,
+// U+0308, U+00B4 and the like).
+bool isDiacritic(char32_t codePoint);
 
 // Any Numeric_Type other than None: decimal digits, other digits and numeric values such
 // as fractions, Roman numerals and CJK number ideographs.

@@ -49,6 +49,15 @@ TEST(UnicodePropertiesTests, ClassifiesCodePoints) {
     }
 }
 
+TEST(UnicodePropertiesTests, TellsDiacritics) {
+    EXPECT_TRUE(isDiacritic(U'\u0301')); // combining acute
+    EXPECT_TRUE(isDiacritic(U'\u0308')); // combining diaeresis
+    EXPECT_TRUE(isDiacritic(U'\u00B4')); // spacing acute
+    EXPECT_FALSE(isDiacritic(U'e'));
+    EXPECT_FALSE(isDiacritic(U'\u00F8')); // ø is a letter of its own
+    EXPECT_FALSE(isDiacritic(char32_t{0x110000}));
+}
+
 TEST(UnicodePropertiesTests, ReadsNumericValues) {
     struct Case {
         char32_t codePoint;

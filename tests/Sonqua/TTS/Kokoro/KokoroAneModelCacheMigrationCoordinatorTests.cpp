@@ -1,10 +1,14 @@
 #include "Sonqua/TTS/Kokoro/KokoroAneModelCacheMigrationCoordinator.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -14,6 +18,7 @@
 #include "Sonqua/TTS/Shared/KokoroAneError.h"
 #include "tests/Support/TemporaryDirectory.h"
 #include "tests/Support/TestFiles.h"
+#include "tests/Support/WaitUntil.h"
 
 namespace sonqua {
 namespace {
@@ -66,7 +71,9 @@ protected:
     KokoroAneModelCacheMigrationCoordinator coordinator(std::string freshVocoder = marked) {
         return KokoroAneModelCacheMigrationCoordinator(
             [this, freshVocoder](Repo, const std::filesystem::path& to, const DownloadProgressHandler&) {
-                ++downloads_;
+                if (++downloads_ == 1 && duringFirstDownload_) {
+                    duringFirstDownload_();
+                }
                 EXPECT_EQ(to, models());
                 backupsDuringDownload_ = backups();
                 if (failDownload_) {
@@ -86,7 +93,8 @@ protected:
     tamsel::testing::TemporaryDirectory folder_;
     platform::LogCapture capture_;
     bool savedMirrors_ = AppLogger::mirrorsToConsole();
-    int downloads_ = 0;
+    std::atomic<int> downloads_ = 0;
+    std::function<void()> duringFirstDownload_;
     bool failDownload_ = false;
     std::vector<std::string> backupsDuringDownload_;
 };
@@ -165,6 +173,30 @@ TEST_F(KokoroAneModelCacheMigrationTest, AnInterruptedMigrationIsSettledFirst) {
     EXPECT_EQ(downloads_, 1);
     EXPECT_EQ(backupsDuringDownload_, std::vector<std::string>{"KokoroNoise_v2.mlmodelc" + suffix});
     EXPECT_EQ(program("KokoroNoise_v2.mlmodelc"), marked);
+    EXPECT_TRUE(backups().empty());
+}
+
+TEST_F(KokoroAneModelCacheMigrationTest, ASecondRepairOfTheFolderWaitsForTheFirstsDownload) {
+    writeAllStages(marked);
+    writeBundle(repo() / "KokoroAlignment.mlmodelc", legacy);
+    auto migration = coordinator();
+    std::atomic<bool> secondReturned = false;
+    std::thread second;
+    // Were the second repair to run now, it would take the first one's backup for an interrupted
+    // migration, restore it and download again.
+    duringFirstDownload_ = [&] {
+        second = std::thread([&] {
+            repair(migration);
+            secondReturned = true;
+        });
+        EXPECT_FALSE(tamsel::testing::waitUntil([&] { return secondReturned.load(); },
+                                                std::chrono::milliseconds(300),
+                                                std::chrono::milliseconds(5)));
+    };
+    repair(migration);
+    second.join();
+    EXPECT_EQ(downloads_, 1);
+    EXPECT_EQ(program("KokoroAlignment.mlmodelc"), marked);
     EXPECT_TRUE(backups().empty());
 }
 

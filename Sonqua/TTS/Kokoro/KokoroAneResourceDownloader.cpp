@@ -1,5 +1,7 @@
 #include "Sonqua/TTS/Kokoro/KokoroAneResourceDownloader.h"
 
+#include <algorithm>
+#include <set>
 #include <string>
 
 #include "Platform/Foundation/AtomicFile.h"
@@ -7,9 +9,13 @@
 #include "Platform/Text/CharacterClass.h"
 #include "Platform/Text/Utf8.h"
 #include "Sonqua/Shared/AppLogger.h"
+#include "Sonqua/Shared/Catalogue/ModelNames/SpeechSynthesis.h"
+#include "Sonqua/Shared/Download/DownloadConfig.h"
 #include "Sonqua/Shared/Download/ModelRegistry.h"
 #include "Sonqua/Shared/Hub/AssetDownloader.h"
 #include "Sonqua/Shared/Hub/HFClient.h"
+#include "Sonqua/Shared/Hub/ModelHub.h"
+#include "Sonqua/TTS/Kokoro/KokoroAneModelCacheMigrationCoordinator.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneVoicePack.h"
 #include "Sonqua/TTS/Shared/KokoroAneError.h"
 #include "Sonqua/TTS/Shared/TtsCacheDirectory.h"
@@ -61,6 +67,43 @@ KokoroAneResourceDownloader::repositoryDirectory(KokoroAneVariant variant,
     const std::filesystem::path root =
         directory ? *directory : TtsCacheDirectory::ensure() / std::string(modelsSubdirectory);
     return root / variant.repo().folderName();
+}
+
+std::filesystem::path
+KokoroAneResourceDownloader::ensureModels(KokoroAneVariant variant,
+                                          std::optional<std::filesystem::path> directory,
+                                          const DownloadProgressHandler& progressHandler) {
+    const std::filesystem::path modelsDirectory =
+        directory ? *directory : TtsCacheDirectory::ensure() / std::string(modelsSubdirectory);
+    const std::filesystem::path repoDirectory = repositoryDirectory(variant, modelsDirectory);
+    std::set<std::string> required = ModelNames::KokoroAne::requiredCoreMLModels();
+    required.insert(std::string(ModelNames::KokoroAne::vocab));
+    if (variant == KokoroAneVariant::mandarin) {
+        required.insert("voices/zf_001.bin");
+        required.insert(std::string(ModelNames::KokoroAne::g2pwModelZh));
+    } else if (variant == KokoroAneVariant::japanese) {
+        required.insert("voices/jf_alpha.bin");
+    } else {
+        // Spanish and French keep English's default voice file as their repository's default.
+        required.insert("af_heart.bin");
+    }
+
+    const std::string variantName(variant.rawValue());
+    KokoroAneModelCacheMigrationCoordinator::shared().repairIfNeeded(variant.repo(), modelsDirectory,
+                                                                     repoDirectory, progressHandler);
+    const bool present = std::all_of(required.begin(), required.end(), [&](const std::string& name) {
+        std::error_code existence;
+        return std::filesystem::exists(repoDirectory / name, existence);
+    });
+    if (present) {
+        downloaderLogger().info("Kokoro ANE models (" + variantName + ") found in cache at " +
+                                repoDirectory.string());
+        return repoDirectory;
+    }
+    downloaderLogger().info("Downloading Kokoro ANE models (" + variantName + ") from HuggingFace...");
+    ModelHub::download(variant.repo(), modelsDirectory, std::nullopt, {},
+                       DownloadConfig(1800, 1048576, 120, 4), progressHandler);
+    return repoDirectory;
 }
 
 std::filesystem::path KokoroAneResourceDownloader::ensureVoicePack(std::string_view name,

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "Sonqua/Shared/Download/DownloadProgress.h"
 #include "Sonqua/TTS/Shared/KokoroAneVariant.h"
 
 namespace sonqua {
@@ -20,6 +21,13 @@ public:
     // none is given (the cache folder's error is thrown).
     static std::filesystem::path repositoryDirectory(KokoroAneVariant variant,
                                                      std::optional<std::filesystem::path> directory);
+
+    // The variant's repository folder holding the seven stage bundles, the vocabulary and the default
+    // voice (and for Mandarin the g2pW bundle), after replacing stage bundles of an older layout;
+    // downloads the repository when any of them is missing. Throws the repair's or download's error.
+    static std::filesystem::path ensureModels(KokoroAneVariant variant,
+                                              std::optional<std::filesystem::path> directory,
+                                              const DownloadProgressHandler& progressHandler = {});
 
     // The voice's raw pack in `repoDirectory` ("voices/" for Mandarin and Japanese), fetched when
     // missing: the raw form when the hub has one of the right size, else (English, Spanish, French) the

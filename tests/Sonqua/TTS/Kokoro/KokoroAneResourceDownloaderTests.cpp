@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Sonqua/Shared/AppLogger.h"
+#include "Sonqua/Shared/Catalogue/ModelNames/SpeechSynthesis.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneVoicePack.h"
 #include "Sonqua/TTS/Shared/KokoroAneError.h"
 #include "tests/Support/LoopbackHubServer.h"
@@ -32,15 +33,15 @@ std::string voiceJSON(int columns = 256) {
     return json + "}";
 }
 
-class KokoroAneVoicePackDownloadTest : public ::testing::Test {
+class KokoroAneResourceDownloaderTest : public ::testing::Test {
 protected:
-    KokoroAneVoicePackDownloadTest() {
+    KokoroAneResourceDownloaderTest() {
         AppLogger::setMirrorsToConsole(false);
         environment_.set("REGISTRY_URL", hub_.baseURL());
         environment_.set("HOME", home_.path().string());
         environment_.unset("MODEL_REGISTRY_URL");
     }
-    ~KokoroAneVoicePackDownloadTest() override { AppLogger::setMirrorsToConsole(savedMirrors_); }
+    ~KokoroAneResourceDownloaderTest() override { AppLogger::setMirrorsToConsole(savedMirrors_); }
 
     std::filesystem::path repo(KokoroAneVariant variant) const {
         return KokoroAneResourceDownloader::repositoryDirectory(variant, home_.path() / "models");
@@ -61,14 +62,14 @@ protected:
     bool savedMirrors_ = AppLogger::mirrorsToConsole();
 };
 
-TEST_F(KokoroAneVoicePackDownloadTest, RepositoryFoldersLieUnderTheGivenDirectoryOrTheCache) {
+TEST_F(KokoroAneResourceDownloaderTest, RepositoryFoldersLieUnderTheGivenDirectoryOrTheCache) {
     EXPECT_EQ(repo(KokoroAneVariant::mandarin), home_.path() / "models" / "kokoro-82m-coreml/ANE-zh");
     EXPECT_EQ(repo(KokoroAneVariant::french), home_.path() / "models" / "kokoro-82m-coreml/ANE");
     EXPECT_EQ(KokoroAneResourceDownloader::repositoryDirectory(KokoroAneVariant::japanese, std::nullopt),
               home_.path() / ".cache/sonqua/Models/kokoro-82m-coreml/ANE-ja");
 }
 
-TEST_F(KokoroAneVoicePackDownloadTest, NamesAreReducedToLettersDigitsAndUnderscores) {
+TEST_F(KokoroAneResourceDownloaderTest, NamesAreReducedToLettersDigitsAndUnderscores) {
     const std::string raw(522240, 'r');
     hub_.addFile(repository, "ANE/af_heart.bin", raw);
     hub_.addFile(repository, "ANE/x.bin", raw);
@@ -82,7 +83,7 @@ TEST_F(KokoroAneVoicePackDownloadTest, NamesAreReducedToLettersDigitsAndUndersco
     EXPECT_EQ(invalid.errorDescription(), "KokoroAne download failed: Invalid voice name: !!!");
 }
 
-TEST_F(KokoroAneVoicePackDownloadTest, AnExistingFileIsReturnedWithoutARequest) {
+TEST_F(KokoroAneResourceDownloaderTest, AnExistingFileIsReturnedWithoutARequest) {
     const std::filesystem::path japanese = repo(KokoroAneVariant::japanese);
     std::filesystem::create_directories(japanese / "voices");
     tamsel::testing::writeFile(japanese / "voices/jf_alpha.bin", "short");
@@ -91,7 +92,7 @@ TEST_F(KokoroAneVoicePackDownloadTest, AnExistingFileIsReturnedWithoutARequest) 
     EXPECT_TRUE(hub_.requests().empty());
 }
 
-TEST_F(KokoroAneVoicePackDownloadTest, AWrongSizedRawFormFallsBackToTheJSONFormForEnglishOnly) {
+TEST_F(KokoroAneResourceDownloaderTest, AWrongSizedRawFormFallsBackToTheJSONFormForEnglishOnly) {
     hub_.addFile(repository, "ANE/af_bella.bin", std::string(522239, 'r'));
     hub_.addFile(repository, "voices/af_bella.json", voiceJSON());
     const std::filesystem::path english = repo(KokoroAneVariant::english);
@@ -115,6 +116,30 @@ TEST_F(KokoroAneVoicePackDownloadTest, AWrongSizedRawFormFallsBackToTheJSONFormF
     EXPECT_EQ(shortRow.errorCase(), KokoroAneError::Case::voiceNotFound);
     EXPECT_EQ(shortRow.message(), "af_nicole");
     EXPECT_FALSE(std::filesystem::exists(english / "af_nicole.bin"));
+}
+
+TEST_F(KokoroAneResourceDownloaderTest, ModelsPresentAndMarkedNeedNoRequestAndAMissingVoiceIsDownloaded) {
+    const std::filesystem::path spanish = repo(KokoroAneVariant::spanish);
+    for (const std::string& name : ModelNames::KokoroAne::requiredCoreMLModels()) {
+        std::filesystem::create_directories(spanish / name);
+        tamsel::testing::writeFile(spanish / name / "model.mil", "[FlexibleShapeInformation = \"{}\"]");
+    }
+    tamsel::testing::writeFile(spanish / "vocab.json", "{}");
+    tamsel::testing::writeFile(spanish / "af_heart.bin", "voice");
+    EXPECT_EQ(KokoroAneResourceDownloader::ensureModels(KokoroAneVariant::spanish, home_.path() / "models"),
+              spanish);
+    EXPECT_TRUE(hub_.requests().empty());
+
+    // Spanish looks for English's default voice, and fetches it with the repository when it is missing.
+    std::filesystem::remove(spanish / "af_heart.bin");
+    for (const std::string& name : ModelNames::KokoroAne::requiredCoreMLModels()) {
+        hub_.addFile(repository, "ANE/" + name + "/model.mil", "[FlexibleShapeInformation = \"{}\"]");
+    }
+    hub_.addFile(repository, "ANE/vocab.json", "{}");
+    hub_.addFile(repository, "ANE/af_heart.bin", "fetched voice");
+    EXPECT_EQ(KokoroAneResourceDownloader::ensureModels(KokoroAneVariant::spanish, home_.path() / "models"),
+              spanish);
+    EXPECT_EQ(tamsel::testing::readFile(spanish / "af_heart.bin"), "fetched voice");
 }
 
 } // namespace

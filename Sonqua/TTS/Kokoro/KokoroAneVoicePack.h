@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sonqua {
+
+// One Kokoro voice: a style table of 510 rows of 256 floats, row r serving utterances of r + 1
+// phonemes. Each row holds the timbre vector (values 0-127) and the prosody vector (128-255).
+// Raw files are little-endian whatever the host's order.
+class KokoroAneVoicePack {
+public:
+    // The two style vectors of one utterance, 128 values each.
+    struct Slice {
+        std::vector<float> styleS;
+        std::vector<float> styleTimbre;
+    };
+
+    // Throws KokoroAneError::invalidVoicePack unless `storage` holds exactly 510 × 256 values.
+    explicit KokoroAneVoicePack(std::vector<float> storage);
+
+    // The JSON form: an object whose members "1" to "510" each hold 256 numbers (others ignored).
+    // Throws invalidVoicePack naming the first bad row, or the parser's error for malformed JSON.
+    static KokoroAneVoicePack loadFromJSON(std::string_view json);
+    // The raw form. Throws voicePackMissing when nothing is at `file`, the read's error when it cannot
+    // be read, invalidVoicePack when its size is not 522,240 bytes.
+    static KokoroAneVoicePack load(const std::filesystem::path& file);
+
+    // The raw form of the table (522,240 bytes).
+    std::string binaryData() const;
+    // The row for `phonemeCount` phonemes, the first for counts below 1 and the last beyond 510.
+    Slice slice(std::int64_t phonemeCount) const;
+
+    const std::vector<float>& storage() const { return storage_; }
+
+private:
+    std::vector<float> storage_;
+};
+
+} // namespace sonqua

@@ -11,6 +11,7 @@
 #include "Sonqua/Shared/Download/DownloadConfig.h"
 #include "Sonqua/Shared/Hub/HubFiles.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
+#include "Sonqua/Shared/ML/CompiledOrPackage.h"
 
 namespace sonqua {
 
@@ -20,16 +21,11 @@ namespace {
 
 std::shared_ptr<platform::Model> loadFsmnModel(std::string_view name, const fs::path& directory,
                                                platform::ComputeUnits computeUnits) {
-    const platform::ModelConfiguration configuration{.computeUnits = computeUnits};
-    const fs::path compiled = directory / (std::string(name) + ".mlmodelc");
-    if (HubFiles::exists(compiled)) {
-        return platform::Model::load(compiled, configuration);
+    auto model = loadCompiledOrPackage(name, directory, {.computeUnits = computeUnits});
+    if (model == nullptr) {
+        throw ASRError::processingFailed("FSMN-VAD model not found: " + std::string(name));
     }
-    const fs::path package = directory / (std::string(name) + ".mlpackage");
-    if (HubFiles::exists(package)) {
-        return platform::Model::load(platform::Model::compileModel(package), configuration);
-    }
-    throw ASRError::processingFailed("FSMN-VAD model not found: " + std::string(name));
+    return model;
 }
 
 } // namespace

@@ -13,22 +13,24 @@ namespace sonqua::LogitsArgmax {
 
 namespace {
 
-int argmaxOfRow(const float* row, std::size_t count, std::size_t stride) {
-    int best = 0;
-    bool found = false;
-    float bestValue = 0;
-    for (std::size_t j = 0; j < count; ++j) {
-        const float value = row[j * stride];
-        if (std::isnan(value)) {
-            continue;
-        }
-        if (!found || value > bestValue) {
-            found = true;
-            bestValue = value;
-            best = static_cast<int>(j);
+// A NaN compares false with everything, so after the first comparable value it can never win.
+int argmaxOfRow(const float* row, std::size_t count) {
+    std::size_t first = 0;
+    while (first < count && std::isnan(row[first])) {
+        ++first;
+    }
+    if (first == count) {
+        return 0;
+    }
+    std::size_t best = first;
+    float bestValue = row[first];
+    for (std::size_t j = first + 1; j < count; ++j) {
+        if (row[j] > bestValue) {
+            bestValue = row[j];
+            best = j;
         }
     }
-    return best;
+    return static_cast<int>(best);
 }
 
 } // namespace
@@ -47,33 +49,27 @@ std::vector<int> argmaxPerFrame(const platform::MultiArray& logits, std::size_t 
     const std::size_t vocabularySize = shape[2];
     const std::size_t frameStride = logits.strides()[1];
     const std::size_t tokenStride = logits.strides()[2];
-    // The last frame ends at its last token, not at its padded stride.
-    const std::size_t extent = (frames - 1) * frameStride + (vocabularySize - 1) * tokenStride + 1;
 
-    const float* scores = nullptr;
-    std::vector<float> widened;
-    switch (logits.dataType().value()) {
-    case platform::MultiArrayDataType::float32:
-        scores = logits.data<float>();
-        break;
-    case platform::MultiArrayDataType::float16:
-        widened.resize(extent);
-        platform::convertHalfToFloat(logits.data<std::uint16_t>(), widened.data(), extent);
-        scores = widened.data();
-        break;
-    default:
-        widened.resize(extent);
-        for (std::size_t i = 0; i < frames; ++i) {
+    // Each frame's scores gathered into one dense row (widened from Float16 in one pass per frame), so
+    // that the scan runs over contiguous floats that stay in cache.
+    std::vector<float> row(vocabularySize);
+    const bool denseFloats = logits.dataType() == platform::MultiArrayDataType::float32 && tokenStride == 1;
+    for (std::size_t i = 0; i < frames; ++i) {
+        const std::size_t frameOffset = i * frameStride;
+        if (denseFloats) {
+            ids.push_back(argmaxOfRow(logits.data<float>() + frameOffset, vocabularySize));
+            continue;
+        }
+        if (logits.dataType() == platform::MultiArrayDataType::float16) {
+            platform::convertHalfToFloat(logits.data<std::uint16_t>() + frameOffset,
+                                         static_cast<std::ptrdiff_t>(tokenStride), row.data(), 1,
+                                         vocabularySize);
+        } else {
             for (std::size_t j = 0; j < vocabularySize; ++j) {
-                const std::size_t offset = i * frameStride + j * tokenStride;
-                widened[offset] = static_cast<float>(logits.number(std::array<std::size_t, 3>{0, i, j}));
+                row[j] = static_cast<float>(logits.number(std::array<std::size_t, 3>{0, i, j}));
             }
         }
-        scores = widened.data();
-        break;
-    }
-    for (std::size_t i = 0; i < frames; ++i) {
-        ids.push_back(argmaxOfRow(scores + i * frameStride, vocabularySize, tokenStride));
+        ids.push_back(argmaxOfRow(row.data(), vocabularySize));
     }
     return ids;
 }

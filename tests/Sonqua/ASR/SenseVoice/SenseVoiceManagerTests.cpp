@@ -18,7 +18,7 @@ namespace {
 using tamsel::testing::asrErrorMessage;
 using tamsel::testing::RecognizerLog;
 using tamsel::testing::ScriptedSenseVoiceModels;
-using Options = ScriptedSenseVoiceModels::Options;
+using SenseVoiceOptions = ScriptedSenseVoiceModels::Options;
 
 // `frames` feature frames, frame t's samples all t / 1000.
 std::vector<float> audioOfFrames(std::size_t frames) {
@@ -29,7 +29,7 @@ std::vector<float> audioOfFrames(std::size_t frames) {
     return audio;
 }
 
-SenseVoiceManager managerFor(const ScriptedSenseVoiceModels& scripted) {
+SenseVoiceManager senseVoiceManagerFor(const ScriptedSenseVoiceModels& scripted) {
     return SenseVoiceManager(SenseVoiceModels::load(scripted.folder(), SenseVoiceEncoderPrecision::fp16), 3,
                              14);
 }
@@ -37,11 +37,11 @@ SenseVoiceManager managerFor(const ScriptedSenseVoiceModels& scripted) {
 TEST(SenseVoiceManagerTests, DecodesTheValidFramesOfAPaddedBucket) {
     for (const platform::MultiArrayDataType type :
          {platform::MultiArrayDataType::float32, platform::MultiArrayDataType::float16}) {
-        Options options;
+        SenseVoiceOptions options;
         options.frameIds = {0, 5, 5, 0, 6, 7, 7, 0, 7};
         options.logitsType = type;
         ScriptedSenseVoiceModels scripted(options);
-        SenseVoiceManager manager = managerFor(scripted);
+        SenseVoiceManager manager = senseVoiceManagerFor(scripted);
         const SenseVoiceTranscription result = manager.transcribeDetailed(audioOfFrames(10));
         EXPECT_EQ(result, (SenseVoiceTranscription{"hello world world", "en", {"en"}})) << type.rawValue();
 
@@ -58,19 +58,19 @@ TEST(SenseVoiceManagerTests, DecodesTheValidFramesOfAPaddedBucket) {
 }
 
 TEST(SenseVoiceManagerTests, LogitsShorterThanTheFramesDecodeTheirOwnFrames) {
-    Options options;
+    SenseVoiceOptions options;
     options.frameIds = {6, 0, 7, 7, 6};
     options.logitFrames = 3;
     ScriptedSenseVoiceModels scripted(options);
-    EXPECT_EQ(managerFor(scripted).transcribe(audioOfFrames(4)), "hello world");
+    EXPECT_EQ(senseVoiceManagerFor(scripted).transcribe(audioOfFrames(4)), "hello world");
 }
 
 TEST(SenseVoiceManagerTests, CutsLongAudioTo1800Frames) {
-    Options options;
+    SenseVoiceOptions options;
     options.featureFrames = 2000;
     ScriptedSenseVoiceModels scripted(options);
     RecognizerLog log("SenseVoiceManager");
-    SenseVoiceManager manager = managerFor(scripted);
+    SenseVoiceManager manager = senseVoiceManagerFor(scripted);
     manager.transcribe(audioOfFrames(2));
     const auto calls = scripted.encoderCalls();
     ASSERT_EQ(calls.size(), 1u);
@@ -82,7 +82,7 @@ TEST(SenseVoiceManagerTests, CutsLongAudioTo1800Frames) {
 
 TEST(SenseVoiceManagerTests, MissingOrMisshapenOutputsFailNamingThem) {
     struct Case {
-        Options options;
+        SenseVoiceOptions options;
         std::string message;
     };
     std::vector<Case> cases(4);
@@ -99,13 +99,13 @@ TEST(SenseVoiceManagerTests, MissingOrMisshapenOutputsFailNamingThem) {
                        "expected at least [1, 0, 560]";
     for (const Case& item : cases) {
         ScriptedSenseVoiceModels scripted(item.options);
-        SenseVoiceManager manager = managerFor(scripted);
+        SenseVoiceManager manager = senseVoiceManagerFor(scripted);
         EXPECT_EQ(asrErrorMessage([&] { manager.transcribe(audioOfFrames(4)); }), item.message);
     }
 }
 
 TEST(SenseVoiceModelsTests, LoadsPackagesAndFailsOnWhatIsMissingOrMalformed) {
-    Options packaged;
+    SenseVoiceOptions packaged;
     packaged.encoderAsPackage = true;
     ScriptedSenseVoiceModels fromPackage(packaged);
     const SenseVoiceModels models =
@@ -123,7 +123,7 @@ TEST(SenseVoiceModelsTests, LoadsPackagesAndFailsOnWhatIsMissingOrMalformed) {
         "ASR processing failed: SenseVoice model not found: SenseVoiceSmall_int8");
 
     for (const std::string vocabulary : {"3", "[\"a\", 4]", "{\"1\": 2}", "not json"}) {
-        Options options;
+        SenseVoiceOptions options;
         options.vocabularyJSON = vocabulary;
         ScriptedSenseVoiceModels scripted(options);
         EXPECT_EQ(asrErrorMessage(
@@ -131,7 +131,7 @@ TEST(SenseVoiceModelsTests, LoadsPackagesAndFailsOnWhatIsMissingOrMalformed) {
                   "ASR processing failed: Failed to parse vocab.json (expected array or dict)")
             << vocabulary;
     }
-    Options lettered;
+    SenseVoiceOptions lettered;
     lettered.vocabularyJSON = R"({"3": "a", "word": "b"})";
     ScriptedSenseVoiceModels withWordKey(lettered);
     EXPECT_EQ(SenseVoiceModels::load(withWordKey.folder(), SenseVoiceEncoderPrecision::fp16).vocabulary,

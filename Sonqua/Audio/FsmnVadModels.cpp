@@ -11,7 +11,7 @@
 #include "Sonqua/Shared/Download/DownloadConfig.h"
 #include "Sonqua/Shared/Hub/HubFiles.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
-#include "Sonqua/Shared/ML/CompiledOrPackageModel.h"
+#include "Sonqua/Shared/ML/CompiledOrPackage.h"
 
 namespace sonqua {
 
@@ -21,8 +21,8 @@ namespace {
 
 std::shared_ptr<platform::Model> loadFsmnModel(std::string_view name, const fs::path& directory,
                                                platform::ComputeUnits computeUnits) {
-    auto model = CompiledOrPackageModel::load(name, directory, {.computeUnits = computeUnits});
-    if (!model) {
+    auto model = loadCompiledOrPackage(name, directory, {.computeUnits = computeUnits});
+    if (model == nullptr) {
         throw ASRError::processingFailed("FSMN-VAD model not found: " + std::string(name));
     }
     return model;

@@ -2,12 +2,14 @@
 
 #include <charconv>
 #include <system_error>
+#include <utility>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/File.h"
+#include "Sonqua/ASR/ASRError.h"
 
 namespace sonqua::VocabularyFile {
 
@@ -85,6 +87,20 @@ std::optional<Vocabulary> parse(std::string_view text) {
         return vocabulary;
     }
     return std::nullopt;
+}
+
+Vocabulary readArrayOrDict(const std::filesystem::path& file) {
+    const std::string text = read(file);
+    std::optional<Vocabulary> vocabulary;
+    try {
+        vocabulary = parse(text);
+    } catch (const nlohmann::json::exception&) {
+    }
+    if (!vocabulary) {
+        throw ASRError::processingFailed("Failed to parse " + file.filename().string() +
+                                         " (expected array or dict)");
+    }
+    return std::move(*vocabulary);
 }
 
 void checkSize(std::string_view bytes, std::string_view name) {

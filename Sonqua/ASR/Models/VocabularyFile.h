@@ -30,6 +30,11 @@ std::string read(const std::filesystem::path& file);
 // not JSON.
 std::optional<Vocabulary> parse(std::string_view text);
 
+// read() and parse() of `file`, for the families whose vocabulary is an array or an object of pieces.
+// Throws platform::FileError as read() does, and ASRError.processingFailed "Failed to parse <file name>
+// (expected array or dict)" for anything parse() does not take, text that is not JSON included.
+Vocabulary readArrayOrDict(const std::filesystem::path& file);
+
 // Fits the fetched bytes for writing: throws platform::FileError when they are larger than a
 // vocabulary file can be.
 void checkSize(std::string_view bytes, std::string_view name);

@@ -10,7 +10,7 @@
 #include "Sonqua/Shared/Download/DownloadConfig.h"
 #include "Sonqua/Shared/Hub/HubFiles.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
-#include "Sonqua/Shared/ML/CompiledOrPackageModel.h"
+#include "Sonqua/Shared/ML/CompiledOrPackage.h"
 #include "Sonqua/Shared/ML/MLModelConfigurationUtils.h"
 
 namespace sonqua {
@@ -26,7 +26,7 @@ const AppLogger& campPlusLogger() {
 
 std::shared_ptr<platform::Model> loadCampPlusModel(std::string_view name, const fs::path& directory,
                                                    platform::ComputeUnits computeUnits) {
-    auto model = CompiledOrPackageModel::load(name, directory, {.computeUnits = computeUnits});
+    auto model = loadCompiledOrPackage(name, directory, {.computeUnits = computeUnits});
     if (!model) {
         throw ASRError::processingFailed("CAM++ model not found: " + std::string(name));
     }

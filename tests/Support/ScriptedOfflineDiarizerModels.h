@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/Support/TemporaryDirectory.h"
+
+namespace tamsel::testing {
+
+// The offline diarizer's four bundles and its PLDA parameters in one folder: "Segmentation.mlmodelc"
+// ("audio" [B, 1, 160000] to "segments" [B, 589, 7], all class 0), "FBank.mlmodelc" ("audio" echoed as
+// "fbank"), "Embedding.mlmodelc" (to "embedding" [1, 256] of 0.1) and "PldaRho.mlmodelc" ("embeddings"
+// [B, 256] to "rho" [B, 128], row i holding the first 128 values of embedding i), plus
+// "plda-parameters.json" with 128 psi values of 1. The PldaRho model can answer with fewer rows than
+// asked or fail its warm-up (a call on one all-zero embedding). The bundles run on back ends registered
+// for the object's lifetime.
+class ScriptedOfflineDiarizerModels {
+public:
+    struct Options {
+        // Rows left out of every non-warm-up PldaRho answer.
+        std::size_t rhoRowsShort = 0;
+        bool warmupFails = false;
+    };
+
+    ScriptedOfflineDiarizerModels();
+    explicit ScriptedOfflineDiarizerModels(Options options);
+    ~ScriptedOfflineDiarizerModels();
+    ScriptedOfflineDiarizerModels(const ScriptedOfflineDiarizerModels&) = delete;
+    ScriptedOfflineDiarizerModels& operator=(const ScriptedOfflineDiarizerModels&) = delete;
+
+    const std::filesystem::path& folder() const { return directory_.path(); }
+    std::filesystem::path bundle(const std::string& name) const { return folder() / (name + ".mlmodelc"); }
+
+    // The batch size of every PldaRho call, the warm-ups included, in order.
+    std::vector<std::size_t> pldaBatchSizes() const;
+
+    struct Shared;
+
+private:
+    TemporaryDirectory directory_;
+    std::shared_ptr<Shared> shared_;
+    std::vector<std::string> backendNames_;
+};
+
+} // namespace tamsel::testing

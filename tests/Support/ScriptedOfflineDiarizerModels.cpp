@@ -1,6 +1,7 @@
 #include "tests/Support/ScriptedOfflineDiarizerModels.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <mutex>
 #include <stdexcept>
@@ -22,6 +23,8 @@ struct ScriptedOfflineDiarizerModels::Shared {
     Options options;
     mutable std::mutex mutex;
     std::vector<std::size_t> pldaBatchSizes;
+    std::vector<std::size_t> segmentationBatchSizes;
+    std::vector<std::vector<float>> segmentationWindows;
 };
 
 namespace {
@@ -66,6 +69,48 @@ private:
     std::shared_ptr<ScriptedOfflineDiarizerModels::Shared> shared_;
 };
 
+class ScriptedSegmentationBackend : public ModelBackend {
+public:
+    explicit ScriptedSegmentationBackend(std::shared_ptr<ScriptedOfflineDiarizerModels::Shared> shared)
+        : shared_(std::move(shared)) {}
+
+    DictionaryFeatureProvider predict(const DictionaryFeatureProvider& inputs,
+                                      const platform::ModelState::Buffers*) override {
+        const std::vector<double> audio = FakeModelBackend::values(*inputs.multiArray("audio"));
+        const std::size_t batch = audio.size() / offlineWindowSamples;
+        const bool warmup = std::all_of(audio.begin(), audio.end(), [](double v) { return v == 0; });
+        const auto& options = shared_->options;
+        std::vector<double> scores;
+        for (std::size_t b = 0; b < batch; ++b) {
+            const auto row = audio.begin() + static_cast<std::ptrdiff_t>(b * offlineWindowSamples);
+            if (!warmup) {
+                std::lock_guard guard(shared_->mutex);
+                shared_->segmentationWindows.emplace_back(row, row + offlineWindowSamples);
+            }
+            std::vector<float> window =
+                options.segmentation ? options.segmentation(std::llround(*row)) : std::vector<float>();
+            window.resize(offlineFrames * offlineClasses, 0.0f);
+            scores.insert(scores.end(), window.begin(), window.end());
+        }
+        if (!warmup) {
+            std::lock_guard guard(shared_->mutex);
+            shared_->segmentationBatchSizes.push_back(batch);
+        }
+        std::vector<std::size_t> shape = options.segmentsShape;
+        if (shape.empty()) {
+            shape = {batch, offlineFrames, offlineClasses};
+        }
+        auto array = MultiArray::make(shape, MultiArrayDataType::float32);
+        std::copy_n(scores.begin(), std::min(scores.size(), array->count()), array->data<float>());
+        DictionaryFeatureProvider outputs;
+        outputs.set("segments", FeatureValue(array));
+        return outputs;
+    }
+
+private:
+    std::shared_ptr<ScriptedOfflineDiarizerModels::Shared> shared_;
+};
+
 // Answers every call with fixed outputs of the declared sizes.
 class ScriptedConstantBackend : public ModelBackend {
 public:
@@ -75,9 +120,6 @@ public:
                                       const platform::ModelState::Buffers*) override {
         DictionaryFeatureProvider outputs;
         if (const auto audio = inputs.multiArray("audio")) {
-            const std::size_t batch = audio->shape().empty() ? 1 : audio->shape()[0];
-            outputs.set("segments", FeatureValue(MultiArray::make({batch, offlineFrames, offlineClasses},
-                                                                  MultiArrayDataType::float32)));
             outputs.set("fbank",
                         FeatureValue(FakeModelBackend::array(MultiArrayDataType::float32, audio->shape(),
                                                              FakeModelBackend::values(*audio))));
@@ -99,12 +141,16 @@ ScriptedOfflineDiarizerModels::ScriptedOfflineDiarizerModels(Options options)
     const auto f32 = MultiArrayDataType::float32;
     const std::string constant = backendNames_.emplace_back(
         registerScriptedBackend<ScriptedConstantBackend>("scripted-offline", "constant", shared_));
+    const std::string segmentation = backendNames_.emplace_back(
+        registerScriptedBackend<ScriptedSegmentationBackend>("scripted-offline", "segmentation", shared_));
     const std::string plda = backendNames_.emplace_back(
         registerScriptedBackend<ScriptedPldaRhoBackend>("scripted-offline", "plda", shared_));
     FakeModelBundle()
-        .backend(constant)
-        .input("audio", f32, {1, 1, offlineWindowSamples})
-        .output("segments", f32, {1, offlineFrames, offlineClasses})
+        .backend(segmentation)
+        .input("audio", f32, {0, 1, offlineWindowSamples})
+        .output("segments", f32,
+                options.segmentsShape.empty() ? std::vector<std::size_t>{0, offlineFrames, offlineClasses}
+                                              : options.segmentsShape)
         .writeCompiled(folder(), "Segmentation");
     FakeModelBundle()
         .backend(constant)
@@ -136,6 +182,25 @@ ScriptedOfflineDiarizerModels::~ScriptedOfflineDiarizerModels() {
     for (const std::string& name : backendNames_) {
         platform::ModelBackendRegistry::remove(name);
     }
+}
+
+std::vector<float>
+ScriptedOfflineDiarizerModels::powersetScores(const std::function<int(std::size_t frame)>& winningClass) {
+    std::vector<float> scores(frames * classes, 0.0f);
+    for (std::size_t f = 0; f < frames; ++f) {
+        scores[f * classes + static_cast<std::size_t>(winningClass(f))] = 1.0f;
+    }
+    return scores;
+}
+
+std::vector<std::size_t> ScriptedOfflineDiarizerModels::segmentationBatchSizes() const {
+    std::lock_guard guard(shared_->mutex);
+    return shared_->segmentationBatchSizes;
+}
+
+std::vector<std::vector<float>> ScriptedOfflineDiarizerModels::segmentationWindows() const {
+    std::lock_guard guard(shared_->mutex);
+    return shared_->segmentationWindows;
 }
 
 std::vector<std::size_t> ScriptedOfflineDiarizerModels::pldaBatchSizes() const {

@@ -6,23 +6,13 @@
 
 #include <fmt/format.h>
 
-#include "Platform/Concurrency/CancellationError.h"
+#include "Sonqua/Diarizer/Offline/OfflineCancellation.h"
 #include "Sonqua/Diarizer/Offline/OfflineDiarizationError.h"
 #include "Sonqua/Diarizer/Offline/OfflineModelOutput.h"
 #include "Sonqua/Shared/ML/MultiArrayExtensions.h"
 #include "Sonqua/Shared/ML/ZeroCopyDiarizerFeatureProvider.h"
 
 namespace sonqua {
-
-namespace {
-
-void throwIfStopped(const std::stop_token& stop) {
-    if (stop.stop_requested()) {
-        throw platform::CancellationError();
-    }
-}
-
-} // namespace
 
 PLDATransform::PLDATransform(std::shared_ptr<platform::Model> pldaRhoModel, std::vector<double> psi)
     : pldaRhoModel_(std::move(pldaRhoModel)), psi_(std::move(psi)),
@@ -44,13 +34,13 @@ std::vector<std::vector<double>> PLDATransform::transform(const std::vector<std:
     } catch (const std::exception& error) {
         logger_.debug(std::string("PLDA warmup skipped due to error: ") + error.what());
     }
-    throwIfStopped(stop);
+    throwIfOfflineStopped(stop);
     std::vector<std::vector<double>> rows;
     rows.reserve(embeddings.size());
     const std::span<const std::vector<float>> all(embeddings);
     for (std::size_t start = 0; start < all.size(); start += maxBatchSize) {
         if (start > 0) {
-            throwIfStopped(stop);
+            throwIfOfflineStopped(stop);
         }
         auto batch = transformBatch(all.subspan(start, std::min(maxBatchSize, all.size() - start)));
         std::move(batch.begin(), batch.end(), std::back_inserter(rows));

@@ -23,9 +23,9 @@ using tamsel::testing::LoopbackHubServer;
 using tamsel::testing::ScriptedOfflineDiarizerModels;
 using tamsel::testing::TemporaryDirectory;
 
-constexpr const char* diarizerHubRepo = "Ravensk/speaker-diarization-coreml";
+constexpr const char* offlineHubRepo = "Ravensk/speaker-diarization-coreml";
 
-template <class Work> std::string failure(Work work) {
+template <class Work> std::string modelsFailure(Work work) {
     try {
         work();
     } catch (const std::exception& error) {
@@ -38,7 +38,7 @@ template <class Work> std::string failure(Work work) {
 class OfflineDiarizerModelsTest : public tamsel::testing::HubTest {
 protected:
     OfflineDiarizerModelsTest() {
-        hub_.addFolder(diarizerHubRepo, "", published_.folder(), Repo(Repo::diarizer).revision());
+        hub_.addFolder(offlineHubRepo, "", published_.folder(), Repo(Repo::diarizer).revision());
     }
 
     std::vector<std::string> fileRequests() const {
@@ -85,9 +85,9 @@ TEST_F(OfflineDiarizerModelsTest, TheFirstModelMissingFromTheAnswerIsNamed) {
     const auto segmentation = platform::Model::load(published_.bundle("Segmentation"));
     const ModelHub::ModelTable withoutPlda{{"Segmentation.mlmodelc", segmentation},
                                            {"Embedding.mlmodelc", segmentation}};
-    EXPECT_EQ(failure([&] { OfflineDiarizerModels::fromLoadedModels(withoutPlda, withoutPlda); }),
+    EXPECT_EQ(modelsFailure([&] { OfflineDiarizerModels::fromLoadedModels(withoutPlda, withoutPlda); }),
               "Model not loaded: PldaRho");
-    EXPECT_EQ(failure([] { OfflineDiarizerModels::fromLoadedModels({}, {}); }),
+    EXPECT_EQ(modelsFailure([] { OfflineDiarizerModels::fromLoadedModels({}, {}); }),
               "Model not loaded: Segmentation");
 }
 
@@ -102,7 +102,7 @@ protected:
               R"({"tensors": {"psi": {"data_base64": )" + dataJson + "}}}");
     }
     std::string readFailure() {
-        return failure([&] { OfflineDiarizerModels::readPldaPsi(root_.path()); });
+        return modelsFailure([&] { OfflineDiarizerModels::readPldaPsi(root_.path()); });
     }
 
     TemporaryDirectory root_;

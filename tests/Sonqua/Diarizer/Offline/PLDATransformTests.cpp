@@ -28,7 +28,7 @@ PLDATransform transformOf(const ScriptedOfflineDiarizerModels& models) {
     return PLDATransform(platform::Model::load(models.bundle("PldaRho")), {1.0, 2.0, 3.0});
 }
 
-template <class Work> std::string failure(Work work) {
+template <class Work> std::string pldaFailure(Work work) {
     try {
         work();
     } catch (const std::exception& error) {
@@ -58,9 +58,9 @@ TEST(PLDATransformTest, AWrongLengthFailsBeforeTheWarmup) {
     const PLDATransform transform = transformOf(models);
     auto embeddings = numberedEmbeddings(3);
     embeddings[1].pop_back();
-    EXPECT_EQ(failure([&] { transform.transform(embeddings); }),
+    EXPECT_EQ(pldaFailure([&] { transform.transform(embeddings); }),
               "Invalid configuration: Expected 256-dim embeddings, got 255");
-    EXPECT_EQ(failure([&] { transform.transform(embeddings[1]); }),
+    EXPECT_EQ(pldaFailure([&] { transform.transform(embeddings[1]); }),
               "Invalid configuration: Expected 256-dim embedding, got 255");
     EXPECT_TRUE(models.pldaBatchSizes().empty());
 }
@@ -87,7 +87,7 @@ TEST(PLDATransformTest, AFailingWarmupIsLoggedAndTheTransformGoesOn) {
 TEST(PLDATransformTest, AShortOrStoppedAnswerEndsTheCall) {
     ScriptedOfflineDiarizerModels models({.rhoRowsShort = 1});
     const PLDATransform transform = transformOf(models);
-    EXPECT_EQ(failure([&] { transform.transform(numberedEmbeddings(3)); }),
+    EXPECT_EQ(pldaFailure([&] { transform.transform(numberedEmbeddings(3)); }),
               "Processing failed: PldaRho output \"rho\" holds 256 values, expected at least 384");
     std::stop_source stop;
     stop.request_stop();

@@ -76,19 +76,28 @@ public:
 
     DictionaryFeatureProvider predict(const DictionaryFeatureProvider& inputs,
                                       const platform::ModelState::Buffers*) override {
-        const std::vector<double> audio = FakeModelBackend::values(*inputs.multiArray("audio"));
-        const std::size_t batch = audio.size() / offlineWindowSamples;
-        const bool warmup = std::all_of(audio.begin(), audio.end(), [](double v) { return v == 0; });
+        const MultiArray& input = *inputs.multiArray("audio");
+        const std::size_t batch = input.shape()[0];
         const auto& options = shared_->options;
+        // Only the warm-up sends one window of silence; reading whole batches is left to tests.
+        bool warmup = batch == 1;
+        for (std::size_t i = 0; warmup && i < offlineWindowSamples; ++i) {
+            warmup = input.number(i) == 0;
+        }
         std::vector<double> scores;
         for (std::size_t b = 0; b < batch; ++b) {
-            const auto row = audio.begin() + static_cast<std::ptrdiff_t>(b * offlineWindowSamples);
-            if (!warmup) {
+            if (!warmup && options.recordsWindows) {
+                std::vector<float> window(offlineWindowSamples);
+                for (std::size_t i = 0; i < offlineWindowSamples; ++i) {
+                    window[i] = static_cast<float>(input.number(b * offlineWindowSamples + i));
+                }
                 std::lock_guard guard(shared_->mutex);
-                shared_->segmentationWindows.emplace_back(row, row + offlineWindowSamples);
+                shared_->segmentationWindows.push_back(std::move(window));
             }
             std::vector<float> window =
-                options.segmentation ? options.segmentation(std::llround(*row)) : std::vector<float>();
+                options.segmentation
+                    ? options.segmentation(std::llround(input.number(b * offlineWindowSamples)))
+                    : std::vector<float>();
             window.resize(offlineFrames * offlineClasses, 0.0f);
             scores.insert(scores.end(), window.begin(), window.end());
         }

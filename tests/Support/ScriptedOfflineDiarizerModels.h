@@ -36,6 +36,8 @@ public:
         // Rows left out of every non-warm-up PldaRho answer.
         std::size_t rhoRowsShort = 0;
         bool warmupFails = false;
+        // Off for benchmarks: segmentation windows are then not kept.
+        bool recordsWindows = true;
     };
 
     ScriptedOfflineDiarizerModels();

@@ -105,11 +105,11 @@ struct ScriptedNemotronStreamingModels::Shared {
 
 namespace {
 
-using StreamingShared = ScriptedNemotronStreamingModels::Shared;
+using NemotronShared = ScriptedNemotronStreamingModels::Shared;
 
 class NemotronScriptEncoder : public ModelBackend {
 public:
-    NemotronScriptEncoder(std::shared_ptr<StreamingShared> shared, platform::ModelDescription description)
+    NemotronScriptEncoder(std::shared_ptr<NemotronShared> shared, platform::ModelDescription description)
         : shared_(std::move(shared)), description_(std::move(description)) {}
 
     DictionaryFeatureProvider predict(const DictionaryFeatureProvider& inputs,
@@ -147,14 +147,14 @@ public:
     }
 
 private:
-    std::shared_ptr<StreamingShared> shared_;
+    std::shared_ptr<NemotronShared> shared_;
     platform::ModelDescription description_;
 };
 
 // The prediction network, the joint network or the fused stage.
 class NemotronScriptStep : public ModelBackend {
 public:
-    NemotronScriptStep(std::shared_ptr<StreamingShared> shared, platform::ModelDescription description)
+    NemotronScriptStep(std::shared_ptr<NemotronShared> shared, platform::ModelDescription description)
         : shared_(std::move(shared)), description_(std::move(description)) {}
 
     DictionaryFeatureProvider predict(const DictionaryFeatureProvider& inputs,
@@ -199,7 +199,7 @@ public:
     }
 
 private:
-    std::shared_ptr<StreamingShared> shared_;
+    std::shared_ptr<NemotronShared> shared_;
     platform::ModelDescription description_;
 };
 
@@ -208,7 +208,7 @@ std::atomic<int> nemotronScriptInstances{0};
 } // namespace
 
 ScriptedNemotronStreamingModels::ScriptedNemotronStreamingModels(Options options)
-    : options_(std::move(options)), shared_(std::make_shared<StreamingShared>()) {
+    : options_(std::move(options)), shared_(std::make_shared<Shared>()) {
     shared_->options = options_;
     const int instance = nemotronScriptInstances++;
     for (const char* stage : {"encoder", "step"}) {

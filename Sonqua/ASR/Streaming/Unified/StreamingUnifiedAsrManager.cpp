@@ -7,6 +7,7 @@
 #include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/ASR/Streaming/StreamingAsrUtils.h"
 #include "Sonqua/ASR/Streaming/Unified/UnifiedFeatureProviders.h"
+#include "Sonqua/ASR/Streaming/Unified/UnifiedTokenText.h"
 #include "Sonqua/Shared/Catalogue/ModelNames/Recognizers.h"
 #include "Sonqua/Shared/Download/DownloadConfig.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
@@ -15,31 +16,6 @@
 namespace sonqua {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string trimmedSpacesAndTabs(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-std::string spaced(std::string piece) {
-    std::string result;
-    for (std::size_t i = 0; i < piece.size();) {
-        if (piece.compare(i, 3, "\u2581") == 0) {
-            result += ' ';
-            i += 3;
-        } else {
-            result += piece[i++];
-        }
-    }
-    return result;
-}
-
-} // namespace
 
 StreamingUnifiedAsrManager::StreamingUnifiedAsrManager(
     std::optional<platform::ModelConfiguration> configuration, UnifiedConfig config,
@@ -165,7 +141,8 @@ void StreamingUnifiedAsrManager::processWindow(const UnifiedStreamingWindower::W
                 continue;
             }
             const double start = static_cast<double>(emission.frame) * secondsPerFrame;
-            TokenTiming timing{spaced(*piece), emission.token, start, start + secondsPerFrame, emission.prob};
+            TokenTiming timing{UnifiedTokenText::spaced(*piece), emission.token, start,
+                               start + secondsPerFrame, emission.prob};
             if (!pendingTokenTimings_.empty() && pendingTokenTimings_.back().endTime > start) {
                 pendingTokenTimings_.back().endTime = std::max(start, pendingTokenTimings_.back().startTime);
             }
@@ -188,7 +165,7 @@ void StreamingUnifiedAsrManager::trimSamples() {
 }
 
 std::string StreamingUnifiedAsrManager::currentTranscript() const {
-    return trimmedSpacesAndTabs(transcriptCache_);
+    return UnifiedTokenText::trimmed(transcriptCache_);
 }
 
 void StreamingUnifiedAsrManager::reset() {

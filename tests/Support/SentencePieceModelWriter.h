@@ -39,7 +39,7 @@ struct SentencePieceModelPiece {
     SentencePieceType type = SentencePieceType::normal;
 };
 
-// A unigram model with these pieces, a trainer specification (byte fallback as asked, unknown id 0)
+// A unigram model with these pieces, trainer settings (byte fallback as asked, unknown id 0)
 // and an identity normalizer that adds the leading space marker and keeps spaces as they are:
 // what libsentencepiece needs to load it and what this system's reader skips.
 std::string sentencePieceModel(const std::vector<SentencePieceModelPiece>& pieces, bool byteFallback);

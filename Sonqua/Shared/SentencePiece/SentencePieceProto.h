@@ -7,8 +7,8 @@
 #include "Platform/Foundation/Error.h"
 
 // A reader of the vocabulary of a SentencePiece model file (a protocol-buffer ModelProto): each
-// piece's text and score, in file order. Everything else in the file (trainer and normalizer
-// specifications, piece types) is skipped.
+// piece's text and score, in file order. Everything else in the file (the trainer's and the
+// normalizer's settings, each piece's type) is skipped.
 namespace sonqua::SentencePieceProto {
 
 struct Piece {

@@ -10,7 +10,7 @@
 #include "Platform/Accelerate/Float16.h"
 #include "Platform/ML/FeatureProvider.h"
 #include "Platform/ML/MultiArray.h"
-#include "Sonqua/ASR/ASRError.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 
 namespace sonqua::ModelOutput {
 

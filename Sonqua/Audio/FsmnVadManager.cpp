@@ -7,8 +7,8 @@
 #include <string>
 
 #include "Platform/ML/DictionaryFeatureProvider.h"
-#include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/Audio/AudioConverter.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 
 namespace sonqua {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "Sonqua/ASR/Results/ASRResult.h"
+#include "Sonqua/Shared/Recognition/ASRResult.h"
 
 namespace sonqua {
 

@@ -3,9 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Text/Trimming.h"
-#include "Sonqua/ASR/ASRError.h"
-#include "Sonqua/ASR/Models/VocabularyFile.h"
-#include "Sonqua/ASR/Results/PieceText.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
+#include "Sonqua/Shared/Recognition/PieceText.h"
+#include "Sonqua/Shared/Recognition/VocabularyFile.h"
 
 namespace sonqua {
 

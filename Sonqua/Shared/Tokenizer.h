@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "Sonqua/ASR/Models/Vocabulary.h"
+#include "Sonqua/Shared/Recognition/Vocabulary.h"
 
 namespace sonqua {
 

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "Platform/ML/MultiArray.h"
-#include "Sonqua/ASR/Results/PieceText.h"
+#include "Sonqua/Shared/Recognition/PieceText.h"
 #include "Sonqua/Vocabulary/Internal/CtcFrameReader.h"
 
 namespace sonqua {

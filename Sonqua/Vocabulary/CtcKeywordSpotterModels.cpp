@@ -12,7 +12,7 @@
 #include "Platform/Accelerate/Float16.h"
 #include "Platform/ML/DictionaryFeatureProvider.h"
 #include "Platform/ML/MultiArray.h"
-#include "Sonqua/ASR/ASRError.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 #include "Sonqua/Vocabulary/CtcKeywordSpotter.h"
 #include "Sonqua/Vocabulary/Internal/CtcFrameReader.h"
 

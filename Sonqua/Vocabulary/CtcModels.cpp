@@ -8,15 +8,15 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "Sonqua/ASR/Models/AsrModelFiles.h"
-#include "Sonqua/ASR/Models/AsrModelsError.h"
-#include "Sonqua/ASR/Models/VocabularyFile.h"
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Shared/Catalogue/ModelNames.h"
 #include "Sonqua/Shared/Download/DownloadConfig.h"
 #include "Sonqua/Shared/Hub/HubFiles.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
 #include "Sonqua/Shared/ML/MLModelConfigurationUtils.h"
+#include "Sonqua/Shared/Recognition/AsrModelFiles.h"
+#include "Sonqua/Shared/Recognition/AsrModelsError.h"
+#include "Sonqua/Shared/Recognition/VocabularyFile.h"
 
 namespace sonqua {
 

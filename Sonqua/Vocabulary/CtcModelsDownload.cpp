@@ -1,11 +1,11 @@
 #include <fmt/format.h>
 
-#include "Sonqua/ASR/Models/AsrModelFiles.h"
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Shared/Catalogue/ModelNames.h"
 #include "Sonqua/Shared/Download/DownloadConfig.h"
 #include "Sonqua/Shared/Hub/HubFiles.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
+#include "Sonqua/Shared/Recognition/AsrModelFiles.h"
 #include "Sonqua/Vocabulary/CtcModels.h"
 
 namespace sonqua {

@@ -1,6 +1,6 @@
 #include <fmt/format.h>
 
-#include "Sonqua/ASR/Results/ASRResult.h"
+#include "Sonqua/Shared/Recognition/ASRResult.h"
 #include "Sonqua/Vocabulary/VocabularyRescorer.h"
 
 namespace sonqua {

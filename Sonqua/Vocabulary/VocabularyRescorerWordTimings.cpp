@@ -2,8 +2,8 @@
 
 #include "Sonqua/Vocabulary/VocabularyRescorer.h"
 
-#include "Sonqua/ASR/Results/ASRResult.h"
-#include "Sonqua/ASR/Results/PieceText.h"
+#include "Sonqua/Shared/Recognition/ASRResult.h"
+#include "Sonqua/Shared/Recognition/PieceText.h"
 
 namespace sonqua {
 

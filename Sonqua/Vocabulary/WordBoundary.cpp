@@ -1,6 +1,6 @@
 #include "Sonqua/Vocabulary/WordBoundary.h"
 
-#include "Sonqua/ASR/Results/PieceText.h"
+#include "Sonqua/Shared/Recognition/PieceText.h"
 
 namespace sonqua {
 

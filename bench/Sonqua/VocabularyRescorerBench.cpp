@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "Sonqua/ASR/Results/ASRResult.h"
+#include "Sonqua/Shared/Recognition/ASRResult.h"
 #include "Sonqua/Vocabulary/CtcKeywordSpotter.h"
 #include "Sonqua/Vocabulary/CustomVocabularyContext.h"
 #include "Sonqua/Vocabulary/VocabularyRescorer.h"

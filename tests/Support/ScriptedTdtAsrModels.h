@@ -5,9 +5,9 @@
 
 #include <utility>
 
-#include "Sonqua/ASR/Models/AsrModelVersion.h"
 #include "Sonqua/ASR/Models/AsrModels.h"
-#include "Sonqua/ASR/Models/Vocabulary.h"
+#include "Sonqua/Shared/Recognition/AsrModelVersion.h"
+#include "Sonqua/Shared/Recognition/Vocabulary.h"
 #include "tests/Support/ScriptedTdtModels.h"
 
 namespace tamsel::testing {

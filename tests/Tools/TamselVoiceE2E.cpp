@@ -9,7 +9,7 @@
 #include <string>
 
 #include "Core/Dictation/Engine/ModelStore.h"
-#include "Sonqua/ASR/Models/AsrModelVersion.h"
+#include "Sonqua/Shared/Recognition/AsrModelVersion.h"
 #include "TamselVoice/App/TamselVoiceApp.h"
 #include "tests/EndToEnd/EndToEndScript.h"
 #include "tests/Support/LoopbackHubServer.h"

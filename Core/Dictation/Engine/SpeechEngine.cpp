@@ -9,12 +9,12 @@
 #include "Sonqua/ASR/Decoding/TdtDecoderState.h"
 #include "Sonqua/ASR/Manager/ASRConfig.h"
 #include "Sonqua/ASR/Manager/AsrTranscription.h"
-#include "Sonqua/ASR/Models/AsrModelVersion.h"
 #include "Sonqua/ASR/Models/AsrModelsLoader.h"
 #include "Sonqua/Shared/Catalogue/ParakeetEncoderPrecision.h"
 #include "Sonqua/Shared/Download/DownloadContext.h"
 #include "Sonqua/Shared/Download/ErrorDescription.h"
 #include "Sonqua/Shared/ML/MLModelConfigurationUtils.h"
+#include "Sonqua/Shared/Recognition/AsrModelVersion.h"
 
 namespace tamsel {
 

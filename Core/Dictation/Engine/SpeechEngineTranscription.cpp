@@ -7,7 +7,7 @@
 #include "Core/Dictation/Engine/SpeechEngine.h"
 #include "Sonqua/ASR/Decoding/TdtDecoderState.h"
 #include "Sonqua/ASR/Manager/AsrTranscription.h"
-#include "Sonqua/ASR/Results/WordTiming.h"
+#include "Sonqua/Shared/Recognition/WordTiming.h"
 
 namespace tamsel {
 namespace {

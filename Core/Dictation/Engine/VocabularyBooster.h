@@ -8,7 +8,7 @@
 
 #include "Core/Model/VocabularyEntry.h"
 #include "Platform/Foundation/Error.h"
-#include "Sonqua/ASR/Results/ASRResult.h"
+#include "Sonqua/Shared/Recognition/ASRResult.h"
 #include "Sonqua/Vocabulary/CtcModels.h"
 #include "Sonqua/Vocabulary/VocabularyRescorer.h"
 

@@ -6,13 +6,13 @@
 
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/StandardDirectories.h"
-#include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Shared/Catalogue/ModelNames.h"
 #include "Sonqua/Shared/Download/DownloadConfig.h"
 #include "Sonqua/Shared/Hub/HubFiles.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
 #include "Sonqua/Shared/ML/CompiledOrPackage.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 
 namespace sonqua {
 

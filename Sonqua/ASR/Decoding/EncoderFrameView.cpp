@@ -6,8 +6,8 @@
 #include <fmt/format.h>
 
 #include "Platform/ML/MultiArrayLayout.h"
-#include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/ASR/Decoding/StridedFloatCopy.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 
 namespace sonqua {
 

@@ -12,8 +12,8 @@
 #include "Sonqua/ASR/Decoding/TdtHypothesis.h"
 #include "Sonqua/ASR/Decoding/TdtModelInference.h"
 #include "Sonqua/ASR/Manager/ASRConfig.h"
-#include "Sonqua/ASR/Models/Vocabulary.h"
 #include "Sonqua/Shared/AppLogger.h"
+#include "Sonqua/Shared/Recognition/Vocabulary.h"
 
 namespace sonqua {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Sonqua/ASR/Decoding/TdtDecoderV3.h"
-#include "Sonqua/ASR/Results/PieceText.h"
+#include "Sonqua/Shared/Recognition/PieceText.h"
 #include "Sonqua/Shared/TokenLanguageFilter.h"
 
 namespace sonqua {

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "Sonqua/ASR/ASRError.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 
 namespace sonqua::TdtDurationMapping {
 

@@ -7,10 +7,10 @@
 #include <fmt/ranges.h>
 
 #include "Platform/ML/MultiArrayLayout.h"
-#include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/ASR/Decoding/StridedFloatCopy.h"
 #include "Sonqua/Shared/ML/ANEMemoryUtils.h"
 #include "Sonqua/Shared/ML/ModelExtensions.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 
 namespace sonqua {
 

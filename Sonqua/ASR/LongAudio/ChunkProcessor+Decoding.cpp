@@ -1,9 +1,9 @@
 #include <algorithm>
 
-#include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/ASR/LongAudio/ChunkProcessor.h"
 #include "Sonqua/ASR/LongAudio/FrameMath.h"
 #include "Sonqua/ASR/LongAudio/WindowInference.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 
 namespace sonqua {
 

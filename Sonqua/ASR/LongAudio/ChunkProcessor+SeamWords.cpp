@@ -8,8 +8,8 @@
 #include "Platform/Text/CharacterClass.h"
 #include "Platform/Text/Utf8.h"
 #include "Sonqua/ASR/LongAudio/ChunkProcessor.h"
-#include "Sonqua/ASR/Results/PieceText.h"
 #include "Sonqua/Shared/ASRConstants.h"
+#include "Sonqua/Shared/Recognition/PieceText.h"
 
 namespace sonqua {
 

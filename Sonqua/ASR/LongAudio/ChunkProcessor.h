@@ -15,12 +15,12 @@
 #include "Sonqua/ASR/Decoding/SequenceMatcher.h"
 #include "Sonqua/ASR/LongAudio/DecodedToken.h"
 #include "Sonqua/ASR/Manager/AsrManager.h"
-#include "Sonqua/ASR/Models/AsrModelVersion.h"
-#include "Sonqua/ASR/Models/Vocabulary.h"
-#include "Sonqua/ASR/Results/ASRResult.h"
 #include "Sonqua/Audio/AudioSampleSource.h"
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Shared/Language.h"
+#include "Sonqua/Shared/Recognition/ASRResult.h"
+#include "Sonqua/Shared/Recognition/AsrModelVersion.h"
+#include "Sonqua/Shared/Recognition/Vocabulary.h"
 
 namespace sonqua {
 

@@ -9,8 +9,8 @@
 #include "Platform/Concurrency/Clock.h"
 #include "Sonqua/ASR/LongAudio/ChunkProcessor.h"
 #include "Sonqua/ASR/Manager/AsrManager.h"
-#include "Sonqua/ASR/Results/ASRResult.h"
 #include "Sonqua/Shared/Language.h"
+#include "Sonqua/Shared/Recognition/ASRResult.h"
 
 // A second way of decoding long audio, for clients that switch it on in their configuration: three
 // window layouts (A: windows at quiet points; B: the same with warm-up prefixes; C: a fixed grid) are

@@ -1,8 +1,8 @@
 #include "Sonqua/ASR/Manager/AsrManager.h"
 
-#include "Sonqua/ASR/Results/PieceText.h"
 #include "Sonqua/Shared/ASRConstants.h"
 #include "Sonqua/Shared/ML/MLArrayCache.h"
+#include "Sonqua/Shared/Recognition/PieceText.h"
 
 namespace sonqua {
 

@@ -20,9 +20,9 @@
 #include "Sonqua/ASR/Manager/ASRConfig.h"
 #include "Sonqua/ASR/Manager/InferenceLengthPolicy.h"
 #include "Sonqua/ASR/Models/AsrModels.h"
-#include "Sonqua/ASR/Models/Vocabulary.h"
-#include "Sonqua/ASR/Results/ASRResult.h"
 #include "Sonqua/Shared/AppLogger.h"
+#include "Sonqua/Shared/Recognition/ASRResult.h"
+#include "Sonqua/Shared/Recognition/Vocabulary.h"
 #include "Sonqua/Shared/Runtime/ProgressEmitter.h"
 
 namespace sonqua {

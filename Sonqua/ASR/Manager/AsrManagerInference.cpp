@@ -8,13 +8,13 @@
 #include <fmt/ranges.h>
 
 #include "Platform/Concurrency/CancellationError.h"
-#include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/ASR/Decoding/TdtDecoderV2.h"
 #include "Sonqua/ASR/Decoding/TdtDecoderV3.h"
 #include "Sonqua/ASR/Manager/AsrManager.h"
 #include "Sonqua/Shared/ASRConstants.h"
 #include "Sonqua/Shared/ML/MLArrayCache.h"
 #include "Sonqua/Shared/ML/ModelExtensions.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 
 namespace sonqua {
 

@@ -5,12 +5,12 @@
 
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Media/AudioFileDecoder.h"
-#include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/ASR/LongAudio/ChunkProcessor.h"
 #include "Sonqua/ASR/Windows/WindowTranscription.h"
 #include "Sonqua/Audio/AudioConverter.h"
 #include "Sonqua/Audio/AudioSourceFactory.h"
 #include "Sonqua/Shared/ASRConstants.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 
 namespace sonqua::AsrTranscription {
 namespace {

@@ -8,8 +8,8 @@
 #include "Platform/Media/AudioPCMBuffer.h"
 #include "Sonqua/ASR/Decoding/TdtDecoderState.h"
 #include "Sonqua/ASR/Manager/AsrManager.h"
-#include "Sonqua/ASR/Results/ASRResult.h"
 #include "Sonqua/Shared/Language.h"
+#include "Sonqua/Shared/Recognition/ASRResult.h"
 
 // The recognizer's entry points: sample arrays, PCM buffers and audio files go in, an ASRResult comes
 // out. Audio of more than 240,000 samples is recognized window by window and reports its progress

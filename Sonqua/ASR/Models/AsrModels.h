@@ -4,8 +4,8 @@
 
 #include "Platform/ML/Model.h"
 #include "Platform/ML/ModelConfiguration.h"
-#include "Sonqua/ASR/Models/AsrModelVersion.h"
-#include "Sonqua/ASR/Models/Vocabulary.h"
+#include "Sonqua/Shared/Recognition/AsrModelVersion.h"
+#include "Sonqua/Shared/Recognition/Vocabulary.h"
 
 namespace sonqua {
 

@@ -2,14 +2,14 @@
 
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/ML/Model.h"
-#include "Sonqua/ASR/Models/AsrModelFiles.h"
 #include "Sonqua/ASR/Models/AsrModelsLoader.h"
 #include "Sonqua/ASR/Models/AsrModelsLogger.h"
-#include "Sonqua/ASR/Models/VocabularyFile.h"
 #include "Sonqua/Shared/Download/DownloadConfig.h"
 #include "Sonqua/Shared/Download/ModelRegistry.h"
 #include "Sonqua/Shared/Hub/HubFiles.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
+#include "Sonqua/Shared/Recognition/AsrModelFiles.h"
+#include "Sonqua/Shared/Recognition/VocabularyFile.h"
 
 namespace sonqua {
 

@@ -1,11 +1,11 @@
 #include <fmt/format.h>
 
-#include "Sonqua/ASR/Models/AsrModelFiles.h"
-#include "Sonqua/ASR/Models/AsrModelsError.h"
 #include "Sonqua/ASR/Models/AsrModelsLoader.h"
 #include "Sonqua/ASR/Models/AsrModelsLogger.h"
-#include "Sonqua/ASR/Models/VocabularyFile.h"
 #include "Sonqua/Shared/Hub/HubFiles.h"
+#include "Sonqua/Shared/Recognition/AsrModelFiles.h"
+#include "Sonqua/Shared/Recognition/AsrModelsError.h"
+#include "Sonqua/Shared/Recognition/VocabularyFile.h"
 
 namespace sonqua {
 

@@ -4,8 +4,6 @@
 
 #include "Platform/Foundation/Environment.h"
 #include "Platform/ML/Model.h"
-#include "Sonqua/ASR/Models/AsrModelFiles.h"
-#include "Sonqua/ASR/Models/AsrModelsError.h"
 #include "Sonqua/ASR/Models/AsrModelsLogger.h"
 #include "Sonqua/Shared/Catalogue/Repo.h"
 #include "Sonqua/Shared/Download/DownloadConfig.h"
@@ -13,6 +11,8 @@
 #include "Sonqua/Shared/Hub/HubFiles.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
 #include "Sonqua/Shared/ML/MLModelConfigurationUtils.h"
+#include "Sonqua/Shared/Recognition/AsrModelFiles.h"
+#include "Sonqua/Shared/Recognition/AsrModelsError.h"
 
 namespace sonqua {
 

@@ -6,12 +6,12 @@
 #include "Platform/ML/ComputeUnits.h"
 #include "Platform/ML/ModelConfiguration.h"
 #include "Platform/ML/PredictionOptions.h"
-#include "Sonqua/ASR/Models/AsrModelVersion.h"
 #include "Sonqua/ASR/Models/AsrModels.h"
-#include "Sonqua/ASR/Models/Vocabulary.h"
 #include "Sonqua/Shared/Catalogue/ParakeetEncoderPrecision.h"
 #include "Sonqua/Shared/Download/DownloadContext.h"
 #include "Sonqua/Shared/Download/DownloadProgress.h"
+#include "Sonqua/Shared/Recognition/AsrModelVersion.h"
+#include "Sonqua/Shared/Recognition/Vocabulary.h"
 
 namespace sonqua {
 

@@ -8,9 +8,9 @@
 #include "Platform/ML/Model.h"
 #include "Platform/ML/ModelConfiguration.h"
 #include "Sonqua/ASR/Models/ParakeetLanguageModelDescription.h"
-#include "Sonqua/ASR/Models/Vocabulary.h"
 #include "Sonqua/Shared/Download/DownloadContext.h"
 #include "Sonqua/Shared/Download/DownloadProgress.h"
+#include "Sonqua/Shared/Recognition/Vocabulary.h"
 
 namespace sonqua {
 

@@ -4,7 +4,7 @@
 #include <span>
 
 #include "Sonqua/ASR/Manager/AsrManager.h"
-#include "Sonqua/ASR/Results/ASRResult.h"
+#include "Sonqua/Shared/Recognition/ASRResult.h"
 
 namespace sonqua {
 

@@ -4,8 +4,6 @@
 
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/StandardDirectories.h"
-#include "Sonqua/ASR/ASRError.h"
-#include "Sonqua/ASR/Models/VocabularyFile.h"
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Shared/Catalogue/ModelNames.h"
 #include "Sonqua/Shared/Download/DownloadConfig.h"
@@ -13,6 +11,8 @@
 #include "Sonqua/Shared/Hub/ModelCache.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
 #include "Sonqua/Shared/ML/CompiledOrPackage.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
+#include "Sonqua/Shared/Recognition/VocabularyFile.h"
 
 namespace sonqua {
 

@@ -9,8 +9,8 @@
 
 #include "Platform/Accelerate/Float16.h"
 #include "Platform/ML/DictionaryFeatureProvider.h"
-#include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/ASR/Streaming/RnntDecoderError.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 
 namespace sonqua {
 

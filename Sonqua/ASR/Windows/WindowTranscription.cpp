@@ -6,13 +6,13 @@
 #include <memory>
 #include <string>
 
-#include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/ASR/LongAudio/ChunkProcessor.h"
 #include "Sonqua/ASR/Results/ASRResultAssembly.h"
 #include "Sonqua/ASR/Windows/WindowOverlap.h"
 #include "Sonqua/ASR/Windows/WindowSeam.h"
 #include "Sonqua/Audio/ArrayAudioSampleSource.h"
 #include "Sonqua/Shared/ASRConstants.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 
 namespace sonqua::WindowTranscription {
 namespace {

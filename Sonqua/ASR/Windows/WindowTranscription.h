@@ -9,8 +9,8 @@
 #include "Platform/Concurrency/Clock.h"
 #include "Sonqua/ASR/Decoding/TdtDecoderState.h"
 #include "Sonqua/ASR/Manager/AsrManager.h"
-#include "Sonqua/ASR/Results/ASRResult.h"
 #include "Sonqua/Shared/Language.h"
+#include "Sonqua/Shared/Recognition/ASRResult.h"
 
 // Recognition of one window of 16 kHz mono audio with a decoder state the caller keeps between calls:
 // the road of every sample-array transcription, and of each window of a continuous stream.

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "Platform/ML/DictionaryFeatureProvider.h"
-#include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/Audio/AudioConverter.h"
 #include "Sonqua/Diarizer/Chunked/ModelOutputFloats.h"
 #include "Sonqua/Shared/ML/ModelExtensions.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 
 namespace sonqua {
 

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "Platform/Foundation/Error.h"
-#include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Shared/Catalogue/ModelNames.h"
 #include "Sonqua/Shared/Download/DownloadConfig.h"
@@ -12,6 +11,7 @@
 #include "Sonqua/Shared/Hub/ModelHub.h"
 #include "Sonqua/Shared/ML/CompiledOrPackage.h"
 #include "Sonqua/Shared/ML/MLModelConfigurationUtils.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 
 namespace sonqua {
 

@@ -11,7 +11,7 @@
 #include "Platform/Accelerate/VectorCopy.h"
 #include "Platform/Concurrency/Clock.h"
 #include "Sonqua/Diarizer/Chunked/AudioValidation.h"
-#include "Sonqua/Diarizer/DiarizerError.h"
+#include "Sonqua/Shared/DiarizerError.h"
 
 namespace sonqua {
 

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "Platform/Foundation/Environment.h"
-#include "Sonqua/Diarizer/DiarizerError.h"
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Shared/Catalogue/ModelNames.h"
+#include "Sonqua/Shared/DiarizerError.h"
 #include "Sonqua/Shared/Download/DownloadConfig.h"
 #include "Sonqua/Shared/ML/MLModelConfigurationUtils.h"
 

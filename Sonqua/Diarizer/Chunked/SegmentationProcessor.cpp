@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "Sonqua/Diarizer/Chunked/ModelOutputFloats.h"
-#include "Sonqua/Diarizer/DiarizerError.h"
+#include "Sonqua/Shared/DiarizerError.h"
 #include "Sonqua/Shared/ML/ANEMemoryOptimizer.h"
 #include "Sonqua/Shared/ML/ModelExtensions.h"
 #include "Sonqua/Shared/ML/ZeroCopyDiarizerFeatureProvider.h"

@@ -12,8 +12,8 @@
 #include "Platform/Accelerate/MatrixVector.h"
 #include "Platform/Log/SignpostInterval.h"
 #include "Platform/Text/DecimalText.h"
-#include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/Diarizer/Offline/SpeakerCountReclustering.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 
 namespace sonqua {
 namespace {

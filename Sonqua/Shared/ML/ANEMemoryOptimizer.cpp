@@ -1,7 +1,7 @@
 #include "Sonqua/Shared/ML/ANEMemoryOptimizer.h"
 
 #include "Platform/Accelerate/VectorCopy.h"
-#include "Sonqua/Diarizer/DiarizerError.h"
+#include "Sonqua/Shared/DiarizerError.h"
 #include "Sonqua/Shared/ML/ANEMemoryUtils.h"
 
 namespace sonqua {

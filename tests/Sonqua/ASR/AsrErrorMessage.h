@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Sonqua/ASR/ASRError.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 
 namespace tamsel::testing {
 

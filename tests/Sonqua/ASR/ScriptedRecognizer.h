@@ -9,9 +9,9 @@
 
 #include "Sonqua/ASR/Decoding/TdtDecoderState.h"
 #include "Sonqua/ASR/Manager/AsrManager.h"
-#include "Sonqua/ASR/Results/ASRResult.h"
-#include "Sonqua/ASR/Results/PieceText.h"
 #include "Sonqua/Shared/ASRConstants.h"
+#include "Sonqua/Shared/Recognition/ASRResult.h"
+#include "Sonqua/Shared/Recognition/PieceText.h"
 #include "tests/Support/ScriptedTdtAsrModels.h"
 #include "tests/Support/ScriptedTdtModels.h"
 #include "tests/Support/ScriptedTdtSignal.h"

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/Audio/AudioWAV.h"
 #include "Sonqua/Audio/FsmnVadModels.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 #include "tests/Sonqua/Shared/Hub/HubTestSupport.h"
 #include "tests/Support/ScopedEnvironment.h"
 #include "tests/Support/ScriptedVadModels.h"

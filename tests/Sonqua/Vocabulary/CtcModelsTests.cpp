@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/ML/ModelError.h"
-#include "Sonqua/ASR/Models/AsrModelsError.h"
+#include "Sonqua/Shared/Recognition/AsrModelsError.h"
 #include "Sonqua/Vocabulary/CtcKeywordSpotter.h"
 #include "tests/Sonqua/Shared/Hub/HubTestSupport.h"
 #include "tests/Support/ScopedEnvironment.h"

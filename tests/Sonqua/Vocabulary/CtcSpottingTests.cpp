@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Sonqua/ASR/ASRError.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 #include "Sonqua/Vocabulary/CtcKeywordSpotter.h"
 #include "Sonqua/Vocabulary/CustomVocabularyContext.h"
 #include "tests/Sonqua/Vocabulary/VocabularyOf.h"

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Sonqua/ASR/Results/ASRResult.h"
+#include "Sonqua/Shared/Recognition/ASRResult.h"
 #include "Sonqua/Vocabulary/CtcKeywordSpotter.h"
 #include "Sonqua/Vocabulary/CtcModels.h"
 #include "Sonqua/Vocabulary/VocabularyRescorer.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Sonqua/ASR/Results/ASRResult.h"
+#include "Sonqua/Shared/Recognition/ASRResult.h"
 #include "Sonqua/Vocabulary/CtcModels.h"
 #include "Sonqua/Vocabulary/CtcTokenizer.h"
 #include "tests/Sonqua/ASR/RecognizerLog.h"

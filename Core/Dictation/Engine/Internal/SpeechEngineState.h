@@ -17,7 +17,7 @@
 #include "Platform/Concurrency/OneShot.h"
 #include "Platform/Log/Logger.h"
 #include "Sonqua/ASR/Manager/AsrManager.h"
-#include "Sonqua/ASR/Results/ASRResult.h"
+#include "Sonqua/Shared/Recognition/ASRResult.h"
 #include "Sonqua/Vocabulary/CtcModels.h"
 
 namespace tamsel {

@@ -9,7 +9,6 @@
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Environment.h"
 #include "Platform/ML/DictionaryFeatureProvider.h"
-#include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/ASR/Streaming/EncoderCacheManager.h"
 #include "Sonqua/ASR/Streaming/StreamingAsrUtils.h"
 #include "Sonqua/Shared/Catalogue/ModelNames/Recognizers.h"
@@ -17,6 +16,7 @@
 #include "Sonqua/Shared/Hub/HubFiles.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
 #include "Sonqua/Shared/ML/MLModelConfigurationUtils.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 
 namespace sonqua {
 

@@ -3,8 +3,8 @@
 #include <limits>
 
 #include "Platform/Accelerate/Float16.h"
-#include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualDecoderMessages.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 
 namespace sonqua {
 

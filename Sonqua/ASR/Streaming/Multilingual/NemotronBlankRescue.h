@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Sonqua/ASR/Results/ASRResult.h"
+#include "Sonqua/Shared/Recognition/ASRResult.h"
 
 namespace sonqua {
 

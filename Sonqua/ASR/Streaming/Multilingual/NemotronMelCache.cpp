@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/ASR/Streaming/Rank3FloatReader.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 
 namespace sonqua {
 

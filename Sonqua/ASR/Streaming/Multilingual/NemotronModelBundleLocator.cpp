@@ -3,7 +3,7 @@
 #include <system_error>
 
 #include "Platform/ML/ModelCompiler.h"
-#include "Sonqua/ASR/ASRError.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 
 namespace sonqua {
 

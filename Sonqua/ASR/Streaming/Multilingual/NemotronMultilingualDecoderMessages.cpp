@@ -1,7 +1,7 @@
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualDecoderMessages.h"
 
-#include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/ASR/Streaming/Rank3FloatReader.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 
 namespace sonqua::NemotronMultilingualDecoderMessages {
 

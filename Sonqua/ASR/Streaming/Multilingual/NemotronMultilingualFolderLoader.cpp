@@ -6,10 +6,10 @@
 #include <fmt/format.h>
 
 #include "Platform/Foundation/Environment.h"
-#include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronComputeUnitOverride.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronModelBundleLocator.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualSwitches.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 
 namespace sonqua {
 

@@ -10,8 +10,8 @@
 #include "Platform/ML/ModelState.h"
 #include "Platform/ML/MultiArray.h"
 #include "Platform/ML/PredictionOptions.h"
-#include "Sonqua/ASR/Results/ASRResult.h"
 #include "Sonqua/ASR/Streaming/NemotronMelExtractor.h"
+#include "Sonqua/Shared/Recognition/ASRResult.h"
 
 namespace sonqua {
 

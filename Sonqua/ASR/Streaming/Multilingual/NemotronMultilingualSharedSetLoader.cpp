@@ -5,9 +5,9 @@
 #include <fmt/format.h>
 
 #include "Platform/ML/ModelCompiler.h"
-#include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronComputeUnitOverride.h"
 #include "Sonqua/Shared/AppLogger.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 
 namespace sonqua {
 

@@ -9,7 +9,7 @@
 #include "Platform/Foundation/File.h"
 #include "Platform/Foundation/JSONFields.h"
 #include "Platform/Text/CaseMapping.h"
-#include "Sonqua/ASR/ASRError.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 
 namespace sonqua {
 

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "Platform/Text/Trimming.h"
-#include "Sonqua/ASR/Results/PieceText.h"
+#include "Sonqua/Shared/Recognition/PieceText.h"
 
 namespace sonqua {
 

@@ -6,12 +6,12 @@
 #include "Platform/Foundation/Environment.h"
 #include "Platform/Foundation/ErrorDescription.h"
 #include "Platform/Foundation/HostClock.h"
-#include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMelCache.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualDecoderMessages.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualLoudness.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualSwitches.h"
 #include "Sonqua/ASR/Streaming/Multilingual/StreamingNemotronMultilingualAsrManager.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 
 // One chunk of audio: the speech gate, the encoder with its caches, the next chunk's encoding
 // prepared beside the decoding, the decoding and the commit; and blank rescue's second pass, which

@@ -1,10 +1,10 @@
 #include "Platform/Foundation/Environment.h"
 #include "Platform/Foundation/HostClock.h"
-#include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualDecoderMessages.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualSwitches.h"
 #include "Sonqua/ASR/Streaming/Multilingual/StreamingNemotronMultilingualAsrManager.h"
 #include "Sonqua/ASR/Streaming/Rank3FloatReader.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 
 // Decoding one chunk's encoder frames: the greedy transducer loop and the symbol step it shares with
 // speculative decoding, through whichever decoder-step stages the model set has, and what each

@@ -1,11 +1,11 @@
 #include <limits>
 
 #include "Platform/Foundation/Environment.h"
-#include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronBatchedJointScores.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualDecoderMessages.h"
 #include "Sonqua/ASR/Streaming/Multilingual/StreamingNemotronMultilingualAsrManager.h"
 #include "Sonqua/ASR/Streaming/Rank3FloatReader.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 
 // Speculative blank decoding: K frames at a time scored by the batched joint against one prediction
 // network output; an all-blank window is skipped whole, and the first frame that picks a token is

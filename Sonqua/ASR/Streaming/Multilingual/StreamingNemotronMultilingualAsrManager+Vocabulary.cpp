@@ -7,11 +7,11 @@
 #include "Platform/Foundation/Environment.h"
 #include "Platform/ML/MultiArrayCopy.h"
 #include "Platform/ML/MultiArrayLayout.h"
-#include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronBiasFlipTrace.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronModelBundleLocator.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualSwitches.h"
 #include "Sonqua/ASR/Streaming/Multilingual/StreamingNemotronMultilingualAsrManager.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 
 // The custom vocabulary: building the bias and letting it steer each token choice.
 namespace sonqua {

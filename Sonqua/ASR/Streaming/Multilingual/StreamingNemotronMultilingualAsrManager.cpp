@@ -7,13 +7,13 @@
 
 #include "Platform/Foundation/Environment.h"
 #include "Platform/ML/MultiArrayError.h"
-#include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/ASR/Streaming/EncoderCacheManager.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronForcedPrefixSeed.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualFolderLoader.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualSwitches.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualWarmup.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronTerminalPunctuation.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 
 namespace sonqua {
 

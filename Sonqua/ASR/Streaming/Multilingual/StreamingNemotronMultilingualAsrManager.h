@@ -18,7 +18,6 @@
 #include "Platform/ML/MultiArray.h"
 #include "Platform/ML/PredictionOptions.h"
 #include "Platform/Media/AudioPCMBuffer.h"
-#include "Sonqua/ASR/Results/ASRResult.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronBlankRescue.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualManagerSnapshot.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualSampleBuffer.h"
@@ -30,6 +29,7 @@
 #include "Sonqua/ASR/Streaming/NemotronMelExtractor.h"
 #include "Sonqua/Audio/AudioConverter.h"
 #include "Sonqua/Shared/AppLogger.h"
+#include "Sonqua/Shared/Recognition/ASRResult.h"
 #include "Sonqua/Vocabulary/CustomVocabularyTerm.h"
 
 namespace sonqua {

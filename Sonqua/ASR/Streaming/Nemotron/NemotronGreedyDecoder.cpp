@@ -4,8 +4,8 @@
 #include <string>
 
 #include "Platform/ML/DictionaryFeatureProvider.h"
-#include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/ASR/Streaming/Rank3FloatReader.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 
 namespace sonqua {
 

@@ -10,7 +10,7 @@
 
 #include "Platform/Foundation/File.h"
 #include "Platform/Foundation/JSONFields.h"
-#include "Sonqua/ASR/ASRError.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 
 namespace sonqua {
 

@@ -6,7 +6,6 @@
 #include <fmt/format.h>
 
 #include "Platform/ML/DictionaryFeatureProvider.h"
-#include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/ASR/Streaming/EncoderCacheManager.h"
 #include "Sonqua/ASR/Streaming/Nemotron/NemotronGreedyDecoder.h"
 #include "Sonqua/ASR/Streaming/Nemotron/NemotronMelWindow.h"
@@ -16,6 +15,7 @@
 #include "Sonqua/Shared/Hub/HubFiles.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
 #include "Sonqua/Shared/ML/MLModelConfigurationUtils.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 
 namespace sonqua {
 

@@ -14,15 +14,15 @@
 #include "Platform/ML/Model.h"
 #include "Platform/ML/ModelConfiguration.h"
 #include "Platform/ML/MultiArray.h"
-#include "Sonqua/ASR/Results/ASRResult.h"
 #include "Sonqua/ASR/Streaming/Nemotron/NemotronChunkSize.h"
 #include "Sonqua/ASR/Streaming/Nemotron/NemotronStreamingConfig.h"
 #include "Sonqua/ASR/Streaming/NemotronMelExtractor.h"
 #include "Sonqua/ASR/Streaming/StreamingAsrManager.h"
-#include "Sonqua/Shared/Tokenizer.h"
 #include "Sonqua/Audio/AudioConverter.h"
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Shared/Download/DownloadProgress.h"
+#include "Sonqua/Shared/Recognition/ASRResult.h"
+#include "Sonqua/Shared/Tokenizer.h"
 
 namespace sonqua {
 

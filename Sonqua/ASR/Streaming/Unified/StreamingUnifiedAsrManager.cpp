@@ -4,7 +4,6 @@
 
 #include <fmt/format.h>
 
-#include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/ASR/Streaming/StreamingAsrUtils.h"
 #include "Sonqua/ASR/Streaming/Unified/UnifiedFeatureProviders.h"
 #include "Sonqua/ASR/Streaming/Unified/UnifiedTokenText.h"
@@ -12,6 +11,7 @@
 #include "Sonqua/Shared/Download/DownloadConfig.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
 #include "Sonqua/Shared/ML/MLModelConfigurationUtils.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 
 namespace sonqua {
 

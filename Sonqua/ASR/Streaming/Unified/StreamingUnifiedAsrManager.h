@@ -8,8 +8,6 @@
 #include <vector>
 
 #include "Platform/ML/ModelConfiguration.h"
-#include "Sonqua/ASR/Results/ASRResult.h"
-#include "Sonqua/ASR/Results/WordTiming.h"
 #include "Sonqua/ASR/Streaming/StreamingAsrManager.h"
 #include "Sonqua/ASR/Streaming/Unified/UnifiedConfig.h"
 #include "Sonqua/ASR/Streaming/Unified/UnifiedModelSet.h"
@@ -17,6 +15,8 @@
 #include "Sonqua/Audio/AudioConverter.h"
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Shared/Download/DownloadProgress.h"
+#include "Sonqua/Shared/Recognition/ASRResult.h"
+#include "Sonqua/Shared/Recognition/WordTiming.h"
 #include "Sonqua/Shared/UnifiedEncoderPrecision.h"
 
 namespace sonqua {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/ASR/LongAudio/ChunkProcessor.h"
 #include "Sonqua/ASR/Streaming/StreamingAsrUtils.h"
 #include "Sonqua/ASR/Streaming/Unified/UnifiedFeatureProviders.h"
@@ -13,6 +12,7 @@
 #include "Sonqua/Shared/Download/DownloadConfig.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
 #include "Sonqua/Shared/ML/MLModelConfigurationUtils.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 
 namespace sonqua {
 

@@ -9,8 +9,6 @@
 
 #include "Platform/ML/ModelConfiguration.h"
 #include "Sonqua/ASR/LongAudio/DecodedToken.h"
-#include "Sonqua/ASR/Models/Vocabulary.h"
-#include "Sonqua/ASR/Results/ASRResult.h"
 #include "Sonqua/ASR/Streaming/StreamingAsrManager.h"
 #include "Sonqua/ASR/Streaming/Unified/UnifiedBatchLayout.h"
 #include "Sonqua/ASR/Streaming/Unified/UnifiedConfig.h"
@@ -18,6 +16,8 @@
 #include "Sonqua/Audio/AudioConverter.h"
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Shared/Download/DownloadProgress.h"
+#include "Sonqua/Shared/Recognition/ASRResult.h"
+#include "Sonqua/Shared/Recognition/Vocabulary.h"
 #include "Sonqua/Shared/UnifiedEncoderPrecision.h"
 
 namespace sonqua {

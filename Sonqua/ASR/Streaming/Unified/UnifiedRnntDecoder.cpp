@@ -3,10 +3,10 @@
 #include <limits>
 #include <stdexcept>
 
-#include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/ASR/Streaming/EncoderCacheManager.h"
 #include "Sonqua/ASR/Streaming/Rank3FloatReader.h"
 #include "Sonqua/ASR/Streaming/Unified/UnifiedFeatureProviders.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 
 namespace sonqua {
 

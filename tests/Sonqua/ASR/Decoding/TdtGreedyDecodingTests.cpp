@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Sonqua/ASR/Results/WordTiming.h"
+#include "Sonqua/Shared/Recognition/WordTiming.h"
 #include "tests/Sonqua/ASR/RecognizerLog.h"
 #include "tests/Sonqua/ASR/ScriptedRecognizer.h"
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "Platform/Concurrency/CancellationError.h"
-#include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/Audio/AudioSourceFactory.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 #include "tests/Sonqua/ASR/LongAudio/LongAudioScript.h"
 #include "tests/Sonqua/ASR/RecognizerLog.h"
 #include "tests/Sonqua/Audio/ConverterFixtures.h"

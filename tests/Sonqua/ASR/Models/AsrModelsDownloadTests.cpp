@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Foundation/Error.h"
-#include "Sonqua/ASR/Models/AsrModelFiles.h"
 #include "Sonqua/ASR/Models/AsrModelsLoader.h"
-#include "Sonqua/ASR/Models/VocabularyFile.h"
 #include "Sonqua/Shared/Download/ModelRegistry.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
+#include "Sonqua/Shared/Recognition/AsrModelFiles.h"
+#include "Sonqua/Shared/Recognition/VocabularyFile.h"
 #include "tests/Sonqua/ASR/Models/ModelFolders.h"
 #include "tests/Sonqua/Shared/Hub/HubTestSupport.h"
 

@@ -10,10 +10,10 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/ML/Model.h"
-#include "Sonqua/ASR/Models/AsrModelFiles.h"
-#include "Sonqua/ASR/Models/AsrModelsError.h"
 #include "Sonqua/Shared/Download/ModelRegistry.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
+#include "Sonqua/Shared/Recognition/AsrModelFiles.h"
+#include "Sonqua/Shared/Recognition/AsrModelsError.h"
 #include "tests/Sonqua/ASR/Models/ModelFolders.h"
 #include "tests/Sonqua/Shared/Hub/HubTestSupport.h"
 #include "tests/Support/ScopedEnvironment.h"

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Sonqua/ASR/Models/AsrModelsError.h"
 #include "Sonqua/Shared/Catalogue/ModelNames.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
+#include "Sonqua/Shared/Recognition/AsrModelsError.h"
 #include "tests/Sonqua/ASR/Models/ModelFolders.h"
 #include "tests/Sonqua/Shared/Hub/HubTestSupport.h"
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "Platform/ML/Model.h"
-#include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/ASR/Streaming/RnntDecoder.h"
 #include "Sonqua/ASR/Streaming/RnntDecoderError.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 #include "tests/Sonqua/ASR/AsrErrorMessage.h"
 #include "tests/Support/FakeModelBackend.h"
 #include "tests/Support/FakeModelBundle.h"

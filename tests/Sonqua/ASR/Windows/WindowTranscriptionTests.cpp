@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "Sonqua/ASR/ASRError.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 #include "tests/Sonqua/ASR/RecognizerLog.h"
 #include "tests/Support/ScriptedTdtAsrModels.h"
 #include "tests/Support/ScriptedTdtModels.h"

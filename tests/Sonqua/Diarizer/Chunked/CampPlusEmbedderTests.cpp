@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/Audio/AudioWAV.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 #include "tests/Sonqua/Shared/Hub/HubTestSupport.h"
 #include "tests/Support/ScriptedCampPlusModels.h"
 #include "tests/Support/TestFiles.h"

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/ML/ModelManifest.h"
-#include "Sonqua/Diarizer/DiarizerError.h"
+#include "Sonqua/Shared/DiarizerError.h"
 #include "Sonqua/Shared/Download/DownloadError.h"
 #include "Sonqua/Shared/Hub/HFClient.h"
 #include "tests/Sonqua/Shared/Hub/HubTestSupport.h"

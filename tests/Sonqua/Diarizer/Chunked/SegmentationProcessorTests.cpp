@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Sonqua/Diarizer/DiarizerError.h"
+#include "Sonqua/Shared/DiarizerError.h"
 #include "tests/Support/ScriptedChunkedDiarizerModels.h"
 
 namespace sonqua {

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "Sonqua/Diarizer/DiarizerError.h"
 #include "Sonqua/Diarizer/Speakers/ChunkEmbedding.h"
 #include "Sonqua/Diarizer/Speakers/PipelineTimings.h"
 #include "Sonqua/Diarizer/Speakers/TimedSpeakerSegment.h"
+#include "Sonqua/Shared/DiarizerError.h"
 
 namespace sonqua {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Sonqua/Diarizer/DiarizerError.h"
+#include "Sonqua/Shared/DiarizerError.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/ASR/Streaming/Eou/StreamingEouAsrManager.h"
 #include "Sonqua/ASR/Streaming/RnntDecoder.h"
 #include "Sonqua/Audio/AudioMelSpectrogram.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 #include "tests/Sonqua/ASR/AsrErrorMessage.h"
 #include "tests/Sonqua/ASR/RecognizerLog.h"
 #include "tests/Sonqua/ASR/Streaming/Eou/EouTestSupport.h"

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "Platform/Foundation/Error.h"
-#include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/ASR/Streaming/Multilingual/StreamingNemotronMultilingualAsrManager.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 #include "tests/Sonqua/ASR/RecognizerLog.h"
 #include "tests/Sonqua/ASR/Streaming/Multilingual/FreshProcess.h"
 #include "tests/Sonqua/ASR/Streaming/Multilingual/ScriptedMultilingualSet.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualStreamingConfig.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualTokenizer.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 #include "tests/Sonqua/ASR/AsrErrorMessage.h"
 #include "tests/Support/TemporaryDirectory.h"
 #include "tests/Support/TestFiles.h"

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "Platform/ML/ComputeUnits.h"
-#include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/ASR/Streaming/Nemotron/StreamingNemotronAsrManager.h"
 #include "Sonqua/ASR/Streaming/NemotronMelExtractor.h"
 #include "Sonqua/Audio/AudioConverter.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 #include "tests/Sonqua/ASR/AsrErrorMessage.h"
 #include "tests/Sonqua/ASR/RecognizerLog.h"
 #include "tests/Support/ScriptedNemotronStreamingModels.h"

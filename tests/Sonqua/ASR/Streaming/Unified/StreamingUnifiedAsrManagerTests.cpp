@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/ASR/Streaming/Unified/StreamingUnifiedAsrManager.h"
 #include "Sonqua/Audio/AudioConverter.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 #include "tests/Sonqua/ASR/AsrErrorMessage.h"
 #include "tests/Support/ScriptedUnifiedModels.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/ASR/Streaming/Unified/UnifiedAsrManager.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 #include "tests/Sonqua/ASR/AsrErrorMessage.h"
 #include "tests/Support/ScriptedUnifiedModels.h"
 

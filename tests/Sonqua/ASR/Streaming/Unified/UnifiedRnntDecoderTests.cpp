@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "Platform/ML/Model.h"
-#include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/ASR/Streaming/Unified/UnifiedRnntDecoder.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 #include "tests/Sonqua/ASR/AsrErrorMessage.h"
 #include "tests/Support/FakeModelBackend.h"
 #include "tests/Support/ScriptedUnifiedModels.h"

@@ -1,4 +1,4 @@
-#include "Sonqua/ASR/Models/VocabularyFile.h"
+#include "Sonqua/Shared/Recognition/VocabularyFile.h"
 
 #include <filesystem>
 #include <fstream>
@@ -9,8 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Foundation/Error.h"
-#include "Sonqua/ASR/Models/AsrModelsError.h"
 #include "Sonqua/ASR/Models/AsrModelsLoader.h"
+#include "Sonqua/Shared/Recognition/AsrModelsError.h"
 #include "tests/Sonqua/ASR/RecognizerLog.h"
 #include "tests/Support/TemporaryDirectory.h"
 

@@ -1,4 +1,4 @@
-#include "Sonqua/Diarizer/DiarizerError.h"
+#include "Sonqua/Shared/DiarizerError.h"
 
 namespace sonqua {
 

@@ -1,4 +1,4 @@
-#include "Sonqua/ASR/Models/VocabularyFile.h"
+#include "Sonqua/Shared/Recognition/VocabularyFile.h"
 
 #include <charconv>
 #include <system_error>
@@ -9,7 +9,7 @@
 
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/File.h"
-#include "Sonqua/ASR/ASRError.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 
 namespace sonqua::VocabularyFile {
 

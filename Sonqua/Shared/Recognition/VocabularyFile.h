@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "Sonqua/ASR/Models/Vocabulary.h"
+#include "Sonqua/Shared/Recognition/Vocabulary.h"
 
 // Reading the vocabulary JSON file that comes with a model set. The file is downloaded, so it is
 // untrusted: its size and its token ids are bounded before anything is built from it.

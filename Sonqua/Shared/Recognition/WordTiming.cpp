@@ -1,9 +1,9 @@
-#include "Sonqua/ASR/Results/WordTiming.h"
+#include "Sonqua/Shared/Recognition/WordTiming.h"
 
 #include <nlohmann/json.hpp>
 
-#include "Sonqua/ASR/Results/PieceText.h"
 #include "Sonqua/Shared/JSONFields.h"
+#include "Sonqua/Shared/Recognition/PieceText.h"
 
 namespace sonqua {
 

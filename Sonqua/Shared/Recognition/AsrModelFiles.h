@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "Sonqua/ASR/Models/AsrModelVersion.h"
 #include "Sonqua/Shared/Catalogue/ParakeetEncoderPrecision.h"
 #include "Sonqua/Shared/Catalogue/Repo.h"
+#include "Sonqua/Shared/Recognition/AsrModelVersion.h"
 
 namespace sonqua {
 

@@ -1,4 +1,4 @@
-#include "Sonqua/ASR/Results/PieceText.h"
+#include "Sonqua/Shared/Recognition/PieceText.h"
 
 #include "Platform/Text/CharacterClass.h"
 #include "Platform/Text/Graphemes.h"

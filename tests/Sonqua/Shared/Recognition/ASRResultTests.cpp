@@ -1,4 +1,4 @@
-#include "Sonqua/ASR/Results/ASRResult.h"
+#include "Sonqua/Shared/Recognition/ASRResult.h"
 
 #include <cmath>
 #include <limits>
@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/ASR/Decoding/TdtDecoderV2.h"
 #include "Sonqua/ASR/Manager/ASRConfig.h"
-#include "Sonqua/ASR/Results/WordTiming.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
+#include "Sonqua/Shared/Recognition/WordTiming.h"
 
 namespace {
 

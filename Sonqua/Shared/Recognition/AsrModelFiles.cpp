@@ -1,4 +1,4 @@
-#include "Sonqua/ASR/Models/AsrModelFiles.h"
+#include "Sonqua/Shared/Recognition/AsrModelFiles.h"
 
 #include <array>
 #include <utility>

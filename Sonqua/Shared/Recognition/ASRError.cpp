@@ -1,4 +1,4 @@
-#include "Sonqua/ASR/ASRError.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 
 #include "Sonqua/Shared/Download/ErrorDescription.h"
 

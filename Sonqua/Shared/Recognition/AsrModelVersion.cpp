@@ -1,4 +1,4 @@
-#include "Sonqua/ASR/Models/AsrModelVersion.h"
+#include "Sonqua/Shared/Recognition/AsrModelVersion.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "Sonqua/ASR/Results/ASRResult.h"
+#include "Sonqua/Shared/Recognition/ASRResult.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "Sonqua/ASR/Models/AsrModelFiles.h"
+#include "Sonqua/Shared/Recognition/AsrModelFiles.h"
 
 #include <filesystem>
 #include <fstream>
@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Sonqua/ASR/Models/AsrModelsError.h"
+#include "Sonqua/Shared/Recognition/AsrModelsError.h"
 #include "tests/Support/TemporaryDirectory.h"
 
 namespace sonqua {

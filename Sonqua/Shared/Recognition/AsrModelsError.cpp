@@ -1,4 +1,4 @@
-#include "Sonqua/ASR/Models/AsrModelsError.h"
+#include "Sonqua/Shared/Recognition/AsrModelsError.h"
 
 namespace sonqua {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "Platform/ML/ComputeUnits.h"
-#include "Sonqua/Audio/AudioMelSpectrogram.h"
 #include "Sonqua/Diarizer/Diarizer.h"
+#include "Sonqua/Diarizer/Sortformer/SortformerMelStream.h"
 #include "Sonqua/Diarizer/Sortformer/SortformerModels.h"
 #include "Sonqua/Diarizer/Sortformer/SortformerStateUpdater.h"
 #include "Sonqua/Diarizer/Sortformer/SortformerStreamingState.h"
@@ -116,13 +116,10 @@ private:
     void installLocked(SortformerModels models);
     void validateConfigMatch(const SortformerModels& models) const;
     void addAudioLocked(std::span<const float> samples);
-    void resetMelStreamLocked();
+    // A new mel stream; the next audio after finalizeSession is warned about again.
+    void restartMelStreamLocked();
+    // A new stream, chunk count and frame count, and a reset timeline.
     void resetBuffersLocked(bool keepingSpeakers);
-    void preprocessAudioToFeaturesLocked();
-    void emitMelFramesLocked(std::int64_t frameCount);
-    void padAndEmitRemainingMelLocked();
-    // The next chunk's mel frames and their count, or nothing when the look-ahead is incomplete.
-    bool nextChunkFeaturesLocked(std::vector<float>& chunk, std::int64_t& melLength);
     std::optional<DiarizerChunkResult> makeStreamingChunkLocked(std::stop_token stop);
     std::optional<DiarizerTimelineUpdate> processLocked(std::stop_token stop);
     // One chunk through the model and the state updater.
@@ -147,20 +144,13 @@ private:
     std::shared_ptr<DiarizerTimeline> timeline_;
     SortformerStreamingState state_;
     std::int64_t numFramesProcessed_ = 0;
-    std::int64_t realSamplesReceived_ = 0;
     bool finalized_ = false;
     const SortformerConfig config_;
     AppLogger logger_;
     SortformerStateUpdater stateUpdater_;
     std::optional<SortformerModels> models_;
-    AudioMelSpectrogram melSpectrogram_;
-    std::vector<float> audioBuffer_;
-    float lastAudioSample_ = 0;
-    std::int64_t melFramesEmitted_ = 0;
-    bool melInputExhausted_ = false;
+    SortformerMelStream melStream_;
     bool warnedDroppedAudio_ = false;
-    std::vector<float> featureBuffer_;
-    std::int64_t startFeat_ = 0;
     std::int64_t diarizerChunkIndex_ = 0;
     // Reused by every chunk.
     std::vector<float> chunkFeatures_;

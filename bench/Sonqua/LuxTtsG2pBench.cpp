@@ -194,7 +194,7 @@ void BM_LuxTtsG2pLoadLexicon(benchmark::State& state) {
     const testing::LuxTtsG2pFiles& files = luxTtsBenchInput().files;
     for (auto _ : state) {
         LuxTtsG2p g2p(files.lexiconFile(), files.auxFile());
-        benchmark::DoNotOptimize(g2p.entries().size());
+        benchmark::DoNotOptimize(g2p.lexicon().entries().size());
     }
     state.counters["rows/s"] =
         benchmark::Counter(luxTtsBenchLexiconRows, benchmark::Counter::kIsIterationInvariantRate);

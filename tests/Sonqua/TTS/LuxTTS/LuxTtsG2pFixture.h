@@ -21,6 +21,7 @@ public:
     const std::filesystem::path& lexiconFile() const { return lexiconFile_; }
     const std::filesystem::path& auxFile() const { return auxFile_; }
     LuxTtsG2p load() const { return LuxTtsG2p(lexiconFile_, auxFile_); }
+    LuxTtsLexicon loadLexicon() const { return LuxTtsLexicon(lexiconFile_, auxFile_); }
 
 private:
     tamsel::testing::TemporaryDirectory folder_;

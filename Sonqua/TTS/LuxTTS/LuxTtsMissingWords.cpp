@@ -1,16 +1,17 @@
-#include "Sonqua/TTS/LuxTTS/LuxTtsG2p.h"
+#include "Sonqua/TTS/LuxTTS/LuxTtsMissingWords.h"
 
 #include "Sonqua/TTS/LuxTTS/LuxTtsCharacters.h"
 #include "Sonqua/TTS/LuxTTS/LuxTtsPhonemes.h"
 
 namespace sonqua {
 
-std::string LuxTtsG2p::oovPron(std::string_view word) const {
+std::string LuxTtsMissingWords::oovPron(std::string_view word) const {
     const std::string lower = LuxTtsCharacters::lowercased(LuxTtsCharacters::withTypewriterApostrophes(word));
     // A plural or possessive of a known stem.
     for (const std::string_view ending : {"'s", "s'", "s"}) {
         if (lower.ends_with(ending)) {
-            if (const Row* stem = lookup(std::string_view(lower).substr(0, lower.size() - ending.size()))) {
+            if (const LuxTtsLexicon::Row* stem =
+                    lexicon_.lookup(std::string_view(lower).substr(0, lower.size() - ending.size()))) {
                 return suffixS(stem->mid);
             }
         }
@@ -29,10 +30,11 @@ std::string LuxTtsG2p::oovPron(std::string_view word) const {
         std::string piecePronunciation;
         const std::vector<std::string_view> pieceCharacters = LuxTtsCharacters::of(piece);
         if (pieceCharacters.size() == 1 && LuxTtsCharacters::isLetter(piece)) {
-            const auto name = letters_.find(LuxTtsCharacters::lowercased(piece));
-            piecePronunciation = letterNameWithStress(name != letters_.end() ? name->second : std::string(),
-                                                      LuxTtsPhonemes::primaryStress);
-        } else if (const Row* row = lookup(piece)) {
+            const auto name = lexicon_.letters().find(LuxTtsCharacters::lowercased(piece));
+            piecePronunciation =
+                letterNameWithStress(name != lexicon_.letters().end() ? name->second : std::string(),
+                                     LuxTtsPhonemes::primaryStress);
+        } else if (const LuxTtsLexicon::Row* row = lexicon_.lookup(piece)) {
             piecePronunciation = row->mid;
         } else {
             // Each piece is shorter than the word, so this ends.
@@ -43,7 +45,7 @@ std::string LuxTtsG2p::oovPron(std::string_view word) const {
     return pronunciation;
 }
 
-std::string LuxTtsG2p::spellLetters(std::string_view word) const {
+std::string LuxTtsMissingWords::spellLetters(std::string_view word) const {
     const std::string lower = LuxTtsCharacters::lowercased(word);
     std::vector<std::string_view> letters;
     for (const std::string_view character : LuxTtsCharacters::of(lower)) {
@@ -53,15 +55,15 @@ std::string LuxTtsG2p::spellLetters(std::string_view word) const {
     }
     std::string spelled;
     for (std::size_t index = 0; index < letters.size(); ++index) {
-        const auto name = letters_.find(letters[index]);
+        const auto name = lexicon_.letters().find(letters[index]);
         spelled += letterNameWithStress(
-            name != letters_.end() ? std::string_view(name->second) : std::string_view(),
+            name != lexicon_.letters().end() ? std::string_view(name->second) : std::string_view(),
             index + 1 == letters.size() ? LuxTtsPhonemes::primaryStress : LuxTtsPhonemes::secondaryStress);
     }
     return spelled;
 }
 
-std::string LuxTtsG2p::letterNameWithStress(std::string_view pronunciation, std::string_view mark) {
+std::string LuxTtsMissingWords::letterNameWithStress(std::string_view pronunciation, std::string_view mark) {
     std::string unstressed;
     std::optional<std::size_t> firstVowel;
     for (const std::string_view character : LuxTtsCharacters::of(pronunciation)) {
@@ -77,7 +79,7 @@ std::string LuxTtsG2p::letterNameWithStress(std::string_view pronunciation, std:
     return unstressed;
 }
 
-std::vector<std::string> LuxTtsG2p::camelParts(std::string_view word) {
+std::vector<std::string> LuxTtsMissingWords::camelParts(std::string_view word) {
     const std::vector<std::string_view> characters = LuxTtsCharacters::of(word);
     const auto continuesPiece = [&](std::size_t index) {
         return characters[index] == "'" || LuxTtsCharacters::isLowercaseLetter(characters[index]);
@@ -117,7 +119,7 @@ std::vector<std::string> LuxTtsG2p::camelParts(std::string_view word) {
     return pieces;
 }
 
-std::string LuxTtsG2p::suffixS(std::string_view pronunciation) {
+std::string LuxTtsMissingWords::suffixS(std::string_view pronunciation) {
     if (pronunciation.empty()) {
         return std::string(pronunciation);
     }

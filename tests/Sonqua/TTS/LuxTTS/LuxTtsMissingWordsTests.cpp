@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Sonqua/TTS/LuxTTS/LuxTtsG2p.h"
+#include "Sonqua/TTS/LuxTTS/LuxTtsMissingWords.h"
 #include "tests/Sonqua/TTS/LuxTTS/LuxTtsG2pFixture.h"
 
 namespace sonqua {
@@ -23,12 +23,13 @@ constexpr std::string_view missingWordsAux = R"({
     "letters": {"b": "bˈiː", "i": "ˈaɪ", "l": "ˈɛl", "n": "ˈɛn", "o": "ˈoʊ", "r": "ˈɑːɹ", "t": "tˈiː", "z": "zˈiː"}
 })";
 
-const LuxTtsG2p& missingWordsConverter() {
-    static const LuxTtsG2p g2p = testing::LuxTtsG2pFiles(missingWordsLexicon, missingWordsAux).load();
-    return g2p;
+LuxTtsMissingWords missingWordsConverter() {
+    static const LuxTtsLexicon lexicon =
+        testing::LuxTtsG2pFiles(missingWordsLexicon, missingWordsAux).loadLexicon();
+    return LuxTtsMissingWords(lexicon);
 }
 
-TEST(LuxTtsG2pMissingWords, BuildsPluralsPossessivesAndCamelCaseFromKnownPiecesAndSpellsTheRest) {
+TEST(LuxTtsMissingWords, BuildsPluralsPossessivesAndCamelCaseFromKnownPiecesAndSpellsTheRest) {
     const std::vector<std::pair<std::string_view, std::string_view>> cases{
         {"cats", "kˈæts"},
         {"boss's", "bˈɔsɪz"},
@@ -49,7 +50,7 @@ TEST(LuxTtsG2pMissingWords, BuildsPluralsPossessivesAndCamelCaseFromKnownPiecesA
     }
 }
 
-TEST(LuxTtsG2pMissingWords, CamelPartsSplitBeforeEachCapitalThatStartsALowerCaseRun) {
+TEST(LuxTtsMissingWords, CamelPartsSplitBeforeEachCapitalThatStartsALowerCaseRun) {
     const std::vector<std::pair<std::string_view, std::vector<std::string>>> cases{
         {"iPhone", {"i", "Phone"}},     {"HTMLParser", {"HTML", "Parser"}},
         {"McDonald", {"Mc", "Donald"}}, {"a1b", {"a", "1b"}},
@@ -58,23 +59,23 @@ TEST(LuxTtsG2pMissingWords, CamelPartsSplitBeforeEachCapitalThatStartsALowerCase
         {"ÉcoleÉté", {"École", "Été"}}, {"", {}},
     };
     for (const auto& [word, pieces] : cases) {
-        EXPECT_EQ(LuxTtsG2p::camelParts(word), pieces) << word;
+        EXPECT_EQ(LuxTtsMissingWords::camelParts(word), pieces) << word;
     }
 }
 
-TEST(LuxTtsG2pMissingWords, EndingsAndLetterStressFollowTheLastAndFirstVowelCharacters) {
-    EXPECT_EQ(LuxTtsG2p::suffixS(""), "");
-    EXPECT_EQ(LuxTtsG2p::suffixS("bˈʌs"), "bˈʌsɪz");
-    EXPECT_EQ(LuxTtsG2p::suffixS("wˈɪʃ"), "wˈɪʃɪz");
-    EXPECT_EQ(LuxTtsG2p::suffixS("ɹˈuːʒ"), "ɹˈuːʒɪz");
-    EXPECT_EQ(LuxTtsG2p::suffixS("bˈæθ"), "bˈæθs");
-    EXPECT_EQ(LuxTtsG2p::suffixS("kˈæt"), "kˈæts");
-    EXPECT_EQ(LuxTtsG2p::suffixS("dˈɔɡ"), "dˈɔɡz");
+TEST(LuxTtsMissingWords, EndingsAndLetterStressFollowTheLastAndFirstVowelCharacters) {
+    EXPECT_EQ(LuxTtsMissingWords::suffixS(""), "");
+    EXPECT_EQ(LuxTtsMissingWords::suffixS("bˈʌs"), "bˈʌsɪz");
+    EXPECT_EQ(LuxTtsMissingWords::suffixS("wˈɪʃ"), "wˈɪʃɪz");
+    EXPECT_EQ(LuxTtsMissingWords::suffixS("ɹˈuːʒ"), "ɹˈuːʒɪz");
+    EXPECT_EQ(LuxTtsMissingWords::suffixS("bˈæθ"), "bˈæθs");
+    EXPECT_EQ(LuxTtsMissingWords::suffixS("kˈæt"), "kˈæts");
+    EXPECT_EQ(LuxTtsMissingWords::suffixS("dˈɔɡ"), "dˈɔɡz");
 
-    EXPECT_EQ(LuxTtsG2p::letterNameWithStress("ˈɛf", "ˌ"), "ˌɛf");
-    EXPECT_EQ(LuxTtsG2p::letterNameWithStress("dˌʌbəljˈuː", "ˈ"), "dˈʌbəljuː");
-    EXPECT_EQ(LuxTtsG2p::letterNameWithStress("ʃ", "ˈ"), "ˈʃ");
-    EXPECT_EQ(LuxTtsG2p::letterNameWithStress("", "ˌ"), "ˌ");
+    EXPECT_EQ(LuxTtsMissingWords::letterNameWithStress("ˈɛf", "ˌ"), "ˌɛf");
+    EXPECT_EQ(LuxTtsMissingWords::letterNameWithStress("dˌʌbəljˈuː", "ˈ"), "dˈʌbəljuː");
+    EXPECT_EQ(LuxTtsMissingWords::letterNameWithStress("ʃ", "ˈ"), "ˈʃ");
+    EXPECT_EQ(LuxTtsMissingWords::letterNameWithStress("", "ˌ"), "ˌ");
 
     EXPECT_EQ(missingWordsConverter().spellLetters("a-1"), "ˈ");
     EXPECT_EQ(missingWordsConverter().spellLetters("123"), "");

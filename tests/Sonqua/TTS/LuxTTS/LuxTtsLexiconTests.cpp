@@ -6,7 +6,7 @@
 #include "Platform/Foundation/Error.h"
 #include "Sonqua/Shared/PackageResources.h"
 #include "Sonqua/TTS/LuxTTS/LuxTtsError.h"
-#include "Sonqua/TTS/LuxTTS/LuxTtsG2p.h"
+#include "Sonqua/TTS/LuxTTS/LuxTtsLexicon.h"
 #include "tests/Sonqua/TTS/LuxTTS/LuxTtsG2pFixture.h"
 #include "tests/Support/TemporaryDirectory.h"
 #include "tests/Support/TestFiles.h"
@@ -17,7 +17,7 @@ namespace {
 // The description of the converter failure loading the two files gives.
 std::string luxTtsLoadFailureOf(const testing::LuxTtsG2pFiles& files) {
     try {
-        files.load();
+        files.loadLexicon();
     } catch (const LuxTtsError& error) {
         EXPECT_EQ(error.errorCase(), LuxTtsError::Case::tokenizerFailed);
         return error.description();
@@ -25,7 +25,7 @@ std::string luxTtsLoadFailureOf(const testing::LuxTtsG2pFiles& files) {
     return "no failure";
 }
 
-TEST(LuxTtsG2pLoading, ReadsLexiconLinesAsKeyMidAndSixOptionalForms) {
+TEST(LuxTtsLexicon, ReadsLexiconLinesAsKeyMidAndSixOptionalForms) {
     const testing::LuxTtsG2pFiles files("notab\n"
                                         "word\t\n"
                                         "twice\tfirst\n"
@@ -37,21 +37,21 @@ TEST(LuxTtsG2pLoading, ReadsLexiconLinesAsKeyMidAndSixOptionalForms) {
                                         // CR LF is one character: the next line runs on into this one.
                                         "joined\tx\r\nnext\ty\n",
                                         testing::emptyAux);
-    const LuxTtsG2p g2p = files.load();
+    const LuxTtsLexicon g2p = files.loadLexicon();
     EXPECT_FALSE(g2p.entries().contains("notab"));
-    EXPECT_EQ(g2p.entries().at("word"), LuxTtsG2p::Row{""});
-    EXPECT_EQ(g2p.entries().at("twice"), LuxTtsG2p::Row{"second"});
+    EXPECT_EQ(g2p.entries().at("word"), LuxTtsLexicon::Row{""});
+    EXPECT_EQ(g2p.entries().at("twice"), LuxTtsLexicon::Row{"second"});
     EXPECT_EQ(g2p.entries().at("gaps"),
-              (LuxTtsG2p::Row{"m", std::nullopt, std::nullopt, "v", std::nullopt, std::nullopt, "r"}));
-    EXPECT_EQ(g2p.entries().at("full"), (LuxTtsG2p::Row{"m", "f", "u", "v", "p", "s", "r"}));
-    EXPECT_EQ(g2p.entries().at("joined"), (LuxTtsG2p::Row{"x\r\nnext", "y"}));
+              (LuxTtsLexicon::Row{"m", std::nullopt, std::nullopt, "v", std::nullopt, std::nullopt, "r"}));
+    EXPECT_EQ(g2p.entries().at("full"), (LuxTtsLexicon::Row{"m", "f", "u", "v", "p", "s", "r"}));
+    EXPECT_EQ(g2p.entries().at("joined"), (LuxTtsLexicon::Row{"x\r\nnext", "y"}));
     EXPECT_FALSE(g2p.entries().contains("next"));
     EXPECT_EQ(g2p.entries().size(), 6u);
 }
 
-TEST(LuxTtsG2pLoading, LooksUpTheExactKeyThenItsLowerCaseWithTypewriterApostrophes) {
+TEST(LuxTtsLexicon, LooksUpTheExactKeyThenItsLowerCaseWithTypewriterApostrophes) {
     const testing::LuxTtsG2pFiles files("don't\tlower\nDon't\tcapital\nNASA\tupper\n", testing::emptyAux);
-    const LuxTtsG2p g2p = files.load();
+    const LuxTtsLexicon g2p = files.loadLexicon();
     ASSERT_NE(g2p.lookup("Don’t"), nullptr);
     EXPECT_EQ(g2p.lookup("Don’t")->mid, "capital");
     ASSERT_NE(g2p.lookup("DON’T"), nullptr);
@@ -60,12 +60,13 @@ TEST(LuxTtsG2pLoading, LooksUpTheExactKeyThenItsLowerCaseWithTypewriterApostroph
     EXPECT_EQ(g2p.lookup("nasa"), nullptr);
     EXPECT_EQ(g2p.lookup("won't"), nullptr);
 
-    const LuxTtsG2p lowerOnly = testing::LuxTtsG2pFiles("don't\tlower\n", testing::emptyAux).load();
+    const LuxTtsLexicon lowerOnly =
+        testing::LuxTtsG2pFiles("don't\tlower\n", testing::emptyAux).loadLexicon();
     ASSERT_NE(lowerOnly.lookup("Don’t"), nullptr);
     EXPECT_EQ(lowerOnly.lookup("Don’t")->mid, "lower");
 }
 
-TEST(LuxTtsG2pLoading, ReadsPhrasesHomographsWordSetsAndLetters) {
+TEST(LuxTtsLexicon, ReadsPhrasesHomographsWordSetsAndLetters) {
     const testing::LuxTtsG2pFiles files("", R"({
         "phrases": {
             "a  b": {"mid": "m", "midcap": "M", "final": 5, "r": "r"},
@@ -79,9 +80,9 @@ TEST(LuxTtsG2pLoading, ReadsPhrasesHomographsWordSetsAndLetters) {
         },
         "letters": {"a": "ˈeɪ"}
     })");
-    const LuxTtsG2p g2p = files.load();
+    const LuxTtsLexicon g2p = files.loadLexicon();
 
-    LuxTtsG2p::PhraseEntry twoWords;
+    LuxTtsLexicon::PhraseEntry twoWords;
     twoWords.mid = "m";
     twoWords.midcap = "M";
     twoWords.rvar = "r";
@@ -94,21 +95,21 @@ TEST(LuxTtsG2pLoading, ReadsPhrasesHomographsWordSetsAndLetters) {
     EXPECT_EQ(g2p.maxPhraseLength(), 3u);
 
     EXPECT_EQ(g2p.homographs().at("read").at("past"), "ɹˈɛd");
-    EXPECT_EQ(g2p.verbf(), LuxTtsG2p::StringSet{"to"});
-    EXPECT_EQ(g2p.verbsf(), LuxTtsG2p::StringSet{"it"});
-    EXPECT_EQ(g2p.nounf(), LuxTtsG2p::StringSet{"the"});
-    EXPECT_EQ(g2p.pastf(), LuxTtsG2p::StringSet{"had"});
+    EXPECT_EQ(g2p.verbf(), LuxTtsLexicon::StringSet{"to"});
+    EXPECT_EQ(g2p.verbsf(), LuxTtsLexicon::StringSet{"it"});
+    EXPECT_EQ(g2p.nounf(), LuxTtsLexicon::StringSet{"the"});
+    EXPECT_EQ(g2p.pastf(), LuxTtsLexicon::StringSet{"had"});
     EXPECT_TRUE(g2p.verbextend().empty());
-    EXPECT_EQ(g2p.pauseWords(), (LuxTtsG2p::StringSet{"and", "but"}));
-    EXPECT_EQ(g2p.allcapsWords(), LuxTtsG2p::StringSet{"nasa"});
+    EXPECT_EQ(g2p.pauseWords(), (LuxTtsLexicon::StringSet{"and", "but"}));
+    EXPECT_EQ(g2p.allcapsWords(), LuxTtsLexicon::StringSet{"nasa"});
     EXPECT_EQ(g2p.letters().at("a"), "ˈeɪ");
 
-    const LuxTtsG2p empty = testing::LuxTtsG2pFiles("", testing::emptyAux).load();
+    const LuxTtsLexicon empty = testing::LuxTtsG2pFiles("", testing::emptyAux).loadLexicon();
     EXPECT_TRUE(empty.phrases().empty());
     EXPECT_EQ(empty.maxPhraseLength(), 1u);
 }
 
-TEST(LuxTtsG2pLoading, AuxJsonOfAnotherShapeIsMalformed) {
+TEST(LuxTtsLexicon, AuxJsonOfAnotherShapeIsMalformed) {
     const std::string malformed = "LuxTTS tokenizer failure: malformed G2P aux JSON";
     for (const char* malformedAux : {
              R"([])",
@@ -123,10 +124,10 @@ TEST(LuxTtsG2pLoading, AuxJsonOfAnotherShapeIsMalformed) {
          }) {
         EXPECT_EQ(luxTtsLoadFailureOf(testing::LuxTtsG2pFiles("", malformedAux)), malformed) << malformedAux;
     }
-    EXPECT_THROW(testing::LuxTtsG2pFiles("", "{").load(), nlohmann::json::parse_error);
+    EXPECT_THROW(testing::LuxTtsG2pFiles("", "{").loadLexicon(), nlohmann::json::parse_error);
 }
 
-TEST(LuxTtsG2pLoading, ALexiconThatDoesNotInflateOrIsNotUtf8Fails) {
+TEST(LuxTtsLexicon, ALexiconThatDoesNotInflateOrIsNotUtf8Fails) {
     const testing::LuxTtsG2pFiles notDeflate("", testing::emptyAux);
     tamsel::testing::writeFile(notDeflate.lexiconFile(), "\xff\xff\xff\xff");
     EXPECT_EQ(luxTtsLoadFailureOf(notDeflate),
@@ -147,18 +148,18 @@ TEST(LuxTtsG2pLoading, ALexiconThatDoesNotInflateOrIsNotUtf8Fails) {
               "LuxTTS tokenizer failure: lexicon is not UTF-8");
 }
 
-TEST(LuxTtsG2pLoading, FilesThatCannotBeReadFailAsTheFileSystemSays) {
+TEST(LuxTtsLexicon, FilesThatCannotBeReadFailAsTheFileSystemSays) {
     const testing::LuxTtsG2pFiles files("", testing::emptyAux);
-    EXPECT_THROW(LuxTtsG2p(files.lexiconFile().parent_path() / "missing.zz", files.auxFile()),
+    EXPECT_THROW(LuxTtsLexicon(files.lexiconFile().parent_path() / "missing.zz", files.auxFile()),
                  platform::FileError);
-    EXPECT_THROW(LuxTtsG2p(files.lexiconFile(), files.auxFile().parent_path() / "missing.json"),
+    EXPECT_THROW(LuxTtsLexicon(files.lexiconFile(), files.auxFile().parent_path() / "missing.json"),
                  platform::FileError);
 }
 
-TEST(LuxTtsG2pLoading, TheBundledResourcesAreFoundInTheResourceDirectoryOnly) {
+TEST(LuxTtsLexicon, TheBundledResourcesAreFoundInTheResourceDirectoryOnly) {
     // A program in the build tree has no share/sonqua beside it.
     try {
-        LuxTtsG2p g2p;
+        LuxTtsLexicon g2p;
         FAIL() << "found bundled resources";
     } catch (const LuxTtsError& error) {
         EXPECT_EQ(error.description(), "LuxTTS tokenizer failure: bundled G2P resources missing");

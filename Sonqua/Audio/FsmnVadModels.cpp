@@ -4,31 +4,16 @@
 #include <string_view>
 
 #include "Platform/Foundation/Error.h"
-#include "Platform/Foundation/StandardDirectories.h"
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Shared/Catalogue/ModelNames.h"
 #include "Sonqua/Shared/Download/DownloadConfig.h"
 #include "Sonqua/Shared/Hub/HubFiles.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
-#include "Sonqua/Shared/ML/CompiledOrPackage.h"
-#include "Sonqua/Shared/Recognition/ASRError.h"
+#include "Sonqua/Shared/Recognition/RequiredModel.h"
 
 namespace sonqua {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::shared_ptr<platform::Model> loadFsmnModel(std::string_view name, const fs::path& directory,
-                                               platform::ComputeUnits computeUnits) {
-    auto model = loadCompiledOrPackage(name, directory, {.computeUnits = computeUnits});
-    if (model == nullptr) {
-        throw ASRError::processingFailed("FSMN-VAD model not found: " + std::string(name));
-    }
-    return model;
-}
-
-} // namespace
 
 const AppLogger& FsmnVadModels::logger() {
     static const AppLogger shared("FsmnVadModels");
@@ -36,9 +21,7 @@ const AppLogger& FsmnVadModels::logger() {
 }
 
 fs::path FsmnVadModels::modelsRootDirectory() {
-    const fs::path support = platform::StandardDirectories::applicationSupport();
-    const fs::path base = support.empty() ? platform::StandardDirectories::temporary() : support;
-    return base / "Sonqua" / "Models";
+    return modelsRootDirectoryOrTemporary();
 }
 
 bool FsmnVadModels::modelsExist(const fs::path& directory) {
@@ -68,10 +51,10 @@ fs::path FsmnVadModels::download(bool force, const DownloadProgressHandler& prog
 
 FsmnVadModels FsmnVadModels::load(const fs::path& directory) {
     FsmnVadModels models;
-    models.preprocessor =
-        loadFsmnModel(ModelNames::FsmnVad::preprocessor, directory, platform::ComputeUnits::cpuOnly);
-    models.scorer =
-        loadFsmnModel(ModelNames::FsmnVad::scorer, directory, platform::ComputeUnits::cpuAndNeuralEngine);
+    models.preprocessor = loadRequiredModel("FSMN-VAD", ModelNames::FsmnVad::preprocessor, directory,
+                                            platform::ComputeUnits::cpuOnly);
+    models.scorer = loadRequiredModel("FSMN-VAD", ModelNames::FsmnVad::scorer, directory,
+                                      platform::ComputeUnits::cpuAndNeuralEngine);
     logger().info("Loaded FSMN-VAD models");
     return models;
 }

@@ -5,14 +5,12 @@
 #include <string_view>
 
 #include "Platform/Foundation/Error.h"
-#include "Platform/Foundation/StandardDirectories.h"
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Shared/Catalogue/ModelNames.h"
 #include "Sonqua/Shared/Download/DownloadConfig.h"
 #include "Sonqua/Shared/Hub/HubFiles.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
-#include "Sonqua/Shared/ML/CompiledOrPackage.h"
-#include "Sonqua/Shared/Recognition/ASRError.h"
+#include "Sonqua/Shared/Recognition/RequiredModel.h"
 
 namespace sonqua {
 
@@ -38,15 +36,6 @@ const CanaryVariant& variantOf(CanaryPrecision precision) {
     return canaryVariants[static_cast<std::size_t>(precision.value())];
 }
 
-std::shared_ptr<platform::Model> loadCanaryModel(std::string_view name, const fs::path& directory,
-                                                 platform::ComputeUnits computeUnits) {
-    auto model = loadCompiledOrPackage(name, directory, {.computeUnits = computeUnits});
-    if (model == nullptr) {
-        throw ASRError::processingFailed("Canary model not found: " + std::string(name));
-    }
-    return model;
-}
-
 } // namespace
 
 const AppLogger& CanaryModels::logger() {
@@ -55,9 +44,7 @@ const AppLogger& CanaryModels::logger() {
 }
 
 fs::path CanaryModels::modelsRootDirectory() {
-    const fs::path support = platform::StandardDirectories::applicationSupport();
-    const fs::path base = support.empty() ? platform::StandardDirectories::temporary() : support;
-    return base / "Sonqua" / "Models";
+    return modelsRootDirectoryOrTemporary();
 }
 
 fs::path CanaryModels::modelDirectory() {
@@ -95,12 +82,12 @@ fs::path CanaryModels::download(CanaryPrecision precision, bool force,
 CanaryModels CanaryModels::load(const fs::path& directory, CanaryPrecision precision) {
     const CanaryVariant& variant = variantOf(precision);
     CanaryModels models;
-    models.preprocessor =
-        loadCanaryModel(ModelNames::Canary::preprocessor, directory, platform::ComputeUnits::cpuOnly);
-    models.encoder = loadCanaryModel(variant.encoder, directory, variant.computeUnits);
-    models.decoder = loadCanaryModel(variant.decoder, directory, variant.computeUnits);
-    models.projection = loadCanaryModel(ModelNames::Canary::projection, directory,
-                                        platform::ComputeUnits::cpuAndNeuralEngine);
+    models.preprocessor = loadRequiredModel("Canary", ModelNames::Canary::preprocessor, directory,
+                                            platform::ComputeUnits::cpuOnly);
+    models.encoder = loadRequiredModel("Canary", variant.encoder, directory, variant.computeUnits);
+    models.decoder = loadRequiredModel("Canary", variant.decoder, directory, variant.computeUnits);
+    models.projection = loadRequiredModel("Canary", ModelNames::Canary::projection, directory,
+                                          platform::ComputeUnits::cpuAndNeuralEngine);
     models.tokenizer = std::make_shared<const Tokenizer>(directory / ModelNames::Canary::vocabularyFile);
     logger().info("Loaded Canary (encoder/decoder: " + std::string(precision.rawValue()) + ")");
     return models;

@@ -3,33 +3,18 @@
 #include <fmt/format.h>
 
 #include "Platform/Foundation/Error.h"
-#include "Platform/Foundation/StandardDirectories.h"
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Shared/Catalogue/ModelNames.h"
 #include "Sonqua/Shared/Download/DownloadConfig.h"
 #include "Sonqua/Shared/Hub/HubFiles.h"
 #include "Sonqua/Shared/Hub/ModelCache.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
-#include "Sonqua/Shared/ML/CompiledOrPackage.h"
-#include "Sonqua/Shared/Recognition/ASRError.h"
+#include "Sonqua/Shared/Recognition/RequiredModel.h"
 #include "Sonqua/Shared/Recognition/VocabularyFile.h"
 
 namespace sonqua {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::shared_ptr<platform::Model> loadParaformerModel(std::string_view name, const fs::path& directory,
-                                                     platform::ComputeUnits computeUnits) {
-    auto model = loadCompiledOrPackage(name, directory, {.computeUnits = computeUnits});
-    if (model == nullptr) {
-        throw ASRError::processingFailed("Paraformer model not found: " + std::string(name));
-    }
-    return model;
-}
-
-} // namespace
 
 const AppLogger& ParaformerModels::logger() {
     static const AppLogger shared("ParaformerModels");
@@ -37,9 +22,7 @@ const AppLogger& ParaformerModels::logger() {
 }
 
 fs::path ParaformerModels::modelsRootDirectory() {
-    const fs::path support = platform::StandardDirectories::applicationSupport();
-    const fs::path base = support.empty() ? platform::StandardDirectories::temporary() : support;
-    return base / "Sonqua" / "Models";
+    return modelsRootDirectoryOrTemporary();
 }
 
 fs::path ParaformerModels::modelDirectory() {
@@ -87,11 +70,12 @@ fs::path ParaformerModels::download(ParaformerPrecision precision, bool force,
 ParaformerModels ParaformerModels::load(const fs::path& directory, ParaformerPrecision precision) {
     const auto neuralEngine = platform::ComputeUnits::cpuAndNeuralEngine;
     ParaformerModels models;
-    models.preprocessor = loadParaformerModel(ModelNames::ParaformerZh::preprocessor, directory,
-                                              platform::ComputeUnits::cpuOnly);
-    models.encoder = loadParaformerModel(precision.encoderModelName(), directory, neuralEngine);
-    models.cifAlphas = loadParaformerModel(ModelNames::ParaformerZh::cifAlphas, directory, neuralEngine);
-    models.decoder = loadParaformerModel(precision.decoderModelName(), directory, neuralEngine);
+    models.preprocessor = loadRequiredModel("Paraformer", ModelNames::ParaformerZh::preprocessor, directory,
+                                            platform::ComputeUnits::cpuOnly);
+    models.encoder = loadRequiredModel("Paraformer", precision.encoderModelName(), directory, neuralEngine);
+    models.cifAlphas =
+        loadRequiredModel("Paraformer", ModelNames::ParaformerZh::cifAlphas, directory, neuralEngine);
+    models.decoder = loadRequiredModel("Paraformer", precision.decoderModelName(), directory, neuralEngine);
     const Vocabulary pieces = VocabularyFile::readArrayOrDict(directory / "vocab.json");
     models.vocabulary = std::map<int, std::string>(pieces.begin(), pieces.end());
     logger().info(fmt::format("Loaded Paraformer (encoder/decoder: {}, vocab: {})", precision.rawValue(),

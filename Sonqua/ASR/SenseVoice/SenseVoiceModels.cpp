@@ -3,33 +3,18 @@
 #include <fmt/format.h>
 
 #include "Platform/Foundation/Error.h"
-#include "Platform/Foundation/StandardDirectories.h"
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Shared/Catalogue/ModelNames.h"
 #include "Sonqua/Shared/Download/DownloadConfig.h"
 #include "Sonqua/Shared/Hub/HubFiles.h"
 #include "Sonqua/Shared/Hub/ModelCache.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
-#include "Sonqua/Shared/ML/CompiledOrPackage.h"
-#include "Sonqua/Shared/Recognition/ASRError.h"
+#include "Sonqua/Shared/Recognition/RequiredModel.h"
 #include "Sonqua/Shared/Recognition/VocabularyFile.h"
 
 namespace sonqua {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::shared_ptr<platform::Model> loadSenseVoiceModel(std::string_view name, const fs::path& directory,
-                                                     platform::ComputeUnits computeUnits) {
-    auto model = loadCompiledOrPackage(name, directory, {.computeUnits = computeUnits});
-    if (model == nullptr) {
-        throw ASRError::processingFailed("SenseVoice model not found: " + std::string(name));
-    }
-    return model;
-}
-
-} // namespace
 
 const AppLogger& SenseVoiceModels::logger() {
     static const AppLogger shared("SenseVoiceModels");
@@ -37,9 +22,7 @@ const AppLogger& SenseVoiceModels::logger() {
 }
 
 fs::path SenseVoiceModels::modelsRootDirectory() {
-    const fs::path support = platform::StandardDirectories::applicationSupport();
-    const fs::path base = support.empty() ? platform::StandardDirectories::temporary() : support;
-    return base / "Sonqua" / "Models";
+    return modelsRootDirectoryOrTemporary();
 }
 
 fs::path SenseVoiceModels::modelDirectory() {
@@ -85,10 +68,10 @@ fs::path SenseVoiceModels::download(SenseVoiceEncoderPrecision precision, bool f
 
 SenseVoiceModels SenseVoiceModels::load(const fs::path& directory, SenseVoiceEncoderPrecision precision) {
     SenseVoiceModels models;
-    models.preprocessor =
-        loadSenseVoiceModel(ModelNames::SenseVoice::preprocessor, directory, platform::ComputeUnits::cpuOnly);
-    models.encoder =
-        loadSenseVoiceModel(precision.encoderModelName(), directory, precision.encoderComputeUnits());
+    models.preprocessor = loadRequiredModel("SenseVoice", ModelNames::SenseVoice::preprocessor, directory,
+                                            platform::ComputeUnits::cpuOnly);
+    models.encoder = loadRequiredModel("SenseVoice", precision.encoderModelName(), directory,
+                                       precision.encoderComputeUnits());
     const Vocabulary pieces =
         VocabularyFile::readArrayOrDict(directory / ModelNames::SenseVoice::vocabularyFile);
     models.vocabulary = std::map<int, std::string>(pieces.begin(), pieces.end());

@@ -9,9 +9,8 @@
 #include "Sonqua/Shared/Download/DownloadConfig.h"
 #include "Sonqua/Shared/Hub/HubFiles.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
-#include "Sonqua/Shared/ML/CompiledOrPackage.h"
 #include "Sonqua/Shared/ML/MLModelConfigurationUtils.h"
-#include "Sonqua/Shared/Recognition/ASRError.h"
+#include "Sonqua/Shared/Recognition/RequiredModel.h"
 
 namespace sonqua {
 
@@ -22,15 +21,6 @@ namespace {
 const AppLogger& campPlusLogger() {
     static const AppLogger shared("CampPlusModels");
     return shared;
-}
-
-std::shared_ptr<platform::Model> loadCampPlusModel(std::string_view name, const fs::path& directory,
-                                                   platform::ComputeUnits computeUnits) {
-    auto model = loadCompiledOrPackage(name, directory, {.computeUnits = computeUnits});
-    if (!model) {
-        throw ASRError::processingFailed("CAM++ model not found: " + std::string(name));
-    }
-    return model;
 }
 
 } // namespace
@@ -65,10 +55,10 @@ fs::path CampPlusModels::download(bool force, const DownloadProgressHandler& pro
 
 CampPlusModels CampPlusModels::load(const fs::path& directory) {
     CampPlusModels models;
-    models.preprocessor =
-        loadCampPlusModel(ModelNames::CampPlus::preprocessor, directory, platform::ComputeUnits::cpuOnly);
+    models.preprocessor = loadRequiredModel("CAM++", ModelNames::CampPlus::preprocessor, directory,
+                                            platform::ComputeUnits::cpuOnly);
     models.model =
-        loadCampPlusModel(ModelNames::CampPlus::model, directory, platform::ComputeUnits::cpuAndGPU);
+        loadRequiredModel("CAM++", ModelNames::CampPlus::model, directory, platform::ComputeUnits::cpuAndGPU);
     campPlusLogger().info("Loaded CAM++ speaker-embedding models");
     return models;
 }

@@ -12,6 +12,9 @@
 #include "Sonqua/Shared/Hub/ModelHub.h"
 #include "Sonqua/Shared/ML/MLModelConfigurationUtils.h"
 #include "Sonqua/Shared/Recognition/ASRError.h"
+#include "Sonqua/Vocabulary/CtcModels.h"
+#include "Sonqua/Vocabulary/CustomVocabularyContext.h"
+#include "Sonqua/Vocabulary/VocabularyBoostingSession.h"
 
 namespace sonqua {
 
@@ -21,6 +24,7 @@ StreamingUnifiedAsrManager::StreamingUnifiedAsrManager(
     std::optional<platform::ModelConfiguration> configuration, UnifiedConfig config,
     UnifiedEncoderPrecision encoderPrecision)
     : config_(config), encoderPrecision_(encoderPrecision), windower_(config),
+      vocabulary_(config.sampleRate, config.windowSamples()),
       configuration_(configuration.value_or(
           MLModelConfigurationUtils::defaultConfiguration(platform::ComputeUnits::cpuAndNeuralEngine))) {}
 
@@ -64,9 +68,24 @@ void StreamingUnifiedAsrManager::loadModels() {
     loadModels(std::nullopt);
 }
 
-void StreamingUnifiedAsrManager::appendAudio(const platform::AudioPCMBuffer& buffer) {
+void StreamingUnifiedAsrManager::configureVocabularyBoosting(
+    const CustomVocabularyContext& vocabulary, const CtcModels& ctcModels,
+    const std::optional<VocabularyRescorer::Config>& config) {
+    auto session = std::make_shared<const VocabularyBoostingSession>(
+        vocabulary, ctcModels, config.value_or(VocabularyBoostingSession::itnDefaultConfig()));
     std::lock_guard lock(mutex_);
-    StreamingAsrUtils::appendAudio(buffer, audioConverter_, samples_);
+    vocabulary_.configure(std::move(session),
+                          samplesGlobalStart_ + static_cast<std::int64_t>(samples_.size()),
+                          std::exchange(transcriptCache_, {}));
+    logger_.info(fmt::format("Vocabulary boosting configured with {} terms", vocabulary.terms.size()));
+}
+
+void StreamingUnifiedAsrManager::appendAudio(const platform::AudioPCMBuffer& buffer) {
+    std::vector<float> converted;
+    std::lock_guard lock(mutex_);
+    StreamingAsrUtils::appendAudio(buffer, audioConverter_, converted);
+    samples_.insert(samples_.end(), converted.begin(), converted.end());
+    vocabulary_.appendAudio(converted);
 }
 
 void StreamingUnifiedAsrManager::requireStages() const {
@@ -83,6 +102,7 @@ void StreamingUnifiedAsrManager::processBufferedAudio() {
         processWindow(*plan);
         trimSamples();
     }
+    rescoreSegment(false);
 }
 
 std::string StreamingUnifiedAsrManager::finish() {
@@ -96,6 +116,7 @@ std::string StreamingUnifiedAsrManager::finish() {
         processWindow(*plan);
         trimSamples();
     }
+    rescoreSegment(true);
     return currentTranscript();
 }
 
@@ -146,7 +167,11 @@ void StreamingUnifiedAsrManager::processWindow(const UnifiedStreamingWindower::W
             if (!pendingTokenTimings_.empty() && pendingTokenTimings_.back().endTime > start) {
                 pendingTokenTimings_.back().endTime = std::max(start, pendingTokenTimings_.back().startTime);
             }
-            transcriptCache_ += timing.token;
+            if (vocabulary_.active()) {
+                vocabulary_.appendTiming(timing);
+            } else {
+                transcriptCache_ += timing.token;
+            }
             pendingTokenTimings_.push_back(std::move(timing));
         }
     }
@@ -164,8 +189,14 @@ void StreamingUnifiedAsrManager::trimSamples() {
     }
 }
 
+void StreamingUnifiedAsrManager::rescoreSegment(bool force) {
+    if (vocabulary_.rescoreSegment(force) && partialCallback_) {
+        partialCallback_(currentTranscript());
+    }
+}
+
 std::string StreamingUnifiedAsrManager::currentTranscript() const {
-    return UnifiedTokenText::trimmed(transcriptCache_);
+    return UnifiedTokenText::trimmed(vocabulary_.active() ? vocabulary_.transcript() : transcriptCache_);
 }
 
 void StreamingUnifiedAsrManager::reset() {
@@ -179,6 +210,7 @@ void StreamingUnifiedAsrManager::resetLocked() {
     windower_.reset();
     transcriptCache_.clear();
     pendingTokenTimings_.clear();
+    vocabulary_.reset();
     if (models_.rnntDecoder) {
         models_.rnntDecoder->reset();
     }

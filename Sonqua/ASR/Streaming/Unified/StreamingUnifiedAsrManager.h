@@ -11,6 +11,7 @@
 #include "Sonqua/ASR/Streaming/StreamingAsrManager.h"
 #include "Sonqua/ASR/Streaming/Unified/UnifiedConfig.h"
 #include "Sonqua/ASR/Streaming/Unified/UnifiedModelSet.h"
+#include "Sonqua/ASR/Streaming/Unified/UnifiedSegmentRescorer.h"
 #include "Sonqua/ASR/Streaming/Unified/UnifiedStreamingWindower.h"
 #include "Sonqua/Audio/AudioConverter.h"
 #include "Sonqua/Shared/AppLogger.h"
@@ -18,8 +19,12 @@
 #include "Sonqua/Shared/Recognition/ASRResult.h"
 #include "Sonqua/Shared/Recognition/WordTiming.h"
 #include "Sonqua/Shared/UnifiedEncoderPrecision.h"
+#include "Sonqua/Vocabulary/VocabularyRescorer.h"
 
 namespace sonqua {
+
+struct CtcModels;
+struct CustomVocabularyContext;
 
 // The streaming recognizer of the Parakeet Unified 0.6B set in one latency preset: each window of left
 // context, new audio and look-ahead runs through the encoder once, and only the frames no earlier
@@ -49,11 +54,19 @@ public:
                     const DownloadProgressHandler& progressHandler = nullptr);
     void loadModels() override;
 
+    // From here on, finished stretches of about 15 s are rescored against `vocabulary`; the text
+    // recognized before stays as it is and rescoring hears only audio appended from now on. Without
+    // a configuration VocabularyBoostingSession::itnDefaultConfig() applies. A session that cannot be
+    // made throws its error and changes nothing.
+    void configureVocabularyBoosting(const CustomVocabularyContext& vocabulary, const CtcModels& ctcModels,
+                                     const std::optional<VocabularyRescorer::Config>& config = std::nullopt);
+
     void appendAudio(const platform::AudioPCMBuffer& buffer) override;
-    // Decodes every window the audio completes. Throws ASRError.notInitialized before loading.
+    // Decodes every window the audio completes, then rescores a finished segment when one is due.
+    // Throws ASRError.notInitialized before loading.
     void processBufferedAudio() override;
-    // Decodes the rest, look-ahead included, and returns the transcript; later audio is not decoded
-    // until reset().
+    // Decodes the rest, look-ahead included, rescores every pending word and returns the transcript;
+    // later audio is not decoded until reset(). reset() keeps the vocabulary session.
     std::string finish() override;
     void reset() override;
     void cleanup() override;
@@ -67,6 +80,7 @@ private:
     void requireStages() const;
     void processWindow(const UnifiedStreamingWindower::WindowPlan& plan);
     void trimSamples();
+    void rescoreSegment(bool force);
     std::string currentTranscript() const;
     void resetLocked();
 
@@ -81,6 +95,7 @@ private:
     UnifiedStreamingWindower windower_;
     std::string transcriptCache_;
     std::vector<TokenTiming> pendingTokenTimings_;
+    UnifiedSegmentRescorer vocabulary_;
     PartialTranscriptCallback partialCallback_;
     platform::ModelConfiguration configuration_;
 };

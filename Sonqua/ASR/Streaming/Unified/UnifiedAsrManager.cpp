@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 
+#include <fmt/format.h>
+
 #include "Sonqua/ASR/LongAudio/ChunkProcessor.h"
 #include "Sonqua/ASR/Streaming/StreamingAsrUtils.h"
 #include "Sonqua/ASR/Streaming/Unified/UnifiedFeatureProviders.h"
@@ -13,6 +15,9 @@
 #include "Sonqua/Shared/Hub/ModelHub.h"
 #include "Sonqua/Shared/ML/MLModelConfigurationUtils.h"
 #include "Sonqua/Shared/Recognition/ASRError.h"
+#include "Sonqua/Vocabulary/CtcModels.h"
+#include "Sonqua/Vocabulary/CustomVocabularyContext.h"
+#include "Sonqua/Vocabulary/VocabularyBoostingSession.h"
 
 namespace sonqua {
 
@@ -78,6 +83,16 @@ void UnifiedAsrManager::loadModels() {
     loadModels(std::nullopt);
 }
 
+void UnifiedAsrManager::configureVocabularyBoosting(const CustomVocabularyContext& vocabulary,
+                                                    const CtcModels& ctcModels,
+                                                    const std::optional<VocabularyRescorer::Config>& config) {
+    auto session = std::make_shared<const VocabularyBoostingSession>(
+        vocabulary, ctcModels, config.value_or(VocabularyBoostingSession::itnDefaultConfig()));
+    std::lock_guard lock(mutex_);
+    vocabularyBoosting_ = std::move(session);
+    logger_.info(fmt::format("Vocabulary boosting configured with {} terms", vocabulary.terms.size()));
+}
+
 std::string UnifiedAsrManager::transcribe(const std::vector<float>& samples) {
     std::lock_guard lock(mutex_);
     return transcribeLocked(samples);
@@ -97,7 +112,12 @@ std::string UnifiedAsrManager::transcribeLocked(const std::vector<float>& sample
         throw ASRError::notInitialized();
     }
     const auto tokenizer = models_.tokenizer;
-    return textOf(decodedTokens(samples, tokenizer->vocabulary()), tokenizer->vocabulary());
+    const auto merged = decodedTokens(samples, tokenizer->vocabulary());
+    const std::string text = textOf(merged, tokenizer->vocabulary());
+    if (!vocabularyBoosting_) {
+        return text;
+    }
+    return rescoreIfConfigured(text, clipTimings(merged, tokenizer->vocabulary(), samples.size()), samples);
 }
 
 UnifiedAsrManager::TranscriptionWithTimings
@@ -108,10 +128,27 @@ UnifiedAsrManager::transcribeWithTimings(const std::vector<float>& samples) {
     }
     const auto tokenizer = models_.tokenizer;
     const auto merged = decodedTokens(samples, tokenizer->vocabulary());
+    auto timings = clipTimings(merged, tokenizer->vocabulary(), samples.size());
+    auto text = rescoreIfConfigured(textOf(merged, tokenizer->vocabulary()), timings, samples);
+    return {std::move(text), std::move(timings)};
+}
+
+std::vector<TokenTiming> UnifiedAsrManager::clipTimings(const std::vector<DecodedToken>& tokens,
+                                                        const Vocabulary& vocabulary,
+                                                        std::size_t sampleCount) const {
     const double sampleRate = static_cast<double>(config_.sampleRate);
-    return {textOf(merged, tokenizer->vocabulary()),
-            tokenTimings(merged, static_cast<double>(config_.frameSamples) / sampleRate,
-                         tokenizer->vocabulary(), static_cast<double>(samples.size()) / sampleRate)};
+    return tokenTimings(tokens, static_cast<double>(config_.frameSamples) / sampleRate, vocabulary,
+                        static_cast<double>(sampleCount) / sampleRate);
+}
+
+std::string UnifiedAsrManager::rescoreIfConfigured(const std::string& text,
+                                                   const std::vector<TokenTiming>& timings,
+                                                   const std::vector<float>& samples) const {
+    if (!vocabularyBoosting_) {
+        return text;
+    }
+    const auto output = vocabularyBoosting_->rescore(text, timings, samples);
+    return output ? output->text : text;
 }
 
 std::vector<DecodedToken> UnifiedAsrManager::decodedTokens(const std::vector<float>& samples,

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -19,8 +20,13 @@
 #include "Sonqua/Shared/Recognition/ASRResult.h"
 #include "Sonqua/Shared/Recognition/Vocabulary.h"
 #include "Sonqua/Shared/UnifiedEncoderPrecision.h"
+#include "Sonqua/Vocabulary/VocabularyRescorer.h"
 
 namespace sonqua {
+
+struct CtcModels;
+struct CustomVocabularyContext;
+class VocabularyBoostingSession;
 
 // The Parakeet Unified 0.6B set used offline: a recording is cut into 15 s windows that overlap by
 // 2 s, each is encoded in one piece and decoded from a fresh decoder state, and neighbouring windows
@@ -56,10 +62,17 @@ public:
                     const DownloadProgressHandler& progressHandler = nullptr);
     void loadModels() override;
 
+    // From here on every transcript is rescored against `vocabulary`. Without a configuration
+    // VocabularyBoostingSession::itnDefaultConfig() applies. A session that cannot be made throws its
+    // error and the previous one stays.
+    void configureVocabularyBoosting(const CustomVocabularyContext& vocabulary, const CtcModels& ctcModels,
+                                     const std::optional<VocabularyRescorer::Config>& config = std::nullopt);
+
     // 16 kHz mono samples. Throws ASRError.notInitialized before loading, and the models' errors.
     std::string transcribe(const std::vector<float>& samples);
     // Converted to 16 kHz mono first.
     std::string transcribe(const platform::AudioPCMBuffer& buffer);
+    // The text rescored as transcribe() gives it; the timings those of the tokens as recognized.
     TranscriptionWithTimings transcribeWithTimings(const std::vector<float>& samples);
 
     // One timing per token in `vocabulary`, each ending where the next starts at the latest (but not
@@ -84,6 +97,10 @@ private:
     std::vector<DecodedToken> transcribeWindow(const std::vector<float>& samples, std::int64_t chunkStart,
                                                std::int64_t chunkEnd);
     std::string transcribeLocked(const std::vector<float>& samples);
+    std::vector<TokenTiming> clipTimings(const std::vector<DecodedToken>& tokens,
+                                         const Vocabulary& vocabulary, std::size_t sampleCount) const;
+    std::string rescoreIfConfigured(const std::string& text, const std::vector<TokenTiming>& timings,
+                                    const std::vector<float>& samples) const;
     void resetLocked();
 
     mutable std::mutex mutex_;
@@ -96,6 +113,7 @@ private:
     std::vector<float> bufferedSamples_;
     std::string lastTranscript_;
     PartialTranscriptCallback partialCallback_;
+    std::shared_ptr<const VocabularyBoostingSession> vocabularyBoosting_;
     platform::ModelConfiguration configuration_;
 };
 

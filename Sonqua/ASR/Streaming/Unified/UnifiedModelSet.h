@@ -9,11 +9,11 @@
 
 #include "Platform/ML/Model.h"
 #include "Platform/ML/ModelConfiguration.h"
-#include "Sonqua/Shared/Tokenizer.h"
 #include "Sonqua/ASR/Streaming/Unified/UnifiedConfig.h"
 #include "Sonqua/ASR/Streaming/Unified/UnifiedMelExtractor.h"
 #include "Sonqua/ASR/Streaming/Unified/UnifiedRnntDecoder.h"
 #include "Sonqua/Shared/AppLogger.h"
+#include "Sonqua/Shared/Tokenizer.h"
 #include "Sonqua/Shared/UnifiedEncoderPrecision.h"
 
 namespace sonqua {

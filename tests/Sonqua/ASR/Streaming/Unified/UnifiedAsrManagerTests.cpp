@@ -7,7 +7,10 @@
 
 #include "Sonqua/ASR/Streaming/Unified/UnifiedAsrManager.h"
 #include "Sonqua/Shared/Recognition/ASRError.h"
+#include "Sonqua/Vocabulary/CtcModels.h"
+#include "Sonqua/Vocabulary/CtcTokenizer.h"
 #include "tests/Sonqua/ASR/AsrErrorMessage.h"
+#include "tests/Sonqua/ASR/Streaming/SpokenTermScene.h"
 #include "tests/Support/ScriptedUnifiedModels.h"
 
 namespace {
@@ -18,12 +21,15 @@ using sonqua::UnifiedAsrManager;
 using sonqua::UnifiedConfig;
 using tamsel::testing::asrErrorMessage;
 using tamsel::testing::ScriptedUnifiedModels;
+using tamsel::testing::SpokenTermScene;
 
 class UnifiedAsrManagerTest : public ::testing::Test {
 protected:
-    void load(std::map<int, std::vector<int>> tokens) {
+    void load(std::map<int, std::vector<int>> tokens,
+              std::map<int, std::string> pieces = {{1, "\u2581hello"}, {2, "\u2581world"}, {3, "s"}}) {
         ScriptedUnifiedModels::Options options;
         options.tokens = std::move(tokens);
+        options.pieces = std::move(pieces);
         options.encoderFile = "parakeet_unified_encoder_int8.mlmodelc";
         options.melFrames = 1501;
         models_ = std::make_unique<ScriptedUnifiedModels>(options);
@@ -119,6 +125,31 @@ TEST_F(UnifiedAsrManagerTest, OnlyFinishChangesTheTranscriptAndEmptiesTheBuffer)
     EXPECT_EQ(published, (std::vector<std::string>{"", "hello", ""}));
     manager_->reset();
     EXPECT_EQ(manager_->getPartialTranscript(), "");
+}
+
+TEST_F(UnifiedAsrManagerTest, ASessionRescoresTheTextAndLeavesTheTimingsAsRecognized) {
+    // "zefira" is heard where the CTC models hear "zephyra"; scripted encoder call n keys its frames
+    // from n × 100.
+    const SpokenTermScene scene;
+    const int frame = 4 + SpokenTermScene::tokenLag;
+    load({{frame, {1}}, {100 + frame, {1}}, {200 + frame, {1}}}, {{1, "\u2581zefira"}});
+    const auto samples = scene.audio({{"zephyra", 4}}, 48000);
+    EXPECT_EQ(manager_->transcribe(samples), "zefira");
+
+    manager_->configureVocabularyBoosting(SpokenTermScene::vocabulary({"Zephyra"}), scene.ctcModels());
+    const auto result = manager_->transcribeWithTimings(samples);
+    EXPECT_EQ(result.text, "Zephyra");
+    ASSERT_EQ(result.tokenTimings.size(), 1u);
+    EXPECT_EQ(result.tokenTimings[0].token, " zefira");
+    EXPECT_NEAR(result.tokenTimings[0].startTime, frame * 0.08, 1e-12);
+
+    // A session that cannot be made leaves the one before.
+    std::filesystem::remove(sonqua::CtcModels::defaultCacheDirectory(sonqua::CtcModelVariant::ctc110m) /
+                            "tokenizer.json");
+    EXPECT_THROW(
+        manager_->configureVocabularyBoosting(SpokenTermScene::vocabulary({"Other"}), scene.ctcModels()),
+        sonqua::CtcTokenizer::Error);
+    EXPECT_EQ(manager_->transcribe(samples), "Zephyra");
 }
 
 } // namespace

@@ -116,6 +116,10 @@ ScriptedStyleTTS2Models::ScriptedStyleTTS2Models() {
     }
 }
 
+void ScriptedStyleTTS2Models::restoreScript(Stage stage) {
+    backends_.at(stage)->setScript(defaultScript(stage));
+}
+
 std::vector<std::string> ScriptedStyleTTS2Models::outputNames(Stage stage) {
     switch (stage) {
     case Stage::textEncoder:

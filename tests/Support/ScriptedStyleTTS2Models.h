@@ -33,6 +33,8 @@ public:
     ScriptedStyleTTS2Models& operator=(const ScriptedStyleTTS2Models&) = delete;
 
     FakeModelBackend& backend(Stage stage) { return *backends_.at(stage); }
+    // Back to the consistent set's script.
+    void restoreScript(Stage stage);
     // The output names of a stage as its bundles declare them.
     static std::vector<std::string> outputNames(Stage stage);
 

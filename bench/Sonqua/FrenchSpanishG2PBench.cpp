@@ -12,7 +12,7 @@
 
 #include "Sonqua/G2P/French/FrenchG2P.h"
 #include "Sonqua/G2P/Spanish/SpanishG2P.h"
-#include "bench/Sonqua/BenchSplitMix64.h"
+#include "Sonqua/Shared/Numerics/SplitMix64.h"
 
 namespace sonqua {
 namespace {
@@ -29,7 +29,7 @@ struct GeneratedRomanceText {
 // eight does not, and a comma or full stop follows one word in ten.
 GeneratedRomanceText generate(const std::vector<std::string>& onsets, const std::vector<std::string>& vowels,
                               std::uint64_t seed) {
-    bench::BenchSplitMix64 random(seed);
+    SplitMix64 random(seed);
     const auto pick = [&](const std::vector<std::string>& from) { return from[random.next() % from.size()]; };
     const auto makeWord = [&] {
         std::string word;

@@ -10,27 +10,25 @@
 #include "Sonqua/Diarizer/Offline/AHCClustering.h"
 #include "Sonqua/Diarizer/Offline/VBxClustering.h"
 #include "Sonqua/Shared/AppLogger.h"
-#include "bench/Sonqua/BenchSplitMix64.h"
+#include "Sonqua/Shared/Numerics/SplitMix64.h"
 
 namespace sonqua {
 namespace {
 
-using bench::BenchSplitMix64;
-
 // `count` rows of `dimension` values around `speakers` centres in [-1, 1), row i near centre i mod speakers.
 std::vector<std::vector<double>> speakerPoints(std::size_t count, std::size_t dimension, std::size_t speakers,
                                                std::uint64_t seed) {
-    BenchSplitMix64 random(seed);
+    SplitMix64 random(seed);
     std::vector<std::vector<double>> centres(speakers, std::vector<double>(dimension));
     for (auto& centre : centres) {
         for (double& value : centre) {
-            value = 2 * random.unit() - 1;
+            value = 2 * random.nextDouble() - 1;
         }
     }
     std::vector<std::vector<double>> points(count, std::vector<double>(dimension));
     for (std::size_t row = 0; row < count; ++row) {
         for (std::size_t k = 0; k < dimension; ++k) {
-            points[row][k] = centres[row % speakers][k] + 1.4 * random.unit() - 0.7;
+            points[row][k] = centres[row % speakers][k] + 1.4 * random.nextDouble() - 0.7;
         }
     }
     return points;

@@ -9,22 +9,20 @@
 
 #include "Sonqua/Diarizer/Speakers/DiarizationDER.h"
 #include "Sonqua/Diarizer/Speakers/HungarianAssignment.h"
-#include "bench/Sonqua/BenchSplitMix64.h"
+#include "Sonqua/Shared/Numerics/SplitMix64.h"
 
 namespace sonqua {
 namespace {
 
-using bench::BenchSplitMix64;
-
 // Seconds in [low, high), in millisecond steps.
-double seconds(BenchSplitMix64& random, double low, double high) {
+double seconds(SplitMix64& random, double low, double high) {
     const auto steps = static_cast<std::uint64_t>((high - low) * 1000);
     return low + static_cast<double>(random.next() % steps) / 1000;
 }
 
 // n × n costs in [0, 10^6), row-major, seeded n.
 std::vector<std::int64_t> randomCosts(std::size_t n) {
-    BenchSplitMix64 random(n);
+    SplitMix64 random(n);
     std::vector<std::int64_t> costs(n * n);
     for (std::int64_t& cost : costs) {
         cost = static_cast<std::int64_t>(random.next() % 1'000'000);
@@ -44,7 +42,7 @@ BENCHMARK(BM_HungarianSolve)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
 // An hour of turns of 1 to 12 s among four speakers, and a hypothesis that shifts every boundary by up
 // to half a second and hears one turn in seven as a fifth speaker.
 void hourOfTurns(std::vector<DERSpeakerSegment>& ref, std::vector<DERSpeakerSegment>& hyp) {
-    BenchSplitMix64 random(3600);
+    SplitMix64 random(3600);
     const char* refNames[] = {"A", "B", "C", "D"};
     const char* hypNames[] = {"s0", "s1", "s2", "s3", "s4"};
     double start = 0;

@@ -10,4 +10,8 @@ std::uint64_t SplitMix64::next() {
     return mixed ^ (mixed >> 31);
 }
 
+double SplitMix64::nextDouble() {
+    return static_cast<double>(next() >> 11) * 0x1.0p-53;
+}
+
 } // namespace sonqua

@@ -11,6 +11,8 @@ public:
     explicit SplitMix64(std::uint64_t seed) : state_(seed) {}
 
     std::uint64_t next();
+    // A uniform double in [0, 1) from the top 53 bits of the next value.
+    double nextDouble();
 
     std::uint64_t state() const { return state_; }
 

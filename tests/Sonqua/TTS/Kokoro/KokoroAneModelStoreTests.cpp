@@ -1,11 +1,15 @@
 #include "Sonqua/TTS/Kokoro/KokoroAneModelStore.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "Platform/Testing/LogCapture.h"
 
 #include "Platform/Testing/ManualClock.h"
 #include "Sonqua/G2P/Japanese/JapaneseG2P.h"
@@ -17,6 +21,7 @@
 #include "tests/Support/ScopedEnvironment.h"
 #include "tests/Support/ScriptedKokoroModels.h"
 #include "tests/Support/TemporaryDirectory.h"
+#include "tests/Support/TestFiles.h"
 
 namespace sonqua {
 namespace {
@@ -89,6 +94,9 @@ TEST_F(KokoroAneModelStoreTest, ALoadCommitsOnlyWhenEveryStageLoadedAndTakesEach
     EXPECT_EQ(failure([&] { model->model(KokoroAneStage::albert); }).message(), "KokoroAlbert.mlmodelc");
 
     stages_.writeStage(repo(KokoroAneVariant::english), KokoroAneStage::noise);
+    model->loadIfNeeded();
+    EXPECT_TRUE(model->isLoaded());
+
     KokoroAneComputeUnits units = KokoroAneComputeUnits::allAne();
     units.tail = platform::ComputeUnits::cpuOnly;
     KokoroAneModelStore mixed(models(), units, KokoroAneVariant::english, clock_);
@@ -129,6 +137,10 @@ TEST_F(KokoroAneModelStoreTest, FrontEndsOfAnotherLanguageOrBeforeALoadAreRefuse
               "French G2P requested on a non-french store");
     EXPECT_EQ(failure([&] { store(KokoroAneVariant::mandarin)->mandarinG2PPipeline(); }).message(),
               "Mandarin G2P (repo not initialized)");
+    // Even with the voice file on disk.
+    stages_.writeRepository(repo(KokoroAneVariant::english), KokoroAneVariant::english);
+    EXPECT_EQ(failure([&] { english->voicePack("af_heart"); }).message(),
+              "voice pack (repo not initialized)");
 }
 
 TEST_F(KokoroAneModelStoreTest, AFreshJapaneseStoreBuildsItsConverterWithoutLoadingStages) {
@@ -156,6 +168,66 @@ TEST_F(KokoroAneModelStoreTest, AFailedSpanishLexiconIsRetriedOnlyAfterFiveMinut
     EXPECT_EQ(hub_.requestsFor(lexiconPath).size(), 2u);
     EXPECT_EQ(spanish->spanishLexicon().lookup("hola"), "ola");
     EXPECT_EQ(hub_.requestsFor(lexiconPath).size(), 2u);
+}
+
+// The dictionary files' record forms: a little-endian scalar or a 2-byte length and the word, then a
+// count byte and length-prefixed readings.
+std::string pinyinReadings(const std::vector<std::string>& readings) {
+    std::string bytes(1, static_cast<char>(readings.size()));
+    for (const std::string& reading : readings) {
+        bytes += static_cast<char>(reading.size()) + reading;
+    }
+    return bytes;
+}
+
+std::string pinyinSingle(char32_t scalar, const std::vector<std::string>& readings) {
+    std::string bytes;
+    for (int shift = 0; shift < 32; shift += 8) {
+        bytes += static_cast<char>((static_cast<std::uint32_t>(scalar) >> shift) & 0xFF);
+    }
+    return bytes + pinyinReadings(readings);
+}
+
+std::string pinyinPhrase(const std::string& word, const std::vector<std::string>& readings) {
+    return std::string{static_cast<char>(word.size() & 0xFF), static_cast<char>(word.size() >> 8)} + word +
+           pinyinReadings(readings);
+}
+
+TEST_F(KokoroAneModelStoreTest, TheMandarinConverterIsBuiltOnceWithTheTablesItCanHave) {
+    const std::filesystem::path mandarin = repo(KokoroAneVariant::mandarin);
+    stages_.writeRepository(mandarin, KokoroAneVariant::mandarin);
+    tamsel::testing::writeFile(mandarin / "g2p/pinyin_single.bin",
+                               pinyinSingle(U'\u4f60', {"n\u01d0"}) + pinyinSingle(U'\u597d', {"h\u01ceo"}));
+    tamsel::testing::writeFile(mandarin / "g2p/pinyin_phrases.bin",
+                               pinyinPhrase("\u4f60\u597d", {"n\u01d0", "h\u01ceo"}));
+    // Tables of the wrong sizes: the converter goes on without the HMM.
+    for (const char* table : {"jieba_hmm_start.bin", "jieba_hmm_trans.bin", "jieba_hmm_emit.bin"}) {
+        tamsel::testing::writeFile(mandarin / "g2p" / table, "x");
+    }
+    const platform::LogCapture log;
+    const auto model = store(KokoroAneVariant::mandarin);
+    model->loadIfNeeded();
+    const MandarinG2P converter = model->mandarinG2PPipeline();
+    EXPECT_FALSE(converter.phonemize("\u4f60\u597d").empty());
+    std::vector<std::string> messages;
+    for (const platform::LogEntry& entry : log.entries()) {
+        if (entry.category == "KokoroAneModelStore") {
+            messages.push_back(entry.message);
+        }
+    }
+    EXPECT_NE(std::find(messages.begin(), messages.end(),
+                        "Loaded Mandarin G2P (phrases=1, singles=2, jieba=false, g2pw=off)"),
+              messages.end());
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const std::string& message) {
+        return message.starts_with("Jieba HMM tables failed to parse (") &&
+               message.ends_with("); HMM segmentation disabled.");
+    }));
+
+    // A custom lexicon set now reaches the converter already made.
+    const std::size_t requests = hub_.requests().size();
+    model->setMandarinCustomLexicon(MandarinCustomLexicon::parse("\u4f60\u597d ni3 hao3\n"));
+    EXPECT_FALSE(model->mandarinG2PPipeline().customLexicon().entries().empty());
+    EXPECT_EQ(hub_.requests().size(), requests);
 }
 
 } // namespace

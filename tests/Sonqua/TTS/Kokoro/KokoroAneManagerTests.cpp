@@ -110,6 +110,17 @@ TEST_F(KokoroAneManagerTest, ASpanishResultWithoutALetterFailsQuotingTheInput) {
     EXPECT_EQ(KokoroAneManager::nonEmpty("\u02c8a", "x"), "\u02c8a");
 }
 
+TEST_F(KokoroAneManagerTest, FrenchWordsOfTheLexiconNeedNoModel) {
+    tamsel::testing::writeFile(home_.path() / ".cache/sonqua/Models/kokoro/fr_lexicon_cache.json",
+                               R"({"lower":{"bonjour":["b","\u0254","\u0292","u","\u0281"]}})");
+    const auto french = manager(KokoroAneVariant::french, false);
+    const KokoroAneManager::Frontend frontend = french->resolveFrontend("bonjour");
+    // The converter marks the last syllable's stress.
+    EXPECT_EQ(frontend.phonemes, "b\u0254\u0292\u02c8u\u0281");
+    EXPECT_EQ(frontend.normalizedText, "bonjour");
+    EXPECT_TRUE(hub_.requests().empty());
+}
+
 TEST_F(KokoroAneManagerTest, PhonemesBeyond510ScalarsAreRefusedAnd510ReachTheChain) {
     const auto english = manager(KokoroAneVariant::english);
     EXPECT_FALSE(english->isAvailable());

@@ -14,6 +14,7 @@
 #include "Platform/Testing/ManualClock.h"
 #include "Sonqua/G2P/Japanese/JapaneseG2P.h"
 #include "Sonqua/Shared/AppLogger.h"
+#include "Sonqua/Shared/Download/DownloadError.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneResourceDownloader.h"
 #include "Sonqua/TTS/Shared/KokoroAneError.h"
 #include "tests/Support/JapaneseDictionaryFixture.h"
@@ -87,9 +88,9 @@ TEST_F(KokoroAneModelStoreTest, TheDefaultUnitsFollowTheOperatingSystemRelease) 
 TEST_F(KokoroAneModelStoreTest, ALoadCommitsOnlyWhenEveryStageLoadedAndTakesEachStagesUnits) {
     stages_.writeRepository(repo(KokoroAneVariant::english), KokoroAneVariant::english,
                             {KokoroAneStage::noise});
-    // The repository download that the missing stage sets off finds nothing on the hub.
+    // A missing stage sets off the repository download, which finds nothing on the hub.
     const auto model = store(KokoroAneVariant::english);
-    EXPECT_ANY_THROW(model->loadIfNeeded());
+    EXPECT_THROW(model->loadIfNeeded(), DownloadError);
     EXPECT_FALSE(model->isLoaded());
     EXPECT_EQ(failure([&] { model->model(KokoroAneStage::albert); }).message(), "KokoroAlbert.mlmodelc");
 

@@ -3,19 +3,24 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Net/URL.h"
 #include "Platform/Text/CharacterClass.h"
 #include "Platform/Text/Utf8.h"
+#include "Sonqua/G2P/Japanese/JapaneseMecabDictionary.h"
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Shared/Catalogue/ModelNames/SpeechSynthesis.h"
 #include "Sonqua/Shared/Download/DownloadConfig.h"
-#include "Sonqua/Shared/Download/ModelRegistry.h"
+#include "Sonqua/Shared/Download/ErrorDescription.h"
 #include "Sonqua/Shared/Hub/AssetDownloader.h"
 #include "Sonqua/Shared/Hub/HFClient.h"
+#include "Sonqua/Shared/Hub/HubFiles.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
+#include "Sonqua/TTS/Kokoro/KokoroAneConstants.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneModelCacheMigrationCoordinator.h"
+#include "Sonqua/TTS/Kokoro/KokoroAneRemoteAsset.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneVoicePack.h"
 #include "Sonqua/TTS/Shared/KokoroAneError.h"
 #include "Sonqua/TTS/Shared/TtsCacheDirectory.h"
@@ -44,11 +49,8 @@ std::string reducedVoiceName(std::string_view name) {
 
 // The whole body of a file of the repository, or nothing for a bad URL, a transport error or a status
 // outside 2xx.
-std::optional<std::string> fetchRemoteFile(Repo repo, const std::string& remotePath,
-                                           const std::string& description) {
-    const std::string text = ModelRegistry::baseURL() + "/" + ModelRegistry::mapRepoPath(repo.remotePath()) +
-                             "/resolve/main/" + remotePath;
-    const std::optional<platform::URL> url = platform::URL::fromString(text);
+std::optional<std::string> fetchRemoteFile(const std::string& remotePath, const std::string& description) {
+    const std::optional<platform::URL> url = KokoroAneRemoteAsset::url(remotePath);
     if (!url) {
         return std::nullopt;
     }
@@ -59,22 +61,39 @@ std::optional<std::string> fetchRemoteFile(Repo repo, const std::string& remoteP
     }
 }
 
+std::filesystem::path kokoroModelsRoot(const std::optional<std::filesystem::path>& directory) {
+    return directory
+               ? *directory
+               : TtsCacheDirectory::ensure() / std::string(KokoroAneResourceDownloader::modelsSubdirectory);
+}
+
+std::filesystem::path sharedG2PFolder(const std::optional<std::filesystem::path>& directory) {
+    return kokoroModelsRoot(directory) / Repo(Repo::kokoro).folderName();
+}
+
+const DownloadConfig& kokoroDownloadConfig() {
+    static const DownloadConfig config(1800, 1048576, 120, 4);
+    return config;
+}
+
+// The text a caught error shows; called inside a catch block.
+std::string currentErrorDescription() {
+    return localizedDescription(std::current_exception());
+}
+
 } // namespace
 
 std::filesystem::path
 KokoroAneResourceDownloader::repositoryDirectory(KokoroAneVariant variant,
                                                  std::optional<std::filesystem::path> directory) {
-    const std::filesystem::path root =
-        directory ? *directory : TtsCacheDirectory::ensure() / std::string(modelsSubdirectory);
-    return root / variant.repo().folderName();
+    return kokoroModelsRoot(directory) / variant.repo().folderName();
 }
 
 std::filesystem::path
 KokoroAneResourceDownloader::ensureModels(KokoroAneVariant variant,
                                           std::optional<std::filesystem::path> directory,
                                           const DownloadProgressHandler& progressHandler) {
-    const std::filesystem::path modelsDirectory =
-        directory ? *directory : TtsCacheDirectory::ensure() / std::string(modelsSubdirectory);
+    const std::filesystem::path modelsDirectory = kokoroModelsRoot(directory);
     const std::filesystem::path repoDirectory = repositoryDirectory(variant, modelsDirectory);
     std::set<std::string> required = ModelNames::KokoroAne::requiredCoreMLModels();
     required.insert(std::string(ModelNames::KokoroAne::vocab));
@@ -101,8 +120,8 @@ KokoroAneResourceDownloader::ensureModels(KokoroAneVariant variant,
         return repoDirectory;
     }
     downloaderLogger().info("Downloading Kokoro ANE models (" + variantName + ") from HuggingFace...");
-    ModelHub::download(variant.repo(), modelsDirectory, std::nullopt, {},
-                       DownloadConfig(1800, 1048576, 120, 4), progressHandler);
+    ModelHub::download(variant.repo(), modelsDirectory, std::nullopt, {}, kokoroDownloadConfig(),
+                       progressHandler);
     return repoDirectory;
 }
 
@@ -127,7 +146,7 @@ std::filesystem::path KokoroAneResourceDownloader::ensureVoicePack(std::string_v
     const Repo repo = variant.repo();
     const std::optional<std::string_view> subPath = repo.subPath();
     const std::string rawPath = subPath ? std::string(*subPath) + "/" + relativePath : relativePath;
-    const std::optional<std::string> raw = fetchRemoteFile(repo, rawPath, voice + " voice pack");
+    const std::optional<std::string> raw = fetchRemoteFile(rawPath, voice + " voice pack");
     if (raw && raw->size() == rawVoicePackBytes) {
         platform::writeFileAtomically(destination, *raw);
         downloaderLogger().info("Downloaded voice pack '" + voice + "' (" +
@@ -142,7 +161,7 @@ std::filesystem::path KokoroAneResourceDownloader::ensureVoicePack(std::string_v
     }
 
     const std::string jsonPath = "voices/" + voice + ".json";
-    const std::optional<std::string> json = fetchRemoteFile(repo, jsonPath, voice + " voice pack (json)");
+    const std::optional<std::string> json = fetchRemoteFile(jsonPath, voice + " voice pack (json)");
     if (!json) {
         throw notFound();
     }
@@ -156,6 +175,205 @@ std::filesystem::path KokoroAneResourceDownloader::ensureVoicePack(std::string_v
     downloaderLogger().info("Converted voice pack '" + voice + "' from " + jsonPath + " (" +
                             std::to_string(json->size() / 1024) + " KB → 510 KB)");
     return destination;
+}
+
+std::filesystem::path
+KokoroAneResourceDownloader::ensureMandarinG2P(const std::filesystem::path& repoDirectory,
+                                               const DownloadProgressHandler&) {
+    namespace K = KokoroAneConstants;
+    const std::filesystem::path folder = repoDirectory / std::string(K::g2pSubdir);
+    HubFiles::createDirectories(folder);
+    const std::pair<std::string_view, std::string_view> files[] = {
+        {K::g2pPinyinPhrasesFile, K::g2pPinyinPhrasesRemoteFile},
+        {K::g2pPinyinSingleFile, K::g2pPinyinSingleRemoteFile},
+    };
+    for (const auto& [local, remote] : files) {
+        if (HubFiles::exists(folder / std::string(local))) {
+            continue;
+        }
+        const std::string remoteName(remote);
+        downloaderLogger().info("Downloading Mandarin G2P asset '" + remoteName + "' from " +
+                                std::string(K::g2pRemoteRepo) + "/" + std::string(K::g2pRemoteSubdir) +
+                                "/...");
+        KokoroAneRemoteAsset::fetchAndStore(std::string(K::g2pRemoteSubdir) + "/" + remoteName,
+                                            folder / std::string(local), "Mandarin G2P asset " + remoteName,
+                                            downloaderLogger());
+    }
+    return folder;
+}
+
+std::optional<std::filesystem::path>
+KokoroAneResourceDownloader::ensureMandarinJiebaHmm(const std::filesystem::path& repoDirectory) {
+    namespace K = KokoroAneConstants;
+    const std::filesystem::path folder = repoDirectory / std::string(K::g2pSubdir);
+    try {
+        HubFiles::createDirectories(folder);
+    } catch (const std::exception&) {
+        downloaderLogger().warning("Could not create jieba HMM cache dir: " + currentErrorDescription());
+        return std::nullopt;
+    }
+    const std::pair<std::string_view, std::string_view> files[] = {
+        {K::jiebaHmmStartFile, K::jiebaHmmStartRemoteFile},
+        {K::jiebaHmmTransFile, K::jiebaHmmTransRemoteFile},
+        {K::jiebaHmmEmitFile, K::jiebaHmmEmitRemoteFile},
+    };
+    for (const auto& [local, remote] : files) {
+        if (HubFiles::exists(folder / std::string(local))) {
+            continue;
+        }
+        const std::string remoteName(remote);
+        downloaderLogger().info("Downloading jieba HMM asset '" + remoteName + "' from " +
+                                std::string(K::g2pRemoteRepo) + "/" + std::string(K::g2pRemoteSubdir) +
+                                "/...");
+        try {
+            KokoroAneRemoteAsset::fetchAndStore(std::string(K::g2pRemoteSubdir) + "/" + remoteName,
+                                                folder / std::string(local), "jieba HMM asset " + remoteName,
+                                                downloaderLogger());
+        } catch (const std::exception&) {
+            downloaderLogger().warning("Jieba HMM asset '" + std::string(local) + "' unavailable (" +
+                                       currentErrorDescription() + "); HMM segmentation disabled.");
+            return std::nullopt;
+        }
+    }
+    return folder;
+}
+
+std::optional<std::filesystem::path>
+KokoroAneResourceDownloader::ensureMandarinG2pw(const std::filesystem::path& repoDirectory) {
+    namespace K = KokoroAneConstants;
+    const std::filesystem::path folder = repoDirectory / std::string(K::g2pwSubdir);
+    const std::string dictOnly = " \u2014 Mandarin G2P will run dict-only";
+    try {
+        HubFiles::createDirectories(folder);
+    } catch (const std::exception&) {
+        downloaderLogger().info(
+            "g2pW assets unavailable (could not create cache dir: " + currentErrorDescription() + ")");
+        return std::nullopt;
+    }
+    const std::pair<std::string_view, std::string_view> files[] = {
+        {K::g2pwVocabFile, K::g2pwVocabRemoteFile},
+        {K::g2pwPolyphonicCharsFile, K::g2pwPolyphonicCharsRemoteFile},
+    };
+    for (const auto& [local, remote] : files) {
+        if (HubFiles::exists(folder / std::string(local))) {
+            continue;
+        }
+        const std::string remoteName(remote);
+        try {
+            KokoroAneRemoteAsset::fetchAndStore(std::string(K::g2pwRemoteSubdir) + "/" + remoteName,
+                                                folder / std::string(local),
+                                                "Mandarin g2pW asset " + remoteName, downloaderLogger());
+        } catch (const std::exception&) {
+            downloaderLogger().info("g2pW asset '" + std::string(local) + "' unavailable (" +
+                                    currentErrorDescription() + ")" + dictOnly);
+            return std::nullopt;
+        }
+    }
+    const std::filesystem::path bundle = folder / std::string(K::g2pwModelBundle);
+    if (!HubFiles::exists(bundle)) {
+        downloaderLogger().info("g2pW CoreML bundle missing at " + bundle.string() + dictOnly);
+        return std::nullopt;
+    }
+    return folder;
+}
+
+std::filesystem::path
+KokoroAneResourceDownloader::ensureJapaneseG2P(const std::filesystem::path& repoDirectory) {
+    namespace K = KokoroAneConstants;
+    const std::filesystem::path folder = repoDirectory / std::string(K::g2pSubdir);
+    HubFiles::createDirectories(folder);
+    for (std::string_view fileName : K::japaneseG2PFiles) {
+        const std::string name(fileName);
+        const std::filesystem::path destination = folder / name;
+        if (HubFiles::exists(destination)) {
+            try {
+                JapaneseMecabDictionary::validateAsset(name, destination);
+                continue;
+            } catch (const std::exception&) {
+                downloaderLogger().warning("Cached Japanese G2P asset '" + name + "' rejected (" +
+                                           currentErrorDescription() + "); re-downloading");
+            }
+            // A rejected file left in place would pass for the download below.
+            HubFiles::remove(destination);
+        }
+        downloaderLogger().info("Downloading Japanese G2P asset '" + name + "' from " +
+                                std::string(K::g2pRemoteRepo) + "/" +
+                                std::string(K::japaneseG2PRemoteSubdir) + "/...");
+        const AssetDownloader::Descriptor descriptor{
+            .description = "Japanese G2P asset " + name,
+            .remoteURL =
+                KokoroAneRemoteAsset::requireURL(std::string(K::japaneseG2PRemoteSubdir) + "/" + name),
+            .destinationURL = destination,
+            .skipIfExists = true,
+            .transferMode = AssetDownloader::TransferMode::file(AssetDownloader::defaultFileMover),
+        };
+        AssetDownloader::ensure(descriptor, HFClient::session(), downloaderLogger());
+    }
+    return folder;
+}
+
+std::filesystem::path
+KokoroAneResourceDownloader::ensureLexiconCache(std::string_view name,
+                                                std::optional<std::filesystem::path> directory) {
+    const std::filesystem::path folder = sharedG2PFolder(directory);
+    HubFiles::createDirectories(folder);
+    const std::filesystem::path destination = folder / std::string(name);
+    if (HubFiles::exists(destination)) {
+        return destination;
+    }
+    const AssetDownloader::Descriptor descriptor{
+        .description = std::string(name),
+        .remoteURL = KokoroAneRemoteAsset::requireURL(name),
+        .destinationURL = destination,
+        .skipIfExists = true,
+        .transferMode = AssetDownloader::TransferMode::data(AssetDownloader::defaultDataWriter),
+    };
+    return AssetDownloader::ensure(descriptor, HFClient::session(), downloaderLogger());
+}
+
+std::optional<std::filesystem::path>
+KokoroAneResourceDownloader::ensureEnglishLexicon(std::optional<std::filesystem::path> directory) {
+    try {
+        return ensureLexiconCache("us_lexicon_cache.json", std::move(directory)).parent_path();
+    } catch (const std::exception&) {
+        downloaderLogger().warning("English lexicon cache unavailable (" + currentErrorDescription() + ")" +
+                                   " \u2014 falling back to BART G2P only");
+        return std::nullopt;
+    }
+}
+
+void KokoroAneResourceDownloader::ensureG2PAssets(std::optional<std::filesystem::path> directory,
+                                                  const DownloadProgressHandler& progressHandler) {
+    const std::filesystem::path modelsDirectory = kokoroModelsRoot(directory);
+    const std::filesystem::path folder = modelsDirectory / Repo(Repo::kokoro).folderName();
+    const std::set<std::string> required = ModelNames::G2P::requiredModels();
+    if (std::all_of(required.begin(), required.end(),
+                    [&](const std::string& name) { return HubFiles::exists(folder / name); })) {
+        return;
+    }
+    downloaderLogger().info("Downloading shared kokoro G2P assets from HuggingFace...");
+    ModelHub::download(Repo::kokoro, modelsDirectory, "g2p-only", {}, kokoroDownloadConfig(),
+                       progressHandler);
+}
+
+void KokoroAneResourceDownloader::ensureMultilingualG2PAssets(
+    std::optional<std::filesystem::path> directory, const DownloadProgressHandler& progressHandler) {
+    const std::filesystem::path folder = sharedG2PFolder(directory);
+    // A std::set iterates in ascending order: the decoder before the encoder.
+    const std::set<std::string> bundles = ModelNames::MultilingualG2P::requiredModels();
+    static constexpr std::string_view innerFiles[] = {"coremldata.bin", "model.mil", "metadata.json",
+                                                      "weights/weight.bin", "analytics/coremldata.bin"};
+    for (const std::string& bundle : bundles) {
+        const bool complete =
+            std::all_of(std::begin(innerFiles), std::end(innerFiles), [&](std::string_view file) {
+                return HubFiles::exists(folder / bundle / std::string(file));
+            });
+        if (complete) {
+            continue;
+        }
+        downloaderLogger().info("Downloading " + bundle + " from HuggingFace...");
+        ModelHub::download(Repo::kokoro, bundle, folder, kokoroDownloadConfig(), progressHandler, {});
+    }
 }
 
 } // namespace sonqua

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "Sonqua/Shared/Download/DownloadProgress.h"
@@ -36,6 +37,38 @@ public:
     static std::filesystem::path ensureVoicePack(std::string_view name,
                                                  const std::filesystem::path& repoDirectory,
                                                  KokoroAneVariant variant);
+
+    // `repoDirectory`/"g2p" with the two pinyin dictionaries, fetched when missing (no progress is
+    // reported). Throws the first failure; files stored before it stay.
+    static std::filesystem::path ensureMandarinG2P(const std::filesystem::path& repoDirectory,
+                                                   const DownloadProgressHandler& progressHandler = {});
+    // `repoDirectory`/"g2p" with the three jieba HMM tables, or nothing (logged) when one cannot be had:
+    // Mandarin then segments without the HMM.
+    static std::optional<std::filesystem::path>
+    ensureMandarinJiebaHmm(const std::filesystem::path& repoDirectory);
+    // `repoDirectory`/"g2pw" with the tokenizer vocabulary, the polyphone list and the compiled bundle
+    // (which comes with the models and is never fetched here), or nothing (logged): Mandarin then runs
+    // on its dictionary alone.
+    static std::optional<std::filesystem::path>
+    ensureMandarinG2pw(const std::filesystem::path& repoDirectory);
+    // `repoDirectory`/"g2p" with the five Japanese dictionary files. A cached file that fails its format
+    // test is deleted and fetched again; when it cannot be deleted the deletion's error is thrown, since
+    // the rejected file would otherwise stay and be taken for the download.
+    static std::filesystem::path ensureJapaneseG2P(const std::filesystem::path& repoDirectory);
+    // The lexicon cache `name` in the shared G2P folder, fetched when missing.
+    static std::filesystem::path ensureLexiconCache(std::string_view name,
+                                                    std::optional<std::filesystem::path> directory);
+    // The shared G2P folder holding "us_lexicon_cache.json", or nothing (logged) when it cannot be had:
+    // English then relies on the neural G2P model alone.
+    static std::optional<std::filesystem::path>
+    ensureEnglishLexicon(std::optional<std::filesystem::path> directory);
+    // The English G2P model in the shared G2P folder, downloaded when any of its files is missing.
+    static void ensureG2PAssets(std::optional<std::filesystem::path> directory,
+                                const DownloadProgressHandler& progressHandler = {});
+    // The two multilingual G2P bundles in the shared G2P folder; a bundle missing any of its five files
+    // is downloaded again whole.
+    static void ensureMultilingualG2PAssets(std::optional<std::filesystem::path> directory,
+                                            const DownloadProgressHandler& progressHandler = {});
 };
 
 } // namespace sonqua

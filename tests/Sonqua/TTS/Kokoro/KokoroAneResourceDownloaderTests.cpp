@@ -1,16 +1,21 @@
 #include "Sonqua/TTS/Kokoro/KokoroAneResourceDownloader.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Platform/Testing/LogCapture.h"
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Shared/Catalogue/ModelNames/SpeechSynthesis.h"
+#include "Sonqua/Shared/Download/ModelRegistry.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneVoicePack.h"
 #include "Sonqua/TTS/Shared/KokoroAneError.h"
+#include "tests/Support/JapaneseDictionaryFixture.h"
 #include "tests/Support/LoopbackHubServer.h"
+#include "tests/Support/ReadOnlyFolder.h"
 #include "tests/Support/ScopedEnvironment.h"
 #include "tests/Support/TemporaryDirectory.h"
 #include "tests/Support/TestFiles.h"
@@ -56,8 +61,24 @@ protected:
         return KokoroAneError::downloadFailed("");
     }
 
+    std::vector<std::string> downloaderMessages() const {
+        std::vector<std::string> messages;
+        for (const platform::LogEntry& entry : log_.entries()) {
+            if (entry.category == "KokoroAneResourceDownloader") {
+                messages.push_back(entry.message);
+            }
+        }
+        return messages;
+    }
+    bool logged(const std::string& message) const {
+        const std::vector<std::string> messages = downloaderMessages();
+        return std::find(messages.begin(), messages.end(), message) != messages.end();
+    }
+    std::size_t requestCount() const { return hub_.requests().size(); }
+
     tamsel::testing::LoopbackHubServer hub_;
     tamsel::testing::TemporaryDirectory home_;
+    platform::LogCapture log_;
     tamsel::testing::ScopedEnvironment environment_;
     bool savedMirrors_ = AppLogger::mirrorsToConsole();
 };
@@ -140,6 +161,191 @@ TEST_F(KokoroAneResourceDownloaderTest, ModelsPresentAndMarkedNeedNoRequestAndAM
     EXPECT_EQ(KokoroAneResourceDownloader::ensureModels(KokoroAneVariant::spanish, home_.path() / "models"),
               spanish);
     EXPECT_EQ(tamsel::testing::readFile(spanish / "af_heart.bin"), "fetched voice");
+}
+
+TEST_F(KokoroAneResourceDownloaderTest, MandarinModelsNeedTheirDefaultVoiceAndTheG2pwBundle) {
+    const std::filesystem::path mandarin = repo(KokoroAneVariant::mandarin);
+    for (const std::string& name : ModelNames::KokoroAne::requiredCoreMLModels()) {
+        tamsel::testing::writeFile(mandarin / name / "model.mil", "[FlexibleShapeInformation = \"{}\"]");
+    }
+    tamsel::testing::writeFile(mandarin / "vocab.json", "{}");
+    tamsel::testing::writeFile(mandarin / "voices/zf_001.bin", "voice");
+    tamsel::testing::writeFile(mandarin / "g2pw/g2pw.mlmodelc/coremldata.bin", "g2pw");
+    KokoroAneResourceDownloader::ensureModels(KokoroAneVariant::mandarin, home_.path() / "models");
+    EXPECT_TRUE(hub_.requests().empty());
+
+    std::filesystem::remove_all(mandarin / "g2pw/g2pw.mlmodelc");
+    hub_.addFile(repository, "ANE-zh/g2pw/g2pw.mlmodelc/coremldata.bin", "fetched g2pw");
+    KokoroAneResourceDownloader::ensureModels(KokoroAneVariant::mandarin, home_.path() / "models");
+    EXPECT_EQ(tamsel::testing::readFile(mandarin / "g2pw/g2pw.mlmodelc/coremldata.bin"), "fetched g2pw");
+}
+
+TEST_F(KokoroAneResourceDownloaderTest,
+       MandarinDictionariesAreFetchedOnceAndAMissingJiebaTableDisablesTheHmm) {
+    const std::filesystem::path mandarin = repo(KokoroAneVariant::mandarin);
+    hub_.addFile(repository, "ANE-zh/assets/pinyin_phrases.bin", "phrases");
+    hub_.addFile(repository, "ANE-zh/assets/pinyin_single.bin", "singles");
+    EXPECT_EQ(KokoroAneResourceDownloader::ensureMandarinG2P(mandarin), mandarin / "g2p");
+    EXPECT_EQ(tamsel::testing::readFile(mandarin / "g2p/pinyin_phrases.bin"), "phrases");
+    EXPECT_EQ(tamsel::testing::readFile(mandarin / "g2p/pinyin_single.bin"), "singles");
+    EXPECT_TRUE(logged("Downloading Mandarin G2P asset 'pinyin_single.bin' from "
+                       "Ravensk/kokoro-82m-coreml/ANE-zh/assets/..."));
+    EXPECT_TRUE(logged("Cached pinyin_single.bin (0 KB)"));
+    const std::size_t afterDictionaries = requestCount();
+    KokoroAneResourceDownloader::ensureMandarinG2P(mandarin);
+    EXPECT_EQ(requestCount(), afterDictionaries);
+
+    hub_.addFile(repository, "ANE-zh/assets/jieba_hmm_start.bin", "start");
+    hub_.addFile(repository, "ANE-zh/assets/jieba_hmm_trans.bin", "trans");
+    EXPECT_EQ(KokoroAneResourceDownloader::ensureMandarinJiebaHmm(mandarin), std::nullopt);
+    EXPECT_TRUE(logged("Jieba HMM asset 'jieba_hmm_emit.bin' unavailable (Unexpected response (status 404) "
+                       "while downloading jieba HMM asset jieba_hmm_emit.bin); HMM segmentation disabled."));
+    EXPECT_EQ(tamsel::testing::readFile(mandarin / "g2p/jieba_hmm_start.bin"), "start");
+    EXPECT_EQ(tamsel::testing::readFile(mandarin / "g2p/jieba_hmm_trans.bin"), "trans");
+    EXPECT_FALSE(std::filesystem::exists(mandarin / "g2p/jieba_hmm_emit.bin"));
+
+    hub_.addFile(repository, "ANE-zh/assets/jieba_hmm_emit.bin", "emit");
+    EXPECT_EQ(KokoroAneResourceDownloader::ensureMandarinJiebaHmm(mandarin), mandarin / "g2p");
+}
+
+TEST_F(KokoroAneResourceDownloaderTest, G2pwNeedsItsBundleBesideTheTextFiles) {
+    const std::filesystem::path mandarin = repo(KokoroAneVariant::mandarin);
+    hub_.addFile(repository, "ANE-zh/g2pw/vocab.txt", "[PAD]\n");
+    EXPECT_EQ(KokoroAneResourceDownloader::ensureMandarinG2pw(mandarin), std::nullopt);
+    EXPECT_TRUE(
+        logged("g2pW asset 'POLYPHONIC_CHARS.txt' unavailable (Unexpected response (status 404) while "
+               "downloading Mandarin g2pW asset POLYPHONIC_CHARS.txt) \u2014 Mandarin G2P will run "
+               "dict-only"));
+
+    hub_.addFile(repository, "ANE-zh/g2pw/POLYPHONIC_CHARS.txt", "\u884c\n");
+    EXPECT_EQ(KokoroAneResourceDownloader::ensureMandarinG2pw(mandarin), std::nullopt);
+    EXPECT_TRUE(logged("g2pW CoreML bundle missing at " + (mandarin / "g2pw/g2pw.mlmodelc").string() +
+                       " \u2014 Mandarin G2P will run dict-only"));
+    EXPECT_EQ(tamsel::testing::readFile(mandarin / "g2pw/POLYPHONIC_CHARS.txt"), "\u884c\n");
+
+    std::filesystem::create_directories(mandarin / "g2pw/g2pw.mlmodelc");
+    const std::size_t before = requestCount();
+    EXPECT_EQ(KokoroAneResourceDownloader::ensureMandarinG2pw(mandarin), mandarin / "g2pw");
+    EXPECT_EQ(requestCount(), before);
+}
+
+TEST_F(KokoroAneResourceDownloaderTest, ARejectedJapaneseFileIsDeletedAndFetchedAgain) {
+    const std::filesystem::path japanese = repo(KokoroAneVariant::japanese);
+    const testing::JapaneseDictionaryFixture fixture = testing::JapaneseDictionaryFixture::tiny();
+    fixture.write(japanese / "g2p");
+    const std::string matrix = tamsel::testing::readFile(japanese / "g2p/matrix.bin");
+    EXPECT_EQ(KokoroAneResourceDownloader::ensureJapaneseG2P(japanese), japanese / "g2p");
+    EXPECT_TRUE(hub_.requests().empty());
+
+    hub_.addFile(repository, "ANE-ja/assets/matrix.bin", matrix);
+    tamsel::testing::writeFile(japanese / "g2p/matrix.bin", "xy");
+    KokoroAneResourceDownloader::ensureJapaneseG2P(japanese);
+    EXPECT_EQ(tamsel::testing::readFile(japanese / "g2p/matrix.bin"), matrix);
+    ASSERT_EQ(hub_.requests().size(), 1u);
+    EXPECT_EQ(hub_.requests()[0].path,
+              tamsel::testing::LoopbackHubServer::resolvePath(repository, "ANE-ja/assets/matrix.bin"));
+    const std::vector<std::string> messages = downloaderMessages();
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const std::string& message) {
+        return message.starts_with("Cached Japanese G2P asset 'matrix.bin' rejected (") &&
+               message.ends_with("); re-downloading");
+    }));
+    EXPECT_TRUE(logged("Downloading Japanese G2P asset 'matrix.bin' from "
+                       "Ravensk/kokoro-82m-coreml/ANE-ja/assets/..."));
+}
+
+TEST_F(KokoroAneResourceDownloaderTest, ARejectedJapaneseFileThatCannotBeDeletedFailsTheCall) {
+    const std::filesystem::path japanese = repo(KokoroAneVariant::japanese);
+    testing::JapaneseDictionaryFixture::tiny().write(japanese / "g2p");
+    tamsel::testing::writeFile(japanese / "g2p/ja_words.txt", "");
+    hub_.addFile(repository, "ANE-ja/assets/ja_words.txt", "\u3059\u3082\u3082\n");
+    const tamsel::testing::ReadOnlyFolder readOnly(japanese / "g2p");
+    if (!readOnly.made()) {
+        GTEST_SKIP() << readOnly.whyNot();
+    }
+    EXPECT_THROW(KokoroAneResourceDownloader::ensureJapaneseG2P(japanese), platform::FileError);
+    EXPECT_TRUE(hub_.requests().empty());
+}
+
+TEST_F(KokoroAneResourceDownloaderTest, AnAddressThatIsNoURLFailsTheSingleAssetsWithInvalidURL) {
+    environment_.set("REGISTRY_URL", "http://h:x");
+    const std::filesystem::path mandarin = repo(KokoroAneVariant::mandarin);
+    try {
+        KokoroAneResourceDownloader::ensureMandarinG2P(mandarin);
+        ADD_FAILURE() << "no error";
+    } catch (const ModelRegistry::Error& error) {
+        EXPECT_EQ(error.url(),
+                  "http://h:x/Ravensk/kokoro-82m-coreml/resolve/main/ANE-zh/assets/pinyin_phrases.bin");
+    }
+    EXPECT_THROW(KokoroAneResourceDownloader::ensureJapaneseG2P(repo(KokoroAneVariant::japanese)),
+                 ModelRegistry::Error);
+    EXPECT_THROW(
+        KokoroAneResourceDownloader::ensureLexiconCache("es_lexicon_cache.json", home_.path() / "models"),
+        ModelRegistry::Error);
+    EXPECT_EQ(KokoroAneResourceDownloader::ensureMandarinJiebaHmm(mandarin), std::nullopt);
+    EXPECT_EQ(KokoroAneResourceDownloader::ensureEnglishLexicon(home_.path() / "models"), std::nullopt);
+    const std::vector<std::string> messages = downloaderMessages();
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const std::string& message) {
+        return message.starts_with("English lexicon cache unavailable (") &&
+               message.ends_with(") \u2014 falling back to BART G2P only");
+    }));
+}
+
+TEST_F(KokoroAneResourceDownloaderTest, LexiconCachesLieInTheSharedG2PFolder) {
+    hub_.addFile(repository, "fr_lexicon_cache.json", "{\"fr\":1}");
+    hub_.addFile(repository, "us_lexicon_cache.json", "{\"us\":1}");
+    const std::filesystem::path shared = home_.path() / "models" / "kokoro";
+    EXPECT_EQ(
+        KokoroAneResourceDownloader::ensureLexiconCache("fr_lexicon_cache.json", home_.path() / "models"),
+        shared / "fr_lexicon_cache.json");
+    EXPECT_EQ(tamsel::testing::readFile(shared / "fr_lexicon_cache.json"), "{\"fr\":1}");
+    EXPECT_EQ(KokoroAneResourceDownloader::ensureEnglishLexicon(std::nullopt),
+              home_.path() / ".cache/sonqua/Models/kokoro");
+    EXPECT_EQ(tamsel::testing::readFile(home_.path() / ".cache/sonqua/Models/kokoro/us_lexicon_cache.json"),
+              "{\"us\":1}");
+    const std::size_t before = requestCount();
+    KokoroAneResourceDownloader::ensureEnglishLexicon(std::nullopt);
+    KokoroAneResourceDownloader::ensureLexiconCache("fr_lexicon_cache.json", home_.path() / "models");
+    EXPECT_EQ(requestCount(), before);
+}
+
+TEST_F(KokoroAneResourceDownloaderTest, AMultilingualBundleMissingAnInnerFileIsDownloadedAgainWhole) {
+    const std::filesystem::path shared = home_.path() / "models" / "kokoro";
+    const std::vector<std::string> inner = {"coremldata.bin", "model.mil", "metadata.json",
+                                            "weights/weight.bin", "analytics/coremldata.bin"};
+    for (const std::string& file : inner) {
+        tamsel::testing::writeFile(shared / "MultilingualG2PDecoder.mlmodelc" / file, "cached");
+        tamsel::testing::writeFile(shared / "MultilingualG2PEncoder.mlmodelc" / file, "cached");
+        hub_.addFile(repository, "MultilingualG2PEncoder.mlmodelc/" + file, "fetched");
+    }
+    KokoroAneResourceDownloader::ensureMultilingualG2PAssets(home_.path() / "models");
+    EXPECT_TRUE(hub_.requests().empty());
+
+    std::filesystem::remove(shared / "MultilingualG2PEncoder.mlmodelc/analytics/coremldata.bin");
+    KokoroAneResourceDownloader::ensureMultilingualG2PAssets(home_.path() / "models");
+    EXPECT_TRUE(logged("Downloading MultilingualG2PEncoder.mlmodelc from HuggingFace..."));
+    EXPECT_FALSE(logged("Downloading MultilingualG2PDecoder.mlmodelc from HuggingFace..."));
+    EXPECT_EQ(tamsel::testing::readFile(shared / "MultilingualG2PEncoder.mlmodelc/analytics/coremldata.bin"),
+              "fetched");
+    EXPECT_EQ(tamsel::testing::readFile(shared / "MultilingualG2PDecoder.mlmodelc/model.mil"), "cached");
+}
+
+TEST_F(KokoroAneResourceDownloaderTest, TheEnglishG2PModelIsDownloadedOnlyWhenAFileIsMissing) {
+    const std::filesystem::path shared = home_.path() / "models" / "kokoro";
+    for (const std::string& name : ModelNames::G2P::requiredModels()) {
+        tamsel::testing::writeFile(shared / name / "coremldata.bin", "cached");
+    }
+    std::filesystem::remove_all(shared / "g2p_vocab.json");
+    tamsel::testing::writeFile(shared / "g2p_vocab.json", "{}");
+    KokoroAneResourceDownloader::ensureG2PAssets(home_.path() / "models");
+    EXPECT_TRUE(hub_.requests().empty());
+
+    std::filesystem::remove(shared / "g2p_vocab.json");
+    hub_.addFile(repository, "g2p_vocab.json", "{\"a\":1}");
+    hub_.addFile(repository, "G2PEncoder.mlmodelc/coremldata.bin", "fetched");
+    hub_.addFile(repository, "G2PDecoder.mlmodelc/coremldata.bin", "fetched");
+    KokoroAneResourceDownloader::ensureG2PAssets(home_.path() / "models");
+    EXPECT_TRUE(logged("Downloading shared kokoro G2P assets from HuggingFace..."));
+    EXPECT_EQ(tamsel::testing::readFile(shared / "g2p_vocab.json"), "{\"a\":1}");
 }
 
 } // namespace

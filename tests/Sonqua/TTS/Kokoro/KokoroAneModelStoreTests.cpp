@@ -1,0 +1,235 @@
+#include "Sonqua/TTS/Kokoro/KokoroAneModelStore.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Platform/Testing/LogCapture.h"
+
+#include "Platform/Testing/ManualClock.h"
+#include "Sonqua/G2P/Japanese/JapaneseG2P.h"
+#include "Sonqua/Shared/AppLogger.h"
+#include "Sonqua/Shared/Download/DownloadError.h"
+#include "Sonqua/TTS/Kokoro/KokoroAneResourceDownloader.h"
+#include "Sonqua/TTS/Shared/KokoroAneError.h"
+#include "tests/Support/JapaneseDictionaryFixture.h"
+#include "tests/Support/LoopbackHubServer.h"
+#include "tests/Support/ScopedEnvironment.h"
+#include "tests/Support/ScriptedKokoroModels.h"
+#include "tests/Support/TemporaryDirectory.h"
+#include "tests/Support/TestFiles.h"
+
+namespace sonqua {
+namespace {
+
+using tamsel::testing::ScriptedKokoroModels;
+
+class KokoroAneModelStoreTest : public ::testing::Test {
+protected:
+    KokoroAneModelStoreTest() {
+        AppLogger::setMirrorsToConsole(false);
+        environment_.set("REGISTRY_URL", hub_.baseURL());
+        environment_.set("HOME", home_.path().string());
+        environment_.unset("MODEL_REGISTRY_URL");
+    }
+    ~KokoroAneModelStoreTest() override {
+        AppLogger::setMirrorsToConsole(savedMirrors_);
+        KokoroAneComputeUnits::setOperatingSystemVersion({});
+    }
+
+    std::filesystem::path models() const { return home_.path() / "models"; }
+    std::filesystem::path repo(KokoroAneVariant variant) const {
+        return KokoroAneResourceDownloader::repositoryDirectory(variant, models());
+    }
+    std::shared_ptr<KokoroAneModelStore> store(KokoroAneVariant variant) {
+        return std::make_shared<KokoroAneModelStore>(models(), KokoroAneComputeUnits::cpuOnly(), variant,
+                                                     clock_);
+    }
+    template <class Call> KokoroAneError failure(Call call) {
+        try {
+            call();
+        } catch (const KokoroAneError& error) {
+            return error;
+        }
+        ADD_FAILURE() << "no KokoroAneError";
+        return KokoroAneError::downloadFailed("");
+    }
+
+    tamsel::testing::LoopbackHubServer hub_;
+    tamsel::testing::TemporaryDirectory home_;
+    tamsel::testing::ScopedEnvironment environment_;
+    std::shared_ptr<platform::ManualClock> clock_ = std::make_shared<platform::ManualClock>();
+    ScriptedKokoroModels stages_;
+    bool savedMirrors_ = AppLogger::mirrorsToConsole();
+};
+
+TEST_F(KokoroAneModelStoreTest, TheDefaultUnitsFollowTheOperatingSystemRelease) {
+    EXPECT_EQ(KokoroAneComputeUnits::defaultUnits(), KokoroAneComputeUnits::aneTailGpu());
+    KokoroAneComputeUnits::setOperatingSystemVersion({27, 0});
+    EXPECT_EQ(KokoroAneComputeUnits::defaultUnits(), KokoroAneComputeUnits::aneTailCpu());
+    EXPECT_EQ(KokoroAneComputeUnits::fromPreset(TtsComputeUnitPreset::defaultPreset),
+              KokoroAneComputeUnits::aneTailCpu());
+    EXPECT_EQ(KokoroAneComputeUnits::fromPreset(TtsComputeUnitPreset::aneTailGpu),
+              KokoroAneComputeUnits::aneTailGpu());
+    KokoroAneComputeUnits::setOperatingSystemVersion({26, 0});
+    EXPECT_EQ(KokoroAneComputeUnits::fromPreset(TtsComputeUnitPreset::defaultPreset),
+              KokoroAneComputeUnits::aneTailGpu());
+    const KokoroAneComputeUnits tailCpu = KokoroAneComputeUnits::aneTailCpu();
+    EXPECT_EQ(tailCpu.noise, platform::ComputeUnits::cpuOnly);
+    EXPECT_EQ(tailCpu.tail, platform::ComputeUnits::cpuOnly);
+    EXPECT_EQ(tailCpu.vocoder, platform::ComputeUnits::cpuAndNeuralEngine);
+}
+
+TEST_F(KokoroAneModelStoreTest, ALoadCommitsOnlyWhenEveryStageLoadedAndTakesEachStagesUnits) {
+    stages_.writeRepository(repo(KokoroAneVariant::english), KokoroAneVariant::english,
+                            {KokoroAneStage::noise});
+    // A missing stage sets off the repository download, which finds nothing on the hub.
+    const auto model = store(KokoroAneVariant::english);
+    EXPECT_THROW(model->loadIfNeeded(), DownloadError);
+    EXPECT_FALSE(model->isLoaded());
+    EXPECT_EQ(failure([&] { model->model(KokoroAneStage::albert); }).message(), "KokoroAlbert.mlmodelc");
+
+    stages_.writeStage(repo(KokoroAneVariant::english), KokoroAneStage::noise);
+    model->loadIfNeeded();
+    EXPECT_TRUE(model->isLoaded());
+
+    KokoroAneComputeUnits units = KokoroAneComputeUnits::allAne();
+    units.tail = platform::ComputeUnits::cpuOnly;
+    KokoroAneModelStore mixed(models(), units, KokoroAneVariant::english, clock_);
+    mixed.loadIfNeeded();
+    EXPECT_TRUE(mixed.isLoaded());
+    EXPECT_EQ(mixed.model(KokoroAneStage::tail)->configuration().computeUnits,
+              platform::ComputeUnits::cpuOnly);
+    EXPECT_EQ(mixed.model(KokoroAneStage::albert)->configuration().computeUnits,
+              platform::ComputeUnits::cpuAndNeuralEngine);
+    EXPECT_TRUE(mixed.model(KokoroAneStage::albert)->configuration().allowLowPrecisionAccumulationOnGPU);
+    EXPECT_EQ(mixed.vocabulary()->map().size(), 64u);
+}
+
+TEST_F(KokoroAneModelStoreTest, AFailingDefaultVoiceThrowsOnceAndLeavesTheModelsLoaded) {
+    const std::filesystem::path spanish = repo(KokoroAneVariant::spanish);
+    stages_.writeRepository(spanish, KokoroAneVariant::spanish);
+    std::filesystem::remove(spanish / "ef_dora.bin");
+    const auto model = store(KokoroAneVariant::spanish);
+    EXPECT_EQ(failure([&] { model->loadIfNeeded(); }).errorCase(), KokoroAneError::Case::voiceNotFound);
+    EXPECT_TRUE(model->isLoaded());
+    const std::size_t requests = hub_.requests().size();
+    model->loadIfNeeded();
+    EXPECT_EQ(hub_.requests().size(), requests);
+
+    model->cleanup();
+    EXPECT_FALSE(model->isLoaded());
+    EXPECT_EQ(failure([&] { model->voicePack("af_heart"); }).errorDescription(),
+              "KokoroAne model 'voice pack (repo not initialized)' not loaded. Call initialize() first.");
+}
+
+TEST_F(KokoroAneModelStoreTest, FrontEndsOfAnotherLanguageOrBeforeALoadAreRefused) {
+    const auto english = store(KokoroAneVariant::english);
+    EXPECT_EQ(failure([&] { english->mandarinG2PPipeline(); }).errorDescription(),
+              "KokoroAne input processing failed: Mandarin G2P requested on a non-mandarin store");
+    EXPECT_EQ(failure([&] { english->japaneseG2PPipeline(); }).message(),
+              "Japanese G2P requested on a non-japanese store");
+    EXPECT_EQ(failure([&] { english->frenchG2PPipeline(); }).message(),
+              "French G2P requested on a non-french store");
+    EXPECT_EQ(failure([&] { store(KokoroAneVariant::mandarin)->mandarinG2PPipeline(); }).message(),
+              "Mandarin G2P (repo not initialized)");
+    // Even with the voice file on disk.
+    stages_.writeRepository(repo(KokoroAneVariant::english), KokoroAneVariant::english);
+    EXPECT_EQ(failure([&] { english->voicePack("af_heart"); }).message(),
+              "voice pack (repo not initialized)");
+}
+
+TEST_F(KokoroAneModelStoreTest, AFreshJapaneseStoreBuildsItsConverterWithoutLoadingStages) {
+    testing::JapaneseDictionaryFixture::tiny().write(models() / "kokoro-82m-coreml/ANE-ja/g2p");
+    const auto japanese = store(KokoroAneVariant::japanese);
+    const std::shared_ptr<JapaneseG2P> converter = japanese->japaneseG2PPipeline();
+    EXPECT_EQ(japanese->japaneseG2PPipeline(), converter);
+    EXPECT_FALSE(japanese->isLoaded());
+    EXPECT_TRUE(hub_.requests().empty());
+}
+
+TEST_F(KokoroAneModelStoreTest, AFailedSpanishLexiconIsRetriedOnlyAfterFiveMinutes) {
+    const std::string lexiconPath =
+        tamsel::testing::LoopbackHubServer::resolvePath("Ravensk/kokoro-82m-coreml", "es_lexicon_cache.json");
+    const auto spanish = store(KokoroAneVariant::spanish);
+    EXPECT_TRUE(spanish->spanishLexicon().lower().empty());
+    EXPECT_EQ(hub_.requestsFor(lexiconPath).size(), 1u);
+    clock_->advance(std::chrono::seconds(10));
+    EXPECT_TRUE(spanish->spanishLexicon().lower().empty());
+    EXPECT_EQ(hub_.requestsFor(lexiconPath).size(), 1u);
+
+    hub_.addFile("Ravensk/kokoro-82m-coreml", "es_lexicon_cache.json", R"({"lower":{"hola":["o","l","a"]}})");
+    clock_->advance(std::chrono::seconds(291));
+    EXPECT_EQ(spanish->spanishLexicon().lookup("hola"), "ola");
+    EXPECT_EQ(hub_.requestsFor(lexiconPath).size(), 2u);
+    EXPECT_EQ(spanish->spanishLexicon().lookup("hola"), "ola");
+    EXPECT_EQ(hub_.requestsFor(lexiconPath).size(), 2u);
+}
+
+// The dictionary files' record forms: a little-endian scalar or a 2-byte length and the word, then a
+// count byte and length-prefixed readings.
+std::string pinyinReadings(const std::vector<std::string>& readings) {
+    std::string bytes(1, static_cast<char>(readings.size()));
+    for (const std::string& reading : readings) {
+        bytes += static_cast<char>(reading.size()) + reading;
+    }
+    return bytes;
+}
+
+std::string pinyinSingle(char32_t scalar, const std::vector<std::string>& readings) {
+    std::string bytes;
+    for (int shift = 0; shift < 32; shift += 8) {
+        bytes += static_cast<char>((static_cast<std::uint32_t>(scalar) >> shift) & 0xFF);
+    }
+    return bytes + pinyinReadings(readings);
+}
+
+std::string pinyinPhrase(const std::string& word, const std::vector<std::string>& readings) {
+    return std::string{static_cast<char>(word.size() & 0xFF), static_cast<char>(word.size() >> 8)} + word +
+           pinyinReadings(readings);
+}
+
+TEST_F(KokoroAneModelStoreTest, TheMandarinConverterIsBuiltOnceWithTheTablesItCanHave) {
+    const std::filesystem::path mandarin = repo(KokoroAneVariant::mandarin);
+    stages_.writeRepository(mandarin, KokoroAneVariant::mandarin);
+    tamsel::testing::writeFile(mandarin / "g2p/pinyin_single.bin",
+                               pinyinSingle(U'\u4f60', {"n\u01d0"}) + pinyinSingle(U'\u597d', {"h\u01ceo"}));
+    tamsel::testing::writeFile(mandarin / "g2p/pinyin_phrases.bin",
+                               pinyinPhrase("\u4f60\u597d", {"n\u01d0", "h\u01ceo"}));
+    // Tables of the wrong sizes: the converter goes on without the HMM.
+    for (const char* table : {"jieba_hmm_start.bin", "jieba_hmm_trans.bin", "jieba_hmm_emit.bin"}) {
+        tamsel::testing::writeFile(mandarin / "g2p" / table, "x");
+    }
+    const platform::LogCapture log;
+    const auto model = store(KokoroAneVariant::mandarin);
+    model->loadIfNeeded();
+    const MandarinG2P converter = model->mandarinG2PPipeline();
+    EXPECT_FALSE(converter.phonemize("\u4f60\u597d").empty());
+    std::vector<std::string> messages;
+    for (const platform::LogEntry& entry : log.entries()) {
+        if (entry.category == "KokoroAneModelStore") {
+            messages.push_back(entry.message);
+        }
+    }
+    EXPECT_NE(std::find(messages.begin(), messages.end(),
+                        "Loaded Mandarin G2P (phrases=1, singles=2, jieba=false, g2pw=off)"),
+              messages.end());
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const std::string& message) {
+        return message.starts_with("Jieba HMM tables failed to parse (") &&
+               message.ends_with("); HMM segmentation disabled.");
+    }));
+
+    // A custom lexicon set now reaches the converter already made.
+    const std::size_t requests = hub_.requests().size();
+    model->setMandarinCustomLexicon(MandarinCustomLexicon::parse("\u4f60\u597d ni3 hao3\n"));
+    EXPECT_FALSE(model->mandarinG2PPipeline().customLexicon().entries().empty());
+    EXPECT_EQ(hub_.requests().size(), requests);
+}
+
+} // namespace
+} // namespace sonqua

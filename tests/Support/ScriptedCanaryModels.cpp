@@ -24,8 +24,8 @@ constexpr std::size_t canaryEncoderFrames = 188;
 constexpr std::size_t canaryVocabulary = 16384;
 constexpr std::size_t canaryWindowSamples = 240000;
 // Every scripted array is padded so that only a read through the strides is right.
-constexpr std::size_t rowPadding = 8;
-constexpr int endToken = 3;
+constexpr std::size_t canaryRowPadding = 8;
+constexpr int canaryEndToken = 3;
 } // namespace
 
 struct ScriptedCanaryModels::Shared {
@@ -40,7 +40,8 @@ namespace {
 
 using Shared = ScriptedCanaryModels::Shared;
 
-void setIf(DictionaryFeatureProvider& outputs, const std::string& name, std::shared_ptr<MultiArray> array) {
+void setCanaryOutput(DictionaryFeatureProvider& outputs, const std::string& name,
+                     std::shared_ptr<MultiArray> array) {
     if (!name.empty()) {
         outputs.set(name, FeatureValue(std::move(array)));
     }
@@ -72,8 +73,8 @@ public:
         auto length = MultiArray::make({1}, MultiArrayDataType::int32);
         length->data<std::int32_t>()[0] = call.audioLength / 160 + 1;
         DictionaryFeatureProvider outputs;
-        setIf(outputs, shared_->options.processedOutput, processed);
-        setIf(outputs, shared_->options.processedLengthOutput, length);
+        setCanaryOutput(outputs, shared_->options.processedOutput, processed);
+        setCanaryOutput(outputs, shared_->options.processedLengthOutput, length);
         return outputs;
     }
 
@@ -95,7 +96,7 @@ public:
             window.featuresFirstValue = static_cast<float>(inputs.multiArray("features")->number(0));
         }
         const std::size_t frames = options.encoderFrames;
-        const std::size_t rowStride = frames + rowPadding;
+        const std::size_t rowStride = frames + canaryRowPadding;
         auto storage = MultiArray::make({1, canaryHidden, rowStride}, options.encoderType);
         for (std::size_t h = 0; h < canaryHidden; ++h) {
             for (std::size_t t = 0; t < rowStride; ++t) {
@@ -105,9 +106,9 @@ public:
             }
         }
         DictionaryFeatureProvider outputs;
-        setIf(outputs, options.encoderOutput,
-              MultiArray::view(*storage, 0, {1, canaryHidden, frames},
-                               {canaryHidden * rowStride, rowStride, 1}));
+        setCanaryOutput(outputs, options.encoderOutput,
+                        MultiArray::view(*storage, 0, {1, canaryHidden, frames},
+                                         {canaryHidden * rowStride, rowStride, 1}));
         if (options.encoderLength) {
             auto length = MultiArray::make({1}, MultiArrayDataType::int32);
             length->setNumber(0, *options.encoderLength);
@@ -121,7 +122,7 @@ private:
 };
 
 // The length of the prefix of ones in `values`, and whether nothing but zeros follows it.
-std::pair<std::size_t, bool> openPrefix(const float* values, std::size_t count) {
+std::pair<std::size_t, bool> canaryOpenPrefix(const float* values, std::size_t count) {
     std::size_t open = 0;
     while (open < count && values[open] == 1.0f) {
         ++open;
@@ -140,11 +141,11 @@ public:
         ScriptedCanaryModels::DecoderCall call;
         call.length = ids->shape().back();
         const auto [filled, maskIsPrefix] =
-            openPrefix(inputs.multiArray("decoder_mask")->data<float>(), call.length);
+            canaryOpenPrefix(inputs.multiArray("decoder_mask")->data<float>(), call.length);
         call.maskIsPrefix = maskIsPrefix;
         call.filledIds.assign(ids->data<std::int32_t>(), ids->data<std::int32_t>() + filled);
         const auto [framesOpen, encoderMaskIsPrefix] =
-            openPrefix(inputs.multiArray("encoder_mask")->data<float>(), canaryEncoderFrames);
+            canaryOpenPrefix(inputs.multiArray("encoder_mask")->data<float>(), canaryEncoderFrames);
         call.encoderFramesOpen = framesOpen;
         call.encoderMaskIsPrefix = encoderMaskIsPrefix;
         const float* embeddings = inputs.multiArray("encoder_embeddings")->data<float>();
@@ -157,7 +158,7 @@ public:
             }
         }
 
-        int next = options.fillToken.value_or(endToken);
+        int next = options.fillToken.value_or(canaryEndToken);
         {
             std::lock_guard guard(shared_->mutex);
             shared_->decoderCalls.push_back(call);
@@ -169,7 +170,7 @@ public:
         }
 
         const std::size_t positions = options.decoderPositions.value_or(call.length);
-        const std::size_t rowStride = canaryHidden + rowPadding;
+        const std::size_t rowStride = canaryHidden + canaryRowPadding;
         auto storage = MultiArray::make({1, positions, rowStride}, options.decoderType);
         for (std::size_t p = 0; p < positions; ++p) {
             const int token = p + 1 == filled ? next : ScriptedCanaryModels::wrongPositionToken;
@@ -179,9 +180,9 @@ public:
             storage->setNumber(p * rowStride + canaryHidden, 9999.0);
         }
         DictionaryFeatureProvider outputs;
-        setIf(outputs, options.decoderOutput,
-              MultiArray::view(*storage, 0, {1, positions, canaryHidden},
-                               {positions * rowStride, rowStride, 1}));
+        setCanaryOutput(outputs, options.decoderOutput,
+                        MultiArray::view(*storage, 0, {1, positions, canaryHidden},
+                                         {positions * rowStride, rowStride, 1}));
         return outputs;
     }
 
@@ -205,7 +206,7 @@ public:
             logits->setNumber(std::min(token, canaryVocabulary - 1), 1.0);
         }
         DictionaryFeatureProvider outputs;
-        setIf(outputs, options.logitsOutput, logits);
+        setCanaryOutput(outputs, options.logitsOutput, logits);
         return outputs;
     }
 

@@ -20,13 +20,13 @@ using platform::DictionaryFeatureProvider;
 using platform::MultiArray;
 using platform::MultiArrayDataType;
 
-constexpr std::size_t hiddenSize = CanaryConfig::encoderHidden;
-constexpr std::size_t encoderFrames = CanaryConfig::encoderFrames;
+constexpr std::size_t canaryHiddenSize = CanaryConfig::encoderHidden;
+constexpr std::size_t canaryEncoderFrames = CanaryConfig::encoderFrames;
 // Consecutive windows share 3 s, about 40 tokens of speech; the join looks at the last and first 32.
-constexpr std::size_t mergeWindowTokens = 32;
-constexpr std::size_t mergeMinMatch = 4;
+constexpr std::size_t canaryMergeWindowTokens = 32;
+constexpr std::size_t canaryMergeMinMatch = 4;
 
-std::shared_ptr<MultiArray> int32Scalar(double value) {
+std::shared_ptr<MultiArray> canaryInt32Scalar(double value) {
     auto array = MultiArray::make({1}, MultiArrayDataType::int32);
     // Saturates, and a NaN gives 0, so an odd length from a model never overflows.
     array->setNumber(0, value);
@@ -34,87 +34,89 @@ std::shared_ptr<MultiArray> int32Scalar(double value) {
 }
 
 // Element 0 of a length output; an empty one would be read past its end.
-double firstElement(const MultiArray& array, const std::string& stage, const std::string& name) {
+double canaryFirstElement(const MultiArray& array, const std::string& stage, const std::string& name) {
     if (array.count() == 0) {
         throw ASRError::processingFailed("Canary " + stage + " output `" + name + "` is empty");
     }
     return array.number(0);
 }
 
-struct Preprocessed {
+struct CanaryPreprocessed {
     std::shared_ptr<MultiArray> mel;
     std::shared_ptr<MultiArray> melLength;
 };
 
-Preprocessed runPreprocessor(const platform::Model& preprocessor, std::span<const float> audio) {
+CanaryPreprocessed runCanaryPreprocessor(const platform::Model& preprocessor, std::span<const float> audio) {
     auto signal = MultiArray::make({1, CanaryConfig::maxSamples}, MultiArrayDataType::float32);
     std::copy_n(audio.begin(), std::min(audio.size(), CanaryConfig::maxSamples), signal->data<float>());
     const DictionaryFeatureProvider outputs = preprocessor.prediction(DictionaryFeatureProvider({
         {"audio_signal", signal},
-        {"audio_length", int32Scalar(static_cast<double>(audio.size()))},
+        {"audio_length", canaryInt32Scalar(static_cast<double>(audio.size()))},
     }));
     const std::string missing = "Canary preprocessor produced no `processed`";
     return {ModelOutput::require(outputs, "processed", missing),
             ModelOutput::require(outputs, "processed_length", missing)};
 }
 
-struct Encoded {
+struct CanaryEncoded {
     std::shared_ptr<MultiArray> encoder;
     double length = 0;
 };
 
-Encoded runEncoder(const platform::Model& encoder, const Preprocessed& preprocessed) {
+CanaryEncoded runCanaryEncoder(const platform::Model& encoder, const CanaryPreprocessed& preprocessed) {
     const DictionaryFeatureProvider outputs = encoder.prediction(DictionaryFeatureProvider({
         {"features", preprocessed.mel},
         {"features_length",
-         int32Scalar(firstElement(*preprocessed.melLength, "preprocessor", "processed_length"))},
+         canaryInt32Scalar(canaryFirstElement(*preprocessed.melLength, "preprocessor", "processed_length"))},
     }));
-    Encoded encoded;
+    CanaryEncoded encoded;
     encoded.encoder = ModelOutput::require(outputs, "encoder", "Canary encoder produced no `encoder`");
     // Hidden units along axis 1, frames along axis 2.
-    ModelOutput::requireShape(*encoded.encoder, "Canary encoder", "encoder", {1, hiddenSize, encoderFrames});
+    ModelOutput::requireShape(*encoded.encoder, "Canary encoder", "encoder",
+                              {1, canaryHiddenSize, canaryEncoderFrames});
     const auto length = outputs.multiArray("encoder_length");
-    encoded.length = length != nullptr ? firstElement(*length, "encoder", "encoder_length")
-                                       : static_cast<double>(encoderFrames);
+    encoded.length = length != nullptr ? canaryFirstElement(*length, "encoder", "encoder_length")
+                                       : static_cast<double>(canaryEncoderFrames);
     return encoded;
 }
 
-struct DecoderContext {
+struct CanaryDecoderContext {
     std::shared_ptr<MultiArray> embeddings;
     std::shared_ptr<MultiArray> mask;
 };
 
-DecoderContext makeDecoderContext(const Encoded& encoded) {
-    DecoderContext context;
+CanaryDecoderContext makeCanaryDecoderContext(const CanaryEncoded& encoded) {
+    CanaryDecoderContext context;
     // The decoder reads frame-major states: transpose [1, unit, frame] to [1, frame, unit].
-    context.embeddings = MultiArray::make({1, encoderFrames, hiddenSize}, MultiArrayDataType::float32);
+    context.embeddings =
+        MultiArray::make({1, canaryEncoderFrames, canaryHiddenSize}, MultiArrayDataType::float32);
     const MultiArray& source = *encoded.encoder;
     float* embeddings = context.embeddings->data<float>();
-    for (std::size_t t = 0; t < encoderFrames; ++t) {
-        ModelOutput::copyStrided(source, t * source.strides()[2], source.strides()[1], hiddenSize,
-                                 embeddings + t * hiddenSize);
+    for (std::size_t t = 0; t < canaryEncoderFrames; ++t) {
+        ModelOutput::copyStrided(source, t * source.strides()[2], source.strides()[1], canaryHiddenSize,
+                                 embeddings + t * canaryHiddenSize);
     }
     // At least the first frame stays visible, whatever length the encoder reported.
     std::size_t valid = 1;
-    if (encoded.length >= static_cast<double>(encoderFrames)) {
-        valid = encoderFrames;
+    if (encoded.length >= static_cast<double>(canaryEncoderFrames)) {
+        valid = canaryEncoderFrames;
     } else if (encoded.length >= 1) {
         valid = static_cast<std::size_t>(encoded.length);
     }
-    context.mask = MultiArray::make({1, encoderFrames}, MultiArrayDataType::float32);
+    context.mask = MultiArray::make({1, canaryEncoderFrames}, MultiArrayDataType::float32);
     std::fill_n(context.mask->data<float>(), valid, 1.0f);
     return context;
 }
 
-std::vector<int> greedyDecode(const CanaryModels& models, std::span<const std::int32_t> prompt,
-                              const DecoderContext& context) {
+std::vector<int> canaryGreedyDecode(const CanaryModels& models, std::span<const std::int32_t> prompt,
+                                    const CanaryDecoderContext& context) {
     const std::size_t length = CanaryManager::decoderSequenceLength(*models.decoder);
     auto inputIds = MultiArray::make({1, length}, MultiArrayDataType::int32);
     auto decoderMask = MultiArray::make({1, length}, MultiArrayDataType::float32);
     std::size_t position = std::min(length, prompt.size());
     std::copy_n(prompt.begin(), position, inputIds->data<std::int32_t>());
     std::fill_n(decoderMask->data<float>(), position, 1.0f);
-    auto hidden = MultiArray::make({1, hiddenSize}, MultiArrayDataType::float32);
+    auto hidden = MultiArray::make({1, canaryHiddenSize}, MultiArrayDataType::float32);
 
     std::vector<int> ids;
     if (prompt.size() >= length) {
@@ -129,9 +131,9 @@ std::vector<int> greedyDecode(const CanaryModels& models, std::span<const std::i
         }));
         const auto states = ModelOutput::require(decoded, "decoder", "Canary decoder produced no `decoder`");
         // Sequence positions along axis 1, hidden units along axis 2.
-        ModelOutput::requireShape(*states, "Canary decoder", "decoder", {1, length, hiddenSize});
+        ModelOutput::requireShape(*states, "Canary decoder", "decoder", {1, length, canaryHiddenSize});
         ModelOutput::copyStrided(*states, (position - 1) * states->strides()[1], states->strides()[2],
-                                 hiddenSize, hidden->data<float>());
+                                 canaryHiddenSize, hidden->data<float>());
 
         const DictionaryFeatureProvider projected =
             models.projection->prediction(DictionaryFeatureProvider({{"hidden", hidden}}));
@@ -187,15 +189,15 @@ std::string CanaryManager::transcribe(std::span<const float> audio) {
     std::vector<int> merged;
     for (const auto& [start, end] : CanaryConfig::windows(audio.size())) {
         merged = mergeTokenStreams(merged, transcribeWindow(audio.subspan(start, end - start)),
-                                   mergeWindowTokens, mergeMinMatch);
+                                   canaryMergeWindowTokens, canaryMergeMinMatch);
     }
     return CanaryText::detokenize(merged, *models_.tokenizer);
 }
 
 std::vector<int> CanaryManager::transcribeWindow(std::span<const float> audio) const {
-    const Preprocessed preprocessed = runPreprocessor(*models_.preprocessor, audio);
-    const Encoded encoded = runEncoder(*models_.encoder, preprocessed);
-    return greedyDecode(models_, prompt_, makeDecoderContext(encoded));
+    const CanaryPreprocessed preprocessed = runCanaryPreprocessor(*models_.preprocessor, audio);
+    const CanaryEncoded encoded = runCanaryEncoder(*models_.encoder, preprocessed);
+    return canaryGreedyDecode(models_, prompt_, makeCanaryDecoderContext(encoded));
 }
 
 } // namespace sonqua

@@ -19,23 +19,23 @@ using tamsel::testing::asrErrorMessage;
 using tamsel::testing::ScriptedCanaryModels;
 using CanaryOptions = ScriptedCanaryModels::Options;
 
-const std::vector<std::int32_t> prompt(CanaryConfig::promptEnTranscribePnc.begin(),
-                                       CanaryConfig::promptEnTranscribePnc.end());
+const std::vector<std::int32_t> canaryPrompt(CanaryConfig::promptEnTranscribePnc.begin(),
+                                             CanaryConfig::promptEnTranscribePnc.end());
 
-float sampleAt(std::size_t index) {
+float canarySampleAt(std::size_t index) {
     return static_cast<float>(index + 1) * 1e-6f;
 }
 
-std::vector<float> audioOf(std::size_t samples) {
+std::vector<float> canaryAudioOf(std::size_t samples) {
     std::vector<float> audio(samples);
     for (std::size_t i = 0; i < samples; ++i) {
-        audio[i] = sampleAt(i);
+        audio[i] = canarySampleAt(i);
     }
     return audio;
 }
 
 CanaryManager canaryManagerFor(const ScriptedCanaryModels& scripted) {
-    return CanaryManager(CanaryModels::load(scripted.folder(), CanaryPrecision::fp16), prompt);
+    return CanaryManager(CanaryModels::load(scripted.folder(), CanaryPrecision::fp16), canaryPrompt);
 }
 
 TEST(CanaryManagerTests, DecodesEachWindowAndJoinsThemAtTheirCommonRun) {
@@ -67,7 +67,7 @@ TEST(CanaryManagerTests, DecodesEachWindowAndJoinsThemAtTheirCommonRun) {
         options.windowTokens = item.windowTokens;
         ScriptedCanaryModels scripted(options);
         CanaryManager manager = canaryManagerFor(scripted);
-        EXPECT_EQ(manager.transcribe(audioOf(item.samples)), item.text) << item.name;
+        EXPECT_EQ(manager.transcribe(canaryAudioOf(item.samples)), item.text) << item.name;
 
         const auto windows = scripted.windowCalls();
         ASSERT_EQ(windows.size(), item.windows.size()) << item.name;
@@ -75,7 +75,7 @@ TEST(CanaryManagerTests, DecodesEachWindowAndJoinsThemAtTheirCommonRun) {
             const auto [first, length] = item.windows[w];
             EXPECT_EQ(windows[w].audioLength, length) << item.name;
             EXPECT_TRUE(windows[w].paddingIsZero) << item.name;
-            EXPECT_FLOAT_EQ(windows[w].firstSample, length > 0 ? sampleAt(first) : 0.0f) << item.name;
+            EXPECT_FLOAT_EQ(windows[w].firstSample, length > 0 ? canarySampleAt(first) : 0.0f) << item.name;
             // The encoder is given the preprocessor's features and frame count as they are.
             EXPECT_FLOAT_EQ(windows[w].featuresFirstValue, windows[w].firstSample) << item.name;
             EXPECT_EQ(windows[w].featuresLength, length / 160 + 1) << item.name;
@@ -103,7 +103,7 @@ TEST(CanaryManagerTests, DecodesUpToTheDecodersSequenceLength) {
         for (std::size_t i = 0; i < item.ids; ++i) {
             expected += i == 0 ? "hello" : " hello";
         }
-        EXPECT_EQ(manager.transcribe(audioOf(1600)), expected) << item.length;
+        EXPECT_EQ(manager.transcribe(canaryAudioOf(1600)), expected) << item.length;
 
         const auto calls = scripted.decoderCalls();
         ASSERT_EQ(calls.size(), item.ids) << item.length;
@@ -111,8 +111,8 @@ TEST(CanaryManagerTests, DecodesUpToTheDecodersSequenceLength) {
             EXPECT_EQ(calls[step].length, item.length);
             EXPECT_TRUE(calls[step].maskIsPrefix);
             // The prompt, then every id generated so far.
-            std::vector<std::int32_t> filled = prompt;
-            filled.resize(prompt.size() + step, 5);
+            std::vector<std::int32_t> filled = canaryPrompt;
+            filled.resize(canaryPrompt.size() + step, 5);
             EXPECT_EQ(calls[step].filledIds, filled) << item.length << " step " << step;
         }
     }
@@ -135,7 +135,7 @@ TEST(CanaryManagerTests, EncoderStatesAreTransposedAndMaskedByTheirLength) {
         options.encoderLength = item.encoderLength;
         options.encoderType = item.encoderType;
         ScriptedCanaryModels scripted(options);
-        EXPECT_EQ(canaryManagerFor(scripted).transcribe(audioOf(16000)), "world");
+        EXPECT_EQ(canaryManagerFor(scripted).transcribe(canaryAudioOf(16000)), "world");
         const auto calls = scripted.decoderCalls();
         ASSERT_EQ(calls.size(), 2u);
         EXPECT_TRUE(calls[0].embeddingsTransposed) << item.encoderType.rawValue();
@@ -152,7 +152,7 @@ TEST(CanaryManagerTests, ReadsFloat16DecoderStatesAndLogitsExactly) {
     options.logitsType = MultiArrayDataType::float16;
     options.vocabularyJSON = R"({"5": "\u2581hello", "2053": "\u2581big", "7": "\u2581world"})";
     ScriptedCanaryModels scripted(options);
-    EXPECT_EQ(canaryManagerFor(scripted).transcribe(audioOf(16000)), "hello big world");
+    EXPECT_EQ(canaryManagerFor(scripted).transcribe(canaryAudioOf(16000)), "hello big world");
 }
 
 TEST(CanaryManagerTests, MissingOrShortOutputsFailNamingThem) {
@@ -180,7 +180,7 @@ TEST(CanaryManagerTests, MissingOrShortOutputsFailNamingThem) {
     for (const Case& item : cases) {
         ScriptedCanaryModels scripted(item.options);
         CanaryManager manager = canaryManagerFor(scripted);
-        EXPECT_EQ(asrErrorMessage([&] { manager.transcribe(audioOf(1600)); }), item.message);
+        EXPECT_EQ(asrErrorMessage([&] { manager.transcribe(canaryAudioOf(1600)); }), item.message);
     }
 }
 

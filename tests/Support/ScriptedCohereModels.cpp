@@ -43,6 +43,8 @@ struct ScriptedCohereModels::Shared {
     std::vector<EncoderCall> encoderCalls;
     std::vector<DecoderCall> decoderCalls;
     std::size_t stepInWindow = 0;
+    // The zero-cost decoder's logits, peaking at the fill token.
+    std::shared_ptr<MultiArray> fixedLogits;
 };
 
 namespace {
@@ -82,6 +84,9 @@ public:
     DictionaryFeatureProvider predict(const DictionaryFeatureProvider& inputs,
                                       const platform::ModelState::Buffers*) override {
         const auto& options = shared_->options;
+        if (options.zeroCost) {
+            return zeroCostStep(inputs);
+        }
         ScriptedCohereModels::DecoderCall call;
         call.inputId = inputs.multiArray("input_id")->data<std::int32_t>()[0];
         call.positionId = inputs.multiArray("position_id")->data<std::int32_t>()[0];
@@ -126,6 +131,18 @@ public:
     }
 
 private:
+    DictionaryFeatureProvider zeroCostStep(const DictionaryFeatureProvider& inputs) const {
+        DictionaryFeatureProvider outputs;
+        for (const char* kind : {"k_cache_", "v_cache_"}) {
+            for (std::size_t layer = 0; layer < cohereLayers; ++layer) {
+                outputs.set(cohereCacheName(kind, layer, "_out"),
+                            FeatureValue(inputs.multiArray(cohereCacheName(kind, layer))));
+            }
+        }
+        outputs.set(shared_->options.logitsOutput, FeatureValue(shared_->fixedLogits));
+        return outputs;
+    }
+
     std::shared_ptr<CohereShared> shared_;
 };
 
@@ -136,6 +153,9 @@ ScriptedCohereModels::ScriptedCohereModels() : ScriptedCohereModels(Options()) {
 ScriptedCohereModels::ScriptedCohereModels(Options options)
     : options_(std::move(options)), shared_(std::make_shared<Shared>()) {
     shared_->options = options_;
+    shared_->fixedLogits = MultiArray::make({1, 1, options_.vocabularySize}, options_.logitsType);
+    shared_->fixedLogits->setNumber(static_cast<std::size_t>(options_.fillToken.value_or(cohereEndToken)),
+                                    1.0);
     const auto f32 = MultiArrayDataType::float32;
     const auto i32 = MultiArrayDataType::int32;
     backendNames_.push_back(

@@ -39,6 +39,9 @@ public:
         std::string omittedCacheOutput;
         std::string hiddenStatesOutput = "hidden_states";
         std::string logitsOutput = "logits";
+        // Records nothing and hands back the caches it was given and one logits array made once, so a
+        // benchmark measures the loop around the decoder.
+        bool zeroCost = false;
         std::string vocabularyJSON =
             R"({"5": "<|pnc|>", "7": "\u2581hello", "8": "\u2581world", "9": "<0xC3>", "10": "<0xA9>",)"
             R"( "11": "\u2581x", "12": "<0xFF>", "word": "skipped"})";

@@ -103,21 +103,49 @@ std::size_t CohereMelSpectrogram::validFrameCount(std::ptrdiff_t samples) const 
     return static_cast<std::size_t>(std::max<std::ptrdiff_t>(samples, 0) / config_.hopLength);
 }
 
-float CohereMelSpectrogram::magnitudeToPower(float magnitude) const {
-    if (config_.magPower == 1.0f) {
-        return magnitude;
+float CohereMelSpectrogram::binPower(float re, float im) const {
+    const float power = re * re + im * im;
+    if (config_.magPower == 2.0f) {
+        return power;
     }
-    return std::pow(magnitude, config_.magPower);
+    const float magnitude = std::sqrt(power);
+    return config_.magPower == 1.0f ? magnitude : std::pow(magnitude, config_.magPower);
 }
 
-void CohereMelSpectrogram::spectrumInto(const float* frame, std::span<std::complex<float>> input,
-                                        std::span<std::complex<float>> output, float* spectrum) const {
+void CohereMelSpectrogram::spectraInto(const float* first, const float* second,
+                                       std::span<std::complex<float>> input,
+                                       std::span<std::complex<float>> output, float* firstSpectrum,
+                                       float* secondSpectrum) const {
+    // Two real frames go through one complex transform, the second as the imaginary part: with Z its
+    // transform, the first frame's is (Z[k] + conj Z[N − k]) / 2 and the second's
+    // (Z[k] − conj Z[N − k]) / 2i.
     for (std::size_t n = 0; n < nFFT_; ++n) {
-        input[n] = {frame[n] * paddedWindow_[n], 0.0f};
+        input[n] = {first[n] * paddedWindow_[n], second != nullptr ? second[n] * paddedWindow_[n] : 0.0f};
     }
     dft_.transform(input, output);
+    // In real arithmetic: complex products would go through the library's NaN-checking multiply.
     for (std::size_t k = 0; k <= nFFT_ / 2; ++k) {
-        spectrum[k] = config_.magPower == 2.0f ? std::norm(output[k]) : magnitudeToPower(std::abs(output[k]));
+        const std::complex<float> z = output[k];
+        if (second == nullptr) {
+            firstSpectrum[k] = binPower(z.real(), z.imag());
+            continue;
+        }
+        const std::complex<float> mirror = output[(nFFT_ - k) % nFFT_];
+        firstSpectrum[k] = binPower(0.5f * (z.real() + mirror.real()), 0.5f * (z.imag() - mirror.imag()));
+        secondSpectrum[k] = binPower(0.5f * (z.imag() + mirror.imag()), -0.5f * (z.real() - mirror.real()));
+    }
+}
+
+void CohereMelSpectrogram::logBandEnergies(const float* spectrum, std::size_t frame, Output& output) const {
+    for (std::size_t b = 0; b < bands_.size(); ++b) {
+        const Band& band = bands_[b];
+        const float* weights = melFilter_[b].data() + band.firstBin;
+        const float* power = spectrum + band.firstBin;
+        float energy = 0.0f;
+        for (std::size_t k = 0; k < band.binCount; ++k) {
+            energy += weights[k] * power[k];
+        }
+        output.mel[b][frame] = std::log(energy + config_.logZeroGuard);
     }
 }
 
@@ -127,7 +155,7 @@ std::vector<float> CohereMelSpectrogram::spectrum(std::span<const float> frame) 
     std::vector<std::complex<float>> input(nFFT_);
     std::vector<std::complex<float>> output(nFFT_);
     std::vector<float> result(nFFT_ / 2 + 1);
-    spectrumInto(samples.data(), input, output, result.data());
+    spectraInto(samples.data(), nullptr, input, output, result.data(), nullptr);
     return result;
 }
 
@@ -148,24 +176,20 @@ CohereMelSpectrogram::Output CohereMelSpectrogram::compute(std::span<const float
         }
     }
 
-    const std::size_t bands = melFilter_.size();
     Output output;
-    output.mel.assign(bands, std::vector<float>(frames, 0.0f));
+    output.mel.assign(melFilter_.size(), std::vector<float>(frames, 0.0f));
     output.validFrames = validFrameCount(static_cast<std::ptrdiff_t>(audio.size()));
     std::vector<std::complex<float>> input(nFFT_);
     std::vector<std::complex<float>> transformed(nFFT_);
-    std::vector<float> spectrum(half + 1);
-    for (std::size_t t = 0; t < frames; ++t) {
-        spectrumInto(centred.data() + t * hop, input, transformed, spectrum.data());
-        for (std::size_t b = 0; b < bands; ++b) {
-            const Band& band = bands_[b];
-            const float* weights = melFilter_[b].data() + band.firstBin;
-            const float* power = spectrum.data() + band.firstBin;
-            float energy = 0.0f;
-            for (std::size_t k = 0; k < band.binCount; ++k) {
-                energy += weights[k] * power[k];
-            }
-            output.mel[b][t] = std::log(energy + config_.logZeroGuard);
+    std::vector<float> firstSpectrum(half + 1);
+    std::vector<float> secondSpectrum(half + 1);
+    for (std::size_t t = 0; t < frames; t += 2) {
+        const float* second = t + 1 < frames ? centred.data() + (t + 1) * hop : nullptr;
+        spectraInto(centred.data() + t * hop, second, input, transformed, firstSpectrum.data(),
+                    secondSpectrum.data());
+        logBandEnergies(firstSpectrum.data(), t, output);
+        if (second != nullptr) {
+            logBandEnergies(secondSpectrum.data(), t + 1, output);
         }
     }
 

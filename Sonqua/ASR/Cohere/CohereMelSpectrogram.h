@@ -70,9 +70,12 @@ private:
         std::size_t binCount = 0;
     };
 
-    void spectrumInto(const float* frame, std::span<std::complex<float>> input,
-                      std::span<std::complex<float>> output, float* spectrum) const;
-    float magnitudeToPower(float magnitude) const;
+    // The spectra of one frame, or of two when `second` is not null, each nFFT samples.
+    void spectraInto(const float* first, const float* second, std::span<std::complex<float>> input,
+                     std::span<std::complex<float>> output, float* firstSpectrum,
+                     float* secondSpectrum) const;
+    float binPower(float re, float im) const;
+    void logBandEnergies(const float* spectrum, std::size_t frame, Output& output) const;
 
     Config config_;
     std::size_t nFFT_;

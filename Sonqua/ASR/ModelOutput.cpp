@@ -1,7 +1,6 @@
 #include "Sonqua/ASR/ModelOutput.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 
 #include <fmt/format.h>
@@ -46,19 +45,36 @@ void copyFrames(const platform::MultiArray& source, std::size_t frames, std::siz
         std::copy_n(source.data<float>(), frames * width, destination);
         return;
     }
+    for (std::size_t t = 0; t < frames; ++t) {
+        copyStrided(source, t * frameStride, valueStride, width, destination + t * width);
+    }
+}
+
+void copyStrided(const platform::MultiArray& source, std::size_t elementOffset, std::size_t stride,
+                 std::size_t count, float* destination) {
+    const auto step = static_cast<std::ptrdiff_t>(stride);
     if (source.dataType() == platform::MultiArrayDataType::float16) {
-        const std::uint16_t* halves = source.data<std::uint16_t>();
-        for (std::size_t t = 0; t < frames; ++t) {
-            platform::convertHalfToFloat(halves + t * frameStride, static_cast<std::ptrdiff_t>(valueStride),
-                                         destination + t * width, 1, width);
+        platform::convertHalfToFloat(source.data<std::uint16_t>() + elementOffset, step, destination, 1,
+                                     count);
+        return;
+    }
+    if (source.dataType() == platform::MultiArrayDataType::float32) {
+        const float* values = source.data<float>() + elementOffset;
+        for (std::size_t i = 0; i < count; ++i) {
+            destination[i] = values[i * stride];
         }
         return;
     }
-    for (std::size_t t = 0; t < frames; ++t) {
-        for (std::size_t c = 0; c < width; ++c) {
-            destination[t * width + c] =
-                static_cast<float>(source.number(std::array<std::size_t, 3>{0, t, c}));
+    if (source.dataType() == platform::MultiArrayDataType::float64) {
+        const double* values = source.data<double>() + elementOffset;
+        for (std::size_t i = 0; i < count; ++i) {
+            destination[i] = static_cast<float>(values[i * stride]);
         }
+        return;
+    }
+    const std::int32_t* values = source.data<std::int32_t>() + elementOffset;
+    for (std::size_t i = 0; i < count; ++i) {
+        destination[i] = static_cast<float>(values[i * stride]);
     }
 }
 

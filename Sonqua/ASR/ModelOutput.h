@@ -30,4 +30,10 @@ void requireShape(const platform::MultiArray& array, std::string_view family, st
 void copyFrames(const platform::MultiArray& source, std::size_t frames, std::size_t width,
                 float* destination);
 
+// `count` values of `source` as floats into `destination`: the element `elementOffset` places after the
+// data pointer and those every `stride` elements after it, through the element type. The caller has
+// checked that they lie inside the array.
+void copyStrided(const platform::MultiArray& source, std::size_t elementOffset, std::size_t stride,
+                 std::size_t count, float* destination);
+
 } // namespace sonqua::ModelOutput

@@ -20,6 +20,7 @@
 #include "tests/Sonqua/ASR/Streaming/Eou/EouTestSupport.h"
 #include "tests/Sonqua/Shared/Hub/HubTestSupport.h"
 #include "tests/Support/ScopedEnvironment.h"
+#include "tests/Support/StreamingInputBuffer.h"
 #include "tests/Support/TemporaryDirectory.h"
 #include "tests/Support/TestFiles.h"
 
@@ -37,15 +38,6 @@ using tamsel::testing::eouScript;
 using tamsel::testing::RecognizerLog;
 using tamsel::testing::ScopedEnvironment;
 using tamsel::testing::ScriptedEouModels;
-
-platform::AudioPCMBuffer bufferOf(const std::vector<float>& samples) {
-    auto buffer =
-        *platform::AudioPCMBuffer::make(sonqua::AudioConverter().targetFormat(),
-                                        static_cast<std::uint32_t>(std::max<std::size_t>(samples.size(), 1)));
-    buffer.setFrameLength(static_cast<std::uint32_t>(samples.size()));
-    std::copy(samples.begin(), samples.end(), buffer.floatChannelData(0));
-    return buffer;
-}
 
 bool contains(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -95,11 +87,11 @@ TEST_F(StreamingEouAsrManagerTest, NamesItsWindowAndDebounce) {
 TEST_F(StreamingEouAsrManagerTest, NothingDecodesBeforeTheModelsAreLoaded) {
     script({{0, {{0, {1}}}}});
     EXPECT_EQ(manager_->getPartialTranscript(), "");
-    manager_->appendAudio(bufferOf(eouSamples(2560)));
+    manager_->appendAudio(tamsel::testing::streamingInputBuffer(eouSamples(2560)));
     EXPECT_EQ(asrErrorMessage([&] { manager_->processBufferedAudio(); }), ASRError::notInitialized().what());
     // The window waited in the buffer.
     manager_->loadModelsFrom(models_->folder());
-    manager_->appendAudio(bufferOf(eouSamples(2560)));
+    manager_->appendAudio(tamsel::testing::streamingInputBuffer(eouSamples(2560)));
     manager_->processBufferedAudio();
     EXPECT_EQ(manager_->getPartialTranscript(), "hello");
     EXPECT_EQ(models_->encoderCalls(), 1u);
@@ -107,15 +99,15 @@ TEST_F(StreamingEouAsrManagerTest, NothingDecodesBeforeTheModelsAreLoaded) {
 
 TEST_F(StreamingEouAsrManagerTest, WindowsMoveByTheShiftAndTheRestStaysBuffered) {
     load({});
-    EXPECT_EQ(manager_->process(bufferOf(eouSamples(2000))), "");
+    EXPECT_EQ(manager_->process(tamsel::testing::streamingInputBuffer(eouSamples(2000))), "");
     EXPECT_EQ(models_->encoderCalls(), 0u);
-    EXPECT_EQ(manager_->process(bufferOf(eouSamples(1840))), "");
+    EXPECT_EQ(manager_->process(tamsel::testing::streamingInputBuffer(eouSamples(1840))), "");
     // 3840 samples: windows at 0 and 1280; 1280 samples stay.
     EXPECT_EQ(models_->encoderCalls(), 2u);
-    manager_->appendAudio(bufferOf(eouSamples(1279)));
+    manager_->appendAudio(tamsel::testing::streamingInputBuffer(eouSamples(1279)));
     manager_->processBufferedAudio();
     EXPECT_EQ(models_->encoderCalls(), 2u);
-    manager_->appendAudio(bufferOf(eouSamples(1)));
+    manager_->appendAudio(tamsel::testing::streamingInputBuffer(eouSamples(1)));
     manager_->processBufferedAudio();
     EXPECT_EQ(models_->encoderCalls(), 3u);
     EXPECT_EQ(manager_->processedChunks(), 3);
@@ -124,7 +116,7 @@ TEST_F(StreamingEouAsrManagerTest, WindowsMoveByTheShiftAndTheRestStaysBuffered)
 TEST_F(StreamingEouAsrManagerTest, FinishDecodesEveryWholeWindowThenThePaddedRest) {
     load({{0, {{0, {1}}}}, {1, {{0, {2}}}}, {2, {{0, {3}}}}});
     // Two whole windows and 500 samples more, none decoded yet.
-    manager_->appendAudio(bufferOf(eouSamples(2560 + 1280 + 500)));
+    manager_->appendAudio(tamsel::testing::streamingInputBuffer(eouSamples(2560 + 1280 + 500)));
     EXPECT_EQ(manager_->finish(), "hello worlds");
     EXPECT_EQ(models_->encoderCalls(), 3u);
     EXPECT_EQ(manager_->getTokenTimestampsMs(), std::vector<std::int64_t>{});
@@ -157,7 +149,7 @@ TEST_F(StreamingEouAsrManagerTest, InjectedSilenceIsBufferedZeros) {
 
 TEST_F(StreamingEouAsrManagerTest, AResetStartsANewStreamOnTheLoadedModels) {
     load({{0, {{0, {1}}}}, {1, {{0, {2}}}}});
-    manager_->appendAudio(bufferOf(eouSamples(3840 + 100)));
+    manager_->appendAudio(tamsel::testing::streamingInputBuffer(eouSamples(3840 + 100)));
     manager_->processBufferedAudio();
     EXPECT_EQ(manager_->getPartialTranscript(), "hello world");
     manager_->reset();
@@ -165,7 +157,7 @@ TEST_F(StreamingEouAsrManagerTest, AResetStartsANewStreamOnTheLoadedModels) {
     EXPECT_EQ(manager_->processedChunks(), 0);
     EXPECT_FALSE(manager_->eouDetected());
     // Zero caches again (window 0 of the script) and the blank as the decoder's last token.
-    manager_->appendAudio(bufferOf(eouSamples(2560)));
+    manager_->appendAudio(tamsel::testing::streamingInputBuffer(eouSamples(2560)));
     manager_->processBufferedAudio();
     EXPECT_EQ(models_->windowsSeen(), (std::vector<std::int64_t>{0, 1, 0}));
     EXPECT_EQ(manager_->getPartialTranscript(), "hello");
@@ -174,7 +166,7 @@ TEST_F(StreamingEouAsrManagerTest, AResetStartsANewStreamOnTheLoadedModels) {
 
     manager_->cleanup();
     EXPECT_EQ(manager_->getPartialTranscript(), "");
-    manager_->appendAudio(bufferOf(eouSamples(2560)));
+    manager_->appendAudio(tamsel::testing::streamingInputBuffer(eouSamples(2560)));
     EXPECT_EQ(asrErrorMessage([&] { manager_->processBufferedAudio(); }), ASRError::notInitialized().what());
     EXPECT_EQ(asrErrorMessage([&] { manager_->finish(); }), ASRError::notInitialized().what());
 }
@@ -207,7 +199,7 @@ TEST_F(StreamingEouAsrManagerTest, TheFusedStageIsUsedOnlyWhenAskedForExactlyAnd
             c.value == "1" && !c.present);
         EXPECT_TRUE(contains(lines, "Loading CoreML models from " + models_->folder().string() + "..."));
         EXPECT_TRUE(contains(lines, "Models loaded successfully."));
-        manager_->appendAudio(bufferOf(eouSamples(2560)));
+        manager_->appendAudio(tamsel::testing::streamingInputBuffer(eouSamples(2560)));
         manager_->processBufferedAudio();
         EXPECT_EQ(manager_->getPartialTranscript(), "hello");
     }
@@ -224,7 +216,7 @@ TEST_F(StreamingEouAsrManagerTest, ABadVocabularyOrAMissingEncoderOutputFails) {
     ScriptedEouModels withoutOutput(options);
     StreamingEouAsrManager manager({}, StreamingChunkSize::ms160);
     manager.loadModelsFrom(withoutOutput.folder());
-    manager.appendAudio(bufferOf(eouSamples(2560)));
+    manager.appendAudio(tamsel::testing::streamingInputBuffer(eouSamples(2560)));
     EXPECT_EQ(asrErrorMessage([&] { manager.processBufferedAudio(); }),
               "ASR processing failed: Missing encoder output");
     EXPECT_EQ(manager.processedChunks(), 0);
@@ -235,7 +227,7 @@ TEST_F(StreamingEouAsrManagerTest, CapturedFeaturesAreDumpedWithTheirCount) {
     models_ = std::make_unique<ScriptedEouModels>(eouScript(StreamingChunkSize::ms160));
     StreamingEouAsrManager manager({}, StreamingChunkSize::ms160, 1280, true);
     manager.loadModelsFrom(models_->folder());
-    manager.appendAudio(bufferOf(eouSamples(3840)));
+    manager.appendAudio(tamsel::testing::streamingInputBuffer(eouSamples(3840)));
     manager.processBufferedAudio();
     tamsel::testing::TemporaryDirectory directory;
     const fs::path file = directory.path() / "features.json";
@@ -281,7 +273,7 @@ TEST_F(StreamingEouDownloadTest, TheDefaultLoadFetchesTheFourRequiredFilesBelowT
 
     std::vector<std::string> partials;
     manager.setPartialTranscriptCallback([&](const std::string& text) { partials.push_back(text); });
-    manager.appendAudio(bufferOf(eouSamples(3840)));
+    manager.appendAudio(tamsel::testing::streamingInputBuffer(eouSamples(3840)));
     manager.processBufferedAudio();
     EXPECT_EQ(manager.getPartialTranscript(), "hello world");
     EXPECT_EQ(partials, (std::vector<std::string>{"hello", "hello world"}));

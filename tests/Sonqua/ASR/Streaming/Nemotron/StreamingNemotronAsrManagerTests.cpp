@@ -15,6 +15,7 @@
 #include "tests/Sonqua/ASR/AsrErrorMessage.h"
 #include "tests/Sonqua/ASR/RecognizerLog.h"
 #include "tests/Support/ScriptedNemotronStreamingModels.h"
+#include "tests/Support/StreamingInputBuffer.h"
 
 namespace {
 
@@ -30,15 +31,6 @@ using tamsel::testing::ScriptedNemotronStreamingModels;
 constexpr std::size_t chunkSamples = 17920;
 constexpr std::size_t bins = 128;
 constexpr std::size_t inputFrames = 121;
-
-platform::AudioPCMBuffer bufferOf(const std::vector<float>& samples) {
-    auto buffer =
-        *platform::AudioPCMBuffer::make(sonqua::AudioConverter().targetFormat(),
-                                        static_cast<std::uint32_t>(std::max<std::size_t>(samples.size(), 1)));
-    buffer.setFrameLength(static_cast<std::uint32_t>(samples.size()));
-    std::copy(samples.begin(), samples.end(), buffer.floatChannelData(0));
-    return buffer;
-}
 
 // A slow ramp, so that every chunk's features differ.
 std::vector<float> samples(std::size_t count, std::size_t offset = 0) {
@@ -67,7 +59,7 @@ protected:
         load(std::move(options));
     }
     void feed(std::size_t count, std::size_t offset = 0) {
-        manager_->appendAudio(bufferOf(samples(count, offset)));
+        manager_->appendAudio(tamsel::testing::streamingInputBuffer(samples(count, offset)));
     }
 
     std::unique_ptr<ScriptedNemotronStreamingModels> models_;

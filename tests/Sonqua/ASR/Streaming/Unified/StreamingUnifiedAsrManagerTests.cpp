@@ -12,6 +12,7 @@
 #include "tests/Sonqua/ASR/RecognizerLog.h"
 #include "tests/Sonqua/ASR/Streaming/SpokenTermScene.h"
 #include "tests/Support/ScriptedUnifiedModels.h"
+#include "tests/Support/StreamingInputBuffer.h"
 
 namespace {
 
@@ -22,17 +23,8 @@ using tamsel::testing::asrErrorMessage;
 using tamsel::testing::ScriptedUnifiedModels;
 using tamsel::testing::SpokenTermScene;
 
-platform::AudioPCMBuffer bufferOf(const std::vector<float>& samples) {
-    auto buffer =
-        *platform::AudioPCMBuffer::make(sonqua::AudioConverter().targetFormat(),
-                                        static_cast<std::uint32_t>(std::max<std::size_t>(samples.size(), 1)));
-    buffer.setFrameLength(static_cast<std::uint32_t>(samples.size()));
-    std::copy(samples.begin(), samples.end(), buffer.floatChannelData(0));
-    return buffer;
-}
-
 platform::AudioPCMBuffer silence(std::size_t count) {
-    return bufferOf(std::vector<float>(count, 0.0f));
+    return tamsel::testing::streamingInputBuffer(std::vector<float>(count, 0.0f));
 }
 
 // The scripted joint's key for global encoder frame `frame` of the 2080 ms preset: window n decodes
@@ -138,7 +130,7 @@ TEST_F(StreamingUnifiedVocabularyTest, FinishRescoresEveryPendingWordAndTheTimin
     EXPECT_EQ(log.messages(), std::vector<std::string>{"Vocabulary boosting configured with 1 terms"});
     std::vector<std::string> partials;
     manager_->setPartialTranscriptCallback([&](const std::string& text) { partials.push_back(text); });
-    manager_->appendAudio(bufferOf(scene_.audio({{"zephyra", 4}}, 33280)));
+    manager_->appendAudio(tamsel::testing::streamingInputBuffer(scene_.audio({{"zephyra", 4}}, 33280)));
     manager_->processBufferedAudio();
     // Less than 15 s of audio: the word waits.
     EXPECT_EQ(manager_->getPartialTranscript(), "zefira");
@@ -155,11 +147,12 @@ TEST_F(StreamingUnifiedVocabularyTest, AnUnforcedSegmentNeedsFifteenSecondsAndEn
     loadWords({{keyOfFrame(4 + SpokenTermScene::tokenLag), {zefira}}, {keyOfFrame(100), {hello}}});
     configure();
     const auto audio = scene_.audio({{"zephyra", 4}, {"zephyra", 150}}, 240000);
-    manager_->appendAudio(bufferOf(std::vector<float>(audio.begin(), audio.end() - 1)));
+    manager_->appendAudio(
+        tamsel::testing::streamingInputBuffer(std::vector<float>(audio.begin(), audio.end() - 1)));
     manager_->processBufferedAudio();
     EXPECT_EQ(manager_->getPartialTranscript(), "zefira hello");
     EXPECT_EQ(rescores(), 0u);
-    manager_->appendAudio(bufferOf({audio.back()}));
+    manager_->appendAudio(tamsel::testing::streamingInputBuffer({audio.back()}));
     manager_->processBufferedAudio();
     EXPECT_EQ(manager_->getPartialTranscript(), "Zephyra hello");
     EXPECT_EQ(rescores(), 1u);
@@ -176,7 +169,7 @@ TEST_F(StreamingUnifiedVocabularyTest, OnlyAudioAppendedAfterTheSessionIsRescore
     const int frame = 4 + SpokenTermScene::tokenLag;
     loadWords({{frame, {zefira}}, {200 + frame, {zefira}}, {300 + frame, {zefira}}});
     // Recognized before the session: stays as it was.
-    manager_->appendAudio(bufferOf(spoken));
+    manager_->appendAudio(tamsel::testing::streamingInputBuffer(spoken));
     manager_->processBufferedAudio();
     configure();
     EXPECT_EQ(manager_->finish(), "zefira");
@@ -184,13 +177,13 @@ TEST_F(StreamingUnifiedVocabularyTest, OnlyAudioAppendedAfterTheSessionIsRescore
 
     // The session outlives reset(), and the rescoring audio starts again at sample 0.
     manager_->reset();
-    manager_->appendAudio(bufferOf(spoken));
+    manager_->appendAudio(tamsel::testing::streamingInputBuffer(spoken));
     EXPECT_EQ(manager_->finish(), "Zephyra");
     EXPECT_EQ(rescores(), 1u);
 
     // Received before the session, decoded after: the word's audio is not kept, so it stays unrescored.
     manager_->reset();
-    manager_->appendAudio(bufferOf(spoken));
+    manager_->appendAudio(tamsel::testing::streamingInputBuffer(spoken));
     configure();
     EXPECT_EQ(manager_->finish(), "zefira");
     EXPECT_EQ(rescores(), 1u);

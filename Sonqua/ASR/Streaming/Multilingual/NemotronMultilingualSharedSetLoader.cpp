@@ -7,6 +7,7 @@
 #include "Platform/ML/ModelCompiler.h"
 #include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronComputeUnitOverride.h"
+#include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualVariantDownload.h"
 #include "Sonqua/Shared/AppLogger.h"
 
 namespace sonqua {
@@ -105,6 +106,14 @@ NemotronMultilingualSharedSetLoader::preload(const fs::path& folder,
         NemotronMultilingualTokenizer::load(folder / "tokenizer.json", models.config.langTagTokenIds);
     logger.info("Shared models preload complete \u2014 ready for N consumers");
     return models;
+}
+
+SharedNemotronMultilingualModels NemotronMultilingualSharedSetLoader::downloadAndPreload(
+    std::string_view languageCode, std::int64_t chunkMs, const std::optional<fs::path>& to,
+    std::optional<ModelConfiguration> configuration, const DownloadProgressHandler& progressHandler) {
+    const fs::path folder =
+        NemotronMultilingualVariantDownload::download(languageCode, chunkMs, to, progressHandler);
+    return preload(folder, std::move(configuration));
 }
 
 } // namespace sonqua

@@ -11,7 +11,9 @@
 #include "Sonqua/ASR/Streaming/EncoderCacheManager.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronForcedPrefixSeed.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualFolderLoader.h"
+#include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualSharedSetLoader.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualSwitches.h"
+#include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualVariantDownload.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualWarmup.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronTerminalPunctuation.h"
 
@@ -113,6 +115,30 @@ void StreamingNemotronMultilingualAsrManager::adoptModelsLocked(
         buffer->setNumber(0, 1);
         tokenLenBuf_ = std::move(buffer);
     }
+}
+
+std::string StreamingNemotronMultilingualAsrManager::languageDirectory(std::string_view languageCode) {
+    return NemotronMultilingualVariantDownload::languageDirectory(languageCode);
+}
+
+std::filesystem::path
+StreamingNemotronMultilingualAsrManager::downloadVariant(std::string_view languageCode, std::int64_t chunkMs,
+                                                         std::optional<std::filesystem::path> to,
+                                                         const DownloadProgressHandler& progressHandler) {
+    return NemotronMultilingualVariantDownload::download(languageCode, chunkMs, to, progressHandler);
+}
+
+SharedNemotronMultilingualModels StreamingNemotronMultilingualAsrManager::preloadShared(
+    const std::filesystem::path& folder, std::optional<platform::ModelConfiguration> configuration) {
+    return NemotronMultilingualSharedSetLoader::preload(folder, std::move(configuration));
+}
+
+SharedNemotronMultilingualModels StreamingNemotronMultilingualAsrManager::downloadAndPreloadShared(
+    std::string_view languageCode, std::int64_t chunkMs, std::optional<std::filesystem::path> to,
+    std::optional<platform::ModelConfiguration> configuration,
+    const DownloadProgressHandler& progressHandler) {
+    return NemotronMultilingualSharedSetLoader::downloadAndPreload(languageCode, chunkMs, to,
+                                                                   std::move(configuration), progressHandler);
 }
 
 void StreamingNemotronMultilingualAsrManager::resetStates() {

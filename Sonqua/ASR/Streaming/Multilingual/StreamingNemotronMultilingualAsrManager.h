@@ -30,6 +30,7 @@
 #include "Sonqua/ASR/Streaming/NemotronMelExtractor.h"
 #include "Sonqua/Audio/AudioConverter.h"
 #include "Sonqua/Shared/AppLogger.h"
+#include "Sonqua/Shared/Download/DownloadProgress.h"
 #include "Sonqua/Vocabulary/CustomVocabularyTerm.h"
 
 namespace sonqua {
@@ -58,6 +59,23 @@ public:
     // Zero caches (length 1), a fresh encoder state, zero decoder states, the blank as last token,
     // no mel cache and no prefetched chunk. Throws when an array cannot be made.
     void resetStates();
+
+    // The language group of a code ("latin" or "multilingual"), and the language's variant brought
+    // into the model cache (see NemotronMultilingualVariantDownload).
+    static std::string languageDirectory(std::string_view languageCode);
+    static std::filesystem::path downloadVariant(std::string_view languageCode, std::int64_t chunkMs,
+                                                 std::optional<std::filesystem::path> to = {},
+                                                 const DownloadProgressHandler& progressHandler = {});
+    // A shared set from a variant folder, or from the language's variant downloaded first (see
+    // NemotronMultilingualSharedSetLoader).
+    static SharedNemotronMultilingualModels
+    preloadShared(const std::filesystem::path& folder,
+                  std::optional<platform::ModelConfiguration> configuration = {});
+    static SharedNemotronMultilingualModels
+    downloadAndPreloadShared(std::string_view languageCode, std::int64_t chunkMs,
+                             std::optional<std::filesystem::path> to = {},
+                             std::optional<platform::ModelConfiguration> configuration = {},
+                             const DownloadProgressHandler& progressHandler = {});
 
     // A finished utterance's text and the timings of its tokens.
     struct FinishedUtterance {

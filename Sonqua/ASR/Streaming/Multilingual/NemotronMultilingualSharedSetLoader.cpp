@@ -9,6 +9,7 @@
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronComputeUnitOverride.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualVariantDownload.h"
 #include "Sonqua/Shared/AppLogger.h"
+#include "Sonqua/Shared/ML/MLModelConfigurationUtils.h"
 
 namespace sonqua {
 
@@ -40,20 +41,14 @@ std::shared_ptr<Model> loadStage(const fs::path& folder, const std::string& stem
     return nullptr;
 }
 
-ModelConfiguration defaultConfiguration() {
-    ModelConfiguration configuration;
-    configuration.computeUnits = platform::ComputeUnits::cpuAndNeuralEngine;
-    configuration.allowLowPrecisionAccumulationOnGPU = true;
-    return configuration;
-}
-
 } // namespace
 
 SharedNemotronMultilingualModels
 NemotronMultilingualSharedSetLoader::preload(const fs::path& folder,
                                              std::optional<ModelConfiguration> configuration) {
     const AppLogger logger("NemotronMultilingualStreaming");
-    const ModelConfiguration stage = configuration.value_or(defaultConfiguration());
+    const ModelConfiguration stage = configuration.value_or(
+        MLModelConfigurationUtils::defaultConfiguration(platform::ComputeUnits::cpuAndNeuralEngine));
     logger.info("Preloading shared Nemotron multilingual models from " + folder.string() + "...");
     const fs::path metadata = folder / "metadata.json";
     if (!fs::exists(metadata)) {

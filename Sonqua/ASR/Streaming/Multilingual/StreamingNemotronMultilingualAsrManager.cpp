@@ -1,21 +1,30 @@
 #include "Sonqua/ASR/Streaming/Multilingual/StreamingNemotronMultilingualAsrManager.h"
 
 #include <algorithm>
+#include <future>
 #include <limits>
 
 #include <fmt/format.h>
 
 #include "Platform/Foundation/Environment.h"
-#include "Platform/ML/MultiArrayError.h"
+#include "Platform/Foundation/ErrorDescription.h"
+#include "Platform/Foundation/HostClock.h"
 #include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/ASR/Streaming/EncoderCacheManager.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronForcedPrefixSeed.h"
+#include "Sonqua/ASR/Streaming/Multilingual/NemotronMelCache.h"
+#include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualDecoderMessages.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualFolderLoader.h"
+#include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualPredictionOptions.h"
+#include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualRescuePass.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualSharedSetLoader.h"
+#include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualSpeechGate.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualSwitches.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualVariantDownload.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualWarmup.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronTerminalPunctuation.h"
+#include "Sonqua/ASR/Streaming/Rank3FloatReader.h"
+#include "Sonqua/Shared/ML/MLModelConfigurationUtils.h"
 
 namespace sonqua {
 
@@ -26,20 +35,8 @@ using platform::PredictionOptions;
 
 namespace {
 
-platform::ModelConfiguration defaultConfiguration() {
-    platform::ModelConfiguration configuration;
-    configuration.computeUnits = platform::ComputeUnits::cpuAndNeuralEngine;
-    configuration.allowLowPrecisionAccumulationOnGPU = true;
-    return configuration;
-}
-
-std::shared_ptr<MultiArray> arrayOrNone(std::vector<std::size_t> shape, MultiArrayDataType type) {
-    try {
-        return MultiArray::make(std::move(shape), type);
-    } catch (const platform::MultiArrayError&) {
-        return nullptr;
-    }
-}
+// 1280 samples at 16 kHz: one encoder frame, one rescue window.
+constexpr std::int64_t samplesPerEncoderFrame = 1280;
 
 } // namespace
 
@@ -47,7 +44,8 @@ StreamingNemotronMultilingualAsrManager::StreamingNemotronMultilingualAsrManager
     std::optional<platform::ModelConfiguration> configuration)
     : lastToken_(static_cast<std::int32_t>(config_.blankIdx)),
       currentPromptId_(static_cast<std::int32_t>(config_.defaultPromptId)),
-      mlConfiguration_(configuration.value_or(defaultConfiguration())) {}
+      mlConfiguration_(configuration.value_or(
+          MLModelConfigurationUtils::defaultConfiguration(platform::ComputeUnits::cpuAndNeuralEngine))) {}
 
 void StreamingNemotronMultilingualAsrManager::loadFromShared(const SharedNemotronMultilingualModels& models) {
     std::lock_guard lock(mutex_);
@@ -79,42 +77,12 @@ void StreamingNemotronMultilingualAsrManager::adoptModelsLocked(
     config_ = models.config;
     lastToken_ = static_cast<std::int32_t>(config_.blankIdx);
     currentPromptId_ = static_cast<std::int32_t>(config_.defaultPromptId);
-    const auto bands = static_cast<int>(config_.melFeatures);
-    melExtractor_ = std::make_shared<NemotronMelExtractor>(bands);
-    prefetchMelExtractor_ = std::make_shared<NemotronMelExtractor>(bands);
     // Every stage, option and state comes from this set alone: nothing of an earlier load is mixed in.
-    encoder_ = models.encoder;
-    decoder_ = models.decoder;
-    joint_ = models.joint;
-    decoderJoint_ = models.decoderJoint;
-    decoderJointArgmax_ = models.decoderJointArgmax;
-    decoderJointNoEncProj_ = models.decoderJointNoEncProj;
-    jointNoEncProjBatched_ = models.jointNoEncProjBatched;
+    chunkEncoder_.adopt(models.encoder, config_.melFeatures);
     tokenizer_ = models.tokenizer;
-    jointNoEncProjBatchedK_ = 8;
-    if (jointNoEncProjBatched_) {
-        jointNoEncProjBatchedK_ = NemotronMultilingualFolderLoader::batchWidth(*jointNoEncProjBatched_)
-                                      .value_or(jointNoEncProjBatchedK_);
-    }
-    encoderState_.reset();
+    vocabulary_.setTokenizer(tokenizer_, config_.blankIdx);
+    stages_.adopt(models, config_.encoderDim);
     resetStatesLocked();
-    encoderPredictionOptions_ = makePredictionOptions(encoder_.get());
-    decoderPredictionOptions_ = makePredictionOptions(decoder_.get());
-    jointPredictionOptions_ = makePredictionOptions(joint_.get());
-    decoderJointPredictionOptions_ = makePredictionOptions(decoderJoint_.get());
-    decoderJointArgmaxPredictionOptions_ = makePredictionOptions(decoderJointArgmax_.get());
-    decoderJointNoEncProjPredictionOptions_ = makePredictionOptions(decoderJointNoEncProj_.get());
-    jointNoEncProjBatchedPredictionOptions_ = makePredictionOptions(jointNoEncProjBatched_.get());
-    encoderStepBuf_ =
-        arrayOrNone({1, static_cast<std::size_t>(config_.encoderDim), 1}, MultiArrayDataType::float32);
-    encoderProjStepBuf_ = arrayOrNone({1, 1, projectionWidth}, MultiArrayDataType::float32);
-    if (auto buffer = arrayOrNone({1, 1}, MultiArrayDataType::int32)) {
-        tokenInputBuf_ = std::move(buffer);
-    }
-    if (auto buffer = arrayOrNone({1}, MultiArrayDataType::int32)) {
-        buffer->setNumber(0, 1);
-        tokenLenBuf_ = std::move(buffer);
-    }
 }
 
 std::string StreamingNemotronMultilingualAsrManager::languageDirectory(std::string_view languageCode) {
@@ -152,22 +120,7 @@ void StreamingNemotronMultilingualAsrManager::resetStatesLocked() {
 }
 
 void StreamingNemotronMultilingualAsrManager::resetModelStates() {
-    const auto caches =
-        EncoderCacheManager::createInitialCaches({config_.cacheChannelShape, config_.cacheTimeShape, {1}});
-    cacheChannel_ = caches.channel;
-    cacheTime_ = caches.time;
-    cacheLen_ = caches.len;
-    if (encoder_ && !encoder_->modelDescription().stateDescriptionsByName.empty()) {
-        encoderState_ = encoder_->makeState();
-    }
-    cacheLen_->setNumber(0, 1);
-    melCache_.reset();
-    prefetchedMel_.reset();
-    prefetchedEncoded_.reset();
-    prefetchedEncoderProj_.reset();
-    prefetchedCacheChannel_.reset();
-    prefetchedCacheTime_.reset();
-    prefetchedCacheLen_.reset();
+    chunkEncoder_.resetCarried(config_);
     const std::vector<std::int64_t> stateShape{config_.decoderLayers, 1, config_.decoderHidden};
     hState_ = EncoderCacheManager::createZeroArray(stateShape, MultiArrayDataType::float32);
     cState_ = EncoderCacheManager::createZeroArray(stateShape, MultiArrayDataType::float32);
@@ -175,8 +128,7 @@ void StreamingNemotronMultilingualAsrManager::resetModelStates() {
 }
 
 bool StreamingNemotronMultilingualAsrManager::isReady() const {
-    const bool fused = decoderJoint_ || decoderJointNoEncProj_ || decoderJointArgmax_;
-    return melExtractor_ && encoder_ && (fused || (decoder_ && joint_));
+    return chunkEncoder_.melExtractor && chunkEncoder_.encoder && stages_.hasDecodePath();
 }
 
 void StreamingNemotronMultilingualAsrManager::appendAudio(std::span<const float> samples) {
@@ -247,19 +199,13 @@ StreamingNemotronMultilingualAsrManager::finishLocked() {
     if (blankRescueEnabled() && rescueRmsThreshold() > 0 && blankRescue_.spanOpen()) {
         closeSpanAndMaybeRescueLocked();
     }
-    const auto decoded = tokenizer_->decode(accumulatedTokenIds_);
-    if (!firstDetectedLanguage_) {
-        firstDetectedLanguage_ = decoded.detectedLanguage;
-    }
-    lastFinishStats_ = {static_cast<std::int64_t>(accumulatedTokenIds_.size()), firstDetectedLanguage_,
-                        processedChunks_};
-    lastFinishTokenTimings_ = accumulatedTokenTimings_;
-    accumulatedTokenIds_.clear();
-    accumulatedTokenTimings_.clear();
-    if (vocabularyBias_) {
-        vocabularyBias_->resetMatchState();
-    }
-    std::string text = decoded.text;
+    std::string text = transcript_.decodeText(*tokenizer_);
+    lastFinishStats_ = {static_cast<std::int64_t>(transcript_.tokenIds.size()),
+                        transcript_.firstDetectedLanguage, processedChunks_};
+    lastFinishTokenTimings_ = transcript_.tokenTimings;
+    transcript_.tokenIds.clear();
+    transcript_.tokenTimings.clear();
+    vocabulary_.resetMatchState();
     if (appendTerminalPunctuation_) {
         text = tidyTerminalPunctuation(text, lastFinishStats_.detectedLanguage);
     }
@@ -274,23 +220,12 @@ StreamingNemotronMultilingualAsrManager::lastDecodeStats() const {
 
 std::string StreamingNemotronMultilingualAsrManager::getPartialTranscript() {
     std::lock_guard lock(mutex_);
-    return partialTranscriptLocked();
-}
-
-std::string StreamingNemotronMultilingualAsrManager::partialTranscriptLocked() {
-    if (!tokenizer_) {
-        return {};
-    }
-    auto decoded = tokenizer_->decode(accumulatedTokenIds_);
-    if (!firstDetectedLanguage_) {
-        firstDetectedLanguage_ = decoded.detectedLanguage;
-    }
-    return std::move(decoded.text);
+    return tokenizer_ ? transcript_.decodeText(*tokenizer_) : std::string();
 }
 
 std::vector<TokenTiming> StreamingNemotronMultilingualAsrManager::getTokenTimings() const {
     std::lock_guard lock(mutex_);
-    return accumulatedTokenTimings_;
+    return transcript_.tokenTimings;
 }
 
 void StreamingNemotronMultilingualAsrManager::reset() {
@@ -300,15 +235,10 @@ void StreamingNemotronMultilingualAsrManager::reset() {
 
 void StreamingNemotronMultilingualAsrManager::resetLocked() {
     audioBuffer_.clear();
-    accumulatedTokenIds_.clear();
-    accumulatedTokenTimings_.clear();
+    transcript_ = {};
     lastFinishTokenTimings_.clear();
     processedChunks_ = 0;
-    absoluteFrameBase_ = 0;
-    firstDetectedLanguage_.reset();
-    if (vocabularyBias_) {
-        vocabularyBias_->resetMatchState();
-    }
+    vocabulary_.resetMatchState();
     try {
         resetStatesLocked();
     } catch (const std::exception& error) {
@@ -322,16 +252,10 @@ void StreamingNemotronMultilingualAsrManager::resetLocked() {
 void StreamingNemotronMultilingualAsrManager::cleanup() {
     std::lock_guard lock(mutex_);
     resetLocked();
-    melExtractor_.reset();
-    prefetchMelExtractor_.reset();
-    encoder_.reset();
-    decoder_.reset();
-    joint_.reset();
+    chunkEncoder_.release();
+    stages_.decoder.reset();
+    stages_.joint.reset();
     tokenizer_.reset();
-    cacheChannel_.reset();
-    cacheTime_.reset();
-    cacheLen_.reset();
-    melCache_.reset();
     hState_.reset();
     cState_.reset();
     logger_.info("StreamingNemotronMultilingualAsrManager resources cleaned up");
@@ -372,7 +296,7 @@ bool StreamingNemotronMultilingualAsrManager::forcedPrefixEnabled() const {
 
 std::optional<std::string> StreamingNemotronMultilingualAsrManager::detectedLanguage() const {
     std::lock_guard lock(mutex_);
-    return firstDetectedLanguage_;
+    return transcript_.firstDetectedLanguage;
 }
 
 void StreamingNemotronMultilingualAsrManager::applyForcedPrefixIfNeeded() {
@@ -389,72 +313,38 @@ void StreamingNemotronMultilingualAsrManager::seedForcedPrefixLogged() {
 }
 
 void StreamingNemotronMultilingualAsrManager::applyForcedPrefixLocked() {
-    if (!useForcedPrefix_ || !currentLanguageCode_ || !tokenizer_ || !decoder_ || !hState_ || !cState_) {
+    if (!useForcedPrefix_ || !currentLanguageCode_ || !tokenizer_ || !stages_.decoder || !hState_ ||
+        !cState_) {
         return;
     }
-    const std::string& code = *currentLanguageCode_;
-    const auto tagId = tokenizer_->langTagTokenId(code);
-    if (!tagId || *tagId < std::numeric_limits<std::int32_t>::min() ||
-        *tagId > std::numeric_limits<std::int32_t>::max()) {
-        logger_.info("Forced prefix: no lang-tag token for " + code + "; skipping seed");
-        return;
-    }
-    const auto tag = static_cast<std::int32_t>(*tagId);
-    auto seeded = NemotronForcedPrefixSeed::run(*decoder_, tag, hState_, cState_);
+    auto seeded = NemotronForcedPrefixSeed::seedLanguage(*stages_.decoder, *tokenizer_, *currentLanguageCode_,
+                                                         hState_, cState_, logger_);
     if (!seeded) {
-        logger_.warning("Forced prefix: decoder did not return h_out/c_out; skipping");
         return;
     }
-    hState_ = std::move(seeded->h);
-    cState_ = std::move(seeded->c);
-    lastToken_ = tag;
-    if (!firstDetectedLanguage_) {
-        firstDetectedLanguage_ = code;
+    hState_ = std::move(seeded->states.h);
+    cState_ = std::move(seeded->states.c);
+    lastToken_ = seeded->tagId;
+    if (!transcript_.firstDetectedLanguage) {
+        transcript_.firstDetectedLanguage = currentLanguageCode_;
     }
-    logger_.info(fmt::format("Forced prefix: seeded decoder with lang-tag token id {} for {}", tag, code));
 }
 
 std::optional<PredictionOptions>
 StreamingNemotronMultilingualAsrManager::makePredictionOptions(const Model* model) {
-    if (!model) {
-        return std::nullopt;
-    }
-    PredictionOptions options;
-    for (const auto& [name, description] : model->modelDescription().outputDescriptionsByName) {
-        if (loopbackOutputNames().contains(name) || !description.multiArrayConstraint) {
-            continue;
-        }
-        const auto& shape = description.multiArrayConstraint->shape;
-        // An empty shape or a size of 0 is not fixed.
-        if (shape.empty() || std::find(shape.begin(), shape.end(), 0) != shape.end()) {
-            continue;
-        }
-        if (auto backing = arrayOrNone(shape, description.multiArrayConstraint->dataType)) {
-            options.outputBackings.emplace(name, std::move(backing));
-        }
-    }
-    if (options.outputBackings.empty()) {
-        return std::nullopt;
-    }
-    return options;
+    return NemotronMultilingualPredictionOptions::make(model);
 }
 
 const std::set<std::string>& StreamingNemotronMultilingualAsrManager::loopbackOutputNames() {
-    static const std::set<std::string> names{"h_out",          "c_out",         "cache_channel_out",
-                                             "cache_time_out", "cache_len_out", "mel_cache_out"};
-    return names;
+    return NemotronMultilingualPredictionOptions::loopbackOutputNames();
 }
 
 float StreamingNemotronMultilingualAsrManager::vadRmsThreshold() {
-    static const float threshold =
-        NemotronMultilingualSwitches::vadRmsThreshold(platform::Environment::get("SONQUA_VAD_RMS_THRESHOLD"));
-    return threshold;
+    return NemotronMultilingualSpeechGate::rmsThreshold();
 }
 
 std::int64_t StreamingNemotronMultilingualAsrManager::vadHangoverChunks() {
-    static const std::int64_t chunks = NemotronMultilingualSwitches::vadHangoverChunks(
-        platform::Environment::get("SONQUA_VAD_HANGOVER_CHUNKS"));
-    return chunks;
+    return NemotronMultilingualSpeechGate::hangoverChunks();
 }
 
 NemotronMultilingualStreamingConfig StreamingNemotronMultilingualAsrManager::config() const {
@@ -500,12 +390,12 @@ std::int32_t StreamingNemotronMultilingualAsrManager::promptId() const {
 
 std::uint64_t StreamingNemotronMultilingualAsrManager::prepNanos() const {
     std::lock_guard lock(mutex_);
-    return prepNanos_;
+    return encoderTiming_.preparation;
 }
 
 std::uint64_t StreamingNemotronMultilingualAsrManager::encNanos() const {
     std::lock_guard lock(mutex_);
-    return encNanos_;
+    return encoderTiming_.encoding;
 }
 
 std::uint64_t StreamingNemotronMultilingualAsrManager::decNanos() const {
@@ -520,22 +410,22 @@ std::int64_t StreamingNemotronMultilingualAsrManager::chunkCount() const {
 
 std::int64_t StreamingNemotronMultilingualAsrManager::vadSkipCount() const {
     std::lock_guard lock(mutex_);
-    return vadSkipCount_;
+    return speechGate_.skippedChunks;
 }
 
 std::int64_t StreamingNemotronMultilingualAsrManager::specWindowsTotal() const {
     std::lock_guard lock(mutex_);
-    return specWindowsTotal_;
+    return windowCounts_.total;
 }
 
 std::int64_t StreamingNemotronMultilingualAsrManager::specWindowsAllBlank() const {
     std::lock_guard lock(mutex_);
-    return specWindowsAllBlank_;
+    return windowCounts_.allBlank;
 }
 
 std::int64_t StreamingNemotronMultilingualAsrManager::specWindowsHitNonBlank() const {
     std::lock_guard lock(mutex_);
-    return specWindowsHitNonBlank_;
+    return windowCounts_.hitNonBlank;
 }
 
 NemotronMultilingualManagerSnapshot StreamingNemotronMultilingualAsrManager::snapshot() const {
@@ -545,48 +435,328 @@ NemotronMultilingualManagerSnapshot StreamingNemotronMultilingualAsrManager::sna
 
 NemotronMultilingualManagerSnapshot StreamingNemotronMultilingualAsrManager::snapshotLocked() const {
     NemotronMultilingualManagerSnapshot snapshot;
-    snapshot.encoder = encoder_;
-    snapshot.decoder = decoder_;
-    snapshot.joint = joint_;
-    snapshot.decoderJoint = decoderJoint_;
-    snapshot.decoderJointArgmax = decoderJointArgmax_;
-    snapshot.decoderJointNoEncProj = decoderJointNoEncProj_;
-    snapshot.jointNoEncProjBatched = jointNoEncProjBatched_;
-    snapshot.melExtractor = melExtractor_;
-    snapshot.prefetchMelExtractor = prefetchMelExtractor_;
-    snapshot.encoderState = encoderState_;
-    snapshot.cacheChannel = cacheChannel_;
-    snapshot.cacheTime = cacheTime_;
-    snapshot.cacheLen = cacheLen_;
-    snapshot.melCache = melCache_;
-    snapshot.prefetchedEncoded = prefetchedEncoded_;
-    snapshot.encProjBatchReusable = encProjBatchReusable_;
+    chunkEncoder_.describe(snapshot);
+    stages_.describe(snapshot);
     snapshot.hState = hState_;
     snapshot.cState = cState_;
-    snapshot.encoderStepBuf = encoderStepBuf_;
-    snapshot.encoderProjStepBuf = encoderProjStepBuf_;
-    snapshot.tokenInputBuf = tokenInputBuf_;
-    snapshot.tokenLenBuf = tokenLenBuf_;
-    snapshot.encoderPredictionOptions = encoderPredictionOptions_;
-    snapshot.decoderPredictionOptions = decoderPredictionOptions_;
-    snapshot.jointPredictionOptions = jointPredictionOptions_;
-    snapshot.decoderJointPredictionOptions = decoderJointPredictionOptions_;
-    snapshot.decoderJointArgmaxPredictionOptions = decoderJointArgmaxPredictionOptions_;
-    snapshot.decoderJointNoEncProjPredictionOptions = decoderJointNoEncProjPredictionOptions_;
-    snapshot.jointNoEncProjBatchedPredictionOptions = jointNoEncProjBatchedPredictionOptions_;
-    snapshot.jointNoEncProjBatchedK = jointNoEncProjBatchedK_;
     snapshot.lastToken = lastToken_;
     snapshot.currentPromptId = currentPromptId_;
-    snapshot.hasVocabularyBias = vocabularyBias_ != nullptr;
-    snapshot.accumulatedTokenIds = accumulatedTokenIds_;
-    snapshot.accumulatedTokenTimings = accumulatedTokenTimings_;
-    snapshot.firstDetectedLanguage = firstDetectedLanguage_;
-    snapshot.absoluteFrameBase = absoluteFrameBase_;
+    snapshot.hasVocabularyBias = vocabulary_.active();
+    snapshot.accumulatedTokenIds = transcript_.tokenIds;
+    snapshot.accumulatedTokenTimings = transcript_.tokenTimings;
+    snapshot.firstDetectedLanguage = transcript_.firstDetectedLanguage;
+    snapshot.absoluteFrameBase = transcript_.frameBase;
     snapshot.processedChunks = processedChunks_;
     snapshot.rescueFrameCursor = blankRescue_.frameCursor;
     snapshot.rescueSpanOpen = blankRescue_.spanOpen();
     snapshot.inBlankRescue = blankRescue_.inPass;
     return snapshot;
+}
+
+void StreamingNemotronMultilingualAsrManager::setCustomVocabulary(std::vector<CustomVocabularyTerm> terms) {
+    std::lock_guard lock(mutex_);
+    vocabulary_.setTerms(std::move(terms));
+    rebuildVocabularyBias();
+}
+
+void StreamingNemotronMultilingualAsrManager::rebuildVocabularyBias() {
+    if (vocabulary_.terms().empty() || !tokenizer_) {
+        vocabulary_.clearBias();
+        return;
+    }
+    // The arg-max stage returns a token id and no logits, so a bonus has nothing to act on.
+    if (stages_.onlyArgmaxChoosesTokens()) {
+        // Only a recognizer that loaded its own folder can look there for the fused stage; a bound one
+        // takes its stages from the shared set.
+        if (modelDirectory_) {
+            stages_.loadLogitsStageForVocabulary(*modelDirectory_, mlConfiguration_, logger_);
+        }
+        if (!stages_.decoderJoint) {
+            vocabulary_.clearBias();
+            logger_.error(
+                "Custom vocabulary requires a logits-producing step decoder, but only the fused-argmax "
+                "(decoder_joint_argmax) asset is loaded. Vocabulary biasing is DISABLED. Ship the "
+                "decoder_joint_noencproj or decoder_joint asset to enable it.");
+            return;
+        }
+    }
+    vocabulary_.rebuild(*tokenizer_, config_.vocabSize,
+                        !stages_.decoderJointNoEncProj && stages_.decoderJointArgmax, logger_);
+}
+
+std::int64_t StreamingNemotronMultilingualAsrManager::selectToken(const MultiArray& logits) {
+    std::lock_guard lock(mutex_);
+    if (logits.dataType() != MultiArrayDataType::float32 || logits.count() == 0) {
+        throw ASRError::processingFailed("Logits must be a non-empty float32 array");
+    }
+    return vocabulary_.select(logits);
+}
+
+NemotronMultilingualFrameDecoder StreamingNemotronMultilingualAsrManager::frameDecoder() {
+    return {stages_, vocabulary_, transcript_, windowCounts_, config_, tokenizer_.get()};
+}
+
+void StreamingNemotronMultilingualAsrManager::decodeChunk(
+    std::span<const float> chunk, std::optional<std::span<const float>> nextChunkSamples) {
+    std::lock_guard lock(mutex_);
+    decodeChunkLocked(chunk, nextChunkSamples);
+}
+
+void StreamingNemotronMultilingualAsrManager::decodeChunkLocked(
+    std::span<const float> chunk, std::optional<std::span<const float>> nextChunkSamples) {
+    if (!blankRescueEnabled() || !(rescueRmsThreshold() > 0) || blankRescue_.inPass) {
+        processChunk(chunk, nextChunkSamples);
+        return;
+    }
+    const std::int64_t startFrame = blankRescue_.frameCursor;
+    processChunk(chunk, nextChunkSamples);
+    blankRescue_.frameCursor += static_cast<std::int64_t>(chunk.size()) / samplesPerEncoderFrame;
+    updateRescueSpansLocked(chunk, startFrame);
+}
+
+void StreamingNemotronMultilingualAsrManager::processChunk(
+    std::span<const float> chunk, std::optional<std::span<const float>> nextChunkSamples) {
+    if (!chunkEncoder_.ready() || !hState_ || !cState_ || !tokenizer_) {
+        throw ASRError::notInitialized();
+    }
+    chunkCount_ += 1;
+    if (speechGate_.skips(chunk)) {
+        transcript_.frameBase += static_cast<std::int64_t>(chunk.size()) / samplesPerEncoderFrame;
+        return;
+    }
+
+    // What the chunk consumes of the prepared encoding comes back if it fails, so that it can run again.
+    const NemotronMultilingualChunkEncoder::Carried before = chunkEncoder_.carried;
+    NemotronMultilingualChunkEncoder::Encoding encoding;
+    try {
+        encoding = chunkEncoder_.encode(chunk, config_, currentPromptId_, encoderTiming_);
+        requireReadableEncoding(encoding.encoded.get(), encoding.encoderProj.get());
+    } catch (...) {
+        chunkEncoder_.carried = before;
+        throw;
+    }
+
+    std::future<std::optional<NemotronMultilingualChunkEncoder::Encoding>> nextEncoding;
+    if (nextChunkSamples && !(NemotronMultilingualSpeechGate::enabled() &&
+                              NemotronMultilingualSpeechGate::isQuiet(*nextChunkSamples))) {
+        nextEncoding = chunkEncoder_.startNext(*nextChunkSamples, encoding, config_, currentPromptId_);
+    }
+
+    const std::uint64_t decodingStart = platform::HostClock::absoluteNanoseconds();
+    const auto mark = transcript_.mark();
+    NemotronMultilingualDecoderCursor cursor{lastToken_, hState_, cState_, {}};
+    try {
+        frameDecoder().decodeFrames(*encoding.encoded, encoding.encoderProj.get(), cursor);
+    } catch (...) {
+        // The next chunk's encoding is waited for and dropped: a retry of this chunk starts afresh.
+        if (nextEncoding.valid()) {
+            nextEncoding.wait();
+        }
+        transcript_.cutBack(mark);
+        chunkEncoder_.carried = before;
+        throw;
+    }
+    chunkEncoder_.commit(encoding);
+    commitDecoding(cursor, decodingStart);
+
+    if (nextEncoding.valid()) {
+        std::optional<NemotronMultilingualChunkEncoder::Encoding> next;
+        try {
+            next = nextEncoding.get();
+        } catch (...) {
+            // This chunk is decoded and reported; the next is simply encoded when it comes.
+            logger_.warning("Next-chunk prefetch failed: " +
+                            platform::errorDescription(std::current_exception()));
+        }
+        if (next) {
+            chunkEncoder_.adoptPrepared(*next);
+        }
+    }
+    transcript_.frameBase += static_cast<std::int64_t>(encoding.encoded->shape()[2]);
+    processedChunks_ += 1;
+}
+
+void StreamingNemotronMultilingualAsrManager::decodeEncodedChunk(
+    const std::shared_ptr<MultiArray>& encoded, const std::shared_ptr<MultiArray>& encoderProj) {
+    std::lock_guard lock(mutex_);
+    decodeEncodedChunkLocked(encoded, encoderProj);
+}
+
+void StreamingNemotronMultilingualAsrManager::decodeEncodedChunkLocked(
+    const std::shared_ptr<MultiArray>& encoded, const std::shared_ptr<MultiArray>& encoderProj) {
+    if (!hState_ || !cState_ || !tokenizer_) {
+        throw ASRError::notInitialized();
+    }
+    requireReadableEncoding(encoded.get(), encoderProj.get());
+    const auto mark = transcript_.mark();
+    NemotronMultilingualDecoderCursor cursor{lastToken_, hState_, cState_, {}};
+    const std::uint64_t start = platform::HostClock::absoluteNanoseconds();
+    try {
+        frameDecoder().decodeFrames(*encoded, encoderProj.get(), cursor);
+    } catch (...) {
+        transcript_.cutBack(mark);
+        throw;
+    }
+    commitDecoding(cursor, start);
+    transcript_.frameBase += static_cast<std::int64_t>(encoded->shape()[2]);
+    processedChunks_ += 1;
+}
+
+void StreamingNemotronMultilingualAsrManager::requireReadableEncoding(const MultiArray* encoded,
+                                                                      const MultiArray* encoderProj) const {
+    // Model outputs are read through their own strides, so their shapes are checked first.
+    if (!encoded || !Rank3FloatReader::canRead(*encoded) ||
+        (stages_.encoderStepBuf && encoded->shape()[1] != stages_.encoderStepBuf->count())) {
+        throw ASRError::processingFailed(NemotronMultilingualDecoderMessages::encoderFailed);
+    }
+    const std::size_t frames = encoded->shape()[2];
+    if (encoderProj && (!Rank3FloatReader::canRead(*encoderProj) || encoderProj->shape()[1] < frames ||
+                        encoderProj->shape()[2] != NemotronMultilingualStepStages::projectionWidth)) {
+        throw ASRError::processingFailed(NemotronMultilingualDecoderMessages::encoderFailed);
+    }
+}
+
+void StreamingNemotronMultilingualAsrManager::commitDecoding(const NemotronMultilingualDecoderCursor& cursor,
+                                                             std::uint64_t decodingStart) {
+    decNanos_ += platform::HostClock::absoluteNanoseconds() - decodingStart;
+    lastToken_ = cursor.token;
+    hState_ = cursor.h;
+    cState_ = cursor.c;
+    if (!cursor.chunkTokens.empty() && partialCallback_) {
+        partialCallback_(tokenizer_->decode(transcript_.tokenIds).text);
+    }
+}
+
+// Blank rescue: loud spans of audio that decoded to no words are decoded a second time from a fresh
+// model state, and the words that pass finds are spliced into the transcript at the span's place.
+
+// What a second pass changes and gives back.
+struct StreamingNemotronMultilingualAsrManager::RescueSavedState {
+    NemotronMultilingualChunkEncoder::Carried carried;
+    std::shared_ptr<MultiArray> hState;
+    std::shared_ptr<MultiArray> cState;
+    std::int32_t lastToken = 0;
+    std::int64_t frameBase = 0;
+    std::int64_t chunkCount = 0;
+    std::int64_t processedChunks = 0;
+    std::int64_t consecutiveQuietChunks = 0;
+    std::function<void(const std::string&)> partialCallback;
+};
+
+bool StreamingNemotronMultilingualAsrManager::containsLexicalContent(std::string_view text) {
+    return NemotronBlankRescue::containsLexicalContent(text);
+}
+
+bool StreamingNemotronMultilingualAsrManager::blankRescueEnabled() {
+    static const bool enabled = NemotronMultilingualSwitches::blankRescueEnabled(
+        platform::Environment::get("SONQUA_DISABLE_BLANK_RESCUE"));
+    return enabled;
+}
+
+float StreamingNemotronMultilingualAsrManager::rescueRmsThreshold() {
+    static const float threshold = NemotronMultilingualSwitches::rescueRmsThreshold(
+        platform::Environment::get("SONQUA_RESCUE_RMS_THRESHOLD"));
+    return threshold;
+}
+
+std::int64_t StreamingNemotronMultilingualAsrManager::detectedBlankSpanCount() const {
+    std::lock_guard lock(mutex_);
+    return blankRescue_.detectedSpanCount();
+}
+
+std::int64_t StreamingNemotronMultilingualAsrManager::blankRescueCount() const {
+    std::lock_guard lock(mutex_);
+    return blankRescue_.rescueCount();
+}
+
+void StreamingNemotronMultilingualAsrManager::updateRescueSpans(std::span<const float> chunk,
+                                                                std::int64_t chunkStartFrame) {
+    std::lock_guard lock(mutex_);
+    updateRescueSpansLocked(chunk, chunkStartFrame);
+}
+
+void StreamingNemotronMultilingualAsrManager::closeSpanAndMaybeRescue() {
+    std::lock_guard lock(mutex_);
+    closeSpanAndMaybeRescueLocked();
+}
+
+void StreamingNemotronMultilingualAsrManager::updateRescueSpansLocked(std::span<const float> chunk,
+                                                                      std::int64_t chunkStartFrame) {
+    blankRescue_.track(chunk, chunkStartFrame, rescueRmsThreshold(),
+                       [this] { closeSpanAndMaybeRescueLocked(); });
+}
+
+void StreamingNemotronMultilingualAsrManager::closeSpanAndMaybeRescueLocked() {
+    if (auto span = blankRescue_.close(transcript_.tokenTimings)) {
+        rescueDecode(*span);
+    }
+}
+
+StreamingNemotronMultilingualAsrManager::RescueSavedState
+StreamingNemotronMultilingualAsrManager::saveForRescue() const {
+    return {chunkEncoder_.carried, hState_,     cState_,          lastToken_,
+            transcript_.frameBase, chunkCount_, processedChunks_, speechGate_.consecutiveQuietChunks,
+            partialCallback_};
+}
+
+void StreamingNemotronMultilingualAsrManager::restoreAfterRescue(const RescueSavedState& saved) {
+    chunkEncoder_.carried = saved.carried;
+    hState_ = saved.hState;
+    cState_ = saved.cState;
+    lastToken_ = saved.lastToken;
+    transcript_.frameBase = saved.frameBase;
+    chunkCount_ = saved.chunkCount;
+    processedChunks_ = saved.processedChunks;
+    speechGate_.consecutiveQuietChunks = saved.consecutiveQuietChunks;
+    partialCallback_ = saved.partialCallback;
+    blankRescue_.inPass = false;
+}
+
+void StreamingNemotronMultilingualAsrManager::rescueDecode(const NemotronBlankRescue::Span& span) {
+    const std::int64_t chunk = config_.chunkSamples();
+    if (!chunkEncoder_.encoder || chunk < 1 || !tokenizer_) {
+        return;
+    }
+    const RescueSavedState saved = saveForRescue();
+    const auto mark = transcript_.mark();
+    partialCallback_ = nullptr;
+    blankRescue_.inPass = true;
+    NemotronMultilingualRescuePass::Found found;
+    try {
+        resetModelStates();
+        // The pass starts from a fresh state as the stream did: with the forced language tag when one is set.
+        applyForcedPrefixLocked();
+        transcript_.frameBase = std::max<std::int64_t>(span.startFrame, 0);
+        const auto chunkSize = static_cast<std::size_t>(chunk);
+        const std::vector<float> audio = NemotronMultilingualRescuePass::paddedAudio(span, chunkSize);
+        for (std::size_t offset = 0; offset < audio.size(); offset += chunkSize) {
+            processChunk(std::span<const float>(audio).subspan(offset, chunkSize), std::nullopt);
+        }
+        found = NemotronMultilingualRescuePass::takeFound(transcript_, mark, span.endFrame,
+                                                          config_.langTagTokenIds);
+    } catch (...) {
+        transcript_.tokenIds.resize(std::min(transcript_.tokenIds.size(), mark.tokenIds));
+        transcript_.tokenTimings.resize(std::min(transcript_.tokenTimings.size(), mark.tokenTimings));
+        restoreAfterRescue(saved);
+        throw;
+    }
+    restoreAfterRescue(saved);
+    if (NemotronMultilingualRescuePass::splice(blankRescue_, transcript_, found, span, *tokenizer_,
+                                               config_.langTagTokenIds, logger_) &&
+        partialCallback_) {
+        partialCallback_(tokenizer_->decode(transcript_.tokenIds).text);
+    }
+}
+
+std::shared_ptr<MultiArray> StreamingNemotronMultilingualAsrManager::prependMelCachePure(
+    const MultiArray* melCache, const MultiArray& chunkMel, std::int64_t totalMelFrames,
+    std::int64_t melFeatures, std::int64_t preEncodeCache) {
+    return NemotronMelCache::prepend(melCache, chunkMel, totalMelFrames, melFeatures, preEncodeCache);
+}
+
+std::shared_ptr<MultiArray> StreamingNemotronMultilingualAsrManager::extractMelCachePure(
+    const MultiArray& chunkMel, std::int64_t melFeatures, std::int64_t preEncodeCache) {
+    return NemotronMelCache::extract(chunkMel, melFeatures, preEncodeCache);
 }
 
 } // namespace sonqua

@@ -1,29 +1,18 @@
 #include "Sonqua/ASR/Streaming/Multilingual/StreamingNemotronMultilingualAsrManager.h"
 
-#include <algorithm>
-#include <future>
 #include <limits>
 
 #include <fmt/format.h>
 
-#include "Platform/Foundation/Environment.h"
-#include "Platform/Foundation/ErrorDescription.h"
-#include "Platform/Foundation/HostClock.h"
 #include "Sonqua/ASR/ASRError.h"
-#include "Sonqua/ASR/Streaming/EncoderCacheManager.h"
-#include "Sonqua/ASR/Streaming/Multilingual/NemotronForcedPrefixSeed.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMelCache.h"
-#include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualDecoderMessages.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualFolderLoader.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualPredictionOptions.h"
-#include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualRescuePass.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualSharedSetLoader.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualSpeechGate.h"
-#include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualSwitches.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualVariantDownload.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualWarmup.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronTerminalPunctuation.h"
-#include "Sonqua/ASR/Streaming/Rank3FloatReader.h"
 #include "Sonqua/Shared/ML/MLModelConfigurationUtils.h"
 
 namespace sonqua {
@@ -33,18 +22,9 @@ using platform::MultiArray;
 using platform::MultiArrayDataType;
 using platform::PredictionOptions;
 
-namespace {
-
-// 1280 samples at 16 kHz: one encoder frame, one rescue window.
-constexpr std::int64_t samplesPerEncoderFrame = 1280;
-
-} // namespace
-
 StreamingNemotronMultilingualAsrManager::StreamingNemotronMultilingualAsrManager(
     std::optional<platform::ModelConfiguration> configuration)
-    : lastToken_(static_cast<std::int32_t>(config_.blankIdx)),
-      currentPromptId_(static_cast<std::int32_t>(config_.defaultPromptId)),
-      mlConfiguration_(configuration.value_or(
+    : mlConfiguration_(configuration.value_or(
           MLModelConfigurationUtils::defaultConfiguration(platform::ComputeUnits::cpuAndNeuralEngine))) {}
 
 void StreamingNemotronMultilingualAsrManager::loadFromShared(const SharedNemotronMultilingualModels& models) {
@@ -55,34 +35,21 @@ void StreamingNemotronMultilingualAsrManager::loadFromShared(const SharedNemotro
     }
     mlConfiguration_ = models.mlConfiguration;
     modelDirectory_.reset();
-    adoptModelsLocked(models);
+    pipeline_.adopt(models);
     logger_.info(fmt::format("Nemotron multilingual manager initialized from shared models ({}ms chunks).",
-                             config_.chunkMs));
+                             pipeline_.config.chunkMs));
 }
 
 void StreamingNemotronMultilingualAsrManager::loadModels(const std::filesystem::path& folder) {
     std::lock_guard lock(mutex_);
     const auto models = NemotronMultilingualFolderLoader::load(folder, mlConfiguration_, logger_);
     modelDirectory_ = folder;
-    adoptModelsLocked(models);
+    pipeline_.adopt(models);
     // After the options: a vocabulary may load a logits stage of its own, with options of its own.
     rebuildVocabularyBias();
-    NemotronMultilingualWarmup::run(snapshotLocked(), config_, logger_);
-    logger_.info(
-        fmt::format("Nemotron multilingual models loaded successfully ({}ms chunks).", config_.chunkMs));
-}
-
-void StreamingNemotronMultilingualAsrManager::adoptModelsLocked(
-    const SharedNemotronMultilingualModels& models) {
-    config_ = models.config;
-    lastToken_ = static_cast<std::int32_t>(config_.blankIdx);
-    currentPromptId_ = static_cast<std::int32_t>(config_.defaultPromptId);
-    // Every stage, option and state comes from this set alone: nothing of an earlier load is mixed in.
-    chunkEncoder_.adopt(models.encoder, config_.melFeatures);
-    tokenizer_ = models.tokenizer;
-    vocabulary_.setTokenizer(tokenizer_, config_.blankIdx);
-    stages_.adopt(models, config_.encoderDim);
-    resetStatesLocked();
+    NemotronMultilingualWarmup::run(snapshotLocked(), pipeline_.config, logger_);
+    logger_.info(fmt::format("Nemotron multilingual models loaded successfully ({}ms chunks).",
+                             pipeline_.config.chunkMs));
 }
 
 std::string StreamingNemotronMultilingualAsrManager::languageDirectory(std::string_view languageCode) {
@@ -111,24 +78,7 @@ SharedNemotronMultilingualModels StreamingNemotronMultilingualAsrManager::downlo
 
 void StreamingNemotronMultilingualAsrManager::resetStates() {
     std::lock_guard lock(mutex_);
-    resetStatesLocked();
-}
-
-void StreamingNemotronMultilingualAsrManager::resetStatesLocked() {
-    resetModelStates();
-    blankRescue_.reset();
-}
-
-void StreamingNemotronMultilingualAsrManager::resetModelStates() {
-    chunkEncoder_.resetCarried(config_);
-    const std::vector<std::int64_t> stateShape{config_.decoderLayers, 1, config_.decoderHidden};
-    hState_ = EncoderCacheManager::createZeroArray(stateShape, MultiArrayDataType::float32);
-    cState_ = EncoderCacheManager::createZeroArray(stateShape, MultiArrayDataType::float32);
-    lastToken_ = static_cast<std::int32_t>(config_.blankIdx);
-}
-
-bool StreamingNemotronMultilingualAsrManager::isReady() const {
-    return chunkEncoder_.melExtractor && chunkEncoder_.encoder && stages_.hasDecodePath();
+    pipeline_.resetStates();
 }
 
 void StreamingNemotronMultilingualAsrManager::appendAudio(std::span<const float> samples) {
@@ -144,7 +94,7 @@ void StreamingNemotronMultilingualAsrManager::appendAudio(const platform::AudioP
 
 std::string StreamingNemotronMultilingualAsrManager::process(std::span<const float> samples) {
     std::lock_guard lock(mutex_);
-    if (!isReady()) {
+    if (!pipeline_.ready()) {
         throw ASRError::notInitialized();
     }
     audioBuffer_.append(samples);
@@ -158,7 +108,7 @@ std::string StreamingNemotronMultilingualAsrManager::process(const platform::Aud
 }
 
 void StreamingNemotronMultilingualAsrManager::decodeCompleteChunks() {
-    const auto chunk = static_cast<std::size_t>(config_.chunkSamples());
+    const auto chunk = static_cast<std::size_t>(pipeline_.config.chunkSamples());
     if (chunk == 0) {
         return;
     }
@@ -167,7 +117,7 @@ void StreamingNemotronMultilingualAsrManager::decodeCompleteChunks() {
         if (audioBuffer_.hasFollowingChunk(chunk)) {
             next = audioBuffer_.followingChunk(chunk);
         }
-        decodeChunkLocked(audioBuffer_.chunk(chunk), next);
+        pipeline_.decodeChunk(audioBuffer_.chunk(chunk), next);
         audioBuffer_.advance(chunk);
     }
 }
@@ -185,27 +135,27 @@ StreamingNemotronMultilingualAsrManager::finishWithTokenTimings() {
 
 StreamingNemotronMultilingualAsrManager::FinishedUtterance
 StreamingNemotronMultilingualAsrManager::finishLocked() {
-    if (!isReady() || !tokenizer_) {
+    if (!pipeline_.ready() || !pipeline_.tokenizer) {
         throw ASRError::notInitialized();
     }
     // Whole chunks first, as process() decodes them: padding only the first of several would lose the rest.
     decodeCompleteChunks();
     if (audioBuffer_.remaining() > 0) {
-        const auto chunk = static_cast<std::size_t>(config_.chunkSamples());
+        const auto chunk = static_cast<std::size_t>(pipeline_.config.chunkSamples());
         audioBuffer_.padToChunk(chunk);
-        decodeChunkLocked(audioBuffer_.chunk(chunk), std::nullopt);
+        pipeline_.decodeChunk(audioBuffer_.chunk(chunk), std::nullopt);
         audioBuffer_.clear();
     }
-    if (blankRescueEnabled() && rescueRmsThreshold() > 0 && blankRescue_.spanOpen()) {
-        closeSpanAndMaybeRescueLocked();
+    if (blankRescueEnabled() && rescueRmsThreshold() > 0 && pipeline_.blankRescue.spanOpen()) {
+        pipeline_.closeSpanAndMaybeRescue();
     }
-    std::string text = transcript_.decodeText(*tokenizer_);
-    lastFinishStats_ = {static_cast<std::int64_t>(transcript_.tokenIds.size()),
-                        transcript_.firstDetectedLanguage, processedChunks_};
-    lastFinishTokenTimings_ = transcript_.tokenTimings;
-    transcript_.tokenIds.clear();
-    transcript_.tokenTimings.clear();
-    vocabulary_.resetMatchState();
+    std::string text = pipeline_.transcript.decodeText(*pipeline_.tokenizer);
+    lastFinishStats_ = {static_cast<std::int64_t>(pipeline_.transcript.tokenIds.size()),
+                        pipeline_.transcript.firstDetectedLanguage, pipeline_.processedChunks};
+    lastFinishTokenTimings_ = pipeline_.transcript.tokenTimings;
+    pipeline_.transcript.tokenIds.clear();
+    pipeline_.transcript.tokenTimings.clear();
+    pipeline_.vocabulary.resetMatchState();
     if (appendTerminalPunctuation_) {
         text = tidyTerminalPunctuation(text, lastFinishStats_.detectedLanguage);
     }
@@ -220,12 +170,12 @@ StreamingNemotronMultilingualAsrManager::lastDecodeStats() const {
 
 std::string StreamingNemotronMultilingualAsrManager::getPartialTranscript() {
     std::lock_guard lock(mutex_);
-    return tokenizer_ ? transcript_.decodeText(*tokenizer_) : std::string();
+    return pipeline_.tokenizer ? pipeline_.transcript.decodeText(*pipeline_.tokenizer) : std::string();
 }
 
 std::vector<TokenTiming> StreamingNemotronMultilingualAsrManager::getTokenTimings() const {
     std::lock_guard lock(mutex_);
-    return transcript_.tokenTimings;
+    return pipeline_.transcript.tokenTimings;
 }
 
 void StreamingNemotronMultilingualAsrManager::reset() {
@@ -235,29 +185,29 @@ void StreamingNemotronMultilingualAsrManager::reset() {
 
 void StreamingNemotronMultilingualAsrManager::resetLocked() {
     audioBuffer_.clear();
-    transcript_ = {};
+    pipeline_.transcript = {};
     lastFinishTokenTimings_.clear();
-    processedChunks_ = 0;
-    vocabulary_.resetMatchState();
+    pipeline_.processedChunks = 0;
+    pipeline_.vocabulary.resetMatchState();
     try {
-        resetStatesLocked();
+        pipeline_.resetStates();
     } catch (const std::exception& error) {
         logger_.error(std::string("Failed to reset states: ") + error.what());
     }
-    if (useForcedPrefix_) {
-        seedForcedPrefixLogged();
+    if (pipeline_.useForcedPrefix) {
+        pipeline_.seedForcedPrefixLogged();
     }
 }
 
 void StreamingNemotronMultilingualAsrManager::cleanup() {
     std::lock_guard lock(mutex_);
     resetLocked();
-    chunkEncoder_.release();
-    stages_.decoder.reset();
-    stages_.joint.reset();
-    tokenizer_.reset();
-    hState_.reset();
-    cState_.reset();
+    pipeline_.chunkEncoder.release();
+    pipeline_.stages.decoder.reset();
+    pipeline_.stages.joint.reset();
+    pipeline_.tokenizer.reset();
+    pipeline_.hState.reset();
+    pipeline_.cState.reset();
     logger_.info("StreamingNemotronMultilingualAsrManager resources cleaned up");
 }
 
@@ -270,64 +220,38 @@ StreamingNemotronMultilingualAsrManager::tidyTerminalPunctuation(std::string_vie
 void StreamingNemotronMultilingualAsrManager::setLanguage(std::optional<std::string> languageCode) {
     std::lock_guard lock(mutex_);
     // A loaded configuration's prompt ids were checked to fit 32 bits.
-    currentPromptId_ = static_cast<std::int32_t>(
-        config_.promptId(languageCode ? std::optional<std::string_view>(*languageCode) : std::nullopt));
-    currentLanguageCode_ = std::move(languageCode);
-    logger_.info(fmt::format("Prompt id set to {} for language {}", currentPromptId_,
-                             currentLanguageCode_.value_or("auto")));
-    if (useForcedPrefix_) {
-        seedForcedPrefixLogged();
+    pipeline_.currentPromptId = static_cast<std::int32_t>(pipeline_.config.promptId(
+        languageCode ? std::optional<std::string_view>(*languageCode) : std::nullopt));
+    pipeline_.currentLanguageCode = std::move(languageCode);
+    logger_.info(fmt::format("Prompt id set to {} for language {}", pipeline_.currentPromptId,
+                             pipeline_.currentLanguageCode.value_or("auto")));
+    if (pipeline_.useForcedPrefix) {
+        pipeline_.seedForcedPrefixLogged();
     }
 }
 
 void StreamingNemotronMultilingualAsrManager::setForcedPrefix(bool enabled) {
     std::lock_guard lock(mutex_);
-    useForcedPrefix_ = enabled;
+    pipeline_.useForcedPrefix = enabled;
     logger_.info(std::string("Forced prefix ") + (enabled ? "enabled" : "disabled"));
     if (enabled) {
-        seedForcedPrefixLogged();
+        pipeline_.seedForcedPrefixLogged();
     }
 }
 
 bool StreamingNemotronMultilingualAsrManager::forcedPrefixEnabled() const {
     std::lock_guard lock(mutex_);
-    return useForcedPrefix_;
+    return pipeline_.useForcedPrefix;
 }
 
 std::optional<std::string> StreamingNemotronMultilingualAsrManager::detectedLanguage() const {
     std::lock_guard lock(mutex_);
-    return transcript_.firstDetectedLanguage;
+    return pipeline_.transcript.firstDetectedLanguage;
 }
 
 void StreamingNemotronMultilingualAsrManager::applyForcedPrefixIfNeeded() {
     std::lock_guard lock(mutex_);
-    applyForcedPrefixLocked();
-}
-
-void StreamingNemotronMultilingualAsrManager::seedForcedPrefixLogged() {
-    try {
-        applyForcedPrefixLocked();
-    } catch (const std::exception& error) {
-        logger_.error(std::string("Forced prefix seeding failed: ") + error.what());
-    }
-}
-
-void StreamingNemotronMultilingualAsrManager::applyForcedPrefixLocked() {
-    if (!useForcedPrefix_ || !currentLanguageCode_ || !tokenizer_ || !stages_.decoder || !hState_ ||
-        !cState_) {
-        return;
-    }
-    auto seeded = NemotronForcedPrefixSeed::seedLanguage(*stages_.decoder, *tokenizer_, *currentLanguageCode_,
-                                                         hState_, cState_, logger_);
-    if (!seeded) {
-        return;
-    }
-    hState_ = std::move(seeded->states.h);
-    cState_ = std::move(seeded->states.c);
-    lastToken_ = seeded->tagId;
-    if (!transcript_.firstDetectedLanguage) {
-        transcript_.firstDetectedLanguage = currentLanguageCode_;
-    }
+    pipeline_.applyForcedPrefix();
 }
 
 std::optional<PredictionOptions>
@@ -349,7 +273,7 @@ std::int64_t StreamingNemotronMultilingualAsrManager::vadHangoverChunks() {
 
 NemotronMultilingualStreamingConfig StreamingNemotronMultilingualAsrManager::config() const {
     std::lock_guard lock(mutex_);
-    return config_;
+    return pipeline_.config;
 }
 
 platform::ModelConfiguration StreamingNemotronMultilingualAsrManager::mlConfiguration() const {
@@ -370,7 +294,7 @@ void StreamingNemotronMultilingualAsrManager::setAppendTerminalPunctuation(bool 
 void StreamingNemotronMultilingualAsrManager::setPartialCallback(
     std::function<void(const std::string&)> callback) {
     std::lock_guard lock(mutex_);
-    partialCallback_ = std::move(callback);
+    pipeline_.partialCallback = std::move(callback);
 }
 
 void StreamingNemotronMultilingualAsrManager::setPromptId(std::int64_t promptId) {
@@ -380,52 +304,52 @@ void StreamingNemotronMultilingualAsrManager::setPromptId(std::int64_t promptId)
                                          " does not fit in 32 bits");
     }
     std::lock_guard lock(mutex_);
-    currentPromptId_ = static_cast<std::int32_t>(promptId);
+    pipeline_.currentPromptId = static_cast<std::int32_t>(promptId);
 }
 
 std::int32_t StreamingNemotronMultilingualAsrManager::promptId() const {
     std::lock_guard lock(mutex_);
-    return currentPromptId_;
+    return pipeline_.currentPromptId;
 }
 
 std::uint64_t StreamingNemotronMultilingualAsrManager::prepNanos() const {
     std::lock_guard lock(mutex_);
-    return encoderTiming_.preparation;
+    return pipeline_.encoderTiming.preparation;
 }
 
 std::uint64_t StreamingNemotronMultilingualAsrManager::encNanos() const {
     std::lock_guard lock(mutex_);
-    return encoderTiming_.encoding;
+    return pipeline_.encoderTiming.encoding;
 }
 
 std::uint64_t StreamingNemotronMultilingualAsrManager::decNanos() const {
     std::lock_guard lock(mutex_);
-    return decNanos_;
+    return pipeline_.decNanos;
 }
 
 std::int64_t StreamingNemotronMultilingualAsrManager::chunkCount() const {
     std::lock_guard lock(mutex_);
-    return chunkCount_;
+    return pipeline_.chunkCount;
 }
 
 std::int64_t StreamingNemotronMultilingualAsrManager::vadSkipCount() const {
     std::lock_guard lock(mutex_);
-    return speechGate_.skippedChunks;
+    return pipeline_.speechGate.skippedChunks;
 }
 
 std::int64_t StreamingNemotronMultilingualAsrManager::specWindowsTotal() const {
     std::lock_guard lock(mutex_);
-    return windowCounts_.total;
+    return pipeline_.windowCounts.total;
 }
 
 std::int64_t StreamingNemotronMultilingualAsrManager::specWindowsAllBlank() const {
     std::lock_guard lock(mutex_);
-    return windowCounts_.allBlank;
+    return pipeline_.windowCounts.allBlank;
 }
 
 std::int64_t StreamingNemotronMultilingualAsrManager::specWindowsHitNonBlank() const {
     std::lock_guard lock(mutex_);
-    return windowCounts_.hitNonBlank;
+    return pipeline_.windowCounts.hitNonBlank;
 }
 
 NemotronMultilingualManagerSnapshot StreamingNemotronMultilingualAsrManager::snapshot() const {
@@ -435,44 +359,44 @@ NemotronMultilingualManagerSnapshot StreamingNemotronMultilingualAsrManager::sna
 
 NemotronMultilingualManagerSnapshot StreamingNemotronMultilingualAsrManager::snapshotLocked() const {
     NemotronMultilingualManagerSnapshot snapshot;
-    chunkEncoder_.describe(snapshot);
-    stages_.describe(snapshot);
-    snapshot.hState = hState_;
-    snapshot.cState = cState_;
-    snapshot.lastToken = lastToken_;
-    snapshot.currentPromptId = currentPromptId_;
-    snapshot.hasVocabularyBias = vocabulary_.active();
-    snapshot.accumulatedTokenIds = transcript_.tokenIds;
-    snapshot.accumulatedTokenTimings = transcript_.tokenTimings;
-    snapshot.firstDetectedLanguage = transcript_.firstDetectedLanguage;
-    snapshot.absoluteFrameBase = transcript_.frameBase;
-    snapshot.processedChunks = processedChunks_;
-    snapshot.rescueFrameCursor = blankRescue_.frameCursor;
-    snapshot.rescueSpanOpen = blankRescue_.spanOpen();
-    snapshot.inBlankRescue = blankRescue_.inPass;
+    pipeline_.chunkEncoder.describe(snapshot);
+    pipeline_.stages.describe(snapshot);
+    snapshot.hState = pipeline_.hState;
+    snapshot.cState = pipeline_.cState;
+    snapshot.lastToken = pipeline_.lastToken;
+    snapshot.currentPromptId = pipeline_.currentPromptId;
+    snapshot.hasVocabularyBias = pipeline_.vocabulary.active();
+    snapshot.accumulatedTokenIds = pipeline_.transcript.tokenIds;
+    snapshot.accumulatedTokenTimings = pipeline_.transcript.tokenTimings;
+    snapshot.firstDetectedLanguage = pipeline_.transcript.firstDetectedLanguage;
+    snapshot.absoluteFrameBase = pipeline_.transcript.frameBase;
+    snapshot.processedChunks = pipeline_.processedChunks;
+    snapshot.rescueFrameCursor = pipeline_.blankRescue.frameCursor;
+    snapshot.rescueSpanOpen = pipeline_.blankRescue.spanOpen();
+    snapshot.inBlankRescue = pipeline_.blankRescue.inPass;
     return snapshot;
 }
 
 void StreamingNemotronMultilingualAsrManager::setCustomVocabulary(std::vector<CustomVocabularyTerm> terms) {
     std::lock_guard lock(mutex_);
-    vocabulary_.setTerms(std::move(terms));
+    pipeline_.vocabulary.setTerms(std::move(terms));
     rebuildVocabularyBias();
 }
 
 void StreamingNemotronMultilingualAsrManager::rebuildVocabularyBias() {
-    if (vocabulary_.terms().empty() || !tokenizer_) {
-        vocabulary_.clearBias();
+    if (pipeline_.vocabulary.terms().empty() || !pipeline_.tokenizer) {
+        pipeline_.vocabulary.clearBias();
         return;
     }
     // The arg-max stage returns a token id and no logits, so a bonus has nothing to act on.
-    if (stages_.onlyArgmaxChoosesTokens()) {
+    if (pipeline_.stages.onlyArgmaxChoosesTokens()) {
         // Only a recognizer that loaded its own folder can look there for the fused stage; a bound one
         // takes its stages from the shared set.
         if (modelDirectory_) {
-            stages_.loadLogitsStageForVocabulary(*modelDirectory_, mlConfiguration_, logger_);
+            pipeline_.stages.loadLogitsStageForVocabulary(*modelDirectory_, mlConfiguration_, logger_);
         }
-        if (!stages_.decoderJoint) {
-            vocabulary_.clearBias();
+        if (!pipeline_.stages.decoderJoint) {
+            pipeline_.vocabulary.clearBias();
             logger_.error(
                 "Custom vocabulary requires a logits-producing step decoder, but only the fused-argmax "
                 "(decoder_joint_argmax) asset is loaded. Vocabulary biasing is DISABLED. Ship the "
@@ -480,8 +404,9 @@ void StreamingNemotronMultilingualAsrManager::rebuildVocabularyBias() {
             return;
         }
     }
-    vocabulary_.rebuild(*tokenizer_, config_.vocabSize,
-                        !stages_.decoderJointNoEncProj && stages_.decoderJointArgmax, logger_);
+    pipeline_.vocabulary.rebuild(
+        *pipeline_.tokenizer, pipeline_.config.vocabSize,
+        !pipeline_.stages.decoderJointNoEncProj && pipeline_.stages.decoderJointArgmax, logger_);
 }
 
 std::int64_t StreamingNemotronMultilingualAsrManager::selectToken(const MultiArray& logits) {
@@ -489,263 +414,55 @@ std::int64_t StreamingNemotronMultilingualAsrManager::selectToken(const MultiArr
     if (logits.dataType() != MultiArrayDataType::float32 || logits.count() == 0) {
         throw ASRError::processingFailed("Logits must be a non-empty float32 array");
     }
-    return vocabulary_.select(logits);
-}
-
-NemotronMultilingualFrameDecoder StreamingNemotronMultilingualAsrManager::frameDecoder() {
-    return {stages_, vocabulary_, transcript_, windowCounts_, config_, tokenizer_.get()};
+    return pipeline_.vocabulary.select(logits);
 }
 
 void StreamingNemotronMultilingualAsrManager::decodeChunk(
     std::span<const float> chunk, std::optional<std::span<const float>> nextChunkSamples) {
     std::lock_guard lock(mutex_);
-    decodeChunkLocked(chunk, nextChunkSamples);
-}
-
-void StreamingNemotronMultilingualAsrManager::decodeChunkLocked(
-    std::span<const float> chunk, std::optional<std::span<const float>> nextChunkSamples) {
-    if (!blankRescueEnabled() || !(rescueRmsThreshold() > 0) || blankRescue_.inPass) {
-        processChunk(chunk, nextChunkSamples);
-        return;
-    }
-    const std::int64_t startFrame = blankRescue_.frameCursor;
-    processChunk(chunk, nextChunkSamples);
-    blankRescue_.frameCursor += static_cast<std::int64_t>(chunk.size()) / samplesPerEncoderFrame;
-    updateRescueSpansLocked(chunk, startFrame);
-}
-
-void StreamingNemotronMultilingualAsrManager::processChunk(
-    std::span<const float> chunk, std::optional<std::span<const float>> nextChunkSamples) {
-    if (!chunkEncoder_.ready() || !hState_ || !cState_ || !tokenizer_) {
-        throw ASRError::notInitialized();
-    }
-    chunkCount_ += 1;
-    if (speechGate_.skips(chunk)) {
-        transcript_.frameBase += static_cast<std::int64_t>(chunk.size()) / samplesPerEncoderFrame;
-        return;
-    }
-
-    // What the chunk consumes of the prepared encoding comes back if it fails, so that it can run again.
-    const NemotronMultilingualChunkEncoder::Carried before = chunkEncoder_.carried;
-    NemotronMultilingualChunkEncoder::Encoding encoding;
-    try {
-        encoding = chunkEncoder_.encode(chunk, config_, currentPromptId_, encoderTiming_);
-        requireReadableEncoding(encoding.encoded.get(), encoding.encoderProj.get());
-    } catch (...) {
-        chunkEncoder_.carried = before;
-        throw;
-    }
-
-    std::future<std::optional<NemotronMultilingualChunkEncoder::Encoding>> nextEncoding;
-    if (nextChunkSamples && !(NemotronMultilingualSpeechGate::enabled() &&
-                              NemotronMultilingualSpeechGate::isQuiet(*nextChunkSamples))) {
-        nextEncoding = chunkEncoder_.startNext(*nextChunkSamples, encoding, config_, currentPromptId_);
-    }
-
-    const std::uint64_t decodingStart = platform::HostClock::absoluteNanoseconds();
-    const auto mark = transcript_.mark();
-    NemotronMultilingualDecoderCursor cursor{lastToken_, hState_, cState_, {}};
-    try {
-        frameDecoder().decodeFrames(*encoding.encoded, encoding.encoderProj.get(), cursor);
-    } catch (...) {
-        // The next chunk's encoding is waited for and dropped: a retry of this chunk starts afresh.
-        if (nextEncoding.valid()) {
-            nextEncoding.wait();
-        }
-        transcript_.cutBack(mark);
-        chunkEncoder_.carried = before;
-        throw;
-    }
-    chunkEncoder_.commit(encoding);
-    commitDecoding(cursor, decodingStart);
-
-    if (nextEncoding.valid()) {
-        std::optional<NemotronMultilingualChunkEncoder::Encoding> next;
-        try {
-            next = nextEncoding.get();
-        } catch (...) {
-            // This chunk is decoded and reported; the next is simply encoded when it comes.
-            logger_.warning("Next-chunk prefetch failed: " +
-                            platform::errorDescription(std::current_exception()));
-        }
-        if (next) {
-            chunkEncoder_.adoptPrepared(*next);
-        }
-    }
-    transcript_.frameBase += static_cast<std::int64_t>(encoding.encoded->shape()[2]);
-    processedChunks_ += 1;
+    pipeline_.decodeChunk(chunk, nextChunkSamples);
 }
 
 void StreamingNemotronMultilingualAsrManager::decodeEncodedChunk(
     const std::shared_ptr<MultiArray>& encoded, const std::shared_ptr<MultiArray>& encoderProj) {
     std::lock_guard lock(mutex_);
-    decodeEncodedChunkLocked(encoded, encoderProj);
-}
-
-void StreamingNemotronMultilingualAsrManager::decodeEncodedChunkLocked(
-    const std::shared_ptr<MultiArray>& encoded, const std::shared_ptr<MultiArray>& encoderProj) {
-    if (!hState_ || !cState_ || !tokenizer_) {
-        throw ASRError::notInitialized();
-    }
-    requireReadableEncoding(encoded.get(), encoderProj.get());
-    const auto mark = transcript_.mark();
-    NemotronMultilingualDecoderCursor cursor{lastToken_, hState_, cState_, {}};
-    const std::uint64_t start = platform::HostClock::absoluteNanoseconds();
-    try {
-        frameDecoder().decodeFrames(*encoded, encoderProj.get(), cursor);
-    } catch (...) {
-        transcript_.cutBack(mark);
-        throw;
-    }
-    commitDecoding(cursor, start);
-    transcript_.frameBase += static_cast<std::int64_t>(encoded->shape()[2]);
-    processedChunks_ += 1;
-}
-
-void StreamingNemotronMultilingualAsrManager::requireReadableEncoding(const MultiArray* encoded,
-                                                                      const MultiArray* encoderProj) const {
-    // Model outputs are read through their own strides, so their shapes are checked first.
-    if (!encoded || !Rank3FloatReader::canRead(*encoded) ||
-        (stages_.encoderStepBuf && encoded->shape()[1] != stages_.encoderStepBuf->count())) {
-        throw ASRError::processingFailed(NemotronMultilingualDecoderMessages::encoderFailed);
-    }
-    const std::size_t frames = encoded->shape()[2];
-    if (encoderProj && (!Rank3FloatReader::canRead(*encoderProj) || encoderProj->shape()[1] < frames ||
-                        encoderProj->shape()[2] != NemotronMultilingualStepStages::projectionWidth)) {
-        throw ASRError::processingFailed(NemotronMultilingualDecoderMessages::encoderFailed);
-    }
-}
-
-void StreamingNemotronMultilingualAsrManager::commitDecoding(const NemotronMultilingualDecoderCursor& cursor,
-                                                             std::uint64_t decodingStart) {
-    decNanos_ += platform::HostClock::absoluteNanoseconds() - decodingStart;
-    lastToken_ = cursor.token;
-    hState_ = cursor.h;
-    cState_ = cursor.c;
-    if (!cursor.chunkTokens.empty() && partialCallback_) {
-        partialCallback_(tokenizer_->decode(transcript_.tokenIds).text);
-    }
+    pipeline_.decodeEncodedChunk(encoded, encoderProj);
 }
 
 // Blank rescue: loud spans of audio that decoded to no words are decoded a second time from a fresh
 // model state, and the words that pass finds are spliced into the transcript at the span's place.
-
-// What a second pass changes and gives back.
-struct StreamingNemotronMultilingualAsrManager::RescueSavedState {
-    NemotronMultilingualChunkEncoder::Carried carried;
-    std::shared_ptr<MultiArray> hState;
-    std::shared_ptr<MultiArray> cState;
-    std::int32_t lastToken = 0;
-    std::int64_t frameBase = 0;
-    std::int64_t chunkCount = 0;
-    std::int64_t processedChunks = 0;
-    std::int64_t consecutiveQuietChunks = 0;
-    std::function<void(const std::string&)> partialCallback;
-};
 
 bool StreamingNemotronMultilingualAsrManager::containsLexicalContent(std::string_view text) {
     return NemotronBlankRescue::containsLexicalContent(text);
 }
 
 bool StreamingNemotronMultilingualAsrManager::blankRescueEnabled() {
-    static const bool enabled = NemotronMultilingualSwitches::blankRescueEnabled(
-        platform::Environment::get("SONQUA_DISABLE_BLANK_RESCUE"));
-    return enabled;
+    return NemotronMultilingualChunkPipeline::blankRescueEnabled();
 }
 
 float StreamingNemotronMultilingualAsrManager::rescueRmsThreshold() {
-    static const float threshold = NemotronMultilingualSwitches::rescueRmsThreshold(
-        platform::Environment::get("SONQUA_RESCUE_RMS_THRESHOLD"));
-    return threshold;
+    return NemotronMultilingualChunkPipeline::rescueRmsThreshold();
 }
 
 std::int64_t StreamingNemotronMultilingualAsrManager::detectedBlankSpanCount() const {
     std::lock_guard lock(mutex_);
-    return blankRescue_.detectedSpanCount();
+    return pipeline_.blankRescue.detectedSpanCount();
 }
 
 std::int64_t StreamingNemotronMultilingualAsrManager::blankRescueCount() const {
     std::lock_guard lock(mutex_);
-    return blankRescue_.rescueCount();
+    return pipeline_.blankRescue.rescueCount();
 }
 
 void StreamingNemotronMultilingualAsrManager::updateRescueSpans(std::span<const float> chunk,
                                                                 std::int64_t chunkStartFrame) {
     std::lock_guard lock(mutex_);
-    updateRescueSpansLocked(chunk, chunkStartFrame);
+    pipeline_.updateRescueSpans(chunk, chunkStartFrame);
 }
 
 void StreamingNemotronMultilingualAsrManager::closeSpanAndMaybeRescue() {
     std::lock_guard lock(mutex_);
-    closeSpanAndMaybeRescueLocked();
-}
-
-void StreamingNemotronMultilingualAsrManager::updateRescueSpansLocked(std::span<const float> chunk,
-                                                                      std::int64_t chunkStartFrame) {
-    blankRescue_.track(chunk, chunkStartFrame, rescueRmsThreshold(),
-                       [this] { closeSpanAndMaybeRescueLocked(); });
-}
-
-void StreamingNemotronMultilingualAsrManager::closeSpanAndMaybeRescueLocked() {
-    if (auto span = blankRescue_.close(transcript_.tokenTimings)) {
-        rescueDecode(*span);
-    }
-}
-
-StreamingNemotronMultilingualAsrManager::RescueSavedState
-StreamingNemotronMultilingualAsrManager::saveForRescue() const {
-    return {chunkEncoder_.carried, hState_,     cState_,          lastToken_,
-            transcript_.frameBase, chunkCount_, processedChunks_, speechGate_.consecutiveQuietChunks,
-            partialCallback_};
-}
-
-void StreamingNemotronMultilingualAsrManager::restoreAfterRescue(const RescueSavedState& saved) {
-    chunkEncoder_.carried = saved.carried;
-    hState_ = saved.hState;
-    cState_ = saved.cState;
-    lastToken_ = saved.lastToken;
-    transcript_.frameBase = saved.frameBase;
-    chunkCount_ = saved.chunkCount;
-    processedChunks_ = saved.processedChunks;
-    speechGate_.consecutiveQuietChunks = saved.consecutiveQuietChunks;
-    partialCallback_ = saved.partialCallback;
-    blankRescue_.inPass = false;
-}
-
-void StreamingNemotronMultilingualAsrManager::rescueDecode(const NemotronBlankRescue::Span& span) {
-    const std::int64_t chunk = config_.chunkSamples();
-    if (!chunkEncoder_.encoder || chunk < 1 || !tokenizer_) {
-        return;
-    }
-    const RescueSavedState saved = saveForRescue();
-    const auto mark = transcript_.mark();
-    partialCallback_ = nullptr;
-    blankRescue_.inPass = true;
-    NemotronMultilingualRescuePass::Found found;
-    try {
-        resetModelStates();
-        // The pass starts from a fresh state as the stream did: with the forced language tag when one is set.
-        applyForcedPrefixLocked();
-        transcript_.frameBase = std::max<std::int64_t>(span.startFrame, 0);
-        const auto chunkSize = static_cast<std::size_t>(chunk);
-        const std::vector<float> audio = NemotronMultilingualRescuePass::paddedAudio(span, chunkSize);
-        for (std::size_t offset = 0; offset < audio.size(); offset += chunkSize) {
-            processChunk(std::span<const float>(audio).subspan(offset, chunkSize), std::nullopt);
-        }
-        found = NemotronMultilingualRescuePass::takeFound(transcript_, mark, span.endFrame,
-                                                          config_.langTagTokenIds);
-    } catch (...) {
-        transcript_.tokenIds.resize(std::min(transcript_.tokenIds.size(), mark.tokenIds));
-        transcript_.tokenTimings.resize(std::min(transcript_.tokenTimings.size(), mark.tokenTimings));
-        restoreAfterRescue(saved);
-        throw;
-    }
-    restoreAfterRescue(saved);
-    if (NemotronMultilingualRescuePass::splice(blankRescue_, transcript_, found, span, *tokenizer_,
-                                               config_.langTagTokenIds, logger_) &&
-        partialCallback_) {
-        partialCallback_(tokenizer_->decode(transcript_.tokenIds).text);
-    }
+    pipeline_.closeSpanAndMaybeRescue();
 }
 
 std::shared_ptr<MultiArray> StreamingNemotronMultilingualAsrManager::prependMelCachePure(

@@ -18,18 +18,10 @@
 #include "Platform/ML/PredictionOptions.h"
 #include "Platform/Media/AudioPCMBuffer.h"
 #include "Sonqua/ASR/Results/ASRResult.h"
-#include "Sonqua/ASR/Streaming/Multilingual/NemotronBlankRescue.h"
-#include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualChunkEncoder.h"
-#include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualDecoderCursor.h"
-#include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualFrameDecoder.h"
+#include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualChunkPipeline.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualManagerSnapshot.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualSampleBuffer.h"
-#include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualSpeechGate.h"
-#include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualStepStages.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualStreamingConfig.h"
-#include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualTokenizer.h"
-#include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualTranscript.h"
-#include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualVocabularySteering.h"
 #include "Sonqua/ASR/Streaming/Multilingual/SharedNemotronMultilingualModels.h"
 #include "Sonqua/Audio/AudioConverter.h"
 #include "Sonqua/Shared/AppLogger.h"
@@ -219,76 +211,22 @@ public:
     NemotronMultilingualManagerSnapshot snapshot() const;
 
 private:
-    struct RescueSavedState;
-
-    void resetStatesLocked();
-    // The set's stages, configuration and tokenizer, fresh extractors, states, options and step buffers.
-    void adoptModelsLocked(const SharedNemotronMultilingualModels& models);
     NemotronMultilingualManagerSnapshot snapshotLocked() const;
-    // Encoder, mel front end and a decode path (a fused stage, or the bare decoder and joint).
-    bool isReady() const;
     void decodeCompleteChunks();
     FinishedUtterance finishLocked();
     void resetLocked();
-    void applyForcedPrefixLocked();
-    // Seeds, logging a failure instead of throwing it.
-    void seedForcedPrefixLogged();
-    void resetModelStates();
     void rebuildVocabularyBias();
-    NemotronMultilingualFrameDecoder frameDecoder();
-
-    void decodeChunkLocked(std::span<const float> chunk,
-                           std::optional<std::span<const float>> nextChunkSamples);
-    void processChunk(std::span<const float> chunk, std::optional<std::span<const float>> nextChunkSamples);
-    void decodeEncodedChunkLocked(const std::shared_ptr<platform::MultiArray>& encoded,
-                                  const std::shared_ptr<platform::MultiArray>& encoderProj);
-    // Throws the encoder's message for outputs the loops cannot read.
-    void requireReadableEncoding(const platform::MultiArray* encoded,
-                                 const platform::MultiArray* encoderProj) const;
-    // The decoder state, the decoding time and the partial callback of a decoded chunk.
-    void commitDecoding(const NemotronMultilingualDecoderCursor& cursor, std::uint64_t decodingStart);
-
-    void updateRescueSpansLocked(std::span<const float> chunk, std::int64_t chunkStartFrame);
-    void closeSpanAndMaybeRescueLocked();
-    // Decodes the span again from a fresh model state with the chunk loop and splices its lexical
-    // tokens in; every field the pass touches but keeps comes back, also when it fails.
-    void rescueDecode(const NemotronBlankRescue::Span& span);
-    RescueSavedState saveForRescue() const;
-    void restoreAfterRescue(const RescueSavedState& saved);
 
     mutable std::mutex mutex_;
     AppLogger logger_{"NemotronMultilingualStreaming"};
-    NemotronMultilingualChunkEncoder chunkEncoder_;
-    NemotronMultilingualStepStages stages_;
-    std::shared_ptr<const NemotronMultilingualTokenizer> tokenizer_;
-    NemotronMultilingualStreamingConfig config_;
+    NemotronMultilingualChunkPipeline pipeline_;
     bool appendTerminalPunctuation_ = false;
     AudioConverter audioConverter_;
     NemotronMultilingualSampleBuffer audioBuffer_;
-
-    NemotronMultilingualTranscript transcript_;
-    NemotronMultilingualVocabularySteering vocabulary_;
     // Where the models were loaded from; a shared set has none.
     std::optional<std::filesystem::path> modelDirectory_;
     std::vector<TokenTiming> lastFinishTokenTimings_;
     DecodeStats lastFinishStats_;
-
-    NemotronMultilingualChunkEncoder::Timing encoderTiming_;
-    std::uint64_t decNanos_ = 0;
-    std::int64_t chunkCount_ = 0;
-    NemotronMultilingualSpeechGate speechGate_;
-    NemotronSpeculativeWindowCounts windowCounts_;
-
-    NemotronBlankRescue blankRescue_;
-
-    std::shared_ptr<platform::MultiArray> hState_;
-    std::shared_ptr<platform::MultiArray> cState_;
-    std::int32_t lastToken_;
-    std::int32_t currentPromptId_;
-    std::optional<std::string> currentLanguageCode_;
-    bool useForcedPrefix_ = false;
-    std::function<void(const std::string&)> partialCallback_;
-    std::int64_t processedChunks_ = 0;
     platform::ModelConfiguration mlConfiguration_;
 };
 

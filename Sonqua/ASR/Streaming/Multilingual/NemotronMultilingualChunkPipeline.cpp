@@ -11,7 +11,9 @@
 #include "Sonqua/ASR/Streaming/EncoderCacheManager.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronForcedPrefixSeed.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualDecoderMessages.h"
+#include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualGreedyLoop.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualRescuePass.h"
+#include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualSpeculativeLoop.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualSwitches.h"
 #include "Sonqua/ASR/Streaming/Rank3FloatReader.h"
 
@@ -81,8 +83,17 @@ void NemotronMultilingualChunkPipeline::applyForcedPrefix() {
     }
 }
 
-NemotronMultilingualFrameDecoder NemotronMultilingualChunkPipeline::frameDecoder() {
-    return {stages, vocabulary, transcript, windowCounts, config, tokenizer.get()};
+void NemotronMultilingualChunkPipeline::decodeFrames(const MultiArray& encoded, const MultiArray* encoderProj,
+                                                     NemotronMultilingualDecoderCursor& cursor) {
+    NemotronMultilingualLoopContext context{stages,       vocabulary, transcript,
+                                            windowCounts, config,     tokenizer.get()};
+    const bool speculative = NemotronMultilingualSwitches::smartSpeculativeEnabled(
+        platform::Environment::get("SONQUA_ENABLE_SMART_SPECULATIVE"));
+    if (speculative && stages.jointNoEncProjBatched && stages.decoder && encoderProj) {
+        NemotronMultilingualSpeculativeLoop::run(context, encoded, *encoderProj, cursor);
+    } else {
+        NemotronMultilingualGreedyLoop::run(context, encoded, encoderProj, cursor);
+    }
 }
 
 void NemotronMultilingualChunkPipeline::decodeChunk(std::span<const float> chunk,
@@ -129,7 +140,7 @@ void NemotronMultilingualChunkPipeline::processChunk(std::span<const float> chun
     const auto mark = transcript.mark();
     NemotronMultilingualDecoderCursor cursor{lastToken, hState, cState, {}};
     try {
-        frameDecoder().decodeFrames(*encoding.encoded, encoding.encoderProj.get(), cursor);
+        decodeFrames(*encoding.encoded, encoding.encoderProj.get(), cursor);
     } catch (...) {
         // The next chunk's encoding is waited for and dropped: a retry of this chunk starts afresh.
         if (nextEncoding.valid()) {
@@ -169,7 +180,7 @@ void NemotronMultilingualChunkPipeline::decodeEncodedChunk(const std::shared_ptr
     NemotronMultilingualDecoderCursor cursor{lastToken, hState, cState, {}};
     const std::uint64_t start = platform::HostClock::absoluteNanoseconds();
     try {
-        frameDecoder().decodeFrames(*encoded, encoderProj.get(), cursor);
+        decodeFrames(*encoded, encoderProj.get(), cursor);
     } catch (...) {
         transcript.cutBack(mark);
         throw;

@@ -11,7 +11,7 @@
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronBlankRescue.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualChunkEncoder.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualDecoderCursor.h"
-#include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualFrameDecoder.h"
+#include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualLoopContext.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualSpeechGate.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualStepStages.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualStreamingConfig.h"
@@ -91,7 +91,10 @@ struct NemotronMultilingualChunkPipeline {
 private:
     struct RescueSavedState;
 
-    NemotronMultilingualFrameDecoder frameDecoder();
+    // Every frame: speculatively while SONQUA_ENABLE_SMART_SPECULATIVE allows it and the batched joint,
+    // the bare decoder and "encoder_proj" are there, else greedily.
+    void decodeFrames(const platform::MultiArray& encoded, const platform::MultiArray* encoderProj,
+                      NemotronMultilingualDecoderCursor& cursor);
     // Throws the encoder's message for outputs the loops cannot read.
     void requireReadableEncoding(const platform::MultiArray* encoded,
                                  const platform::MultiArray* encoderProj) const;

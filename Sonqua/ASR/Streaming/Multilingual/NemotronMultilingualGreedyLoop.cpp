@@ -18,14 +18,14 @@ constexpr int maxGreedySymbolsPerFrame = 10;
 
 } // namespace
 
-void NemotronMultilingualGreedyLoop::run(NemotronMultilingualFrameDecoder& decoder,
+void NemotronMultilingualGreedyLoop::run(NemotronMultilingualLoopContext& context,
                                          const platform::MultiArray& encoded,
                                          const platform::MultiArray* encoderProj,
                                          NemotronMultilingualDecoderCursor& cursor) {
     static const NemotronMultilingualStepStages::Failures failures{
         Messages::projectedFailed, Messages::argmaxFailed, Messages::fusedFailed,
         Messages::decoderFailed,   Messages::jointFailed,  true};
-    auto& stages = decoder.stages;
+    auto& stages = context.stages;
     const std::size_t frames = encoded.shape()[2];
     for (std::size_t t = 0; t < frames; ++t) {
         const auto step = stages.encoderStep(encoded, t);
@@ -39,7 +39,7 @@ void NemotronMultilingualGreedyLoop::run(NemotronMultilingualFrameDecoder& decod
             if (stages.decoderJointNoEncProj && projStep) {
                 path = Path::projected;
             } else if (stages.decoderJointArgmax &&
-                       !(decoder.vocabulary.active() &&
+                       !(context.vocabulary.active() &&
                          (stages.decoderJoint || (stages.decoder && stages.joint)))) {
                 path = Path::argmax;
             } else if (stages.decoderJoint) {
@@ -50,11 +50,11 @@ void NemotronMultilingualGreedyLoop::run(NemotronMultilingualFrameDecoder& decod
                 throw ASRError::processingFailed(Messages::noDecodePath);
             }
             auto result = stages.runSymbolStep(*path, failures, step, projStep, cursor, reuseTokenBuffers,
-                                               decoder.vocabulary);
-            if (result.token == decoder.config.blankIdx) {
+                                               context.vocabulary);
+            if (result.token == context.config.blankIdx) {
                 break;
             }
-            decoder.emit(cursor, result.token, t, std::move(result.h), std::move(result.c));
+            context.emit(cursor, result.token, t, std::move(result.h), std::move(result.c));
         }
     }
 }

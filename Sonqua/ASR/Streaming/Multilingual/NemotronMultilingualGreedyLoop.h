@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/ML/MultiArray.h"
-#include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualFrameDecoder.h"
+#include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualLoopContext.h"
 
 namespace sonqua {
 
@@ -11,7 +11,7 @@ namespace sonqua {
 struct NemotronMultilingualGreedyLoop {
     // Throws ASRError.processingFailed without a decode path or for a stage's missing output, and
     // prediction errors.
-    static void run(NemotronMultilingualFrameDecoder& decoder, const platform::MultiArray& encoded,
+    static void run(NemotronMultilingualLoopContext& context, const platform::MultiArray& encoded,
                     const platform::MultiArray* encoderProj, NemotronMultilingualDecoderCursor& cursor);
 };
 

@@ -27,11 +27,11 @@ constexpr int maxDrainSymbols = 9;
 
 } // namespace
 
-void NemotronMultilingualSpeculativeLoop::run(NemotronMultilingualFrameDecoder& decoder,
+void NemotronMultilingualSpeculativeLoop::run(NemotronMultilingualLoopContext& context,
                                               const MultiArray& encoded, const MultiArray& encoderProj,
                                               NemotronMultilingualDecoderCursor& cursor) {
     constexpr std::size_t width = NemotronMultilingualStepStages::projectionWidth;
-    auto& stages = decoder.stages;
+    auto& stages = context.stages;
     const auto windowRows = static_cast<std::size_t>(stages.batchedK);
     if (!stages.encProjBatchReusable || stages.encProjBatchReusable->shape()[1] != windowRows) {
         stages.encProjBatchReusable = MultiArray::make({1, windowRows, width}, MultiArrayDataType::float32);
@@ -41,8 +41,8 @@ void NemotronMultilingualSpeculativeLoop::run(NemotronMultilingualFrameDecoder& 
         return;
     }
     const Rank3FloatReader projections(encoderProj);
-    const auto blank = static_cast<std::size_t>(decoder.config.blankIdx);
-    auto& counts = decoder.windowCounts;
+    const auto blank = static_cast<std::size_t>(context.config.blankIdx);
+    auto& counts = context.windowCounts;
     std::size_t t = 0;
     while (t < frames) {
         const std::size_t valid = std::min(frames - t, windowRows);
@@ -78,8 +78,8 @@ void NemotronMultilingualSpeculativeLoop::run(NemotronMultilingualFrameDecoder& 
         std::optional<std::size_t> hitRow;
         std::int64_t pick = 0;
         for (std::size_t i = 0; i < valid && !hitRow; ++i) {
-            const std::size_t best = decoder.vocabulary.selectInRow(scores, i, blank);
-            if (static_cast<std::int64_t>(best) != decoder.config.blankIdx) {
+            const std::size_t best = context.vocabulary.selectInRow(scores, i, blank);
+            if (static_cast<std::int64_t>(best) != context.config.blankIdx) {
                 hitRow = i;
                 pick = static_cast<std::int64_t>(best);
             }
@@ -92,21 +92,21 @@ void NemotronMultilingualSpeculativeLoop::run(NemotronMultilingualFrameDecoder& 
         }
         counts.hitNonBlank += 1;
         const std::size_t frame = t + *hitRow;
-        decoder.emit(cursor, pick, frame, std::move(h), std::move(c));
-        drainHitFrame(decoder, encoded, encoderProj, frame, cursor);
+        context.emit(cursor, pick, frame, std::move(h), std::move(c));
+        drainHitFrame(context, encoded, encoderProj, frame, cursor);
         t = frame + 1;
     }
 }
 
-void NemotronMultilingualSpeculativeLoop::drainHitFrame(NemotronMultilingualFrameDecoder& decoder,
+void NemotronMultilingualSpeculativeLoop::drainHitFrame(NemotronMultilingualLoopContext& context,
                                                         const MultiArray& encoded,
                                                         const MultiArray& encoderProj, std::size_t frame,
                                                         NemotronMultilingualDecoderCursor& cursor) {
     static const NemotronMultilingualStepStages::Failures failures{
         Messages::drainProjectedFailed, Messages::drainArgmaxFailed, Messages::drainFusedFailed,
         Messages::drainDecoderFailed,   Messages::drainJointFailed,  false};
-    auto& stages = decoder.stages;
-    const bool biased = decoder.vocabulary.active();
+    auto& stages = context.stages;
+    const bool biased = context.vocabulary.active();
     const auto step = stages.encoderStep(encoded, frame);
     std::shared_ptr<MultiArray> projStep;
     if (stages.decoderJointNoEncProj) {
@@ -127,11 +127,11 @@ void NemotronMultilingualSpeculativeLoop::drainHitFrame(NemotronMultilingualFram
             path = Path::fused;
         }
         auto result = stages.runSymbolStep(path, failures, step, projStep, cursor, reuseTokenBuffers,
-                                           decoder.vocabulary);
-        if (result.token == decoder.config.blankIdx) {
+                                           context.vocabulary);
+        if (result.token == context.config.blankIdx) {
             return;
         }
-        decoder.emit(cursor, result.token, frame, std::move(result.h), std::move(result.c));
+        context.emit(cursor, result.token, frame, std::move(result.h), std::move(result.c));
     }
 }
 

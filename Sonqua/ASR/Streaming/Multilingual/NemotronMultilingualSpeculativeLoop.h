@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "Platform/ML/MultiArray.h"
-#include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualFrameDecoder.h"
+#include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualLoopContext.h"
 
 namespace sonqua {
 
@@ -13,11 +13,11 @@ namespace sonqua {
 struct NemotronMultilingualSpeculativeLoop {
     // Needs the bare decoder and the batched joint. Throws ASRError.processingFailed for a missing or
     // unreadable output (batched logits with fewer than K rows included), and prediction errors.
-    static void run(NemotronMultilingualFrameDecoder& decoder, const platform::MultiArray& encoded,
+    static void run(NemotronMultilingualLoopContext& context, const platform::MultiArray& encoded,
                     const platform::MultiArray& encoderProj, NemotronMultilingualDecoderCursor& cursor);
 
 private:
-    static void drainHitFrame(NemotronMultilingualFrameDecoder& decoder, const platform::MultiArray& encoded,
+    static void drainHitFrame(NemotronMultilingualLoopContext& context, const platform::MultiArray& encoded,
                               const platform::MultiArray& encoderProj, std::size_t frame,
                               NemotronMultilingualDecoderCursor& cursor);
 };

@@ -21,10 +21,10 @@ struct NemotronSpeculativeWindowCounts {
     std::int64_t hitNonBlank = 0;
 };
 
-// Decodes one chunk's encoder frames into a cursor with a stream's stages, vocabulary and
-// transcript, which it refers to for the length of the chunk. Emitted tokens reach the transcript at
-// once; the caller cuts it back when decoding fails.
-struct NemotronMultilingualFrameDecoder {
+// What the transducer loops decode one chunk's frames with: a stream's stages and vocabulary, and the
+// transcript and window counts they write, referred to for the length of the chunk. Emitted tokens
+// reach the transcript at once; the caller cuts it back when decoding fails.
+struct NemotronMultilingualLoopContext {
     NemotronMultilingualStepStages& stages;
     NemotronMultilingualVocabularySteering& vocabulary;
     NemotronMultilingualTranscript& transcript;
@@ -32,10 +32,6 @@ struct NemotronMultilingualFrameDecoder {
     const NemotronMultilingualStreamingConfig& config;
     const NemotronMultilingualTokenizer* tokenizer;
 
-    // Every frame of "encoded" [1, D, T]: speculatively while SONQUA_ENABLE_SMART_SPECULATIVE allows it
-    // and the batched joint, the bare decoder and "encoder_proj" are there, else greedily.
-    void decodeFrames(const platform::MultiArray& encoded, const platform::MultiArray* encoderProj,
-                      NemotronMultilingualDecoderCursor& cursor);
     // A token the loops chose at `frame`: into the cursor with its states, the transcript and the
     // bias's match state.
     void emit(NemotronMultilingualDecoderCursor& cursor, std::int64_t token, std::size_t frame,

@@ -1,7 +1,10 @@
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronForcedPrefixSeed.h"
 
+#include <limits>
 #include <map>
 #include <string>
+
+#include <fmt/format.h>
 
 #include "Platform/ML/DictionaryFeatureProvider.h"
 
@@ -37,6 +40,28 @@ NemotronForcedPrefixSeed::run(const platform::Model& decoder, std::int32_t tagId
         return std::nullopt;
     }
     return States{std::move(hOut), std::move(cOut)};
+}
+
+std::optional<NemotronForcedPrefixSeed::Seeded>
+NemotronForcedPrefixSeed::seedLanguage(const platform::Model& decoder,
+                                       const NemotronMultilingualTokenizer& tokenizer,
+                                       const std::string& languageCode, const std::shared_ptr<MultiArray>& h,
+                                       const std::shared_ptr<MultiArray>& c, const AppLogger& logger) {
+    const auto tagId = tokenizer.langTagTokenId(languageCode);
+    if (!tagId || *tagId < std::numeric_limits<std::int32_t>::min() ||
+        *tagId > std::numeric_limits<std::int32_t>::max()) {
+        logger.info("Forced prefix: no lang-tag token for " + languageCode + "; skipping seed");
+        return std::nullopt;
+    }
+    const auto tag = static_cast<std::int32_t>(*tagId);
+    auto states = run(decoder, tag, h, c);
+    if (!states) {
+        logger.warning("Forced prefix: decoder did not return h_out/c_out; skipping");
+        return std::nullopt;
+    }
+    logger.info(
+        fmt::format("Forced prefix: seeded decoder with lang-tag token id {} for {}", tag, languageCode));
+    return Seeded{*std::move(states), tag};
 }
 
 } // namespace sonqua

@@ -6,7 +6,9 @@
 
 #include "Platform/ML/ModelCompiler.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronComputeUnitOverride.h"
+#include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualVariantDownload.h"
 #include "Sonqua/Shared/AppLogger.h"
+#include "Sonqua/Shared/ML/MLModelConfigurationUtils.h"
 #include "Sonqua/Shared/Recognition/ASRError.h"
 
 namespace sonqua {
@@ -39,20 +41,14 @@ std::shared_ptr<Model> loadStage(const fs::path& folder, const std::string& stem
     return nullptr;
 }
 
-ModelConfiguration defaultConfiguration() {
-    ModelConfiguration configuration;
-    configuration.computeUnits = platform::ComputeUnits::cpuAndNeuralEngine;
-    configuration.allowLowPrecisionAccumulationOnGPU = true;
-    return configuration;
-}
-
 } // namespace
 
 SharedNemotronMultilingualModels
 NemotronMultilingualSharedSetLoader::preload(const fs::path& folder,
                                              std::optional<ModelConfiguration> configuration) {
     const AppLogger logger("NemotronMultilingualStreaming");
-    const ModelConfiguration stage = configuration.value_or(defaultConfiguration());
+    const ModelConfiguration stage = configuration.value_or(
+        MLModelConfigurationUtils::defaultConfiguration(platform::ComputeUnits::cpuAndNeuralEngine));
     logger.info("Preloading shared Nemotron multilingual models from " + folder.string() + "...");
     const fs::path metadata = folder / "metadata.json";
     if (!fs::exists(metadata)) {
@@ -105,6 +101,14 @@ NemotronMultilingualSharedSetLoader::preload(const fs::path& folder,
         NemotronMultilingualTokenizer::load(folder / "tokenizer.json", models.config.langTagTokenIds);
     logger.info("Shared models preload complete \u2014 ready for N consumers");
     return models;
+}
+
+SharedNemotronMultilingualModels NemotronMultilingualSharedSetLoader::downloadAndPreload(
+    std::string_view languageCode, std::int64_t chunkMs, const std::optional<fs::path>& to,
+    std::optional<ModelConfiguration> configuration, const DownloadProgressHandler& progressHandler) {
+    const fs::path folder =
+        NemotronMultilingualVariantDownload::download(languageCode, chunkMs, to, progressHandler);
+    return preload(folder, std::move(configuration));
 }
 
 } // namespace sonqua

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 #include "Platform/ML/ModelConfiguration.h"
 #include "Sonqua/ASR/Streaming/Multilingual/SharedNemotronMultilingualModels.h"
+#include "Sonqua/Shared/Download/DownloadProgress.h"
 
 namespace sonqua {
 
@@ -19,6 +22,13 @@ struct NemotronMultilingualSharedSetLoader {
     static SharedNemotronMultilingualModels
     preload(const std::filesystem::path& folder,
             std::optional<platform::ModelConfiguration> configuration = {});
+    // The language's variant brought into the cache (see NemotronMultilingualVariantDownload), then
+    // preloaded; a failed download ends it before any model is loaded.
+    static SharedNemotronMultilingualModels
+    downloadAndPreload(std::string_view languageCode, std::int64_t chunkMs,
+                       const std::optional<std::filesystem::path>& to = std::nullopt,
+                       std::optional<platform::ModelConfiguration> configuration = {},
+                       const DownloadProgressHandler& progressHandler = {});
 };
 
 } // namespace sonqua

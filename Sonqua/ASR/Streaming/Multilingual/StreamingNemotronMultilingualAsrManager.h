@@ -14,21 +14,17 @@
 
 #include "Platform/ML/Model.h"
 #include "Platform/ML/ModelConfiguration.h"
-#include "Platform/ML/ModelState.h"
 #include "Platform/ML/MultiArray.h"
 #include "Platform/ML/PredictionOptions.h"
 #include "Platform/Media/AudioPCMBuffer.h"
-#include "Sonqua/ASR/Streaming/Multilingual/NemotronBlankRescue.h"
+#include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualChunkPipeline.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualManagerSnapshot.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualSampleBuffer.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualStreamingConfig.h"
-#include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualTokenizer.h"
-#include "Sonqua/ASR/Streaming/Multilingual/NemotronNextChunkEncoder.h"
-#include "Sonqua/ASR/Streaming/Multilingual/NemotronVocabularyBias.h"
 #include "Sonqua/ASR/Streaming/Multilingual/SharedNemotronMultilingualModels.h"
-#include "Sonqua/ASR/Streaming/NemotronMelExtractor.h"
 #include "Sonqua/Audio/AudioConverter.h"
 #include "Sonqua/Shared/AppLogger.h"
+#include "Sonqua/Shared/Download/DownloadProgress.h"
 #include "Sonqua/Shared/Recognition/ASRResult.h"
 #include "Sonqua/Vocabulary/CustomVocabularyTerm.h"
 
@@ -58,6 +54,23 @@ public:
     // Zero caches (length 1), a fresh encoder state, zero decoder states, the blank as last token,
     // no mel cache and no prefetched chunk. Throws when an array cannot be made.
     void resetStates();
+
+    // The language group of a code ("latin" or "multilingual"), and the language's variant brought
+    // into the model cache (see NemotronMultilingualVariantDownload).
+    static std::string languageDirectory(std::string_view languageCode);
+    static std::filesystem::path downloadVariant(std::string_view languageCode, std::int64_t chunkMs,
+                                                 std::optional<std::filesystem::path> to = {},
+                                                 const DownloadProgressHandler& progressHandler = {});
+    // A shared set from a variant folder, or from the language's variant downloaded first (see
+    // NemotronMultilingualSharedSetLoader).
+    static SharedNemotronMultilingualModels
+    preloadShared(const std::filesystem::path& folder,
+                  std::optional<platform::ModelConfiguration> configuration = {});
+    static SharedNemotronMultilingualModels
+    downloadAndPreloadShared(std::string_view languageCode, std::int64_t chunkMs,
+                             std::optional<std::filesystem::path> to = {},
+                             std::optional<platform::ModelConfiguration> configuration = {},
+                             const DownloadProgressHandler& progressHandler = {});
 
     // A finished utterance's text and the timings of its tokens.
     struct FinishedUtterance {
@@ -198,188 +211,22 @@ public:
     NemotronMultilingualManagerSnapshot snapshot() const;
 
 private:
-    // The width of a projected encoder frame, fixed by the model family.
-    static constexpr std::size_t projectionWidth = 640;
-
-    // The token, LSTM states and new tokens of the chunk being decoded, committed when it succeeds.
-    struct DecoderCursor {
-        std::int32_t token = 0;
-        std::shared_ptr<platform::MultiArray> h;
-        std::shared_ptr<platform::MultiArray> c;
-        std::vector<std::int64_t> chunkTokens;
-    };
-    // One symbol step's outcome.
-    struct StepResult {
-        std::int64_t token = 0;
-        std::shared_ptr<platform::MultiArray> h;
-        std::shared_ptr<platform::MultiArray> c;
-    };
-
-    // The stages a symbol step can run, and the messages its missing outputs fail with.
-    enum class StepPath { projected, argmax, fused, bare };
-    struct StepFailures {
-        const char* projected;
-        const char* argmax;
-        const char* fused;
-        const char* decoder;
-        const char* joint;
-        // Whether the bare path runs with the stored options of the decoder and joint.
-        bool bareUsesStoredOptions;
-    };
-    // Where the token lists stood before a chunk, to cut them back when it fails.
-    struct TranscriptMark {
-        std::size_t tokenIds = 0;
-        std::size_t tokenTimings = 0;
-        std::optional<std::string> firstDetectedLanguage;
-    };
-    // A chunk's encoder output, and the caches and mel context after it.
-    using PreparedEncoding = NemotronNextChunkEncoder::Encoding;
-    struct PrefetchSlots;
-    struct RescueSavedState;
-
-    void resetStatesLocked();
-    // The set's stages, configuration and tokenizer, fresh extractors, states, options and step buffers.
-    void adoptModelsLocked(const SharedNemotronMultilingualModels& models);
     NemotronMultilingualManagerSnapshot snapshotLocked() const;
-    // Encoder, mel front end and a decode path (a fused stage, or the bare decoder and joint).
-    bool isReady() const;
     void decodeCompleteChunks();
-    std::string partialTranscriptLocked();
     FinishedUtterance finishLocked();
     void resetLocked();
-    void applyForcedPrefixLocked();
-    // Seeds, logging a failure instead of throwing it.
-    void seedForcedPrefixLogged();
-    void resetModelStates();
     void rebuildVocabularyBias();
-    void loadLogitsStepDecoderForVocabulary();
-    std::int64_t selectTokenLocked(const platform::MultiArray& logits);
-    void traceBiasFlip(std::int64_t plain, std::int64_t picked, float plainLogit, float pickedLogit) const;
-
-    std::shared_ptr<platform::MultiArray> prependMelCache(const platform::MultiArray& chunkMel) const;
-    std::shared_ptr<platform::MultiArray> extractMelCache(const platform::MultiArray& chunkMel) const;
-    void appendTokenTiming(std::int64_t tokenId, std::int64_t frameInChunk);
-    std::optional<std::string> tokenizerPiece(std::int64_t tokenId) const;
-    void noteLanguageTag(std::int64_t tokenId);
-
-    void decodeChunkLocked(std::span<const float> chunk,
-                           std::optional<std::span<const float>> nextChunkSamples);
-    void processChunk(std::span<const float> chunk, std::optional<std::span<const float>> nextChunkSamples);
-    bool isQuiet(std::span<const float> samples) const;
-
-    void decodeEncodedChunkLocked(const std::shared_ptr<platform::MultiArray>& encoded,
-                                  const std::shared_ptr<platform::MultiArray>& encoderProj);
-    // Throws the encoder's message for outputs the loops cannot read.
-    void requireReadableEncoding(const platform::MultiArray* encoded,
-                                 const platform::MultiArray* encoderProj) const;
-    TranscriptMark markTranscript() const;
-    void cutTranscriptBack(const TranscriptMark& mark);
-    // Every frame into `cursor`, speculatively or greedily; emitted tokens land in the lists at once.
-    void decodeFrames(const platform::MultiArray& encoded, const platform::MultiArray* encoderProj,
-                      DecoderCursor& cursor);
-    // The decoder state, the decoding time and the partial callback of a decoded chunk.
-    void commitDecoding(const DecoderCursor& cursor, std::uint64_t decodingStart);
-    void runGreedyLoop(const platform::MultiArray& encoded, const platform::MultiArray* encoderProj,
-                       DecoderCursor& cursor);
-    void runSpeculativeBlankDecode(const platform::MultiArray& encoded,
-                                   const platform::MultiArray& encoderProj, DecoderCursor& cursor);
-    void drainHitFrame(const platform::MultiArray& encoded, const platform::MultiArray& encoderProj,
-                       std::size_t frame, DecoderCursor& cursor);
-    std::shared_ptr<platform::MultiArray> encoderStep(const platform::MultiArray& encoded, std::size_t frame);
-    std::shared_ptr<platform::MultiArray> projectionStep(const platform::MultiArray& encoderProj,
-                                                         std::size_t frame);
-    std::shared_ptr<platform::MultiArray> tokenInput(std::int32_t token, bool reuse);
-    std::shared_ptr<platform::MultiArray> tokenLengthInput(bool reuse);
-    StepResult runSymbolStep(StepPath path, const StepFailures& failures,
-                             const std::shared_ptr<platform::MultiArray>& encoderStep,
-                             const std::shared_ptr<platform::MultiArray>& projStep,
-                             const DecoderCursor& cursor, bool reuseTokenBuffers);
-    void emitToken(DecoderCursor& cursor, std::int64_t token, std::size_t frame,
-                   std::shared_ptr<platform::MultiArray> h, std::shared_ptr<platform::MultiArray> c);
-
-    void updateRescueSpansLocked(std::span<const float> chunk, std::int64_t chunkStartFrame);
-    void closeSpanAndMaybeRescueLocked();
-    // Decodes the span again from a fresh model state with the chunk loop and splices its lexical
-    // tokens in; every field the pass touches but keeps comes back, also when it fails.
-    void rescueDecode(const NemotronBlankRescue::Span& span);
-    RescueSavedState saveForRescue() const;
-    void restoreAfterRescue(const RescueSavedState& saved);
 
     mutable std::mutex mutex_;
     AppLogger logger_{"NemotronMultilingualStreaming"};
-    std::shared_ptr<NemotronMelExtractor> melExtractor_;
-    std::shared_ptr<NemotronMelExtractor> prefetchMelExtractor_;
-    std::shared_ptr<platform::Model> encoder_;
-    std::shared_ptr<platform::Model> decoder_;
-    std::shared_ptr<platform::Model> joint_;
-    std::shared_ptr<platform::Model> decoderJoint_;
-    std::shared_ptr<platform::Model> decoderJointArgmax_;
-    std::shared_ptr<platform::Model> decoderJointNoEncProj_;
-    std::shared_ptr<platform::Model> jointNoEncProjBatched_;
-    std::int64_t jointNoEncProjBatchedK_ = 8;
-    std::shared_ptr<const NemotronMultilingualTokenizer> tokenizer_;
-    NemotronMultilingualStreamingConfig config_;
+    NemotronMultilingualChunkPipeline pipeline_;
     bool appendTerminalPunctuation_ = false;
     AudioConverter audioConverter_;
     NemotronMultilingualSampleBuffer audioBuffer_;
-
-    std::vector<std::int64_t> accumulatedTokenIds_;
-    std::vector<CustomVocabularyTerm> vocabularyTerms_;
-    std::unique_ptr<NemotronVocabularyBias> vocabularyBias_;
     // Where the models were loaded from; a shared set has none.
     std::optional<std::filesystem::path> modelDirectory_;
-    std::vector<TokenTiming> accumulatedTokenTimings_;
-    std::int64_t absoluteFrameBase_ = 0;
-    std::optional<std::string> firstDetectedLanguage_;
     std::vector<TokenTiming> lastFinishTokenTimings_;
     DecodeStats lastFinishStats_;
-
-    std::shared_ptr<platform::MultiArray> cacheChannel_;
-    std::shared_ptr<platform::MultiArray> cacheTime_;
-    std::shared_ptr<platform::MultiArray> cacheLen_;
-    std::shared_ptr<platform::ModelState> encoderState_;
-    std::shared_ptr<platform::MultiArray> melCache_;
-    std::shared_ptr<platform::MultiArray> prefetchedMel_;
-    std::optional<platform::PredictionOptions> encoderPredictionOptions_;
-    std::optional<platform::PredictionOptions> decoderPredictionOptions_;
-    std::optional<platform::PredictionOptions> jointPredictionOptions_;
-    std::optional<platform::PredictionOptions> decoderJointPredictionOptions_;
-    std::optional<platform::PredictionOptions> decoderJointArgmaxPredictionOptions_;
-    std::optional<platform::PredictionOptions> decoderJointNoEncProjPredictionOptions_;
-    std::optional<platform::PredictionOptions> jointNoEncProjBatchedPredictionOptions_;
-
-    std::shared_ptr<platform::MultiArray> encoderStepBuf_;
-    std::shared_ptr<platform::MultiArray> encoderProjStepBuf_;
-    std::shared_ptr<platform::MultiArray> encProjBatchReusable_;
-    std::shared_ptr<platform::MultiArray> tokenInputBuf_;
-    std::shared_ptr<platform::MultiArray> tokenLenBuf_;
-
-    std::shared_ptr<platform::MultiArray> prefetchedEncoded_;
-    std::shared_ptr<platform::MultiArray> prefetchedEncoderProj_;
-    std::shared_ptr<platform::MultiArray> prefetchedCacheChannel_;
-    std::shared_ptr<platform::MultiArray> prefetchedCacheTime_;
-    std::shared_ptr<platform::MultiArray> prefetchedCacheLen_;
-
-    std::uint64_t prepNanos_ = 0;
-    std::uint64_t encNanos_ = 0;
-    std::uint64_t decNanos_ = 0;
-    std::int64_t chunkCount_ = 0;
-    std::int64_t vadSkipCount_ = 0;
-    std::int64_t specWindowsTotal_ = 0;
-    std::int64_t specWindowsAllBlank_ = 0;
-    std::int64_t specWindowsHitNonBlank_ = 0;
-    std::int64_t vadConsecutiveLowChunks_ = 0;
-
-    NemotronBlankRescue blankRescue_;
-
-    std::shared_ptr<platform::MultiArray> hState_;
-    std::shared_ptr<platform::MultiArray> cState_;
-    std::int32_t lastToken_;
-    std::int32_t currentPromptId_;
-    std::optional<std::string> currentLanguageCode_;
-    bool useForcedPrefix_ = false;
-    std::function<void(const std::string&)> partialCallback_;
-    std::int64_t processedChunks_ = 0;
     platform::ModelConfiguration mlConfiguration_;
 };
 

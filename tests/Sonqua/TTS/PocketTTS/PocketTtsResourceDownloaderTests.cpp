@@ -26,11 +26,11 @@ namespace fs = std::filesystem;
 using tamsel::testing::LoopbackHubServer;
 using tamsel::testing::writeFile;
 
-const std::string repository = "Ravensk/pocket-tts-coreml";
-const std::string category = "PocketTtsResourceDownloader";
+const std::string pocketRepository = "Ravensk/pocket-tts-coreml";
+const std::string downloaderCategory = "PocketTtsResourceDownloader";
 
 // A one-layer voice snapshot of two positions.
-std::string voiceBytes() {
+std::string snapshotVoiceBytes() {
     const std::string prefix = "transformer.layers.0.self_attn/";
     return tamsel::testing::safetensorsBytes(
         {{prefix + "cache",
@@ -68,19 +68,19 @@ protected:
             writeFile(pack(language) / "constants_bin" / constant, "1234");
         }
     }
-    // A repository file as the hub serves it.
+    // A pocketRepository file as the hub serves it.
     void publish(const std::string& path, std::string content = "bytes") {
-        hub_.addFile(repository, path, std::move(content));
+        hub_.addFile(pocketRepository, path, std::move(content));
     }
     std::size_t requestsFor(const std::string& path) const {
-        return hub_.requestsFor(LoopbackHubServer::resolvePath(repository, path)).size();
+        return hub_.requestsFor(LoopbackHubServer::resolvePath(pocketRepository, path)).size();
     }
     bool logged(const std::string& line) const {
-        const std::vector<std::string> lines = logLines(category);
+        const std::vector<std::string> lines = logLines(downloaderCategory);
         return std::find(lines.begin(), lines.end(), line) != lines.end();
     }
     bool loggedStarting(const std::string& prefix) const {
-        const std::vector<std::string> lines = logLines(category);
+        const std::vector<std::string> lines = logLines(downloaderCategory);
         return std::any_of(lines.begin(), lines.end(),
                            [&](const std::string& line) { return line.starts_with(prefix); });
     }
@@ -127,21 +127,22 @@ TEST_F(PocketTtsResourceDownloaderTest, MissingSmallFilesOfACachedPackAreLoggedA
         pack(PocketTtsLanguage::french24L));
     EXPECT_TRUE(loggedStarting("No speaker_proj_weight.bin for french_24l ("));
     EXPECT_TRUE(logged("Fetching encoder_recover_pinv.bin (voice-clone reprojection)..."));
-    EXPECT_TRUE(loggedStarting("Fetching encoder_recover_pinv.bin from " + hub_.baseURL() + "/" + repository +
-                               "/resolve/main/encoder_recover_pinv.bin"));
+    EXPECT_TRUE(loggedStarting("Fetching encoder_recover_pinv.bin from " + hub_.baseURL() + "/" +
+                               pocketRepository + "/resolve/main/encoder_recover_pinv.bin"));
     EXPECT_TRUE(logged("Wrote encoder_recover_pinv.bin (131072 bytes)"));
     EXPECT_EQ(fs::file_size(repo() / "encoder_recover_pinv.bin"), 131072U);
     EXPECT_FALSE(fs::exists(pack(PocketTtsLanguage::french24L) / "constants_bin/speaker_proj_weight.bin"));
 
     // A backfill answered 500 is a warning naming the language.
     installPack(PocketTtsLanguage::german, PocketTtsPrecision::fp16, PocketTtsModelPlacement::gpu, {});
-    hub_.always(LoopbackHubServer::resolvePath(repository, "v2.1/german/constants_bin/bos_before_voice.bin"),
-                [](const tamsel::testing::LoopbackRequest&, LoopbackHubServer::Response& response) {
-                    response.setStatus(500);
-                });
+    hub_.always(
+        LoopbackHubServer::resolvePath(pocketRepository, "v2.1/german/constants_bin/bos_before_voice.bin"),
+        [](const tamsel::testing::LoopbackRequest&, LoopbackHubServer::Response& response) {
+            response.setStatus(500);
+        });
     EXPECT_EQ(ensureModels(PocketTtsLanguage::german, PocketTtsPrecision::fp16, PocketTtsModelPlacement::gpu),
               pack(PocketTtsLanguage::german));
-    const std::vector<std::string> warningLines = warnings(category);
+    const std::vector<std::string> warningLines = warnings(downloaderCategory);
     ASSERT_EQ(warningLines.size(), 1U);
     EXPECT_TRUE(warningLines[0].starts_with("Failed to backfill bos_before_voice.bin for german: "));
     EXPECT_TRUE(warningLines[0].ends_with(". Cloned-voice v1 prefill will fail until this file is available; "
@@ -220,7 +221,7 @@ TEST_F(PocketTtsResourceDownloaderTest, APackEncoderLeftIncompleteIsFetchedOnceM
     EXPECT_EQ(PocketTtsResourceDownloader::ensurePackMimiEncoder(PocketTtsLanguage::german, root()),
               std::nullopt);
     EXPECT_EQ(
-        warnings(category),
+        warnings(downloaderCategory),
         (std::vector<std::string>{
             "Per-language Mimi encoder bundle for german is corrupt after resume; clearing and "
             "re-downloading once...",
@@ -247,11 +248,11 @@ TEST_F(PocketTtsResourceDownloaderTest, ACancelledPackEncoderDownloadIsThrownNot
     } catch (const std::exception&) {
         EXPECT_TRUE(RetryPolicy::isCancellation(std::current_exception()));
     }
-    EXPECT_TRUE(warnings(category).empty());
+    EXPECT_TRUE(warnings(downloaderCategory).empty());
 }
 
 TEST_F(PocketTtsResourceDownloaderTest, TheSharedEncoderIsDownloadedOnceAndMustArrive) {
-    // The hub's error passes on when the repository does not have it.
+    // The hub's error passes on when the pocketRepository does not have it.
     EXPECT_ANY_THROW(PocketTtsResourceDownloader::ensureMimiEncoder(root()));
     EXPECT_FALSE(fs::exists(repo() / "mimi_encoderv2.mlmodelc"));
     publish("mimi_encoderv2.mlmodelc/coremldata.bin");
@@ -264,7 +265,7 @@ TEST_F(PocketTtsResourceDownloaderTest, TheSharedEncoderIsDownloadedOnceAndMustA
 
 TEST_F(PocketTtsResourceDownloaderTest, VoicesOnDiskAreLoadedAndOthersFetchedFromTheMappedRepository) {
     const fs::path english = pack(PocketTtsLanguage::english);
-    writeFile(english / "constants_bin/alba.safetensors", voiceBytes());
+    writeFile(english / "constants_bin/alba.safetensors", snapshotVoiceBytes());
     for (const char* name : {"", "?!"}) {
         try {
             PocketTtsResourceDownloader::ensureVoice(name, PocketTtsLanguage::english, english);
@@ -278,8 +279,8 @@ TEST_F(PocketTtsResourceDownloaderTest, VoicesOnDiskAreLoadedAndOthersFetchedFro
               2);
     EXPECT_TRUE(hub_.requests().empty());
 
-    ModelRegistry::setRepoOverrides({{repository, "Mirror/pocket"}});
-    hub_.addFile("Mirror/pocket", "v2.1/english/constants_bin/marius.safetensors", voiceBytes());
+    ModelRegistry::setRepoOverrides({{pocketRepository, "Mirror/pocket"}});
+    hub_.addFile("Mirror/pocket", "v2.1/english/constants_bin/marius.safetensors", snapshotVoiceBytes());
     const PocketTtsVoiceData marius =
         PocketTtsResourceDownloader::ensureVoice("mar-ius", PocketTtsLanguage::english, english);
     EXPECT_EQ(marius.cacheSnapshot->layers.size(), 1U);
@@ -287,15 +288,16 @@ TEST_F(PocketTtsResourceDownloaderTest, VoicesOnDiskAreLoadedAndOthersFetchedFro
                        "(v2.1/english/constants_bin/marius.safetensors)..."));
     EXPECT_TRUE(logged("Fetching marius voice prompt (english) from " + hub_.baseURL() +
                        "/Mirror/pocket/resolve/main/v2.1/english/constants_bin/marius.safetensors"));
-    EXPECT_TRUE(logged("Downloaded voice 'marius' (" + std::to_string(voiceBytes().size() / 1024) + " KB)"));
-    EXPECT_EQ(tamsel::testing::readFile(english / "constants_bin/marius.safetensors"), voiceBytes());
+    EXPECT_TRUE(
+        logged("Downloaded voice 'marius' (" + std::to_string(snapshotVoiceBytes().size() / 1024) + " KB)"));
+    EXPECT_EQ(tamsel::testing::readFile(english / "constants_bin/marius.safetensors"), snapshotVoiceBytes());
 }
 
 TEST_F(PocketTtsResourceDownloaderTest, AFetchedVoiceThatDoesNotLoadLeavesNothingBehind) {
     const fs::path english = pack(PocketTtsLanguage::english);
     fs::create_directories(english / "constants_bin");
-    hub_.addFile(repository, "v2.1/english/constants_bin/azelma.safetensors", "<html>Sign in</html>", {},
-                 "main");
+    hub_.addFile(pocketRepository, "v2.1/english/constants_bin/azelma.safetensors", "<html>Sign in</html>",
+                 {}, "main");
     for (int call = 0; call < 2; ++call) {
         EXPECT_THROW(PocketTtsResourceDownloader::ensureVoice("azelma", PocketTtsLanguage::english, english),
                      PocketTtsConstantsLoader::LoadError);

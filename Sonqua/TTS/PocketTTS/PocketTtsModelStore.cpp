@@ -30,15 +30,15 @@ constexpr std::size_t projectionValues = 32768;
 
 using Clock = std::chrono::steady_clock;
 
-std::string secondsSince(Clock::time_point start) {
+std::string loadSecondsSince(Clock::time_point start) {
     return fmt::format("{:.2f}s", std::chrono::duration<double>(Clock::now() - start).count());
 }
 
-std::string label(platform::ComputeUnits units) {
+std::string unitsLabel(platform::ComputeUnits units) {
     return pocketTtsLabel(units.rawValue());
 }
 
-platform::ModelConfiguration configuration(platform::ComputeUnits units,
+platform::ModelConfiguration loadConfiguration(platform::ComputeUnits units,
                                            std::optional<std::string> functionName = std::nullopt) {
     platform::ModelConfiguration result;
     result.computeUnits = units;
@@ -46,21 +46,21 @@ platform::ModelConfiguration configuration(platform::ComputeUnits units,
     return result;
 }
 
-template <class T> const T& present(const std::optional<T>& value, const char* message) {
+template <class T> const T& loadedOrThrow(const std::optional<T>& value, const char* message) {
     if (!value) {
         throw PocketTTSError::modelNotFoundError(message);
     }
     return *value;
 }
 
-template <class T> const std::shared_ptr<T>& present(const std::shared_ptr<T>& value, const char* message) {
+template <class T> const std::shared_ptr<T>& loadedOrThrow(const std::shared_ptr<T>& value, const char* message) {
     if (!value) {
         throw PocketTTSError::modelNotFoundError(message);
     }
     return value;
 }
 
-bool isPresent(const fs::path& path) {
+bool storeFileExists(const fs::path& path) {
     std::error_code error;
     return fs::exists(path, error);
 }
@@ -110,18 +110,18 @@ void PocketTtsModelStore::loadIfNeeded(std::stop_token stop) {
             computeUnits_.flowLM.value_or(platform::ComputeUnits::cpuAndNeuralEngine);
         const fs::path stateBundle = languageRoot / std::string(names::pocketStateFile);
         PocketTtsStateModels models;
-        models.prefill = platform::Model::load(stateBundle, configuration(stateUnits, "prefill"));
-        models.generate = platform::Model::load(stateBundle, configuration(stateUnits, "generate"));
+        models.prefill = platform::Model::load(stateBundle, loadConfiguration(stateUnits, "prefill"));
+        models.generate = platform::Model::load(stateBundle, loadConfiguration(stateUnits, "generate"));
         pack.stateModels = std::move(models);
         logger_.info("Loaded pocket_state.mlmodelc (functions: prefill, generate; computeUnits=" +
-                     label(stateUnits) + ")");
+                     unitsLabel(stateUnits) + ")");
         const platform::ComputeUnits mimiUnits =
             computeUnits_.mimiDecoder.value_or(platform::ComputeUnits::cpuOnly);
         pack.mimiDecoder = platform::Model::load(languageRoot / std::string(names::mimiDecoderFile),
-                                                 configuration(mimiUnits));
+                                                 loadConfiguration(mimiUnits));
         pack.mimiKeys = PocketTtsMimiKeys::discover(pack.mimiDecoder->modelDescription());
-        logger_.info("Loaded mimi_decoder.mlmodelc (computeUnits=" + label(mimiUnits) + ")");
-        logger_.info("PocketTTS state-pipeline models loaded in " + secondsSince(start));
+        logger_.info("Loaded mimi_decoder.mlmodelc (computeUnits=" + unitsLabel(mimiUnits) + ")");
+        logger_.info("PocketTTS state-pipeline models loaded in " + loadSecondsSince(start));
     } else {
         const PocketTtsComputeUnits::Resolved units = computeUnits_.resolved(placement_);
         const bool ane = placement_ == PocketTtsModelPlacement::ane;
@@ -135,8 +135,8 @@ void PocketTtsModelStore::loadIfNeeded(std::stop_token stop) {
         std::array<std::shared_ptr<platform::Model>, 4> models;
         for (std::size_t index = 0; index < files.size(); ++index) {
             models[index] =
-                platform::Model::load(languageRoot / files[index].first, configuration(files[index].second));
-            logger_.info("Loaded " + files[index].first + " (computeUnits=" + label(files[index].second) +
+                platform::Model::load(languageRoot / files[index].first, loadConfiguration(files[index].second));
+            logger_.info("Loaded " + files[index].first + " (computeUnits=" + unitsLabel(files[index].second) +
                          ")");
         }
         pack.conditioner = models[0];
@@ -155,7 +155,7 @@ void PocketTtsModelStore::loadIfNeeded(std::stop_token stop) {
                                                                 Kind::flowLM, layers, "flowlm_step");
         }
         pack.mimiKeys = PocketTtsMimiKeys::discover(pack.mimiDecoder->modelDescription());
-        logger_.info("All PocketTTS models loaded in " + secondsSince(start));
+        logger_.info("All PocketTTS models loaded in " + loadSecondsSince(start));
     }
     pack.constants =
         std::make_shared<const PocketTtsConstantsBundle>(PocketTtsConstantsLoader::load(languageRoot));
@@ -177,32 +177,32 @@ void PocketTtsModelStore::loadIfNeeded(std::stop_token stop) {
 
 PocketTtsStateModels PocketTtsModelStore::stateModels() const {
     const std::scoped_lock lock(mutex_);
-    return present(stateModelsStore_, "PocketTTS state models not loaded");
+    return loadedOrThrow(stateModelsStore_, "PocketTTS state models not loaded");
 }
 
 std::shared_ptr<platform::Model> PocketTtsModelStore::condStep() const {
     const std::scoped_lock lock(mutex_);
-    return present(condStepModel_, "PocketTTS cond_step model not loaded");
+    return loadedOrThrow(condStepModel_, "PocketTTS cond_step model not loaded");
 }
 
 std::shared_ptr<platform::Model> PocketTtsModelStore::condPrefill() const {
     const std::scoped_lock lock(mutex_);
-    return present(condPrefillModel_, "PocketTTS cond_prefill model not loaded");
+    return loadedOrThrow(condPrefillModel_, "PocketTTS cond_prefill model not loaded");
 }
 
 std::shared_ptr<platform::Model> PocketTtsModelStore::flowlmStep() const {
     const std::scoped_lock lock(mutex_);
-    return present(flowlmStepModel_, "PocketTTS flowlm_step model not loaded");
+    return loadedOrThrow(flowlmStepModel_, "PocketTTS flowlm_step model not loaded");
 }
 
 std::shared_ptr<platform::Model> PocketTtsModelStore::flowDecoder() const {
     const std::scoped_lock lock(mutex_);
-    return present(flowDecoderModel_, "PocketTTS flow_decoder model not loaded");
+    return loadedOrThrow(flowDecoderModel_, "PocketTTS flow_decoder model not loaded");
 }
 
 std::shared_ptr<platform::Model> PocketTtsModelStore::mimiDecoder() const {
     const std::scoped_lock lock(mutex_);
-    return present(mimiDecoderModel_, "PocketTTS mimi_decoder model not loaded");
+    return loadedOrThrow(mimiDecoderModel_, "PocketTTS mimi_decoder model not loaded");
 }
 
 std::shared_ptr<platform::Model> PocketTtsModelStore::mimiEncoder() const {
@@ -211,7 +211,7 @@ std::shared_ptr<platform::Model> PocketTtsModelStore::mimiEncoder() const {
 }
 
 std::shared_ptr<platform::Model> PocketTtsModelStore::encoderForCloning() const {
-    return present(mimiEncoderModel_, "Mimi encoder not loaded. Call loadMimiEncoderIfNeeded() first.");
+    return loadedOrThrow(mimiEncoderModel_, "Mimi encoder not loaded. Call loadMimiEncoderIfNeeded() first.");
 }
 
 bool PocketTtsModelStore::hasCondPrefill() const {
@@ -226,27 +226,27 @@ std::optional<PocketTtsLayerKeys> PocketTtsModelStore::condPrefillStepLayerKeys(
 
 PocketTtsLayerKeys PocketTtsModelStore::condStepLayerKeys() const {
     const std::scoped_lock lock(mutex_);
-    return present(condLayerKeys_, "PocketTTS cond_step layer keys not discovered");
+    return loadedOrThrow(condLayerKeys_, "PocketTTS cond_step layer keys not discovered");
 }
 
 PocketTtsLayerKeys PocketTtsModelStore::flowLMStepLayerKeys() const {
     const std::scoped_lock lock(mutex_);
-    return present(flowlmLayerKeys_, "PocketTTS flowlm_step layer keys not discovered");
+    return loadedOrThrow(flowlmLayerKeys_, "PocketTTS flowlm_step layer keys not discovered");
 }
 
 PocketTtsMimiKeys PocketTtsModelStore::mimiDecoderKeys() const {
     const std::scoped_lock lock(mutex_);
-    return present(mimiDecoderKeysCache_, "PocketTTS mimi_decoder keys not discovered");
+    return loadedOrThrow(mimiDecoderKeysCache_, "PocketTTS mimi_decoder keys not discovered");
 }
 
 std::shared_ptr<const PocketTtsConstantsBundle> PocketTtsModelStore::constants() const {
     const std::scoped_lock lock(mutex_);
-    return present(constantsBundle_, "PocketTTS constants not loaded");
+    return loadedOrThrow(constantsBundle_, "PocketTTS constants not loaded");
 }
 
 fs::path PocketTtsModelStore::repoDir() const {
     const std::scoped_lock lock(mutex_);
-    return present(languageRootDirectory_, "PocketTTS repository not loaded");
+    return loadedOrThrow(languageRootDirectory_, "PocketTTS repository not loaded");
 }
 
 std::shared_ptr<const PocketTtsVoiceData> PocketTtsModelStore::voiceData(const std::string& name,
@@ -257,7 +257,7 @@ std::shared_ptr<const PocketTtsVoiceData> PocketTtsModelStore::voiceData(const s
         if (const auto cached = voiceCache_.find(name); cached != voiceCache_.end()) {
             return cached->second;
         }
-        languageRoot = present(languageRootDirectory_, "PocketTTS repository not loaded");
+        languageRoot = loadedOrThrow(languageRootDirectory_, "PocketTTS repository not loaded");
     }
     auto voice = std::make_shared<const PocketTtsVoiceData>(
         PocketTtsResourceDownloader::ensureVoice(name, language_, languageRoot, std::move(stop)));
@@ -274,7 +274,7 @@ void PocketTtsModelStore::loadMimiEncoderIfNeeded(std::stop_token stop) {
         }
     }
     const platform::ModelConfiguration encoderConfiguration =
-        configuration(computeUnits_.mimiEncoder.value_or(platform::ComputeUnits::cpuAndGPU));
+        loadConfiguration(computeUnits_.mimiEncoder.value_or(platform::ComputeUnits::cpuAndGPU));
     const std::string languageName(language_.rawValue());
     std::optional<fs::path> bundle;
     if (language_ != PocketTtsLanguage::english) {
@@ -294,7 +294,7 @@ void PocketTtsModelStore::loadMimiEncoderIfNeeded(std::stop_token stop) {
         mimiEncoderModel_ = std::move(encoder);
         mimiEncoderIsPackLocal_ = packLocal;
     }
-    logger_.info("Mimi encoder loaded in " + secondsSince(start));
+    logger_.info("Mimi encoder loaded in " + loadSecondsSince(start));
 }
 
 bool PocketTtsModelStore::isMimiEncoderAvailable() const {
@@ -306,8 +306,8 @@ bool PocketTtsModelStore::isMimiEncoderAvailable() const {
     if (!languageRoot) {
         return false;
     }
-    return isPresent(*languageRoot / std::string(names::mimiEncoderV3File)) ||
-           isPresent(languageRoot->parent_path().parent_path() / std::string(names::mimiEncoderFile));
+    return storeFileExists(*languageRoot / std::string(names::mimiEncoderV3File)) ||
+           storeFileExists(languageRoot->parent_path().parent_path() / std::string(names::mimiEncoderFile));
 }
 
 PocketTtsVoiceData PocketTtsModelStore::cloneVoice(const fs::path& recording) {

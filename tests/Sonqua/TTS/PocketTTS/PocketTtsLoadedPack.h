@@ -25,6 +25,7 @@ public:
     explicit PocketTtsLoadedPack(tamsel::testing::ScriptedPocketTtsPack::Options options = {},
                                  PocketTtsModelPlacement placement = PocketTtsModelPlacement::gpu)
         : pack_(options) {
+        AppLogger::setMirrorsToConsole(false);
         // Voices missing from the pack are asked of a hub on this machine that has none.
         environment_.set("REGISTRY_URL", hub_.baseURL());
         environment_.unset("MODEL_REGISTRY_URL");
@@ -38,7 +39,10 @@ public:
                                                        PocketTtsComputeUnits{});
         store_->loadIfNeeded();
     }
-    ~PocketTtsLoadedPack() { platform::LogStore::shared().setConfiguration(savedLog_); }
+    ~PocketTtsLoadedPack() {
+        platform::LogStore::shared().setConfiguration(savedLog_);
+        AppLogger::setMirrorsToConsole(savedMirrors_);
+    }
 
     tamsel::testing::ScriptedPocketTtsPack& pack() { return pack_; }
     const std::shared_ptr<PocketTtsModelStore>& store() const { return store_; }
@@ -58,6 +62,7 @@ public:
 
 private:
     const platform::LogStore::Configuration savedLog_ = platform::LogStore::shared().configuration();
+    const bool savedMirrors_ = AppLogger::mirrorsToConsole();
     tamsel::testing::LoopbackHubServer hub_;
     tamsel::testing::ScopedEnvironment environment_;
     tamsel::testing::TemporaryDirectory root_;

@@ -39,7 +39,7 @@ std::string unitsLabel(platform::ComputeUnits units) {
 }
 
 platform::ModelConfiguration loadConfiguration(platform::ComputeUnits units,
-                                           std::optional<std::string> functionName = std::nullopt) {
+                                               std::optional<std::string> functionName = std::nullopt) {
     platform::ModelConfiguration result;
     result.computeUnits = units;
     result.functionName = std::move(functionName);
@@ -53,7 +53,8 @@ template <class T> const T& loadedOrThrow(const std::optional<T>& value, const c
     return *value;
 }
 
-template <class T> const std::shared_ptr<T>& loadedOrThrow(const std::shared_ptr<T>& value, const char* message) {
+template <class T>
+const std::shared_ptr<T>& loadedOrThrow(const std::shared_ptr<T>& value, const char* message) {
     if (!value) {
         throw PocketTTSError::modelNotFoundError(message);
     }
@@ -134,10 +135,10 @@ void PocketTtsModelStore::loadIfNeeded(std::stop_token stop) {
         const Clock::time_point start = Clock::now();
         std::array<std::shared_ptr<platform::Model>, 4> models;
         for (std::size_t index = 0; index < files.size(); ++index) {
-            models[index] =
-                platform::Model::load(languageRoot / files[index].first, loadConfiguration(files[index].second));
-            logger_.info("Loaded " + files[index].first + " (computeUnits=" + unitsLabel(files[index].second) +
-                         ")");
+            models[index] = platform::Model::load(languageRoot / files[index].first,
+                                                  loadConfiguration(files[index].second));
+            logger_.info("Loaded " + files[index].first +
+                         " (computeUnits=" + unitsLabel(files[index].second) + ")");
         }
         pack.conditioner = models[0];
         pack.flowlmStep = models[1];

@@ -55,15 +55,16 @@ PocketTtsStateChunkGenerator::voiceSnapshot(PocketTtsStateEngine& engine, const 
         // The same checks as the key/value path: the BOS token is one whole token, and the prompt is not
         // read past its end.
         if (bosBeforeVoice->size() != chunkTokenWidth) {
-            throw PocketTTSError::processingFailedError("bos_before_voice has " +
-                                                        std::to_string(bosBeforeVoice->size()) +
-                                                        " floats, expected " + std::to_string(chunkTokenWidth));
+            throw PocketTTSError::processingFailedError(
+                "bos_before_voice has " + std::to_string(bosBeforeVoice->size()) + " floats, expected " +
+                std::to_string(chunkTokenWidth));
         }
         const auto frames = static_cast<std::size_t>(voice_.promptLength);
         if (voice_.audioPrompt.size() / chunkTokenWidth < frames) {
-            throw PocketTTSError::processingFailedError(
-                "PocketTTS voice prompt holds " + std::to_string(voice_.audioPrompt.size()) +
-                " values, fewer than " + std::to_string(frames) + " frames of " + std::to_string(chunkTokenWidth));
+            throw PocketTTSError::processingFailedError("PocketTTS voice prompt holds " +
+                                                        std::to_string(voice_.audioPrompt.size()) +
+                                                        " values, fewer than " + std::to_string(frames) +
+                                                        " frames of " + std::to_string(chunkTokenWidth));
         }
         std::vector<float> flat = *bosBeforeVoice;
         flat.insert(flat.end(), voice_.audioPrompt.begin(),

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "Sonqua/TTS/PocketTTS/PocketTtsModelStore.h"
-#include "Sonqua/TTS/PocketTTS/PocketTtsSynthesizerText.h"
+#include "Sonqua/TTS/PocketTTS/PocketTtsSynthesizerEmbedding.h"
 
 namespace sonqua {
 

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "Sonqua/TTS/PocketTTS/PocketTtsConstants.h"
+#include "Sonqua/TTS/PocketTTS/PocketTtsSynthesizerChunking.h"
+#include "Sonqua/TTS/PocketTTS/PocketTtsSynthesizerEmbedding.h"
 #include "Sonqua/TTS/PocketTTS/PocketTtsSynthesizerText.h"
 
 namespace sonqua {

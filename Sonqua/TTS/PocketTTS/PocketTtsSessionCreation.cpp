@@ -4,7 +4,8 @@
 
 #include "Sonqua/TTS/PocketTTS/PocketTtsModelStore.h"
 #include "Sonqua/TTS/PocketTTS/PocketTtsSynthesizer.h"
-#include "Sonqua/TTS/PocketTTS/PocketTtsSynthesizerText.h"
+#include "Sonqua/TTS/PocketTTS/PocketTtsSynthesizerChunking.h"
+#include "Sonqua/TTS/PocketTTS/PocketTtsSynthesizerEmbedding.h"
 
 namespace sonqua::PocketTtsSynthesizer {
 

@@ -7,6 +7,7 @@
 #include "Sonqua/TTS/PocketTTS/PocketTTSError.h"
 #include "Sonqua/TTS/PocketTTS/PocketTtsChunkBudget.h"
 #include "Sonqua/TTS/PocketTTS/PocketTtsConstants.h"
+#include "Sonqua/TTS/PocketTTS/PocketTtsSynthesizerEmbedding.h"
 #include "Sonqua/TTS/PocketTTS/PocketTtsSynthesizerText.h"
 
 namespace sonqua {

@@ -10,6 +10,8 @@
 #include "Sonqua/TTS/PocketTTS/PocketTtsModelStore.h"
 #include "Sonqua/TTS/PocketTTS/PocketTtsSessionCreation.h"
 #include "Sonqua/TTS/PocketTTS/PocketTtsSynthesizer.h"
+#include "Sonqua/TTS/PocketTTS/PocketTtsSynthesizerChunking.h"
+#include "Sonqua/TTS/PocketTTS/PocketTtsSynthesizerEmbedding.h"
 #include "Sonqua/TTS/PocketTTS/PocketTtsSynthesizerText.h"
 
 namespace sonqua::PocketTtsSynthesizer {

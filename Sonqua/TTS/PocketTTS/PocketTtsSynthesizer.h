@@ -11,9 +11,10 @@ class PocketTtsModelStore;
 }
 
 // The PocketTTS generation code: a namespace of functions without state, split by concern into
-// PocketTtsSynthesizerText.h (cleaning, chunking, budgets, embeddings and input arrays), the cache and
-// frame steps, and the streaming, whole-text and session entry points beside it. Every entry point takes
-// the model store it reads first.
+// PocketTtsSynthesizerText.h (cleaning, sentences, estimates), PocketTtsSynthesizerChunking.h (chunks
+// and their budget), PocketTtsSynthesizerEmbedding.h (embeddings and input arrays), the cache and frame
+// steps, and the streaming, whole-text and session entry points beside them. Every entry point takes the
+// model store it reads first.
 namespace sonqua::PocketTtsSynthesizer {
 
 // Category "PocketTtsSynthesizer" under the package's default subsystem.

@@ -9,6 +9,7 @@
 
 #include "Sonqua/TTS/PocketTTS/PocketTTSError.h"
 #include "Sonqua/TTS/PocketTTS/PocketTtsSessionCreation.h"
+#include "Sonqua/TTS/PocketTTS/PocketTtsSynthesizerChunking.h"
 #include "Sonqua/TTS/PocketTTS/PocketTtsSynthesizerText.h"
 #include "tests/Sonqua/TTS/PocketTTS/PocketTtsLoadedPack.h"
 #include "tests/Support/SafetensorsWriter.h"

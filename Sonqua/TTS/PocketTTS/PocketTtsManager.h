@@ -37,7 +37,7 @@ public:
     explicit PocketTtsManager(std::string defaultVoice = std::string(PocketTtsConstants::defaultVoice),
                               PocketTtsLanguage language = PocketTtsLanguage::english,
                               std::optional<std::filesystem::path> directory = std::nullopt,
-                              PocketTtsPrecision precision = PocketTtsPrecision::int8,
+                              PocketTtsPrecision precision = PocketTtsPrecision::fp16,
                               PocketTtsModelPlacement placement = PocketTtsModelPlacement::gpu,
                               PocketTtsComputeUnits computeUnits = {});
 

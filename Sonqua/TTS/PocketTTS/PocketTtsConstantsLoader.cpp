@@ -233,18 +233,6 @@ PocketTtsVoiceCacheSnapshot loadVoiceSnapshot(const std::filesystem::path& path,
     return snapshot;
 }
 
-// Letters, numbers and "_" of the name, character by character.
-std::string sanitizedVoiceName(std::string_view name) {
-    std::string kept;
-    for (const std::string& character : platform::graphemes(name)) {
-        if (character == "_" || platform::characterIsLetter(character) ||
-            platform::characterIsNumber(character)) {
-            kept += character;
-        }
-    }
-    return kept;
-}
-
 std::string lastPathComponent(const std::filesystem::path& folder) {
     const std::filesystem::path name = folder.filename();
     return name.empty() ? folder.parent_path().filename().string() : name.string();
@@ -255,6 +243,17 @@ std::string lastPathComponent(const std::filesystem::path& folder) {
 LoadError::LoadError(Case kind, std::string text, std::int64_t expected, std::int64_t actual)
     : Error(describe(kind, text, expected, actual)), kind_(kind), text_(std::move(text)), expected_(expected),
       actual_(actual) {}
+
+std::string sanitizedVoiceName(std::string_view name) {
+    std::string kept;
+    for (const std::string& character : platform::graphemes(name)) {
+        if (character == "_" || platform::characterIsLetter(character) ||
+            platform::characterIsNumber(character)) {
+            kept += character;
+        }
+    }
+    return kept;
+}
 
 PocketTtsConstantsBundle load(const std::filesystem::path& packFolder) {
     const std::filesystem::path constantsFolder = packFolder / "constants_bin";
@@ -284,8 +283,13 @@ PocketTtsVoiceData loadVoice(std::string_view name, const std::filesystem::path&
     if (!fileExists(path)) {
         throw LoadError(LoadError::fileNotFound, fileName);
     }
-    PocketTtsVoiceCacheSnapshot snapshot = loadVoiceSnapshot(path, sanitized);
-    logger().info("Loaded PocketTTS voice '" + sanitized + "' from safetensors (" +
+    return loadVoiceFile(path, sanitized);
+}
+
+PocketTtsVoiceData loadVoiceFile(const std::filesystem::path& file, std::string_view name) {
+    const std::string label(name);
+    PocketTtsVoiceCacheSnapshot snapshot = loadVoiceSnapshot(file, label);
+    logger().info("Loaded PocketTTS voice '" + label + "' from safetensors (" +
                   std::to_string(snapshot.layers.size()) +
                   " layers, seq=" + std::to_string(snapshot.cacheSeqLen) + ")");
     PocketTtsVoiceData voice;

@@ -44,6 +44,11 @@ PocketTtsConstantsBundle load(const std::filesystem::path& packFolder);
 // The named voice's snapshot from constants_bin/<name>.safetensors, where the name keeps only its
 // letters, numbers and "_" ("../x" reads x.safetensors). Throws LoadError.
 PocketTtsVoiceData loadVoice(std::string_view name, const std::filesystem::path& packFolder);
+// The same for a voice file anywhere, `name` (sanitized) naming it in errors. Throws LoadError.
+PocketTtsVoiceData loadVoiceFile(const std::filesystem::path& file, std::string_view name);
+
+// The letters, numbers and "_" of a voice name, character by character: what names its file.
+std::string sanitizedVoiceName(std::string_view name);
 
 } // namespace PocketTtsConstantsLoader
 

@@ -1,3 +1,5 @@
+#include "Sonqua/TTS/PocketTTS/PocketTtsSynthesizerChunking.h"
+
 #include <algorithm>
 
 #include "Sonqua/TTS/PocketTTS/PocketTTSError.h"

@@ -1,3 +1,5 @@
+#include "Sonqua/TTS/PocketTTS/PocketTtsSynthesizerEmbedding.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -6,7 +8,6 @@
 #include "Sonqua/TTS/PocketTTS/PocketTTSError.h"
 #include "Sonqua/TTS/PocketTTS/PocketTtsConstants.h"
 #include "Sonqua/TTS/PocketTTS/PocketTtsSynthesizer.h"
-#include "Sonqua/TTS/PocketTTS/PocketTtsSynthesizerText.h"
 
 namespace sonqua::PocketTtsSynthesizer {
 

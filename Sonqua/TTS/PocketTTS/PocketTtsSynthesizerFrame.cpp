@@ -7,7 +7,6 @@
 #include "Platform/Foundation/File.h"
 #include "Sonqua/TTS/PocketTTS/PocketTTSError.h"
 #include "Sonqua/TTS/PocketTTS/PocketTtsConstants.h"
-#include "Sonqua/TTS/PocketTTS/PocketTtsSynthesizerText.h"
 
 namespace sonqua::PocketTtsSynthesizer {
 

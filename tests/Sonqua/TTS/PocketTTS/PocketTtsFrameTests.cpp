@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "Platform/ML/Model.h"
+#include "Sonqua/TTS/PocketTTS/PocketTtsSynthesizerEmbedding.h"
 #include "Sonqua/TTS/PocketTTS/PocketTtsSynthesizerFrame.h"
-#include "Sonqua/TTS/PocketTTS/PocketTtsSynthesizerText.h"
 #include "tests/Sonqua/TTS/PocketTTS/PocketTtsProcessingFailure.h"
 #include "tests/Support/FakeModelBackend.h"
 #include "tests/Support/FakeModelBundle.h"

@@ -8,6 +8,8 @@
 
 #include "Platform/Testing/LogCapture.h"
 #include "Sonqua/TTS/PocketTTS/PocketTTSError.h"
+#include "Sonqua/TTS/PocketTTS/PocketTtsSynthesizerChunking.h"
+#include "Sonqua/TTS/PocketTTS/PocketTtsSynthesizerEmbedding.h"
 #include "Sonqua/TTS/PocketTTS/PocketTtsSynthesizerText.h"
 #include "tests/Sonqua/TTS/PocketTTS/PocketTtsProcessingFailure.h"
 #include "tests/Support/SentencePieceModelWriter.h"

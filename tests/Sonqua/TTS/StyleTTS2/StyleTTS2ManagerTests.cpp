@@ -28,7 +28,7 @@ using Stage = tamsel::testing::ScriptedStyleTTS2Models::Stage;
 
 const std::string managerStyleRepo = "Ravensk/StyleTTS-2-coreml";
 const std::string managerKokoroRepo = "Ravensk/kokoro-82m-coreml";
-const std::string lexicon = R"({"lower":{"cat":["k","ˈ","æ","t"]},"caseSensitive":{"A":["ˈA"]}})";
+const std::string managerLexicon = R"({"lower":{"cat":["k","ˈ","æ","t"]},"caseSensitive":{"A":["ˈA"]}})";
 
 // Everything the engine fetches on a loopback hub, a home of the test's own for the default cache, and a
 // scripted G2P that reads a word as its own lower-case letters ("bee" with a trailing space).
@@ -96,7 +96,7 @@ protected:
 };
 
 TEST_F(StyleTTS2ManagerTest, InitializesOnceFromTheHub) {
-    publishLexicon(lexicon);
+    publishLexicon(managerLexicon);
     EXPECT_FALSE(manager().isAvailable());
     manager().initialize();
     EXPECT_TRUE(manager().isAvailable());
@@ -133,7 +133,7 @@ TEST_F(StyleTTS2ManagerTest, AnUnreadableLexiconLeavesTheG2POnlyPath) {
 }
 
 TEST_F(StyleTTS2ManagerTest, ShortPhonemeStringsGoWholeAndLongOnesInChunksOnOneSeed) {
-    publishLexicon(lexicon);
+    publishLexicon(managerLexicon);
     manager().initialize();
     // The phonemizer's string untrimmed: "bi " keeps its space.
     const std::vector<float> single = manager().synthesize("bee", reference(), 0.3f, 0.7f, 9);
@@ -161,7 +161,7 @@ TEST_F(StyleTTS2ManagerTest, ShortPhonemeStringsGoWholeAndLongOnesInChunksOnOneS
 }
 
 TEST_F(StyleTTS2ManagerTest, ReferencesAreReadAt24kHzMono) {
-    publishLexicon(lexicon);
+    publishLexicon(managerLexicon);
     manager().initialize();
     const fs::path stereo = tamsel::testing::writeWav(published_.path() / "stereo.wav", 44100, 2, 44100,
                                                       tamsel::testing::sineWave(220, 44100));
@@ -199,7 +199,7 @@ TEST_F(StyleTTS2ManagerTest, NothingRunsBeforeInitialize) {
 
 // A cleanup while the first of two chunks is in the decoder makes the second fail.
 TEST_F(StyleTTS2ManagerTest, ACleanupBetweenChunksFailsTheNextChunk) {
-    publishLexicon(lexicon);
+    publishLexicon(managerLexicon);
     manager().initialize();
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();

@@ -12,8 +12,18 @@ namespace sonqua {
 
 namespace {
 
+// Truncated; a duration outside the contract (not finite, negative, or beyond any window) counts
+// as none or as far too many samples instead of overflowing, and validate() refuses it.
 std::int64_t samplesOf(double seconds) {
-    return static_cast<std::int64_t>(seconds * static_cast<double>(SlidingWindowAsrConfig::sampleRate));
+    const double samples = seconds * static_cast<double>(SlidingWindowAsrConfig::sampleRate);
+    if (!(samples >= 0)) {
+        return 0;
+    }
+    return static_cast<std::int64_t>(std::min(samples, 1e15));
+}
+
+bool isDuration(double seconds) {
+    return std::isfinite(seconds) && seconds >= 0;
 }
 
 } // namespace
@@ -67,6 +77,14 @@ std::int64_t SlidingWindowAsrConfig::windowSamples() const {
 }
 
 void SlidingWindowAsrConfig::validate() const {
+    if (!isDuration(leftContextSeconds) || !isDuration(chunkSeconds) || !isDuration(rightContextSeconds)) {
+        throw SlidingWindowAsrError::invalidConfiguration(
+            "leftContextSeconds, chunkSeconds and rightContextSeconds must be finite and not negative");
+    }
+    // A chunk of no samples would cut the same window forever.
+    if (chunkSamples() < 1) {
+        throw SlidingWindowAsrError::invalidConfiguration("chunkSeconds must hold at least one sample");
+    }
     const std::int64_t samples = windowSamples();
     if (samples > maxWindowSamples) {
         throw SlidingWindowAsrError::invalidConfiguration(fmt::format(

@@ -47,7 +47,8 @@ struct SlidingWindowAsrConfig {
     std::int64_t rightContextSamples() const;
     // The three added up: 240000 with the presets.
     std::int64_t windowSamples() const;
-    // Throws SlidingWindowAsrError::invalidConfiguration when a window exceeds the model's input.
+    // Throws SlidingWindowAsrError::invalidConfiguration when a window exceeds the model's input, a
+    // context or chunk duration is not finite or negative, or the chunk holds no sample.
     void validate() const;
     // The underlying recognizer's configuration: its defaults with this decoder configuration.
     ASRConfig asrConfig() const;

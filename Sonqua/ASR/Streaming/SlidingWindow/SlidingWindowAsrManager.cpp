@@ -61,8 +61,12 @@ SlidingWindowAsrManager::SlidingWindowAsrManager(SlidingWindowAsrConfig config,
 
 SlidingWindowAsrManager::~SlidingWindowAsrManager() {
     inputBuilder_.finish();
+    {
+        std::lock_guard lock(mutex_);
+        taskStop_.request_stop();
+    }
+    std::lock_guard joining(taskMutex_);
     if (recognizerTask_.joinable()) {
-        recognizerTask_.request_stop();
         recognizerTask_.join();
     }
     updates_.finish();
@@ -133,6 +137,7 @@ TdtDecoderState SlidingWindowAsrManager::freshDecoderState() const {
 
 void SlidingWindowAsrManager::startStreaming(AudioSource source) {
     config_.validate();
+    std::lock_guard joining(taskMutex_);
     std::lock_guard lock(mutex_);
     if (!asrManager_) {
         throw ASRError::notInitialized();
@@ -157,6 +162,7 @@ void SlidingWindowAsrManager::startStreaming(AudioSource source) {
     }
     recognitionRunning_ = true;
     recognizerTask_ = std::jthread([this](std::stop_token stop) { runRecognition(std::move(stop)); });
+    taskStop_ = recognizerTask_.get_stop_source();
     logger_.info("Sliding-window ASR engine started successfully");
 }
 
@@ -328,8 +334,9 @@ void SlidingWindowAsrManager::processWindow(SlidingWindowBuffer::Window window, 
     std::optional<std::vector<std::string>> appliedTerms;
     std::vector<VocabularyRescorer::RescoringResult> applied;
     if (session) {
-        const auto output =
-            session->rescore(text, windowLocal(timings, seconds(window.startSample)), window.samples);
+        // The window's frames, and so its timings, count from the frame its first sample falls in.
+        const auto output = session->rescore(
+            text, windowLocal(timings, seconds(frameOffset * samplesPerEncoderFrame)), window.samples);
         detectedTerms.emplace();
         if (output) {
             published = output->text;
@@ -440,8 +447,11 @@ void SlidingWindowAsrManager::resetDecoderForRecovery() {
 std::string SlidingWindowAsrManager::finish() {
     logger_.info("Finishing sliding-window ASR...");
     inputBuilder_.finish();
-    if (recognizerTask_.joinable()) {
-        recognizerTask_.join();
+    {
+        std::lock_guard joining(taskMutex_);
+        if (recognizerTask_.joinable()) {
+            recognizerTask_.join();
+        }
     }
     std::shared_ptr<AsrManager> recognizer;
     std::vector<int> tokens;
@@ -497,7 +507,10 @@ void SlidingWindowAsrManager::reset() {
 
 void SlidingWindowAsrManager::cancel() {
     inputBuilder_.finish();
-    recognizerTask_.request_stop();
+    {
+        std::lock_guard lock(mutex_);
+        taskStop_.request_stop();
+    }
     updates_.finish();
     logger_.info("SlidingWindowAsrManager cancelled");
 }

@@ -126,7 +126,10 @@ private:
     std::uint64_t generation_ = 0;
     bool recognitionRunning_ = false;
     std::exception_ptr recognitionFailure_;
-    // Last: stopped and joined first, while everything it uses still exists.
+    // Stops the recognition task without touching its thread object, which only the holder of
+    // taskMutex_ starts or joins.
+    std::stop_source taskStop_{std::nostopstate};
+    std::mutex taskMutex_;
     std::jthread recognizerTask_;
 };
 

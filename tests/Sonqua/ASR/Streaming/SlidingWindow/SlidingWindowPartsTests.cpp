@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,21 @@ TEST(SlidingWindowAsrConfigTest, WindowsUpTo15SecondsPassValidation) {
                      "Invalid configuration: leftContextSeconds + chunkSeconds + rightContextSeconds "
                      "= 16.0s (256000 samples) exceeds the model's maximum input of 15.0s (240000 "
                      "samples at 16 kHz)");
+    }
+
+    // Durations outside the contract, and a chunk that would cut the same window forever.
+    for (const auto& [left, chunk] :
+         {std::pair{-1.0, 11.0}, std::pair{2.0, std::nan("")}, std::pair{2.0, 0.00001},
+          std::pair{std::numeric_limits<double>::infinity(), 1.0}}) {
+        SlidingWindowAsrConfig config;
+        config.leftContextSeconds = left;
+        config.chunkSeconds = chunk;
+        try {
+            config.validate();
+            ADD_FAILURE() << left << " " << chunk;
+        } catch (const SlidingWindowAsrError& error) {
+            EXPECT_EQ(error.errorCase(), SlidingWindowAsrError::Case::invalidConfiguration);
+        }
     }
 
     struct Case {

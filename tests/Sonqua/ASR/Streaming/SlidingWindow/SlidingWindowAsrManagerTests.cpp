@@ -4,10 +4,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <optional>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "Platform/Concurrency/Clock.h"
 #include "Sonqua/ASR/ASRError.h"
 #include "Sonqua/Audio/AudioConverter.h"
 #include "tests/Sonqua/ASR/RecognizerLog.h"
@@ -55,6 +60,18 @@ platform::AudioPCMBuffer bufferOf(std::span<const float> samples) {
     return buffer;
 }
 
+// The next update, or none when a minute passes first.
+std::optional<SlidingWindowTranscriptionUpdate>
+nextUpdate(sonqua::SlidingWindowUpdatePublisher::Stream& updates) {
+    std::stop_source giveUp;
+    const std::jthread deadline([&giveUp](std::stop_token answered) {
+        if (platform::SystemClock::shared()->sleepFor(std::chrono::minutes(1), answered)) {
+            giveUp.request_stop();
+        }
+    });
+    return updates.next(giveUp.get_token());
+}
+
 // The v3 recognizer over the scripted models, fed in buffers of one second.
 class SlidingWindowAsrManagerTest : public ::testing::Test {
 protected:
@@ -88,7 +105,7 @@ protected:
     drain(SlidingWindowAsrManager& manager, sonqua::SlidingWindowUpdatePublisher::Stream& updates) {
         manager.cancel();
         std::vector<SlidingWindowTranscriptionUpdate> all;
-        while (auto update = updates.next()) {
+        while (auto update = nextUpdate(updates)) {
             all.push_back(std::move(*update));
         }
         return all;
@@ -139,7 +156,7 @@ TEST_F(SlidingWindowAsrManagerTest, AWindowIsConfirmedOnlyWithTenSecondsOfAudio)
         auto updates = manager->transcriptionUpdates();
         manager->startStreaming();
         stream(*manager, spoken(static_cast<std::size_t>((c.chunk + 2) * 16000), {{the, 10}, {fine, 40}}));
-        const auto first = updates.next();
+        const auto first = nextUpdate(updates);
         ASSERT_TRUE(first) << c.chunk;
         EXPECT_EQ(first->isConfirmed, c.confirmed) << c.chunk;
         EXPECT_FLOAT_EQ(first->confidence, 0.9f);
@@ -193,7 +210,7 @@ TEST_F(SlidingWindowAsrManagerTest, OnlyTheNewestUpdateStreamReceivesUpdates) {
     auto first = manager->transcriptionUpdates();
     auto second = manager->transcriptionUpdates();
     // The first is finished at once; its end leaves the second in place.
-    EXPECT_EQ(first.next(), std::nullopt);
+    EXPECT_EQ(nextUpdate(first), std::nullopt);
     manager->startStreaming();
     stream(*manager, spoken(100000, {{the, 10}}));
     manager->finish();
@@ -233,13 +250,13 @@ TEST_F(SlidingWindowAsrManagerTest, AfterResetWindowsCountFromTheAudioThatArrive
     manager->startStreaming();
     const auto audio = spoken(3 * 16000, {{the, 10}});
     stream(*manager, audio);
-    const auto before = updates.next();
+    const auto before = nextUpdate(updates);
     ASSERT_TRUE(before);
     EXPECT_NEAR(before->tokenTimings.at(0).startTime, 0.72, 1e-9);
     manager->reset();
     EXPECT_EQ(manager->volatileTranscript(), "");
     stream(*manager, spoken(3 * 16000, {{fine, 10}}));
-    const auto after = updates.next();
+    const auto after = nextUpdate(updates);
     ASSERT_TRUE(after);
     EXPECT_EQ(after->text, "fine");
     EXPECT_NEAR(after->tokenTimings.at(0).startTime, 0.72, 1e-9);
@@ -274,14 +291,16 @@ TEST_F(SlidingWindowAsrManagerTest, EachWindowIsRescoredOnItsOwnAudio) {
     auto updates = manager->transcriptionUpdates();
     manager->startStreaming();
     stream(*manager, audio);
-    const auto first = updates.next();
+    const auto first = nextUpdate(updates);
     ASSERT_TRUE(first);
-    // Heard nothing: no terms detected, none applied.
+    // Heard nothing: the lowest confidence, no terms detected, none applied.
     EXPECT_EQ(first->text, "");
+    EXPECT_FLOAT_EQ(first->confidence, 0.1f);
+    EXPECT_FALSE(first->isConfirmed);
     EXPECT_EQ(first->ctcDetectedTerms, std::vector<std::string>{});
     EXPECT_EQ(first->ctcAppliedTerms, std::nullopt);
-    ASSERT_TRUE(updates.next());
-    const auto third = updates.next();
+    ASSERT_TRUE(nextUpdate(updates));
+    const auto third = nextUpdate(updates);
     ASSERT_TRUE(third);
     EXPECT_EQ(third->text, "fine Zephyra");
     EXPECT_EQ(third->ctcDetectedTerms, std::vector<std::string>{"Zephyra"});

@@ -209,8 +209,11 @@ TEST_F(SlidingWindowAsrManagerTest, OnlyTheNewestUpdateStreamReceivesUpdates) {
     auto manager = loaded(SlidingWindowAsrConfig::defaultConfig());
     auto first = manager->transcriptionUpdates();
     auto second = manager->transcriptionUpdates();
-    // The first is finished at once; its end leaves the second in place.
+    // The first is finished at once (it does not wait out the minute); its end leaves the second in
+    // place.
+    const auto asked = std::chrono::steady_clock::now();
     EXPECT_EQ(nextUpdate(first), std::nullopt);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(30));
     manager->startStreaming();
     stream(*manager, spoken(100000, {{the, 10}}));
     manager->finish();

@@ -14,6 +14,7 @@
 
 #include "Sonqua/Diarizer/Offline/OfflineCancellation.h"
 #include "Sonqua/Diarizer/Offline/OfflineDiarizationError.h"
+#include "Sonqua/Diarizer/Offline/OfflineElapsed.h"
 #include "Sonqua/Diarizer/Offline/OfflineModelOutput.h"
 #include "Sonqua/Diarizer/Offline/SegmentationStatistics.h"
 #include "Sonqua/Diarizer/VDSPOperations.h"
@@ -89,10 +90,6 @@ std::string segmentsOutputName(const platform::DictionaryFeatureProvider& output
         "Segmentation model missing expected multiarray output. Available: [{}]", fmt::join(quoted, ", ")));
 }
 
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 } // namespace
 
 OfflineSegmentationProcessor::OfflineSegmentationProcessor()
@@ -144,13 +141,13 @@ SegmentationOutput OfflineSegmentationProcessor::process(const AudioSampleSource
         for (std::size_t i = 0; i < batch; ++i) {
             ANEMemoryOptimizer::optimizedCopy(buffer.fill(starts[first + i]), *input, i * windowSize, false);
         }
-        statistics.addPreparation(secondsSince(preparing));
+        statistics.addPreparation(offlineSecondsSince(preparing));
         statistics.addWindows(static_cast<std::int64_t>(batch));
         throwIfOfflineStopped(stop);
         const auto predicting = std::chrono::steady_clock::now();
         const platform::DictionaryFeatureProvider output = segmentationModel.prediction(
             ZeroCopyDiarizerFeatureProvider({{"audio", platform::FeatureValue(input)}}));
-        statistics.addPrediction(secondsSince(predicting));
+        statistics.addPrediction(offlineSecondsSince(predicting));
 
         const std::string name = segmentsOutputName(output);
         const std::vector<std::size_t> shape = output.multiArray(name)->shape();

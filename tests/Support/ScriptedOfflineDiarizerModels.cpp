@@ -139,13 +139,10 @@ public:
             std::lock_guard guard(shared_->mutex);
             ++shared_->fbankCalls;
         }
+        // The input array itself: echoing costs nothing, so benchmarks measure what lies around the model.
         const auto audio = inputs.multiArray("audio");
-        auto features = MultiArray::make(audio->shape(), MultiArrayDataType::float32);
-        for (std::size_t i = 0; i < audio->count(); ++i) {
-            features->setNumber(i, audio->number(i));
-        }
         DictionaryFeatureProvider outputs;
-        outputs.set("fbank_features", FeatureValue(features));
+        outputs.set("fbank_features", FeatureValue(audio));
         return outputs;
     }
 

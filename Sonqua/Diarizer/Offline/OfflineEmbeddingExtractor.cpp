@@ -149,10 +149,17 @@ std::vector<TimedEmbedding> OfflineEmbeddingExtractor::extractEmbeddings(
 std::vector<float> OfflineEmbeddingExtractor::embedSpan(const AudioSampleSource& audioSource,
                                                         double startSeconds, double endSeconds) const {
     const auto sampleRate = static_cast<double>(config_.segmentation.sampleRate);
-    const auto first = static_cast<std::int64_t>(std::llround(startSeconds * sampleRate));
+    // Sample positions within [0, sampleCount] as doubles first, so that no time overflows the conversion;
+    // a time that is not a number gives an empty span.
+    const auto total = static_cast<double>(audioSource.sampleCount());
+    const auto position = [&](double seconds) {
+        const double sample = std::round(seconds * sampleRate);
+        return std::isnan(sample) ? std::int64_t{0}
+                                  : static_cast<std::int64_t>(std::clamp(sample, 0.0, total));
+    };
+    const std::int64_t begin = position(startSeconds);
     const std::int64_t last =
-        std::min(audioSource.sampleCount(), static_cast<std::int64_t>(std::llround(endSeconds * sampleRate)));
-    const std::int64_t begin = std::max<std::int64_t>(0, first);
+        std::isnan(startSeconds) || std::isnan(endSeconds) ? begin : position(endSeconds);
     const std::int64_t windowSamples = config_.samplesPerWindow();
     const std::int64_t span = std::min(last - begin, windowSamples);
     if (span < 1) {

@@ -150,11 +150,26 @@ TEST(OfflineEmbeddingExtractionTest, TimesComeFromTheOffsetAndTheActiveFrames) {
     const auto resolved = extractChunks(
         extractionExtractor(models),
         {extractionChunk(0, 0, {}), extractionChunk(1, 31.0, speakerActivity(extractionFrames, {{0, 589}})),
-         extractionChunk(2, std::nan(""), speakerActivity(extractionFrames, {{0, 589}}), 0)});
+         extractionChunk(2, std::nan(""), speakerActivity(extractionFrames, {{0, 589}}), 0),
+         // So far past the end that its sample position does not fit an integer.
+         extractionChunk(3, 1e30, speakerActivity(extractionFrames, {{0, 589}}))});
     ASSERT_EQ(resolved.size(), 1u);
     EXPECT_EQ(resolved[0].chunkIndex, 2);
     EXPECT_DOUBLE_EQ(resolved[0].startTime, 20.0);
     EXPECT_DOUBLE_EQ(resolved[0].endTime, 30.0);
+}
+
+TEST(OfflineEmbeddingExtractionTest, RowsShorterThanTheFirstReadAsZeros) {
+    ScriptedOfflineDiarizerModels models;
+    auto weights = speakerActivity(extractionFrames, {{0, 300}, {300, 589}});
+    for (std::size_t f = 400; f < extractionFrames; ++f) {
+        weights[f].resize(1);
+    }
+    const auto results =
+        extractChunks(extractionExtractor(models), {extractionChunk(0, 0, std::move(weights))});
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].speakerIndex, 0);
+    // Speaker 1 keeps only frames 300-399: fewer than a fifth of the window.
 }
 
 TEST(OfflineEmbeddingExtractionTest, PldaRunsInBatchesAndResultsKeepWindowThenSpeakerOrder) {

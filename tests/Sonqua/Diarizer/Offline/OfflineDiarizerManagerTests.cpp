@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/Concurrency/CancellationError.h"
 #include "Sonqua/Audio/AudioWAV.h"
 #include "Sonqua/Diarizer/Offline/OfflineDiarizationError.h"
 #include "Sonqua/Shared/Catalogue/Repo.h"
@@ -197,6 +198,15 @@ TEST_F(OfflineDiarizerManagerTest, NoSamplesOrABadConfigurationFailBeforeAnyWind
                 }).starts_with("Invalid configuration: "));
     EXPECT_FALSE(unprepared.models());
     EXPECT_EQ(fileRequests(), 0u);
+    EXPECT_TRUE(published_.segmentationBatchSizes().empty());
+}
+
+TEST_F(OfflineDiarizerManagerTest, AStoppedPreparationEndsBothWorkersCancelled) {
+    OfflineDiarizerManager manager;
+    manager.initialize(tamsel::testing::loadedOfflineModels(published_));
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(manager.prepare(numberedSamples(160000), {}, stop.get_token()), platform::CancellationError);
     EXPECT_TRUE(published_.segmentationBatchSizes().empty());
 }
 

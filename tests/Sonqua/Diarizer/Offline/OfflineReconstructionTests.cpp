@@ -68,6 +68,20 @@ TEST(OfflineReconstructionTest, OneSpeakerEverywhereIsOneSegmentOverTheWholeTime
     EXPECT_TRUE(OfflineReconstruction({}).buildSegments(SegmentationOutput(), {}, {}).empty());
 }
 
+TEST(OfflineReconstructionTest, SegmentsFromOneStartComeInIncreasingClusterOrder) {
+    // Local speaker 0 (cluster 1) stops after 1.5 s, local speaker 1 (cluster 0) talks for 3 s: cluster 1's
+    // segment is finished first.
+    const auto segmentation = windowsOf({0.0}, 30, 0.1, [](std::size_t, std::size_t f) {
+        return std::vector<float>{f < 15 ? 1.0f : 0.0f, 1.0f, 0.0f};
+    });
+    OfflineDiarizerConfig overlapping;
+    overlapping.postProcessing.exclusiveSegments = false;
+    EXPECT_EQ(
+        viewsOf(
+            OfflineReconstruction(overlapping).buildSegments(segmentation, {{1, 0, -2}}, {{1, 0}, {0, 1}})),
+        (std::vector<SegmentView>{{"S1", 0, 3.0f, 1.0f}, {"S2", 0, 1.5f, 1.0f}}));
+}
+
 TEST(OfflineReconstructionTest, AFramesSpeakerCountIsItsVisitsMeanRoundedHalfToEven) {
     struct Case {
         std::vector<float> activeSpeakers;

@@ -25,6 +25,8 @@ struct ScriptedOfflineDiarizerModels::Shared {
     std::vector<std::size_t> pldaBatchSizes;
     std::vector<std::size_t> segmentationBatchSizes;
     std::vector<std::vector<float>> segmentationWindows;
+    std::vector<std::vector<float>> embeddingWeights;
+    std::size_t fbankCalls = 0;
 };
 
 namespace {
@@ -120,24 +122,62 @@ private:
     std::shared_ptr<ScriptedOfflineDiarizerModels::Shared> shared_;
 };
 
-// Answers every call with fixed outputs of the declared sizes.
-class ScriptedConstantBackend : public ModelBackend {
+std::vector<float> floatValues(const MultiArray& array) {
+    const std::vector<double> values = FakeModelBackend::values(array);
+    return std::vector<float>(values.begin(), values.end());
+}
+
+// Echoes its audio as the features.
+class ScriptedFbankBackend : public ModelBackend {
 public:
-    explicit ScriptedConstantBackend(std::shared_ptr<ScriptedOfflineDiarizerModels::Shared>) {}
+    explicit ScriptedFbankBackend(std::shared_ptr<ScriptedOfflineDiarizerModels::Shared> shared)
+        : shared_(std::move(shared)) {}
 
     DictionaryFeatureProvider predict(const DictionaryFeatureProvider& inputs,
                                       const platform::ModelState::Buffers*) override {
-        DictionaryFeatureProvider outputs;
-        if (const auto audio = inputs.multiArray("audio")) {
-            outputs.set("fbank",
-                        FeatureValue(FakeModelBackend::array(MultiArrayDataType::float32, audio->shape(),
-                                                             FakeModelBackend::values(*audio))));
+        {
+            std::lock_guard guard(shared_->mutex);
+            ++shared_->fbankCalls;
         }
-        outputs.set("embedding", FeatureValue(FakeModelBackend::array(
-                                     MultiArrayDataType::float32, {1, offlineEmbeddingSize},
-                                     std::vector<double>(offlineEmbeddingSize, 0.1))));
+        // The input array itself: echoing costs nothing, so benchmarks measure what lies around the model.
+        const auto audio = inputs.multiArray("audio");
+        DictionaryFeatureProvider outputs;
+        outputs.set("fbank_features", FeatureValue(audio));
         return outputs;
     }
+
+private:
+    std::shared_ptr<ScriptedOfflineDiarizerModels::Shared> shared_;
+};
+
+class ScriptedEmbeddingBackend : public ModelBackend {
+public:
+    explicit ScriptedEmbeddingBackend(std::shared_ptr<ScriptedOfflineDiarizerModels::Shared> shared)
+        : shared_(std::move(shared)) {}
+
+    DictionaryFeatureProvider predict(const DictionaryFeatureProvider& inputs,
+                                      const platform::ModelState::Buffers*) override {
+        const std::vector<float> weights = floatValues(*inputs.multiArray("weights"));
+        const bool warmup = std::all_of(weights.begin(), weights.end(), [](float w) { return w == 0; });
+        if (!warmup) {
+            std::lock_guard guard(shared_->mutex);
+            shared_->embeddingWeights.push_back(weights);
+        }
+        std::vector<float> embedding(offlineEmbeddingSize, 0.1f);
+        if (shared_->options.embedding && !warmup) {
+            embedding =
+                shared_->options.embedding(floatValues(*inputs.multiArray("fbank_features")), weights);
+            embedding.resize(offlineEmbeddingSize, 0.0f);
+        }
+        DictionaryFeatureProvider outputs;
+        outputs.set("embedding", FeatureValue(FakeModelBackend::array(
+                                     MultiArrayDataType::float32, {1, offlineEmbeddingSize},
+                                     std::vector<double>(embedding.begin(), embedding.end()))));
+        return outputs;
+    }
+
+private:
+    std::shared_ptr<ScriptedOfflineDiarizerModels::Shared> shared_;
 };
 
 } // namespace
@@ -148,8 +188,10 @@ ScriptedOfflineDiarizerModels::ScriptedOfflineDiarizerModels(Options options)
     : shared_(std::make_shared<Shared>()) {
     shared_->options = options;
     const auto f32 = MultiArrayDataType::float32;
-    const std::string constant = backendNames_.emplace_back(
-        registerScriptedBackend<ScriptedConstantBackend>("scripted-offline", "constant", shared_));
+    const std::string fbank = backendNames_.emplace_back(
+        registerScriptedBackend<ScriptedFbankBackend>("scripted-offline", "fbank", shared_));
+    const std::string embedding = backendNames_.emplace_back(
+        registerScriptedBackend<ScriptedEmbeddingBackend>("scripted-offline", "embedding", shared_));
     const std::string segmentation = backendNames_.emplace_back(
         registerScriptedBackend<ScriptedSegmentationBackend>("scripted-offline", "segmentation", shared_));
     const std::string plda = backendNames_.emplace_back(
@@ -162,13 +204,13 @@ ScriptedOfflineDiarizerModels::ScriptedOfflineDiarizerModels(Options options)
                                               : options.segmentsShape)
         .writeCompiled(folder(), "Segmentation");
     FakeModelBundle()
-        .backend(constant)
+        .backend(fbank)
         .input("audio", f32, {1, 1, offlineWindowSamples})
-        .output("fbank", f32, {1, 1, offlineWindowSamples})
+        .output("fbank_features", f32, {1, 1, offlineWindowSamples})
         .writeCompiled(folder(), "FBank");
     FakeModelBundle()
-        .backend(constant)
-        .input("fbank_features", f32, {1, 1, 80, 998})
+        .backend(embedding)
+        .input("fbank_features", f32, {1, 1, offlineWindowSamples})
         .input("weights", f32, {1, offlineFrames})
         .output("embedding", f32, {1, offlineEmbeddingSize})
         .writeCompiled(folder(), "Embedding");
@@ -215,6 +257,16 @@ std::vector<std::vector<float>> ScriptedOfflineDiarizerModels::segmentationWindo
 std::vector<std::size_t> ScriptedOfflineDiarizerModels::pldaBatchSizes() const {
     std::lock_guard guard(shared_->mutex);
     return shared_->pldaBatchSizes;
+}
+
+std::vector<std::vector<float>> ScriptedOfflineDiarizerModels::embeddingWeights() const {
+    std::lock_guard guard(shared_->mutex);
+    return shared_->embeddingWeights;
+}
+
+std::size_t ScriptedOfflineDiarizerModels::fbankCalls() const {
+    std::lock_guard guard(shared_->mutex);
+    return shared_->fbankCalls;
 }
 
 } // namespace tamsel::testing

@@ -14,7 +14,8 @@ namespace tamsel::testing {
 
 // The offline diarizer's four bundles and its PLDA parameters in one folder: "Segmentation.mlmodelc"
 // ("audio" [B, 1, 160000] to "segments" [B, 589, 7], scripted below), "FBank.mlmodelc" ("audio" echoed as
-// "fbank"), "Embedding.mlmodelc" (to "embedding" [1, 256] of 0.1) and "PldaRho.mlmodelc" ("embeddings"
+// "fbank_features"), "Embedding.mlmodelc" ("fbank_features" and "weights" [1, 589] to "embedding" [1, 256],
+// scripted below, 0.1 everywhere by default) and "PldaRho.mlmodelc" ("embeddings"
 // [B, 256] to "rho" [B, 128], row i holding the first 128 values of embedding i), plus
 // "plda-parameters.json" with 128 psi values of 1. The segmentation scores are scripted by window start,
 // which the model reads from the window's first sample (so the test audio holds each sample's index). The
@@ -27,10 +28,15 @@ public:
 
     // The frames × classes scores of the window starting at this sample.
     using SegmentationScript = std::function<std::vector<float>(std::int64_t windowStart)>;
+    // The 256 values of the embedding of these FBank features (the window's samples) under these weights.
+    using EmbeddingScript = std::function<std::vector<float>(const std::vector<float>& features,
+                                                             const std::vector<float>& weights)>;
 
     struct Options {
         // All zeros when not given.
         SegmentationScript segmentation;
+        // 256 values of 0.1 when not given.
+        EmbeddingScript embedding;
         // The shape of "segments" for a batch of B windows; [B, 589, 7] when empty.
         std::vector<std::size_t> segmentsShape;
         // Rows left out of every non-warm-up PldaRho answer.
@@ -57,6 +63,10 @@ public:
     std::vector<std::vector<float>> segmentationWindows() const;
     // The batch size of every PldaRho call, the warm-ups included, in order.
     std::vector<std::size_t> pldaBatchSizes() const;
+    // The weights of every embedding call whose weights are not all zero (the warm-up's are), in order.
+    std::vector<std::vector<float>> embeddingWeights() const;
+    // The number of FBank calls, the warm-ups included.
+    std::size_t fbankCalls() const;
 
     struct Shared;
 

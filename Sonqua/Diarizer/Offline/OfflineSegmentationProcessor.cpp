@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -13,7 +14,9 @@
 
 #include "Sonqua/Diarizer/Offline/OfflineCancellation.h"
 #include "Sonqua/Diarizer/Offline/OfflineDiarizationError.h"
+#include "Sonqua/Diarizer/Offline/OfflineElapsed.h"
 #include "Sonqua/Diarizer/Offline/OfflineModelOutput.h"
+#include "Sonqua/Diarizer/Offline/SegmentationStatistics.h"
 #include "Sonqua/Diarizer/VDSPOperations.h"
 #include "Sonqua/Shared/ML/MultiArrayExtensions.h"
 #include "Sonqua/Shared/ML/ZeroCopyDiarizerFeatureProvider.h"
@@ -127,17 +130,24 @@ SegmentationOutput OfflineSegmentationProcessor::process(const AudioSampleSource
     WindowBuffer buffer(audioSource, window, step);
     bool handlerStopped = !chunkHandler;
     bool warnedClasses = false;
+    const float onset = config.segmentation.speechOnsetThreshold;
+    SegmentationStatistics statistics(onset);
     for (std::size_t first = 0; first < starts.size(); first += maxBatchSize) {
         throwIfOfflineStopped(stop);
         const std::size_t batch = std::min(maxBatchSize, starts.size() - first);
         const auto input = memoryOptimizer_->getPooledBuffer(
             fmt::format("offline_segmentation_audio_{}_{}", batch, window), {batch, 1, windowSize}, f32);
+        const auto preparing = std::chrono::steady_clock::now();
         for (std::size_t i = 0; i < batch; ++i) {
             ANEMemoryOptimizer::optimizedCopy(buffer.fill(starts[first + i]), *input, i * windowSize, false);
         }
+        statistics.addPreparation(offlineSecondsSince(preparing));
+        statistics.addWindows(static_cast<std::int64_t>(batch));
         throwIfOfflineStopped(stop);
+        const auto predicting = std::chrono::steady_clock::now();
         const platform::DictionaryFeatureProvider output = segmentationModel.prediction(
             ZeroCopyDiarizerFeatureProvider({{"audio", platform::FeatureValue(input)}}));
+        statistics.addPrediction(offlineSecondsSince(predicting));
 
         const std::string name = segmentsOutputName(output);
         const std::vector<std::size_t> shape = output.multiArray(name)->shape();
@@ -178,10 +188,14 @@ SegmentationOutput OfflineSegmentationProcessor::process(const AudioSampleSource
                 const auto best = static_cast<std::size_t>(std::max_element(x.begin(), x.end()) - x.begin());
                 const float normaliser = VDSPOperations::logSumExp(x);
                 std::vector<float> logp(classes);
+                std::vector<float> p(classes);
                 for (std::size_t c = 0; c < classes; ++c) {
                     logp[c] = x[c] - normaliser;
+                    p[c] = std::exp(logp[c]);
                 }
-                const auto& active = powerset[std::min(best, powerset.size() - 1)];
+                const std::size_t decodedClass = std::min(best, powerset.size() - 1);
+                const auto& active = powerset[decodedClass];
+                statistics.addFrame(p, best, decodedClass, active[0] || active[1] || active[2]);
                 chunk.logProbs.push_back(std::move(logp));
                 chunk.speakerWeights.push_back(
                     {active[0] ? 1.0f : 0.0f, active[1] ? 1.0f : 0.0f, active[2] ? 1.0f : 0.0f});
@@ -192,11 +206,26 @@ SegmentationOutput OfflineSegmentationProcessor::process(const AudioSampleSource
             if (!handlerStopped) {
                 handlerStopped = chunkHandler(chunk) == SegmentationChunkContinuation::stop;
             }
+            if (chunk.chunkIndex == 0) {
+                logChunkZeroFrameCounts(result.speakerWeights.front(), onset);
+            }
         }
         throwIfOfflineStopped(stop);
     }
     result.numChunks = static_cast<std::int64_t>(result.chunkOffsets.size());
+    statistics.log(logger_, result.numChunks, result.numFrames, result.frameDuration);
     return result;
+}
+
+void OfflineSegmentationProcessor::logChunkZeroFrameCounts(const std::vector<std::vector<float>>& weights,
+                                                           float onset) const {
+    std::array<std::int64_t, localSpeakers> counts{};
+    for (const auto& frame : weights) {
+        for (std::size_t s = 0; s < std::min(localSpeakers, frame.size()); ++s) {
+            counts[s] += frame[s] >= onset ? 1 : 0;
+        }
+    }
+    logger_.debug(fmt::format("Chunk 0 speaker frame counts: [{}]", fmt::join(counts, ", ")));
 }
 
 } // namespace sonqua

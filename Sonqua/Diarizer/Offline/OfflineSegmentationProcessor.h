@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <stop_token>
+#include <vector>
 
 #include "Platform/ML/Model.h"
 #include "Sonqua/Audio/AudioSampleSource.h"
@@ -35,6 +36,8 @@ public:
                                std::stop_token stop = {}) const;
 
 private:
+    void logChunkZeroFrameCounts(const std::vector<std::vector<float>>& weights, float onset) const;
+
     AppLogger logger_;
     std::shared_ptr<ANEMemoryOptimizer> memoryOptimizer_;
 };

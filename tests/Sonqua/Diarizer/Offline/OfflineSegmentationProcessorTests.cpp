@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "Sonqua/Audio/ArrayAudioSampleSource.h"
 #include "Sonqua/Diarizer/Offline/OfflineDiarizationError.h"
+#include "tests/Sonqua/ASR/RecognizerLog.h"
 #include "tests/Support/ScriptedOfflineDiarizerModels.h"
 
 namespace sonqua {
@@ -133,6 +135,36 @@ TEST(OfflineSegmentationProcessorTest, AHandlerThatStopsIsCalledNoMoreAndEveryWi
         });
     EXPECT_EQ(seen, (std::vector<std::int64_t>{0, 1, 2, 3}));
     EXPECT_EQ(output.numChunks, 10);
+}
+
+TEST(OfflineSegmentationProcessorTest, TheRunEndsWithItsStatistics) {
+    // 100 frames of local speaker 0, then silence; each winner holds e / (e + 6) of a one-hot frame.
+    ScriptedOfflineDiarizerModels models({.segmentation = [](std::int64_t) {
+        return ScriptedOfflineDiarizerModels::powersetScores([](std::size_t f) { return f < 100 ? 1 : 0; });
+    }});
+    tamsel::testing::RecognizerLog log("OfflineSegmentation");
+    segment(models, numberedAudio(1000));
+    const double winner = std::exp(1.0) / (std::exp(1.0) + 6);
+    const double loser = 1 / (std::exp(1.0) + 6);
+    const std::vector<std::string> expected{
+        "Offline segmentation: chunkSize=160000, stepSize=32000, totalSamples=1000",
+        "Chunk 0 speaker frame counts: [100, 0, 0]",
+        fmt::format("Segmentation histogram: speechFrames=100 totalFrames=589 speechRatio=0.170 "
+                    "avgNonSpeechProb={:.3f}",
+                    (489 * winner + 100 * loser) / 589),
+        // Even a silent frame leaves 1 − e / (e + 6) ≥ 0.5 to speech, so every frame passes the onset.
+        "Segmentation mask speech frames = 589 / 589 (ratio=1.000, speechSeconds≈10.0s)",
+        "Winning speaker probability stats: count=100, avg=0.312, min=0.312, max=0.312",
+        "Winning probability distribution ≥0.500:0, ≥0.700:0, ≥0.800:0, ≥0.900:0, ≥0.950:0, ≥0.980:0, "
+        "≥0.990:0, ≥0.995:0, ≥0.999:0",
+        fmt::format("Empty-class probability on speech frames: avg={:.3f}", loser),
+    };
+    auto messages = log.messages();
+    ASSERT_EQ(messages.size(), expected.size() + 1);
+    EXPECT_TRUE(messages.back().starts_with("Segmentation timings: windows=1 prepareTotal="))
+        << messages.back();
+    messages.pop_back();
+    EXPECT_EQ(messages, expected);
 }
 
 } // namespace

@@ -6,11 +6,11 @@
 #include "Platform/ML/DictionaryFeatureProvider.h"
 #include "Platform/ML/Model.h"
 #include "Platform/ML/MultiArray.h"
-#include "Sonqua/Shared/Recognition/ASRError.h"
 #include "Sonqua/ASR/Canary/CanaryConfig.h"
 #include "Sonqua/ASR/Canary/CanaryText.h"
 #include "Sonqua/ASR/ModelOutput.h"
 #include "Sonqua/Audio/AudioConverter.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 
 namespace sonqua {
 

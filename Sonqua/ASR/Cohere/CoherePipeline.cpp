@@ -13,9 +13,9 @@
 #include "Platform/ML/MultiArray.h"
 #include "Sonqua/ASR/Cohere/CohereAsrError.h"
 #include "Sonqua/ASR/Cohere/CohereDecoderLoop.h"
-#include "Sonqua/Shared/Recognition/VocabularyFile.h"
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Shared/Catalogue/ModelNames.h"
+#include "Sonqua/Shared/Recognition/VocabularyFile.h"
 
 namespace sonqua {
 

@@ -126,7 +126,8 @@ TEST_F(MurrelManagerTest, PhonemesWithNothingToSayFail) {
     EXPECT_EQ(failure([&] { manager().synthesizeIPA("  \n "); }).description(),
               "Murrel input processing failed: no speakable phonemes in input");
     // A first chunk with nothing to say still sets the pause before the next.
-    const std::vector<float> late = manager().synthesizeIPA(std::string(239, '1') + " " + std::string(10, 'a'));
+    const std::vector<float> late =
+        manager().synthesizeIPA(std::string(239, '1') + " " + std::string(10, 'a'));
     ASSERT_EQ(late.size(), 1920U + 21 * 2 * 256);
     EXPECT_TRUE(std::all_of(late.begin(), late.begin() + 1920, [](float s) { return s == 0; }));
     EXPECT_EQ(late[1920 + 21 * 256], 0.5f);

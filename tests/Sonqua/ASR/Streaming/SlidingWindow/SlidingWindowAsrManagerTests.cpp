@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "Platform/Concurrency/Clock.h"
-#include "Sonqua/Shared/Recognition/ASRError.h"
 #include "Sonqua/Audio/AudioConverter.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 #include "tests/Sonqua/ASR/RecognizerLog.h"
 #include "tests/Sonqua/ASR/Streaming/SpokenTermScene.h"
 #include "tests/Support/ScriptedTdtAsrModels.h"

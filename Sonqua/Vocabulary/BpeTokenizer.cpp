@@ -13,6 +13,7 @@
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/UnicodeNormalization.h"
 #include "Sonqua/Shared/ASRConstants.h"
+#include "Sonqua/Shared/BPE/BpeMerge.h"
 
 namespace sonqua {
 
@@ -184,35 +185,11 @@ std::vector<int> BpeTokenizer::encode(std::string_view text, bool /*addSpecialTo
     if (prependWordBoundary) {
         prepared.insert(0, ASRConstants::sentencePieceWordBoundary);
     }
-    std::vector<std::string> symbols = platform::graphemes(prepared);
-    while (symbols.size() >= 2) {
-        // The lowest-ranked adjacent pair; the leftmost among equals.
-        std::optional<int> bestRank;
-        std::size_t bestIndex = 0;
-        for (std::size_t index = 0; index + 1 < symbols.size(); ++index) {
-            const auto rank = mergeRanks_.find(MergeRule{symbols[index], symbols[index + 1]});
-            if (rank != mergeRanks_.end() && (!bestRank || rank->second < *bestRank)) {
-                bestRank = rank->second;
-                bestIndex = index;
-            }
-        }
-        if (!bestRank) {
-            break;
-        }
-        const std::string left = symbols[bestIndex];
-        const std::string right = symbols[bestIndex + 1];
-        std::vector<std::string> merged;
-        merged.reserve(symbols.size());
-        for (std::size_t index = 0; index < symbols.size(); ++index) {
-            if (index + 1 < symbols.size() && symbols[index] == left && symbols[index + 1] == right) {
-                merged.push_back(left + right);
-                ++index;
-            } else {
-                merged.push_back(std::move(symbols[index]));
-            }
-        }
-        symbols = std::move(merged);
-    }
+    const std::vector<std::string> symbols = mergeBpeSymbols(
+        platform::graphemes(prepared), [this](const std::string& left, const std::string& right) {
+            const auto rank = mergeRanks_.find(MergeRule{left, right});
+            return rank == mergeRanks_.end() ? std::nullopt : std::optional<int>(rank->second);
+        });
     std::vector<int> ids;
     ids.reserve(symbols.size());
     for (const std::string& symbol : symbols) {

@@ -13,6 +13,9 @@ public:
     std::uint64_t next();
     // A uniform double in [0, 1) from the top 53 bits of the next value.
     double nextDouble();
+    // One standard-normal value from two steps: the cosine half of Box–Muller over u1 then u2, u1 raised
+    // to 1e-12 so that the logarithm stays finite.
+    float nextGaussian();
 
     std::uint64_t state() const { return state_; }
 

@@ -6,8 +6,8 @@ namespace sonqua {
 
 namespace {
 
-std::string messageFor(SafetensorsError::Case check, const std::string& key, std::uint64_t headerLength,
-                       const std::string& detail) {
+std::string messageFor(SafetensorsError::Case check, const std::string& key, std::int64_t expected,
+                       std::int64_t actual, std::uint64_t headerLength, const std::string& detail) {
     const std::string quoted = "'" + key + "'";
     switch (check) {
     case SafetensorsError::tooSmall:
@@ -30,6 +30,19 @@ std::string messageFor(SafetensorsError::Case check, const std::string& key, std
         return "negative span for " + quoted;
     case SafetensorsError::tensorOverflowsFile:
         return "tensor " + quoted + " overflows file";
+    case SafetensorsError::missingTensor:
+        return "missing tensor " + quoted;
+    case SafetensorsError::shapeOverflow:
+        return "tensor " + quoted + ": shape overflow";
+    case SafetensorsError::shapeDataMismatch:
+        return "tensor " + quoted + " shape/data mismatch";
+    case SafetensorsError::misalignedData:
+        return "tensor " + quoted + ": " + std::to_string(actual) + " bytes not " + std::to_string(expected) +
+               "-aligned";
+    case SafetensorsError::unsupportedDtype:
+        return "tensor " + quoted + ": unsupported dtype " + detail;
+    case SafetensorsError::expectedInt32:
+        return "tensor " + quoted + ": expected I32, got " + detail;
     }
     return {};
 }
@@ -49,7 +62,8 @@ bool comparesSizes(SafetensorsError::Case check) {
 
 std::string describe(SafetensorsError::Case check, const std::string& key, std::int64_t expected,
                      std::int64_t actual, std::uint64_t headerLength, const std::string& detail) {
-    std::string description = "safetensors file: " + messageFor(check, key, headerLength, detail);
+    std::string description =
+        "safetensors file: " + messageFor(check, key, expected, actual, headerLength, detail);
     if (comparesSizes(check)) {
         description += " (expected " + std::to_string(expected) + ", actual " + std::to_string(actual) + ")";
     }
@@ -65,7 +79,7 @@ SafetensorsError::SafetensorsError(Case check, std::string key, std::int64_t exp
       detail_(std::move(detail)) {}
 
 std::string SafetensorsError::message() const {
-    return messageFor(check_, key_, headerLength_, detail_);
+    return messageFor(check_, key_, expected_, actual_, headerLength_, detail_);
 }
 
 } // namespace sonqua

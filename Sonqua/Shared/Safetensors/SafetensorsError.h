@@ -33,6 +33,19 @@ public:
         // The data runs past the file: expected the file's length, actual the absolute end (saturated
         // at the largest signed 64-bit value).
         tensorOverflowsFile,
+        // The tensor reads, key() the name asked for.
+        missingTensor,
+        // The product of the shape exceeds the signed 64-bit range (or a dimension is negative).
+        shapeOverflow,
+        // The table's rows times columns differ from the values there: expected the product, actual
+        // the count.
+        shapeDataMismatch,
+        // The byte count is no multiple of the element size: expected the size, actual the count.
+        misalignedData,
+        // A float read of a dtype other than F32 and F16; detail() is the dtype.
+        unsupportedDtype,
+        // An integer read of a dtype other than I32; detail() is the dtype.
+        expectedInt32,
     };
     using enum Case;
 
@@ -49,7 +62,9 @@ public:
     // What failed, without the file's name: "too small", "header length 18446744073709551615 exceeds
     // Int.max", "header overflow", "header JSON parse failed: " + detail, "header is not a JSON
     // object", "malformed entry 'k'", "bad shape for 'k'", "bad offsets for 'k'", "negative span for
-    // 'k'", "tensor 'k' overflows file".
+    // 'k'", "tensor 'k' overflows file", "missing tensor 'k'", "tensor 'k': shape overflow", "tensor 'k'
+    // shape/data mismatch", "tensor 'k': 5 bytes not 2-aligned", "tensor 'k': unsupported dtype BF16",
+    // "tensor 'k': expected I32, got F32".
     std::string message() const;
 
 private:

@@ -224,6 +224,10 @@ CREATE INDEX meetingChat_meeting ON meetingChat(meetingID, createdAt);
 CREATE UNIQUE INDEX meetingChat_pending ON meetingChat(meetingID) WHERE state = 'pending';
 )sql";
 
+// A meeting's segments are read by start (the transcript, the first line a meeting list previews): the index
+// hands them over in that order, so nothing is sorted.
+constexpr std::string_view v14 = "CREATE INDEX segment_meeting_start ON segment(meeting_id, start_ms)";
+
 void add(DatabaseMigrator& migrator, std::string identifier,
          std::initializer_list<std::string_view> scripts) {
     std::vector<std::string_view> steps(scripts);
@@ -250,6 +254,7 @@ void Migrations::registerAll(DatabaseMigrator& migrator) {
     add(migrator, "v11", {v11});
     add(migrator, "v12", {v12});
     add(migrator, "v13", {v13});
+    add(migrator, "v14", {v14});
 }
 
 } // namespace tamsel

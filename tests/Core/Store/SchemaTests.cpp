@@ -244,6 +244,26 @@ TEST_F(SchemaTests, AMeetingHasAtMostOneChatInFlightAndItsChatsGoWithIt) {
     store_.read([](Database& database) { EXPECT_EQ(rowCount(database, "meetingChat"), 0); });
 }
 
+// A three-hour meeting has thousands of segments and a meeting list previews the first of each: both read
+// them by start straight from an index, with nothing to sort.
+TEST_F(SchemaTests, AMeetingsSegmentsAreReadByStartWithoutASort) {
+    const Meeting meeting = insertedMeeting();
+    const std::vector<std::string> reads{
+        "SELECT * FROM segment WHERE meeting_id = ? ORDER BY start_ms",
+        "SELECT s.text FROM segment s WHERE s.meeting_id = ? ORDER BY s.start_ms LIMIT 1",
+    };
+    for (const std::string& sql : reads) {
+        std::string plan;
+        store_.read([&](Database& database) {
+            for (const Row& row : database.fetchAll("EXPLAIN QUERY PLAN " + sql, {meeting.id})) {
+                plan += row.text("detail") + "\n";
+            }
+        });
+        EXPECT_NE(plan.find("USING INDEX segment_meeting_start"), std::string::npos) << sql << "\n" << plan;
+        EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << sql << "\n" << plan;
+    }
+}
+
 // Earlier builds stopped at earlier migrations; the later ones rewrite the index.
 class SchemaUpgradeTests : public ::testing::Test {
 protected:
@@ -289,7 +309,7 @@ TEST_F(SchemaUpgradeTests, MeetingsFromBeforeV12GetTheirTitleAndGeneratedNotesIn
     EXPECT_EQ(indexTexts(database_, "title", plain), std::vector<std::string>{"Solo\n"});
     EXPECT_EQ(indexTexts(database_, "enhanced", withNotes), std::vector<std::string>{"# Generated"});
     EXPECT_TRUE(indexTexts(database_, "enhanced", plain).empty());
-    EXPECT_EQ(DatabaseMigrator::appliedIdentifiers(database_).size(), 13u);
+    EXPECT_EQ(DatabaseMigrator::appliedIdentifiers(database_).size(), 14u);
 }
 
 } // namespace

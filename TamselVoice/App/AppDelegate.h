@@ -127,6 +127,8 @@ private:
     void warmUpTask();
     void startFeeds();
     void startStoreFeeds();
+    // The calendar feed's first read, which publishes its first snapshot.
+    void startCalendar();
     void installIndicatorHook();
     void openMeeting(const platform::UUID& meetingID, PageTab tab);
 

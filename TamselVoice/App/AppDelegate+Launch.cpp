@@ -338,6 +338,9 @@ void AppDelegate::makeServices() {
         },
         turnOnCallAudio,
         [this](const platform::UUID& meetingID) { openMeeting(meetingID, PageTab::enhanced); });
+    if (std::optional<Completion> asked = std::exchange(newMeetingAfterServices_, std::nullopt)) {
+        newMeeting(std::move(*asked));
+    }
 }
 
 void AppDelegate::installIndicatorHook() {

@@ -6,7 +6,7 @@
 
 namespace tamsel {
 
-std::string joinedText(const std::vector<Word>& words) {
+std::string joinedText(std::span<const Word> words) {
     std::string text;
     for (const Word& word : words) {
         if (!text.empty()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,7 @@ struct Word {
 };
 
 // The words' texts with one space between them.
-std::string joinedText(const std::vector<Word>& words);
+std::string joinedText(std::span<const Word> words);
 
 // JSON object with the keys "text", "startMs" and "endMs", all required.
 void to_json(nlohmann::ordered_json& json, const Word& word);

@@ -173,8 +173,8 @@ public:
         }
     }
 
-    // Steps to the end, collecting the rows when `rows` is given.
-    void run(std::vector<Row>* rows) {
+    // Steps to the end, handing each row to `visit` when it is given.
+    void run(const std::function<void(Row)>* visit) {
         std::shared_ptr<const std::vector<std::string>> columnNames;
         int columnCount = sqlite3_column_count(statement_);
         while (true) {
@@ -187,7 +187,7 @@ public:
                 database_.noteStatementFinished(false);
                 throw error(code);
             }
-            if (!rows) {
+            if (!visit) {
                 continue;
             }
             if (!columnNames) {
@@ -203,7 +203,13 @@ public:
             for (int column = 0; column < columnCount; ++column) {
                 values.push_back(columnValue(statement_, column));
             }
-            rows->emplace_back(columnNames, std::move(values));
+            try {
+                (*visit)(Row(columnNames, std::move(values)));
+            } catch (...) {
+                // Abandoned: finalizing the statement undoes what it had not finished.
+                database_.noteStatementFinished(false);
+                throw;
+            }
         }
     }
 
@@ -286,15 +292,20 @@ void Database::executeScript(std::string_view sql) {
 }
 
 std::vector<Row> Database::fetchAll(std::string_view sql, const StatementArguments& arguments) {
+    std::vector<Row> rows;
+    forEachRow(sql, arguments, [&rows](Row row) { rows.push_back(std::move(row)); });
+    return rows;
+}
+
+void Database::forEachRow(std::string_view sql, const StatementArguments& arguments,
+                          const std::function<void(Row)>& visit) {
     std::string_view tail;
     Statement statement(*this, sql, tail);
     if (statement.isEmpty() || !isBlank(tail)) {
         throw DatabaseError(SQLITE_MISUSE, "expected exactly one statement", std::string(sql));
     }
     statement.bind(arguments);
-    std::vector<Row> rows;
-    statement.run(&rows);
-    return rows;
+    statement.run(&visit);
 }
 
 std::optional<Row> Database::fetchOne(std::string_view sql, const StatementArguments& arguments) {

@@ -74,6 +74,10 @@ public:
     void execute(std::string_view sql, const StatementArguments& arguments = {});
     void executeScript(std::string_view sql);
     std::vector<Row> fetchAll(std::string_view sql, const StatementArguments& arguments = {});
+    // Hands each row to `visit` as it is stepped to, keeping none: a long result is read in the room of
+    // one row. An exception from `visit` ends the statement and goes on to the caller.
+    void forEachRow(std::string_view sql, const StatementArguments& arguments,
+                    const std::function<void(Row)>& visit);
     std::optional<Row> fetchOne(std::string_view sql, const StatementArguments& arguments = {});
 
     // Rows inserted, updated or deleted by the most recent statement (triggers excluded).

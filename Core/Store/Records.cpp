@@ -179,9 +179,9 @@ Meeting Records::meeting(const Row& row) {
 }
 
 Segment Records::segment(const Row& row) {
-    return Segment{row.uuid("id"),          row.uuid("meeting_id"), channel(row.text("channel")),
-                   row.integer("start_ms"), row.integer("end_ms"),  row.text("text"),
-                   words(row.text("words"))};
+    return Segment{
+        row.uuid("id"),        row.uuid("meeting_id"), channel(row.text("channel")), row.integer("start_ms"),
+        row.integer("end_ms"), row.text("text"),       words(row.textView("words"))};
 }
 
 MeetingNotes Records::meetingNotes(const Row& row) {

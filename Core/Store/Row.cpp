@@ -36,6 +36,17 @@ std::string Row::text(std::string_view column) const {
     fail("NULL", column);
 }
 
+std::string_view Row::textView(std::string_view column) const {
+    const DatabaseValue& value = (*this)[column];
+    if (value.isNull()) {
+        fail("NULL", column);
+    }
+    if (const std::string* text = value.text()) {
+        return *text;
+    }
+    fail("expected text", column);
+}
+
 std::optional<std::string> Row::optionalText(std::string_view column) const {
     const DatabaseValue& value = (*this)[column];
     if (value.isNull()) {

@@ -26,6 +26,8 @@ public:
 
     bool isNull(std::string_view column) const { return (*this)[column].isNull(); }
     std::string text(std::string_view column) const;
+    // The same text without a copy, valid while the row lives.
+    std::string_view textView(std::string_view column) const;
     std::optional<std::string> optionalText(std::string_view column) const;
     std::int64_t integer(std::string_view column) const;
     std::optional<std::int64_t> optionalInteger(std::string_view column) const;

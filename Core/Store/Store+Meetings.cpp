@@ -52,17 +52,16 @@ std::optional<Store::WholeMeeting> Store::meeting(const platform::UUID& meetingI
         if (!meetingRow) {
             return std::nullopt;
         }
+        // Row by row: a long meeting's rows are never all held at once beside the records made of them.
         std::vector<Segment> segments;
-        for (const Row& row :
-             database.fetchAll("SELECT * FROM segment WHERE meeting_id = ? ORDER BY start_ms", {meetingID})) {
-            segments.push_back(Records::segment(row));
-        }
+        database.forEachRow("SELECT * FROM segment WHERE meeting_id = ? ORDER BY start_ms", {meetingID},
+                            [&segments](Row row) { segments.push_back(Records::segment(row)); });
         std::vector<SpeakerTurn> turns;
-        for (const Row& row : database.fetchAll(
-                 "SELECT * FROM speaker_turn WHERE meeting_id = ? ORDER BY start_ms", {meetingID})) {
-            turns.push_back(
-                SpeakerTurn{row.integer("speaker"), row.integer("start_ms"), row.integer("end_ms")});
-        }
+        database.forEachRow("SELECT * FROM speaker_turn WHERE meeting_id = ? ORDER BY start_ms", {meetingID},
+                            [&turns](Row row) {
+                                turns.push_back(SpeakerTurn{row.integer("speaker"), row.integer("start_ms"),
+                                                            row.integer("end_ms")});
+                            });
         auto notesRow = database.fetchOne("SELECT * FROM meeting_notes WHERE meeting_id = ?", {meetingID});
         MeetingNotes notes =
             notesRow ? Records::meetingNotes(*notesRow) : MeetingNotes{meetingID, "", 0, {}, {}};

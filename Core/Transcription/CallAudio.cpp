@@ -7,6 +7,16 @@
 namespace tamsel {
 
 CallAudio::CallAudio(const std::vector<Segment>& segments) {
+    std::size_t spanCount = 0;
+    std::size_t wordCount = 0;
+    for (const Segment& segment : segments) {
+        if (segment.channel == Segment::Channel::others) {
+            ++spanCount;
+            wordCount += segment.words.size();
+        }
+    }
+    spans_.reserve(spanCount);
+    words_.reserve(wordCount);
     for (const Segment& segment : segments) {
         if (segment.channel != Segment::Channel::others) {
             continue;
@@ -16,11 +26,19 @@ CallAudio::CallAudio(const std::vector<Segment>& segments) {
             words_.push_back(HeardWord{word.startMs, word.text, std::nullopt});
         }
     }
-    std::stable_sort(spans_.begin(), spans_.end(),
-                     [](const Span& first, const Span& second) { return first.startMs < second.startMs; });
-    std::stable_sort(words_.begin(), words_.end(), [](const HeardWord& first, const HeardWord& second) {
+    // Segments come by start as a rule, and their words with them: a sort would only move them all.
+    const auto spanByStart = [](const Span& first, const Span& second) {
         return first.startMs < second.startMs;
-    });
+    };
+    if (!std::is_sorted(spans_.begin(), spans_.end(), spanByStart)) {
+        std::stable_sort(spans_.begin(), spans_.end(), spanByStart);
+    }
+    const auto wordByStart = [](const HeardWord& first, const HeardWord& second) {
+        return first.startMs < second.startMs;
+    };
+    if (!std::is_sorted(words_.begin(), words_.end(), wordByStart)) {
+        std::stable_sort(words_.begin(), words_.end(), wordByStart);
+    }
     runningEndsFrom(0);
 }
 
@@ -109,6 +127,7 @@ std::int64_t CallAudio::coveredMs(std::int64_t startMs, std::int64_t endMs) cons
 
 std::optional<Segment> CallAudio::withoutEchoes(const Segment& segment, std::int64_t windowMs) const {
     std::vector<Word> remaining;
+    remaining.reserve(segment.words.size());
     for (const Word& word : segment.words) {
         std::optional<std::string> key;
         if (!hasEcho(word, windowMs, key)) {
@@ -126,10 +145,9 @@ std::optional<Segment> CallAudio::withoutEchoes(const Segment& segment, std::int
             return std::nullopt;
         }
     }
-    Segment rebuilt = segment;
-    rebuilt.text = joinedText(remaining);
-    rebuilt.words = std::move(remaining);
-    return rebuilt;
+    std::string text = joinedText(remaining);
+    return Segment{segment.id,    segment.meetingID, segment.channel,     segment.startMs,
+                   segment.endMs, std::move(text),   std::move(remaining)};
 }
 
 } // namespace tamsel

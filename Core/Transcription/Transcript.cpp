@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <deque>
+#include <span>
 
 #include "Core/Dictation/Fillers.h"
 #include "Core/Model/TimeLabel.h"
@@ -19,17 +21,46 @@ namespace {
 // Beyond this distance a speaker turn does not claim a word that falls outside it.
 constexpr std::int64_t nearestTurnReachMs = 1000;
 
-// A segment's words; one standing for the whole segment when it has none.
-std::vector<Word> wordsOf(const Segment& segment) {
+// A segment's words; when it has none, one standing for the whole segment, kept in `stand`.
+std::span<const Word> wordsOf(const Segment& segment, Word& stand) {
     if (segment.words.empty()) {
-        return {Word{segment.text, segment.startMs, segment.endMs}};
+        stand = Word{segment.text, segment.startMs, segment.endMs};
+        return {&stand, 1};
     }
     return segment.words;
 }
 
+// Words of one segment in a row with one speaker.
 struct Run {
     std::optional<std::int64_t> speaker;
-    std::vector<Word> words;
+    std::span<const Word> words;
+};
+
+// The segments dedupe keeps, in its order, without copies: those kept whole are where they were, and only
+// the ones that lost words are held here.
+class EchoFreeSegments {
+public:
+    EchoFreeSegments(const std::vector<Segment>& segments, std::int64_t windowMs) {
+        const CallAudio callAudio(segments);
+        kept_.reserve(segments.size());
+        for (const Segment& segment : segments) {
+            if (segment.channel == Segment::Channel::others) {
+                kept_.push_back(&segment);
+            } else if (std::optional<Segment> heard = callAudio.withoutEchoes(segment, windowMs)) {
+                kept_.push_back(&trimmed_.emplace_back(std::move(*heard)));
+            }
+        }
+        std::stable_sort(kept_.begin(), kept_.end(), [](const Segment* first, const Segment* second) {
+            return first->startMs < second->startMs;
+        });
+    }
+
+    const std::vector<const Segment*>& inOrder() const { return kept_; }
+
+private:
+    // A deque never moves what it holds, so the addresses in `kept_` stay good.
+    std::deque<Segment> trimmed_;
+    std::vector<const Segment*> kept_;
 };
 
 // The speaker at a word's midpoint: that of the first listed turn around it, else of the
@@ -110,19 +141,21 @@ private:
     bool ordered_ = true;
 };
 
-std::vector<Run> speakerRuns(const Segment& segment, const SpeakerLookup& speakers,
+std::vector<Run> speakerRuns(std::span<const Word> words, const SpeakerLookup& speakers,
                              std::optional<std::int64_t>& carry) {
     std::vector<Run> runs;
-    for (const Word& word : wordsOf(segment)) {
+    for (std::size_t index = 0; index < words.size(); ++index) {
+        const Word& word = words[index];
         std::int64_t midpoint = (word.startMs + word.endMs) / 2;
         std::optional<std::int64_t> speaker = speakers.at(midpoint);
         if (!speaker) {
             speaker = carry;
         }
         if (runs.empty() || runs.back().speaker != speaker) {
-            runs.push_back(Run{speaker, {}});
+            runs.push_back(Run{speaker, words.subspan(index, 0)});
         }
-        runs.back().words.push_back(word);
+        Run& run = runs.back();
+        run.words = std::span<const Word>(run.words.data(), run.words.size() + 1);
         carry = speaker;
     }
     return runs;
@@ -157,18 +190,12 @@ std::string Transcript::mmss(std::int64_t milliseconds) {
 }
 
 std::vector<Segment> Transcript::dedupe(const std::vector<Segment>& segments, std::int64_t windowMs) {
-    const CallAudio callAudio(segments);
+    const EchoFreeSegments echoFree(segments, windowMs);
     std::vector<Segment> kept;
-    for (const Segment& segment : segments) {
-        if (segment.channel == Segment::Channel::others) {
-            kept.push_back(segment);
-        } else if (std::optional<Segment> heard = callAudio.withoutEchoes(segment, windowMs)) {
-            kept.push_back(std::move(*heard));
-        }
+    kept.reserve(echoFree.inOrder().size());
+    for (const Segment* segment : echoFree.inOrder()) {
+        kept.push_back(*segment);
     }
-    std::stable_sort(kept.begin(), kept.end(), [](const Segment& first, const Segment& second) {
-        return first.startMs < second.startMs;
-    });
     return kept;
 }
 
@@ -182,12 +209,16 @@ std::vector<Transcript::Turn> Transcript::turns(const std::vector<Segment>& segm
     std::vector<Turn> result;
     std::optional<std::int64_t> carry;
     const SpeakerLookup speakers(speakerTurns);
-    for (const Segment& segment : dedupe(segments, echoWindowMs)) {
+    const EchoFreeSegments echoFree(segments, echoWindowMs);
+    Word stand;
+    for (const Segment* kept : echoFree.inOrder()) {
+        const Segment& segment = *kept;
+        const std::span<const Word> words = wordsOf(segment, stand);
         std::vector<Run> runs;
         if (segment.channel == Segment::Channel::others && !speakerTurns.empty()) {
-            runs = speakerRuns(segment, speakers, carry);
+            runs = speakerRuns(words, speakers, carry);
         } else {
-            runs.push_back(Run{std::nullopt, wordsOf(segment)});
+            runs.push_back(Run{std::nullopt, words});
         }
         for (const Run& run : runs) {
             if (run.words.empty()) {

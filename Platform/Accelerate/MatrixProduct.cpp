@@ -4,9 +4,7 @@
 #include <climits>
 #include <stdexcept>
 
-#include <cblas.h>
-
-#include "Platform/Accelerate/Internal/OneMatrixThread.h"
+#include "Platform/Accelerate/MatrixRoutines.h"
 
 namespace platform {
 
@@ -28,7 +26,6 @@ bool productNeedsLibrary(std::size_t rows, std::size_t inner, std::size_t column
         std::fill_n(result, rows * columns, Element(0));
         return false;
     }
-    internal::useOneMatrixThread();
     return true;
 }
 
@@ -42,7 +39,7 @@ void multiplyMatrices(const float* left, std::size_t rows, std::size_t inner, co
     const int m = static_cast<int>(rows);
     const int k = static_cast<int>(inner);
     const int n = static_cast<int>(columns);
-    cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, m, n, k, 1.0f, left, k, right, n, 0.0f, result, n);
+    MatrixRoutines::shared().multiplyFloat(m, n, k, left, right, result);
 }
 
 void multiplyMatrices(const double* left, std::size_t rows, std::size_t inner, const double* right,
@@ -53,7 +50,7 @@ void multiplyMatrices(const double* left, std::size_t rows, std::size_t inner, c
     const int m = static_cast<int>(rows);
     const int k = static_cast<int>(inner);
     const int n = static_cast<int>(columns);
-    cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, m, n, k, 1.0, left, k, right, n, 0.0, result, n);
+    MatrixRoutines::shared().multiplyDouble(m, n, k, left, right, result);
 }
 
 } // namespace platform

@@ -3,9 +3,7 @@
 #include <climits>
 #include <stdexcept>
 
-#include <cblas.h>
-
-#include "Platform/Accelerate/Internal/OneMatrixThread.h"
+#include "Platform/Accelerate/MatrixRoutines.h"
 
 namespace platform {
 
@@ -27,7 +25,6 @@ template <class Element> bool productNeedsLibrary(std::size_t rows, std::size_t 
         }
         return false;
     }
-    internal::useOneMatrixThread();
     return true;
 }
 
@@ -40,7 +37,7 @@ void multiplyMatrixVector(const float* matrix, std::size_t rows, std::size_t col
     }
     const int m = static_cast<int>(rows);
     const int n = static_cast<int>(columns);
-    cblas_sgemv(CblasRowMajor, CblasNoTrans, m, n, 1.0f, matrix, n, vector, 1, 0.0f, result, 1);
+    MatrixRoutines::shared().multiplyVectorFloat(m, n, matrix, vector, result);
 }
 
 void multiplyMatrixVector(const double* matrix, std::size_t rows, std::size_t columns, const double* vector,
@@ -50,7 +47,7 @@ void multiplyMatrixVector(const double* matrix, std::size_t rows, std::size_t co
     }
     const int m = static_cast<int>(rows);
     const int n = static_cast<int>(columns);
-    cblas_dgemv(CblasRowMajor, CblasNoTrans, m, n, 1.0, matrix, n, vector, 1, 0.0, result, 1);
+    MatrixRoutines::shared().multiplyVectorDouble(m, n, matrix, vector, result);
 }
 
 } // namespace platform

@@ -8,7 +8,7 @@
 #include "Platform/Foundation/File.h"
 #include "Platform/Foundation/StandardDirectories.h"
 #include "Platform/Foundation/UUID.h"
-#include "Platform/Net/Internal/CurlExchange.h"
+#include "Platform/Net/HTTPTransport.h"
 #include "Platform/Net/NetworkAccess.h"
 #include "Platform/Net/TransportError.h"
 
@@ -123,7 +123,7 @@ HTTPResponse HTTPSession::stream(const HTTPRequest& request, HTTPStreamHandler& 
             }
             current.totalTimeout = left;
         }
-        auto result = internal::CurlExchange::perform(configuration_, current, handler, stop);
+        auto result = HTTPTransport::shared().perform(configuration_, current, handler, stop);
         if (!result.redirect) {
             return std::move(result.response);
         }

@@ -95,6 +95,11 @@ void AppDelegate::newMeeting(Completion completion) {
             completion();
         }
     };
+    if (!coordinator && mainWindow && !newMeetingAfterServices_) {
+        // The services are made just after the first window: the meeting starts with them.
+        newMeetingAfterServices_ = std::move(completion);
+        return;
+    }
     if ((settings && settings->isPresented.get()) || !coordinator || !mainWindow) {
         finish();
         return;

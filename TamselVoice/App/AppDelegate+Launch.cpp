@@ -143,14 +143,17 @@ void AppDelegate::startTasks(bool loginItem) {
     startTask([this, loginItem] {
         // The store serves one caller at a time: its watchers (whose first lists are the ones the first
         // window reads) and the services' recovery start once the first window has its lists, so that
-        // they never hold them up.
+        // they never hold them up. So do the speech engine's warm-up, whose model runtime keeps cores
+        // busy, and the calendar's first read, which opens the calendar module and its libraries: they
+        // would compete with the first window for the processor and the dynamic loader.
         firstWindowTask(loginItem, [this] {
             startStoreFeeds();
             startTask([this] { servicesTask(); });
+            startTask([this] { warmUpTask(); });
+            startCalendar();
         });
     });
     startFeeds();
-    startTask([this] { warmUpTask(); });
     tasks_.push_back(DictationLoop::run(
         state,
         DictationLoop::Environment{platform::AccessibilityTrust::installed(),
@@ -335,6 +338,9 @@ void AppDelegate::makeServices() {
         },
         turnOnCallAudio,
         [this](const platform::UUID& meetingID) { openMeeting(meetingID, PageTab::enhanced); });
+    if (std::optional<Completion> asked = std::exchange(newMeetingAfterServices_, std::nullopt)) {
+        newMeeting(std::move(*asked));
+    }
 }
 
 void AppDelegate::installIndicatorHook() {
@@ -428,8 +434,11 @@ void AppDelegate::startFeeds() {
     tasks_.push_back(feedFrom<CalendarFeed::Snapshot>(
         [calendar](std::stop_token stop) { return calendar->snapshots().next(std::move(stop)); }, queue_,
         alive, [this](CalendarFeed::Snapshot snapshot, std::monostate) { state.applyCalendar(snapshot); }));
+}
+
+void AppDelegate::startCalendar() {
     await(
-        [calendar] {
+        [calendar = calendar_] {
             calendar->start();
             return true;
         },

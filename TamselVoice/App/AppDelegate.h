@@ -127,6 +127,8 @@ private:
     void warmUpTask();
     void startFeeds();
     void startStoreFeeds();
+    // The calendar feed's first read, which publishes its first snapshot.
+    void startCalendar();
     void installIndicatorHook();
     void openMeeting(const platform::UUID& meetingID, PageTab tab);
 
@@ -140,6 +142,9 @@ private:
     std::shared_ptr<MeetingRecorder> recorder_;
     std::shared_ptr<MeetingDetector> detector_;
     std::vector<std::shared_ptr<platform::Task>> tasks_;
+    // A new meeting asked for in the launch, before the services that record it are made; it starts with
+    // them.
+    std::optional<Completion> newMeetingAfterServices_;
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };
 

@@ -17,7 +17,7 @@
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Desktop/DesktopInputServices.h"
 #include "Platform/Desktop/DesktopPermissionPanes.h"
-#include "Platform/Desktop/EvolutionDataServer/EvolutionCalendarStore.h"
+#include "Platform/Desktop/EvolutionCalendarModule.h"
 #include "Platform/Desktop/FreedesktopFileViewer.h"
 #include "Platform/Desktop/GLib/GioPathMonitor.h"
 #include "Platform/Desktop/LogindSessionWatcher.h"
@@ -61,7 +61,7 @@ std::shared_ptr<platform::KeyTap> installDesktopServices() {
         platform::DesktopInputServices::install([] { return Shortcuts::bindings(); });
     platform::LidState::install(std::make_shared<platform::UPowerLidState>());
     platform::SleepInhibitor::install(std::make_shared<platform::LogindSleepInhibitor>());
-    platform::CalendarStore::install(std::make_shared<platform::EvolutionCalendarStore>());
+    platform::CalendarStore::install(std::make_shared<platform::EvolutionCalendarModule>());
     platform::PermissionPanes::install(std::make_shared<platform::DesktopPermissionPanes>());
     platform::LinkOpener::install(std::make_shared<platform::QtLinkOpener>());
     platform::FileViewer::install(std::make_shared<platform::FreedesktopFileViewer>());

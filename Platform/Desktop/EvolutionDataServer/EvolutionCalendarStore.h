@@ -13,7 +13,7 @@ namespace platform {
 // are read through calendar clients, which are opened on first use without waiting for a remote
 // calendar to come online. Changes are watched through the source registry and a view of every opened
 // calendar. All of it runs on a GLib main context of its own, on a thread the store owns.
-// Install it with CalendarStore::install.
+// It is built into a module of its own, which the program reaches through EvolutionCalendarModule.
 class EvolutionCalendarStore final : public CalendarStore {
 public:
     EvolutionCalendarStore();

@@ -61,11 +61,34 @@ TEST_F(DatabaseTests, ValuesTravelAsPositionalArgumentsAndComeBackByColumnName) 
     EXPECT_EQ(row->optionalText("n"), std::nullopt);
     ASSERT_NE((*row)["e"].blob(), nullptr) << "an empty blob is a blob, not NULL";
 
+    EXPECT_EQ(row->textView("t"), "it's'); DROP TABLE parent; --");
+    EXPECT_THROW(row->textView("n"), DecodingError);
+    EXPECT_THROW(row->textView("i"), DecodingError);
     EXPECT_THROW(row->text("missing"), DecodingError);
     EXPECT_THROW(row->text("i"), DecodingError);
     EXPECT_THROW(row->integer("n"), DecodingError);
     EXPECT_THROW(row->uuid("t"), DecodingError);
     EXPECT_THROW(row->date("t"), DecodingError);
+}
+
+TEST_F(DatabaseTests, RowsCanBeTakenOneByOneAndAVisitThatFailsEndsTheRead) {
+    queue_->write([](Database& database) {
+        database.execute("INSERT INTO parent (id, name) VALUES (1, 'a'), (2, 'b'), (3, 'c')");
+    });
+    std::vector<std::string> names;
+    queue_->read([&](Database& database) {
+        database.forEachRow("SELECT name FROM parent WHERE id > ? ORDER BY id DESC", {1},
+                            [&](Row row) { names.push_back(row.text("name")); });
+    });
+    EXPECT_EQ(names, (std::vector<std::string>{"c", "b"}));
+
+    EXPECT_THROW(queue_->read([](Database& database) {
+        database.forEachRow("SELECT name FROM parent", {}, [](Row row) { row.integer("name"); });
+    }),
+                 DecodingError);
+    queue_->write(
+        [](Database& database) { database.execute("INSERT INTO parent (id, name) VALUES (4, 'd')"); });
+    queue_->read([](Database& database) { EXPECT_EQ(rowCount(database, "parent"), 4); });
 }
 
 TEST_F(DatabaseTests, MisusedStatementsAreRefusedBeforeAnythingRuns) {

@@ -1,7 +1,8 @@
-// The Evolution Data Server calendar store against a real EDS: a private session bus with the installed
-// session services, in a temporary home, where EDS starts with its built-in calendars. Events are
-// written with libecal, as GNOME Calendar or Evolution would, and read back through the calendar feed.
-#include "Platform/Desktop/EvolutionDataServer/EvolutionCalendarStore.h"
+// The Evolution Data Server calendar store, in its module as the app installs it, against a real EDS: a
+// private session bus with the installed session services, in a temporary home, where EDS starts with its
+// built-in calendars. Events are written with libecal, as GNOME Calendar or Evolution would, and read back
+// through the calendar feed.
+#include "Platform/Desktop/EvolutionCalendarModule.h"
 
 #include <algorithm>
 #include <chrono>
@@ -132,7 +133,7 @@ protected:
         if (!session->bus) {
             GTEST_SKIP() << "no private session bus for Evolution Data Server: " << session->whyNot;
         }
-        store = std::make_shared<EvolutionCalendarStore>();
+        store = std::make_shared<EvolutionCalendarModule>();
         if (store->authorizationStatus() != CalendarAuthorization::fullAccess) {
             GTEST_SKIP() << "Evolution Data Server did not start on the private session bus "
                             "(is the evolution-data-server package installed?)";
@@ -179,7 +180,7 @@ protected:
 
     static inline EvolutionSession* session = nullptr;
     tamsel::testing::TemporaryDirectory directory;
-    std::shared_ptr<EvolutionCalendarStore> store;
+    std::shared_ptr<CalendarStore> store;
     std::unique_ptr<CalendarWriter> writer;
     UserDefaults defaults{directory.path() / "defaults.json"};
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();

@@ -16,13 +16,15 @@ bool libraryStartFails = false;
 } // namespace
 
 // Stands in for libcurl's own start-up in this test program, so that a test can make it fail; every
-// other call goes on to the library.
+// other call goes on to the library. The program exports it, so the transport module, which maps the
+// library when it opens, calls this one.
 extern "C" CURLcode curl_global_init(long flags) {
     if (libraryStartFails) {
         return CURLE_FAILED_INIT;
     }
     using Start = CURLcode (*)(long);
-    static const auto start = reinterpret_cast<Start>(dlsym(RTLD_NEXT, "curl_global_init"));
+    static const auto start =
+        reinterpret_cast<Start>(dlsym(dlopen("libcurl.so.4", RTLD_NOW | RTLD_NOLOAD), "curl_global_init"));
     return start(flags);
 }
 

@@ -1,5 +1,8 @@
 // What the app's program maps when it starts: the audio codecs (FFmpeg, about a hundred libraries
-// with what they pull in) are opened only when a file is first decoded or encoded.
+// with what they pull in) are opened only when a file is first decoded or encoded, libcurl (with its TLS,
+// Kerberos and LDAP libraries) on the first request, OpenBLAS (whose thread pool starts when it is mapped)
+// on the first matrix product, and the calendar client libraries of Evolution Data Server (with the mail
+// and security libraries they bring) when the calendar is first read.
 #include <regex>
 #include <sstream>
 #include <string>
@@ -12,11 +15,12 @@
 namespace tamsel::app {
 namespace {
 
-TEST(StartupLibrariesTests, TheAppMapsNoCodecLibraryAtStart) {
+TEST(StartupLibrariesTests, TheAppMapsNoCodecNetworkMatrixOrCalendarLibraryAtStart) {
     const testing::ProcessResult result =
         testing::runProcess("/usr/bin/ldd", {testing::builtProgram(TAMSEL_VOICE_EXECUTABLE).string()}, {});
     ASSERT_EQ(result.status, 0) << result.error;
-    const std::regex codecLibraries(R"(^(libavcodec|libavformat|libavutil|libswresample)\..*)");
+    const std::regex laterLibraries(
+        R"(^(libavcodec|libavformat|libavutil|libswresample|libcurl|libopenblas|libecal|libedataserver|libcamel|libical|libnss3)[-.].*)");
     std::istringstream lines(result.output);
     int libraries = 0;
     for (std::string line; std::getline(lines, line);) {
@@ -24,7 +28,7 @@ TEST(StartupLibrariesTests, TheAppMapsNoCodecLibraryAtStart) {
         std::string name;
         if (words >> name) {
             ++libraries;
-            EXPECT_FALSE(std::regex_match(name, codecLibraries)) << name;
+            EXPECT_FALSE(std::regex_match(name, laterLibraries)) << name;
         }
     }
     EXPECT_GT(libraries, 0);

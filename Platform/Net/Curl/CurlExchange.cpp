@@ -1,4 +1,4 @@
-#include "Platform/Net/Internal/CurlExchange.h"
+#include "Platform/Net/Curl/CurlExchange.h"
 
 #include <algorithm>
 #include <atomic>
@@ -15,7 +15,7 @@
 
 #include "Platform/Net/TransportError.h"
 
-namespace platform::internal {
+namespace platform::curl {
 
 namespace {
 
@@ -422,4 +422,4 @@ CurlExchange::Result CurlExchange::perform(const HTTPSessionConfiguration& confi
     return exchange.run(stop);
 }
 
-} // namespace platform::internal
+} // namespace platform::curl

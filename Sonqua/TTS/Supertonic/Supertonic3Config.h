@@ -24,7 +24,11 @@ struct Supertonic3Config {
 
     static Supertonic3Config defaults() { return {}; }
 
-    // All six keys required, as integers; other keys ignored. Throws the JSON library's error.
+    // The largest value any field may hold.
+    static constexpr std::int64_t maxValue = 1 << 20;
+
+    // All six keys required, as integers from 1 to maxValue; other keys ignored. Throws the JSON
+    // library's error, or std::out_of_range.
     static Supertonic3Config fromJSON(std::string_view text);
     std::string toJSON() const;
 

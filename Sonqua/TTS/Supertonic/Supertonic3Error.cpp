@@ -78,7 +78,8 @@ Supertonic3Error Supertonic3Error::corruptedModelError(const std::string& fileNa
 }
 
 Supertonic3Error Supertonic3Error::downloadFailedError(const std::string& text) {
-    return {downloadFailed, "Supertonic3 download failed: " + text, "downloadFailed(" + quotedLiteral(text) + ")"};
+    return {downloadFailed, "Supertonic3 download failed: " + text,
+            "downloadFailed(" + quotedLiteral(text) + ")"};
 }
 
 Supertonic3Error Supertonic3Error::unsupportedLanguageError(const std::string& code) {
@@ -90,7 +91,8 @@ Supertonic3Error Supertonic3Error::unsupportedLanguageError(const std::string& c
 Supertonic3Error Supertonic3Error::voiceStyleLoadFailedError(const std::string& path,
                                                              const std::string& underlying) {
     return {voiceStyleLoadFailed, "Supertonic3 voice style load failed at " + path + ": " + underlying,
-            "voiceStyleLoadFailed(path: " + quotedLiteral(path) + ", underlying: " + quotedLiteral(underlying) + ")"};
+            "voiceStyleLoadFailed(path: " + quotedLiteral(path) +
+                ", underlying: " + quotedLiteral(underlying) + ")"};
 }
 
 Supertonic3Error Supertonic3Error::voiceStyleShapeMismatchError(const std::string& component,
@@ -99,8 +101,8 @@ Supertonic3Error Supertonic3Error::voiceStyleShapeMismatchError(const std::strin
     return {voiceStyleShapeMismatch,
             "Supertonic3 voice style " + component + " shape mismatch: expected " + listText(expected) +
                 ", got " + listText(got),
-            "voiceStyleShapeMismatch(component: " + quotedLiteral(component) + ", expected: " + listText(expected) +
-                ", got: " + listText(got) + ")"};
+            "voiceStyleShapeMismatch(component: " + quotedLiteral(component) +
+                ", expected: " + listText(expected) + ", got: " + listText(got) + ")"};
 }
 
 Supertonic3Error Supertonic3Error::unicodeIndexerLoadFailedError(const std::string& text) {
@@ -124,7 +126,8 @@ Supertonic3Error Supertonic3Error::textTooLongError(std::int64_t charCount, std:
 Supertonic3Error Supertonic3Error::inferenceFailedError(const std::string& stage,
                                                         const std::string& underlying) {
     return {inferenceFailed, "Supertonic3 " + stage + " inference failed: " + underlying,
-            "inferenceFailed(stage: " + quotedLiteral(stage) + ", underlying: " + quotedLiteral(underlying) + ")"};
+            "inferenceFailed(stage: " + quotedLiteral(stage) + ", underlying: " + quotedLiteral(underlying) +
+                ")"};
 }
 
 Supertonic3Error Supertonic3Error::invalidTensorShapeError(const std::string& stage,

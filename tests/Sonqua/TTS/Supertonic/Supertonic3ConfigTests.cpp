@@ -60,7 +60,7 @@ TEST(Supertonic3ConfigTest, EveryErrorHasItsDescriptionAndItsTextualForm) {
         std::string description;
         std::string textualForm;
     };
-    const std::vector<Expectation> cases {
+    const std::vector<Expectation> cases{
         {Supertonic3Error::modelFileNotFoundError("Vocoder.mlmodelc"),
          "Supertonic3 model file not found: Vocoder.mlmodelc", R"x(modelFileNotFound("Vocoder.mlmodelc"))x"},
         {Supertonic3Error::corruptedModelError("A.mlmodelc", "bad"),
@@ -69,7 +69,8 @@ TEST(Supertonic3ConfigTest, EveryErrorHasItsDescriptionAndItsTextualForm) {
         {Supertonic3Error::downloadFailedError("offline"), "Supertonic3 download failed: offline",
          R"x(downloadFailed("offline"))x"},
         {Supertonic3Error::unsupportedLanguageError("xx"),
-         "Supertonic3 unsupported language 'xx'. Available: en, ko, ja, ar, bg, cs, da, de, el, es, et, fi, fr, "
+         "Supertonic3 unsupported language 'xx'. Available: en, ko, ja, ar, bg, cs, da, de, el, es, et, fi, "
+         "fr, "
          "hi, hr, hu, id, it, lt, lv, nl, pl, pt, ro, ru, sk, sl, sv, tr, uk, vi, na",
          R"x(unsupportedLanguage("xx"))x"},
         {Supertonic3Error::voiceStyleLoadFailedError("/a/M1.json", "decode: x"),
@@ -82,7 +83,8 @@ TEST(Supertonic3ConfigTest, EveryErrorHasItsDescriptionAndItsTextualForm) {
          "Supertonic3 unicode_indexer.json load failed: gone", R"x(unicodeIndexerLoadFailed("gone"))x"},
         {Supertonic3Error::configLoadFailedError("bad"), "Supertonic3 tts.json load failed: bad",
          R"x(configLoadFailed("bad"))x"},
-        {Supertonic3Error::textTooLongError(81, 70), "Supertonic3 input chunk has 81 chars; max chunk length is 70.",
+        {Supertonic3Error::textTooLongError(81, 70),
+         "Supertonic3 input chunk has 81 chars; max chunk length is 70.",
          "textTooLong(charCount: 81, maxLength: 70)"},
         {Supertonic3Error::inferenceFailedError("vocoder", "missing 'wav' output"),
          "Supertonic3 vocoder inference failed: missing 'wav' output",
@@ -92,17 +94,18 @@ TEST(Supertonic3ConfigTest, EveryErrorHasItsDescriptionAndItsTextualForm) {
          R"x(invalidTensorShape(stage: "makeFloat32", expected: "128 (shape [1, 128])", got: "127"))x"},
         {Supertonic3Error::notInitializedError(),
          "Supertonic3 manager has not been initialized. Call initialize() first.", "notInitialized"},
-        {Supertonic3Error::emptyTextError(), "Supertonic3 received empty text after normalization.", "emptyText"},
+        {Supertonic3Error::emptyTextError(), "Supertonic3 received empty text after normalization.",
+         "emptyText"},
     };
-        for (const Expectation& expectation : cases) {
-            EXPECT_EQ(expectation.error.description(), expectation.description);
-            EXPECT_EQ(expectation.error.textualForm(), expectation.textualForm);
-            EXPECT_EQ(Supertonic3Error::textualForm(expectation.error), expectation.textualForm);
-        }
-        EXPECT_EQ(Supertonic3Error::textualForm(std::runtime_error("plain")), "plain");
-        EXPECT_EQ(Supertonic3Error::downloadFailedError("say \"hi\"\n").textualForm(),
-                  R"x(downloadFailed("say \"hi\"\n"))x");
+    for (const Expectation& expectation : cases) {
+        EXPECT_EQ(expectation.error.description(), expectation.description);
+        EXPECT_EQ(expectation.error.textualForm(), expectation.textualForm);
+        EXPECT_EQ(Supertonic3Error::textualForm(expectation.error), expectation.textualForm);
     }
+    EXPECT_EQ(Supertonic3Error::textualForm(std::runtime_error("plain")), "plain");
+    EXPECT_EQ(Supertonic3Error::downloadFailedError("say \"hi\"\n").textualForm(),
+              R"x(downloadFailed("say \"hi\"\n"))x");
+}
 
 } // namespace
 } // namespace sonqua

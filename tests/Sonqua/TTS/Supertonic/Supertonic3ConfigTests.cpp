@@ -1,6 +1,7 @@
 #include "Sonqua/TTS/Supertonic/Supertonic3Config.h"
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,15 @@ TEST(Supertonic3ConfigTest, DecodesWithExtraKeysAndRefusesAMissingOrMistypedFiel
     EXPECT_ANY_THROW(Supertonic3Config::fromJSON(
         R"({"ae":{"sample_rate":"44100","base_chunk_size":512},
             "ttl":{"chunk_compress_factor":6,"latent_dim":24}})"));
+    // The values size every latent: none may be zero, negative or absurd.
+    for (const char* values :
+         {R"x("sample_rate":0,"base_chunk_size":512)x", R"x("sample_rate":44100,"base_chunk_size":-1)x",
+          R"x("sample_rate":44100,"base_chunk_size":4194304)x"}) {
+        EXPECT_THROW(Supertonic3Config::fromJSON(std::string(R"x({"ae":{)x") + values +
+                                                 R"x(},"ttl":{"chunk_compress_factor":6,"latent_dim":24}})x"),
+                     std::out_of_range)
+            << values;
+    }
     const Supertonic3Config defaults = Supertonic3Config::defaults();
     EXPECT_EQ(defaults.ae.sampleRate, 44100);
     EXPECT_EQ(defaults.ae.baseChunkSize, 512);

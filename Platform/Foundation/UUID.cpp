@@ -1,8 +1,7 @@
 #include "Platform/Foundation/UUID.h"
 
-#include <random>
-
 #include "Platform/Foundation/HexDigits.h"
+#include "Platform/Foundation/SecureRandom.h"
 
 namespace platform {
 namespace {
@@ -14,15 +13,9 @@ bool isHyphenPosition(std::size_t index) {
 } // namespace
 
 UUID UUID::random() {
-    // One generator per thread, seeded from the OS entropy source.
-    thread_local std::mt19937_64 generator{[] {
-        std::random_device device;
-        std::seed_seq seed{device(), device(), device(), device(), device(), device(), device(), device()};
-        return std::mt19937_64(seed);
-    }()};
     Bytes bytes;
     for (std::size_t i = 0; i < bytes.size(); i += 8) {
-        std::uint64_t value = generator();
+        const std::uint64_t value = systemRandomUInt64();
         for (std::size_t j = 0; j < 8; ++j) {
             bytes[i + j] = static_cast<std::uint8_t>(value >> (8 * j));
         }

@@ -1,8 +1,57 @@
 #include "Core/Meetings/MeetingRecorder.h"
 
+#include "Audio/Capture/AudioChunk.h"
+#include "Audio/Capture/PermissionRequired.h"
+#include "Core/Dictation/Engine/SpeechEngine.h"
+#include "Core/Meetings/MeetingRetryAdmission.h"
+#include "Core/Model/Decibels.h"
+#include "Core/Store/Store.h"
+#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Concurrency/Unlocked.h"
+#include "Platform/Foundation/Date.h"
+#include "Platform/Foundation/PrivateFolders.h"
+#include "Sonqua/Shared/Download/ErrorDescription.h"
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <span>
 #include <utility>
 
 namespace tamsel {
+namespace {
+
+constexpr const char* keepAwakeReason = "Recording a meeting";
+constexpr const char* callbacksAbsent = "callbacks absent";
+constexpr const char* captureOverflow = "capture overflow";
+constexpr const char* routeChanged = "route changed";
+constexpr const char* channelStopped = "channel stopped";
+constexpr const char* captureDiscontinuity = "capture discontinuity";
+constexpr const char* endedUnexpectedly = "Audio capture ended unexpectedly.";
+
+// A writer closed on a path that gives up anyway: its error would hide the one that matters.
+void finishWriterQuietly(WavWriter& writer) {
+    try {
+        writer.finish();
+    } catch (...) {
+    }
+}
+
+bool refusesSystemAudio(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const PermissionRequired& required) {
+        return required.permission() == Permission::systemAudio;
+    } catch (...) {
+        return false;
+    }
+}
+
+Meeting::Channel newMeetingChannel(std::filesystem::path audioURL) {
+    return Meeting::Channel{std::move(audioURL), 0, 0, 0};
+}
+
+} // namespace
 
 MeetingRecorder::StartError::StartError(Case value)
     : platform::Error("a meeting is already being recorded"), value_(value) {}
@@ -121,6 +170,804 @@ std::shared_ptr<MeetingTranscriber> MeetingRecorder::transcriber() {
         transcriber_ = environment_.makeTranscriber(std::move(context));
     });
     return transcriber_;
+}
+
+platform::UUID MeetingRecorder::start(const std::string& title, const std::string& source) {
+    {
+        std::lock_guard lock(mutex_);
+        if (recording_ || starting_ || teardown_) {
+            throw StartError(StartError::alreadyRecording);
+        }
+        starting_ = true;
+        captureStatus_.reset();
+        cancelStart_ = false;
+    }
+    struct StartEnd {
+        MeetingRecorder& recorder;
+        ~StartEnd() { recorder.endStart(); }
+    } startEnd{*this};
+    return begin(title, source);
+}
+
+platform::UUID MeetingRecorder::begin(const std::string& title, const std::string& source) {
+    platform::createPrivateFolders(directory_);
+    const auto id = platform::UUID::random();
+    const auto youURL = directory_ / (id.uuidString() + "-you.wav");
+    const auto othersURL = directory_ / (id.uuidString() + "-others.wav");
+    const auto youWriter = std::make_shared<WavWriter>(youURL);
+    std::shared_ptr<WavWriter> othersWriter;
+    try {
+        othersWriter = std::make_shared<WavWriter>(othersURL);
+    } catch (...) {
+        finishWriterQuietly(*youWriter);
+        throw;
+    }
+
+    Meeting meeting;
+    meeting.id = id;
+    meeting.startedAt = platform::Date::now();
+    meeting.title = title;
+    meeting.source = source;
+    meeting.state = Meeting::State::recording;
+    meeting.you = newMeetingChannel(youURL);
+    meeting.others = newMeetingChannel(othersURL);
+
+    // Until the recording exists, a failure leaves a failed row and two bare files behind.
+    std::optional<platform::UUID> sessionID;
+    try {
+        store_->insert(meeting);
+        const std::uint64_t t0 = environment_.absoluteTime();
+        const std::uint64_t continuousOrigin = environment_.continuousTime();
+        auto session = environment_.microphone->startSession();
+        sessionID = session.id;
+        std::lock_guard lock(mutex_);
+        if (cancelStart_) {
+            throw platform::CancellationError();
+        }
+        Recording recording;
+        recording.meeting = meeting;
+        recording.t0 = t0;
+        recording.continuousOrigin = continuousOrigin;
+        recording.you.timeline = MeetingChannelTimeline(t0, continuousOrigin);
+        recording.others.timeline = MeetingChannelTimeline(t0, continuousOrigin);
+        recording.microphoneSessionID = session.id;
+        recording.you.events = std::make_shared<AudioEventStream>(std::move(session.events));
+        recording.you.writer = youWriter;
+        recording.others.writer = othersWriter;
+        recording_ = std::move(recording);
+        recording_->you.loop = startLoop(Channel::you);
+    } catch (...) {
+        meeting.state = Meeting::State::failed;
+        meeting.endedAt = platform::Date::now();
+        try {
+            store_->update(meeting);
+        } catch (...) {
+            // After a failed insert there is no row to mark.
+        }
+        finishWriterQuietly(*youWriter);
+        finishWriterQuietly(*othersWriter);
+        if (sessionID) {
+            environment_.microphone->stop(*sessionID);
+        }
+        throw;
+    }
+
+    // System audio: a refusal makes the meeting mic-only; any other failure fails the others channel.
+    SystemAudio capture;
+    std::optional<AudioEventStream> othersEvents;
+    std::exception_ptr systemError;
+    try {
+        capture = environment_.makeSystemAudio();
+        othersEvents.emplace(capture->start());
+    } catch (...) {
+        systemError = std::current_exception();
+    }
+    bool micOnly = false;
+    if (othersEvents) {
+        bool cancelled = false;
+        {
+            std::lock_guard lock(mutex_);
+            watchCallAudio(capture, id);
+            cancelled = cancelStart_;
+            if (!cancelled) {
+                recording_->systemCapture = capture;
+                recording_->others.events = std::make_shared<AudioEventStream>(std::move(*othersEvents));
+                recording_->others.loop = startLoop(Channel::others);
+            }
+        }
+        if (cancelled) {
+            finishCancelledStart(capture);
+        }
+    } else if (refusesSystemAudio(systemError)) {
+        logger_.notice("system audio denied; meeting {} records mic only",
+                       platform::log::pub(id.uuidString()));
+        micOnly = true;
+        if (startCancelled()) {
+            finishCancelledStart(nullptr);
+        }
+    } else {
+        // A cancelled start drops the capture as it is.
+        if (startCancelled()) {
+            finishCancelledStart(nullptr);
+        }
+        if (capture) {
+            capture->stop();
+        }
+        channelFailed(Channel::others, sonqua::localizedDescription(systemError), id);
+        if (startCancelled()) {
+            finishCancelledStart(nullptr);
+        }
+    }
+
+    transcriber()->start();
+    if (startCancelled()) {
+        finishCancelledStart(nullptr);
+    }
+
+    std::unique_ptr<platform::SleepInhibitor::Inhibition> keepAwake;
+    try {
+        keepAwake =
+            environment_.keepAwake ? environment_.keepAwake->preventIdleSleep(keepAwakeReason) : nullptr;
+    } catch (const std::exception& error) {
+        logger_.error("keep-awake unavailable: {}", platform::log::pub(std::string(error.what())));
+    }
+    {
+        std::lock_guard lock(mutex_);
+        keepAwake_ = std::move(keepAwake);
+        yield(LiveUpdate::state(id, Meeting::State::recording));
+        if (micOnly) {
+            yield(LiveUpdate::micOnly());
+        }
+    }
+    logger_.info("meeting {} recording", platform::log::pub(id.uuidString()));
+    return id;
+}
+
+bool MeetingRecorder::startCancelled() const {
+    std::lock_guard lock(mutex_);
+    return cancelStart_;
+}
+
+void MeetingRecorder::finishCancelledStart(const SystemAudio& begun) {
+    {
+        std::lock_guard lock(mutex_);
+        if (recording_) {
+            recording_->stopping = true;
+        }
+        if (attach_) {
+            attach_->cancel.request_stop();
+        }
+    }
+    if (begun) {
+        begun->stop();
+    }
+    finishCapture();
+    throw platform::CancellationError();
+}
+
+void MeetingRecorder::endStart() {
+    std::lock_guard lock(mutex_);
+    starting_ = false;
+    ++startsEnded_;
+    startEnded_.notify_all();
+    // A microphone that failed while the start ran, with no call audio left, ends the recording now.
+    if (recording_ && recording_->you.failed && (!recording_->others.events || recording_->others.failed)) {
+        requestStop();
+    }
+}
+
+bool MeetingRecorder::attachSystemAudio() {
+    std::unique_lock lock(mutex_);
+    if (const auto running = attach_) {
+        lock.unlock();
+        return running->result.wait().value_or(false);
+    }
+    // A start under way takes care of system audio itself: two captures would write one file.
+    if (!recording_ || recording_->stopping || starting_) {
+        return false;
+    }
+    const auto attach = std::make_shared<Attach>();
+    attach_ = attach;
+    lock.unlock();
+
+    bool attached = false;
+    try {
+        attached = attachSystemCapture(attach->cancel.get_token());
+    } catch (...) {
+        // Whatever went wrong, the recording goes on without system audio.
+    }
+    lock.lock();
+    attach_.reset();
+    lock.unlock();
+    attach->result.deliver(attached);
+    return attached;
+}
+
+bool MeetingRecorder::attachSystemCapture(std::stop_token cancel) {
+    platform::UUID meetingID;
+    {
+        std::lock_guard lock(mutex_);
+        if (!recording_ || recording_->others.events || recording_->stopping ||
+            recording_->meeting.state != Meeting::State::recording) {
+            return false;
+        }
+        meetingID = recording_->meeting.id;
+    }
+    SystemAudio capture;
+    std::optional<AudioEventStream> events;
+    try {
+        capture = environment_.makeSystemAudio();
+        events.emplace(capture->start());
+    } catch (...) {
+        logger_.error("mid-meeting system audio attach failed: {}",
+                      platform::log::pub(sonqua::localizedDescription(std::current_exception())));
+        if (capture) {
+            capture->stop();
+        }
+        return false;
+    }
+    {
+        // The recorder may have moved on while the capture started.
+        std::lock_guard lock(mutex_);
+        Recording* recording = current(meetingID);
+        if (recording && !recording->stopping && !recording->others.events && !cancel.stop_requested()) {
+            recording->systemCapture = capture;
+            recording->others.events = std::make_shared<AudioEventStream>(std::move(*events));
+            recording->others.loop = startLoop(Channel::others);
+            watchCallAudio(capture, meetingID);
+        } else {
+            events.reset();
+        }
+    }
+    if (!events) {
+        capture->stop();
+        return false;
+    }
+    logger_.info("meeting {} attached system audio mid-call", platform::log::pub(meetingID.uuidString()));
+    return true;
+}
+
+void MeetingRecorder::watchCallAudio(const SystemAudio& capture, const platform::UUID& meetingID) {
+    std::erase_if(watchers_, [](const TaskHandle& watcher) { return watcher->isFinished(); });
+    watchers_.push_back(platform::Task::start([this, capture, meetingID](std::stop_token stop) {
+        while (const auto lost = capture->callAudioLost().next(stop)) {
+            systemHealth(*lost, meetingID);
+        }
+    }));
+}
+
+void MeetingRecorder::stop() {
+    std::unique_lock lock(mutex_);
+    if (starting_) {
+        cancelStart_ = true;
+        const std::uint64_t ended = startsEnded_;
+        startEnded_.wait(lock, [&] { return startsEnded_ != ended; });
+    }
+    if (const auto finishing = teardown_) {
+        lock.unlock();
+        std::exception_ptr failure;
+        try {
+            finishing->wait();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // A teardown whose end the store refused kept it: this Stop stores it, as one after it would.
+        lock.lock();
+        const bool unstored = unstoredClose_.has_value();
+        lock.unlock();
+        if (unstored) {
+            storeUnstoredClose();
+            return;
+        }
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+        return;
+    }
+    if (!recording_) {
+        // A recording that ended while its end could not be stored is closed now.
+        if (unstoredClose_) {
+            lock.unlock();
+            storeUnstoredClose();
+        }
+        return;
+    }
+    recording_->stopping = true;
+    if (attach_) {
+        attach_->cancel.request_stop();
+    }
+    const auto finishing = std::make_shared<platform::OneShot<bool>>();
+    teardown_ = finishing;
+    lock.unlock();
+
+    std::exception_ptr failure;
+    try {
+        finishCapture();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    lock.lock();
+    teardown_.reset();
+    lock.unlock();
+    if (failure) {
+        finishing->fail(failure);
+        std::rethrow_exception(failure);
+    }
+    finishing->deliver(true);
+}
+
+void MeetingRecorder::finishCapture() {
+    std::shared_ptr<Attach> attach;
+    {
+        std::lock_guard lock(mutex_);
+        attach = attach_;
+    }
+    if (attach) {
+        attach->result.wait();
+    }
+
+    platform::UUID meetingID;
+    std::optional<platform::UUID> sessionID;
+    SystemAudio systemCapture;
+    TaskHandle youLoop;
+    TaskHandle othersLoop;
+    {
+        std::unique_lock lock(mutex_);
+        if (!recording_) {
+            lock.unlock();
+            endKeepAwake();
+            return;
+        }
+        meetingID = recording_->meeting.id;
+        sessionID = recording_->microphoneSessionID;
+        systemCapture = recording_->systemCapture;
+        youLoop = recording_->you.loop;
+        othersLoop = recording_->others.loop;
+    }
+    // Ending the sources ends their streams, and with them the loops, once they have written what was
+    // still on its way.
+    if (sessionID) {
+        environment_.microphone->stop(*sessionID);
+    }
+    if (systemCapture) {
+        systemCapture->stop();
+    }
+    if (youLoop) {
+        youLoop->wait();
+    }
+    if (othersLoop) {
+        othersLoop->wait();
+    }
+
+    std::unique_lock lock(mutex_);
+    if (!current(meetingID)) {
+        lock.unlock();
+        endKeepAwake();
+        return;
+    }
+    std::exception_ptr error;
+    const auto remember = [&](std::exception_ptr failure) {
+        if (!error) {
+            error = std::move(failure);
+        }
+    };
+
+    // A failed channel is made as long as the recording, so both files end on the same frame.
+    if (recording_->you.failed || recording_->others.failed) {
+        std::int64_t endFrame = std::max(recording_->you.confirmed, recording_->others.confirmed);
+        try {
+            endFrame = std::max(endFrame, AudioChunk::framePosition(environment_.continuousTime(),
+                                                                    recording_->continuousOrigin));
+        } catch (...) {
+            // An unreadable clock leaves the end at the longer channel.
+        }
+        for (const Channel channel : std::array<Channel, 2>{Channel::you, Channel::others}) {
+            Recording* recording = current(meetingID);
+            if (!recording || !recording->channel(channel).failed) {
+                continue;
+            }
+            const std::int64_t confirmed = recording->channel(channel).confirmed;
+            if (confirmed >= endFrame) {
+                continue;
+            }
+            const auto writer = recording->channel(channel).writer;
+            try {
+                if (confirmed < 0) {
+                    throw Store::DurabilityError(Store::DurabilityError::invalidFrameRange);
+                }
+                platform::unlocked(lock, [&] {
+                    store_->captureGaps(meetingID, channel, confirmed, endFrame, channelStopped);
+                });
+                writer->appendSilence(endFrame - confirmed);
+                if (Recording* filled = current(meetingID)) {
+                    filled->channel(channel).confirmed = writer->framesWritten();
+                }
+            } catch (...) {
+                remember(std::current_exception());
+            }
+        }
+    }
+
+    Recording& recording = *recording_;
+    try {
+        recording.you.writer->finish();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    try {
+        recording.others.writer->finish();
+    } catch (...) {
+        remember(std::current_exception());
+    }
+
+    const std::int64_t you = recording.you.confirmed;
+    const std::int64_t others = recording.others.confirmed;
+    std::optional<std::string> errorText = recording.failure;
+    if (!errorText && error) {
+        errorText = sonqua::localizedDescription(error);
+    }
+    const std::optional<std::string> captureError = recording.meeting.captureError;
+    lock.unlock();
+    const platform::Date endedAt = platform::Date::now();
+    std::optional<UnstoredClose> unstored;
+    try {
+        store_->setSavedFrames(meetingID, you, others, endedAt, errorText, captureError);
+    } catch (const Store::DurabilityError&) {
+        // The row refuses these counts (it is gone or no longer recording): there is nothing to keep.
+        remember(std::current_exception());
+    } catch (...) {
+        remember(std::current_exception());
+        unstored = UnstoredClose{meetingID, you, others, endedAt, errorText, captureError};
+        logger_.error("meeting {} end not stored: {}", platform::log::pub(meetingID.uuidString()),
+                      platform::log::pub(sonqua::localizedDescription(std::current_exception())));
+    }
+
+    lock.lock();
+    if (unstored) {
+        unstoredClose_ = std::move(unstored);
+    }
+    // Cleared last under the lock, so the loop tasks and writers go when this lock is let go.
+    std::optional<Recording> finished = std::move(recording_);
+    recording_.reset();
+    yield(LiveUpdate::captureEnded(meetingID));
+    yield(LiveUpdate::state(meetingID, Meeting::State::processing));
+    lock.unlock();
+    finished.reset();
+
+    if (error) {
+        const std::string description = sonqua::localizedDescription(error);
+        try {
+            store_->setTranscriptionError(description, meetingID, std::nullopt);
+        } catch (...) {
+            // The failure is thrown below; the row keeps the error it had.
+        }
+        {
+            std::lock_guard relock(mutex_);
+            yield(LiveUpdate::transcriptionFailed(meetingID, description));
+        }
+        endKeepAwake();
+        std::rethrow_exception(error);
+    }
+    transcriber()->wake();
+    endKeepAwake();
+}
+
+void MeetingRecorder::storeUnstoredClose() {
+    std::optional<UnstoredClose> close;
+    {
+        std::lock_guard lock(mutex_);
+        close = std::exchange(unstoredClose_, std::nullopt);
+    }
+    if (!close) {
+        return;
+    }
+    try {
+        store_->setSavedFrames(close->meetingID, close->you, close->others, close->endedAt, close->error,
+                               close->captureError);
+    } catch (const Store::DurabilityError&) {
+        throw;
+    } catch (...) {
+        std::lock_guard lock(mutex_);
+        if (!unstoredClose_) {
+            unstoredClose_ = std::move(close);
+        }
+        throw;
+    }
+    logger_.notice("meeting {} end stored", platform::log::pub(close->meetingID.uuidString()));
+    {
+        std::lock_guard lock(mutex_);
+        yield(LiveUpdate::state(close->meetingID, Meeting::State::processing));
+    }
+    transcriber()->wake();
+}
+
+void MeetingRecorder::endKeepAwake() {
+    std::unique_ptr<platform::SleepInhibitor::Inhibition> inhibition;
+    {
+        std::lock_guard lock(mutex_);
+        inhibition = std::move(keepAwake_);
+    }
+    // Ended outside the lock: letting go may talk to the system.
+    inhibition.reset();
+}
+
+MeetingRecorder::TaskHandle MeetingRecorder::startLoop(Channel channel) {
+    return platform::Task::start(
+        [this, channel](std::stop_token stop) { runChannel(channel, std::move(stop)); });
+}
+
+MeetingRecorder::Recording* MeetingRecorder::current(const platform::UUID& meetingID) {
+    return recording_ && recording_->meeting.id == meetingID ? &*recording_ : nullptr;
+}
+
+void MeetingRecorder::runChannel(Channel channel, std::stop_token stop) {
+    LoopSnapshot loop{channel, {}, 0, 0, nullptr, nullptr};
+    {
+        std::lock_guard lock(mutex_);
+        if (!recording_) {
+            return;
+        }
+        const ChannelCapture& capture = recording_->channel(channel);
+        if (!capture.events) {
+            return;
+        }
+        loop = {channel,        recording_->meeting.id, recording_->t0, recording_->continuousOrigin,
+                capture.events, capture.writer};
+    }
+
+    for (;;) {
+        std::optional<AudioEvent> event;
+        std::exception_ptr failure;
+        try {
+            event = loop.events->next(stop);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (stop.stop_requested()) {
+            return;
+        }
+        if (failure || !event) {
+            {
+                std::lock_guard lock(mutex_);
+                Recording* recording = current(loop.meetingID);
+                // A stream that ends because a stop ended its source ends the loop quietly.
+                if (!recording || (!failure && recording->stopping)) {
+                    return;
+                }
+            }
+            channelFailed(channel, failure ? sonqua::localizedDescription(failure) : endedUnexpectedly,
+                          loop.meetingID);
+            return;
+        }
+
+        int wakes = 0;
+        {
+            std::unique_lock lock(mutex_);
+            Recording* recording = current(loop.meetingID);
+            if (const AudioChunk* chunk = event->chunkIfAny()) {
+                if (!recording) {
+                    return;
+                }
+                try {
+                    wakes = writeChunk(lock, loop, *chunk);
+                } catch (...) {
+                    lock.unlock();
+                    writeFailed(loop, sonqua::localizedDescription(std::current_exception()));
+                    return;
+                }
+            } else if (std::holds_alternative<AudioEvent::Dropped>(event->value)) {
+                if (recording) {
+                    recording->channel(channel).gapReason = captureOverflow;
+                }
+            } else if (std::holds_alternative<AudioEvent::RouteChanged>(event->value)) {
+                if (recording) {
+                    recording->channel(channel).gapReason = routeChanged;
+                }
+            } else if (std::holds_alternative<AudioEvent::Interrupted>(event->value)) {
+                captureWarning(channel, true, loop.meetingID);
+            } else {
+                captureWarning(channel, false, loop.meetingID);
+            }
+        }
+        for (int wake = 0; wake < wakes; ++wake) {
+            transcriber()->wake();
+        }
+    }
+}
+
+int MeetingRecorder::writeChunk(std::unique_lock<std::mutex>& lock, const LoopSnapshot& loop,
+                                const AudioChunk& chunk) {
+    const Channel channel = loop.channel;
+    WavWriter& writer = *loop.writer;
+    MeetingChannelTimeline& timeline = current(loop.meetingID)->channel(channel).timeline;
+    if (timeline.isLate(chunk)) {
+        return 0;
+    }
+    const std::int64_t position = timeline.place(chunk, writer.framesWritten());
+    int wakes = 0;
+
+    // Fills the file with silence up to `through`, after the store has the gap.
+    const auto fillGap = [&](std::int64_t through, const std::string& reason) {
+        const std::int64_t from = writer.framesWritten();
+        recordGap(lock, loop.meetingID, channel, from, through, reason);
+        writer.appendSilence(through - from);
+        if (Recording* recording = current(loop.meetingID)) {
+            recording->channel(channel).confirmed = writer.framesWritten();
+        }
+        ++wakes;
+    };
+
+    if (writer.framesWritten() < position) {
+        const auto& pending = current(loop.meetingID)->channel(channel).gapReason;
+        fillGap(position, pending.value_or(callbacksAbsent));
+    }
+    if (chunk.missingFrames > 0) {
+        const std::int64_t end = MeetingChannelTimeline::advance(position, chunk.missingFrames);
+        if (writer.framesWritten() < end) {
+            fillGap(end, captureOverflow);
+        }
+    } else if (chunk.missingFrames == 0 && chunk.droppedSourceFrames > 0) {
+        const std::int64_t at = writer.framesWritten();
+        recordGap(lock, loop.meetingID, channel, at, at, captureDiscontinuity);
+    }
+
+    Recording* recording = current(loop.meetingID);
+    if (!recording) {
+        return wakes;
+    }
+    recording->channel(channel).gapReason.reset();
+    if (chunk.samples.empty()) {
+        return wakes;
+    }
+    const std::int64_t covered = writer.framesWritten() - position;
+    const auto sampleCount = static_cast<std::int64_t>(chunk.samples.size());
+    if (covered >= sampleCount) {
+        return wakes;
+    }
+    const auto appended = std::span<const float>(chunk.samples)
+                              .subspan(static_cast<std::size_t>(std::max<std::int64_t>(covered, 0)));
+    writer.append(appended);
+    recording->channel(channel).confirmed = writer.framesWritten();
+    ++wakes;
+    if (channel == Channel::you) {
+        yield(LiveUpdate::level(decibels(appended)));
+    }
+    return wakes;
+}
+
+void MeetingRecorder::recordGap(std::unique_lock<std::mutex>& lock, const platform::UUID& meetingID,
+                                Channel channel, std::int64_t from, std::int64_t through,
+                                const std::string& reason) {
+    if (from < 0) {
+        throw Store::DurabilityError(Store::DurabilityError::invalidFrameRange);
+    }
+    platform::unlocked(lock, [&] { store_->captureGaps(meetingID, channel, from, through, reason); });
+}
+
+void MeetingRecorder::writeFailed(const LoopSnapshot& loop, const std::string& message) {
+    std::lock_guard lock(mutex_);
+    Recording* recording = current(loop.meetingID);
+    if (!recording) {
+        return;
+    }
+    recording->failure = message;
+    logger_.error("meeting {} recording failed: {}", platform::log::pub(loop.meetingID.uuidString()),
+                  platform::log::pub(message));
+    yield(LiveUpdate::transcriptionFailed(loop.meetingID, message));
+    if (!recording->stopping) {
+        requestStop();
+    }
+}
+
+void MeetingRecorder::captureWarning(Channel channel, bool lost, const platform::UUID& meetingID) {
+    Recording* recording = current(meetingID);
+    if (!recording || recording->stopping) {
+        return;
+    }
+    recording->channel(channel).warning = lost;
+    std::optional<CaptureStatus> status;
+    if (recording->you.warning) {
+        status = recording->others.warning || !recording->others.events ? CaptureStatus::noAudio
+                                                                        : CaptureStatus::callAudioOnly;
+    } else if (recording->others.warning) {
+        status = CaptureStatus::micOnly;
+    }
+    captureStatus_ = status;
+    yield(LiveUpdate::captureWarning(meetingID, status));
+}
+
+void MeetingRecorder::channelFailed(Channel channel, const std::string& reason,
+                                    const platform::UUID& meetingID) {
+    std::string message;
+    {
+        std::lock_guard lock(mutex_);
+        Recording* recording = current(meetingID);
+        if (!recording) {
+            return;
+        }
+        ChannelCapture& capture = recording->channel(channel);
+        capture.failed = true;
+        capture.gapReason = channelStopped;
+        message = (channel == Channel::you ? "Microphone stopped. " : "Call audio stopped. ") + reason;
+        recording->meeting.captureError = message;
+    }
+    try {
+        store_->setCaptureError(message, meetingID);
+    } catch (...) {
+        // The text stays on the recording and reaches the store with the saved counts.
+    }
+    std::lock_guard lock(mutex_);
+    Recording* recording = current(meetingID);
+    if (!recording || recording->stopping) {
+        return;
+    }
+    captureWarning(channel, true, meetingID);
+    // Without a channel left to record, the recording ends; a start under way applies this when it ends.
+    if (!starting_ && recording->you.failed && (!recording->others.events || recording->others.failed)) {
+        requestStop();
+    }
+}
+
+void MeetingRecorder::requestStop() {
+    helpers_.run([this] {
+        try {
+            stop();
+        } catch (...) {
+            // The stop has stored and published what it could; nobody waits for this one.
+        }
+    });
+}
+
+void MeetingRecorder::resumeSavedAudio() {
+    std::exception_ptr notReady;
+    try {
+        // Without an engine there is nothing to get ready.
+        if (speech_) {
+            speech_->ensureReady();
+        }
+    } catch (...) {
+        notReady = std::current_exception();
+    }
+    if (!notReady) {
+        const auto drain = transcriber();
+        drain->start();
+        drain->wake();
+        return;
+    }
+    // Each pass takes the oldest meeting still waiting; one that holds an error waits no more.
+    const std::string description = sonqua::localizedDescription(notReady);
+    for (;;) {
+        std::optional<Meeting> waiting;
+        try {
+            waiting = store_->pendingTranscription(std::nullopt);
+            if (!waiting) {
+                return;
+            }
+            store_->setTranscriptionError(description, waiting->id, std::nullopt);
+        } catch (...) {
+            return;
+        }
+        std::lock_guard lock(mutex_);
+        yield(LiveUpdate::transcriptionFailed(waiting->id, description));
+    }
+}
+
+void MeetingRecorder::retryTranscription(const platform::UUID& meetingID) {
+    admitRetry(meetingID);
+    resumeSavedAudio();
+}
+
+void MeetingRecorder::admitRetry(const platform::UUID& meetingID) {
+    MeetingRetryAdmission(store_, directory_).admit(meetingID);
+}
+
+void MeetingRecorder::systemHealth(bool lost, const platform::UUID& meetingID) {
+    std::lock_guard lock(mutex_);
+    const Recording* recording = current(meetingID);
+    if (!recording || recording->stopping) {
+        return;
+    }
+    yield(LiveUpdate::callAudioLost(lost));
 }
 
 } // namespace tamsel

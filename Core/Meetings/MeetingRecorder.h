@@ -3,6 +3,7 @@
 #include "Audio/Capture/AudioEvent.h"
 #include "Audio/Files/WavWriter.h"
 #include "Core/Meetings/MeetingCaptureStatus.h"
+#include "Core/Meetings/MeetingChannelTimeline.h"
 #include "Core/Meetings/MeetingLiveUpdate.h"
 #include "Core/Meetings/MeetingRecorderEnvironment.h"
 #include "Core/Model/Meeting.h"
@@ -109,17 +110,11 @@ private:
     using TaskHandle = std::shared_ptr<platform::Task>;
     using SystemAudio = std::shared_ptr<Environment::SystemAudioSource>;
 
-    // A channel's current capture run and the timeline frame at which it starts.
-    struct Run {
-        std::uint64_t id = 0;
-        std::int64_t anchor = 0;
-    };
-
     struct ChannelCapture {
         std::shared_ptr<AudioEventStream> events; // none: the channel has no source (others only)
         std::shared_ptr<WavWriter> writer;
         TaskHandle loop;
-        std::optional<Run> run;
+        MeetingChannelTimeline timeline;
         // The reason for the channel's next gap, set by what announced it.
         std::optional<std::string> gapReason;
         // Frames confirmed as written to the file; what the transcriber may read and the stop stores.
@@ -175,7 +170,7 @@ private:
         MeetingRecorder* recorder = nullptr;
     };
 
-    // Starting (MeetingRecorder+Start.cpp).
+    // Starting.
     platform::UUID begin(const std::string& title, const std::string& source);
     bool startCancelled() const;
     // Ends a start cancelled after its recording exists: the recording is finished as by a stop, and
@@ -183,13 +178,12 @@ private:
     [[noreturn]] void finishCancelledStart(const SystemAudio& begun);
     void endStart();
 
-    // Channel loops (MeetingRecorder+Channel.cpp).
+    // Channel loops.
     TaskHandle startLoop(Channel channel); // with the lock held
     void runChannel(Channel channel, std::stop_token stop);
     // Handles one chunk with the lock held (released while the store records a gap); the number of
     // times the transcriber is to be woken.
     int writeChunk(std::unique_lock<std::mutex>& lock, const LoopSnapshot& loop, const AudioChunk& chunk);
-    std::int64_t chunkPosition(Recording& recording, const LoopSnapshot& loop, const AudioChunk& chunk);
     void recordGap(std::unique_lock<std::mutex>& lock, const platform::UUID& meetingID, Channel channel,
                    std::int64_t from, std::int64_t through, const std::string& reason);
     void writeFailed(const LoopSnapshot& loop, const std::string& message);
@@ -199,22 +193,22 @@ private:
     void requestStop();
     Recording* current(const platform::UUID& meetingID); // with the lock held
 
-    // Stopping (MeetingRecorder+Stop.cpp).
+    // Stopping.
     void finishCapture();
     // Stores the end of a recording that the store refused before; throws the store's error, keeping
     // it for the next stop unless the meeting can no longer take it.
     void storeUnstoredClose();
     void endKeepAwake();
 
-    // Attaching system audio (MeetingRecorder+Attach.cpp).
+    // Attaching system audio.
     bool attachSystemCapture(std::stop_token cancel);
     // Forwards the capture's call-audio health to systemHealth, off the lock. With the lock held.
     void watchCallAudio(const SystemAudio& capture, const platform::UUID& meetingID);
 
-    // Resuming and health (MeetingRecorder+Resume.cpp).
+    // Resuming and health.
     void systemHealth(bool lost, const platform::UUID& meetingID);
 
-    // Live updates and the transcriber (MeetingRecorder.cpp).
+    // Live updates and the transcriber.
     std::optional<SavedMeetingAudio> savedHead() const;
     void yield(const LiveUpdate& update); // with the lock held
     void publish(const LiveUpdate& update);

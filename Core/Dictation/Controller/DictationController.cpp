@@ -1,23 +1,56 @@
 #include "Core/Dictation/Controller/DictationController.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
+#include <span>
 #include <utility>
 
+#include "Audio/Capture/CaptureStreamError.h"
+#include "Audio/Capture/PermissionRequired.h"
+#include "Core/Cloud/Client/TamselAPI.h"
 #include "Core/Cloud/CloudSwitches.h"
+#include "Core/Dictation/Controller/DictationCloudCleanup.h"
+#include "Core/Dictation/Controller/DictationMicrophoneStream.h"
+#include "Core/Dictation/Controller/DictationPaste.h"
+#include "Core/Dictation/Destination/CaptureLevel.h"
+#include "Core/Dictation/Destination/DestinationReader.h"
+#include "Core/Dictation/Destination/DestinationRules.h"
+#include "Core/Dictation/Fillers.h"
+#include "Core/Dictation/Shortcuts/Shortcuts.h"
+#include "Core/Model/Decibels.h"
+#include "Core/Model/Vocabulary.h"
 #include "Platform/Accessibility/RunningApplications.h"
 #include "Platform/Concurrency/OneShot.h"
+#include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/HostClock.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Input/ModifierKeys.h"
 #include "Platform/Input/Pasteboard.h"
 #include "Platform/Input/SecureEventInput.h"
 #include "Platform/Input/SyntheticKeyboard.h"
+#include "Platform/Text/Graphemes.h"
 #include "Platform/Text/SpellChecker.h"
+#include "Platform/Text/Trimming.h"
+#include "Platform/Text/Utf16.h"
 
 namespace tamsel {
 
 using platform::log::pub;
 using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* nothingHeard = "Didn't hear anything. Check your microphone.";
+
+std::int64_t dictationDurationMs(std::size_t sampleCount) {
+    return static_cast<std::int64_t>(static_cast<double>(sampleCount) / 16000.0 * 1000.0);
+}
+
+// More than 10 s of audio at 16 kHz is worth an undo.
+constexpr std::size_t undoableSampleCount = 160000;
+
+} // namespace
 
 DictationController::Environment DictationController::Environment::installed(
     std::shared_ptr<SpeechEngine> speech, std::shared_ptr<DictationRecords> store,
@@ -381,6 +414,645 @@ std::string DictationController::describe(const std::exception_ptr& error) {
 
 std::int64_t DictationController::milliseconds(platform::Clock::Duration duration) const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
+}
+
+// ---- Beginning to listen --------------------------------------------------------------------
+
+void DictationController::beginListening() {
+    {
+        Lock lock(mutex_);
+        if (phase_ != Phase::idle) {
+            return;
+        }
+        // A new press ends a pending undo offer, also when it is refused.
+        undoable_.reset();
+        std::optional<std::string> refusal;
+        if (speechReadiness_.get<SpeechEngine::Readiness::Downloading>()) {
+            logger_.info("press ignored: speech engine downloading");
+            refusal = "Model downloading";
+        } else if (speechReadiness_.get<SpeechEngine::Readiness::Warming>()) {
+            logger_.info("press ignored: speech engine warming");
+            refusal = "Preparing speech model";
+        } else if (!speechReadiness_.get<SpeechEngine::Readiness::Ready>()) {
+            logger_.info("press ignored: speech engine not ready; retrying");
+            refusal = "Speech model didn't download. Trying again…";
+            helpers_.run([speech = environment_.speech] {
+                try {
+                    speech->ensureReady();
+                } catch (...) {
+                    // The readiness stream tells how it went.
+                }
+            });
+        }
+        if (refusal) {
+            publish(lock, DictationState::Failed{*refusal});
+            scheduleReset(lock, 1s);
+            return;
+        }
+    }
+
+    std::optional<DictationMicrophoneStream> microphone;
+    std::optional<std::string> failure;
+    try {
+        microphone = DictationMicrophoneStream::acquire(*environment_.microphone);
+    } catch (const PermissionRequired& error) {
+        if (error.permission() == Permission::microphone) {
+            logger_.error("microphone denied");
+            failure = "Allow Microphone in Settings";
+        } else {
+            logger_.error("microphone start failed: {}", pub(std::string(error.what())));
+            failure = "Microphone unavailable";
+        }
+    } catch (...) {
+        logger_.error("microphone start failed: {}", pub(describe(std::current_exception())));
+        failure = "Microphone unavailable";
+    }
+    if (failure) {
+        Lock lock(mutex_);
+        publish(lock, DictationState::Failed{*failure});
+        scheduleReset(lock, 3s);
+        return;
+    }
+
+    const bool cleanup = cleanupEnabled();
+    Hotkey* hotkey = nullptr;
+    {
+        Lock lock(mutex_);
+        hotkey = hotkey_.get();
+    }
+    // Escape cancels from now on.
+    if (hotkey) {
+        hotkey->setListening(true);
+    }
+
+    Lock lock(mutex_);
+    microphoneSessionID_ = microphone->sessionID;
+    if (!microphoneSessionID_) {
+        logger_.info("dictation reading the meeting's microphone stream");
+    }
+    samples_.clear();
+    captureInterrupted_ = false;
+    sharedTail_.reset();
+    if (!microphoneSessionID_) {
+        sharedTail_ = Collecting{};
+    }
+    lastPastedText_.reset();
+    lastCleanup_.reset();
+    lastCleanupMs_.reset();
+    lastKeyUpToPasteMs_ = 0;
+    lastKeyUpToLocalTextMs_ = 0;
+    lastReadyToPasteMs_ = 0;
+    lastLevel_ = -160;
+    pressedAt_ = environment_.clock->now();
+    phase_ = Phase::holding;
+    publish(lock, DictationState::Listening{-160, false});
+
+    capturedDestination_.reset();
+    const std::int64_t generation = ++destinationGeneration_;
+    retire(lock, std::move(destinationTask_));
+    destinationTask_ = platform::Task::start(
+        [this, generation, cleanup](std::stop_token stop) { readDestination(generation, cleanup, stop); });
+    if (cleanup) {
+        helpers_.run([cloud = environment_.cloud, stop = shutdown_.get_token()] { cloud->warm(stop); });
+    }
+    auto stream = std::make_shared<AudioEventStream>(std::move(microphone->stream));
+    retire(lock, std::move(captureTask_));
+    captureTask_ = platform::Task::start(
+        [this, stream, generation](std::stop_token stop) { consumeCapture(*stream, generation, stop); });
+}
+
+void DictationController::readDestination(std::int64_t generation, bool cleanup, std::stop_token stop) {
+    const Destination destination = DestinationReader::capture(environment_.destination);
+    {
+        Lock lock(mutex_);
+        if (destinationGeneration_ == generation) {
+            capturedDestination_ = destination;
+        }
+    }
+    if (destination.focus == Destination::Focus::noTextField || !cleanup || stop.stop_requested()) {
+        return;
+    }
+    const platform::Clock::TimePoint start = environment_.clock->now();
+    std::optional<std::string> text =
+        DestinationReader::windowText(destination.domain, environment_.destination);
+    windowTextCaptured(std::move(text), milliseconds(environment_.clock->now() - start), generation);
+}
+
+// ---- The capture stream ---------------------------------------------------------------------
+
+void DictationController::consumeCapture(AudioEventStream& stream, std::int64_t generation,
+                                         std::stop_token stop) {
+    try {
+        while (!stop.stop_requested()) {
+            std::optional<AudioEvent> event = stream.next(stop);
+            if (!event) {
+                return;
+            }
+            receiveCapture(*event, generation);
+        }
+    } catch (...) {
+        captureFailed(std::current_exception(), generation);
+    }
+}
+
+void DictationController::receiveCapture(const AudioEvent& event, std::int64_t generation) {
+    Lock lock(mutex_);
+    if (generation != destinationGeneration_ || phase_ == Phase::idle) {
+        return;
+    }
+    if (const AudioChunk* chunk = event.chunkIfAny()) {
+        if (chunk->missingFrames > 0 || chunk->droppedSourceFrames > 0) {
+            captureInterrupted_ = true;
+        }
+        if (!sharedTail_) {
+            append(lock, chunk->samples, chunk->samples.size());
+        } else if (auto* collecting = std::get_if<Collecting>(&*sharedTail_)) {
+            collecting->last = *chunk;
+            append(lock, chunk->samples, chunk->samples.size());
+        } else if (const auto* releasing = std::get_if<Releasing>(&*sharedTail_)) {
+            std::int64_t keep = 0;
+            try {
+                keep = samplesBeforeRelease(*chunk, releasing->hostTime);
+            } catch (...) {
+                failCut(lock);
+                return;
+            }
+            if (keep < 0) {
+                // Audio between the previous chunk and this one is missing.
+                captureInterrupted_ = true;
+            }
+            const auto size = static_cast<std::int64_t>(chunk->samples.size());
+            append(lock, chunk->samples, static_cast<std::size_t>(std::clamp<std::int64_t>(keep, 0, size)));
+            if (keep <= size) {
+                sharedTail_ = Finished{};
+                if (captureTask_) {
+                    captureTask_->cancel();
+                }
+            }
+        }
+        return;
+    }
+    if (std::holds_alternative<AudioEvent::Dropped>(event.value)) {
+        captureInterrupted_ = true;
+    } else if (std::holds_alternative<AudioEvent::RouteChanged>(event.value) ||
+               std::holds_alternative<AudioEvent::Interrupted>(event.value)) {
+        // Before the first samples nothing of the dictation was lost.
+        if (!samples_.empty()) {
+            captureInterrupted_ = true;
+        }
+    }
+}
+
+void DictationController::append(const Lock& lock, const std::vector<float>& samples, std::size_t count) {
+    const std::span<const float> part(samples.data(), count);
+    samples_.insert(samples_.end(), part.begin(), part.end());
+    lastLevel_ = decibels(part);
+    // After the release the tail is collected without showing it.
+    if (phase_ != Phase::working) {
+        publish(lock, DictationState::Listening{lastLevel_, phase_ == Phase::handsFree});
+    }
+}
+
+std::int64_t DictationController::samplesBeforeRelease(const AudioChunk& chunk,
+                                                       std::uint64_t releaseHostTime) const {
+    if (!chunk.captureRun || chunk.captureRun->frameOffset < 0) {
+        throw CaptureStreamError::invalidClock();
+    }
+    const AudioChunk::CaptureRun& run = *chunk.captureRun;
+    const std::int64_t releaseFrame =
+        releaseHostTime < run.continuousHostTime
+            ? -1
+            : AudioChunk::framePosition(releaseHostTime, run.continuousHostTime, environment_.timebase);
+    return releaseFrame - run.frameOffset;
+}
+
+void DictationController::failCut(const Lock&) {
+    captureInterrupted_ = true;
+    sharedTail_ = Finished{};
+    if (captureTask_) {
+        captureTask_->cancel();
+    }
+}
+
+void DictationController::captureFailed(const std::exception_ptr& error, std::int64_t generation) {
+    platform::Clock::TimePoint keyUp;
+    std::uint64_t release = 0;
+    {
+        Lock lock(mutex_);
+        if (generation != destinationGeneration_ || phase_ == Phase::idle) {
+            return;
+        }
+        logger_.error("capture failed: {}", pub(describe(error)));
+        captureInterrupted_ = true;
+        if (phase_ == Phase::working) {
+            return;
+        }
+        // This runs on the capture task itself, which stopCapture must not wait for.
+        retire(lock, std::move(captureTask_));
+        keyUp = environment_.clock->now();
+        release = environment_.hostTime();
+        phase_ = Phase::working;
+    }
+    stopCapture(release);
+    transcribeCaptured(keyUp);
+}
+
+// ---- Stopping the capture -------------------------------------------------------------------
+
+void DictationController::stopCapture(std::optional<std::uint64_t> releaseHostTime) {
+    Lock lock(mutex_);
+    const std::int64_t generation = destinationGeneration_;
+    if (sharedTail_) {
+        if (const auto* collecting = std::get_if<Collecting>(&*sharedTail_)) {
+            const std::optional<AudioChunk> last = collecting->last;
+            if (!releaseHostTime) {
+                if (captureTask_) {
+                    captureTask_->cancel();
+                }
+            } else {
+                sharedTail_ = Releasing{*releaseHostTime};
+                if (last) {
+                    try {
+                        const std::int64_t keep = samplesBeforeRelease(*last, *releaseHostTime);
+                        const auto size = static_cast<std::int64_t>(last->samples.size());
+                        if (keep <= size) {
+                            // The release is already covered: take back what came after it.
+                            if (keep < 0) {
+                                captureInterrupted_ = true;
+                            }
+                            const auto remove = static_cast<std::size_t>(std::min<std::int64_t>(
+                                keep < 0 ? size : size - keep, static_cast<std::int64_t>(samples_.size())));
+                            samples_.resize(samples_.size() - remove);
+                            sharedTail_ = Finished{};
+                            if (captureTask_) {
+                                captureTask_->cancel();
+                            }
+                        }
+                    } catch (...) {
+                        failCut(lock);
+                    }
+                }
+            }
+        }
+    }
+    Hotkey* hotkey = hotkey_.get();
+    const std::optional<platform::UUID> session = std::exchange(microphoneSessionID_, std::nullopt);
+    pressedAt_.reset();
+    const TaskHandle capture = captureTask_;
+    const bool ownSession = !sharedTail_;
+    const bool releasing = sharedTail_ && std::holds_alternative<Releasing>(*sharedTail_);
+    lock.unlock();
+
+    if (hotkey) {
+        hotkey->setListening(false);
+    }
+    if (session) {
+        environment_.microphone->stop(*session);
+    }
+    if (capture) {
+        if (ownSession) {
+            // The stream ends after the session; everything delivered until then belongs to the dictation.
+            capture->wait();
+        } else if (releasing) {
+            // Wait for the chunk that covers the release, one second at most.
+            const TaskHandle watchdog = platform::Task::start([this, generation](std::stop_token stop) {
+                if (!environment_.clock->sleepFor(1s, stop)) {
+                    return;
+                }
+                Lock watchdogLock(mutex_);
+                if (!stop.stop_requested() && generation == destinationGeneration_ && sharedTail_ &&
+                    std::holds_alternative<Releasing>(*sharedTail_)) {
+                    captureInterrupted_ = true;
+                    if (captureTask_) {
+                        captureTask_->cancel();
+                    }
+                }
+            });
+            capture->wait();
+            watchdog->cancel();
+            watchdog->wait();
+        } else {
+            capture->cancel();
+            capture->wait();
+        }
+    }
+
+    lock.lock();
+    if (destinationGeneration_ == generation) {
+        if (sharedTail_ && std::holds_alternative<Releasing>(*sharedTail_)) {
+            // The audio up to the release never arrived.
+            captureInterrupted_ = true;
+        }
+        retire(lock, std::move(captureTask_));
+        sharedTail_.reset();
+    }
+}
+
+void DictationController::transcribeCaptured(platform::Clock::TimePoint keyUp) {
+    std::vector<float> samples;
+    bool interrupted = false;
+    {
+        Lock lock(mutex_);
+        publish(lock, DictationState::Transcribing{WorkStage::speech});
+        samples = samples_;
+        samples_.clear();
+        logger_.info("transcribing {} samples", pub(samples.size()));
+        interrupted = captureInterrupted_;
+        const auto abandon = [&](const char* message) {
+            ++destinationGeneration_;
+            if (destinationTask_) {
+                destinationTask_->cancel();
+            }
+            retire(lock, std::move(destinationTask_));
+            capturedDestination_.reset();
+            if (message) {
+                publish(lock, DictationState::Failed{message});
+                scheduleReset(lock, 3s);
+                phase_ = Phase::idle;
+            }
+        };
+        if (interrupted) {
+            abandon(samples.empty() ? "Microphone stopped. Try dictating again." : nullptr);
+            if (samples.empty()) {
+                return;
+            }
+        } else {
+            const float peak = CaptureLevel::peakWindowDB(samples);
+            if (peak < -50.0) {
+                logger_.notice("discarded: too quiet peakDb={}", pub(static_cast<std::int64_t>(peak)));
+                abandon(nothingHeard);
+                return;
+            }
+        }
+    }
+
+    const auto fail = [&](const std::exception_ptr& error) {
+        logger_.error("transcribe failed: {}", pub(describe(error)));
+        Lock lock(mutex_);
+        publish(lock,
+                DictationState::Failed{
+                    interrupted ? "Microphone stopped. Couldn't transcribe the words. Try dictating again."
+                                : "Transcription failed"});
+        scheduleReset(lock, 3s);
+        phase_ = Phase::idle;
+    };
+    const auto end = [&](const std::string& message) {
+        Lock lock(mutex_);
+        publish(lock, DictationState::Failed{message});
+        scheduleReset(lock, 3s);
+        phase_ = Phase::idle;
+    };
+
+    std::string rawText;
+    try {
+        rawText = platform::trimmingWhitespace(
+            environment_.speech->transcribe(samples, SpeechEngine::Priority::interactive).text);
+    } catch (...) {
+        fail(std::current_exception());
+        return;
+    }
+    const std::int64_t durationMs = dictationDurationMs(samples.size());
+
+    // An interrupted dictation is saved, not delivered.
+    if (interrupted) {
+        if (rawText.empty()) {
+            end("Microphone stopped. No words recovered. Try dictating again.");
+            return;
+        }
+        Dictation record;
+        record.id = platform::UUID::random();
+        record.createdAt = platform::Date::now();
+        record.rawText = rawText;
+        record.durationMs = durationMs;
+        record.interrupted = true;
+        record.cleanup = CleanupOutcome::notAttempted;
+        std::string message = "Microphone stopped. Words saved in Dictations.";
+        try {
+            environment_.store->insert(record);
+        } catch (...) {
+            logger_.error("interrupted dictation insert failed: {}", pub(describe(std::current_exception())));
+            message = "Microphone stopped. Couldn't save the words. Try dictating again.";
+        }
+        end(message);
+        return;
+    }
+
+    std::string text = Fillers::strip(rawText);
+    std::vector<VocabularyEntry> entries;
+    try {
+        entries = environment_.store->vocabulary();
+    } catch (...) {
+        // Counts as no vocabulary.
+    }
+    if (!entries.empty()) {
+        text = Vocabulary::apply(text, entries, *environment_.spellChecker);
+    }
+    const platform::Clock::TimePoint localReady = environment_.clock->now();
+    {
+        Lock lock(mutex_);
+        lastKeyUpToLocalTextMs_ = milliseconds(localReady - keyUp);
+    }
+
+    CleanupOutcome outcome = CleanupOutcome::notAttempted;
+    std::optional<std::string> caption;
+    std::optional<std::int64_t> cleanupMs;
+    std::optional<std::int64_t> serverMs;
+    std::optional<std::int64_t> upstreamMs;
+    if (cleanupEnabled()) {
+        DictationCloudCleanup::Destination about;
+        platform::Clock::TimePoint cleanupStart;
+        {
+            Lock lock(mutex_);
+            publish(lock, DictationState::Transcribing{WorkStage::enhancing});
+            cleanupStart = environment_.clock->now();
+            if (capturedDestination_) {
+                about = {capturedDestination_->bundleID, capturedDestination_->domain,
+                         capturedDestination_->windowText};
+            }
+        }
+        DictationCloudCleanup::Result cleaned = DictationCloudCleanup::run(
+            *environment_.cloud, std::move(text), about, entries, localReady, shutdown_.get_token());
+        text = std::move(cleaned.text);
+        outcome = cleaned.outcome;
+        caption = std::move(cleaned.caption);
+        serverMs = cleaned.serverMs;
+        upstreamMs = cleaned.upstreamMs;
+        cleanupMs = milliseconds(environment_.clock->now() - cleanupStart);
+    }
+
+    std::optional<Destination> destination;
+    {
+        Lock lock(mutex_);
+        destination = std::exchange(capturedDestination_, std::nullopt);
+        // The reader may still be busy; it is not cancelled, only no longer waited for.
+        retire(lock, std::move(destinationTask_));
+    }
+    text = DestinationRules::apply(std::move(text), destination);
+    const bool copyOnly = destination && destination->focus == Destination::Focus::noTextField;
+    if (text.empty()) {
+        logger_.notice("discarded: no words");
+        end(nothingHeard);
+        return;
+    }
+
+    const DictationPaste paster(environment_.paster, environment_.destination,
+                                [this](std::function<void()> job) { runOnMain(std::move(job)); });
+    DictationPaste::Outcome pasted;
+    try {
+        pasted = paster.paste(text, copyOnly, destination);
+    } catch (...) {
+        fail(std::current_exception());
+        return;
+    }
+    const platform::Clock::TimePoint delivered = environment_.clock->now();
+    try {
+        paster.confirm(pasted, text, destination, shutdown_.get_token());
+    } catch (...) {
+        fail(std::current_exception());
+        return;
+    }
+    const std::optional<std::string>& frontmost = pasted.frontmost;
+    const bool copied = pasted.copied;
+
+    Dictation record;
+    {
+        Lock lock(mutex_);
+        lastKeyUpToPasteMs_ = milliseconds(delivered - keyUp);
+        lastReadyToPasteMs_ = milliseconds(delivered - localReady);
+        const auto chars = static_cast<std::int64_t>(platform::graphemeCount(text));
+        logger_.notice("pasted {} chars latencyMs={} cleanup={} cleanupMs={} copied={}", pub(chars),
+                       pub(lastKeyUpToPasteMs_), pub(std::string(outcome.rawValue())),
+                       pub(cleanupMs.value_or(-1)), pub(copied));
+        lastPastedText_ = text;
+        lastCleanup_ = outcome;
+        lastCleanupMs_ = cleanupMs;
+        if (copied) {
+            publish(lock, DictationState::Copied{chars});
+        } else {
+            publish(lock, DictationState::Pasted{chars, caption});
+        }
+        scheduleReset(lock, copied || caption ? 1500ms : 500ms);
+        record.localMs = lastKeyUpToLocalTextMs_;
+        record.pasteMs = lastKeyUpToPasteMs_;
+    }
+    record.id = platform::UUID::random();
+    record.createdAt = platform::Date::now();
+    record.rawText = rawText;
+    record.cleanText = text;
+    record.durationMs = durationMs;
+    record.targetBundleID = frontmost;
+    record.cleanup = outcome;
+    record.cleanupMs = cleanupMs;
+    record.serverMs = serverMs;
+    record.upstreamMs = upstreamMs;
+    try {
+        environment_.store->insert(record);
+    } catch (...) {
+        logger_.error("dictation insert failed: {}", pub(describe(std::current_exception())));
+    }
+    Lock lock(mutex_);
+    phase_ = Phase::idle;
+}
+
+void DictationController::windowTextCaptured(std::optional<std::string> text, std::int64_t ms,
+                                             std::int64_t generation) {
+    Lock lock(mutex_);
+    if (generation != destinationGeneration_ || !capturedDestination_) {
+        return;
+    }
+    const std::size_t units = text ? platform::utf16Length(*text) : 0;
+    capturedDestination_->windowText = std::move(text);
+    logger_.notice("window text {} chars in {} ms", pub(units), pub(ms));
+}
+
+bool DictationController::discard(bool offerUndo) {
+    {
+        Lock lock(mutex_);
+        if (phase_ != Phase::holding && phase_ != Phase::handsFree) {
+            return false;
+        }
+        phase_ = Phase::working;
+        // A tap keeps nothing, not even a destination that arrives while the capture stops.
+        if (!offerUndo) {
+            ++destinationGeneration_;
+        }
+    }
+    // With an undo on offer the audio up to this moment is still collected.
+    stopCapture(offerUndo ? std::optional(environment_.hostTime()) : std::nullopt);
+
+    Lock lock(mutex_);
+    if (offerUndo) {
+        ++destinationGeneration_;
+    }
+    if (destinationTask_) {
+        destinationTask_->cancel();
+    }
+    retire(lock, std::move(destinationTask_));
+    std::optional<Destination> destination = std::exchange(capturedDestination_, std::nullopt);
+    std::optional<std::size_t> kept;
+    if (offerUndo && samples_.size() > undoableSampleCount) {
+        undoable_ = Undoable{samples_, std::move(destination), captureInterrupted_};
+        kept = samples_.size();
+    }
+    samples_.clear();
+    phase_ = Phase::idle;
+    if (kept) {
+        logger_.notice("cancelled {} samples; undo offered", pub(*kept));
+        publish(lock, DictationState::Cancelled{});
+        scheduleReset(lock, 5s);
+    } else {
+        publish(lock, DictationState::Idle{});
+    }
+    return true;
+}
+
+void DictationController::undoCancel() {
+    platform::Clock::TimePoint keyUp;
+    {
+        Lock lock(mutex_);
+        if (phase_ != Phase::idle || !currentState_.get<DictationState::Cancelled>() || !undoable_) {
+            return;
+        }
+        Undoable record = std::move(*undoable_);
+        undoable_.reset();
+        if (resetTask_) {
+            resetTask_->cancel();
+            retire(lock, std::move(resetTask_));
+        }
+        logger_.info("undo");
+        phase_ = Phase::working;
+        samples_ = std::move(record.samples);
+        capturedDestination_ = std::move(record.destination);
+        captureInterrupted_ = record.interrupted;
+        lastPastedText_.reset();
+        lastCleanup_.reset();
+        lastCleanupMs_.reset();
+        lastKeyUpToPasteMs_ = 0;
+        lastKeyUpToLocalTextMs_ = 0;
+        lastReadyToPasteMs_ = 0;
+        keyUp = environment_.clock->now();
+    }
+    // The delivery needs the main queue, which the caller (the indicator) may be serving.
+    helpers_.run([this, keyUp] { transcribeCaptured(keyUp); });
+}
+
+std::optional<std::string> DictationController::secureInputFailure() {
+    if (!environment_.secureInput->isEnabled()) {
+        return std::nullopt;
+    }
+    const std::optional<Shortcut> toggle =
+        Shortcuts::shortcut(Shortcuts::Slot::toggle, *environment_.defaults);
+    const std::optional<Shortcut> hold = Shortcuts::shortcut(Shortcuts::Slot::hold, *environment_.defaults);
+    if (!toggle || !hold || !hold->isModifierKey()) {
+        return std::nullopt;
+    }
+    const platform::ModifierKey* key = platform::modifierKey(hold->keyCode());
+    // Only then can the toggle chord, its other key swallowed by secure input, arrive as a tap of the
+    // hold key.
+    if (!key || (toggle->modifiers() & key->flag) != key->flag) {
+        return std::nullopt;
+    }
+    return SecureInput::message(environment_.secureInputHolder(), toggle->text(), hold->text());
 }
 
 } // namespace tamsel

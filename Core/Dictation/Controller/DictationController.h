@@ -148,15 +148,10 @@ private:
         bool interrupted = false;
     };
 
-    struct MicrophoneStream {
-        AudioEventStream stream;
-        std::optional<platform::UUID> sessionID;
-    };
-
     using TaskHandle = std::shared_ptr<platform::Task>;
     using Lock = std::unique_lock<std::mutex>;
 
-    // The shortcut loop and its events (DictationController.cpp).
+    // The shortcut loop and its events.
     void handle(Hotkey::Event event);
     void finish();
     void discardWithUndo(Hotkey::Event event);
@@ -168,9 +163,8 @@ private:
     void retire(const Lock& lock, TaskHandle task);
     bool cleanupEnabled() const;
 
-    // Listening and capture (DictationListening.cpp).
+    // Listening and capture.
     void beginListening();
-    MicrophoneStream acquireMicrophone();
     void readDestination(std::int64_t generation, bool cleanup, std::stop_token stop);
     void consumeCapture(AudioEventStream& stream, std::int64_t generation, std::stop_token stop);
     void receiveCapture(const AudioEvent& event, std::int64_t generation);
@@ -181,12 +175,11 @@ private:
     void captureFailed(const std::exception_ptr& error, std::int64_t generation);
     void stopCapture(std::optional<std::uint64_t> releaseHostTime);
 
-    // Transcription, cleanup and delivery (DictationDelivery.cpp).
+    // Transcription, cleanup and delivery.
     void transcribeCaptured(platform::Clock::TimePoint keyUp);
     void windowTextCaptured(std::optional<std::string> text, std::int64_t ms, std::int64_t generation);
-    static CleanupOutcome cleanupOutcome(const std::exception_ptr& error);
 
-    // Discard, undo and the secure-input notice (DictationDiscard.cpp).
+    // Discard, undo and the secure-input notice.
     // False when the phase was not a listening one any more.
     bool discard(bool offerUndo);
     std::optional<std::string> secureInputFailure();

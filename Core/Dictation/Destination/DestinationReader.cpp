@@ -91,12 +91,6 @@ void readFocusedElement(AccessibleElement& element, Destination& destination) {
 
 } // namespace
 
-Services Services::installed() {
-    return {platform::AccessibilityTrust::installed(), platform::RunningApplications::installed(),
-            platform::Accessibility::installed(), platform::SecureEventInput::installed(),
-            platform::ContinuousClock::shared()};
-}
-
 Destination capture(const Services& services) {
     Destination destination;
     if (!services.trust->isTrusted()) {

@@ -1,7 +1,7 @@
-// The text helpers of the destination reader: the period hint and the joining of window text.
+#include "Core/Dictation/Destination/DestinationReaderText.h"
+
 #include <algorithm>
 
-#include "Core/Dictation/Destination/DestinationReader.h"
 #include "Platform/Text/CharacterClass.h"
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/Utf16.h"

@@ -1,8 +1,9 @@
-// The walk over the focused window that collects text before the cursor for the cleanup's context.
+#include "Core/Dictation/Destination/DestinationWindowText.h"
+
 #include <algorithm>
 #include <chrono>
 
-#include "Core/Dictation/Destination/DestinationReader.h"
+#include "Core/Dictation/Destination/DestinationReaderText.h"
 #include "Core/Dictation/Destination/Internal/DestinationApplications.h"
 #include "Core/Dictation/Destination/Internal/ElementText.h"
 #include "Platform/Accessibility/Accessibility.h"

@@ -1,22 +1,79 @@
 #include "Core/Dictation/Engine/SpeechEngine.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <exception>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
+#include "Core/Dictation/Engine/BoostedWordTimings.h"
 #include "Core/Dictation/Engine/Internal/SpeechEngineState.h"
 #include "Core/Dictation/Engine/ModelStore.h"
-#include "Sonqua/ASR/Decoding/TdtDecoderState.h"
+#include "Core/Model/DecodingError.h"
+#include "Core/Model/JSONFields.h"
+#include "Platform/Foundation/RawValues.h"
 #include "Sonqua/ASR/Manager/ASRConfig.h"
-#include "Sonqua/ASR/Manager/AsrTranscription.h"
 #include "Sonqua/ASR/Models/AsrModelsLoader.h"
 #include "Sonqua/Shared/Catalogue/ParakeetEncoderPrecision.h"
 #include "Sonqua/Shared/Download/DownloadContext.h"
-#include "Sonqua/Shared/Download/ErrorDescription.h"
 #include "Sonqua/Shared/ML/MLModelConfigurationUtils.h"
 #include "Sonqua/Shared/Recognition/AsrModelVersion.h"
 
 namespace tamsel {
+
+namespace {
+
+// In the order of SpeechEngine::Readiness::Value.
+constexpr std::array<std::string_view, 5> readinessCaseNames{"missing", "downloading", "warming", "ready",
+                                                             "failed"};
+
+constexpr std::array<std::pair<SpeechEngine::VocabularyReadiness::Case, std::string_view>, 5>
+    vocabularyReadinessNames{{
+        {SpeechEngine::VocabularyReadiness::disabled, "disabled"},
+        {SpeechEngine::VocabularyReadiness::loadingModel, "loadingModel"},
+        {SpeechEngine::VocabularyReadiness::loadingSession, "loadingSession"},
+        {SpeechEngine::VocabularyReadiness::ready, "ready"},
+        {SpeechEngine::VocabularyReadiness::failed, "failed"},
+    }};
+
+const nlohmann::json& readinessPayload(const nlohmann::json& payload, std::string_view caseName) {
+    if (!payload.is_object()) {
+        throw DecodingError("\"" + std::string(caseName) + "\" is not an object");
+    }
+    return payload;
+}
+
+double requireFraction(const nlohmann::json& fields) {
+    const nlohmann::json& value = json_fields::require(fields, "_0");
+    if (!value.is_number()) {
+        throw DecodingError("\"_0\" is not a number");
+    }
+    return value.get<double>();
+}
+
+SpeechEngine::Readiness decodedReadiness(std::string_view caseName, const nlohmann::json& payload) {
+    const nlohmann::json& fields = readinessPayload(payload, caseName);
+    if (caseName == "missing") {
+        return SpeechEngine::Readiness::Missing{};
+    }
+    if (caseName == "downloading") {
+        return SpeechEngine::Readiness::Downloading{requireFraction(fields)};
+    }
+    if (caseName == "warming") {
+        return SpeechEngine::Readiness::Warming{};
+    }
+    if (caseName == "ready") {
+        return SpeechEngine::Readiness::Ready{};
+    }
+    return SpeechEngine::Readiness::Failed{json_fields::requireString(fields, "_0")};
+}
+
+} // namespace
 
 SpeechEngine::Error SpeechEngine::Error::notReady() {
     return Error("The speech model is not ready.");
@@ -38,9 +95,6 @@ SpeechEngine::ModelAccess SpeechEngine::ModelAccess::standard() {
             },
     };
 }
-
-SpeechEngine::State::State(Inference inference, ModelAccess work)
-    : injectedInference(std::move(inference)), modelAccess(std::move(work)) {}
 
 SpeechEngine& SpeechEngine::shared() {
     // Lives as long as the process.
@@ -72,22 +126,6 @@ SpeechEngine::~SpeechEngine() {
         }
     }
     state_->threads.waitForAll();
-}
-
-void SpeechEngine::State::setReadiness(const Readiness& readiness) {
-    if (currentReadiness == readiness) {
-        return;
-    }
-    currentReadiness = readiness;
-    for (const auto& continuation : readinessContinuations) {
-        continuation.yield(readiness);
-    }
-}
-
-void SpeechEngine::State::start(Job job) {
-    if (job) {
-        threads.run(std::move(job));
-    }
 }
 
 platform::AsyncStream<SpeechEngine::Readiness> SpeechEngine::readiness() {
@@ -126,55 +164,142 @@ void SpeechEngine::ensureReady() {
     preparation->wait();
 }
 
-void SpeechEngine::State::runPreparation(const std::shared_ptr<ManagerResult>& result) {
-    const sonqua::DownloadContext context{.stop = lifetime.get_token()};
-    try {
-        const std::filesystem::path modelsRoot = sonqua::MLModelConfigurationUtils::defaultModelsDirectory();
-        ModelStore::configure();
-        const std::filesystem::path folder = modelAccess.prepareSpeechCache(
-            modelsRoot,
-            [this](const sonqua::DownloadProgress& progress) { reportProgress(progress.fractionCompleted); },
-            context);
-        {
-            std::lock_guard lock(mutex);
-            setReadiness(Readiness::Warming{});
-        }
-        const sonqua::AsrModels models =
-            sonqua::AsrModelsLoader::load(folder, std::nullopt, sonqua::AsrModelVersion::ultra,
-                                          sonqua::ParakeetEncoderPrecision::int8, std::nullopt, {}, context);
-        auto recognizer =
-            std::make_shared<sonqua::AsrManager>(sonqua::ASRConfig::defaultConfig(), std::nullopt);
-        recognizer->loadModels(models);
-        // One second of silence, so that the first real recognition does not run cold.
-        sonqua::TdtDecoderState decoderState =
-            sonqua::TdtDecoderState::make(static_cast<std::size_t>(recognizer->decoderLayerCount()));
-        sonqua::AsrTranscription::transcribe(*recognizer, std::vector<float>(16000, 0.0f), decoderState,
-                                             std::nullopt, lifetime.get_token());
-        {
-            std::lock_guard lock(mutex);
-            manager = recognizer;
-            preparation = nullptr;
-            setReadiness(Readiness::Ready{});
-        }
-        result->deliver(std::move(recognizer));
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        {
-            std::lock_guard lock(mutex);
-            preparation = nullptr;
-            setReadiness(Readiness::Failed{sonqua::localizedDescription(error)});
-        }
-        result->fail(error);
-    }
+std::string_view SpeechEngine::Readiness::caseName() const {
+    return readinessCaseNames[value_.index()];
 }
 
-// Reports come from the download threads, late or out of order; the published fraction never goes
-// back, and nothing is published once the download phase is over.
-void SpeechEngine::State::reportProgress(double fraction) {
-    std::lock_guard lock(mutex);
-    if (const auto* downloading = currentReadiness.get<Readiness::Downloading>()) {
-        setReadiness(Readiness::Downloading{std::max(fraction, downloading->fraction)});
+std::optional<SpeechEngine::VocabularyReadiness>
+SpeechEngine::VocabularyReadiness::fromRawValue(std::string_view rawValue) {
+    return platform::raw_values::lookUp<VocabularyReadiness>(vocabularyReadinessNames, rawValue);
+}
+
+std::string_view SpeechEngine::VocabularyReadiness::rawValue() const {
+    return platform::raw_values::nameOf(vocabularyReadinessNames, value_);
+}
+
+void to_json(nlohmann::ordered_json& json, const SpeechEngine::Readiness& readiness) {
+    nlohmann::ordered_json payload = nlohmann::ordered_json::object();
+    if (const auto* downloading = readiness.get<SpeechEngine::Readiness::Downloading>()) {
+        payload["_0"] = downloading->fraction;
+    } else if (const auto* failed = readiness.get<SpeechEngine::Readiness::Failed>()) {
+        payload["_0"] = failed->message;
     }
+    json = nlohmann::ordered_json::object();
+    json[std::string(readiness.caseName())] = std::move(payload);
+}
+
+// Members that name no case are ignored; exactly one case name must be there.
+void from_json(const nlohmann::json& json, SpeechEngine::Readiness& readiness) {
+    if (!json.is_object()) {
+        throw DecodingError("a readiness is an object");
+    }
+    std::optional<std::string_view> found;
+    for (std::string_view name : readinessCaseNames) {
+        if (json.contains(name)) {
+            if (found) {
+                throw DecodingError("Invalid number of keys found, expected one.");
+            }
+            found = name;
+        }
+    }
+    if (!found) {
+        throw DecodingError("Invalid number of keys found, expected one.");
+    }
+    readiness = decodedReadiness(*found, json.at(std::string(*found)));
+}
+
+void to_json(nlohmann::ordered_json& json, SpeechEngine::VocabularyReadiness readiness) {
+    json = readiness.rawValue();
+}
+
+void from_json(const nlohmann::json& json, SpeechEngine::VocabularyReadiness& readiness) {
+    readiness = json_fields::rawValue<SpeechEngine::VocabularyReadiness>(json, "vocabulary readiness");
+}
+
+Transcription SpeechEngine::transcribe(std::vector<float> samples, Priority priority) {
+    bool prepared = false;
+    {
+        std::lock_guard lock(state_->mutex);
+        prepared = state_->injectedInference || state_->manager;
+    }
+    if (!prepared) {
+        ensureReady();
+    }
+    auto request = std::make_shared<State::Request>(std::move(samples), priority);
+    bool startWorker = false;
+    {
+        std::unique_lock lock(state_->mutex);
+        if (priority == Priority::background) {
+            // A waiter let in finds the room taken again when a newcomer was quicker: it queues anew.
+            while (state_->backgroundRequestCount >= maxAdmittedBackgroundRequests) {
+                auto waiter = std::make_shared<State::BackgroundWaiter>();
+                state_->backgroundWaiters.push_back(waiter);
+                state_->backgroundRoom.wait(lock, [&] { return waiter->resumed; });
+            }
+            ++state_->backgroundRequestCount;
+            state_->background.push_back(request);
+        } else {
+            state_->interactive.push_back(request);
+        }
+        startWorker = !state_->workerRunning;
+        state_->workerRunning = true;
+    }
+    if (startWorker) {
+        state_->start([state = state_.get()] { state->runWorker(); });
+    }
+    return *request->result.wait();
+}
+
+std::size_t SpeechEngine::backgroundRoomWaiterCount() {
+    std::lock_guard lock(state_->mutex);
+    return state_->backgroundWaiters.size();
+}
+
+std::size_t SpeechEngine::admittedBackgroundRequestCount() {
+    std::lock_guard lock(state_->mutex);
+    return state_->backgroundRequestCount;
+}
+
+SpeechEngine::VocabularyReadiness SpeechEngine::vocabularyReadiness() {
+    std::lock_guard lock(state_->mutex);
+    return state_->vocabularyReadinessLocked();
+}
+
+void SpeechEngine::updateVocabulary(std::vector<VocabularyEntry> entries) {
+    State::Job job;
+    {
+        std::lock_guard lock(state_->mutex);
+        ++state_->vocabularyGeneration;
+        state_->vocabularyEntries = std::move(entries);
+        // Recognitions stop boosting at once.
+        state_->vocabularyBooster = nullptr;
+        if (state_->vocabularyEntries.empty()) {
+            // A build still running is left to finish; its result is found stale.
+            ++state_->vocabularyModelGeneration;
+            if (state_->vocabularyModelPreparation) {
+                state_->vocabularyModelPreparation->request_stop();
+                state_->vocabularyModelPreparation = nullptr;
+            }
+            state_->vocabularyModels.reset();
+            return;
+        }
+        if (state_->injectedInference) {
+            return;
+        }
+        if (state_->vocabularyModels) {
+            job = state_->prepareVocabularyBoosterLocked(*state_->vocabularyModels, state_->vocabularyEntries,
+                                                         state_->vocabularyGeneration);
+        } else if (!state_->vocabularyModelPreparation) {
+            // A load under way will use the list current when it finishes.
+            job = state_->startModelLoadLocked();
+        }
+    }
+    state_->start(std::move(job));
+}
+
+std::optional<std::vector<Word>> SpeechEngine::boostedWords(const std::vector<Word>& words,
+                                                            std::string_view text) {
+    return BoostedWordTimings::align(words, text);
 }
 
 } // namespace tamsel

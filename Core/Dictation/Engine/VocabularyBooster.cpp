@@ -1,8 +1,18 @@
 #include "Core/Dictation/Engine/VocabularyBooster.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <limits>
+#include <memory>
+#include <string>
 #include <utility>
 
+#include "Platform/Accelerate/Float16.h"
+#include "Platform/ML/DictionaryFeatureProvider.h"
+#include "Platform/ML/MultiArray.h"
+#include "Sonqua/ASR/Models/AsrModelsLoader.h"
 #include "Sonqua/Vocabulary/ContextBiasingConstants.h"
 #include "Sonqua/Vocabulary/CtcKeywordSpotter.h"
 #include "Sonqua/Vocabulary/CtcTokenizer.h"
@@ -50,6 +60,74 @@ sonqua::VocabularyRescorer boosterRescorer(const std::vector<VocabularyEntry>& e
     return sonqua::VocabularyRescorer::create(std::move(spotter), std::move(vocabulary), config, directory);
 }
 
+using platform::MultiArray;
+using platform::MultiArrayDataType;
+
+// Seconds of audio that two neighbouring windows share.
+constexpr double windowOverlapSeconds = 2.0;
+
+std::shared_ptr<MultiArray> boosterInt32Scalar(std::size_t value) {
+    auto array = MultiArray::make({1}, MultiArrayDataType::int32);
+    array->data<std::int32_t>()[0] =
+        static_cast<std::int32_t>(std::min<std::size_t>(value, std::numeric_limits<std::int32_t>::max()));
+    return array;
+}
+
+// The window's samples as 16-bit floats in an array of the shape the mel model declares, zeros after
+// them. A declared array too small for a whole window is refused before anything is written.
+std::shared_ptr<MultiArray> boosterAudioInput(const platform::Model& mel, std::span<const float> window) {
+    const auto& inputs = mel.modelDescription().inputDescriptionsByName;
+    const auto audio = inputs.find("audio");
+    if (audio == inputs.end() || audio->second.type != platform::FeatureType::multiArray ||
+        !audio->second.multiArrayConstraint ||
+        audio->second.multiArrayConstraint->dataType != MultiArrayDataType::float16) {
+        throw VocabularyBoosterError::unexpectedModel();
+    }
+    const std::vector<std::size_t>& shape = audio->second.multiArrayConstraint->shape;
+    std::size_t capacity = shape.empty() ? 0 : 1;
+    for (std::size_t size : shape) {
+        capacity *= size;
+    }
+    if (capacity < VocabularyBooster::windowSamples || capacity < window.size()) {
+        throw VocabularyBoosterError::unexpectedModel();
+    }
+    auto array = MultiArray::make(shape, MultiArrayDataType::float16);
+    // A fresh array is dense and zero-filled.
+    platform::convertFloatToHalf(window.data(), array->data<std::uint16_t>(), window.size());
+    return array;
+}
+
+// The named output, which must be an array of `rank` dimensions.
+std::shared_ptr<MultiArray> boosterOutput(const platform::DictionaryFeatureProvider& outputs,
+                                          const std::string& name, std::size_t rank) {
+    const auto value = outputs.featureValue(name);
+    if (!value || value->type() != platform::FeatureType::multiArray || !value->multiArrayValue() ||
+        value->multiArrayValue()->shape().size() != rank) {
+        throw VocabularyBoosterError::unexpectedModel();
+    }
+    return value->multiArrayValue();
+}
+
+// Log-softmax of one frame's raw scores, read through the array's own strides.
+std::vector<float> boosterLogSoftmax(const std::uint16_t* scores, std::size_t frameOffset,
+                                     std::size_t classStride, std::size_t classes) {
+    std::vector<float> frame(classes);
+    for (std::size_t k = 0; k < classes; ++k) {
+        frame[k] = platform::halfToFloat(scores[frameOffset + k * classStride]);
+    }
+    const float maximum = *std::max_element(frame.begin(), frame.end());
+    float sum = 0;
+    for (float& value : frame) {
+        value -= maximum;
+        sum += std::exp(value);
+    }
+    const float logSum = std::log(sum);
+    for (float& value : frame) {
+        value -= logSum;
+    }
+    return frame;
+}
+
 } // namespace
 
 VocabularyBoosterError VocabularyBoosterError::unexpectedModel() {
@@ -75,6 +153,94 @@ std::optional<std::string> VocabularyBooster::rescore(const std::string& text,
         return std::nullopt;
     }
     return std::move(output.text);
+}
+
+float VocabularyBooster::logMeanExp(float a, float b) {
+    constexpr float ln2 = 0.6931472f;
+    const float m = std::max(a, b);
+    if (m == -std::numeric_limits<float>::infinity()) {
+        return m;
+    }
+    // ln 2 subtracted from the log of the sum first, so that two equal values give that value exactly.
+    return m + (std::log(std::exp(a - m) + std::exp(b - m)) - ln2);
+}
+
+VocabularyBooster::LogProbs VocabularyBooster::windowLogProbs(std::span<const float> window) const {
+    const platform::PredictionOptions options = sonqua::AsrModelsLoader::optimizedPredictionOptions();
+    platform::DictionaryFeatureProvider melInput;
+    melInput.set("audio", platform::FeatureValue(boosterAudioInput(*models_.melSpectrogram, window)));
+    melInput.set("audio_length", platform::FeatureValue(boosterInt32Scalar(window.size())));
+    const auto melOutput = models_.melSpectrogram->prediction(melInput, options);
+    const auto features = boosterOutput(melOutput, "melspectrogram_features", 4);
+
+    platform::DictionaryFeatureProvider encoderInput;
+    encoderInput.set("melspectrogram_features", platform::FeatureValue(features));
+    encoderInput.set("mel_length", platform::FeatureValue(boosterInt32Scalar(features->shape()[2])));
+    auto flag = MultiArray::make({1, 1, 1, 1}, MultiArrayDataType::float16);
+    flag->data<std::uint16_t>()[0] = platform::floatToHalf(1.0f);
+    encoderInput.set("input_1", platform::FeatureValue(flag));
+    const auto encoderOutput = models_.encoder->prediction(encoderInput, options);
+    const auto scores = boosterOutput(encoderOutput, "ctc_head_raw_output", 4);
+    if (scores->dataType() != MultiArrayDataType::float16) {
+        throw VocabularyBoosterError::unexpectedModel();
+    }
+
+    const std::size_t classes = scores->shape()[1];
+    std::size_t frames = scores->shape()[3];
+    if (classes < 1 || frames < 1) {
+        return {};
+    }
+    if (window.size() < windowSamples) {
+        // The frames past the audio only saw the zeros after it.
+        const double samplesPerFrame = static_cast<double>(windowSamples) / static_cast<double>(frames);
+        const double carrying =
+            std::max(1.0, std::ceil(static_cast<double>(window.size()) / samplesPerFrame));
+        frames = std::min(frames, static_cast<std::size_t>(carrying));
+    }
+    const std::uint16_t* data = scores->data<std::uint16_t>();
+    const std::size_t frameStride = scores->strides()[3];
+    const std::size_t classStride = scores->strides()[1];
+    LogProbs result;
+    result.frames.reserve(frames);
+    for (std::size_t t = 0; t < frames; ++t) {
+        result.frames.push_back(boosterLogSoftmax(data, t * frameStride, classStride, classes));
+    }
+    result.frameDuration = static_cast<double>(window.size()) / static_cast<double>(frames) / sampleRate;
+    return result;
+}
+
+VocabularyBooster::LogProbs VocabularyBooster::logProbs(std::span<const float> samples) const {
+    LogProbs result;
+    for (std::size_t start = 0;; start += hopSamples) {
+        const std::size_t count = std::min(windowSamples, samples.size() - start);
+        LogProbs window = windowLogProbs(samples.subspan(start, count));
+        if (start == 0) {
+            result = std::move(window);
+            if (!(result.frameDuration > 0)) {
+                return {};
+            }
+        } else {
+            const double overlapFrames = std::trunc(windowOverlapSeconds / result.frameDuration);
+            const std::size_t shared = static_cast<std::size_t>(
+                std::min({static_cast<double>(window.frames.size()),
+                          static_cast<double>(result.frames.size()), std::max(0.0, overlapFrames)}));
+            const std::size_t first = result.frames.size() - shared;
+            for (std::size_t j = 0; j < shared; ++j) {
+                std::vector<float>& running = result.frames[first + j];
+                const std::vector<float>& next = window.frames[j];
+                const std::size_t classes = std::min(running.size(), next.size());
+                for (std::size_t k = 0; k < classes; ++k) {
+                    running[k] = logMeanExp(running[k], next[k]);
+                }
+            }
+            result.frames.insert(result.frames.end(), std::make_move_iterator(window.frames.begin() + shared),
+                                 std::make_move_iterator(window.frames.end()));
+        }
+        if (start + windowSamples >= samples.size()) {
+            break;
+        }
+    }
+    return result;
 }
 
 } // namespace tamsel

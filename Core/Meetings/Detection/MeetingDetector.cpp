@@ -1,5 +1,7 @@
 #include "Core/Meetings/Detection/MeetingDetector.h"
 
+#include "Core/Meetings/Detection/CallApps.h"
+
 #include <exception>
 #include <unistd.h>
 
@@ -246,6 +248,17 @@ std::string MeetingDetector::displayName(const platform::AudioClient& client) {
     }
     return friendlyName(client.bundleIdentifier, client.executable, client.processID.value_or(0),
                         applications);
+}
+
+bool MeetingDetector::isCallApp(const std::optional<std::string>& bundleID,
+                                const std::optional<std::string>& executable) {
+    return CallApps::isCallApp(bundleID, executable);
+}
+
+std::string MeetingDetector::friendlyName(const std::optional<std::string>& bundleID,
+                                          const std::optional<std::string>& executable, std::int32_t pid,
+                                          const std::vector<platform::RunningApplication>& runningApps) {
+    return CallApps::friendlyName(bundleID, executable, pid, runningApps);
 }
 
 } // namespace tamsel

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "Core/Meetings/Detection/MeetingDetectorListeners.h"
 #include "Platform/Audio/AudioClients.h"
 #include "Platform/Concurrency/AsyncStream.h"
 #include "Platform/Concurrency/Clock.h"
@@ -80,28 +81,6 @@ private:
     using Snapshot = std::map<std::uint32_t, platform::AudioClient>;
     using Continuation = platform::AsyncStream<Signal>::Continuation;
 
-    // The listeners the detector registered, so that exactly those are removed later.
-    class ListenerStore {
-    public:
-        explicit ListenerStore(platform::AudioClients& clients) : clients_(clients) {}
-
-        // The client-list and default-input listeners, both or neither.
-        bool addSystemListeners(platform::AudioClients::Listener onListChange,
-                                platform::AudioClients::Listener onDefaultDeviceChange);
-        // Follows `device`'s running state, moving the listener from any other device; true at once
-        // when that device is followed already.
-        bool listenToInputDevice(std::uint32_t device, platform::AudioClients::Listener onChange);
-        void removeRunningListener();
-        void removeAll();
-
-    private:
-        platform::AudioClients& clients_;
-        std::unique_ptr<platform::DeviceSubscription> listBlock_;
-        std::unique_ptr<platform::DeviceSubscription> defaultDeviceBlock_;
-        std::unique_ptr<platform::DeviceSubscription> runningBlock_;
-        std::optional<std::uint32_t> runningDevice_;
-    };
-
     // Lets stream termination handlers, which run on any thread, reach the queue only while the
     // detector exists.
     struct Gate {
@@ -129,7 +108,7 @@ private:
     const std::int32_t ownPID_;
     std::shared_ptr<platform::AudioClients> clients_;
     std::shared_ptr<platform::Clock> clock_;
-    ListenerStore listeners_;
+    MeetingDetectorListeners listeners_;
     std::shared_ptr<Gate> gate_;
     std::map<std::uint64_t, Continuation> continuations_;
     std::uint64_t nextStream_ = 0;

@@ -12,6 +12,7 @@
 #include "Core/Model/Meeting.h"
 #include "Core/Model/Segment.h"
 #include "Core/Model/Utterance.h"
+#include "Core/Transcription/Meeting/MeetingCompletion.h"
 #include "Core/Transcription/Meeting/Segmenter.h"
 #include "Core/Transcription/MeetingTranscriber.h"
 #include "Core/Transcription/SavedMeetingAudio.h"
@@ -77,7 +78,7 @@ private:
     std::optional<SavedMeetingAudio> nextHead();
     void discard(platform::UUID meetingID); // a copy: it may name a field discard() clears
 
-    // One channel's step (SavedAudioTranscriber+Channel.cpp).
+    // One channel's step.
     bool process(Segment::Channel channel, const SavedMeetingAudio& head);
     void settle(std::optional<Utterance> utterance, Segment::Channel channel, const SavedMeetingAudio& head,
                 Channel& state);
@@ -88,11 +89,9 @@ private:
                   const SavedMeetingAudio& head, Channel& state);
     Channel freshChannel(std::int64_t start) const;
 
-    // Completion (SavedAudioTranscriber+Complete.cpp).
-    bool complete(const SavedMeetingAudio& head);
-
     const Context context_;
     const SegmenterMaker makeSegmenter_;
+    const MeetingCompletion completion_{context_};
 
     std::mutex taskMutex_;
     std::pair<platform::AsyncStream<bool>, platform::AsyncStream<bool>::Continuation> wakes_;

@@ -5,7 +5,12 @@
 #include <iterator>
 #include <utility>
 
+#include "Core/Dictation/Engine/ModelStore.h"
 #include "Core/Transcription/Meeting/HostTicks.h"
+#include "Core/Transcription/Meeting/VadStateBox.h"
+#include "Sonqua/Audio/VadConfig.h"
+#include "Sonqua/Audio/VadManager.h"
+#include "Sonqua/Shared/ML/MLModelConfigurationUtils.h"
 
 namespace tamsel {
 namespace {
@@ -33,6 +38,21 @@ Segmenter::Segmenter(Duration minSilence, Duration maxUtterance, std::size_t con
       contextLimit_(contextFrames), minSilenceSamples_(durationSamples(minSilence)),
       maxUtteranceSamples_(
           static_cast<std::size_t>(std::max<std::int64_t>(1, durationSamples(maxUtterance)))) {}
+
+std::shared_ptr<Segmenter> Segmenter::make(Duration minSilence, Duration maxUtterance) {
+    ModelStore::configure();
+    // The speech package's base folder: the models root without its last component.
+    const auto base = sonqua::MLModelConfigurationUtils::defaultModelsDirectory().parent_path();
+    sonqua::VadConfig config;
+    config.defaultThreshold = 0.5f;
+    config.debugMode = false;
+    config.computeUnits = platform::ComputeUnits::cpuAndNeuralEngine;
+    auto manager = std::make_shared<sonqua::VadManager>(config, base);
+    auto box = std::make_shared<VadStateBox>(std::move(manager));
+    return std::make_shared<Segmenter>(
+        minSilence, maxUtterance, defaultContextFrames,
+        [box](const std::vector<float>& frame) { return box->probability(frame); });
+}
 
 std::size_t Segmenter::retainedSampleCount() const {
     if (const auto* speech = std::get_if<Speech>(&state_)) {

@@ -1,11 +1,13 @@
-#include "Core/Transcription/Meeting/SavedAudioTranscriber.h"
+#include "Core/Transcription/Meeting/MeetingCompletion.h"
 
 #include "Core/Store/Store.h"
 #include "Core/Transcription/Diarizer/MeetingDiarizer.h"
 
 namespace tamsel {
 
-bool SavedAudioTranscriber::complete(const SavedMeetingAudio& head) {
+MeetingCompletion::MeetingCompletion(const MeetingTranscriber::Context& context) : context_(context) {}
+
+bool MeetingCompletion::complete(const SavedMeetingAudio& head) const {
     const auto meeting = context_.store->meetingRecord(head.meeting.id);
     if (!meeting || meeting->transcriptionError || meeting->state != Meeting::State::processing ||
         meeting->you.processedThroughFrame != head.youFrames ||

@@ -1,13 +1,13 @@
-// Compression of a finished recording to AAC in an m4a beside it.
+#include "Audio/Files/WavCompressor.h"
+
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <new>
 #include <system_error>
 
-#include "Audio/Files/WavWriter.h"
-
 #include "Audio/Capture/PCM16.h"
 #include "Audio/Files/AudioFileError.h"
+#include "Audio/Files/WavWriter.h"
 #include "Platform/Media/AudioFileDecoder.h"
 #include "Platform/Media/AudioFileEncoder.h"
 
@@ -61,7 +61,7 @@ void encode(const std::filesystem::path& input, const std::filesystem::path& out
 
 } // namespace
 
-std::filesystem::path WavWriter::compress(const std::filesystem::path& url) {
+std::filesystem::path WavCompressor::compress(const std::filesystem::path& url) {
     std::filesystem::path output = url;
     output.replace_extension("m4a");
     // The output would replace the recording itself (and a failure would then remove it).
@@ -70,7 +70,7 @@ std::filesystem::path WavWriter::compress(const std::filesystem::path& url) {
     }
     try {
         // Only our own layout is read, so the frames compressed are the frames pcmFrames() counts.
-        readPCM16(url, 0, 0);
+        WavWriter::readPCM16(url, 0, 0);
         reportingAudioFileErrors([&] { encode(url, output); });
     } catch (...) {
         std::error_code ignored;

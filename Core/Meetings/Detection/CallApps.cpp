@@ -1,10 +1,10 @@
-// Which programs are call applications, and the names they are offered under.
+#include "Core/Meetings/Detection/CallApps.h"
+
 #include <algorithm>
 #include <map>
 #include <set>
 #include <string_view>
 
-#include "Core/Meetings/Detection/MeetingDetector.h"
 #include "Platform/Text/CaseMapping.h"
 
 namespace tamsel {
@@ -120,8 +120,8 @@ detectorOwningApplication(const std::string& bundleID, const std::vector<platfor
 
 } // namespace
 
-bool MeetingDetector::isCallApp(const std::optional<std::string>& bundleID,
-                                const std::optional<std::string>& executable) {
+bool CallApps::isCallApp(const std::optional<std::string>& bundleID,
+                         const std::optional<std::string>& executable) {
     if (bundleID) {
         const std::string lowered = platform::lowercased(*bundleID);
         for (const std::string& root : detectorCallAppRootsLowercased()) {
@@ -134,9 +134,9 @@ bool MeetingDetector::isCallApp(const std::optional<std::string>& bundleID,
     return executable && detectorCallAppExecutablesLowercased().contains(platform::lowercased(*executable));
 }
 
-std::string MeetingDetector::friendlyName(const std::optional<std::string>& bundleID,
-                                          const std::optional<std::string>& executable, std::int32_t pid,
-                                          const std::vector<platform::RunningApplication>& runningApps) {
+std::string CallApps::friendlyName(const std::optional<std::string>& bundleID,
+                                   const std::optional<std::string>& executable, std::int32_t pid,
+                                   const std::vector<platform::RunningApplication>& runningApps) {
     const auto& helpers = detectorKnownHelperNames();
     if (bundleID) {
         if (const auto helper = helpers.find(*bundleID); helper != helpers.end()) {

@@ -1,3 +1,5 @@
+#include "Core/Dictation/Engine/BoostedWordTimings.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <set>
@@ -5,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "Core/Dictation/Engine/SpeechEngine.h"
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/CharacterClass.h"
 #include "Platform/Text/Utf8.h"
@@ -120,8 +121,8 @@ BoostedDifference boostedDifference(const std::vector<std::string_view>& from,
 
 } // namespace
 
-std::optional<std::vector<Word>> SpeechEngine::boostedWords(const std::vector<Word>& words,
-                                                            std::string_view text) {
+std::optional<std::vector<Word>> BoostedWordTimings::align(const std::vector<Word>& words,
+                                                           std::string_view text) {
     const std::vector<std::string> tokens = boostedTokens(text);
     if (tokens.empty()) {
         return std::nullopt;

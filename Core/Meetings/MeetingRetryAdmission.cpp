@@ -1,55 +1,22 @@
-#include "Core/Meetings/MeetingRecorder.h"
+#include "Core/Meetings/MeetingRetryAdmission.h"
 
-#include "Core/Dictation/Engine/SpeechEngine.h"
+#include "Audio/Files/WavWriter.h"
+#include "Core/Model/Meeting.h"
 #include "Core/Store/Store.h"
 #include "Platform/Foundation/File.h"
 #include "Platform/Foundation/FolderContainment.h"
 #include "Sonqua/Shared/Download/ErrorDescription.h"
 
+#include <cstdint>
 #include <system_error>
+#include <utility>
 
 namespace tamsel {
 
-void MeetingRecorder::resumeSavedAudio() {
-    std::exception_ptr notReady;
-    try {
-        // Without an engine there is nothing to get ready.
-        if (speech_) {
-            speech_->ensureReady();
-        }
-    } catch (...) {
-        notReady = std::current_exception();
-    }
-    if (!notReady) {
-        const auto drain = transcriber();
-        drain->start();
-        drain->wake();
-        return;
-    }
-    // Each pass takes the oldest meeting still waiting; one that holds an error waits no more.
-    const std::string description = sonqua::localizedDescription(notReady);
-    for (;;) {
-        std::optional<Meeting> waiting;
-        try {
-            waiting = store_->pendingTranscription(std::nullopt);
-            if (!waiting) {
-                return;
-            }
-            store_->setTranscriptionError(description, waiting->id, std::nullopt);
-        } catch (...) {
-            return;
-        }
-        std::lock_guard lock(mutex_);
-        yield(LiveUpdate::transcriptionFailed(waiting->id, description));
-    }
-}
+MeetingRetryAdmission::MeetingRetryAdmission(std::shared_ptr<Store> store, std::filesystem::path directory)
+    : store_(std::move(store)), directory_(std::move(directory)) {}
 
-void MeetingRecorder::retryTranscription(const platform::UUID& meetingID) {
-    admitRetry(meetingID);
-    resumeSavedAudio();
-}
-
-void MeetingRecorder::admitRetry(const platform::UUID& meetingID) {
+void MeetingRetryAdmission::admit(const platform::UUID& meetingID) const {
     const auto meeting = store_->meetingRecord(meetingID);
     if (meeting && meeting->state == Meeting::State::processing && meeting->endedAt) {
         try {
@@ -77,15 +44,6 @@ void MeetingRecorder::admitRetry(const platform::UUID& meetingID) {
         }
     }
     store_->retryTranscription(meetingID);
-}
-
-void MeetingRecorder::systemHealth(bool lost, const platform::UUID& meetingID) {
-    std::lock_guard lock(mutex_);
-    const Recording* recording = current(meetingID);
-    if (!recording || recording->stopping) {
-        return;
-    }
-    yield(LiveUpdate::callAudioLost(lost));
 }
 
 } // namespace tamsel

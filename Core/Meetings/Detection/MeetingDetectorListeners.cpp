@@ -1,12 +1,14 @@
-// The detector's listeners on the sound server's clients.
-#include <exception>
+#include "Core/Meetings/Detection/MeetingDetectorListeners.h"
 
-#include "Core/Meetings/Detection/MeetingDetector.h"
+#include <exception>
+#include <utility>
 
 namespace tamsel {
 
-bool MeetingDetector::ListenerStore::addSystemListeners(
-    platform::AudioClients::Listener onListChange, platform::AudioClients::Listener onDefaultDeviceChange) {
+MeetingDetectorListeners::MeetingDetectorListeners(platform::AudioClients& clients) : clients_(clients) {}
+
+bool MeetingDetectorListeners::addSystemListeners(platform::AudioClients::Listener onListChange,
+                                                  platform::AudioClients::Listener onDefaultDeviceChange) {
     try {
         listBlock_ = clients_.listenToClients(std::move(onListChange));
     } catch (const std::exception&) {
@@ -21,8 +23,8 @@ bool MeetingDetector::ListenerStore::addSystemListeners(
     return true;
 }
 
-bool MeetingDetector::ListenerStore::listenToInputDevice(std::uint32_t device,
-                                                         platform::AudioClients::Listener onChange) {
+bool MeetingDetectorListeners::listenToInputDevice(std::uint32_t device,
+                                                   platform::AudioClients::Listener onChange) {
     if (runningDevice_ == device && runningBlock_) {
         return true;
     }
@@ -36,12 +38,12 @@ bool MeetingDetector::ListenerStore::listenToInputDevice(std::uint32_t device,
     return true;
 }
 
-void MeetingDetector::ListenerStore::removeRunningListener() {
+void MeetingDetectorListeners::removeRunningListener() {
     runningBlock_.reset();
     runningDevice_.reset();
 }
 
-void MeetingDetector::ListenerStore::removeAll() {
+void MeetingDetectorListeners::removeAll() {
     listBlock_.reset();
     defaultDeviceBlock_.reset();
     removeRunningListener();

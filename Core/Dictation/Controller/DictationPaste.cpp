@@ -1,0 +1,62 @@
+#include "Core/Dictation/Controller/DictationPaste.h"
+
+#include <utility>
+
+#include "Core/Dictation/Delivery/PasteCheck.h"
+#include "Platform/Accessibility/RunningApplications.h"
+
+namespace tamsel {
+
+using platform::log::pub;
+
+DictationPaste::DictationPaste(Paster::Services paster, DestinationReader::Services destination,
+                               OnMain onMain)
+    : paster_(std::move(paster)), destination_(std::move(destination)), onMain_(std::move(onMain)) {}
+
+DictationPaste::Outcome DictationPaste::paste(const std::string& text, bool copyOnly,
+                                              const std::optional<Destination>& destination) const {
+    Outcome outcome;
+    onMain_([&] {
+        const auto application = paster_.applications->frontmost();
+        outcome.frontmost = application ? application->bundleID : std::nullopt;
+        if (!destination || destination->bundleID == outcome.frontmost) {
+            try {
+                Paster::paste(text, copyOnly, paster_);
+                outcome.copied = copyOnly;
+                outcome.typed = true;
+            } catch (const Paster::Failure& error) {
+                // No keystroke can be sent: the words stay on the clipboard instead of being lost.
+                logger_.error("paste failed: {}; copied instead", pub(std::string(error.what())));
+                Paster::copy(text, paster_);
+                outcome.copied = true;
+            }
+        } else {
+            logger_.notice("copied: frontmost {} is not key-down {}", pub(outcome.frontmost.value_or("none")),
+                           pub(destination->bundleID.value_or("none")));
+            Paster::copy(text, paster_);
+            outcome.copied = true;
+        }
+    });
+    return outcome;
+}
+
+void DictationPaste::confirm(Outcome& outcome, const std::string& text,
+                             const std::optional<Destination>& destination, std::stop_token stop) const {
+    if (!outcome.typed || outcome.copied || !destination ||
+        destination->focus != Destination::Focus::textField || !destination->textBeforeCursor) {
+        return;
+    }
+    const PasteCheck check(
+        [this] {
+            const Destination now = DestinationReader::capture(destination_);
+            return now.focus == Destination::Focus::textField ? now.textBeforeCursor : std::nullopt;
+        },
+        paster_.clock);
+    if (check.await(*destination->textBeforeCursor, std::move(stop)) == PasteCheck::Outcome::notDelivered) {
+        logger_.notice("copied: the paste left the field unchanged");
+        onMain_([&] { Paster::copy(text, paster_); });
+        outcome.copied = true;
+    }
+}
+
+} // namespace tamsel

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <string>
+
+#include "Core/Dictation/Delivery/Paster.h"
+#include "Core/Dictation/Destination/Destination.h"
+#include "Core/Dictation/Destination/DestinationReader.h"
+#include "Platform/Log/Logger.h"
+
+namespace tamsel {
+
+// Puts a dictation's text where the user was: typed into the application that had the focus when the
+// shortcut went down, or left on the clipboard when another application is in front now, no keystroke
+// can be sent, or the destination takes no text.
+class DictationPaste {
+public:
+    // Runs a job on the main queue and waits for it; throws what the job threw.
+    using OnMain = std::function<void(std::function<void()>)>;
+
+    struct Outcome {
+        // The application in front when the words went out.
+        std::optional<std::string> frontmost;
+        // The words are on the clipboard only.
+        bool copied = false;
+        // The paste chord went out (with copyOnly, a copy by the paster itself).
+        bool typed = false;
+    };
+
+    DictationPaste(Paster::Services paster, DestinationReader::Services destination, OnMain onMain);
+
+    // The frontmost check and the keystroke go back to back, so the check is of the application that
+    // receives the keystroke. Throws what the main queue's job threw.
+    Outcome paste(const std::string& text, bool copyOnly,
+                  const std::optional<Destination>& destination) const;
+    // A paste into a field whose text can be read is checked: one that left the field as it was never
+    // arrived, so the words stay on the clipboard as a copy instead of being restored away.
+    void confirm(Outcome& outcome, const std::string& text, const std::optional<Destination>& destination,
+                 std::stop_token stop) const;
+
+private:
+    const Paster::Services paster_;
+    const DestinationReader::Services destination_;
+    const OnMain onMain_;
+    const platform::Logger logger_{"com.tamselvoice", "dictation"};
+};
+
+} // namespace tamsel

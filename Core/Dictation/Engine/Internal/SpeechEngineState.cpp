@@ -1,0 +1,334 @@
+#include "Core/Dictation/Engine/Internal/SpeechEngineState.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <filesystem>
+#include <utility>
+
+#include "Core/Dictation/Engine/BoostedWordTimings.h"
+#include "Core/Dictation/Engine/ModelStore.h"
+#include "Core/Dictation/Engine/SpeechEngine.h"
+#include "Platform/Log/LogArgument.h"
+#include "Sonqua/ASR/Decoding/TdtDecoderState.h"
+#include "Sonqua/ASR/Manager/ASRConfig.h"
+#include "Sonqua/ASR/Manager/AsrTranscription.h"
+#include "Sonqua/ASR/Models/AsrModelsLoader.h"
+#include "Sonqua/Shared/Catalogue/ParakeetEncoderPrecision.h"
+#include "Sonqua/Shared/Download/DownloadContext.h"
+#include "Sonqua/Shared/Download/ErrorDescription.h"
+#include "Sonqua/Shared/ML/MLModelConfigurationUtils.h"
+#include "Sonqua/Shared/Recognition/AsrModelVersion.h"
+#include "Sonqua/Shared/Recognition/WordTiming.h"
+
+namespace tamsel {
+
+using platform::log::pub;
+
+namespace {
+
+// Shorter audio is padded with silence up to 0.3 s before it is recognized.
+constexpr std::size_t shortestRecognizedSamples = 4800;
+
+// Seconds to whole milliseconds, halves away from zero, never past the caller's audio.
+std::int64_t recognizedMilliseconds(double seconds, std::int64_t audioMs) {
+    return std::min(static_cast<std::int64_t>(std::llround(seconds * 1000.0)), audioMs);
+}
+
+} // namespace
+
+SpeechEngine::State::State(Inference inference, ModelAccess work)
+    : injectedInference(std::move(inference)), modelAccess(std::move(work)) {}
+
+void SpeechEngine::State::setReadiness(const Readiness& readiness) {
+    if (currentReadiness == readiness) {
+        return;
+    }
+    currentReadiness = readiness;
+    for (const auto& continuation : readinessContinuations) {
+        continuation.yield(readiness);
+    }
+}
+
+void SpeechEngine::State::start(Job job) {
+    if (job) {
+        threads.run(std::move(job));
+    }
+}
+
+void SpeechEngine::State::runPreparation(const std::shared_ptr<ManagerResult>& result) {
+    const sonqua::DownloadContext context{.stop = lifetime.get_token()};
+    try {
+        const std::filesystem::path modelsRoot = sonqua::MLModelConfigurationUtils::defaultModelsDirectory();
+        ModelStore::configure();
+        const std::filesystem::path folder = modelAccess.prepareSpeechCache(
+            modelsRoot,
+            [this](const sonqua::DownloadProgress& progress) { reportProgress(progress.fractionCompleted); },
+            context);
+        {
+            std::lock_guard lock(mutex);
+            setReadiness(Readiness::Warming{});
+        }
+        const sonqua::AsrModels models =
+            sonqua::AsrModelsLoader::load(folder, std::nullopt, sonqua::AsrModelVersion::ultra,
+                                          sonqua::ParakeetEncoderPrecision::int8, std::nullopt, {}, context);
+        auto recognizer =
+            std::make_shared<sonqua::AsrManager>(sonqua::ASRConfig::defaultConfig(), std::nullopt);
+        recognizer->loadModels(models);
+        // One second of silence, so that the first real recognition does not run cold.
+        sonqua::TdtDecoderState decoderState =
+            sonqua::TdtDecoderState::make(static_cast<std::size_t>(recognizer->decoderLayerCount()));
+        sonqua::AsrTranscription::transcribe(*recognizer, std::vector<float>(16000, 0.0f), decoderState,
+                                             std::nullopt, lifetime.get_token());
+        {
+            std::lock_guard lock(mutex);
+            manager = recognizer;
+            preparation = nullptr;
+            setReadiness(Readiness::Ready{});
+        }
+        result->deliver(std::move(recognizer));
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        {
+            std::lock_guard lock(mutex);
+            preparation = nullptr;
+            setReadiness(Readiness::Failed{sonqua::localizedDescription(error)});
+        }
+        result->fail(error);
+    }
+}
+
+// Reports come from the download threads, late or out of order; the published fraction never goes
+// back, and nothing is published once the download phase is over.
+void SpeechEngine::State::reportProgress(double fraction) {
+    std::lock_guard lock(mutex);
+    if (const auto* downloading = currentReadiness.get<Readiness::Downloading>()) {
+        setReadiness(Readiness::Downloading{std::max(fraction, downloading->fraction)});
+    }
+}
+
+// One recognition at a time, the oldest interactive request first; ends when both queues are empty.
+void SpeechEngine::State::runWorker() {
+    while (true) {
+        std::shared_ptr<Request> request;
+        {
+            std::lock_guard lock(mutex);
+            std::deque<std::shared_ptr<Request>>& queue = !interactive.empty() ? interactive : background;
+            if (queue.empty()) {
+                workerRunning = false;
+                return;
+            }
+            request = std::move(queue.front());
+            queue.pop_front();
+        }
+        std::optional<Transcription> transcription;
+        std::exception_ptr error;
+        try {
+            transcription = infer(request->samples);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (request->priority == Priority::background) {
+            std::lock_guard lock(mutex);
+            --backgroundRequestCount;
+            if (!backgroundWaiters.empty()) {
+                backgroundWaiters.front()->resumed = true;
+                backgroundWaiters.pop_front();
+                backgroundRoom.notify_all();
+            }
+        }
+        if (error) {
+            request->result.fail(error);
+        } else {
+            request->result.deliver(std::move(*transcription));
+        }
+    }
+}
+
+Transcription SpeechEngine::State::infer(const std::vector<float>& samples) {
+    if (injectedInference) {
+        return injectedInference(samples);
+    }
+    std::shared_ptr<sonqua::AsrManager> recognizer;
+    {
+        std::lock_guard lock(mutex);
+        recognizer = manager;
+    }
+    if (!recognizer) {
+        throw Error::notReady();
+    }
+    sonqua::TdtDecoderState decoderState =
+        sonqua::TdtDecoderState::make(static_cast<std::size_t>(recognizer->decoderLayerCount()));
+    if (samples.empty()) {
+        return {};
+    }
+    std::vector<float> input = samples;
+    if (input.size() < shortestRecognizedSamples) {
+        input.resize(shortestRecognizedSamples, 0.0f);
+    }
+    const sonqua::ASRResult result = sonqua::AsrTranscription::transcribe(
+        *recognizer, std::move(input), decoderState, std::nullopt, lifetime.get_token());
+
+    const auto audioMs =
+        static_cast<std::int64_t>(std::llround(static_cast<double>(samples.size()) * 0.0625));
+    const std::vector<sonqua::TokenTiming> tokenTimings =
+        result.tokenTimings.value_or(std::vector<sonqua::TokenTiming>{});
+    Transcription plain{.text = result.text, .words = {}};
+    for (const sonqua::WordTiming& timing : sonqua::buildWordTimings(tokenTimings)) {
+        plain.words.push_back(Word{.text = timing.word,
+                                   .startMs = recognizedMilliseconds(timing.startTime, audioMs),
+                                   .endMs = recognizedMilliseconds(timing.endTime, audioMs)});
+    }
+    return boosted(std::move(plain), tokenTimings, samples);
+}
+
+SpeechEngine::VocabularyReadiness SpeechEngine::State::vocabularyReadinessLocked() const {
+    if (injectedInference || vocabularyEntries.empty()) {
+        return VocabularyReadiness::disabled;
+    }
+    if (vocabularyBooster) {
+        return VocabularyReadiness::ready;
+    }
+    if (vocabularyBoosterPreparation) {
+        return VocabularyReadiness::loadingSession;
+    }
+    if (vocabularyModelPreparation) {
+        return VocabularyReadiness::loadingModel;
+    }
+    return VocabularyReadiness::failed;
+}
+
+SpeechEngine::State::Job SpeechEngine::State::startModelLoadLocked() {
+    const std::int64_t generation = ++vocabularyModelGeneration;
+    auto cancellation = std::make_shared<std::stop_source>();
+    vocabularyModelPreparation = cancellation;
+    return [this, generation, cancellation] {
+        try {
+            sonqua::CtcModels models = modelAccess.loadVocabularyModels({.stop = cancellation->get_token()});
+            vocabularyModelsReady(std::move(models), generation);
+        } catch (...) {
+            vocabularyModelsFailed(std::current_exception(), generation);
+        }
+    };
+}
+
+void SpeechEngine::State::vocabularyModelsReady(sonqua::CtcModels models, std::int64_t generation) {
+    Job job;
+    {
+        std::lock_guard lock(mutex);
+        if (closing || generation != vocabularyModelGeneration || vocabularyEntries.empty()) {
+            return;
+        }
+        vocabularyModelPreparation = nullptr;
+        vocabularyModels = std::move(models);
+        job = prepareVocabularyBoosterLocked(*vocabularyModels, vocabularyEntries, vocabularyGeneration);
+    }
+    start(std::move(job));
+}
+
+void SpeechEngine::State::vocabularyModelsFailed(const std::exception_ptr& error, std::int64_t generation) {
+    std::lock_guard lock(mutex);
+    if (closing || generation != vocabularyModelGeneration) {
+        return;
+    }
+    vocabularyModelPreparation = nullptr;
+    // No retry: the next non-empty list starts a new load.
+    logger.error("vocabulary boosting model failed: {}", pub(sonqua::localizedDescription(error)));
+}
+
+// One build at a time: a build for an older list finds itself stale when it finishes and starts the
+// build for the list current then.
+SpeechEngine::State::Job SpeechEngine::State::prepareVocabularyBoosterLocked(
+    const sonqua::CtcModels& models, const std::vector<VocabularyEntry>& entries, std::int64_t generation) {
+    if (vocabularyBoosterPreparation) {
+        return {};
+    }
+    vocabularyBoosterPreparation = true;
+    return [this, models, entries, generation] {
+        try {
+            std::shared_ptr<const VocabularyBooster> booster = modelAccess.makeBooster(entries, models);
+            vocabularyBoosterReady(std::move(booster), generation);
+        } catch (...) {
+            vocabularyBoosterFailed(std::current_exception(), generation);
+        }
+    };
+}
+
+void SpeechEngine::State::vocabularyBoosterReady(std::shared_ptr<const VocabularyBooster> booster,
+                                                 std::int64_t generation) {
+    Job job;
+    {
+        std::lock_guard lock(mutex);
+        vocabularyBoosterPreparation = false;
+        if (closing || vocabularyEntries.empty()) {
+            return;
+        }
+        if (generation == vocabularyGeneration) {
+            vocabularyBooster = std::move(booster);
+            logger.info("vocabulary boosting ready");
+            return;
+        }
+        if (vocabularyModels) {
+            job = prepareVocabularyBoosterLocked(*vocabularyModels, vocabularyEntries, vocabularyGeneration);
+        }
+    }
+    start(std::move(job));
+}
+
+void SpeechEngine::State::vocabularyBoosterFailed(const std::exception_ptr& error, std::int64_t generation) {
+    Job job;
+    {
+        std::lock_guard lock(mutex);
+        vocabularyBoosterPreparation = false;
+        if (closing || vocabularyEntries.empty()) {
+            return;
+        }
+        if (generation == vocabularyGeneration) {
+            // No retry until the list changes.
+            logger.error("vocabulary boosting session failed: {}", pub(sonqua::localizedDescription(error)));
+            return;
+        }
+        if (vocabularyModels) {
+            job = prepareVocabularyBoosterLocked(*vocabularyModels, vocabularyEntries, vocabularyGeneration);
+        }
+    }
+    start(std::move(job));
+}
+
+// The end of a recognition: the installed booster may rewrite the text, whose words then take their
+// times from the recognized words. Any trouble leaves the recognition as it was.
+Transcription SpeechEngine::State::boosted(Transcription plain,
+                                           const std::vector<sonqua::TokenTiming>& tokenTimings,
+                                           const std::vector<float>& samples) {
+    std::shared_ptr<const VocabularyBooster> booster;
+    std::int64_t generation = 0;
+    {
+        std::lock_guard lock(mutex);
+        booster = vocabularyBooster;
+        generation = vocabularyGeneration;
+    }
+    if (!booster) {
+        return plain;
+    }
+    std::optional<std::string> text;
+    try {
+        text = booster->rescore(plain.text, tokenTimings, samples);
+    } catch (...) {
+        logger.error("vocabulary rescoring failed: {}",
+                     pub(sonqua::localizedDescription(std::current_exception())));
+        return plain;
+    }
+    if (!text) {
+        return plain;
+    }
+    std::optional<std::vector<Word>> words = BoostedWordTimings::align(plain.words, *text);
+    {
+        std::lock_guard lock(mutex);
+        if (!words || generation != vocabularyGeneration) {
+            return plain;
+        }
+    }
+    return Transcription{.text = std::move(*text), .words = std::move(*words)};
+}
+
+} // namespace tamsel

@@ -110,7 +110,7 @@ void ScriptedLuxTtsModels::write(const std::filesystem::path& repoFolder, const 
         .input("speech_condition", MultiArrayDataType::float32, {1, 1024, 100})
         .input("guidance_scale", MultiArrayDataType::float32, {1})
         .input("padding_mask", MultiArrayDataType::float32, {1, 1024})
-        .output("v", MultiArrayDataType::float32, {})
+        .output("v", velocityType_, {})
         .writeCompiled(variantFolder, "FmDecoder");
     for (std::size_t bucket : {282U, 555U}) {
         FakeModelBundle()

@@ -26,7 +26,8 @@ public:
     FakeModelBackend& fmDecoder() { return fmDecoder_; }
     FakeModelBackend& vocoder() { return vocoder_; }
 
-    // The decoder answers "v" in this element type (float16 is a layout the synthesizer refuses).
+    // The decoder declares and answers "v" in this element type (float16 is a layout the synthesizer
+    // refuses); bundles written afterwards declare it.
     void setVelocityType(platform::MultiArrayDataType dataType);
     // Every sample the vocoder answers.
     void setAudioValue(double value);

@@ -256,7 +256,7 @@ LuxTtsSynthesisResult LuxTtsSynthesizer::synthesize(std::span<const std::int64_t
                  std::to_string(generated) + " frames (bucket " + std::to_string(bucket) + "), " +
                  std::to_string(sampleCount) + " samples @48kHz");
     result.sampleRate = C::outputSampleRate;
-    result.promptFrames = checked.promptMel.size();
+    result.promptFrames = static_cast<std::int64_t>(promptFrames);
     result.generatedFrames = checked.generated;
     result.featuresLength = checked.featuresLength;
     return result;

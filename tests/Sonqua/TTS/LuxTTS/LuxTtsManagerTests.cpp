@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/ML/FeatureValue.h"
 #include "Sonqua/TTS/LuxTTS/LuxTtsError.h"
 #include "Sonqua/TTS/LuxTTS/LuxTtsG2p.h"
 #include "tests/Sonqua/Audio/ConverterFixtures.h"
@@ -123,6 +124,23 @@ TEST_F(LuxTtsManagerTest, TheG2pIsBuiltOnceAndOutlivesCleanup) {
     target->cleanup();
     EXPECT_EQ(target->englishG2p(), first);
     EXPECT_EQ(g2pBuilds_, 1);
+}
+
+TEST_F(LuxTtsManagerTest, ACleanupDuringASynthesisFailsItsNextModelRead) {
+    const auto target = manager();
+    target->initialize();
+    // The cleanup runs while the text encoder predicts, with no lock of the manager's held.
+    models_.textEncoder().setScript([&target](const tamsel::testing::FakeModelBackend::Request& request) {
+        target->cleanup();
+        platform::DictionaryFeatureProvider outputs;
+        outputs.set("token_embeds", platform::FeatureValue(request.output("token_embeds", {1, 256, 100},
+                                                                          std::vector<double>(25600, 0.0))));
+        return outputs;
+    });
+    EXPECT_EQ(failure([&] { target->synthesizeTokenIds(Ids{5}, promptFile(), Ids{5}); }).errorCase(),
+              LuxTtsError::Case::notInitialized);
+    EXPECT_FALSE(target->isAvailable());
+    EXPECT_TRUE(models_.fmDecoder().calls().empty());
 }
 
 TEST_F(LuxTtsManagerTest, AWarmCacheNeedsNoRequest) {

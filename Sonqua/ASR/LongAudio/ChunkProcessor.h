@@ -95,13 +95,10 @@ public:
     std::int64_t strideSamples(std::int64_t chunkSamples) const;
     // (0, false), then every multiple of the stride below the end.
     std::vector<ChunkStartDecision> regularChunkStarts(std::int64_t strideSamples) const;
-    // One start per multiple of the stride below the end (plus the first), each moved to the
-    // quietest frame near it while consecutive windows still overlap by at least 480 ms.
+    // The next two: a ChunkStartPlanner over this recording.
     std::vector<ChunkStartDecision> silenceAlignedChunkStarts(std::int64_t chunkSamples,
                                                               std::int64_t strideSamples,
                                                               bool canUseWarmupPrefix) const;
-    // The end of the last 1280-sample block (aligned to the end) that holds speech, or the
-    // whole length when none does.
     std::int64_t speechEndSamples() const;
 
     // --- The driver.
@@ -129,39 +126,23 @@ public:
                                              std::int64_t maxModelSamples, std::optional<Language> language,
                                              std::stop_token stop = {}) const;
 
-    // --- Merging.
+    // --- Merging: a ChunkMerger over this processor's overlap.
 
-    // Joins the merged list so far with the next window's tokens: aligned overlap tokens are
-    // kept once and the cut from left to right never splits a word.
     std::vector<DecodedToken> mergeChunks(const std::vector<DecodedToken>& left,
                                           const std::vector<DecodedToken>& right,
                                           const std::optional<TokenIdSet>& spliceSafeTokenIds,
                                           const std::optional<CaseVariantMap>& caseVariantIds) const;
-    // Drops one of two words next to each other at a seam that differ only in letter case,
-    // keeping the lower-case one (else the earlier).
     std::vector<DecodedToken> collapseSeamWordDuplicates(const std::vector<DecodedToken>& tokens,
                                                          const Vocabulary& vocabulary) const;
-    // Ids before which a list may be cut: word starts and pieces of punctuation and symbols.
-    // None for an empty vocabulary.
     static std::optional<TokenIdSet> spliceSafeTokenIds(const Vocabulary& vocabulary);
-    // Ids whose pieces differ only in letter case, mapped to one canonical id: the smallest id
-    // whose piece is already lower case, else the smallest of the group. None when no piece has
-    // a case variant.
     static std::optional<CaseVariantMap> caseVariantCanonicalIds(const Vocabulary& vocabulary);
-    // Each timestamp below its predecessor's is raised to it.
     static std::vector<DecodedToken> enforceMonotonicTimestamps(std::vector<DecodedToken> tokens);
-    // Every scalar is punctuation or a symbol; true for the empty piece.
     static bool isSpliceSafePiece(std::string_view piece);
 
-    // --- Seam gap repair.
+    // --- Seam gap repair: a SeamGapRepairer over this recording.
 
-    // The 75th percentile of the RMS of the recording's non-silent 1280-sample blocks × 0.3,
-    // within [0.0005, 0.008]; 0.008 for a silent recording.
     float adaptiveSpeechRmsThreshold() const;
-    // Seconds of 80 ms blocks in [from, to) whose RMS is above the threshold.
     double speechLikeSeconds(std::int64_t from, std::int64_t to, float threshold) const;
-    // Decodes one extra window over each long gap between tokens whose audio holds speech and
-    // inserts what it finds inside the gap; at most 32 gaps and 3 passes per call.
     std::vector<DecodedToken> repairSeamGaps(std::vector<DecodedToken> tokens, const AsrManager& worker,
                                              int decoderLayers, std::int64_t maxModelSamples,
                                              double minGapSeconds, float speechRmsThreshold,

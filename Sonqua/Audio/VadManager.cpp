@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <exception>
+#include <limits>
 #include <set>
+#include <stdexcept>
 
 #include <fmt/format.h>
 
 #include "Platform/Foundation/StandardDirectories.h"
 #include "Platform/ML/DictionaryFeatureProvider.h"
+#include "Sonqua/Audio/VadSpeechSegmenter.h"
 #include "Sonqua/Shared/Catalogue/ModelNames.h"
 #include "Sonqua/Shared/Download/DownloadConfig.h"
 #include "Sonqua/Shared/Download/ErrorDescription.h"
@@ -51,6 +55,25 @@ void fillVadInput(MultiArray& array, std::span<const float> first, std::span<con
     if (count > secondOffset) {
         std::copy_n(second.begin(), std::min(second.size(), count - secondOffset), data + secondOffset);
     }
+}
+
+constexpr std::int64_t streamMinimum = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t streamMaximum = std::numeric_limits<std::int64_t>::max();
+
+std::int64_t streamAdd(std::int64_t a, std::int64_t b) {
+    std::int64_t sum = 0;
+    return __builtin_add_overflow(a, b, &sum) ? (b > 0 ? streamMaximum : streamMinimum) : sum;
+}
+
+std::int64_t streamSubtract(std::int64_t a, std::int64_t b) {
+    std::int64_t difference = 0;
+    return __builtin_sub_overflow(a, b, &difference) ? (b > 0 ? streamMinimum : streamMaximum) : difference;
+}
+
+// Seconds to the nearest multiple of 10^-decimals, halves away from zero.
+double streamEventTime(std::int64_t sampleIndex, int decimals) {
+    const double scale = std::pow(10.0, decimals);
+    return std::round(static_cast<double>(sampleIndex) / VadManager::sampleRate * scale) / scale;
 }
 
 } // namespace
@@ -240,6 +263,75 @@ VadError VadError::notInitialized() {
 
 VadError VadError::modelLoadingFailed() {
     return VadError(Case::modelLoadingFailed, "Failed to load VAD model");
+}
+
+std::vector<VadSegment> VadManager::segmentSpeech(const std::vector<VadResult>& results,
+                                                  std::int64_t totalSamples,
+                                                  const VadSegmentationConfig& config) const {
+    return VadSpeechSegmenter::segments(results, totalSamples, config, config_.defaultThreshold);
+}
+
+std::vector<VadSegment> VadManager::segmentSpeech(std::span<const float> samples,
+                                                  const VadSegmentationConfig& config) {
+    const std::vector<VadResult> results = processAudioSamples(samples);
+    return segmentSpeech(results, static_cast<std::int64_t>(samples.size()), config);
+}
+
+std::vector<std::vector<float>> VadManager::segmentSpeechAudio(std::span<const float> samples,
+                                                               const VadSegmentationConfig& config) {
+    const auto total = static_cast<std::int64_t>(samples.size());
+    std::vector<std::vector<float>> pieces;
+    for (const VadSegment& segment : segmentSpeech(samples, config)) {
+        const std::int64_t start = std::clamp<std::int64_t>(segment.startSample(sampleRate), 0, total);
+        const std::int64_t end = std::max(start, std::min(total, segment.endSample(sampleRate)));
+        pieces.emplace_back(samples.begin() + start, samples.begin() + end);
+    }
+    return pieces;
+}
+
+VadStreamResult VadManager::processStreamingChunk(std::span<const float> chunk, const VadStreamState& state,
+                                                  const VadSegmentationConfig& config, bool returnSeconds,
+                                                  int timeResolution) {
+    const VadResult window = processChunk(chunk, state.modelState);
+    const auto length = static_cast<std::int64_t>(chunk.size());
+    std::int64_t end = 0;
+    if (__builtin_add_overflow(state.processedSamples, length, &end)) {
+        throw std::overflow_error("VadManager: the stream's sample count overflowed");
+    }
+    const auto [positive, negative] = config.thresholds(config_.defaultThreshold);
+    const std::int64_t pad = config.speechPadSamples();
+    const std::int64_t minSilence = config.minSilenceSamples();
+    const float probability = window.probability;
+
+    VadStreamResult result{.state = state, .event = std::nullopt, .probability = probability};
+    result.state.modelState = window.outputState;
+    result.state.processedSamples = end;
+    const auto emit = [&](VadStreamEvent::Kind kind, std::int64_t sampleIndex) {
+        sampleIndex = std::max<std::int64_t>(0, sampleIndex);
+        result.event =
+            VadStreamEvent{.kind = kind,
+                           .sampleIndex = sampleIndex,
+                           .time = returnSeconds ? std::optional(streamEventTime(sampleIndex, timeResolution))
+                                                 : std::nullopt};
+    };
+
+    if (probability >= positive) {
+        if (!state.triggered) {
+            emit(VadStreamEvent::Kind::speechStart, streamSubtract(streamSubtract(end, pad), length));
+        }
+        result.state.triggered = true;
+        result.state.tempEndSample.reset();
+    } else if (state.triggered && probability < negative) {
+        const std::int64_t tempEnd = state.tempEndSample.value_or(end);
+        if (streamSubtract(end, tempEnd) < minSilence) {
+            result.state.tempEndSample = tempEnd;
+        } else {
+            emit(VadStreamEvent::Kind::speechEnd, streamSubtract(streamAdd(tempEnd, pad), length));
+            result.state.triggered = false;
+            result.state.tempEndSample.reset();
+        }
+    }
+    return result;
 }
 
 } // namespace sonqua

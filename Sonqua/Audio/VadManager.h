@@ -126,8 +126,6 @@ private:
         std::vector<float> hiddenState;
         std::vector<float> cellState;
     };
-    // A speech range in samples, end exclusive.
-    using SampleRange = std::pair<std::int64_t, std::int64_t>;
 
     void loadUnifiedModel(const std::filesystem::path& baseDirectory,
                           const DownloadProgressHandler& progressHandler, const DownloadContext& context);
@@ -139,10 +137,6 @@ private:
                                    const platform::Model& model);
     Prediction runPrediction(std::span<const float> window, const VadState& state,
                              const platform::Model& model);
-    static std::vector<SampleRange> detectSpeechSampleRanges(const std::vector<float>& probabilities,
-                                                             std::int64_t audioLength,
-                                                             float positiveThreshold,
-                                                             const VadSegmentationConfig& config);
 
     AppLogger logger_;
     VadConfig config_;

@@ -1,14 +1,76 @@
 #include "Sonqua/ASR/LongAudio/ChunkProcessor.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <deque>
+#include <fmt/format.h>
 #include <stdexcept>
 #include <utility>
 
+#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Concurrency/TaskGroup.h"
+#include "Platform/Text/CharacterClass.h"
+#include "Platform/Text/Utf8.h"
+#include "Sonqua/ASR/LongAudio/DualDecodeArbitration.h"
 #include "Sonqua/ASR/LongAudio/FrameMath.h"
+#include "Sonqua/ASR/LongAudio/SeamGapRepairer.h"
+#include "Sonqua/ASR/LongAudio/WindowInference.h"
 #include "Sonqua/Shared/ASRConstants.h"
+#include "Sonqua/Shared/Recognition/ASRError.h"
 
 namespace sonqua {
+
+namespace {
+
+constexpr std::int64_t modelLimitSamples = ASRConstants::maxModelSamples;
+
+// The calling manager first, then clones sharing its loaded models; nothing when a clone cannot
+// be made (no models loaded).
+std::optional<std::vector<const AsrManager*>> makeWorkerPool(const AsrManager& manager, std::int64_t count,
+                                                             std::vector<std::unique_ptr<AsrManager>>& clones,
+                                                             const AppLogger& logger) {
+    if (count < 1) {
+        return std::nullopt;
+    }
+    std::vector<const AsrManager*> pool{&manager};
+    if (count == 1) {
+        return pool;
+    }
+    while (static_cast<std::int64_t>(pool.size()) < count) {
+        std::unique_ptr<AsrManager> clone = manager.makeWorkerClone();
+        if (!clone) {
+            clones.clear();
+            return std::nullopt;
+        }
+        pool.push_back(clone.get());
+        clones.push_back(std::move(clone));
+    }
+    logger.debug(fmt::format("ChunkProcessor using worker pool of size {}", pool.size()));
+    return pool;
+}
+
+bool isBlank(std::string_view text) {
+    const auto scalars = platform::codePoints(text);
+    return std::all_of(scalars.begin(), scalars.end(),
+                       [](char32_t scalar) { return platform::isWhitespace(scalar); });
+}
+
+void throwIfCancelled(const std::stop_token& stop) {
+    if (stop.stop_requested()) {
+        throw platform::CancellationError();
+    }
+}
+
+std::vector<DecodedToken> alignedTokens(const AsrManager::InferenceResult& result) {
+    auto tokens = WindowInference::tokens(result);
+    if (!tokens) {
+        throw ASRError::processingFailed("Token, timestamp, and confidence arrays are misaligned");
+    }
+    return std::move(*tokens);
+}
+
+} // namespace
 
 ChunkProcessor::ChunkProcessor(std::shared_ptr<const AudioSampleSource> sampleSource, double overlapSeconds,
                                std::int64_t melContextSamples, std::int64_t noMelWarmupPrefixFrames)
@@ -60,25 +122,325 @@ ChunkProcessor::regularChunkStarts(std::int64_t strideSamples) const {
     return starts;
 }
 
-std::vector<float> ChunkProcessor::readSamples(std::int64_t begin, std::int64_t end) const {
-    begin = std::max<std::int64_t>(begin, 0);
-    end = std::min(end, totalSamples_);
-    std::vector<float> samples(static_cast<std::size_t>(std::max<std::int64_t>(end - begin, 0)), 0.0f);
-    if (!samples.empty()) {
-        sampleSource_->copySamples(samples, begin, static_cast<std::int64_t>(samples.size()));
-    }
-    return samples;
+std::vector<ChunkProcessor::ChunkStartDecision>
+ChunkProcessor::silenceAlignedChunkStarts(std::int64_t chunkSamples, std::int64_t strideSamples,
+                                          bool canUseWarmupPrefix) const {
+    const ClampedSampleReader reader = samples();
+    return ChunkStartPlanner(reader).silenceAlignedChunkStarts(chunkSamples, strideSamples,
+                                                               canUseWarmupPrefix);
 }
 
-float ChunkProcessor::energy(std::int64_t begin, std::int64_t end, std::vector<float>& buffer) const {
-    begin = std::max<std::int64_t>(begin, 0);
-    end = std::min(end, totalSamples_);
-    if (end <= begin) {
-        return 0;
+std::int64_t ChunkProcessor::speechEndSamples() const {
+    const ClampedSampleReader reader = samples();
+    return ChunkStartPlanner(reader).speechEndSamples();
+}
+
+std::vector<float> ChunkProcessor::readSamples(std::int64_t begin, std::int64_t end) const {
+    return samples().read(begin, end);
+}
+
+std::vector<DecodedToken>
+ChunkProcessor::mergeChunks(const std::vector<DecodedToken>& left, const std::vector<DecodedToken>& right,
+                            const std::optional<TokenIdSet>& spliceSafeTokenIds,
+                            const std::optional<CaseVariantMap>& caseVariantIds) const {
+    return ChunkMerger(overlapSeconds_).mergeChunks(left, right, spliceSafeTokenIds, caseVariantIds);
+}
+
+std::vector<DecodedToken> ChunkProcessor::collapseSeamWordDuplicates(const std::vector<DecodedToken>& tokens,
+                                                                     const Vocabulary& vocabulary) const {
+    return ChunkMerger(overlapSeconds_).collapseSeamWordDuplicates(tokens, vocabulary);
+}
+
+std::optional<ChunkProcessor::TokenIdSet> ChunkProcessor::spliceSafeTokenIds(const Vocabulary& vocabulary) {
+    return ChunkMerger::spliceSafeTokenIds(vocabulary);
+}
+
+std::optional<ChunkProcessor::CaseVariantMap>
+ChunkProcessor::caseVariantCanonicalIds(const Vocabulary& vocabulary) {
+    return ChunkMerger::caseVariantCanonicalIds(vocabulary);
+}
+
+std::vector<DecodedToken> ChunkProcessor::enforceMonotonicTimestamps(std::vector<DecodedToken> tokens) {
+    return ChunkMerger::enforceMonotonicTimestamps(std::move(tokens));
+}
+
+bool ChunkProcessor::isSpliceSafePiece(std::string_view piece) {
+    return ChunkMerger::isSpliceSafePiece(piece);
+}
+
+float ChunkProcessor::adaptiveSpeechRmsThreshold() const {
+    const ClampedSampleReader reader = samples();
+    return SeamGapRepairer(reader, logger_).adaptiveSpeechRmsThreshold();
+}
+
+double ChunkProcessor::speechLikeSeconds(std::int64_t from, std::int64_t to, float threshold) const {
+    const ClampedSampleReader reader = samples();
+    return SeamGapRepairer(reader, logger_).speechLikeSeconds(from, to, threshold);
+}
+
+std::vector<DecodedToken>
+ChunkProcessor::repairSeamGaps(std::vector<DecodedToken> tokens, const AsrManager& worker, int decoderLayers,
+                               std::int64_t maxModelSamples, double minGapSeconds, float speechRmsThreshold,
+                               const std::optional<TokenIdSet>& spliceSafeTokenIds,
+                               const Vocabulary& vocabulary, std::optional<Language> language,
+                               std::stop_token stop) const {
+    const ClampedSampleReader reader = samples();
+    return SeamGapRepairer(reader, logger_)
+        .repairSeamGaps(std::move(tokens), worker, decoderLayers, maxModelSamples, minGapSeconds,
+                        speechRmsThreshold, spliceSafeTokenIds, vocabulary, language, std::move(stop));
+}
+
+ASRResult ChunkProcessor::process(const AsrManager& manager, platform::Clock::TimePoint startTime,
+                                  const ProgressHandler& progressHandler, std::optional<Language> language,
+                                  std::stop_token stop, const platform::Clock& clock) const {
+    const std::int64_t total = totalSamples_;
+    std::vector<std::unique_ptr<AsrManager>> clones;
+    const std::vector<const AsrManager*> pool =
+        makeWorkerPool(manager, std::max<std::int64_t>(manager.parallelChunkConcurrency(), 1), clones,
+                       logger_)
+            .value_or(std::vector<const AsrManager*>{&manager});
+
+    const int decoderLayers = manager.decoderLayerCount();
+    const bool melChunkContext = manager.melChunkContext();
+    const std::optional<AsrModelVersion> version = manager.modelVersion();
+    const bool v3Family = version && version->isV3Family();
+    if (manager.dualDecodeArbitration() && !melChunkContext && v3Family) {
+        return DualDecodeArbitration::processWithDualDecodeArbitration(
+            *this, manager, pool, decoderLayers, modelLimitSamples, startTime, progressHandler, language,
+            stop, clock);
     }
-    buffer.assign(static_cast<std::size_t>(end - begin), 0.0f);
-    sampleSource_->copySamples(buffer, begin, end - begin);
-    return meanSquare(buffer);
+
+    const ChunkLayout layout = chunkLayout(melChunkContext, version);
+    const std::int64_t chunk = layout.chunkSamples;
+    const std::int64_t prefixSamples = layout.warmupPrefixSamples;
+    const std::vector<ChunkStartDecision> starts =
+        prefixSamples > 0 || (!melChunkContext && v3Family)
+            ? silenceAlignedChunkStarts(chunk, layout.strideSamples, prefixSamples > 0)
+            : regularChunkStarts(layout.strideSamples);
+    const bool trimming = version && (v3Family || *version == AsrModelVersion::tdtJa);
+    const std::int64_t speechEnd = trimming ? speechEndSamples() : total;
+
+    // Window results by window number, whatever order the windows finish in.
+    std::vector<std::optional<std::vector<DecodedToken>>> results;
+    std::deque<std::int64_t> freeSlots;
+    for (std::size_t slot = 0; slot < pool.size(); ++slot) {
+        freeSlots.push_back(static_cast<std::int64_t>(slot));
+    }
+    std::int64_t inFlight = 0;
+    {
+        platform::TaskGroup<TaskResult> group;
+        // Declared after the group, so it is gone before the group cancels and joins its children.
+        std::stop_callback cancelWindows(stop, [&group] { group.cancelAll(); });
+        const auto collectNextResult = [&] {
+            if (inFlight == 0) {
+                return;
+            }
+            std::optional<TaskResult> finished = group.next();
+            if (!finished) {
+                return;
+            }
+            results[static_cast<std::size_t>(finished->index)] = std::move(finished->tokens);
+            freeSlots.push_back(finished->workerIndex);
+            --inFlight;
+        };
+
+        std::int64_t window = 0;
+        ChunkStartDecision decision = starts.front();
+        while (decision.start < total) {
+            throwIfCancelled(stop);
+            const std::int64_t start = decision.start;
+            // Only silence follows the speech end: no window starting there is decoded.
+            if (trimming && start >= speechEnd) {
+                break;
+            }
+            std::int64_t prefix =
+                window >= 1 && decision.useWarmupPrefix ? std::min(start, prefixSamples) : 0;
+            if (trimming) {
+                // The window that reaches the end ends after the last speech and reaches back over audio
+                // its predecessor decoded, so it still spans a whole window; its tokens before its own
+                // start are held back.
+                const std::int64_t own = std::max(chunk - prefix, frameSamples);
+                const std::int64_t remaining = std::min(total, speechEnd) - start;
+                if (start + own >= total && start >= 1 && remaining >= 1) {
+                    const std::int64_t extension = floorToFrame(chunk - remaining);
+                    if (extension >= 1) {
+                        prefix = std::max(prefix, std::min(extension, floorToFrame(start)));
+                    }
+                }
+            }
+            const std::int64_t windowEnd = start + std::max(chunk - prefix, frameSamples);
+            const std::int64_t clampedEnd = std::min(windowEnd, total);
+            const std::int64_t readEnd =
+                trimming && windowEnd >= total ? std::min(speechEnd, clampedEnd) : clampedEnd;
+            if (start >= readEnd) {
+                break; // the speech ended before this window
+            }
+            // Mel context never reaches before the recording.
+            const std::int64_t leftContext =
+                std::min(start, prefix > 0 ? prefix : (window > 0 ? layout.melContextSamples : 0));
+            const std::int64_t readStart = start - leftContext;
+
+            WindowTask task;
+            task.decoderLayers = decoderLayers;
+            task.samples = readSamples(readStart, readEnd);
+            task.contextSamples = prefix > 0 ? 0 : leftContext;
+            task.chunkStart = prefix > 0 ? readStart : start;
+            // A window that covers the rest of the speech ends the recording for the decoder, which then
+            // flushes what it holds; only silence follows, so no later window would decode those tokens.
+            task.isLastChunk = windowEnd >= total || (trimming && windowEnd >= speechEnd);
+            task.maxModelSamples = modelLimitSamples;
+            task.language = language;
+            if (prefix > 0) {
+                task.emitAfter = start / frameSamples;
+            }
+            task.index = window;
+
+            if (freeSlots.empty()) {
+                collectNextResult();
+            }
+            task.workerIndex = freeSlots.front();
+            freeSlots.pop_front();
+            results.emplace_back();
+            const AsrManager* worker = pool[static_cast<std::size_t>(task.workerIndex)];
+            group.addTask([task = std::move(task), worker](std::stop_token childStop) mutable {
+                return decodeWindow(std::move(task), *worker, std::move(childStop));
+            });
+            ++inFlight;
+            ++window;
+
+            // How far the dispatched windows reach, not how many have finished.
+            if (progressHandler && windowEnd < total) {
+                progressHandler(
+                    std::clamp(static_cast<double>(clampedEnd) / static_cast<double>(total), 0.0, 1.0));
+            }
+            if (windowEnd >= total) {
+                break;
+            }
+            decision = static_cast<std::size_t>(window) < starts.size()
+                           ? starts[static_cast<std::size_t>(window)]
+                           : ChunkStartDecision{start + layout.strideSamples, false};
+            if (freeSlots.empty() && inFlight > 0) {
+                collectNextResult();
+            }
+        }
+        while (inFlight > 0) {
+            throwIfCancelled(stop);
+            collectNextResult();
+        }
+    }
+
+    std::vector<std::vector<DecodedToken>> windows;
+    for (auto& result : results) {
+        if (result) {
+            windows.push_back(std::move(*result));
+        }
+    }
+    std::vector<DecodedToken> tokens;
+    if (windows.size() == 1) {
+        tokens = enforceMonotonicTimestamps(std::move(windows.front()));
+    } else if (windows.size() > 1) {
+        const Vocabulary vocabulary = manager.vocabulary();
+        const std::optional<TokenIdSet> spliceSafe = spliceSafeTokenIds(vocabulary);
+        const std::optional<CaseVariantMap> caseVariants = caseVariantCanonicalIds(vocabulary);
+        tokens = std::move(windows.front());
+        for (std::size_t i = 1; i < windows.size(); ++i) {
+            tokens = mergeChunks(tokens, windows[i], spliceSafe, caseVariants);
+        }
+        tokens = collapseSeamWordDuplicates(enforceMonotonicTimestamps(std::move(tokens)), vocabulary);
+        if (tokens.size() >= 2 && manager.seamGapRepair()) {
+            tokens = repairSeamGaps(std::move(tokens), *pool.front(), decoderLayers, modelLimitSamples,
+                                    manager.seamGapRepairMinGapSeconds(), adaptiveSpeechRmsThreshold(),
+                                    spliceSafe, vocabulary, language, stop);
+        }
+    }
+
+    std::vector<int> ids;
+    std::vector<std::int64_t> timestamps;
+    std::vector<float> confidences;
+    std::vector<std::int64_t> durations;
+    for (const DecodedToken& token : tokens) {
+        ids.push_back(token.token);
+        timestamps.push_back(token.timestamp);
+        confidences.push_back(token.confidence);
+        durations.push_back(token.duration);
+    }
+    ASRResult result;
+    result.processingTime = std::chrono::duration<double>(clock.now() - startTime).count();
+    result.text = manager.convertTokensToText(ids);
+    result.confidence = manager.calculateConfidence(ids.size(), isBlank(result.text), confidences);
+    result.duration = static_cast<double>(total) / static_cast<double>(manager.config().sampleRate);
+    result.tokenTimings = manager.createTokenTimings(ids, timestamps, confidences, durations);
+    return result;
+}
+
+ChunkProcessor::TaskResult ChunkProcessor::decodeWindow(WindowTask task, const AsrManager& worker,
+                                                        std::stop_token stop) {
+    if (task.samples.empty()) {
+        return {task.index, {}, task.workerIndex};
+    }
+    TdtDecodingOptions options;
+    options.contextFrameAdjustment = task.contextSamples / frameSamples;
+    options.isLastChunk = task.isLastChunk;
+    options.globalFrameOffset = task.chunkStart / frameSamples;
+    options.language = task.language;
+    // With a warm-up prefix decoding starts at the prefix's first frame and the decoder holds back
+    // what it finds before the window's own audio.
+    options.emitTokensAfterGlobalFrame = task.emitAfter;
+    if (task.emitAfter) {
+        options.initialTimeIndexOverride = 0;
+    }
+    const auto result = WindowInference::run(worker, std::move(task.samples), task.contextSamples, options,
+                                             task.decoderLayers, task.maxModelSamples, stop);
+    return {task.index, alignedTokens(result), task.workerIndex};
+}
+
+std::vector<DecodedToken>
+ChunkProcessor::decodeOneChunk(std::int64_t chunkStart, std::int64_t chunkSamples, std::int64_t warmupSamples,
+                               std::int64_t speechEndSamples, const AsrManager& worker, int decoderLayers,
+                               std::int64_t maxModelSamples, std::optional<Language> language,
+                               std::stop_token stop) const {
+    const std::int64_t total = totalSamples_;
+    // A prefix cannot reach before the recording.
+    std::int64_t warmup = std::clamp<std::int64_t>(warmupSamples, 0, std::max<std::int64_t>(chunkStart, 0));
+    std::int64_t own = chunkSamples - warmup;
+    const std::int64_t remaining = std::min(total, speechEndSamples) - chunkStart;
+    // The window that reaches the end ends after the last speech and reaches back over audio its
+    // predecessor already decoded, so it still spans about a whole window.
+    if (chunkStart + std::max(own, frameSamples) >= total && chunkStart >= 1 && remaining >= 1) {
+        const std::int64_t spare = floorToFrame(chunkSamples - remaining);
+        if (spare >= 1) {
+            warmup = std::max(warmup, std::min(spare, floorToFrame(chunkStart)));
+            own = chunkSamples - warmup;
+        }
+    }
+    const std::int64_t windowEnd = chunkStart + std::max(own, frameSamples);
+    if (chunkStart >= std::min(windowEnd, total)) {
+        return {};
+    }
+    // Trailing silence after the last speech is not decoded.
+    const std::int64_t readEnd = windowEnd < total ? windowEnd : std::min(speechEndSamples, total);
+    if (chunkStart >= readEnd) {
+        return {};
+    }
+    const std::int64_t readStart = chunkStart - warmup;
+    std::vector<float> samples = readSamples(readStart, readEnd);
+    if (samples.empty()) {
+        return {};
+    }
+
+    TdtDecodingOptions options;
+    // Covering the rest of the speech ends the recording for the decoder (see the driver).
+    options.isLastChunk = windowEnd >= std::min(total, speechEndSamples);
+    options.language = language;
+    if (warmup > 0) {
+        options.globalFrameOffset = readStart / frameSamples;
+        options.emitTokensAfterGlobalFrame = chunkStart / frameSamples;
+        options.initialTimeIndexOverride = 0;
+    } else {
+        options.globalFrameOffset = chunkStart / frameSamples;
+    }
+    return alignedTokens(
+        WindowInference::run(worker, std::move(samples), 0, options, decoderLayers, maxModelSamples, stop));
 }
 
 } // namespace sonqua

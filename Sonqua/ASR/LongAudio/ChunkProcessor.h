@@ -7,12 +7,12 @@
 #include <span>
 #include <stop_token>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "Platform/Concurrency/Clock.h"
-#include "Sonqua/ASR/Decoding/SequenceMatcher.h"
+#include "Sonqua/ASR/LongAudio/ChunkMerger.h"
+#include "Sonqua/ASR/LongAudio/ChunkStartPlanner.h"
+#include "Sonqua/ASR/LongAudio/ClampedSampleReader.h"
 #include "Sonqua/ASR/LongAudio/DecodedToken.h"
 #include "Sonqua/ASR/Manager/AsrManager.h"
 #include "Sonqua/Audio/AudioSampleSource.h"
@@ -30,19 +30,12 @@ namespace sonqua {
 // Positions are sample indexes into the source; token timestamps are global encoder frames.
 class ChunkProcessor {
 public:
-    using TokenIdSet = std::unordered_set<int>;
-    // Token id to the canonical id of its case variants.
-    using CaseVariantMap = std::unordered_map<int, int>;
+    using TokenIdSet = ChunkMerger::TokenIdSet;
+    using CaseVariantMap = ChunkMerger::CaseVariantMap;
+    using IndexedToken = ChunkMerger::IndexedToken;
+    using ChunkStartDecision = sonqua::ChunkStartDecision;
     // Receives fractions in [0, 1].
     using ProgressHandler = std::function<void(double)>;
-
-    // Where a window's own audio begins, and whether it is decoded with earlier audio in front.
-    struct ChunkStartDecision {
-        std::int64_t start = 0;
-        bool useWarmupPrefix = false;
-
-        friend bool operator==(const ChunkStartDecision&, const ChunkStartDecision&) = default;
-    };
 
     // The window sizes for one model, in samples.
     struct ChunkLayout {
@@ -54,15 +47,6 @@ public:
         std::int64_t warmupPrefixSamples = 0;
 
         friend bool operator==(const ChunkLayout&, const ChunkLayout&) = default;
-    };
-
-    // A token of a seam's overlap region, with its place in its whole window list.
-    struct IndexedToken {
-        std::int64_t index = 0;
-        DecodedToken token;
-        // Seconds.
-        double start = 0;
-        double end = 0;
     };
 
     // What one window task hands back to the driver.
@@ -111,13 +95,10 @@ public:
     std::int64_t strideSamples(std::int64_t chunkSamples) const;
     // (0, false), then every multiple of the stride below the end.
     std::vector<ChunkStartDecision> regularChunkStarts(std::int64_t strideSamples) const;
-    // One start per multiple of the stride below the end (plus the first), each moved to the
-    // quietest frame near it while consecutive windows still overlap by at least 480 ms.
+    // The next two: a ChunkStartPlanner over this recording.
     std::vector<ChunkStartDecision> silenceAlignedChunkStarts(std::int64_t chunkSamples,
                                                               std::int64_t strideSamples,
                                                               bool canUseWarmupPrefix) const;
-    // The end of the last 1280-sample block (aligned to the end) that holds speech, or the
-    // whole length when none does.
     std::int64_t speechEndSamples() const;
 
     // --- The driver.
@@ -145,39 +126,23 @@ public:
                                              std::int64_t maxModelSamples, std::optional<Language> language,
                                              std::stop_token stop = {}) const;
 
-    // --- Merging.
+    // --- Merging: a ChunkMerger over this processor's overlap.
 
-    // Joins the merged list so far with the next window's tokens: aligned overlap tokens are
-    // kept once and the cut from left to right never splits a word.
     std::vector<DecodedToken> mergeChunks(const std::vector<DecodedToken>& left,
                                           const std::vector<DecodedToken>& right,
                                           const std::optional<TokenIdSet>& spliceSafeTokenIds,
                                           const std::optional<CaseVariantMap>& caseVariantIds) const;
-    // Drops one of two words next to each other at a seam that differ only in letter case,
-    // keeping the lower-case one (else the earlier).
     std::vector<DecodedToken> collapseSeamWordDuplicates(const std::vector<DecodedToken>& tokens,
                                                          const Vocabulary& vocabulary) const;
-    // Ids before which a list may be cut: word starts and pieces of punctuation and symbols.
-    // None for an empty vocabulary.
     static std::optional<TokenIdSet> spliceSafeTokenIds(const Vocabulary& vocabulary);
-    // Ids whose pieces differ only in letter case, mapped to one canonical id: the smallest id
-    // whose piece is already lower case, else the smallest of the group. None when no piece has
-    // a case variant.
     static std::optional<CaseVariantMap> caseVariantCanonicalIds(const Vocabulary& vocabulary);
-    // Each timestamp below its predecessor's is raised to it.
     static std::vector<DecodedToken> enforceMonotonicTimestamps(std::vector<DecodedToken> tokens);
-    // Every scalar is punctuation or a symbol; true for the empty piece.
     static bool isSpliceSafePiece(std::string_view piece);
 
-    // --- Seam gap repair.
+    // --- Seam gap repair: a SeamGapRepairer over this recording.
 
-    // The 75th percentile of the RMS of the recording's non-silent 1280-sample blocks × 0.3,
-    // within [0.0005, 0.008]; 0.008 for a silent recording.
     float adaptiveSpeechRmsThreshold() const;
-    // Seconds of 80 ms blocks in [from, to) whose RMS is above the threshold.
     double speechLikeSeconds(std::int64_t from, std::int64_t to, float threshold) const;
-    // Decodes one extra window over each long gap between tokens whose audio holds speech and
-    // inserts what it finds inside the gap; at most 32 gaps and 3 passes per call.
     std::vector<DecodedToken> repairSeamGaps(std::vector<DecodedToken> tokens, const AsrManager& worker,
                                              int decoderLayers, std::int64_t maxModelSamples,
                                              double minGapSeconds, float speechRmsThreshold,
@@ -186,38 +151,9 @@ public:
                                              std::stop_token stop = {}) const;
 
 private:
-    struct Search;
-
-    // [begin, end) of the source in a zero-filled buffer, clamped to the recording.
+    // Reads this recording; valid while this processor is.
+    ClampedSampleReader samples() const { return {*sampleSource_, totalSamples_}; }
     std::vector<float> readSamples(std::int64_t begin, std::int64_t end) const;
-    // Mean square of [begin, end) clamped to the recording, accumulated in single precision.
-    float energy(std::int64_t begin, std::int64_t end, std::vector<float>& buffer) const;
-    Search search(std::int64_t firstFrame, std::int64_t lastFrame, std::int64_t previousStart,
-                  std::int64_t latestStart, std::int64_t fallback, std::vector<float>& buffer) const;
-    bool shouldUseWarmupPrefix(std::int64_t position) const;
-    float boundaryEnergyScore(std::int64_t center, std::int64_t halfWindowSamples) const;
-
-    std::vector<DecodedToken> mergeUsingMatches(const std::vector<SequenceMatch>& matches,
-                                                const std::vector<IndexedToken>& overlapLeft,
-                                                const std::vector<IndexedToken>& overlapRight,
-                                                const std::vector<DecodedToken>& left,
-                                                const std::vector<DecodedToken>& right,
-                                                const std::optional<TokenIdSet>& spliceSafeTokenIds) const;
-    std::vector<DecodedToken> mergeAtMidpoint(const std::vector<DecodedToken>& left,
-                                              const std::vector<DecodedToken>& right, double leftEnd,
-                                              double rightStart,
-                                              const std::optional<TokenIdSet>& spliceSafeTokenIds) const;
-    static std::optional<std::size_t> wordInitialIndex(const std::vector<DecodedToken>& tokens,
-                                                       std::size_t endingAt, const TokenIdSet& safeIds);
-    static bool popSeamWord(std::vector<DecodedToken>& tokens, const TokenIdSet& safeIds);
-
-    std::vector<DecodedToken> gapTokens(const std::vector<DecodedToken>& tokens, std::size_t gapIndex,
-                                        std::int64_t gapStartFrame, std::int64_t gapEndFrame,
-                                        std::int64_t repairWindow, const AsrManager& worker,
-                                        int decoderLayers, std::int64_t maxModelSamples,
-                                        const std::optional<TokenIdSet>& spliceSafeTokenIds,
-                                        const Vocabulary& vocabulary, std::optional<Language> language,
-                                        const std::stop_token& stop) const;
 
     std::shared_ptr<const AudioSampleSource> sampleSource_;
     std::int64_t totalSamples_ = 0;

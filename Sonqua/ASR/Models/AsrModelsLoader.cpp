@@ -4,6 +4,7 @@
 
 #include "Platform/Foundation/Environment.h"
 #include "Platform/ML/Model.h"
+#include "Sonqua/ASR/Models/AsrModelsDownloader.h"
 #include "Sonqua/ASR/Models/AsrModelsLogger.h"
 #include "Sonqua/Shared/Catalogue/Repo.h"
 #include "Sonqua/Shared/Download/DownloadConfig.h"
@@ -13,6 +14,7 @@
 #include "Sonqua/Shared/ML/MLModelConfigurationUtils.h"
 #include "Sonqua/Shared/Recognition/AsrModelFiles.h"
 #include "Sonqua/Shared/Recognition/AsrModelsError.h"
+#include "Sonqua/Shared/Recognition/VocabularyFile.h"
 
 namespace sonqua {
 
@@ -233,6 +235,91 @@ AsrModels AsrModelsLoader::loadWithAutoRecovery(std::optional<fs::path> director
         directory.value_or(MLModelConfigurationUtils::defaultModelsDirectory(Repo::parakeetV3));
     return load(folder, std::move(configuration), AsrModelVersion::v3, ParakeetEncoderPrecision::int8,
                 encoderComputeUnits, progressHandler, context);
+}
+
+fs::path AsrModelsLoader::download(std::optional<fs::path> to, bool force, AsrModelVersion version,
+                                   ParakeetEncoderPrecision encoderPrecision,
+                                   const DownloadProgressHandler& progressHandler,
+                                   const DownloadContext& context) {
+    return AsrModelsDownloader::download(std::move(to), force, version, encoderPrecision, progressHandler,
+                                         context);
+}
+
+AsrModels AsrModelsLoader::downloadAndLoad(std::optional<fs::path> to,
+                                           std::optional<platform::ModelConfiguration> configuration,
+                                           AsrModelVersion version, ParakeetEncoderPrecision encoderPrecision,
+                                           std::optional<ComputeUnits> encoderComputeUnits,
+                                           const DownloadProgressHandler& progressHandler,
+                                           const DownloadContext& context) {
+    const fs::path folder =
+        download(std::move(to), false, version, encoderPrecision, progressHandler, context);
+    return load(folder, std::move(configuration), version, encoderPrecision, encoderComputeUnits,
+                progressHandler, context);
+}
+
+bool AsrModelsLoader::isModelValid(AsrModelVersion version, ParakeetEncoderPrecision encoderPrecision) {
+    const AppLogger& logger = asrModelsLogger();
+    try {
+        const fs::path folder = AsrModelFiles::defaultCacheDirectory(version);
+        if (!AsrModelFiles::modelsExist(folder, version, encoderPrecision)) {
+            logger.info("Model validation failed: model files not found");
+            return false;
+        }
+        platform::ModelConfiguration configuration;
+        configuration.computeUnits = ComputeUnits::cpuOnly;
+        const AsrModelFiles::FileNames names = AsrModelFiles::getModelFileNames(version, encoderPrecision);
+        std::vector<std::pair<std::string, std::string>> models{
+            {"Preprocessor", std::string(AsrModelFiles::preprocessorFile)}};
+        if (!version.hasFusedEncoder()) {
+            models.emplace_back("Encoder", names.encoder);
+        }
+        models.emplace_back("Decoder", names.decoder);
+        models.emplace_back("Joint", names.joint);
+        for (const auto& [label, file] : models) {
+            try {
+                platform::Model::load(folder / file, configuration);
+            } catch (const std::exception& error) {
+                logger.error("Model validation failed: " + label + " - " + error.what());
+                return false;
+            }
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void AsrModelsLoader::ensureVocabularyDownloaded(AsrModelVersion version,
+                                                 ParakeetEncoderPrecision encoderPrecision,
+                                                 const fs::path& targetDir, const DownloadContext& context) {
+    AsrModelsDownloader::ensureVocabularyDownloaded(version, encoderPrecision, targetDir, context);
+}
+
+Vocabulary AsrModelsLoader::parseVocabulary(const std::filesystem::path& file) {
+    const AppLogger& logger = asrModelsLogger();
+    if (!HubFiles::exists(file)) {
+        logger.warning("Vocabulary file not found at " + file.string() +
+                       ". Please ensure the vocab file is downloaded with the models.");
+        throw AsrModelsError::modelNotFound(file.filename().string(), file);
+    }
+    std::optional<Vocabulary> vocabulary;
+    try {
+        vocabulary = VocabularyFile::parse(VocabularyFile::read(file));
+    } catch (const std::exception& error) {
+        logger.error("Failed to load or parse vocabulary file at " + file.string() + ": " + error.what());
+        throw AsrModelsError::loadingFailed("Vocabulary parsing failed");
+    }
+    if (!vocabulary) {
+        throw AsrModelsError::loadingFailed("Vocabulary file has unexpected format");
+    }
+    logger.info(fmt::format("Loaded vocabulary with {} tokens from {}", vocabulary->size(), file.string()));
+    return std::move(*vocabulary);
+}
+
+Vocabulary AsrModelsLoader::loadVocabulary(const std::filesystem::path& folder, AsrModelVersion version) {
+    const std::string name =
+        AsrModelFiles::getModelFileNames(version, ParakeetEncoderPrecision::int8).vocabulary;
+    return parseVocabulary(AsrModelFiles::repositoryFolder(folder, version) / name);
 }
 
 } // namespace sonqua

@@ -161,7 +161,8 @@ private:
     void finalizeLocked();
     void resetLocked(bool keepingSpeakers);
     void resetPredictionsLocked();
-    // One extraction pass over frames cursor… of `predictions` (see DiarizerTimelineExtraction.cpp).
+    // One extraction pass over frames cursor… of `predictions`: thresholds with hysteresis, pads,
+    // drops short runs and merges runs across short gaps, slot by slot, with no look-back.
     void updateSegments(std::span<const float> predictions, bool isFinalized, bool addTrailingTentative,
                         std::vector<DiarizerSegment>& finalizedOut,
                         std::vector<DiarizerSegment>& tentativeOut);

@@ -24,8 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double fetchTimeoutSeconds = 1800;
-
 // Letters, digits and the characters a URL path may carry as they are; every other byte escaped.
 std::string percentEncodedPath(std::string_view path) {
     return platform::percentEncoded(path, "@!$&'()*+,-./:;=_~");
@@ -221,7 +219,7 @@ fs::path FileDownloader::attempt(const platform::HTTPRequest& original, std::str
 
 std::string FileDownloader::fetchData(const platform::URL& from, std::string_view description,
                                       int maxAttempts, double minBackoff, const DownloadContext& context) {
-    const platform::HTTPRequest request = HFClient::request(from, fetchTimeoutSeconds);
+    const platform::HTTPRequest request = HFClient::request(from, HFClient::fetchTimeoutSeconds);
     return RetryPolicy::withRetry(description, maxAttempts, minBackoff, logger(), context.clockOrSystem(),
                                   context.stop,
                                   [&](int) { return fetchAttempt(request, description, context); });

@@ -30,6 +30,9 @@ public:
     // variable wins even when empty.
     static std::optional<std::string> huggingFaceToken();
 
+    // The idle time-out of a model file or small-file fetch, in seconds.
+    static constexpr double fetchTimeoutSeconds = 1800;
+
     // A GET of `url` with this idle time-out, carrying "Authorization: Bearer <token>" when there is a
     // token and the request goes to the registry's own origin over https (plain http only to a loopback
     // host), so the token never reaches another server.

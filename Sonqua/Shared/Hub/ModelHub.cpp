@@ -13,9 +13,11 @@
 #include "Sonqua/Shared/Download/ErrorDescription.h"
 #include "Sonqua/Shared/Download/ModelRegistry.h"
 #include "Sonqua/Shared/Download/RetryPolicy.h"
+#include "Sonqua/Shared/Hub/FileDownloader.h"
 #include "Sonqua/Shared/Hub/HFClient.h"
 #include "Sonqua/Shared/Hub/HubFiles.h"
 #include "Sonqua/Shared/Hub/ModelCache.h"
+#include "Sonqua/Shared/Hub/RepositoryDownloader.h"
 #include "Sonqua/Shared/ML/MLModelConfigurationUtils.h"
 #include "Sonqua/Shared/Runtime/SystemInfo.h"
 
@@ -263,6 +265,44 @@ void ModelHub::clearAllCaches() {
     fs::remove_all(MLModelConfigurationUtils::defaultModelsDirectory(), ignored);
     fs::remove_all(platform::StandardDirectories::home() / ".cache" / "sonqua", ignored);
     logger().info("All model caches cleared");
+}
+
+HFTreeLister::IncludeRule ModelHub::repoIncludeRule(const std::optional<std::string>& subPath,
+                                                    const std::vector<std::string>& patterns) {
+    return RepositoryDownloader::includeRule(subPath, patterns);
+}
+
+void ModelHub::download(Repo repo, const fs::path& to, std::optional<std::string_view> variant,
+                        const std::set<std::string>& additionalModelNames, const DownloadConfig& config,
+                        const DownloadProgressHandler& progressHandler,
+                        const std::optional<platform::HTTPSessionConfiguration>& configuration,
+                        const DownloadContext& context) {
+    RepositoryDownloader::downloadRequired(repo, to, variant, additionalModelNames, config, progressHandler,
+                                           configuration, context);
+}
+
+void ModelHub::download(Repo repo, std::string_view subdirectory, const fs::path& to,
+                        const DownloadConfig& config, const DownloadProgressHandler& progressHandler,
+                        const ShouldSkip& shouldSkip,
+                        const std::optional<platform::HTTPSessionConfiguration>& configuration,
+                        const DownloadContext& context) {
+    RepositoryDownloader::downloadSubdirectory(repo, subdirectory, to, config, progressHandler, shouldSkip,
+                                               configuration, context);
+}
+
+std::string ModelHub::fetchFile(const platform::URL& from, std::string_view description, int maxAttempts,
+                                double minBackoff, const DownloadContext& context) {
+    if (HFClient::offlineMode()) {
+        throw DownloadError::networkDisabled(fmt::format("fetchFile({})", description));
+    }
+    return FileDownloader::fetchData(from, description, maxAttempts, minBackoff, context);
+}
+
+platform::HTTPSession::DataResult ModelHub::fetchWithAuth(const platform::URL& from, std::stop_token stop) {
+    if (HFClient::offlineMode()) {
+        throw DownloadError::networkDisabled(fmt::format("fetchWithAuth({})", from.string()));
+    }
+    return HFClient::session().data(HFClient::request(from, HFClient::fetchTimeoutSeconds), std::move(stop));
 }
 
 } // namespace sonqua

@@ -1,7 +1,8 @@
+#include "Sonqua/ASR/LongAudio/ChunkStartPlanner.h"
+
 #include <algorithm>
 #include <limits>
 
-#include "Sonqua/ASR/LongAudio/ChunkProcessor.h"
 #include "Sonqua/ASR/LongAudio/FrameMath.h"
 
 namespace sonqua {
@@ -28,8 +29,10 @@ constexpr float speechEndRms = 0.0005f;
 
 } // namespace
 
+ChunkStartPlanner::ChunkStartPlanner(const ClampedSampleReader& reader) : reader_(reader) {}
+
 // The candidates of one search with their energies and the quietest of them.
-struct ChunkProcessor::Search {
+struct ChunkStartPlanner::Search {
     std::int64_t best = 0;
     float bestEnergy = std::numeric_limits<float>::max();
     std::vector<float> energies;
@@ -47,9 +50,9 @@ struct ChunkProcessor::Search {
     }
 };
 
-ChunkProcessor::Search ChunkProcessor::search(std::int64_t firstFrame, std::int64_t lastFrame,
-                                              std::int64_t previousStart, std::int64_t latestStart,
-                                              std::int64_t fallback, std::vector<float>& buffer) const {
+ChunkStartPlanner::Search ChunkStartPlanner::search(std::int64_t firstFrame, std::int64_t lastFrame,
+                                                    std::int64_t previousStart, std::int64_t latestStart,
+                                                    std::int64_t fallback, std::vector<float>& buffer) const {
     Search result;
     result.best = fallback;
     for (std::int64_t frame = firstFrame; frame <= lastFrame; ++frame) {
@@ -58,7 +61,7 @@ ChunkProcessor::Search ChunkProcessor::search(std::int64_t firstFrame, std::int6
             continue;
         }
         const float candidateEnergy =
-            energy(candidate - candidateHalfSpan, candidate + candidateHalfSpan, buffer);
+            reader_.energy(candidate - candidateHalfSpan, candidate + candidateHalfSpan, buffer);
         result.energies.push_back(candidateEnergy);
         // The earliest of equal minima wins.
         if (candidateEnergy < result.bestEnergy) {
@@ -69,10 +72,10 @@ ChunkProcessor::Search ChunkProcessor::search(std::int64_t firstFrame, std::int6
     return result;
 }
 
-std::vector<ChunkProcessor::ChunkStartDecision>
-ChunkProcessor::silenceAlignedChunkStarts(std::int64_t chunkSamples, std::int64_t strideSamples,
-                                          bool canUseWarmupPrefix) const {
-    const std::int64_t total = totalSamples_;
+std::vector<ChunkStartDecision> ChunkStartPlanner::silenceAlignedChunkStarts(std::int64_t chunkSamples,
+                                                                             std::int64_t strideSamples,
+                                                                             bool canUseWarmupPrefix) const {
+    const std::int64_t total = reader_.totalSamples();
     const std::int64_t stride = std::max<std::int64_t>(strideSamples, 1);
     std::vector<ChunkStartDecision> starts{{0, false}};
     std::vector<float> buffer;
@@ -121,15 +124,15 @@ ChunkProcessor::silenceAlignedChunkStarts(std::int64_t chunkSamples, std::int64_
     return starts;
 }
 
-bool ChunkProcessor::shouldUseWarmupPrefix(std::int64_t position) const {
+bool ChunkStartPlanner::shouldUseWarmupPrefix(std::int64_t position) const {
     std::vector<float> block;
     for (std::int64_t walked = 0; walked < warmupWalkSamples;) {
-        if (position >= totalSamples_) {
+        if (position >= reader_.totalSamples()) {
             return true;
         }
-        const std::int64_t length = std::min(warmupBlockSamples, totalSamples_ - position);
+        const std::int64_t length = std::min(warmupBlockSamples, reader_.totalSamples() - position);
         block.assign(static_cast<std::size_t>(length), 0.0f);
-        sampleSource_->copySamples(block, position, length);
+        reader_.source().copySamples(block, position, length);
         if (rms(block) >= warmupSpeechRms) {
             return true;
         }
@@ -139,26 +142,26 @@ bool ChunkProcessor::shouldUseWarmupPrefix(std::int64_t position) const {
     return false;
 }
 
-float ChunkProcessor::boundaryEnergyScore(std::int64_t center, std::int64_t halfWindowSamples) const {
+float ChunkStartPlanner::boundaryEnergyScore(std::int64_t center, std::int64_t halfWindowSamples) const {
     std::vector<float> buffer;
-    return energy(center - halfWindowSamples, center + halfWindowSamples, buffer);
+    return reader_.energy(center - halfWindowSamples, center + halfWindowSamples, buffer);
 }
 
-std::int64_t ChunkProcessor::speechEndSamples() const {
-    if (totalSamples_ < 1) {
-        return totalSamples_;
+std::int64_t ChunkStartPlanner::speechEndSamples() const {
+    if (reader_.totalSamples() < 1) {
+        return reader_.totalSamples();
     }
     std::vector<float> block;
-    for (std::int64_t end = totalSamples_; end > 0;) {
+    for (std::int64_t end = reader_.totalSamples(); end > 0;) {
         const std::int64_t begin = std::max<std::int64_t>(end - frameSamples, 0);
         block.assign(static_cast<std::size_t>(end - begin), 0.0f);
-        sampleSource_->copySamples(block, begin, end - begin);
+        reader_.source().copySamples(block, begin, end - begin);
         if (rms(block) >= speechEndRms) {
             return end;
         }
         end = begin;
     }
-    return totalSamples_;
+    return reader_.totalSamples();
 }
 
 } // namespace sonqua

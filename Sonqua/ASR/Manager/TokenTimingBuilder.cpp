@@ -1,11 +1,12 @@
-// From a decoded token list to result values: the overall confidence and per-token timings.
+#include "Sonqua/ASR/Manager/TokenTimingBuilder.h"
+
 #include <algorithm>
 #include <charconv>
-#include <numeric>
+#include <string>
 
 #include "Platform/Foundation/Environment.h"
-#include "Sonqua/ASR/Manager/AsrManager.h"
 #include "Sonqua/Shared/ASRConstants.h"
+#include "Sonqua/Shared/Recognition/PieceText.h"
 
 namespace sonqua {
 
@@ -42,24 +43,12 @@ double delayedStart(std::int64_t frame, std::int64_t delay) {
 
 } // namespace
 
-float AsrManager::calculateConfidence(std::size_t tokenCount, bool isEmpty,
-                                      std::span<const float> tokenConfidences) const {
-    if (isEmpty) {
-        return ASRConstants::minConfidence;
-    }
-    if (tokenConfidences.empty() || tokenConfidences.size() != tokenCount) {
-        logger_.warning("Expected token confidences but got none - this should not happen");
-        return 0.5f;
-    }
-    const float sum = std::accumulate(tokenConfidences.begin(), tokenConfidences.end(), 0.0f);
-    const float mean = sum / static_cast<float>(tokenConfidences.size());
-    return std::max(std::min(mean, ASRConstants::maxConfidence), ASRConstants::minConfidence);
-}
+TokenTimingBuilder::TokenTimingBuilder(const Vocabulary& vocabulary) : vocabulary_(vocabulary) {}
 
-std::vector<TokenTiming> AsrManager::createTokenTimings(std::span<const int> tokenIds,
-                                                        std::span<const std::int64_t> timestamps,
-                                                        std::span<const float> confidences,
-                                                        std::span<const std::int64_t> tokenDurations) const {
+std::vector<TokenTiming> TokenTimingBuilder::timings(std::span<const int> tokenIds,
+                                                     std::span<const std::int64_t> timestamps,
+                                                     std::span<const float> confidences,
+                                                     std::span<const std::int64_t> tokenDurations) const {
     const std::size_t tokenCount = tokenIds.size();
     if (tokenCount == 0 || timestamps.size() != tokenCount || confidences.size() != tokenCount) {
         return {};
@@ -81,7 +70,6 @@ std::vector<TokenTiming> AsrManager::createTokenTimings(std::span<const int> tok
                      [](const Entry& a, const Entry& b) { return a.frame < b.frame; });
 
     const std::int64_t delay = emissionDelayFrames();
-    const auto vocabulary = loaded().vocabulary;
     std::vector<TokenTiming> timings;
     timings.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -96,10 +84,11 @@ std::vector<TokenTiming> AsrManager::createTokenTimings(std::span<const int> tok
             end = start + secondsPerFrame;
         }
         end = std::max(end, start + 0.001);
-        const auto piece = vocabulary->find(entry.tokenId);
+        const auto piece = vocabulary_.find(entry.tokenId);
         const std::string text =
-            piece != vocabulary->end() ? piece->second : "token_" + std::to_string(entry.tokenId);
-        timings.push_back({normalizedTimingToken(text), entry.tokenId, start, end, entry.confidence});
+            piece != vocabulary_.end() ? piece->second : "token_" + std::to_string(entry.tokenId);
+        timings.push_back(
+            {PieceText::replacingWordBoundaries(text), entry.tokenId, start, end, entry.confidence});
     }
     return timings;
 }

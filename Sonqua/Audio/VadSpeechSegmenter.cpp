@@ -1,6 +1,7 @@
-// Batch segmentation: window probabilities to speech ranges with a minimum length, a tolerated
-// silence, a forced split of overlong speech at its best silence, and a margin around each range.
+#include "Sonqua/Audio/VadSpeechSegmenter.h"
+
 #include <algorithm>
+#include <optional>
 
 #include "Sonqua/Audio/VadManager.h"
 
@@ -50,9 +51,10 @@ std::optional<CandidateSilence> splitCandidate(const std::vector<CandidateSilenc
 
 } // namespace
 
-std::vector<VadManager::SampleRange>
-VadManager::detectSpeechSampleRanges(const std::vector<float>& probabilities, std::int64_t audioLength,
-                                     float positiveThreshold, const VadSegmentationConfig& config) {
+std::vector<VadSpeechSegmenter::SampleRange>
+VadSpeechSegmenter::detectSpeechSampleRanges(const std::vector<float>& probabilities,
+                                             std::int64_t audioLength, float positiveThreshold,
+                                             const VadSegmentationConfig& config) {
     std::vector<SampleRange> speeches;
     if (probabilities.empty()) {
         return speeches;
@@ -89,7 +91,7 @@ VadManager::detectSpeechSampleRanges(const std::vector<float>& probabilities, st
     };
 
     for (std::size_t i = 0; i < probabilities.size(); ++i) {
-        const auto position = static_cast<std::int64_t>(i * chunkSize);
+        const auto position = static_cast<std::int64_t>(i * VadManager::chunkSize);
         const float probability = probabilities[i];
         if (probability >= positiveThreshold) {
             if (tempEnd && position - *tempEnd > silenceAtMaxSpeech) {
@@ -170,9 +172,10 @@ VadManager::detectSpeechSampleRanges(const std::vector<float>& probabilities, st
     return clamped;
 }
 
-std::vector<VadSegment> VadManager::segmentSpeech(const std::vector<VadResult>& results,
-                                                  std::int64_t totalSamples,
-                                                  const VadSegmentationConfig& config) const {
+std::vector<VadSegment> VadSpeechSegmenter::segments(const std::vector<VadResult>& results,
+                                                     std::int64_t totalSamples,
+                                                     const VadSegmentationConfig& config,
+                                                     float defaultThreshold) {
     std::vector<VadSegment> segments;
     if (results.empty() || totalSamples < 1) {
         return segments;
@@ -182,31 +185,14 @@ std::vector<VadSegment> VadManager::segmentSpeech(const std::vector<VadResult>& 
     for (const VadResult& result : results) {
         probabilities.push_back(result.probability);
     }
-    const float positive = config.thresholds(config_.defaultThreshold).positive;
+    const float positive = config.thresholds(defaultThreshold).positive;
     for (const auto& [start, end] : detectSpeechSampleRanges(probabilities, totalSamples, positive, config)) {
         const std::int64_t first = std::max<std::int64_t>(0, std::min(totalSamples, start));
         const std::int64_t last = std::max(first, std::min(totalSamples, end));
-        segments.push_back({static_cast<double>(first) / sampleRate, static_cast<double>(last) / sampleRate});
+        segments.push_back({static_cast<double>(first) / VadManager::sampleRate,
+                            static_cast<double>(last) / VadManager::sampleRate});
     }
     return segments;
-}
-
-std::vector<VadSegment> VadManager::segmentSpeech(std::span<const float> samples,
-                                                  const VadSegmentationConfig& config) {
-    const std::vector<VadResult> results = processAudioSamples(samples);
-    return segmentSpeech(results, static_cast<std::int64_t>(samples.size()), config);
-}
-
-std::vector<std::vector<float>> VadManager::segmentSpeechAudio(std::span<const float> samples,
-                                                               const VadSegmentationConfig& config) {
-    const auto total = static_cast<std::int64_t>(samples.size());
-    std::vector<std::vector<float>> pieces;
-    for (const VadSegment& segment : segmentSpeech(samples, config)) {
-        const std::int64_t start = std::clamp<std::int64_t>(segment.startSample(sampleRate), 0, total);
-        const std::int64_t end = std::max(start, std::min(total, segment.endSample(sampleRate)));
-        pieces.emplace_back(samples.begin() + start, samples.begin() + end);
-    }
-    return pieces;
 }
 
 } // namespace sonqua

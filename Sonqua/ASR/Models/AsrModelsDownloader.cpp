@@ -1,7 +1,8 @@
+#include "Sonqua/ASR/Models/AsrModelsDownloader.h"
+
 #include <fmt/format.h>
 
 #include "Platform/Foundation/AtomicFile.h"
-#include "Platform/ML/Model.h"
 #include "Sonqua/ASR/Models/AsrModelsLoader.h"
 #include "Sonqua/ASR/Models/AsrModelsLogger.h"
 #include "Sonqua/Shared/Download/DownloadConfig.h"
@@ -28,10 +29,10 @@ void removeWorkFolder(const fs::path& folder) {
 
 } // namespace
 
-fs::path AsrModelsLoader::download(std::optional<fs::path> to, bool force, AsrModelVersion version,
-                                   ParakeetEncoderPrecision encoderPrecision,
-                                   const DownloadProgressHandler& progressHandler,
-                                   const DownloadContext& context) {
+fs::path AsrModelsDownloader::download(std::optional<fs::path> to, bool force, AsrModelVersion version,
+                                       ParakeetEncoderPrecision encoderPrecision,
+                                       const DownloadProgressHandler& progressHandler,
+                                       const DownloadContext& context) {
     const AppLogger& logger = asrModelsLogger();
     const fs::path target = to.value_or(AsrModelFiles::defaultCacheDirectory(version));
     logger.info("Downloading ASR models to: " + target.string());
@@ -44,7 +45,7 @@ fs::path AsrModelsLoader::download(std::optional<fs::path> to, bool force, AsrMo
         return target;
     }
 
-    const ComputeUnits units = defaultConfiguration().computeUnits;
+    const ComputeUnits units = AsrModelsLoader::defaultConfiguration().computeUnits;
     const AsrModelFiles::FileNames names = AsrModelFiles::getModelFileNames(version, encoderPrecision);
     const std::string preprocessorFile(AsrModelFiles::preprocessorFile);
     std::vector<std::pair<std::string, ComputeUnits>> files;
@@ -66,53 +67,10 @@ fs::path AsrModelsLoader::download(std::optional<fs::path> to, bool force, AsrMo
     return target;
 }
 
-AsrModels AsrModelsLoader::downloadAndLoad(std::optional<fs::path> to,
-                                           std::optional<platform::ModelConfiguration> configuration,
-                                           AsrModelVersion version, ParakeetEncoderPrecision encoderPrecision,
-                                           std::optional<ComputeUnits> encoderComputeUnits,
-                                           const DownloadProgressHandler& progressHandler,
-                                           const DownloadContext& context) {
-    const fs::path folder =
-        download(std::move(to), false, version, encoderPrecision, progressHandler, context);
-    return load(folder, std::move(configuration), version, encoderPrecision, encoderComputeUnits,
-                progressHandler, context);
-}
-
-bool AsrModelsLoader::isModelValid(AsrModelVersion version, ParakeetEncoderPrecision encoderPrecision) {
-    const AppLogger& logger = asrModelsLogger();
-    try {
-        const fs::path folder = AsrModelFiles::defaultCacheDirectory(version);
-        if (!AsrModelFiles::modelsExist(folder, version, encoderPrecision)) {
-            logger.info("Model validation failed: model files not found");
-            return false;
-        }
-        platform::ModelConfiguration configuration;
-        configuration.computeUnits = ComputeUnits::cpuOnly;
-        const AsrModelFiles::FileNames names = AsrModelFiles::getModelFileNames(version, encoderPrecision);
-        std::vector<std::pair<std::string, std::string>> models{
-            {"Preprocessor", std::string(AsrModelFiles::preprocessorFile)}};
-        if (!version.hasFusedEncoder()) {
-            models.emplace_back("Encoder", names.encoder);
-        }
-        models.emplace_back("Decoder", names.decoder);
-        models.emplace_back("Joint", names.joint);
-        for (const auto& [label, file] : models) {
-            try {
-                platform::Model::load(folder / file, configuration);
-            } catch (const std::exception& error) {
-                logger.error("Model validation failed: " + label + " - " + error.what());
-                return false;
-            }
-        }
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
-void AsrModelsLoader::ensureVocabularyDownloaded(AsrModelVersion version,
-                                                 ParakeetEncoderPrecision encoderPrecision,
-                                                 const fs::path& targetDir, const DownloadContext& context) {
+void AsrModelsDownloader::ensureVocabularyDownloaded(AsrModelVersion version,
+                                                     ParakeetEncoderPrecision encoderPrecision,
+                                                     const fs::path& targetDir,
+                                                     const DownloadContext& context) {
     const AppLogger& logger = asrModelsLogger();
     const std::string name = AsrModelFiles::getModelFileNames(version, encoderPrecision).vocabulary;
     const fs::path file = AsrModelFiles::repositoryFolder(targetDir, version) / name;

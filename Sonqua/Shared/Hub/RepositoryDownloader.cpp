@@ -1,10 +1,9 @@
-// The download members of ModelHub; the loading members are in ModelHub.cpp.
+#include "Sonqua/Shared/Hub/RepositoryDownloader.h"
+
 #include <algorithm>
 #include <limits>
 
 #include <fmt/format.h>
-
-#include "Sonqua/Shared/Hub/ModelHub.h"
 
 #include "Platform/Concurrency/TaskGroup.h"
 #include "Sonqua/Shared/Catalogue/ModelNames.h"
@@ -22,8 +21,6 @@ namespace sonqua {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr double fetchTimeoutSeconds = 1800;
 
 struct PlannedFile {
     RemoteFile file;
@@ -75,8 +72,8 @@ void warnSkipped(std::string_view path, const fs::path& folder) {
 
 } // namespace
 
-HFTreeLister::IncludeRule ModelHub::repoIncludeRule(const std::optional<std::string>& subPath,
-                                                    const std::vector<std::string>& patterns) {
+HFTreeLister::IncludeRule RepositoryDownloader::includeRule(const std::optional<std::string>& subPath,
+                                                            const std::vector<std::string>& patterns) {
     return [subPath, patterns](std::string_view path, bool isFolder) {
         const std::string withSlash = std::string(path) + "/";
         const bool patternBelow = std::ranges::any_of(patterns, [&](const std::string& pattern) {
@@ -109,19 +106,19 @@ HFTreeLister::IncludeRule ModelHub::repoIncludeRule(const std::optional<std::str
     };
 }
 
-void ModelHub::download(Repo repo, const fs::path& to, std::optional<std::string_view> variant,
-                        const std::set<std::string>& additionalModelNames, const DownloadConfig& config,
-                        const DownloadProgressHandler& progressHandler,
-                        const std::optional<platform::HTTPSessionConfiguration>& configuration,
-                        const DownloadContext& context) {
+void RepositoryDownloader::downloadRequired(
+    Repo repo, const fs::path& to, std::optional<std::string_view> variant,
+    const std::set<std::string>& additionalModelNames, const DownloadConfig& config,
+    const DownloadProgressHandler& progressHandler,
+    const std::optional<platform::HTTPSessionConfiguration>& configuration, const DownloadContext& context) {
     const std::string folderName = repo.folderName();
     if (HFClient::offlineMode()) {
         throw DownloadError::networkDisabled(fmt::format("download({})", folderName));
     }
-    logger().info(fmt::format("Downloading {} from HuggingFace...", folderName));
+    ModelHub::logger().info(fmt::format("Downloading {} from HuggingFace...", folderName));
     const platform::HTTPSession session = chosenSession(configuration);
     const fs::path repoFolder = to / folderName;
-    const std::string revision = effectiveRevision(repo);
+    const std::string revision = ModelRegistry::mapRevision(repo.remotePath(), repo.revision());
 
     std::set<std::string> required = ModelNames::getRequiredModelNames(repo, variant);
     required.insert(additionalModelNames.begin(), additionalModelNames.end());
@@ -137,7 +134,7 @@ void ModelHub::download(Repo repo, const fs::path& to, std::optional<std::string
     }
     const auto fetch = HFTreeLister::fetch(session, context.stop);
     std::vector<RemoteFile> files = HFTreeLister::listTree(repo.remotePath(), revision, subPath.value_or(""),
-                                                           repoIncludeRule(subPath, patterns), fetch);
+                                                           includeRule(subPath, patterns), fetch);
 
     if (subPath) {
         // Plain companion files (a vocabulary, say) may sit at the repository root instead.
@@ -178,7 +175,7 @@ void ModelHub::download(Repo repo, const fs::path& to, std::optional<std::string
     }
 
     const int count = static_cast<int>(planned.size());
-    logger().info(fmt::format("Found {} files to download", count));
+    ModelHub::logger().info(fmt::format("Found {} files to download", count));
     const std::int64_t totalBytes = totalListedBytes(planned);
 
     std::int64_t countedBytes = 0;
@@ -197,7 +194,7 @@ void ModelHub::download(Repo repo, const fs::path& to, std::optional<std::string
             continue;
         }
         if ((index + 1) % 10 == 0 || index == count - 1) {
-            logger().info(fmt::format("Downloaded {}/{} files", index + 1, count));
+            ModelHub::logger().info(fmt::format("Downloaded {}/{} files", index + 1, count));
         }
         if (progressHandler) {
             const double done = totalBytes >= 1
@@ -211,14 +208,13 @@ void ModelHub::download(Repo repo, const fs::path& to, std::optional<std::string
     if (!missing.empty()) {
         throw DownloadError::modelNotFound(missing.front());
     }
-    logger().info(fmt::format("Downloaded all required models for {}", folderName));
+    ModelHub::logger().info(fmt::format("Downloaded all required models for {}", folderName));
 }
 
-void ModelHub::download(Repo repo, std::string_view subdirectory, const fs::path& to,
-                        const DownloadConfig& config, const DownloadProgressHandler& progressHandler,
-                        const ShouldSkip& shouldSkip,
-                        const std::optional<platform::HTTPSessionConfiguration>& configuration,
-                        const DownloadContext& context) {
+void RepositoryDownloader::downloadSubdirectory(
+    Repo repo, std::string_view subdirectory, const fs::path& to, const DownloadConfig& config,
+    const DownloadProgressHandler& progressHandler, const ModelHub::ShouldSkip& shouldSkip,
+    const std::optional<platform::HTTPSessionConfiguration>& configuration, const DownloadContext& context) {
     const std::string folderName = repo.folderName();
     if (HFClient::offlineMode()) {
         throw DownloadError::networkDisabled(fmt::format("download({}/{})", folderName, subdirectory));
@@ -228,7 +224,7 @@ void ModelHub::download(Repo repo, std::string_view subdirectory, const fs::path
     if (progressHandler) {
         reporter.report(0.0, DownloadPhase::listing());
     }
-    const std::string revision = effectiveRevision(repo);
+    const std::string revision = ModelRegistry::mapRevision(repo.remotePath(), repo.revision());
     std::vector<RemoteFile> files = HFTreeLister::listTree(
         repo.remotePath(), revision, subdirectory,
         [&shouldSkip](std::string_view path, bool) { return !shouldSkip || !shouldSkip(path); },
@@ -252,7 +248,7 @@ void ModelHub::download(Repo repo, std::string_view subdirectory, const fs::path
     }
 
     const int count = static_cast<int>(planned.size());
-    logger().info(fmt::format("Found {} files in {}", count, subdirectory));
+    ModelHub::logger().info(fmt::format("Found {} files in {}", count, subdirectory));
     if (progressHandler) {
         reporter.report(count == 0 ? 1.0 : 0.0, DownloadPhase::downloading(0, count));
     }
@@ -268,7 +264,7 @@ void ModelHub::download(Repo repo, std::string_view subdirectory, const fs::path
         const int completed = progress.fileCompleted(index, file.size);
         if (outcome != FileDownloader::Outcome::alreadyPresent &&
             (completed % 5 == 0 || completed == count)) {
-            logger().info(fmt::format("Downloaded {}/{} {} files", completed, count, subdirectory));
+            ModelHub::logger().info(fmt::format("Downloaded {}/{} {} files", completed, count, subdirectory));
         }
     };
 
@@ -303,22 +299,7 @@ void ModelHub::download(Repo repo, std::string_view subdirectory, const fs::path
     if (firstError) {
         std::rethrow_exception(firstError);
     }
-    logger().info(fmt::format("Downloaded {} from {}", subdirectory, folderName));
-}
-
-std::string ModelHub::fetchFile(const platform::URL& from, std::string_view description, int maxAttempts,
-                                double minBackoff, const DownloadContext& context) {
-    if (HFClient::offlineMode()) {
-        throw DownloadError::networkDisabled(fmt::format("fetchFile({})", description));
-    }
-    return FileDownloader::fetchData(from, description, maxAttempts, minBackoff, context);
-}
-
-platform::HTTPSession::DataResult ModelHub::fetchWithAuth(const platform::URL& from, std::stop_token stop) {
-    if (HFClient::offlineMode()) {
-        throw DownloadError::networkDisabled(fmt::format("fetchWithAuth({})", from.string()));
-    }
-    return HFClient::session().data(HFClient::request(from, fetchTimeoutSeconds), std::move(stop));
+    ModelHub::logger().info(fmt::format("Downloaded {} from {}", subdirectory, folderName));
 }
 
 } // namespace sonqua

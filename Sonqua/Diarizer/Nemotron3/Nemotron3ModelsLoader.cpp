@@ -1,3 +1,5 @@
+#include "Sonqua/Diarizer/Nemotron3/Nemotron3ModelsLoader.h"
+
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -12,15 +14,14 @@
 #include "Platform/Text/Trimming.h"
 #include "Platform/Text/Utf8.h"
 #include "Sonqua/Diarizer/Nemotron3/Nemotron3Error.h"
-#include "Sonqua/Diarizer/Nemotron3/Nemotron3Models.h"
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Shared/Catalogue/ModelNames/Diarizers.h"
 #include "Sonqua/Shared/Catalogue/Repo.h"
 #include "Sonqua/Shared/Download/DownloadConfig.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
+#include "Sonqua/Shared/ML/CompiledOrPackage.h"
 #include "Sonqua/Shared/ML/MLModelConfigurationUtils.h"
 
-// Where the Nemotron 3 model files live, how they are fetched and cached, and how they are loaded.
 namespace sonqua {
 
 namespace fs = std::filesystem;
@@ -83,19 +84,12 @@ Nemotron3Models loadNemotron3From(const Nemotron3Config& config, const fs::path&
     const auto start = std::chrono::steady_clock::now();
     platform::ModelConfiguration configuration;
     configuration.computeUnits = computeUnits;
-    std::shared_ptr<platform::Model> model;
-    if (nemotron3Exists(modelLocation)) {
-        model = platform::Model::load(modelLocation, configuration);
-    } else {
-        fs::path package = modelLocation;
-        package.replace_extension(".mlpackage");
-        if (!nemotron3Exists(package)) {
-            throw Nemotron3Error::modelLoadFailed(fmt::format("Neither {} nor its .mlpackage found at {}",
-                                                              config.modelFileName,
-                                                              modelLocation.parent_path().string()));
-        }
-        // The compiled model stays where the compiler put it; it is not copied into the cache.
-        model = platform::Model::load(platform::Model::compileModel(package), configuration);
+    std::shared_ptr<platform::Model> model =
+        loadCompiledOrPackage(modelLocation.stem().string(), modelLocation.parent_path(), configuration);
+    if (!model) {
+        throw Nemotron3Error::modelLoadFailed(fmt::format("Neither {} nor its .mlpackage found at {}",
+                                                          config.modelFileName,
+                                                          modelLocation.parent_path().string()));
     }
 
     const std::string silenceFile(names::silenceEmbeddingFile);
@@ -131,13 +125,13 @@ Nemotron3Models loadNemotron3From(const Nemotron3Config& config, const fs::path&
 
 } // namespace
 
-fs::path Nemotron3Models::repositoryFolder(const std::optional<fs::path>& cacheDirectory) {
+fs::path Nemotron3ModelsLoader::repositoryFolder(const std::optional<fs::path>& cacheDirectory) {
     const fs::path base =
         cacheDirectory ? *cacheDirectory : MLModelConfigurationUtils::defaultModelsDirectory();
     return base / Repo(Repo::nemotron3Diarization).folderName();
 }
 
-void Nemotron3Models::discardStaleCache(const fs::path& repositoryFolder) {
+void Nemotron3ModelsLoader::discardStaleCache(const fs::path& repositoryFolder) {
     if (!nemotron3Exists(repositoryFolder)) {
         return;
     }
@@ -156,11 +150,11 @@ void Nemotron3Models::discardStaleCache(const fs::path& repositoryFolder) {
     }
 }
 
-Nemotron3Models Nemotron3Models::loadFromHuggingFace(const Nemotron3Config& config,
-                                                     const std::optional<fs::path>& cacheDirectory,
-                                                     platform::ComputeUnits computeUnits,
-                                                     const DownloadProgressHandler& progressHandler,
-                                                     const DownloadContext& context) {
+Nemotron3Models Nemotron3ModelsLoader::loadFromHuggingFace(const Nemotron3Config& config,
+                                                           const std::optional<fs::path>& cacheDirectory,
+                                                           platform::ComputeUnits computeUnits,
+                                                           const DownloadProgressHandler& progressHandler,
+                                                           const DownloadContext& context) {
     const Repo repo = Repo::nemotron3Diarization;
     const fs::path folder = repositoryFolder(cacheDirectory);
     const std::string modelPath = std::string(config.hubSubdirectory()) + "/" + config.modelFileName;
@@ -196,8 +190,8 @@ Nemotron3Models Nemotron3Models::loadFromHuggingFace(const Nemotron3Config& conf
     return loadNemotron3From(config, modelLocation, folder, computeUnits);
 }
 
-Nemotron3Models Nemotron3Models::load(const Nemotron3Config& config, const fs::path& directory,
-                                      platform::ComputeUnits computeUnits) {
+Nemotron3Models Nemotron3ModelsLoader::load(const Nemotron3Config& config, const fs::path& directory,
+                                            platform::ComputeUnits computeUnits) {
     return loadNemotron3From(config, directory / config.modelFileName, directory, computeUnits);
 }
 

@@ -1,3 +1,5 @@
+#include "Sonqua/ASR/LongAudio/SeamGapRepairer.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -7,7 +9,6 @@
 
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Text/CaseMapping.h"
-#include "Sonqua/ASR/LongAudio/ChunkProcessor.h"
 #include "Sonqua/ASR/LongAudio/FrameMath.h"
 #include "Sonqua/ASR/LongAudio/WindowInference.h"
 
@@ -39,7 +40,7 @@ const std::string* piece(const Vocabulary& vocabulary, int token) {
 // A token made only of punctuation and symbols, which an anchor moves over.
 bool isPunctuationOnly(const Vocabulary& vocabulary, const DecodedToken& token) {
     const std::string* text = piece(vocabulary, token.token);
-    return text != nullptr && !text->empty() && ChunkProcessor::isSpliceSafePiece(*text);
+    return text != nullptr && !text->empty() && ChunkMerger::isSpliceSafePiece(*text);
 }
 
 bool repeats(const Vocabulary& vocabulary, const DecodedToken& token, const DecodedToken& anchor) {
@@ -59,14 +60,17 @@ bool isNearRepeat(const Vocabulary& vocabulary, const DecodedToken& token, const
 
 } // namespace
 
-float ChunkProcessor::adaptiveSpeechRmsThreshold() const {
+SeamGapRepairer::SeamGapRepairer(const ClampedSampleReader& reader, const AppLogger& logger)
+    : reader_(reader), logger_(logger) {}
+
+float SeamGapRepairer::adaptiveSpeechRmsThreshold() const {
     std::vector<float> levels;
     std::vector<float> buffer;
-    const std::int64_t wholeBlocks = totalSamples_ / frameSamples;
+    const std::int64_t wholeBlocks = reader_.totalSamples() / frameSamples;
     for (std::int64_t block = 0; block < wholeBlocks; block += blocksPerRead) {
         const std::int64_t count = std::min(blocksPerRead, wholeBlocks - block);
         buffer.assign(static_cast<std::size_t>(count * frameSamples), 0.0f);
-        sampleSource_->copySamples(buffer, block * frameSamples, count * frameSamples);
+        reader_.source().copySamples(buffer, block * frameSamples, count * frameSamples);
         for (std::int64_t i = 0; i < count; ++i) {
             const float sum = sumOfSquares(std::span<const float>(buffer).subspan(
                 static_cast<std::size_t>(i * frameSamples), static_cast<std::size_t>(frameSamples)));
@@ -85,13 +89,13 @@ float ChunkProcessor::adaptiveSpeechRmsThreshold() const {
     return std::min(std::max(levels[position] * thresholdScale, minimumThreshold), maximumThreshold);
 }
 
-double ChunkProcessor::speechLikeSeconds(std::int64_t from, std::int64_t to, float threshold) const {
+double SeamGapRepairer::speechLikeSeconds(std::int64_t from, std::int64_t to, float threshold) const {
     std::int64_t speechBlocks = 0;
     std::vector<float> block(static_cast<std::size_t>(frameSamples));
     for (std::int64_t begin = std::max<std::int64_t>(from, 0); begin + frameSamples <= to;
          begin += frameSamples) {
         std::fill(block.begin(), block.end(), 0.0f);
-        sampleSource_->copySamples(block, begin, frameSamples);
+        reader_.source().copySamples(block, begin, frameSamples);
         if (rms(block) > threshold) {
             ++speechBlocks;
         }
@@ -100,11 +104,11 @@ double ChunkProcessor::speechLikeSeconds(std::int64_t from, std::int64_t to, flo
 }
 
 std::vector<DecodedToken>
-ChunkProcessor::repairSeamGaps(std::vector<DecodedToken> tokens, const AsrManager& worker, int decoderLayers,
-                               std::int64_t maxModelSamples, double minGapSeconds, float speechRmsThreshold,
-                               const std::optional<TokenIdSet>& spliceSafeTokenIds,
-                               const Vocabulary& vocabulary, std::optional<Language> language,
-                               std::stop_token stop) const {
+SeamGapRepairer::repairSeamGaps(std::vector<DecodedToken> tokens, const AsrManager& worker, int decoderLayers,
+                                std::int64_t maxModelSamples, double minGapSeconds, float speechRmsThreshold,
+                                const std::optional<ChunkMerger::TokenIdSet>& spliceSafeTokenIds,
+                                const Vocabulary& vocabulary, std::optional<Language> language,
+                                std::stop_token stop) const {
     const std::int64_t minGapFrames = std::max<std::int64_t>(
         2, static_cast<std::int64_t>(minGapSeconds / ASRConstants::secondsPerEncoderFrame));
     const std::int64_t repairWindow =
@@ -120,7 +124,7 @@ ChunkProcessor::repairSeamGaps(std::vector<DecodedToken> tokens, const AsrManage
                 continue;
             }
             const std::int64_t begin = gapStart * frameSamples;
-            const std::int64_t end = std::min(totalSamples_, gapEnd * frameSamples);
+            const std::int64_t end = std::min(reader_.totalSamples(), gapEnd * frameSamples);
             if (begin >= end || speechLikeSeconds(begin, end, speechRmsThreshold) < minSpeechSeconds) {
                 continue;
             }
@@ -145,14 +149,13 @@ ChunkProcessor::repairSeamGaps(std::vector<DecodedToken> tokens, const AsrManage
     return tokens;
 }
 
-std::vector<DecodedToken>
-ChunkProcessor::gapTokens(const std::vector<DecodedToken>& tokens, std::size_t gapIndex,
-                          std::int64_t gapStartFrame, std::int64_t gapEndFrame, std::int64_t repairWindow,
-                          const AsrManager& worker, int decoderLayers, std::int64_t maxModelSamples,
-                          const std::optional<TokenIdSet>& spliceSafeTokenIds, const Vocabulary& vocabulary,
-                          std::optional<Language> language, const std::stop_token& stop) const {
+std::vector<DecodedToken> SeamGapRepairer::gapTokens(
+    const std::vector<DecodedToken>& tokens, std::size_t gapIndex, std::int64_t gapStartFrame,
+    std::int64_t gapEndFrame, std::int64_t repairWindow, const AsrManager& worker, int decoderLayers,
+    std::int64_t maxModelSamples, const std::optional<ChunkMerger::TokenIdSet>& spliceSafeTokenIds,
+    const Vocabulary& vocabulary, std::optional<Language> language, const std::stop_token& stop) const {
     const std::int64_t begin = gapStartFrame * frameSamples;
-    const std::int64_t end = std::min(totalSamples_, gapEndFrame * frameSamples);
+    const std::int64_t end = std::min(reader_.totalSamples(), gapEndFrame * frameSamples);
     const auto inSet = [&](const DecodedToken& token) {
         return spliceSafeTokenIds && spliceSafeTokenIds->contains(token.token);
     };
@@ -169,17 +172,17 @@ ChunkProcessor::gapTokens(const std::vector<DecodedToken>& tokens, std::size_t g
 
     // First a window that begins at the gap, then one centred on it.
     for (const std::int64_t candidate : {begin, (begin + end) / 2 - repairWindow / 2}) {
-        const std::int64_t candidateStart =
-            floorToFrame(std::max<std::int64_t>(0, std::min(totalSamples_ - repairWindow, candidate)));
-        const std::int64_t candidateEnd = std::min(totalSamples_, candidateStart + repairWindow);
+        const std::int64_t candidateStart = floorToFrame(
+            std::max<std::int64_t>(0, std::min(reader_.totalSamples() - repairWindow, candidate)));
+        const std::int64_t candidateEnd = std::min(reader_.totalSamples(), candidateStart + repairWindow);
         if (candidateStart >= candidateEnd) {
             continue;
         }
         TdtDecodingOptions options;
-        options.isLastChunk = candidateStart + repairWindow >= totalSamples_;
+        options.isLastChunk = candidateStart + repairWindow >= reader_.totalSamples();
         options.globalFrameOffset = candidateStart / frameSamples;
         options.language = language;
-        const auto result = WindowInference::run(worker, readSamples(candidateStart, candidateEnd), 0,
+        const auto result = WindowInference::run(worker, reader_.read(candidateStart, candidateEnd), 0,
                                                  options, decoderLayers, maxModelSamples, stop);
         // A misaligned decode yields nothing here rather than failing the whole transcription.
         const std::vector<DecodedToken> decoded =

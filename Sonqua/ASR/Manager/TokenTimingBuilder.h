@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "Sonqua/Shared/Recognition/ASRResult.h"
+#include "Sonqua/Shared/Recognition/Vocabulary.h"
+
+namespace sonqua {
+
+// Turns a decoded token list into per-token timings in seconds. Holds the vocabulary by
+// reference; the caller keeps it alive.
+class TokenTimingBuilder {
+public:
+    explicit TokenTimingBuilder(const Vocabulary& vocabulary);
+
+    // Sorted by frame; each token starts TDT_EMISSION_DELAY_FRAMES (default 1) frames before its
+    // frame. Nothing when the timestamps or confidences do not match the tokens.
+    std::vector<TokenTiming> timings(std::span<const int> tokenIds, std::span<const std::int64_t> timestamps,
+                                     std::span<const float> confidences,
+                                     std::span<const std::int64_t> tokenDurations) const;
+
+private:
+    const Vocabulary& vocabulary_;
+};
+
+} // namespace sonqua

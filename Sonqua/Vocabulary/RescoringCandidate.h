@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Sonqua/Vocabulary/HalfOpenRange.h"
+#include "Sonqua/Vocabulary/RescorerWordTimings.h"
 
 namespace sonqua {
 
@@ -28,6 +29,13 @@ struct CTCMatchCandidate {
     std::optional<HalfOpenRange> tokenRange;
     double spanStartTime = 0;
     double spanEndTime = 0;
+
+    // The candidate over the words at `span` (not empty, ascending, inside `wordTimings`): its
+    // length, token range and times taken from those words.
+    static CTCMatchCandidate overWords(CandidateOrigin origin, std::string originalPhrase,
+                                       std::string vocabTerm, std::optional<std::string> matchedAlias,
+                                       std::vector<int> vocabTokens, float similarity, std::vector<int> span,
+                                       const std::vector<RescorerWordTiming>& wordTimings);
 
     friend bool operator==(const CTCMatchCandidate&, const CTCMatchCandidate&) = default;
 };

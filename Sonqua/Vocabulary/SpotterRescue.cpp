@@ -101,19 +101,8 @@ void SpotterRescue::collectSpotterAnchoredCandidates(
             }
             continue;
         }
-        const CTCMatchCandidate candidate{
-            .origin = CandidateOrigin::spotterRescue,
-            .originalPhrase = phrase,
-            .vocabTerm = term.text(),
-            .matchedAlias = alias,
-            .vocabTokens = *tokens,
-            .similarity = best,
-            .spanLength = static_cast<int>(span.size()),
-            .spanIndices = span,
-            .tokenRange = RescorerWordTimings::tokenRange(span, wordTimings),
-            .spanStartTime = wordTimings[static_cast<std::size_t>(span.front())].startTime,
-            .spanEndTime = wordTimings[static_cast<std::size_t>(span.back())].endTime,
-        };
+        const CTCMatchCandidate candidate = CTCMatchCandidate::overWords(
+            CandidateOrigin::spotterRescue, phrase, term.text(), alias, *tokens, best, span, wordTimings);
         const std::size_t before = pendingReplacements.size();
         evaluator_.proposeCandidate(candidate, best, logProbs, frameDuration, cbw, marginSeconds,
                                     pendingReplacements, candidateEvidence);

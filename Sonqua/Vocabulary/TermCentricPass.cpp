@@ -167,20 +167,9 @@ void TermCentricPass::proposeCandidates(const std::vector<RescorerWordTiming>& w
         };
         const auto propose = [&](CandidateOrigin origin, std::size_t first, std::size_t count,
                                  const TermCentricBest& best) {
-            const std::vector<int> span = termCentricSpan(first, count);
-            const CTCMatchCandidate candidate{
-                .origin = origin,
-                .originalPhrase = termCentricJoined(wordTimings, first, count),
-                .vocabTerm = term.text(),
-                .matchedAlias = best.alias,
-                .vocabTokens = *tokens,
-                .similarity = best.similarity,
-                .spanLength = static_cast<int>(count),
-                .spanIndices = span,
-                .tokenRange = RescorerWordTimings::tokenRange(span, wordTimings),
-                .spanStartTime = wordTimings[first].startTime,
-                .spanEndTime = wordTimings[first + count - 1].endTime,
-            };
+            const CTCMatchCandidate candidate = CTCMatchCandidate::overWords(
+                origin, termCentricJoined(wordTimings, first, count), term.text(), best.alias, *tokens,
+                best.similarity, termCentricSpan(first, count), wordTimings);
             evaluator_.proposeCandidate(candidate, best.similarity, logProbs, frameDuration, cbw,
                                         marginSeconds, pending, candidateEvidence);
         };

@@ -122,19 +122,9 @@ void WordCentricPass::proposeCandidates(const std::vector<RescorerWordTiming>& w
             }
             std::vector<int> span(n);
             std::iota(span.begin(), span.end(), static_cast<int>(k));
-            const CTCMatchCandidate candidate{
-                .origin = CandidateOrigin::wordCentric,
-                .originalPhrase = phrase,
-                .vocabTerm = term.text(),
-                .matchedAlias = std::nullopt,
-                .vocabTokens = *tokens,
-                .similarity = match.similarity,
-                .spanLength = static_cast<int>(n),
-                .spanIndices = span,
-                .tokenRange = RescorerWordTimings::tokenRange(span, wordTimings),
-                .spanStartTime = wordTimings[k].startTime,
-                .spanEndTime = wordTimings[k + n - 1].endTime,
-            };
+            const CTCMatchCandidate candidate =
+                CTCMatchCandidate::overWords(CandidateOrigin::wordCentric, phrase, term.text(), std::nullopt,
+                                             *tokens, match.similarity, span, wordTimings);
             evaluator_.proposeCandidate(candidate, match.similarity, logProbs, frameDuration, cbw,
                                         marginSeconds, pending, candidateEvidence);
         }

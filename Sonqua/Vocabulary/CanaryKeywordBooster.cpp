@@ -11,7 +11,7 @@
 #include "Sonqua/Vocabulary/CtcModels.h"
 #include "Sonqua/Vocabulary/CtcTokenizer.h"
 #include "Sonqua/Vocabulary/CustomVocabularyContext.h"
-#include "Sonqua/Vocabulary/VocabularyRescorer.h"
+#include "Sonqua/Vocabulary/RescorerText.h"
 
 namespace sonqua {
 
@@ -151,7 +151,7 @@ CanaryKeywordBooster::Result CanaryKeywordBooster::boost(const std::string& tran
         std::optional<std::size_t> bestStart;
         if (words.size() >= n) {
             for (std::size_t start = 0; start + n <= words.size(); ++start) {
-                const float similarity = VocabularyRescorer::stringSimilarity(
+                const float similarity = RescorerText::stringSimilarity(
                     canaryNormalized(canaryJoined(words, start, n)), term.textLowercased());
                 if (similarity > best) {
                     best = similarity;

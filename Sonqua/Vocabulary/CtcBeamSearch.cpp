@@ -1,3 +1,5 @@
+#include "Sonqua/Vocabulary/CtcBeamSearch.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>

@@ -15,4 +15,7 @@ struct HalfOpenRange {
     friend bool operator==(const HalfOpenRange&, const HalfOpenRange&) = default;
 };
 
+// A byte range of UTF-8 text, on character boundaries.
+using UTF8Range = HalfOpenRange;
+
 } // namespace sonqua

@@ -75,8 +75,7 @@ VocabularyBoostingSession::rescore(const std::string& text, const std::vector<To
         logger_.debug("Vocabulary rescoring skipped: no log probs from CTC");
         return std::nullopt;
     }
-    const std::vector<VocabularyRescorer::WordTiming> words =
-        VocabularyRescorer::buildWordTimings(tokenTimings);
+    const std::vector<RescorerWordTiming> words = RescorerWordTimings::buildWordTimings(tokenTimings);
     VocabularyRescorer::RescoreOutput output =
         rescorer_.useBKTree()
             ? rescorer_.rescoreWithConstrainedCTCWordCentric(

@@ -1,18 +1,20 @@
+#include "Sonqua/Vocabulary/VocabularyRescorerConfig.h"
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
 
-#include "Sonqua/Vocabulary/VocabularyRescorer.h"
-
 #include "Sonqua/Vocabulary/ContextBiasingConstants.h"
 
 namespace sonqua {
 
-VocabularyRescorer::Config::Config(bool useAdaptiveThresholds, int referenceTokenCount,
-                                   int shortTermCbwTaperPivot, float shortTermCbwTaperExponent,
-                                   float spotterRescueMinSimilarity,
-                                   float spotterRescueMultiWordMinSimilarity, bool spotterRescueEnabled)
+VocabularyRescorerConfig::VocabularyRescorerConfig(bool useAdaptiveThresholds, int referenceTokenCount,
+                                                   int shortTermCbwTaperPivot,
+                                                   float shortTermCbwTaperExponent,
+                                                   float spotterRescueMinSimilarity,
+                                                   float spotterRescueMultiWordMinSimilarity,
+                                                   bool spotterRescueEnabled)
     : useAdaptiveThresholds_(useAdaptiveThresholds), referenceTokenCount_(referenceTokenCount),
       shortTermCbwTaperPivot_(shortTermCbwTaperPivot), shortTermCbwTaperExponent_(shortTermCbwTaperExponent),
       spotterRescueMinSimilarity_(spotterRescueMinSimilarity),
@@ -24,7 +26,7 @@ VocabularyRescorer::Config::Config(bool useAdaptiveThresholds, int referenceToke
     }
 }
 
-float VocabularyRescorer::Config::adaptiveCbw(float baseCbw, int tokenCount) const {
+float VocabularyRescorerConfig::adaptiveCbw(float baseCbw, int tokenCount) const {
     if (!useAdaptiveThresholds_) {
         return baseCbw;
     }
@@ -41,14 +43,15 @@ float VocabularyRescorer::Config::adaptiveCbw(float baseCbw, int tokenCount) con
     return baseCbw;
 }
 
-const VocabularyRescorer::Config& VocabularyRescorer::Config::defaultConfig() {
-    static const Config preset(ContextBiasingConstants::defaultUseAdaptiveThresholds,
-                               ContextBiasingConstants::defaultReferenceTokenCount,
-                               ContextBiasingConstants::defaultShortTermCbwTaperPivot(),
-                               ContextBiasingConstants::defaultShortTermCbwTaperExponent(),
-                               ContextBiasingConstants::defaultSpotterRescueMinSimilarity(),
-                               ContextBiasingConstants::defaultSpotterRescueMultiWordMinSimilarity(),
-                               ContextBiasingConstants::defaultSpotterRescueEnabled());
+const VocabularyRescorerConfig& VocabularyRescorerConfig::defaultConfig() {
+    static const VocabularyRescorerConfig preset(
+        ContextBiasingConstants::defaultUseAdaptiveThresholds,
+        ContextBiasingConstants::defaultReferenceTokenCount,
+        ContextBiasingConstants::defaultShortTermCbwTaperPivot(),
+        ContextBiasingConstants::defaultShortTermCbwTaperExponent(),
+        ContextBiasingConstants::defaultSpotterRescueMinSimilarity(),
+        ContextBiasingConstants::defaultSpotterRescueMultiWordMinSimilarity(),
+        ContextBiasingConstants::defaultSpotterRescueEnabled());
     return preset;
 }
 

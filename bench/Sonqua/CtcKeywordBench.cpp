@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Sonqua/Vocabulary/CtcBeamSearch.h"
 #include "Sonqua/Vocabulary/CtcDecoding.h"
 #include "Sonqua/Vocabulary/CtcKeywordSpotter.h"
 #include "Sonqua/Vocabulary/CustomVocabularyContext.h"

@@ -15,6 +15,7 @@
 #include "Sonqua/Shared/Recognition/ASRResult.h"
 #include "Sonqua/Vocabulary/CtcKeywordSpotter.h"
 #include "Sonqua/Vocabulary/CustomVocabularyContext.h"
+#include "Sonqua/Vocabulary/RescorerText.h"
 #include "Sonqua/Vocabulary/VocabularyRescorer.h"
 #include "tests/Sonqua/Vocabulary/LetterRescorer.h"
 
@@ -111,7 +112,7 @@ void BM_StringSimilarityTermsByWords(benchmark::State& state) {
         float sum = 0;
         for (const std::string& term : input.terms) {
             for (const std::string& word : input.words) {
-                sum += VocabularyRescorer::stringSimilarity(word, term);
+                sum += RescorerText::stringSimilarity(word, term);
             }
         }
         benchmark::DoNotOptimize(sum);
@@ -127,15 +128,15 @@ void BM_PreparedStringSimilarityTermsByWords(benchmark::State& state) {
         std::vector<StringUtils::CanonicalText> terms;
         std::vector<StringUtils::CanonicalText> words;
         for (const std::string& term : input.terms) {
-            terms.push_back(VocabularyRescorer::similarityText(term));
+            terms.push_back(RescorerText::similarityText(term));
         }
         for (const std::string& word : input.words) {
-            words.push_back(VocabularyRescorer::similarityText(word));
+            words.push_back(RescorerText::similarityText(word));
         }
         float sum = 0;
         for (const StringUtils::CanonicalText& term : terms) {
             for (const StringUtils::CanonicalText& word : words) {
-                sum += VocabularyRescorer::stringSimilarity(word, term);
+                sum += RescorerText::stringSimilarity(word, term);
             }
         }
         benchmark::DoNotOptimize(sum);

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Sonqua/Shared/AppLogger.h"
-#include "Sonqua/Vocabulary/VocabularyRescorer.h"
+#include "Sonqua/Vocabulary/RescorerWordRules.h"
 #include "tests/Sonqua/ASR/RecognizerLog.h"
 #include "tests/Support/ScopedEnvironment.h"
 
@@ -82,14 +82,14 @@ TEST(ContextBiasingConstantsTests, VocabularySizeTiers) {
 }
 
 TEST(ContextBiasingConstantsTests, StopwordLists) {
-    EXPECT_EQ(VocabularyRescorer::stopwords().size(), 122u);
-    EXPECT_EQ(VocabularyRescorer::multiWordStopwords().size(), 83u);
-    for (const std::string& word : VocabularyRescorer::multiWordStopwords()) {
-        EXPECT_TRUE(VocabularyRescorer::stopwords().contains(word)) << word;
+    EXPECT_EQ(RescorerWordRules::stopwords().size(), 122u);
+    EXPECT_EQ(RescorerWordRules::multiWordStopwords().size(), 83u);
+    for (const std::string& word : RescorerWordRules::multiWordStopwords()) {
+        EXPECT_TRUE(RescorerWordRules::stopwords().contains(word)) << word;
     }
-    EXPECT_TRUE(VocabularyRescorer::multiWordStopwords().contains("the"));
-    EXPECT_FALSE(VocabularyRescorer::multiWordStopwords().contains("go"));
-    EXPECT_TRUE(VocabularyRescorer::stopwords().contains("last"));
+    EXPECT_TRUE(RescorerWordRules::multiWordStopwords().contains("the"));
+    EXPECT_FALSE(RescorerWordRules::multiWordStopwords().contains("go"));
+    EXPECT_TRUE(RescorerWordRules::stopwords().contains("last"));
 }
 
 TEST(ContextBiasingConstantsTests, ShortWordsNeedACloserMatch) {
@@ -106,40 +106,40 @@ TEST(ContextBiasingConstantsTests, ShortWordsNeedACloserMatch) {
         {"ai", "", 0.52f, 0.52f},
     };
     for (const Case& c : cases) {
-        EXPECT_FLOAT_EQ(VocabularyRescorer::checkLengthRatioRules(c.word, c.term, 0.9f, c.minSimilarity),
+        EXPECT_FLOAT_EQ(RescorerWordRules::checkLengthRatioRules(c.word, c.term, 0.9f, c.minSimilarity),
                         c.threshold)
             << c.word << " / " << c.term;
     }
 }
 
 TEST(ContextBiasingConstantsTests, StopwordRules) {
-    using Result = VocabularyRescorer::StopwordRuleResult;
-    EXPECT_EQ(VocabularyRescorer::checkStopwordRules("the", 1, {"the"}, "Thea", 1.0f, 0.52f),
+    using Result = StopwordRuleResult;
+    EXPECT_EQ(RescorerWordRules::checkStopwordRules("the", 1, {"the"}, "Thea", 1.0f, 0.52f),
               (Result{true, 0.52f}));
-    EXPECT_EQ(VocabularyRescorer::checkStopwordRules("go", 1, {"go"}, "Gogo", 1.0f, 0.52f),
+    EXPECT_EQ(RescorerWordRules::checkStopwordRules("go", 1, {"go"}, "Gogo", 1.0f, 0.52f),
               (Result{true, 0.52f}));
-    EXPECT_EQ(VocabularyRescorer::checkStopwordRules("theo", 1, {"theo"}, "Theo", 1.0f, 0.52f),
+    EXPECT_EQ(RescorerWordRules::checkStopwordRules("theo", 1, {"theo"}, "Theo", 1.0f, 0.52f),
               (Result{false, 0.52f}));
-    EXPECT_EQ(VocabularyRescorer::checkStopwordRules("the", 2, {"the", "rapist"}, "Therapist", 0.84f, 0.52f),
+    EXPECT_EQ(RescorerWordRules::checkStopwordRules("the", 2, {"the", "rapist"}, "Therapist", 0.84f, 0.52f),
               (Result{true, 0.85f}));
-    EXPECT_EQ(VocabularyRescorer::checkStopwordRules("the", 2, {"the", "rapist"}, "Therapist", 0.85f, 0.52f),
+    EXPECT_EQ(RescorerWordRules::checkStopwordRules("the", 2, {"the", "rapist"}, "Therapist", 0.85f, 0.52f),
               (Result{false, 0.85f}));
-    EXPECT_EQ(VocabularyRescorer::checkStopwordRules("the", 2, {"the", "rapist"}, "Therapist", 0.9f, 0.95f),
+    EXPECT_EQ(RescorerWordRules::checkStopwordRules("the", 2, {"the", "rapist"}, "Therapist", 0.9f, 0.95f),
               (Result{true, 0.95f}));
     // "go" raises nothing in a span.
-    EXPECT_EQ(VocabularyRescorer::checkStopwordRules("go", 2, {"go", "pro"}, "GoPro", 0.6f, 0.52f),
+    EXPECT_EQ(RescorerWordRules::checkStopwordRules("go", 2, {"go", "pro"}, "GoPro", 0.6f, 0.52f),
               (Result{false, 0.52f}));
 }
 
 TEST(ContextBiasingConstantsTests, RuleTracesGoToTheDebugLogger) {
     tamsel::testing::RecognizerLog log("VocabularyRescorer");
     const AppLogger logger("VocabularyRescorer");
-    VocabularyRescorer::checkLengthRatioRules("ai", "OpenAI", 0.9f, 0.52f, &logger);
+    RescorerWordRules::checkLengthRatioRules("ai", "OpenAI", 0.9f, 0.52f, &logger);
     // Below the minimum anyway: the raise changes nothing worth telling.
-    VocabularyRescorer::checkLengthRatioRules("ai", "OpenAI", 0.3f, 0.52f, &logger);
-    VocabularyRescorer::checkLengthRatioRules("ai", "OpenAI", 0.9f, 0.52f);
-    VocabularyRescorer::checkStopwordRules("the", 1, {"the"}, "Thea", 1.0f, 0.52f, &logger);
-    VocabularyRescorer::checkStopwordRules("the", 2, {"the", "rapist"}, "Therapist", 0.9f, 0.52f, &logger);
+    RescorerWordRules::checkLengthRatioRules("ai", "OpenAI", 0.3f, 0.52f, &logger);
+    RescorerWordRules::checkLengthRatioRules("ai", "OpenAI", 0.9f, 0.52f);
+    RescorerWordRules::checkStopwordRules("the", 1, {"the"}, "Thea", 1.0f, 0.52f, &logger);
+    RescorerWordRules::checkStopwordRules("the", 2, {"the", "rapist"}, "Therapist", 0.9f, 0.52f, &logger);
     EXPECT_EQ(log.messages(),
               (std::vector<std::string>{
                   "    [LENGTH] 'ai' too short (ratio=0.33), raising threshold to 0.80",

@@ -12,6 +12,7 @@
 #include "Platform/Accelerate/Float16.h"
 #include "Platform/ML/MultiArray.h"
 #include "Sonqua/Vocabulary/ARPALanguageModel.h"
+#include "Sonqua/Vocabulary/CtcBeamSearch.h"
 
 namespace sonqua {
 namespace {

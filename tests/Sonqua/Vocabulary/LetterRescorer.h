@@ -13,6 +13,7 @@
 #include "Sonqua/Vocabulary/CtcKeywordSpotter.h"
 #include "Sonqua/Vocabulary/CtcModels.h"
 #include "Sonqua/Vocabulary/VocabularyRescorer.h"
+#include "Sonqua/Vocabulary/VocabularyRescorerConfig.h"
 #include "tests/Sonqua/Vocabulary/SampleTokenizer.h"
 #include "tests/Support/TemporaryDirectory.h"
 
@@ -89,8 +90,8 @@ inline std::vector<sonqua::TokenTiming> tokenTimingsOf(const std::vector<TimedWo
     return timings;
 }
 
-inline sonqua::VocabularyRescorer::Config rescorerConfig(bool adaptive, bool spotterRescue) {
-    return sonqua::VocabularyRescorer::Config(adaptive, 3, 1, 2.0f, 0.0f, 0.0f, spotterRescue);
+inline sonqua::VocabularyRescorerConfig rescorerConfig(bool adaptive, bool spotterRescue) {
+    return sonqua::VocabularyRescorerConfig(adaptive, 3, 1, 2.0f, 0.0f, 0.0f, spotterRescue);
 }
 
 // Rescorers over the letter tokenizer, written to a temporary CTC model folder, and a spotter
@@ -113,7 +114,7 @@ public:
 
     sonqua::VocabularyRescorer
     make(sonqua::CustomVocabularyContext vocabulary,
-         std::optional<sonqua::VocabularyRescorer::Config> config = std::nullopt) const {
+         std::optional<sonqua::VocabularyRescorerConfig> config = std::nullopt) const {
         return sonqua::VocabularyRescorer::create(matrixSpotter(), std::move(vocabulary),
                                                   config.value_or(rescorerConfig(true, false)),
                                                   directory_.path());

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "Sonqua/Vocabulary/BKTree.h"
+#include "Sonqua/Vocabulary/CandidateSearch.h"
+#include "Sonqua/Vocabulary/RescoringCandidate.h"
 #include "Sonqua/Vocabulary/VocabularyRescorer.h"
 #include "tests/Sonqua/Vocabulary/LetterRescorer.h"
 #include "tests/Sonqua/Vocabulary/VocabularyOf.h"
@@ -45,18 +47,17 @@ TEST(BKTreeTests, FindsEveryKeyWithinTheDistance) {
 
 TEST(BKTreeTests, SearchRadiiGrowWithTheWordAndAreCapped) {
     // minSimilarity 0.52: tolerance 0.48.
-    EXPECT_EQ(VocabularyRescorer::bkSearchRadius(3, 0.48f, 3), 1);
-    EXPECT_EQ(VocabularyRescorer::bkSearchRadius(7, 0.48f, 3), 3);
-    EXPECT_EQ(VocabularyRescorer::bkSearchRadius(10, 0.48f, 3), 3);
-    EXPECT_EQ(VocabularyRescorer::bkSearchRadius(5, 0.48f, 3), 2);
+    EXPECT_EQ(CandidateSearch::bkSearchRadius(3, 0.48f, 3), 1);
+    EXPECT_EQ(CandidateSearch::bkSearchRadius(7, 0.48f, 3), 3);
+    EXPECT_EQ(CandidateSearch::bkSearchRadius(10, 0.48f, 3), 3);
+    EXPECT_EQ(CandidateSearch::bkSearchRadius(5, 0.48f, 3), 2);
 }
 
 class RescorerCandidateSearchTest : public ::testing::Test {
 protected:
     tamsel::testing::LetterRescorerFactory factory;
 
-    static std::vector<std::string>
-    described(const std::vector<VocabularyRescorer::CandidateMatch>& matches) {
+    static std::vector<std::string> described(const std::vector<CandidateMatch>& matches) {
         std::vector<std::string> texts;
         for (const auto& match : matches) {
             texts.push_back(match.term.text() + " " + std::to_string(match.spanLength) + " " +
@@ -71,29 +72,34 @@ TEST_F(RescorerCandidateSearchTest, ConcatenationsAndPhrasesFindTerms) {
         vocabularyOf({searchTerm("OpenAI"), searchTerm("Open Source"), searchTerm("abcdef")});
     for (const bool useTree : {false, true}) {
         const VocabularyRescorer rescorer = factory.make(vocabulary).withBKTree(useTree);
-        const auto matches = rescorer.findCandidateTermsForWord("open", {"ai"}, 0.52f, std::nullopt);
+        const auto matches =
+            rescorer.candidateSearch().findCandidateTermsForWord("open", {"ai"}, 0.52f, std::nullopt);
         ASSERT_FALSE(matches.empty()) << useTree;
         EXPECT_EQ(matches[0].term.text(), "OpenAI");
         EXPECT_EQ(matches[0].spanLength, 2);
         EXPECT_FLOAT_EQ(matches[0].similarity, 1.0f);
-        EXPECT_EQ(described(rescorer.findCandidateTermsForWord("open", {"source"}, 0.52f, std::nullopt))[0],
+        EXPECT_EQ(described(rescorer.candidateSearch().findCandidateTermsForWord("open", {"source"}, 0.52f,
+                                                                                 std::nullopt))[0],
                   "Open Source 2 100")
             << useTree;
         // Concatenations under 6 characters never make a three-word span ("abcd" would reach 0.54).
-        for (const auto& match : rescorer.findCandidateTermsForWord("ab", {"c", "d"}, 0.5f, std::nullopt)) {
+        for (const auto& match :
+             rescorer.candidateSearch().findCandidateTermsForWord("ab", {"c", "d"}, 0.5f, std::nullopt)) {
             EXPECT_NE(match.spanLength, 3) << useTree;
         }
-        EXPECT_TRUE(rescorer.findCandidateTermsForWord("", {"ai"}, 0.52f, std::nullopt).empty());
+        EXPECT_TRUE(
+            rescorer.candidateSearch().findCandidateTermsForWord("", {"ai"}, 0.52f, std::nullopt).empty());
     }
     const VocabularyRescorer linear = factory.make(vocabulary);
-    EXPECT_EQ(described(linear.findCandidateTermsForWord("abc", {"de", "f"}, 0.3f, std::nullopt))[0],
+    EXPECT_EQ(described(linear.candidateSearch().findCandidateTermsForWord("abc", {"de", "f"}, 0.3f,
+                                                                           std::nullopt))[0],
               "abcdef 3 100");
 }
 
 TEST_F(RescorerCandidateSearchTest, TiesKeepLongerSpansFirstThenVocabularyOrder) {
     const VocabularyRescorer rescorer =
         factory.make(vocabularyOf({searchTerm("kubx"), searchTerm("kuby"), searchTerm("kubz")}));
-    EXPECT_EQ(described(rescorer.findCandidateTermsForWord("kube", {}, 0.5f, std::nullopt)),
+    EXPECT_EQ(described(rescorer.candidateSearch().findCandidateTermsForWord("kube", {}, 0.5f, std::nullopt)),
               (std::vector<std::string>{"kubx 1 75", "kuby 1 75", "kubz 1 75"}));
 }
 
@@ -108,7 +114,7 @@ TEST_F(RescorerCandidateSearchTest, TheWordCentricPassProposesAndReplaces) {
                  .ctcTokenEvaluateCandidates(scene.transcript, scene.tokenTimings, scene.logProbs,
                                              RescoringScene::frameDuration, 4.5f, 0.5, 0.5f)
                  .candidates) {
-            EXPECT_EQ(evidence.origin, VocabularyRescorer::CandidateOrigin::wordCentric);
+            EXPECT_EQ(evidence.origin, CandidateOrigin::wordCentric);
             EXPECT_EQ(evidence.matchedAlias, std::nullopt);
             proposed.push_back(evidence.basePhrase);
         }

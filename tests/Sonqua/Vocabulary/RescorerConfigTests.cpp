@@ -1,4 +1,4 @@
-#include "Sonqua/Vocabulary/VocabularyRescorer.h"
+#include "Sonqua/Vocabulary/VocabularyRescorerConfig.h"
 
 #include <cstdlib>
 #include <stdexcept>
@@ -11,7 +11,7 @@
 namespace sonqua {
 namespace {
 
-using Config = VocabularyRescorer::Config;
+using Config = VocabularyRescorerConfig;
 
 TEST(RescorerConfigTests, AdaptiveWeight) {
     const float base = 4.5f;

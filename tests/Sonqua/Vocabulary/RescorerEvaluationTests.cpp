@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Sonqua/Vocabulary/CandidateEvidence.h"
+#include "Sonqua/Vocabulary/CandidateEvidenceRecorder.h"
+#include "Sonqua/Vocabulary/RescorerWordTimings.h"
+#include "Sonqua/Vocabulary/RescoringCandidate.h"
 #include "Sonqua/Vocabulary/VocabularyRescorer.h"
 #include "tests/Sonqua/Vocabulary/LetterRescorer.h"
 #include "tests/Sonqua/Vocabulary/VocabularyOf.h"
@@ -16,9 +20,9 @@ namespace {
 using tamsel::testing::LetterRescorerFactory;
 using tamsel::testing::LetterTokens;
 using tamsel::testing::rescorerConfig;
-using Candidate = VocabularyRescorer::CTCMatchCandidate;
-using Origin = VocabularyRescorer::CandidateOrigin;
-using Outcome = VocabularyRescorer::LegacyApplicationOutcome;
+using Candidate = CTCMatchCandidate;
+using Origin = CandidateOrigin;
+using Outcome = LegacyApplicationOutcome;
 using Matrix = VocabularyRescorer::Matrix;
 
 constexpr const char* unavailableReason =
@@ -62,7 +66,7 @@ protected:
 
 TEST_F(RescorerEvaluationTest, TheBoostedTermMustBeatTheRecognizedWords) {
     const Matrix matrix = flatMatrix(40, -3.85f, -1.70f);
-    const auto result = rescorer.evaluateCTCMatch(
+    const auto result = rescorer.matchEvaluator().evaluateCTCMatch(
         candidateFor("cooper netties", "Kubernetes", {LetterTokens::unknown}, 2, 0.0, 1.6), matrix, 0.04,
         0.5f, 0.0);
     EXPECT_TRUE(result.shouldReplace);
@@ -76,9 +80,9 @@ TEST_F(RescorerEvaluationTest, TheBoostedTermMustBeatTheRecognizedWords) {
     EXPECT_EQ(result.replacement, "Kubernetes");
 
     // Equal scores keep the words: the term needs a strictly greater boosted score.
-    const auto tie =
-        rescorer.evaluateCTCMatch(candidateFor("cooper", "Kubernetes", {LetterTokens::unknown}, 1, 0.0, 1.6),
-                                  flatMatrix(40, -2, -2), 0.04, 0.0f, 0.0);
+    const auto tie = rescorer.matchEvaluator().evaluateCTCMatch(
+        candidateFor("cooper", "Kubernetes", {LetterTokens::unknown}, 1, 0.0, 1.6), flatMatrix(40, -2, -2),
+        0.04, 0.0f, 0.0);
     EXPECT_FALSE(tie.shouldReplace);
     EXPECT_TRUE(tie.comparisonWasPerformed);
     EXPECT_EQ(tie.reason, "CTC-vs-CTC: 'Kubernetes'=-2.00 <= 'cooper'=-2.00");
@@ -94,7 +98,7 @@ TEST_F(RescorerEvaluationTest, CapitalsFollowTheFirstRecognizedWord) {
                  {"cooper Netties", "kubernetes", "kubernetes"},
                  {"cooper netties", "Kubernetes", "Kubernetes"}};
     for (const auto& c : cases) {
-        EXPECT_EQ(rescorer
+        EXPECT_EQ(rescorer.matchEvaluator()
                       .evaluateCTCMatch(candidateFor(c.phrase, c.term, {LetterTokens::unknown}, 2, 0, 1.6),
                                         matrix, 0.04, 0.5f, 0.0)
                       .replacement,
@@ -106,8 +110,8 @@ TEST_F(RescorerEvaluationTest, CapitalsFollowTheFirstRecognizedWord) {
 TEST_F(RescorerEvaluationTest, TheSearchWindowIsClampedToTheMatrix) {
     // The term's letters are the first frames and the span reaches far past the end.
     const Matrix matrix = tamsel::testing::favouringMatrix({1, 2, 3, LetterTokens::blank});
-    const auto result = rescorer.evaluateCTCMatch(candidateFor("abd", "abc", {1, 2, 3}, 1, 0.0, 1.0e6),
-                                                  matrix, 0.04, 0.0f, 10.0);
+    const auto result = rescorer.matchEvaluator().evaluateCTCMatch(
+        candidateFor("abd", "abc", {1, 2, 3}, 1, 0.0, 1.0e6), matrix, 0.04, 0.0f, 10.0);
     EXPECT_TRUE(result.comparisonWasPerformed);
     EXPECT_TRUE(result.shouldReplace);
     EXPECT_NEAR(*result.rawVocabularyCTCScore, std::log(0.9f), 1e-5f);
@@ -120,7 +124,7 @@ TEST_F(RescorerEvaluationTest, ABetterEncodingWithoutTheBoundaryIsUsedAndSetsThe
     // The frames spell "abc" without the word-boundary mark.
     const Matrix matrix =
         tamsel::testing::favouringMatrix({1, 2, 3, LetterTokens::blank, LetterTokens::blank});
-    const auto result = adaptive.evaluateCTCMatch(
+    const auto result = adaptive.matchEvaluator().evaluateCTCMatch(
         candidateFor("xyz", "abc", LetterTokens::of("abc"), 1, 0.0, 0.2), matrix, 0.04, 2.0f, 0.0);
     EXPECT_NEAR(*result.rawVocabularyCTCScore, std::log(0.9f), 1e-5f);
     // Three tokens, not the stored four: the weight is the base one.
@@ -136,7 +140,7 @@ TEST_F(RescorerEvaluationTest, AComparisonThatCannotBeMadeReplacesNothing) {
     };
     for (const Case& c : {Case{0.0, 0, 1}, Case{nan, 0, 1}, Case{infinity, 0, 1}, Case{-0.04, 0, 1},
                           Case{0.04, nan, 1}, Case{0.04, 0, infinity}}) {
-        const auto result = rescorer.evaluateCTCMatch(
+        const auto result = rescorer.matchEvaluator().evaluateCTCMatch(
             candidateFor("cooper", "Kubernetes", {LetterTokens::unknown}, 1, c.start, c.end), matrix,
             c.frameDuration, 4.5f, 0.5);
         EXPECT_FALSE(result.shouldReplace);
@@ -144,7 +148,7 @@ TEST_F(RescorerEvaluationTest, AComparisonThatCannotBeMadeReplacesNothing) {
         EXPECT_EQ(result.reason, unavailableReason);
     }
     // A phrase too long for its frames scores −∞.
-    const auto tooLong = rescorer.evaluateCTCMatch(
+    const auto tooLong = rescorer.matchEvaluator().evaluateCTCMatch(
         candidateFor("cooper netties", "Kubernetes", {LetterTokens::unknown}, 2, 0.0, 0.12), matrix, 0.04,
         4.5f, 0.0);
     EXPECT_FALSE(tooLong.shouldReplace);
@@ -154,8 +158,8 @@ TEST_F(RescorerEvaluationTest, AComparisonThatCannotBeMadeReplacesNothing) {
     // A repeated token with no frame for the blank between is the DP's "no path", which counts as −∞
     // rather than as a very low finite score.
     const auto unreachable =
-        rescorer.evaluateCTCMatch(candidateFor("b", "cc", {3, 3}, 1, 0.0, 0.08),
-                                  tamsel::testing::favouringMatrix({3, 3}), 0.04, 4.5f, 0.0);
+        rescorer.matchEvaluator().evaluateCTCMatch(candidateFor("b", "cc", {3, 3}, 1, 0.0, 0.08),
+                                                   tamsel::testing::favouringMatrix({3, 3}), 0.04, 4.5f, 0.0);
     EXPECT_FALSE(unreachable.shouldReplace);
     EXPECT_FALSE(unreachable.comparisonWasPerformed);
     EXPECT_EQ(unreachable.rawVocabularyCTCScore, std::nullopt);
@@ -163,39 +167,39 @@ TEST_F(RescorerEvaluationTest, AComparisonThatCannotBeMadeReplacesNothing) {
 }
 
 TEST(RescorerEvidenceTests, TokenRangesJoinOnlyAdjoiningWords) {
-    using Word = VocabularyRescorer::WordTiming;
+    using Word = RescorerWordTiming;
     const std::vector<Word> words{{"a", 0, 1, HalfOpenRange{0, 2}},
                                   {"b", 1, 2, HalfOpenRange{2, 3}},
                                   {"c", 2, 3, std::nullopt},
                                   {"d", 3, 4, HalfOpenRange{5, 6}}};
-    EXPECT_EQ(VocabularyRescorer::tokenRange({0, 1}, words), (HalfOpenRange{0, 3}));
-    EXPECT_EQ(VocabularyRescorer::tokenRange({}, words), std::nullopt);
-    EXPECT_EQ(VocabularyRescorer::tokenRange({1, 2}, words), std::nullopt);
-    EXPECT_EQ(VocabularyRescorer::tokenRange({0, 4}, words), std::nullopt);
-    EXPECT_EQ(VocabularyRescorer::tokenRange({1, 3}, words), std::nullopt);
-    EXPECT_EQ(VocabularyRescorer::tokenRange({-1}, words), std::nullopt);
+    EXPECT_EQ(RescorerWordTimings::tokenRange({0, 1}, words), (HalfOpenRange{0, 3}));
+    EXPECT_EQ(RescorerWordTimings::tokenRange({}, words), std::nullopt);
+    EXPECT_EQ(RescorerWordTimings::tokenRange({1, 2}, words), std::nullopt);
+    EXPECT_EQ(RescorerWordTimings::tokenRange({0, 4}, words), std::nullopt);
+    EXPECT_EQ(RescorerWordTimings::tokenRange({1, 3}, words), std::nullopt);
+    EXPECT_EQ(RescorerWordTimings::tokenRange({-1}, words), std::nullopt);
 }
 
 TEST(RescorerEvidenceTests, EvidenceKeepsOnlyConfirmedRangesAndFiniteNumbers) {
-    VocabularyRescorer::CandidateEvidenceCollector collector{
+    CandidateEvidenceCollector collector{
         .baseText = "deploy to kubernetis today",
         .baseWords = {"deploy", "to", "kubernetis", "today"},
         .baseWordUTF8Ranges = {HalfOpenRange{0, 6}, HalfOpenRange{7, 9}, HalfOpenRange{10, 20}, std::nullopt},
         .candidates = {}};
-    const VocabularyRescorer::CTCMatchResult won{.shouldReplace = true,
-                                                 .comparisonWasPerformed = true,
-                                                 .originalScore = -3.85f,
-                                                 .boostedVocabScore = -1.2f,
-                                                 .rawVocabularyCTCScore = -1.7f,
-                                                 .rawOriginalCTCScore = -3.85f,
-                                                 .effectiveBoost = 0.5f,
-                                                 .replacement = "Kubernetes",
-                                                 .reason =
-                                                     "CTC-vs-CTC: 'Kubernetes'=-1.20 > 'kubernetis'=-3.85"};
+    const CTCMatchResult won{.shouldReplace = true,
+                             .comparisonWasPerformed = true,
+                             .originalScore = -3.85f,
+                             .boostedVocabScore = -1.2f,
+                             .rawVocabularyCTCScore = -1.7f,
+                             .rawOriginalCTCScore = -3.85f,
+                             .effectiveBoost = 0.5f,
+                             .replacement = "Kubernetes",
+                             .reason = "CTC-vs-CTC: 'Kubernetes'=-1.20 > 'kubernetis'=-3.85"};
     Candidate candidate = candidateFor("kubernetis", "Kubernetes", {1}, 1, 1.0, 2.0);
     candidate.spanIndices = {2};
-    EXPECT_EQ(VocabularyRescorer::recordCandidateEvidence(candidate, won, nullptr), std::nullopt);
-    EXPECT_EQ(VocabularyRescorer::recordCandidateEvidence(candidate, won, &collector), std::optional<int>(0));
+    EXPECT_EQ(CandidateEvidenceRecorder::recordCandidateEvidence(candidate, won, nullptr), std::nullopt);
+    EXPECT_EQ(CandidateEvidenceRecorder::recordCandidateEvidence(candidate, won, &collector),
+              std::optional<int>(0));
     const auto& first = collector.candidates[0];
     EXPECT_EQ(first.wordRange, (HalfOpenRange{2, 3}));
     EXPECT_EQ(first.baseTextUTF8Range, (HalfOpenRange{10, 20}));
@@ -206,23 +210,23 @@ TEST(RescorerEvidenceTests, EvidenceKeepsOnlyConfirmedRangesAndFiniteNumbers) {
     // The last word has no range; a span whose cut text reads otherwise is not confirmed; a span that
     // is not consecutive has the empty word range.
     candidate.spanIndices = {2, 3};
-    VocabularyRescorer::recordCandidateEvidence(candidate, won, &collector);
+    CandidateEvidenceRecorder::recordCandidateEvidence(candidate, won, &collector);
     candidate.spanIndices = {1};
-    VocabularyRescorer::recordCandidateEvidence(candidate, won, &collector);
+    CandidateEvidenceRecorder::recordCandidateEvidence(candidate, won, &collector);
     candidate.spanIndices = {0, 2};
-    VocabularyRescorer::recordCandidateEvidence(candidate, won, &collector);
+    CandidateEvidenceRecorder::recordCandidateEvidence(candidate, won, &collector);
     EXPECT_EQ(collector.candidates[1].baseTextUTF8Range, std::nullopt);
     EXPECT_EQ(collector.candidates[2].baseTextUTF8Range, std::nullopt);
     EXPECT_EQ(collector.candidates[3].wordRange, (HalfOpenRange{0, 0}));
     EXPECT_EQ(collector.candidates[3].candidateID, 3);
 
     // An infinite score leaves the evidence without numbers and the reason without them too.
-    VocabularyRescorer::CTCMatchResult lost = won;
+    CTCMatchResult lost = won;
     lost.shouldReplace = false;
     lost.rawOriginalCTCScore = -std::numeric_limits<float>::infinity();
     lost.reason = "CTC-vs-CTC: 'Kubernetes'=-1.20 <= 'kubernetis'=-inf";
     candidate.spanStartTime = std::numeric_limits<double>::infinity();
-    VocabularyRescorer::recordCandidateEvidence(candidate, lost, &collector);
+    CandidateEvidenceRecorder::recordCandidateEvidence(candidate, lost, &collector);
     const auto& last = collector.candidates.back();
     EXPECT_EQ(last.rawOriginalCTCScore, std::nullopt);
     EXPECT_EQ(last.startTime, std::nullopt);
@@ -231,13 +235,13 @@ TEST(RescorerEvidenceTests, EvidenceKeepsOnlyConfirmedRangesAndFiniteNumbers) {
 }
 
 TEST(RescorerEvidenceTests, NonNumericReasons) {
-    EXPECT_EQ(VocabularyRescorer::nonNumericComparisonReason("No tokenizer available", false, false),
+    EXPECT_EQ(CandidateEvidenceRecorder::nonNumericComparisonReason("No tokenizer available", false, false),
               "No tokenizer available");
-    EXPECT_EQ(VocabularyRescorer::nonNumericComparisonReason("a'=1 > 'b'=2", false, false),
+    EXPECT_EQ(CandidateEvidenceRecorder::nonNumericComparisonReason("a'=1 > 'b'=2", false, false),
               unavailableReason);
-    EXPECT_EQ(VocabularyRescorer::nonNumericComparisonReason("a'=1 > 'b'=2", true, true),
+    EXPECT_EQ(CandidateEvidenceRecorder::nonNumericComparisonReason("a'=1 > 'b'=2", true, true),
               "CTC comparison passed: one or more finite diagnostic scores were unavailable");
-    EXPECT_EQ(VocabularyRescorer::nonNumericComparisonReason("a'=1 <= 'b'=2", true, false),
+    EXPECT_EQ(CandidateEvidenceRecorder::nonNumericComparisonReason("a'=1 <= 'b'=2", true, false),
               "CTC comparison rejected: one or more finite diagnostic scores were unavailable");
 }
 

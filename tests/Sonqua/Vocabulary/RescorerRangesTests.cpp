@@ -1,4 +1,4 @@
-#include "Sonqua/Vocabulary/VocabularyRescorer.h"
+#include "Sonqua/Vocabulary/BaseWordAlignment.h"
 
 #include <optional>
 #include <string>
@@ -10,13 +10,13 @@
 namespace sonqua {
 namespace {
 
-using Range = VocabularyRescorer::UTF8Range;
+using Range = UTF8Range;
 
 // The text of each aligned word's range, or nothing.
 std::vector<std::optional<std::string>> alignedTexts(std::string_view text,
                                                      const std::vector<std::string>& words) {
     std::vector<std::optional<std::string>> texts;
-    for (const auto& range : VocabularyRescorer::alignBaseWordsToUTF8Ranges(text, words)) {
+    for (const auto& range : BaseWordAlignment::alignBaseWordsToUTF8Ranges(text, words)) {
         texts.push_back(range ? std::optional<std::string>(
                                     text.substr(range->lowerBound, range->upperBound - range->lowerBound))
                               : std::nullopt);
@@ -31,10 +31,9 @@ std::optional<std::string> lexicalText(std::string_view word) {
 
 TEST(RescorerRangesTests, WordRangesDropWrappersAndSentencePunctuation) {
     const std::string text = "He said “Hello,” then left";
-    EXPECT_EQ(
-        VocabularyRescorer::alignBaseWordsToUTF8Ranges(text, {"He", "said", "“Hello,”", "then", "left"}),
-        (std::vector<std::optional<Range>>{Range{0, 2}, Range{3, 7}, Range{11, 16}, Range{21, 25},
-                                           Range{26, 30}}));
+    EXPECT_EQ(BaseWordAlignment::alignBaseWordsToUTF8Ranges(text, {"He", "said", "“Hello,”", "then", "left"}),
+              (std::vector<std::optional<Range>>{Range{0, 2}, Range{3, 7}, Range{11, 16}, Range{21, 25},
+                                                 Range{26, 30}}));
 
     const std::vector<std::pair<std::string_view, std::optional<std::string>>> cases{
         {"done!", std::nullopt},
@@ -91,7 +90,7 @@ TEST(RescorerRangesTests, ManyPlacementsThatAllFailEndQuickly) {
         text += "- ";
     }
     words.emplace_back("x");
-    EXPECT_EQ(VocabularyRescorer::alignBaseWordsToUTF8Ranges(text, words),
+    EXPECT_EQ(BaseWordAlignment::alignBaseWordsToUTF8Ranges(text, words),
               std::vector<std::optional<Range>>(words.size()));
 }
 
@@ -107,12 +106,12 @@ TEST(RescorerRangesTests, SubstringsOnCharacterBoundariesOnly) {
         {{-1, 1}, std::nullopt}, {{3, 1}, std::nullopt}, {{3, 3}, ""},           {{4, 4}, ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(VocabularyRescorer::substring(text, c.range), c.substring)
+        EXPECT_EQ(BaseWordAlignment::substring(text, c.range), c.substring)
             << c.range.lowerBound << ".." << c.range.upperBound;
     }
     // A combining mark belongs to the character before it.
-    EXPECT_EQ(VocabularyRescorer::substring("e\u0301x", Range{0, 1}), std::nullopt);
-    EXPECT_EQ(VocabularyRescorer::substring("", Range{0, 0}), "");
+    EXPECT_EQ(BaseWordAlignment::substring("e\u0301x", Range{0, 1}), std::nullopt);
+    EXPECT_EQ(BaseWordAlignment::substring("", Range{0, 0}), "");
 }
 
 } // namespace

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Sonqua/Vocabulary/CandidateEvidence.h"
+#include "Sonqua/Vocabulary/RescorerText.h"
+#include "Sonqua/Vocabulary/RescorerWordTimings.h"
+#include "Sonqua/Vocabulary/RescoringCandidate.h"
 #include "Sonqua/Vocabulary/VocabularyRescorer.h"
 #include "tests/Sonqua/Vocabulary/LetterRescorer.h"
 #include "tests/Sonqua/Vocabulary/VocabularyOf.h"
@@ -14,7 +18,7 @@ namespace {
 using tamsel::testing::LetterTokens;
 using tamsel::testing::RescoringScene;
 using tamsel::testing::vocabularyOf;
-using Word = VocabularyRescorer::WordTiming;
+using Word = RescorerWordTiming;
 
 class RescorerSpotterRescueTest : public ::testing::Test {
 protected:
@@ -27,12 +31,12 @@ protected:
                                      std::vector<CustomVocabularyTerm> terms) const {
         const RescoringScene scene = RescoringScene::of(transcript, spelled);
         const VocabularyRescorer rescorer = factory.make(vocabularyOf(std::move(terms)));
-        VocabularyRescorer::CandidateEvidenceCollector collector;
-        std::vector<VocabularyRescorer::PendingReplacement> pending;
-        rescorer.collectSpotterAnchoredCandidates(VocabularyRescorer::buildWordTimings(scene.tokenTimings),
-                                                  scene.logProbs, RescoringScene::frameDuration, 4.5f, 0.5,
-                                                  rescorer.buildVocabularyNormalizedSet(), pending,
-                                                  &collector);
+        CandidateEvidenceCollector collector;
+        std::vector<PendingReplacement> pending;
+        rescorer.spotterRescue().collectSpotterAnchoredCandidates(
+            RescorerWordTimings::buildWordTimings(scene.tokenTimings), scene.logProbs,
+            RescoringScene::frameDuration, 4.5f, 0.5,
+            RescorerText::buildVocabularyNormalizedSet(rescorer.vocabulary()), pending, &collector);
         std::vector<std::string> phrases;
         for (const auto& evidence : collector.candidates) {
             phrases.push_back(evidence.basePhrase + " -> " + evidence.canonicalTerm);
@@ -48,11 +52,11 @@ CustomVocabularyTerm spelled(const std::string& text, std::vector<int> tokens) {
 TEST_F(RescorerSpotterRescueTest, ADetectionOnNoWordLandsOnTheNearestWithinHalfASecond) {
     const VocabularyRescorer rescorer = factory.make(vocabularyOf({}));
     const std::vector<Word> words{{"alpha", 0.0, 0.2, std::nullopt}, {"beta", 2.0, 2.2, std::nullopt}};
-    EXPECT_EQ(rescorer.wordIndices(words, 0.4, 0.6, 0.5), std::vector<int>{0});
-    EXPECT_EQ(rescorer.wordIndices(words, 0.6, 0.8, 0.5), std::vector<int>{});
-    EXPECT_EQ(rescorer.wordIndices(words, 0.1, 2.1, 0.5), (std::vector<int>{0, 1}));
-    EXPECT_EQ(rescorer.wordIndices(words, 0.5, 0.5, 0.5), std::vector<int>{});
-    EXPECT_EQ(rescorer.wordIndices({}, 0.0, 1.0, 0.5), std::vector<int>{});
+    EXPECT_EQ(rescorer.spotterRescue().wordIndices(words, 0.4, 0.6, 0.5), std::vector<int>{0});
+    EXPECT_EQ(rescorer.spotterRescue().wordIndices(words, 0.6, 0.8, 0.5), std::vector<int>{});
+    EXPECT_EQ(rescorer.spotterRescue().wordIndices(words, 0.1, 2.1, 0.5), (std::vector<int>{0, 1}));
+    EXPECT_EQ(rescorer.spotterRescue().wordIndices(words, 0.5, 0.5, 0.5), std::vector<int>{});
+    EXPECT_EQ(rescorer.spotterRescue().wordIndices({}, 0.0, 1.0, 0.5), std::vector<int>{});
 }
 
 TEST_F(RescorerSpotterRescueTest, WhatTheRescueProposes) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Sonqua/Vocabulary/CandidateEvidence.h"
+#include "Sonqua/Vocabulary/RescoreOutput.h"
+#include "Sonqua/Vocabulary/RescoringCandidate.h"
 #include "Sonqua/Vocabulary/VocabularyRescorer.h"
 #include "tests/Sonqua/ASR/RecognizerLog.h"
 #include "tests/Sonqua/Vocabulary/LetterRescorer.h"
@@ -61,8 +64,8 @@ TEST_F(RescorerTermCentricTest, AMisrecognizedTermIsReplacedWhereTheAudioFavours
     EXPECT_EQ(evidence.baseWords, (std::vector<std::string>{"deploy", "to", "kubernetis", "today"}));
     ASSERT_EQ(evidence.candidates.size(), 1u);
     EXPECT_EQ(evidence.candidates[0].baseTextUTF8Range, (HalfOpenRange{10, 20}));
-    EXPECT_EQ(evidence.candidates[0].legacyOutcome, VocabularyRescorer::LegacyApplicationOutcome::applied);
-    EXPECT_EQ(evidence.candidates[0].origin, VocabularyRescorer::CandidateOrigin::termCentricSingleWord);
+    EXPECT_EQ(evidence.candidates[0].legacyOutcome, LegacyApplicationOutcome::applied);
+    EXPECT_EQ(evidence.candidates[0].origin, CandidateOrigin::termCentricSingleWord);
 }
 
 TEST_F(RescorerTermCentricTest, TheDebugTraceFollowsThePass) {
@@ -101,10 +104,10 @@ TEST_F(RescorerTermCentricTest, NoWordsOrNoFramesLeaveTheTextAlone) {
     const RescoringScene scene = RescoringScene::of("deploy  to kubernetis");
     const auto noFrames =
         rescorer.ctcTokenRescore(scene.transcript, scene.tokenTimings, {}, 0.04, 4.5f, 0.5, 0.5f);
-    EXPECT_EQ(noFrames, (VocabularyRescorer::RescoreOutput{.text = "deploy  to kubernetis"}));
+    EXPECT_EQ(noFrames, (RescoreOutput{.text = "deploy  to kubernetis"}));
     const auto noWords =
         rescorer.ctcTokenRescore(scene.transcript, {}, scene.logProbs, 0.04, 4.5f, 0.5, 0.5f);
-    EXPECT_EQ(noWords, (VocabularyRescorer::RescoreOutput{.text = "deploy  to kubernetis"}));
+    EXPECT_EQ(noWords, (RescoreOutput{.text = "deploy  to kubernetis"}));
 }
 
 TEST_F(RescorerTermCentricTest, WhichWordsAreProposed) {

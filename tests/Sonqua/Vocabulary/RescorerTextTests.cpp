@@ -1,4 +1,4 @@
-#include "Sonqua/Vocabulary/VocabularyRescorer.h"
+#include "Sonqua/Vocabulary/RescorerText.h"
 
 #include <string>
 #include <string_view>
@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Sonqua/Vocabulary/CustomVocabularyContext.h"
+#include "Sonqua/Vocabulary/VocabularyRescorer.h"
 #include "tests/Sonqua/Vocabulary/LetterRescorer.h"
 #include "tests/Sonqua/Vocabulary/VocabularyOf.h"
 
@@ -14,7 +15,7 @@ namespace sonqua {
 namespace {
 
 using tamsel::testing::vocabularyOf;
-using Form = VocabularyRescorer::NormalizedForm;
+using Form = NormalizedForm;
 
 TEST(RescorerTextTests, NormalizesForSimilarity) {
     const std::vector<std::pair<std::string_view, std::string_view>> cases{
@@ -37,7 +38,7 @@ TEST(RescorerTextTests, NormalizesForSimilarity) {
         {"Ⅻ ½ ٣", "ⅻ ½ ٣"},
     };
     for (const auto& [text, normalized] : cases) {
-        EXPECT_EQ(VocabularyRescorer::normalizeForSimilarity(text), normalized) << text;
+        EXPECT_EQ(RescorerText::normalizeForSimilarity(text), normalized) << text;
     }
 }
 
@@ -58,18 +59,18 @@ TEST(RescorerTextTests, SimilarityOverCharacters) {
         {"open ai", "openai", 1.0f - 1.0f / 7.0f},
     };
     for (const Case& c : cases) {
-        EXPECT_FLOAT_EQ(VocabularyRescorer::stringSimilarity(c.first, c.second), c.similarity)
+        EXPECT_FLOAT_EQ(RescorerText::stringSimilarity(c.first, c.second), c.similarity)
             << c.first << " / " << c.second;
     }
 }
 
 TEST(RescorerTextTests, NormalizedFormsOfATermAndItsAliases) {
-    EXPECT_EQ(VocabularyRescorer::normalizedForms("GPT-4", {"gpt 4", "GPT-4", "?!"}),
+    EXPECT_EQ(RescorerText::normalizedForms("GPT-4", {"gpt 4", "GPT-4", "?!"}),
               (std::vector<Form>{{"gpt-4", 1, std::nullopt}, {"gpt 4", 2, "gpt 4"}}));
     // An alias keeps the spelling it was given; a later alias that normalizes alike is dropped.
-    EXPECT_EQ(VocabularyRescorer::normalizedForms("Tamsel", {"Tam Sel!", "tam sel"}),
+    EXPECT_EQ(RescorerText::normalizedForms("Tamsel", {"Tam Sel!", "tam sel"}),
               (std::vector<Form>{{"tamsel", 1, std::nullopt}, {"tam sel", 2, "Tam Sel!"}}));
-    EXPECT_EQ(VocabularyRescorer::normalizedForms("...", {"Kube"}), (std::vector<Form>{{"kube", 1, "Kube"}}));
+    EXPECT_EQ(RescorerText::normalizedForms("...", {"Kube"}), (std::vector<Form>{{"kube", 1, "Kube"}}));
 }
 
 TEST(RescorerTextTests, FormsGatherAliasesOfTermsThatDifferOnlyInCase) {
@@ -81,17 +82,17 @@ TEST(RescorerTextTests, FormsGatherAliasesOfTermsThatDifferOnlyInCase) {
     });
     const tamsel::testing::LetterRescorerFactory factory;
     const VocabularyRescorer rescorer = factory.make(vocabulary);
-    EXPECT_EQ(rescorer.buildNormalizedForms(term), (std::vector<Form>{{"kubernetes", 1, std::nullopt},
-                                                                      {"k8s", 1, "k8s"},
-                                                                      {"cube readies", 2, "cube readies"},
-                                                                      {"kube", 1, "kube"}}));
-    EXPECT_EQ(rescorer.buildVocabularyNormalizedSet(),
+    EXPECT_EQ(RescorerText::buildNormalizedForms(term, rescorer.vocabulary()),
+              (std::vector<Form>{{"kubernetes", 1, std::nullopt},
+                                 {"k8s", 1, "k8s"},
+                                 {"cube readies", 2, "cube readies"},
+                                 {"kube", 1, "kube"}}));
+    EXPECT_EQ(RescorerText::buildVocabularyNormalizedSet(rescorer.vocabulary()),
               (std::unordered_set<std::string>{"kubernetes", "k8s", "cube readies", "kube", "kubectl",
                                                "cube control"}));
-    EXPECT_TRUE(
-        factory.make(vocabularyOf({CustomVocabularyTerm("!!", std::nullopt, std::vector<std::string>{"?"})}))
-            .buildVocabularyNormalizedSet()
-            .empty());
+    EXPECT_TRUE(RescorerText::buildVocabularyNormalizedSet(
+                    vocabularyOf({CustomVocabularyTerm("!!", std::nullopt, std::vector<std::string>{"?"})}))
+                    .empty());
 }
 
 TEST(RescorerTextTests, CarriesACapitalOver) {
@@ -106,7 +107,7 @@ TEST(RescorerTextTests, CarriesACapitalOver) {
         {"Open", "3com", "3com"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(VocabularyRescorer::preserveCapitalization(c.original, c.replacement), c.expected)
+        EXPECT_EQ(RescorerText::preserveCapitalization(c.original, c.replacement), c.expected)
             << c.original << " -> " << c.replacement;
     }
 }

@@ -1,4 +1,4 @@
-#include "Sonqua/Vocabulary/VocabularyRescorer.h"
+#include "Sonqua/Vocabulary/RescorerWordTimings.h"
 
 #include <optional>
 #include <string>
@@ -12,7 +12,7 @@
 namespace sonqua {
 namespace {
 
-using Word = VocabularyRescorer::WordTiming;
+using Word = RescorerWordTiming;
 
 TokenTiming token(std::string text, double start, double end) {
     return TokenTiming{
@@ -20,7 +20,7 @@ TokenTiming token(std::string text, double start, double end) {
 }
 
 std::vector<Word> wordsOf(const std::vector<TokenTiming>& tokens) {
-    return VocabularyRescorer::buildWordTimings(tokens);
+    return RescorerWordTimings::buildWordTimings(tokens);
 }
 
 TEST(RescorerWordTimingsTests, JoinsPiecesIntoWords) {
@@ -53,15 +53,15 @@ TEST(RescorerWordTimingsTests, JoinsPiecesIntoWords) {
 TEST(RescorerWordTimingsTests, NearestWordByCentre) {
     const std::vector<Word> words{
         {"one", 0.0, 1.0, std::nullopt}, {"two", 1.0, 2.0, std::nullopt}, {"three", 3.0, 4.0, std::nullopt}};
-    using Nearest = VocabularyRescorer::NearestWord;
-    const auto nearest = VocabularyRescorer::nearestWord(words, 1.6);
+    using Nearest = NearestWord;
+    const auto nearest = RescorerWordTimings::nearestWord(words, 1.6);
     ASSERT_TRUE(nearest);
     EXPECT_EQ(nearest->index, 1u);
     EXPECT_NEAR(nearest->delta, 0.1, 1e-12);
     // Equally far from the first two: the earlier wins.
-    EXPECT_EQ(VocabularyRescorer::nearestWord(words, 1.0), (Nearest{0, 0.5}));
-    EXPECT_EQ(VocabularyRescorer::nearestWord(words, 10.0), (Nearest{2, 6.5}));
-    EXPECT_EQ(VocabularyRescorer::nearestWord({}, 1.0), std::nullopt);
+    EXPECT_EQ(RescorerWordTimings::nearestWord(words, 1.0), (Nearest{0, 0.5}));
+    EXPECT_EQ(RescorerWordTimings::nearestWord(words, 10.0), (Nearest{2, 6.5}));
+    EXPECT_EQ(RescorerWordTimings::nearestWord({}, 1.0), std::nullopt);
 }
 
 TEST(RescorerWordTimingsTests, WordBoundaryPrefix) {

@@ -1,10 +1,10 @@
+#include "Sonqua/Vocabulary/RescorerWordRules.h"
+
 #include <algorithm>
 #include <array>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
-
-#include "Sonqua/Vocabulary/VocabularyRescorer.h"
 
 #include "Platform/Text/Graphemes.h"
 #include "Sonqua/Shared/AppLogger.h"
@@ -38,7 +38,7 @@ constexpr std::array<std::string_view, 39> stopwordsAllowedInSpans{
 
 } // namespace
 
-const std::unordered_set<std::string>& VocabularyRescorer::stopwords() {
+const std::unordered_set<std::string>& RescorerWordRules::stopwords() {
     static const std::unordered_set<std::string> words = [] {
         std::unordered_set<std::string> all;
         for (std::string_view word : allStopwords) {
@@ -49,7 +49,7 @@ const std::unordered_set<std::string>& VocabularyRescorer::stopwords() {
     return words;
 }
 
-const std::unordered_set<std::string>& VocabularyRescorer::multiWordStopwords() {
+const std::unordered_set<std::string>& RescorerWordRules::multiWordStopwords() {
     static const std::unordered_set<std::string> words = [] {
         std::unordered_set<std::string> kept;
         for (std::string_view word : allStopwords) {
@@ -62,9 +62,9 @@ const std::unordered_set<std::string>& VocabularyRescorer::multiWordStopwords() 
     return words;
 }
 
-float VocabularyRescorer::checkLengthRatioRules(std::string_view normalizedWord, std::string_view vocabTerm,
-                                                float currentSimilarity, float minSimilarity,
-                                                const AppLogger* debugLogger) {
+float RescorerWordRules::checkLengthRatioRules(std::string_view normalizedWord, std::string_view vocabTerm,
+                                               float currentSimilarity, float minSimilarity,
+                                               const AppLogger* debugLogger) {
     const std::size_t wordLength = platform::graphemeCount(normalizedWord);
     const std::size_t termLength = platform::graphemeCount(vocabTerm);
     if (termLength == 0) {
@@ -84,9 +84,10 @@ float VocabularyRescorer::checkLengthRatioRules(std::string_view normalizedWord,
     return threshold;
 }
 
-VocabularyRescorer::StopwordRuleResult VocabularyRescorer::checkStopwordRules(
-    std::string_view normalizedWord, int spanLength, const std::vector<std::string>& spanWords,
-    std::string_view vocabTerm, float currentSimilarity, float minSimilarity, const AppLogger* debugLogger) {
+StopwordRuleResult RescorerWordRules::checkStopwordRules(std::string_view normalizedWord, int spanLength,
+                                                         const std::vector<std::string>& spanWords,
+                                                         std::string_view vocabTerm, float currentSimilarity,
+                                                         float minSimilarity, const AppLogger* debugLogger) {
     if (spanLength <= 1) {
         const bool isStopword = stopwords().contains(std::string(normalizedWord));
         if (isStopword && debugLogger != nullptr) {

@@ -1,6 +1,6 @@
-#include <algorithm>
+#include "Sonqua/Vocabulary/RescorerText.h"
 
-#include "Sonqua/Vocabulary/VocabularyRescorer.h"
+#include <algorithm>
 
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/CharacterClass.h"
@@ -35,7 +35,7 @@ int nonEmptyPieceCount(std::string_view text) {
 
 } // namespace
 
-std::string VocabularyRescorer::normalizeForSimilarity(std::string_view text) {
+std::string RescorerText::normalizeForSimilarity(std::string_view text) {
     std::string normalized;
     bool lastWasSpace = true;
     for (char32_t codePoint : platform::codePoints(platform::lowercased(text))) {
@@ -56,12 +56,12 @@ std::string VocabularyRescorer::normalizeForSimilarity(std::string_view text) {
     return platform::normalized(normalized, platform::NormalizationForm::nfc);
 }
 
-float VocabularyRescorer::stringSimilarity(std::string_view first, std::string_view second) {
+float RescorerText::stringSimilarity(std::string_view first, std::string_view second) {
     return stringSimilarity(similarityText(first), similarityText(second));
 }
 
-float VocabularyRescorer::stringSimilarity(const StringUtils::CanonicalText& first,
-                                           const StringUtils::CanonicalText& second) {
+float RescorerText::stringSimilarity(const StringUtils::CanonicalText& first,
+                                     const StringUtils::CanonicalText& second) {
     // Lengths in user-perceived characters, as the edit distance counts them.
     const std::size_t length = std::max(first.size(), second.size());
     if (length == 0) {
@@ -71,12 +71,12 @@ float VocabularyRescorer::stringSimilarity(const StringUtils::CanonicalText& fir
     return 1.0f - static_cast<float>(distance) / static_cast<float>(length);
 }
 
-StringUtils::CanonicalText VocabularyRescorer::similarityText(std::string_view text) {
+StringUtils::CanonicalText RescorerText::similarityText(std::string_view text) {
     return StringUtils::CanonicalText(platform::lowercased(text));
 }
 
-std::vector<VocabularyRescorer::NormalizedForm>
-VocabularyRescorer::normalizedForms(std::string_view canonicalTerm, const std::vector<std::string>& aliases) {
+std::vector<NormalizedForm> RescorerText::normalizedForms(std::string_view canonicalTerm,
+                                                          const std::vector<std::string>& aliases) {
     std::vector<NormalizedForm> forms;
     std::unordered_set<std::string> seen;
     const auto add = [&](std::string_view text, std::optional<std::string> alias) {
@@ -95,11 +95,11 @@ VocabularyRescorer::normalizedForms(std::string_view canonicalTerm, const std::v
     return forms;
 }
 
-std::vector<VocabularyRescorer::NormalizedForm>
-VocabularyRescorer::buildNormalizedForms(const CustomVocabularyTerm& term) const {
+std::vector<NormalizedForm> RescorerText::buildNormalizedForms(const CustomVocabularyTerm& term,
+                                                               const CustomVocabularyContext& vocabulary) {
     // Aliases given to entries that differ from this term only in letter case count for it too.
     std::vector<std::string> aliases;
-    for (const CustomVocabularyTerm& other : vocabulary_.terms) {
+    for (const CustomVocabularyTerm& other : vocabulary.terms) {
         if (other.textLowercased() == term.textLowercased() && other.aliases()) {
             aliases.insert(aliases.end(), other.aliases()->begin(), other.aliases()->end());
         }
@@ -110,14 +110,15 @@ VocabularyRescorer::buildNormalizedForms(const CustomVocabularyTerm& term) const
     return normalizedForms(term.text(), aliases);
 }
 
-std::unordered_set<std::string> VocabularyRescorer::buildVocabularyNormalizedSet() const {
+std::unordered_set<std::string>
+RescorerText::buildVocabularyNormalizedSet(const CustomVocabularyContext& vocabulary) {
     std::unordered_set<std::string> normalizedTexts;
     const auto insert = [&](std::string_view text) {
         if (std::string normalized = normalizeForSimilarity(text); !normalized.empty()) {
             normalizedTexts.insert(std::move(normalized));
         }
     };
-    for (const CustomVocabularyTerm& term : vocabulary_.terms) {
+    for (const CustomVocabularyTerm& term : vocabulary.terms) {
         insert(term.text());
         if (term.aliases()) {
             std::ranges::for_each(*term.aliases(), insert);
@@ -126,8 +127,7 @@ std::unordered_set<std::string> VocabularyRescorer::buildVocabularyNormalizedSet
     return normalizedTexts;
 }
 
-std::string VocabularyRescorer::preserveCapitalization(std::string_view original,
-                                                       std::string_view replacement) {
+std::string RescorerText::preserveCapitalization(std::string_view original, std::string_view replacement) {
     const std::string_view replacementFirst = platform::firstGrapheme(replacement);
     if (original.empty() || replacementFirst.empty() ||
         !rescorer_characters::isUppercase(platform::firstGrapheme(original)) ||

@@ -1,10 +1,15 @@
+#include "Sonqua/Vocabulary/WordCentricPass.h"
+
 #include <algorithm>
 #include <numeric>
 
 #include <fmt/format.h>
 
 #include "Platform/Text/Graphemes.h"
-#include "Sonqua/Vocabulary/VocabularyRescorer.h"
+#include "Sonqua/Shared/AppLogger.h"
+#include "Sonqua/Vocabulary/CustomVocabularyContext.h"
+#include "Sonqua/Vocabulary/RescorerText.h"
+#include "Sonqua/Vocabulary/RescorerWordRules.h"
 
 namespace sonqua {
 
@@ -14,26 +19,23 @@ constexpr float wordCentricSpanFloor = 0.55f;
 
 } // namespace
 
-VocabularyRescorer::RescoreOutput VocabularyRescorer::rescoreWithConstrainedCTCWordCentric(
-    const std::string& transcript, const std::vector<WordTiming>& wordTimings, const Matrix& logProbs,
-    double frameDuration, float cbw, double marginSeconds, float minSimilarity,
-    CandidateEvidenceCollector* candidateEvidence) const {
-    if (wordTimings.empty() || logProbs.empty()) {
-        return {.text = transcript, .replacements = {}, .wasModified = false, .detectedTerms = {}};
-    }
-    traceStart(true, wordTimings.size(), logProbs, frameDuration, cbw, marginSeconds, minSimilarity);
-    const AppLogger* trace = traceLogger();
+WordCentricPass::WordCentricPass(const CustomVocabularyContext& vocabulary, CandidateSearch search,
+                                 CtcMatchEvaluator evaluator, const AppLogger* trace)
+    : vocabulary_(&vocabulary), search_(search), evaluator_(evaluator), trace_(trace) {}
+
+void WordCentricPass::proposeCandidates(const std::vector<RescorerWordTiming>& wordTimings,
+                                        const std::vector<std::string>& normalizedWords,
+                                        const std::unordered_set<std::string>& vocabularyNormalizedSet,
+                                        const Matrix& logProbs, double frameDuration, float cbw,
+                                        double marginSeconds, float minSimilarity,
+                                        std::vector<PendingReplacement>& pending,
+                                        CandidateEvidenceCollector* candidateEvidence) const {
+    const AppLogger* trace = trace_;
     const std::size_t wordCount = wordTimings.size();
-    std::vector<ModifiedWord> modifiedWords = unmodifiedWords(wordTimings);
-    std::set<int> replacedIndices;
-    std::vector<RescoringResult> replacements;
-    std::vector<PendingReplacement> pending;
-    const std::unordered_set<std::string> vocabularySet = buildVocabularyNormalizedSet();
     float searchFloor = minSimilarity;
-    for (const CustomVocabularyTerm& term : vocabulary_.terms) {
+    for (const CustomVocabularyTerm& term : vocabulary_->terms) {
         searchFloor = std::min(searchFloor, term.minSimilarity().value_or(searchFloor));
     }
-    const std::vector<std::string> normalizedWords = VocabularyRescorer::normalizedWords(wordTimings);
 
     for (std::size_t k = 0; k < wordCount; ++k) {
         const std::string& normalizedWord = normalizedWords[k];
@@ -45,7 +47,7 @@ VocabularyRescorer::RescoreOutput VocabularyRescorer::rescoreWithConstrainedCTCW
             following.push_back(normalizedWords[j]);
         }
         const std::vector<CandidateMatch> candidates =
-            findCandidateTermsForWord(normalizedWord, following, minSimilarity, searchFloor);
+            search_.findCandidateTermsForWord(normalizedWord, following, minSimilarity, searchFloor);
         if (candidates.empty()) {
             continue;
         }
@@ -62,7 +64,7 @@ VocabularyRescorer::RescoreOutput VocabularyRescorer::rescoreWithConstrainedCTCW
         for (const CandidateMatch& match : candidates) {
             const CustomVocabularyTerm& term = match.term;
             if (platform::graphemeCount(term.text()) <
-                static_cast<std::size_t>(std::max(0, vocabulary_.minTermLength))) {
+                static_cast<std::size_t>(std::max(0, vocabulary_->minTermLength))) {
                 continue;
             }
             const std::optional<std::vector<int>>& tokens =
@@ -84,11 +86,11 @@ VocabularyRescorer::RescoreOutput VocabularyRescorer::rescoreWithConstrainedCTCW
                 phrase += ' ' + wordTimings[i].word;
                 normalizedPhrase += ' ' + normalizedWords[i];
             }
-            if (normalizedPhrase == normalizeForSimilarity(term.text())) {
+            if (normalizedPhrase == RescorerText::normalizeForSimilarity(term.text())) {
                 continue;
             }
-            const std::vector<NormalizedForm> forms = buildNormalizedForms(term);
-            if (vocabularySet.contains(normalizedPhrase) &&
+            const std::vector<NormalizedForm> forms = RescorerText::buildNormalizedForms(term, *vocabulary_);
+            if (vocabularyNormalizedSet.contains(normalizedPhrase) &&
                 std::ranges::none_of(
                     forms, [&](const NormalizedForm& f) { return f.normalized == normalizedPhrase; })) {
                 if (trace != nullptr) {
@@ -102,41 +104,31 @@ VocabularyRescorer::RescoreOutput VocabularyRescorer::rescoreWithConstrainedCTCW
                 threshold = wordCentricSpanFloor;
             }
             if (n == 1) {
-                threshold =
-                    checkLengthRatioRules(normalizedWord, term.text(), match.similarity, threshold, trace);
-                if (checkStopwordRules(normalizedWord, 1, spanWords, term.text(), match.similarity, threshold,
-                                       trace)
+                threshold = RescorerWordRules::checkLengthRatioRules(normalizedWord, term.text(),
+                                                                     match.similarity, threshold, trace);
+                if (RescorerWordRules::checkStopwordRules(normalizedWord, 1, spanWords, term.text(),
+                                                          match.similarity, threshold, trace)
                         .shouldSkip) {
                     continue;
                 }
             } else {
-                threshold = checkStopwordRules(normalizedWord, static_cast<int>(n), spanWords, term.text(),
-                                               match.similarity, threshold, trace)
-                                .adjustedMinSimilarity;
+                threshold =
+                    RescorerWordRules::checkStopwordRules(normalizedWord, static_cast<int>(n), spanWords,
+                                                          term.text(), match.similarity, threshold, trace)
+                        .adjustedMinSimilarity;
             }
             if (match.similarity < threshold) {
                 continue;
             }
             std::vector<int> span(n);
             std::iota(span.begin(), span.end(), static_cast<int>(k));
-            const CTCMatchCandidate candidate{
-                .origin = CandidateOrigin::wordCentric,
-                .originalPhrase = phrase,
-                .vocabTerm = term.text(),
-                .matchedAlias = std::nullopt,
-                .vocabTokens = *tokens,
-                .similarity = match.similarity,
-                .spanLength = static_cast<int>(n),
-                .spanIndices = span,
-                .tokenRange = tokenRange(span, wordTimings),
-                .spanStartTime = wordTimings[k].startTime,
-                .spanEndTime = wordTimings[k + n - 1].endTime,
-            };
-            proposeCandidate(candidate, match.similarity, logProbs, frameDuration, cbw, marginSeconds,
-                             pending, candidateEvidence);
+            const CTCMatchCandidate candidate =
+                CTCMatchCandidate::overWords(CandidateOrigin::wordCentric, phrase, term.text(), std::nullopt,
+                                             *tokens, match.similarity, span, wordTimings);
+            evaluator_.proposeCandidate(candidate, match.similarity, logProbs, frameDuration, cbw,
+                                        marginSeconds, pending, candidateEvidence);
         }
     }
-    return finalizeReplacements(pending, modifiedWords, replacedIndices, replacements, candidateEvidence);
 }
 
 } // namespace sonqua

@@ -1,8 +1,12 @@
+#include "Sonqua/Vocabulary/CandidateSearch.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include "Platform/Text/Graphemes.h"
-#include "Sonqua/Vocabulary/VocabularyRescorer.h"
+#include "Sonqua/Vocabulary/BKTree.h"
+#include "Sonqua/Vocabulary/CustomVocabularyContext.h"
+#include "Sonqua/Vocabulary/RescorerText.h"
 
 namespace sonqua {
 
@@ -31,15 +35,19 @@ std::vector<std::string> candidatePieces(const std::string& text) {
 
 } // namespace
 
-int VocabularyRescorer::bkSearchRadius(std::size_t length, float tolerance, int cap) {
+CandidateSearch::CandidateSearch(const CustomVocabularyContext& vocabulary, const BKTree* bkTree,
+                                 int bkTreeMaxDistance)
+    : vocabulary_(&vocabulary), bkTree_(bkTree), bkTreeMaxDistance_(bkTreeMaxDistance) {}
+
+int CandidateSearch::bkSearchRadius(std::size_t length, float tolerance, int cap) {
     const float scale = length < 4 ? 3.0f : static_cast<float>(length);
     return std::min(static_cast<int>(tolerance * scale), cap);
 }
 
-std::vector<VocabularyRescorer::CandidateMatch>
-VocabularyRescorer::findCandidateTermsForWord(const std::string& normalizedWord,
-                                              const std::vector<std::string>& adjacentNormalized,
-                                              float minSimilarity, std::optional<float> searchFloor) const {
+std::vector<CandidateMatch>
+CandidateSearch::findCandidateTermsForWord(const std::string& normalizedWord,
+                                           const std::vector<std::string>& adjacentNormalized,
+                                           float minSimilarity, std::optional<float> searchFloor) const {
     std::vector<CandidateMatch> matches;
     if (normalizedWord.empty()) {
         return matches;
@@ -60,39 +68,41 @@ VocabularyRescorer::findCandidateTermsForWord(const std::string& normalizedWord,
         return phrase;
     };
 
-    if (!useBKTree_ || !bkTree_) {
+    if (bkTree_ == nullptr) {
         // The word and its compounds are prepared once for all the terms.
-        const StringUtils::CanonicalText wordText = similarityText(normalizedWord);
-        const StringUtils::CanonicalText twoText = similarityText(two);
-        const StringUtils::CanonicalText threeText = similarityText(three);
-        for (const CustomVocabularyTerm& term : vocabulary_.terms) {
-            const std::string n = normalizeForSimilarity(term.text());
+        const StringUtils::CanonicalText wordText = RescorerText::similarityText(normalizedWord);
+        const StringUtils::CanonicalText twoText = RescorerText::similarityText(two);
+        const StringUtils::CanonicalText threeText = RescorerText::similarityText(three);
+        for (const CustomVocabularyTerm& term : vocabulary_->terms) {
+            const std::string n = RescorerText::normalizeForSimilarity(term.text());
             if (n.empty()) {
                 continue;
             }
             const float threshold = thresholdOf(term);
             if (candidatePieces(n).size() == 1) {
-                const StringUtils::CanonicalText termText = similarityText(n);
-                if (const float similarity = stringSimilarity(wordText, termText); similarity >= threshold) {
+                const StringUtils::CanonicalText termText = RescorerText::similarityText(n);
+                if (const float similarity = RescorerText::stringSimilarity(wordText, termText);
+                    similarity >= threshold) {
                     matches.push_back({.term = term, .similarity = similarity, .spanLength = 1});
                 }
                 if (hasFirst) {
                     if (const float similarity =
-                            stringSimilarity(twoText, termText) * candidateLengthFactor(two, n);
+                            RescorerText::stringSimilarity(twoText, termText) * candidateLengthFactor(two, n);
                         similarity >= threshold) {
                         matches.push_back({.term = term, .similarity = similarity, .spanLength = 2});
                     }
                 }
                 if (hasTwo && platform::graphemeCount(three) >= 6) {
-                    if (const float similarity =
-                            stringSimilarity(threeText, termText) * candidateLengthFactor(three, n);
+                    if (const float similarity = RescorerText::stringSimilarity(threeText, termText) *
+                                                 candidateLengthFactor(three, n);
                         similarity >= threshold) {
                         matches.push_back({.term = term, .similarity = similarity, .spanLength = 3});
                     }
                 }
             } else {
                 for (std::size_t i = 1; i <= following; ++i) {
-                    if (const float similarity = stringSimilarity(phraseOf(i), n); similarity >= threshold) {
+                    if (const float similarity = RescorerText::stringSimilarity(phraseOf(i), n);
+                        similarity >= threshold) {
                         matches.push_back(
                             {.term = term, .similarity = similarity, .spanLength = static_cast<int>(i) + 1});
                     }
@@ -104,7 +114,7 @@ VocabularyRescorer::findCandidateTermsForWord(const std::string& normalizedWord,
         const float tolerance = 1.0f - floor;
         const auto searchFor = [&](const std::string& query, int radius, int span, bool lengthFactor) {
             for (const BKTree::SearchResult& result : bkTree_->search(query, radius)) {
-                float similarity = stringSimilarity(query, result.normalizedText);
+                float similarity = RescorerText::stringSimilarity(query, result.normalizedText);
                 if (lengthFactor) {
                     similarity *= candidateLengthFactor(query, result.normalizedText);
                 }

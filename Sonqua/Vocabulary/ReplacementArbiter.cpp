@@ -1,9 +1,12 @@
+#include "Sonqua/Vocabulary/ReplacementArbiter.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
 
-#include "Sonqua/Vocabulary/VocabularyRescorer.h"
+#include "Sonqua/Shared/AppLogger.h"
+#include "Sonqua/Vocabulary/CandidateEvidenceRecorder.h"
 
 namespace sonqua {
 
@@ -16,8 +19,8 @@ long similarityBucket(float similarity) {
 
 } // namespace
 
-VocabularyRescorer::ReplacementArbitration
-VocabularyRescorer::arbitratePendingReplacements(const std::vector<PendingReplacement>& pending,
+ReplacementArbitration
+ReplacementArbiter::arbitratePendingReplacements(const std::vector<PendingReplacement>& pending,
                                                  std::set<int> occupiedIndices) {
     std::vector<PendingReplacement> sorted = pending;
     // Within a bucket a shorter span wins whatever the exact similarities, so that a confident
@@ -48,10 +51,12 @@ VocabularyRescorer::arbitratePendingReplacements(const std::vector<PendingReplac
     return arbitration;
 }
 
-VocabularyRescorer::RescoreOutput VocabularyRescorer::finalizeReplacements(
-    const std::vector<PendingReplacement>& pending, std::vector<ModifiedWord>& modifiedWords,
-    std::set<int>& replacedIndices, std::vector<RescoringResult>& replacements,
-    CandidateEvidenceCollector* candidateEvidence) const {
+RescoreOutput ReplacementArbiter::finalizeReplacements(const std::vector<PendingReplacement>& pending,
+                                                       std::vector<ModifiedWord>& modifiedWords,
+                                                       std::set<int>& replacedIndices,
+                                                       std::vector<RescoringResult>& replacements,
+                                                       CandidateEvidenceCollector* candidateEvidence,
+                                                       const AppLogger* trace) {
     const ReplacementArbitration arbitration = arbitratePendingReplacements(pending, replacedIndices);
     std::set<int> appliedIDs;
     for (const PendingReplacement& replacement : arbitration.accepted) {
@@ -80,7 +85,7 @@ VocabularyRescorer::RescoreOutput VocabularyRescorer::finalizeReplacements(
                                 .reason = replacement.result.reason});
     }
     if (candidateEvidence != nullptr) {
-        reconcileLegacyOutcomes(candidateEvidence->candidates, appliedIDs);
+        CandidateEvidenceRecorder::reconcileLegacyOutcomes(candidateEvidence->candidates, appliedIDs);
     }
     std::string text;
     for (const ModifiedWord& word : modifiedWords) {
@@ -92,7 +97,7 @@ VocabularyRescorer::RescoreOutput VocabularyRescorer::finalizeReplacements(
         }
         text += word.word;
     }
-    if (const AppLogger* trace = traceLogger()) {
+    if (trace != nullptr) {
         trace->debug("Final: " + text);
         trace->debug(fmt::format("Replacements: {}", replacements.size()));
         trace->debug(std::string(43, '='));
@@ -101,6 +106,16 @@ VocabularyRescorer::RescoreOutput VocabularyRescorer::finalizeReplacements(
             .replacements = replacements,
             .wasModified = !replacements.empty(),
             .detectedTerms = {}};
+}
+
+std::vector<ModifiedWord>
+ReplacementArbiter::unmodifiedWords(const std::vector<RescorerWordTiming>& wordTimings) {
+    std::vector<ModifiedWord> words;
+    words.reserve(wordTimings.size());
+    for (const RescorerWordTiming& word : wordTimings) {
+        words.push_back({.word = word.word, .startTime = word.startTime, .endTime = word.endTime});
+    }
+    return words;
 }
 
 } // namespace sonqua

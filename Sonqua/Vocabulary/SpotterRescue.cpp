@@ -1,9 +1,15 @@
+#include "Sonqua/Vocabulary/SpotterRescue.h"
+
 #include <algorithm>
 
 #include <fmt/format.h>
 
 #include "Platform/Text/Graphemes.h"
-#include "Sonqua/Vocabulary/VocabularyRescorer.h"
+#include "Sonqua/Shared/AppLogger.h"
+#include "Sonqua/Vocabulary/CustomVocabularyContext.h"
+#include "Sonqua/Vocabulary/RescorerText.h"
+#include "Sonqua/Vocabulary/RescorerWordRules.h"
+#include "Sonqua/Vocabulary/VocabularyRescorerConfig.h"
 
 namespace sonqua {
 
@@ -15,24 +21,29 @@ constexpr std::size_t rescueLongestSpan = 4;
 
 } // namespace
 
-void VocabularyRescorer::collectSpotterAnchoredCandidates(
-    const std::vector<WordTiming>& wordTimings, const Matrix& logProbs, double frameDuration, float cbw,
-    double marginSeconds, const std::unordered_set<std::string>& vocabularyNormalizedSet,
+SpotterRescue::SpotterRescue(const CtcKeywordSpotter& spotter, const CustomVocabularyContext& vocabulary,
+                             const VocabularyRescorerConfig& config, CtcMatchEvaluator evaluator,
+                             const AppLogger* trace)
+    : spotter_(&spotter), vocabulary_(&vocabulary), config_(&config), evaluator_(evaluator), trace_(trace) {}
+
+void SpotterRescue::collectSpotterAnchoredCandidates(
+    const std::vector<RescorerWordTiming>& wordTimings, const Matrix& logProbs, double frameDuration,
+    float cbw, double marginSeconds, const std::unordered_set<std::string>& vocabularyNormalizedSet,
     std::vector<PendingReplacement>& pendingReplacements,
     CandidateEvidenceCollector* candidateEvidence) const {
     std::vector<CtcKeywordSpotter::KeywordDetection> detections =
-        spotter_.spotKeywordsFromLogProbs(logProbs, frameDuration, vocabulary_, rescueMinSpotterScore)
+        spotter_->spotKeywordsFromLogProbs(logProbs, frameDuration, *vocabulary_, rescueMinSpotterScore)
             .detections;
     if (detections.empty()) {
         return;
     }
     std::ranges::stable_sort(detections, [](const auto& a, const auto& b) { return a.score > b.score; });
-    const AppLogger* trace = traceLogger();
+    const AppLogger* trace = trace_;
     std::unordered_set<std::string> seen;
     for (const CtcKeywordSpotter::KeywordDetection& detection : detections) {
         const CustomVocabularyTerm& term = detection.term;
         if (platform::graphemeCount(term.text()) <
-            static_cast<std::size_t>(std::max(0, vocabulary_.minTermLength))) {
+            static_cast<std::size_t>(std::max(0, vocabulary_->minTermLength))) {
             continue;
         }
         const std::vector<int> span =
@@ -48,12 +59,12 @@ void VocabularyRescorer::collectSpotterAnchoredCandidates(
         for (const int index : span) {
             const std::string& word = wordTimings[static_cast<std::size_t>(index)].word;
             phrase += phrase.empty() ? word : " " + word;
-            spanWords.push_back(normalizeForSimilarity(word));
+            spanWords.push_back(RescorerText::normalizeForSimilarity(word));
         }
-        const std::string p = normalizeForSimilarity(phrase);
-        const std::vector<NormalizedForm> forms = buildNormalizedForms(term);
+        const std::string p = RescorerText::normalizeForSimilarity(phrase);
+        const std::vector<NormalizedForm> forms = RescorerText::buildNormalizedForms(term, *vocabulary_);
         const bool readsAsVocabulary =
-            vocabularyNormalizedSet.contains(p) || p == normalizeForSimilarity(term.text()) ||
+            vocabularyNormalizedSet.contains(p) || p == RescorerText::normalizeForSimilarity(term.text()) ||
             std::ranges::any_of(forms, [&](const NormalizedForm& form) { return form.normalized == p; });
         if (readsAsVocabulary) {
             continue;
@@ -63,21 +74,24 @@ void VocabularyRescorer::collectSpotterAnchoredCandidates(
         if (!tokens || tokens->empty()) {
             continue;
         }
-        const auto isStopword = [](const std::string& word) { return stopwords().contains(word); };
+        const auto isStopword = [](const std::string& word) {
+            return RescorerWordRules::stopwords().contains(word);
+        };
         if (span.size() == 1 ? isStopword(spanWords.front()) : std::ranges::all_of(spanWords, isStopword)) {
             continue;
         }
         float best = 0;
         std::optional<std::string> alias;
         for (const NormalizedForm& form : forms) {
-            if (const float similarity = stringSimilarity(p, form.normalized); similarity > best) {
+            if (const float similarity = RescorerText::stringSimilarity(p, form.normalized);
+                similarity > best) {
                 best = similarity;
                 alias = form.matchedAlias;
             }
         }
         const float floor = std::max(term.minSimilarity().value_or(0.0f),
-                                     span.size() == 1 ? config_.spotterRescueMinSimilarity()
-                                                      : config_.spotterRescueMultiWordMinSimilarity());
+                                     span.size() == 1 ? config_->spotterRescueMinSimilarity()
+                                                      : config_->spotterRescueMultiWordMinSimilarity());
         if (best < floor) {
             if (trace != nullptr) {
                 trace->debug(fmt::format(
@@ -87,22 +101,11 @@ void VocabularyRescorer::collectSpotterAnchoredCandidates(
             }
             continue;
         }
-        const CTCMatchCandidate candidate{
-            .origin = CandidateOrigin::spotterRescue,
-            .originalPhrase = phrase,
-            .vocabTerm = term.text(),
-            .matchedAlias = alias,
-            .vocabTokens = *tokens,
-            .similarity = best,
-            .spanLength = static_cast<int>(span.size()),
-            .spanIndices = span,
-            .tokenRange = tokenRange(span, wordTimings),
-            .spanStartTime = wordTimings[static_cast<std::size_t>(span.front())].startTime,
-            .spanEndTime = wordTimings[static_cast<std::size_t>(span.back())].endTime,
-        };
+        const CTCMatchCandidate candidate = CTCMatchCandidate::overWords(
+            CandidateOrigin::spotterRescue, phrase, term.text(), alias, *tokens, best, span, wordTimings);
         const std::size_t before = pendingReplacements.size();
-        proposeCandidate(candidate, best, logProbs, frameDuration, cbw, marginSeconds, pendingReplacements,
-                         candidateEvidence);
+        evaluator_.proposeCandidate(candidate, best, logProbs, frameDuration, cbw, marginSeconds,
+                                    pendingReplacements, candidateEvidence);
         if (pendingReplacements.size() > before && trace != nullptr) {
             trace->debug(fmt::format("  [SPOTTER-RESCUE] '{}' → '{}' spotter={:.2f}, sim={:.2f}", phrase,
                                      term.text(), detection.score, best));
@@ -110,8 +113,8 @@ void VocabularyRescorer::collectSpotterAnchoredCandidates(
     }
 }
 
-std::vector<int> VocabularyRescorer::wordIndices(const std::vector<WordTiming>& words, double start,
-                                                 double end, double fallbackRadius) const {
+std::vector<int> SpotterRescue::wordIndices(const std::vector<RescorerWordTiming>& words, double start,
+                                            double end, double fallbackRadius) const {
     if (words.empty() || !(start < end)) {
         return {};
     }
@@ -132,11 +135,11 @@ std::vector<int> VocabularyRescorer::wordIndices(const std::vector<WordTiming>& 
         }
         return run;
     }
-    const std::optional<NearestWord> nearest = nearestWord(words, (start + end) * 0.5);
+    const std::optional<NearestWord> nearest = RescorerWordTimings::nearestWord(words, (start + end) * 0.5);
     if (!nearest) {
         return {};
     }
-    const AppLogger* trace = traceLogger();
+    const AppLogger* trace = trace_;
     const std::string& word = words[nearest->index].word;
     if (nearest->delta <= fallbackRadius) {
         if (trace != nullptr) {

@@ -1,21 +1,26 @@
+#include "Sonqua/Vocabulary/TermCentricPass.h"
+
 #include <algorithm>
 #include <numeric>
 
 #include <fmt/format.h>
 
 #include "Platform/Text/Graphemes.h"
+#include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Vocabulary/ContextBiasingConstants.h"
-#include "Sonqua/Vocabulary/VocabularyRescorer.h"
+#include "Sonqua/Vocabulary/CustomVocabularyContext.h"
+#include "Sonqua/Vocabulary/RescorerText.h"
+#include "Sonqua/Vocabulary/RescorerWordRules.h"
 
 namespace sonqua {
 
 namespace {
 
-using TermCentricForm = VocabularyRescorer::NormalizedForm;
+using TermCentricForm = NormalizedForm;
 
 constexpr float termCentricSpanFloor = 0.55f;
 
-std::string termCentricJoined(const std::vector<VocabularyRescorer::WordTiming>& words, std::size_t first,
+std::string termCentricJoined(const std::vector<RescorerWordTiming>& words, std::size_t first,
                               std::size_t count) {
     std::string phrase;
     for (std::size_t i = first; i < first + count; ++i) {
@@ -47,7 +52,7 @@ struct TermCentricForms {
     explicit TermCentricForms(const std::vector<TermCentricForm>& all) : forms(all) {
         texts.reserve(forms.size());
         for (const TermCentricForm& form : forms) {
-            texts.push_back(VocabularyRescorer::similarityText(form.normalized));
+            texts.push_back(RescorerText::similarityText(form.normalized));
         }
     }
 };
@@ -62,7 +67,7 @@ TermCentricBest termCentricBestForm(const StringUtils::CanonicalText& text, cons
         if (!accepts(form)) {
             continue;
         }
-        if (const float similarity = VocabularyRescorer::stringSimilarity(text, prepared.texts[i]);
+        if (const float similarity = RescorerText::stringSimilarity(text, prepared.texts[i]);
             similarity > best.similarity) {
             best = {.similarity = similarity, .alias = form.matchedAlias};
         }
@@ -74,7 +79,7 @@ bool termCentricSingleFormReaches(const StringUtils::CanonicalText& word, const 
                                   float similarity) {
     for (std::size_t i = 0; i < prepared.forms.size(); ++i) {
         if (prepared.forms[i].wordCount == 1 &&
-            VocabularyRescorer::stringSimilarity(word, prepared.texts[i]) >= similarity) {
+            RescorerText::stringSimilarity(word, prepared.texts[i]) >= similarity) {
             return true;
         }
     }
@@ -89,21 +94,21 @@ public:
         : normalized_(normalized), twos_(normalized.size()), threes_(normalized.size()) {
         words_.reserve(normalized.size());
         for (const std::string& word : normalized) {
-            words_.push_back(VocabularyRescorer::similarityText(word));
+            words_.push_back(RescorerText::similarityText(word));
         }
     }
 
     const StringUtils::CanonicalText& word(std::size_t k) const { return words_[k]; }
     const StringUtils::CanonicalText& two(std::size_t k) {
         if (!twos_[k]) {
-            twos_[k].emplace(VocabularyRescorer::similarityText(normalized_[k] + normalized_[k + 1]));
+            twos_[k].emplace(RescorerText::similarityText(normalized_[k] + normalized_[k + 1]));
         }
         return *twos_[k];
     }
     const StringUtils::CanonicalText& three(std::size_t k) {
         if (!threes_[k]) {
             threes_[k].emplace(
-                VocabularyRescorer::similarityText(normalized_[k] + normalized_[k + 1] + normalized_[k + 2]));
+                RescorerText::similarityText(normalized_[k] + normalized_[k + 1] + normalized_[k + 2]));
         }
         return *threes_[k];
     }
@@ -117,30 +122,27 @@ private:
 
 } // namespace
 
-VocabularyRescorer::RescoreOutput VocabularyRescorer::rescoreWithConstrainedCTCTermCentric(
-    const std::string& transcript, const std::vector<WordTiming>& wordTimings, const Matrix& logProbs,
-    double frameDuration, float cbw, double marginSeconds, float minSimilarity,
-    CandidateEvidenceCollector* candidateEvidence) const {
-    if (wordTimings.empty() || logProbs.empty()) {
-        return {.text = transcript, .replacements = {}, .wasModified = false, .detectedTerms = {}};
-    }
-    traceStart(false, wordTimings.size(), logProbs, frameDuration, cbw, marginSeconds, minSimilarity);
-    const AppLogger* trace = traceLogger();
+TermCentricPass::TermCentricPass(const CustomVocabularyContext& vocabulary, CtcMatchEvaluator evaluator,
+                                 const AppLogger* trace)
+    : vocabulary_(&vocabulary), evaluator_(evaluator), trace_(trace) {}
+
+void TermCentricPass::proposeCandidates(const std::vector<RescorerWordTiming>& wordTimings,
+                                        const std::vector<std::string>& normalizedWords,
+                                        const std::unordered_set<std::string>& vocabularyNormalizedSet,
+                                        const Matrix& logProbs, double frameDuration, float cbw,
+                                        double marginSeconds, float minSimilarity,
+                                        std::vector<PendingReplacement>& pending,
+                                        CandidateEvidenceCollector* candidateEvidence) const {
+    const AppLogger* trace = trace_;
     const std::size_t wordCount = wordTimings.size();
-    std::vector<ModifiedWord> modifiedWords = unmodifiedWords(wordTimings);
-    std::set<int> replacedIndices;
-    std::vector<RescoringResult> replacements;
-    std::vector<PendingReplacement> pending;
-    const std::unordered_set<std::string> vocabularySet = buildVocabularyNormalizedSet();
-    const std::vector<std::string> normalizedWords = VocabularyRescorer::normalizedWords(wordTimings);
     TermCentricWords preparedWords(normalizedWords);
 
-    for (const CustomVocabularyTerm& term : vocabulary_.terms) {
+    for (const CustomVocabularyTerm& term : vocabulary_->terms) {
         const std::size_t termLength = platform::graphemeCount(term.text());
-        if (termLength < static_cast<std::size_t>(std::max(0, vocabulary_.minTermLength))) {
+        if (termLength < static_cast<std::size_t>(std::max(0, vocabulary_->minTermLength))) {
             if (trace != nullptr) {
                 trace->debug(fmt::format("  Skipping '{}': too short ({} < {} chars)", term.text(),
-                                         termLength, vocabulary_.minTermLength));
+                                         termLength, vocabulary_->minTermLength));
             }
             continue;
         }
@@ -150,37 +152,26 @@ VocabularyRescorer::RescoreOutput VocabularyRescorer::rescoreWithConstrainedCTCT
         if (!tokens || tokens->empty()) {
             continue;
         }
-        const std::vector<TermCentricForm> forms = buildNormalizedForms(term);
+        const std::vector<TermCentricForm> forms = RescorerText::buildNormalizedForms(term, *vocabulary_);
         if (forms.empty()) {
             continue;
         }
         const TermCentricForms preparedForms(forms);
-        const std::string normTerm = normalizeForSimilarity(term.text());
+        const std::string normTerm = RescorerText::normalizeForSimilarity(term.text());
         std::unordered_set<std::string> formSet;
         for (const TermCentricForm& form : forms) {
             formSet.insert(form.normalized);
         }
         const auto readsAsAnotherTerm = [&](const std::string& text) {
-            return vocabularySet.contains(text) && !formSet.contains(text);
+            return vocabularyNormalizedSet.contains(text) && !formSet.contains(text);
         };
         const auto propose = [&](CandidateOrigin origin, std::size_t first, std::size_t count,
                                  const TermCentricBest& best) {
-            const std::vector<int> span = termCentricSpan(first, count);
-            const CTCMatchCandidate candidate{
-                .origin = origin,
-                .originalPhrase = termCentricJoined(wordTimings, first, count),
-                .vocabTerm = term.text(),
-                .matchedAlias = best.alias,
-                .vocabTokens = *tokens,
-                .similarity = best.similarity,
-                .spanLength = static_cast<int>(count),
-                .spanIndices = span,
-                .tokenRange = tokenRange(span, wordTimings),
-                .spanStartTime = wordTimings[first].startTime,
-                .spanEndTime = wordTimings[first + count - 1].endTime,
-            };
-            proposeCandidate(candidate, best.similarity, logProbs, frameDuration, cbw, marginSeconds, pending,
-                             candidateEvidence);
+            const CTCMatchCandidate candidate = CTCMatchCandidate::overWords(
+                origin, termCentricJoined(wordTimings, first, count), term.text(), best.alias, *tokens,
+                best.similarity, termCentricSpan(first, count), wordTimings);
+            evaluator_.proposeCandidate(candidate, best.similarity, logProbs, frameDuration, cbw,
+                                        marginSeconds, pending, candidateEvidence);
         };
 
         // Multi-word windows.
@@ -198,12 +189,12 @@ VocabularyRescorer::RescoreOutput VocabularyRescorer::rescoreWithConstrainedCTCT
                 const auto length = static_cast<std::size_t>(n);
                 for (std::size_t s = 0; s + length <= wordCount; ++s) {
                     const std::string phrase = termCentricJoined(wordTimings, s, length);
-                    const std::string p = normalizeForSimilarity(phrase);
+                    const std::string p = RescorerText::normalizeForSimilarity(phrase);
                     if (p.empty() || p == normTerm) {
                         continue;
                     }
                     const TermCentricBest best =
-                        termCentricBestForm(similarityText(p), preparedForms,
+                        termCentricBestForm(RescorerText::similarityText(p), preparedForms,
                                             [](const TermCentricForm& form) { return form.wordCount >= 2; });
                     if (readsAsAnotherTerm(p)) {
                         if (trace != nullptr) {
@@ -252,7 +243,7 @@ VocabularyRescorer::RescoreOutput VocabularyRescorer::rescoreWithConstrainedCTCT
                         continue;
                     }
                     if (const float similarity =
-                            stringSimilarity(preparedWords.two(k), preparedForms.texts[f]);
+                            RescorerText::stringSimilarity(preparedWords.two(k), preparedForms.texts[f]);
                         similarity > best.similarity) {
                         best = {.similarity = similarity, .alias = form.matchedAlias};
                         span = 2;
@@ -265,8 +256,8 @@ VocabularyRescorer::RescoreOutput VocabularyRescorer::rescoreWithConstrainedCTCT
                         if (form.wordCount != 1) {
                             continue;
                         }
-                        if (const float similarity =
-                                stringSimilarity(preparedWords.three(k), preparedForms.texts[f]);
+                        if (const float similarity = RescorerText::stringSimilarity(preparedWords.three(k),
+                                                                                    preparedForms.texts[f]);
                             similarity > best.similarity) {
                             best = {.similarity = similarity, .alias = form.matchedAlias};
                             span = 3;
@@ -279,15 +270,18 @@ VocabularyRescorer::RescoreOutput VocabularyRescorer::rescoreWithConstrainedCTCT
                 const std::vector<std::string> spanWords(
                     normalizedWords.begin() + static_cast<std::ptrdiff_t>(k),
                     normalizedWords.begin() + static_cast<std::ptrdiff_t>(k + span));
-                threshold = checkStopwordRules(w0, static_cast<int>(span), spanWords, term.text(),
-                                               best.similarity, threshold, trace)
-                                .adjustedMinSimilarity;
+                threshold =
+                    RescorerWordRules::checkStopwordRules(w0, static_cast<int>(span), spanWords, term.text(),
+                                                          best.similarity, threshold, trace)
+                        .adjustedMinSimilarity;
                 if (best.similarity < threshold) {
                     continue;
                 }
             } else {
-                threshold = checkLengthRatioRules(w0, term.text(), best.similarity, threshold, trace);
-                if (checkStopwordRules(w0, 1, {w0}, term.text(), best.similarity, threshold, trace)
+                threshold = RescorerWordRules::checkLengthRatioRules(w0, term.text(), best.similarity,
+                                                                     threshold, trace);
+                if (RescorerWordRules::checkStopwordRules(w0, 1, {w0}, term.text(), best.similarity,
+                                                          threshold, trace)
                         .shouldSkip) {
                     continue;
                 }
@@ -298,12 +292,6 @@ VocabularyRescorer::RescoreOutput VocabularyRescorer::rescoreWithConstrainedCTCT
             propose(CandidateOrigin::termCentricSingleWord, k, span, best);
         }
     }
-
-    if (config_.spotterRescueEnabled() && vocabulary_.terms.size() <= 10) {
-        collectSpotterAnchoredCandidates(wordTimings, logProbs, frameDuration, cbw, marginSeconds,
-                                         vocabularySet, pending, candidateEvidence);
-    }
-    return finalizeReplacements(pending, modifiedWords, replacedIndices, replacements, candidateEvidence);
 }
 
 } // namespace sonqua

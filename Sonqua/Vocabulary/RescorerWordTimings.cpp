@@ -1,15 +1,15 @@
-#include <cmath>
+#include "Sonqua/Vocabulary/RescorerWordTimings.h"
 
-#include "Sonqua/Vocabulary/VocabularyRescorer.h"
+#include <cmath>
 
 #include "Sonqua/Shared/Recognition/ASRResult.h"
 #include "Sonqua/Shared/Recognition/PieceText.h"
 
 namespace sonqua {
 
-std::vector<VocabularyRescorer::WordTiming>
-VocabularyRescorer::buildWordTimings(const std::vector<TokenTiming>& tokenTimings) {
-    std::vector<WordTiming> words;
+std::vector<RescorerWordTiming>
+RescorerWordTimings::buildWordTimings(const std::vector<TokenTiming>& tokenTimings) {
+    std::vector<RescorerWordTiming> words;
     std::string currentWord;
     double startTime = 0;
     double lastEndTime = 0;
@@ -58,8 +58,8 @@ VocabularyRescorer::buildWordTimings(const std::vector<TokenTiming>& tokenTiming
     return words;
 }
 
-std::optional<VocabularyRescorer::NearestWord>
-VocabularyRescorer::nearestWord(const std::vector<WordTiming>& words, double toCenter) {
+std::optional<NearestWord> RescorerWordTimings::nearestWord(const std::vector<RescorerWordTiming>& words,
+                                                            double toCenter) {
     std::optional<NearestWord> nearest;
     for (std::size_t index = 0; index < words.size(); ++index) {
         const double delta = std::abs((words[index].startTime + words[index].endTime) * 0.5 - toCenter);
@@ -68,6 +68,36 @@ VocabularyRescorer::nearestWord(const std::vector<WordTiming>& words, double toC
         }
     }
     return nearest;
+}
+
+std::optional<HalfOpenRange>
+RescorerWordTimings::tokenRange(const std::vector<int>& wordIndices,
+                                const std::vector<RescorerWordTiming>& wordTimings) {
+    if (wordIndices.empty()) {
+        return std::nullopt;
+    }
+    std::optional<HalfOpenRange> range;
+    int previous = 0;
+    for (const int index : wordIndices) {
+        if (index < 0 || static_cast<std::size_t>(index) >= wordTimings.size()) {
+            return std::nullopt;
+        }
+        const std::optional<HalfOpenRange>& wordRange =
+            wordTimings[static_cast<std::size_t>(index)].tokenRange;
+        if (!wordRange) {
+            return std::nullopt;
+        }
+        if (!range) {
+            range = *wordRange;
+        } else {
+            if (index != previous + 1 || wordRange->lowerBound != range->upperBound) {
+                return std::nullopt;
+            }
+            range->upperBound = wordRange->upperBound;
+        }
+        previous = index;
+    }
+    return range;
 }
 
 } // namespace sonqua

@@ -1,9 +1,9 @@
+#include "Sonqua/Vocabulary/BaseWordAlignment.h"
+
 #include <algorithm>
 #include <array>
 #include <set>
 #include <utility>
-
-#include "Sonqua/Vocabulary/VocabularyRescorer.h"
 
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/UnicodeNormalization.h"
@@ -15,7 +15,6 @@ namespace sonqua {
 
 namespace {
 
-using UTF8Range = VocabularyRescorer::UTF8Range;
 using rescorer_characters::containsLetterOrNumber;
 
 // Opening quotation marks: " “ « ‹ 「 『.
@@ -111,23 +110,7 @@ private:
     std::set<std::pair<std::size_t, std::size_t>> deadEnds_;
 };
 
-} // namespace
-
-std::optional<std::string_view> VocabularyRescorer::substring(std::string_view text, UTF8Range range) {
-    const auto length = static_cast<std::int64_t>(text.size());
-    if (range.lowerBound < 0 || range.upperBound < range.lowerBound || range.upperBound > length) {
-        return std::nullopt;
-    }
-    const std::vector<std::int64_t> boundaries = characterBoundaries(text);
-    if (!std::ranges::binary_search(boundaries, range.lowerBound) ||
-        !std::ranges::binary_search(boundaries, range.upperBound)) {
-        return std::nullopt;
-    }
-    return text.substr(static_cast<std::size_t>(range.lowerBound),
-                       static_cast<std::size_t>(range.upperBound - range.lowerBound));
-}
-
-bool VocabularyRescorer::isSafeLexicalBoundary(std::string_view character) {
+bool isSafeLexicalBoundary(std::string_view character) {
     if (rescorer_characters::isLetter(character) || rescorer_characters::isNumber(character) ||
         isAmong(technicalPunctuation, character)) {
         return true;
@@ -148,8 +131,7 @@ bool VocabularyRescorer::isSafeLexicalBoundary(std::string_view character) {
     return sawSymbol;
 }
 
-std::optional<VocabularyRescorer::UTF8Range> VocabularyRescorer::lexicalUTF8Range(UTF8Range range,
-                                                                                  std::string_view text) {
+std::optional<UTF8Range> lexicalUTF8Range(UTF8Range range, std::string_view text) {
     if (range.isEmpty()) {
         return std::nullopt;
     }
@@ -181,9 +163,25 @@ std::optional<VocabularyRescorer::UTF8Range> VocabularyRescorer::lexicalUTF8Rang
     return range;
 }
 
-std::vector<std::optional<VocabularyRescorer::UTF8Range>>
-VocabularyRescorer::alignBaseWordsToUTF8Ranges(std::string_view baseText,
-                                               const std::vector<std::string>& baseWords) {
+} // namespace
+
+std::optional<std::string_view> BaseWordAlignment::substring(std::string_view text, UTF8Range range) {
+    const auto length = static_cast<std::int64_t>(text.size());
+    if (range.lowerBound < 0 || range.upperBound < range.lowerBound || range.upperBound > length) {
+        return std::nullopt;
+    }
+    const std::vector<std::int64_t> boundaries = characterBoundaries(text);
+    if (!std::ranges::binary_search(boundaries, range.lowerBound) ||
+        !std::ranges::binary_search(boundaries, range.upperBound)) {
+        return std::nullopt;
+    }
+    return text.substr(static_cast<std::size_t>(range.lowerBound),
+                       static_cast<std::size_t>(range.upperBound - range.lowerBound));
+}
+
+std::vector<std::optional<UTF8Range>>
+BaseWordAlignment::alignBaseWordsToUTF8Ranges(std::string_view baseText,
+                                              const std::vector<std::string>& baseWords) {
     std::vector<std::optional<UTF8Range>> result(baseWords.size());
     if (baseWords.empty() ||
         std::ranges::any_of(baseWords, [](const std::string& word) { return word.empty(); })) {

@@ -46,6 +46,21 @@ std::shared_ptr<MultiArray> floats(std::vector<std::size_t> shape,
 
 ScriptedChatterboxModels::ScriptedChatterboxModels() : ScriptedChatterboxModels(Geometry{}) {}
 
+ScriptedChatterboxModels::Geometry ScriptedChatterboxModels::nanoGeometry(std::size_t tokenBucket) {
+    const bool extended = tokenBucket == 1000;
+    return {.prefillLength = 512,
+            .hidden = 768,
+            .vocab = 6563,
+            .tokenBucket = tokenBucket,
+            .frameBucket = 2 * tokenBucket,
+            .guidanceRows = 1,
+            .alignment = false,
+            .fileNames = {"T3Nano-Prefill-T512-M1536-fp16.mlmodelc",
+                          "T3Nano-Decode-M1536-fp16-stateful.mlmodelc",
+                          extended ? "FlowMean-N1000-fp16.mlmodelc" : "FlowMean-N500-fp16.mlmodelc",
+                          extended ? "HiFT-T2000-fp16.mlmodelc" : "HiFT-T1000-fp16.mlmodelc"}};
+}
+
 ScriptedChatterboxModels::ScriptedChatterboxModels(Geometry geometry) : geometry_(std::move(geometry)) {
     installScripts();
 }
@@ -55,7 +70,7 @@ void ScriptedChatterboxModels::installScripts() {
     const auto logits = [this](std::size_t row) {
         const int token = row < plan.size() ? plan[row] : stopToken;
         const std::size_t vocab = geometry_.vocab;
-        return floats({1, 2, vocab}, [token, vocab](std::size_t index) {
+        return floats({1, geometry_.guidanceRows, vocab}, [token, vocab](std::size_t index) {
             return static_cast<int>(index % vocab) == token ? 50.0f : 0.0f;
         });
     };
@@ -106,7 +121,7 @@ void ScriptedChatterboxModels::writeBundles(const std::filesystem::path& folder,
 
     FakeModelBundle prefill;
     prefill.backend(backends_[0].name())
-        .input("inputs_embeds", MultiArrayDataType::float32, {2, g.prefillLength, g.hidden})
+        .input("inputs_embeds", MultiArrayDataType::float32, {g.guidanceRows, g.prefillLength, g.hidden})
         .input("input_len", MultiArrayDataType::int32, {1});
     outputs(Stage::prefill, prefill,
             {{"logits", MultiArrayDataType::float32},
@@ -117,7 +132,7 @@ void ScriptedChatterboxModels::writeBundles(const std::filesystem::path& folder,
 
     FakeModelBundle decode;
     decode.backend(backends_[1].name())
-        .input("inputs_embeds", MultiArrayDataType::float32, {2, 1, g.hidden})
+        .input("inputs_embeds", MultiArrayDataType::float32, {g.guidanceRows, 1, g.hidden})
         .input("cur_len", MultiArrayDataType::int32, {1});
     outputs(Stage::decode, decode,
             {{"logits", MultiArrayDataType::float32}, {"align_attn", MultiArrayDataType::float32}});

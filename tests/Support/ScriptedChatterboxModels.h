@@ -29,6 +29,10 @@ public:
         std::size_t layerElements = 8;
         std::size_t tokenBucket = 500;
         std::size_t frameBucket = 1000;
+        // The multilingual models' guided and unguided rows with alignment attention; the Nano's one row
+        // without.
+        std::size_t guidanceRows = 2;
+        bool alignment = true;
         // Bundle file names, in stage order.
         std::vector<std::string> fileNames{"T3-Prefill-T256-M1024-fp16.mlmodelc",
                                            "T3-Decode-M1024-fp16-stateful.mlmodelc",
@@ -37,6 +41,8 @@ public:
 
     ScriptedChatterboxModels();
     explicit ScriptedChatterboxModels(Geometry geometry);
+    // The Nano set for a capacity's buckets (500 tokens and 1000 frames, or 1000 and 2000).
+    static Geometry nanoGeometry(std::size_t tokenBucket = 500);
     ScriptedChatterboxModels(const ScriptedChatterboxModels&) = delete;
     ScriptedChatterboxModels& operator=(const ScriptedChatterboxModels&) = delete;
 

@@ -94,6 +94,40 @@ void writeChatterboxAuxFiles(const std::filesystem::path& repoDir) {
     writeFile(repoDir / Names::tokenizerFile, chatterboxTokenizerJson());
 }
 
+std::string chatterboxNanoTablesBytes(std::size_t textRows, std::size_t speechRows, std::size_t width) {
+    return safetensorsBytes(
+        {halfZeros("text_emb", textRows, width), halfZeros("speech_emb", speechRows, width)});
+}
+
+std::string chatterboxNanoVocabJson() {
+    nlohmann::ordered_json vocab = nlohmann::ordered_json::object();
+    int id = 0;
+    for (const char* token : {"h", "e",     "l",           "o",   "\u0120", "w",   "r",    "d",         "n",
+                              "'", "t",     "D",           "O",   "N",      "T",   "a",    "b",         "c",
+                              ".", "hello", "\u0120world", "don", "'t",     "DON", "word", "\u0120word"}) {
+        vocab[token] = id++;
+    }
+    return vocab.dump();
+}
+
+std::string chatterboxNanoMerges() {
+    return "#version: 0.2\nh e\nhe l\nhel l\nhell o\n\u0120 w\n\u0120w o\n\u0120wo r\n\u0120wor l\n"
+           "\u0120worl d\nd o\ndo n\n' t\nD O\nDO N\nw o\nwo r\nwor d\n\u0120wor d\n";
+}
+
+std::string chatterboxNanoAddedTokensJson() {
+    return R"({"<x>": 40})";
+}
+
+void writeChatterboxNanoAuxFiles(const std::filesystem::path& repoDir) {
+    namespace NanoNames = sonqua::ModelNames::ChatterboxNano;
+    writeFile(repoDir / NanoNames::tablesFile, chatterboxNanoTablesBytes());
+    writeFile(repoDir / NanoNames::defaultVoiceFile, chatterboxVoiceBytes(2, 3, 768));
+    writeFile(repoDir / NanoNames::vocabFile, chatterboxNanoVocabJson());
+    writeFile(repoDir / NanoNames::mergesFile, chatterboxNanoMerges());
+    writeFile(repoDir / NanoNames::addedTokensFile, chatterboxNanoAddedTokensJson());
+}
+
 void writeChatterboxModelBundles(const std::filesystem::path& repoDir) {
     for (const std::string_view file :
          {Names::prefillFile, Names::decodeFile, Names::flowFile, Names::vocoderFile}) {

@@ -30,4 +30,16 @@ void writeChatterboxAuxFiles(const std::filesystem::path& repoDir);
 // The four model bundles, describing themselves only, below `repoDir`.
 void writeChatterboxModelBundles(const std::filesystem::path& repoDir);
 
+// The Nano tables file: "text_emb" and "speech_emb" as float16 zeros, by default the least the engine
+// takes.
+std::string chatterboxNanoTablesBytes(std::size_t textRows = 50276, std::size_t speechRows = 6563,
+                                      std::size_t width = 768);
+// The Nano tokenizer's files: byte characters and the merges of a few words ("hello", "Ġworld",
+// "don", "'t", "DON", "word", "Ġword"), and the added token "<x>".
+std::string chatterboxNanoVocabJson();
+std::string chatterboxNanoMerges();
+std::string chatterboxNanoAddedTokensJson();
+// The five Nano auxiliary files at their places below `repoDir`.
+void writeChatterboxNanoAuxFiles(const std::filesystem::path& repoDir);
+
 } // namespace tamsel::testing

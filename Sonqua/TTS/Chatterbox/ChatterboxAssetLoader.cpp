@@ -4,12 +4,14 @@
 #include <system_error>
 
 #include "Platform/Foundation/File.h"
+#include "Platform/Net/HTTPSession.h"
 #include "Platform/Net/URL.h"
 #include "Sonqua/Shared/Download/DownloadConfig.h"
 #include "Sonqua/Shared/Download/ModelRegistry.h"
 #include "Sonqua/Shared/Download/RetryPolicy.h"
 #include "Sonqua/Shared/Hub/AssetDownloader.h"
 #include "Sonqua/Shared/Hub/HFClient.h"
+#include "Sonqua/Shared/Hub/HubFiles.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
 #include "Sonqua/TTS/Shared/TtsCacheDirectory.h"
 
@@ -109,9 +111,21 @@ void ChatterboxAssetLoader::ensureAuxAssets(const Plan& plan, const fs::path& re
         if (!url) {
             throw ModelRegistry::Error::invalidURL(text);
         }
-        const std::string body =
-            AssetDownloader::fetchData(*url, plan.fetchLabel + name, HFClient::session(), logger);
-        AssetDownloader::defaultDataWriter(body, destination);
+        // Into a temporary file rather than memory: the tables outgrow what an answer held in memory may
+        // take. The rename leaves the cache with no file or the whole new one.
+        const std::string description = plan.fetchLabel + name;
+        logger.debug("Fetching " + description + " from " + url->string());
+        const platform::HTTPSession::DownloadResult result =
+            HFClient::session().download(platform::HTTPRequest(*url));
+        try {
+            if (!result.response.isSuccess()) {
+                throw AssetDownloader::Error::invalidResponse(description, result.response.statusCode);
+            }
+            AssetDownloader::defaultFileMover(result.file, destination);
+        } catch (...) {
+            HubFiles::removeIgnoringErrors(result.file);
+            throw;
+        }
     }
 }
 

@@ -45,7 +45,8 @@ public:
          const std::function<void(const std::filesystem::path& repoDir)>& loadModels,
          const std::function<void(const std::filesystem::path& repoDir)>& loadAux);
 
-    // Fetches each missing auxiliary file from the hub's resolve address and writes it atomically. Throws
+    // Fetches each missing auxiliary file from the hub's resolve address into a temporary file renamed
+    // into place. Throws
     // ModelRegistry::Error invalidURL, AssetDownloader::Error invalidResponse "<label><name>" with the
     // status, and transport and file errors.
     static void ensureAuxAssets(const Plan& plan, const std::filesystem::path& repoDir,

@@ -13,7 +13,7 @@ namespace {
 
 namespace Names = ModelNames::Chatterbox;
 
-const AppLogger& logger() {
+const AppLogger& modelsLogger() {
     static const AppLogger instance("ChatterboxModels");
     return instance;
 }
@@ -39,7 +39,7 @@ ChatterboxModels ChatterboxModels::load(const std::optional<std::filesystem::pat
     };
     ChatterboxModels models;
     models.repoDir = ChatterboxAssetLoader::load(
-        plan, directory, progressHandler, logger(),
+        plan, directory, progressHandler, modelsLogger(),
         [&models](const std::filesystem::path& repoDir) {
             models.prefill = loadModel(repoDir, Names::prefillFile);
             models.decode = loadModel(repoDir, Names::decodeFile);

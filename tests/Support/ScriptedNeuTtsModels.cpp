@@ -1,5 +1,6 @@
 #include "tests/Support/ScriptedNeuTtsModels.h"
 
+#include <atomic>
 #include <memory>
 
 #include <nlohmann/json.hpp>
@@ -81,21 +82,30 @@ ScriptedNeuTtsModels::ScriptedNeuTtsModels(Options options)
     });
     const std::shared_ptr<Scores> scores = scores_;
     const Options chosen = options_;
-    prefill_.setScript([scores, chosen](const FakeModelBackend::Request& request) {
+    // The zero caches are the same for every call: made once, on the first.
+    const auto caches = std::make_shared<std::vector<std::shared_ptr<MultiArray>>>();
+    const auto promptLength = std::make_shared<std::atomic<int>>(0);
+    prefill_.setScript([scores, chosen, caches, promptLength](const FakeModelBackend::Request& request) {
+        if (caches->empty()) {
+            caches->push_back(MultiArray::make({cacheValues}, chosen.cacheType));
+            caches->push_back(MultiArray::make({cacheValues}, chosen.cacheType));
+        }
+        *promptLength = scalarInput(request, "input_len");
         platform::DictionaryFeatureProvider outputs;
         outputs.set("logits_last",
-                    platform::FeatureValue(
-                        row(chosen.logitsType, (*scores)(0, -1, scalarInput(request, "input_len")))));
-        outputs.set("kv_k", platform::FeatureValue(MultiArray::make({cacheValues}, chosen.cacheType)));
-        outputs.set("kv_v", platform::FeatureValue(MultiArray::make({cacheValues}, chosen.cacheType)));
+                    platform::FeatureValue(row(chosen.logitsType, (*scores)(0, -1, *promptLength))));
+        outputs.set("kv_k", platform::FeatureValue((*caches)[0]));
+        outputs.set("kv_v", platform::FeatureValue((*caches)[1]));
         return outputs;
     });
-    decode_.setScript([scores, chosen](const FakeModelBackend::Request& request) {
+    decode_.setScript([scores, chosen, promptLength](const FakeModelBackend::Request& request) {
+        // The step of this synthesis: the first decode call is fed the prompt's length.
+        const int position = scalarInput(request, "cur_len");
+        const auto step = static_cast<std::size_t>(position - *promptLength + 1);
         platform::DictionaryFeatureProvider outputs;
         outputs.set("logits",
                     platform::FeatureValue(row(
-                        chosen.logitsType, (*scores)(request.callIndex + 1, scalarInput(request, "input_ids"),
-                                                     scalarInput(request, "cur_len")))));
+                        chosen.logitsType, (*scores)(step, scalarInput(request, "input_ids"), position))));
         return outputs;
     });
     codec_.setScript([](const FakeModelBackend::Request& request) {

@@ -24,8 +24,9 @@ public:
         friend bool operator==(const SpeakerReference&, const SpeakerReference&) = default;
     };
 
-    // Throws platform::FileError, the JSON parser's error, and NeuTtsPromptError's neighbours: a
-    // missing or mistyped key, or a code outside 0...65535, fails with platform::Error naming the file.
+    // Throws platform::FileError for an unreadable file, and NeuTtsPromptError invalidSpeakerReference
+    // naming the file for one that is not JSON, lacks or mistypes a key, or holds a code outside
+    // 0...65535 (which would name no speech token).
     static SpeakerReference readSpeakerReference(const std::filesystem::path& file);
 
     // At most 768 ids. Throws NeuTtsPromptError unknownEmotion (names are lower case), the first

@@ -31,9 +31,9 @@ std::string neuTtsTokenizerJson();
 std::string neuTtsSpeakerJson(const std::vector<std::int32_t>& codes, const std::string& text);
 
 // The three NeuTTS-2E bundles on scripted back ends. The prefill answers `scores(0, -1, L)` as
-// "logits_last" and zero caches of 28 × 1,048,576 values of the cache type; the decode model answers
-// `scores(step, fed token, cur_len)` for its step-th call of a synthesis (from 1, told by cur_len) as "logits"; the codec answers each
-// code as one sample of its value.
+// "logits_last" and zero caches of 28 × 1,048,576 values of the cache type (the same two arrays for every
+// call); the decode model answers `scores(step, fed token, cur_len)` for the step-th call of a synthesis
+// (from 1, told by cur_len) as "logits"; the codec answers each code as one sample of its value.
 class ScriptedNeuTtsModels {
 public:
     using Scores = std::function<std::vector<float>(std::size_t step, int fedToken, int position)>;

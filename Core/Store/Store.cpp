@@ -16,7 +16,9 @@
 #include "Core/Store/DatabaseError.h"
 #include "Core/Store/DatabaseMigrator.h"
 #include "Core/Store/Migrations.h"
+#include "Core/Store/NotesEnhancement.h"
 #include "Core/Store/StoreOpenError.h"
+#include "Core/Store/TranscriptionProgress.h"
 
 namespace tamsel {
 
@@ -223,6 +225,92 @@ Store Store::readOnlyAt(const std::filesystem::path& directory) {
         throw ReadOnlyError(ReadOnlyError::olderThanData);
     }
     return store;
+}
+
+// ---- Transcription progress ---------------------------------------------------------
+
+void Store::captureGaps(const platform::UUID& meetingID, Segment::Channel channel, std::int64_t fromFrame,
+                        std::int64_t throughFrame, std::string_view reason) const {
+    TranscriptionProgress(*dbQueue_).captureGaps(meetingID, channel, fromFrame, throughFrame, reason);
+}
+
+std::vector<Meeting::CaptureGap> Store::gaps(const platform::UUID& meetingID, Segment::Channel channel,
+                                             std::int64_t fromFrame, std::int64_t throughFrame) const {
+    return TranscriptionProgress(*dbQueue_).gaps(meetingID, channel, fromFrame, throughFrame);
+}
+
+void Store::setCaptureError(std::string_view error, const platform::UUID& meetingID) const {
+    TranscriptionProgress(*dbQueue_).setCaptureError(error, meetingID);
+}
+
+void Store::setSavedFrames(const platform::UUID& meetingID, std::int64_t you, std::int64_t others,
+                           const platform::Date& endedAt, const std::optional<std::string>& error,
+                           const std::optional<std::string>& captureError) const {
+    TranscriptionProgress(*dbQueue_).setSavedFrames(meetingID, you, others, endedAt, error, captureError);
+}
+
+void Store::setTranscriptionError(const std::optional<std::string>& error, const platform::UUID& meetingID,
+                                  const std::optional<platform::Date>& interruptedAt) const {
+    TranscriptionProgress(*dbQueue_).setTranscriptionError(error, meetingID, interruptedAt);
+}
+
+std::optional<Meeting> Store::pendingTranscription(const std::optional<platform::UUID>& after) const {
+    return TranscriptionProgress(*dbQueue_).pendingTranscription(after);
+}
+
+void Store::retryTranscription(const platform::UUID& meetingID) const {
+    TranscriptionProgress(*dbQueue_).retryTranscription(meetingID);
+}
+
+void Store::commitSegments(const std::vector<Segment>& segments, const platform::UUID& meetingID,
+                           Segment::Channel channel, std::int64_t fromFrame,
+                           std::int64_t throughFrame) const {
+    TranscriptionProgress(*dbQueue_).commitSegments(segments, meetingID, channel, fromFrame, throughFrame);
+}
+
+void Store::commitSegments(const std::vector<Segment>& segments, Segment::Channel channel,
+                           std::int64_t throughMs) const {
+    TranscriptionProgress(*dbQueue_).commitSegments(segments, channel, throughMs);
+}
+
+void Store::replaceSpeakerTurns(const std::vector<SpeakerTurn>& turns,
+                                const platform::UUID& meetingID) const {
+    TranscriptionProgress(*dbQueue_).replaceSpeakerTurns(turns, meetingID);
+}
+
+bool Store::finishTranscription(const platform::UUID& meetingID) const {
+    return TranscriptionProgress(*dbQueue_).finishTranscription(meetingID);
+}
+
+std::vector<Meeting> Store::meetingsLackingSpeakerTurns() const {
+    return TranscriptionProgress(*dbQueue_).meetingsLackingSpeakerTurns();
+}
+
+// ---- Notes enhancement --------------------------------------------------------------
+
+bool Store::markEnhancementPending(const platform::UUID& meetingID, std::int64_t notesRevision) const {
+    return NotesEnhancement(*dbQueue_).markPending(meetingID, notesRevision);
+}
+
+Store::EnhancementWriteOutcome Store::completeEnhancement(std::string_view markdown,
+                                                          const std::optional<std::string>& title,
+                                                          const platform::UUID& meetingID,
+                                                          std::int64_t notesRevision) const {
+    return NotesEnhancement(*dbQueue_).complete(markdown, title, meetingID, notesRevision);
+}
+
+void Store::failEnhancement(const MeetingNotes::EnhancementFailure& failure, const platform::UUID& meetingID,
+                            std::int64_t notesRevision) const {
+    NotesEnhancement(*dbQueue_).fail(failure, meetingID, notesRevision);
+}
+
+void Store::failEnhancement(std::string_view reason, const platform::UUID& meetingID,
+                            std::int64_t notesRevision) const {
+    NotesEnhancement(*dbQueue_).fail(reason, meetingID, notesRevision);
+}
+
+void Store::failInterruptedEnhancements() const {
+    NotesEnhancement(*dbQueue_).failInterrupted();
 }
 
 namespace {

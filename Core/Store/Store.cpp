@@ -1,135 +1,31 @@
 #include "Core/Store/Store.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <system_error>
+#include <string>
 
+#include "Core/Model/Ask.h"
 #include "Core/Store/DatabaseError.h"
 #include "Core/Store/DatabaseMigrator.h"
+#include "Core/Store/DatabaseObservation.h"
 #include "Core/Store/Migrations.h"
+#include "Core/Store/NotesEnhancement.h"
+#include "Core/Store/Search.h"
+#include "Core/Store/StoreFile.h"
 #include "Core/Store/StoreOpenError.h"
+#include "Core/Store/TranscriptionProgress.h"
 
 namespace tamsel {
 
 namespace {
 
-constexpr mode_t folderMode = 0700;
-constexpr mode_t fileMode = 0600;
 // The app and the command-line tool are separate processes on one file: a lock the other
 // holds (the app switching a new file to write-ahead logging, the tool reading it) is
 // waited for, not a failure.
 constexpr std::chrono::milliseconds busyTimeout{5000};
-
-[[noreturn]] void throwFileError(const std::string& what, const std::filesystem::path& path, int error) {
-    throw platform::FileError(what + " " + path.string() + ": " + std::strerror(error));
-}
-
-// The data folder, created private and narrowed to private if it existed wider. Only access for
-// others is taken away: a folder its owner made read-only stays read-only, and is refused.
-void prepareFolder(const std::filesystem::path& directory, const std::filesystem::path& file) {
-    std::error_code error;
-    std::filesystem::path parent = directory.parent_path();
-    if (!parent.empty()) {
-        std::filesystem::create_directories(parent, error);
-        if (error) {
-            throwFileError("cannot create folder", parent, error.value());
-        }
-    }
-    if (::mkdir(directory.c_str(), folderMode) != 0 && errno != EEXIST) {
-        if (errno == EACCES || errno == EROFS) {
-            throw StoreOpenError(StoreOpenError::readOnly, file);
-        }
-        throwFileError("cannot create folder", directory, errno);
-    }
-    struct stat status {};
-    if (::stat(directory.c_str(), &status) != 0) {
-        throwFileError("cannot read folder", directory, errno);
-    }
-    if (!S_ISDIR(status.st_mode)) {
-        throwFileError("not a folder:", directory, ENOTDIR);
-    }
-    // The write-ahead log and its index are created beside the file.
-    if (::access(directory.c_str(), W_OK | X_OK) != 0) {
-        throw StoreOpenError(StoreOpenError::readOnly, file);
-    }
-    const mode_t permissions = status.st_mode & 07777;
-    if ((permissions & ~folderMode) != 0 && ::chmod(directory.c_str(), permissions & folderMode) != 0) {
-        throwFileError("cannot restrict folder", directory, errno);
-    }
-}
-
-// The database file, created owner-only before SQLite opens it (SQLite itself would
-// create it world-readable, and its journal files take the file's permissions).
-void prepareFile(const std::filesystem::path& file) {
-    int descriptor = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, fileMode);
-    if (descriptor < 0) {
-        if (errno == EACCES || errno == EROFS || errno == EPERM) {
-            throw StoreOpenError(StoreOpenError::readOnly, file);
-        }
-        throwFileError("cannot open", file, errno);
-    }
-    int result = ::fchmod(descriptor, fileMode);
-    int error = errno;
-    ::close(descriptor);
-    if (result != 0) {
-        throwFileError("cannot restrict", file, error);
-    }
-}
-
-std::uint32_t bigEndian(const unsigned char* bytes, std::size_t count) {
-    std::uint32_t value = 0;
-    for (std::size_t index = 0; index < count; ++index) {
-        value = value << 8 | bytes[index];
-    }
-    return value;
-}
-
-// Refuses a file that is no SQLite database, or one shorter than its own header says, before SQLite
-// writes anything to it (switching the journal mode rewrites the header). An empty file is a new store.
-void refuseDamagedFile(const std::filesystem::path& file) {
-    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) {
-        throwFileError("cannot open", file, errno);
-    }
-    struct stat status {};
-    unsigned char header[100];
-    const bool statted = ::fstat(descriptor, &status) == 0;
-    const ssize_t length = statted && status.st_size > 0 ? ::pread(descriptor, header, sizeof header, 0) : 0;
-    const int error = errno;
-    ::close(descriptor);
-    if (!statted || length < 0) {
-        throwFileError("cannot read", file, error);
-    }
-    if (status.st_size == 0) {
-        return;
-    }
-    static constexpr char magic[] = "SQLite format 3";
-    if (length < static_cast<ssize_t>(sizeof header) || std::memcmp(header, magic, sizeof magic) != 0) {
-        throw StoreOpenError(StoreOpenError::damaged, file);
-    }
-    // The page size is a power of two from 512 to 65536, where 65536 is written as 1.
-    std::uint32_t pageSize = bigEndian(header + 16, 2);
-    pageSize = pageSize == 1 ? 65536 : pageSize;
-    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0) {
-        throw StoreOpenError(StoreOpenError::damaged, file);
-    }
-    // The page count is to be trusted when the version it was written by is the file's last change.
-    const std::uint32_t pageCount = bigEndian(header + 28, 4);
-    const bool countValid = bigEndian(header + 92, 4) == bigEndian(header + 24, 4);
-    if (countValid &&
-        static_cast<std::uintmax_t>(status.st_size) < static_cast<std::uintmax_t>(pageCount) * pageSize) {
-        throw StoreOpenError(StoreOpenError::damaged, file);
-    }
-}
 
 bool isDamage(const DatabaseError& error) {
     return error.resultCode() == SQLITE_NOTADB || error.resultCode() == SQLITE_CORRUPT;
@@ -155,9 +51,7 @@ Store::DurabilityError::DurabilityError(Case value)
 
 Store::Store(const std::filesystem::path& directory) {
     std::filesystem::path file = directory / fileName;
-    prepareFolder(directory, file);
-    prepareFile(file);
-    refuseDamagedFile(file);
+    StoreFile::prepareForWriting(directory, file);
 
     DatabaseConfiguration configuration;
     configuration.createIfMissing = true;
@@ -186,12 +80,7 @@ Store::Store(const std::filesystem::path& directory) {
 
 Store Store::readOnlyAt(const std::filesystem::path& directory) {
     std::filesystem::path file = directory / fileName;
-    std::error_code error;
-    bool exists = std::filesystem::exists(file, error);
-    if (error && error != std::errc::no_such_file_or_directory) {
-        throwFileError("cannot read", file, error.value());
-    }
-    if (!exists) {
+    if (!StoreFile::exists(file)) {
         throw ReadOnlyError(ReadOnlyError::noData);
     }
 
@@ -223,6 +112,420 @@ Store Store::readOnlyAt(const std::filesystem::path& directory) {
         throw ReadOnlyError(ReadOnlyError::olderThanData);
     }
     return store;
+}
+
+// ---- Meetings -----------------------------------------------------------------------
+
+namespace {
+
+// Fixed column names, never caller text.
+std::string audioURLColumn(Segment::Channel channel) {
+    return std::string(channel.rawValue()) + "_audio_url";
+}
+
+} // namespace
+
+void Store::insert(const Meeting& meeting) const {
+    write([&](Database& database) { Records::insertMeeting(meeting, database); });
+}
+
+void Store::update(const Meeting& meeting) const {
+    write([&](Database& database) { Records::updateMeeting(meeting, database); });
+}
+
+void Store::renameMeeting(const platform::UUID& meetingID, std::string_view title) const {
+    write([&](Database& database) { Records::renameMeeting(meetingID, title, database); });
+}
+
+bool Store::replaceAudioURL(const platform::UUID& meetingID, Segment::Channel channel,
+                            const std::filesystem::path& from, const std::filesystem::path& to) const {
+    const std::string column = audioURLColumn(channel);
+    return write([&](Database& database) {
+        database.execute("UPDATE meeting SET " + column + " = ? WHERE id = ? AND " + column + " = ?",
+                         {Records::urlText(to), meetingID, Records::urlText(from)});
+        return database.changesCount() > 0;
+    });
+}
+
+void Store::attachMeeting(const platform::UUID& meetingID, std::string_view eventID,
+                          const std::vector<std::string>& attendees) const {
+    write([&](Database& database) { Records::attachMeeting(meetingID, eventID, attendees, database); });
+}
+
+std::optional<MeetingAudioFiles> Store::deleteMeeting(const platform::UUID& meetingID) const {
+    return write([&](Database& database) { return Records::deleteMeeting(meetingID, database); });
+}
+
+std::optional<Store::WholeMeeting> Store::meeting(const platform::UUID& meetingID) const {
+    return read([&](Database& database) -> std::optional<WholeMeeting> {
+        auto meetingRow = database.fetchOne("SELECT * FROM meeting WHERE id = ?", {meetingID});
+        if (!meetingRow) {
+            return std::nullopt;
+        }
+        // Row by row: a long meeting's rows are never all held at once beside the records made of them.
+        std::vector<Segment> segments;
+        database.forEachRow("SELECT * FROM segment WHERE meeting_id = ? ORDER BY start_ms", {meetingID},
+                            [&segments](Row row) { segments.push_back(Records::segment(row)); });
+        std::vector<SpeakerTurn> turns;
+        database.forEachRow("SELECT * FROM speaker_turn WHERE meeting_id = ? ORDER BY start_ms", {meetingID},
+                            [&turns](Row row) {
+                                turns.push_back(SpeakerTurn{row.integer("speaker"), row.integer("start_ms"),
+                                                            row.integer("end_ms")});
+                            });
+        auto notesRow = database.fetchOne("SELECT * FROM meeting_notes WHERE meeting_id = ?", {meetingID});
+        MeetingNotes notes =
+            notesRow ? Records::meetingNotes(*notesRow) : MeetingNotes{meetingID, "", 0, {}, {}};
+        return WholeMeeting{Records::meeting(*meetingRow), std::move(segments), std::move(turns),
+                            std::move(notes)};
+    });
+}
+
+std::vector<Meeting> Store::meetings(const std::vector<Meeting::State>& states) const {
+    std::string sql = "SELECT * FROM meeting WHERE state IN (";
+    StatementArguments arguments;
+    for (const Meeting::State& state : states) {
+        sql += arguments.empty() ? "?" : ",?";
+        arguments.emplace_back(state.rawValue());
+    }
+    sql += ")";
+    return read([&](Database& database) {
+        std::vector<Meeting> result;
+        for (const Row& row : database.fetchAll(sql, arguments)) {
+            result.push_back(Records::meeting(row));
+        }
+        return result;
+    });
+}
+
+std::optional<Meeting> Store::meetingRecord(const platform::UUID& meetingID) const {
+    return read([&](Database& database) -> std::optional<Meeting> {
+        auto row = database.fetchOne("SELECT * FROM meeting WHERE id = ?", {meetingID});
+        if (!row) {
+            return std::nullopt;
+        }
+        return Records::meeting(*row);
+    });
+}
+
+std::string Store::eventNotes(std::string_view eventID) const {
+    return read([&](Database& database) {
+        auto row = database.fetchOne("SELECT notes FROM event_notes WHERE event_id = ?", {eventID});
+        return row ? row->text("notes") : std::string();
+    });
+}
+
+void Store::saveEventNotes(std::string_view notes, std::string_view eventID) const {
+    write([&](Database& database) {
+        database.execute("INSERT INTO event_notes (event_id, notes) VALUES (?, ?) "
+                         "ON CONFLICT(event_id) DO UPDATE SET notes = excluded.notes",
+                         {eventID, notes});
+    });
+}
+
+std::int64_t Store::saveUserNotes(std::string_view notes, const platform::UUID& meetingID) const {
+    return write([&](Database& database) { return Records::saveUserNotes(notes, meetingID, database); });
+}
+
+// ---- Transcription progress ---------------------------------------------------------
+
+void Store::captureGaps(const platform::UUID& meetingID, Segment::Channel channel, std::int64_t fromFrame,
+                        std::int64_t throughFrame, std::string_view reason) const {
+    TranscriptionProgress(*dbQueue_).captureGaps(meetingID, channel, fromFrame, throughFrame, reason);
+}
+
+std::vector<Meeting::CaptureGap> Store::gaps(const platform::UUID& meetingID, Segment::Channel channel,
+                                             std::int64_t fromFrame, std::int64_t throughFrame) const {
+    return TranscriptionProgress(*dbQueue_).gaps(meetingID, channel, fromFrame, throughFrame);
+}
+
+void Store::setCaptureError(std::string_view error, const platform::UUID& meetingID) const {
+    TranscriptionProgress(*dbQueue_).setCaptureError(error, meetingID);
+}
+
+void Store::setSavedFrames(const platform::UUID& meetingID, std::int64_t you, std::int64_t others,
+                           const platform::Date& endedAt, const std::optional<std::string>& error,
+                           const std::optional<std::string>& captureError) const {
+    TranscriptionProgress(*dbQueue_).setSavedFrames(meetingID, you, others, endedAt, error, captureError);
+}
+
+void Store::setTranscriptionError(const std::optional<std::string>& error, const platform::UUID& meetingID,
+                                  const std::optional<platform::Date>& interruptedAt) const {
+    TranscriptionProgress(*dbQueue_).setTranscriptionError(error, meetingID, interruptedAt);
+}
+
+std::optional<Meeting> Store::pendingTranscription(const std::optional<platform::UUID>& after) const {
+    return TranscriptionProgress(*dbQueue_).pendingTranscription(after);
+}
+
+void Store::retryTranscription(const platform::UUID& meetingID) const {
+    TranscriptionProgress(*dbQueue_).retryTranscription(meetingID);
+}
+
+void Store::commitSegments(const std::vector<Segment>& segments, const platform::UUID& meetingID,
+                           Segment::Channel channel, std::int64_t fromFrame,
+                           std::int64_t throughFrame) const {
+    TranscriptionProgress(*dbQueue_).commitSegments(segments, meetingID, channel, fromFrame, throughFrame);
+}
+
+void Store::commitSegments(const std::vector<Segment>& segments, Segment::Channel channel,
+                           std::int64_t throughMs) const {
+    TranscriptionProgress(*dbQueue_).commitSegments(segments, channel, throughMs);
+}
+
+void Store::replaceSpeakerTurns(const std::vector<SpeakerTurn>& turns,
+                                const platform::UUID& meetingID) const {
+    TranscriptionProgress(*dbQueue_).replaceSpeakerTurns(turns, meetingID);
+}
+
+bool Store::finishTranscription(const platform::UUID& meetingID) const {
+    return TranscriptionProgress(*dbQueue_).finishTranscription(meetingID);
+}
+
+std::vector<Meeting> Store::meetingsLackingSpeakerTurns() const {
+    return TranscriptionProgress(*dbQueue_).meetingsLackingSpeakerTurns();
+}
+
+// ---- Notes enhancement --------------------------------------------------------------
+
+bool Store::markEnhancementPending(const platform::UUID& meetingID, std::int64_t notesRevision) const {
+    return NotesEnhancement(*dbQueue_).markPending(meetingID, notesRevision);
+}
+
+Store::EnhancementWriteOutcome Store::completeEnhancement(std::string_view markdown,
+                                                          const std::optional<std::string>& title,
+                                                          const platform::UUID& meetingID,
+                                                          std::int64_t notesRevision) const {
+    return NotesEnhancement(*dbQueue_).complete(markdown, title, meetingID, notesRevision);
+}
+
+void Store::failEnhancement(const MeetingNotes::EnhancementFailure& failure, const platform::UUID& meetingID,
+                            std::int64_t notesRevision) const {
+    NotesEnhancement(*dbQueue_).fail(failure, meetingID, notesRevision);
+}
+
+void Store::failEnhancement(std::string_view reason, const platform::UUID& meetingID,
+                            std::int64_t notesRevision) const {
+    NotesEnhancement(*dbQueue_).fail(reason, meetingID, notesRevision);
+}
+
+void Store::failInterruptedEnhancements() const {
+    NotesEnhancement(*dbQueue_).failInterrupted();
+}
+
+// ---- Search and meeting rows --------------------------------------------------------
+
+namespace {
+
+constexpr int maximumAskMeetings = 5;
+
+// A LIKE pattern matching `title` anywhere, its wildcard and escape characters taken
+// literally (with backslash as the escape character).
+std::string containsPattern(std::string_view title) {
+    std::string pattern = "%";
+    for (char character : title) {
+        if (character == '\\' || character == '%' || character == '_') {
+            pattern += '\\';
+        }
+        pattern += character;
+    }
+    pattern += '%';
+    return pattern;
+}
+
+} // namespace
+
+std::vector<SearchHit> Store::search(std::string_view query) const {
+    return read([&](Database& database) { return Search::search(database, query); });
+}
+
+std::vector<MeetingRow> Store::meetingRows(std::int64_t limit, const std::optional<platform::Date>& after,
+                                           const std::optional<platform::Date>& before) const {
+    return read([&](Database& database) { return Search::fetchMeetingRows(database, limit, after, before); });
+}
+
+std::vector<platform::UUID> Store::askMeetingIDs(std::string_view match,
+                                                 const std::optional<platform::Date>& after,
+                                                 const std::optional<platform::Date>& before,
+                                                 const std::optional<std::string>& title) const {
+    // Only prefix terms of search words reach the index, never the caller's text as
+    // such: rebuilt from its words, a well-formed expression comes out unchanged, and
+    // anything else cannot act as an operator, a column filter or a syntax error.
+    const std::string expression = Ask::ftsQuery(Ask::keywords(match));
+    if (expression.empty()) {
+        return {};
+    }
+    std::string sql =
+        "SELECT meeting.id AS id, min(search_index.rank) AS best FROM search_index "
+        "JOIN meeting ON meeting.id = search_index.ref_id "
+        "WHERE search_index MATCH ? AND search_index.kind = 'meeting' AND meeting.state = 'ready'";
+    StatementArguments arguments{expression};
+    if (after) {
+        sql += " AND meeting.started_at >= ?";
+        arguments.emplace_back(*after);
+    }
+    if (before) {
+        sql += " AND meeting.started_at < ?";
+        arguments.emplace_back(*before);
+    }
+    if (title && !title->empty()) {
+        sql += " AND meeting.title LIKE ? ESCAPE '\\'";
+        arguments.emplace_back(containsPattern(*title));
+    }
+    sql += " GROUP BY meeting.id ORDER BY best LIMIT " + std::to_string(maximumAskMeetings);
+    return read([&](Database& database) {
+        std::vector<platform::UUID> ids;
+        for (const Row& row : database.fetchAll(sql, arguments)) {
+            ids.push_back(row.uuid("id"));
+        }
+        return ids;
+    });
+}
+
+// ---- Dictations and vocabulary ------------------------------------------------------
+
+void Store::insert(const Dictation& dictation) const {
+    write([&](Database& database) { Records::insertDictation(dictation, database); });
+}
+
+std::vector<Dictation> Store::recentDictations(std::int64_t limit,
+                                               const std::optional<platform::Date>& since) const {
+    return read([&](Database& database) { return Records::fetchRecentDictations(database, limit, since); });
+}
+
+std::vector<Dictation> Store::dictations(const std::vector<std::string>& words, std::int64_t limit,
+                                         const std::optional<platform::Date>& since) const {
+    if (words.empty()) {
+        return {};
+    }
+    // Search words pass through unchanged; anything else is cut down to search words,
+    // so the caller's text never acts as an operator of the index.
+    std::string joined;
+    for (const std::string& word : words) {
+        joined += word;
+        joined += ' ';
+    }
+    // Every term must occur in the dictation's one index row (the index's implicit AND).
+    std::string expression;
+    for (const std::string& word : Ask::keywords(joined)) {
+        if (!expression.empty()) {
+            expression += ' ';
+        }
+        expression += word;
+        expression += '*';
+    }
+    if (expression.empty()) {
+        return {};
+    }
+    return read([&](Database& database) {
+        std::vector<Dictation> result;
+        for (const Row& row : database.fetchAll(
+                 "SELECT dictation.* FROM dictation JOIN search_index ON dictation.id = search_index.ref_id "
+                 "WHERE search_index MATCH ? AND search_index.kind = 'dictation' "
+                 "AND (? IS NULL OR dictation.created_at >= ?) ORDER BY dictation.created_at DESC LIMIT ?",
+                 {expression, since, since, limit})) {
+            result.push_back(Records::dictation(row));
+        }
+        return result;
+    });
+}
+
+void Store::deleteDictation(const platform::UUID& dictationID) const {
+    write([&](Database& database) { Records::deleteDictation(dictationID, database); });
+}
+
+std::vector<VocabularyEntry> Store::vocabulary() const {
+    return read([](Database& database) { return Records::fetchVocabulary(database); });
+}
+
+VocabularyEntry Store::insertVocabularyEntry(std::string term, std::optional<std::string> spoken) const {
+    VocabularyEntry entry{platform::UUID::random(), std::move(term), std::move(spoken)};
+    write([&](Database& database) { Records::insertVocabularyEntry(entry, database); });
+    return entry;
+}
+
+void Store::deleteVocabularyEntry(const platform::UUID& entryID) const {
+    write([&](Database& database) { database.execute("DELETE FROM vocabulary WHERE id = ?", {entryID}); });
+}
+
+// ---- Meeting chat -------------------------------------------------------------------
+
+namespace {
+
+std::vector<MeetingChat> fetchChat(Database& database, const platform::UUID& meetingID) {
+    std::vector<MeetingChat> thread;
+    for (const Row& row : database.fetchAll(
+             "SELECT * FROM meetingChat WHERE meetingID = ? ORDER BY createdAt, rowid", {meetingID})) {
+        thread.push_back(Records::meetingChat(row));
+    }
+    return thread;
+}
+
+} // namespace
+
+std::vector<MeetingChat> Store::meetingChat(const platform::UUID& meetingID) const {
+    return read([&](Database& database) { return fetchChat(database, meetingID); });
+}
+
+void Store::insertChat(const MeetingChat& chat, const std::optional<platform::UUID>& replacingFailed) const {
+    write([&](Database& database) {
+        if (replacingFailed) {
+            database.execute("DELETE FROM meetingChat WHERE id = ? AND meetingID = ? AND state = 'failed'",
+                             {*replacingFailed, chat.meetingID});
+        }
+        // The answer and passages are written only by updateChat.
+        database.execute("INSERT INTO meetingChat (id, meetingID, createdAt, kind, question, sinceMs, "
+                         "throughMs, state) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                         {chat.id, chat.meetingID, chat.createdAt, chat.kind.rawValue(), chat.question,
+                          chat.sinceMs, chat.throughMs, chat.state.rawValue()});
+    });
+}
+
+void Store::updateChat(const MeetingChat& chat) const {
+    const std::string passages = Records::passagesText(chat.passages);
+    write([&](Database& database) {
+        database.execute("UPDATE meetingChat SET state = ?, answer = ?, passages = ? WHERE id = ?",
+                         {chat.state.rawValue(), chat.answer, passages, chat.id});
+    });
+}
+
+void Store::failInterruptedChats() const {
+    write([](Database& database) {
+        database.execute("UPDATE meetingChat SET state = 'failed' WHERE state = 'pending'");
+    });
+}
+
+// ---- Observation --------------------------------------------------------------------
+
+namespace {
+
+// The lists the app keeps are capped, so a re-run stays cheap however large the store grows.
+constexpr std::int64_t observedRowLimit = 200;
+
+} // namespace
+
+platform::AsyncStream<std::vector<Dictation>> Store::observeDictations() const {
+    return observeQuery<std::vector<Dictation>, false>(dbQueue_, {"dictation"}, [](Database& database) {
+        return Records::fetchRecentDictations(database, observedRowLimit, std::nullopt);
+    });
+}
+
+platform::AsyncStream<std::vector<MeetingRow>> Store::observeMeetingRows() const {
+    return observeQuery<std::vector<MeetingRow>, false>(
+        dbQueue_, {"meeting", "meeting_notes", "segment"}, [](Database& database) {
+            return Search::fetchMeetingRows(database, observedRowLimit, std::nullopt, std::nullopt);
+        });
+}
+
+platform::AsyncStream<std::vector<VocabularyEntry>> Store::observeVocabulary() const {
+    return observeQuery<std::vector<VocabularyEntry>, false>(
+        dbQueue_, {"vocabulary"}, [](Database& database) { return Records::fetchVocabulary(database); });
+}
+
+platform::AsyncThrowingStream<std::vector<MeetingChat>>
+Store::observeChat(const platform::UUID& meetingID) const {
+    return observeQuery<std::vector<MeetingChat>, true>(
+        dbQueue_, {"meetingChat"},
+        [meetingID](Database& database) { return fetchChat(database, meetingID); });
 }
 
 namespace {

@@ -301,8 +301,6 @@ public:
 private:
     explicit Store(std::shared_ptr<DatabaseQueue> dbQueue) : dbQueue_(std::move(dbQueue)) {}
 
-    static std::vector<MeetingChat> fetchChat(Database& database, const platform::UUID& meetingID);
-
     // Shared with the observation streams, which may outlive the Store object.
     std::shared_ptr<DatabaseQueue> dbQueue_;
 };

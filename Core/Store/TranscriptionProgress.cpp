@@ -1,10 +1,9 @@
-// Transcription progress: capture gaps, saved and processed frames, committed segments,
-// speaker turns and the move to ready. Each step must continue exactly from the stored
-// state, so a crash at any moment leaves a state from which transcription resumes.
-
-#include "Core/Store/Store.h"
+#include "Core/Store/TranscriptionProgress.h"
 
 #include <string>
+
+#include "Core/Store/Records.h"
+#include "Core/Store/Store.h"
 
 namespace tamsel {
 
@@ -71,10 +70,11 @@ std::vector<Meeting> decodeMeetings(const std::vector<Row>& rows) {
 
 } // namespace
 
-void Store::captureGaps(const platform::UUID& meetingID, Segment::Channel channel, std::int64_t fromFrame,
-                        std::int64_t throughFrame, std::string_view reason) const {
+void TranscriptionProgress::captureGaps(const platform::UUID& meetingID, Segment::Channel channel,
+                                        std::int64_t fromFrame, std::int64_t throughFrame,
+                                        std::string_view reason) const {
     checkFrameRange(fromFrame, throughFrame);
-    write([&](Database& database) {
+    dbQueue_.write([&](Database& database) {
         database.execute("INSERT INTO capture_gap (meeting_id, channel, start_frame, end_frame, reason) "
                          "VALUES (?, ?, ?, ?, ?) "
                          "ON CONFLICT(meeting_id, channel, start_frame, end_frame, reason) DO NOTHING",
@@ -82,13 +82,14 @@ void Store::captureGaps(const platform::UUID& meetingID, Segment::Channel channe
     });
 }
 
-std::vector<Meeting::CaptureGap> Store::gaps(const platform::UUID& meetingID, Segment::Channel channel,
-                                             std::int64_t fromFrame, std::int64_t throughFrame) const {
+std::vector<Meeting::CaptureGap> TranscriptionProgress::gaps(const platform::UUID& meetingID,
+                                                             Segment::Channel channel, std::int64_t fromFrame,
+                                                             std::int64_t throughFrame) const {
     checkFrameRange(fromFrame, throughFrame);
     if (fromFrame == throughFrame) {
         return {};
     }
-    return read([&](Database& database) {
+    return dbQueue_.read([&](Database& database) {
         std::vector<Meeting::CaptureGap> gaps;
         for (const Row& row : database.fetchAll(
                  "SELECT * FROM capture_gap WHERE meeting_id = ? AND channel = ? AND start_frame < ? "
@@ -103,19 +104,20 @@ std::vector<Meeting::CaptureGap> Store::gaps(const platform::UUID& meetingID, Se
     });
 }
 
-void Store::setCaptureError(std::string_view error, const platform::UUID& meetingID) const {
-    write([&](Database& database) {
+void TranscriptionProgress::setCaptureError(std::string_view error, const platform::UUID& meetingID) const {
+    dbQueue_.write([&](Database& database) {
         database.execute("UPDATE meeting SET capture_error = ? WHERE id = ?", {error, meetingID});
     });
 }
 
-void Store::setSavedFrames(const platform::UUID& meetingID, std::int64_t you, std::int64_t others,
-                           const platform::Date& endedAt, const std::optional<std::string>& error,
-                           const std::optional<std::string>& captureError) const {
+void TranscriptionProgress::setSavedFrames(const platform::UUID& meetingID, std::int64_t you,
+                                           std::int64_t others, const platform::Date& endedAt,
+                                           const std::optional<std::string>& error,
+                                           const std::optional<std::string>& captureError) const {
     if (you < 0 || others < 0) {
         throw DurabilityError(DurabilityError::invalidSavedFrames);
     }
-    write([&](Database& database) {
+    dbQueue_.write([&](Database& database) {
         // A NULL processed count fails its comparison, so such a meeting is refused too.
         database.execute(
             "UPDATE meeting SET state = 'processing', ended_at = ?, you_saved_through_frame = ?, "
@@ -132,9 +134,10 @@ void Store::setSavedFrames(const platform::UUID& meetingID, std::int64_t you, st
     });
 }
 
-void Store::setTranscriptionError(const std::optional<std::string>& error, const platform::UUID& meetingID,
-                                  const std::optional<platform::Date>& interruptedAt) const {
-    write([&](Database& database) {
+void TranscriptionProgress::setTranscriptionError(const std::optional<std::string>& error,
+                                                  const platform::UUID& meetingID,
+                                                  const std::optional<platform::Date>& interruptedAt) const {
+    dbQueue_.write([&](Database& database) {
         // Only an interruption moves the meeting on: a transcription that fails while capture runs
         // leaves it recording, with the error, until the recording ends.
         database.execute("UPDATE meeting SET transcription_error = ?, "
@@ -144,8 +147,9 @@ void Store::setTranscriptionError(const std::optional<std::string>& error, const
     });
 }
 
-std::optional<Meeting> Store::pendingTranscription(const std::optional<platform::UUID>& after) const {
-    return read([&](Database& database) -> std::optional<Meeting> {
+std::optional<Meeting>
+TranscriptionProgress::pendingTranscription(const std::optional<platform::UUID>& after) const {
+    return dbQueue_.read([&](Database& database) -> std::optional<Meeting> {
         // Meetings after `after` in (start, id) order sort first, then the rest from the
         // beginning: a round robin over the pending meetings.
         auto row = database.fetchOne(
@@ -164,24 +168,24 @@ std::optional<Meeting> Store::pendingTranscription(const std::optional<platform:
     });
 }
 
-void Store::retryTranscription(const platform::UUID& meetingID) const {
-    write([&](Database& database) {
+void TranscriptionProgress::retryTranscription(const platform::UUID& meetingID) const {
+    dbQueue_.write([&](Database& database) {
         database.execute(
             "UPDATE meeting SET transcription_error = NULL WHERE id = ? AND state = 'processing'",
             {meetingID});
     });
 }
 
-void Store::commitSegments(const std::vector<Segment>& segments, const platform::UUID& meetingID,
-                           Segment::Channel channel, std::int64_t fromFrame,
-                           std::int64_t throughFrame) const {
+void TranscriptionProgress::commitSegments(const std::vector<Segment>& segments,
+                                           const platform::UUID& meetingID, Segment::Channel channel,
+                                           std::int64_t fromFrame, std::int64_t throughFrame) const {
     checkFrameRange(fromFrame, throughFrame);
     checkSegments(segments, meetingID, channel, fromFrame, throughFrame);
     const std::string processed = channelColumn(channel, "processed_through_frame");
     const std::string transcribed = channelColumn(channel, "transcribed_through_ms");
     const std::string sql = "UPDATE meeting SET " + processed + " = ?, " + transcribed +
                             " = ? WHERE id = ? AND " + processed + " = ?";
-    write([&](Database& database) {
+    dbQueue_.write([&](Database& database) {
         database.execute(sql, {throughFrame, floorMilliseconds(throughFrame), meetingID, fromFrame});
         if (database.changesCount() != 1) {
             throw DurabilityError(DurabilityError::progressMismatch);
@@ -192,14 +196,14 @@ void Store::commitSegments(const std::vector<Segment>& segments, const platform:
     });
 }
 
-void Store::commitSegments(const std::vector<Segment>& segments, Segment::Channel channel,
-                           std::int64_t throughMs) const {
+void TranscriptionProgress::commitSegments(const std::vector<Segment>& segments, Segment::Channel channel,
+                                           std::int64_t throughMs) const {
     if (segments.empty()) {
         return;
     }
     const std::string sql =
         "UPDATE meeting SET " + channelColumn(channel, "transcribed_through_ms") + " = ? WHERE id = ?";
-    write([&](Database& database) {
+    dbQueue_.write([&](Database& database) {
         for (const Segment& segment : segments) {
             Records::insertSegment(segment, database);
         }
@@ -207,9 +211,9 @@ void Store::commitSegments(const std::vector<Segment>& segments, Segment::Channe
     });
 }
 
-void Store::replaceSpeakerTurns(const std::vector<SpeakerTurn>& turns,
-                                const platform::UUID& meetingID) const {
-    write([&](Database& database) {
+void TranscriptionProgress::replaceSpeakerTurns(const std::vector<SpeakerTurn>& turns,
+                                                const platform::UUID& meetingID) const {
+    dbQueue_.write([&](Database& database) {
         database.execute("DELETE FROM speaker_turn WHERE meeting_id = ?", {meetingID});
         for (const SpeakerTurn& turn : turns) {
             database.execute(
@@ -219,8 +223,8 @@ void Store::replaceSpeakerTurns(const std::vector<SpeakerTurn>& turns,
     });
 }
 
-bool Store::finishTranscription(const platform::UUID& meetingID) const {
-    return write([&](Database& database) {
+bool TranscriptionProgress::finishTranscription(const platform::UUID& meetingID) const {
+    return dbQueue_.write([&](Database& database) {
         database.execute("UPDATE meeting SET state = 'ready' WHERE id = ? AND state = 'processing' "
                          "AND ended_at IS NOT NULL AND transcription_error IS NULL "
                          "AND you_processed_through_frame = you_saved_through_frame "
@@ -230,8 +234,8 @@ bool Store::finishTranscription(const platform::UUID& meetingID) const {
     });
 }
 
-std::vector<Meeting> Store::meetingsLackingSpeakerTurns() const {
-    return read([](Database& database) {
+std::vector<Meeting> TranscriptionProgress::meetingsLackingSpeakerTurns() const {
+    return dbQueue_.read([](Database& database) {
         return decodeMeetings(database.fetchAll(
             "SELECT * FROM meeting WHERE state = ? "
             "AND NOT EXISTS (SELECT 1 FROM speaker_turn WHERE speaker_turn.meeting_id = meeting.id)",

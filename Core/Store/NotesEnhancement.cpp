@@ -1,14 +1,11 @@
-// The notes enhancement's writes. A result is stored only while the enhancement is
-// still pending for the notes revision it was made from; the revision test inside each
-// statement decides, whatever order the notepad's saves and these writes arrive in.
-
-#include "Core/Store/Store.h"
+#include "Core/Store/NotesEnhancement.h"
 
 #include <string>
 #include <type_traits>
 #include <variant>
 
 #include "Core/Model/MeetingTitle.h"
+#include "Core/Store/Records.h"
 
 namespace tamsel {
 
@@ -40,8 +37,8 @@ bool meetingExists(Database& database, const platform::UUID& meetingID) {
 
 } // namespace
 
-bool Store::markEnhancementPending(const platform::UUID& meetingID, std::int64_t notesRevision) const {
-    return write([&](Database& database) {
+bool NotesEnhancement::markPending(const platform::UUID& meetingID, std::int64_t notesRevision) const {
+    return dbQueue_.write([&](Database& database) {
         if (!meetingExists(database, meetingID)) {
             return false;
         }
@@ -59,18 +56,18 @@ bool Store::markEnhancementPending(const platform::UUID& meetingID, std::int64_t
     });
 }
 
-Store::EnhancementWriteOutcome Store::completeEnhancement(std::string_view markdown,
+Store::EnhancementWriteOutcome NotesEnhancement::complete(std::string_view markdown,
                                                           const std::optional<std::string>& title,
                                                           const platform::UUID& meetingID,
                                                           std::int64_t notesRevision) const {
-    return write([&](Database& database) {
+    return dbQueue_.write([&](Database& database) {
         database.execute("UPDATE meeting_notes SET enhancement_state = 'done', enhancement_markdown = ?, "
                          "enhancement_done_at = ? WHERE meeting_id = ? AND enhancement_state = 'pending' "
                          "AND enhancement_notes_revision = ? AND revision = ?",
                          {markdown, platform::Date::now(), meetingID, notesRevision, notesRevision});
         if (database.changesCount() == 0) {
-            return meetingExists(database, meetingID) ? EnhancementWriteOutcome::stale
-                                                      : EnhancementWriteOutcome::missing;
+            return meetingExists(database, meetingID) ? Store::EnhancementWriteOutcome::stale
+                                                      : Store::EnhancementWriteOutcome::missing;
         }
         auto row =
             database.fetchOne("SELECT title, calendar_event_id FROM meeting WHERE id = ?", {meetingID});
@@ -81,18 +78,18 @@ Store::EnhancementWriteOutcome Store::completeEnhancement(std::string_view markd
                 Records::renameMeeting(meetingID, *newTitle, database);
             }
         }
-        return EnhancementWriteOutcome::saved;
+        return Store::EnhancementWriteOutcome::saved;
     });
 }
 
-void Store::failEnhancement(const MeetingNotes::EnhancementFailure& failure, const platform::UUID& meetingID,
+void NotesEnhancement::fail(const MeetingNotes::EnhancementFailure& failure, const platform::UUID& meetingID,
                             std::int64_t notesRevision) const {
-    failEnhancement(storedReason(failure), meetingID, notesRevision);
+    fail(storedReason(failure), meetingID, notesRevision);
 }
 
-void Store::failEnhancement(std::string_view reason, const platform::UUID& meetingID,
+void NotesEnhancement::fail(std::string_view reason, const platform::UUID& meetingID,
                             std::int64_t notesRevision) const {
-    write([&](Database& database) {
+    dbQueue_.write([&](Database& database) {
         database.execute(
             "UPDATE meeting_notes SET enhancement_state = 'failed', enhancement_failed_reason = ? "
             "WHERE meeting_id = ? AND enhancement_state = 'pending' "
@@ -101,8 +98,8 @@ void Store::failEnhancement(std::string_view reason, const platform::UUID& meeti
     });
 }
 
-void Store::failInterruptedEnhancements() const {
-    write([](Database& database) {
+void NotesEnhancement::failInterrupted() const {
+    dbQueue_.write([](Database& database) {
         database.execute(
             "UPDATE meeting_notes SET enhancement_state = 'failed', enhancement_failed_reason = ? "
             "WHERE enhancement_state = 'pending'",

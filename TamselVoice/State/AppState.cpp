@@ -1,10 +1,13 @@
 #include "TamselVoice/State/AppState.h"
 
 #include <algorithm>
+#include <memory>
+#include <unordered_set>
 #include <utility>
 
 #include "Core/Dictation/Shortcuts/Shortcuts.h"
 #include "Platform/Concurrency/WorkerPool.h"
+#include "Platform/Text/Calendar.h"
 #include "TamselVoice/State/Home/RecentCapture.h"
 #include "TamselVoice/State/Meetings/MeetingLifecycle.h"
 #include "TamselVoice/State/ShortcutTeaching.h"
@@ -14,6 +17,16 @@ namespace tamsel::app {
 namespace {
 
 constexpr std::size_t recentCaptureLimit = 6;
+
+bool calendarHasEvent(const std::vector<CalendarMeeting>& meetings, const std::string& eventID) {
+    return std::any_of(meetings.begin(), meetings.end(),
+                       [&](const CalendarMeeting& meeting) { return meeting.id == eventID; });
+}
+
+bool sameCalendarDay(const platform::Calendar& calendar, const platform::Date& first,
+                     const platform::Date& second) {
+    return calendar.startOfDay(first) == calendar.startOfDay(second);
+}
 
 } // namespace
 
@@ -26,7 +39,8 @@ AppState::AppState(platform::MainQueue& queue, platform::Executor& executor,
     : holdShortcut(registrar, Shortcuts::shortcut(Shortcuts::Slot::hold, defaults)),
       toggleShortcut(registrar, Shortcuts::shortcut(Shortcuts::Slot::toggle, defaults)),
       minute(registrar, platform::Date::now()), queue_(queue), executor_(executor), clock_(std::move(clock)),
-      shortcutSettings_({holdShortcut, toggleShortcut, recordingSlot, shortcutRefusal}, defaults, queue) {}
+      shortcutSettings_({holdShortcut, toggleShortcut, recordingSlot, shortcutRefusal}, defaults, queue),
+      homeSpeechBuilder_(homeSpeech, speechCache, queue, executor) {}
 
 AppState::~AppState() {
     lifetimeStop_.request_stop();
@@ -143,6 +157,115 @@ std::string AppState::talkHeadline() const {
 
 std::string AppState::dictationTeaching() const {
     return ShortcutTeaching::dictation(holdShortcut.get(), toggleShortcut.get());
+}
+
+void AppState::applyCalendar(const CalendarFeed::Snapshot& snapshot) {
+    calendarInfos.set(snapshot.calendars);
+    calendarAccess.set(snapshot.access);
+    calendarMeetings.set(snapshot.meetings);
+    recomputeUpcoming(platform::Date::now());
+    const auto& current = selection.get();
+    if (current && current->eventCase() &&
+        !calendarHasEvent(calendarMeetings.get(), current->eventCase()->id)) {
+        applySelection(std::nullopt);
+        refreshHomeSpeech();
+    }
+    const auto& offered = offer.get();
+    if (offered && offered->event && !calendarHasEvent(calendarMeetings.get(), offered->event->id)) {
+        // An application's offer outlives its calendar event; an offer the event alone raised does not.
+        applyOffer(offered->source.empty() ? std::nullopt
+                                           : std::optional(Offer{offered->source, std::nullopt}));
+    }
+}
+
+void AppState::applyMeetingRows(const std::vector<MeetingRow>& rows) {
+    if (rows == meetingRows.get()) {
+        return;
+    }
+    const std::vector<MeetingRow>& stored = meetingRows.get();
+    for (const MeetingRow& row : rows) {
+        const auto before = std::find_if(stored.begin(), stored.end(),
+                                         [&](const MeetingRow& candidate) { return candidate.id == row.id; });
+        const std::optional<platform::Date> endedBefore =
+            before == stored.end() ? std::nullopt : before->endedAt;
+        if (row.endedAt != endedBefore) {
+            speechCache.erase(row.id);
+        }
+    }
+    meetingRows.set(rows);
+    refreshHomeSpeech();
+    recomputeUpcoming(platform::Date::now());
+}
+
+void AppState::applyVocabulary(const std::vector<VocabularyEntry>& entries) {
+    if (entries == vocabulary.get()) {
+        return;
+    }
+    vocabulary.set(entries);
+    recomputeSelectedTurns();
+    if (notepadTargetID.get()) {
+        startTask([this] { reloadNotepadMeeting(std::nullopt); });
+    }
+}
+
+void AppState::recomputeUpcoming(platform::Date now) {
+    std::unordered_set<std::string> recorded;
+    for (const MeetingRow& row : meetingRows.get()) {
+        if (row.calendarEventID) {
+            recorded.insert(*row.calendarEventID);
+        }
+    }
+    std::vector<CalendarMeeting> still;
+    for (const CalendarMeeting& meeting : calendarMeetings.get()) {
+        if (meeting.end > now && !recorded.contains(meeting.id)) {
+            still.push_back(meeting);
+        }
+    }
+    upcoming.set(std::move(still));
+}
+
+void AppState::applyOffer(const std::optional<Offer>& newOffer) {
+    offer.set(newOffer);
+}
+
+void AppState::applySystemAudio(std::optional<bool> value) {
+    systemAudio.set(value);
+}
+
+void AppState::applyMinute(platform::Date date) {
+    if (date == minute.get()) {
+        return;
+    }
+    const bool sameDay = sameCalendarDay(platform::Calendar::current(), minute.get(), date);
+    minute.set(date);
+    if (!sameDay) {
+        speechCache.clear();
+        refreshHomeSpeech();
+    }
+}
+
+void AppState::refreshHomeSpeech() {
+    if (speechTask) {
+        speechTask->request_stop();
+    }
+    std::shared_ptr<Store> opened = store.get();
+    if (!windowVisible.get() || section.get() != SidebarSection::home || selection.get() ||
+        !searchQuery.get().empty() || !opened) {
+        return;
+    }
+    // Read so that an observer of the home speech follows the minute; the day itself is the clock's.
+    minute.get();
+    const platform::Calendar calendar = platform::Calendar::current();
+    const platform::Date now = platform::Date::now();
+    std::vector<MeetingRow> today;
+    for (const MeetingRow& row : meetingRows.get()) {
+        if (sameCalendarDay(calendar, row.startedAt, now)) {
+            today.push_back(row);
+        }
+    }
+    TaskHandle task;
+    speechTask = task;
+    homeSpeechBuilder_.start(std::move(today), std::move(opened), task.get_token());
 }
 
 } // namespace tamsel::app

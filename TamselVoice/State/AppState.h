@@ -39,6 +39,7 @@
 #include "TamselVoice/State/AskState.h"
 #include "TamselVoice/State/Awaiting.h"
 #include "TamselVoice/State/EnhancementOperation.h"
+#include "TamselVoice/State/HomeSpeechBuilder.h"
 #include "TamselVoice/State/NotepadContent.h"
 #include "TamselVoice/State/NotesTarget.h"
 #include "TamselVoice/State/Observation.h"
@@ -359,10 +360,7 @@ private:
 
     // ---- Feeds, shortcuts and notes: private parts ----
 
-    struct HomeSpeechRun;
     struct NotesWrite;
-    // Builds the home speech from `run`'s next row on.
-    void continueHomeSpeech(std::shared_ptr<HomeSpeechRun> run);
     // The write a flush runs; `done` gets whether everything it covered is stored.
     void writePendingNotes(const std::optional<NotesTarget>& target, std::function<void(bool)> done);
     void continueNotesWrite(std::shared_ptr<NotesWrite> write);
@@ -370,6 +368,7 @@ private:
     void runOffMain(std::stop_token stop, std::function<void(std::stop_token)> job);
 
     ShortcutSettings shortcutSettings_;
+    HomeSpeechBuilder homeSpeechBuilder_;
     // Flushes waiting for the running one, in the order they asked.
     std::vector<Completion> flushWaiters_;
     // Notes writes finished per meeting. A load of the meeting begun before one of them may hold the

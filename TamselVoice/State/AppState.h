@@ -39,12 +39,14 @@
 #include "TamselVoice/State/AskState.h"
 #include "TamselVoice/State/Awaiting.h"
 #include "TamselVoice/State/EnhancementOperation.h"
+#include "TamselVoice/State/HomeSpeechBuilder.h"
 #include "TamselVoice/State/NotepadContent.h"
 #include "TamselVoice/State/NotesTarget.h"
 #include "TamselVoice/State/Observation.h"
 #include "TamselVoice/State/Offer.h"
 #include "TamselVoice/State/PageTab.h"
 #include "TamselVoice/State/ShortcutRefusal.h"
+#include "TamselVoice/State/ShortcutSettings.h"
 #include "TamselVoice/State/SidebarSection.h"
 #include "TamselVoice/State/SpeechSpan.h"
 #include "TamselVoice/State/Timeline.h"
@@ -358,21 +360,15 @@ private:
 
     // ---- Feeds, shortcuts and notes: private parts ----
 
-    struct HomeSpeechRun;
     struct NotesWrite;
-    // Builds the home speech from `run`'s next row on.
-    void continueHomeSpeech(std::shared_ptr<HomeSpeechRun> run);
-    void applyRefusal(const std::optional<ShortcutRefusal>& refusal);
-    void reloadShortcuts();
     // The write a flush runs; `done` gets whether everything it covered is stored.
     void writePendingNotes(const std::optional<NotesTarget>& target, std::function<void(bool)> done);
     void continueNotesWrite(std::shared_ptr<NotesWrite> write);
     // Runs `job` on a thread of its own with a token stopped by `stop` or by this state going away.
     void runOffMain(std::stop_token stop, std::function<void(std::stop_token)> job);
 
-    platform::UserDefaults& defaults_;
-    // Counts recordings begun and ended, so a recorder callback that arrives late finds itself stale.
-    std::uint64_t recordingGeneration_ = 0;
+    ShortcutSettings shortcutSettings_;
+    HomeSpeechBuilder homeSpeechBuilder_;
     // Flushes waiting for the running one, in the order they asked.
     std::vector<Completion> flushWaiters_;
     // Notes writes finished per meeting. A load of the meeting begun before one of them may hold the

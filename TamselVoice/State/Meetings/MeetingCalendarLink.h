@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "Core/Meetings/Calendar/CalendarMeeting.h"
 #include "Platform/Concurrency/Executor.h"

@@ -33,6 +33,7 @@ class TamselAPI;
 namespace tamsel::app {
 
 class AppState;
+class LaunchSequence;
 class MainWindow;
 class MeetingCoordinator;
 class Notepad;
@@ -45,6 +46,9 @@ class StatusItem;
 // the UI state, answers reopen and quit requests, and carries the operations behind the window, tray and
 // menu actions. It lives as long as the process. Main thread only.
 class AppDelegate {
+    // Declared first, so that it outlives the windows whose callbacks reach back through it.
+    std::unique_ptr<LaunchSequence> launch_;
+
 public:
     // The cloud service's secure origin, and the page about using the app with AI apps.
     static constexpr std::string_view apiBaseText = "https://api.tamselvoice.com";
@@ -119,17 +123,9 @@ private:
         awaitStep(executor_, queue_, lifetime_, std::move(step), std::move(continuation));
     }
 
-    void buildWindows(const std::shared_ptr<CalendarFeed>& calendar);
-    void startTasks(bool loginItem);
-    void firstWindowTask(bool loginItem, Completion done);
-    void servicesTask();
-    void makeServices();
-    void warmUpTask();
-    void startFeeds();
-    void startStoreFeeds();
-    // The calendar feed's first read, which publishes its first snapshot.
-    void startCalendar();
-    void installIndicatorHook();
+    // The launch makes the services and windows into the delegate's members.
+    friend class LaunchSequence;
+
     void openMeeting(const platform::UUID& meetingID, PageTab tab);
 
     platform::MainQueue& queue_;

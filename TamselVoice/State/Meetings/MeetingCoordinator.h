@@ -27,6 +27,8 @@
 #include "Platform/Notifications/UserNotificationCenter.h"
 #include "TamselVoice/State/Awaiting.h"
 #include "TamselVoice/State/Meetings/MainQueueTimer.h"
+#include "TamselVoice/State/Meetings/MeetingCalendarLink.h"
+#include "TamselVoice/State/Meetings/MeetingChatCoordinator.h"
 #include "TamselVoice/State/Meetings/MeetingEnhancementCoordinator.h"
 #include "TamselVoice/State/Meetings/MeetingServices.h"
 #include "TamselVoice/State/Offer.h"
@@ -70,7 +72,7 @@ public:
     // The completion of an operation that may fail: null on success, else its error.
     using Failable = std::function<void(std::exception_ptr)>;
     // How a question over all meetings went: the rounds of search and every passage sent.
-    using AskCompletion = std::function<void(std::int64_t rounds, std::vector<AskPassageWire> passages)>;
+    using AskCompletion = MeetingChatCoordinator::AskCompletion;
 
     // Where the coordinator runs and what it uses beside its services.
     struct Environment {
@@ -180,7 +182,7 @@ public:
               const std::optional<platform::UUID>& retryID, Completion onPending, Completion completion = {});
     void retrySavingChat(const platform::UUID& meetingID, Completion completion = {});
 
-    static constexpr std::size_t chatQuestionLimit = 500;
+    static constexpr std::size_t chatQuestionLimit = MeetingChatCoordinator::chatQuestionLimit;
 
 private:
     class NotificationQueue;
@@ -223,6 +225,8 @@ private:
     std::shared_ptr<CalendarService> calendar_;
     std::unordered_set<platform::UUID> capturedHere_;
     std::unique_ptr<MeetingEnhancementCoordinator> enhancements_;
+    std::unique_ptr<MeetingChatCoordinator> chats_;
+    std::unique_ptr<MeetingCalendarLink> calendarLink_;
     std::shared_ptr<platform::Task> compression_;
     std::unique_ptr<MainQueueTimer> calendarWakeTask_;
     platform::Date lastCalendarWake_;

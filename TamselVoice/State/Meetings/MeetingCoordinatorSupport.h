@@ -1,13 +1,14 @@
 #pragma once
 
-// Small helpers of the meeting coordinator's files; included by them only.
+// Small helpers of the meeting coordinator and the types it holds; included by their files only.
 
 #include <exception>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "Platform/Foundation/ErrorDescription.h"
-#include "TamselVoice/State/Meetings/MeetingCoordinator.h"
+#include "TamselVoice/State/Awaiting.h"
 
 namespace tamsel::app {
 
@@ -19,7 +20,8 @@ inline std::string describeError(const std::exception_ptr& error) {
     return platform::errorDescription(error, "An unknown error occurred.");
 }
 
-inline void finishFailable(const MeetingCoordinator::Failable& completion, const std::exception_ptr& error) {
+inline void finishFailable(const std::function<void(std::exception_ptr)>& completion,
+                           const std::exception_ptr& error) {
     if (completion) {
         completion(error);
     }

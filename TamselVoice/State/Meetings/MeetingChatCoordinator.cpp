@@ -8,7 +8,7 @@
 #include "Platform/Text/Trimming.h"
 #include "Platform/Text/Utf16.h"
 #include "TamselVoice/State/AppState.h"
-#include "TamselVoice/State/Meetings/MeetingCoordinator.h"
+#include "TamselVoice/State/Meetings/MeetingChatCoordinator.h"
 #include "TamselVoice/State/Meetings/MeetingCoordinatorSupport.h"
 
 namespace tamsel::app {
@@ -34,7 +34,12 @@ template <typename Table> void eraseChatEntry(Tracked<Table>& field, const platf
 
 } // namespace
 
-void MeetingCoordinator::ask(const std::string& question, AskCompletion completion) {
+MeetingChatCoordinator::MeetingChatCoordinator(AppState& state, std::shared_ptr<Store> store,
+                                               std::shared_ptr<TamselAPI> cloud, platform::MainQueue& queue,
+                                               platform::Executor& executor)
+    : state_(state), store_(std::move(store)), cloud_(std::move(cloud)), queue_(queue), executor_(executor) {}
+
+void MeetingChatCoordinator::ask(const std::string& question, AskCompletion completion) {
     await(
         [cloud = cloud_, store = store_, question, &queue = queue_, alive = std::weak_ptr<int>(lifetime_),
          this] {
@@ -64,9 +69,9 @@ void MeetingCoordinator::ask(const std::string& question, AskCompletion completi
         });
 }
 
-void MeetingCoordinator::chat(const platform::UUID& meetingID, MeetingChat::Kind kind,
-                              const std::string& question, const std::optional<platform::UUID>& retryID,
-                              Completion onPending, Completion completion) {
+void MeetingChatCoordinator::chat(const platform::UUID& meetingID, MeetingChat::Kind kind,
+                                  const std::string& question, const std::optional<platform::UUID>& retryID,
+                                  Completion onPending, Completion completion) {
     if (state_.chatPending.get().contains(meetingID) || state_.unsavedChat.get().contains(meetingID)) {
         finishCompletion(completion);
         return;
@@ -122,7 +127,7 @@ void MeetingCoordinator::chat(const platform::UUID& meetingID, MeetingChat::Kind
     });
 }
 
-void MeetingCoordinator::retrySavingChat(const platform::UUID& meetingID, Completion completion) {
+void MeetingChatCoordinator::retrySavingChat(const platform::UUID& meetingID, Completion completion) {
     const auto& unsaved = state_.unsavedChat.get();
     const auto row = unsaved.find(meetingID);
     if (state_.chatPending.get().contains(meetingID) || row == unsaved.end()) {

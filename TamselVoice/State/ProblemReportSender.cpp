@@ -1,4 +1,5 @@
-// Making the report from the app's condition and sending it to the clipboard and the mail program.
+#include "TamselVoice/State/ProblemReportSender.h"
+
 #include <chrono>
 #include <stop_token>
 #include <unistd.h>
@@ -13,7 +14,7 @@
 #include "Platform/Log/LogStore.h"
 #include "Platform/Net/LinkOpener.h"
 #include "TamselVoice/State/AppState.h"
-#include "TamselVoice/State/ProblemReport.h"
+#include "TamselVoice/State/ProblemReportBody.h"
 
 namespace tamsel::app {
 namespace {
@@ -89,14 +90,14 @@ std::stop_source& reportNoticeTask() {
 
 } // namespace
 
-void ProblemReport::setEnvironment(Environment environment) {
+void ProblemReportSender::setEnvironment(ProblemReport::Environment environment) {
     reportEnvironment() = std::move(environment);
 }
 
-void ProblemReport::make(AppState& state, std::function<void(Report)> completion) {
-    const Environment environment = resolvedReportEnvironment();
-    indicatorSection([&state, environment,
-                      completion = std::move(completion)](std::string indicator) mutable {
+void ProblemReportSender::make(AppState& state, std::function<void(ProblemReport::Report)> completion) {
+    const ProblemReport::Environment environment = resolvedReportEnvironment();
+    ProblemReport::indicatorSection([&state, environment,
+                                     completion = std::move(completion)](std::string indicator) mutable {
         std::vector<std::string> header = environment.machineLines();
         header.push_back("Accessibility: " + reportAnswer(environment.accessibilityTrusted()));
         header.push_back("Microphone: " + reportAnswer(environment.permissions->microphoneAuthorization() ==
@@ -104,32 +105,33 @@ void ProblemReport::make(AppState& state, std::function<void(Report)> completion
         header.push_back("System Audio Recording: " + reportAnswer(environment.systemAudioPermitted()));
         header.push_back("Calendars: " + calendarAnswer(state.calendarAccess.get()));
         const std::string address = supportAddress(*environment.defaults);
-        state.awaitOffMain(
-            [read = environment.recentLog] { return read(); },
-            [header = std::move(header), indicator = std::move(indicator), address,
-             completion = std::move(completion)](Awaited<std::vector<std::string>>& log) {
-                std::vector<std::string> lines;
-                try {
-                    lines = std::move(log.get());
-                } catch (const std::exception& error) {
-                    lines = {std::string("Log unavailable: ") + error.what()};
-                }
-                const std::string text = body(header, indicator, std::move(lines));
-                completion(Report{"Send to " + address + "\n" + text, mailLink(address, text)});
-            });
+        state.awaitOffMain([read = environment.recentLog] { return read(); },
+                           [header = std::move(header), indicator = std::move(indicator), address,
+                            completion = std::move(completion)](Awaited<std::vector<std::string>>& log) {
+                               std::vector<std::string> lines;
+                               try {
+                                   lines = std::move(log.get());
+                               } catch (const std::exception& error) {
+                                   lines = {std::string("Log unavailable: ") + error.what()};
+                               }
+                               const std::string text =
+                                   ProblemReportBody::compose(header, indicator, std::move(lines));
+                               completion(ProblemReport::Report{"Send to " + address + "\n" + text,
+                                                                ProblemReportBody::mailLink(address, text)});
+                           });
     });
 }
 
-void ProblemReport::send(AppState& state, bool openMail,
-                         std::function<void(std::optional<std::string> url)> completion) {
-    make(state, [&state, openMail, completion = std::move(completion)](Report report) {
-        const Environment environment = resolvedReportEnvironment();
+void ProblemReportSender::send(AppState& state, bool openMail,
+                               std::function<void(std::optional<std::string> url)> completion) {
+    make(state, [&state, openMail, completion = std::move(completion)](ProblemReport::Report report) {
+        const ProblemReport::Environment environment = resolvedReportEnvironment();
         environment.pasteboard->write(
             {platform::PasteboardItem{{{platform::Pasteboard::plainTextType, report.text}}}});
         reportNoticeTask().request_stop();
         reportNoticeTask() = std::stop_source();
         state.showNotice("Report copied. Paste it into an email to " + supportAddress(*environment.defaults),
-                         std::chrono::seconds(noticeSeconds), reportNoticeTask().get_token());
+                         std::chrono::seconds(ProblemReport::noticeSeconds), reportNoticeTask().get_token());
         if (openMail && report.url) {
             // Nothing checks whether a mail program took it: the text is on the clipboard either way.
             environment.links->open(*report.url);

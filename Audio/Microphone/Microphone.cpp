@@ -1,7 +1,10 @@
-// Sessions, consumers, the fan-out of a session's generations and the end of a session.
+// Sessions, consumers, the fan-out of a session's generations, rebuild requests and the end of a session.
 #include "Audio/Microphone/Microphone.h"
 
+#include <algorithm>
+
 #include "Audio/Capture/PermissionRequired.h"
+#include "Audio/Microphone/MicrophoneRebuild.h"
 
 namespace tamsel {
 
@@ -310,6 +313,94 @@ void Microphone::runTeardown(const Session& session, std::exception_ptr failure,
     if (fanout) {
         fanout->wait();
     }
+}
+
+void Microphone::configurationChanged(const platform::UUID& captureID) {
+    std::lock_guard lock(mutex_);
+    if (!session_ || !session_->hardware || !session_->hardware->capture) {
+        return;
+    }
+    const Capture& capture = *session_->hardware->capture;
+    // A notice from an engine that has been replaced since changes nothing.
+    if (capture.engine && capture.id == captureID) {
+        scheduleRebuild("Microphone configuration changed", true);
+    }
+}
+
+void Microphone::routeChanged(const platform::UUID& id) {
+    std::unique_lock lock(mutex_);
+    if (!isCurrent(id) || !session_->hardware) {
+        return;
+    }
+    // Whether the change leaves the running capture alone: it must be settled, not asked to stop, and
+    // still on the first candidate.
+    const auto settled = [&](const Hardware& hardware) {
+        return hardware.capture && !hardware.rebuild &&
+               (!hardware.capture->queued ||
+                !hardware.capture->queued->cancelled.load(std::memory_order_acquire));
+    };
+    if (settled(*session_->hardware)) {
+        const platform::UUID captureID = session_->hardware->capture->id;
+        lock.unlock();
+        const auto candidates = RouteMonitor::captureCandidates(*environment_.devices, *environment_.lid);
+        lock.lock();
+        if (!isCurrent(id) || !session_->hardware) {
+            return;
+        }
+        const Hardware& hardware = *session_->hardware;
+        if (settled(hardware) && hardware.capture->id == captureID) {
+            const std::optional<RouteMonitor::Device> first =
+                candidates.empty() ? std::nullopt : std::optional(candidates.front());
+            if (hardware.capture->input == first) {
+                return;
+            }
+        }
+    }
+    scheduleRebuild("Microphone input changed", true);
+}
+
+void Microphone::interrupt(const std::string& reason) {
+    // The first reason stays in force until the capture delivers again.
+    if (!session_ || session_->interruption) {
+        return;
+    }
+    session_->interruption = reason;
+    consumers_->yield(AudioEvent::interrupted(reason));
+}
+
+void Microphone::scheduleRebuild(std::optional<std::string> reason, bool settle) {
+    if (teardown_ || !session_ || !session_->hardware) {
+        return;
+    }
+    if (reason) {
+        interrupt(*reason);
+    }
+    Hardware& hardware = *session_->hardware;
+    hardware.delivered = false;
+    // An audio-queue run stops at once, before any settle time; an engine runs until the rebuild stops it.
+    if (hardware.capture && hardware.capture->queued) {
+        hardware.capture->queued->requestStop(
+            QueuedMicrophone::storedValue(QueuedMicrophone::StopReason::cancel));
+    }
+    const TimePoint quiet =
+        environment_.clock->now() + (settle ? settleTime : platform::Clock::Duration::zero());
+    if (!hardware.rebuild) {
+        Rebuild record;
+        record.deadline = quiet + rebuildLimit;
+        record.quietUntil = quiet;
+        record.requested = true;
+        record.requestID = platform::UUID::random();
+        const platform::UUID id = session_->id;
+        record.task = platform::Task::start(
+            [this, id](std::stop_token stop) { MicrophoneRebuild(*this, id, std::move(stop)).run(); });
+        hardware.rebuild = std::move(record);
+        return;
+    }
+    // Coalesced: one task per record; later requests only push the settle time, never past the deadline.
+    Rebuild& pending = *hardware.rebuild;
+    pending.quietUntil = std::min(pending.deadline, quiet);
+    pending.requested = true;
+    pending.requestID = platform::UUID::random();
 }
 
 void Microphone::failSession(std::exception_ptr error, const platform::UUID& id) {

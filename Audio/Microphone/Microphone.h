@@ -31,6 +31,8 @@
 
 namespace tamsel {
 
+class MicrophoneRebuild;
+
 // Why the microphone could not give a caller audio. Known to callers as Microphone::StartError.
 class MicrophoneStartError : public platform::Error {
 public:
@@ -118,6 +120,9 @@ public:
     void prepare();
 
 private:
+    // A rebuild works on the session state under this class's lock.
+    friend class MicrophoneRebuild;
+
     using Task = std::shared_ptr<platform::Task>;
 
     // Timing, all on the environment's clock.
@@ -216,15 +221,13 @@ private:
     void stopProducer(const Capture& capture, bool keepPrepared, QueuedMicrophone::StopReason reason);
     bool authorized() const;
 
-    // Rebuilds.
+    // Rebuild requests; the rebuild itself is a MicrophoneRebuild.
     void configurationChanged(const platform::UUID& captureID);
     void routeChanged(const platform::UUID& id);
     void interrupt(const std::string& reason);
+    // Starts a MicrophoneRebuild task for the first request; coalesces later ones into it.
     void scheduleRebuild(std::optional<std::string> reason, bool settle);
-    void rebuild(const platform::UUID& id, std::stop_token stop);
     void failSession(std::exception_ptr error, const platform::UUID& id);
-    void admit(const Capture& capture, const platform::UUID& id, const Rebuild& snapshot);
-    std::string deviceKey(const RouteMonitor::Device& device);
 
     const Environment environment_;
     std::shared_ptr<MicrophoneConsumers> consumers_ = MicrophoneConsumers::make();

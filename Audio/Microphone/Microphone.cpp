@@ -1,9 +1,11 @@
-// Sessions, consumers, the fan-out of a session's generations, rebuild requests and the end of a session.
+// Sessions, consumers, the fan-out of a session's generations, rebuild requests, the hardware of a
+// session (its monitor, the input level and the callback watchdog) and the end of a session.
 #include "Audio/Microphone/Microphone.h"
 
 #include <algorithm>
 
 #include "Audio/Capture/PermissionRequired.h"
+#include "Audio/Microphone/MicrophoneEngineStream.h"
 #include "Audio/Microphone/MicrophoneRebuild.h"
 
 namespace tamsel {
@@ -20,8 +22,11 @@ Microphone& Microphone::shared() {
 }
 
 Microphone::Microphone(Environment environment)
-    : environment_(std::move(environment)), levelMeter_(std::bit_cast<std::uint32_t>(-160.0f)),
-      queuedMicrophone_(environment_.devices, environment_.clock) {}
+    : environment_(std::move(environment)), queuedMicrophone_(environment_.devices, environment_.clock),
+      captures_(environment_.devices, environment_.clock, environment_.permissions,
+                [this](const platform::UUID& captureID) {
+                    helpers_.run([this, captureID] { configurationChanged(captureID); });
+                }) {}
 
 Microphone::~Microphone() {
     stop();
@@ -413,6 +418,131 @@ void Microphone::failSession(std::exception_ptr error, const platform::UUID& id)
         }
         end(error, id);
     });
+}
+
+bool Microphone::authorized() const {
+    return environment_.permissions->microphoneAuthorization() == platform::CaptureAuthorization::authorized;
+}
+
+Microphone::Hardware Microphone::openHardware(const platform::UUID& id, std::shared_ptr<RouteMonitor> monitor,
+                                              RouteMonitor::RouteStream routes) {
+    auto stream = std::make_shared<RouteMonitor::RouteStream>(std::move(routes));
+    Hardware hardware;
+    hardware.monitor = std::move(monitor);
+    // Every element, a device or none alike, asks whether the route still fits.
+    hardware.routeTask = platform::Task::start([this, stream, id](std::stop_token stop) {
+        while (stream->next(stop)) {
+            routeChanged(id);
+        }
+    });
+    hardware.levelTask = platform::Task::start([this](std::stop_token stop) { levelLoop(stop); });
+    return hardware;
+}
+
+void Microphone::levelLoop(std::stop_token stop) {
+    // A sleep cut short by cancellation still publishes once more.
+    while (!stop.stop_requested()) {
+        environment_.clock->sleepFor(levelInterval, stop);
+        emitCurrentLevel();
+    }
+}
+
+Microphone::LevelStream Microphone::level() {
+    return levels_->open();
+}
+
+void Microphone::emitCurrentLevel() {
+    std::lock_guard lock(mutex_);
+    const Capture* capture = session_ && session_->hardware && session_->hardware->capture
+                                 ? &*session_->hardware->capture
+                                 : nullptr;
+    QueuedMicrophone::Run* run = capture ? capture->queued.get() : nullptr;
+    levels_->publish(run ? run->levelValue() : captures_.engineLevel());
+
+    if (teardown_ || !capture) {
+        return;
+    }
+    Hardware& hardware = *session_->hardware;
+    std::uint64_t count = 0;
+    if (run) {
+        if (const auto failure = run->failure()) {
+            if (failure->isRecoverable()) {
+                if (!hardware.rebuild) {
+                    scheduleRebuild("Microphone input unavailable", false);
+                } else {
+                    hardware.progress = Failed{};
+                    hardware.delivered = false;
+                }
+            } else {
+                run->requestStop(QueuedMicrophone::storedValue(QueuedMicrophone::StopReason::cancel));
+                failSession(std::make_exception_ptr(*failure), session_->id);
+            }
+            return;
+        }
+        count = run->callbacks.load(std::memory_order_acquire);
+    } else {
+        count = capture->progress->count.load(std::memory_order_relaxed);
+    }
+    const TimePoint now = environment_.clock->now();
+    if (const auto* awaiting = std::get_if<AwaitingFirst>(&hardware.progress)) {
+        if (count > 0) {
+            hardware.progress = Streaming{count, now};
+        } else if (now >= awaiting->until && !hardware.rebuild) {
+            scheduleRebuild("Microphone callbacks stopped", false);
+        }
+    } else if (const auto* streaming = std::get_if<Streaming>(&hardware.progress)) {
+        if (count != streaming->callbacks) {
+            hardware.progress = Streaming{count, now};
+        } else if (!hardware.rebuild && now - streaming->lastProgress >= stallLimit) {
+            scheduleRebuild("Microphone callbacks stopped", false);
+        }
+    }
+}
+
+bool Microphone::wait(TimePoint until, std::stop_token stop) {
+    if (stop.stop_requested()) {
+        return false;
+    }
+    if (!environment_.clock->sleepUntil(until, stop)) {
+        return false;
+    }
+    return !stop.stop_requested();
+}
+
+void Microphone::stopProducer(const Capture& capture, bool keepPrepared,
+                              QueuedMicrophone::StopReason reason) {
+    if (capture.queued) {
+        capture.queued->requestStop(QueuedMicrophone::storedValue(reason));
+        queuedMicrophone_.stop(capture.queued, keepPrepared, reason);
+    }
+    if (capture.engine) {
+        capture.engine->stop();
+    }
+}
+
+void Microphone::prepare() {
+    {
+        std::lock_guard lock(mutex_);
+        if (session_ || teardown_) {
+            return;
+        }
+    }
+    if (!authorized()) {
+        return;
+    }
+    const auto candidates = RouteMonitor::captureCandidates(*environment_.devices, *environment_.lid);
+    if (candidates.empty()) {
+        return;
+    }
+    const auto uid = RouteMonitor::inputUID(candidates.front(), *environment_.devices);
+    if (!uid) {
+        return;
+    }
+    try {
+        queuedMicrophone_.prepare(*uid);
+    } catch (...) {
+        // Preparing only saves time later; a failure shows up, if at all, when capture starts.
+    }
 }
 
 namespace {

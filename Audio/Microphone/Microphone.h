@@ -14,6 +14,8 @@
 
 #include "Audio/Capture/AudioEvent.h"
 #include "Audio/Capture/CaptureDrain.h"
+#include "Audio/Microphone/MicrophoneCapture.h"
+#include "Audio/Microphone/MicrophoneCaptureMaker.h"
 #include "Audio/Microphone/MicrophoneConsumers.h"
 #include "Audio/Microphone/MicrophoneLevelStream.h"
 #include "Audio/Microphone/QueuedMicrophone.h"
@@ -134,25 +136,9 @@ private:
     static constexpr std::chrono::milliseconds passInterval{250};
 
     using TimePoint = platform::Clock::TimePoint;
-    using Admission = platform::AsyncStream<bool>;
+    using Admission = MicrophoneCapture::Admission;
 
-    // The engine back end's stream; see MicrophoneCapture.cpp.
-    struct Engine;
-
-    struct CallbackProgress {
-        std::atomic<std::uint64_t> count{0};
-    };
-
-    struct Capture {
-        platform::UUID id;
-        std::shared_ptr<Engine> engine;                // engine captures only
-        std::shared_ptr<QueuedMicrophone::Run> queued; // stream-input captures only
-        std::shared_ptr<CaptureDrain> drain;
-        std::shared_ptr<CallbackProgress> progress; // counted by the engine tap only
-        std::optional<RouteMonitor::Device> input;
-        std::shared_ptr<Admission> admission; // stream-input captures: the fan-out's gate
-        std::optional<Admission::Continuation> admit;
-    };
+    using Capture = MicrophoneCapture;
 
     struct AwaitingFirst {
         TimePoint until;
@@ -210,11 +196,9 @@ private:
                      Task fanout);
     bool isCurrent(const platform::UUID& id) const; // with the lock held
 
-    // Hardware: opening a session, making captures, the level and its watchdog.
+    // Hardware: opening a session, the level and its watchdog, stopping a capture.
     Hardware openHardware(const platform::UUID& id, std::shared_ptr<RouteMonitor> monitor,
                           RouteMonitor::RouteStream routes);
-    std::pair<Capture, AudioEventStream> makeCapture(bool voiceProcessing, const RouteMonitor::Device& input);
-    std::pair<Capture, AudioEventStream> makeEngineCapture(const RouteMonitor::Device& input);
     void levelLoop(std::stop_token stop);
     void emitCurrentLevel();
     bool wait(TimePoint until, std::stop_token stop);
@@ -232,7 +216,6 @@ private:
     const Environment environment_;
     std::shared_ptr<MicrophoneConsumers> consumers_ = MicrophoneConsumers::make();
     std::shared_ptr<MicrophoneLevelStream> levels_ = MicrophoneLevelStream::make();
-    std::atomic<std::uint32_t> levelMeter_; // the engine tap's level, as float bits
 
     mutable std::mutex mutex_;
     std::optional<Session> session_;
@@ -242,6 +225,7 @@ private:
     platform::HelperThreads helpers_; // jobs that end sessions or pass on notices
 
     QueuedMicrophone queuedMicrophone_;
+    MicrophoneCaptureMaker captures_;
 };
 
 } // namespace tamsel

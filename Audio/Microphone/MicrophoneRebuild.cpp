@@ -178,7 +178,7 @@ void MicrophoneRebuild::run() {
         if (superseded(snapshot)) {
             continue; // the newer request gets its own settle time
         }
-        microphone_.levelMeter_.store(std::bit_cast<std::uint32_t>(-160.0f), std::memory_order_relaxed);
+        microphone_.captures_.resetEngineLevel();
         const bool voiceProcessing = microphone_.session_->voiceProcessing;
         lock_.unlock();
 
@@ -206,7 +206,7 @@ void MicrophoneRebuild::run() {
         std::optional<std::pair<Capture, AudioEventStream>> made;
         std::exception_ptr makeError;
         try {
-            made.emplace(microphone_.makeCapture(voiceProcessing, device));
+            made.emplace(microphone_.captures_.make(voiceProcessing, device));
         } catch (...) {
             makeError = std::current_exception();
         }

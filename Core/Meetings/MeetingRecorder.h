@@ -106,8 +106,12 @@ public:
     void admitRetry(const platform::UUID& meetingID);
 
 private:
-    // A channel loop works on the recording under this class's lock.
+    // A channel loop and the finishing work on the recording under this class's lock.
     friend class MeetingChannelWriter;
+    friend class MeetingRecordingFinish;
+
+    // The reason of the gap that fills a failed channel up to the recording's end.
+    static constexpr const char* channelStoppedGap = "channel stopped";
 
     using Channel = Segment::Channel;
     using TaskHandle = std::shared_ptr<platform::Task>;
@@ -180,8 +184,7 @@ private:
     void requestStop();
     Recording* current(const platform::UUID& meetingID); // with the lock held
 
-    // Stopping.
-    void finishCapture();
+    // Stopping; the recording itself is finished by a MeetingRecordingFinish.
     // Stores the end of a recording that the store refused before; throws the store's error, keeping
     // it for the next stop unless the meeting can no longer take it.
     void storeUnstoredClose();

@@ -1,7 +1,12 @@
-// Sessions, consumers, the fan-out of a session's generations and the end of a session.
+// Sessions, consumers, the fan-out of a session's generations, rebuild requests, the hardware of a
+// session (its monitor, the input level and the callback watchdog) and the end of a session.
 #include "Audio/Microphone/Microphone.h"
 
+#include <algorithm>
+
 #include "Audio/Capture/PermissionRequired.h"
+#include "Audio/Microphone/MicrophoneEngineStream.h"
+#include "Audio/Microphone/MicrophoneRebuild.h"
 
 namespace tamsel {
 
@@ -17,8 +22,11 @@ Microphone& Microphone::shared() {
 }
 
 Microphone::Microphone(Environment environment)
-    : environment_(std::move(environment)), levelMeter_(std::bit_cast<std::uint32_t>(-160.0f)),
-      queuedMicrophone_(environment_.devices, environment_.clock) {}
+    : environment_(std::move(environment)), queuedMicrophone_(environment_.devices, environment_.clock),
+      captures_(environment_.devices, environment_.clock, environment_.permissions,
+                [this](const platform::UUID& captureID) {
+                    helpers_.run([this, captureID] { configurationChanged(captureID); });
+                }) {}
 
 Microphone::~Microphone() {
     stop();
@@ -312,6 +320,94 @@ void Microphone::runTeardown(const Session& session, std::exception_ptr failure,
     }
 }
 
+void Microphone::configurationChanged(const platform::UUID& captureID) {
+    std::lock_guard lock(mutex_);
+    if (!session_ || !session_->hardware || !session_->hardware->capture) {
+        return;
+    }
+    const Capture& capture = *session_->hardware->capture;
+    // A notice from an engine that has been replaced since changes nothing.
+    if (capture.engine && capture.id == captureID) {
+        scheduleRebuild("Microphone configuration changed", true);
+    }
+}
+
+void Microphone::routeChanged(const platform::UUID& id) {
+    std::unique_lock lock(mutex_);
+    if (!isCurrent(id) || !session_->hardware) {
+        return;
+    }
+    // Whether the change leaves the running capture alone: it must be settled, not asked to stop, and
+    // still on the first candidate.
+    const auto settled = [&](const Hardware& hardware) {
+        return hardware.capture && !hardware.rebuild &&
+               (!hardware.capture->queued ||
+                !hardware.capture->queued->cancelled.load(std::memory_order_acquire));
+    };
+    if (settled(*session_->hardware)) {
+        const platform::UUID captureID = session_->hardware->capture->id;
+        lock.unlock();
+        const auto candidates = RouteMonitor::captureCandidates(*environment_.devices, *environment_.lid);
+        lock.lock();
+        if (!isCurrent(id) || !session_->hardware) {
+            return;
+        }
+        const Hardware& hardware = *session_->hardware;
+        if (settled(hardware) && hardware.capture->id == captureID) {
+            const std::optional<RouteMonitor::Device> first =
+                candidates.empty() ? std::nullopt : std::optional(candidates.front());
+            if (hardware.capture->input == first) {
+                return;
+            }
+        }
+    }
+    scheduleRebuild("Microphone input changed", true);
+}
+
+void Microphone::interrupt(const std::string& reason) {
+    // The first reason stays in force until the capture delivers again.
+    if (!session_ || session_->interruption) {
+        return;
+    }
+    session_->interruption = reason;
+    consumers_->yield(AudioEvent::interrupted(reason));
+}
+
+void Microphone::scheduleRebuild(std::optional<std::string> reason, bool settle) {
+    if (teardown_ || !session_ || !session_->hardware) {
+        return;
+    }
+    if (reason) {
+        interrupt(*reason);
+    }
+    Hardware& hardware = *session_->hardware;
+    hardware.delivered = false;
+    // An audio-queue run stops at once, before any settle time; an engine runs until the rebuild stops it.
+    if (hardware.capture && hardware.capture->queued) {
+        hardware.capture->queued->requestStop(
+            QueuedMicrophone::storedValue(QueuedMicrophone::StopReason::cancel));
+    }
+    const TimePoint quiet =
+        environment_.clock->now() + (settle ? settleTime : platform::Clock::Duration::zero());
+    if (!hardware.rebuild) {
+        Rebuild record;
+        record.deadline = quiet + rebuildLimit;
+        record.quietUntil = quiet;
+        record.requested = true;
+        record.requestID = platform::UUID::random();
+        const platform::UUID id = session_->id;
+        record.task = platform::Task::start(
+            [this, id](std::stop_token stop) { MicrophoneRebuild(*this, id, std::move(stop)).run(); });
+        hardware.rebuild = std::move(record);
+        return;
+    }
+    // Coalesced: one task per record; later requests only push the settle time, never past the deadline.
+    Rebuild& pending = *hardware.rebuild;
+    pending.quietUntil = std::min(pending.deadline, quiet);
+    pending.requested = true;
+    pending.requestID = platform::UUID::random();
+}
+
 void Microphone::failSession(std::exception_ptr error, const platform::UUID& id) {
     helpers_.run([this, error, id] {
         {
@@ -322,6 +418,131 @@ void Microphone::failSession(std::exception_ptr error, const platform::UUID& id)
         }
         end(error, id);
     });
+}
+
+bool Microphone::authorized() const {
+    return environment_.permissions->microphoneAuthorization() == platform::CaptureAuthorization::authorized;
+}
+
+Microphone::Hardware Microphone::openHardware(const platform::UUID& id, std::shared_ptr<RouteMonitor> monitor,
+                                              RouteMonitor::RouteStream routes) {
+    auto stream = std::make_shared<RouteMonitor::RouteStream>(std::move(routes));
+    Hardware hardware;
+    hardware.monitor = std::move(monitor);
+    // Every element, a device or none alike, asks whether the route still fits.
+    hardware.routeTask = platform::Task::start([this, stream, id](std::stop_token stop) {
+        while (stream->next(stop)) {
+            routeChanged(id);
+        }
+    });
+    hardware.levelTask = platform::Task::start([this](std::stop_token stop) { levelLoop(stop); });
+    return hardware;
+}
+
+void Microphone::levelLoop(std::stop_token stop) {
+    // A sleep cut short by cancellation still publishes once more.
+    while (!stop.stop_requested()) {
+        environment_.clock->sleepFor(levelInterval, stop);
+        emitCurrentLevel();
+    }
+}
+
+Microphone::LevelStream Microphone::level() {
+    return levels_->open();
+}
+
+void Microphone::emitCurrentLevel() {
+    std::lock_guard lock(mutex_);
+    const Capture* capture = session_ && session_->hardware && session_->hardware->capture
+                                 ? &*session_->hardware->capture
+                                 : nullptr;
+    QueuedMicrophone::Run* run = capture ? capture->queued.get() : nullptr;
+    levels_->publish(run ? run->levelValue() : captures_.engineLevel());
+
+    if (teardown_ || !capture) {
+        return;
+    }
+    Hardware& hardware = *session_->hardware;
+    std::uint64_t count = 0;
+    if (run) {
+        if (const auto failure = run->failure()) {
+            if (failure->isRecoverable()) {
+                if (!hardware.rebuild) {
+                    scheduleRebuild("Microphone input unavailable", false);
+                } else {
+                    hardware.progress = Failed{};
+                    hardware.delivered = false;
+                }
+            } else {
+                run->requestStop(QueuedMicrophone::storedValue(QueuedMicrophone::StopReason::cancel));
+                failSession(std::make_exception_ptr(*failure), session_->id);
+            }
+            return;
+        }
+        count = run->callbacks.load(std::memory_order_acquire);
+    } else {
+        count = capture->progress->count.load(std::memory_order_relaxed);
+    }
+    const TimePoint now = environment_.clock->now();
+    if (const auto* awaiting = std::get_if<AwaitingFirst>(&hardware.progress)) {
+        if (count > 0) {
+            hardware.progress = Streaming{count, now};
+        } else if (now >= awaiting->until && !hardware.rebuild) {
+            scheduleRebuild("Microphone callbacks stopped", false);
+        }
+    } else if (const auto* streaming = std::get_if<Streaming>(&hardware.progress)) {
+        if (count != streaming->callbacks) {
+            hardware.progress = Streaming{count, now};
+        } else if (!hardware.rebuild && now - streaming->lastProgress >= stallLimit) {
+            scheduleRebuild("Microphone callbacks stopped", false);
+        }
+    }
+}
+
+bool Microphone::wait(TimePoint until, std::stop_token stop) {
+    if (stop.stop_requested()) {
+        return false;
+    }
+    if (!environment_.clock->sleepUntil(until, stop)) {
+        return false;
+    }
+    return !stop.stop_requested();
+}
+
+void Microphone::stopProducer(const Capture& capture, bool keepPrepared,
+                              QueuedMicrophone::StopReason reason) {
+    if (capture.queued) {
+        capture.queued->requestStop(QueuedMicrophone::storedValue(reason));
+        queuedMicrophone_.stop(capture.queued, keepPrepared, reason);
+    }
+    if (capture.engine) {
+        capture.engine->stop();
+    }
+}
+
+void Microphone::prepare() {
+    {
+        std::lock_guard lock(mutex_);
+        if (session_ || teardown_) {
+            return;
+        }
+    }
+    if (!authorized()) {
+        return;
+    }
+    const auto candidates = RouteMonitor::captureCandidates(*environment_.devices, *environment_.lid);
+    if (candidates.empty()) {
+        return;
+    }
+    const auto uid = RouteMonitor::inputUID(candidates.front(), *environment_.devices);
+    if (!uid) {
+        return;
+    }
+    try {
+        queuedMicrophone_.prepare(*uid);
+    } catch (...) {
+        // Preparing only saves time later; a failure shows up, if at all, when capture starts.
+    }
 }
 
 namespace {

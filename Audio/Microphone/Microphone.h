@@ -14,6 +14,8 @@
 
 #include "Audio/Capture/AudioEvent.h"
 #include "Audio/Capture/CaptureDrain.h"
+#include "Audio/Microphone/MicrophoneCapture.h"
+#include "Audio/Microphone/MicrophoneCaptureMaker.h"
 #include "Audio/Microphone/MicrophoneConsumers.h"
 #include "Audio/Microphone/MicrophoneLevelStream.h"
 #include "Audio/Microphone/QueuedMicrophone.h"
@@ -30,6 +32,8 @@
 #include "Platform/Foundation/UUID.h"
 
 namespace tamsel {
+
+class MicrophoneRebuild;
 
 // Why the microphone could not give a caller audio. Known to callers as Microphone::StartError.
 class MicrophoneStartError : public platform::Error {
@@ -118,6 +122,9 @@ public:
     void prepare();
 
 private:
+    // A rebuild works on the session state under this class's lock.
+    friend class MicrophoneRebuild;
+
     using Task = std::shared_ptr<platform::Task>;
 
     // Timing, all on the environment's clock.
@@ -129,25 +136,9 @@ private:
     static constexpr std::chrono::milliseconds passInterval{250};
 
     using TimePoint = platform::Clock::TimePoint;
-    using Admission = platform::AsyncStream<bool>;
+    using Admission = MicrophoneCapture::Admission;
 
-    // The engine back end's stream; see MicrophoneCapture.cpp.
-    struct Engine;
-
-    struct CallbackProgress {
-        std::atomic<std::uint64_t> count{0};
-    };
-
-    struct Capture {
-        platform::UUID id;
-        std::shared_ptr<Engine> engine;                // engine captures only
-        std::shared_ptr<QueuedMicrophone::Run> queued; // stream-input captures only
-        std::shared_ptr<CaptureDrain> drain;
-        std::shared_ptr<CallbackProgress> progress; // counted by the engine tap only
-        std::optional<RouteMonitor::Device> input;
-        std::shared_ptr<Admission> admission; // stream-input captures: the fan-out's gate
-        std::optional<Admission::Continuation> admit;
-    };
+    using Capture = MicrophoneCapture;
 
     struct AwaitingFirst {
         TimePoint until;
@@ -205,31 +196,26 @@ private:
                      Task fanout);
     bool isCurrent(const platform::UUID& id) const; // with the lock held
 
-    // Hardware: opening a session, making captures, the level and its watchdog.
+    // Hardware: opening a session, the level and its watchdog, stopping a capture.
     Hardware openHardware(const platform::UUID& id, std::shared_ptr<RouteMonitor> monitor,
                           RouteMonitor::RouteStream routes);
-    std::pair<Capture, AudioEventStream> makeCapture(bool voiceProcessing, const RouteMonitor::Device& input);
-    std::pair<Capture, AudioEventStream> makeEngineCapture(const RouteMonitor::Device& input);
     void levelLoop(std::stop_token stop);
     void emitCurrentLevel();
     bool wait(TimePoint until, std::stop_token stop);
     void stopProducer(const Capture& capture, bool keepPrepared, QueuedMicrophone::StopReason reason);
     bool authorized() const;
 
-    // Rebuilds.
+    // Rebuild requests; the rebuild itself is a MicrophoneRebuild.
     void configurationChanged(const platform::UUID& captureID);
     void routeChanged(const platform::UUID& id);
     void interrupt(const std::string& reason);
+    // Starts a MicrophoneRebuild task for the first request; coalesces later ones into it.
     void scheduleRebuild(std::optional<std::string> reason, bool settle);
-    void rebuild(const platform::UUID& id, std::stop_token stop);
     void failSession(std::exception_ptr error, const platform::UUID& id);
-    void admit(const Capture& capture, const platform::UUID& id, const Rebuild& snapshot);
-    std::string deviceKey(const RouteMonitor::Device& device);
 
     const Environment environment_;
     std::shared_ptr<MicrophoneConsumers> consumers_ = MicrophoneConsumers::make();
     std::shared_ptr<MicrophoneLevelStream> levels_ = MicrophoneLevelStream::make();
-    std::atomic<std::uint32_t> levelMeter_; // the engine tap's level, as float bits
 
     mutable std::mutex mutex_;
     std::optional<Session> session_;
@@ -239,6 +225,7 @@ private:
     platform::HelperThreads helpers_; // jobs that end sessions or pass on notices
 
     QueuedMicrophone queuedMicrophone_;
+    MicrophoneCaptureMaker captures_;
 };
 
 } // namespace tamsel

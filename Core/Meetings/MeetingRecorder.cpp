@@ -3,6 +3,8 @@
 #include "Audio/Capture/AudioChunk.h"
 #include "Audio/Capture/PermissionRequired.h"
 #include "Core/Dictation/Engine/SpeechEngine.h"
+#include "Core/Meetings/MeetingChannelWriter.h"
+#include "Core/Meetings/MeetingRecordingFinish.h"
 #include "Core/Meetings/MeetingRetryAdmission.h"
 #include "Core/Model/Decibels.h"
 #include "Core/Store/Store.h"
@@ -22,12 +24,6 @@ namespace tamsel {
 namespace {
 
 constexpr const char* keepAwakeReason = "Recording a meeting";
-constexpr const char* callbacksAbsent = "callbacks absent";
-constexpr const char* captureOverflow = "capture overflow";
-constexpr const char* routeChanged = "route changed";
-constexpr const char* channelStopped = "channel stopped";
-constexpr const char* captureDiscontinuity = "capture discontinuity";
-constexpr const char* endedUnexpectedly = "Audio capture ended unexpectedly.";
 
 // A writer closed on a path that gives up anyway: its error would hide the one that matters.
 void finishWriterQuietly(WavWriter& writer) {
@@ -341,7 +337,7 @@ void MeetingRecorder::finishCancelledStart(const SystemAudio& begun) {
     if (begun) {
         begun->stop();
     }
-    finishCapture();
+    MeetingRecordingFinish(*this).run();
     throw platform::CancellationError();
 }
 
@@ -482,7 +478,7 @@ void MeetingRecorder::stop() {
 
     std::exception_ptr failure;
     try {
-        finishCapture();
+        MeetingRecordingFinish(*this).run();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -494,162 +490,6 @@ void MeetingRecorder::stop() {
         std::rethrow_exception(failure);
     }
     finishing->deliver(true);
-}
-
-void MeetingRecorder::finishCapture() {
-    std::shared_ptr<Attach> attach;
-    {
-        std::lock_guard lock(mutex_);
-        attach = attach_;
-    }
-    if (attach) {
-        attach->result.wait();
-    }
-
-    platform::UUID meetingID;
-    std::optional<platform::UUID> sessionID;
-    SystemAudio systemCapture;
-    TaskHandle youLoop;
-    TaskHandle othersLoop;
-    {
-        std::unique_lock lock(mutex_);
-        if (!recording_) {
-            lock.unlock();
-            endKeepAwake();
-            return;
-        }
-        meetingID = recording_->meeting.id;
-        sessionID = recording_->microphoneSessionID;
-        systemCapture = recording_->systemCapture;
-        youLoop = recording_->you.loop;
-        othersLoop = recording_->others.loop;
-    }
-    // Ending the sources ends their streams, and with them the loops, once they have written what was
-    // still on its way.
-    if (sessionID) {
-        environment_.microphone->stop(*sessionID);
-    }
-    if (systemCapture) {
-        systemCapture->stop();
-    }
-    if (youLoop) {
-        youLoop->wait();
-    }
-    if (othersLoop) {
-        othersLoop->wait();
-    }
-
-    std::unique_lock lock(mutex_);
-    if (!current(meetingID)) {
-        lock.unlock();
-        endKeepAwake();
-        return;
-    }
-    std::exception_ptr error;
-    const auto remember = [&](std::exception_ptr failure) {
-        if (!error) {
-            error = std::move(failure);
-        }
-    };
-
-    // A failed channel is made as long as the recording, so both files end on the same frame.
-    if (recording_->you.failed || recording_->others.failed) {
-        std::int64_t endFrame = std::max(recording_->you.confirmed, recording_->others.confirmed);
-        try {
-            endFrame = std::max(endFrame, AudioChunk::framePosition(environment_.continuousTime(),
-                                                                    recording_->continuousOrigin));
-        } catch (...) {
-            // An unreadable clock leaves the end at the longer channel.
-        }
-        for (const Channel channel : std::array<Channel, 2>{Channel::you, Channel::others}) {
-            Recording* recording = current(meetingID);
-            if (!recording || !recording->channel(channel).failed) {
-                continue;
-            }
-            const std::int64_t confirmed = recording->channel(channel).confirmed;
-            if (confirmed >= endFrame) {
-                continue;
-            }
-            const auto writer = recording->channel(channel).writer;
-            try {
-                if (confirmed < 0) {
-                    throw Store::DurabilityError(Store::DurabilityError::invalidFrameRange);
-                }
-                platform::unlocked(lock, [&] {
-                    store_->captureGaps(meetingID, channel, confirmed, endFrame, channelStopped);
-                });
-                writer->appendSilence(endFrame - confirmed);
-                if (Recording* filled = current(meetingID)) {
-                    filled->channel(channel).confirmed = writer->framesWritten();
-                }
-            } catch (...) {
-                remember(std::current_exception());
-            }
-        }
-    }
-
-    Recording& recording = *recording_;
-    try {
-        recording.you.writer->finish();
-    } catch (...) {
-        error = std::current_exception();
-    }
-    try {
-        recording.others.writer->finish();
-    } catch (...) {
-        remember(std::current_exception());
-    }
-
-    const std::int64_t you = recording.you.confirmed;
-    const std::int64_t others = recording.others.confirmed;
-    std::optional<std::string> errorText = recording.failure;
-    if (!errorText && error) {
-        errorText = sonqua::localizedDescription(error);
-    }
-    const std::optional<std::string> captureError = recording.meeting.captureError;
-    lock.unlock();
-    const platform::Date endedAt = platform::Date::now();
-    std::optional<UnstoredClose> unstored;
-    try {
-        store_->setSavedFrames(meetingID, you, others, endedAt, errorText, captureError);
-    } catch (const Store::DurabilityError&) {
-        // The row refuses these counts (it is gone or no longer recording): there is nothing to keep.
-        remember(std::current_exception());
-    } catch (...) {
-        remember(std::current_exception());
-        unstored = UnstoredClose{meetingID, you, others, endedAt, errorText, captureError};
-        logger_.error("meeting {} end not stored: {}", platform::log::pub(meetingID.uuidString()),
-                      platform::log::pub(sonqua::localizedDescription(std::current_exception())));
-    }
-
-    lock.lock();
-    if (unstored) {
-        unstoredClose_ = std::move(unstored);
-    }
-    // Cleared last under the lock, so the loop tasks and writers go when this lock is let go.
-    std::optional<Recording> finished = std::move(recording_);
-    recording_.reset();
-    yield(LiveUpdate::captureEnded(meetingID));
-    yield(LiveUpdate::state(meetingID, Meeting::State::processing));
-    lock.unlock();
-    finished.reset();
-
-    if (error) {
-        const std::string description = sonqua::localizedDescription(error);
-        try {
-            store_->setTranscriptionError(description, meetingID, std::nullopt);
-        } catch (...) {
-            // The failure is thrown below; the row keeps the error it had.
-        }
-        {
-            std::lock_guard relock(mutex_);
-            yield(LiveUpdate::transcriptionFailed(meetingID, description));
-        }
-        endKeepAwake();
-        std::rethrow_exception(error);
-    }
-    transcriber()->wake();
-    endKeepAwake();
 }
 
 void MeetingRecorder::storeUnstoredClose() {
@@ -692,171 +532,13 @@ void MeetingRecorder::endKeepAwake() {
 }
 
 MeetingRecorder::TaskHandle MeetingRecorder::startLoop(Channel channel) {
-    return platform::Task::start(
-        [this, channel](std::stop_token stop) { runChannel(channel, std::move(stop)); });
+    return platform::Task::start([this, channel](std::stop_token stop) {
+        MeetingChannelWriter(*this, channel, std::move(stop)).run();
+    });
 }
 
 MeetingRecorder::Recording* MeetingRecorder::current(const platform::UUID& meetingID) {
     return recording_ && recording_->meeting.id == meetingID ? &*recording_ : nullptr;
-}
-
-void MeetingRecorder::runChannel(Channel channel, std::stop_token stop) {
-    LoopSnapshot loop{channel, {}, 0, 0, nullptr, nullptr};
-    {
-        std::lock_guard lock(mutex_);
-        if (!recording_) {
-            return;
-        }
-        const ChannelCapture& capture = recording_->channel(channel);
-        if (!capture.events) {
-            return;
-        }
-        loop = {channel,        recording_->meeting.id, recording_->t0, recording_->continuousOrigin,
-                capture.events, capture.writer};
-    }
-
-    for (;;) {
-        std::optional<AudioEvent> event;
-        std::exception_ptr failure;
-        try {
-            event = loop.events->next(stop);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (stop.stop_requested()) {
-            return;
-        }
-        if (failure || !event) {
-            {
-                std::lock_guard lock(mutex_);
-                Recording* recording = current(loop.meetingID);
-                // A stream that ends because a stop ended its source ends the loop quietly.
-                if (!recording || (!failure && recording->stopping)) {
-                    return;
-                }
-            }
-            channelFailed(channel, failure ? sonqua::localizedDescription(failure) : endedUnexpectedly,
-                          loop.meetingID);
-            return;
-        }
-
-        int wakes = 0;
-        {
-            std::unique_lock lock(mutex_);
-            Recording* recording = current(loop.meetingID);
-            if (const AudioChunk* chunk = event->chunkIfAny()) {
-                if (!recording) {
-                    return;
-                }
-                try {
-                    wakes = writeChunk(lock, loop, *chunk);
-                } catch (...) {
-                    lock.unlock();
-                    writeFailed(loop, sonqua::localizedDescription(std::current_exception()));
-                    return;
-                }
-            } else if (std::holds_alternative<AudioEvent::Dropped>(event->value)) {
-                if (recording) {
-                    recording->channel(channel).gapReason = captureOverflow;
-                }
-            } else if (std::holds_alternative<AudioEvent::RouteChanged>(event->value)) {
-                if (recording) {
-                    recording->channel(channel).gapReason = routeChanged;
-                }
-            } else if (std::holds_alternative<AudioEvent::Interrupted>(event->value)) {
-                captureWarning(channel, true, loop.meetingID);
-            } else {
-                captureWarning(channel, false, loop.meetingID);
-            }
-        }
-        for (int wake = 0; wake < wakes; ++wake) {
-            transcriber()->wake();
-        }
-    }
-}
-
-int MeetingRecorder::writeChunk(std::unique_lock<std::mutex>& lock, const LoopSnapshot& loop,
-                                const AudioChunk& chunk) {
-    const Channel channel = loop.channel;
-    WavWriter& writer = *loop.writer;
-    MeetingChannelTimeline& timeline = current(loop.meetingID)->channel(channel).timeline;
-    if (timeline.isLate(chunk)) {
-        return 0;
-    }
-    const std::int64_t position = timeline.place(chunk, writer.framesWritten());
-    int wakes = 0;
-
-    // Fills the file with silence up to `through`, after the store has the gap.
-    const auto fillGap = [&](std::int64_t through, const std::string& reason) {
-        const std::int64_t from = writer.framesWritten();
-        recordGap(lock, loop.meetingID, channel, from, through, reason);
-        writer.appendSilence(through - from);
-        if (Recording* recording = current(loop.meetingID)) {
-            recording->channel(channel).confirmed = writer.framesWritten();
-        }
-        ++wakes;
-    };
-
-    if (writer.framesWritten() < position) {
-        const auto& pending = current(loop.meetingID)->channel(channel).gapReason;
-        fillGap(position, pending.value_or(callbacksAbsent));
-    }
-    if (chunk.missingFrames > 0) {
-        const std::int64_t end = MeetingChannelTimeline::advance(position, chunk.missingFrames);
-        if (writer.framesWritten() < end) {
-            fillGap(end, captureOverflow);
-        }
-    } else if (chunk.missingFrames == 0 && chunk.droppedSourceFrames > 0) {
-        const std::int64_t at = writer.framesWritten();
-        recordGap(lock, loop.meetingID, channel, at, at, captureDiscontinuity);
-    }
-
-    Recording* recording = current(loop.meetingID);
-    if (!recording) {
-        return wakes;
-    }
-    recording->channel(channel).gapReason.reset();
-    if (chunk.samples.empty()) {
-        return wakes;
-    }
-    const std::int64_t covered = writer.framesWritten() - position;
-    const auto sampleCount = static_cast<std::int64_t>(chunk.samples.size());
-    if (covered >= sampleCount) {
-        return wakes;
-    }
-    const auto appended = std::span<const float>(chunk.samples)
-                              .subspan(static_cast<std::size_t>(std::max<std::int64_t>(covered, 0)));
-    writer.append(appended);
-    recording->channel(channel).confirmed = writer.framesWritten();
-    ++wakes;
-    if (channel == Channel::you) {
-        yield(LiveUpdate::level(decibels(appended)));
-    }
-    return wakes;
-}
-
-void MeetingRecorder::recordGap(std::unique_lock<std::mutex>& lock, const platform::UUID& meetingID,
-                                Channel channel, std::int64_t from, std::int64_t through,
-                                const std::string& reason) {
-    if (from < 0) {
-        throw Store::DurabilityError(Store::DurabilityError::invalidFrameRange);
-    }
-    platform::unlocked(lock, [&] { store_->captureGaps(meetingID, channel, from, through, reason); });
-}
-
-void MeetingRecorder::writeFailed(const LoopSnapshot& loop, const std::string& message) {
-    std::lock_guard lock(mutex_);
-    Recording* recording = current(loop.meetingID);
-    if (!recording) {
-        return;
-    }
-    recording->failure = message;
-    logger_.error("meeting {} recording failed: {}", platform::log::pub(loop.meetingID.uuidString()),
-                  platform::log::pub(message));
-    yield(LiveUpdate::transcriptionFailed(loop.meetingID, message));
-    if (!recording->stopping) {
-        requestStop();
-    }
 }
 
 void MeetingRecorder::captureWarning(Channel channel, bool lost, const platform::UUID& meetingID) {
@@ -887,7 +569,7 @@ void MeetingRecorder::channelFailed(Channel channel, const std::string& reason,
         }
         ChannelCapture& capture = recording->channel(channel);
         capture.failed = true;
-        capture.gapReason = channelStopped;
+        capture.gapReason = channelStoppedGap;
         message = (channel == Channel::you ? "Microphone stopped. " : "Call audio stopped. ") + reason;
         recording->meeting.captureError = message;
     }

@@ -106,6 +106,13 @@ public:
     void admitRetry(const platform::UUID& meetingID);
 
 private:
+    // A channel loop and the finishing work on the recording under this class's lock.
+    friend class MeetingChannelWriter;
+    friend class MeetingRecordingFinish;
+
+    // The reason of the gap that fills a failed channel up to the recording's end.
+    static constexpr const char* channelStoppedGap = "channel stopped";
+
     using Channel = Segment::Channel;
     using TaskHandle = std::shared_ptr<platform::Task>;
     using SystemAudio = std::shared_ptr<Environment::SystemAudioSource>;
@@ -136,16 +143,6 @@ private:
         std::optional<std::string> failure;
 
         ChannelCapture& channel(Channel which) { return which == Channel::you ? you : others; }
-    };
-
-    // What a channel loop keeps of its recording for its whole life.
-    struct LoopSnapshot {
-        Channel channel;
-        platform::UUID meetingID;
-        std::uint64_t t0 = 0;
-        std::uint64_t continuousOrigin = 0;
-        std::shared_ptr<AudioEventStream> events;
-        std::shared_ptr<WavWriter> writer;
     };
 
     // The end of a recording the store did not take (a full disk, say): what the next stop stores.
@@ -179,22 +176,15 @@ private:
     void endStart();
 
     // Channel loops.
-    TaskHandle startLoop(Channel channel); // with the lock held
-    void runChannel(Channel channel, std::stop_token stop);
-    // Handles one chunk with the lock held (released while the store records a gap); the number of
-    // times the transcriber is to be woken.
-    int writeChunk(std::unique_lock<std::mutex>& lock, const LoopSnapshot& loop, const AudioChunk& chunk);
-    void recordGap(std::unique_lock<std::mutex>& lock, const platform::UUID& meetingID, Channel channel,
-                   std::int64_t from, std::int64_t through, const std::string& reason);
-    void writeFailed(const LoopSnapshot& loop, const std::string& message);
+    // Starts a MeetingChannelWriter on a task of its own; with the lock held.
+    TaskHandle startLoop(Channel channel);
     void captureWarning(Channel channel, bool lost, const platform::UUID& meetingID); // with the lock held
     void channelFailed(Channel channel, const std::string& reason, const platform::UUID& meetingID);
     // Stops on a thread of its own, ignoring the outcome.
     void requestStop();
     Recording* current(const platform::UUID& meetingID); // with the lock held
 
-    // Stopping.
-    void finishCapture();
+    // Stopping; the recording itself is finished by a MeetingRecordingFinish.
     // Stores the end of a recording that the store refused before; throws the store's error, keeping
     // it for the next stop unless the meeting can no longer take it.
     void storeUnstoredClose();

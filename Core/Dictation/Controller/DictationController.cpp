@@ -10,6 +10,7 @@
 #include "Audio/Capture/PermissionRequired.h"
 #include "Core/Cloud/Client/TamselAPI.h"
 #include "Core/Cloud/CloudSwitches.h"
+#include "Core/Dictation/Controller/DictationCaptureCut.h"
 #include "Core/Dictation/Controller/DictationCloudCleanup.h"
 #include "Core/Dictation/Controller/DictationMicrophoneStream.h"
 #include "Core/Dictation/Controller/DictationPaste.h"
@@ -216,7 +217,7 @@ void DictationController::finish() {
         release = environment_.hostTime();
         phase_ = Phase::working;
     }
-    stopCapture(release);
+    DictationCaptureCut(*this).stop(release);
     transcribeCaptured(keyUp);
 }
 
@@ -517,8 +518,9 @@ void DictationController::beginListening() {
     }
     auto stream = std::make_shared<AudioEventStream>(std::move(microphone->stream));
     retire(lock, std::move(captureTask_));
-    captureTask_ = platform::Task::start(
-        [this, stream, generation](std::stop_token stop) { consumeCapture(*stream, generation, stop); });
+    captureTask_ = platform::Task::start([this, stream, generation](std::stop_token stop) {
+        DictationCaptureCut(*this).consume(*stream, generation, stop);
+    });
 }
 
 void DictationController::readDestination(std::int64_t generation, bool cleanup, std::stop_token stop) {
@@ -536,216 +538,6 @@ void DictationController::readDestination(std::int64_t generation, bool cleanup,
     std::optional<std::string> text =
         DestinationReader::windowText(destination.domain, environment_.destination);
     windowTextCaptured(std::move(text), milliseconds(environment_.clock->now() - start), generation);
-}
-
-// ---- The capture stream ---------------------------------------------------------------------
-
-void DictationController::consumeCapture(AudioEventStream& stream, std::int64_t generation,
-                                         std::stop_token stop) {
-    try {
-        while (!stop.stop_requested()) {
-            std::optional<AudioEvent> event = stream.next(stop);
-            if (!event) {
-                return;
-            }
-            receiveCapture(*event, generation);
-        }
-    } catch (...) {
-        captureFailed(std::current_exception(), generation);
-    }
-}
-
-void DictationController::receiveCapture(const AudioEvent& event, std::int64_t generation) {
-    Lock lock(mutex_);
-    if (generation != destinationGeneration_ || phase_ == Phase::idle) {
-        return;
-    }
-    if (const AudioChunk* chunk = event.chunkIfAny()) {
-        if (chunk->missingFrames > 0 || chunk->droppedSourceFrames > 0) {
-            captureInterrupted_ = true;
-        }
-        if (!sharedTail_) {
-            append(lock, chunk->samples, chunk->samples.size());
-        } else if (auto* collecting = std::get_if<Collecting>(&*sharedTail_)) {
-            collecting->last = *chunk;
-            append(lock, chunk->samples, chunk->samples.size());
-        } else if (const auto* releasing = std::get_if<Releasing>(&*sharedTail_)) {
-            std::int64_t keep = 0;
-            try {
-                keep = samplesBeforeRelease(*chunk, releasing->hostTime);
-            } catch (...) {
-                failCut(lock);
-                return;
-            }
-            if (keep < 0) {
-                // Audio between the previous chunk and this one is missing.
-                captureInterrupted_ = true;
-            }
-            const auto size = static_cast<std::int64_t>(chunk->samples.size());
-            append(lock, chunk->samples, static_cast<std::size_t>(std::clamp<std::int64_t>(keep, 0, size)));
-            if (keep <= size) {
-                sharedTail_ = Finished{};
-                if (captureTask_) {
-                    captureTask_->cancel();
-                }
-            }
-        }
-        return;
-    }
-    if (std::holds_alternative<AudioEvent::Dropped>(event.value)) {
-        captureInterrupted_ = true;
-    } else if (std::holds_alternative<AudioEvent::RouteChanged>(event.value) ||
-               std::holds_alternative<AudioEvent::Interrupted>(event.value)) {
-        // Before the first samples nothing of the dictation was lost.
-        if (!samples_.empty()) {
-            captureInterrupted_ = true;
-        }
-    }
-}
-
-void DictationController::append(const Lock& lock, const std::vector<float>& samples, std::size_t count) {
-    const std::span<const float> part(samples.data(), count);
-    samples_.insert(samples_.end(), part.begin(), part.end());
-    lastLevel_ = decibels(part);
-    // After the release the tail is collected without showing it.
-    if (phase_ != Phase::working) {
-        publish(lock, DictationState::Listening{lastLevel_, phase_ == Phase::handsFree});
-    }
-}
-
-std::int64_t DictationController::samplesBeforeRelease(const AudioChunk& chunk,
-                                                       std::uint64_t releaseHostTime) const {
-    if (!chunk.captureRun || chunk.captureRun->frameOffset < 0) {
-        throw CaptureStreamError::invalidClock();
-    }
-    const AudioChunk::CaptureRun& run = *chunk.captureRun;
-    const std::int64_t releaseFrame =
-        releaseHostTime < run.continuousHostTime
-            ? -1
-            : AudioChunk::framePosition(releaseHostTime, run.continuousHostTime, environment_.timebase);
-    return releaseFrame - run.frameOffset;
-}
-
-void DictationController::failCut(const Lock&) {
-    captureInterrupted_ = true;
-    sharedTail_ = Finished{};
-    if (captureTask_) {
-        captureTask_->cancel();
-    }
-}
-
-void DictationController::captureFailed(const std::exception_ptr& error, std::int64_t generation) {
-    platform::Clock::TimePoint keyUp;
-    std::uint64_t release = 0;
-    {
-        Lock lock(mutex_);
-        if (generation != destinationGeneration_ || phase_ == Phase::idle) {
-            return;
-        }
-        logger_.error("capture failed: {}", pub(describe(error)));
-        captureInterrupted_ = true;
-        if (phase_ == Phase::working) {
-            return;
-        }
-        // This runs on the capture task itself, which stopCapture must not wait for.
-        retire(lock, std::move(captureTask_));
-        keyUp = environment_.clock->now();
-        release = environment_.hostTime();
-        phase_ = Phase::working;
-    }
-    stopCapture(release);
-    transcribeCaptured(keyUp);
-}
-
-// ---- Stopping the capture -------------------------------------------------------------------
-
-void DictationController::stopCapture(std::optional<std::uint64_t> releaseHostTime) {
-    Lock lock(mutex_);
-    const std::int64_t generation = destinationGeneration_;
-    if (sharedTail_) {
-        if (const auto* collecting = std::get_if<Collecting>(&*sharedTail_)) {
-            const std::optional<AudioChunk> last = collecting->last;
-            if (!releaseHostTime) {
-                if (captureTask_) {
-                    captureTask_->cancel();
-                }
-            } else {
-                sharedTail_ = Releasing{*releaseHostTime};
-                if (last) {
-                    try {
-                        const std::int64_t keep = samplesBeforeRelease(*last, *releaseHostTime);
-                        const auto size = static_cast<std::int64_t>(last->samples.size());
-                        if (keep <= size) {
-                            // The release is already covered: take back what came after it.
-                            if (keep < 0) {
-                                captureInterrupted_ = true;
-                            }
-                            const auto remove = static_cast<std::size_t>(std::min<std::int64_t>(
-                                keep < 0 ? size : size - keep, static_cast<std::int64_t>(samples_.size())));
-                            samples_.resize(samples_.size() - remove);
-                            sharedTail_ = Finished{};
-                            if (captureTask_) {
-                                captureTask_->cancel();
-                            }
-                        }
-                    } catch (...) {
-                        failCut(lock);
-                    }
-                }
-            }
-        }
-    }
-    Hotkey* hotkey = hotkey_.get();
-    const std::optional<platform::UUID> session = std::exchange(microphoneSessionID_, std::nullopt);
-    pressedAt_.reset();
-    const TaskHandle capture = captureTask_;
-    const bool ownSession = !sharedTail_;
-    const bool releasing = sharedTail_ && std::holds_alternative<Releasing>(*sharedTail_);
-    lock.unlock();
-
-    if (hotkey) {
-        hotkey->setListening(false);
-    }
-    if (session) {
-        environment_.microphone->stop(*session);
-    }
-    if (capture) {
-        if (ownSession) {
-            // The stream ends after the session; everything delivered until then belongs to the dictation.
-            capture->wait();
-        } else if (releasing) {
-            // Wait for the chunk that covers the release, one second at most.
-            const TaskHandle watchdog = platform::Task::start([this, generation](std::stop_token stop) {
-                if (!environment_.clock->sleepFor(1s, stop)) {
-                    return;
-                }
-                Lock watchdogLock(mutex_);
-                if (!stop.stop_requested() && generation == destinationGeneration_ && sharedTail_ &&
-                    std::holds_alternative<Releasing>(*sharedTail_)) {
-                    captureInterrupted_ = true;
-                    if (captureTask_) {
-                        captureTask_->cancel();
-                    }
-                }
-            });
-            capture->wait();
-            watchdog->cancel();
-            watchdog->wait();
-        } else {
-            capture->cancel();
-            capture->wait();
-        }
-    }
-
-    lock.lock();
-    if (destinationGeneration_ == generation) {
-        if (sharedTail_ && std::holds_alternative<Releasing>(*sharedTail_)) {
-            // The audio up to the release never arrived.
-            captureInterrupted_ = true;
-        }
-        retire(lock, std::move(captureTask_));
-        sharedTail_.reset();
-    }
 }
 
 void DictationController::transcribeCaptured(platform::Clock::TimePoint keyUp) {
@@ -978,7 +770,7 @@ bool DictationController::discard(bool offerUndo) {
         }
     }
     // With an undo on offer the audio up to this moment is still collected.
-    stopCapture(offerUndo ? std::optional(environment_.hostTime()) : std::nullopt);
+    DictationCaptureCut(*this).stop(offerUndo ? std::optional(environment_.hostTime()) : std::nullopt);
 
     Lock lock(mutex_);
     if (offerUndo) {

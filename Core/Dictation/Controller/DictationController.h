@@ -129,6 +129,9 @@ public:
     std::int64_t lastReadyToPasteMs() const;
 
 private:
+    // The capture side works on the dictation under this class's lock.
+    friend class DictationCaptureCut;
+
     enum class Phase { idle, holding, handsFree, working };
 
     // The cut-off of a microphone stream the dictation joined: listening, released (audio up to the
@@ -166,14 +169,7 @@ private:
     // Listening and capture.
     void beginListening();
     void readDestination(std::int64_t generation, bool cleanup, std::stop_token stop);
-    void consumeCapture(AudioEventStream& stream, std::int64_t generation, std::stop_token stop);
-    void receiveCapture(const AudioEvent& event, std::int64_t generation);
-    void append(const Lock& lock, const std::vector<float>& samples, std::size_t count);
-    // The samples of `chunk` captured before `releaseHostTime`; throws CaptureStreamError::invalidClock.
-    std::int64_t samplesBeforeRelease(const AudioChunk& chunk, std::uint64_t releaseHostTime) const;
-    void failCut(const Lock& lock);
-    void captureFailed(const std::exception_ptr& error, std::int64_t generation);
-    void stopCapture(std::optional<std::uint64_t> releaseHostTime);
+    // The capture stream itself and its cut are a DictationCaptureCut.
 
     // Transcription, cleanup and delivery.
     void transcribeCaptured(platform::Clock::TimePoint keyUp);

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <stop_token>
+#include <string>
+
+#include "Core/Meetings/MeetingRecorder.h"
+
+namespace tamsel {
+
+// The loop of one channel of a recording: it writes the channel's audio to its WAV file, fills gaps with
+// silence after the store has them, and passes on the capture's warnings and its end. It works on the
+// recorder's recording under the recorder's lock, released while the store records a gap.
+class MeetingChannelWriter {
+public:
+    using Channel = MeetingRecorder::Channel;
+
+    MeetingChannelWriter(MeetingRecorder& recorder, Channel channel, std::stop_token stop);
+
+    // Returns when the channel's stream ends, the recording is gone, a write fails or the task stops.
+    void run();
+
+private:
+    using Recording = MeetingRecorder::Recording;
+    using ChannelCapture = MeetingRecorder::ChannelCapture;
+    using LiveUpdate = MeetingRecorder::LiveUpdate;
+
+    // Handles one chunk with the lock held (released while the store records a gap); the number of
+    // times the transcriber is to be woken.
+    int writeChunk(std::unique_lock<std::mutex>& lock, const AudioChunk& chunk);
+    void recordGap(std::unique_lock<std::mutex>& lock, std::int64_t from, std::int64_t through,
+                   const std::string& reason);
+    void writeFailed(const std::string& message);
+
+    MeetingRecorder& recorder_;
+    const Channel channel_;
+    const std::stop_token stop_;
+    // What the loop keeps of its recording for its whole life.
+    platform::UUID meetingID_;
+    std::shared_ptr<AudioEventStream> events_;
+    std::shared_ptr<WavWriter> writer_;
+};
+
+} // namespace tamsel

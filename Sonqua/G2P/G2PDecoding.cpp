@@ -6,7 +6,7 @@
 #include "Platform/Foundation/Environment.h"
 #include "Platform/ML/DictionaryFeatureProvider.h"
 #include "Sonqua/Shared/ML/ModelExtensions.h"
-#include "Sonqua/TTS/Shared/TtsCacheDirectory.h"
+#include "Sonqua/Shared/Speech/TtsCacheDirectory.h"
 
 namespace sonqua::G2PDecoding {
 

@@ -16,7 +16,7 @@
 #include "Sonqua/Shared/Hub/AssetDownloader.h"
 #include "Sonqua/Shared/Hub/HFClient.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
-#include "Sonqua/TTS/Shared/TtsCacheDirectory.h"
+#include "Sonqua/Shared/Speech/TtsCacheDirectory.h"
 #include "Sonqua/TTS/StyleTTS2Error.h"
 
 namespace sonqua {

@@ -9,7 +9,7 @@
 
 #include "Platform/ML/ModelBackendRegistry.h"
 #include "Platform/Text/Utf8.h"
-#include "Sonqua/TTS/Shared/KokoroAneError.h"
+#include "Sonqua/Shared/Speech/KokoroAneError.h"
 #include "tests/Support/FakeModelBundle.h"
 #include "tests/Support/TestFiles.h"
 

@@ -12,9 +12,9 @@
 
 #include "Platform/ML/DictionaryFeatureProvider.h"
 #include "Platform/ML/Model.h"
+#include "Sonqua/Shared/Speech/KokoroAneVariant.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneStageModels.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneVoicePack.h"
-#include "Sonqua/TTS/Shared/KokoroAneVariant.h"
 #include "tests/Support/FakeModelBackend.h"
 
 namespace tamsel::testing {

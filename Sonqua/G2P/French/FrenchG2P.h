@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Sonqua/TTS/Shared/KokoroAneLexicon.h"
+#include "Sonqua/Shared/Speech/KokoroAneLexicon.h"
 
 #include <functional>
 #include <mutex>

@@ -4,7 +4,7 @@
 #include "Platform/Text/UnicodeNormalization.h"
 #include "Sonqua/G2P/French/FrenchSentenceRules.h"
 #include "Sonqua/G2P/French/FrenchTokenizer.h"
-#include "Sonqua/TTS/Shared/KokoroAneLexicon.h"
+#include "Sonqua/Shared/Speech/KokoroAneLexicon.h"
 
 #include <map>
 #include <vector>

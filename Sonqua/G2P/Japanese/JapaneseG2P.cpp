@@ -7,7 +7,7 @@
 #include "Platform/Text/Trimming.h"
 #include "Platform/Text/Utf8.h"
 #include "Sonqua/G2P/Japanese/JapaneseCutlet.h"
-#include "Sonqua/TTS/Shared/KokoroAneError.h"
+#include "Sonqua/Shared/Speech/KokoroAneError.h"
 
 namespace sonqua {
 

@@ -2,7 +2,7 @@
 
 #include "Platform/Foundation/LittleEndian.h"
 #include "Platform/Text/Utf8.h"
-#include "Sonqua/TTS/Shared/KokoroAneError.h"
+#include "Sonqua/Shared/Speech/KokoroAneError.h"
 
 namespace sonqua {
 

@@ -10,7 +10,7 @@
 #include "Platform/Text/Trimming.h"
 #include "Platform/Text/Utf8.h"
 #include "Sonqua/G2P/Mandarin/MandarinBopomofoMap.h"
-#include "Sonqua/TTS/Shared/KokoroAneError.h"
+#include "Sonqua/Shared/Speech/KokoroAneError.h"
 
 namespace sonqua {
 

@@ -17,7 +17,7 @@
 #include "Sonqua/G2P/Mandarin/MandarinTextSegmentation.h"
 #include "Sonqua/G2P/Mandarin/MandarinToneSandhi.h"
 #include "Sonqua/Shared/AppLogger.h"
-#include "Sonqua/TTS/Shared/KokoroAneError.h"
+#include "Sonqua/Shared/Speech/KokoroAneError.h"
 
 namespace sonqua {
 

@@ -6,7 +6,7 @@
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/UnicodeNormalization.h"
 #include "Platform/Text/Utf8.h"
-#include "Sonqua/TTS/Shared/KokoroAneLexicon.h"
+#include "Sonqua/Shared/Speech/KokoroAneLexicon.h"
 
 #include <map>
 #include <set>

@@ -13,7 +13,7 @@
 #include "Sonqua/Shared/Hub/HFClient.h"
 #include "Sonqua/Shared/Hub/HubFiles.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
-#include "Sonqua/TTS/Shared/TtsCacheDirectory.h"
+#include "Sonqua/Shared/Speech/TtsCacheDirectory.h"
 
 namespace sonqua {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Sonqua/TTS/Shared/KokoroAneVariant.h"
+#include "Sonqua/Shared/Speech/KokoroAneVariant.h"
 
 // The Kokoro engine's fixed file names, folders, voice lists and limits.
 namespace sonqua::KokoroAneConstants {

@@ -10,10 +10,10 @@
 #include "Platform/Text/Utf8.h"
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Shared/Download/ErrorDescription.h"
+#include "Sonqua/Shared/Speech/KokoroAneError.h"
+#include "Sonqua/Shared/Speech/TextPieces.h"
 #include "Sonqua/TTS/Shared/EnglishInitialisms.h"
-#include "Sonqua/TTS/Shared/KokoroAneError.h"
 #include "Sonqua/TTS/Shared/SpeechCharacters.h"
-#include "Sonqua/TTS/Shared/TextPieces.h"
 
 namespace sonqua {
 

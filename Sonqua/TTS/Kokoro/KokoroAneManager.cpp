@@ -13,10 +13,10 @@
 #include "Sonqua/G2P/Mandarin/MandarinG2P.h"
 #include "Sonqua/G2P/Spanish/SpanishG2P.h"
 #include "Sonqua/Shared/Download/ErrorDescription.h"
+#include "Sonqua/Shared/Speech/KokoroAneError.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneResourceDownloader.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneSynthesizer.h"
 #include "Sonqua/TTS/Shared/EnglishTextNormalizer.h"
-#include "Sonqua/TTS/Shared/KokoroAneError.h"
 #include "Sonqua/TTS/Shared/NemoTextNormalizer.h"
 
 namespace sonqua {

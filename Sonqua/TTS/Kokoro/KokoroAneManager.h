@@ -14,11 +14,11 @@
 
 #include "Sonqua/G2P/Mandarin/MandarinCustomLexicon.h"
 #include "Sonqua/Shared/AppLogger.h"
+#include "Sonqua/Shared/Speech/KokoroAneVariant.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneComputeUnits.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneEnglishPhonemizer.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneModelStore.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneSynthesisResult.h"
-#include "Sonqua/TTS/Shared/KokoroAneVariant.h"
 #include "Sonqua/TTS/Shared/LexiconAssetCache.h"
 
 namespace sonqua {

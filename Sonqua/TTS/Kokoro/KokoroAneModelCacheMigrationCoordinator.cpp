@@ -6,8 +6,8 @@
 #include "Sonqua/Shared/Catalogue/ModelNames/SpeechSynthesis.h"
 #include "Sonqua/Shared/Download/DownloadConfig.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
+#include "Sonqua/Shared/Speech/KokoroAneError.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneModelCompatibility.h"
-#include "Sonqua/TTS/Shared/KokoroAneError.h"
 
 namespace sonqua {
 

@@ -18,9 +18,9 @@
 #include "Sonqua/Shared/Catalogue/ModelNames/SpeechSynthesis.h"
 #include "Sonqua/Shared/Download/ErrorDescription.h"
 #include "Sonqua/Shared/Hub/HubFiles.h"
+#include "Sonqua/Shared/Speech/KokoroAneError.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneConstants.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneResourceDownloader.h"
-#include "Sonqua/TTS/Shared/KokoroAneError.h"
 
 namespace sonqua {
 

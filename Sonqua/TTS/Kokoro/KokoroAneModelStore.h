@@ -11,12 +11,12 @@
 #include "Sonqua/G2P/Mandarin/MandarinCustomLexicon.h"
 #include "Sonqua/G2P/Mandarin/MandarinG2P.h"
 #include "Sonqua/Shared/AppLogger.h"
+#include "Sonqua/Shared/Speech/KokoroAneLexicon.h"
+#include "Sonqua/Shared/Speech/KokoroAneVariant.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneComputeUnits.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneStageModels.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneVocab.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneVoicePack.h"
-#include "Sonqua/TTS/Shared/KokoroAneLexicon.h"
-#include "Sonqua/TTS/Shared/KokoroAneVariant.h"
 
 namespace sonqua {
 

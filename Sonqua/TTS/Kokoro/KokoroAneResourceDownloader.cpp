@@ -18,12 +18,12 @@
 #include "Sonqua/Shared/Hub/HFClient.h"
 #include "Sonqua/Shared/Hub/HubFiles.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
+#include "Sonqua/Shared/Speech/KokoroAneError.h"
+#include "Sonqua/Shared/Speech/TtsCacheDirectory.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneConstants.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneModelCacheMigrationCoordinator.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneRemoteAsset.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneVoicePack.h"
-#include "Sonqua/TTS/Shared/KokoroAneError.h"
-#include "Sonqua/TTS/Shared/TtsCacheDirectory.h"
 
 namespace sonqua {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "Sonqua/Shared/Download/DownloadProgress.h"
-#include "Sonqua/TTS/Shared/KokoroAneVariant.h"
+#include "Sonqua/Shared/Speech/KokoroAneVariant.h"
 
 namespace sonqua {
 

@@ -9,9 +9,9 @@
 
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/ML/Model.h"
+#include "Sonqua/Shared/Speech/KokoroAneError.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneArrays.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneConstants.h"
-#include "Sonqua/TTS/Shared/KokoroAneError.h"
 
 namespace sonqua {
 

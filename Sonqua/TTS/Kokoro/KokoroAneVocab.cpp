@@ -10,8 +10,8 @@
 #include "Platform/Foundation/File.h"
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/Utf8.h"
+#include "Sonqua/Shared/Speech/KokoroAneError.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneConstants.h"
-#include "Sonqua/TTS/Shared/KokoroAneError.h"
 
 namespace sonqua {
 

@@ -9,8 +9,8 @@
 
 #include "Platform/Foundation/File.h"
 #include "Platform/Foundation/LittleEndian.h"
+#include "Sonqua/Shared/Speech/KokoroAneError.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneConstants.h"
-#include "Sonqua/TTS/Shared/KokoroAneError.h"
 
 namespace sonqua {
 

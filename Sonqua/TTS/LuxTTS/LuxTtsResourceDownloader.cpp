@@ -8,8 +8,8 @@
 #include "Sonqua/Shared/Catalogue/Repo.h"
 #include "Sonqua/Shared/Download/DownloadConfig.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
+#include "Sonqua/Shared/Speech/TtsCacheDirectory.h"
 #include "Sonqua/TTS/LuxTTS/LuxTtsError.h"
-#include "Sonqua/TTS/Shared/TtsCacheDirectory.h"
 
 namespace sonqua {
 

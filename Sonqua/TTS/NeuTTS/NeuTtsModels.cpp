@@ -16,8 +16,8 @@
 #include "Sonqua/Shared/Hub/AssetDownloader.h"
 #include "Sonqua/Shared/Hub/HFClient.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
+#include "Sonqua/Shared/Speech/TtsCacheDirectory.h"
 #include "Sonqua/TTS/NeuTTS/NeuTtsConstants.h"
-#include "Sonqua/TTS/Shared/TtsCacheDirectory.h"
 
 namespace sonqua {
 

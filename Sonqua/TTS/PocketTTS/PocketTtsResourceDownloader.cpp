@@ -20,11 +20,11 @@
 #include "Sonqua/Shared/Hub/HFClient.h"
 #include "Sonqua/Shared/Hub/ModelCache.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
+#include "Sonqua/Shared/Speech/TtsCacheDirectory.h"
 #include "Sonqua/TTS/PocketTTS/PocketTTSError.h"
 #include "Sonqua/TTS/PocketTTS/PocketTtsConstantsLoader.h"
 #include "Sonqua/TTS/PocketTTS/PocketTtsFlowlmVariantCleanup.h"
 #include "Sonqua/TTS/PocketTTS/PocketTtsPackAssetFilter.h"
-#include "Sonqua/TTS/Shared/TtsCacheDirectory.h"
 
 namespace sonqua {
 

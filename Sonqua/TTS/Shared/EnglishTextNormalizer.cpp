@@ -7,10 +7,10 @@
 #include "Platform/Text/Ascii.h"
 #include "Platform/Text/RegularExpression.h"
 #include "Platform/Text/UnicodeNormalization.h"
+#include "Sonqua/Shared/Speech/TextPieces.h"
 #include "Sonqua/TTS/Shared/NemoTextNormalizer.h"
 #include "Sonqua/TTS/Shared/SayAsInterpreter.h"
 #include "Sonqua/TTS/Shared/SpeechCharacters.h"
-#include "Sonqua/TTS/Shared/TextPieces.h"
 
 namespace sonqua {
 

@@ -9,10 +9,10 @@
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/Trimming.h"
 #include "Platform/Text/Utf8.h"
+#include "Sonqua/Shared/Speech/TextPieces.h"
 #include "Sonqua/TTS/Shared/SSMLTagParser.h"
 #include "Sonqua/TTS/Shared/SayAsInterpreter.h"
 #include "Sonqua/TTS/Shared/SpeechCharacters.h"
-#include "Sonqua/TTS/Shared/TextPieces.h"
 
 namespace sonqua {
 

@@ -10,8 +10,8 @@
 #include "Platform/Text/NumberSpellOut.h"
 #include "Platform/Text/RegularExpression.h"
 #include "Platform/Text/Trimming.h"
+#include "Sonqua/Shared/Speech/TextPieces.h"
 #include "Sonqua/TTS/Shared/SpeechCharacters.h"
-#include "Sonqua/TTS/Shared/TextPieces.h"
 
 namespace sonqua {
 

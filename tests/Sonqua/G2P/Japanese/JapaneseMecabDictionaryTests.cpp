@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Foundation/Error.h"
-#include "Sonqua/TTS/Shared/KokoroAneError.h"
+#include "Sonqua/Shared/Speech/KokoroAneError.h"
 #include "tests/Support/JapaneseDictionaryFixture.h"
 #include "tests/Support/TemporaryDirectory.h"
 

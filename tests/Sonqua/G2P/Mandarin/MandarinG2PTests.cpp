@@ -11,7 +11,7 @@
 #include "Platform/Log/LogStore.h"
 #include "Platform/Testing/LogCapture.h"
 #include "Sonqua/G2P/Mandarin/MandarinG2pwModel.h"
-#include "Sonqua/TTS/Shared/KokoroAneError.h"
+#include "Sonqua/Shared/Speech/KokoroAneError.h"
 #include "tests/Support/ScriptedG2pwModel.h"
 
 namespace sonqua {

@@ -1,5 +1,5 @@
 #include "Sonqua/G2P/Spanish/SpanishG2P.h"
-#include "Sonqua/TTS/Shared/KokoroAneLexicon.h"
+#include "Sonqua/Shared/Speech/KokoroAneLexicon.h"
 
 #include <string>
 

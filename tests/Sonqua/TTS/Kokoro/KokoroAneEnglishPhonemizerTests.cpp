@@ -9,7 +9,7 @@
 
 #include "Platform/Log/LogStore.h"
 #include "Platform/Testing/LogCapture.h"
-#include "Sonqua/TTS/Shared/KokoroAneError.h"
+#include "Sonqua/Shared/Speech/KokoroAneError.h"
 
 namespace sonqua {
 namespace {

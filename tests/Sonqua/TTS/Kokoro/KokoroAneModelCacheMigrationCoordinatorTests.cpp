@@ -15,7 +15,7 @@
 
 #include "Platform/Testing/LogCapture.h"
 #include "Sonqua/Shared/Catalogue/ModelNames/SpeechSynthesis.h"
-#include "Sonqua/TTS/Shared/KokoroAneError.h"
+#include "Sonqua/Shared/Speech/KokoroAneError.h"
 #include "tests/Support/TemporaryDirectory.h"
 #include "tests/Support/TestFiles.h"
 #include "tests/Support/WaitUntil.h"

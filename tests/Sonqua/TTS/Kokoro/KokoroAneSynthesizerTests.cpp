@@ -11,9 +11,9 @@
 
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/ML/MultiArrayLayout.h"
+#include "Sonqua/Shared/Speech/KokoroAneError.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneArrays.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneStage.h"
-#include "Sonqua/TTS/Shared/KokoroAneError.h"
 #include "tests/Support/FakeModelBackend.h"
 #include "tests/Support/ScriptedKokoroModels.h"
 #include "tests/Support/TemporaryDirectory.h"

@@ -1,11 +1,11 @@
-#include "Sonqua/TTS/Shared/KokoroAneLexicon.h"
+#include "Sonqua/Shared/Speech/KokoroAneLexicon.h"
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "Sonqua/TTS/Shared/KokoroAneError.h"
+#include "Sonqua/Shared/Speech/KokoroAneError.h"
 #include "tests/Support/TemporaryDirectory.h"
 #include "tests/Support/TestFiles.h"
 

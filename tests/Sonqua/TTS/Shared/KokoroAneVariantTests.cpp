@@ -1,4 +1,4 @@
-#include "Sonqua/TTS/Shared/KokoroAneVariant.h"
+#include "Sonqua/Shared/Speech/KokoroAneVariant.h"
 
 #include <algorithm>
 #include <set>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Sonqua/TTS/Shared/KokoroAneError.h"
+#include "Sonqua/Shared/Speech/KokoroAneError.h"
 
 namespace sonqua {
 namespace {

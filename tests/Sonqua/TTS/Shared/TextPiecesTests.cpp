@@ -1,4 +1,4 @@
-#include "Sonqua/TTS/Shared/TextPieces.h"
+#include "Sonqua/Shared/Speech/TextPieces.h"
 
 #include <string>
 #include <vector>

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Foundation/Error.h"
+#include "Sonqua/Shared/Speech/TtsCacheDirectory.h"
 #include "Sonqua/TTS/Shared/TTSError.h"
-#include "Sonqua/TTS/Shared/TtsCacheDirectory.h"
 #include "Sonqua/TTS/Shared/TtsComputeUnitPreset.h"
 #include "tests/Support/ScopedEnvironment.h"
 #include "tests/Support/TestFiles.h"

@@ -1,7 +1,7 @@
-#include "Sonqua/TTS/Shared/KokoroAneError.h"
+#include "Sonqua/Shared/Speech/KokoroAneError.h"
 
 #include "Sonqua/Shared/Download/ErrorDescription.h"
-#include "Sonqua/TTS/Shared/TextPieces.h"
+#include "Sonqua/Shared/Speech/TextPieces.h"
 
 namespace sonqua {
 

@@ -1,4 +1,4 @@
-#include "Sonqua/TTS/Shared/TtsCacheDirectory.h"
+#include "Sonqua/Shared/Speech/TtsCacheDirectory.h"
 
 #include <system_error>
 

@@ -1,11 +1,11 @@
-#include "Sonqua/TTS/Shared/KokoroAneLexicon.h"
+#include "Sonqua/Shared/Speech/KokoroAneLexicon.h"
 
 #include <nlohmann/json.hpp>
 
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/File.h"
 #include "Platform/Text/CaseMapping.h"
-#include "Sonqua/TTS/Shared/KokoroAneError.h"
+#include "Sonqua/Shared/Speech/KokoroAneError.h"
 
 namespace sonqua {
 

@@ -1,4 +1,4 @@
-#include "Sonqua/TTS/Shared/KokoroAneVariant.h"
+#include "Sonqua/Shared/Speech/KokoroAneVariant.h"
 
 #include <array>
 #include <cstdio>

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Error.h"
-#include "Sonqua/TTS/Shared/KokoroAneVariant.h"
+#include "Sonqua/Shared/Speech/KokoroAneVariant.h"
 
 namespace sonqua {
 

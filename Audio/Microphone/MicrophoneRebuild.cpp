@@ -219,10 +219,7 @@ MicrophoneRebuild::Next MicrophoneRebuild::chooseDevice(Pass& pass) {
             return Next::end;
         }
         microphone_.interrupt("Microphone input unavailable");
-        return pause(std::min(microphone_.environment_.clock->now() + Microphone::passInterval,
-                              pass.snapshot.deadline))
-                   ? Next::again
-                   : Next::end;
+        return retryLater(pass);
     }
     std::vector<std::string> keys;
     for (const auto& candidate : candidates) {
@@ -230,7 +227,7 @@ MicrophoneRebuild::Next MicrophoneRebuild::chooseDevice(Pass& pass) {
     }
     const std::size_t chosen = choose(keys);
     pass.device = candidates[chosen];
-    pass.deviceKey = keys[chosen];
+    pass.key = keys[chosen];
     return Next::proceed;
 }
 
@@ -252,13 +249,10 @@ MicrophoneRebuild::Next MicrophoneRebuild::makeCapture(Pass& pass) {
     if (superseded(pass.snapshot)) {
         return Next::again;
     }
-    ++failures_[pass.deviceKey];
+    ++failures_[pass.key];
     keepError(makeError);
     microphone_.interrupt("Microphone input unavailable");
-    return pause(std::min(microphone_.environment_.clock->now() + Microphone::passInterval,
-                          pass.snapshot.deadline))
-               ? Next::again
-               : Next::end;
+    return retryLater(pass);
 }
 
 // Installing: the new capture replaces the session's and its generation goes to the fan-out. Goes on,
@@ -291,7 +285,7 @@ MicrophoneRebuild::Next MicrophoneRebuild::install(Pass& pass) {
     }
     microphone_.session_->generations.yield(Microphone::Generation{
         installed.id, std::move(routeChange), std::move(pass.made->second), installed.admission});
-    currentKey_ = pass.deviceKey;
+    currentKey_ = pass.key;
     lock_.unlock();
     // The old generation ends here, and the fan-out moves on to the new one.
     if (old) {
@@ -369,6 +363,12 @@ MicrophoneRebuild::Next MicrophoneRebuild::startQueued(Pass& pass) {
     const bool waited = pause(std::min(clock.now() + Microphone::passInterval, snapshot.deadline));
     settleStart();
     return (!waited || stop_.stop_requested()) ? Next::end : Next::again;
+}
+
+MicrophoneRebuild::Next MicrophoneRebuild::retryLater(const Pass& pass) {
+    const TimePoint until =
+        std::min(microphone_.environment_.clock->now() + Microphone::passInterval, pass.snapshot.deadline);
+    return pause(until) ? Next::again : Next::end;
 }
 
 void MicrophoneRebuild::keepError(const std::exception_ptr& error) {

@@ -44,7 +44,7 @@ private:
         std::optional<QueuedMicrophoneFailure> runFailure;
         bool voiceProcessing = false;
         std::optional<RouteMonitor::Device> device;
-        std::string deviceKey;
+        std::string key;
         std::optional<std::pair<Capture, AudioEventStream>> made;
     };
 
@@ -59,6 +59,8 @@ private:
     Next install(Pass& pass);
     Next startQueued(Pass& pass);
 
+    // Releases the lock and waits a pass interval, at most until the deadline, for the next pass.
+    Next retryLater(const Pass& pass);
     // Whether the capture this run installed still does its work; with the lock held.
     bool verified(const Pass& pass, TimePoint now) const;
     // Keeps a failed start's or make's error for the session's failure; a cancellation stands for an

@@ -84,260 +84,297 @@ void MicrophoneRebuild::admit(const Capture& capture, const Request& snapshot) {
 }
 
 void MicrophoneRebuild::run() {
-    using Hardware = Microphone::Hardware;
-    using Generation = Microphone::Generation;
-    using StartError = Microphone::StartError;
-    using AwaitingFirst = Microphone::AwaitingFirst;
-    using Streaming = Microphone::Streaming;
-    using Starting = Microphone::Starting;
-    using Failed = Microphone::Failed;
-    constexpr auto passInterval = Microphone::passInterval;
-    constexpr auto stallLimit = Microphone::stallLimit;
-    constexpr auto firstCallbackLimit = Microphone::firstCallbackLimit;
-    const platform::Clock& clock = *microphone_.environment_.clock;
-
     while (true) {
-        if (lock_.owns_lock()) {
-            lock_.unlock();
-        }
-        lock_.lock();
-        if (gone()) {
-            return;
-        }
-        lock_.unlock();
-        microphone_.emitCurrentLevel();
-        lock_.lock();
-        if (gone() || !microphone_.session_->hardware || !microphone_.session_->hardware->rebuild) {
-            return;
-        }
-        Hardware& hardware = *microphone_.session_->hardware;
-        const Request snapshot = *hardware.rebuild;
-        const std::optional<Capture> capture = hardware.capture;
-        const auto runFailure = capture && capture->queued ? capture->queued->failure() : std::nullopt;
-
-        if (runFailure && !runFailure->isRecoverable()) {
-            microphone_.failSession(std::make_exception_ptr(*runFailure), id_);
-            return;
-        }
-        if (hardware.delivered && !snapshot.requested && !runFailure) {
-            hardware.rebuild.reset(); // done
-            return;
-        }
-        const TimePoint now = clock.now();
-        if (now >= snapshot.deadline) {
-            microphone_.failSession(lastError_, id_);
-            return;
-        }
-        if (now < snapshot.quietUntil) {
-            if (!pause(std::min(now + passInterval, snapshot.quietUntil))) {
-                return;
-            }
-            continue;
-        }
-        if (!snapshot.requested) {
-            // Verifying the capture this run installed.
-            bool failed = !capture;
-            if (const auto* awaiting = std::get_if<AwaitingFirst>(&hardware.progress)) {
-                failed = failed || now >= awaiting->until;
-            } else if (const auto* streaming = std::get_if<Streaming>(&hardware.progress)) {
-                failed = failed || now - streaming->lastProgress >= stallLimit;
-            } else if (std::holds_alternative<Failed>(hardware.progress)) {
-                failed = true;
-            }
-            if (!failed) {
-                if (!pause(std::min(now + passInterval, snapshot.deadline))) {
-                    return;
-                }
-                continue;
-            }
-            if (currentKey_) {
-                ++failures_[*currentKey_];
-            }
-            if (runFailure) {
-                lastError_ = std::make_exception_ptr(*runFailure);
-            }
-            microphone_.interrupt("Microphone callbacks stopped");
-        }
-
-        hardware.rebuild->requested = true;
-        hardware.delivered = false;
-        if (capture) {
-            lock_.unlock();
-            microphone_.stopProducer(*capture, false, QueuedMicrophone::StopReason::cancel);
-            if (capture->queued) {
-                if (const auto failure = capture->queued->failure(); failure && !failure->isRecoverable()) {
-                    microphone_.failSession(std::make_exception_ptr(*failure), id_);
-                    return;
-                }
-            }
-            lock_.lock();
-        }
-        if (gone()) {
-            return;
-        }
-        if (superseded(snapshot)) {
-            continue; // the newer request gets its own settle time
-        }
-        microphone_.captures_.resetEngineLevel();
-        const bool voiceProcessing = microphone_.session_->voiceProcessing;
-        lock_.unlock();
-
-        const auto candidates =
-            RouteMonitor::captureCandidates(*microphone_.environment_.devices, *microphone_.environment_.lid);
-        if (candidates.empty()) {
-            lock_.lock();
-            if (gone()) {
-                return;
-            }
-            microphone_.interrupt("Microphone input unavailable");
-            if (!pause(std::min(clock.now() + passInterval, snapshot.deadline))) {
-                return;
-            }
-            continue;
-        }
-        std::vector<std::string> keys;
-        for (const auto& candidate : candidates) {
-            keys.push_back(deviceKey(candidate));
-        }
-        const std::size_t chosen = choose(keys);
-        const RouteMonitor::Device& device = candidates[chosen];
-        const std::string& key = keys[chosen];
-
-        std::optional<std::pair<Capture, AudioEventStream>> made;
-        std::exception_ptr makeError;
-        try {
-            made.emplace(microphone_.captures_.make(voiceProcessing, device));
-        } catch (...) {
-            makeError = std::current_exception();
-        }
-        lock_.lock();
-        if (makeError) {
-            if (gone()) {
-                return;
-            }
-            if (superseded(snapshot)) {
-                continue;
-            }
-            ++failures_[key];
-            lastError_ = platform::isCancellation(makeError)
-                             ? std::make_exception_ptr(StartError::unavailableInput())
-                             : makeError;
-            microphone_.interrupt("Microphone input unavailable");
-            if (!pause(std::min(clock.now() + passInterval, snapshot.deadline))) {
-                return;
-            }
-            continue;
-        }
-
-        // Installing.
-        Capture installed = made->first;
-        if (gone() || superseded(snapshot) || clock.now() >= snapshot.deadline) {
-            lock_.unlock();
-            microphone_.stopProducer(installed, false, QueuedMicrophone::StopReason::cancel);
-            installed.drain->stop();
-            if (stop_.stop_requested()) {
-                return;
-            }
-            continue;
-        }
-        Hardware& live = *microphone_.session_->hardware;
-        const std::optional<Capture> old = live.capture;
-        live.capture = installed;
-        if (installed.queued) {
-            live.progress = Starting{};
-        } else {
-            live.progress = AwaitingFirst{std::min(snapshot.deadline, clock.now() + firstCallbackLimit)};
-        }
-        live.delivered = false;
-        live.rebuild->requested = false;
-        // The first capture of a session is never announced.
-        std::optional<std::string> routeChange;
-        if (old && installed.input) {
-            routeChange = installed.input->name;
-        }
-        microphone_.session_->generations.yield(
-            Generation{installed.id, std::move(routeChange), std::move(made->second), installed.admission});
-        currentKey_ = key;
-        lock_.unlock();
-        // The old generation ends here, and the fan-out moves on to the new one.
-        if (old) {
-            old->drain->stop();
-        }
-        if (!installed.queued) {
-            continue; // an engine runs already; the next pass verifies it
-        }
-
-        // Starting an audio-queue capture.
-        lock_.lock();
-        if (gone()) {
-            lock_.unlock();
-            admit(installed, snapshot);
-            return;
-        }
-        lock_.unlock();
-        // A start still under way at the deadline must not leave the run running.
-        const auto run = installed.queued;
-        const Microphone::Task watchdog =
-            platform::Task::start([clock = microphone_.environment_.clock, run,
-                                   deadline = snapshot.deadline](std::stop_token watch) {
-                if (clock->sleepUntil(deadline, watch)) {
-                    run->requestStop(QueuedMicrophone::storedValue(QueuedMicrophone::StopReason::cancel));
-                }
-            });
-        std::exception_ptr startError;
-        try {
-            microphone_.queuedMicrophone_.start(run, stop_);
-        } catch (...) {
-            startError = std::current_exception();
-        }
-        const auto settleStart = [&] {
-            watchdog->cancel();
-            admit(installed, snapshot);
-        };
-        lock_.lock();
-        if (!startError) {
-            if (gone() || superseded(snapshot)) {
-                lock_.unlock();
-                settleStart();
-                if (stop_.stop_requested()) {
-                    return;
-                }
-                continue;
-            }
-            microphone_.session_->hardware->progress =
-                AwaitingFirst{std::min(snapshot.deadline, clock.now() + firstCallbackLimit)};
-            lock_.unlock();
-            microphone_.emitCurrentLevel();
-            settleStart();
-            continue;
-        }
-        if (gone()) {
-            lock_.unlock();
-            settleStart();
-            return;
-        }
-        if (superseded(snapshot)) {
-            lock_.unlock();
-            settleStart();
-            continue;
-        }
-        lastError_ = platform::isCancellation(startError)
-                         ? std::make_exception_ptr(StartError::unavailableInput())
-                         : startError;
-        if (isFatal(startError)) {
-            microphone_.failSession(startError, id_);
-            lock_.unlock();
-            settleStart();
-            return;
-        }
-        microphone_.interrupt("Microphone input unavailable");
-        microphone_.session_->hardware->progress = Failed{};
-        const bool waited = pause(std::min(clock.now() + passInterval, snapshot.deadline));
-        settleStart();
-        if (!waited || stop_.stop_requested()) {
+        Pass pass;
+        if (runPass(pass) == Next::end) {
             return;
         }
     }
+}
+
+MicrophoneRebuild::Next MicrophoneRebuild::runPass(Pass& pass) {
+    for (const auto step : {&MicrophoneRebuild::begin, &MicrophoneRebuild::review, &MicrophoneRebuild::retire,
+                            &MicrophoneRebuild::chooseDevice, &MicrophoneRebuild::makeCapture,
+                            &MicrophoneRebuild::install, &MicrophoneRebuild::startQueued}) {
+        if (const Next next = (this->*step)(pass); next != Next::proceed) {
+            return next;
+        }
+    }
+    return Next::again;
+}
+
+// Takes the lock and the snapshot of the request this pass serves; the level is emitted first, without
+// the lock.
+MicrophoneRebuild::Next MicrophoneRebuild::begin(Pass& pass) {
+    if (lock_.owns_lock()) {
+        lock_.unlock();
+    }
+    lock_.lock();
+    if (gone()) {
+        return Next::end;
+    }
+    lock_.unlock();
+    microphone_.emitCurrentLevel();
+    lock_.lock();
+    if (gone() || !microphone_.session_->hardware || !microphone_.session_->hardware->rebuild) {
+        return Next::end;
+    }
+    const Microphone::Hardware& hardware = *microphone_.session_->hardware;
+    pass.snapshot = *hardware.rebuild;
+    pass.capture = hardware.capture;
+    if (pass.capture && pass.capture->queued) {
+        pass.runFailure = pass.capture->queued->failure();
+    }
+    return Next::proceed;
+}
+
+// Ends the run when the capture failed for good, delivers, or ran out of time; waits while the request
+// settles or the installed capture proves itself. Goes on, with the lock held, when a capture must be
+// made.
+MicrophoneRebuild::Next MicrophoneRebuild::review(Pass& pass) {
+    Microphone::Hardware& hardware = *microphone_.session_->hardware;
+    const Request& snapshot = pass.snapshot;
+    if (pass.runFailure && !pass.runFailure->isRecoverable()) {
+        microphone_.failSession(std::make_exception_ptr(*pass.runFailure), id_);
+        return Next::end;
+    }
+    if (hardware.delivered && !snapshot.requested && !pass.runFailure) {
+        hardware.rebuild.reset(); // done
+        return Next::end;
+    }
+    const TimePoint now = microphone_.environment_.clock->now();
+    if (now >= snapshot.deadline) {
+        microphone_.failSession(lastError_, id_);
+        return Next::end;
+    }
+    if (now < snapshot.quietUntil) {
+        return pause(std::min(now + Microphone::passInterval, snapshot.quietUntil)) ? Next::again : Next::end;
+    }
+    if (snapshot.requested) {
+        return Next::proceed;
+    }
+    // Verifying the capture this run installed.
+    if (verified(pass, now)) {
+        return pause(std::min(now + Microphone::passInterval, snapshot.deadline)) ? Next::again : Next::end;
+    }
+    if (currentKey_) {
+        ++failures_[*currentKey_];
+    }
+    if (pass.runFailure) {
+        lastError_ = std::make_exception_ptr(*pass.runFailure);
+    }
+    microphone_.interrupt("Microphone callbacks stopped");
+    return Next::proceed;
+}
+
+bool MicrophoneRebuild::verified(const Pass& pass, TimePoint now) const {
+    const Microphone::Hardware& hardware = *microphone_.session_->hardware;
+    bool failed = !pass.capture;
+    if (const auto* awaiting = std::get_if<Microphone::AwaitingFirst>(&hardware.progress)) {
+        failed = failed || now >= awaiting->until;
+    } else if (const auto* streaming = std::get_if<Microphone::Streaming>(&hardware.progress)) {
+        failed = failed || now - streaming->lastProgress >= Microphone::stallLimit;
+    } else if (std::holds_alternative<Microphone::Failed>(hardware.progress)) {
+        failed = true;
+    }
+    return !failed;
+}
+
+// Marks the request as being served and stops the session's capture, without the lock.
+MicrophoneRebuild::Next MicrophoneRebuild::retire(Pass& pass) {
+    Microphone::Hardware& hardware = *microphone_.session_->hardware;
+    hardware.rebuild->requested = true;
+    hardware.delivered = false;
+    if (pass.capture) {
+        lock_.unlock();
+        microphone_.stopProducer(*pass.capture, false, QueuedMicrophone::StopReason::cancel);
+        if (pass.capture->queued) {
+            if (const auto failure = pass.capture->queued->failure(); failure && !failure->isRecoverable()) {
+                microphone_.failSession(std::make_exception_ptr(*failure), id_);
+                return Next::end;
+            }
+        }
+        lock_.lock();
+    }
+    if (gone()) {
+        return Next::end;
+    }
+    if (superseded(pass.snapshot)) {
+        return Next::again; // the newer request gets its own settle time
+    }
+    return Next::proceed;
+}
+
+// Picks the input to capture from; goes on without the lock.
+MicrophoneRebuild::Next MicrophoneRebuild::chooseDevice(Pass& pass) {
+    microphone_.captures_.resetEngineLevel();
+    pass.voiceProcessing = microphone_.session_->voiceProcessing;
+    lock_.unlock();
+
+    const auto candidates =
+        RouteMonitor::captureCandidates(*microphone_.environment_.devices, *microphone_.environment_.lid);
+    if (candidates.empty()) {
+        lock_.lock();
+        if (gone()) {
+            return Next::end;
+        }
+        microphone_.interrupt("Microphone input unavailable");
+        return retryLater(pass);
+    }
+    std::vector<std::string> keys;
+    for (const auto& candidate : candidates) {
+        keys.push_back(deviceKey(candidate));
+    }
+    const std::size_t chosen = choose(keys);
+    pass.device = candidates[chosen];
+    pass.key = keys[chosen];
+    return Next::proceed;
+}
+
+// Makes the capture on the chosen input, without the lock; goes on with the lock held.
+MicrophoneRebuild::Next MicrophoneRebuild::makeCapture(Pass& pass) {
+    std::exception_ptr makeError;
+    try {
+        pass.made.emplace(microphone_.captures_.make(pass.voiceProcessing, *pass.device));
+    } catch (...) {
+        makeError = std::current_exception();
+    }
+    lock_.lock();
+    if (!makeError) {
+        return Next::proceed;
+    }
+    if (gone()) {
+        return Next::end;
+    }
+    if (superseded(pass.snapshot)) {
+        return Next::again;
+    }
+    ++failures_[pass.key];
+    keepError(makeError);
+    microphone_.interrupt("Microphone input unavailable");
+    return retryLater(pass);
+}
+
+// Installing: the new capture replaces the session's and its generation goes to the fan-out. Goes on,
+// without the lock, only for a stream-input capture, which has yet to start.
+MicrophoneRebuild::Next MicrophoneRebuild::install(Pass& pass) {
+    const platform::Clock& clock = *microphone_.environment_.clock;
+    const Request& snapshot = pass.snapshot;
+    const Capture& installed = pass.made->first;
+    if (gone() || superseded(snapshot) || clock.now() >= snapshot.deadline) {
+        lock_.unlock();
+        microphone_.stopProducer(installed, false, QueuedMicrophone::StopReason::cancel);
+        installed.drain->stop();
+        return stop_.stop_requested() ? Next::end : Next::again;
+    }
+    Microphone::Hardware& live = *microphone_.session_->hardware;
+    const std::optional<Capture> old = live.capture;
+    live.capture = installed;
+    if (installed.queued) {
+        live.progress = Microphone::Starting{};
+    } else {
+        live.progress = Microphone::AwaitingFirst{
+            std::min(snapshot.deadline, clock.now() + Microphone::firstCallbackLimit)};
+    }
+    live.delivered = false;
+    live.rebuild->requested = false;
+    // The first capture of a session is never announced.
+    std::optional<std::string> routeChange;
+    if (old && installed.input) {
+        routeChange = installed.input->name;
+    }
+    microphone_.session_->generations.yield(Microphone::Generation{
+        installed.id, std::move(routeChange), std::move(pass.made->second), installed.admission});
+    currentKey_ = pass.key;
+    lock_.unlock();
+    // The old generation ends here, and the fan-out moves on to the new one.
+    if (old) {
+        old->drain->stop();
+    }
+    if (!installed.queued) {
+        return Next::again; // an engine runs already; the next pass verifies it
+    }
+    return Next::proceed;
+}
+
+// Starting an audio-queue capture, and settling its gate for the fan-out however the start went.
+MicrophoneRebuild::Next MicrophoneRebuild::startQueued(Pass& pass) {
+    const platform::Clock& clock = *microphone_.environment_.clock;
+    const Request& snapshot = pass.snapshot;
+    const Capture& installed = pass.made->first;
+    lock_.lock();
+    if (gone()) {
+        lock_.unlock();
+        admit(installed, snapshot);
+        return Next::end;
+    }
+    lock_.unlock();
+    // A start still under way at the deadline must not leave the run running.
+    const auto run = installed.queued;
+    const Microphone::Task watchdog = platform::Task::start(
+        [clock = microphone_.environment_.clock, run, deadline = snapshot.deadline](std::stop_token watch) {
+            if (clock->sleepUntil(deadline, watch)) {
+                run->requestStop(QueuedMicrophone::storedValue(QueuedMicrophone::StopReason::cancel));
+            }
+        });
+    std::exception_ptr startError;
+    try {
+        microphone_.queuedMicrophone_.start(run, stop_);
+    } catch (...) {
+        startError = std::current_exception();
+    }
+    const auto settleStart = [&] {
+        watchdog->cancel();
+        admit(installed, snapshot);
+    };
+    lock_.lock();
+    if (!startError) {
+        if (gone() || superseded(snapshot)) {
+            lock_.unlock();
+            settleStart();
+            return stop_.stop_requested() ? Next::end : Next::again;
+        }
+        microphone_.session_->hardware->progress = Microphone::AwaitingFirst{
+            std::min(snapshot.deadline, clock.now() + Microphone::firstCallbackLimit)};
+        lock_.unlock();
+        microphone_.emitCurrentLevel();
+        settleStart();
+        return Next::again;
+    }
+    if (gone()) {
+        lock_.unlock();
+        settleStart();
+        return Next::end;
+    }
+    if (superseded(snapshot)) {
+        lock_.unlock();
+        settleStart();
+        return Next::again;
+    }
+    keepError(startError);
+    if (isFatal(startError)) {
+        microphone_.failSession(startError, id_);
+        lock_.unlock();
+        settleStart();
+        return Next::end;
+    }
+    microphone_.interrupt("Microphone input unavailable");
+    microphone_.session_->hardware->progress = Microphone::Failed{};
+    const bool waited = pause(std::min(clock.now() + Microphone::passInterval, snapshot.deadline));
+    settleStart();
+    return (!waited || stop_.stop_requested()) ? Next::end : Next::again;
+}
+
+MicrophoneRebuild::Next MicrophoneRebuild::retryLater(const Pass& pass) {
+    const TimePoint until =
+        std::min(microphone_.environment_.clock->now() + Microphone::passInterval, pass.snapshot.deadline);
+    return pause(until) ? Next::again : Next::end;
+}
+
+void MicrophoneRebuild::keepError(const std::exception_ptr& error) {
+    lastError_ = platform::isCancellation(error)
+                     ? std::make_exception_ptr(Microphone::StartError::unavailableInput())
+                     : error;
 }
 
 } // namespace tamsel

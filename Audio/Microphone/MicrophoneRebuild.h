@@ -7,6 +7,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Audio/Microphone/Microphone.h"
@@ -30,6 +31,41 @@ private:
     using Capture = Microphone::Capture;
     using Request = Microphone::Rebuild;
     using TimePoint = Microphone::TimePoint;
+
+    // What a step of a pass leaves to do: the pass goes on with its next step, the next pass starts, or
+    // the run is over.
+    enum class Next { proceed, again, end };
+
+    // What one pass works from and what its steps have made so far.
+    struct Pass {
+        Request snapshot;
+        // The session's capture as the pass found it, and how its stream-input run failed, if it did.
+        std::optional<Capture> capture;
+        std::optional<QueuedMicrophoneFailure> runFailure;
+        bool voiceProcessing = false;
+        std::optional<RouteMonitor::Device> device;
+        std::string key;
+        std::optional<std::pair<Capture, AudioEventStream>> made;
+    };
+
+    // One pass: its steps in order, until one of them starts the next pass or ends the run.
+    Next runPass(Pass& pass);
+    // The steps of a pass. Each is entered and left with the lock as the next one needs it.
+    Next begin(Pass& pass);
+    Next review(Pass& pass);
+    Next retire(Pass& pass);
+    Next chooseDevice(Pass& pass);
+    Next makeCapture(Pass& pass);
+    Next install(Pass& pass);
+    Next startQueued(Pass& pass);
+
+    // Releases the lock and waits a pass interval, at most until the deadline, for the next pass.
+    Next retryLater(const Pass& pass);
+    // Whether the capture this run installed still does its work; with the lock held.
+    bool verified(const Pass& pass, TimePoint now) const;
+    // Keeps a failed start's or make's error for the session's failure; a cancellation stands for an
+    // unavailable input.
+    void keepError(const std::exception_ptr& error);
 
     // Whether the work of this run is stale; with the lock held.
     bool gone() const;

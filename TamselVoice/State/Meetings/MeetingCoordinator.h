@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -26,11 +25,20 @@
 #include "Platform/Log/Logger.h"
 #include "Platform/Notifications/UserNotificationCenter.h"
 #include "TamselVoice/State/Awaiting.h"
-#include "TamselVoice/State/Meetings/MainQueueTimer.h"
 #include "TamselVoice/State/Meetings/MeetingCalendarLink.h"
+#include "TamselVoice/State/Meetings/MeetingCalendarWake.h"
 #include "TamselVoice/State/Meetings/MeetingChatCoordinator.h"
+#include "TamselVoice/State/Meetings/MeetingDeletion.h"
 #include "TamselVoice/State/Meetings/MeetingEnhancementCoordinator.h"
+#include "TamselVoice/State/Meetings/MeetingErrorText.h"
+#include "TamselVoice/State/Meetings/MeetingHangup.h"
+#include "TamselVoice/State/Meetings/MeetingLiveRelay.h"
+#include "TamselVoice/State/Meetings/MeetingOfferBanner.h"
 #include "TamselVoice/State/Meetings/MeetingServices.h"
+#include "TamselVoice/State/Meetings/MeetingStartWatch.h"
+#include "TamselVoice/State/Meetings/MeetingSystemAudioAttach.h"
+#include "TamselVoice/State/Meetings/RecordingCompression.h"
+#include "TamselVoice/State/Meetings/SpeakerTurnBackfill.h"
 #include "TamselVoice/State/Offer.h"
 
 namespace tamsel {
@@ -47,6 +55,7 @@ class AppState;
 // stops a call's recording a grace period after the call application let go of the microphone, relays
 // the recorder's live updates into the UI state, deletes and retries meetings, compresses finished
 // recordings, forwards ask and chat requests and starts the cloud notes of meetings recorded in this run.
+// It keeps the order of a meeting's life; each piece of the work is done by a type it holds.
 //
 // Lives on the main queue: every operation is called there and its flags need no lock. Each call to a
 // service is an await: a blocking step on the executor whose continuation comes back to the main queue,
@@ -57,17 +66,7 @@ class AppState;
 class MeetingCoordinator {
 public:
     // Deleting a meeting was refused.
-    class DeleteError : public platform::Error {
-    public:
-        enum class Case { recording };
-        using enum Case;
-
-        explicit DeleteError(Case value);
-        Case value() const { return value_; }
-
-    private:
-        Case value_;
-    };
+    using DeleteError = MeetingDeletion::Error;
 
     // The completion of an operation that may fail: null on success, else its error.
     using Failable = std::function<void(std::exception_ptr)>;
@@ -99,11 +98,12 @@ public:
         std::function<void(const Store&)> compress;
     };
 
-    static constexpr std::string_view offerIdentifier = "meeting-offer";
-    static constexpr std::string_view recordActionIdentifier = "record";
-    static constexpr std::string_view transcriptIncompletePrefix = "Audio saved. Transcript incomplete: ";
-    static constexpr int meetingErrorSeconds = 5;
-    static constexpr int hangupRetrySeconds = 5;
+    static constexpr std::string_view offerIdentifier = MeetingOfferBanner::identifier;
+    static constexpr std::string_view recordActionIdentifier = MeetingOfferBanner::recordActionIdentifier;
+    static constexpr std::string_view transcriptIncompletePrefix =
+        MeetingLiveRelay::transcriptIncompletePrefix;
+    static constexpr int meetingErrorSeconds = MeetingErrorText::failureSeconds;
+    static constexpr int hangupRetrySeconds = MeetingHangup::retrySeconds;
 
     // Registers the offer category and the response handler, reads "systemAudioCaptured", starts both
     // loops and schedules the calendar wake. Throws std::invalid_argument when a service or the
@@ -185,36 +185,21 @@ public:
     static constexpr std::size_t chatQuestionLimit = MeetingChatCoordinator::chatQuestionLimit;
 
 private:
-    class NotificationQueue;
-
     void finishStart(const platform::UUID& meetingID,
                      const std::optional<MeetingRecorder::CaptureStatus>& status, const std::string& title,
                      platform::Date startedAt, const std::optional<CalendarMeeting>& link, bool titleGiven,
                      Failable completion);
-    void hangupExpired();
-    void retryHangupStop();
+    // The meeting reached ready or failed and the UI has let it go.
+    void meetingFinished(const platform::UUID& meetingID, bool ready);
+    // Offers to record the calendar meeting that just began, and withdraws a calendar offer whose meeting
+    // is over.
+    void calendarWake(platform::Date moment, const std::optional<CalendarMeeting>& begun);
+    // Shows the offer in the UI state and as a desktop notification.
     void raise(const Offer& offer);
-    void notify(const Offer& offer);
-    void retireBanner();
-    void handleMeetingState(const MeetingLiveUpdate::State& update, Completion completion);
-    void endActiveMeetingView();
-    void reloadPage(const platform::UUID& meetingID, Completion completion);
-    void observeUpcoming();
-    void scheduleCalendarWake();
-    void calendarWake(platform::Date wakeTime);
-    bool isActive(const platform::UUID& meetingID) const;
     bool isRecording() const;
-    void startLoops();
-    // Off the main queue: the meeting's audio files, each in both forms; a failure is logged only.
-    static void removeAudioFiles(const MeetingAudioFiles& files, const platform::Logger& logger);
-    // `body` on the main queue later, unless the coordinator is gone by then.
-    void startTask(std::function<void()> body);
+    void startSignalLoop();
     template <typename Step, typename Continuation> void await(Step step, Continuation continuation) {
         awaitStep(*executor_, queue_, lifetime_, std::move(step), std::move(continuation));
-    }
-    template <typename Step, typename Continuation>
-    void awaitNotifications(Step step, Continuation continuation) {
-        awaitStep(*notificationExecutor_, queue_, lifetime_, std::move(step), std::move(continuation));
     }
 
     AppState& state_;
@@ -223,41 +208,31 @@ private:
     std::shared_ptr<Store> store_;
     std::shared_ptr<TamselAPI> cloud_;
     std::shared_ptr<CalendarService> calendar_;
+    platform::MainQueue& queue_;
+    platform::Executor* executor_;
+    std::function<platform::Date()> now_;
+    platform::UserDefaults& defaults_;
+    // The meetings recorded in this run, until they finish: only they get notes by themselves.
     std::unordered_set<platform::UUID> capturedHere_;
+    // The calendar meetings offered once: they are not offered again.
+    std::unordered_set<std::string> offeredEvents_;
+
+    MeetingStartWatch start_;
+    MeetingErrorText errors_;
+    std::unique_ptr<MeetingOfferBanner> banner_;
+    MeetingHangup hangup_;
+    MeetingCalendarWake calendarWake_;
+    MeetingSystemAudioAttach systemAudio_;
+    MeetingLiveRelay live_;
+    MeetingDeletion deletion_;
+    SpeakerTurnBackfill speakerTurns_;
+    RecordingCompression compression_;
     std::unique_ptr<MeetingEnhancementCoordinator> enhancements_;
     std::unique_ptr<MeetingChatCoordinator> chats_;
     std::unique_ptr<MeetingCalendarLink> calendarLink_;
-    std::shared_ptr<platform::Task> compression_;
-    std::unique_ptr<MainQueueTimer> calendarWakeTask_;
-    platform::Date lastCalendarWake_;
-    std::unordered_set<std::string> offeredEvents_;
     std::shared_ptr<platform::Task> signalTask_;
-    std::shared_ptr<platform::Task> liveTask_;
-    std::unique_ptr<MainQueueTimer> errorTask_;
-    std::unique_ptr<MainQueueTimer> hangupTask_;
-    std::unique_ptr<MainQueueTimer> hangupRetryTask_;
-    bool starting_ = false;
-    bool startCancelled_ = false;
-    std::unordered_set<platform::UUID> endedDuringStart_;
-    bool pendingEnded_ = false;
-    std::unique_ptr<platform::ApplicationActivation::Observation> settingsObserver_;
-    // Renews the observation of the upcoming meetings; a later one makes earlier notices stale.
-    std::uint64_t upcomingGeneration_ = 0;
-
-    platform::MainQueue& queue_;
-    platform::Executor* executor_;
-    std::unique_ptr<NotificationQueue> ownNotificationQueue_;
-    platform::Executor* notificationExecutor_;
-    std::shared_ptr<platform::Clock> clock_;
-    std::function<platform::Date()> now_;
-    std::shared_ptr<platform::UserNotificationCenter> notifications_;
-    platform::UserDefaults& defaults_;
-    std::shared_ptr<DiarizerService> diarizer_;
-    std::shared_ptr<platform::ApplicationActivation> activation_;
-    std::function<bool()> systemAudioPermitted_;
-    std::function<void(const Store&)> compress_;
     const platform::Logger logger_{"com.tamselvoice", "detector"};
-    // Expires with the coordinator, so continuations, loops and timers that come back later find it gone.
+    // Expires with the coordinator, so continuations and loops that come back later find it gone.
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };
 

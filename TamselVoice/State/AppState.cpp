@@ -8,9 +8,14 @@
 #include "Core/Dictation/Shortcuts/Shortcuts.h"
 #include "Platform/Concurrency/WorkerPool.h"
 #include "Platform/Text/Calendar.h"
+#include "TamselVoice/State/ChatPanelObserver.h"
 #include "TamselVoice/State/Home/RecentCapture.h"
 #include "TamselVoice/State/Meetings/MeetingLifecycle.h"
+#include "TamselVoice/State/NotepadMeetingLoader.h"
+#include "TamselVoice/State/Notes/EventNotesAttachment.h"
+#include "TamselVoice/State/Notes/NotesSaver.h"
 #include "TamselVoice/State/ShortcutTeaching.h"
+#include "TamselVoice/State/SidebarSearch.h"
 
 namespace tamsel::app {
 
@@ -28,6 +33,16 @@ bool sameCalendarDay(const platform::Calendar& calendar, const platform::Date& f
     return calendar.startOfDay(first) == calendar.startOfDay(second);
 }
 
+// The copy's notes take the text, one revision ahead; false when they already hold it.
+bool takeUserNotes(MeetingNotes& notes, const std::string& text) {
+    if (notes.userNotes == text) {
+        return false;
+    }
+    notes.userNotes = text;
+    ++notes.revision;
+    return true;
+}
+
 } // namespace
 
 AppState::AppState()
@@ -40,26 +55,30 @@ AppState::AppState(platform::MainQueue& queue, platform::Executor& executor,
       toggleShortcut(registrar, Shortcuts::shortcut(Shortcuts::Slot::toggle, defaults)),
       minute(registrar, platform::Date::now()), queue_(queue), executor_(executor), clock_(std::move(clock)),
       shortcutSettings_({holdShortcut, toggleShortcut, recordingSlot, shortcutRefusal}, defaults, queue),
-      homeSpeechBuilder_(homeSpeech, speechCache, queue, executor) {}
+      homeSpeechBuilder_(homeSpeech, speechCache, queue, executor),
+      sidebarSearch_(
+          std::make_unique<SidebarSearch>(SidebarSearch::Fields{searchHits, searchTask}, queue, executor)),
+      chatPanelObserver_(std::make_unique<ChatPanelObserver>(
+          ChatPanelObserver::Fields{notepadChat, pageChat, chatSaveError}, queue)),
+      notesSaver_(std::make_unique<NotesSaver>(
+          NotesSaver::Fields{store, notesSaveTask, notesSaveDeadline, notesEditRevisions, pendingNotes,
+                             notesSaveErrors, flushTask},
+          [this](const platform::UUID& meetingID, Completion completion) {
+              reloadMeetingCopies(meetingID, std::move(completion));
+          },
+          queue, executor, clock_)),
+      eventNotesAttachment_(std::make_unique<EventNotesAttachment>(store, *notesSaver_, queue, executor)),
+      notepadMeetingLoader_(std::make_unique<NotepadMeetingLoader>(
+          NotepadMeetingLoader::Fields{notepadTargetID, notepadLoadGeneration, notepadMeeting, vocabulary,
+                                       store},
+          *notesSaver_,
+          [this](const platform::UUID& meetingID, MeetingNotes& notes) { layPendingNotes(meetingID, notes); },
+          queue, executor)) {}
 
-AppState::~AppState() {
-    lifetimeStop_.request_stop();
-    offMainThreads_.waitForAll();
-}
-
-void AppState::runOffMain(std::stop_token stop, std::function<void(std::stop_token)> job) {
-    offMainThreads_.run([stop = std::move(stop), owner = lifetimeStop_.get_token(), job = std::move(job)] {
-        std::stop_source either;
-        const std::stop_callback byCaller(stop, [&either] { either.request_stop(); });
-        const std::stop_callback byOwner(owner, [&either] { either.request_stop(); });
-        job(either.get_token());
-    });
-}
+AppState::~AppState() = default;
 
 void AppState::complete(Completion completion) const {
-    if (completion) {
-        queue_.async(std::move(completion));
-    }
+    postCompletion(queue_, std::move(completion));
 }
 
 void AppState::startTask(std::function<void()> body) {
@@ -74,8 +93,8 @@ void AppState::showNotice(const std::string& text, platform::Clock::Duration dur
                           std::stop_token timer) {
     notice.set(text);
     const platform::Clock::TimePoint deadline = clock_->now() + duration;
-    runOffMain(timer, [this, alive = std::weak_ptr<int>(lifetime_), clock = clock_, deadline, text,
-                       timer](std::stop_token sleeping) {
+    noticeTimers_.run(timer, [this, alive = std::weak_ptr<int>(lifetime_), clock = clock_, deadline, text,
+                              timer](std::stop_token sleeping) {
         // A cut-short sleep is no reason to keep the notice: only a stopped timer is.
         clock->sleepUntil(deadline, sleeping);
         queue_.async([this, alive, text, timer] {
@@ -266,6 +285,283 @@ void AppState::refreshHomeSpeech() {
     TaskHandle task;
     speechTask = task;
     homeSpeechBuilder_.start(std::move(today), std::move(opened), task.get_token());
+}
+
+// ---- Active meeting and notepad ----
+
+std::optional<NotepadContent> AppState::notepad() const {
+    // Hidden for the meeting the user closed it for, and while the key main window shows that meeting.
+    const auto hidden = [this](const platform::UUID& id) {
+        if (notepadClosedID.get() == id) {
+            return true;
+        }
+        const auto& current = selection.get();
+        return windowKey.get() && current && current->isMeeting(id);
+    };
+    const auto& active = activeMeeting.get();
+    if (active && active->state == Meeting::State::recording) {
+        if (hidden(active->id)) {
+            return std::nullopt;
+        }
+        return NotepadContent::recording(*active);
+    }
+    if (const auto& ended = notepadEnded.get()) {
+        if (hidden(ended->id)) {
+            return std::nullopt;
+        }
+        return NotepadContent::ended(*ended);
+    }
+    return std::nullopt;
+}
+
+void AppState::applyActiveMeeting(const std::optional<ActiveMeeting>& meeting) {
+    if (meeting == activeMeeting.get()) {
+        return;
+    }
+    const std::optional<platform::UUID> formerID =
+        activeMeeting.get() ? std::optional(activeMeeting.get()->id) : std::nullopt;
+    activeMeeting.set(meeting);
+    if (meeting && meeting->state == Meeting::State::recording && meeting->id != formerID) {
+        notepadMeetingStarted();
+        notepadTargetID.set(meeting->id);
+        if (notepadMeeting.get()) {
+            notepadMeeting.set(std::nullopt);
+        }
+        startTask([this] { reloadNotepadMeeting(std::nullopt); });
+        return;
+    }
+    if (!meeting) {
+        // An ended meeting keeps its target and data, so the notepad goes on showing it.
+        if (notepadEnded.get()) {
+            return;
+        }
+        notepadTargetID.set(std::nullopt);
+        if (notepadMeeting.get()) {
+            notepadMeeting.set(std::nullopt);
+        }
+    }
+}
+
+void AppState::applyActiveMeetingState(Meeting::State state) {
+    const auto& active = activeMeeting.get();
+    if (!active || active->state == state) {
+        return;
+    }
+    ActiveMeeting changed = *active;
+    changed.state = state;
+    activeMeeting.set(std::move(changed));
+}
+
+void AppState::notepadMeetingStarted() {
+    if (notepadChatOpen.get()) {
+        notepadChatOpen.set(false);
+    }
+    if (!notepadChat.get().empty()) {
+        notepadChat.set({});
+    }
+    if (notepadChatFocusMs.get()) {
+        notepadChatFocusMs.set(std::nullopt);
+    }
+    if (notepadEnded.get()) {
+        notepadEnded.set(std::nullopt);
+    }
+    if (notepadClosedID.get()) {
+        notepadClosedID.set(std::nullopt);
+    }
+    if (notepadTab.get() != PageTab::notes) {
+        notepadTab.set(PageTab::notes);
+    }
+}
+
+void AppState::closeNotepad() {
+    if (const auto shown = notepad()) {
+        notepadClosedID.set(shown->id());
+    }
+    if (!notepadEnded.get()) {
+        // A recording's notepad only hides; the recording and its data go on.
+        return;
+    }
+    notepadEnded.set(std::nullopt);
+    notepadTargetID.set(std::nullopt);
+    if (notepadMeeting.get()) {
+        notepadMeeting.set(std::nullopt);
+    }
+}
+
+void AppState::reopenNotepad() {
+    if (notepadClosedID.get()) {
+        notepadClosedID.set(std::nullopt);
+    }
+}
+
+void AppState::applyNotepadEnded(const std::optional<EndedMeeting>& ended) {
+    if (ended != notepadEnded.get()) {
+        notepadEnded.set(ended);
+    }
+}
+
+void AppState::applyNotepadTab(PageTab tab) {
+    if (notepadTab.get() != tab) {
+        notepadTab.set(tab);
+    }
+}
+
+void AppState::reloadNotepadMeeting(const std::optional<platform::UUID>& meetingID, Completion completion) {
+    notepadMeetingLoader_->reload(meetingID, std::move(completion));
+}
+
+// ---- Search and chat panels ----
+
+void AppState::applySearchQuery(const std::string& query) {
+    if (query == searchQuery.get()) {
+        return;
+    }
+    searchQuery.set(query);
+    listSelection.set(std::nullopt);
+    refreshHomeSpeech();
+    if (!askState.get().isIdle()) {
+        askState.set(AskState::idle());
+    }
+    sidebarSearch_->start(query, store.get());
+}
+
+void AppState::showOriginal(bool show, const platform::UUID& dictationID) {
+    originalDictations.modify([&](std::unordered_set<platform::UUID>& shown) {
+        if (show) {
+            shown.insert(dictationID);
+        } else {
+            shown.erase(dictationID);
+        }
+    });
+}
+
+void AppState::setChatOpen(bool open, bool compact) {
+    Tracked<bool>& field = compact ? notepadChatOpen : pageChatOpen;
+    if (field.get() != open) {
+        field.set(open);
+    }
+}
+
+void AppState::observeChat(const platform::UUID& meetingID, bool compact, std::stop_token stop,
+                           Completion completion) {
+    chatPanelObserver_->observe(store.get(), meetingID, compact, std::move(stop), std::move(completion));
+}
+
+void AppState::openChatCitation(const ChatCitation& citation, bool compact) {
+    const ChatCitation::Source::Case source = citation.source.value();
+    if (compact && source != ChatCitation::Source::passage) {
+        switch (source) {
+        case ChatCitation::Source::notes:
+            applyNotepadTab(PageTab::notes);
+            break;
+        case ChatCitation::Source::enhanced:
+            applyNotepadTab(PageTab::enhanced);
+            break;
+        default:
+            applyNotepadTab(PageTab::transcript);
+            break;
+        }
+        notepadChatFocusMs.set(citation.startMs);
+        return;
+    }
+    applySelection(WindowSelection::meeting(citation.meetingID));
+    applyTranscriptFocusMs(citation.startMs);
+    applyPageTab(citation.startMs ? PageTab::transcript : PageTab::enhanced);
+    if (source == ChatCitation::Source::notes) {
+        applyPageTab(PageTab::notes);
+    } else if (source == ChatCitation::Source::enhanced) {
+        applyPageTab(PageTab::enhanced);
+    }
+}
+
+// ---- Notes saving ----
+
+void AppState::saveNotes(const std::string& text, const platform::UUID& meetingID) {
+    if (const auto& selected = selectedMeeting.get(); selected && selected->meeting.id == meetingID) {
+        Store::WholeMeeting changed = *selected;
+        if (takeUserNotes(changed.notes, text)) {
+            applySelectedMeeting(std::move(changed));
+        }
+    }
+    if (const auto& shown = notepadMeeting.get(); shown && shown->meeting.id == meetingID) {
+        NotepadMeeting changed = *shown;
+        if (takeUserNotes(changed.notes, text)) {
+            notepadMeeting.set(std::move(changed));
+        }
+    }
+    debounceNotes(text, NotesTarget::meeting(meetingID));
+}
+
+void AppState::saveNotes(const std::string& text) {
+    if (const auto& selected = selectedMeeting.get()) {
+        saveNotes(text, platform::UUID(selected->meeting.id));
+    }
+}
+
+void AppState::debounceNotes(const std::string& text, const NotesTarget& target) {
+    notesSaver_->debounce(text, target);
+}
+
+void AppState::flushNotes(const std::optional<NotesTarget>& target, std::function<void(bool)> completion) {
+    notesSaver_->flush(target, std::move(completion));
+}
+
+void AppState::reloadMeetingCopies(const platform::UUID& meetingID, Completion completion) {
+    const auto reloadNotepad = [this, meetingID, completion = std::move(completion)] {
+        reloadNotepadMeeting(meetingID, completion);
+    };
+    const auto& current = selection.get();
+    if (current && current->isMeeting(meetingID)) {
+        reloadSelectedMeeting(reloadNotepad);
+    } else {
+        reloadNotepad();
+    }
+}
+
+std::optional<std::string> AppState::notesSaveFailure(const platform::UUID& meetingID) const {
+    return notesSaver_->failure(NotesTarget::meeting(meetingID));
+}
+
+std::optional<std::string> AppState::notesSaveFailure(const std::string& eventID) const {
+    return notesSaver_->failure(NotesTarget::event(eventID));
+}
+
+std::uint64_t AppState::notesWritesDone(const platform::UUID& meetingID) const {
+    return notesSaver_->writesDone(meetingID);
+}
+
+bool AppState::hasPendingNotes(const platform::UUID& meetingID) const {
+    return notesSaver_->isPending(NotesTarget::meeting(meetingID));
+}
+
+std::int64_t AppState::notesEditRevision(const platform::UUID& meetingID) const {
+    return notesSaver_->editRevision(NotesTarget::meeting(meetingID));
+}
+
+std::optional<EnhancementOperation> AppState::enhancementOperation(const platform::UUID& meetingID) const {
+    const auto& operations = enhancementOperations.get();
+    const auto found = operations.find(meetingID);
+    return found == operations.end() ? std::nullopt : std::optional(found->second);
+}
+
+void AppState::applyEnhancementOperation(const std::optional<EnhancementOperation>& operation,
+                                         const platform::UUID& meetingID) {
+    if (enhancementOperation(meetingID) == operation) {
+        return;
+    }
+    enhancementOperations.modify([&](auto& operations) {
+        if (operation) {
+            operations.insert_or_assign(meetingID, *operation);
+        } else {
+            operations.erase(meetingID);
+        }
+    });
+}
+
+void AppState::attachEventNotes(const std::string& eventID, const platform::UUID& meetingID,
+                                const std::vector<std::string>& attendees,
+                                std::function<void(std::exception_ptr)> completion) {
+    eventNotesAttachment_->attach(eventID, meetingID, attendees, std::move(completion));
 }
 
 } // namespace tamsel::app

@@ -30,7 +30,6 @@
 #include "Core/Transcription/Transcript.h"
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Concurrency/Executor.h"
-#include "Platform/Concurrency/HelperThreads.h"
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/UUID.h"
@@ -43,6 +42,7 @@
 #include "TamselVoice/State/NotepadContent.h"
 #include "TamselVoice/State/NotesTarget.h"
 #include "TamselVoice/State/Observation.h"
+#include "TamselVoice/State/OffMainJobs.h"
 #include "TamselVoice/State/Offer.h"
 #include "TamselVoice/State/PageTab.h"
 #include "TamselVoice/State/ShortcutRefusal.h"
@@ -56,8 +56,13 @@
 
 namespace tamsel::app {
 
+class ChatPanelObserver;
+class EventNotesAttachment;
 class MeetingLifecycle;
+class NotepadMeetingLoader;
+class NotesSaver;
 struct RecentCapture;
+class SidebarSearch;
 
 // The app's one UI model: everything the windows, panels, menu-bar item and indicator show, and the
 // bookkeeping of the work the UI started. It belongs to the main queue: every field is read and written
@@ -358,26 +363,25 @@ private:
     // Expires with this state, so awaits that come back later find it gone.
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 
-    // ---- Feeds, shortcuts and notes: private parts ----
+    // ---- The parts it holds: shortcuts, home speech, search, chat, notes and notepad ----
 
-    struct NotesWrite;
-    // The write a flush runs; `done` gets whether everything it covered is stored.
-    void writePendingNotes(const std::optional<NotesTarget>& target, std::function<void(bool)> done);
-    void continueNotesWrite(std::shared_ptr<NotesWrite> write);
-    // Runs `job` on a thread of its own with a token stopped by `stop` or by this state going away.
-    void runOffMain(std::stop_token stop, std::function<void(std::stop_token)> job);
+    // How many notes writes of the meeting have finished; a load begun before one of them is read again.
+    std::uint64_t notesWritesDone(const platform::UUID& meetingID) const;
+    // After the meeting's notes were written, loads the selected meeting again when it is that one, then
+    // the notepad's.
+    void reloadMeetingCopies(const platform::UUID& meetingID, Completion completion);
 
+    // Declared after the fields they write, so they go first.
     ShortcutSettings shortcutSettings_;
     HomeSpeechBuilder homeSpeechBuilder_;
-    // Flushes waiting for the running one, in the order they asked.
-    std::vector<Completion> flushWaiters_;
-    // Notes writes finished per meeting. A load of the meeting begun before one of them may hold the
-    // notes that write replaced, after its pending text is gone, so such a load is read again.
-    std::unordered_map<platform::UUID, std::uint64_t> notesWritesDone_;
-    std::uint64_t notesWritesDone(const platform::UUID& meetingID) const;
-    std::stop_source lifetimeStop_;
-    // Last, so its threads end before anything they use goes away.
-    platform::HelperThreads offMainThreads_;
+    std::unique_ptr<SidebarSearch> sidebarSearch_;
+    std::unique_ptr<ChatPanelObserver> chatPanelObserver_;
+    std::unique_ptr<NotesSaver> notesSaver_;
+    // After the saver they use, so they go before it.
+    std::unique_ptr<EventNotesAttachment> eventNotesAttachment_;
+    std::unique_ptr<NotepadMeetingLoader> notepadMeetingLoader_;
+    // Last, so the notice timers end before anything they use goes away.
+    OffMainJobs noticeTimers_;
 };
 
 } // namespace tamsel::app

@@ -16,6 +16,13 @@ namespace tamsel::app {
 // A main-thread operation's optional last argument: run on the main queue once the operation is done.
 using Completion = std::function<void()>;
 
+// Posts `completion`, when there is one, to `queue`.
+inline void postCompletion(platform::MainQueue& queue, Completion completion) {
+    if (completion) {
+        queue.async(std::move(completion));
+    }
+}
+
 // The handle of work the UI state started: cancelling it asks that work to stop, dropping it does not.
 // Handles compare by identity.
 using TaskHandle = std::stop_source;

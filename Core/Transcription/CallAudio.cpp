@@ -1,7 +1,6 @@
 #include "Core/Transcription/CallAudio.h"
 
 #include <algorithm>
-#include <limits>
 #include <stdexcept>
 
 #include "Core/Transcription/Transcript.h"
@@ -94,11 +93,12 @@ void CallAudio::insertWords(const Segment& segment) {
 }
 
 void CallAudio::appendWord(const Word& word) {
-    words_.push_back(HeardWord{word.startMs, appendText(word.text), std::nullopt});
+    words_.push_back(HeardWord{word.startMs, appendText(word.text)});
 }
 
 CallAudio::Piece CallAudio::appendText(std::string_view text) const {
-    if (texts_.size() + text.size() > std::numeric_limits<std::uint32_t>::max()) {
+    // The last offset stands for no key.
+    if (texts_.size() + text.size() >= noKey.begin) {
         throw std::length_error("the call audio's words do not fit in 4 GiB");
     }
     const Piece piece{static_cast<std::uint32_t>(texts_.size()), static_cast<std::uint32_t>(text.size())};
@@ -118,10 +118,10 @@ bool CallAudio::hasEcho(const Word& word, std::int64_t windowMs, std::optional<s
         if (!wordKey) {
             wordKey = Transcript::normalize(word.text);
         }
-        if (!heard->key) {
+        if (heard->key == noKey) {
             heard->key = appendText(Transcript::normalize(textOf(heard->text)));
         }
-        if (textOf(*heard->key) == *wordKey) {
+        if (textOf(heard->key) == *wordKey) {
             return true;
         }
     }

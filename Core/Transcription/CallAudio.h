@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,15 +39,18 @@ private:
     struct Piece {
         std::uint32_t begin = 0;
         std::uint32_t size = 0;
+
+        friend bool operator==(Piece, Piece) = default;
     };
+    static constexpr Piece noKey{std::numeric_limits<std::uint32_t>::max(), 0};
     // A long call holds hundreds of thousands of words: each keeps only its start and where its text and
     // key lie.
     struct HeardWord {
         std::int64_t startMs = 0;
         Piece text;
         // Comparison keys cost a Unicode pass, so a word gets one only once a microphone word near it
-        // asks.
-        mutable std::optional<Piece> key;
+        // asks; until then it is `noKey`.
+        mutable Piece key = noKey;
     };
 
     void insertSpan(Span span);

@@ -218,6 +218,8 @@ std::vector<Transcript::Turn> Transcript::turns(const std::vector<Segment>& segm
     std::optional<std::int64_t> carry;
     const SpeakerLookup speakers(speakerTurns);
     const EchoFreeSegments echoFree(segments, echoWindowMs, EchoFreeSegments::UntouchedSegments::inPlace);
+    // Turns alternate about as often as segments do; room a long call does not need is never touched.
+    result.reserve(echoFree.inOrder().size());
     Word stand;
     for (const Segment* kept : echoFree.inOrder()) {
         const Segment& segment = *kept;

@@ -7,6 +7,7 @@
 
 #include "Core/Cloud/AskRetrieval.h"
 #include "Core/Model/Ask.h"
+#include "Core/Model/Vocabulary.h"
 #include "Platform/Text/Ascii.h"
 #include "Platform/Text/SpellChecker.h"
 
@@ -207,9 +208,9 @@ std::string Library::markdown(const platform::UUID& meetingID,
     } catch (const std::exception&) {
         // The transcript reads well enough without the user's spellings.
     }
-    if (!vocabulary.empty()) {
-        // The spell checker that the vocabulary needs loads its dictionary on a thread of its own
-        // while the meeting is read.
+    if (Vocabulary::mayAskSpellChecker(vocabulary)) {
+        // The spell checker that the vocabulary's near matches need loads its dictionary on a thread of
+        // its own while the meeting is read.
         platform::SpellChecker::system();
     }
     std::optional<Store::WholeMeeting> whole = store_.meeting(meetingID);

@@ -1,6 +1,8 @@
 #include "Core/Model/Vocabulary.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -98,6 +100,31 @@ int editDistance(const Key& first, const Key& second) {
     return sonqua::StringUtils::levenshteinDistance(first.characterList(), second.characterList());
 }
 
+// Whether two ASCII texts are at most one edit apart, as a distance below 2 says, in one walk: with equal
+// lengths at most one byte differs; otherwise dropping one byte of the longer gives the shorter.
+bool withinOneASCIIEdit(std::string_view first, std::string_view second) {
+    if (first.size() < second.size()) {
+        std::swap(first, second);
+    }
+    if (first.size() - second.size() > 1) {
+        return false;
+    }
+    const auto differ = std::ranges::mismatch(second, first);
+    const auto at = static_cast<std::size_t>(differ.in1 - second.begin());
+    if (at == second.size()) {
+        return true;
+    }
+    const std::size_t skipped = first.size() == second.size() ? 1 : 0;
+    return first.substr(at + 1) == second.substr(at + skipped);
+}
+
+bool withinOneEdit(const Key& first, const Key& second) {
+    if (first.ascii && second.ascii) {
+        return withinOneASCIIEdit(first.text, second.text);
+    }
+    return editDistance(first, second) < 2;
+}
+
 struct Target {
     Key key;
     std::string term;
@@ -111,6 +138,7 @@ struct Token {
     std::size_t coreBegin = 0;
     std::size_t coreEnd = 0;
     std::string coreKey;
+    bool asciiKey = true;
 
     bool hasCore() const { return coreEnd > coreBegin; }
 };
@@ -151,6 +179,7 @@ std::vector<Token> tokenize(std::string_view text) {
     }
     for (Token& token : tokens) {
         token.coreKey = Vocabulary::matchKey(text.substr(token.coreBegin, token.coreEnd - token.coreBegin));
+        token.asciiKey = platform::isASCII(token.coreKey);
     }
     return tokens;
 }
@@ -181,10 +210,12 @@ std::string casedTerm(const std::string& term, std::string_view heardCore) {
     return term;
 }
 
+using SpellCheckerSource = std::function<const platform::SpellChecker&()>;
+
 class Rewriter {
 public:
     Rewriter(std::string_view text, const std::vector<Target>& targets,
-             const platform::SpellChecker& spellChecker, std::unordered_map<std::string, bool>& ordinaryWords)
+             const SpellCheckerSource& spellChecker, std::unordered_map<std::string, bool>& ordinaryWords)
         : text_(text), targets_(targets), spellChecker_(spellChecker), ordinaryWords_(ordinaryWords),
           tokens_(tokenize(text)) {}
 
@@ -214,7 +245,7 @@ private:
             // A window must begin and end with a word: a lone punctuation token at its
             // edge adds nothing to the key, and replacing it would silently drop it.
             // The shorter window without it is tried next.
-            if (!first.hasCore() || !last.hasCore()) {
+            if (!first.hasCore() || !last.hasCore() || !mayMatch(index, size)) {
                 continue;
             }
             std::string concatenated;
@@ -245,6 +276,25 @@ private:
         return 0;
     }
 
+    // Whether any target can match the window. An ASCII window's key is its words' keys end to end, so its
+    // length is known before it is built; most windows are ruled out by that alone.
+    bool mayMatch(std::size_t index, std::size_t size) const {
+        std::size_t length = 0;
+        for (std::size_t offset = 0; offset < size; ++offset) {
+            const Token& token = tokens_[index + offset];
+            if (!token.asciiKey) {
+                return true;
+            }
+            length += token.coreKey.size();
+        }
+        return std::ranges::any_of(targets_, [&](const Target& target) {
+            const std::size_t targetLength = target.key.length();
+            return target.key.text.size() == length ||
+                   (targetLength >= nearMatchMinimumLength &&
+                    (targetLength > length ? targetLength - length : length - targetLength) <= 1);
+        });
+    }
+
     const Target* exactMatch(const Key& windowKey) const {
         for (const Target& target : targets_) {
             if (target.key.text == windowKey.text) {
@@ -265,7 +315,7 @@ private:
             if ((length > windowLength ? length - windowLength : windowLength - length) > 1) {
                 continue;
             }
-            if (editDistance(target.key, windowKey) < 2) {
+            if (withinOneEdit(target.key, windowKey)) {
                 return &target;
             }
         }
@@ -279,8 +329,9 @@ private:
         if (auto cached = ordinaryWords_.find(key); cached != ordinaryWords_.end()) {
             return cached->second;
         }
-        bool ordinary = !spellChecker_.firstMisspelledWord(key, spellingLanguage) &&
-                        !spellChecker_.correction(key, spellingLanguage);
+        const platform::SpellChecker& spellChecker = spellChecker_();
+        bool ordinary = !spellChecker.firstMisspelledWord(key, spellingLanguage) &&
+                        !spellChecker.correction(key, spellingLanguage);
         ordinaryWords_.emplace(key, ordinary);
         return ordinary;
     }
@@ -296,7 +347,7 @@ private:
 
     std::string_view text_;
     const std::vector<Target>& targets_;
-    const platform::SpellChecker& spellChecker_;
+    const SpellCheckerSource& spellChecker_;
     std::unordered_map<std::string, bool>& ordinaryWords_;
     std::vector<Token> tokens_;
     std::string result_;
@@ -353,16 +404,35 @@ std::string Vocabulary::apply(std::string_view text, const std::vector<Vocabular
     return Pass(entries, spellChecker).apply(text);
 }
 
+bool Vocabulary::mayAskSpellChecker(const std::vector<VocabularyEntry>& entries) {
+    return std::ranges::any_of(targetsOf(entries), [](const Target& target) {
+        return target.key.length() >= nearMatchMinimumLength;
+    });
+}
+
 struct Vocabulary::Pass::State {
     std::vector<Target> targets;
-    const platform::SpellChecker& spellChecker;
+    SpellCheckerSource spellChecker;
     // Whether each heard word asked about so far is an ordinary word.
     std::unordered_map<std::string, bool> ordinaryWords;
 };
 
 Vocabulary::Pass::Pass(const std::vector<VocabularyEntry>& entries,
                        const platform::SpellChecker& spellChecker)
-    : state_(std::make_unique<State>(State{targetsOf(entries), spellChecker, {}})) {}
+    : Pass(entries, [&spellChecker]() -> const platform::SpellChecker& { return spellChecker; }) {}
+
+Vocabulary::Pass::Pass(const std::vector<VocabularyEntry>& entries,
+                       std::function<const platform::SpellChecker&()> spellChecker)
+    : state_(std::make_unique<State>(
+          State{targetsOf(entries),
+                [fetch = std::move(spellChecker), fetched = static_cast<const platform::SpellChecker*>(
+                                                      nullptr)]() mutable -> const platform::SpellChecker& {
+                    if (!fetched) {
+                        fetched = &fetch();
+                    }
+                    return *fetched;
+                },
+                {}})) {}
 
 Vocabulary::Pass::~Pass() = default;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,6 +40,10 @@ struct Vocabulary {
     class Pass {
     public:
         Pass(const std::vector<VocabularyEntry>& entries, const platform::SpellChecker& spellChecker);
+        // Takes the checker from `spellChecker` when it first has a question, so that a pass that never
+        // asks never makes one.
+        Pass(const std::vector<VocabularyEntry>& entries,
+             std::function<const platform::SpellChecker&()> spellChecker);
         ~Pass();
         Pass(const Pass&) = delete;
         Pass& operator=(const Pass&) = delete;
@@ -50,6 +55,10 @@ struct Vocabulary {
         struct State;
         std::unique_ptr<State> state_;
     };
+
+    // Whether `apply` can ask the spell checker with these entries at all: it asks only about near
+    // matches, and only keys of five characters or more are matched nearly.
+    static bool mayAskSpellChecker(const std::vector<VocabularyEntry>& entries);
 
     // Lower case, keeping only letters, marks, digits and the apostrophe U+0027; in NFC,
     // so that canonically equivalent keys are equal strings.

@@ -164,8 +164,20 @@ std::optional<Store::WholeMeeting> Store::meeting(const platform::UUID& meetingI
         }
         // Row by row: a long meeting's rows are never all held at once beside the records made of them.
         std::vector<Segment> segments;
-        database.forEachRow("SELECT * FROM segment WHERE meeting_id = ? ORDER BY start_ms", {meetingID},
+        segments.reserve(static_cast<std::size_t>(
+            database.fetchOne("SELECT count(*) AS count FROM segment WHERE meeting_id = ?", {meetingID})
+                ->integer("count")));
+        // In row order, which the meeting's index gives as it is, and sorted by start here: sorting in SQL
+        // would copy every row, word timings and all, into a sorter first. SQLite's sort keeps equal starts
+        // in row order, and so does this one.
+        database.forEachRow("SELECT * FROM segment WHERE meeting_id = ? ORDER BY rowid", {meetingID},
                             [&segments](Row row) { segments.push_back(Records::segment(row)); });
+        const auto byStart = [](const Segment& first, const Segment& second) {
+            return first.startMs < second.startMs;
+        };
+        if (!std::is_sorted(segments.begin(), segments.end(), byStart)) {
+            std::stable_sort(segments.begin(), segments.end(), byStart);
+        }
         std::vector<SpeakerTurn> turns;
         database.forEachRow("SELECT * FROM speaker_turn WHERE meeting_id = ? ORDER BY start_ms", {meetingID},
                             [&turns](Row row) {

@@ -1,6 +1,7 @@
 #include "Core/Transcription/CallAudio.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "Core/Transcription/Transcript.h"
 
@@ -9,21 +10,26 @@ namespace tamsel {
 CallAudio::CallAudio(const std::vector<Segment>& segments) {
     std::size_t spanCount = 0;
     std::size_t wordCount = 0;
+    std::size_t textSize = 0;
     for (const Segment& segment : segments) {
         if (segment.channel == Segment::Channel::others) {
             ++spanCount;
             wordCount += segment.words.size();
+            for (const Word& word : segment.words) {
+                textSize += word.text.size();
+            }
         }
     }
     spans_.reserve(spanCount);
     words_.reserve(wordCount);
+    texts_.reserve(textSize);
     for (const Segment& segment : segments) {
         if (segment.channel != Segment::Channel::others) {
             continue;
         }
         spans_.push_back(Span{segment.startMs, segment.endMs});
         for (const Word& word : segment.words) {
-            words_.push_back(HeardWord{word.startMs, word.text, std::nullopt});
+            appendWord(word);
         }
     }
     // Segments come by start as a rule, and their words with them: a sort would only move them all.
@@ -74,7 +80,7 @@ void CallAudio::insertWords(const Segment& segment) {
     }
     const auto before = static_cast<std::ptrdiff_t>(words_.size());
     for (const Word& word : segment.words) {
-        words_.push_back(HeardWord{word.startMs, word.text, std::nullopt});
+        appendWord(word);
     }
     const auto byStart = [](const HeardWord& first, const HeardWord& second) {
         return first.startMs < second.startMs;
@@ -86,6 +92,24 @@ void CallAudio::insertWords(const Segment& segment) {
     std::inplace_merge(from, added, words_.end(), byStart);
 }
 
+void CallAudio::appendWord(const Word& word) {
+    words_.push_back(HeardWord{word.startMs, appendText(word.text)});
+}
+
+CallAudio::Piece CallAudio::appendText(std::string_view text) const {
+    // The last offset stands for no key.
+    if (texts_.size() + text.size() >= noKey.begin) {
+        throw std::length_error("the call audio's words do not fit in 4 GiB");
+    }
+    const Piece piece{static_cast<std::uint32_t>(texts_.size()), static_cast<std::uint32_t>(text.size())};
+    texts_.append(text);
+    return piece;
+}
+
+std::string_view CallAudio::textOf(Piece piece) const {
+    return std::string_view(texts_).substr(piece.begin, piece.size);
+}
+
 bool CallAudio::hasEcho(const Word& word, std::int64_t windowMs, std::optional<std::string>& wordKey) const {
     auto heard =
         std::lower_bound(words_.begin(), words_.end(), word.startMs - windowMs,
@@ -94,10 +118,10 @@ bool CallAudio::hasEcho(const Word& word, std::int64_t windowMs, std::optional<s
         if (!wordKey) {
             wordKey = Transcript::normalize(word.text);
         }
-        if (!heard->key) {
-            heard->key = Transcript::normalize(heard->text);
+        if (heard->key == noKey) {
+            heard->key = appendText(Transcript::normalize(textOf(heard->text)));
         }
-        if (*heard->key == *wordKey) {
+        if (textOf(heard->key) == *wordKey) {
             return true;
         }
     }
@@ -123,6 +147,13 @@ std::int64_t CallAudio::coveredMs(std::int64_t startMs, std::int64_t endMs) cons
         }
     }
     return covered;
+}
+
+bool CallAudio::echoesAnyWordOf(const Segment& segment, std::int64_t windowMs) const {
+    return std::ranges::any_of(segment.words, [&](const Word& word) {
+        std::optional<std::string> key;
+        return hasEcho(word, windowMs, key);
+    });
 }
 
 std::optional<Segment> CallAudio::withoutEchoes(const Segment& segment, std::int64_t windowMs) const {

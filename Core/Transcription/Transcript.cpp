@@ -40,11 +40,19 @@ struct Run {
 // the ones that lost words are held here.
 class EchoFreeSegments {
 public:
-    EchoFreeSegments(const std::vector<Segment>& segments, std::int64_t windowMs) {
+    // What becomes of a microphone segment none of whose words is an echo. Dedupe's list holds it as its
+    // words read, as it holds one that lost words; turns read only its words, so it can stay where it is.
+    enum class UntouchedSegments { rebuilt, inPlace };
+
+    EchoFreeSegments(const std::vector<Segment>& segments, std::int64_t windowMs,
+                     UntouchedSegments untouched = UntouchedSegments::rebuilt) {
         const CallAudio callAudio(segments);
         kept_.reserve(segments.size());
         for (const Segment& segment : segments) {
             if (segment.channel == Segment::Channel::others) {
+                kept_.push_back(&segment);
+            } else if (untouched == UntouchedSegments::inPlace && !segment.words.empty() &&
+                       !callAudio.echoesAnyWordOf(segment, windowMs)) {
                 kept_.push_back(&segment);
             } else if (std::optional<Segment> heard = callAudio.withoutEchoes(segment, windowMs)) {
                 kept_.push_back(&trimmed_.emplace_back(std::move(*heard)));
@@ -202,14 +210,16 @@ std::vector<Segment> Transcript::dedupe(const std::vector<Segment>& segments, st
 std::vector<Transcript::Turn> Transcript::turns(const std::vector<Segment>& segments,
                                                 const std::vector<VocabularyEntry>& entries,
                                                 const std::vector<SpeakerTurn>& speakerTurns) {
-    if (!entries.empty()) {
+    if (Vocabulary::mayAskSpellChecker(entries)) {
         // The dictionary loads on a thread of its own while the turns are put together.
         platform::SpellChecker::system();
     }
     std::vector<Turn> result;
     std::optional<std::int64_t> carry;
     const SpeakerLookup speakers(speakerTurns);
-    const EchoFreeSegments echoFree(segments, echoWindowMs);
+    const EchoFreeSegments echoFree(segments, echoWindowMs, EchoFreeSegments::UntouchedSegments::inPlace);
+    // Turns alternate about as often as segments do; room a long call does not need is never touched.
+    result.reserve(echoFree.inOrder().size());
     Word stand;
     for (const Segment* kept : echoFree.inOrder()) {
         const Segment& segment = *kept;
@@ -236,10 +246,10 @@ std::vector<Transcript::Turn> Transcript::turns(const std::vector<Segment>& segm
             }
         }
     }
-    // Without entries there is nothing to replace, and no dictionary to load.
+    // Without entries there is nothing to replace, and without a near match no dictionary to load.
     std::optional<Vocabulary::Pass> vocabulary;
     if (!entries.empty()) {
-        vocabulary.emplace(entries, platform::SpellChecker::system());
+        vocabulary.emplace(entries, &platform::SpellChecker::system);
     }
     for (Turn& turn : result) {
         turn.text = Fillers::strip(turn.text);

@@ -5,7 +5,8 @@
 #
 #     bench/tamsel/meeting-vs-sqlite.sh [runs]     (default 20)
 #
-# Uses the "default" build tree; BUILD_DIR overrides it.
+# Uses the "default" build tree; BUILD_DIR overrides it. BASELINE names another tamsel binary (an
+# older build) to time on the same store in the same run, for before-and-after figures.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -47,7 +48,16 @@ time_runs() {
 }
 
 tamsel_meeting() { XDG_DATA_HOME="$work/data" "$build/tamsel/tamsel" meeting "$id"; }
+baseline_meeting() { XDG_DATA_HOME="$work/data" "$BASELINE" meeting "$id"; }
 sqlite_rows() { sqlite3 -readonly "$store" "$sql"; }
 
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "tamsel meeting ($(tamsel_meeting | wc -c) bytes of markdown): $(time_runs tamsel_meeting)"
+if [ -n "${BASELINE:-}" ]; then
+    if ! cmp -s <(tamsel_meeting) <(baseline_meeting); then
+        echo "meeting-vs-sqlite: the baseline's markdown differs" >&2
+    fi
+    echo "baseline tamsel ($(baseline_meeting | wc -c) bytes of markdown): $(time_runs baseline_meeting)"
+fi
 echo "sqlite3, the same rows ($(sqlite_rows | wc -c) bytes):       $(time_runs sqlite_rows)"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -55,6 +55,43 @@ TEST(VocabularyTests, ANearMatchIsReplacedOnlyWhenAHeardWordIsNoOrdinaryWord) {
                                                             });
 }
 
+TEST(VocabularyTests, ANearMatchIsOneLetterChangedAddedOrDroppedAnywhere) {
+    expectRewrites(entries({{"Zentrafold", std::nullopt}, {"Kal\u00F6mi", std::nullopt}}),
+                   {
+                       {"xentrafold works", "Zentrafold works"},
+                       {"zentrafolx works", "Zentrafold works"},
+                       {"zentrafoldx works", "Zentrafold works"},
+                       {"xzentrafold works", "Zentrafold works"},
+                       {"entrafold works", "Zentrafold works"},
+                       {"zentrafol works", "Zentrafold works"},
+                       {"zentr afxld works", "Zentrafold works"},
+                       {"zentarfold works", "zentarfold works"},
+                       {"zentrafoldxy works", "zentrafoldxy works"},
+                       {"zntrafld works", "zntrafld works"},
+                       {"xentrafolx works", "xentrafolx works"},
+                       {"kalomi kaloomi kalmi kal\u00F6m", "Kal\u00F6mi kaloomi Kal\u00F6mi Kal\u00F6mi"},
+                   });
+}
+
+TEST(VocabularyTests, TheSpellCheckerIsOnlyFetchedForANearMatch) {
+    EXPECT_FALSE(Vocabulary::mayAskSpellChecker(entries({})));
+    EXPECT_FALSE(Vocabulary::mayAskSpellChecker(entries({{"GPT-4", std::nullopt}, {"Ka-Lo", "k l"}})));
+    EXPECT_TRUE(Vocabulary::mayAskSpellChecker(entries({{"GPT", "kalomi"}})));
+    EXPECT_TRUE(Vocabulary::mayAskSpellChecker(entries({{"Zentrafold", std::nullopt}})));
+
+    int fetches = 0;
+    Vocabulary::Pass pass(entries({{"Zentrafold", std::nullopt}, {"GPT-4o", std::nullopt}}),
+                          [&]() -> const platform::SpellChecker& {
+                              ++fetches;
+                              return checker();
+                          });
+    EXPECT_EQ(pass.apply("we use zentrafold and gpt 4o daily"), "we use Zentrafold and GPT-4o daily");
+    EXPECT_EQ(pass.apply("nothing like it"), "nothing like it");
+    EXPECT_EQ(fetches, 0);
+    EXPECT_EQ(pass.apply("sentra fold works and zentrafolt"), "Zentrafold works and Zentrafold");
+    EXPECT_EQ(fetches, 1);
+}
+
 TEST(VocabularyTests, TheTermKeepsItsOwnSpellingAndOnlyGainsACapital) {
     expectRewrites(entries({{"LinkPoint", std::nullopt}}), {
                                                                {"open Link Point now", "open LinkPoint now"},

@@ -1,6 +1,11 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "Core/Store/DatabaseError.h"
+#include "Core/Store/Records.h"
 #include "Core/Store/Store.h"
 #include "tests/Core/Store/StoreTestSupport.h"
 
@@ -36,6 +41,45 @@ TEST_F(StoreMeetingsTests, AWholeMeetingComesInOneReadWithOrderedTranscriptAndDe
     EXPECT_EQ(whole->speakerTurns, (std::vector<SpeakerTurn>{{0, 0, 400}, {1, 500, 600}}));
     EXPECT_EQ(whole->notes.userNotes, "two");
     EXPECT_EQ(whole->notes.revision, 2);
+}
+
+TEST_F(StoreMeetingsTests, SegmentsComeByStartWithEqualStartsInTheOrderStoredAsSQLSortsThem) {
+    Meeting meeting = insertedMeeting();
+    Meeting other = insertedMeeting("Other call");
+    // Stored out of order over several commits, between another meeting's, with starts shared within a
+    // commit and across channels; every field and the words must read as they were stored.
+    std::vector<Segment> stored;
+    const std::vector<std::int64_t> starts{900, 100, 500, 100, 500, 0, 900, 100, 2'000, 500};
+    for (std::size_t commit = 0; commit < 3; ++commit) {
+        for (Channel channel : {Channel::you, Channel::others}) {
+            std::vector<Segment> batch;
+            for (std::size_t index = commit; index < starts.size(); index += 3) {
+                Segment segment = newSegment(meeting.id, channel, starts[index], starts[index] + 50,
+                                             "segment " + std::to_string(stored.size() + batch.size()));
+                segment.words.push_back(Word{"caf\u00E9 \"2\"", starts[index] + 10, starts[index] + 40});
+                batch.push_back(segment);
+            }
+            store_.commitSegments(batch, channel, 3'000);
+            stored.insert(stored.end(), batch.begin(), batch.end());
+            store_.commitSegments({newSegment(other.id, channel, 100, 200, "elsewhere")}, channel, 3'000);
+        }
+    }
+    std::vector<Segment> expected = stored;
+    std::stable_sort(expected.begin(), expected.end(), [](const Segment& first, const Segment& second) {
+        return first.startMs < second.startMs;
+    });
+
+    const std::vector<Segment> read = store_.meeting(meeting.id)->segments;
+    EXPECT_EQ(read, expected);
+    store_.read([&](Database& database) {
+        std::vector<Segment> sortedBySQL;
+        for (const Row& row : database.fetchAll(
+                 "SELECT * FROM segment WHERE meeting_id = ? ORDER BY start_ms", {meeting.id})) {
+            sortedBySQL.push_back(Records::segment(row));
+        }
+        EXPECT_EQ(read, sortedBySQL);
+    });
+    EXPECT_EQ(store_.meeting(other.id)->segments.size(), 6U);
 }
 
 TEST_F(StoreMeetingsTests, NotesOfAMissingMeetingAreRefusedAndInsertingAnIdTwiceFails) {

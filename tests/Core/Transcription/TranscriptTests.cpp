@@ -85,6 +85,26 @@ TEST(TranscriptTests, CoverageCountsALongCallSpanBehindAShortOne) {
     EXPECT_EQ(texts(Transcript::dedupe(segments, 500)), (std::vector<std::string>{"right", "yes"}));
 }
 
+TEST(TranscriptTests, AMicrophoneSegmentReadsAsItsWordsWhetherOrNotItLostAny) {
+    // Stored texts that differ from the words show which one is read; the call's keys are made
+    // beyond ASCII too.
+    Segment untouched = segment(Channel::you, {{"Budget", 0, 300}, {"first", 400, 600}});
+    untouched.text = "stored text";
+    Segment echoed = segment(Channel::you, {{"Caf\u00E9,", 20'000, 20'300}, {"then", 20'400, 20'600}});
+    echoed.text = "other stored text";
+    const std::vector<Segment> segments{
+        untouched,
+        echoed,
+        segment(Channel::others, {{"\u00C7a", 19'000, 19'100}, {"CAF\u00C9", 20'100, 20'200}}),
+    };
+    EXPECT_EQ(texts(Transcript::dedupe(segments, 500)),
+              (std::vector<std::string>{"Budget first", "\u00C7a CAF\u00C9", "then"}));
+    EXPECT_EQ(Transcript::turns(segments, {}, {}),
+              (std::vector<Turn>{Turn{Channel::you, std::nullopt, 0, 600, "Budget first"},
+                                 Turn{Channel::others, std::nullopt, 19'000, 20'200, "\u00C7a CAF\u00C9"},
+                                 Turn{Channel::you, std::nullopt, 20'400, 20'600, "then"}}));
+}
+
 TEST(TranscriptTests, WordlessSegmentsVanishOnTheMicrophoneAndStayOnTheCall) {
     std::vector<Segment> segments{wordless(Channel::you, 0, 500, "lost"),
                                   wordless(Channel::others, 1'000, 2'000, "kept text")};

@@ -308,11 +308,19 @@ TEST_F(MeetingRecorderChannelTest, AWriteFailureFailsTranscriptionOnceAndStops) 
         const auto id = startMicOnly();
         microphone->feed(example.chunk);
         ASSERT_TRUE(live.waitFor(LiveUpdate::state(id, Meeting::State::processing)));
+        // The failure is announced after the state, while the recording is still being torn down.
+        ASSERT_TRUE(live.waitFor(LiveUpdate::transcriptionFailed(id, example.message)));
         EXPECT_EQ(live.only<LiveUpdate::TranscriptionFailed>(),
                   (std::vector<LiveUpdate::TranscriptionFailed>{{id, example.message}}));
         const Meeting row = meeting(id);
         EXPECT_EQ(row.transcriptionError, example.message);
         EXPECT_EQ(row.captureError, std::nullopt);
+        // Stop waits for a teardown still under way (handing back its failure, already checked), so the
+        // next case's start is not refused.
+        try {
+            recorder().stop();
+        } catch (const std::exception&) {
+        }
         std::filesystem::remove(youFile(id));
     }
 }

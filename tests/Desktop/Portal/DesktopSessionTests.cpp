@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <nlohmann/json.hpp>
-
 #include "Platform/Desktop/Portal/DesktopSession.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Testing/LogCapture.h"
@@ -54,15 +52,31 @@ TEST(DesktopSessionTest, TheSettingThenTheEnvironmentDecide) {
 }
 
 TEST(DesktopSessionTest, TheChoiceIsLoggedOnce) {
-    tamsel::testing::TemporaryDirectory directory;
-    UserDefaults defaults(directory.path() / "defaults.json");
-    defaults.set(desktopSessionKey, "wayland");
-    LogCapture capture;
-    EXPECT_EQ(chooseDesktopSession(defaults), DesktopSession::wayland);
-    EXPECT_EQ(chooseDesktopSession(defaults), DesktopSession::wayland);
-    EXPECT_EQ(capture.messages(),
-              std::vector<std::string>{
-                  "desktop session: wayland, through the desktop portals (set in the settings)"});
+    const struct {
+        const char* setting;
+        DesktopSession expected;
+        const char* logged;
+    } cases[] = {
+        {"wayland", DesktopSession::wayland,
+         "desktop session: wayland, through the desktop portals (set in the settings)"},
+        {nullptr, DesktopSession::x11, "desktop session: x11"},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.logged);
+        tamsel::testing::TemporaryDirectory directory;
+        UserDefaults defaults(directory.path() / "defaults.json");
+        if (entry.setting) {
+            defaults.set(desktopSessionKey, entry.setting);
+        }
+        tamsel::testing::ScopedEnvironment environment;
+        environment.unset("WAYLAND_DISPLAY");
+        environment.unset("XDG_SESSION_TYPE");
+        LogCapture capture;
+        EXPECT_EQ(chooseDesktopSession(defaults), entry.expected);
+        // Only the choice is logged, not every look at the session.
+        EXPECT_EQ(detectDesktopSession(defaults), entry.expected);
+        EXPECT_EQ(capture.messages(), std::vector<std::string>{entry.logged});
+    }
 }
 
 } // namespace

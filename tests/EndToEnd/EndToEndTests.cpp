@@ -2,8 +2,8 @@
 // from a loopback hub) on a private X server, session bus and accessibility bus, with an empty data
 // folder, the cloud switched off and fixture files for the microphone and the system audio that carry
 // scripted speech (tests/EndToEnd/EndToEndScript.h). Keys are typed with XTest; a second application
-// (text-field-window) takes dictations. Each step leaves a screenshot "EndToEnd-*.png" in the working
-// directory (or $TAMSEL_SCREENSHOTS).
+// (text-field-window) takes dictations. Each step leaves a screenshot "EndToEnd-*.png" in "screenshots"
+// beside the test program (or $TAMSEL_SCREENSHOTS).
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 

@@ -2,10 +2,20 @@
 
 #include <atspi/atspi.h>
 
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utility>
 
 namespace tamsel::testing {
 namespace {
+
+// A reader that takes longer is stuck (a lock another thread held when it was forked) and is ended.
+constexpr std::chrono::seconds readerPatience{20};
 
 // Large trees (lists of thousands of rows) are cut off rather than walked for minutes.
 constexpr int maxElements = 4000;
@@ -79,12 +89,10 @@ void collect(AtspiAccessible* element, int depth, std::vector<ShownElement>& fou
     }
 }
 
-} // namespace
-
-std::vector<ShownElement> shownElements(pid_t process) {
+// What the tree shows, read by this process from a fresh connection; only ever called in a child.
+std::vector<ShownElement> readShownElements(pid_t process) {
     std::vector<ShownElement> found;
-    static const bool connected = atspi_init() <= 1;
-    if (!connected) {
+    if (atspi_init() > 1) {
         return found;
     }
     AtspiAccessible* desktop = atspi_get_desktop(0);
@@ -121,6 +129,98 @@ std::vector<ShownElement> shownElements(pid_t process) {
     }
     g_object_unref(desktop);
     return found;
+}
+
+// The elements as the child passes them on: fields split by a unit separator, elements ended by a
+// record separator, so that texts may hold any other character.
+constexpr char fieldEnd = '\x1f';
+constexpr char elementEnd = '\x1e';
+
+std::string encoded(const std::vector<ShownElement>& elements) {
+    std::string bytes;
+    for (const ShownElement& element : elements) {
+        for (const std::string& field :
+             {element.text, element.role, std::string(element.enabled ? "1" : "0"), std::to_string(element.x),
+              std::to_string(element.y), std::to_string(element.width), std::to_string(element.height)}) {
+            bytes += field;
+            bytes += fieldEnd;
+        }
+        bytes += elementEnd;
+    }
+    return bytes;
+}
+
+std::vector<ShownElement> decoded(const std::string& bytes) {
+    std::vector<ShownElement> elements;
+    std::size_t start = 0;
+    for (std::size_t end = bytes.find(elementEnd); end != std::string::npos;
+         start = end + 1, end = bytes.find(elementEnd, start)) {
+        std::vector<std::string> fields;
+        for (std::size_t from = start, to = bytes.find(fieldEnd, from); to != std::string::npos && to < end;
+             from = to + 1, to = bytes.find(fieldEnd, from)) {
+            fields.push_back(bytes.substr(from, to - from));
+        }
+        if (fields.size() != 7) {
+            return {};
+        }
+        elements.push_back({fields[0], fields[1], fields[2] == "1", std::stoi(fields[3]),
+                            std::stoi(fields[4]), std::stoi(fields[5]), std::stoi(fields[6])});
+    }
+    return elements;
+}
+
+} // namespace
+
+std::vector<ShownElement> shownElements(pid_t process) {
+    // libatspi connects once for the whole process, to the accessibility bus of the session it first
+    // meets, and cannot start over; each test runs a desktop of its own, so every read is made by a
+    // child that connects afresh to the session bus of now.
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0) {
+        return {};
+    }
+    const pid_t reader = ::fork();
+    if (reader == 0) {
+        ::close(pipe[0]);
+        const std::string bytes = encoded(readShownElements(process));
+        std::size_t written = 0;
+        while (written < bytes.size()) {
+            const ssize_t wrote = ::write(pipe[1], bytes.data() + written, bytes.size() - written);
+            if (wrote <= 0) {
+                break;
+            }
+            written += static_cast<std::size_t>(wrote);
+        }
+        ::_exit(0);
+    }
+    ::close(pipe[1]);
+    if (reader < 0) {
+        ::close(pipe[0]);
+        return {};
+    }
+    std::string bytes;
+    const auto deadline = std::chrono::steady_clock::now() + readerPatience;
+    bool finished = false;
+    while (!finished && std::chrono::steady_clock::now() < deadline) {
+        pollfd descriptor{pipe[0], POLLIN, 0};
+        if (::poll(&descriptor, 1, 100) <= 0) {
+            continue;
+        }
+        char buffer[4096];
+        const ssize_t got = ::read(pipe[0], buffer, sizeof buffer);
+        if (got <= 0) {
+            finished = true;
+        } else {
+            bytes.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+    ::close(pipe[0]);
+    if (!finished) {
+        ::kill(reader, SIGKILL);
+    }
+    int status = 0;
+    ::waitpid(reader, &status, 0);
+    return finished ? decoded(bytes) : std::vector<ShownElement>{};
 }
 
 std::optional<ShownElement> shownElement(pid_t process, const std::string& text) {

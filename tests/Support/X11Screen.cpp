@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QString>
 
+#include "Platform/Foundation/Bundle.h"
 #include "tests/Support/WaitUntil.h"
 
 // Xlib last: its macros (None, Bool) would break the headers above.
@@ -257,10 +258,14 @@ QImage X11Screen::screenImage() {
 
 QImage X11Screen::screenshot(const std::string& name) {
     const QImage picture = screenImage();
-    const char* folder = std::getenv("TAMSEL_SCREENSHOTS");
-    const std::filesystem::path file =
-        (folder && *folder ? std::filesystem::path(folder) : std::filesystem::current_path()) /
-        (name + ".png");
+    const char* chosen = std::getenv("TAMSEL_SCREENSHOTS");
+    // Beside the test programs in the build folder, wherever the tests were started from.
+    const std::filesystem::path folder = chosen && *chosen
+                                             ? std::filesystem::path(chosen)
+                                             : platform::executablePath().parent_path() / "screenshots";
+    std::error_code creation;
+    std::filesystem::create_directories(folder, creation);
+    const std::filesystem::path file = folder / (name + ".png");
     EXPECT_TRUE(picture.save(QString::fromStdString(file.string()), "PNG"));
     return picture;
 }

@@ -77,7 +77,7 @@ public:
     // What the whole screen shows now.
     QImage screenImage();
     // The whole screen as `name`.png, for looking at: in $TAMSEL_SCREENSHOTS when that names a folder,
-    // else in the working directory. Returns the picture.
+    // else in "screenshots" beside the test program. Returns the picture.
     QImage screenshot(const std::string& name);
 
 private:

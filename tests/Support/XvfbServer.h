@@ -10,9 +10,9 @@
 
 namespace tamsel::testing {
 
-// A private X server for one test: Xvfb on the first free display number, with the test's extra
-// arguments (for example "-extension", "XTEST" to leave XTest out). While it lives, DISPLAY points at
-// it; the destructor stops it and restores DISPLAY.
+// A private X server for one test: Xvfb on a free display number drawn far above the ones other servers
+// take, with the test's extra arguments (for example "-extension", "XTEST" to leave XTest out). While it
+// lives, DISPLAY points at it; the destructor stops it and restores DISPLAY.
 class XvfbServer {
 public:
     // Starts the server and waits until it accepts clients. Null when it cannot start, with the reason
@@ -25,18 +25,24 @@ public:
 
     // ":" and the display number.
     const std::string& display() const { return display_; }
-    // Ends the server at once, as a crash would.
+    // Ends the server at once, as a crash would. Its display number stays taken until this object goes,
+    // so that what connects there meanwhile finds no server, as after a crash, and not another test's.
     void kill();
     // What the server wrote so far, for failure messages.
     std::string log() const;
 
 private:
     XvfbServer() = default;
+    // Starts Xvfb on `display`; false, with the reason, when it does not come up there.
+    bool launch(const std::string& display, const std::vector<std::string>& arguments, std::string& whyNot,
+                bool& missingProgram);
 
     TemporaryDirectory directory_;
     ScopedEnvironment environment_;
     pid_t process_ = -1;
     std::string display_;
+    // The socket that keeps a killed server's display number taken, or -1.
+    int heldAddress_ = -1;
 };
 
 } // namespace tamsel::testing

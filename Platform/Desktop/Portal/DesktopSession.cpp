@@ -1,7 +1,5 @@
 #include "Platform/Desktop/Portal/DesktopSession.h"
 
-#include <atomic>
-
 #include "Platform/Foundation/Environment.h"
 #include "Platform/Log/Logger.h"
 
@@ -32,16 +30,13 @@ DesktopSession detectDesktopSession(UserDefaults& defaults) {
 }
 
 DesktopSession chooseDesktopSession(UserDefaults& defaults) {
-    static std::atomic<bool> logged = false;
     const DesktopSession session = detectDesktopSession(defaults);
-    if (!logged.exchange(true)) {
-        const Logger logger("com.tamselvoice", "desktop");
-        const bool forced = forcedDesktopSession(defaults).has_value();
-        const std::string kind =
-            session == DesktopSession::wayland ? "wayland, through the desktop portals" : "x11";
-        logger.notice("desktop session: {}{}", log::pub(kind),
-                      log::pub(std::string(forced ? " (set in the settings)" : "")));
-    }
+    const Logger logger("com.tamselvoice", "desktop");
+    const bool forced = forcedDesktopSession(defaults).has_value();
+    const std::string kind =
+        session == DesktopSession::wayland ? "wayland, through the desktop portals" : "x11";
+    logger.notice("desktop session: {}{}", log::pub(kind),
+                  log::pub(std::string(forced ? " (set in the settings)" : "")));
     return session;
 }
 

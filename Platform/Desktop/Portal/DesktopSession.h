@@ -18,7 +18,8 @@ inline constexpr std::string_view desktopSessionKey = "desktopSession";
 // "wayland", else X11.
 DesktopSession detectDesktopSession(UserDefaults& defaults = UserDefaults::standard());
 
-// The same, logged the first time the process asks, for the app choosing its back ends.
+// The same, logged, for the app choosing its back ends (once, when it installs them). Asking
+// detectDesktopSession() logs nothing.
 DesktopSession chooseDesktopSession(UserDefaults& defaults = UserDefaults::standard());
 
 } // namespace platform

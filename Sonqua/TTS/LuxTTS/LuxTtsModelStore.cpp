@@ -2,12 +2,11 @@
 
 #include <chrono>
 #include <exception>
-#include <system_error>
 
 #include <fmt/format.h>
 
-#include "Platform/ML/ModelConfiguration.h"
 #include "Sonqua/Shared/Catalogue/ModelNames/SpeechSynthesis.h"
+#include "Sonqua/Shared/ML/ModelBundleLoader.h"
 #include "Sonqua/TTS/LuxTTS/LuxTtsError.h"
 #include "Sonqua/TTS/LuxTTS/LuxTtsResourceDownloader.h"
 #include "Sonqua/TTS/LuxTTS/LuxTtsTokenizer.h"
@@ -17,6 +16,13 @@ namespace sonqua {
 namespace {
 using Units = platform::ComputeUnits;
 namespace Names = ModelNames::LuxTts;
+
+const ModelBundleFailures luxTtsFailures{
+    [](const std::string& fileName) { throw LuxTtsError::modelFileNotFound(fileName); },
+    [](const std::string& fileName, const std::exception& underlying) {
+        throw LuxTtsError::corruptedModel(fileName, underlying.what());
+    }};
+
 } // namespace
 
 LuxTtsModelStore::LuxTtsModelStore(std::optional<std::filesystem::path> directory, std::string variant,
@@ -37,26 +43,6 @@ platform::ComputeUnits LuxTtsModelStore::vocoderUnits() const {
     return computeUnitsOverride_.value_or(Units::cpuAndGPU);
 }
 
-LuxTtsModelStore::ModelPointer LuxTtsModelStore::loadModel(const std::filesystem::path& repoDir,
-                                                           const std::string& fileName,
-                                                           platform::ComputeUnits units) const {
-    const std::filesystem::path bundle = repoDir / fileName;
-    std::error_code existence;
-    if (!std::filesystem::exists(bundle, existence)) {
-        throw LuxTtsError::modelFileNotFound(fileName);
-    }
-    platform::ModelConfiguration configuration;
-    configuration.computeUnits = units;
-    ModelPointer model;
-    try {
-        model = platform::Model::load(bundle, configuration);
-    } catch (const std::exception& error) {
-        throw LuxTtsError::corruptedModel(fileName, error.what());
-    }
-    logger_.info("Loaded " + fileName);
-    return model;
-}
-
 void LuxTtsModelStore::loadIfNeeded(const DownloadProgressHandler& progressHandler) {
     {
         std::lock_guard lock(mutex_);
@@ -73,8 +59,10 @@ void LuxTtsModelStore::loadIfNeeded(const DownloadProgressHandler& progressHandl
     logger_.info("Loading LuxTTS CoreML models (" + variant_ + "/) from " + folder.string() + "\u2026");
     const auto started = std::chrono::steady_clock::now();
     Loaded loaded;
-    loaded.textEncoder = loadModel(folder, Names::textEncoderFile(variant_), stageUnits());
-    loaded.fmDecoder = loadModel(folder, Names::fmDecoderFile(variant_), stageUnits());
+    loaded.textEncoder =
+        loadModelBundle(folder, Names::textEncoderFile(variant_), stageUnits(), logger_, luxTtsFailures);
+    loaded.fmDecoder =
+        loadModelBundle(folder, Names::fmDecoderFile(variant_), stageUnits(), logger_, luxTtsFailures);
     loaded.tokenizer = std::make_shared<const LuxTtsTokenizer>(folder / Names::tokensFile);
     {
         std::lock_guard lock(mutex_);
@@ -119,7 +107,7 @@ LuxTtsModelStore::ModelPointer LuxTtsModelStore::vocoder(int bucket) {
         folder = *repoDirectory_;
     }
     const std::string fileName{bucket == 282 ? Names::vocoder282File : Names::vocoder555File};
-    ModelPointer model = loadModel(folder, fileName, vocoderUnits());
+    ModelPointer model = loadModelBundle(folder, fileName, vocoderUnits(), logger_, luxTtsFailures);
     std::lock_guard lock(mutex_);
     return vocoderModels_.emplace(bucket, std::move(model)).first->second;
 }

@@ -56,8 +56,6 @@ private:
         std::shared_ptr<const LuxTtsTokenizer> tokenizer;
     };
 
-    ModelPointer loadModel(const std::filesystem::path& repoDir, const std::string& fileName,
-                           platform::ComputeUnits units) const;
     platform::ComputeUnits stageUnits() const;
     platform::ComputeUnits vocoderUnits() const;
     const Loaded& requireLoaded() const;

@@ -2,12 +2,11 @@
 
 #include <chrono>
 #include <exception>
-#include <system_error>
 
 #include <fmt/format.h>
 
-#include "Platform/ML/ModelConfiguration.h"
 #include "Sonqua/Shared/Catalogue/ModelNames/SpeechSynthesis.h"
+#include "Sonqua/Shared/ML/ModelBundleLoader.h"
 #include "Sonqua/TTS/StyleTTS2/StyleTTS2Constants.h"
 #include "Sonqua/TTS/StyleTTS2/StyleTTS2ResourceDownloader.h"
 #include "Sonqua/TTS/StyleTTS2Error.h"
@@ -17,6 +16,12 @@ namespace sonqua {
 namespace {
 
 using Units = platform::ComputeUnits;
+
+const ModelBundleFailures styleTts2Failures{
+    [](const std::string& fileName) { throw StyleTTS2Error::modelFileNotFound(fileName); },
+    [](const std::string& fileName, const std::exception& underlying) {
+        throw StyleTTS2Error::corruptedModel(fileName, underlying.what());
+    }};
 
 std::string bucketFileName(bool bert, std::int64_t bucket) {
     return (bert ? "bert_fp16_t" : "fused_diffusion_sampler_fp16_t") + std::to_string(bucket) + ".mlmodelc";
@@ -30,26 +35,6 @@ StyleTTS2ModelStore::StyleTTS2ModelStore(std::optional<std::filesystem::path> di
 
 platform::ComputeUnits StyleTTS2ModelStore::unitsFor(platform::ComputeUnits stageUnits) const {
     return computeUnits_ == Units::cpuOnly ? Units(Units::cpuOnly) : stageUnits;
-}
-
-StyleTTS2ModelStore::ModelPointer StyleTTS2ModelStore::loadBundle(const std::filesystem::path& folder,
-                                                                  const std::string& fileName,
-                                                                  platform::ComputeUnits units) const {
-    const std::filesystem::path bundle = folder / fileName;
-    std::error_code existence;
-    if (!std::filesystem::exists(bundle, existence)) {
-        throw StyleTTS2Error::modelFileNotFound(fileName);
-    }
-    platform::ModelConfiguration configuration;
-    configuration.computeUnits = units;
-    ModelPointer model;
-    try {
-        model = platform::Model::load(bundle, configuration);
-    } catch (const std::exception& error) {
-        throw StyleTTS2Error::corruptedModel(fileName, error.what());
-    }
-    logger_.info("Loaded " + fileName);
-    return model;
 }
 
 void StyleTTS2ModelStore::loadIfNeeded() {
@@ -69,7 +54,7 @@ void StyleTTS2ModelStore::loadIfNeeded() {
 
     namespace Names = ModelNames::StyleTTS2;
     const auto load = [&](std::string_view fileName, platform::ComputeUnits units) {
-        return loadBundle(folder, std::string(fileName), units);
+        return loadModelBundle(folder, std::string(fileName), units, logger_, styleTts2Failures);
     };
     DefaultModels loaded;
     loaded.textEncoder = load(Names::textEncoderFile, Units::cpuOnly);
@@ -151,7 +136,8 @@ StyleTTS2ModelStore::ModelPointer StyleTTS2ModelStore::bucketModel(BucketStage s
         folder = *repoDirectory_;
     }
     StyleTTS2ResourceDownloader::ensureBucket(bucket, folder);
-    ModelPointer model = loadBundle(folder, bucketFileName(isBert, bucket), unitsFor(Units::all));
+    ModelPointer model = loadModelBundle(folder, bucketFileName(isBert, bucket), unitsFor(Units::all),
+                                         logger_, styleTts2Failures);
     std::lock_guard lock(mutex_);
     auto& cached = isBert ? bucketBertModels_ : bucketSamplerModels_;
     return cached.emplace(bucket, std::move(model)).first->second;

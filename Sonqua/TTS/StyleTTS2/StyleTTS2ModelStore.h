@@ -68,8 +68,6 @@ private:
     };
     enum class BucketStage { bert, sampler };
 
-    ModelPointer loadBundle(const std::filesystem::path& folder, const std::string& fileName,
-                            platform::ComputeUnits units) const;
     // The stage's units, or CPU only when the store was made for the CPU only.
     platform::ComputeUnits unitsFor(platform::ComputeUnits stageUnits) const;
     ModelPointer defaultModel(ModelPointer DefaultModels::*field) const;

@@ -7,14 +7,24 @@
 #include <fmt/format.h>
 
 #include "Platform/Foundation/File.h"
-#include "Platform/ML/ModelConfiguration.h"
 #include "Sonqua/Shared/Catalogue/ModelNames/SpeechSynthesis.h"
+#include "Sonqua/Shared/ML/ModelBundleLoader.h"
 #include "Sonqua/TTS/Supertonic/Supertonic3Error.h"
 #include "Sonqua/TTS/Supertonic/Supertonic3ResourceDownloader.h"
 
 namespace sonqua {
 
 namespace names = ModelNames::Supertonic3;
+
+namespace {
+
+const ModelBundleFailures supertonic3Failures{
+    [](const std::string& fileName) { throw Supertonic3Error::modelFileNotFoundError(fileName); },
+    [](const std::string& fileName, const std::exception& underlying) {
+        throw Supertonic3Error::corruptedModelError(fileName, Supertonic3Error::textualForm(underlying));
+    }};
+
+} // namespace
 
 Supertonic3ModelStore::Supertonic3ModelStore(std::optional<std::filesystem::path> directory,
                                              platform::ComputeUnits computeUnits,
@@ -25,26 +35,6 @@ Supertonic3ModelStore::Supertonic3ModelStore(std::optional<std::filesystem::path
 std::string Supertonic3ModelStore::precisionSuffix() const {
     const std::optional<Supertonic3Quantization> quantization = veOption_.quantization();
     return quantization ? std::string(quantization->rawValue()) : std::string();
-}
-
-Supertonic3ModelStore::ModelPointer Supertonic3ModelStore::loadModel(const std::filesystem::path& folder,
-                                                                     const std::string& fileName,
-                                                                     platform::ComputeUnits units) const {
-    const std::filesystem::path bundle = folder / fileName;
-    std::error_code existence;
-    if (!std::filesystem::exists(bundle, existence)) {
-        throw Supertonic3Error::modelFileNotFoundError(fileName);
-    }
-    platform::ModelConfiguration configuration;
-    configuration.computeUnits = units;
-    ModelPointer model;
-    try {
-        model = platform::Model::load(bundle, configuration);
-    } catch (const std::exception& error) {
-        throw Supertonic3Error::corruptedModelError(fileName, Supertonic3Error::textualForm(error));
-    }
-    logger_.info("Loaded " + fileName);
-    return model;
 }
 
 void Supertonic3ModelStore::loadIfNeeded() {
@@ -70,10 +60,12 @@ void Supertonic3ModelStore::loadIfNeeded() {
     logger_.info("Loading Supertonic-3 CoreML models from " + folder.string() + "\u2026");
     const auto started = std::chrono::steady_clock::now();
 
-    ModelPointer textEncoder = loadModel(folder, std::string(names::textEncoderFile), computeUnits_);
-    ModelPointer durationPredictor =
-        loadModel(folder, std::string(names::durationPredictorFile), computeUnits_);
-    ModelPointer vocoder = loadModel(folder, std::string(names::vocoderFile), computeUnits_);
+    ModelPointer textEncoder = loadModelBundle(folder, std::string(names::textEncoderFile), computeUnits_,
+                                               logger_, supertonic3Failures);
+    ModelPointer durationPredictor = loadModelBundle(folder, std::string(names::durationPredictorFile),
+                                                     computeUnits_, logger_, supertonic3Failures);
+    ModelPointer vocoder =
+        loadModelBundle(folder, std::string(names::vocoderFile), computeUnits_, logger_, supertonic3Failures);
     ModelPointer vectorEstimator;
     if (veOption_.kind() != Supertonic3VectorEstimator::Kind::aneBucketed) {
         const bool dynamic = veOption_.kind() == Supertonic3VectorEstimator::Kind::dynamic;
@@ -83,7 +75,7 @@ void Supertonic3ModelStore::loadIfNeeded() {
         }
         const std::string file = dynamic ? names::vectorEstimatorFile(precisionSuffix(), std::nullopt)
                                          : names::vectorEstimatorFile();
-        vectorEstimator = loadModel(folder, file, units);
+        vectorEstimator = loadModelBundle(folder, file, units, logger_, supertonic3Failures);
     }
     {
         std::lock_guard lock(mutex_);
@@ -161,7 +153,8 @@ Supertonic3ModelStore::vectorEstimator(std::int64_t latentLength) {
                                              ? platform::ComputeUnits::cpuOnly
                                              : platform::ComputeUnits::cpuAndNeuralEngine;
     ModelPointer model =
-        loadModel(folder, names::vectorEstimatorFile(precisionSuffix(), static_cast<int>(bucket)), units);
+        loadModelBundle(folder, names::vectorEstimatorFile(precisionSuffix(), static_cast<int>(bucket)),
+                        units, logger_, supertonic3Failures);
     std::lock_guard lock(mutex_);
     return {bucketModels_.emplace(bucket, std::move(model)).first->second, bucket};
 }

@@ -54,8 +54,6 @@ public:
     platform::ComputeUnits computeUnits() const { return computeUnits_; }
 
 private:
-    ModelPointer loadModel(const std::filesystem::path& folder, const std::string& fileName,
-                           platform::ComputeUnits units) const;
     std::string precisionSuffix() const;
 
     AppLogger logger_;

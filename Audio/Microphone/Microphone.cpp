@@ -1,10 +1,11 @@
 // Sessions, consumers, the fan-out of a session's generations, rebuild requests, the hardware of a
-// session (its monitor, the input level and the callback watchdog) and the end of a session.
+// session (its monitor and the task of its callback watchdog) and the end of a session.
 #include "Audio/Microphone/Microphone.h"
 
 #include <algorithm>
 
 #include "Audio/Capture/PermissionRequired.h"
+#include "Audio/Microphone/MicrophoneCallbackWatchdog.h"
 #include "Audio/Microphone/MicrophoneEngineStream.h"
 #include "Audio/Microphone/MicrophoneRebuild.h"
 
@@ -435,68 +436,13 @@ Microphone::Hardware Microphone::openHardware(const platform::UUID& id, std::sha
             routeChanged(id);
         }
     });
-    hardware.levelTask = platform::Task::start([this](std::stop_token stop) { levelLoop(stop); });
+    hardware.levelTask =
+        platform::Task::start([this](std::stop_token stop) { MicrophoneCallbackWatchdog(*this).run(stop); });
     return hardware;
-}
-
-void Microphone::levelLoop(std::stop_token stop) {
-    // A sleep cut short by cancellation still publishes once more.
-    while (!stop.stop_requested()) {
-        environment_.clock->sleepFor(levelInterval, stop);
-        emitCurrentLevel();
-    }
 }
 
 Microphone::LevelStream Microphone::level() {
     return levels_->open();
-}
-
-void Microphone::emitCurrentLevel() {
-    std::lock_guard lock(mutex_);
-    const Capture* capture = session_ && session_->hardware && session_->hardware->capture
-                                 ? &*session_->hardware->capture
-                                 : nullptr;
-    QueuedMicrophone::Run* run = capture ? capture->queued.get() : nullptr;
-    levels_->publish(run ? run->levelValue() : captures_.engineLevel());
-
-    if (teardown_ || !capture) {
-        return;
-    }
-    Hardware& hardware = *session_->hardware;
-    std::uint64_t count = 0;
-    if (run) {
-        if (const auto failure = run->failure()) {
-            if (failure->isRecoverable()) {
-                if (!hardware.rebuild) {
-                    scheduleRebuild("Microphone input unavailable", false);
-                } else {
-                    hardware.progress = Failed{};
-                    hardware.delivered = false;
-                }
-            } else {
-                run->requestStop(QueuedMicrophone::storedValue(QueuedMicrophone::StopReason::cancel));
-                failSession(std::make_exception_ptr(*failure), session_->id);
-            }
-            return;
-        }
-        count = run->callbacks.load(std::memory_order_acquire);
-    } else {
-        count = capture->progress->count.load(std::memory_order_relaxed);
-    }
-    const TimePoint now = environment_.clock->now();
-    if (const auto* awaiting = std::get_if<AwaitingFirst>(&hardware.progress)) {
-        if (count > 0) {
-            hardware.progress = Streaming{count, now};
-        } else if (now >= awaiting->until && !hardware.rebuild) {
-            scheduleRebuild("Microphone callbacks stopped", false);
-        }
-    } else if (const auto* streaming = std::get_if<Streaming>(&hardware.progress)) {
-        if (count != streaming->callbacks) {
-            hardware.progress = Streaming{count, now};
-        } else if (!hardware.rebuild && now - streaming->lastProgress >= stallLimit) {
-            scheduleRebuild("Microphone callbacks stopped", false);
-        }
-    }
 }
 
 bool Microphone::wait(TimePoint until, std::stop_token stop) {

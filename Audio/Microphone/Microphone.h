@@ -33,6 +33,7 @@
 
 namespace tamsel {
 
+class MicrophoneCallbackWatchdog;
 class MicrophoneRebuild;
 
 // Why the microphone could not give a caller audio. Known to callers as Microphone::StartError.
@@ -122,8 +123,9 @@ public:
     void prepare();
 
 private:
-    // A rebuild works on the session state under this class's lock.
+    // A rebuild and the callback watchdog work on the session state under this class's lock.
     friend class MicrophoneRebuild;
+    friend class MicrophoneCallbackWatchdog;
 
     using Task = std::shared_ptr<platform::Task>;
 
@@ -140,6 +142,7 @@ private:
 
     using Capture = MicrophoneCapture;
 
+    // How the capture's callbacks come in, as the callback watchdog and the rebuild's verification see them.
     struct AwaitingFirst {
         TimePoint until;
     };
@@ -162,7 +165,7 @@ private:
     struct Hardware {
         std::shared_ptr<RouteMonitor> monitor;
         Task routeTask;
-        Task levelTask;
+        Task levelTask; // the level and the callback watchdog
         std::optional<Capture> capture;
         CaptureProgress progress = Starting{};
         bool delivered = false;
@@ -196,11 +199,10 @@ private:
                      Task fanout);
     bool isCurrent(const platform::UUID& id) const; // with the lock held
 
-    // Hardware: opening a session, the level and its watchdog, stopping a capture.
+    // Hardware: opening a session, stopping a capture. The level and its watchdog run as a
+    // MicrophoneCallbackWatchdog.
     Hardware openHardware(const platform::UUID& id, std::shared_ptr<RouteMonitor> monitor,
                           RouteMonitor::RouteStream routes);
-    void levelLoop(std::stop_token stop);
-    void emitCurrentLevel();
     bool wait(TimePoint until, std::stop_token stop);
     void stopProducer(const Capture& capture, bool keepPrepared, QueuedMicrophone::StopReason reason);
     bool authorized() const;

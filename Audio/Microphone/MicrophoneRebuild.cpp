@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "Audio/Microphone/MicrophoneCallbackWatchdog.h"
 #include "Platform/Concurrency/CancellationError.h"
 
 namespace tamsel {
@@ -114,7 +115,7 @@ MicrophoneRebuild::Next MicrophoneRebuild::begin(Pass& pass) {
         return Next::end;
     }
     lock_.unlock();
-    microphone_.emitCurrentLevel();
+    MicrophoneCallbackWatchdog(microphone_).check();
     lock_.lock();
     if (gone() || !microphone_.session_->hardware || !microphone_.session_->hardware->rebuild) {
         return Next::end;
@@ -337,7 +338,7 @@ MicrophoneRebuild::Next MicrophoneRebuild::startQueued(Pass& pass) {
         microphone_.session_->hardware->progress = Microphone::AwaitingFirst{
             std::min(snapshot.deadline, clock.now() + Microphone::firstCallbackLimit)};
         lock_.unlock();
-        microphone_.emitCurrentLevel();
+        MicrophoneCallbackWatchdog(microphone_).check();
         settleStart();
         return Next::again;
     }

@@ -106,7 +106,8 @@ public:
     void admitRetry(const platform::UUID& meetingID);
 
 private:
-    // A channel loop and the finishing work on the recording under this class's lock.
+    // The start, a channel loop and the finishing work on the recording under this class's lock.
+    friend class MeetingRecordingStart;
     friend class MeetingChannelWriter;
     friend class MeetingRecordingFinish;
 
@@ -167,12 +168,7 @@ private:
         MeetingRecorder* recorder = nullptr;
     };
 
-    // Starting.
-    platform::UUID begin(const std::string& title, const std::string& source);
-    bool startCancelled() const;
-    // Ends a start cancelled after its recording exists: the recording is finished as by a stop, and
-    // the cancellation (or the finishing's error) thrown. `begun` is the system capture it started.
-    [[noreturn]] void finishCancelledStart(const SystemAudio& begun);
+    // Starting; the start itself, once admitted, is a MeetingRecordingStart.
     void endStart();
 
     // Channel loops.

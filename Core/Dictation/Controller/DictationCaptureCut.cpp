@@ -7,7 +7,9 @@
 #include <utility>
 
 #include "Audio/Capture/CaptureStreamError.h"
+#include "Core/Dictation/Controller/DictationDelivery.h"
 #include "Core/Model/Decibels.h"
+#include "Platform/Foundation/ErrorDescription.h"
 
 namespace tamsel {
 
@@ -79,15 +81,14 @@ void DictationCaptureCut::receive(const AudioEvent& event, std::int64_t generati
     }
 }
 
-void DictationCaptureCut::append(const Lock& lock, const std::vector<float>& samples, std::size_t count) {
+void DictationCaptureCut::append(const Lock&, const std::vector<float>& samples, std::size_t count) {
     const std::span<const float> part(samples.data(), count);
     controller_.samples_.insert(controller_.samples_.end(), part.begin(), part.end());
     controller_.lastLevel_ = decibels(part);
     // After the release the tail is collected without showing it.
     if (controller_.phase_ != DictationController::Phase::working) {
-        controller_.publish(
-            lock, DictationState::Listening{controller_.lastLevel_,
-                                            controller_.phase_ == DictationController::Phase::handsFree});
+        controller_.publisher_.publish(DictationState::Listening{
+            controller_.lastLevel_, controller_.phase_ == DictationController::Phase::handsFree});
     }
 }
 
@@ -121,7 +122,7 @@ void DictationCaptureCut::failed(const std::exception_ptr& error, std::int64_t g
             controller_.phase_ == DictationController::Phase::idle) {
             return;
         }
-        controller_.logger_.error("capture failed: {}", pub(controller_.describe(error)));
+        controller_.logger_.error("capture failed: {}", pub(platform::errorDescription(error)));
         controller_.captureInterrupted_ = true;
         if (controller_.phase_ == DictationController::Phase::working) {
             return;
@@ -133,7 +134,7 @@ void DictationCaptureCut::failed(const std::exception_ptr& error, std::int64_t g
         controller_.phase_ = DictationController::Phase::working;
     }
     stop(release);
-    controller_.transcribeCaptured(keyUp);
+    DictationDelivery(controller_).run(keyUp);
 }
 
 void DictationCaptureCut::stop(std::optional<std::uint64_t> releaseHostTime) {

@@ -3,37 +3,18 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
-#include <span>
 #include <utility>
 
-#include "Audio/Capture/CaptureStreamError.h"
-#include "Audio/Capture/PermissionRequired.h"
-#include "Core/Cloud/Client/TamselAPI.h"
 #include "Core/Cloud/CloudSwitches.h"
 #include "Core/Dictation/Controller/DictationCaptureCut.h"
-#include "Core/Dictation/Controller/DictationCloudCleanup.h"
-#include "Core/Dictation/Controller/DictationMicrophoneStream.h"
-#include "Core/Dictation/Controller/DictationPaste.h"
-#include "Core/Dictation/Destination/CaptureLevel.h"
-#include "Core/Dictation/Destination/DestinationReader.h"
-#include "Core/Dictation/Destination/DestinationRules.h"
-#include "Core/Dictation/Fillers.h"
-#include "Core/Dictation/Shortcuts/Shortcuts.h"
-#include "Core/Model/Decibels.h"
-#include "Core/Model/Vocabulary.h"
-#include "Platform/Accessibility/RunningApplications.h"
+#include "Core/Dictation/Controller/DictationDelivery.h"
+#include "Core/Dictation/Controller/DictationListenStart.h"
+#include "Core/Dictation/Controller/DictationSecureInputTap.h"
 #include "Platform/Concurrency/OneShot.h"
-#include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/HostClock.h"
 #include "Platform/Foundation/UserDefaults.h"
-#include "Platform/Input/ModifierKeys.h"
-#include "Platform/Input/Pasteboard.h"
 #include "Platform/Input/SecureEventInput.h"
-#include "Platform/Input/SyntheticKeyboard.h"
-#include "Platform/Text/Graphemes.h"
 #include "Platform/Text/SpellChecker.h"
-#include "Platform/Text/Trimming.h"
-#include "Platform/Text/Utf16.h"
 
 namespace tamsel {
 
@@ -41,12 +22,6 @@ using platform::log::pub;
 using namespace std::chrono_literals;
 
 namespace {
-
-constexpr const char* nothingHeard = "Didn't hear anything. Check your microphone.";
-
-std::int64_t dictationDurationMs(std::size_t sampleCount) {
-    return static_cast<std::int64_t>(static_cast<double>(sampleCount) / 16000.0 * 1000.0);
-}
 
 // More than 10 s of audio at 16 kHz is worth an undo.
 constexpr std::size_t undoableSampleCount = 160000;
@@ -74,7 +49,8 @@ DictationController::Environment DictationController::Environment::installed(
     return environment;
 }
 
-DictationController::DictationController(Environment environment) : environment_(std::move(environment)) {}
+DictationController::DictationController(Environment environment)
+    : environment_(std::move(environment)), publisher_(environment_.clock) {}
 
 DictationController::~DictationController() {
     shutdown_.request_stop();
@@ -113,14 +89,7 @@ DictationController::~DictationController() {
     }
     tasks.clear();
     hotkey_.reset();
-    std::map<platform::UUID, platform::AsyncStream<Publication>::Continuation> continuations;
-    {
-        Lock lock(mutex_);
-        continuations.swap(stateContinuations_);
-    }
-    for (const auto& [id, continuation] : continuations) {
-        continuation.finish();
-    }
+    publisher_.finishAll();
 }
 
 // ---- Starting and the shortcut loop ---------------------------------------------------------
@@ -169,7 +138,7 @@ void DictationController::handle(Hotkey::Event event) {
     switch (event.value()) {
     case Hotkey::Event::holdPressed:
         if (phase == Phase::idle) {
-            beginListening();
+            DictationListenStart(*this).run();
         } else if (phase == Phase::handsFree) {
             finish();
         }
@@ -184,7 +153,7 @@ void DictationController::handle(Hotkey::Event event) {
             if (event.duringHold()) {
                 return;
             }
-            beginListening();
+            DictationListenStart(*this).run();
         }
         if (phase == Phase::idle || phase == Phase::holding) {
             // From idle only when listening began.
@@ -218,7 +187,7 @@ void DictationController::finish() {
         phase_ = Phase::working;
     }
     DictationCaptureCut(*this).stop(release);
-    transcribeCaptured(keyUp);
+    DictationDelivery(*this).run(keyUp);
 }
 
 void DictationController::discardWithUndo(Hotkey::Event event) {
@@ -245,17 +214,18 @@ void DictationController::releaseHold() {
     if (!discard(false)) {
         return;
     }
-    if (const std::optional<std::string> message = secureInputFailure()) {
+    if (const std::optional<std::string> message = DictationSecureInputTap::failure(
+            *environment_.secureInput, *environment_.defaults, environment_.secureInputHolder)) {
         logger_.notice("secure input ate the toggle chord");
         Lock lock(mutex_);
-        publish(lock, DictationState::Failed{*message});
+        publisher_.publish(DictationState::Failed{*message});
         scheduleReset(lock, 3s);
     }
 }
 
-void DictationController::enterHandsFree(const Lock& lock) {
+void DictationController::enterHandsFree(const Lock&) {
     phase_ = Phase::handsFree;
-    publish(lock, DictationState::Listening{lastLevel_, true});
+    publisher_.publish(DictationState::Listening{lastLevel_, true});
     logger_.info("hands-free");
 }
 
@@ -279,29 +249,16 @@ void DictationController::announceCopied(std::int64_t chars) {
     if (phase_ != Phase::idle) {
         return;
     }
-    publish(lock, DictationState::Copied{chars});
+    publisher_.publish(DictationState::Copied{chars});
     scheduleReset(lock, 1500ms);
 }
 
 platform::AsyncStream<DictationController::Publication> DictationController::state() {
-    auto [stream, continuation] = platform::AsyncStream<Publication>::makeStream();
-    const platform::UUID id = platform::UUID::random();
-    {
-        Lock lock(mutex_);
-        continuation.yield(Publication{sequence_, currentState_});
-        stateContinuations_.emplace(id, continuation);
-    }
-    // Runs once: when the subscriber lets go, or when the destructor finishes the stream.
-    continuation.onTermination([this, id](platform::TerminationReason) {
-        Lock lock(mutex_);
-        stateContinuations_.erase(id);
-    });
-    return std::move(stream);
+    return publisher_.subscribe();
 }
 
 DictationController::Evidence DictationController::indicatorEvidence() const {
-    Lock lock(mutex_);
-    return {marks_, stateContinuations_.size()};
+    return publisher_.evidence();
 }
 
 SpeechEngine::Readiness DictationController::speechReadiness() const {
@@ -339,22 +296,7 @@ std::int64_t DictationController::lastReadyToPasteMs() const {
     return lastReadyToPasteMs_;
 }
 
-// ---- Publication and the reset timer --------------------------------------------------------
-
-void DictationController::publish(const Lock&, DictationState state) {
-    if (state == currentState_) {
-        return;
-    }
-    if (!(currentState_.get<DictationState::Listening>() && state.get<DictationState::Listening>())) {
-        logger_.info("state {} -> {}", pub(currentState_.description()), pub(state.description()));
-    }
-    currentState_ = std::move(state);
-    ++sequence_;
-    marks_.record(currentState_, sequence_, environment_.clock->now());
-    for (const auto& [id, continuation] : stateContinuations_) {
-        continuation.yield(Publication{sequence_, currentState_});
-    }
-}
+// ---- The reset timer ----------------------------------------------------------------------
 
 void DictationController::scheduleReset(const Lock& lock, platform::Clock::Duration after) {
     if (resetTask_) {
@@ -372,7 +314,7 @@ void DictationController::scheduleReset(const Lock& lock, platform::Clock::Durat
             return;
         }
         undoable_.reset();
-        publish(resetLock, DictationState::Idle{});
+        publisher_.publish(DictationState::Idle{});
     });
 }
 
@@ -403,359 +345,20 @@ bool DictationController::cleanupEnabled() const {
     return CloudSwitches::isEnabled(CloudSwitches::cleanupKey, *environment_.defaults);
 }
 
-std::string DictationController::describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& caught) {
-        return caught.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
 std::int64_t DictationController::milliseconds(platform::Clock::Duration duration) const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
 }
 
-// ---- Beginning to listen --------------------------------------------------------------------
-
-void DictationController::beginListening() {
-    {
-        Lock lock(mutex_);
-        if (phase_ != Phase::idle) {
-            return;
-        }
-        // A new press ends a pending undo offer, also when it is refused.
-        undoable_.reset();
-        std::optional<std::string> refusal;
-        if (speechReadiness_.get<SpeechEngine::Readiness::Downloading>()) {
-            logger_.info("press ignored: speech engine downloading");
-            refusal = "Model downloading";
-        } else if (speechReadiness_.get<SpeechEngine::Readiness::Warming>()) {
-            logger_.info("press ignored: speech engine warming");
-            refusal = "Preparing speech model";
-        } else if (!speechReadiness_.get<SpeechEngine::Readiness::Ready>()) {
-            logger_.info("press ignored: speech engine not ready; retrying");
-            refusal = "Speech model didn't download. Trying again…";
-            helpers_.run([speech = environment_.speech] {
-                try {
-                    speech->ensureReady();
-                } catch (...) {
-                    // The readiness stream tells how it went.
-                }
-            });
-        }
-        if (refusal) {
-            publish(lock, DictationState::Failed{*refusal});
-            scheduleReset(lock, 1s);
-            return;
-        }
-    }
-
-    std::optional<DictationMicrophoneStream> microphone;
-    std::optional<std::string> failure;
-    try {
-        microphone = DictationMicrophoneStream::acquire(*environment_.microphone);
-    } catch (const PermissionRequired& error) {
-        if (error.permission() == Permission::microphone) {
-            logger_.error("microphone denied");
-            failure = "Allow Microphone in Settings";
-        } else {
-            logger_.error("microphone start failed: {}", pub(std::string(error.what())));
-            failure = "Microphone unavailable";
-        }
-    } catch (...) {
-        logger_.error("microphone start failed: {}", pub(describe(std::current_exception())));
-        failure = "Microphone unavailable";
-    }
-    if (failure) {
-        Lock lock(mutex_);
-        publish(lock, DictationState::Failed{*failure});
-        scheduleReset(lock, 3s);
-        return;
-    }
-
-    const bool cleanup = cleanupEnabled();
-    Hotkey* hotkey = nullptr;
-    {
-        Lock lock(mutex_);
-        hotkey = hotkey_.get();
-    }
-    // Escape cancels from now on.
-    if (hotkey) {
-        hotkey->setListening(true);
-    }
-
-    Lock lock(mutex_);
-    microphoneSessionID_ = microphone->sessionID;
-    if (!microphoneSessionID_) {
-        logger_.info("dictation reading the meeting's microphone stream");
-    }
-    samples_.clear();
-    captureInterrupted_ = false;
-    sharedTail_.reset();
-    if (!microphoneSessionID_) {
-        sharedTail_ = Collecting{};
-    }
+void DictationController::forgetLastDelivery(const Lock&) {
     lastPastedText_.reset();
     lastCleanup_.reset();
     lastCleanupMs_.reset();
     lastKeyUpToPasteMs_ = 0;
     lastKeyUpToLocalTextMs_ = 0;
     lastReadyToPasteMs_ = 0;
-    lastLevel_ = -160;
-    pressedAt_ = environment_.clock->now();
-    phase_ = Phase::holding;
-    publish(lock, DictationState::Listening{-160, false});
-
-    capturedDestination_.reset();
-    const std::int64_t generation = ++destinationGeneration_;
-    retire(lock, std::move(destinationTask_));
-    destinationTask_ = platform::Task::start(
-        [this, generation, cleanup](std::stop_token stop) { readDestination(generation, cleanup, stop); });
-    if (cleanup) {
-        helpers_.run([cloud = environment_.cloud, stop = shutdown_.get_token()] { cloud->warm(stop); });
-    }
-    auto stream = std::make_shared<AudioEventStream>(std::move(microphone->stream));
-    retire(lock, std::move(captureTask_));
-    captureTask_ = platform::Task::start([this, stream, generation](std::stop_token stop) {
-        DictationCaptureCut(*this).consume(*stream, generation, stop);
-    });
 }
 
-void DictationController::readDestination(std::int64_t generation, bool cleanup, std::stop_token stop) {
-    const Destination destination = DestinationReader::capture(environment_.destination);
-    {
-        Lock lock(mutex_);
-        if (destinationGeneration_ == generation) {
-            capturedDestination_ = destination;
-        }
-    }
-    if (destination.focus == Destination::Focus::noTextField || !cleanup || stop.stop_requested()) {
-        return;
-    }
-    const platform::Clock::TimePoint start = environment_.clock->now();
-    std::optional<std::string> text =
-        DestinationReader::windowText(destination.domain, environment_.destination);
-    windowTextCaptured(std::move(text), milliseconds(environment_.clock->now() - start), generation);
-}
-
-void DictationController::transcribeCaptured(platform::Clock::TimePoint keyUp) {
-    std::vector<float> samples;
-    bool interrupted = false;
-    {
-        Lock lock(mutex_);
-        publish(lock, DictationState::Transcribing{WorkStage::speech});
-        samples = samples_;
-        samples_.clear();
-        logger_.info("transcribing {} samples", pub(samples.size()));
-        interrupted = captureInterrupted_;
-        const auto abandon = [&](const char* message) {
-            ++destinationGeneration_;
-            if (destinationTask_) {
-                destinationTask_->cancel();
-            }
-            retire(lock, std::move(destinationTask_));
-            capturedDestination_.reset();
-            if (message) {
-                publish(lock, DictationState::Failed{message});
-                scheduleReset(lock, 3s);
-                phase_ = Phase::idle;
-            }
-        };
-        if (interrupted) {
-            abandon(samples.empty() ? "Microphone stopped. Try dictating again." : nullptr);
-            if (samples.empty()) {
-                return;
-            }
-        } else {
-            const float peak = CaptureLevel::peakWindowDB(samples);
-            if (peak < -50.0) {
-                logger_.notice("discarded: too quiet peakDb={}", pub(static_cast<std::int64_t>(peak)));
-                abandon(nothingHeard);
-                return;
-            }
-        }
-    }
-
-    const auto fail = [&](const std::exception_ptr& error) {
-        logger_.error("transcribe failed: {}", pub(describe(error)));
-        Lock lock(mutex_);
-        publish(lock,
-                DictationState::Failed{
-                    interrupted ? "Microphone stopped. Couldn't transcribe the words. Try dictating again."
-                                : "Transcription failed"});
-        scheduleReset(lock, 3s);
-        phase_ = Phase::idle;
-    };
-    const auto end = [&](const std::string& message) {
-        Lock lock(mutex_);
-        publish(lock, DictationState::Failed{message});
-        scheduleReset(lock, 3s);
-        phase_ = Phase::idle;
-    };
-
-    std::string rawText;
-    try {
-        rawText = platform::trimmingWhitespace(
-            environment_.speech->transcribe(samples, SpeechEngine::Priority::interactive).text);
-    } catch (...) {
-        fail(std::current_exception());
-        return;
-    }
-    const std::int64_t durationMs = dictationDurationMs(samples.size());
-
-    // An interrupted dictation is saved, not delivered.
-    if (interrupted) {
-        if (rawText.empty()) {
-            end("Microphone stopped. No words recovered. Try dictating again.");
-            return;
-        }
-        Dictation record;
-        record.id = platform::UUID::random();
-        record.createdAt = platform::Date::now();
-        record.rawText = rawText;
-        record.durationMs = durationMs;
-        record.interrupted = true;
-        record.cleanup = CleanupOutcome::notAttempted;
-        std::string message = "Microphone stopped. Words saved in Dictations.";
-        try {
-            environment_.store->insert(record);
-        } catch (...) {
-            logger_.error("interrupted dictation insert failed: {}", pub(describe(std::current_exception())));
-            message = "Microphone stopped. Couldn't save the words. Try dictating again.";
-        }
-        end(message);
-        return;
-    }
-
-    std::string text = Fillers::strip(rawText);
-    std::vector<VocabularyEntry> entries;
-    try {
-        entries = environment_.store->vocabulary();
-    } catch (...) {
-        // Counts as no vocabulary.
-    }
-    if (!entries.empty()) {
-        text = Vocabulary::apply(text, entries, *environment_.spellChecker);
-    }
-    const platform::Clock::TimePoint localReady = environment_.clock->now();
-    {
-        Lock lock(mutex_);
-        lastKeyUpToLocalTextMs_ = milliseconds(localReady - keyUp);
-    }
-
-    CleanupOutcome outcome = CleanupOutcome::notAttempted;
-    std::optional<std::string> caption;
-    std::optional<std::int64_t> cleanupMs;
-    std::optional<std::int64_t> serverMs;
-    std::optional<std::int64_t> upstreamMs;
-    if (cleanupEnabled()) {
-        DictationCloudCleanup::Destination about;
-        platform::Clock::TimePoint cleanupStart;
-        {
-            Lock lock(mutex_);
-            publish(lock, DictationState::Transcribing{WorkStage::enhancing});
-            cleanupStart = environment_.clock->now();
-            if (capturedDestination_) {
-                about = {capturedDestination_->bundleID, capturedDestination_->domain,
-                         capturedDestination_->windowText};
-            }
-        }
-        DictationCloudCleanup::Result cleaned = DictationCloudCleanup::run(
-            *environment_.cloud, std::move(text), about, entries, localReady, shutdown_.get_token());
-        text = std::move(cleaned.text);
-        outcome = cleaned.outcome;
-        caption = std::move(cleaned.caption);
-        serverMs = cleaned.serverMs;
-        upstreamMs = cleaned.upstreamMs;
-        cleanupMs = milliseconds(environment_.clock->now() - cleanupStart);
-    }
-
-    std::optional<Destination> destination;
-    {
-        Lock lock(mutex_);
-        destination = std::exchange(capturedDestination_, std::nullopt);
-        // The reader may still be busy; it is not cancelled, only no longer waited for.
-        retire(lock, std::move(destinationTask_));
-    }
-    text = DestinationRules::apply(std::move(text), destination);
-    const bool copyOnly = destination && destination->focus == Destination::Focus::noTextField;
-    if (text.empty()) {
-        logger_.notice("discarded: no words");
-        end(nothingHeard);
-        return;
-    }
-
-    const DictationPaste paster(environment_.paster, environment_.destination,
-                                [this](std::function<void()> job) { runOnMain(std::move(job)); });
-    DictationPaste::Outcome pasted;
-    try {
-        pasted = paster.paste(text, copyOnly, destination);
-    } catch (...) {
-        fail(std::current_exception());
-        return;
-    }
-    const platform::Clock::TimePoint delivered = environment_.clock->now();
-    try {
-        paster.confirm(pasted, text, destination, shutdown_.get_token());
-    } catch (...) {
-        fail(std::current_exception());
-        return;
-    }
-    const std::optional<std::string>& frontmost = pasted.frontmost;
-    const bool copied = pasted.copied;
-
-    Dictation record;
-    {
-        Lock lock(mutex_);
-        lastKeyUpToPasteMs_ = milliseconds(delivered - keyUp);
-        lastReadyToPasteMs_ = milliseconds(delivered - localReady);
-        const auto chars = static_cast<std::int64_t>(platform::graphemeCount(text));
-        logger_.notice("pasted {} chars latencyMs={} cleanup={} cleanupMs={} copied={}", pub(chars),
-                       pub(lastKeyUpToPasteMs_), pub(std::string(outcome.rawValue())),
-                       pub(cleanupMs.value_or(-1)), pub(copied));
-        lastPastedText_ = text;
-        lastCleanup_ = outcome;
-        lastCleanupMs_ = cleanupMs;
-        if (copied) {
-            publish(lock, DictationState::Copied{chars});
-        } else {
-            publish(lock, DictationState::Pasted{chars, caption});
-        }
-        scheduleReset(lock, copied || caption ? 1500ms : 500ms);
-        record.localMs = lastKeyUpToLocalTextMs_;
-        record.pasteMs = lastKeyUpToPasteMs_;
-    }
-    record.id = platform::UUID::random();
-    record.createdAt = platform::Date::now();
-    record.rawText = rawText;
-    record.cleanText = text;
-    record.durationMs = durationMs;
-    record.targetBundleID = frontmost;
-    record.cleanup = outcome;
-    record.cleanupMs = cleanupMs;
-    record.serverMs = serverMs;
-    record.upstreamMs = upstreamMs;
-    try {
-        environment_.store->insert(record);
-    } catch (...) {
-        logger_.error("dictation insert failed: {}", pub(describe(std::current_exception())));
-    }
-    Lock lock(mutex_);
-    phase_ = Phase::idle;
-}
-
-void DictationController::windowTextCaptured(std::optional<std::string> text, std::int64_t ms,
-                                             std::int64_t generation) {
-    Lock lock(mutex_);
-    if (generation != destinationGeneration_ || !capturedDestination_) {
-        return;
-    }
-    const std::size_t units = text ? platform::utf16Length(*text) : 0;
-    capturedDestination_->windowText = std::move(text);
-    logger_.notice("window text {} chars in {} ms", pub(units), pub(ms));
-}
+// ---- Discard and undo ---------------------------------------------------------------------
 
 bool DictationController::discard(bool offerUndo) {
     {
@@ -790,10 +393,10 @@ bool DictationController::discard(bool offerUndo) {
     phase_ = Phase::idle;
     if (kept) {
         logger_.notice("cancelled {} samples; undo offered", pub(*kept));
-        publish(lock, DictationState::Cancelled{});
+        publisher_.publish(DictationState::Cancelled{});
         scheduleReset(lock, 5s);
     } else {
-        publish(lock, DictationState::Idle{});
+        publisher_.publish(DictationState::Idle{});
     }
     return true;
 }
@@ -802,7 +405,7 @@ void DictationController::undoCancel() {
     platform::Clock::TimePoint keyUp;
     {
         Lock lock(mutex_);
-        if (phase_ != Phase::idle || !currentState_.get<DictationState::Cancelled>() || !undoable_) {
+        if (phase_ != Phase::idle || !publisher_.current().get<DictationState::Cancelled>() || !undoable_) {
             return;
         }
         Undoable record = std::move(*undoable_);
@@ -816,35 +419,11 @@ void DictationController::undoCancel() {
         samples_ = std::move(record.samples);
         capturedDestination_ = std::move(record.destination);
         captureInterrupted_ = record.interrupted;
-        lastPastedText_.reset();
-        lastCleanup_.reset();
-        lastCleanupMs_.reset();
-        lastKeyUpToPasteMs_ = 0;
-        lastKeyUpToLocalTextMs_ = 0;
-        lastReadyToPasteMs_ = 0;
+        forgetLastDelivery(lock);
         keyUp = environment_.clock->now();
     }
     // The delivery needs the main queue, which the caller (the indicator) may be serving.
-    helpers_.run([this, keyUp] { transcribeCaptured(keyUp); });
-}
-
-std::optional<std::string> DictationController::secureInputFailure() {
-    if (!environment_.secureInput->isEnabled()) {
-        return std::nullopt;
-    }
-    const std::optional<Shortcut> toggle =
-        Shortcuts::shortcut(Shortcuts::Slot::toggle, *environment_.defaults);
-    const std::optional<Shortcut> hold = Shortcuts::shortcut(Shortcuts::Slot::hold, *environment_.defaults);
-    if (!toggle || !hold || !hold->isModifierKey()) {
-        return std::nullopt;
-    }
-    const platform::ModifierKey* key = platform::modifierKey(hold->keyCode());
-    // Only then can the toggle chord, its other key swallowed by secure input, arrive as a tap of the
-    // hold key.
-    if (!key || (toggle->modifiers() & key->flag) != key->flag) {
-        return std::nullopt;
-    }
-    return SecureInput::message(environment_.secureInputHolder(), toggle->text(), hold->text());
+    helpers_.run([this, keyUp] { DictationDelivery(*this).run(keyUp); });
 }
 
 } // namespace tamsel

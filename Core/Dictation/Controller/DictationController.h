@@ -1,9 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -15,6 +13,7 @@
 #include "Audio/Capture/AudioEvent.h"
 #include "Audio/Capture/HostTimebase.h"
 #include "Core/Dictation/Controller/DictationMicrophone.h"
+#include "Core/Dictation/Controller/DictationPublisher.h"
 #include "Core/Dictation/Controller/DictationRecords.h"
 #include "Core/Dictation/Delivery/Paster.h"
 #include "Core/Dictation/Delivery/SecureInput.h"
@@ -22,7 +21,6 @@
 #include "Core/Dictation/Destination/DestinationReader.h"
 #include "Core/Dictation/DictationState.h"
 #include "Core/Dictation/Engine/SpeechEngine.h"
-#include "Core/Dictation/IndicatorMarks.h"
 #include "Core/Dictation/Shortcuts/Hotkey.h"
 #include "Core/Model/CleanupOutcome.h"
 #include "Platform/Concurrency/AsyncStream.h"
@@ -55,16 +53,8 @@ class TamselAPI;
 // own; delivery runs on the main queue.
 class DictationController {
 public:
-    struct Publication {
-        std::uint64_t sequence = 0;
-        DictationState state;
-        friend bool operator==(const Publication&, const Publication&) = default;
-    };
-
-    struct Evidence {
-        IndicatorMarks marks;
-        std::size_t subscribers = 0;
-    };
+    using Publication = DictationPublisher::Publication;
+    using Evidence = DictationPublisher::Evidence;
 
     // What the controller works with.
     struct Environment {
@@ -129,8 +119,10 @@ public:
     std::int64_t lastReadyToPasteMs() const;
 
 private:
-    // The capture side works on the dictation under this class's lock.
+    // The start, the capture side and the delivery work on the dictation under this class's lock.
+    friend class DictationListenStart;
     friend class DictationCaptureCut;
+    friend class DictationDelivery;
 
     enum class Phase { idle, holding, handsFree, working };
 
@@ -160,29 +152,20 @@ private:
     void discardWithUndo(Hotkey::Event event);
     void releaseHold();
     void enterHandsFree(const Lock& lock);
-    void publish(const Lock& lock, DictationState state);
     void scheduleReset(const Lock& lock, platform::Clock::Duration after);
     void runOnMain(std::function<void()> job);
     void retire(const Lock& lock, TaskHandle task);
     bool cleanupEnabled() const;
+    // A new dictation, or an undone one, has no delivery of its own yet.
+    void forgetLastDelivery(const Lock& lock);
 
-    // Listening and capture.
-    void beginListening();
-    void readDestination(std::int64_t generation, bool cleanup, std::stop_token stop);
-    // The capture stream itself and its cut are a DictationCaptureCut.
+    // Listening is begun by a DictationListenStart, the capture stream and its cut are a
+    // DictationCaptureCut, and transcription, cleanup and delivery are a DictationDelivery.
 
-    // Transcription, cleanup and delivery.
-    void transcribeCaptured(platform::Clock::TimePoint keyUp);
-    void windowTextCaptured(std::optional<std::string> text, std::int64_t ms, std::int64_t generation);
-
-    // Discard, undo and the secure-input notice.
-    // False when the phase was not a listening one any more.
+    // Discard and undo. False when the phase was not a listening one any more.
     bool discard(bool offerUndo);
-    std::optional<std::string> secureInputFailure();
 
     std::int64_t milliseconds(platform::Clock::Duration duration) const;
-    // An error's description for the log.
-    static std::string describe(const std::exception_ptr& error);
 
     const Environment environment_;
     const platform::Logger logger_{"com.tamselvoice", "dictation"};
@@ -203,10 +186,7 @@ private:
     TaskHandle resetTask_;
     std::optional<Undoable> undoable_;
     SpeechEngine::Readiness speechReadiness_;
-    DictationState currentState_;
-    std::uint64_t sequence_ = 0;
-    IndicatorMarks marks_;
-    std::map<platform::UUID, platform::AsyncStream<Publication>::Continuation> stateContinuations_;
+    DictationPublisher publisher_;
     std::optional<std::string> lastPastedText_;
     std::optional<CleanupOutcome> lastCleanup_;
     std::optional<std::int64_t> lastCleanupMs_;

@@ -1,0 +1,251 @@
+#include "Core/Dictation/Controller/DictationDelivery.h"
+
+#include <chrono>
+#include <utility>
+
+#include "Core/Dictation/Controller/DictationPaste.h"
+#include "Core/Dictation/Destination/CaptureLevel.h"
+#include "Core/Dictation/Destination/DestinationRules.h"
+#include "Core/Dictation/Fillers.h"
+#include "Core/Model/Vocabulary.h"
+#include "Platform/Foundation/Date.h"
+#include "Platform/Foundation/ErrorDescription.h"
+#include "Platform/Text/Graphemes.h"
+#include "Platform/Text/Trimming.h"
+
+namespace tamsel {
+
+using platform::log::pub;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* nothingHeard = "Didn't hear anything. Check your microphone.";
+
+std::int64_t dictationDurationMs(std::size_t sampleCount) {
+    return static_cast<std::int64_t>(static_cast<double>(sampleCount) / 16000.0 * 1000.0);
+}
+
+} // namespace
+
+DictationDelivery::DictationDelivery(DictationController& controller) : controller_(controller) {}
+
+void DictationDelivery::run(platform::Clock::TimePoint keyUp) {
+    std::optional<Captured> captured = take();
+    if (!captured) {
+        return;
+    }
+    const DictationController::Environment& environment = controller_.environment_;
+    std::string rawText;
+    try {
+        rawText = platform::trimmingWhitespace(
+            environment.speech->transcribe(captured->samples, SpeechEngine::Priority::interactive).text);
+    } catch (...) {
+        failed(std::current_exception(), captured->interrupted);
+        return;
+    }
+    const std::int64_t durationMs = dictationDurationMs(captured->samples.size());
+
+    // An interrupted dictation is saved, not delivered.
+    if (captured->interrupted) {
+        saveInterrupted(rawText, durationMs);
+        return;
+    }
+
+    std::vector<VocabularyEntry> entries;
+    try {
+        entries = environment.store->vocabulary();
+    } catch (...) {
+        // Counts as no vocabulary.
+    }
+    std::string text = localText(rawText, entries);
+    const platform::Clock::TimePoint localReady = environment.clock->now();
+    {
+        Lock lock(controller_.mutex_);
+        controller_.lastKeyUpToLocalTextMs_ = controller_.milliseconds(localReady - keyUp);
+    }
+    Cleaned cleaned = cleanUp(std::move(text), entries, localReady);
+    deliver(rawText, durationMs, std::move(cleaned), keyUp, localReady);
+}
+
+std::optional<DictationDelivery::Captured> DictationDelivery::take() {
+    Lock lock(controller_.mutex_);
+    controller_.publisher_.publish(DictationState::Transcribing{WorkStage::speech});
+    Captured captured{std::exchange(controller_.samples_, {}), controller_.captureInterrupted_};
+    controller_.logger_.info("transcribing {} samples", pub(captured.samples.size()));
+    if (captured.interrupted) {
+        if (captured.samples.empty()) {
+            abandon(lock, "Microphone stopped. Try dictating again.");
+            return std::nullopt;
+        }
+        abandon(lock, nullptr);
+        return captured;
+    }
+    const float peak = CaptureLevel::peakWindowDB(captured.samples);
+    if (peak < -50.0) {
+        controller_.logger_.notice("discarded: too quiet peakDb={}", pub(static_cast<std::int64_t>(peak)));
+        abandon(lock, nothingHeard);
+        return std::nullopt;
+    }
+    return captured;
+}
+
+void DictationDelivery::abandon(const Lock& lock, const char* message) {
+    ++controller_.destinationGeneration_;
+    if (controller_.destinationTask_) {
+        controller_.destinationTask_->cancel();
+    }
+    controller_.retire(lock, std::move(controller_.destinationTask_));
+    controller_.capturedDestination_.reset();
+    if (message) {
+        controller_.publisher_.publish(DictationState::Failed{message});
+        controller_.scheduleReset(lock, 3s);
+        controller_.phase_ = DictationController::Phase::idle;
+    }
+}
+
+void DictationDelivery::saveInterrupted(const std::string& rawText, std::int64_t durationMs) {
+    if (rawText.empty()) {
+        end("Microphone stopped. No words recovered. Try dictating again.");
+        return;
+    }
+    Dictation record;
+    record.id = platform::UUID::random();
+    record.createdAt = platform::Date::now();
+    record.rawText = rawText;
+    record.durationMs = durationMs;
+    record.interrupted = true;
+    record.cleanup = CleanupOutcome::notAttempted;
+    std::string message = "Microphone stopped. Words saved in Dictations.";
+    try {
+        controller_.environment_.store->insert(record);
+    } catch (...) {
+        controller_.logger_.error("interrupted dictation insert failed: {}",
+                                  pub(platform::errorDescription(std::current_exception())));
+        message = "Microphone stopped. Couldn't save the words. Try dictating again.";
+    }
+    end(message);
+}
+
+std::string DictationDelivery::localText(const std::string& rawText,
+                                         const std::vector<VocabularyEntry>& entries) const {
+    std::string text = Fillers::strip(rawText);
+    if (!entries.empty()) {
+        text = Vocabulary::apply(text, entries, *controller_.environment_.spellChecker);
+    }
+    return text;
+}
+
+DictationDelivery::Cleaned DictationDelivery::cleanUp(std::string text,
+                                                      const std::vector<VocabularyEntry>& entries,
+                                                      platform::Clock::TimePoint localReady) {
+    if (!controller_.cleanupEnabled()) {
+        return Cleaned{DictationCloudCleanup::Result{std::move(text)}, std::nullopt};
+    }
+    const DictationController::Environment& environment = controller_.environment_;
+    DictationCloudCleanup::Destination about;
+    platform::Clock::TimePoint cleanupStart;
+    {
+        Lock lock(controller_.mutex_);
+        controller_.publisher_.publish(DictationState::Transcribing{WorkStage::enhancing});
+        cleanupStart = environment.clock->now();
+        if (const std::optional<Destination>& destination = controller_.capturedDestination_) {
+            about = {destination->bundleID, destination->domain, destination->windowText};
+        }
+    }
+    DictationCloudCleanup::Result result = DictationCloudCleanup::run(
+        *environment.cloud, std::move(text), about, entries, localReady, controller_.shutdown_.get_token());
+    return Cleaned{std::move(result), controller_.milliseconds(environment.clock->now() - cleanupStart)};
+}
+
+void DictationDelivery::deliver(const std::string& rawText, std::int64_t durationMs, Cleaned cleaned,
+                                platform::Clock::TimePoint keyUp, platform::Clock::TimePoint localReady) {
+    const DictationController::Environment& environment = controller_.environment_;
+    std::optional<Destination> destination;
+    {
+        Lock lock(controller_.mutex_);
+        destination = std::exchange(controller_.capturedDestination_, std::nullopt);
+        // The reader may still be busy; it is not cancelled, only no longer waited for.
+        controller_.retire(lock, std::move(controller_.destinationTask_));
+    }
+    const std::string text = DestinationRules::apply(std::move(cleaned.result.text), destination);
+    const bool copyOnly = destination && destination->focus == Destination::Focus::noTextField;
+    if (text.empty()) {
+        controller_.logger_.notice("discarded: no words");
+        end(nothingHeard);
+        return;
+    }
+
+    const DictationPaste paster(environment.paster, environment.destination,
+                                [this](std::function<void()> job) { controller_.runOnMain(std::move(job)); });
+    DictationPaste::Outcome pasted;
+    try {
+        pasted = paster.paste(text, copyOnly, destination);
+    } catch (...) {
+        failed(std::current_exception(), false);
+        return;
+    }
+    const platform::Clock::TimePoint delivered = environment.clock->now();
+    try {
+        paster.confirm(pasted, text, destination, controller_.shutdown_.get_token());
+    } catch (...) {
+        failed(std::current_exception(), false);
+        return;
+    }
+
+    Dictation record;
+    {
+        Lock lock(controller_.mutex_);
+        controller_.lastKeyUpToPasteMs_ = controller_.milliseconds(delivered - keyUp);
+        controller_.lastReadyToPasteMs_ = controller_.milliseconds(delivered - localReady);
+        const auto chars = static_cast<std::int64_t>(platform::graphemeCount(text));
+        controller_.logger_.notice("pasted {} chars latencyMs={} cleanup={} cleanupMs={} copied={}",
+                                   pub(chars), pub(controller_.lastKeyUpToPasteMs_),
+                                   pub(std::string(cleaned.result.outcome.rawValue())),
+                                   pub(cleaned.cleanupMs.value_or(-1)), pub(pasted.copied));
+        controller_.lastPastedText_ = text;
+        controller_.lastCleanup_ = cleaned.result.outcome;
+        controller_.lastCleanupMs_ = cleaned.cleanupMs;
+        if (pasted.copied) {
+            controller_.publisher_.publish(DictationState::Copied{chars});
+        } else {
+            controller_.publisher_.publish(DictationState::Pasted{chars, cleaned.result.caption});
+        }
+        controller_.scheduleReset(lock, pasted.copied || cleaned.result.caption ? 1500ms : 500ms);
+        record.localMs = controller_.lastKeyUpToLocalTextMs_;
+        record.pasteMs = controller_.lastKeyUpToPasteMs_;
+    }
+    record.id = platform::UUID::random();
+    record.createdAt = platform::Date::now();
+    record.rawText = rawText;
+    record.cleanText = text;
+    record.durationMs = durationMs;
+    record.targetBundleID = pasted.frontmost;
+    record.cleanup = cleaned.result.outcome;
+    record.cleanupMs = cleaned.cleanupMs;
+    record.serverMs = cleaned.result.serverMs;
+    record.upstreamMs = cleaned.result.upstreamMs;
+    try {
+        environment.store->insert(record);
+    } catch (...) {
+        controller_.logger_.error("dictation insert failed: {}",
+                                  pub(platform::errorDescription(std::current_exception())));
+    }
+    Lock lock(controller_.mutex_);
+    controller_.phase_ = DictationController::Phase::idle;
+}
+
+void DictationDelivery::failed(const std::exception_ptr& error, bool interrupted) {
+    controller_.logger_.error("transcribe failed: {}", pub(platform::errorDescription(error)));
+    end(interrupted ? "Microphone stopped. Couldn't transcribe the words. Try dictating again."
+                    : "Transcription failed");
+}
+
+void DictationDelivery::end(const std::string& message) {
+    Lock lock(controller_.mutex_);
+    controller_.publisher_.publish(DictationState::Failed{message});
+    controller_.scheduleReset(lock, 3s);
+    controller_.phase_ = DictationController::Phase::idle;
+}
+
+} // namespace tamsel

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Core/Dictation/Controller/DictationCloudCleanup.h"
+#include "Core/Dictation/Controller/DictationController.h"
+#include "Core/Model/VocabularyEntry.h"
+
+namespace tamsel {
+
+// The words of a released dictation, from its samples to where the user was: the speech is transcribed
+// on the device, fillers and the vocabulary are applied, the cloud cleans the text up when its switch is
+// on, and the text is pasted or copied and stored. An interrupted dictation is saved, not delivered.
+// It works on the controller's dictation under the controller's lock, and leaves its phase idle.
+class DictationDelivery {
+public:
+    explicit DictationDelivery(DictationController& controller);
+
+    // Delivers the dictation whose key went up at `keyUp`; its phase is `working`.
+    void run(platform::Clock::TimePoint keyUp);
+
+private:
+    using Lock = DictationController::Lock;
+
+    struct Captured {
+        std::vector<float> samples;
+        bool interrupted = false;
+    };
+
+    // The text as the cloud cleanup left it (the local one when it was off), and how long it took.
+    struct Cleaned {
+        DictationCloudCleanup::Result result;
+        std::optional<std::int64_t> cleanupMs;
+    };
+
+    // Takes the dictation's samples; none when too quiet or nothing was captured before an interruption.
+    std::optional<Captured> take();
+    // Lets the destination go; with a message the dictation ends with it.
+    void abandon(const Lock& lock, const char* message);
+    void saveInterrupted(const std::string& rawText, std::int64_t durationMs);
+    // The transcript without fillers and with the user's vocabulary applied.
+    std::string localText(const std::string& rawText, const std::vector<VocabularyEntry>& entries) const;
+    Cleaned cleanUp(std::string text, const std::vector<VocabularyEntry>& entries,
+                    platform::Clock::TimePoint localReady);
+    void deliver(const std::string& rawText, std::int64_t durationMs, Cleaned cleaned,
+                 platform::Clock::TimePoint keyUp, platform::Clock::TimePoint localReady);
+    void failed(const std::exception_ptr& error, bool interrupted);
+    void end(const std::string& message);
+
+    DictationController& controller_;
+};
+
+} // namespace tamsel

@@ -1,0 +1,218 @@
+#include "Core/Meetings/MeetingRecordingStart.h"
+
+#include <exception>
+#include <mutex>
+#include <utility>
+
+#include "Audio/Capture/PermissionRequired.h"
+#include "Core/Meetings/MeetingRecordingFinish.h"
+#include "Core/Store/Store.h"
+#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Foundation/Date.h"
+#include "Platform/Foundation/PrivateFolders.h"
+#include "Sonqua/Shared/Download/ErrorDescription.h"
+
+namespace tamsel {
+namespace {
+
+constexpr const char* keepAwakeReason = "Recording a meeting";
+
+// A writer closed on a path that gives up anyway: its error would hide the one that matters.
+void finishWriterQuietly(WavWriter& writer) {
+    try {
+        writer.finish();
+    } catch (...) {
+    }
+}
+
+bool refusesSystemAudio(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const PermissionRequired& required) {
+        return required.permission() == Permission::systemAudio;
+    } catch (...) {
+        return false;
+    }
+}
+
+Meeting::Channel newMeetingChannel(std::filesystem::path audioURL) {
+    return Meeting::Channel{std::move(audioURL), 0, 0, 0};
+}
+
+} // namespace
+
+MeetingRecordingStart::MeetingRecordingStart(MeetingRecorder& recorder) : recorder_(recorder) {}
+
+platform::UUID MeetingRecordingStart::run(const std::string& title, const std::string& source) {
+    platform::createPrivateFolders(recorder_.directory_);
+    const auto id = platform::UUID::random();
+    const Files files = openFiles(id);
+
+    Meeting meeting;
+    meeting.id = id;
+    meeting.startedAt = platform::Date::now();
+    meeting.title = title;
+    meeting.source = source;
+    meeting.state = Meeting::State::recording;
+    meeting.you = newMeetingChannel(files.youURL);
+    meeting.others = newMeetingChannel(files.othersURL);
+    record(std::move(meeting), files);
+
+    const bool micOnly = addSystemAudio(id);
+    recorder_.transcriber()->start();
+    if (cancelled()) {
+        finishCancelled(nullptr);
+    }
+    announce(id, micOnly);
+    return id;
+}
+
+MeetingRecordingStart::Files MeetingRecordingStart::openFiles(const platform::UUID& id) const {
+    Files files;
+    files.youURL = recorder_.directory_ / (id.uuidString() + "-you.wav");
+    files.othersURL = recorder_.directory_ / (id.uuidString() + "-others.wav");
+    files.you = std::make_shared<WavWriter>(files.youURL);
+    try {
+        files.others = std::make_shared<WavWriter>(files.othersURL);
+    } catch (...) {
+        finishWriterQuietly(*files.you);
+        throw;
+    }
+    return files;
+}
+
+void MeetingRecordingStart::record(Meeting meeting, const Files& files) {
+    const MeetingRecorder::Environment& environment = recorder_.environment_;
+    std::optional<platform::UUID> sessionID;
+    try {
+        recorder_.store_->insert(meeting);
+        const std::uint64_t t0 = environment.absoluteTime();
+        const std::uint64_t continuousOrigin = environment.continuousTime();
+        auto session = environment.microphone->startSession();
+        sessionID = session.id;
+        std::lock_guard lock(recorder_.mutex_);
+        if (recorder_.cancelStart_) {
+            throw platform::CancellationError();
+        }
+        Recording recording;
+        recording.meeting = meeting;
+        recording.t0 = t0;
+        recording.continuousOrigin = continuousOrigin;
+        recording.you.timeline = MeetingChannelTimeline(t0, continuousOrigin);
+        recording.others.timeline = MeetingChannelTimeline(t0, continuousOrigin);
+        recording.microphoneSessionID = session.id;
+        recording.you.events = std::make_shared<AudioEventStream>(std::move(session.events));
+        recording.you.writer = files.you;
+        recording.others.writer = files.others;
+        recorder_.recording_ = std::move(recording);
+        recorder_.recording_->you.loop = recorder_.startLoop(Channel::you);
+    } catch (...) {
+        meeting.state = Meeting::State::failed;
+        meeting.endedAt = platform::Date::now();
+        try {
+            recorder_.store_->update(meeting);
+        } catch (...) {
+            // After a failed insert there is no row to mark.
+        }
+        finishWriterQuietly(*files.you);
+        finishWriterQuietly(*files.others);
+        if (sessionID) {
+            environment.microphone->stop(*sessionID);
+        }
+        throw;
+    }
+}
+
+bool MeetingRecordingStart::addSystemAudio(const platform::UUID& id) {
+    SystemAudio capture;
+    std::optional<AudioEventStream> othersEvents;
+    std::exception_ptr systemError;
+    try {
+        capture = recorder_.environment_.makeSystemAudio();
+        othersEvents.emplace(capture->start());
+    } catch (...) {
+        systemError = std::current_exception();
+    }
+    if (othersEvents) {
+        bool stopped = false;
+        {
+            std::lock_guard lock(recorder_.mutex_);
+            recorder_.watchCallAudio(capture, id);
+            stopped = recorder_.cancelStart_;
+            if (!stopped) {
+                Recording& recording = *recorder_.recording_;
+                recording.systemCapture = capture;
+                recording.others.events = std::make_shared<AudioEventStream>(std::move(*othersEvents));
+                recording.others.loop = recorder_.startLoop(Channel::others);
+            }
+        }
+        if (stopped) {
+            finishCancelled(capture);
+        }
+        return false;
+    }
+    if (refusesSystemAudio(systemError)) {
+        recorder_.logger_.notice("system audio denied; meeting {} records mic only",
+                                 platform::log::pub(id.uuidString()));
+        if (cancelled()) {
+            finishCancelled(nullptr);
+        }
+        return true;
+    }
+    // A cancelled start drops the capture as it is.
+    if (cancelled()) {
+        finishCancelled(nullptr);
+    }
+    if (capture) {
+        capture->stop();
+    }
+    recorder_.channelFailed(Channel::others, sonqua::localizedDescription(systemError), id);
+    if (cancelled()) {
+        finishCancelled(nullptr);
+    }
+    return false;
+}
+
+void MeetingRecordingStart::announce(const platform::UUID& id, bool micOnly) {
+    const MeetingRecorder::Environment& environment = recorder_.environment_;
+    std::unique_ptr<platform::SleepInhibitor::Inhibition> keepAwake;
+    try {
+        keepAwake =
+            environment.keepAwake ? environment.keepAwake->preventIdleSleep(keepAwakeReason) : nullptr;
+    } catch (const std::exception& error) {
+        recorder_.logger_.error("keep-awake unavailable: {}", platform::log::pub(std::string(error.what())));
+    }
+    {
+        std::lock_guard lock(recorder_.mutex_);
+        recorder_.keepAwake_ = std::move(keepAwake);
+        recorder_.yield(LiveUpdate::state(id, Meeting::State::recording));
+        if (micOnly) {
+            recorder_.yield(LiveUpdate::micOnly());
+        }
+    }
+    recorder_.logger_.info("meeting {} recording", platform::log::pub(id.uuidString()));
+}
+
+bool MeetingRecordingStart::cancelled() const {
+    std::lock_guard lock(recorder_.mutex_);
+    return recorder_.cancelStart_;
+}
+
+void MeetingRecordingStart::finishCancelled(const SystemAudio& begun) {
+    {
+        std::lock_guard lock(recorder_.mutex_);
+        if (recorder_.recording_) {
+            recorder_.recording_->stopping = true;
+        }
+        if (recorder_.attach_) {
+            recorder_.attach_->cancel.request_stop();
+        }
+    }
+    if (begun) {
+        begun->stop();
+    }
+    MeetingRecordingFinish(recorder_).run();
+    throw platform::CancellationError();
+}
+
+} // namespace tamsel

@@ -2,11 +2,11 @@
 
 #include "Audio/Capture/AudioChunk.h"
 #include "Audio/Capture/PermissionRequired.h"
-#include "Core/Dictation/Engine/SpeechEngine.h"
 #include "Core/Meetings/MeetingChannelWriter.h"
 #include "Core/Meetings/MeetingRecordingFinish.h"
 #include "Core/Meetings/MeetingRetryAdmission.h"
 #include "Core/Model/Decibels.h"
+#include "Core/Speech/SpeechEngine.h"
 #include "Core/Store/Store.h"
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/Unlocked.h"

@@ -6,9 +6,9 @@
 #include <deque>
 #include <span>
 
-#include "Core/Dictation/Fillers.h"
 #include "Core/Model/TimeLabel.h"
 #include "Core/Model/Vocabulary.h"
+#include "Core/Speech/Fillers.h"
 #include "Core/Transcription/CallAudio.h"
 #include "Platform/Text/DateFormatter.h"
 #include "Platform/Text/SpellChecker.h"

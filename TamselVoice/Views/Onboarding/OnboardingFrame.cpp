@@ -8,7 +8,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "Core/Dictation/Engine/SpeechEngine.h"
+#include "Core/Speech/SpeechEngine.h"
 #include "TamselVoice/App/AppActivation.h"
 #include "TamselVoice/Theme/Appearance.h"
 #include "TamselVoice/Theme/Palette.h"

@@ -1,4 +1,4 @@
-#include "Core/Dictation/Fillers.h"
+#include "Core/Speech/Fillers.h"
 
 #include <gtest/gtest.h>
 

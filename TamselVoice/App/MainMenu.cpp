@@ -13,7 +13,7 @@
 #include <functional>
 
 #include "TamselVoice/App/AppDelegate.h"
-#include "TamselVoice/App/Termination.h"
+#include "TamselVoice/Shell/Termination.h"
 #include "TamselVoice/Views/MainWindow/ObservedRender.h"
 #include "TamselVoice/Views/Settings/SettingsWindow.h"
 

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "Core/Speech/SpeechEngine.h"
-#include "TamselVoice/App/AppActivation.h"
+#include "TamselVoice/Shell/AppActivation.h"
 #include "TamselVoice/Theme/Appearance.h"
 #include "TamselVoice/Theme/Palette.h"
 #include "TamselVoice/Views/Onboarding/OnboardingContent.h"

@@ -14,7 +14,7 @@
 
 #include "TamselVoice/App/AppDelegate.h"
 #include "TamselVoice/Shell/Termination.h"
-#include "TamselVoice/Views/MainWindow/ObservedRender.h"
+#include "TamselVoice/Views/Design/ObservedRender.h"
 #include "TamselVoice/Views/Settings/SettingsWindow.h"
 
 namespace tamsel::app {

@@ -1,4 +1,4 @@
-#include "TamselVoice/Views/MainWindow/CalendarChecklist.h"
+#include "TamselVoice/Views/Pages/CalendarChecklist.h"
 
 #include <QCheckBox>
 #include <QEvent>

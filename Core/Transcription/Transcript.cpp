@@ -8,8 +8,8 @@
 
 #include "Core/Model/TimeLabel.h"
 #include "Core/Model/Vocabulary.h"
-#include "Core/Speech/Fillers.h"
 #include "Core/Transcription/CallAudio.h"
+#include "Core/Transcription/Fillers.h"
 #include "Platform/Text/DateFormatter.h"
 #include "Platform/Text/SpellChecker.h"
 #include "Platform/Text/Trimming.h"

@@ -20,7 +20,7 @@
 #include "Core/Dictation/Shortcuts/Shortcuts.h"
 #include "Core/Model/Decibels.h"
 #include "Core/Model/Vocabulary.h"
-#include "Core/Speech/Fillers.h"
+#include "Core/Transcription/Fillers.h"
 #include "Platform/Accessibility/RunningApplications.h"
 #include "Platform/Concurrency/OneShot.h"
 #include "Platform/Foundation/Date.h"

@@ -1,4 +1,4 @@
-#include "Core/Speech/Fillers.h"
+#include "Core/Transcription/Fillers.h"
 
 #include <gtest/gtest.h>
 

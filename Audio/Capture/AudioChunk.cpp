@@ -8,7 +8,6 @@ namespace {
 __extension__ typedef unsigned __int128 UInt128;
 
 constexpr std::uint64_t nanosecondsPerSecond = 1'000'000'000;
-constexpr std::uint64_t outputRate = 16000;
 
 void requireTimebase(HostTimebase timebase) {
     if (!timebase.isValid()) {
@@ -35,7 +34,7 @@ std::int64_t AudioChunk::framePosition(std::uint64_t hostTime, std::uint64_t sin
     }
     requireTimebase(timebase);
     // Both factors are products of 32-bit values with constants well below 2^32: they cannot overflow.
-    const auto frames = scale(hostTime - since, std::uint64_t{timebase.numerator} * outputRate,
+    const auto frames = scale(hostTime - since, std::uint64_t{timebase.numerator} * wholeSampleRate,
                               std::uint64_t{timebase.denominator} * nanosecondsPerSecond);
     if (!frames || *frames > static_cast<std::uint64_t>(maximumFramePosition)) {
         throw CaptureStreamError::invalidClock();

@@ -4,10 +4,10 @@
 #include <stdexcept>
 
 #include "Audio/Capture/CaptureDrain.h"
-#include "Audio/Capture/ConverterInput.h"
 #include "Audio/Capture/Resampler.h"
 #include "Audio/Files/AudioFileError.h"
 #include "Audio/Files/AudioFileReader.h"
+#include "Audio/Files/ConverterInput.h"
 #include "Platform/Foundation/Environment.h"
 
 namespace tamsel {

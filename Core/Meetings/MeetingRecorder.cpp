@@ -1,10 +1,11 @@
 #include "Core/Meetings/MeetingRecorder.h"
 
-#include "Core/Dictation/Engine/SpeechEngine.h"
 #include "Core/Meetings/MeetingChannelWriter.h"
 #include "Core/Meetings/MeetingRecordingFinish.h"
 #include "Core/Meetings/MeetingRecordingStart.h"
 #include "Core/Meetings/MeetingRetryAdmission.h"
+#include "Core/Model/Decibels.h"
+#include "Core/Speech/SpeechEngine.h"
 #include "Core/Store/Store.h"
 #include "Sonqua/Shared/Download/ErrorDescription.h"
 

@@ -2,11 +2,11 @@
 
 #include "Audio/Capture/AudioEvent.h"
 #include "Audio/Files/WavWriter.h"
-#include "Core/Meetings/MeetingCaptureStatus.h"
 #include "Core/Meetings/MeetingChannelTimeline.h"
-#include "Core/Meetings/MeetingLiveUpdate.h"
 #include "Core/Meetings/MeetingRecorderEnvironment.h"
 #include "Core/Model/Meeting.h"
+#include "Core/Model/MeetingCaptureStatus.h"
+#include "Core/Model/MeetingLiveUpdate.h"
 #include "Core/Model/Segment.h"
 #include "Core/Transcription/MeetingTranscriber.h"
 #include "Core/Transcription/SavedMeetingAudio.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/Meetings/MeetingLiveUpdate.h"
+#include "Core/Model/MeetingLiveUpdate.h"
 #include "Core/Transcription/SavedMeetingAudio.h"
 
 #include <functional>

@@ -6,10 +6,10 @@
 #include <deque>
 #include <span>
 
-#include "Core/Dictation/Fillers.h"
 #include "Core/Model/TimeLabel.h"
 #include "Core/Model/Vocabulary.h"
 #include "Core/Transcription/CallAudio.h"
+#include "Core/Transcription/Fillers.h"
 #include "Platform/Text/DateFormatter.h"
 #include "Platform/Text/SpellChecker.h"
 #include "Platform/Text/Trimming.h"

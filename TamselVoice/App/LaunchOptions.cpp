@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "Platform/Foundation/Bundle.h"
-#include "TamselVoice/App/LoginItem.h"
+#include "TamselVoice/Shell/LoginItem.h"
 
 namespace tamsel::app {
 namespace {

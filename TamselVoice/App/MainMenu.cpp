@@ -13,8 +13,8 @@
 #include <functional>
 
 #include "TamselVoice/App/AppDelegate.h"
-#include "TamselVoice/App/Termination.h"
-#include "TamselVoice/Views/MainWindow/ObservedRender.h"
+#include "TamselVoice/Shell/Termination.h"
+#include "TamselVoice/Views/Design/ObservedRender.h"
 #include "TamselVoice/Views/Settings/SettingsWindow.h"
 
 namespace tamsel::app {

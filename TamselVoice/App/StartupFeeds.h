@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Core/Dictation/Controller/DictationController.h"
-#include "Core/Dictation/Engine/SpeechEngine.h"
+#include "Core/Speech/SpeechEngine.h"
 #include "Platform/Concurrency/AsyncStream.h"
 #include "Platform/Concurrency/Clock.h"
 

@@ -36,9 +36,9 @@
 #include "TamselVoice/App/AppAppearance.h"
 #include "TamselVoice/App/AppDelegate.h"
 #include "TamselVoice/App/LaunchOptions.h"
-#include "TamselVoice/App/LoginItem.h"
 #include "TamselVoice/App/StoreFailureWindow.h"
-#include "TamselVoice/App/Termination.h"
+#include "TamselVoice/Shell/LoginItem.h"
+#include "TamselVoice/Shell/Termination.h"
 #include "TamselVoice/State/AppState.h"
 #include "TamselVoice/Views/Settings/SettingsWindow.h"
 

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "Core/Dictation/DictationState.h"
-#include "Core/Dictation/Engine/SpeechEngine.h"
 #include "Core/Dictation/IndicatorMarks.h"
 #include "Core/Dictation/Shortcuts/Shortcut.h"
 #include "Core/Dictation/Shortcuts/ShortcutSlot.h"
@@ -26,6 +25,7 @@
 #include "Core/Model/MeetingRow.h"
 #include "Core/Model/SearchHit.h"
 #include "Core/Model/VocabularyEntry.h"
+#include "Core/Speech/SpeechEngine.h"
 #include "Core/Store/Store.h"
 #include "Core/Transcription/Transcript.h"
 #include "Platform/Concurrency/Clock.h"

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "Core/Dictation/Engine/SpeechEngine.h"
+#include "Core/Speech/SpeechEngine.h"
 
 namespace tamsel {
 namespace {

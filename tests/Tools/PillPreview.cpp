@@ -23,7 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Core/Dictation/DictationState.h"
-#include "Core/Dictation/Engine/SpeechEngine.h"
+#include "Core/Speech/SpeechEngine.h"
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Desktop/ReduceMotion.h"
 #include "Platform/Foundation/Date.h"
@@ -193,7 +193,8 @@ int main(int argc, char** argv) {
         return 64;
     }
     // The buttons do nothing here.
-    Pill pill(state, [&notch] { return notch.get(); }, PillActions{});
+    Pill pill(
+        state, [&notch] { return notch.get(); }, PillActions{});
 
     // Lines wait while the previous one settles: the fades take 0.2 s, and the queue and Qt's events run.
     std::vector<std::string> pending;

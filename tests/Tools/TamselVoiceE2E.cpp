@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "Core/Dictation/Engine/ModelStore.h"
+#include "Core/Speech/ModelStore.h"
 #include "Sonqua/Shared/Recognition/AsrModelVersion.h"
 #include "TamselVoice/App/TamselVoiceApp.h"
 #include "tests/EndToEnd/EndToEndScript.h"

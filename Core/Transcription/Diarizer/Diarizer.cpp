@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-#include "Core/Dictation/Engine/ModelStore.h"
+#include "Core/Speech/ModelStore.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/File.h"
 #include "Platform/Text/Trimming.h"

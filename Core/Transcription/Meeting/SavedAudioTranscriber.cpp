@@ -8,7 +8,7 @@
 #include "Audio/Capture/AudioChunk.h"
 #include "Audio/Files/AudioFileError.h"
 #include "Audio/Files/WavWriter.h"
-#include "Core/Dictation/Engine/SpeechEngine.h"
+#include "Core/Speech/SpeechEngine.h"
 #include "Core/Store/Store.h"
 #include "Core/Transcription/Meeting/HostTicks.h"
 #include "Platform/Text/Trimming.h"

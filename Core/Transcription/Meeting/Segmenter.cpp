@@ -5,7 +5,7 @@
 #include <iterator>
 #include <utility>
 
-#include "Core/Dictation/Engine/ModelStore.h"
+#include "Core/Speech/ModelStore.h"
 #include "Core/Transcription/Meeting/HostTicks.h"
 #include "Core/Transcription/Meeting/VadStateBox.h"
 #include "Sonqua/Audio/VadConfig.h"

@@ -11,8 +11,8 @@
 
 #include "Core/Cloud/AskRoundWire.h"
 #include "Core/Meetings/Calendar/CalendarMeeting.h"
-#include "Core/Meetings/MeetingLiveUpdate.h"
 #include "Core/Model/MeetingChat.h"
+#include "Core/Model/MeetingLiveUpdate.h"
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Concurrency/Executor.h"
 #include "Platform/Concurrency/MainQueue.h"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "Core/Meetings/MeetingCaptureStatus.h"
+#include "Core/Model/MeetingCaptureStatus.h"
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Concurrency/MainQueue.h"
 #include "TamselVoice/State/Meetings/MainQueueTimer.h"

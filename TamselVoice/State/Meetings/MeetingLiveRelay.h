@@ -4,7 +4,7 @@
 #include <memory>
 #include <string_view>
 
-#include "Core/Meetings/MeetingLiveUpdate.h"
+#include "Core/Model/MeetingLiveUpdate.h"
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Concurrency/Task.h"
 #include "Platform/Foundation/UUID.h"

@@ -5,7 +5,7 @@
 #include <variant>
 
 #include "Core/Dictation/DictationState.h"
-#include "Core/Dictation/Engine/SpeechEngine.h"
+#include "Core/Speech/SpeechEngine.h"
 
 namespace tamsel::app {
 

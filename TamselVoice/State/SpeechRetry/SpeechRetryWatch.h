@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "Core/Dictation/Engine/SpeechEngine.h"
+#include "Core/Speech/SpeechEngine.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Net/PathMonitor.h"
 

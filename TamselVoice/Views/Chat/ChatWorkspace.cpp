@@ -18,8 +18,8 @@
 #include "TamselVoice/Theme/Palette.h"
 #include "TamselVoice/Views/Chat/ChatBar.h"
 #include "TamselVoice/Views/Chat/ChatSheet.h"
+#include "TamselVoice/Views/Design/ObservedRender.h"
 #include "TamselVoice/Views/Design/SymbolButton.h"
-#include "TamselVoice/Views/MainWindow/ObservedRender.h"
 #include "TamselVoice/Views/Pages/PageText.h"
 
 namespace tamsel::app {

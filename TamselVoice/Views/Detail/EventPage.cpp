@@ -14,9 +14,9 @@
 #include "TamselVoice/Views/Blocks/OfferCapsule.h"
 #include "TamselVoice/Views/Blocks/PageTitle.h"
 #include "TamselVoice/Views/Design/DaylightScroll.h"
+#include "TamselVoice/Views/Design/ObservedRender.h"
 #include "TamselVoice/Views/Detail/DetailTopBar.h"
 #include "TamselVoice/Views/Detail/SaveFailureNotice.h"
-#include "TamselVoice/Views/MainWindow/ObservedRender.h"
 #include "TamselVoice/Views/Notes/NotesEditor.h"
 #include "TamselVoice/Views/Pages/PageText.h"
 

@@ -15,11 +15,11 @@
 #include "TamselVoice/Views/Blocks/LiveCapsule.h"
 #include "TamselVoice/Views/Chat/ChatWorkspace.h"
 #include "TamselVoice/Views/Design/DaylightScroll.h"
+#include "TamselVoice/Views/Design/ObservedRender.h"
 #include "TamselVoice/Views/Detail/DetailTopBar.h"
 #include "TamselVoice/Views/Detail/MeetingHeader.h"
 #include "TamselVoice/Views/Detail/SaveFailureNotice.h"
 #include "TamselVoice/Views/Detail/TranscriptPage.h"
-#include "TamselVoice/Views/MainWindow/ObservedRender.h"
 #include "TamselVoice/Views/Notes/GeneratedNotes.h"
 #include "TamselVoice/Views/Notes/NotesEditor.h"
 

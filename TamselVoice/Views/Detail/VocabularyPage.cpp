@@ -13,9 +13,9 @@
 #include "TamselVoice/Views/Design/DaylightHeading.h"
 #include "TamselVoice/Views/Design/DaylightScroll.h"
 #include "TamselVoice/Views/Design/KeyCatcher.h"
+#include "TamselVoice/Views/Design/ObservedRender.h"
 #include "TamselVoice/Views/Design/TeachingEmpty.h"
 #include "TamselVoice/Views/Detail/VocabularyRow.h"
-#include "TamselVoice/Views/MainWindow/ObservedRender.h"
 #include "TamselVoice/Views/Pages/PageText.h"
 
 namespace tamsel::app {

@@ -20,8 +20,8 @@
 #include "TamselVoice/Views/Design/DaylightHeading.h"
 #include "TamselVoice/Views/Design/DaylightScroll.h"
 #include "TamselVoice/Views/Design/Glass.h"
+#include "TamselVoice/Views/Design/ObservedRender.h"
 #include "TamselVoice/Views/Design/TeachingEmpty.h"
-#include "TamselVoice/Views/MainWindow/ObservedRender.h"
 
 namespace tamsel::app {
 namespace {

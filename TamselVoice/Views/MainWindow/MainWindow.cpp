@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Foundation/Error.h"
-#include "TamselVoice/App/AppActivation.h"
+#include "TamselVoice/Shell/AppActivation.h"
 #include "TamselVoice/State/AppState.h"
 #include "TamselVoice/State/MainWindow/AttemptLoop.h"
 #include "TamselVoice/Views/Design/KeyCatcher.h"

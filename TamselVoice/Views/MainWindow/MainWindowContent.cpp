@@ -16,7 +16,7 @@
 #include "TamselVoice/State/MainWindow/MinuteClock.h"
 #include "TamselVoice/Theme/Palette.h"
 #include "TamselVoice/Theme/Symbols.h"
-#include "TamselVoice/Views/MainWindow/ObservedRender.h"
+#include "TamselVoice/Views/Design/ObservedRender.h"
 #include "TamselVoice/Views/MainWindow/PageColumn.h"
 #include "TamselVoice/Views/MainWindow/Sidebar.h"
 #include "TamselVoice/Views/Settings/SettingsWindow.h"

@@ -17,7 +17,7 @@
 #include "TamselVoice/Theme/Shapes.h"
 #include "TamselVoice/Theme/Symbols.h"
 #include "TamselVoice/Views/Design/MeetingMarks.h"
-#include "TamselVoice/Views/MainWindow/ObservedRender.h"
+#include "TamselVoice/Views/Design/ObservedRender.h"
 #include "TamselVoice/Views/Pages/LiveBars.h"
 #include "TamselVoice/Views/Pages/PageText.h"
 

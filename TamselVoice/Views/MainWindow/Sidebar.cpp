@@ -20,9 +20,9 @@
 #include "TamselVoice/Theme/Shapes.h"
 #include "TamselVoice/Theme/Symbols.h"
 #include "TamselVoice/Theme/ThemeInk.h"
+#include "TamselVoice/Views/Design/ObservedRender.h"
 #include "TamselVoice/Views/Design/SymbolButton.h"
 #include "TamselVoice/Views/MainWindow/MeetingHistory.h"
-#include "TamselVoice/Views/MainWindow/ObservedRender.h"
 #include "TamselVoice/Views/Pages/PageText.h"
 
 namespace tamsel::app {

@@ -8,8 +8,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "Core/Dictation/Engine/SpeechEngine.h"
-#include "TamselVoice/App/AppActivation.h"
+#include "Core/Speech/SpeechEngine.h"
+#include "TamselVoice/Shell/AppActivation.h"
 #include "TamselVoice/Theme/Appearance.h"
 #include "TamselVoice/Theme/Palette.h"
 #include "TamselVoice/Views/Onboarding/OnboardingContent.h"

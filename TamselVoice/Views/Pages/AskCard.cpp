@@ -13,7 +13,7 @@
 #include "TamselVoice/Theme/Palette.h"
 #include "TamselVoice/Theme/Shapes.h"
 #include "TamselVoice/Theme/ThemeInk.h"
-#include "TamselVoice/Views/MainWindow/ObservedRender.h"
+#include "TamselVoice/Views/Design/ObservedRender.h"
 #include "TamselVoice/Views/Pages/PageText.h"
 #include "TamselVoice/Views/Pages/WrapLayout.h"
 

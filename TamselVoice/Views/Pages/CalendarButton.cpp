@@ -13,7 +13,7 @@
 #include "TamselVoice/Theme/Palette.h"
 #include "TamselVoice/Theme/Symbols.h"
 #include "TamselVoice/Views/Design/Glass.h"
-#include "TamselVoice/Views/MainWindow/CalendarChecklist.h"
+#include "TamselVoice/Views/Pages/CalendarChecklist.h"
 
 namespace tamsel::app {
 namespace {

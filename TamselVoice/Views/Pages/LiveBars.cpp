@@ -9,7 +9,7 @@
 #include "TamselVoice/Theme/Palette.h"
 #include "TamselVoice/Views/Design/Accessibility.h"
 #include "TamselVoice/Views/Design/Glass.h"
-#include "TamselVoice/Views/MainWindow/ObservedRender.h"
+#include "TamselVoice/Views/Design/ObservedRender.h"
 
 namespace tamsel::app {
 

@@ -1,7 +1,7 @@
 #include "TamselVoice/Views/Settings/AccountSettingsPage.h"
 
 #include "TamselVoice/State/Settings/AccountStatus.h"
-#include "TamselVoice/Views/MainWindow/ObservedRender.h"
+#include "TamselVoice/Views/Design/ObservedRender.h"
 
 namespace tamsel::app {
 

@@ -14,7 +14,7 @@
 #include "TamselVoice/State/Settings/SettingsStatus.h"
 #include "TamselVoice/Theme/Appearance.h"
 #include "TamselVoice/Views/Design/Glass.h"
-#include "TamselVoice/Views/MainWindow/ObservedRender.h"
+#include "TamselVoice/Views/Design/ObservedRender.h"
 #include "TamselVoice/Views/Settings/SettingsWindow.h"
 #include "TamselVoice/Views/Settings/ShortcutField.h"
 #include "TamselVoice/Views/Settings/ShortcutRefusalLine.h"

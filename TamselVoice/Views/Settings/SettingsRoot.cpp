@@ -13,7 +13,7 @@
 #include "TamselVoice/Theme/Palette.h"
 #include "TamselVoice/Theme/Symbols.h"
 #include "TamselVoice/Views/Design/Glass.h"
-#include "TamselVoice/Views/MainWindow/ObservedRender.h"
+#include "TamselVoice/Views/Design/ObservedRender.h"
 #include "TamselVoice/Views/Settings/AccountSettingsPage.h"
 #include "TamselVoice/Views/Settings/GeneralSettingsPage.h"
 #include "TamselVoice/Views/Settings/SettingsSidebar.h"

@@ -9,7 +9,7 @@
 #include "TamselVoice/Theme/Fonts.h"
 #include "TamselVoice/Theme/Palette.h"
 #include "TamselVoice/Theme/Symbols.h"
-#include "TamselVoice/Views/MainWindow/ObservedRender.h"
+#include "TamselVoice/Views/Design/ObservedRender.h"
 #include "TamselVoice/Views/Settings/SettingsBlocks.h"
 #include "TamselVoice/Views/Settings/SettingsWindow.h"
 

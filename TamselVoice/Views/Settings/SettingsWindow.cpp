@@ -12,7 +12,7 @@
 #include "Platform/Audio/Permissions.h"
 #include "Platform/Foundation/RawValues.h"
 #include "Platform/Input/AccessibilityTrust.h"
-#include "TamselVoice/App/LoginItem.h"
+#include "TamselVoice/Shell/LoginItem.h"
 #include "TamselVoice/State/AppState.h"
 #include "TamselVoice/Views/MainWindow/MainWindow.h"
 #include "TamselVoice/Views/Settings/SettingsRoot.h"

@@ -15,7 +15,7 @@
 #include "TamselVoice/Theme/Fonts.h"
 #include "TamselVoice/Theme/Palette.h"
 #include "TamselVoice/Theme/Symbols.h"
-#include "TamselVoice/Views/MainWindow/ObservedRender.h"
+#include "TamselVoice/Views/Design/ObservedRender.h"
 #include "TamselVoice/Views/Settings/Keycap.h"
 
 namespace tamsel::app {

@@ -2,7 +2,7 @@
 
 #include "TamselVoice/State/AppState.h"
 #include "TamselVoice/Theme/Fonts.h"
-#include "TamselVoice/Views/MainWindow/ObservedRender.h"
+#include "TamselVoice/Views/Design/ObservedRender.h"
 
 namespace tamsel::app {
 

@@ -10,7 +10,7 @@
 
 #include <utility>
 
-#include "TamselVoice/App/Termination.h"
+#include "TamselVoice/Shell/Termination.h"
 #include "TamselVoice/State/AppState.h"
 #include "TamselVoice/State/ProblemReport.h"
 #include "TamselVoice/State/StatusItem/StatusMenu.h"

@@ -1,6 +1,6 @@
 // Resuming saved audio at launch, admitting a failed meeting again, and the call-audio health
 // signal while a meeting is recorded.
-#include "Core/Dictation/Engine/SpeechEngine.h"
+#include "Core/Speech/SpeechEngine.h"
 #include "Core/Store/Store.h"
 #include "tests/Core/Meetings/RecorderTestSupport.h"
 #include "tests/Support/TestFiles.h"

@@ -5,8 +5,8 @@
 // microphone and system capture, and the real transcriber over a level detector and the speech engine
 // over the scripted recognizer, which hears the words wherever the capture puts them.
 #include "Audio/Files/WavWriter.h"
-#include "Core/Dictation/Engine/ModelStore.h"
 #include "Core/Meetings/MeetingRecorder.h"
+#include "Core/Speech/ModelStore.h"
 #include "Core/Store/Store.h"
 #include "Core/Transcription/Meeting/SavedAudioTranscriber.h"
 #include "Sonqua/Shared/Hub/HFClient.h"

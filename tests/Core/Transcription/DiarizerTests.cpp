@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Core/Dictation/Engine/ModelStore.h"
+#include "Core/Speech/ModelStore.h"
 #include "Platform/Foundation/Error.h"
 #include "Sonqua/Audio/AudioWAV.h"
 #include "Sonqua/Shared/AppLogger.h"

@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "Audio/Files/WavWriter.h"
-#include "Core/Dictation/Engine/ModelStore.h"
-#include "Core/Dictation/Engine/SpeechEngine.h"
+#include "Core/Speech/ModelStore.h"
+#include "Core/Speech/SpeechEngine.h"
 #include "Core/Store/Store.h"
 #include "Core/Transcription/Meeting/SavedAudioTranscriber.h"
 #include "Core/Transcription/Recovery/Recovery.h"

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Core/Dictation/Engine/SpeechEngine.h"
+#include "Core/Speech/SpeechEngine.h"
 #include "Core/Store/Store.h"
 #include "Core/Transcription/Diarizer/MeetingDiarizer.h"
 #include "Core/Transcription/Meeting/SavedAudioTranscriber.h"

@@ -7,7 +7,7 @@
 #include <thread>
 #include <utility>
 
-#include "Core/Dictation/Engine/SpeechEngine.h"
+#include "Core/Speech/SpeechEngine.h"
 #include "Platform/Concurrency/MainQueue.h"
 
 namespace tamsel::app::testing {

@@ -3,10 +3,10 @@
 #include "TamselVoice/Theme/Appearance.h"
 #include "TamselVoice/Theme/Palette.h"
 #include "TamselVoice/Views/MainWindow/AboutPage.h"
-#include "TamselVoice/Views/MainWindow/CalendarChecklist.h"
 #include "TamselVoice/Views/MainWindow/DaylightWindow.h"
 #include "TamselVoice/Views/MainWindow/MainWindowContent.h"
 #include "TamselVoice/Views/MainWindow/PageColumn.h"
+#include "TamselVoice/Views/Pages/CalendarChecklist.h"
 #include "tests/Support/ProcessEventsUntil.h"
 #include "tests/TamselVoice/Views/MainWindow/MainWindowFixture.h"
 

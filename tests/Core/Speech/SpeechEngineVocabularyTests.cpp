@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "Core/Dictation/Engine/SpeechEngine.h"
-#include "Core/Dictation/Engine/VocabularyBooster.h"
+#include "Core/Speech/SpeechEngine.h"
+#include "Core/Speech/VocabularyBooster.h"
 #include "Platform/Foundation/Error.h"
 #include "Sonqua/Vocabulary/CtcModels.h"
-#include "tests/Core/Dictation/Engine/EngineTestSupport.h"
+#include "tests/Core/Speech/EngineTestSupport.h"
 #include "tests/Sonqua/Vocabulary/SampleTokenizer.h"
 #include "tests/Support/ScriptedCtcModelSet.h"
 #include "tests/Support/ScriptedCtcModels.h"

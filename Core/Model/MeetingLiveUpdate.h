@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Core/Meetings/MeetingCaptureStatus.h"
 #include "Core/Model/Meeting.h"
+#include "Core/Model/MeetingCaptureStatus.h"
 #include "Core/Model/Segment.h"
 #include "Platform/Foundation/UUID.h"
 

@@ -1,4 +1,4 @@
-#include "Core/Dictation/Engine/Internal/SpeechEngineState.h"
+#include "Core/Speech/Internal/SpeechEngineState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <utility>
 
-#include "Core/Dictation/Engine/BoostedWordTimings.h"
-#include "Core/Dictation/Engine/ModelStore.h"
-#include "Core/Dictation/Engine/SpeechEngine.h"
+#include "Core/Speech/BoostedWordTimings.h"
+#include "Core/Speech/ModelStore.h"
+#include "Core/Speech/SpeechEngine.h"
 #include "Platform/Log/LogArgument.h"
 #include "Sonqua/ASR/Decoding/TdtDecoderState.h"
 #include "Sonqua/ASR/Manager/ASRConfig.h"

@@ -1,4 +1,4 @@
-#include "Core/Dictation/Engine/BoostedWordTimings.h"
+#include "Core/Speech/BoostedWordTimings.h"
 
 #include <algorithm>
 #include <cstddef>

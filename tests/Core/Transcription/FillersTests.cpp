@@ -1,4 +1,4 @@
-#include "Core/Dictation/Fillers.h"
+#include "Core/Transcription/Fillers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "TamselVoice/App/Termination.h"
+#include "TamselVoice/Shell/Termination.h"
 
 #include <utility>
 

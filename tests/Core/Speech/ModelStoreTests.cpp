@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "Core/Dictation/Engine/ModelStore.h"
-#include "Core/Dictation/Engine/SpeechEngine.h"
+#include "Core/Speech/ModelStore.h"
+#include "Core/Speech/SpeechEngine.h"
 #include "Sonqua/Shared/Download/ModelRegistry.h"
-#include "tests/Core/Dictation/Engine/EngineTestSupport.h"
+#include "tests/Core/Speech/EngineTestSupport.h"
 #include "tests/Support/ScriptedCtcModels.h"
 
 namespace tamsel {

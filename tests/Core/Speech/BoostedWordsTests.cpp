@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Core/Dictation/Engine/SpeechEngine.h"
+#include "Core/Speech/SpeechEngine.h"
 
 namespace tamsel {
 namespace {

@@ -1,8 +1,8 @@
-#include "tests/Core/Dictation/Engine/EngineTestSupport.h"
+#include "tests/Core/Speech/EngineTestSupport.h"
 
 #include <thread>
 
-#include "Core/Dictation/Engine/ModelStore.h"
+#include "Core/Speech/ModelStore.h"
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Shared/Hub/HFClient.h"
 #include "Sonqua/Shared/ML/MLModelConfigurationUtils.h"

@@ -1,4 +1,4 @@
-#include "TamselVoice/App/LoginItem.h"
+#include "TamselVoice/Shell/LoginItem.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "Core/Meetings/MeetingCaptureStatus.h"
+#include "Core/Model/MeetingCaptureStatus.h"
 
 #include "Platform/Foundation/RawValues.h"
 

@@ -1,4 +1,4 @@
-#include "TamselVoice/Views/MainWindow/ObservedRender.h"
+#include "TamselVoice/Views/Design/ObservedRender.h"
 
 #include <QMetaObject>
 #include <QObject>

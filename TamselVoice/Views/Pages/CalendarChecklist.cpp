@@ -1,4 +1,4 @@
-#include "TamselVoice/Views/MainWindow/CalendarChecklist.h"
+#include "TamselVoice/Views/Pages/CalendarChecklist.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -11,7 +11,7 @@
 #include "TamselVoice/State/MainWindow/CalendarGroups.h"
 #include "TamselVoice/Theme/Fonts.h"
 #include "TamselVoice/Theme/Palette.h"
-#include "TamselVoice/Views/MainWindow/ObservedRender.h"
+#include "TamselVoice/Views/Design/ObservedRender.h"
 
 namespace tamsel::app {
 namespace {

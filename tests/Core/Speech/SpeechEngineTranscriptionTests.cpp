@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Core/Dictation/Engine/SpeechEngine.h"
-#include "tests/Core/Dictation/Engine/EngineTestSupport.h"
+#include "Core/Speech/SpeechEngine.h"
+#include "tests/Core/Speech/EngineTestSupport.h"
 
 namespace tamsel {
 namespace {

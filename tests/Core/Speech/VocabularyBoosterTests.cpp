@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Core/Dictation/Engine/VocabularyBooster.h"
+#include "Core/Speech/VocabularyBooster.h"
 #include "Platform/ML/Model.h"
 #include "Platform/ML/MultiArrayDataType.h"
 #include "Sonqua/Vocabulary/CtcModels.h"

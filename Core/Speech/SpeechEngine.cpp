@@ -1,4 +1,4 @@
-#include "Core/Dictation/Engine/SpeechEngine.h"
+#include "Core/Speech/SpeechEngine.h"
 
 #include <algorithm>
 #include <array>
@@ -11,11 +11,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Core/Dictation/Engine/BoostedWordTimings.h"
-#include "Core/Dictation/Engine/Internal/SpeechEngineState.h"
-#include "Core/Dictation/Engine/ModelStore.h"
 #include "Core/Model/DecodingError.h"
 #include "Core/Model/JSONFields.h"
+#include "Core/Speech/BoostedWordTimings.h"
+#include "Core/Speech/Internal/SpeechEngineState.h"
+#include "Core/Speech/ModelStore.h"
 #include "Platform/Foundation/RawValues.h"
 #include "Sonqua/ASR/Manager/ASRConfig.h"
 #include "Sonqua/ASR/Models/AsrModelsLoader.h"

@@ -1,4 +1,4 @@
-#include "TamselVoice/App/AppActivation.h"
+#include "TamselVoice/Shell/AppActivation.h"
 
 #include <QApplication>
 #include <QWidget>

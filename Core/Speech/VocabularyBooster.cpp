@@ -1,4 +1,4 @@
-#include "Core/Dictation/Engine/VocabularyBooster.h"
+#include "Core/Speech/VocabularyBooster.h"
 
 #include <algorithm>
 #include <cmath>

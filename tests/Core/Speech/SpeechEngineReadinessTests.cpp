@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "Core/Dictation/Engine/ModelStore.h"
-#include "Core/Dictation/Engine/SpeechEngine.h"
 #include "Core/Model/DecodingError.h"
-#include "tests/Core/Dictation/Engine/EngineTestSupport.h"
+#include "Core/Speech/ModelStore.h"
+#include "Core/Speech/SpeechEngine.h"
+#include "tests/Core/Speech/EngineTestSupport.h"
 
 namespace tamsel {
 namespace {

@@ -1,4 +1,4 @@
-#include "Core/Dictation/Engine/ModelStore.h"
+#include "Core/Speech/ModelStore.h"
 
 #include <mutex>
 

@@ -11,8 +11,8 @@
 #include <stop_token>
 #include <vector>
 
-#include "Core/Dictation/Engine/SpeechEngine.h"
-#include "Core/Dictation/Engine/VocabularyBooster.h"
+#include "Core/Speech/SpeechEngine.h"
+#include "Core/Speech/VocabularyBooster.h"
 #include "Platform/Concurrency/HelperThreads.h"
 #include "Platform/Concurrency/OneShot.h"
 #include "Platform/Log/Logger.h"

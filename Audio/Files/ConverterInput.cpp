@@ -1,4 +1,4 @@
-#include "Audio/Capture/ConverterInput.h"
+#include "Audio/Files/ConverterInput.h"
 
 #include <algorithm>
 

@@ -35,6 +35,7 @@
 #include "Platform/Net/PathMonitor.h"
 #include "TamselVoice/App/AppAppearance.h"
 #include "TamselVoice/App/AppDelegate.h"
+#include "TamselVoice/App/FirstUsePathMonitor.h"
 #include "TamselVoice/App/LaunchOptions.h"
 #include "TamselVoice/App/LoginItem.h"
 #include "TamselVoice/App/StoreFailureWindow.h"
@@ -65,7 +66,8 @@ std::shared_ptr<platform::KeyTap> installDesktopServices() {
     platform::PermissionPanes::install(std::make_shared<platform::DesktopPermissionPanes>());
     platform::LinkOpener::install(std::make_shared<platform::QtLinkOpener>());
     platform::FileViewer::install(std::make_shared<platform::FreedesktopFileViewer>());
-    platform::PathMonitor::install(std::make_shared<platform::GioPathMonitor>());
+    platform::PathMonitor::install(
+        std::make_shared<FirstUsePathMonitor>([] { return std::make_shared<platform::GioPathMonitor>(); }));
     return input.keyTap;
 }
 

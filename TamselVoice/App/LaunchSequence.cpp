@@ -28,6 +28,7 @@
 #include "Platform/Foundation/ErrorDescription.h"
 #include "Platform/Input/AccessibilityTrust.h"
 #include "Platform/Net/HTTPSession.h"
+#include "Platform/Text/HunspellSpellChecker.h"
 #include "TamselVoice/App/AppActivation.h"
 #include "TamselVoice/App/AppDelegate.h"
 #include "TamselVoice/App/DictationLoop.h"
@@ -113,9 +114,10 @@ bool LaunchSequence::run(AppDelegate::Launch launch) {
     // watchers (whose first lists are the ones the first window reads) and the services' recovery start
     // once the first window has its lists, so that they never hold them up. So do the speech engine's
     // warm-up, whose model runtime keeps cores busy, and the calendar's first read, which opens the
-    // calendar module and its libraries: they would compete with the first window for the processor and
-    // the dynamic loader.
+    // calendar module and its libraries, and the spelling dictionary's read: they would compete with the
+    // first window for the processor, the memory map and the dynamic loader.
     firstWindowTask(launch.loginItem, [this] {
+        platform::HunspellSpellChecker::startSharedRead();
         startStoreFeeds();
         app_.startTask([this] { servicesTask(); });
         app_.startTask([this] { warmUpTask(); });

@@ -33,6 +33,7 @@
 #include "Platform/Foundation/SleepInhibitor.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Net/PathMonitor.h"
+#include "Platform/Text/HunspellSpellChecker.h"
 #include "TamselVoice/App/AppAppearance.h"
 #include "TamselVoice/App/AppDelegate.h"
 #include "TamselVoice/App/FirstUsePathMonitor.h"
@@ -78,6 +79,8 @@ int TamselVoiceApp::main(int argc, char** argv) {
         return *answered;
     }
     const bool loginItem = launchedAsLoginItem(argc, argv);
+    // The spelling dictionary's read, which the dictation controller starts, waits for the first window.
+    platform::HunspellSpellChecker::holdBackSharedRead();
     QApplication application(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     // The app lives in the tray; closing its windows does not end it.

@@ -38,6 +38,7 @@
 #include "TamselVoice/App/AppDelegate.h"
 #include "TamselVoice/App/FirstUsePathMonitor.h"
 #include "TamselVoice/App/LaunchOptions.h"
+#include "TamselVoice/App/LaunchWarmUp.h"
 #include "TamselVoice/App/LoginItem.h"
 #include "TamselVoice/App/StoreFailureWindow.h"
 #include "TamselVoice/App/Termination.h"
@@ -82,6 +83,7 @@ int TamselVoiceApp::main(int argc, char** argv) {
     // The spelling dictionary's read, which the dictation controller starts, waits for the first window.
     platform::HunspellSpellChecker::holdBackSharedRead();
     QApplication application(argc, argv);
+    const LaunchWarmUp warmUp;
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     // The app lives in the tray; closing its windows does not end it.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -1,5 +1,6 @@
 #include "Platform/Text/HunspellSpellChecker.h"
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -89,15 +90,38 @@ std::unique_ptr<HunspellSpellChecker> HunspellSpellChecker::english() {
     return std::make_unique<HunspellSpellChecker>("en", folder / "en_US.aff", folder / "en_US.dic");
 }
 
+namespace {
+
+std::atomic<bool> sharedReadHeldBack{false};
+
+// The dictionary is read on a thread of its own, so that whoever reaches for the checker first (the app's
+// start, a page on the main thread) never waits for it; a question asked before it is done waits. This
+// thread is joined at exit.
+void startReading(const HunspellSpellChecker& checker) {
+    static std::once_flag started;
+    static std::jthread reader;
+    std::call_once(started, [&checker] { reader = std::jthread([&checker] { checker.prepare(); }); });
+}
+
+} // namespace
+
 const HunspellSpellChecker& HunspellSpellChecker::shared() {
     // Never destroyed: freeing the dictionary's tens of thousands of entries would only hold up the
     // process's exit.
     static const HunspellSpellChecker* const checker = english().release();
-    // The dictionary is read on a thread of its own, so that whoever reaches for the checker first (the
-    // app's start, a page on the main thread) never waits for it; a question asked before it is done
-    // waits. This thread is joined at exit.
-    static const std::jthread reader([] { checker->prepare(); });
+    if (!sharedReadHeldBack.load(std::memory_order_acquire)) {
+        startReading(*checker);
+    }
     return *checker;
+}
+
+void HunspellSpellChecker::holdBackSharedRead() {
+    sharedReadHeldBack.store(true, std::memory_order_release);
+}
+
+void HunspellSpellChecker::startSharedRead() {
+    sharedReadHeldBack.store(false, std::memory_order_release);
+    startReading(shared());
 }
 
 const SpellChecker& SpellChecker::system() {

@@ -31,6 +31,11 @@ public:
     static std::unique_ptr<HunspellSpellChecker> english();
     // The one SpellChecker::system() returns, for those that need to know whether it is loaded.
     static const HunspellSpellChecker& shared();
+    // The shared checker reads its dictionary on a thread of its own from its first use, unless the
+    // program holds that read back first (the app, whose first window must not share the processor and
+    // the memory map with it) and starts it later; a question asked meanwhile reads it on its own thread.
+    static void holdBackSharedRead();
+    static void startSharedRead();
 
     bool isAvailable() const;
     // Reads the dictionary now if it has not been read yet; a question asked meanwhile on

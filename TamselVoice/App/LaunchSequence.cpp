@@ -28,6 +28,7 @@
 #include "Platform/Foundation/ErrorDescription.h"
 #include "Platform/Input/AccessibilityTrust.h"
 #include "Platform/Net/HTTPSession.h"
+#include "Platform/Text/HunspellSpellChecker.h"
 #include "TamselVoice/App/AppDelegate.h"
 #include "TamselVoice/App/DictationLoop.h"
 #include "TamselVoice/App/MainMenu.h"
@@ -108,6 +109,20 @@ bool LaunchSequence::run(AppDelegate::Launch launch) {
         return false;
     }
     app_.state.store.set(app_.store);
+    // The first lists are read while the windows are built; what follows them runs from the event loop,
+    // once this launch has returned and the windows exist. The store serves one caller at a time: its
+    // watchers (whose first lists are the ones the first window reads) and the services' recovery start
+    // once the first window has its lists, so that they never hold them up. So do the speech engine's
+    // warm-up, whose model runtime keeps cores busy, and the calendar's first read, which opens the
+    // calendar module and its libraries, and the spelling dictionary's read: they would compete with the
+    // first window for the processor, the memory map and the dynamic loader.
+    firstWindowTask(launch.loginItem, [this] {
+        platform::HunspellSpellChecker::startSharedRead();
+        startStoreFeeds();
+        app_.startTask([this] { servicesTask(); });
+        app_.startTask([this] { warmUpTask(); });
+        startCalendar();
+    });
     app_.cloud_ = std::make_shared<TamselAPI>(
         AppDelegate::apiBase(),
         platform::SecretServiceCredential::provider(platform::mainBundleIdentifier(),
@@ -124,7 +139,7 @@ bool LaunchSequence::run(AppDelegate::Launch launch) {
     app_.mainWindow->setMenuBar(buildMainMenu(*app_.settings, app_));
     LoginItem::main().registerOnce(app_.logger);
     app_.logger.info("launched");
-    startTasks(launch.loginItem);
+    startTasks();
     return true;
 }
 
@@ -144,20 +159,7 @@ void LaunchSequence::buildWindows(const std::shared_ptr<CalendarFeed>& calendar)
     app_.mainWindow = std::move(main);
 }
 
-void LaunchSequence::startTasks(bool loginItem) {
-    app_.startTask([this, loginItem] {
-        // The store serves one caller at a time: its watchers (whose first lists are the ones the first
-        // window reads) and the services' recovery start once the first window has its lists, so that
-        // they never hold them up. So do the speech engine's warm-up, whose model runtime keeps cores
-        // busy, and the calendar's first read, which opens the calendar module and its libraries: they
-        // would compete with the first window for the processor and the dynamic loader.
-        firstWindowTask(loginItem, [this] {
-            startStoreFeeds();
-            app_.startTask([this] { servicesTask(); });
-            app_.startTask([this] { warmUpTask(); });
-            startCalendar();
-        });
-    });
+void LaunchSequence::startTasks() {
     startFeeds();
     app_.tasks_.push_back(DictationLoop::run(
         app_.state,

@@ -24,7 +24,7 @@ public:
 
 private:
     void buildWindows(const std::shared_ptr<CalendarFeed>& calendar);
-    void startTasks(bool loginItem);
+    void startTasks();
     void firstWindowTask(bool loginItem, Completion done);
     void servicesTask();
     void makeServices();

@@ -33,9 +33,12 @@
 #include "Platform/Foundation/SleepInhibitor.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Net/PathMonitor.h"
+#include "Platform/Text/HunspellSpellChecker.h"
 #include "TamselVoice/App/AppAppearance.h"
 #include "TamselVoice/App/AppDelegate.h"
+#include "TamselVoice/App/FirstUsePathMonitor.h"
 #include "TamselVoice/App/LaunchOptions.h"
+#include "TamselVoice/App/LaunchWarmUp.h"
 #include "TamselVoice/App/StoreFailureWindow.h"
 #include "TamselVoice/Shell/LoginItem.h"
 #include "TamselVoice/Shell/Termination.h"
@@ -65,7 +68,8 @@ std::shared_ptr<platform::KeyTap> installDesktopServices() {
     platform::PermissionPanes::install(std::make_shared<platform::DesktopPermissionPanes>());
     platform::LinkOpener::install(std::make_shared<platform::QtLinkOpener>());
     platform::FileViewer::install(std::make_shared<platform::FreedesktopFileViewer>());
-    platform::PathMonitor::install(std::make_shared<platform::GioPathMonitor>());
+    platform::PathMonitor::install(
+        std::make_shared<FirstUsePathMonitor>([] { return std::make_shared<platform::GioPathMonitor>(); }));
     return input.keyTap;
 }
 
@@ -76,7 +80,10 @@ int TamselVoiceApp::main(int argc, char** argv) {
         return *answered;
     }
     const bool loginItem = launchedAsLoginItem(argc, argv);
+    // The spelling dictionary's read, which the dictation controller starts, waits for the first window.
+    platform::HunspellSpellChecker::holdBackSharedRead();
     QApplication application(argc, argv);
+    const LaunchWarmUp warmUp;
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     // The app lives in the tray; closing its windows does not end it.
     QApplication::setQuitOnLastWindowClosed(false);

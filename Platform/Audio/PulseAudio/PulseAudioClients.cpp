@@ -111,11 +111,6 @@ private:
     std::uint64_t id_;
 };
 
-std::shared_ptr<AudioClients> AudioClients::system() {
-    static const std::shared_ptr<AudioClients> clients = PulseAudioClients::make();
-    return clients;
-}
-
 std::shared_ptr<PulseAudioClients> PulseAudioClients::make() {
     return std::shared_ptr<PulseAudioClients>(new PulseAudioClients());
 }

@@ -44,11 +44,6 @@ private:
     std::uint64_t id_;
 };
 
-std::shared_ptr<AudioDevices> AudioDevices::system() {
-    static const std::shared_ptr<AudioDevices> devices = PulseAudioDevices::make();
-    return devices;
-}
-
 std::shared_ptr<PulseAudioDevices> PulseAudioDevices::make() {
     return std::shared_ptr<PulseAudioDevices>(new PulseAudioDevices());
 }

@@ -7,11 +7,10 @@
 namespace tamsel::app {
 
 SettingsStatus::SettingsStatus(Sources sources, Await await)
-    : sources_(std::move(sources)), await_(std::move(await)) {
-    refresh();
-}
+    : sources_(std::move(sources)), await_(std::move(await)) {}
 
 void SettingsStatus::refresh() {
+    read_ = true;
     accessibilityGranted.set(sources_.accessibilityTrusted());
     microphoneGranted.set(sources_.permissions->microphoneAuthorization() ==
                           platform::CaptureAuthorization::authorized);

@@ -14,7 +14,9 @@ class Permissions;
 namespace tamsel::app {
 
 // The permissions and the login item as the settings show them, read back from the platform whenever
-// asked, never taken from a prompt's answer. Every flag notifies only when it changes. Main thread only.
+// asked, never taken from a prompt's answer. Nothing is read until the first refresh, which the settings
+// do before they show: reading asks the X server, the sound server and the autostart folder, which the
+// launch's first window must not wait for. Every flag notifies only when it changes. Main thread only.
 class SettingsStatus {
 public:
     // Where each flag comes from.
@@ -34,7 +36,8 @@ public:
     // owner is gone by then).
     using Await = std::function<void(std::function<void()> step, std::function<void()> then)>;
 
-    // Reads every flag once. The microphone prompt runs through `await`.
+    // Reads nothing yet: every flag is false until the first refresh. The microphone prompt runs through
+    // `await`.
     SettingsStatus(Sources sources, Await await);
     SettingsStatus(const SettingsStatus&) = delete;
     SettingsStatus& operator=(const SettingsStatus&) = delete;
@@ -48,6 +51,8 @@ public:
 
     // Reads the five flags again, in the order above.
     void refresh();
+    // Whether refresh has run at least once.
+    bool hasRead() const { return read_; }
     // Turns opening at login on or off, then shows what the login item reports, also after a failure.
     void setLoginItem(bool enabled);
     // The microphone row's action: the system prompt while undecided (then the flags are read again),
@@ -57,6 +62,7 @@ public:
 private:
     Sources sources_;
     Await await_;
+    bool read_ = false;
 };
 
 } // namespace tamsel::app

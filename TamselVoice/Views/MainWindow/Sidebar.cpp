@@ -247,7 +247,10 @@ QAbstractButton* Sidebar::clearButton() const {
 }
 
 QPixmap Sidebar::logoPixmap(const QString& path) {
-    QImageReader reader(path);
+    // Read as the PNG it is: left to guess the format, the reader would load every image format plugin
+    // (and the libraries they bring) to ask each whether it knows the file, before the first window.
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
     const QImage image = reader.read();
     if (image.isNull()) {
         return {};

@@ -39,7 +39,7 @@ public:
     const std::vector<SymbolButton*>& sectionButtons() const { return sections_; }
     SymbolButton* aboutButton() const { return about_; }
 
-    // The logo at `path`, none when the file is missing or cannot be read.
+    // The logo, a PNG, at `path`; none when the file is missing or cannot be read.
     static QPixmap logoPixmap(const QString& path);
     // Shows the logo from `path` (":/bird.png" at first), or only the name without it.
     void setLogo(const QString& path);

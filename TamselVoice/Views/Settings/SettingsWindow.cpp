@@ -197,6 +197,10 @@ QWidget* SettingsWindow::view() {
     if (view_) {
         return view_.data();
     }
+    // Made before the settings first show, the pages still show what the platform says.
+    if (!status.hasRead()) {
+        status.refresh();
+    }
     auto* root = new SettingsRoot(*this, state_);
     view_ = root;
     return root;

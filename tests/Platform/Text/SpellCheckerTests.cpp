@@ -1,11 +1,15 @@
 #include "Platform/Text/HunspellSpellChecker.h"
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
 #include "tests/Support/TemporaryDirectory.h"
 #include "tests/Support/TestFiles.h"
+#include "tests/Support/WaitUntil.h"
 
 namespace platform {
 namespace {
@@ -53,6 +57,31 @@ TEST(HunspellSpellCheckerMissingTests, TheDictionaryIsReadWhenFirstNeededNotWhen
     tamsel::testing::writeFile(folder.path() / "en.dic", "1\nzentrafold\n");
     EXPECT_EQ(checker.firstMisspelledWord("zentrafold qwxvbn", "en"), "qwxvbn");
     EXPECT_TRUE(checker.isAvailable());
+}
+
+std::ptrdiff_t threadCount() {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                         std::filesystem::directory_iterator());
+}
+
+// In a fresh process, whose first use of the shared checker is this one: 0 when the held-back read
+// starts no thread and reads nothing until it is started, then reads the dictionary.
+int heldBackSharedReadStartsOnlyWhenAsked() {
+    HunspellSpellChecker::holdBackSharedRead();
+    const std::ptrdiff_t threads = threadCount();
+    const HunspellSpellChecker& checker = HunspellSpellChecker::shared();
+    if (threadCount() != threads || checker.isLoaded()) {
+        return 1;
+    }
+    HunspellSpellChecker::startSharedRead();
+    const bool loaded = tamsel::testing::waitUntil([&checker] { return checker.isLoaded(); },
+                                                   std::chrono::seconds(60), std::chrono::milliseconds(1));
+    return loaded ? 0 : 2;
+}
+
+TEST(HunspellSharedReadTests, AHeldBackReadWaitsUntilTheProgramStartsIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(heldBackSharedReadStartsOnlyWhenAsked()), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

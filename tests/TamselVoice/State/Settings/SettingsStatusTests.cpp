@@ -27,7 +27,11 @@ protected:
     ~SettingsStatusTest() override { platform::PermissionPanes::install(nullptr); }
 
     SettingsStatus::Sources sources() {
-        return {[this] { return trusted_; }, permissions_, [this] { return loginItemOn_; },
+        return {[this] {
+                    ++reads_;
+                    return trusted_;
+                },
+                permissions_, [this] { return loginItemOn_; },
                 [this](bool enabled, const platform::Logger&) {
                     loginRequests_.push_back(enabled);
                     loginItemOn_ = enabled && loginItemWorks_;
@@ -52,6 +56,7 @@ protected:
         }
     }
 
+    int reads_ = 0;
     bool trusted_ = true;
     bool loginItemOn_ = false;
     bool loginItemWorks_ = true;
@@ -65,8 +70,15 @@ protected:
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };
 
-TEST_F(SettingsStatusTest, RefreshReadsTheFlagsAgainAndNotifiesOnlyRealChanges) {
+TEST_F(SettingsStatusTest, NothingIsReadUntilTheFirstRefreshAndEachRefreshNotifiesOnlyRealChanges) {
     SettingsStatus status(sources(), awaiter());
+    EXPECT_EQ(reads_, 0);
+    EXPECT_FALSE(status.hasRead());
+    EXPECT_FALSE(status.accessibilityGranted.get());
+    EXPECT_FALSE(status.microphoneGranted.get());
+    status.refresh();
+    EXPECT_EQ(reads_, 1);
+    EXPECT_TRUE(status.hasRead());
     EXPECT_TRUE(status.accessibilityGranted.get());
     EXPECT_TRUE(status.microphoneGranted.get());
     EXPECT_FALSE(status.microphoneNotDetermined.get());
@@ -86,6 +98,7 @@ TEST_F(SettingsStatusTest, AnUndecidedMicrophonePromptsAndReadsTheAnswerBack) {
     permissions_->setMicrophoneAuthorization(platform::CaptureAuthorization::notDetermined);
     permissions_->setMicrophoneAnswer(false);
     SettingsStatus status(sources(), awaiter());
+    status.refresh();
     ASSERT_TRUE(status.microphoneNotDetermined.get());
     status.requestMicrophone();
     settle();

@@ -1,11 +1,15 @@
 // The main window's sidebar offscreen over a real UI state: the search field's keys, the window-wide
 // commands, the logo, and the meeting history built as it scrolls and keeping the open page in view.
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -140,6 +144,36 @@ TEST_F(SidebarTest, TheLogoIsOurBirdAndAMissingFileLeavesTheNameAlone) {
     sidebar_->setLogo(":/no-such-bird.png");
     EXPECT_FALSE(sidebar_->logo()->isVisible());
     EXPECT_EQ(sidebar_->findChild<QLabel*>("sidebar-name")->text(), "Tamsel Voice");
+}
+
+bool imageFormatPluginMapped() {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        if (line.find("/imageformats/") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// In a fresh process: 0 when the logo is read without loading any image format plugin, and reads as the
+// same picture as a reader that guesses the format (and asks every plugin) gives.
+int logoReadWithoutThePlugins() {
+    ensureOffscreenApplication();
+    const QPixmap logo = Sidebar::logoPixmap(":/bird.png");
+    if (logo.isNull()) {
+        return 1;
+    }
+    if (imageFormatPluginMapped()) {
+        return 2;
+    }
+    const QImage guessed = QImageReader(":/bird.png").read();
+    return logo.toImage() == QPixmap::fromImage(guessed).toImage() ? 0 : 3;
+}
+
+TEST(SidebarLogoTest, TheLogoIsReadAsThePNGItIsWithoutAskingTheImagePlugins) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(logoReadWithoutThePlugins()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(SidebarTest, TheNameAndTheTypedTextTakeTheWindowsAppearanceWhenItChanges) {

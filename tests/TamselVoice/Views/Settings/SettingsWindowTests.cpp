@@ -51,6 +51,18 @@ TEST_F(SettingsWindowTest, ShowingAnotherPageSwitchesEndsRecordingRefreshesAndKe
         1);
 }
 
+TEST_F(SettingsWindowTest, TheStatusesAreReadOnceWhenTheSettingsFirstShowNotWhileTheWindowIsMade) {
+    // The launch makes the settings and the main window before its first window shows.
+    main_->show();
+    pump();
+    EXPECT_EQ(statusReads_, 0);
+    trust_->setTrusted(false);
+    settings_.show(SettingsWindow::Tab::general);
+    pump();
+    EXPECT_EQ(statusReads_, 1);
+    EXPECT_FALSE(root().generalPage()->accessibilityRow()->allowed());
+}
+
 TEST_F(SettingsWindowTest, ShowingTheSamePageOnlyRefreshesAndTheRecordingGoesOn) {
     showGeneral();
     beginRecording(Shortcuts::Slot::toggle);

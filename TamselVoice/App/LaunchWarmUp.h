@@ -1,0 +1,21 @@
+#pragma once
+
+#include <thread>
+
+namespace tamsel::app {
+
+// Loads, on a thread of its own while the launch builds the windows, what Qt would otherwise load on the
+// main thread when the first window is made: the image format plugins, which the menu bar's standard
+// icons ask one by one whether they know a file. Made once the application exists; joined when it goes.
+class LaunchWarmUp {
+public:
+    LaunchWarmUp();
+    ~LaunchWarmUp();
+    LaunchWarmUp(const LaunchWarmUp&) = delete;
+    LaunchWarmUp& operator=(const LaunchWarmUp&) = delete;
+
+private:
+    std::jthread thread_;
+};
+
+} // namespace tamsel::app

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "Core/Transcription/GrowingTurns.h"
 #include "TamselVoice/State/AppState.h"
 
 namespace tamsel::app {
@@ -142,11 +143,23 @@ void AppState::applySelectedMeeting(std::optional<Store::WholeMeeting> value) {
 
 void AppState::recomputeSelectedTurns() {
     const auto& loaded = selectedMeeting.get();
-    std::vector<Transcript::Turn> turns;
-    if (loaded) {
-        turns = Transcript::turns(loaded->segments, vocabulary.get(), loaded->speakerTurns);
+    if (!loaded) {
+        selectedTurnsBuilder_->reset();
+        selectedTurns.set({});
+        return;
     }
-    selectedTurns.set(std::move(turns));
+    const std::size_t shown = selectedTurns.get().size();
+    const std::size_t unchanged =
+        selectedTurnsBuilder_->update(loaded->segments, vocabulary.get(), loaded->speakerTurns);
+    const std::vector<Transcript::Turn>& built = selectedTurnsBuilder_->turns();
+    if (unchanged == shown && unchanged == built.size()) {
+        return;
+    }
+    // Only the turns from the first change on are copied.
+    selectedTurns.modify([&](std::vector<Transcript::Turn>& turns) {
+        turns.erase(turns.begin() + std::ptrdiff_t(unchanged), turns.end());
+        turns.insert(turns.end(), built.begin() + std::ptrdiff_t(unchanged), built.end());
+    });
 }
 
 void AppState::reloadSelectedMeeting(Completion completion) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "Core/Dictation/Shortcuts/Shortcuts.h"
+#include "Core/Transcription/GrowingTurns.h"
 #include "Platform/Concurrency/WorkerPool.h"
 #include "Platform/Text/Calendar.h"
 #include "TamselVoice/State/Home/RecentCapture.h"
@@ -40,7 +41,8 @@ AppState::AppState(platform::MainQueue& queue, platform::Executor& executor,
       toggleShortcut(registrar, Shortcuts::shortcut(Shortcuts::Slot::toggle, defaults)),
       minute(registrar, platform::Date::now()), queue_(queue), executor_(executor), clock_(std::move(clock)),
       shortcutSettings_({holdShortcut, toggleShortcut, recordingSlot, shortcutRefusal}, defaults, queue),
-      homeSpeechBuilder_(homeSpeech, speechCache, queue, executor) {}
+      homeSpeechBuilder_(homeSpeech, speechCache, queue, executor),
+      selectedTurnsBuilder_(std::make_unique<GrowingTurns>()) {}
 
 AppState::~AppState() {
     lifetimeStop_.request_stop();

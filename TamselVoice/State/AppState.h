@@ -54,6 +54,10 @@
 #include "TamselVoice/State/WindowOrigin.h"
 #include "TamselVoice/State/WindowSelection.h"
 
+namespace tamsel {
+class GrowingTurns;
+}
+
 namespace tamsel::app {
 
 class MeetingLifecycle;
@@ -369,6 +373,8 @@ private:
 
     ShortcutSettings shortcutSettings_;
     HomeSpeechBuilder homeSpeechBuilder_;
+    // The selected meeting's turns, extended by each reload's new segments.
+    std::unique_ptr<GrowingTurns> selectedTurnsBuilder_;
     // Flushes waiting for the running one, in the order they asked.
     std::vector<Completion> flushWaiters_;
     // Notes writes finished per meeting. A load of the meeting begun before one of them may hold the

@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "Core/Transcription/GrowingTurns.h"
 #include "TamselVoice/State/AppState.h"
 
 namespace tamsel::app {
@@ -142,24 +141,15 @@ void AppState::applySelectedMeeting(std::optional<Store::WholeMeeting> value) {
 }
 
 void AppState::recomputeSelectedTurns() {
-    const auto& loaded = selectedMeeting.get();
-    if (!loaded) {
-        selectedTurnsBuilder_->reset();
-        selectedTurns.set({});
-        return;
-    }
-    const std::size_t shown = selectedTurns.get().size();
-    const std::size_t unchanged =
-        selectedTurnsBuilder_->update(loaded->segments, vocabulary.get(), loaded->speakerTurns);
-    const std::vector<Transcript::Turn>& built = selectedTurnsBuilder_->turns();
-    if (unchanged == shown && unchanged == built.size()) {
-        return;
-    }
-    // Only the turns from the first change on are copied.
-    selectedTurns.modify([&](std::vector<Transcript::Turn>& turns) {
-        turns.erase(turns.begin() + std::ptrdiff_t(unchanged), turns.end());
-        turns.insert(turns.end(), built.begin() + std::ptrdiff_t(unchanged), built.end());
-    });
+    selectedTurns_.update(selectedMeeting.get(), vocabulary.get());
+}
+
+std::uint64_t AppState::selectedTurnsVersion() const {
+    return selectedTurns_.version();
+}
+
+std::size_t AppState::selectedTurnsUnchangedSince(std::uint64_t version) const {
+    return selectedTurns_.unchangedSince(version);
 }
 
 void AppState::reloadSelectedMeeting(Completion completion) {

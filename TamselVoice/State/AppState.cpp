@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "Core/Dictation/Shortcuts/Shortcuts.h"
-#include "Core/Transcription/GrowingTurns.h"
 #include "Platform/Concurrency/WorkerPool.h"
 #include "Platform/Text/Calendar.h"
 #include "TamselVoice/State/Home/RecentCapture.h"
@@ -41,8 +40,7 @@ AppState::AppState(platform::MainQueue& queue, platform::Executor& executor,
       toggleShortcut(registrar, Shortcuts::shortcut(Shortcuts::Slot::toggle, defaults)),
       minute(registrar, platform::Date::now()), queue_(queue), executor_(executor), clock_(std::move(clock)),
       shortcutSettings_({holdShortcut, toggleShortcut, recordingSlot, shortcutRefusal}, defaults, queue),
-      homeSpeechBuilder_(homeSpeech, speechCache, queue, executor),
-      selectedTurnsBuilder_(std::make_unique<GrowingTurns>()) {}
+      homeSpeechBuilder_(homeSpeech, speechCache, queue, executor), selectedTurns_(selectedTurns) {}
 
 AppState::~AppState() {
     lifetimeStop_.request_stop();

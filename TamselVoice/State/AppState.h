@@ -45,6 +45,7 @@
 #include "TamselVoice/State/Observation.h"
 #include "TamselVoice/State/Offer.h"
 #include "TamselVoice/State/PageTab.h"
+#include "TamselVoice/State/SelectedTurns.h"
 #include "TamselVoice/State/ShortcutRefusal.h"
 #include "TamselVoice/State/ShortcutSettings.h"
 #include "TamselVoice/State/SidebarSection.h"
@@ -53,10 +54,6 @@
 #include "TamselVoice/State/Tracked.h"
 #include "TamselVoice/State/WindowOrigin.h"
 #include "TamselVoice/State/WindowSelection.h"
-
-namespace tamsel {
-class GrowingTurns;
-}
 
 namespace tamsel::app {
 
@@ -227,8 +224,12 @@ public:
     MeetingTimeline meetingTimeline() const;
     // The timeline item `offset` places from the current selection in (start, item id) order.
     std::optional<WindowSelection> adjacentMeeting(int offset) const;
-    // Stores a loaded meeting when it differs from the one held, and rebuilds the turns.
+    // Stores a loaded meeting when it differs from the one held, and brings the turns up to it.
     void applySelectedMeeting(std::optional<Store::WholeMeeting> value);
+    // The number of the latest change of `selectedTurns`, and how many of their first turns stayed since
+    // an earlier one (none for one long past), so a view need not compare them all.
+    std::uint64_t selectedTurnsVersion() const;
+    std::size_t selectedTurnsUnchangedSince(std::uint64_t version) const;
 
     // ---- Active meeting and notepad ----
 
@@ -373,8 +374,7 @@ private:
 
     ShortcutSettings shortcutSettings_;
     HomeSpeechBuilder homeSpeechBuilder_;
-    // The selected meeting's turns, extended by each reload's new segments.
-    std::unique_ptr<GrowingTurns> selectedTurnsBuilder_;
+    SelectedTurns selectedTurns_;
     // Flushes waiting for the running one, in the order they asked.
     std::vector<Completion> flushWaiters_;
     // Notes writes finished per meeting. A load of the meeting begun before one of them may hold the

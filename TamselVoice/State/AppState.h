@@ -45,13 +45,13 @@
 #include "TamselVoice/State/Observation.h"
 #include "TamselVoice/State/Offer.h"
 #include "TamselVoice/State/PageTab.h"
-#include "TamselVoice/State/SelectedTurns.h"
 #include "TamselVoice/State/ShortcutRefusal.h"
 #include "TamselVoice/State/ShortcutSettings.h"
 #include "TamselVoice/State/SidebarSection.h"
 #include "TamselVoice/State/SpeechSpan.h"
 #include "TamselVoice/State/Timeline.h"
 #include "TamselVoice/State/Tracked.h"
+#include "TamselVoice/State/WindowNavigation.h"
 #include "TamselVoice/State/WindowOrigin.h"
 #include "TamselVoice/State/WindowSelection.h"
 
@@ -343,9 +343,10 @@ public:
     void openCalendarMeeting(const CalendarMeeting& meeting);
 
 private:
+    // The selection's work reads and writes the fields and calls the helpers below.
+    friend class WindowNavigation;
+
     void recomputeSelectedTurns();
-    void loadSelectedMeeting(const platform::UUID& meetingID, Completion completion = {});
-    void loadEventNotes(const std::string& eventID, Completion completion = {});
     void notepadMeetingStarted();
     // Unsaved notes of the meeting laid over its loaded notes, one revision ahead when they differ.
     void layPendingNotes(const platform::UUID& meetingID, MeetingNotes& notes) const;
@@ -374,7 +375,7 @@ private:
 
     ShortcutSettings shortcutSettings_;
     HomeSpeechBuilder homeSpeechBuilder_;
-    SelectedTurns selectedTurns_;
+    WindowNavigation navigation_;
     // Flushes waiting for the running one, in the order they asked.
     std::vector<Completion> flushWaiters_;
     // Notes writes finished per meeting. A load of the meeting begun before one of them may hold the

@@ -80,38 +80,55 @@ std::size_t DedupedSegments::firstChanged(const std::vector<Entry>& added) const
 }
 
 std::size_t DedupedSegments::update(const std::vector<Segment>& segments) {
-    // The segments known before keep their order; any other segment is new.
-    std::vector<std::size_t> movedTo(ids_.size());
+    // A growing meeting's list starts with the one given last, as a rule: only the rest is looked into.
+    std::size_t common = 0;
+    const std::size_t shared = std::min(ids_.size(), segments.size());
+    while (common < shared && segments[common].id == ids_[common]) {
+        ++common;
+    }
     std::vector<std::size_t> addedAt;
-    std::size_t matched = 0;
     bool afresh = false;
-    for (std::size_t index = 0; index < segments.size() && !afresh; ++index) {
-        if (matched < ids_.size() && segments[index].id == ids_[matched]) {
-            movedTo[matched++] = index;
-        } else if (known_.contains(segments[index].id)) {
-            afresh = true;
-        } else {
+    if (common == ids_.size()) {
+        for (std::size_t index = common; index < segments.size(); ++index) {
             addedAt.push_back(index);
         }
+    } else {
+        // The segments known before keep their order; any other segment is new.
+        std::vector<std::size_t> movedTo(ids_.size());
+        for (std::size_t index = 0; index < common; ++index) {
+            movedTo[index] = index;
+        }
+        std::size_t matched = common;
+        for (std::size_t index = common; index < segments.size() && !afresh; ++index) {
+            if (matched < ids_.size() && segments[index].id == ids_[matched]) {
+                movedTo[matched++] = index;
+            } else if (known_.contains(segments[index].id)) {
+                afresh = true;
+            } else {
+                addedAt.push_back(index);
+            }
+        }
+        afresh = afresh || matched != ids_.size();
+        if (!afresh) {
+            for (Entry& entry : entries_) {
+                entry.position = movedTo[entry.position];
+            }
+        }
     }
-    afresh = afresh || matched != ids_.size();
     for (std::size_t index : addedAt) {
         afresh = !known_.insert(segments[index].id).second || afresh;
     }
     if (afresh) {
         reset();
+        common = 0;
         addedAt.resize(segments.size());
         for (std::size_t index = 0; index < segments.size(); ++index) {
             addedAt[index] = index;
             known_.insert(segments[index].id);
         }
-    } else {
-        for (Entry& entry : entries_) {
-            entry.position = movedTo[entry.position];
-        }
     }
     ids_.resize(segments.size());
-    for (std::size_t index = 0; index < segments.size(); ++index) {
+    for (std::size_t index = common; index < segments.size(); ++index) {
         ids_[index] = segments[index].id;
     }
     if (addedAt.empty()) {

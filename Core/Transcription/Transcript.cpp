@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <deque>
-#include <span>
 
 #include "Core/Model/TimeLabel.h"
 #include "Core/Model/Vocabulary.h"
 #include "Core/Transcription/CallAudio.h"
-#include "Core/Transcription/Fillers.h"
+#include "Core/Transcription/TurnMerger.h"
 #include "Platform/Text/DateFormatter.h"
 #include "Platform/Text/SpellChecker.h"
 #include "Platform/Text/Trimming.h"
@@ -17,24 +15,6 @@
 namespace tamsel {
 
 namespace {
-
-// Beyond this distance a speaker turn does not claim a word that falls outside it.
-constexpr std::int64_t nearestTurnReachMs = 1000;
-
-// A segment's words; when it has none, one standing for the whole segment, kept in `stand`.
-std::span<const Word> wordsOf(const Segment& segment, Word& stand) {
-    if (segment.words.empty()) {
-        stand = Word{segment.text, segment.startMs, segment.endMs};
-        return {&stand, 1};
-    }
-    return segment.words;
-}
-
-// Words of one segment in a row with one speaker.
-struct Run {
-    std::optional<std::int64_t> speaker;
-    std::span<const Word> words;
-};
 
 // The segments dedupe keeps, in its order, without copies: those kept whole are where they were, and only
 // the ones that lost words are held here.
@@ -70,104 +50,6 @@ private:
     std::deque<Segment> trimmed_;
     std::vector<const Segment*> kept_;
 };
-
-// The speaker at a word's midpoint: that of the first listed turn around it, else of the
-// turn nearest to it within reach (the earlier listed on equal distances). Turns listed
-// in order without overlaps, as the diarizer writes them, are bisected; a long meeting
-// has thousands of them and hundreds of thousands of words. Any other list is searched
-// turn by turn.
-class SpeakerLookup {
-public:
-    explicit SpeakerLookup(const std::vector<SpeakerTurn>& speakerTurns) {
-        for (const SpeakerTurn& turn : speakerTurns) {
-            if (turn.speaker < 0) {
-                continue;
-            }
-            if (turn.startMs > turn.endMs || (!labelled_.empty() && labelled_.back().endMs > turn.startMs)) {
-                ordered_ = false;
-            }
-            labelled_.push_back(turn);
-        }
-    }
-
-    std::optional<std::int64_t> at(std::int64_t midpoint) const {
-        return ordered_ ? bisected(midpoint) : scanned(midpoint);
-    }
-
-private:
-    std::optional<std::int64_t> scanned(std::int64_t midpoint) const {
-        for (const SpeakerTurn& turn : labelled_) {
-            if (turn.startMs <= midpoint && midpoint < turn.endMs) {
-                return turn.speaker;
-            }
-        }
-        std::optional<std::int64_t> nearest;
-        std::int64_t nearestDistance = nearestTurnReachMs + 1;
-        for (const SpeakerTurn& turn : labelled_) {
-            std::int64_t distance =
-                std::min(std::llabs(turn.startMs - midpoint), std::llabs(turn.endMs - midpoint));
-            if (distance < nearestDistance) {
-                nearestDistance = distance;
-                nearest = turn.speaker;
-            }
-        }
-        return nearest;
-    }
-
-    // With ordered turns at most one holds the midpoint: the last that starts at or
-    // before it. Those before it end at or before the midpoint, nearest the one that ends
-    // last (the first of those ending then); those after it start after it, nearest the
-    // first.
-    std::optional<std::int64_t> bisected(std::int64_t midpoint) const {
-        const auto after = std::upper_bound(
-            labelled_.begin(), labelled_.end(), midpoint,
-            [](std::int64_t moment, const SpeakerTurn& turn) { return moment < turn.startMs; });
-        const SpeakerTurn* nearest = nullptr;
-        std::int64_t nearestDistance = nearestTurnReachMs + 1;
-        if (after != labelled_.begin()) {
-            const SpeakerTurn& last = *(after - 1);
-            if (midpoint < last.endMs) {
-                return last.speaker;
-            }
-            const auto first =
-                std::lower_bound(labelled_.begin(), after, last.endMs,
-                                 [](const SpeakerTurn& turn, std::int64_t end) { return turn.endMs < end; });
-            nearest = &*first;
-            nearestDistance = midpoint - first->endMs;
-        }
-        if (after != labelled_.end() && after->startMs - midpoint < nearestDistance) {
-            nearest = &*after;
-            nearestDistance = after->startMs - midpoint;
-        }
-        if (!nearest || nearestDistance > nearestTurnReachMs) {
-            return std::nullopt;
-        }
-        return nearest->speaker;
-    }
-
-    std::vector<SpeakerTurn> labelled_;
-    bool ordered_ = true;
-};
-
-std::vector<Run> speakerRuns(std::span<const Word> words, const SpeakerLookup& speakers,
-                             std::optional<std::int64_t>& carry) {
-    std::vector<Run> runs;
-    for (std::size_t index = 0; index < words.size(); ++index) {
-        const Word& word = words[index];
-        std::int64_t midpoint = (word.startMs + word.endMs) / 2;
-        std::optional<std::int64_t> speaker = speakers.at(midpoint);
-        if (!speaker) {
-            speaker = carry;
-        }
-        if (runs.empty() || runs.back().speaker != speaker) {
-            runs.push_back(Run{speaker, words.subspan(index, 0)});
-        }
-        Run& run = runs.back();
-        run.words = std::span<const Word>(run.words.data(), run.words.size() + 1);
-        carry = speaker;
-    }
-    return runs;
-}
 
 const platform::DateFormatter& meetingDateFormatter() {
     static const platform::DateFormatter formatter(platform::DateFormatter::Style::longStyle,
@@ -215,36 +97,12 @@ std::vector<Transcript::Turn> Transcript::turns(const std::vector<Segment>& segm
         platform::SpellChecker::system();
     }
     std::vector<Turn> result;
-    std::optional<std::int64_t> carry;
-    const SpeakerLookup speakers(speakerTurns);
+    TurnMerger merger(speakerTurns);
     const EchoFreeSegments echoFree(segments, echoWindowMs, EchoFreeSegments::UntouchedSegments::inPlace);
     // Turns alternate about as often as segments do; room a long call does not need is never touched.
     result.reserve(echoFree.inOrder().size());
-    Word stand;
     for (const Segment* kept : echoFree.inOrder()) {
-        const Segment& segment = *kept;
-        const std::span<const Word> words = wordsOf(segment, stand);
-        std::vector<Run> runs;
-        if (segment.channel == Segment::Channel::others && !speakerTurns.empty()) {
-            runs = speakerRuns(words, speakers, carry);
-        } else {
-            runs.push_back(Run{std::nullopt, words});
-        }
-        for (const Run& run : runs) {
-            if (run.words.empty()) {
-                continue;
-            }
-            std::string text = joinedText(run.words);
-            if (!result.empty() && result.back().channel == segment.channel &&
-                result.back().speaker == run.speaker) {
-                result.back().text += ' ';
-                result.back().text += text;
-                result.back().endMs = run.words.back().endMs;
-            } else {
-                result.push_back(Turn{segment.channel, run.speaker, run.words.front().startMs,
-                                      run.words.back().endMs, std::move(text)});
-            }
-        }
+        merger.add(*kept, result);
     }
     // Without entries there is nothing to replace, and without a near match no dictionary to load.
     std::optional<Vocabulary::Pass> vocabulary;
@@ -252,10 +110,7 @@ std::vector<Transcript::Turn> Transcript::turns(const std::vector<Segment>& segm
         vocabulary.emplace(entries, &platform::SpellChecker::system);
     }
     for (Turn& turn : result) {
-        turn.text = Fillers::strip(turn.text);
-        if (vocabulary) {
-            turn.text = vocabulary->apply(turn.text);
-        }
+        turn.text = TurnMerger::finishedText(turn.text, vocabulary ? &*vocabulary : nullptr);
     }
     return result;
 }

@@ -55,7 +55,7 @@ AppState::AppState(platform::MainQueue& queue, platform::Executor& executor,
       toggleShortcut(registrar, Shortcuts::shortcut(Shortcuts::Slot::toggle, defaults)),
       minute(registrar, platform::Date::now()), queue_(queue), executor_(executor), clock_(std::move(clock)),
       shortcutSettings_({holdShortcut, toggleShortcut, recordingSlot, shortcutRefusal}, defaults, queue),
-      homeSpeechBuilder_(homeSpeech, speechCache, queue, executor),
+      homeSpeechBuilder_(homeSpeech, speechCache, queue, executor), navigation_(*this),
       sidebarSearch_(
           std::make_unique<SidebarSearch>(SidebarSearch::Fields{searchHits, searchTask}, queue, executor)),
       chatPanelObserver_(std::make_unique<ChatPanelObserver>(
@@ -76,6 +76,66 @@ AppState::AppState(platform::MainQueue& queue, platform::Executor& executor,
           queue, executor)) {}
 
 AppState::~AppState() = default;
+
+void AppState::applySection(SidebarSection newSection) {
+    navigation_.applySection(newSection);
+}
+
+void AppState::applySelection(const std::optional<WindowSelection>& newSelection) {
+    navigation_.applySelection(newSelection);
+}
+
+void AppState::applyPageTab(PageTab tab) {
+    navigation_.applyPageTab(tab);
+}
+
+void AppState::applyTranscriptFocusMs(std::optional<std::int64_t> milliseconds) {
+    navigation_.applyTranscriptFocusMs(milliseconds);
+}
+
+void AppState::didDelete(const WindowSelection& item) {
+    navigation_.didDelete(item);
+}
+
+void AppState::reloadSelectedMeeting(Completion completion) {
+    navigation_.reloadSelectedMeeting(std::move(completion));
+}
+
+MeetingTimeline AppState::meetingTimeline() const {
+    return navigation_.meetingTimeline();
+}
+
+std::optional<WindowSelection> AppState::adjacentMeeting(int offset) const {
+    return navigation_.adjacentMeeting(offset);
+}
+
+void AppState::applySelectedMeeting(std::optional<Store::WholeMeeting> value) {
+    navigation_.applySelectedMeeting(std::move(value));
+}
+
+std::uint64_t AppState::selectedTurnsVersion() const {
+    return navigation_.selectedTurns().version();
+}
+
+std::size_t AppState::selectedTurnsUnchangedSince(std::uint64_t version) const {
+    return navigation_.selectedTurns().unchangedSince(version);
+}
+
+void AppState::recomputeSelectedTurns() {
+    navigation_.recomputeSelectedTurns();
+}
+
+void AppState::layPendingNotes(const platform::UUID& meetingID, MeetingNotes& notes) const {
+    const auto& pending = pendingNotes.get();
+    const auto found = pending.find(NotesTarget::meeting(meetingID));
+    if (found == pending.end()) {
+        return;
+    }
+    if (found->second != notes.userNotes) {
+        ++notes.revision;
+    }
+    notes.userNotes = found->second;
+}
 
 void AppState::complete(Completion completion) const {
     postCompletion(queue_, std::move(completion));

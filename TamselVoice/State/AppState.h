@@ -51,6 +51,7 @@
 #include "TamselVoice/State/SpeechSpan.h"
 #include "TamselVoice/State/Timeline.h"
 #include "TamselVoice/State/Tracked.h"
+#include "TamselVoice/State/WindowNavigation.h"
 #include "TamselVoice/State/WindowOrigin.h"
 #include "TamselVoice/State/WindowSelection.h"
 
@@ -228,8 +229,12 @@ public:
     MeetingTimeline meetingTimeline() const;
     // The timeline item `offset` places from the current selection in (start, item id) order.
     std::optional<WindowSelection> adjacentMeeting(int offset) const;
-    // Stores a loaded meeting when it differs from the one held, and rebuilds the turns.
+    // Stores a loaded meeting when it differs from the one held, and brings the turns up to it.
     void applySelectedMeeting(std::optional<Store::WholeMeeting> value);
+    // The number of the latest change of `selectedTurns`, and how many of their first turns stayed since
+    // an earlier one (none for one long past), so a view need not compare them all.
+    std::uint64_t selectedTurnsVersion() const;
+    std::size_t selectedTurnsUnchangedSince(std::uint64_t version) const;
 
     // ---- Active meeting and notepad ----
 
@@ -343,9 +348,10 @@ public:
     void openCalendarMeeting(const CalendarMeeting& meeting);
 
 private:
+    // The selection's work reads and writes the fields and calls the helpers below.
+    friend class WindowNavigation;
+
     void recomputeSelectedTurns();
-    void loadSelectedMeeting(const platform::UUID& meetingID, Completion completion = {});
-    void loadEventNotes(const std::string& eventID, Completion completion = {});
     void notepadMeetingStarted();
     // Unsaved notes of the meeting laid over its loaded notes, one revision ahead when they differ.
     void layPendingNotes(const platform::UUID& meetingID, MeetingNotes& notes) const;
@@ -374,6 +380,7 @@ private:
     // Declared after the fields they write, so they go first.
     ShortcutSettings shortcutSettings_;
     HomeSpeechBuilder homeSpeechBuilder_;
+    WindowNavigation navigation_;
     std::unique_ptr<SidebarSearch> sidebarSearch_;
     std::unique_ptr<ChatPanelObserver> chatPanelObserver_;
     std::unique_ptr<NotesSaver> notesSaver_;

@@ -43,6 +43,8 @@ void BM_TranscriptPageTurnAdded(benchmark::State& state) {
     page.setInputs({}, turns, inputs);
     QApplication::processEvents();
     for (auto _ : state) {
+        // As the app's state says it: the turns before the new one are those shown.
+        inputs.turnsUnchanged = turns.size();
         turns.push_back(benchTurn(int(turns.size())));
         const auto start = std::chrono::steady_clock::now();
         page.setInputs({}, turns, inputs);
@@ -97,6 +99,7 @@ void BM_TranscriptPageLiveUpdate(benchmark::State& state) {
     page.setInputs(meeting.segments(), meeting.turns(), inputs);
     QApplication::processEvents();
     for (auto _ : state) {
+        inputs.turnsUnchanged = meeting.turns().size();
         meeting.addSegment();
         inputs.durationMs = meeting.durationMs();
         const auto start = std::chrono::steady_clock::now();

@@ -261,6 +261,10 @@ void MeetingPage::render() {
     inputs.following = live;
     inputs.top = contentTopGap_;
     inputs.focusMs = focus;
+    if (turnsVersionShown_) {
+        inputs.turnsUnchanged = state_.selectedTurnsUnchangedSince(*turnsVersionShown_);
+    }
+    turnsVersionShown_ = state_.selectedTurnsVersion();
     transcript_->setInputs(segments, turns, std::move(inputs));
 }
 

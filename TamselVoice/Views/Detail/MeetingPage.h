@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -80,6 +81,8 @@ private:
     MeetingHeader* header_;
     TranscriptPage* transcript_;
     std::optional<MeetingInfo> shownInfo_;
+    // The change of the state's turns the transcript shows.
+    std::optional<std::uint64_t> turnsVersionShown_;
     bool liveShown_ = false;
     double contentTopGap_ = 22;
 };

@@ -73,7 +73,7 @@ void TranscriptPage::takeHeader(QWidget* header) {
 
 void TranscriptPage::setInputs(const std::vector<Segment>& segments,
                                const std::vector<Transcript::Turn>& turns, Inputs inputs) {
-    turns_->setTurns(turns);
+    turns_->setTurns(turns, inputs.turnsUnchanged);
     const bool first = !inputsSet_;
     const bool dateChanged = first || inputs.date != inputs_.date;
     const bool durationChanged = first || inputs.durationMs != inputs_.durationMs;
@@ -91,7 +91,8 @@ void TranscriptPage::setInputs(const std::vector<Segment>& segments,
                             inputs_.date, TranscriptPageValues::stripEnd(inputs_.date, inputs_.durationMs));
     }
     if (keptChanged) {
-        const TalkTimes talk = TranscriptPageValues::talkTimes(kept);
+        talk_.update(kept, unchanged);
+        const TalkTimes talk = talk_.times();
         you_->setText(QString::fromStdString("You " + talk.you));
         others_->setText(QString::fromStdString("Others " + talk.others));
     }

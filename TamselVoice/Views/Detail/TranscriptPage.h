@@ -11,6 +11,7 @@
 #include "Core/Transcription/DedupedSegments.h"
 #include "Core/Transcription/Transcript.h"
 #include "Platform/Foundation/Date.h"
+#include "TamselVoice/State/Detail/TalkTotals.h"
 #include "TamselVoice/State/Detail/TranscriptPageValues.h"
 
 class QLabel;
@@ -35,6 +36,8 @@ public:
         bool following = false;
         double top = 22;
         std::optional<std::int64_t> focusMs;
+        // How many first turns the caller knows are those of its last call; without it they are compared.
+        std::optional<std::size_t> turnsUnchanged;
     };
 
     // Takes `header` as the first item of its column.
@@ -72,6 +75,7 @@ private:
     DedupedSegments deduped_{Transcript::echoWindowMs};
     // How many de-duplicated segments the strip and the talk times show.
     std::size_t keptShown_ = 0;
+    TalkTotals talk_;
     TranscriptScrolling scrolling_;
     DaylightScroll* scroll_;
     QVBoxLayout* column_;

@@ -18,9 +18,12 @@ TurnColumn::TurnColumn(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-void TurnColumn::setTurns(const std::vector<Transcript::Turn>& turns) {
+void TurnColumn::setTurns(const std::vector<Transcript::Turn>& turns, std::optional<std::size_t> unchanged) {
     const std::size_t kept =
-        std::mismatch(turns_.begin(), turns_.end(), turns.begin(), turns.end()).first - turns_.begin();
+        unchanged
+            ? std::min({*unchanged, turns_.size(), turns.size()})
+            : std::size_t(std::mismatch(turns_.begin(), turns_.end(), turns.begin(), turns.end()).first -
+                          turns_.begin());
     if (kept == turns.size() && kept == turns_.size()) {
         return;
     }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include <QWidget>
@@ -24,7 +25,10 @@ public:
 
     explicit TurnColumn(QWidget* parent = nullptr);
 
-    void setTurns(const std::vector<Transcript::Turn>& turns);
+    // `unchanged`, when given, is how many first turns the caller knows are those it gave last; without
+    // it the turns are compared.
+    void setTurns(const std::vector<Transcript::Turn>& turns,
+                  std::optional<std::size_t> unchanged = std::nullopt);
     const std::vector<Transcript::Turn>& turns() const { return turns_; }
     std::size_t count() const { return turns_.size(); }
     // Where the turn lies in the column, at the current width.

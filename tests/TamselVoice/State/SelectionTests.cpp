@@ -125,6 +125,58 @@ TEST_F(SelectionTest, AnEqualReloadNotifiesNeitherTheMeetingNorItsTurns) {
     EXPECT_EQ(state_.selectedTurns.get().size(), 2U);
 }
 
+TEST_F(SelectionTest, TheTurnsAfterEachReloadAreThoseOfTheWholeMeeting) {
+    using Channel = Segment::Channel;
+    const Meeting meeting = insertedMeeting("A");
+    const Meeting other = insertedMeeting("B");
+    state_.applySelection(WindowSelection::meeting(meeting.id));
+    settle();
+    const auto expectWhole = [&](const char* step) {
+        SCOPED_TRACE(step);
+        const auto& loaded = state_.selectedMeeting.get();
+        ASSERT_TRUE(loaded.has_value());
+        EXPECT_EQ(state_.selectedTurns.get(),
+                  Transcript::turns(loaded->segments, state_.vocabulary.get(), loaded->speakerTurns));
+    };
+    const auto commit = [&](const platform::UUID& meetingID, Channel channel, std::int64_t startMs,
+                            std::string text) {
+        store_->commitSegments({wordSegment(meetingID, channel, startMs, startMs + 800, std::move(text))},
+                               channel, startMs + 800);
+    };
+    // The user goes on speaking across reloads, in one turn that grows.
+    for (int number = 0; number < 4; ++number) {
+        commit(meeting.id, Channel::you, number * 1'000, "ship");
+        state_.reloadSelectedMeeting();
+        settle();
+        expectWhole("the user's turn grows");
+    }
+    commit(meeting.id, Channel::others, 4'000, "tamsel");
+    state_.reloadSelectedMeeting();
+    settle();
+    expectWhole("the call answers");
+    // The call's copy of the user's last word reaches the store after it, and takes it out.
+    commit(meeting.id, Channel::others, 3'050, "ship");
+    state_.reloadSelectedMeeting();
+    settle();
+    expectWhole("an echo heard late");
+    store_->replaceSpeakerTurns({SpeakerTurn{1, 3'000, 3'900}, SpeakerTurn{0, 4'000, 5'000}}, meeting.id);
+    state_.reloadSelectedMeeting();
+    settle();
+    expectWhole("the diarizer's turns");
+    state_.applyVocabulary({VocabularyEntry{platform::UUID::random(), "Tamsel", std::nullopt}});
+    expectWhole("a vocabulary");
+
+    commit(other.id, Channel::others, 0, "hello");
+    state_.applySelection(WindowSelection::meeting(other.id));
+    settle();
+    expectWhole("another meeting");
+    state_.applySelection(WindowSelection::meeting(meeting.id));
+    settle();
+    expectWhole("the first meeting again");
+    state_.applySelection(std::nullopt);
+    EXPECT_TRUE(state_.selectedTurns.get().empty());
+}
+
 TEST_F(SelectionTest, ReloadingWhileTheMeetingStillLoadsOrNothingIsSelectedReadsNothing) {
     state_.reloadSelectedMeeting();
     const Meeting meeting = insertedMeeting();

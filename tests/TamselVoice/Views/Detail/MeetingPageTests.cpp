@@ -274,6 +274,42 @@ TEST_F(MeetingPageTest, ALiveMeetingFollowsItsTranscript) {
     EXPECT_EQ(transcript->scroll()->verticalScrollBar()->value(), value);
 }
 
+TEST_F(MeetingPageTest, ALiveTranscriptAfterEachReloadShowsTheTurnsOfTheWholeMeeting) {
+    using Channel = Segment::Channel;
+    const Meeting meeting = insertedMeeting();
+    state_.applyActiveMeeting(
+        ActiveMeeting{meeting.id, meeting.title, meeting.startedAt, Meeting::State::recording});
+    state_.applyPageTab(PageTab::transcript);
+    open(meeting);
+    TranscriptPage* transcript = meetingPage()->transcript();
+    const auto reloadAndCompare = [&](const char* step) {
+        SCOPED_TRACE(step);
+        state_.reloadSelectedMeeting();
+        pump();
+        const auto& loaded = state_.selectedMeeting.get();
+        ASSERT_TRUE(loaded.has_value());
+        EXPECT_EQ(transcript->turns()->turns(),
+                  Transcript::turns(loaded->segments, {}, loaded->speakerTurns));
+    };
+    for (int number = 0; number < 3; ++number) {
+        say(meeting, Channel::you, {"and so on"}, number * 2'000, 1'000);
+        reloadAndCompare("the user's turn grows");
+    }
+    say(meeting, Channel::others, {"right"}, 7'000, 1'000);
+    reloadAndCompare("the call answers");
+    // An echo of the user's words heard late changes an early turn in a load the page does not render; the
+    // next load only adds a turn, and the page still shows the early one changed.
+    say(meeting, Channel::others, {"and so on"}, 2'050, 1'000);
+    state_.applySelectedMeeting(store_->meeting(meeting.id));
+    say(meeting, Channel::you, {"one more"}, 9'000, 1'000);
+    state_.applySelectedMeeting(store_->meeting(meeting.id));
+    pump();
+    EXPECT_EQ(transcript->turns()->turns(), state_.selectedTurns.get());
+    reloadAndCompare("an echo heard late, then a new turn");
+    store_->replaceSpeakerTurns({SpeakerTurn{1, 4'000, 5'000}, SpeakerTurn{0, 7'000, 8'000}}, meeting.id);
+    reloadAndCompare("the diarizer's turns");
+}
+
 TEST_F(MeetingPageTest, TheMenuCopiesRevealsAndDeletesOnlyOnceTheMeetingIsNoLongerActive) {
     const Meeting meeting = insertedMeeting();
     state_.applyActiveMeeting(

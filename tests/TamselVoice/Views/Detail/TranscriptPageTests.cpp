@@ -85,6 +85,28 @@ TEST(TranscriptPageTests, ALivePageAfterEachUpdateShowsWhatThePageOfTheWholeMeet
         QApplication::processEvents();
         expectSamePage(live, whole);
     }
+    {
+        // The last segment transcribed again under a new id, shorter and with other words.
+        SCOPED_TRACE("the tail replaced");
+        std::vector<Segment> segments = byStart(stored);
+        Segment& last = segments.back();
+        last = Segment{platform::UUID::random(),
+                       meetingID,
+                       last.channel,
+                       last.startMs,
+                       last.startMs + 900,
+                       "fine",
+                       {Word{"fine", last.startMs, last.startMs + 400}}};
+        const std::vector<Transcript::Turn> turns = Transcript::turns(segments, {}, {});
+        inputs.durationMs = segments.back().endMs;
+        live.setInputs(segments, turns, inputs);
+        TranscriptPage whole(nullptr, {});
+        whole.resize(900, 700);
+        whole.show();
+        whole.setInputs(segments, turns, inputs);
+        QApplication::processEvents();
+        expectSamePage(live, whole);
+    }
     // A meeting opened in its place starts the page afresh.
     TranscriptPage::Inputs other = inputs;
     other.date = inputs.date.addingSeconds(3'600);

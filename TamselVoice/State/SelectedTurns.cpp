@@ -1,0 +1,52 @@
+#include "TamselVoice/State/SelectedTurns.h"
+
+#include <algorithm>
+
+#include "Core/Transcription/GrowingTurns.h"
+
+namespace tamsel::app {
+
+SelectedTurns::SelectedTurns(Tracked<std::vector<Transcript::Turn>>& turns)
+    : turns_(turns), growing_(std::make_unique<GrowingTurns>()) {}
+
+SelectedTurns::~SelectedTurns() = default;
+
+void SelectedTurns::update(const std::optional<Store::WholeMeeting>& loaded,
+                           const std::vector<VocabularyEntry>& entries) {
+    const std::size_t shown = turns_.get().size();
+    std::size_t unchanged = 0;
+    if (loaded) {
+        unchanged = growing_->update(loaded->segments, entries, loaded->speakerTurns);
+    } else {
+        growing_->reset();
+    }
+    const std::vector<Transcript::Turn>& built = growing_->turns();
+    if (unchanged == shown && unchanged == built.size()) {
+        return;
+    }
+    ++version_;
+    keptByChange_.push_back(unchanged);
+    if (keptByChange_.size() > rememberedChanges) {
+        keptByChange_.pop_front();
+    }
+    // Only the turns from the first change on are copied.
+    turns_.modify([&](std::vector<Transcript::Turn>& turns) {
+        turns.erase(turns.begin() + std::ptrdiff_t(unchanged), turns.end());
+        turns.insert(turns.end(), built.begin() + std::ptrdiff_t(unchanged), built.end());
+    });
+}
+
+std::size_t SelectedTurns::unchangedSince(std::uint64_t version) const {
+    if (version > version_ || version_ - version > keptByChange_.size()) {
+        return 0;
+    }
+    std::size_t kept = turns_.get().size();
+    // The changes after `version` are the last `version_ - version` remembered.
+    for (auto change = keptByChange_.end() - std::ptrdiff_t(version_ - version);
+         change != keptByChange_.end(); ++change) {
+        kept = std::min(kept, *change);
+    }
+    return kept;
+}
+
+} // namespace tamsel::app

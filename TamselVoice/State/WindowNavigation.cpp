@@ -1,0 +1,204 @@
+#include "TamselVoice/State/WindowNavigation.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "TamselVoice/State/AppState.h"
+
+namespace tamsel::app {
+
+WindowNavigation::WindowNavigation(AppState& state) : state_(state), turns_(state.selectedTurns) {}
+
+void WindowNavigation::applySection(SidebarSection newSection) {
+    if (state_.section.get() != newSection) {
+        state_.section.set(newSection);
+    }
+    applySelection(std::nullopt);
+    state_.applySearchQuery("");
+    state_.listSelection.set(std::nullopt);
+    state_.refreshHomeSpeech();
+}
+
+void WindowNavigation::applySelection(const std::optional<WindowSelection>& newSelection) {
+    if (newSelection == state_.selection.get()) {
+        return;
+    }
+    if (!state_.pendingNotes.get().empty()) {
+        state_.startTask([this] { state_.flushNotes(std::nullopt); });
+    }
+    if (!state_.selection.get() && newSelection) {
+        // Moving from one item to another keeps where the first was opened from.
+        state_.detailOrigin.set(state_.searchQuery.get().empty() ? WindowOrigin::section(state_.section.get())
+                                                                 : WindowOrigin::search());
+    }
+    state_.selection.set(newSelection);
+    if (newSelection && newSelection->dictationCase()) {
+        if (state_.section.get() != SidebarSection::dictations) {
+            state_.section.set(SidebarSection::dictations);
+        }
+        state_.applySearchQuery("");
+        state_.listSelection.set(newSelection);
+    }
+    if (state_.pageChatOpen.get()) {
+        state_.pageChatOpen.set(false);
+    }
+    if (!state_.pageChat.get().empty()) {
+        state_.pageChat.set({});
+    }
+    applySelectedMeeting(std::nullopt);
+    if (state_.selectedEventNotes.get()) {
+        state_.selectedEventNotes.set(std::nullopt);
+    }
+    if (!newSelection) {
+        return;
+    }
+    if (const auto* meeting = newSelection->meetingCase()) {
+        state_.startTask([this, id = meeting->id] { loadSelectedMeeting(id); });
+    } else if (const auto* event = newSelection->eventCase()) {
+        state_.startTask([this, id = event->id] { loadEventNotes(id); });
+    }
+}
+
+void WindowNavigation::applyPageTab(PageTab tab) {
+    if (state_.pageTab.get() != tab) {
+        state_.pageTab.set(tab);
+    }
+}
+
+void WindowNavigation::applyTranscriptFocusMs(std::optional<std::int64_t> milliseconds) {
+    if (state_.transcriptFocusMs.get() != milliseconds) {
+        state_.transcriptFocusMs.set(milliseconds);
+    }
+}
+
+void WindowNavigation::loadSelectedMeeting(const platform::UUID& meetingID, Completion completion) {
+    std::shared_ptr<Store> opened = state_.store.get();
+    if (!opened) {
+        state_.complete(std::move(completion));
+        return;
+    }
+    state_.await(
+        [opened, meetingID] { return opened->meeting(meetingID); },
+        [this, meetingID, writes = state_.notesWritesDone(meetingID),
+         completion = std::move(completion)](Awaited<std::optional<Store::WholeMeeting>>& result) mutable {
+            std::optional<Store::WholeMeeting> loaded;
+            try {
+                loaded = std::move(result.get());
+            } catch (...) {
+                // An unreadable meeting stays loading; the user selects again.
+            }
+            if (state_.notesWritesDone(meetingID) != writes) {
+                loadSelectedMeeting(meetingID, std::move(completion));
+                return;
+            }
+            const auto& current = state_.selection.get();
+            if (loaded && current && current->isMeeting(meetingID)) {
+                state_.layPendingNotes(meetingID, loaded->notes);
+                applySelectedMeeting(std::move(loaded));
+            }
+            state_.complete(std::move(completion));
+        });
+}
+
+void WindowNavigation::loadEventNotes(const std::string& eventID, Completion completion) {
+    std::shared_ptr<Store> opened = state_.store.get();
+    if (!opened) {
+        state_.complete(std::move(completion));
+        return;
+    }
+    state_.await([opened, eventID] { return opened->eventNotes(eventID); },
+                 [this, eventID, completion = std::move(completion)](Awaited<std::string>& result) mutable {
+                     std::string loaded;
+                     try {
+                         loaded = std::move(result.get());
+                     } catch (...) {
+                         // Unreadable notes show as none typed, not as a page that never finishes loading.
+                     }
+                     const auto& current = state_.selection.get();
+                     if (current && current->eventCase() && current->eventCase()->id == eventID) {
+                         const auto& pending = state_.pendingNotes.get();
+                         const auto found = pending.find(NotesTarget::event(eventID));
+                         state_.selectedEventNotes.set(found != pending.end() ? found->second : loaded);
+                     }
+                     state_.complete(std::move(completion));
+                 });
+}
+
+void WindowNavigation::applySelectedMeeting(std::optional<Store::WholeMeeting> value) {
+    if (value == state_.selectedMeeting.get()) {
+        return;
+    }
+    state_.selectedMeeting.set(std::move(value));
+    recomputeSelectedTurns();
+}
+
+void WindowNavigation::recomputeSelectedTurns() {
+    turns_.update(state_.selectedMeeting.get(), state_.vocabulary.get());
+}
+
+void WindowNavigation::reloadSelectedMeeting(Completion completion) {
+    const auto& loaded = state_.selectedMeeting.get();
+    if (!loaded) {
+        state_.complete(std::move(completion));
+        return;
+    }
+    loadSelectedMeeting(loaded->meeting.id, std::move(completion));
+}
+
+void WindowNavigation::didDelete(const WindowSelection& item) {
+    const auto* meeting = item.meetingCase();
+    if (meeting && state_.notepadTargetID.get() == meeting->id) {
+        state_.closeNotepad();
+    }
+    if (state_.selection.get() == item) {
+        applySelection(std::nullopt);
+    }
+    if (state_.listSelection.get() == item) {
+        state_.listSelection.set(std::nullopt);
+    }
+    const auto* dictationItem = item.dictationCase();
+    state_.searchHits.modify([&](std::vector<SearchHit>& hits) {
+        std::erase_if(hits, [&](const SearchHit& hit) {
+            return hit.kind == SearchHit::Kind::meeting ? meeting && hit.id == meeting->id
+                                                        : dictationItem && hit.id == dictationItem->id;
+        });
+    });
+}
+
+MeetingTimeline WindowNavigation::meetingTimeline() const {
+    // The minute is read so that views of the timeline refresh each minute; the time used is the clock's.
+    state_.minute.get();
+    return Timeline::meetings(state_.meetingRows.get(), state_.upcoming.get(), state_.activeMeeting.get(),
+                              platform::Date::now(), platform::Calendar::current());
+}
+
+std::optional<WindowSelection> WindowNavigation::adjacentMeeting(int offset) const {
+    struct Placed {
+        platform::Date start;
+        std::string id;
+        WindowSelection selection;
+    };
+    std::vector<Placed> placed;
+    for (const TimelineItem& item : meetingTimeline().items()) {
+        placed.push_back({item.start(), item.id(), item.selection()});
+    }
+    std::stable_sort(placed.begin(), placed.end(), [](const Placed& first, const Placed& second) {
+        return first.start != second.start ? first.start < second.start : first.id < second.id;
+    });
+    const auto& current = state_.selection.get();
+    if (!current) {
+        return std::nullopt;
+    }
+    const auto found = std::find_if(placed.begin(), placed.end(),
+                                    [&](const Placed& entry) { return entry.selection == *current; });
+    if (found == placed.end()) {
+        return std::nullopt;
+    }
+    const auto position = static_cast<long long>(found - placed.begin()) + offset;
+    if (position < 0 || position >= static_cast<long long>(placed.size())) {
+        return std::nullopt;
+    }
+    return placed[static_cast<std::size_t>(position)].selection;
+}
+
+} // namespace tamsel::app

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "Core/Store/Store.h"
+#include "Platform/Foundation/UUID.h"
+#include "TamselVoice/State/Awaiting.h"
+#include "TamselVoice/State/PageTab.h"
+#include "TamselVoice/State/SelectedTurns.h"
+#include "TamselVoice/State/SidebarSection.h"
+#include "TamselVoice/State/Timeline.h"
+#include "TamselVoice/State/WindowSelection.h"
+
+namespace tamsel::app {
+
+class AppState;
+
+// Where the main window is and what it shows: the section, the open item and its loading, the selected
+// meeting's turns, and the meetings before and after the open one. It works on the fields of the state
+// that holds it, which keeps the public operations and hands them here. Main queue.
+class WindowNavigation {
+public:
+    // `state` holds this and outlives it.
+    explicit WindowNavigation(AppState& state);
+    WindowNavigation(const WindowNavigation&) = delete;
+    WindowNavigation& operator=(const WindowNavigation&) = delete;
+
+    void applySection(SidebarSection newSection);
+    void applySelection(const std::optional<WindowSelection>& newSelection);
+    void applyPageTab(PageTab tab);
+    void applyTranscriptFocusMs(std::optional<std::int64_t> milliseconds);
+    void didDelete(const WindowSelection& item);
+    void reloadSelectedMeeting(Completion completion);
+    MeetingTimeline meetingTimeline() const;
+    std::optional<WindowSelection> adjacentMeeting(int offset) const;
+    void applySelectedMeeting(std::optional<Store::WholeMeeting> value);
+    // Brings the turns up to the selected meeting and the vocabulary.
+    void recomputeSelectedTurns();
+    const SelectedTurns& selectedTurns() const { return turns_; }
+
+private:
+    void loadSelectedMeeting(const platform::UUID& meetingID, Completion completion = {});
+    void loadEventNotes(const std::string& eventID, Completion completion = {});
+
+    AppState& state_;
+    SelectedTurns turns_;
+};
+
+} // namespace tamsel::app

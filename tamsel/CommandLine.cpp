@@ -259,7 +259,7 @@ void report(const std::exception& error) {
 
 Library openLibrary(const std::filesystem::path& dataDirectory) {
     try {
-        return Library(Store::readOnlyAt(dataDirectory));
+        return Library(Store::readOnlyAt(dataDirectory), Library::spellingAnswersFile());
     } catch (const ReadOnlyError& error) {
         fail(error.what(), ExitStatus::unreadable);
     } catch (const std::exception& error) {

@@ -8,7 +8,10 @@
 #include "Core/Cloud/AskRetrieval.h"
 #include "Core/Model/Ask.h"
 #include "Core/Model/Vocabulary.h"
+#include "Platform/Foundation/StandardDirectories.h"
 #include "Platform/Text/Ascii.h"
+#include "Platform/Text/HunspellSpellChecker.h"
+#include "Platform/Text/RememberedSpellChecker.h"
 #include "Platform/Text/SpellChecker.h"
 
 namespace tamsel::cli {
@@ -100,6 +103,21 @@ std::string dictationBlock(const Dictation& dictation) {
 const platform::DateFormatter& Library::stamp() {
     static const platform::DateFormatter formatter("yyyy-MM-dd HH:mm", "en_US_POSIX");
     return formatter;
+}
+
+Library::Library(Store store, const std::filesystem::path& spellingAnswers) : store_(std::move(store)) {
+    if (!spellingAnswers.empty()) {
+        // The system checker's own dictionary files, named without reading them.
+        const std::unique_ptr<platform::HunspellSpellChecker> english =
+            platform::HunspellSpellChecker::english();
+        spellings_ = std::make_shared<const platform::RememberedSpellChecker>(
+            spellingAnswers, std::vector{english->affixFile(), english->dictionaryFile()},
+            []() -> const platform::SpellChecker& { return platform::SpellChecker::system(); });
+    }
+}
+
+std::filesystem::path Library::spellingAnswersFile() {
+    return platform::StandardDirectories::caches() / "tamsel" / "spelling-answers";
 }
 
 std::string Library::searchMeetings(const AskSearch& search) const {
@@ -208,9 +226,13 @@ std::string Library::markdown(const platform::UUID& meetingID,
     } catch (const std::exception&) {
         // The transcript reads well enough without the user's spellings.
     }
-    if (Vocabulary::mayAskSpellChecker(vocabulary)) {
+    Transcript::SpellCheckerSource spellChecker;
+    if (spellings_) {
+        spellChecker = [spellings = spellings_]() -> const platform::SpellChecker& { return *spellings; };
+    }
+    if (Vocabulary::mayAskSpellChecker(vocabulary) && (!spellings_ || !spellings_->readRememberedAnswers())) {
         // The spell checker that the vocabulary's near matches need loads its dictionary on a thread of
-        // its own while the meeting is read.
+        // its own while the meeting is read; with answers kept from before, only a new word loads it.
         platform::SpellChecker::system();
     }
     std::optional<Store::WholeMeeting> whole = store_.meeting(meetingID);
@@ -239,8 +261,12 @@ std::string Library::markdown(const platform::UUID& meetingID,
     }
 
     const std::string notes = whole->notes.currentMarkdown().value_or(whole->notes.userNotes);
-    return Transcript::markdown(meeting, whole->segments, notes, vocabulary, whole->speakerTurns, headers,
-                                span);
+    std::string markdown = Transcript::markdown(meeting, whole->segments, notes, vocabulary,
+                                                whole->speakerTurns, headers, span, spellChecker);
+    if (spellings_) {
+        spellings_->save();
+    }
+    return markdown;
 }
 
 std::optional<Transcript::Range> Library::range(const std::optional<std::string>& from,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,6 +15,10 @@
 #include "Platform/Text/DateFormatter.h"
 #include "tamsel/LibraryError.h"
 #include "tamsel/MeetingPages.h"
+
+namespace platform {
+class RememberedSpellChecker;
+}
 
 namespace tamsel::cli {
 
@@ -30,7 +35,12 @@ public:
     static constexpr std::string_view noStopwordsMessage =
         "Search needs at least one word that isn't a stopword.";
 
-    explicit Library(Store store) : store_(std::move(store)) {}
+    // With `spellingAnswers`, the vocabulary's near matches ask the spell checker through the answers
+    // kept in that file, so that a meeting read again needs no dictionary.
+    explicit Library(Store store, const std::filesystem::path& spellingAnswers = {});
+
+    // The user's file of kept spell-checker answers, in tamsel's own cache folder.
+    static std::filesystem::path spellingAnswersFile();
 
     std::string searchMeetings(const AskSearch& search) const;
     // `limit` is clamped to 1...200.
@@ -74,6 +84,7 @@ private:
 
     Store store_;
     std::shared_ptr<PageCache> pageCache_ = std::make_shared<PageCache>();
+    std::shared_ptr<const platform::RememberedSpellChecker> spellings_;
 };
 
 } // namespace tamsel::cli

@@ -182,7 +182,7 @@ private:
 
     const Library& library() {
         if (!library_) {
-            library_.emplace(Store::readOnlyAt(dataDirectory_));
+            library_.emplace(Store::readOnlyAt(dataDirectory_), Library::spellingAnswersFile());
         }
         return *library_;
     }

@@ -70,24 +70,49 @@ std::string lowercasedCore(std::string_view core) {
     return platform::isASCII(core) ? platform::lowercasedASCII(core) : platform::lowercased(core);
 }
 
+bool isASCIIWhitespace(unsigned char byte) {
+    return byte == ' ' || (byte >= '\t' && byte <= '\r');
+}
+
+// Well-formed UTF-8 is kept byte for byte and each ill-formed sequence becomes U+FFFD; ASCII, nearly
+// all of a transcript, is copied a run at a time.
 std::vector<std::string> whitespaceSeparatedTokens(std::string_view text) {
     std::vector<std::string> tokens;
     std::string current;
+    const auto finishToken = [&] {
+        if (!current.empty()) {
+            tokens.push_back(std::move(current));
+            current.clear();
+        }
+    };
     for (std::size_t offset = 0; offset < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[offset]);
+        if (byte < 0x80) {
+            if (isASCIIWhitespace(byte)) {
+                finishToken();
+                ++offset;
+                continue;
+            }
+            std::size_t end = offset + 1;
+            while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80 &&
+                   !isASCIIWhitespace(static_cast<unsigned char>(text[end]))) {
+                ++end;
+            }
+            current.append(text.substr(offset, end - offset));
+            offset = end;
+            continue;
+        }
         const platform::DecodedCodePoint scalar = platform::decodeUtf8(text.substr(offset));
         if (platform::isWhitespace(scalar.value)) {
-            if (!current.empty()) {
-                tokens.push_back(std::move(current));
-                current.clear();
-            }
+            finishToken();
+        } else if (scalar.wellFormed) {
+            current.append(text.substr(offset, scalar.length));
         } else {
             platform::appendUtf8(current, scalar.value);
         }
         offset += scalar.length;
     }
-    if (!current.empty()) {
-        tokens.push_back(std::move(current));
-    }
+    finishToken();
     return tokens;
 }
 
@@ -151,10 +176,12 @@ std::string Fillers::strip(std::string_view text) {
             std::string_view first = platform::firstGrapheme(token.core);
             if (isLowercaseCharacter(first)) {
                 token.core = platform::uppercasedFirstCharacter(token.core);
+                // Lower-casing an upper-cased letter need not give it back (ß, SS, ss).
+                core = lowercasedCore(token.core);
             }
         }
         output.push_back(token.text());
-        outputCores.push_back(lowercasedCore(token.core));
+        outputCores.push_back(std::move(core));
         capitalizeNext = false;
         droppedFiller = false;
     }

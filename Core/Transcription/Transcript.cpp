@@ -91,8 +91,9 @@ std::vector<Segment> Transcript::dedupe(const std::vector<Segment>& segments, st
 
 std::vector<Transcript::Turn> Transcript::turns(const std::vector<Segment>& segments,
                                                 const std::vector<VocabularyEntry>& entries,
-                                                const std::vector<SpeakerTurn>& speakerTurns) {
-    if (Vocabulary::mayAskSpellChecker(entries)) {
+                                                const std::vector<SpeakerTurn>& speakerTurns,
+                                                const SpellCheckerSource& spellChecker) {
+    if (!spellChecker && Vocabulary::mayAskSpellChecker(entries)) {
         // The dictionary loads on a thread of its own while the turns are put together.
         platform::SpellChecker::system();
     }
@@ -107,7 +108,8 @@ std::vector<Transcript::Turn> Transcript::turns(const std::vector<Segment>& segm
     // Without entries there is nothing to replace, and without a near match no dictionary to load.
     std::optional<Vocabulary::Pass> vocabulary;
     if (!entries.empty()) {
-        vocabulary.emplace(entries, &platform::SpellChecker::system);
+        vocabulary.emplace(entries,
+                           spellChecker ? spellChecker : SpellCheckerSource(&platform::SpellChecker::system));
     }
     for (Turn& turn : result) {
         turn.text = TurnMerger::finishedText(turn.text, vocabulary ? &*vocabulary : nullptr);
@@ -119,7 +121,8 @@ std::string Transcript::markdown(const Meeting& meeting, const std::vector<Segme
                                  const std::optional<std::string>& notes,
                                  const std::vector<VocabularyEntry>& entries,
                                  const std::vector<SpeakerTurn>& speakerTurns,
-                                 const std::vector<std::string>& headers, const std::optional<Range>& range) {
+                                 const std::vector<std::string>& headers, const std::optional<Range>& range,
+                                 const SpellCheckerSource& spellChecker) {
     std::string text = "# " + meeting.title + "\n";
     text += meetingDateFormatter().string(meeting.startedAt);
     if (meeting.endedAt) {
@@ -141,7 +144,7 @@ std::string Transcript::markdown(const Meeting& meeting, const std::vector<Segme
     }
     text += "\n## Transcript\n";
 
-    std::vector<Turn> shown = turns(segments, entries, speakerTurns);
+    std::vector<Turn> shown = turns(segments, entries, speakerTurns, spellChecker);
     if (range) {
         std::erase_if(shown, [&](const Turn& turn) {
             return turn.endMs < range->fromMs || (range->toMs && turn.startMs > *range->toMs);

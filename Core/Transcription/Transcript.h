@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,10 @@
 #include "Core/Model/Segment.h"
 #include "Core/Model/SpeakerTurn.h"
 #include "Core/Model/VocabularyEntry.h"
+
+namespace platform {
+class SpellChecker;
+}
 
 namespace tamsel {
 
@@ -43,6 +48,9 @@ struct Transcript {
 
     // Within this distance a microphone word counts as the call audio's own word.
     static constexpr std::int64_t echoWindowMs = 500;
+    // Where the vocabulary's near matches get their spell checker, fetched only for a question; empty
+    // for the system's, whose dictionary starts loading as soon as a near match is possible.
+    using SpellCheckerSource = std::function<const platform::SpellChecker&()>;
 
     // The comparison key of a word: lower case, only letters, marks, numbers and "'".
     static std::string normalize(std::string_view text);
@@ -52,14 +60,16 @@ struct Transcript {
     static std::vector<Segment> dedupe(const std::vector<Segment>& segments, std::int64_t windowMs);
     static std::vector<Turn> turns(const std::vector<Segment>& segments,
                                    const std::vector<VocabularyEntry>& entries,
-                                   const std::vector<SpeakerTurn>& speakerTurns);
+                                   const std::vector<SpeakerTurn>& speakerTurns,
+                                   const SpellCheckerSource& spellChecker = {});
     // Title, date, attendees, the caller's header lines, the notes when not blank, and
     // the turns (only those overlapping `range`, when given).
     static std::string markdown(const Meeting& meeting, const std::vector<Segment>& segments,
                                 const std::optional<std::string>& notes,
                                 const std::vector<VocabularyEntry>& entries,
                                 const std::vector<SpeakerTurn>& speakerTurns,
-                                const std::vector<std::string>& headers, const std::optional<Range>& range);
+                                const std::vector<std::string>& headers, const std::optional<Range>& range,
+                                const SpellCheckerSource& spellChecker = {});
 };
 
 } // namespace tamsel

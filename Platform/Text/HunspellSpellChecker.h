@@ -38,6 +38,8 @@ public:
     static void startSharedRead();
 
     bool isAvailable() const;
+    const std::filesystem::path& affixFile() const { return affixFile_; }
+    const std::filesystem::path& dictionaryFile() const { return dictionaryFile_; }
     // Reads the dictionary now if it has not been read yet; a question asked meanwhile on
     // another thread waits for it.
     void prepare() const;

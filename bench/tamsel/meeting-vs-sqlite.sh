@@ -47,8 +47,10 @@ time_runs() {
         END { printf "median %.1f ms, mean %.1f ms, min %.1f ms", t[int((NR + 1) / 2)] / 1000, sum / NR / 1000, t[1] / 1000 }'
 }
 
-tamsel_meeting() { XDG_DATA_HOME="$work/data" "$build/tamsel/tamsel" meeting "$id"; }
-baseline_meeting() { XDG_DATA_HOME="$work/data" "$BASELINE" meeting "$id"; }
+# tamsel keeps the spell checker's answers in its cache folder: the warm-up run fills it, as a user's
+# first read of a meeting does, and the timed runs read it.
+tamsel_meeting() { XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" "$build/tamsel/tamsel" meeting "$id"; }
+baseline_meeting() { XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/baseline-cache" "$BASELINE" meeting "$id"; }
 sqlite_rows() { sqlite3 -readonly "$store" "$sql"; }
 
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -1,14 +1,18 @@
 #include "tamsel/Library.h"
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "Platform/Text/Graphemes.h"
-#include "tests/Support/TemporaryDirectory.h"
+#include "Platform/Text/HunspellSpellChecker.h"
 #include "tests/Support/StoreBuilder.h"
+#include "tests/Support/TemporaryDirectory.h"
 
 namespace tamsel::cli {
 namespace {
 
+namespace fs = std::filesystem;
 using Channel = Segment::Channel;
 using tamsel::testing::onMarch14;
 
@@ -278,6 +282,33 @@ TEST_F(LibraryTests, AKeptLibraryPagesFromOneReadingUntilTheAppCommits) {
     const std::string whole = kept.getMeeting(meeting.id, 0, 100'000, std::nullopt, std::nullopt);
     EXPECT_NE(whole.find("**Others** (4:10)\na late reply\n"), std::string::npos) << whole;
     EXPECT_EQ(whole, library().getMeeting(meeting.id, 0, std::nullopt, std::nullopt, std::nullopt));
+}
+
+// The vocabulary's near matches ask the dictionary only whether a heard word is an ordinary one; read
+// again, a meeting takes those answers from the kept file, and the markdown is the same either way.
+TEST_F(LibraryTests, AMeetingReadThroughKeptSpellingAnswersReadsAsWithTheDictionary) {
+    const std::unique_ptr<platform::HunspellSpellChecker> english = platform::HunspellSpellChecker::english();
+    if (!english->isAvailable()) {
+        GTEST_SKIP() << "hunspell-en-us is not installed";
+    }
+    Meeting meeting = builder_.meeting("Planning", onMarch14(3600), 600);
+    builder_.say(meeting, Channel::others, {"ask", "katomi", "about", "the", "folder"}, 0);
+    builder_.say(meeting, Channel::you, {"and", "kalomi's", "nepuka", "plan"}, 30'000);
+    builder_.store().insertVocabularyEntry("Kalomi", std::nullopt);
+    builder_.store().insertVocabularyEntry("Nepura", std::nullopt);
+    builder_.store().insertVocabularyEntry("Folden", std::nullopt);
+    const std::string expected =
+        library().getMeeting(meeting.id, 0, std::nullopt, std::nullopt, std::nullopt);
+    ASSERT_NE(expected.find("ask Kalomi about"), std::string::npos) << expected;
+    ASSERT_NE(expected.find("Nepura plan"), std::string::npos) << expected;
+
+    const fs::path answers = folder_.path() / "cache" / "tamsel" / "spelling-answers";
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "answers kept" : "no answers yet");
+        const Library remembering(Store::readOnlyAt(folder_.path()), answers);
+        EXPECT_EQ(remembering.getMeeting(meeting.id, 0, std::nullopt, std::nullopt, std::nullopt), expected);
+        EXPECT_TRUE(fs::exists(answers));
+    }
 }
 
 } // namespace

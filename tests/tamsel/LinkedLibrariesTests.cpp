@@ -40,6 +40,13 @@ TEST_P(LinkedLibrariesTests, LoadNoAudioMediaDesktopOrNetworkLibrary) {
     }
 }
 
+// The tool exports no text normalization function and normalizes no text, so it maps no grammar engine.
+TEST(ToolLibrariesTests, TheToolLoadsNoGrammarEngine) {
+    for (const std::string& library : loadedLibraries(testing::builtProgram(TAMSEL_EXECUTABLE).string())) {
+        EXPECT_FALSE(library.starts_with("libfst")) << library;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, LinkedLibrariesTests,
                          ::testing::Values(TAMSEL_EXECUTABLE, TEXTNORM_C_USER),
                          [](const ::testing::TestParamInfo<const char*>& param) {

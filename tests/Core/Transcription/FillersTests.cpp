@@ -53,6 +53,17 @@ TEST(FillersTests, StripsAlikeAcrossScriptsSeparatorsAndStrayBytes) {
         {"hmm. \u00FCber", "\xC3\x9C"
                            "ber"},
         {"one\r\ntwo\u2028three\u3000four", "one two three four"},
+        // ASCII runs that meet other characters or bad bytes inside one word.
+        {"caf\u00E9s caf\u00E9s, um ok", "caf\u00E9s ok"},
+        {"ab\xC3 um ab\xC3", "ab\uFFFD\uFFFD"},
+        {"x\xE2\x80y uh x\xE2\x80y.", "x\uFFFDy."},
+        {"\xC0\xAF um \xED\xA0\x80", "\uFFFD\uFFFD"},
+        {"Done.\u0085uh so", "Done. So"},
+        {"um\x7F um \x1F"
+         "ok",
+         "\x1F"
+         "Ok"},
+        {"so\u00A0so um \U0001F600 \U0001F600", "so \U0001F600"},
     };
     for (const auto& [text, expected] : cases) {
         EXPECT_EQ(Fillers::strip(text), expected) << text;

@@ -5,7 +5,6 @@
 
 #include "Core/Transcription/Transcript.h"
 #include "TamselVoice/State/Awaiting.h"
-#include "TamselVoice/State/Detail/TranscriptPageValues.h"
 
 namespace tamsel::app {
 
@@ -21,8 +20,7 @@ std::optional<std::vector<SpeechSpan>> speechSpansOfMeeting(const Store& store, 
     if (!loaded) {
         return std::nullopt;
     }
-    return TranscriptPageValues::speechSpans(Transcript::dedupe(loaded->segments, homeSpeechDedupeWindowMs),
-                                             row.startedAt);
+    return speechSpans(Transcript::dedupe(loaded->segments, homeSpeechDedupeWindowMs), row.startedAt);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "Core/Model/Segment.h"
 #include "Platform/Foundation/Date.h"
@@ -16,5 +18,10 @@ struct SpeechSpan {
 
     friend bool operator==(const SpeechSpan&, const SpeechSpan&) = default;
 };
+
+// One span per de-duplicated segment (from the `from`th on) from `date`, with its count of non-blank runs
+// as words.
+std::vector<SpeechSpan> speechSpans(const std::vector<Segment>& deduplicated, const platform::Date& date,
+                                    std::size_t from = 0);
 
 } // namespace tamsel::app

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "Platform/Text/WhitespaceRuns.h"
 #include "TamselVoice/State/Timeline.h"
 
 namespace tamsel::app {
@@ -14,20 +13,6 @@ std::vector<Segment> TranscriptPageValues::withoutEchoes(const std::vector<Segme
 TalkTimes TranscriptPageValues::talkTimes(const std::vector<Segment>& deduplicated) {
     return {minutesText(talkMs(deduplicated, Segment::Channel::you)),
             minutesText(talkMs(deduplicated, Segment::Channel::others))};
-}
-
-std::vector<SpeechSpan> TranscriptPageValues::speechSpans(const std::vector<Segment>& deduplicated,
-                                                          const platform::Date& date, std::size_t from) {
-    std::vector<SpeechSpan> spans;
-    from = std::min(from, deduplicated.size());
-    spans.reserve(deduplicated.size() - from);
-    for (std::size_t index = from; index < deduplicated.size(); ++index) {
-        const Segment& segment = deduplicated[index];
-        spans.push_back({date.addingSeconds(static_cast<double>(segment.startMs) / 1000),
-                         date.addingSeconds(static_cast<double>(segment.endMs) / 1000), segment.channel,
-                         static_cast<std::int64_t>(platform::nonWhitespaceRunCount(segment.text))});
-    }
-    return spans;
 }
 
 platform::Date TranscriptPageValues::stripEnd(const platform::Date& date, std::int64_t durationMs) {

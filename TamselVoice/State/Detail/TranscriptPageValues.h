@@ -27,10 +27,6 @@ namespace TranscriptPageValues {
 std::vector<Segment> withoutEchoes(const std::vector<Segment>& segments);
 // `minutesText` of each side's `talkMs` over de-duplicated segments.
 TalkTimes talkTimes(const std::vector<Segment>& deduplicated);
-// One span per de-duplicated segment (from the `from`th on) from `date`, with its count of non-blank runs
-// as words.
-std::vector<SpeechSpan> speechSpans(const std::vector<Segment>& deduplicated, const platform::Date& date,
-                                    std::size_t from = 0);
 // The strip's end: `durationMs` after `date`, at least 1 ms.
 platform::Date stripEnd(const platform::Date& date, std::int64_t durationMs);
 // The turn a focus moment brings into view: the latest starting at or before it, else the first; none

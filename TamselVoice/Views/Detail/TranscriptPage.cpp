@@ -87,8 +87,8 @@ void TranscriptPage::setInputs(const std::vector<Segment>& segments,
     if (keptChanged || dateChanged || durationChanged) {
         // Spans are placed from the meeting's start, so a new start places them all again.
         const std::size_t spansKept = dateChanged ? 0 : unchanged;
-        strip_->updateSpans(spansKept, TranscriptPageValues::speechSpans(kept, inputs_.date, spansKept),
-                            inputs_.date, TranscriptPageValues::stripEnd(inputs_.date, inputs_.durationMs));
+        strip_->updateSpans(spansKept, speechSpans(kept, inputs_.date, spansKept), inputs_.date,
+                            TranscriptPageValues::stripEnd(inputs_.date, inputs_.durationMs));
     }
     if (keptChanged) {
         talk_.update(kept, unchanged);

@@ -69,7 +69,7 @@ TEST(TranscriptPageValuesTest, LabelsAndTimes) {
 TEST(TranscriptPageValuesTest, WithoutSegmentsBothTalkTimesAreZeroAndTheStripLastsAMillisecond) {
     const std::vector<Segment> none = TranscriptPageValues::withoutEchoes({});
     EXPECT_EQ(TranscriptPageValues::talkTimes(none), (TalkTimes{minutesText(0), minutesText(0)}));
-    EXPECT_TRUE(TranscriptPageValues::speechSpans(none, platform::Date()).empty());
+    EXPECT_TRUE(speechSpans(none, platform::Date()).empty());
     const platform::Date origin = platform::Date::fromMillisecondsSince1970(1'700'000'000'000);
     EXPECT_EQ(TranscriptPageValues::stripEnd(origin, 0).millisecondsSince1970(), 1'700'000'000'001);
     EXPECT_EQ(TranscriptPageValues::stripEnd(origin, 90'000).millisecondsSince1970(), 1'700'000'090'000);
@@ -86,7 +86,7 @@ TEST(TranscriptPageValuesTest, EchoesOfTheOtherSideCountNeitherAsTalkNorAsSpans)
     const std::vector<Segment> kept = TranscriptPageValues::withoutEchoes(segments);
     EXPECT_EQ(TranscriptPageValues::talkTimes(kept), (TalkTimes{minutesText(65'000), minutesText(4'000)}));
     const platform::Date origin = platform::Date::fromMillisecondsSince1970(1'700'000'000'000);
-    const std::vector<SpeechSpan> spans = TranscriptPageValues::speechSpans(kept, origin);
+    const std::vector<SpeechSpan> spans = speechSpans(kept, origin);
     ASSERT_EQ(spans.size(), 2U);
     EXPECT_EQ(spans[1].start, origin.addingSeconds(70));
     EXPECT_EQ(spans[1].end, origin.addingSeconds(135));
@@ -94,7 +94,7 @@ TEST(TranscriptPageValuesTest, EchoesOfTheOtherSideCountNeitherAsTalkNorAsSpans)
     // A span's words are the runs of non-blank characters in its text.
     Segment spoken = segments[2];
     spoken.text = "then  we\tship it";
-    EXPECT_EQ(TranscriptPageValues::speechSpans({spoken}, origin).at(0).words, 4);
+    EXPECT_EQ(speechSpans({spoken}, origin).at(0).words, 4);
 }
 
 TEST(TranscriptPageValuesTest, MeetingInfoWithoutFactsOrAttendeesListsTheTwoTalkTimes) {

@@ -75,6 +75,11 @@ template <typename Visit> void forEachCharacter(std::string_view text, Visit vis
     });
 }
 
+} // namespace
+
+// Named rather than anonymous: Pass::State, declared in the header, holds targets.
+namespace vocabulary_pass {
+
 // A key with its characters, for equality and edit distance.
 struct Key {
     std::string text;
@@ -91,6 +96,18 @@ struct Key {
     std::size_t length() const { return ascii ? text.size() : characters.size(); }
     std::vector<std::string> characterList() const { return ascii ? platform::graphemes(text) : characters; }
 };
+
+struct Target {
+    Key key;
+    std::string term;
+};
+
+} // namespace vocabulary_pass
+
+using vocabulary_pass::Key;
+using vocabulary_pass::Target;
+
+namespace {
 
 int editDistance(const Key& first, const Key& second) {
     if (first.ascii && second.ascii) {
@@ -124,11 +141,6 @@ bool withinOneEdit(const Key& first, const Key& second) {
     }
     return editDistance(first, second) < 2;
 }
-
-struct Target {
-    Key key;
-    std::string term;
-};
 
 // A word of the text and the core within it, as byte offsets into the text. A token
 // without any word character has no core: it is all prefix.

@@ -46,7 +46,8 @@ public:
             return YieldEnqueued{policy_.limit - (count + 1)};
         }
         if (policy_.kind == BufferingPolicy::Kind::bufferingOldest || count == 0) {
-            return YieldDropped<T>{std::move(element)};
+            // Built in place rather than moved from a temporary, which GCC 12 reads as maybe uninitialized.
+            return YieldResult<T>(std::in_place_type<YieldDropped<T>>, std::move(element));
         }
         YieldDropped<T> dropped{std::move(buffer_.front())};
         buffer_.pop_front();

@@ -45,9 +45,9 @@ platform::Executor& AppDelegate::defaultExecutor() {
     return platform::WorkerPool::shared();
 }
 
-AppDelegate::AppDelegate(AppState& state, platform::MainQueue& queue, platform::Executor& executor,
+AppDelegate::AppDelegate(AppState& appState, platform::MainQueue& queue, platform::Executor& executor,
                          platform::UserDefaults& defaults)
-    : launch_(std::make_unique<LaunchSequence>(*this)), state(state), quit([this] {
+    : launch_(std::make_unique<LaunchSequence>(*this)), state(appState), quit([this] {
           QuitHandling::Steps steps;
           steps.flushNotes = [this](std::function<void(bool)> completion) {
               this->state.flushNotes(std::nullopt, std::move(completion));

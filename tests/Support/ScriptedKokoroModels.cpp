@@ -132,10 +132,10 @@ struct ScriptedKokoroModels::Shared {
                     {"t_en", constant("t_en", f16, {1, c, tokens}, 0.75)}};
         }
         case KokoroAneStage::alignment: {
-            const auto durations = inputs.featureValue("pred_dur")->multiArrayValue();
+            const auto predictedDurations = inputs.featureValue("pred_dur")->multiArrayValue();
             std::size_t frames = 0;
-            for (std::size_t index = 0; index < durations->count(); ++index) {
-                frames += static_cast<std::size_t>(durations->number(index));
+            for (std::size_t index = 0; index < predictedDurations->count(); ++index) {
+                frames += static_cast<std::size_t>(predictedDurations->number(index));
             }
             return {{"en", constant("en", f32, {1, c, frames}, 1.0)},
                     {"asr", constant("asr", f16, {1, c, frames}, 1.5)}};

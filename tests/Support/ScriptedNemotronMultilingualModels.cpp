@@ -331,9 +331,10 @@ void ScriptedNemotronMultilingualModels::writeBundle(Stage stage) {
         }
         DictionaryFeatureProvider result;
         // Only the outputs the bundle declares; the values are made for those alone.
-        auto put = [&](const std::string& output, const std::function<std::shared_ptr<MultiArray>()>& make) {
-            if (outputs.contains(output)) {
-                result.set(output, FeatureValue(make()));
+        auto put = [&](const std::string& outputName,
+                       const std::function<std::shared_ptr<MultiArray>()>& make) {
+            if (outputs.contains(outputName)) {
+                result.set(outputName, FeatureValue(make()));
             }
         };
         if (stage == Stage::encoder) {

@@ -87,22 +87,22 @@ FakeModelBundle streamingDescription(const ScriptedSortformerModels::Options& op
                                      const std::string& backend) {
     const ScriptedSortformerModels::Options& config = options;
     const StreamingGeometry geometry = streamingGeometry(config);
-    const auto f32 = MultiArrayDataType::float32;
+    const auto float32 = MultiArrayDataType::float32;
     const auto i32 = MultiArrayDataType::int32;
     FakeModelBundle bundle;
     bundle.backend(backend)
-        .input("chunk", f32,
+        .input("chunk", float32,
                {1, geometry.chunkFrames * static_cast<std::size_t>(sortformerScriptSubsampling),
                 sortformerScriptMels})
         .input("chunk_lengths", i32, {1})
-        .input("spkcache", f32, {1, static_cast<std::size_t>(config.spkcacheLen), sortformerScriptDims})
+        .input("spkcache", float32, {1, static_cast<std::size_t>(config.spkcacheLen), sortformerScriptDims})
         .input("spkcache_lengths", i32, {1})
-        .input("fifo", f32, {1, static_cast<std::size_t>(config.fifoLen), sortformerScriptDims})
+        .input("fifo", float32, {1, static_cast<std::size_t>(config.fifoLen), sortformerScriptDims})
         .input("fifo_lengths", i32, {1});
     if (options.predictionValues) {
-        bundle.output(outputName(options, "speaker_preds"), f32, {*options.predictionValues});
+        bundle.output(outputName(options, "speaker_preds"), float32, {*options.predictionValues});
     } else {
-        bundle.output(outputName(options, "speaker_preds"), f32,
+        bundle.output(outputName(options, "speaker_preds"), float32,
                       {1, geometry.totalFrames, sortformerScriptSpeakers});
     }
     bundle.output(outputName(options, "chunk_pre_encoder_lengths"), i32, {1})

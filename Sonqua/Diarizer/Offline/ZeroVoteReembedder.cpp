@@ -19,20 +19,22 @@ ZeroVoteReembedder::detectRuns(const std::vector<int>& speakerCountPerFrame,
             runs.emplace_back(begin, end);
         }
     };
-    std::optional<std::size_t> open;
+    bool runOpen = false;
+    std::size_t runStart = 0;
     for (std::size_t g = 0; g < frames; ++g) {
         const auto& sums = activationSums[g];
         const bool zeroVote = speakerCountPerFrame[g] == 1 &&
                               std::all_of(sums.begin(), sums.end(), [](double v) { return v == 0; });
-        if (zeroVote && !open) {
-            open = g;
-        } else if (!zeroVote && open) {
-            keep(*open, g);
-            open.reset();
+        if (zeroVote && !runOpen) {
+            runOpen = true;
+            runStart = g;
+        } else if (!zeroVote && runOpen) {
+            keep(runStart, g);
+            runOpen = false;
         }
     }
-    if (open) {
-        keep(*open, frames);
+    if (runOpen) {
+        keep(runStart, frames);
     }
     return runs;
 }

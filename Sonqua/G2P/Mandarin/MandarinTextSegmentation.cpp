@@ -20,7 +20,7 @@ public:
     void appendPunctuation(const std::string& character) {
         flushHanziRun();
         flushLiteral();
-        result_.segments.push_back(mandarin_segment::Punctuation{character});
+        result_.segments.emplace_back(mandarin_segment::Punctuation{character});
     }
     void appendLiteral(const std::string& character) {
         flushHanziRun();
@@ -35,7 +35,7 @@ public:
     void appendPhrase(const std::vector<std::string>& readings, int charCount) {
         flushHanziRun();
         flushLiteral();
-        result_.segments.push_back(mandarin_segment::Pinyin{readings, charCount});
+        result_.segments.emplace_back(mandarin_segment::Pinyin{readings, charCount});
     }
     // Pinyin tokens become syllable segments that still take part in erhua and sandhi; runs of
     // bopomofo tokens are joined into one literal that reaches the output as written.
@@ -65,19 +65,19 @@ public:
 private:
     void flushLiteral() {
         if (!literal_.empty()) {
-            result_.segments.push_back(mandarin_segment::Literal{literal_});
+            result_.segments.emplace_back(mandarin_segment::Literal{literal_});
             literal_.clear();
         }
     }
     void flushSyllables(std::vector<MandarinPinyinNormalizer::Syllable>& syllables) {
         if (!syllables.empty()) {
-            result_.segments.push_back(mandarin_segment::Syllables{std::move(syllables)});
+            result_.segments.emplace_back(mandarin_segment::Syllables{std::move(syllables)});
             syllables.clear();
         }
     }
     void flushBopomofo(std::string& bopomofo) {
         if (!bopomofo.empty()) {
-            result_.segments.push_back(mandarin_segment::Literal{std::move(bopomofo)});
+            result_.segments.emplace_back(mandarin_segment::Literal{std::move(bopomofo)});
             bopomofo.clear();
         }
     }
@@ -115,7 +115,7 @@ private:
                 key += character;
             }
             if (const auto phrase = dict_.phrases().find(key); phrase != dict_.phrases().end()) {
-                result_.segments.push_back(
+                result_.segments.emplace_back(
                     mandarin_segment::Pinyin{phrase->second, static_cast<int>(word.size())});
                 return;
             }
@@ -124,13 +124,13 @@ private:
             const std::string& character = word[j];
             const auto readings = dict_.singles().find(platform::decodeUtf8(character).value);
             if (readings == dict_.singles().end() || readings->second.empty()) {
-                result_.segments.push_back(mandarin_segment::Literal{character});
+                result_.segments.emplace_back(mandarin_segment::Literal{character});
                 continue;
             }
             if (readings->second.size() > 1) {
                 result_.targets.push_back({result_.segments.size(), position + static_cast<int>(j)});
             }
-            result_.segments.push_back(mandarin_segment::Pinyin{{readings->second.front()}, 1});
+            result_.segments.emplace_back(mandarin_segment::Pinyin{{readings->second.front()}, 1});
         }
     }
 

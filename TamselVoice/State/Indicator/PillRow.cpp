@@ -110,13 +110,12 @@ std::optional<FallbackRow> FallbackRow::current(const AppState& state) {
         return MeetingProcessing{};
     }
     const DictationState& dictation = state.dictation.get();
-    if (dictation.get<DictationState::Listening>() || dictation.get<DictationState::Transcribing>()) {
-        return DictationActive{dictation};
+    const auto* pasted = dictation.get<DictationState::Pasted>();
+    if (pasted && pasted->caption) {
+        return DictationCaption{*pasted->caption};
     }
-    if (const auto* pasted = dictation.get<DictationState::Pasted>()) {
-        if (pasted->caption) {
-            return DictationCaption{*pasted->caption};
-        }
+    if (pasted || dictation.get<DictationState::Listening>() ||
+        dictation.get<DictationState::Transcribing>()) {
         return DictationActive{dictation};
     }
     if (dictation.get<DictationState::Copied>()) {

@@ -233,8 +233,9 @@ void MeetingEnhancementCoordinator::saveRetainedResult(const platform::UUID& mee
                         return;
                     }
                     if (written == Store::EnhancementWriteOutcome::stale) {
-                        if (auto kept = retained_.find(meetingID); kept != retained_.end()) {
-                            kept->second.value = MeetingNotes::EnhancementFailure(
+                        if (auto stillRetained = retained_.find(meetingID);
+                            stillRetained != retained_.end()) {
+                            stillRetained->second.value = MeetingNotes::EnhancementFailure(
                                 MeetingNotes::EnhancementFailure::OutlineChanged{});
                         }
                         storeFailure(meetingID, std::move(done));

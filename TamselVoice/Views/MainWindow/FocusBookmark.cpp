@@ -58,16 +58,16 @@ void FocusBookmark::select(QWidget* widget, TextSelection selection) {
         if (fitted.length == 0) {
             field->setCursorPosition(fitted.location);
         }
-    } else if (auto* editor = qobject_cast<QTextEdit*>(widget)) {
-        QTextCursor cursor = editor->textCursor();
-        bookmarkSelectInCursor(cursor,
-                               TextSelection::clipped(selection, bookmarkDocumentLength(editor->document())));
-        editor->setTextCursor(cursor);
-    } else if (auto* editor = qobject_cast<QPlainTextEdit*>(widget)) {
-        QTextCursor cursor = editor->textCursor();
-        bookmarkSelectInCursor(cursor,
-                               TextSelection::clipped(selection, bookmarkDocumentLength(editor->document())));
-        editor->setTextCursor(cursor);
+    } else if (auto* richEditor = qobject_cast<QTextEdit*>(widget)) {
+        QTextCursor cursor = richEditor->textCursor();
+        bookmarkSelectInCursor(
+            cursor, TextSelection::clipped(selection, bookmarkDocumentLength(richEditor->document())));
+        richEditor->setTextCursor(cursor);
+    } else if (auto* plainEditor = qobject_cast<QPlainTextEdit*>(widget)) {
+        QTextCursor cursor = plainEditor->textCursor();
+        bookmarkSelectInCursor(
+            cursor, TextSelection::clipped(selection, bookmarkDocumentLength(plainEditor->document())));
+        plainEditor->setTextCursor(cursor);
     }
 }
 

@@ -140,10 +140,10 @@ void MainWindowContent::confirmDelete(const WindowSelection& item) {
     alert->setAttribute(Qt::WA_DeleteOnClose);
     connect(alert, &QMessageBox::finished, this, [this, alert, remove] {
         const bool confirmed = alert->clickedButton() == remove;
-        std::optional<WindowSelection> item = std::move(pendingDelete_);
+        std::optional<WindowSelection> pendingItem = std::move(pendingDelete_);
         pendingDelete_.reset();
-        if (confirmed && item) {
-            DeleteConfirmation::confirm(*item, actions_);
+        if (confirmed && pendingItem) {
+            DeleteConfirmation::confirm(*pendingItem, actions_);
         }
         // The sheet counts as ended once it has gone.
         QMetaObject::invokeMethod(

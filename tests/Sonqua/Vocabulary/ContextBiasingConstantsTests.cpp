@@ -113,22 +113,22 @@ TEST(ContextBiasingConstantsTests, ShortWordsNeedACloserMatch) {
 }
 
 TEST(ContextBiasingConstantsTests, StopwordRules) {
-    using Result = StopwordRuleResult;
+    using StopwordResult = StopwordRuleResult;
     EXPECT_EQ(RescorerWordRules::checkStopwordRules("the", 1, {"the"}, "Thea", 1.0f, 0.52f),
-              (Result{true, 0.52f}));
+              (StopwordResult{true, 0.52f}));
     EXPECT_EQ(RescorerWordRules::checkStopwordRules("go", 1, {"go"}, "Gogo", 1.0f, 0.52f),
-              (Result{true, 0.52f}));
+              (StopwordResult{true, 0.52f}));
     EXPECT_EQ(RescorerWordRules::checkStopwordRules("theo", 1, {"theo"}, "Theo", 1.0f, 0.52f),
-              (Result{false, 0.52f}));
+              (StopwordResult{false, 0.52f}));
     EXPECT_EQ(RescorerWordRules::checkStopwordRules("the", 2, {"the", "rapist"}, "Therapist", 0.84f, 0.52f),
-              (Result{true, 0.85f}));
+              (StopwordResult{true, 0.85f}));
     EXPECT_EQ(RescorerWordRules::checkStopwordRules("the", 2, {"the", "rapist"}, "Therapist", 0.85f, 0.52f),
-              (Result{false, 0.85f}));
+              (StopwordResult{false, 0.85f}));
     EXPECT_EQ(RescorerWordRules::checkStopwordRules("the", 2, {"the", "rapist"}, "Therapist", 0.9f, 0.95f),
-              (Result{true, 0.95f}));
+              (StopwordResult{true, 0.95f}));
     // "go" raises nothing in a span.
     EXPECT_EQ(RescorerWordRules::checkStopwordRules("go", 2, {"go", "pro"}, "GoPro", 0.6f, 0.52f),
-              (Result{false, 0.52f}));
+              (StopwordResult{false, 0.52f}));
 }
 
 TEST(ContextBiasingConstantsTests, RuleTracesGoToTheDebugLogger) {

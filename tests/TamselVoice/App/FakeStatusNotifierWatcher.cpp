@@ -88,7 +88,10 @@ FakeStatusNotifierWatcher::MenuEntry entryOf(const QDBusArgument& argument) {
     return entry;
 }
 
-class WatcherObject : public QDBusVirtualObject {
+} // namespace
+
+// Outside the anonymous namespace: the connection, declared in the header, points to it.
+class StatusNotifierWatcherObject : public QDBusVirtualObject {
 public:
     QString introspect(const QString& /*path*/) const override {
         return QStringLiteral("<interface name=\"org.kde.StatusNotifierWatcher\">"
@@ -159,13 +162,11 @@ public:
     std::vector<std::string> items;
 };
 
-} // namespace
-
 struct FakeStatusNotifierWatcher::Connection {
     QString name;
     std::unique_ptr<QDBusConnection> bus;
     QThread thread;
-    WatcherObject* object = nullptr;
+    StatusNotifierWatcherObject* object = nullptr;
 };
 
 std::unique_ptr<FakeStatusNotifierWatcher> FakeStatusNotifierWatcher::start(const std::string& address) {
@@ -180,7 +181,7 @@ std::unique_ptr<FakeStatusNotifierWatcher> FakeStatusNotifierWatcher::start(cons
         return nullptr;
     }
     connection.thread.start();
-    connection.object = new WatcherObject();
+    connection.object = new StatusNotifierWatcherObject();
     connection.object->moveToThread(&connection.thread);
     if (!connection.bus->registerVirtualObject(watcherPath, connection.object) ||
         !connection.bus->registerService(watcherService)) {

@@ -17,8 +17,11 @@ const QString networkManagerPath = QStringLiteral("/org/freedesktop/NetworkManag
 const QString login1 = QStringLiteral("org.freedesktop.login1");
 const QString login1Path = QStringLiteral("/org/freedesktop/login1");
 
+} // namespace
+
 // NetworkManager's properties as GIO's network monitor reads them (all at once, through
 // org.freedesktop.DBus.Properties): the State, and the Connectivity and Metered it follows.
+// Outside the anonymous namespace: the connection, declared in the header, points to it.
 class NetworkManagerObject final : public QDBusVirtualObject {
 public:
     std::atomic<unsigned> state = 20;
@@ -58,8 +61,6 @@ public:
         return false;
     }
 };
-
-} // namespace
 
 struct FakeSystemServices::Connection {
     QString name;

@@ -109,11 +109,11 @@ TEST(MeetingLifecycleTest, TheFirstMatchingStepDecides) {
 }
 
 TEST(MeetingLifecycleTest, EachCaseHasItsMessageActionAndTitle) {
-    using Action = MeetingLifecycle::Action;
+    using LifecycleAction = MeetingLifecycle::Action;
     struct Shown {
         MeetingLifecycle lifecycle;
         std::string message;
-        std::optional<Action> action;
+        std::optional<LifecycleAction> action;
         std::optional<std::string_view> title;
     };
     const std::vector<Shown> cases{
@@ -122,9 +122,9 @@ TEST(MeetingLifecycleTest, EachCaseHasItsMessageActionAndTitle) {
         {MeetingLifecycle::recording(false), "You can generate notes after the call.", std::nullopt,
          std::nullopt},
         {MeetingLifecycle::transcriptIncomplete(""), "Audio saved. Transcript incomplete. ",
-         Action::retryTranscript, "Retry transcript"},
+         LifecycleAction::retryTranscript, "Retry transcript"},
         {MeetingLifecycle::transcriptIncomplete("Disk full"), "Audio saved. Transcript incomplete. Disk full",
-         Action::retryTranscript, "Retry transcript"},
+         LifecycleAction::retryTranscript, "Retry transcript"},
         {MeetingLifecycle(StatusCase::finishingTranscript), "Finishing transcript\u2026", std::nullopt,
          std::nullopt},
         {MeetingLifecycle(StatusCase::captureFailed), "Recording couldn't start.", std::nullopt,
@@ -133,19 +133,20 @@ TEST(MeetingLifecycleTest, EachCaseHasItsMessageActionAndTitle) {
         {MeetingLifecycle(StatusCase::writing), "Writing notes\u2026", std::nullopt, std::nullopt},
         {MeetingLifecycle(StatusCase::updating), "Updating notes\u2026", std::nullopt, std::nullopt},
         {MeetingLifecycle(StatusCase::saving), "Saving notes\u2026", std::nullopt, std::nullopt},
-        {MeetingLifecycle(StatusCase::preparationFailed), "Couldn't prepare notes.", Action::retryNotes,
-         "Try again"},
-        {MeetingLifecycle(StatusCase::saveFailed), "Couldn't save the updated notes.", Action::retrySaving,
-         "Retry saving"},
-        {MeetingLifecycle(StatusCase::outlineChanged), "Your outline changed.", Action::refresh,
+        {MeetingLifecycle(StatusCase::preparationFailed), "Couldn't prepare notes.",
+         LifecycleAction::retryNotes, "Try again"},
+        {MeetingLifecycle(StatusCase::saveFailed), "Couldn't save the updated notes.",
+         LifecycleAction::retrySaving, "Retry saving"},
+        {MeetingLifecycle(StatusCase::outlineChanged), "Your outline changed.", LifecycleAction::refresh,
          "Refresh notes"},
-        {MeetingLifecycle(StatusCase::generationFailed), "Couldn't write notes.", Action::retryNotes,
+        {MeetingLifecycle(StatusCase::generationFailed), "Couldn't write notes.", LifecycleAction::retryNotes,
          "Retry notes"},
         {MeetingLifecycle(StatusCase::tooLong),
          "This meeting is too long to enhance. Your notes and transcript are saved.", std::nullopt,
          std::nullopt},
-        {MeetingLifecycle(StatusCase::ready), "Notes ready", Action::viewNotes, "View notes"},
-        {MeetingLifecycle(StatusCase::generate), "Ready to write notes.", Action::generate, "Generate notes"},
+        {MeetingLifecycle(StatusCase::ready), "Notes ready", LifecycleAction::viewNotes, "View notes"},
+        {MeetingLifecycle(StatusCase::generate), "Ready to write notes.", LifecycleAction::generate,
+         "Generate notes"},
     };
     for (const Shown& item : cases) {
         EXPECT_EQ(item.lifecycle.message(), item.message);

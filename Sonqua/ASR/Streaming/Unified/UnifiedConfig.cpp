@@ -6,13 +6,12 @@
 
 namespace sonqua {
 
-UnifiedConfig::UnifiedConfig(std::int64_t leftFrames, std::int64_t chunkFrames, std::int64_t rightFrames,
-                             std::int64_t sampleRate, std::int64_t frameSamples, std::int64_t melFeatures,
-                             std::int64_t decoderLayers, std::int64_t decoderHidden, std::int64_t blankIdx,
-                             std::int64_t maxSymbolsPerFrame)
-    : leftFrames(leftFrames), chunkFrames(chunkFrames), rightFrames(rightFrames), sampleRate(sampleRate),
-      frameSamples(frameSamples), melFeatures(melFeatures), decoderLayers(decoderLayers),
-      decoderHidden(decoderHidden), blankIdx(blankIdx), maxSymbolsPerFrame(maxSymbolsPerFrame) {
+UnifiedConfig::UnifiedConfig(std::int64_t left, std::int64_t chunk, std::int64_t right, std::int64_t rate,
+                             std::int64_t samplesPerFrame, std::int64_t features, std::int64_t layers,
+                             std::int64_t hidden, std::int64_t blank, std::int64_t maxSymbols)
+    : leftFrames(left), chunkFrames(chunk), rightFrames(right), sampleRate(rate),
+      frameSamples(samplesPerFrame), melFeatures(features), decoderLayers(layers), decoderHidden(hidden),
+      blankIdx(blank), maxSymbolsPerFrame(maxSymbols) {
     if (chunkFrames < 1 || frameSamples < 1 || sampleRate < 1) {
         throw std::invalid_argument(
             "A unified configuration needs a chunk, a frame and a sample rate of at least 1");

@@ -278,17 +278,18 @@ TEST(OnboardingPracticePhaseTest, TheDictationDecidesWhileItWorksOrFailedOtherwi
         bool hasResult;
         OnboardingPracticePhase phase;
     };
-    using Readiness = SpeechEngine::Readiness;
+    using EngineReadiness = SpeechEngine::Readiness;
     const std::vector<PhaseCase> cases = {
-        {DictationState::Listening{}, Readiness::Downloading{0.5}, false, Phase::Listening{}},
-        {DictationState::Transcribing{}, Readiness::Failed{"x"}, true, Phase::Transcribing{}},
-        {DictationState::Failed{"Mic busy"}, Readiness::Ready{}, true, Phase::DictationFailed{"Mic busy"}},
-        {DictationState::Idle{}, Readiness::Downloading{0.25}, true, Phase::Downloading{0.25}},
-        {DictationState::Pasted{}, Readiness::Failed{"x"}, false, Phase::SpeechFailed{}},
-        {DictationState::Copied{}, Readiness::Missing{}, false, Phase::Warming{}},
-        {DictationState::Cancelled{}, Readiness::Warming{}, true, Phase::Warming{}},
-        {DictationState::Idle{}, Readiness::Ready{}, false, Phase::Ready{}},
-        {DictationState::Pasted{}, Readiness::Ready{}, true, Phase::Success{}},
+        {DictationState::Listening{}, EngineReadiness::Downloading{0.5}, false, Phase::Listening{}},
+        {DictationState::Transcribing{}, EngineReadiness::Failed{"x"}, true, Phase::Transcribing{}},
+        {DictationState::Failed{"Mic busy"}, EngineReadiness::Ready{}, true,
+         Phase::DictationFailed{"Mic busy"}},
+        {DictationState::Idle{}, EngineReadiness::Downloading{0.25}, true, Phase::Downloading{0.25}},
+        {DictationState::Pasted{}, EngineReadiness::Failed{"x"}, false, Phase::SpeechFailed{}},
+        {DictationState::Copied{}, EngineReadiness::Missing{}, false, Phase::Warming{}},
+        {DictationState::Cancelled{}, EngineReadiness::Warming{}, true, Phase::Warming{}},
+        {DictationState::Idle{}, EngineReadiness::Ready{}, false, Phase::Ready{}},
+        {DictationState::Pasted{}, EngineReadiness::Ready{}, true, Phase::Success{}},
     };
     for (const PhaseCase& phaseCase : cases) {
         EXPECT_EQ(Phase::derive(phaseCase.dictation, phaseCase.speech, phaseCase.hasResult), phaseCase.phase)

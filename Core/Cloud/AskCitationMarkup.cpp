@@ -2,10 +2,10 @@
 
 #include <vector>
 
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/RegularExpression.h"
 #include "Platform/Text/UnicodeProperties.h"
-#include "Platform/Text/Utf8.h"
 
 namespace tamsel {
 

@@ -4,9 +4,9 @@
 #include <unordered_map>
 
 #include "Core/Store/Store.h"
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/CharacterClass.h"
 #include "Platform/Text/Graphemes.h"
-#include "Platform/Text/Utf8.h"
 
 namespace tamsel {
 

@@ -6,7 +6,7 @@
 
 #include "Core/Cloud/AskCitationMarkup.h"
 #include "Core/Model/TimeLabel.h"
-#include "Platform/Text/Ascii.h"
+#include "Platform/Foundation/Ascii.h"
 #include "Platform/Text/RegularExpression.h"
 #include "Platform/Text/Trimming.h"
 

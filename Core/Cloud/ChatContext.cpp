@@ -9,7 +9,7 @@
 #include "Core/Cloud/ChatCitationMarkup.h"
 #include "Core/Model/Ask.h"
 #include "Core/Model/TimeLabel.h"
-#include "Platform/Text/Ascii.h"
+#include "Platform/Foundation/Ascii.h"
 #include "Platform/Text/RegularExpression.h"
 
 namespace tamsel {

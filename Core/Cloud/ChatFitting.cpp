@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "Platform/Text/Ascii.h"
+#include "Platform/Foundation/Ascii.h"
 #include "Platform/Text/RegularExpression.h"
 #include "Platform/Text/Utf16.h"
 

@@ -1,7 +1,7 @@
 #include "Core/Model/MeetingTitle.h"
 
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/Trimming.h"
-#include "Platform/Text/Utf8.h"
 
 namespace tamsel {
 

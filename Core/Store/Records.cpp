@@ -9,10 +9,10 @@
 
 #include "Core/Model/DecodingError.h"
 #include "Core/Model/JSONFields.h"
+#include "Platform/Foundation/Ascii.h"
 #include "Platform/Foundation/FileURL.h"
-#include "Platform/Text/Ascii.h"
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/Trimming.h"
-#include "Platform/Text/Utf8.h"
 
 namespace tamsel {
 

@@ -5,7 +5,7 @@
 
 #include "Core/Model/Ask.h"
 #include "Core/Store/Records.h"
-#include "Platform/Text/Utf8.h"
+#include "Platform/Foundation/Utf8.h"
 
 namespace tamsel {
 

@@ -1,7 +1,7 @@
 #include "Platform/Foundation/PercentEncoding.h"
 
+#include "Platform/Foundation/Ascii.h"
 #include "Platform/Foundation/HexDigits.h"
-#include "Platform/Text/Ascii.h"
 
 namespace platform {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <chrono>
 
-#include "Platform/Text/Ascii.h"
+#include "Platform/Foundation/Ascii.h"
 
 namespace platform {
 

@@ -2,9 +2,9 @@
 
 #include <mutex>
 
+#include "Platform/Foundation/Ascii.h"
 #include "Platform/Log/Logger.h"
 #include "Platform/Net/URL.h"
-#include "Platform/Text/Ascii.h"
 
 namespace platform {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "Platform/Foundation/Ascii.h"
 #include "Platform/Foundation/HexDigits.h"
-#include "Platform/Text/Ascii.h"
 
 namespace platform {
 

@@ -1,8 +1,8 @@
 #include "Platform/Text/CharacterProperties.h"
 
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/CharacterClass.h"
 #include "Platform/Text/UnicodeProperties.h"
-#include "Platform/Text/Utf8.h"
 
 namespace platform {
 

@@ -1,9 +1,9 @@
 #include "Platform/Text/DiacriticFolding.h"
 
-#include "Platform/Text/Ascii.h"
+#include "Platform/Foundation/Ascii.h"
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/UnicodeNormalization.h"
 #include "Platform/Text/UnicodeProperties.h"
-#include "Platform/Text/Utf8.h"
 
 namespace platform {
 

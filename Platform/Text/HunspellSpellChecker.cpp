@@ -6,9 +6,9 @@
 
 #include <hunspell/hunspell.hxx>
 
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/CharacterClass.h"
 #include "Platform/Text/Graphemes.h"
-#include "Platform/Text/Utf8.h"
 
 namespace platform {
 

@@ -4,8 +4,8 @@
 
 #include <unicode/regex.h>
 
+#include "Platform/Foundation/Ascii.h"
 #include "Platform/Foundation/HexDigits.h"
-#include "Platform/Text/Ascii.h"
 #include "Platform/Text/Internal/IcuString.h"
 
 namespace platform {

@@ -5,7 +5,7 @@
 
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/File.h"
-#include "Platform/Text/Utf8.h"
+#include "Platform/Foundation/Utf8.h"
 
 namespace platform {
 

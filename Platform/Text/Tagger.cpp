@@ -4,10 +4,10 @@
 #include <array>
 #include <string_view>
 
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/CharacterClass.h"
 #include "Platform/Text/TaggerLexicon.h"
-#include "Platform/Text/Utf8.h"
 
 namespace platform {
 namespace {

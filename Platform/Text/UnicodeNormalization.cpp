@@ -2,7 +2,7 @@
 
 #include <unicode/normalizer2.h>
 
-#include "Platform/Text/Ascii.h"
+#include "Platform/Foundation/Ascii.h"
 #include "Platform/Text/Internal/IcuString.h"
 
 namespace platform {

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/Graphemes.h"
-#include "Platform/Text/Utf8.h"
 
 namespace platform {
 namespace {

@@ -1,7 +1,7 @@
 #include "Platform/Text/WhitespaceRuns.h"
 
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/CharacterClass.h"
-#include "Platform/Text/Utf8.h"
 
 namespace platform {
 

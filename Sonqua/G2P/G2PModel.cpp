@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Foundation/Ascii.h"
 #include "Platform/Foundation/File.h"
-#include "Platform/Text/Ascii.h"
 #include "Platform/Text/Graphemes.h"
 #include "Sonqua/G2P/G2PDecoding.h"
 #include "Sonqua/G2P/G2PModelError.h"

@@ -3,9 +3,9 @@
 #include <limits>
 #include <system_error>
 
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/Trimming.h"
-#include "Platform/Text/Utf8.h"
 #include "Sonqua/G2P/G2PDecoding.h"
 #include "Sonqua/G2P/MultilingualG2PError.h"
 #include "Sonqua/Shared/Catalogue/ModelNames.h"

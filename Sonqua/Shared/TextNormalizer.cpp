@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/Tagger.h"
-#include "Platform/Text/Utf8.h"
 #include "textnorm/include/textnorm.h"
 
 namespace sonqua {

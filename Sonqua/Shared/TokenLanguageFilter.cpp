@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "Platform/Text/Utf8.h"
+#include "Platform/Foundation/Utf8.h"
 #include "Sonqua/Shared/ASRConstants.h"
 
 namespace sonqua {

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <exception>
 
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/CharacterClass.h"
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/Trimming.h"
 #include "Platform/Text/UnicodeProperties.h"
-#include "Platform/Text/Utf8.h"
 #include "Sonqua/G2P/G2PModel.h"
 #include "Sonqua/TTS/Shared/EnglishInitialisms.h"
 #include "Sonqua/TTS/Shared/EnglishTextNormalizer.h"

@@ -5,10 +5,10 @@
 #include <set>
 #include <utility>
 
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/UnicodeNormalization.h"
 #include "Platform/Text/UnicodeProperties.h"
-#include "Platform/Text/Utf8.h"
 #include "Sonqua/Vocabulary/Internal/RescorerCharacters.h"
 
 namespace sonqua {

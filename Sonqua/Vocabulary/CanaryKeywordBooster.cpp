@@ -4,9 +4,9 @@
 #include <cmath>
 #include <map>
 
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/CharacterClass.h"
-#include "Platform/Text/Utf8.h"
 #include "Sonqua/Vocabulary/ContextBiasingConstants.h"
 #include "Sonqua/Vocabulary/CtcModels.h"
 #include "Sonqua/Vocabulary/CtcTokenizer.h"

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "Platform/Foundation/Ascii.h"
 #include "Platform/Foundation/Environment.h"
-#include "Platform/Text/Ascii.h"
 #include "Platform/Text/CaseMapping.h"
 
 namespace sonqua {

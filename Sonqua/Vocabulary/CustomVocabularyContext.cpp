@@ -12,8 +12,8 @@
 
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/File.h"
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/Trimming.h"
-#include "Platform/Text/Utf8.h"
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Vocabulary/CtcModels.h"
 #include "Sonqua/Vocabulary/CtcTokenizer.h"

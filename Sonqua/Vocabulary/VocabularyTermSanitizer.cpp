@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/CharacterClass.h"
 #include "Platform/Text/DiacriticFolding.h"
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/UnicodeNormalization.h"
 #include "Platform/Text/UnicodeProperties.h"
-#include "Platform/Text/Utf8.h"
 
 namespace sonqua {
 

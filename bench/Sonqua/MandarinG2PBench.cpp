@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Platform/Text/Utf8.h"
+#include "Platform/Foundation/Utf8.h"
 #include "Sonqua/G2P/Mandarin/MandarinG2P.h"
 #include "Sonqua/G2P/Mandarin/MandarinJiebaHmm.h"
 #include "Sonqua/G2P/Mandarin/MandarinPinyinDict.h"

@@ -6,8 +6,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "Platform/Foundation/Ascii.h"
 #include "Platform/Net/HTTPHeaders.h"
-#include "Platform/Text/Ascii.h"
 #include "tests/Support/TestFiles.h"
 
 namespace tamsel::testing {

@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/ML/ModelBackendRegistry.h"
-#include "Platform/Text/Utf8.h"
 #include "Sonqua/Shared/Speech/KokoroAneError.h"
 #include "tests/Support/FakeModelBundle.h"
 #include "tests/Support/TestFiles.h"

@@ -8,8 +8,8 @@
 #include "Core/Cloud/AskCitationMarkup.h"
 #include "Core/Cloud/AskRetrieval.h"
 #include "Core/Cloud/Client/TamselAPI.h"
+#include "Platform/Foundation/Ascii.h"
 #include "Platform/Foundation/Date.h"
-#include "Platform/Text/Ascii.h"
 #include "Platform/Text/RegularExpression.h"
 
 namespace tamsel {

@@ -11,8 +11,8 @@
 #include "Core/Cloud/Client/TamselAPIError.h"
 #include "Core/Model/DecodingError.h"
 #include "Core/Model/JSONFields.h"
+#include "Platform/Foundation/Ascii.h"
 #include "Platform/Net/TransportError.h"
-#include "Platform/Text/Ascii.h"
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/Trimming.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Platform/Text/Ascii.h"
+#include "Platform/Foundation/Ascii.h"
 
 namespace tamsel {
 

@@ -5,11 +5,11 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/CharacterClass.h"
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/Tagger.h"
-#include "Platform/Text/Utf8.h"
 
 namespace tamsel::DestinationRules {
 namespace {

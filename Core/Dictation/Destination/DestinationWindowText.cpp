@@ -9,12 +9,12 @@
 #include "Platform/Accessibility/Accessibility.h"
 #include "Platform/Accessibility/RunningApplications.h"
 #include "Platform/Concurrency/Clock.h"
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Input/AccessibilityTrust.h"
 #include "Platform/Input/SecureEventInput.h"
 #include "Platform/Text/CharacterClass.h"
 #include "Platform/Text/Trimming.h"
 #include "Platform/Text/Utf16.h"
-#include "Platform/Text/Utf8.h"
 
 namespace tamsel::DestinationReader {
 namespace {

@@ -6,15 +6,15 @@
 #include <fmt/format.h>
 
 #include "Core/Dictation/Shortcuts/ShortcutKeys.h"
+#include "Platform/Foundation/Ascii.h"
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Input/EventFlags.h"
 #include "Platform/Input/KeyboardLayout.h"
 #include "Platform/Input/ModifierKeys.h"
 #include "Platform/Input/SystemShortcuts.h"
 #include "Platform/Input/VirtualKeyCodes.h"
-#include "Platform/Text/Ascii.h"
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/CharacterClass.h"
-#include "Platform/Text/Utf8.h"
 
 namespace tamsel {
 namespace {

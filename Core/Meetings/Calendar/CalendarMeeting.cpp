@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "Platform/Text/Ascii.h"
+#include "Platform/Foundation/Ascii.h"
 #include "Platform/Text/LinkDetector.h"
 #include "Platform/Text/UnicodeNormalization.h"
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <system_error>
 
+#include "Platform/Foundation/Ascii.h"
 #include "Platform/Foundation/Environment.h"
 #include "Platform/Foundation/File.h"
 #include "Platform/Foundation/StandardDirectories.h"
-#include "Platform/Text/Ascii.h"
 
 namespace platform {
 namespace {

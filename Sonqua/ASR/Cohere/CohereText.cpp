@@ -1,7 +1,7 @@
 #include "Sonqua/ASR/Cohere/CohereText.h"
 
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/Trimming.h"
-#include "Platform/Text/Utf8.h"
 #include "Sonqua/ASR/Cohere/CohereAsrConfig.h"
 #include "Sonqua/Shared/Recognition/PieceText.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/CharacterClass.h"
-#include "Platform/Text/Utf8.h"
 #include "Sonqua/ASR/Decoding/SequenceMatcher.h"
 #include "Sonqua/Shared/ASRConstants.h"
 #include "Sonqua/Shared/Recognition/PieceText.h"

@@ -10,8 +10,8 @@
 
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/TaskGroup.h"
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/CharacterClass.h"
-#include "Platform/Text/Utf8.h"
 #include "Sonqua/ASR/LongAudio/DualDecodeArbitration.h"
 #include "Sonqua/ASR/LongAudio/FrameMath.h"
 #include "Sonqua/ASR/LongAudio/SeamGapRepairer.h"

@@ -5,9 +5,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/CharacterClass.h"
 #include "Platform/Text/Graphemes.h"
-#include "Platform/Text/Utf8.h"
 
 namespace sonqua {
 

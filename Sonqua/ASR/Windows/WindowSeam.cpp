@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string_view>
 
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/CharacterClass.h"
-#include "Platform/Text/Utf8.h"
 #include "Sonqua/Shared/ASRConstants.h"
 #include "Sonqua/Shared/Recognition/PieceText.h"
 

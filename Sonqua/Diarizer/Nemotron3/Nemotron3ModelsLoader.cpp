@@ -11,8 +11,8 @@
 
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/File.h"
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/Trimming.h"
-#include "Platform/Text/Utf8.h"
 #include "Sonqua/Diarizer/Nemotron3/Nemotron3Error.h"
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Shared/Catalogue/ModelNames/Diarizers.h"

@@ -1,9 +1,9 @@
 #include "Sonqua/G2P/French/FrenchTokenizer.h"
 
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/CharacterClass.h"
 #include "Platform/Text/CharacterProperties.h"
 #include "Platform/Text/Graphemes.h"
-#include "Platform/Text/Utf8.h"
 
 namespace sonqua::FrenchPhonology {
 

@@ -1,7 +1,7 @@
 #include "Sonqua/G2P/French/FrenchWordPronunciation.h"
 
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/RegularExpression.h"
-#include "Platform/Text/Utf8.h"
 
 #include <algorithm>
 

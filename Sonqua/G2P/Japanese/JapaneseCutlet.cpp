@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/CharacterClass.h"
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/UnicodeNormalization.h"
-#include "Platform/Text/Utf8.h"
 #include "Sonqua/G2P/Japanese/JapaneseKanaTable.h"
 #include "Sonqua/G2P/Japanese/JapaneseNumberReader.h"
 #include "Sonqua/G2P/Japanese/JapaneseTokenizer.h"

@@ -4,8 +4,8 @@
 
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/MappedFile.h"
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/Trimming.h"
-#include "Platform/Text/Utf8.h"
 #include "Sonqua/G2P/Japanese/JapaneseCutlet.h"
 #include "Sonqua/Shared/Speech/KokoroAneError.h"
 

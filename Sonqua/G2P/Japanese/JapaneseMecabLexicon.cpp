@@ -1,7 +1,7 @@
 #include "Sonqua/G2P/Japanese/JapaneseMecabLexicon.h"
 
 #include "Platform/Foundation/LittleEndian.h"
-#include "Platform/Text/Utf8.h"
+#include "Platform/Foundation/Utf8.h"
 #include "Sonqua/Shared/Speech/KokoroAneError.h"
 
 namespace sonqua {

@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "Platform/Foundation/File.h"
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/CharacterClass.h"
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/Trimming.h"
-#include "Platform/Text/Utf8.h"
 #include "Sonqua/G2P/Mandarin/MandarinBopomofoMap.h"
 #include "Sonqua/Shared/Speech/KokoroAneError.h"
 

@@ -5,10 +5,10 @@
 #include <unordered_map>
 #include <utility>
 
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/CharacterClass.h"
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/Trimming.h"
-#include "Platform/Text/Utf8.h"
 #include "Sonqua/G2P/Mandarin/MandarinBopomofoMap.h"
 #include "Sonqua/G2P/Mandarin/MandarinErhua.h"
 #include "Sonqua/G2P/Mandarin/MandarinG2pwModel.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "Platform/Foundation/File.h"
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/Graphemes.h"
-#include "Platform/Text/Utf8.h"
 
 namespace sonqua {
 

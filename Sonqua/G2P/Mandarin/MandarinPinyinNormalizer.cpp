@@ -2,9 +2,9 @@
 
 #include <unordered_map>
 
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/Graphemes.h"
-#include "Platform/Text/Utf8.h"
 
 namespace sonqua {
 

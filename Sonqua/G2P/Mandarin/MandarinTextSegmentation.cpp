@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/Graphemes.h"
-#include "Platform/Text/Utf8.h"
 #include "Sonqua/G2P/Mandarin/MandarinBopomofoMap.h"
 
 namespace sonqua {

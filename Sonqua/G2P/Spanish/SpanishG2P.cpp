@@ -1,11 +1,11 @@
 #include "Sonqua/G2P/Spanish/SpanishG2P.h"
 
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/CharacterClass.h"
 #include "Platform/Text/CharacterProperties.h"
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/UnicodeNormalization.h"
-#include "Platform/Text/Utf8.h"
 #include "Sonqua/Shared/Speech/KokoroAneLexicon.h"
 
 #include <map>

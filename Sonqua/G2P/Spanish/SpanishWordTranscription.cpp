@@ -1,10 +1,10 @@
 #include "Sonqua/G2P/Spanish/SpanishWordTranscription.h"
 
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/UnicodeNormalization.h"
 #include "Platform/Text/UnicodeProperties.h"
-#include "Platform/Text/Utf8.h"
 
 #include <map>
 #include <set>

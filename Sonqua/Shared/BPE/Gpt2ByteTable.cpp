@@ -1,6 +1,6 @@
 #include "Sonqua/Shared/BPE/Gpt2ByteTable.h"
 
-#include "Platform/Text/Utf8.h"
+#include "Platform/Foundation/Utf8.h"
 
 namespace sonqua {
 

@@ -4,15 +4,15 @@
 #include <cmath>
 #include <vector>
 
+#include "Platform/Foundation/Ascii.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/Environment.h"
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Net/HTTPDate.h"
 #include "Platform/Net/NetworkAccess.h"
-#include "Platform/Text/Ascii.h"
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/Trimming.h"
-#include "Platform/Text/Utf8.h"
 #include "Sonqua/Shared/Download/DownloadError.h"
 #include "Sonqua/Shared/Download/ModelRegistry.h"
 

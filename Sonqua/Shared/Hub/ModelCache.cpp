@@ -7,9 +7,9 @@
 
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/ML/ModelManifest.h"
 #include "Platform/Text/Trimming.h"
-#include "Platform/Text/Utf8.h"
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Shared/Hub/HubFiles.h"
 

@@ -1,8 +1,8 @@
 #include "Sonqua/Shared/Recognition/PieceText.h"
 
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/CharacterClass.h"
 #include "Platform/Text/Graphemes.h"
-#include "Platform/Text/Utf8.h"
 #include "Sonqua/Shared/ASRConstants.h"
 
 namespace sonqua::PieceText {

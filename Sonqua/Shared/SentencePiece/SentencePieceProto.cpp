@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Platform/Text/Utf8.h"
+#include "Platform/Foundation/Utf8.h"
 
 namespace sonqua::SentencePieceProto {
 

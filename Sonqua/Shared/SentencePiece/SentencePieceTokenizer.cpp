@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "Platform/Text/Utf8.h"
+#include "Platform/Foundation/Utf8.h"
 
 namespace sonqua {
 

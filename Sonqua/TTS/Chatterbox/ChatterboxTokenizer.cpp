@@ -7,11 +7,11 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Foundation/File.h"
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/Replacing.h"
 #include "Platform/Text/UnicodeNormalization.h"
-#include "Platform/Text/Utf8.h"
 #include "Sonqua/TTS/Chatterbox/ChatterboxError.h"
 #include "Sonqua/TTS/Chatterbox/ChatterboxPunctuation.h"
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <array>
 
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/Trimming.h"
 #include "Platform/Text/UnicodeProperties.h"
-#include "Platform/Text/Utf8.h"
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Shared/Download/ErrorDescription.h"
 #include "Sonqua/Shared/Speech/KokoroAneError.h"

@@ -2,9 +2,9 @@
 
 #include <utility>
 
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/CharacterClass.h"
 #include "Platform/Text/CharacterProperties.h"
-#include "Platform/Text/Utf8.h"
 #include "Sonqua/Audio/AudioWAV.h"
 #include "Sonqua/G2P/French/FrenchG2P.h"
 #include "Sonqua/G2P/G2PModel.h"

@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Net/URL.h"
 #include "Platform/Text/CharacterClass.h"
-#include "Platform/Text/Utf8.h"
 #include "Sonqua/G2P/Japanese/JapaneseMecabDictionary.h"
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Shared/Catalogue/ModelNames/SpeechSynthesis.h"

@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Foundation/File.h"
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/Graphemes.h"
-#include "Platform/Text/Utf8.h"
 #include "Sonqua/Shared/Speech/KokoroAneError.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneConstants.h"
 

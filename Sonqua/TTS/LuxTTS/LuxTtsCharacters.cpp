@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "Platform/Text/Ascii.h"
+#include "Platform/Foundation/Ascii.h"
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/CharacterClass.h"
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/Replacing.h"
-#include "Platform/Text/Utf8.h"
 
 namespace sonqua {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "Platform/Text/Ascii.h"
+#include "Platform/Foundation/Ascii.h"
 #include "Platform/Text/RegularExpression.h"
 #include "Platform/Text/Replacing.h"
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 
-#include "Platform/Text/Ascii.h"
+#include "Platform/Foundation/Ascii.h"
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/CharacterClass.h"
 #include "Platform/Text/Trimming.h"
-#include "Platform/Text/Utf8.h"
 #include "Sonqua/TTS/LuxTTS/LuxTtsCharacters.h"
 #include "Sonqua/TTS/LuxTTS/LuxTtsEnglishNormalizer.h"
 #include "Sonqua/TTS/LuxTTS/LuxTtsMissingWords.h"

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Foundation/File.h"
-#include "Platform/Text/Utf8.h"
+#include "Platform/Foundation/Utf8.h"
 #include "Sonqua/Shared/PackageResources.h"
 #include "Sonqua/TTS/LuxTTS/LuxTtsCharacters.h"
 #include "Sonqua/TTS/LuxTTS/LuxTtsError.h"

@@ -2,9 +2,9 @@
 
 #include <set>
 
+#include "Platform/Foundation/Ascii.h"
 #include "Platform/Foundation/File.h"
-#include "Platform/Text/Ascii.h"
-#include "Platform/Text/Utf8.h"
+#include "Platform/Foundation/Utf8.h"
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/TTS/LuxTTS/LuxTtsError.h"
 #include "Sonqua/TTS/LuxTTS/LuxTtsLines.h"

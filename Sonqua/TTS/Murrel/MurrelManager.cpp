@@ -4,9 +4,9 @@
 #include <set>
 #include <string>
 
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/Trimming.h"
-#include "Platform/Text/Utf8.h"
 #include "Sonqua/TTS/Murrel/MurrelError.h"
 #include "Sonqua/TTS/Murrel/MurrelModelStore.h"
 #include "Sonqua/TTS/Murrel/MurrelSymbols.h"

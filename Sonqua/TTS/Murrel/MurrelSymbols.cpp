@@ -2,7 +2,7 @@
 
 #include <unordered_map>
 
-#include "Platform/Text/Utf8.h"
+#include "Platform/Foundation/Utf8.h"
 
 namespace sonqua::MurrelSymbols {
 

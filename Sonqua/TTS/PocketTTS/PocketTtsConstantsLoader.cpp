@@ -8,8 +8,8 @@
 #include <system_error>
 #include <utility>
 
+#include "Platform/Foundation/Ascii.h"
 #include "Platform/Foundation/File.h"
-#include "Platform/Text/Ascii.h"
 #include "Platform/Text/CharacterProperties.h"
 #include "Platform/Text/Graphemes.h"
 #include "Sonqua/Shared/AppLogger.h"

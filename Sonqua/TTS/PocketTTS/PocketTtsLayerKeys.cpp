@@ -3,7 +3,7 @@
 #include <limits>
 #include <utility>
 
-#include "Platform/Text/Ascii.h"
+#include "Platform/Foundation/Ascii.h"
 #include "Platform/Text/CharacterProperties.h"
 #include "Platform/Text/Graphemes.h"
 #include "Sonqua/TTS/PocketTTS/PocketTtsNameOrder.h"

@@ -3,13 +3,13 @@
 #include <cmath>
 #include <set>
 
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/CharacterClass.h"
 #include "Platform/Text/CharacterProperties.h"
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/RegularExpression.h"
 #include "Platform/Text/Trimming.h"
-#include "Platform/Text/Utf8.h"
 #include "Sonqua/TTS/PocketTTS/PocketTtsConstants.h"
 
 namespace sonqua::PocketTtsSynthesizer {

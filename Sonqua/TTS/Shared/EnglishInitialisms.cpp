@@ -1,6 +1,6 @@
 #include "Sonqua/TTS/Shared/EnglishInitialisms.h"
 
-#include "Platform/Text/Ascii.h"
+#include "Platform/Foundation/Ascii.h"
 
 namespace sonqua {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Platform/Text/Ascii.h"
+#include "Platform/Foundation/Ascii.h"
 #include "Platform/Text/RegularExpression.h"
 #include "Platform/Text/UnicodeNormalization.h"
 #include "Sonqua/Shared/Speech/TextPieces.h"

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "Platform/Foundation/RawValues.h"
-#include "Platform/Text/Utf8.h"
+#include "Platform/Foundation/Utf8.h"
 #include "textnorm/include/textnorm.h"
 
 namespace sonqua {

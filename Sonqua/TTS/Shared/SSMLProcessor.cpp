@@ -6,9 +6,9 @@
 #include <string>
 #include <variant>
 
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/Trimming.h"
-#include "Platform/Text/Utf8.h"
 #include "Sonqua/Shared/Speech/TextPieces.h"
 #include "Sonqua/TTS/Shared/SSMLTagParser.h"
 #include "Sonqua/TTS/Shared/SayAsInterpreter.h"

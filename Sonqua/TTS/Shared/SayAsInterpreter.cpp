@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Platform/Text/Ascii.h"
+#include "Platform/Foundation/Ascii.h"
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/NumberSpellOut.h"

@@ -2,10 +2,10 @@
 
 #include <cstddef>
 
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/CharacterClass.h"
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/UnicodeProperties.h"
-#include "Platform/Text/Utf8.h"
 
 namespace sonqua::SpeechCharacters {
 

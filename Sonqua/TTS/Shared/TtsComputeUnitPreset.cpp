@@ -3,8 +3,8 @@
 #include <array>
 #include <string>
 
+#include "Platform/Foundation/Ascii.h"
 #include "Platform/Foundation/RawValues.h"
-#include "Platform/Text/Ascii.h"
 
 namespace sonqua {
 

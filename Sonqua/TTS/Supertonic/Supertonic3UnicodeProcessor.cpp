@@ -5,11 +5,11 @@
 #include <stdexcept>
 #include <utility>
 
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/RegularExpression.h"
 #include "Platform/Text/Replacing.h"
 #include "Platform/Text/Trimming.h"
 #include "Platform/Text/UnicodeNormalization.h"
-#include "Platform/Text/Utf8.h"
 #include "Sonqua/TTS/Supertonic/Supertonic3Constants.h"
 #include "Sonqua/TTS/Supertonic/Supertonic3Error.h"
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "Platform/Text/Ascii.h"
+#include "Platform/Foundation/Ascii.h"
 
 namespace sonqua {
 

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/Trimming.h"
-#include "Platform/Text/Utf8.h"
 
 namespace sonqua {
 

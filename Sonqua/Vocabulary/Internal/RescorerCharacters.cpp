@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <optional>
 
-#include "Platform/Text/Ascii.h"
+#include "Platform/Foundation/Ascii.h"
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/CharacterClass.h"
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/UnicodeProperties.h"
-#include "Platform/Text/Utf8.h"
 
 namespace sonqua::rescorer_characters {
 

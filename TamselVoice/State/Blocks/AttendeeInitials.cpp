@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/CharacterClass.h"
 #include "Platform/Text/Graphemes.h"
-#include "Platform/Text/Utf8.h"
 
 namespace tamsel::app {
 namespace {

@@ -1,7 +1,7 @@
 #include "TamselVoice/State/Design/AppIdentity.h"
 
 #include "Platform/Desktop/Entries/DesktopApplications.h"
-#include "Platform/Text/Ascii.h"
+#include "Platform/Foundation/Ascii.h"
 #include "Platform/Text/CaseMapping.h"
 
 namespace tamsel::app {

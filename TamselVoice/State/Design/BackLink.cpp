@@ -1,6 +1,6 @@
 #include "TamselVoice/State/Design/BackLink.h"
 
-#include "Platform/Text/Ascii.h"
+#include "Platform/Foundation/Ascii.h"
 
 namespace tamsel::app {
 

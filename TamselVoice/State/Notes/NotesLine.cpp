@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "Platform/Text/Ascii.h"
+#include "Platform/Foundation/Ascii.h"
 #include "Platform/Text/Trimming.h"
 
 namespace tamsel::app {

@@ -3,7 +3,7 @@
 #include <functional>
 #include <initializer_list>
 
-#include "Platform/Text/Ascii.h"
+#include "Platform/Foundation/Ascii.h"
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/Trimming.h"
 

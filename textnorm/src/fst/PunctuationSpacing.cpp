@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "Platform/Text/Utf8.h"
+#include "Platform/Foundation/Utf8.h"
 #include "textnorm/src/text/Replace.h"
 
 namespace textnorm::fst::driver {

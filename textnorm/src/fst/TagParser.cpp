@@ -1,7 +1,7 @@
 #include "textnorm/src/fst/TagParser.h"
 
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/CharacterClass.h"
-#include "Platform/Text/Utf8.h"
 
 namespace textnorm::fst::driver {
 

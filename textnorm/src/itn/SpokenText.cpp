@@ -1,8 +1,8 @@
 #include "textnorm/src/itn/SpokenText.h"
 
-#include "Platform/Text/Ascii.h"
+#include "Platform/Foundation/Ascii.h"
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/CaseMapping.h"
-#include "Platform/Text/Utf8.h"
 
 namespace textnorm::itn {
 

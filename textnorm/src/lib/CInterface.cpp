@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "Platform/Text/Utf8.h"
+#include "Platform/Foundation/Utf8.h"
 #include "textnorm/include/textnorm.h"
 #include "textnorm/src/Fatal.h"
 #include "textnorm/src/custom_rules/CustomRules.h"

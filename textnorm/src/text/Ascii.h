@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "Platform/Text/Ascii.h"
+#include "Platform/Foundation/Ascii.h"
 
 namespace textnorm::text {
 

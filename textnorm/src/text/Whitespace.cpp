@@ -1,8 +1,7 @@
 #include "textnorm/src/text/Whitespace.h"
 
-
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/CharacterClass.h"
-#include "Platform/Text/Utf8.h"
 
 namespace textnorm {
 

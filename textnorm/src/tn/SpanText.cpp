@@ -2,9 +2,9 @@
 
 #include <limits>
 
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/CharacterClass.h"
 #include "Platform/Text/Trimming.h"
-#include "Platform/Text/Utf8.h"
 #include "textnorm/src/text/Whitespace.h"
 
 namespace textnorm::tn {

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/Utf16.h"
-#include "Platform/Text/Utf8.h"
 
 namespace platform::atspi_internal {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/CharacterClass.h"
-#include "Platform/Text/Utf8.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualLoudness.h"
 
 namespace sonqua {

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "Platform/Text/Ascii.h"
+#include "Platform/Foundation/Ascii.h"
 
 namespace sonqua::NemotronMultilingualSwitches {
 

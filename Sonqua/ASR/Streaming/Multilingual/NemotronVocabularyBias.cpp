@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/CharacterClass.h"
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/UnicodeNormalization.h"
-#include "Platform/Text/Utf8.h"
 
 namespace sonqua {
 

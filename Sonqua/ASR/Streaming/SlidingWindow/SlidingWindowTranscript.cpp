@@ -1,9 +1,9 @@
 #include "Sonqua/ASR/Streaming/SlidingWindow/SlidingWindowTranscript.h"
 
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/CharacterClass.h"
 #include "Platform/Text/Graphemes.h"
-#include "Platform/Text/Utf8.h"
 
 namespace sonqua {
 

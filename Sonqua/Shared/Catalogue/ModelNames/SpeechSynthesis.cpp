@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 
 #include "Platform/Foundation/Environment.h"
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/CharacterClass.h"
-#include "Platform/Text/Utf8.h"
 #include "Sonqua/Shared/Catalogue/ModelNames/NameSet.h"
 #include "Sonqua/Shared/MurrelConstants.h"
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Platform/Text/Utf8.h"
+#include "Platform/Foundation/Utf8.h"
 #include "Sonqua/G2P/Mandarin/MandarinErhua.h"
 
 namespace sonqua {

@@ -4,7 +4,7 @@
 #include <fst/connect.h>
 #include <fst/rmepsilon.h>
 
-#include "Platform/Text/Utf8.h"
+#include "Platform/Foundation/Utf8.h"
 #include "textnorm/src/fst/openfst/BestPath.h"
 #include "textnorm/src/fst/openfst/Machine.h"
 #include "textnorm/src/fst/openfst/OpenFstErrors.h"

@@ -1,8 +1,8 @@
 #include "textnorm/src/itn/en/Cardinal.h"
 
+#include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/CharacterClass.h"
 #include "Platform/Text/Trimming.h"
-#include "Platform/Text/Utf8.h"
 #include "textnorm/src/itn/SpokenText.h"
 
 namespace textnorm::itn::en::cardinal {

@@ -1,4 +1,4 @@
-#include "Platform/Text/Utf8.h"
+#include "Platform/Foundation/Utf8.h"
 
 namespace platform {
 

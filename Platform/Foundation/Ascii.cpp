@@ -1,4 +1,4 @@
-#include "Platform/Text/Ascii.h"
+#include "Platform/Foundation/Ascii.h"
 
 #include <algorithm>
 #include <charconv>

@@ -303,19 +303,26 @@ void DictationController::scheduleReset(const Lock& lock, platform::Clock::Durat
         resetTask_->cancel();
         retire(lock, std::move(resetTask_));
     }
-    resetTask_ = platform::Task::start([this, after](std::stop_token stop) {
-        if (!environment_.clock->sleepFor(after, stop)) {
+    const platform::Clock::TimePoint due = environment_.clock->now() + after;
+    resetTask_ = platform::Task::start([this, due](std::stop_token stop) {
+        if (!environment_.clock->sleepUntil(due, stop)) {
             return;
         }
         Lock resetLock(mutex_);
         // A reset cancelled while it woke (a newer one, an undo) is checked under the lock it is
-        // cancelled under.
-        if (stop.stop_requested() || phase_ != Phase::idle) {
+        // cancelled under. Work that went idle only at or after the due time was still under way then,
+        // however late this thread got the lock.
+        if (stop.stop_requested() || phase_ != Phase::idle || idleSince_ >= due) {
             return;
         }
         undoable_.reset();
         publisher_.publish(DictationState::Idle{});
     });
+}
+
+void DictationController::becomeIdle(const Lock&) {
+    phase_ = Phase::idle;
+    idleSince_ = environment_.clock->now();
 }
 
 // ---- Helpers --------------------------------------------------------------------------------
@@ -390,7 +397,7 @@ bool DictationController::discard(bool offerUndo) {
         kept = samples_.size();
     }
     samples_.clear();
-    phase_ = Phase::idle;
+    becomeIdle(lock);
     if (kept) {
         logger_.notice("cancelled {} samples; undo offered", pub(*kept));
         publisher_.publish(DictationState::Cancelled{});

@@ -152,7 +152,11 @@ private:
     void discardWithUndo(Hotkey::Event event);
     void releaseHold();
     void enterHandsFree(const Lock& lock);
+    // Publishes Idle after `after`, unless by then something newer happened or the controller was still
+    // working at that moment (work that ends after the reset was due keeps the state it published).
     void scheduleReset(const Lock& lock, platform::Clock::Duration after);
+    // The phase goes back to idle now; a reset due before this moment stays dropped.
+    void becomeIdle(const Lock& lock);
     void runOnMain(std::function<void()> job);
     void retire(const Lock& lock, TaskHandle task);
     bool cleanupEnabled() const;
@@ -173,6 +177,8 @@ private:
     mutable std::mutex mutex_;
     std::unique_ptr<Hotkey> hotkey_;
     Phase phase_ = Phase::idle;
+    // When the phase last went back to idle, on the injected clock.
+    platform::Clock::TimePoint idleSince_{};
     std::optional<platform::Clock::TimePoint> pressedAt_;
     std::vector<float> samples_;
     float lastLevel_ = -160;

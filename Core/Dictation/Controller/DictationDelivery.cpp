@@ -100,7 +100,7 @@ void DictationDelivery::abandon(const Lock& lock, const char* message) {
     if (message) {
         controller_.publisher_.publish(DictationState::Failed{message});
         controller_.scheduleReset(lock, 3s);
-        controller_.phase_ = DictationController::Phase::idle;
+        controller_.becomeIdle(lock);
     }
 }
 
@@ -232,7 +232,7 @@ void DictationDelivery::deliver(const std::string& rawText, std::int64_t duratio
                                   pub(platform::errorDescription(std::current_exception())));
     }
     Lock lock(controller_.mutex_);
-    controller_.phase_ = DictationController::Phase::idle;
+    controller_.becomeIdle(lock);
 }
 
 void DictationDelivery::failed(const std::exception_ptr& error, bool interrupted) {
@@ -245,7 +245,7 @@ void DictationDelivery::end(const std::string& message) {
     Lock lock(controller_.mutex_);
     controller_.publisher_.publish(DictationState::Failed{message});
     controller_.scheduleReset(lock, 3s);
-    controller_.phase_ = DictationController::Phase::idle;
+    controller_.becomeIdle(lock);
 }
 
 } // namespace tamsel

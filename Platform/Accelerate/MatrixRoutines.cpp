@@ -1,10 +1,11 @@
 #include "Platform/Accelerate/MatrixRoutines.h"
 
-#include <dlfcn.h>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/LoadableModule.h"
 
 namespace platform {
 
@@ -14,17 +15,15 @@ const MatrixRoutines& MatrixRoutines::shared() {
     static std::string failure;
     std::call_once(opened, [] {
         // Never closed: the library's threads live until exit.
-        void* module = ::dlopen(matrixRoutinesModule, RTLD_NOW | RTLD_LOCAL);
-        if (module == nullptr) {
-            const char* error = ::dlerror();
-            failure = error != nullptr ? error : matrixRoutinesModule;
+        ModuleEntryPoint found = openModuleEntryPoint(matrixRoutinesModule, matrixRoutinesEntryPoint);
+        failure = std::move(found.failure);
+        if (found.symbol == nullptr) {
             return;
         }
         using EntryPoint = const MatrixRoutines* (*)();
-        auto entry = reinterpret_cast<EntryPoint>(::dlsym(module, matrixRoutinesEntryPoint));
-        routines = entry != nullptr ? entry() : nullptr;
+        routines = reinterpret_cast<EntryPoint>(found.symbol)();
         if (routines == nullptr) {
-            failure = std::string(matrixRoutinesModule) + " has no " + matrixRoutinesEntryPoint;
+            failure = moduleEntryPointMissing(matrixRoutinesModule, matrixRoutinesEntryPoint);
         }
     });
     if (routines == nullptr) {

@@ -1,25 +1,11 @@
 #include "Platform/Audio/PulseAudioModule.h"
 
-#include <dlfcn.h>
 #include <utility>
 
-#include "Platform/Log/LogStore.h"
+#include "Platform/Foundation/LoadableModule.h"
 #include "Platform/Log/Logger.h"
 
 namespace platform {
-
-namespace {
-
-void recordInProgramLog(const LogEntry& entry) {
-    LogStore& log = LogStore::shared();
-    if (log.isEnabled(entry.type)) {
-        log.record(entry);
-    }
-}
-
-const PulseAudioModule::Host programHost{&recordInProgramLog};
-
-} // namespace
 
 PulseAudioModule::PulseAudioModule(std::string moduleFile) : moduleFile_(std::move(moduleFile)) {}
 
@@ -39,19 +25,17 @@ std::shared_ptr<AudioClients> PulseAudioModule::clients() {
 
 const PulseAudioModule::BackEnd& PulseAudioModule::opened() {
     std::call_once(opened_, [this] {
-        std::string failure;
         // Never closed: the back end's server loops run until exit.
-        if (void* module = ::dlopen(moduleFile_.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-            auto entry = reinterpret_cast<EntryPoint>(::dlsym(module, entryPointName));
+        ModuleEntryPoint found = openModuleEntryPoint(moduleFile_, entryPointName);
+        std::string failure = std::move(found.failure);
+        if (found.symbol != nullptr) {
+            auto entry = reinterpret_cast<EntryPoint>(found.symbol);
             BackEnd made;
-            if (entry != nullptr && entry(&programHost, &made) && made.devices && made.clients) {
+            if (entry(&programLogHost(), &made) && made.devices && made.clients) {
                 backEnd_ = std::move(made);
             } else {
-                failure = moduleFile_ + " has no " + entryPointName;
+                failure = moduleEntryPointMissing(moduleFile_, entryPointName);
             }
-        } else {
-            const char* error = ::dlerror();
-            failure = error != nullptr ? error : moduleFile_;
         }
         if (!failure.empty()) {
             Logger("com.tamselvoice", "audio").error("sound server unavailable: {}", log::pub(failure));

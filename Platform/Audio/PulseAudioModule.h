@@ -6,7 +6,7 @@
 
 #include "Platform/Audio/AudioClients.h"
 #include "Platform/Audio/AudioDevices.h"
-#include "Platform/Log/LogEntry.h"
+#include "Platform/Log/ModuleLogHost.h"
 
 namespace platform {
 
@@ -32,11 +32,8 @@ public:
 
     static constexpr const char* moduleFileName = "libtamsel_pulse_audio.so";
 
-    // What the module's entry point is handed. The module keeps its own copy of the platform library,
-    // whose log hands every entry here, to the program's log.
-    struct Host {
-        void (*record)(const LogEntry& entry);
-    };
+    // What the module's entry point is handed, so that its log reaches the program's.
+    using Host = ModuleLogHost;
     // What the entry point fills in.
     struct BackEnd {
         std::shared_ptr<AudioDevices> devices;

@@ -1,25 +1,11 @@
 #include "Platform/Desktop/EvolutionCalendarModule.h"
 
-#include <dlfcn.h>
 #include <utility>
 
-#include "Platform/Log/LogStore.h"
+#include "Platform/Foundation/LoadableModule.h"
 #include "Platform/Log/Logger.h"
 
 namespace platform {
-
-namespace {
-
-void recordInProgramLog(const LogEntry& entry) {
-    LogStore& log = LogStore::shared();
-    if (log.isEnabled(entry.type)) {
-        log.record(entry);
-    }
-}
-
-const EvolutionCalendarModule::Host programHost{&recordInProgramLog};
-
-} // namespace
 
 EvolutionCalendarModule::EvolutionCalendarModule(std::string moduleFile)
     : moduleFile_(std::move(moduleFile)) {}
@@ -28,17 +14,14 @@ EvolutionCalendarModule::~EvolutionCalendarModule() = default;
 
 CalendarStore* EvolutionCalendarModule::store() {
     std::call_once(opened_, [this] {
-        std::string failure;
         // Never closed: the store's threads and the GLib types the module registers live until exit.
-        if (void* module = ::dlopen(moduleFile_.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-            auto entry = reinterpret_cast<EntryPoint>(::dlsym(module, entryPointName));
-            store_.reset(entry != nullptr ? entry(&programHost) : nullptr);
+        ModuleEntryPoint found = openModuleEntryPoint(moduleFile_, entryPointName);
+        std::string failure = std::move(found.failure);
+        if (found.symbol != nullptr) {
+            store_.reset(reinterpret_cast<EntryPoint>(found.symbol)(&programLogHost()));
             if (!store_) {
-                failure = moduleFile_ + " has no " + entryPointName;
+                failure = moduleEntryPointMissing(moduleFile_, entryPointName);
             }
-        } else {
-            const char* error = ::dlerror();
-            failure = error != nullptr ? error : moduleFile_;
         }
         if (!store_) {
             Logger("com.tamselvoice", "meeting").error("calendar store unavailable: {}", log::pub(failure));

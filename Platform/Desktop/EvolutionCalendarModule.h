@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Platform/Calendar/CalendarStore.h"
-#include "Platform/Log/LogEntry.h"
+#include "Platform/Log/ModuleLogHost.h"
 
 namespace platform {
 
@@ -30,11 +30,8 @@ public:
 
     static constexpr const char* moduleFileName = "libtamsel_evolution_calendar.so";
 
-    // What the module's entry point is handed. The module keeps its own copy of the platform library,
-    // whose log hands every entry here, to the program's log.
-    struct Host {
-        void (*record)(const LogEntry& entry);
-    };
+    // What the module's entry point is handed, so that its log reaches the program's.
+    using Host = ModuleLogHost;
     // The C function the module exports: a new store (the caller owns it), or nullptr.
     using EntryPoint = CalendarStore* (*)(const Host* host);
     static constexpr const char* entryPointName = "tamsel_evolution_calendar_store";

@@ -1,9 +1,10 @@
 #include "Platform/Media/MediaCodecs.h"
 
-#include <dlfcn.h>
 #include <mutex>
 #include <string>
+#include <utility>
 
+#include "Platform/Foundation/LoadableModule.h"
 #include "Platform/Media/MediaError.h"
 
 namespace platform {
@@ -14,17 +15,15 @@ const MediaCodecs& MediaCodecs::shared() {
     static std::string failure;
     std::call_once(opened, [] {
         // Never closed: decoders and encoders made by the module may live until exit.
-        void* module = ::dlopen(mediaCodecsModule, RTLD_NOW | RTLD_LOCAL);
-        if (module == nullptr) {
-            const char* error = ::dlerror();
-            failure = error != nullptr ? error : mediaCodecsModule;
+        ModuleEntryPoint found = openModuleEntryPoint(mediaCodecsModule, mediaCodecsEntryPoint);
+        failure = std::move(found.failure);
+        if (found.symbol == nullptr) {
             return;
         }
         using EntryPoint = const MediaCodecs* (*)();
-        auto entry = reinterpret_cast<EntryPoint>(::dlsym(module, mediaCodecsEntryPoint));
-        codecs = entry != nullptr ? entry() : nullptr;
+        codecs = reinterpret_cast<EntryPoint>(found.symbol)();
         if (codecs == nullptr) {
-            failure = std::string(mediaCodecsModule) + " has no " + mediaCodecsEntryPoint;
+            failure = moduleEntryPointMissing(mediaCodecsModule, mediaCodecsEntryPoint);
         }
     });
     if (codecs == nullptr) {

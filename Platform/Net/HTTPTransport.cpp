@@ -1,9 +1,10 @@
 #include "Platform/Net/HTTPTransport.h"
 
-#include <dlfcn.h>
 #include <mutex>
 #include <string>
+#include <utility>
 
+#include "Platform/Foundation/LoadableModule.h"
 #include "Platform/Log/Logger.h"
 #include "Platform/Net/TransportError.h"
 
@@ -13,18 +14,15 @@ const HTTPTransport& HTTPTransport::shared() {
     static std::once_flag opened;
     static const HTTPTransport* transport = nullptr;
     std::call_once(opened, [] {
-        std::string failure;
         // Never closed: libcurl's global state lives until exit.
-        if (void* module = ::dlopen(httpTransportModule, RTLD_NOW | RTLD_LOCAL)) {
+        ModuleEntryPoint found = openModuleEntryPoint(httpTransportModule, httpTransportEntryPoint);
+        std::string failure = std::move(found.failure);
+        if (found.symbol != nullptr) {
             using EntryPoint = const HTTPTransport* (*)();
-            auto entry = reinterpret_cast<EntryPoint>(::dlsym(module, httpTransportEntryPoint));
-            transport = entry != nullptr ? entry() : nullptr;
+            transport = reinterpret_cast<EntryPoint>(found.symbol)();
             if (transport == nullptr) {
-                failure = std::string(httpTransportModule) + " has no " + httpTransportEntryPoint;
+                failure = moduleEntryPointMissing(httpTransportModule, httpTransportEntryPoint);
             }
-        } else {
-            const char* error = ::dlerror();
-            failure = error != nullptr ? error : httpTransportModule;
         }
         if (transport == nullptr) {
             Logger("com.tamselvoice", "network").error("HTTP transport unavailable: {}", log::pub(failure));

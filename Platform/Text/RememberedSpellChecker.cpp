@@ -81,13 +81,23 @@ bool isValidAnswer(char question, std::string_view text, std::string_view answer
 RememberedSpellChecker::RememberedSpellChecker(std::filesystem::path file,
                                                const std::vector<std::filesystem::path>& dictionaryFiles,
                                                Source checker)
-    : file_(std::move(file)), identity_(identityOf(dictionaryFiles)), source_(std::move(checker)) {
-    if (!identity_.empty()) {
-        read();
-    }
+    : file_(std::move(file)), dictionaryFiles_(dictionaryFiles), source_(std::move(checker)) {}
+
+bool RememberedSpellChecker::readRememberedAnswers() const {
+    readOnce();
+    return readAnswers_;
 }
 
-void RememberedSpellChecker::read() {
+void RememberedSpellChecker::readOnce() const {
+    std::call_once(read_, [this] {
+        identity_ = identityOf(dictionaryFiles_);
+        if (!identity_.empty()) {
+            read();
+        }
+    });
+}
+
+void RememberedSpellChecker::read() const {
     std::string contents;
     try {
         contents = readFile(file_, maxFileBytes);
@@ -146,6 +156,7 @@ bool RememberedSpellChecker::remember(Key key, std::string answer) const {
 
 std::optional<std::string_view> RememberedSpellChecker::firstMisspelledWord(std::string_view text,
                                                                             std::string_view language) const {
+    readOnce();
     std::lock_guard lock(mutex_);
     Key key{Question::misspelled, std::string(language), std::string(text)};
     if (auto known = answers_.find(key); known != answers_.end()) {
@@ -164,6 +175,7 @@ std::optional<std::string_view> RememberedSpellChecker::firstMisspelledWord(std:
 
 std::optional<std::string> RememberedSpellChecker::correction(std::string_view word,
                                                               std::string_view language) const {
+    readOnce();
     std::lock_guard lock(mutex_);
     Key key{Question::correction, std::string(language), std::string(word)};
     if (auto known = answers_.find(key); known != answers_.end()) {

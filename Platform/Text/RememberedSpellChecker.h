@@ -36,8 +36,9 @@ public:
     RememberedSpellChecker(std::filesystem::path file,
                            const std::vector<std::filesystem::path>& dictionaryFiles, Source checker);
 
-    // Whether the file held answers that could be used.
-    bool readRememberedAnswers() const { return readAnswers_; }
+    // Whether the file held answers that could be used. The dictionary files and the file are first
+    // looked at here or at the first question, so a program that never asks pays nothing.
+    bool readRememberedAnswers() const;
 
     std::optional<std::string_view> firstMisspelledWord(std::string_view text,
                                                         std::string_view language) const override;
@@ -51,15 +52,19 @@ private:
     enum class Question : char { misspelled = 'm', correction = 'c' };
     using Key = std::tuple<Question, std::string, std::string>;
 
-    void read();
+    // Reads the file once, on first need.
+    void readOnce() const;
+    void read() const;
     bool remember(Key key, std::string answer) const;
     const SpellChecker& checker() const;
 
     std::filesystem::path file_;
-    // The dictionary files' identity, the file's first lines; empty without dictionary files.
-    std::string identity_;
+    std::vector<std::filesystem::path> dictionaryFiles_;
     Source source_;
-    bool readAnswers_ = false;
+    mutable std::once_flag read_;
+    // The dictionary files' identity, the file's first lines; empty without dictionary files.
+    mutable std::string identity_;
+    mutable bool readAnswers_ = false;
     mutable std::mutex mutex_;
     mutable const SpellChecker* checker_ = nullptr;
     // The answer to each question as kept in the file.

@@ -10,7 +10,7 @@
 #include "Platform/Text/Calendar.h"
 #include "TamselVoice/State/ChatPanelObserver.h"
 #include "TamselVoice/State/Home/RecentCapture.h"
-#include "TamselVoice/State/Meetings/MeetingLifecycle.h"
+#include "TamselVoice/State/MeetingLifecycle.h"
 #include "TamselVoice/State/NotepadMeetingLoader.h"
 #include "TamselVoice/State/Notes/EventNotesAttachment.h"
 #include "TamselVoice/State/Notes/NotesSaver.h"

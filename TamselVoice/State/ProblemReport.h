@@ -1,21 +1,18 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Platform/Foundation/Date.h"
-#include "TamselVoice/State/Indicator/IndicatorEvidence.h"
+#include "TamselVoice/State/ProblemReportEnvironment.h"
+#include "TamselVoice/State/ProblemReportIndicator.h"
+#include "TamselVoice/State/ProblemReportMessage.h"
 
 namespace platform {
-class LinkOpener;
 class LogStore;
-class Pasteboard;
-class Permissions;
-class UserDefaults;
 } // namespace platform
 
 namespace tamsel::app {
@@ -28,11 +25,9 @@ class AppState;
 // Main thread only.
 class ProblemReport {
 public:
-    // Gathers the indicator's evidence and hands it to its argument, on the main queue.
-    using IndicatorHook = std::function<void(std::function<void(IndicatorEvidence)>)>;
-
-    // Unset until the app shell installs it at start-up; installing again replaces the earlier one.
-    static void setIndicator(IndicatorHook hook);
+    // The indicator's hook: unset until the app shell installs it at start-up; installing again replaces
+    // the earlier one.
+    static void setIndicator(ProblemReportIndicator::Hook hook);
     static bool hasIndicator();
 
     // The indicator's part of the report body: the evidence text, or "Indicator: unavailable" without a
@@ -41,49 +36,18 @@ public:
 
     // ---- The report ----
 
-    static constexpr std::string_view subject = "Tamsel Voice problem report";
-    // The user default that names the support address, and the address without one.
-    static constexpr std::string_view supportAddressKey = "app.supportAddress";
-    static constexpr std::string_view defaultSupportAddress = "support@tamselvoice.com";
-    // User-perceived characters the body keeps to, dropping its oldest log lines.
-    static constexpr std::size_t bodyLimit = 3000;
-    static constexpr std::size_t logLineLimit = 30;
-    static constexpr int logSeconds = 1800;
-    static constexpr int noticeSeconds = 5;
-
-    struct Report {
-        // The clipboard's text: "Send to " + the address, a line feed, the body.
-        std::string text;
-        // "mailto:" + the address with the encoded subject and body; none when the address is not one
-        // mailbox.
-        std::optional<std::string> url;
-    };
-
-    // What a report reads and where it goes; each empty member is the app's own.
-    struct Environment {
-        std::function<bool()> accessibilityTrusted;
-        std::shared_ptr<platform::Permissions> permissions;
-        std::function<bool()> systemAudioPermitted;
-        // Blocking; run off the main thread.
-        std::function<std::vector<std::string>()> recentLog;
-        std::shared_ptr<platform::Pasteboard> pasteboard;
-        std::shared_ptr<platform::LinkOpener> links;
-        platform::UserDefaults* defaults = nullptr;
-        // The first three header lines: the app's versions, the system, the processor.
-        std::function<std::vector<std::string>()> machineLines;
-    };
     // Replaces the process-wide environment; an empty one restores the app's own.
-    static void setEnvironment(Environment environment);
+    static void setEnvironment(ProblemReportEnvironment environment);
 
     // Makes a report and sends it: clipboard, notice for five seconds on the state's clock, and the mail
     // draft when `openMail` and the address is one mailbox. `completion` gets the mail link.
     static void send(AppState& state, bool openMail,
                      std::function<void(std::optional<std::string> url)> completion = {});
     // The report of the state's condition now.
-    static void make(AppState& state, std::function<void(Report)> completion);
+    static void make(AppState& state, std::function<void(ProblemReportMessage)> completion);
 
     // The body: the header lines, the indicator text and as many of the newest log lines as keep it
-    // within bodyLimit.
+    // within ProblemReportBody::bodyLimit.
     static std::string body(const std::vector<std::string>& header, const std::string& indicator,
                             std::vector<std::string> log);
     // "mailto:" + `address` percent-encoded as a mailto address + "?subject=" + the subject with its spaces

@@ -7,7 +7,6 @@
 
 #include "Platform/Foundation/PercentEncoding.h"
 #include "Platform/Text/Graphemes.h"
-#include "TamselVoice/State/ProblemReport.h"
 
 namespace tamsel::app {
 namespace {
@@ -33,7 +32,7 @@ std::string ProblemReportBody::compose(const std::vector<std::string>& header, c
     std::size_t first = 0;
     std::string built = fixed + joinedReportLines(log, first);
     // Counted in user-perceived characters; the oldest line goes first.
-    while (first < log.size() && platform::graphemeCount(built) > ProblemReport::bodyLimit) {
+    while (first < log.size() && platform::graphemeCount(built) > bodyLimit) {
         ++first;
         built = fixed + joinedReportLines(log, first);
     }
@@ -70,7 +69,7 @@ std::optional<std::string> ProblemReportBody::mailLink(const std::string& addres
         return std::nullopt;
     }
     std::string encodedSubject;
-    for (char character : ProblemReport::subject) {
+    for (char character : subject) {
         encodedSubject += character == ' ' ? std::string("%20") : std::string(1, character);
     }
     // The address keeps the delimiters a mailto address may carry as they are and escapes the rest

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,8 +11,12 @@ namespace tamsel::app {
 // The report's text: the body kept within its size limit, and the mail link that carries it.
 class ProblemReportBody {
 public:
+    static constexpr std::string_view subject = "Tamsel Voice problem report";
+    // User-perceived characters the body keeps to, dropping its oldest log lines.
+    static constexpr std::size_t bodyLimit = 3000;
+
     // The header lines, the indicator text and as many of the newest log lines as keep the body within
-    // ProblemReport::bodyLimit user-perceived characters.
+    // bodyLimit user-perceived characters.
     static std::string compose(const std::vector<std::string>& header, const std::string& indicator,
                                std::vector<std::string> log);
     // The mailto link with the report's subject and `body`; none when `address` is not one mailbox.

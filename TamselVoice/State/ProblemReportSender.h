@@ -4,7 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "TamselVoice/State/ProblemReport.h"
+#include "TamselVoice/State/ProblemReportEnvironment.h"
+#include "TamselVoice/State/ProblemReportMessage.h"
 
 namespace tamsel::app {
 
@@ -14,9 +15,11 @@ class AppState;
 // clipboard, the notice that says so, and the mail draft. Main thread only.
 class ProblemReportSender {
 public:
+    static constexpr int noticeSeconds = 5;
+
     // Replaces the process-wide environment; an empty one restores the app's own.
-    static void setEnvironment(ProblemReport::Environment environment);
-    static void make(AppState& state, std::function<void(ProblemReport::Report)> completion);
+    static void setEnvironment(ProblemReportEnvironment environment);
+    static void make(AppState& state, std::function<void(ProblemReportMessage)> completion);
     static void send(AppState& state, bool openMail,
                      std::function<void(std::optional<std::string> url)> completion);
 };

@@ -8,7 +8,7 @@
 #include "TamselVoice/State/ActiveMeeting.h"
 #include "TamselVoice/State/Detail/TitleEditing.h"
 #include "TamselVoice/State/MainWindow/WindowActions.h"
-#include "TamselVoice/State/Meetings/MeetingLifecycle.h"
+#include "TamselVoice/State/MeetingLifecycle.h"
 #include "TamselVoice/State/Notepad/NotepadNotesSync.h"
 
 namespace platform {

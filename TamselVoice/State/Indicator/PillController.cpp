@@ -138,6 +138,42 @@ std::optional<platform::ScreenInfo> PillController::latchedScreen() {
     return std::nullopt;
 }
 
+PillController::ScreenChoice PillController::chooseScreen(bool listeningStart) {
+    std::optional<platform::ScreenInfo> latched = latchedScreen();
+    if (!listeningStart && isShown.get() && latched) {
+        return {latched, "latched"};
+    }
+    if (auto choice =
+            WorkingScreen::current(desktop_.screens(), desktop_.windows(), desktop_.applications())) {
+        if (choice->screen.displayNumber && choice->screen.displayNumber != displayID.get()) {
+            displayID.set(choice->screen.displayNumber);
+        }
+        return {choice->screen, WorkingScreen::sourceWord(choice->source)};
+    }
+    return {latched, "latched"};
+}
+
+IndicatorPlacement PillController::choosePlacement(const PillRow& row,
+                                                   const std::optional<platform::ScreenInfo>& screen) {
+    IndicatorPlacement chosen = IndicatorPlacement::bottom();
+    std::optional<std::string> reason;
+    if (notchChosen_()) {
+        if (!row.supportsNotch(state_.activeMeeting.get())) {
+            reason = "rowRequiresPill";
+        } else if (std::optional<NotchGeometry> geometry =
+                       screen
+                           ? NotchGeometry::make(screen->frame, screen->safeTop, screen->auxiliaryTopLeftArea,
+                                                 screen->auxiliaryTopRightArea)
+                           : std::nullopt) {
+            chosen = IndicatorPlacement::notch(*geometry);
+        } else {
+            reason = "noValidNotch";
+        }
+    }
+    fallbackReason.set(reason);
+    return chosen;
+}
+
 void PillController::refresh() {
     stampDictation();
     std::optional<PillRow> row = PillRow::current(state_);
@@ -150,38 +186,8 @@ void PillController::refresh() {
         return;
     }
 
-    std::optional<platform::ScreenInfo> latched = latchedScreen();
-    std::optional<platform::ScreenInfo> chosen;
-    std::string_view source = "latched";
-    if (!listeningStart && isShown.get() && latched) {
-        chosen = latched;
-    } else if (auto choice =
-                   WorkingScreen::current(desktop_.screens(), desktop_.windows(), desktop_.applications())) {
-        chosen = choice->screen;
-        source = WorkingScreen::sourceWord(choice->source);
-        if (choice->screen.displayNumber && choice->screen.displayNumber != displayID.get()) {
-            displayID.set(choice->screen.displayNumber);
-        }
-    } else {
-        chosen = latched;
-    }
-
-    IndicatorPlacement newPlacement = IndicatorPlacement::bottom();
-    std::optional<std::string> reason;
-    if (notchChosen_()) {
-        if (!row->supportsNotch(state_.activeMeeting.get())) {
-            reason = "rowRequiresPill";
-        } else if (std::optional<NotchGeometry> geometry =
-                       chosen
-                           ? NotchGeometry::make(chosen->frame, chosen->safeTop, chosen->auxiliaryTopLeftArea,
-                                                 chosen->auxiliaryTopRightArea)
-                           : std::nullopt) {
-            newPlacement = IndicatorPlacement::notch(*geometry);
-        } else {
-            reason = "noValidNotch";
-        }
-    }
-    fallbackReason.set(reason);
+    const ScreenChoice screen = chooseScreen(listeningStart);
+    const IndicatorPlacement newPlacement = choosePlacement(*row, screen.screen);
 
     bool appearance = !isShown.get() || !(placement.get() == newPlacement);
     platform::Clock::TimePoint now = clock_->now();
@@ -198,27 +204,31 @@ void PillController::refresh() {
     drawnRow.set(row);
     placement.set(newPlacement);
     isShown.set(true);
-    fit(chosen);
+    fit(screen.screen);
     updatePointerGating();
     panel_->orderFrontRegardless();
     bool rebuilt = rebuildPanelIfOffActiveSpace();
 
     if (appearance) {
         panel_->animateAlpha(1, fadeSeconds, true, [] {});
-        const std::optional<std::uint32_t>& display = displayID.get();
-        pillLogger().notice(
-            "indicator shown row={} placement={} display={} via={} fallback={} frame={} "
-            "activeSpace={} screens={}",
-            platform::log::pub(row->kind().rawValue()),
-            platform::log::pub(placement.get().notchGeometry() ? "notch" : "pill"),
-            platform::log::pub(display ? std::to_string(*display) : std::string("none")),
-            platform::log::pub(source),
-            platform::log::pub(fallbackReason.get() ? *fallbackReason.get() : std::string("none")),
-            platform::log::pub(indicatorFrameText(panel_->frame())), panel_->onActiveSpace(),
-            desktop_.screens().screens().size());
+        logShown(*row, screen.source);
     } else if (rebuilt) {
         panel_->setAlpha(1);
     }
+}
+
+void PillController::logShown(const PillRow& row, std::string_view source) const {
+    const std::optional<std::uint32_t>& display = displayID.get();
+    pillLogger().notice(
+        "indicator shown row={} placement={} display={} via={} fallback={} frame={} "
+        "activeSpace={} screens={}",
+        platform::log::pub(row.kind().rawValue()),
+        platform::log::pub(placement.get().notchGeometry() ? "notch" : "pill"),
+        platform::log::pub(display ? std::to_string(*display) : std::string("none")),
+        platform::log::pub(source),
+        platform::log::pub(fallbackReason.get() ? *fallbackReason.get() : std::string("none")),
+        platform::log::pub(indicatorFrameText(panel_->frame())), panel_->onActiveSpace(),
+        desktop_.screens().screens().size());
 }
 
 void PillController::hide() {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Core/Dictation/IndicatorMarks.h"
@@ -85,6 +86,20 @@ public:
     static constexpr double fadeSeconds = 0.2;
 
 private:
+    // The display the indicator goes on, and the word the log names the choice by.
+    struct ScreenChoice {
+        std::optional<platform::ScreenInfo> screen;
+        std::string_view source;
+    };
+
+    // The latched display while the indicator stays up and no dictation starts listening; else the
+    // working screen, which is latched from then on; else the latched display.
+    ScreenChoice chooseScreen(bool listeningStart);
+    // The notch when the settings ask for it and both the row and `screen` allow it, else the bottom;
+    // fallbackReason says why the notch was not taken.
+    IndicatorPlacement choosePlacement(const PillRow& row, const std::optional<platform::ScreenInfo>& screen);
+    // The one line each appearance logs.
+    void logShown(const PillRow& row, std::string_view source) const;
     void hide();
     void stampDictation();
     std::optional<platform::ScreenInfo> latchedScreen();

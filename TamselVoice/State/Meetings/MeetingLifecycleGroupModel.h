@@ -5,7 +5,7 @@
 
 #include "Core/Model/Meeting.h"
 #include "Core/Model/MeetingNotes.h"
-#include "TamselVoice/State/Meetings/MeetingLifecycle.h"
+#include "TamselVoice/State/MeetingLifecycle.h"
 
 namespace tamsel::app {
 

@@ -10,7 +10,7 @@
 #include "Platform/Foundation/Date.h"
 #include "Platform/Text/Calendar.h"
 #include "TamselVoice/State/ActiveMeeting.h"
-#include "TamselVoice/State/Meetings/MeetingLifecycle.h"
+#include "TamselVoice/State/MeetingLifecycle.h"
 
 namespace tamsel::app {
 

@@ -12,7 +12,7 @@
 #include "Platform/Foundation/Date.h"
 #include "Platform/Text/Calendar.h"
 #include "TamselVoice/State/ActiveMeeting.h"
-#include "TamselVoice/State/Meetings/MeetingLifecycle.h"
+#include "TamselVoice/State/MeetingLifecycle.h"
 #include "TamselVoice/State/SidebarSection.h"
 #include "TamselVoice/State/Timeline.h"
 #include "TamselVoice/State/WindowSelection.h"

@@ -327,6 +327,10 @@ bool MainWindow::hasSheet() const {
     });
 }
 
+void MainWindow::holdSettings(SettingsWindow::Tab tab) {
+    pendingSettings = tab;
+}
+
 void MainWindow::sheetEnded() {
     if (!pendingSettings) {
         return;

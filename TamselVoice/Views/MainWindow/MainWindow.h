@@ -28,7 +28,7 @@ class SettingsHostWindow;
 // first (at least 1100 × 700), its frame saved under "daylight-window" and restored. It keeps the state's
 // windowVisible and windowKey true to the window, turns searchFocused and sidebarVisible into keyboard
 // focus, puts focus into a new meeting's notes, and hosts the settings as a card over its content.
-class MainWindow : public QObject {
+class MainWindow : public QObject, public SettingsWindow::Presenter {
 public:
     static constexpr const char* frameKey = "daylight-window";
 
@@ -46,7 +46,7 @@ public:
     QSizeF settingsSize() const { return settingsSize_; }
 
     // Brings the window forward.
-    void show();
+    void show() override;
     // Tries for about two seconds to put focus into the notes editor of the page being opened.
     void focusNotesSoon();
     // One try; true when the window took it.
@@ -54,15 +54,13 @@ public:
     bool notesFocused() const;
     bool notesFocusPending() const;
 
-    // Lays the settings card holding `view` over the content; false when nothing was attached.
-    bool presentSettings(QWidget* view);
-    // Takes the card away; with `restoreFocus` the focus goes back where it was before.
-    void dismissSettings(bool restoreFocus);
-    // Puts focus onto the card unless one of its controls has it.
-    void focusSettings();
+    // The settings card over the content, as the settings model asks for it.
+    bool presentSettings(QWidget* view) override;
+    void dismissSettings(bool restoreFocus) override;
+    void focusSettings() override;
 
-    // A window-modal dialog of the window shows.
-    bool hasSheet() const;
+    bool hasSheet() const override;
+    void holdSettings(SettingsWindow::Tab tab) override;
     void sheetEnded();
     // Settings asked for while a sheet showed; they open once it ends, unless the window closes first.
     std::optional<SettingsWindow::Tab> pendingSettings;

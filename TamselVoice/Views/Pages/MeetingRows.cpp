@@ -10,7 +10,7 @@
 #include "Platform/Text/DateFormatter.h"
 #include "TamselVoice/State/AppState.h"
 #include "TamselVoice/State/Blocks/CapsuleTexts.h"
-#include "TamselVoice/State/Meetings/MeetingLifecycle.h"
+#include "TamselVoice/State/MeetingLifecycle.h"
 #include "TamselVoice/State/Meetings/MeetingMinutes.h"
 #include "TamselVoice/State/Pages/MeetingRowsModel.h"
 #include "TamselVoice/Theme/Appearance.h"

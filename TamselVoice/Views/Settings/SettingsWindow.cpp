@@ -14,7 +14,6 @@
 #include "Platform/Input/AccessibilityTrust.h"
 #include "TamselVoice/Shell/LoginItem.h"
 #include "TamselVoice/State/AppState.h"
-#include "TamselVoice/Views/MainWindow/MainWindow.h"
 #include "TamselVoice/Views/Settings/SettingsRoot.h"
 
 namespace tamsel::app {
@@ -108,7 +107,7 @@ void SettingsWindow::show(Tab tab) {
         return;
     }
     if (mainWindow->hasSheet()) {
-        mainWindow->pendingSettings = tab;
+        mainWindow->holdSettings(tab);
         return;
     }
     mainWindow->show();

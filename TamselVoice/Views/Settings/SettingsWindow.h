@@ -22,7 +22,6 @@ class TamselAPI;
 namespace tamsel::app {
 
 class AppState;
-class MainWindow;
 
 // The settings model behind the settings panel of the main window: it presents its view as a card over
 // the main window on one of two pages and takes it away again, keeps the appearance and indicator
@@ -76,6 +75,25 @@ public:
         Case value_;
     };
 
+    // The window the card shows over, as the settings drive it: the main window in the app.
+    class Presenter {
+    public:
+        virtual ~Presenter() = default;
+
+        // Brings the window forward.
+        virtual void show() = 0;
+        // A window-modal dialog of the window shows.
+        virtual bool hasSheet() const = 0;
+        // Keeps `tab` to open once the sheet ends.
+        virtual void holdSettings(Tab tab) = 0;
+        // Lays the card holding `view` over the window's content; false when nothing was attached.
+        virtual bool presentSettings(QWidget* view) = 0;
+        // Takes the card away; with `restoreFocus` the focus goes back where it was before.
+        virtual void dismissSettings(bool restoreFocus) = 0;
+        // Puts focus onto the card unless one of its controls has it.
+        virtual void focusSettings() = 0;
+    };
+
     static constexpr std::string_view appearanceKey = "app.appearance";
     static constexpr std::string_view recordingIndicatorKey = "app.recordingIndicator";
 
@@ -96,7 +114,7 @@ public:
     Tracked<Appearance> appearance;
     Tracked<bool> isPresented{registrar, false};
     // Set by the launch; the main window outlives nothing it is asked for here.
-    MainWindow* mainWindow = nullptr;
+    Presenter* mainWindow = nullptr;
     SettingsStatus status;
     AccountStatus account;
     // Puts a chosen appearance on the app's windows; set by the app entry.

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "TamselVoice/State/Meetings/MeetingLifecycle.h"
+#include "TamselVoice/State/MeetingLifecycle.h"
 
 namespace tamsel::app {
 namespace {

@@ -22,6 +22,7 @@
 #include "Platform/Testing/FakeLinkOpener.h"
 #include "Platform/Text/Graphemes.h"
 #include "TamselVoice/State/ProblemReport.h"
+#include "TamselVoice/State/ProblemReportEnvironment.h"
 #include "tests/Support/TemporaryDirectory.h"
 #include "tests/TamselVoice/State/AppStateTestSupport.h"
 
@@ -165,7 +166,7 @@ protected:
 };
 
 TEST_F(ProblemReportSendTest, TheClipboardAndTheMailLinkCarryTheSameBody) {
-    defaults_.set(ProblemReport::supportAddressKey, nlohmann::json("help@example.org"));
+    defaults_.set(ProblemReportEnvironment::supportAddressKey, nlohmann::json("help@example.org"));
     const std::optional<std::string> url = send();
     ASSERT_TRUE(url);
     const std::string expectedBody = ProblemReport::body(
@@ -232,7 +233,7 @@ TEST(ProblemReportMailLinkTest, TheAddressIsOneMailboxAndCanStartNoHeaderOfItsOw
 
 TEST_F(ProblemReportSendTest, AnAddressThatIsNotOneMailboxOpensNoDraftAndIsShownAsWritten) {
     const std::string address = "help@example.org?bcc=other@example.net&x=";
-    defaults_.set(ProblemReport::supportAddressKey, nlohmann::json(address));
+    defaults_.set(ProblemReportEnvironment::supportAddressKey, nlohmann::json(address));
     std::optional<std::optional<std::string>> url;
     ProblemReport::send(state_, true, [&](std::optional<std::string> link) { url = link; });
     settle();
@@ -244,8 +245,8 @@ TEST_F(ProblemReportSendTest, AnAddressThatIsNotOneMailboxOpensNoDraftAndIsShown
 }
 
 TEST_F(ProblemReportSendTest, ASecondReportKeepsTheNoticeFiveSecondsAfterIt) {
-    const std::string notice =
-        "Report copied. Paste it into an email to " + std::string(ProblemReport::defaultSupportAddress);
+    const std::string notice = "Report copied. Paste it into an email to " +
+                               std::string(ProblemReportEnvironment::defaultSupportAddress);
     send();
     ASSERT_EQ(state_.notice.get(), notice);
     ASSERT_TRUE(clock_->waitForSleepers(1));

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "TamselVoice/State/Home/RecentCapture.h"
-#include "TamselVoice/State/Meetings/MeetingLifecycle.h"
+#include "TamselVoice/State/MeetingLifecycle.h"
 #include "tests/TamselVoice/State/AppStateTestSupport.h"
 
 namespace tamsel::app::testing {

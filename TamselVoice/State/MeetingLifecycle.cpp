@@ -1,4 +1,4 @@
-#include "TamselVoice/State/Meetings/MeetingLifecycle.h"
+#include "TamselVoice/State/MeetingLifecycle.h"
 
 #include <type_traits>
 #include <utility>

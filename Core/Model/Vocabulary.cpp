@@ -77,7 +77,7 @@ template <typename Visit> void forEachCharacter(std::string_view text, Visit vis
 
 } // namespace
 
-// Named rather than anonymous: Pass::State, declared in the header, holds targets.
+// Named rather than anonymous: Pass::State, declared in the header, holds targets and scratch room.
 namespace vocabulary_pass {
 
 // A key with its characters, for equality and edit distance.
@@ -87,7 +87,14 @@ struct Key {
     std::vector<std::string> characters;
     bool ascii = true;
 
-    explicit Key(std::string nfcText) : text(std::move(nfcText)), ascii(platform::isASCII(text)) {
+    Key() = default;
+    explicit Key(std::string nfcText) { assign(std::move(nfcText)); }
+
+    // Takes another key's text, keeping the room this one has.
+    void assign(std::string_view nfcText) {
+        text.assign(nfcText);
+        ascii = platform::isASCII(text);
+        characters.clear();
         if (!ascii) {
             characters = platform::graphemes(text);
         }
@@ -102,10 +109,35 @@ struct Target {
     std::string term;
 };
 
+// A word of the text and the core within it, as byte offsets into the text, and where the core's key
+// lies in the keys of all the text's tokens. A token without any word character has no core: it is all
+// prefix.
+struct Token {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::size_t coreBegin = 0;
+    std::size_t coreEnd = 0;
+    std::size_t keyBegin = 0;
+    std::size_t keySize = 0;
+    bool asciiKey = true;
+
+    bool hasCore() const { return coreEnd > coreBegin; }
+};
+
+// What a pass keeps from text to text: the room its tokens, keys and window keys took.
+struct Scratch {
+    std::vector<Token> tokens;
+    std::string keys;
+    std::string window;
+    Key windowKey;
+};
+
 } // namespace vocabulary_pass
 
 using vocabulary_pass::Key;
+using vocabulary_pass::Scratch;
 using vocabulary_pass::Target;
+using vocabulary_pass::Token;
 
 namespace {
 
@@ -142,21 +174,32 @@ bool withinOneEdit(const Key& first, const Key& second) {
     return editDistance(first, second) < 2;
 }
 
-// A word of the text and the core within it, as byte offsets into the text. A token
-// without any word character has no core: it is all prefix.
-struct Token {
-    std::size_t begin = 0;
-    std::size_t end = 0;
-    std::size_t coreBegin = 0;
-    std::size_t coreEnd = 0;
-    std::string coreKey;
-    bool asciiKey = true;
+// The match key of `text` appended to `key`: lower case, only letters, marks, numbers and "'", in NFC.
+void appendMatchKey(std::string_view text, std::string& key) {
+    // ASCII lower-cases to ASCII and is already in NFC: most heard words take this path.
+    if (platform::isASCII(text)) {
+        for (char c : text) {
+            c = platform::lowercasedASCII(c);
+            if (c == '\'' || platform::isASCIIAlphanumeric(c)) {
+                key += c;
+            }
+        }
+        return;
+    }
+    std::string kept;
+    for (char32_t scalar : platform::codePoints(platform::lowercased(text))) {
+        if (scalar == U'\'' || platform::isAlphanumeric(scalar)) {
+            platform::appendUtf8(kept, scalar);
+        }
+    }
+    key += platform::normalized(kept, platform::NormalizationForm::nfc);
+}
 
-    bool hasCore() const { return coreEnd > coreBegin; }
-};
-
-std::vector<Token> tokenize(std::string_view text) {
-    std::vector<Token> tokens;
+// The tokens of `text` into `tokens`, their keys one after another into `keys`; both are emptied first,
+// so that a pass reuses their room from text to text.
+void tokenize(std::string_view text, std::vector<Token>& tokens, std::string& keys) {
+    tokens.clear();
+    keys.clear();
     Token current;
     bool inToken = false;
     bool inCore = false;
@@ -170,7 +213,7 @@ std::vector<Token> tokenize(std::string_view text) {
             return;
         }
         if (!inToken) {
-            current = Token{begin, end, end, end, {}};
+            current = Token{begin, end, end, end};
             inToken = true;
             inCore = false;
         }
@@ -190,10 +233,11 @@ std::vector<Token> tokenize(std::string_view text) {
         tokens.push_back(current);
     }
     for (Token& token : tokens) {
-        token.coreKey = Vocabulary::matchKey(text.substr(token.coreBegin, token.coreEnd - token.coreBegin));
-        token.asciiKey = platform::isASCII(token.coreKey);
+        token.keyBegin = keys.size();
+        appendMatchKey(text.substr(token.coreBegin, token.coreEnd - token.coreBegin), keys);
+        token.keySize = keys.size() - token.keyBegin;
+        token.asciiKey = platform::isASCII(std::string_view(keys).substr(token.keyBegin, token.keySize));
     }
-    return tokens;
 }
 
 std::vector<Target> targetsOf(const std::vector<VocabularyEntry>& entries) {
@@ -227,11 +271,17 @@ using SpellCheckerSource = std::function<const platform::SpellChecker&()>;
 class Rewriter {
 public:
     Rewriter(std::string_view text, const std::vector<Target>& targets,
-             const SpellCheckerSource& spellChecker, std::unordered_map<std::string, bool>& ordinaryWords)
+             const SpellCheckerSource& spellChecker, std::unordered_map<std::string, bool>& ordinaryWords,
+             Scratch& scratch)
         : text_(text), targets_(targets), spellChecker_(spellChecker), ordinaryWords_(ordinaryWords),
-          tokens_(tokenize(text)) {}
+          tokens_(scratch.tokens), keys_(scratch.keys), window_(scratch.window),
+          windowKey_(scratch.windowKey) {
+        tokenize(text, tokens_, keys_);
+    }
 
-    std::string run() {
+    // Appends the rewritten text to `result`.
+    void run(std::string& result) {
+        result_ = &result;
         std::size_t index = 0;
         while (index < tokens_.size()) {
             if (std::size_t consumed = replaceWindowAt(index); consumed > 0) {
@@ -240,8 +290,7 @@ public:
                 ++index;
             }
         }
-        result_.append(text_.substr(cursor_));
-        return std::move(result_);
+        result_->append(text_.substr(cursor_));
     }
 
 private:
@@ -260,24 +309,29 @@ private:
             if (!first.hasCore() || !last.hasCore() || !mayMatch(index, size)) {
                 continue;
             }
-            std::string concatenated;
+            window_.clear();
             for (std::size_t offset = 0; offset < size; ++offset) {
-                concatenated += tokens_[index + offset].coreKey;
+                window_ += keyOf(tokens_[index + offset]);
             }
-            Key windowKey(platform::normalized(concatenated, platform::NormalizationForm::nfc));
-            if (windowKey.text.empty()) {
+            // ASCII keys end to end are already in NFC.
+            if (platform::isASCII(window_)) {
+                windowKey_.assign(window_);
+            } else {
+                windowKey_.assign(platform::normalized(window_, platform::NormalizationForm::nfc));
+            }
+            if (windowKey_.text.empty()) {
                 continue;
             }
-            if (const Target* exact = exactMatch(windowKey)) {
+            if (const Target* exact = exactMatch(windowKey_)) {
                 replace(index, size, exact->term);
                 return size;
             }
-            const Target* near = nearMatch(windowKey);
+            const Target* near = nearMatch(windowKey_);
             if (!near) {
                 continue;
             }
             for (std::size_t offset = 0; offset < size; ++offset) {
-                if (!isOrdinaryWord(tokens_[index + offset].coreKey)) {
+                if (!isOrdinaryWord(keyOf(tokens_[index + offset]))) {
                     replace(index, size, near->term);
                     return size;
                 }
@@ -297,7 +351,7 @@ private:
             if (!token.asciiKey) {
                 return true;
             }
-            length += token.coreKey.size();
+            length += token.keySize;
         }
         return std::ranges::any_of(targets_, [&](const Target& target) {
             const std::size_t targetLength = target.key.length();
@@ -334,26 +388,31 @@ private:
         return nullptr;
     }
 
-    bool isOrdinaryWord(const std::string& key) {
-        if (key.empty()) {
+    std::string_view keyOf(const Token& token) const {
+        return std::string_view(keys_).substr(token.keyBegin, token.keySize);
+    }
+
+    bool isOrdinaryWord(std::string_view heard) {
+        if (heard.empty()) {
             return true;
         }
+        std::string key(heard);
         if (auto cached = ordinaryWords_.find(key); cached != ordinaryWords_.end()) {
             return cached->second;
         }
         const platform::SpellChecker& spellChecker = spellChecker_();
         bool ordinary = !spellChecker.firstMisspelledWord(key, spellingLanguage) &&
                         !spellChecker.correction(key, spellingLanguage);
-        ordinaryWords_.emplace(key, ordinary);
+        ordinaryWords_.emplace(std::move(key), ordinary);
         return ordinary;
     }
 
     void replace(std::size_t index, std::size_t size, const std::string& term) {
         const Token& first = tokens_[index];
         const Token& last = tokens_[index + size - 1];
-        result_.append(text_.substr(cursor_, first.coreBegin - cursor_));
-        result_ += casedTerm(term, text_.substr(first.coreBegin, first.coreEnd - first.coreBegin));
-        result_.append(text_.substr(last.coreEnd, last.end - last.coreEnd));
+        result_->append(text_.substr(cursor_, first.coreBegin - cursor_));
+        *result_ += casedTerm(term, text_.substr(first.coreBegin, first.coreEnd - first.coreBegin));
+        result_->append(text_.substr(last.coreEnd, last.end - last.coreEnd));
         cursor_ = last.end;
     }
 
@@ -361,8 +420,11 @@ private:
     const std::vector<Target>& targets_;
     const SpellCheckerSource& spellChecker_;
     std::unordered_map<std::string, bool>& ordinaryWords_;
-    std::vector<Token> tokens_;
-    std::string result_;
+    std::vector<Token>& tokens_;
+    std::string& keys_;
+    std::string& window_;
+    Key& windowKey_;
+    std::string* result_ = nullptr;
     std::size_t cursor_ = 0;
 };
 
@@ -370,22 +432,8 @@ private:
 
 std::string Vocabulary::matchKey(std::string_view text) {
     std::string key;
-    // ASCII lower-cases to ASCII and is already in NFC: most heard words take this path.
-    if (platform::isASCII(text)) {
-        for (char c : text) {
-            c = platform::lowercasedASCII(c);
-            if (c == '\'' || platform::isASCIIAlphanumeric(c)) {
-                key += c;
-            }
-        }
-        return key;
-    }
-    for (char32_t scalar : platform::codePoints(platform::lowercased(text))) {
-        if (scalar == U'\'' || platform::isAlphanumeric(scalar)) {
-            platform::appendUtf8(key, scalar);
-        }
-    }
-    return platform::normalized(key, platform::NormalizationForm::nfc);
+    appendMatchKey(text, key);
+    return key;
 }
 
 int Vocabulary::editDistance(std::string_view first, std::string_view second) {
@@ -427,6 +475,7 @@ struct Vocabulary::Pass::State {
     SpellCheckerSource spellChecker;
     // Whether each heard word asked about so far is an ordinary word.
     std::unordered_map<std::string, bool> ordinaryWords;
+    Scratch scratch;
 };
 
 Vocabulary::Pass::Pass(const std::vector<VocabularyEntry>& entries,
@@ -444,15 +493,24 @@ Vocabulary::Pass::Pass(const std::vector<VocabularyEntry>& entries,
                     }
                     return *fetched;
                 },
+                {},
                 {}})) {}
 
 Vocabulary::Pass::~Pass() = default;
 
 std::string Vocabulary::Pass::apply(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    appendApplied(text, result);
+    return result;
+}
+
+void Vocabulary::Pass::appendApplied(std::string_view text, std::string& to) {
     if (state_->targets.empty()) {
-        return std::string(text);
+        to.append(text);
+        return;
     }
-    return Rewriter(text, state_->targets, state_->spellChecker, state_->ordinaryWords).run();
+    Rewriter(text, state_->targets, state_->spellChecker, state_->ordinaryWords, state_->scratch).run(to);
 }
 
 } // namespace tamsel

@@ -50,6 +50,8 @@ struct Vocabulary {
 
         // What `Vocabulary::apply(text, entries, spellChecker)` returns.
         std::string apply(std::string_view text);
+        // Appends `apply(text)` to `to`, for text written into a larger document.
+        void appendApplied(std::string_view text, std::string& to);
 
     private:
         struct State;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <memory>
 
 #include "Core/Model/TimeLabel.h"
 #include "Core/Model/Vocabulary.h"
@@ -51,6 +52,39 @@ private:
     std::vector<const Segment*> kept_;
 };
 
+// The turns with their texts as the segments say them, before fillers and vocabulary.
+std::vector<Transcript::Turn> rawTurns(const std::vector<Segment>& segments,
+                                       const std::vector<SpeakerTurn>& speakerTurns) {
+    std::vector<Transcript::Turn> turns;
+    TurnMerger merger(speakerTurns);
+    const EchoFreeSegments echoFree(segments, Transcript::echoWindowMs,
+                                    EchoFreeSegments::UntouchedSegments::inPlace);
+    // Turns alternate about as often as segments do; room a long call does not need is never touched.
+    turns.reserve(echoFree.inOrder().size());
+    for (const Segment* kept : echoFree.inOrder()) {
+        merger.add(*kept, turns);
+    }
+    return turns;
+}
+
+// Without entries there is nothing to replace, and without a near match no dictionary to load.
+std::unique_ptr<Vocabulary::Pass> vocabularyPass(const std::vector<VocabularyEntry>& entries,
+                                                 const Transcript::SpellCheckerSource& spellChecker) {
+    if (!spellChecker && Vocabulary::mayAskSpellChecker(entries)) {
+        // The dictionary loads on a thread of its own while the turns are put together.
+        platform::SpellChecker::system();
+    }
+    if (entries.empty()) {
+        return nullptr;
+    }
+    return std::make_unique<Vocabulary::Pass>(
+        entries,
+        spellChecker ? spellChecker : Transcript::SpellCheckerSource(&platform::SpellChecker::system));
+}
+
+// A turn's lines but for its text: "\n**Speaker 12** (123:45)\n" and the text's "\n".
+constexpr std::size_t turnLineLength = 32;
+
 const platform::DateFormatter& meetingDateFormatter() {
     static const platform::DateFormatter formatter(platform::DateFormatter::Style::longStyle,
                                                    platform::DateFormatter::Style::shortStyle);
@@ -93,26 +127,10 @@ std::vector<Transcript::Turn> Transcript::turns(const std::vector<Segment>& segm
                                                 const std::vector<VocabularyEntry>& entries,
                                                 const std::vector<SpeakerTurn>& speakerTurns,
                                                 const SpellCheckerSource& spellChecker) {
-    if (!spellChecker && Vocabulary::mayAskSpellChecker(entries)) {
-        // The dictionary loads on a thread of its own while the turns are put together.
-        platform::SpellChecker::system();
-    }
-    std::vector<Turn> result;
-    TurnMerger merger(speakerTurns);
-    const EchoFreeSegments echoFree(segments, echoWindowMs, EchoFreeSegments::UntouchedSegments::inPlace);
-    // Turns alternate about as often as segments do; room a long call does not need is never touched.
-    result.reserve(echoFree.inOrder().size());
-    for (const Segment* kept : echoFree.inOrder()) {
-        merger.add(*kept, result);
-    }
-    // Without entries there is nothing to replace, and without a near match no dictionary to load.
-    std::optional<Vocabulary::Pass> vocabulary;
-    if (!entries.empty()) {
-        vocabulary.emplace(entries,
-                           spellChecker ? spellChecker : SpellCheckerSource(&platform::SpellChecker::system));
-    }
+    const std::unique_ptr<Vocabulary::Pass> vocabulary = vocabularyPass(entries, spellChecker);
+    std::vector<Turn> result = rawTurns(segments, speakerTurns);
     for (Turn& turn : result) {
-        turn.text = TurnMerger::finishedText(turn.text, vocabulary ? &*vocabulary : nullptr);
+        turn.text = TurnMerger::finishedText(turn.text, vocabulary.get());
     }
     return result;
 }
@@ -123,6 +141,7 @@ std::string Transcript::markdown(const Meeting& meeting, const std::vector<Segme
                                  const std::vector<SpeakerTurn>& speakerTurns,
                                  const std::vector<std::string>& headers, const std::optional<Range>& range,
                                  const SpellCheckerSource& spellChecker) {
+    const std::unique_ptr<Vocabulary::Pass> vocabulary = vocabularyPass(entries, spellChecker);
     std::string text = "# " + meeting.title + "\n";
     text += meetingDateFormatter().string(meeting.startedAt);
     if (meeting.endedAt) {
@@ -144,7 +163,8 @@ std::string Transcript::markdown(const Meeting& meeting, const std::vector<Segme
     }
     text += "\n## Transcript\n";
 
-    std::vector<Turn> shown = turns(segments, entries, speakerTurns, spellChecker);
+    // A turn's times are those of its raw words, so the range is cut before any text is finished.
+    std::vector<Turn> shown = rawTurns(segments, speakerTurns);
     if (range) {
         std::erase_if(shown, [&](const Turn& turn) {
             return turn.endMs < range->fromMs || (range->toMs && turn.startMs > *range->toMs);
@@ -153,8 +173,21 @@ std::string Transcript::markdown(const Meeting& meeting, const std::vector<Segme
             text += "\nNo speech in this range.\n";
         }
     }
+    // Finishing only takes words out, but for a term longer than what it replaces: the raw texts and the
+    // lines around them are room enough as a rule, and the document grows in one buffer.
+    std::size_t size = text.size();
     for (const Turn& turn : shown) {
-        text += "\n**" + turn.label() + "** (" + mmss(turn.startMs) + ")\n" + turn.text + "\n";
+        size += turn.text.size() + turnLineLength;
+    }
+    text.reserve(size);
+    for (const Turn& turn : shown) {
+        text += "\n**";
+        text += turn.label();
+        text += "** (";
+        text += mmss(turn.startMs);
+        text += ")\n";
+        TurnMerger::appendFinishedText(turn.text, vocabulary.get(), text);
+        text += '\n';
     }
     return text;
 }

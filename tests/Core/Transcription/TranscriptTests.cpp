@@ -222,5 +222,45 @@ TEST(TranscriptTests, MarkdownLaysOutTheMeeting) {
               "# Budget review\n" + dateLine + "\n\n## Transcript\n");
 }
 
+// The markdown finishes only the turns it shows, straight into the document; each reads as `turns` gives it,
+// fillers out and the vocabulary in, a term longer than the words it replaces included.
+TEST(TranscriptTests, MarkdownShowsEachTurnAsTurnsFinishesIt) {
+    Meeting meeting;
+    meeting.title = "Sync";
+    // One word every 100 ms from `startMs`.
+    const auto spoken = [](Channel channel, std::int64_t startMs, const std::string& text) {
+        std::vector<Word> words;
+        for (std::size_t begin = 0; begin < text.size();) {
+            const std::size_t end = std::min(text.find(' ', begin), text.size());
+            const auto at = startMs + 100 * static_cast<std::int64_t>(words.size());
+            words.push_back(Word{text.substr(begin, end - begin), at, at + 80});
+            begin = end + 1;
+        }
+        return segment(channel, std::move(words));
+    };
+    const std::vector<Segment> segments{
+        spoken(Channel::you, 0, "um, we use zentra fold daily"),
+        spoken(Channel::others, 2'000, "uh ok ok. um so z f works"),
+        spoken(Channel::you, 4'000, "Hmm."),
+        spoken(Channel::others, 6'000, "the the Zentrafold, uh, is zentrafolds"),
+    };
+    const std::vector<VocabularyEntry> entries{{platform::UUID::random(), "Zentrafold", "zentra fold"},
+                                               {platform::UUID::random(), "Zentrafold Pro", "z f"}};
+    for (const std::optional<Transcript::Range>& range :
+         {std::optional<Transcript::Range>(), std::optional<Transcript::Range>({1'500, 6'500})}) {
+        std::string expected;
+        for (const Turn& turn : Transcript::turns(segments, entries, {})) {
+            if (!range || (turn.endMs >= range->fromMs && turn.startMs <= *range->toMs)) {
+                expected += "\n**" + turn.label() + "** (" + Transcript::mmss(turn.startMs) + ")\n" +
+                            turn.text + "\n";
+            }
+        }
+        const std::string markdown =
+            Transcript::markdown(meeting, segments, std::nullopt, entries, {}, {}, range);
+        EXPECT_EQ(markdown.substr(markdown.find("\n## Transcript\n") + 15), expected);
+    }
+    EXPECT_EQ(Transcript::turns(segments, entries, {}).at(1).text, "Ok. So Zentrafold Pro works");
+}
+
 } // namespace
 } // namespace tamsel

@@ -1,6 +1,7 @@
 #include "Core/Model/Vocabulary.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -45,9 +46,30 @@ bool isWordCharacter(std::string_view character) {
     return character == "'" || platform::isAlphanumeric(firstScalar(character));
 }
 
+// The characters an ASCII key holds, one bit for each byte value modulo 64. One edit adds a character, drops
+// one or changes one, so it sets or clears at most two bits: keys whose sets differ in more are not one
+// edit apart, and only equal sets can belong to equal keys.
+std::uint64_t characterBit(char c) {
+    return std::uint64_t{1} << (static_cast<unsigned char>(c) % 64);
+}
+
+std::uint64_t characterSetOf(std::string_view asciiKey) {
+    std::uint64_t set = 0;
+    for (char c : asciiKey) {
+        set |= characterBit(c);
+    }
+    return set;
+}
+
+bool atMostTwoBits(std::uint64_t bits) {
+    bits &= bits - 1;
+    bits &= bits - 1;
+    return bits == 0;
+}
+
 bool isSeparator(std::string_view character) {
     if (isASCIICharacter(character)) {
-        return platform::isWhitespace(static_cast<char32_t>(character.front()));
+        return platform::isASCIIWhitespace(character.front());
     }
     std::vector<char32_t> scalars = platform::codePoints(character);
     for (char32_t scalar : scalars) {
@@ -86,6 +108,8 @@ struct Key {
     // The characters of a key beyond ASCII; an ASCII key's characters are its bytes.
     std::vector<std::string> characters;
     bool ascii = true;
+    // Of an ASCII key: see `characterSet`.
+    std::uint64_t characterSet = 0;
 
     Key() = default;
     explicit Key(std::string nfcText) { assign(std::move(nfcText)); }
@@ -95,8 +119,11 @@ struct Key {
         text.assign(nfcText);
         ascii = platform::isASCII(text);
         characters.clear();
+        characterSet = 0;
         if (!ascii) {
             characters = platform::graphemes(text);
+        } else {
+            characterSet = characterSetOf(text);
         }
     }
 
@@ -120,6 +147,8 @@ struct Token {
     std::size_t keyBegin = 0;
     std::size_t keySize = 0;
     bool asciiKey = true;
+    // Of an ASCII key: see `characterSet`.
+    std::uint64_t characterSet = 0;
 
     bool hasCore() const { return coreEnd > coreBegin; }
 };
@@ -197,9 +226,53 @@ void appendMatchKey(std::string_view text, std::string& key) {
 
 // The tokens of `text` into `tokens`, their keys one after another into `keys`; both are emptied first,
 // so that a pass reuses their room from text to text.
+// `tokenize` for ASCII text, whose characters are its bytes, in one walk over them that also makes the keys.
+void tokenizeASCII(std::string_view text, std::vector<Token>& tokens, std::string& keys) {
+    std::size_t offset = 0;
+    while (offset < text.size()) {
+        if (platform::isASCIIWhitespace(text[offset])) {
+            ++offset;
+            continue;
+        }
+        Token token;
+        token.begin = offset;
+        std::size_t coreBegin = std::string_view::npos;
+        for (; offset < text.size() && !platform::isASCIIWhitespace(text[offset]); ++offset) {
+            if (text[offset] == '\'' || platform::isASCIIAlphanumeric(text[offset])) {
+                if (coreBegin == std::string_view::npos) {
+                    coreBegin = offset;
+                }
+                token.coreEnd = offset + 1;
+            }
+        }
+        token.end = offset;
+        if (coreBegin == std::string_view::npos) {
+            token.coreBegin = token.end;
+            token.coreEnd = token.end;
+        } else {
+            token.coreBegin = coreBegin;
+        }
+        // The key: the core lower-cased, with what is neither a letter, a digit nor "'" left out.
+        token.keyBegin = keys.size();
+        for (std::size_t at = token.coreBegin; at < token.coreEnd; ++at) {
+            const char c = platform::lowercasedASCII(text[at]);
+            if (c == '\'' || platform::isASCIIAlphanumeric(c)) {
+                keys += c;
+                token.characterSet |= characterBit(c);
+            }
+        }
+        token.keySize = keys.size() - token.keyBegin;
+        tokens.push_back(token);
+    }
+}
+
 void tokenize(std::string_view text, std::vector<Token>& tokens, std::string& keys) {
     tokens.clear();
     keys.clear();
+    if (platform::isASCII(text)) {
+        tokenizeASCII(text, tokens, keys);
+        return;
+    }
     Token current;
     bool inToken = false;
     bool inCore = false;
@@ -236,7 +309,11 @@ void tokenize(std::string_view text, std::vector<Token>& tokens, std::string& ke
         token.keyBegin = keys.size();
         appendMatchKey(text.substr(token.coreBegin, token.coreEnd - token.coreBegin), keys);
         token.keySize = keys.size() - token.keyBegin;
-        token.asciiKey = platform::isASCII(std::string_view(keys).substr(token.keyBegin, token.keySize));
+        const std::string_view key = std::string_view(keys).substr(token.keyBegin, token.keySize);
+        token.asciiKey = platform::isASCII(key);
+        if (token.asciiKey) {
+            token.characterSet = characterSetOf(key);
+        }
     }
 }
 
@@ -343,21 +420,28 @@ private:
     }
 
     // Whether any target can match the window. An ASCII window's key is its words' keys end to end, so its
-    // length is known before it is built; most windows are ruled out by that alone.
+    // length and its characters are known before it is built; most windows are ruled out by those alone.
     bool mayMatch(std::size_t index, std::size_t size) const {
         std::size_t length = 0;
+        std::uint64_t characterSet = 0;
         for (std::size_t offset = 0; offset < size; ++offset) {
             const Token& token = tokens_[index + offset];
             if (!token.asciiKey) {
                 return true;
             }
             length += token.keySize;
+            characterSet |= token.characterSet;
         }
         return std::ranges::any_of(targets_, [&](const Target& target) {
             const std::size_t targetLength = target.key.length();
-            return target.key.text.size() == length ||
-                   (targetLength >= nearMatchMinimumLength &&
-                    (targetLength > length ? targetLength - length : length - targetLength) <= 1);
+            const bool nearLength =
+                targetLength >= nearMatchMinimumLength &&
+                (targetLength > length ? targetLength - length : length - targetLength) <= 1;
+            if (!target.key.ascii) {
+                return target.key.text.size() == length || nearLength;
+            }
+            const std::uint64_t apart = characterSet ^ target.key.characterSet;
+            return (targetLength == length && apart == 0) || (nearLength && atMostTwoBits(apart));
         });
     }
 

@@ -17,6 +17,19 @@ namespace {
 
 constexpr std::array<std::string_view, 9> fillers{"um",  "uh",  "umm",    "uhh", "er",
                                                   "erm", "hmm", "mm-hmm", "mhm"};
+// Every filler starts with one of these: most words are ruled out at their first letter.
+constexpr std::string_view fillerInitials = "uehm";
+static_assert(std::ranges::all_of(fillers, [](std::string_view filler) {
+    return fillerInitials.find(filler.front()) != std::string_view::npos;
+}));
+
+bool isFiller(std::string_view lowercasedCore) {
+    if (lowercasedCore.empty() || fillerInitials.find(lowercasedCore.front()) == std::string_view::npos) {
+        return false;
+    }
+    return std::ranges::find(fillers, lowercasedCore) != fillers.end();
+}
+
 // Words said twice on purpose ("I had had enough", "that that works").
 constexpr std::array<std::string_view, 2> allowedRepeats{"had", "that"};
 
@@ -33,7 +46,8 @@ struct TokenParts {
     std::string_view suffix;
 };
 
-TokenParts splitToken(std::string_view token) {
+// `ascii`: whether the token is ASCII, known to the caller.
+TokenParts splitToken(std::string_view token, bool ascii) {
     std::size_t coreBegin = std::string_view::npos;
     std::size_t coreEnd = 0;
     const auto take = [&](std::size_t begin, std::size_t end) {
@@ -43,7 +57,7 @@ TokenParts splitToken(std::string_view token) {
         coreEnd = end;
     };
     // An ASCII token's characters are its bytes.
-    if (platform::isASCII(token)) {
+    if (ascii) {
         for (std::size_t offset = 0; offset < token.size(); ++offset) {
             if (platform::isASCIIAlphanumeric(token[offset])) {
                 take(offset, offset + 1);
@@ -65,19 +79,15 @@ TokenParts splitToken(std::string_view token) {
 }
 
 // Lower case by the full Unicode rules, which leave ASCII as ASCII; into a buffer kept from word to word.
-void lowercaseInto(std::string_view core, std::string& lowered) {
-    if (!platform::isASCII(core)) {
+void lowercaseInto(std::string_view core, bool ascii, std::string& lowered) {
+    if (!ascii) {
         lowered = platform::lowercased(core);
         return;
     }
-    lowered.clear();
-    for (char c : core) {
-        lowered += platform::lowercasedASCII(c);
+    lowered.assign(core);
+    for (char& c : lowered) {
+        c = platform::lowercasedASCII(c);
     }
-}
-
-bool isASCIIWhitespace(unsigned char byte) {
-    return byte == ' ' || (byte >= '\t' && byte <= '\r');
 }
 
 // The text's whitespace-separated tokens one by one, as views into the text. Well-formed UTF-8 is kept
@@ -99,7 +109,7 @@ public:
         while (offset_ < text_.size()) {
             const auto byte = static_cast<unsigned char>(text_[offset_]);
             if (byte < 0x80) {
-                if (isASCIIWhitespace(byte)) {
+                if (platform::isASCIIWhitespace(static_cast<char>(byte))) {
                     break;
                 }
                 ++offset_;
@@ -121,7 +131,7 @@ private:
     std::size_t separatorLength(std::size_t offset) const {
         const auto byte = static_cast<unsigned char>(text_[offset]);
         if (byte < 0x80) {
-            return isASCIIWhitespace(byte) ? 1 : 0;
+            return platform::isASCIIWhitespace(static_cast<char>(byte)) ? 1 : 0;
         }
         const platform::DecodedCodePoint scalar = platform::decodeUtf8(text_.substr(offset));
         return platform::isWhitespace(scalar.value) ? scalar.length : 0;
@@ -165,15 +175,16 @@ public:
     bool empty() const { return !any_; }
     std::string_view last() const { return std::string_view(to_).substr(lastStart_); }
 
+    // Adds a token as it was heard.
+    void add(std::string_view token) {
+        startToken();
+        to_.append(token);
+    }
     void add(std::string_view prefix, std::string_view core, std::string_view suffix) {
-        if (to_.size() > start_) {
-            to_ += ' ';
-        }
-        lastStart_ = to_.size();
+        startToken();
         to_.append(prefix);
         to_.append(core);
         to_.append(suffix);
-        any_ = true;
     }
     void extendLast(std::string_view suffix) { to_.append(suffix); }
     void removeTrailingComma() {
@@ -183,6 +194,14 @@ public:
     }
 
 private:
+    void startToken() {
+        if (to_.size() > start_) {
+            to_ += ' ';
+        }
+        lastStart_ = to_.size();
+        any_ = true;
+    }
+
     std::string& to_;
     std::size_t start_;
     std::size_t lastStart_;
@@ -207,17 +226,22 @@ void Fillers::appendStripped(std::string_view text, std::string& to) {
     bool capitalizeNext = false;
     bool droppedFiller = false;
 
+    // Text that is ASCII throughout is asked about once, not word by word.
+    const bool asciiText = platform::isASCII(text);
     Tokens tokens(text);
     while (const std::optional<std::string_view> word = tokens.next()) {
-        const TokenParts token = splitToken(*word);
-        lowercaseInto(token.core, core);
+        const bool ascii = asciiText || platform::isASCII(*word);
+        const TokenParts token = splitToken(*word, ascii);
+        lowercaseInto(token.core, ascii, core);
 
-        if (token.prefix.empty() && std::ranges::find(fillers, core) != fillers.end()) {
+        if (token.prefix.empty() && isFiller(core)) {
             if (output.empty()) {
                 capitalizeNext = true;
             } else {
                 droppedFiller = true;
-                if (splitToken(output.last()).suffix.find_first_of(".?!") != std::string_view::npos) {
+                const std::string_view last = output.last();
+                if (splitToken(last, platform::isASCII(last)).suffix.find_first_of(".?!") !=
+                    std::string_view::npos) {
                     capitalizeNext = true;
                 }
             }
@@ -241,10 +265,14 @@ void Fillers::appendStripped(std::string_view text, std::string& to) {
                 capitalized = platform::uppercasedFirstCharacter(token.core);
                 shownCore = capitalized;
                 // Lower-casing an upper-cased letter need not give it back (ß, SS, ss).
-                lowercaseInto(capitalized, core);
+                lowercaseInto(capitalized, platform::isASCII(capitalized), core);
             }
         }
-        output.add(token.prefix, shownCore, token.suffix);
+        if (shownCore.data() == token.core.data()) {
+            output.add(*word);
+        } else {
+            output.add(token.prefix, shownCore, token.suffix);
+        }
         std::swap(lastCore, core);
         capitalizeNext = false;
         droppedFiller = false;

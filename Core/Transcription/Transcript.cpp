@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 
 #include "Core/Model/TimeLabel.h"
@@ -52,19 +53,27 @@ private:
     std::vector<const Segment*> kept_;
 };
 
-// The turns with their texts as the segments say them, before fillers and vocabulary.
-std::vector<Transcript::Turn> rawTurns(const std::vector<Segment>& segments,
-                                       const std::vector<SpeakerTurn>& speakerTurns) {
-    std::vector<Transcript::Turn> turns;
+// Hands over each turn, its text as the segments say it (before fillers and vocabulary), in order and as
+// soon as no later segment can add to it: only the last turn grows, so a turn is done once another starts.
+// Finished while its raw text is fresh, a long meeting's raw texts are never all held at once.
+void forEachRawTurn(const std::vector<Segment>& segments, const std::vector<SpeakerTurn>& speakerTurns,
+                    const std::function<void(Transcript::Turn&)>& visit) {
     TurnMerger merger(speakerTurns);
     const EchoFreeSegments echoFree(segments, Transcript::echoWindowMs,
                                     EchoFreeSegments::UntouchedSegments::inPlace);
-    // Turns alternate about as often as segments do; room a long call does not need is never touched.
-    turns.reserve(echoFree.inOrder().size());
+    std::vector<Transcript::Turn> growing;
     for (const Segment* kept : echoFree.inOrder()) {
-        merger.add(*kept, turns);
+        merger.add(*kept, growing);
+        if (growing.size() > 1) {
+            for (std::size_t index = 0; index + 1 < growing.size(); ++index) {
+                visit(growing[index]);
+            }
+            growing.erase(growing.begin(), growing.end() - 1);
+        }
     }
-    return turns;
+    for (Transcript::Turn& turn : growing) {
+        visit(turn);
+    }
 }
 
 // Without entries there is nothing to replace, and without a near match no dictionary to load.
@@ -84,6 +93,8 @@ std::unique_ptr<Vocabulary::Pass> vocabularyPass(const std::vector<VocabularyEnt
 
 // A turn's lines but for its text: "\n**Speaker 12** (123:45)\n" and the text's "\n".
 constexpr std::size_t turnLineLength = 32;
+// Room for a word and the space before it, well above the length of most words.
+constexpr std::size_t roomPerWord = 16;
 
 const platform::DateFormatter& meetingDateFormatter() {
     static const platform::DateFormatter formatter(platform::DateFormatter::Style::longStyle,
@@ -128,10 +139,13 @@ std::vector<Transcript::Turn> Transcript::turns(const std::vector<Segment>& segm
                                                 const std::vector<SpeakerTurn>& speakerTurns,
                                                 const SpellCheckerSource& spellChecker) {
     const std::unique_ptr<Vocabulary::Pass> vocabulary = vocabularyPass(entries, spellChecker);
-    std::vector<Turn> result = rawTurns(segments, speakerTurns);
-    for (Turn& turn : result) {
+    std::vector<Turn> result;
+    // Turns alternate about as often as segments do; room a long call does not need is never touched.
+    result.reserve(segments.size());
+    forEachRawTurn(segments, speakerTurns, [&](Turn& turn) {
         turn.text = TurnMerger::finishedText(turn.text, vocabulary.get());
-    }
+        result.push_back(std::move(turn));
+    });
     return result;
 }
 
@@ -163,24 +177,21 @@ std::string Transcript::markdown(const Meeting& meeting, const std::vector<Segme
     }
     text += "\n## Transcript\n";
 
-    // A turn's times are those of its raw words, so the range is cut before any text is finished.
-    std::vector<Turn> shown = rawTurns(segments, speakerTurns);
-    if (range) {
-        std::erase_if(shown, [&](const Turn& turn) {
-            return turn.endMs < range->fromMs || (range->toMs && turn.startMs > *range->toMs);
-        });
-        if (shown.empty()) {
-            text += "\nNo speech in this range.\n";
-        }
-    }
-    // Finishing only takes words out, but for a term longer than what it replaces: the raw texts and the
-    // lines around them are room enough as a rule, and the document grows in one buffer.
+    // The words and the lines around them are room enough as a rule, for a term longer than what it replaces
+    // too: the document grows in one buffer, and what it leaves unused is never touched.
     std::size_t size = text.size();
-    for (const Turn& turn : shown) {
-        size += turn.text.size() + turnLineLength;
+    for (const Segment& segment : segments) {
+        size += (segment.words.empty() ? segment.text.size() : segment.words.size() * roomPerWord) +
+                turnLineLength;
     }
     text.reserve(size);
-    for (const Turn& turn : shown) {
+    // A turn's times are those of its raw words, so a turn outside the range is never finished.
+    bool anyShown = false;
+    forEachRawTurn(segments, speakerTurns, [&](const Turn& turn) {
+        if (range && (turn.endMs < range->fromMs || (range->toMs && turn.startMs > *range->toMs))) {
+            return;
+        }
+        anyShown = true;
         text += "\n**";
         text += turn.label();
         text += "** (";
@@ -188,6 +199,9 @@ std::string Transcript::markdown(const Meeting& meeting, const std::vector<Segme
         text += ")\n";
         TurnMerger::appendFinishedText(turn.text, vocabulary.get(), text);
         text += '\n';
+    });
+    if (range && !anyShown) {
+        text += "\nNo speech in this range.\n";
     }
     return text;
 }

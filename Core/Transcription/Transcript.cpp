@@ -40,9 +40,13 @@ public:
                 kept_.push_back(&trimmed_.emplace_back(std::move(*heard)));
             }
         }
-        std::stable_sort(kept_.begin(), kept_.end(), [](const Segment* first, const Segment* second) {
+        const auto byStart = [](const Segment* first, const Segment* second) {
             return first->startMs < second->startMs;
-        });
+        };
+        // The store gives segments by start: a sort would only check that again, with a buffer of its own.
+        if (!std::is_sorted(kept_.begin(), kept_.end(), byStart)) {
+            std::stable_sort(kept_.begin(), kept_.end(), byStart);
+        }
     }
 
     const std::vector<const Segment*>& inOrder() const { return kept_; }

@@ -61,6 +61,22 @@ TEST(TranscriptTests, AMicrophoneWordIsAnEchoOnlyWithinTheWindow) {
     }
 }
 
+// A segment's words are looked up among the call words near any of them, whatever order they are stored in.
+TEST(TranscriptTests, EachMicrophoneWordIsCheckedWhateverOrderTheSegmentListsThem) {
+    const std::vector<Segment> segments{
+        spanning(Channel::you, 9'000, 31'000, {{"later", 30'000, 30'300}, {"okay", 10'000, 10'300}}),
+        spanning(Channel::you, 40'000, 60'000, {{"so", 59'000, 59'100}, {"well", 45'000, 45'100}}),
+        segment(Channel::others, {{"OKAY", 10'400, 10'600}}),
+        segment(Channel::others, {{"well", 59'400, 59'500}}),
+    };
+    EXPECT_EQ(texts(Transcript::dedupe(segments, 500)),
+              (std::vector<std::string>{"later", "OKAY", "so well", "well"}));
+    const std::vector<Turn> turns = Transcript::turns(segments, {}, {});
+    ASSERT_EQ(turns.size(), 4U);
+    EXPECT_EQ(turns[0].text, "later");
+    EXPECT_EQ(turns[2].text, "so well");
+}
+
 TEST(TranscriptTests, AMostlyEchoedSegmentUnderCallSpeechIsDropped) {
     // Half of the words are echoes; the call covers 80 % of the segment, then 79 %.
     const std::vector<std::pair<std::int64_t, std::vector<std::string>>> cases{{200, {"hello"}},

@@ -153,12 +153,13 @@ struct Token {
     bool hasCore() const { return coreEnd > coreBegin; }
 };
 
-// What a pass keeps from text to text: the room its tokens, keys and window keys took.
+// What a pass keeps from text to text: the room its tokens, keys, window keys and rewritten texts took.
 struct Scratch {
     std::vector<Token> tokens;
     std::string keys;
     std::string window;
     Key windowKey;
+    std::string rewritten;
 };
 
 } // namespace vocabulary_pass
@@ -356,8 +357,9 @@ public:
         tokenize(text, tokens_, keys_);
     }
 
-    // Appends the rewritten text to `result`.
-    void run(std::string& result) {
+    // Appends the rewritten text to `result`; false, appending nothing, when nothing was replaced and the
+    // text stands as it is, which is what most texts do.
+    bool run(std::string& result) {
         result_ = &result;
         std::size_t index = 0;
         while (index < tokens_.size()) {
@@ -367,7 +369,12 @@ public:
                 ++index;
             }
         }
+        // A replacement ends at a token's end, after at least one character.
+        if (cursor_ == 0) {
+            return false;
+        }
         result_->append(text_.substr(cursor_));
+        return true;
     }
 
 private:
@@ -584,17 +591,25 @@ Vocabulary::Pass::~Pass() = default;
 
 std::string Vocabulary::Pass::apply(std::string_view text) {
     std::string result;
-    result.reserve(text.size());
-    appendApplied(text, result);
+    if (state_->targets.empty() ||
+        !Rewriter(text, state_->targets, state_->spellChecker, state_->ordinaryWords, state_->scratch)
+             .run(result)) {
+        return std::string(text);
+    }
     return result;
 }
 
-void Vocabulary::Pass::appendApplied(std::string_view text, std::string& to) {
+void Vocabulary::Pass::applyInPlace(std::string& text, std::size_t from) {
     if (state_->targets.empty()) {
-        to.append(text);
         return;
     }
-    Rewriter(text, state_->targets, state_->spellChecker, state_->ordinaryWords, state_->scratch).run(to);
+    std::string& rewritten = state_->scratch.rewritten;
+    rewritten.clear();
+    if (Rewriter(std::string_view(text).substr(from), state_->targets, state_->spellChecker,
+                 state_->ordinaryWords, state_->scratch)
+            .run(rewritten)) {
+        text.replace(from, std::string::npos, rewritten);
+    }
 }
 
 } // namespace tamsel

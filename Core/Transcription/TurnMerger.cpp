@@ -79,14 +79,11 @@ std::string TurnMerger::finishedText(std::string_view raw, Vocabulary::Pass* voc
 }
 
 void TurnMerger::appendFinishedText(std::string_view raw, Vocabulary::Pass* vocabulary, std::string& to) {
-    if (!vocabulary) {
-        Fillers::appendStripped(raw, to);
-        return;
+    const std::size_t start = to.size();
+    Fillers::appendStripped(raw, to);
+    if (vocabulary) {
+        vocabulary->applyInPlace(to, start);
     }
-    std::string stripped;
-    stripped.reserve(raw.size());
-    Fillers::appendStripped(raw, stripped);
-    vocabulary->appendApplied(stripped, to);
 }
 
 } // namespace tamsel

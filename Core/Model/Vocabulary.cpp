@@ -1,6 +1,7 @@
 #include "Core/Model/Vocabulary.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -45,9 +46,30 @@ bool isWordCharacter(std::string_view character) {
     return character == "'" || platform::isAlphanumeric(firstScalar(character));
 }
 
+// The characters an ASCII key holds, one bit for each byte value modulo 64. One edit adds a character, drops
+// one or changes one, so it sets or clears at most two bits: keys whose sets differ in more are not one
+// edit apart, and only equal sets can belong to equal keys.
+std::uint64_t characterBit(char c) {
+    return std::uint64_t{1} << (static_cast<unsigned char>(c) % 64);
+}
+
+std::uint64_t characterSetOf(std::string_view asciiKey) {
+    std::uint64_t set = 0;
+    for (char c : asciiKey) {
+        set |= characterBit(c);
+    }
+    return set;
+}
+
+bool atMostTwoBits(std::uint64_t bits) {
+    bits &= bits - 1;
+    bits &= bits - 1;
+    return bits == 0;
+}
+
 bool isSeparator(std::string_view character) {
     if (isASCIICharacter(character)) {
-        return platform::isWhitespace(static_cast<char32_t>(character.front()));
+        return platform::isASCIIWhitespace(character.front());
     }
     std::vector<char32_t> scalars = platform::codePoints(character);
     for (char32_t scalar : scalars) {
@@ -77,7 +99,7 @@ template <typename Visit> void forEachCharacter(std::string_view text, Visit vis
 
 } // namespace
 
-// Named rather than anonymous: Pass::State, declared in the header, holds targets.
+// Named rather than anonymous: Pass::State, declared in the header, holds targets and scratch room.
 namespace vocabulary_pass {
 
 // A key with its characters, for equality and edit distance.
@@ -86,10 +108,22 @@ struct Key {
     // The characters of a key beyond ASCII; an ASCII key's characters are its bytes.
     std::vector<std::string> characters;
     bool ascii = true;
+    // Of an ASCII key: see `characterSet`.
+    std::uint64_t characterSet = 0;
 
-    explicit Key(std::string nfcText) : text(std::move(nfcText)), ascii(platform::isASCII(text)) {
+    Key() = default;
+    explicit Key(std::string nfcText) { assign(std::move(nfcText)); }
+
+    // Takes another key's text, keeping the room this one has.
+    void assign(std::string_view nfcText) {
+        text.assign(nfcText);
+        ascii = platform::isASCII(text);
+        characters.clear();
+        characterSet = 0;
         if (!ascii) {
             characters = platform::graphemes(text);
+        } else {
+            characterSet = characterSetOf(text);
         }
     }
 
@@ -102,10 +136,38 @@ struct Target {
     std::string term;
 };
 
+// A word of the text and the core within it, as byte offsets into the text, and where the core's key
+// lies in the keys of all the text's tokens. A token without any word character has no core: it is all
+// prefix.
+struct Token {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::size_t coreBegin = 0;
+    std::size_t coreEnd = 0;
+    std::size_t keyBegin = 0;
+    std::size_t keySize = 0;
+    bool asciiKey = true;
+    // Of an ASCII key: see `characterSet`.
+    std::uint64_t characterSet = 0;
+
+    bool hasCore() const { return coreEnd > coreBegin; }
+};
+
+// What a pass keeps from text to text: the room its tokens, keys, window keys and rewritten texts took.
+struct Scratch {
+    std::vector<Token> tokens;
+    std::string keys;
+    std::string window;
+    Key windowKey;
+    std::string rewritten;
+};
+
 } // namespace vocabulary_pass
 
 using vocabulary_pass::Key;
+using vocabulary_pass::Scratch;
 using vocabulary_pass::Target;
+using vocabulary_pass::Token;
 
 namespace {
 
@@ -142,21 +204,76 @@ bool withinOneEdit(const Key& first, const Key& second) {
     return editDistance(first, second) < 2;
 }
 
-// A word of the text and the core within it, as byte offsets into the text. A token
-// without any word character has no core: it is all prefix.
-struct Token {
-    std::size_t begin = 0;
-    std::size_t end = 0;
-    std::size_t coreBegin = 0;
-    std::size_t coreEnd = 0;
-    std::string coreKey;
-    bool asciiKey = true;
+// The match key of `text` appended to `key`: lower case, only letters, marks, numbers and "'", in NFC.
+void appendMatchKey(std::string_view text, std::string& key) {
+    // ASCII lower-cases to ASCII and is already in NFC: most heard words take this path.
+    if (platform::isASCII(text)) {
+        for (char c : text) {
+            c = platform::lowercasedASCII(c);
+            if (c == '\'' || platform::isASCIIAlphanumeric(c)) {
+                key += c;
+            }
+        }
+        return;
+    }
+    std::string kept;
+    for (char32_t scalar : platform::codePoints(platform::lowercased(text))) {
+        if (scalar == U'\'' || platform::isAlphanumeric(scalar)) {
+            platform::appendUtf8(kept, scalar);
+        }
+    }
+    key += platform::normalized(kept, platform::NormalizationForm::nfc);
+}
 
-    bool hasCore() const { return coreEnd > coreBegin; }
-};
+// The tokens of `text` into `tokens`, their keys one after another into `keys`; both are emptied first,
+// so that a pass reuses their room from text to text.
+// `tokenize` for ASCII text, whose characters are its bytes, in one walk over them that also makes the keys.
+void tokenizeASCII(std::string_view text, std::vector<Token>& tokens, std::string& keys) {
+    std::size_t offset = 0;
+    while (offset < text.size()) {
+        if (platform::isASCIIWhitespace(text[offset])) {
+            ++offset;
+            continue;
+        }
+        Token token;
+        token.begin = offset;
+        std::size_t coreBegin = std::string_view::npos;
+        for (; offset < text.size() && !platform::isASCIIWhitespace(text[offset]); ++offset) {
+            if (text[offset] == '\'' || platform::isASCIIAlphanumeric(text[offset])) {
+                if (coreBegin == std::string_view::npos) {
+                    coreBegin = offset;
+                }
+                token.coreEnd = offset + 1;
+            }
+        }
+        token.end = offset;
+        if (coreBegin == std::string_view::npos) {
+            token.coreBegin = token.end;
+            token.coreEnd = token.end;
+        } else {
+            token.coreBegin = coreBegin;
+        }
+        // The key: the core lower-cased, with what is neither a letter, a digit nor "'" left out.
+        token.keyBegin = keys.size();
+        for (std::size_t at = token.coreBegin; at < token.coreEnd; ++at) {
+            const char c = platform::lowercasedASCII(text[at]);
+            if (c == '\'' || platform::isASCIIAlphanumeric(c)) {
+                keys += c;
+                token.characterSet |= characterBit(c);
+            }
+        }
+        token.keySize = keys.size() - token.keyBegin;
+        tokens.push_back(token);
+    }
+}
 
-std::vector<Token> tokenize(std::string_view text) {
-    std::vector<Token> tokens;
+void tokenize(std::string_view text, std::vector<Token>& tokens, std::string& keys) {
+    tokens.clear();
+    keys.clear();
+    if (platform::isASCII(text)) {
+        tokenizeASCII(text, tokens, keys);
+        return;
+    }
     Token current;
     bool inToken = false;
     bool inCore = false;
@@ -170,7 +287,7 @@ std::vector<Token> tokenize(std::string_view text) {
             return;
         }
         if (!inToken) {
-            current = Token{begin, end, end, end, {}};
+            current = Token{begin, end, end, end};
             inToken = true;
             inCore = false;
         }
@@ -190,10 +307,15 @@ std::vector<Token> tokenize(std::string_view text) {
         tokens.push_back(current);
     }
     for (Token& token : tokens) {
-        token.coreKey = Vocabulary::matchKey(text.substr(token.coreBegin, token.coreEnd - token.coreBegin));
-        token.asciiKey = platform::isASCII(token.coreKey);
+        token.keyBegin = keys.size();
+        appendMatchKey(text.substr(token.coreBegin, token.coreEnd - token.coreBegin), keys);
+        token.keySize = keys.size() - token.keyBegin;
+        const std::string_view key = std::string_view(keys).substr(token.keyBegin, token.keySize);
+        token.asciiKey = platform::isASCII(key);
+        if (token.asciiKey) {
+            token.characterSet = characterSetOf(key);
+        }
     }
-    return tokens;
 }
 
 std::vector<Target> targetsOf(const std::vector<VocabularyEntry>& entries) {
@@ -227,11 +349,18 @@ using SpellCheckerSource = std::function<const platform::SpellChecker&()>;
 class Rewriter {
 public:
     Rewriter(std::string_view text, const std::vector<Target>& targets,
-             const SpellCheckerSource& spellChecker, std::unordered_map<std::string, bool>& ordinaryWords)
+             const SpellCheckerSource& spellChecker, std::unordered_map<std::string, bool>& ordinaryWords,
+             Scratch& scratch)
         : text_(text), targets_(targets), spellChecker_(spellChecker), ordinaryWords_(ordinaryWords),
-          tokens_(tokenize(text)) {}
+          tokens_(scratch.tokens), keys_(scratch.keys), window_(scratch.window),
+          windowKey_(scratch.windowKey) {
+        tokenize(text, tokens_, keys_);
+    }
 
-    std::string run() {
+    // Appends the rewritten text to `result`; false, appending nothing, when nothing was replaced and the
+    // text stands as it is, which is what most texts do.
+    bool run(std::string& result) {
+        result_ = &result;
         std::size_t index = 0;
         while (index < tokens_.size()) {
             if (std::size_t consumed = replaceWindowAt(index); consumed > 0) {
@@ -240,8 +369,12 @@ public:
                 ++index;
             }
         }
-        result_.append(text_.substr(cursor_));
-        return std::move(result_);
+        // A replacement ends at a token's end, after at least one character.
+        if (cursor_ == 0) {
+            return false;
+        }
+        result_->append(text_.substr(cursor_));
+        return true;
     }
 
 private:
@@ -260,24 +393,29 @@ private:
             if (!first.hasCore() || !last.hasCore() || !mayMatch(index, size)) {
                 continue;
             }
-            std::string concatenated;
+            window_.clear();
             for (std::size_t offset = 0; offset < size; ++offset) {
-                concatenated += tokens_[index + offset].coreKey;
+                window_ += keyOf(tokens_[index + offset]);
             }
-            Key windowKey(platform::normalized(concatenated, platform::NormalizationForm::nfc));
-            if (windowKey.text.empty()) {
+            // ASCII keys end to end are already in NFC.
+            if (platform::isASCII(window_)) {
+                windowKey_.assign(window_);
+            } else {
+                windowKey_.assign(platform::normalized(window_, platform::NormalizationForm::nfc));
+            }
+            if (windowKey_.text.empty()) {
                 continue;
             }
-            if (const Target* exact = exactMatch(windowKey)) {
+            if (const Target* exact = exactMatch(windowKey_)) {
                 replace(index, size, exact->term);
                 return size;
             }
-            const Target* near = nearMatch(windowKey);
+            const Target* near = nearMatch(windowKey_);
             if (!near) {
                 continue;
             }
             for (std::size_t offset = 0; offset < size; ++offset) {
-                if (!isOrdinaryWord(tokens_[index + offset].coreKey)) {
+                if (!isOrdinaryWord(keyOf(tokens_[index + offset]))) {
                     replace(index, size, near->term);
                     return size;
                 }
@@ -289,21 +427,28 @@ private:
     }
 
     // Whether any target can match the window. An ASCII window's key is its words' keys end to end, so its
-    // length is known before it is built; most windows are ruled out by that alone.
+    // length and its characters are known before it is built; most windows are ruled out by those alone.
     bool mayMatch(std::size_t index, std::size_t size) const {
         std::size_t length = 0;
+        std::uint64_t characterSet = 0;
         for (std::size_t offset = 0; offset < size; ++offset) {
             const Token& token = tokens_[index + offset];
             if (!token.asciiKey) {
                 return true;
             }
-            length += token.coreKey.size();
+            length += token.keySize;
+            characterSet |= token.characterSet;
         }
         return std::ranges::any_of(targets_, [&](const Target& target) {
             const std::size_t targetLength = target.key.length();
-            return target.key.text.size() == length ||
-                   (targetLength >= nearMatchMinimumLength &&
-                    (targetLength > length ? targetLength - length : length - targetLength) <= 1);
+            const bool nearLength =
+                targetLength >= nearMatchMinimumLength &&
+                (targetLength > length ? targetLength - length : length - targetLength) <= 1;
+            if (!target.key.ascii) {
+                return target.key.text.size() == length || nearLength;
+            }
+            const std::uint64_t apart = characterSet ^ target.key.characterSet;
+            return (targetLength == length && apart == 0) || (nearLength && atMostTwoBits(apart));
         });
     }
 
@@ -334,26 +479,31 @@ private:
         return nullptr;
     }
 
-    bool isOrdinaryWord(const std::string& key) {
-        if (key.empty()) {
+    std::string_view keyOf(const Token& token) const {
+        return std::string_view(keys_).substr(token.keyBegin, token.keySize);
+    }
+
+    bool isOrdinaryWord(std::string_view heard) {
+        if (heard.empty()) {
             return true;
         }
+        std::string key(heard);
         if (auto cached = ordinaryWords_.find(key); cached != ordinaryWords_.end()) {
             return cached->second;
         }
         const platform::SpellChecker& spellChecker = spellChecker_();
         bool ordinary = !spellChecker.firstMisspelledWord(key, spellingLanguage) &&
                         !spellChecker.correction(key, spellingLanguage);
-        ordinaryWords_.emplace(key, ordinary);
+        ordinaryWords_.emplace(std::move(key), ordinary);
         return ordinary;
     }
 
     void replace(std::size_t index, std::size_t size, const std::string& term) {
         const Token& first = tokens_[index];
         const Token& last = tokens_[index + size - 1];
-        result_.append(text_.substr(cursor_, first.coreBegin - cursor_));
-        result_ += casedTerm(term, text_.substr(first.coreBegin, first.coreEnd - first.coreBegin));
-        result_.append(text_.substr(last.coreEnd, last.end - last.coreEnd));
+        result_->append(text_.substr(cursor_, first.coreBegin - cursor_));
+        *result_ += casedTerm(term, text_.substr(first.coreBegin, first.coreEnd - first.coreBegin));
+        result_->append(text_.substr(last.coreEnd, last.end - last.coreEnd));
         cursor_ = last.end;
     }
 
@@ -361,8 +511,11 @@ private:
     const std::vector<Target>& targets_;
     const SpellCheckerSource& spellChecker_;
     std::unordered_map<std::string, bool>& ordinaryWords_;
-    std::vector<Token> tokens_;
-    std::string result_;
+    std::vector<Token>& tokens_;
+    std::string& keys_;
+    std::string& window_;
+    Key& windowKey_;
+    std::string* result_ = nullptr;
     std::size_t cursor_ = 0;
 };
 
@@ -370,22 +523,8 @@ private:
 
 std::string Vocabulary::matchKey(std::string_view text) {
     std::string key;
-    // ASCII lower-cases to ASCII and is already in NFC: most heard words take this path.
-    if (platform::isASCII(text)) {
-        for (char c : text) {
-            c = platform::lowercasedASCII(c);
-            if (c == '\'' || platform::isASCIIAlphanumeric(c)) {
-                key += c;
-            }
-        }
-        return key;
-    }
-    for (char32_t scalar : platform::codePoints(platform::lowercased(text))) {
-        if (scalar == U'\'' || platform::isAlphanumeric(scalar)) {
-            platform::appendUtf8(key, scalar);
-        }
-    }
-    return platform::normalized(key, platform::NormalizationForm::nfc);
+    appendMatchKey(text, key);
+    return key;
 }
 
 int Vocabulary::editDistance(std::string_view first, std::string_view second) {
@@ -427,6 +566,7 @@ struct Vocabulary::Pass::State {
     SpellCheckerSource spellChecker;
     // Whether each heard word asked about so far is an ordinary word.
     std::unordered_map<std::string, bool> ordinaryWords;
+    Scratch scratch;
 };
 
 Vocabulary::Pass::Pass(const std::vector<VocabularyEntry>& entries,
@@ -444,15 +584,32 @@ Vocabulary::Pass::Pass(const std::vector<VocabularyEntry>& entries,
                     }
                     return *fetched;
                 },
+                {},
                 {}})) {}
 
 Vocabulary::Pass::~Pass() = default;
 
 std::string Vocabulary::Pass::apply(std::string_view text) {
-    if (state_->targets.empty()) {
+    std::string result;
+    if (state_->targets.empty() ||
+        !Rewriter(text, state_->targets, state_->spellChecker, state_->ordinaryWords, state_->scratch)
+             .run(result)) {
         return std::string(text);
     }
-    return Rewriter(text, state_->targets, state_->spellChecker, state_->ordinaryWords).run();
+    return result;
+}
+
+void Vocabulary::Pass::applyInPlace(std::string& text, std::size_t from) {
+    if (state_->targets.empty()) {
+        return;
+    }
+    std::string& rewritten = state_->scratch.rewritten;
+    rewritten.clear();
+    if (Rewriter(std::string_view(text).substr(from), state_->targets, state_->spellChecker,
+                 state_->ordinaryWords, state_->scratch)
+            .run(rewritten)) {
+        text.replace(from, std::string::npos, rewritten);
+    }
 }
 
 } // namespace tamsel

@@ -50,6 +50,8 @@ struct Vocabulary {
 
         // What `Vocabulary::apply(text, entries, spellChecker)` returns.
         std::string apply(std::string_view text);
+        // Rewrites `text` from `from` on to what `apply` gives for it, in place: a document's last part.
+        void applyInPlace(std::string& text, std::size_t from);
 
     private:
         struct State;

@@ -22,7 +22,9 @@ CallAudio::CallAudio(const std::vector<Segment>& segments) {
     }
     spans_.reserve(spanCount);
     words_.reserve(wordCount);
-    texts_.reserve(textSize);
+    // Room for the keys too, which lower-case and drop characters: a key of ASCII is never longer than its
+    // word, so the keys asked for later never move the texts.
+    texts_.reserve(2 * textSize);
     for (const Segment& segment : segments) {
         if (segment.channel != Segment::Channel::others) {
             continue;
@@ -110,11 +112,29 @@ std::string_view CallAudio::textOf(Piece piece) const {
     return std::string_view(texts_).substr(piece.begin, piece.size);
 }
 
-bool CallAudio::hasEcho(const Word& word, std::int64_t windowMs, std::optional<std::string>& wordKey) const {
+std::span<const CallAudio::HeardWord> CallAudio::candidatesFor(const std::vector<Word>& words,
+                                                               std::int64_t windowMs) const {
+    if (words.empty()) {
+        return {};
+    }
+    const auto [earliest, latest] = std::ranges::minmax_element(words, {}, &Word::startMs);
+    const auto startsBefore = [](const HeardWord& other, std::int64_t start) {
+        return other.startMs < start;
+    };
+    const auto first =
+        std::lower_bound(words_.begin(), words_.end(), earliest->startMs - windowMs, startsBefore);
+    const auto last =
+        std::upper_bound(first, words_.end(), latest->startMs + windowMs,
+                         [](std::int64_t start, const HeardWord& other) { return start < other.startMs; });
+    return std::span<const HeardWord>(first, last);
+}
+
+bool CallAudio::hasEcho(const Word& word, std::int64_t windowMs, std::span<const HeardWord> candidates,
+                        std::optional<std::string>& wordKey) const {
     auto heard =
-        std::lower_bound(words_.begin(), words_.end(), word.startMs - windowMs,
+        std::lower_bound(candidates.begin(), candidates.end(), word.startMs - windowMs,
                          [](const HeardWord& other, std::int64_t start) { return other.startMs < start; });
-    for (; heard != words_.end() && heard->startMs <= word.startMs + windowMs; ++heard) {
+    for (; heard != candidates.end() && heard->startMs <= word.startMs + windowMs; ++heard) {
         if (!wordKey) {
             wordKey = Transcript::normalize(word.text);
         }
@@ -150,18 +170,24 @@ std::int64_t CallAudio::coveredMs(std::int64_t startMs, std::int64_t endMs) cons
 }
 
 bool CallAudio::echoesAnyWordOf(const Segment& segment, std::int64_t windowMs) const {
+    const std::span<const HeardWord> candidates = candidatesFor(segment.words, windowMs);
+    // Most of what the user says has no call word anywhere near it.
+    if (candidates.empty()) {
+        return false;
+    }
     return std::ranges::any_of(segment.words, [&](const Word& word) {
         std::optional<std::string> key;
-        return hasEcho(word, windowMs, key);
+        return hasEcho(word, windowMs, candidates, key);
     });
 }
 
 std::optional<Segment> CallAudio::withoutEchoes(const Segment& segment, std::int64_t windowMs) const {
+    const std::span<const HeardWord> candidates = candidatesFor(segment.words, windowMs);
     std::vector<Word> remaining;
     remaining.reserve(segment.words.size());
     for (const Word& word : segment.words) {
         std::optional<std::string> key;
-        if (!hasEcho(word, windowMs, key)) {
+        if (!hasEcho(word, windowMs, candidates, key)) {
             remaining.push_back(word);
         }
     }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,7 +60,11 @@ private:
     void appendWord(const Word& word);
     Piece appendText(std::string_view text) const;
     std::string_view textOf(Piece piece) const;
-    bool hasEcho(const Word& word, std::int64_t windowMs, std::optional<std::string>& wordKey) const;
+    // The heard words that can echo any of `words`: those starting within `windowMs` of the earliest start
+    // to the latest. Found once for a segment, so that each of its words looks only among these.
+    std::span<const HeardWord> candidatesFor(const std::vector<Word>& words, std::int64_t windowMs) const;
+    bool hasEcho(const Word& word, std::int64_t windowMs, std::span<const HeardWord> candidates,
+                 std::optional<std::string>& wordKey) const;
     // How much of [startMs, endMs] the call's spans cover, each moment counted once.
     std::int64_t coveredMs(std::int64_t startMs, std::int64_t endMs) const;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "Platform/Foundation/Ascii.h"
@@ -16,115 +17,144 @@ namespace {
 
 constexpr std::array<std::string_view, 9> fillers{"um",  "uh",  "umm",    "uhh", "er",
                                                   "erm", "hmm", "mm-hmm", "mhm"};
-constexpr std::array<std::string_view, 2> allowedRepeats{"had had", "that that"};
+// Every filler starts with one of these: most words are ruled out at their first letter.
+constexpr std::string_view fillerInitials = "uehm";
+static_assert(std::ranges::all_of(fillers, [](std::string_view filler) {
+    return fillerInitials.find(filler.front()) != std::string_view::npos;
+}));
+
+bool isFiller(std::string_view lowercasedCore) {
+    if (lowercasedCore.empty() || fillerInitials.find(lowercasedCore.front()) == std::string_view::npos) {
+        return false;
+    }
+    return std::ranges::find(fillers, lowercasedCore) != fillers.end();
+}
+
+// Words said twice on purpose ("I had had enough", "that that works").
+constexpr std::array<std::string_view, 2> allowedRepeats{"had", "that"};
 
 // A character counts as a letter or number by its first scalar. (Letters, marks and
 // numbers: a cluster starts with a mark only when the mark stands alone.)
 bool isWordCharacter(std::string_view character) {
-    std::vector<char32_t> scalars = platform::codePoints(character);
-    return !scalars.empty() && platform::isAlphanumeric(scalars.front());
+    return !character.empty() && platform::isAlphanumeric(platform::decodeUtf8(character).value);
 }
 
-struct Token {
-    std::string prefix;
-    std::string core;
-    std::string suffix;
-
-    std::string text() const { return prefix + core + suffix; }
+// Views into the token split.
+struct TokenParts {
+    std::string_view prefix;
+    std::string_view core;
+    std::string_view suffix;
 };
 
-Token splitToken(std::string_view token) {
-    // An ASCII token's characters are its bytes.
-    if (platform::isASCII(token)) {
-        const auto isWord = [](char c) { return platform::isASCIIAlphanumeric(c); };
-        const auto first = std::find_if(token.begin(), token.end(), isWord);
-        if (first == token.end()) {
-            return Token{std::string(token), {}, {}};
+// `ascii`: whether the token is ASCII, known to the caller.
+TokenParts splitToken(std::string_view token, bool ascii) {
+    std::size_t coreBegin = std::string_view::npos;
+    std::size_t coreEnd = 0;
+    const auto take = [&](std::size_t begin, std::size_t end) {
+        if (coreBegin == std::string_view::npos) {
+            coreBegin = begin;
         }
-        const auto last = std::find_if(token.rbegin(), token.rend(), isWord).base();
-        return Token{std::string(token.begin(), first), std::string(first, last),
-                     std::string(last, token.end())};
-    }
-    std::vector<std::string> characters = platform::graphemes(token);
-    auto first = std::find_if(characters.begin(), characters.end(),
-                              [](const std::string& character) { return isWordCharacter(character); });
-    Token result;
-    if (first == characters.end()) {
-        result.prefix = std::string(token);
-        return result;
-    }
-    auto last = std::find_if(characters.rbegin(), characters.rend(), [](const std::string& character) {
-                    return isWordCharacter(character);
-                }).base();
-    for (auto character = characters.begin(); character != characters.end(); ++character) {
-        std::string& part = character < first  ? result.prefix
-                            : character < last ? result.core
-                                               : result.suffix;
-        part += *character;
-    }
-    return result;
-}
-
-// Lower case by the full Unicode rules, which leave ASCII as ASCII.
-std::string lowercasedCore(std::string_view core) {
-    return platform::isASCII(core) ? platform::lowercasedASCII(core) : platform::lowercased(core);
-}
-
-bool isASCIIWhitespace(unsigned char byte) {
-    return byte == ' ' || (byte >= '\t' && byte <= '\r');
-}
-
-// Well-formed UTF-8 is kept byte for byte and each ill-formed sequence becomes U+FFFD; ASCII, nearly
-// all of a transcript, is copied a run at a time.
-std::vector<std::string> whitespaceSeparatedTokens(std::string_view text) {
-    std::vector<std::string> tokens;
-    std::string current;
-    const auto finishToken = [&] {
-        if (!current.empty()) {
-            tokens.push_back(std::move(current));
-            current.clear();
-        }
+        coreEnd = end;
     };
-    for (std::size_t offset = 0; offset < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[offset]);
-        if (byte < 0x80) {
-            if (isASCIIWhitespace(byte)) {
-                finishToken();
-                ++offset;
+    // An ASCII token's characters are its bytes.
+    if (ascii) {
+        for (std::size_t offset = 0; offset < token.size(); ++offset) {
+            if (platform::isASCIIAlphanumeric(token[offset])) {
+                take(offset, offset + 1);
+            }
+        }
+    } else {
+        platform::visitGraphemes(token, [&](std::size_t begin, std::size_t end) {
+            if (isWordCharacter(token.substr(begin, end - begin))) {
+                take(begin, end);
+            }
+            return true;
+        });
+    }
+    if (coreBegin == std::string_view::npos) {
+        return TokenParts{token, {}, {}};
+    }
+    return TokenParts{token.substr(0, coreBegin), token.substr(coreBegin, coreEnd - coreBegin),
+                      token.substr(coreEnd)};
+}
+
+// Lower case by the full Unicode rules, which leave ASCII as ASCII; into a buffer kept from word to word.
+void lowercaseInto(std::string_view core, bool ascii, std::string& lowered) {
+    if (!ascii) {
+        lowered = platform::lowercased(core);
+        return;
+    }
+    lowered.assign(core);
+    for (char& c : lowered) {
+        c = platform::lowercasedASCII(c);
+    }
+}
+
+// The text's whitespace-separated tokens one by one, as views into the text. Well-formed UTF-8 is kept
+// byte for byte; a token holding an ill-formed sequence is given repaired, each such sequence one
+// U+FFFD, in a buffer of the walk's own that the next token reuses.
+class Tokens {
+public:
+    explicit Tokens(std::string_view text) : text_(text) {}
+
+    std::optional<std::string_view> next() {
+        while (offset_ < text_.size() && separatorLength(offset_) > 0) {
+            offset_ += separatorLength(offset_);
+        }
+        if (offset_ == text_.size()) {
+            return std::nullopt;
+        }
+        const std::size_t begin = offset_;
+        bool wellFormed = true;
+        while (offset_ < text_.size()) {
+            const auto byte = static_cast<unsigned char>(text_[offset_]);
+            if (byte < 0x80) {
+                if (platform::isASCIIWhitespace(static_cast<char>(byte))) {
+                    break;
+                }
+                ++offset_;
                 continue;
             }
-            std::size_t end = offset + 1;
-            while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80 &&
-                   !isASCIIWhitespace(static_cast<unsigned char>(text[end]))) {
-                ++end;
+            const platform::DecodedCodePoint scalar = platform::decodeUtf8(text_.substr(offset_));
+            if (platform::isWhitespace(scalar.value)) {
+                break;
             }
-            current.append(text.substr(offset, end - offset));
-            offset = end;
-            continue;
+            wellFormed = wellFormed && scalar.wellFormed;
+            offset_ += scalar.length;
         }
-        const platform::DecodedCodePoint scalar = platform::decodeUtf8(text.substr(offset));
-        if (platform::isWhitespace(scalar.value)) {
-            finishToken();
-        } else if (scalar.wellFormed) {
-            current.append(text.substr(offset, scalar.length));
-        } else {
-            platform::appendUtf8(current, scalar.value);
+        const std::string_view token = text_.substr(begin, offset_ - begin);
+        return wellFormed ? token : repaired(token);
+    }
+
+private:
+    // The bytes of the separator at `offset`, 0 when none is there.
+    std::size_t separatorLength(std::size_t offset) const {
+        const auto byte = static_cast<unsigned char>(text_[offset]);
+        if (byte < 0x80) {
+            return platform::isASCIIWhitespace(static_cast<char>(byte)) ? 1 : 0;
         }
-        offset += scalar.length;
+        const platform::DecodedCodePoint scalar = platform::decodeUtf8(text_.substr(offset));
+        return platform::isWhitespace(scalar.value) ? scalar.length : 0;
     }
-    finishToken();
-    return tokens;
-}
 
-bool endsWithComma(const std::string& token) {
-    return !token.empty() && token.back() == ',';
-}
-
-void removeTrailingComma(std::string& token) {
-    if (endsWithComma(token)) {
-        token.pop_back();
+    std::string_view repaired(std::string_view token) {
+        repaired_.clear();
+        for (std::size_t offset = 0; offset < token.size();) {
+            const platform::DecodedCodePoint scalar = platform::decodeUtf8(token.substr(offset));
+            if (scalar.wellFormed) {
+                repaired_.append(token.substr(offset, scalar.length));
+            } else {
+                platform::appendUtf8(repaired_, scalar.value);
+            }
+            offset += scalar.length;
+        }
+        return repaired_;
     }
-}
+
+    std::string_view text_;
+    std::size_t offset_ = 0;
+    std::string repaired_;
+};
 
 // Lower case by the character's own properties: a lower-case scalar, or a cased
 // character that lower-casing leaves alone.
@@ -136,26 +166,82 @@ bool isLowercaseCharacter(std::string_view character) {
     return platform::lowercased(character) == character && platform::uppercased(character) != character;
 }
 
+// The kept tokens, written straight into the caller's text with one space between them. Only the last
+// kept token still changes (a comma dropped, a repeat's suffix added), and it is the text's end.
+class Output {
+public:
+    explicit Output(std::string& to) : to_(to), start_(to.size()), lastStart_(to.size()) {}
+
+    bool empty() const { return !any_; }
+    std::string_view last() const { return std::string_view(to_).substr(lastStart_); }
+
+    // Adds a token as it was heard.
+    void add(std::string_view token) {
+        startToken();
+        to_.append(token);
+    }
+    void add(std::string_view prefix, std::string_view core, std::string_view suffix) {
+        startToken();
+        to_.append(prefix);
+        to_.append(core);
+        to_.append(suffix);
+    }
+    void extendLast(std::string_view suffix) { to_.append(suffix); }
+    void removeTrailingComma() {
+        if (to_.size() > lastStart_ && to_.back() == ',') {
+            to_.pop_back();
+        }
+    }
+
+private:
+    void startToken() {
+        if (to_.size() > start_) {
+            to_ += ' ';
+        }
+        lastStart_ = to_.size();
+        any_ = true;
+    }
+
+    std::string& to_;
+    std::size_t start_;
+    std::size_t lastStart_;
+    bool any_ = false;
+};
+
 } // namespace
 
 std::string Fillers::strip(std::string_view text) {
-    std::vector<std::string> output;
-    // The lower-cased core of each output token, for the repeat test.
-    std::vector<std::string> outputCores;
+    std::string result;
+    result.reserve(text.size());
+    appendStripped(text, result);
+    return result;
+}
+
+void Fillers::appendStripped(std::string_view text, std::string& to) {
+    Output output(to);
+    // The lower-cased core of the last kept token, for the repeat test, and of the token at hand.
+    std::string lastCore;
+    std::string core;
+    std::string capitalized;
     bool capitalizeNext = false;
     bool droppedFiller = false;
 
-    for (const std::string& word : whitespaceSeparatedTokens(text)) {
-        Token token = splitToken(word);
-        std::string core = lowercasedCore(token.core);
+    // Text that is ASCII throughout is asked about once, not word by word.
+    const bool asciiText = platform::isASCII(text);
+    Tokens tokens(text);
+    while (const std::optional<std::string_view> word = tokens.next()) {
+        const bool ascii = asciiText || platform::isASCII(*word);
+        const TokenParts token = splitToken(*word, ascii);
+        lowercaseInto(token.core, ascii, core);
 
-        if (token.prefix.empty() && std::ranges::find(fillers, core) != fillers.end()) {
+        if (token.prefix.empty() && isFiller(core)) {
             if (output.empty()) {
                 capitalizeNext = true;
             } else {
                 droppedFiller = true;
-                std::string lastSuffix = splitToken(output.back()).suffix;
-                if (lastSuffix.find_first_of(".?!") != std::string::npos) {
+                const std::string_view last = output.last();
+                if (splitToken(last, platform::isASCII(last)).suffix.find_first_of(".?!") !=
+                    std::string_view::npos) {
                     capitalizeNext = true;
                 }
             }
@@ -163,40 +249,37 @@ std::string Fillers::strip(std::string_view text) {
         }
 
         if (droppedFiller) {
-            removeTrailingComma(output.back());
+            output.removeTrailingComma();
         }
-        if (!output.empty() && outputCores.back() == core &&
-            std::ranges::find(allowedRepeats, outputCores.back() + " " + core) == allowedRepeats.end()) {
-            removeTrailingComma(output.back());
-            output.back() += token.suffix;
+        if (!output.empty() && lastCore == core &&
+            std::ranges::find(allowedRepeats, core) == allowedRepeats.end()) {
+            output.removeTrailingComma();
+            output.extendLast(token.suffix);
             droppedFiller = false;
             continue;
         }
+        std::string_view shownCore = token.core;
         if (capitalizeNext && !token.core.empty()) {
             std::string_view first = platform::firstGrapheme(token.core);
             if (isLowercaseCharacter(first)) {
-                token.core = platform::uppercasedFirstCharacter(token.core);
+                capitalized = platform::uppercasedFirstCharacter(token.core);
+                shownCore = capitalized;
                 // Lower-casing an upper-cased letter need not give it back (ß, SS, ss).
-                core = lowercasedCore(token.core);
+                lowercaseInto(capitalized, platform::isASCII(capitalized), core);
             }
         }
-        output.push_back(token.text());
-        outputCores.push_back(std::move(core));
+        if (shownCore.data() == token.core.data()) {
+            output.add(*word);
+        } else {
+            output.add(token.prefix, shownCore, token.suffix);
+        }
+        std::swap(lastCore, core);
         capitalizeNext = false;
         droppedFiller = false;
     }
     if (droppedFiller && !output.empty()) {
-        removeTrailingComma(output.back());
+        output.removeTrailingComma();
     }
-
-    std::string result;
-    for (const std::string& token : output) {
-        if (!result.empty()) {
-            result += ' ';
-        }
-        result += token;
-    }
-    return result;
 }
 
 } // namespace tamsel

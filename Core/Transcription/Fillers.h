@@ -12,6 +12,8 @@ struct Fillers {
     Fillers() = delete;
 
     static std::string strip(std::string_view text);
+    // Appends `strip(text)` to `to`, for text written into a larger document.
+    static void appendStripped(std::string_view text, std::string& to);
 };
 
 } // namespace tamsel

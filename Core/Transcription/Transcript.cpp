@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <functional>
+#include <memory>
 
 #include "Core/Model/TimeLabel.h"
 #include "Core/Model/Vocabulary.h"
@@ -38,9 +40,13 @@ public:
                 kept_.push_back(&trimmed_.emplace_back(std::move(*heard)));
             }
         }
-        std::stable_sort(kept_.begin(), kept_.end(), [](const Segment* first, const Segment* second) {
+        const auto byStart = [](const Segment* first, const Segment* second) {
             return first->startMs < second->startMs;
-        });
+        };
+        // The store gives segments by start: a sort would only check that again, with a buffer of its own.
+        if (!std::is_sorted(kept_.begin(), kept_.end(), byStart)) {
+            std::stable_sort(kept_.begin(), kept_.end(), byStart);
+        }
     }
 
     const std::vector<const Segment*>& inOrder() const { return kept_; }
@@ -50,6 +56,49 @@ private:
     std::deque<Segment> trimmed_;
     std::vector<const Segment*> kept_;
 };
+
+// Hands over each turn, its text as the segments say it (before fillers and vocabulary), in order and as
+// soon as no later segment can add to it: only the last turn grows, so a turn is done once another starts.
+// Finished while its raw text is fresh, a long meeting's raw texts are never all held at once.
+void forEachRawTurn(const std::vector<Segment>& segments, const std::vector<SpeakerTurn>& speakerTurns,
+                    const std::function<void(Transcript::Turn&)>& visit) {
+    TurnMerger merger(speakerTurns);
+    const EchoFreeSegments echoFree(segments, Transcript::echoWindowMs,
+                                    EchoFreeSegments::UntouchedSegments::inPlace);
+    std::vector<Transcript::Turn> growing;
+    for (const Segment* kept : echoFree.inOrder()) {
+        merger.add(*kept, growing);
+        if (growing.size() > 1) {
+            for (std::size_t index = 0; index + 1 < growing.size(); ++index) {
+                visit(growing[index]);
+            }
+            growing.erase(growing.begin(), growing.end() - 1);
+        }
+    }
+    for (Transcript::Turn& turn : growing) {
+        visit(turn);
+    }
+}
+
+// Without entries there is nothing to replace, and without a near match no dictionary to load.
+std::unique_ptr<Vocabulary::Pass> vocabularyPass(const std::vector<VocabularyEntry>& entries,
+                                                 const Transcript::SpellCheckerSource& spellChecker) {
+    if (!spellChecker && Vocabulary::mayAskSpellChecker(entries)) {
+        // The dictionary loads on a thread of its own while the turns are put together.
+        platform::SpellChecker::system();
+    }
+    if (entries.empty()) {
+        return nullptr;
+    }
+    return std::make_unique<Vocabulary::Pass>(
+        entries,
+        spellChecker ? spellChecker : Transcript::SpellCheckerSource(&platform::SpellChecker::system));
+}
+
+// A turn's lines but for its text: "\n**Speaker 12** (123:45)\n" and the text's "\n".
+constexpr std::size_t turnLineLength = 32;
+// Room for a word and the space before it, well above the length of most words.
+constexpr std::size_t roomPerWord = 16;
 
 const platform::DateFormatter& meetingDateFormatter() {
     static const platform::DateFormatter formatter(platform::DateFormatter::Style::longStyle,
@@ -93,27 +142,14 @@ std::vector<Transcript::Turn> Transcript::turns(const std::vector<Segment>& segm
                                                 const std::vector<VocabularyEntry>& entries,
                                                 const std::vector<SpeakerTurn>& speakerTurns,
                                                 const SpellCheckerSource& spellChecker) {
-    if (!spellChecker && Vocabulary::mayAskSpellChecker(entries)) {
-        // The dictionary loads on a thread of its own while the turns are put together.
-        platform::SpellChecker::system();
-    }
+    const std::unique_ptr<Vocabulary::Pass> vocabulary = vocabularyPass(entries, spellChecker);
     std::vector<Turn> result;
-    TurnMerger merger(speakerTurns);
-    const EchoFreeSegments echoFree(segments, echoWindowMs, EchoFreeSegments::UntouchedSegments::inPlace);
     // Turns alternate about as often as segments do; room a long call does not need is never touched.
-    result.reserve(echoFree.inOrder().size());
-    for (const Segment* kept : echoFree.inOrder()) {
-        merger.add(*kept, result);
-    }
-    // Without entries there is nothing to replace, and without a near match no dictionary to load.
-    std::optional<Vocabulary::Pass> vocabulary;
-    if (!entries.empty()) {
-        vocabulary.emplace(entries,
-                           spellChecker ? spellChecker : SpellCheckerSource(&platform::SpellChecker::system));
-    }
-    for (Turn& turn : result) {
-        turn.text = TurnMerger::finishedText(turn.text, vocabulary ? &*vocabulary : nullptr);
-    }
+    result.reserve(segments.size());
+    forEachRawTurn(segments, speakerTurns, [&](Turn& turn) {
+        turn.text = TurnMerger::finishedText(turn.text, vocabulary.get());
+        result.push_back(std::move(turn));
+    });
     return result;
 }
 
@@ -123,6 +159,7 @@ std::string Transcript::markdown(const Meeting& meeting, const std::vector<Segme
                                  const std::vector<SpeakerTurn>& speakerTurns,
                                  const std::vector<std::string>& headers, const std::optional<Range>& range,
                                  const SpellCheckerSource& spellChecker) {
+    const std::unique_ptr<Vocabulary::Pass> vocabulary = vocabularyPass(entries, spellChecker);
     std::string text = "# " + meeting.title + "\n";
     text += meetingDateFormatter().string(meeting.startedAt);
     if (meeting.endedAt) {
@@ -144,17 +181,31 @@ std::string Transcript::markdown(const Meeting& meeting, const std::vector<Segme
     }
     text += "\n## Transcript\n";
 
-    std::vector<Turn> shown = turns(segments, entries, speakerTurns, spellChecker);
-    if (range) {
-        std::erase_if(shown, [&](const Turn& turn) {
-            return turn.endMs < range->fromMs || (range->toMs && turn.startMs > *range->toMs);
-        });
-        if (shown.empty()) {
-            text += "\nNo speech in this range.\n";
-        }
+    // The words and the lines around them are room enough as a rule, for a term longer than what it replaces
+    // too: the document grows in one buffer, and what it leaves unused is never touched.
+    std::size_t size = text.size();
+    for (const Segment& segment : segments) {
+        size += (segment.words.empty() ? segment.text.size() : segment.words.size() * roomPerWord) +
+                turnLineLength;
     }
-    for (const Turn& turn : shown) {
-        text += "\n**" + turn.label() + "** (" + mmss(turn.startMs) + ")\n" + turn.text + "\n";
+    text.reserve(size);
+    // A turn's times are those of its raw words, so a turn outside the range is never finished.
+    bool anyShown = false;
+    forEachRawTurn(segments, speakerTurns, [&](const Turn& turn) {
+        if (range && (turn.endMs < range->fromMs || (range->toMs && turn.startMs > *range->toMs))) {
+            return;
+        }
+        anyShown = true;
+        text += "\n**";
+        text += turn.label();
+        text += "** (";
+        text += mmss(turn.startMs);
+        text += ")\n";
+        TurnMerger::appendFinishedText(turn.text, vocabulary.get(), text);
+        text += '\n';
+    });
+    if (range && !anyShown) {
+        text += "\nNo speech in this range.\n";
     }
     return text;
 }

@@ -49,25 +49,41 @@ void TurnMerger::add(const Segment& segment, std::vector<Transcript::Turn>& turn
         if (run.words.empty()) {
             continue;
         }
-        std::string text = joinedText(run.words);
-        if (!turns.empty() && turns.back().channel == segment.channel &&
-            turns.back().speaker == run.speaker) {
-            turns.back().text += ' ';
-            turns.back().text += text;
-            turns.back().endMs = run.words.back().endMs;
-        } else {
-            turns.push_back(Transcript::Turn{segment.channel, run.speaker, run.words.front().startMs,
-                                             run.words.back().endMs, std::move(text)});
+        const bool continues =
+            !turns.empty() && turns.back().channel == segment.channel && turns.back().speaker == run.speaker;
+        if (!continues) {
+            turns.push_back(Transcript::Turn{segment.channel, run.speaker, run.words.front().startMs, 0, {}});
+        }
+        Transcript::Turn& turn = turns.back();
+        turn.endMs = run.words.back().endMs;
+        // The run's words go straight into the turn's text as `joinedText` joins them, a space before
+        // them when the turn goes on.
+        if (continues) {
+            turn.text += ' ';
+        }
+        const std::size_t runStart = turn.text.size();
+        for (const Word& word : run.words) {
+            if (turn.text.size() > runStart) {
+                turn.text += ' ';
+            }
+            turn.text += word.text;
         }
     }
 }
 
-std::string TurnMerger::finishedText(const std::string& raw, Vocabulary::Pass* vocabulary) {
-    std::string text = Fillers::strip(raw);
-    if (vocabulary) {
-        text = vocabulary->apply(text);
-    }
+std::string TurnMerger::finishedText(std::string_view raw, Vocabulary::Pass* vocabulary) {
+    std::string text;
+    text.reserve(raw.size());
+    appendFinishedText(raw, vocabulary, text);
     return text;
+}
+
+void TurnMerger::appendFinishedText(std::string_view raw, Vocabulary::Pass* vocabulary, std::string& to) {
+    const std::size_t start = to.size();
+    Fillers::appendStripped(raw, to);
+    if (vocabulary) {
+        vocabulary->applyInPlace(to, start);
+    }
 }
 
 } // namespace tamsel

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Core/Model/Segment.h"
@@ -29,7 +30,9 @@ public:
     void carrySpeaker(std::optional<std::int64_t> speaker) { carry_ = speaker; }
 
     // A turn's text as people read it: fillers out, then the vocabulary's replacements when there is one.
-    static std::string finishedText(const std::string& raw, Vocabulary::Pass* vocabulary);
+    static std::string finishedText(std::string_view raw, Vocabulary::Pass* vocabulary);
+    // Appends `finishedText(raw, vocabulary)` to `to`, for turns written into one document.
+    static void appendFinishedText(std::string_view raw, Vocabulary::Pass* vocabulary, std::string& to);
 
 private:
     SpeakerLookup speakers_;

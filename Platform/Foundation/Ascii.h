@@ -28,6 +28,11 @@ constexpr bool isASCIILetter(char c) {
 constexpr bool isASCIIAlphanumeric(char c) {
     return isASCIILetter(c) || isASCIIDigit(c);
 }
+// Space, tab, line feed, vertical tab, form feed and carriage return: the ASCII characters Unicode counts
+// as white space.
+constexpr bool isASCIIWhitespace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 constexpr char lowercasedASCII(char c) {
     return isASCIIUppercase(c) ? static_cast<char>(c - 'A' + 'a') : c;

@@ -147,6 +147,10 @@ TEST(VocabularyTests, APassRewritesEachTextAsApplyDoesAndAsksAboutAWordOnceForAl
     Vocabulary::Pass pass(vocabulary, counting);
     for (const char* text : {"zentrafolds", "we use zentra fold", "", "Zentrafolds, zentrafolds"}) {
         EXPECT_EQ(pass.apply(text), Vocabulary::apply(text, vocabulary, checker())) << text;
+        // In place, only the part from the given offset on is rewritten: the "zentra fold" before it stays.
+        std::string document = std::string("zentra fold: ") + text;
+        pass.applyInPlace(document, 13);
+        EXPECT_EQ(document, "zentra fold: " + Vocabulary::apply(text, vocabulary, checker())) << text;
     }
     EXPECT_EQ(counting.checkedTexts(), std::vector<std::string>{"zentrafolds"});
     EXPECT_EQ(Vocabulary::Pass({}, counting).apply("zentrafold"), "zentrafold");

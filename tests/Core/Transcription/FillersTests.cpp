@@ -70,5 +70,27 @@ TEST(FillersTests, StripsAlikeAcrossScriptsSeparatorsAndStrayBytes) {
     }
 }
 
+// The stripped text is written after what the buffer holds, with the last kept word still open to the
+// edits that follow it: a repeat's punctuation, a dropped comma, a capital after its full stop.
+TEST(FillersTests, AppendsAfterTheTextAlreadyThereAsStripGivesIt) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"Done done. um so", "Done. So"},
+        {"well, well, uh fine", "well fine"},
+        {"stop stop! uh \u00E9t\u00E9", "stop! \u00C9t\u00E9"},
+        {"a , um b", "a  b"},
+        {", um ok", "ok"},
+        {"um", ""},
+        {"", ""},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(Fillers::strip(text), expected) << text;
+        for (const std::string& before : {std::string(), std::string("so far,"), std::string(40, 'x')}) {
+            std::string to = before;
+            Fillers::appendStripped(text, to);
+            EXPECT_EQ(to, before + expected) << text << " after " << before;
+        }
+    }
+}
+
 } // namespace
 } // namespace tamsel

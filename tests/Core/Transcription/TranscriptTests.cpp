@@ -61,6 +61,22 @@ TEST(TranscriptTests, AMicrophoneWordIsAnEchoOnlyWithinTheWindow) {
     }
 }
 
+// A segment's words are looked up among the call words near any of them, whatever order they are stored in.
+TEST(TranscriptTests, EachMicrophoneWordIsCheckedWhateverOrderTheSegmentListsThem) {
+    const std::vector<Segment> segments{
+        spanning(Channel::you, 9'000, 31'000, {{"later", 30'000, 30'300}, {"okay", 10'000, 10'300}}),
+        spanning(Channel::you, 40'000, 60'000, {{"so", 59'000, 59'100}, {"well", 45'000, 45'100}}),
+        segment(Channel::others, {{"OKAY", 10'400, 10'600}}),
+        segment(Channel::others, {{"well", 59'400, 59'500}}),
+    };
+    EXPECT_EQ(texts(Transcript::dedupe(segments, 500)),
+              (std::vector<std::string>{"later", "OKAY", "so well", "well"}));
+    const std::vector<Turn> turns = Transcript::turns(segments, {}, {});
+    ASSERT_EQ(turns.size(), 4U);
+    EXPECT_EQ(turns[0].text, "later");
+    EXPECT_EQ(turns[2].text, "so well");
+}
+
 TEST(TranscriptTests, AMostlyEchoedSegmentUnderCallSpeechIsDropped) {
     // Half of the words are echoes; the call covers 80 % of the segment, then 79 %.
     const std::vector<std::pair<std::int64_t, std::vector<std::string>>> cases{{200, {"hello"}},
@@ -220,6 +236,46 @@ TEST(TranscriptTests, MarkdownLaysOutTheMeeting) {
     meeting.attendees.clear();
     EXPECT_EQ(Transcript::markdown(meeting, {}, std::string(" \n\t\n"), {}, {}, {}, std::nullopt),
               "# Budget review\n" + dateLine + "\n\n## Transcript\n");
+}
+
+// The markdown finishes only the turns it shows, straight into the document; each reads as `turns` gives it,
+// fillers out and the vocabulary in, a term longer than the words it replaces included.
+TEST(TranscriptTests, MarkdownShowsEachTurnAsTurnsFinishesIt) {
+    Meeting meeting;
+    meeting.title = "Sync";
+    // One word every 100 ms from `startMs`.
+    const auto spoken = [](Channel channel, std::int64_t startMs, const std::string& text) {
+        std::vector<Word> words;
+        for (std::size_t begin = 0; begin < text.size();) {
+            const std::size_t end = std::min(text.find(' ', begin), text.size());
+            const auto at = startMs + 100 * static_cast<std::int64_t>(words.size());
+            words.push_back(Word{text.substr(begin, end - begin), at, at + 80});
+            begin = end + 1;
+        }
+        return segment(channel, std::move(words));
+    };
+    const std::vector<Segment> segments{
+        spoken(Channel::you, 0, "um, we use zentra fold daily"),
+        spoken(Channel::others, 2'000, "uh ok ok. um so z f works"),
+        spoken(Channel::you, 4'000, "Hmm."),
+        spoken(Channel::others, 6'000, "the the Zentrafold, uh, is zentrafolds"),
+    };
+    const std::vector<VocabularyEntry> entries{{platform::UUID::random(), "Zentrafold", "zentra fold"},
+                                               {platform::UUID::random(), "Zentrafold Pro", "z f"}};
+    for (const std::optional<Transcript::Range>& range :
+         {std::optional<Transcript::Range>(), std::optional<Transcript::Range>({1'500, 6'500})}) {
+        std::string expected;
+        for (const Turn& turn : Transcript::turns(segments, entries, {})) {
+            if (!range || (turn.endMs >= range->fromMs && turn.startMs <= *range->toMs)) {
+                expected += "\n**" + turn.label() + "** (" + Transcript::mmss(turn.startMs) + ")\n" +
+                            turn.text + "\n";
+            }
+        }
+        const std::string markdown =
+            Transcript::markdown(meeting, segments, std::nullopt, entries, {}, {}, range);
+        EXPECT_EQ(markdown.substr(markdown.find("\n## Transcript\n") + 15), expected);
+    }
+    EXPECT_EQ(Transcript::turns(segments, entries, {}).at(1).text, "Ok. So Zentrafold Pro works");
 }
 
 } // namespace

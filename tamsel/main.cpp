@@ -4,11 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/LargeHeapPages.h"
 #include "tamsel/CommandLine.h"
 #include "tamsel/Startup.h"
 
 int main(int argc, char** argv) {
     using namespace tamsel::cli;
+    // Reading a long meeting builds hundreds of thousands of small records, and their first touches of
+    // fresh pages were a third of the run.
+    platform::reserveHeapInLargePages();
     const Startup startup = Startup::make(argc > 0 ? argv[0] : nullptr);
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     try {

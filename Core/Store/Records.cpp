@@ -9,6 +9,7 @@
 
 #include "Core/Model/DecodingError.h"
 #include "Core/Model/JSONFields.h"
+#include "Core/Store/SteppedRow.h"
 #include "Platform/Foundation/Ascii.h"
 #include "Platform/Foundation/FileURL.h"
 #include "Platform/Foundation/Utf8.h"
@@ -182,6 +183,12 @@ Segment Records::segment(const Row& row) {
     return Segment{
         row.uuid("id"),        row.uuid("meeting_id"), channel(row.text("channel")), row.integer("start_ms"),
         row.integer("end_ms"), row.text("text"),       words(row.textView("words"))};
+}
+
+Segment Records::segment(const SteppedRow& row) {
+    return Segment{row.uuid(0),       row.uuid(1),    channel(row.text(2)),
+                   row.integer(3),    row.integer(4), std::string(row.text(5)),
+                   words(row.text(6))};
 }
 
 MeetingNotes Records::meetingNotes(const Row& row) {

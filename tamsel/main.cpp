@@ -4,13 +4,20 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Foundation/LargeHeapPages.h"
 #include "tamsel/CommandLine.h"
 #include "tamsel/Startup.h"
 
 int main(int argc, char** argv) {
     using namespace tamsel::cli;
-    const Startup startup = Startup::make(argc > 0 ? argv[0] : nullptr);
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    // Reading a long meeting builds hundreds of thousands of small records, and their first touches of
+    // fresh pages were a third of the run. The MCP server lives on, and a reserve kept in large pages
+    // would stay resident after its first long read, so it keeps the allocator's own settings.
+    if (arguments.empty() || arguments.front() != "mcp") {
+        platform::reserveHeapInLargePages();
+    }
+    const Startup startup = Startup::make(argc > 0 ? argv[0] : nullptr);
     try {
         return runCommand(startup, std::move(arguments), std::cout);
     } catch (const CommandFailure& failure) {

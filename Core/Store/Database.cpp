@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "Core/Store/DatabaseError.h"
+#include "Core/Store/SteppedRow.h"
 #include "Platform/Foundation/FileURL.h"
 
 namespace tamsel {
@@ -173,10 +174,8 @@ public:
         }
     }
 
-    // Steps to the end, handing each row to `visit` when it is given.
-    void run(const std::function<void(Row)>* visit) {
-        std::shared_ptr<const std::vector<std::string>> columnNames;
-        int columnCount = sqlite3_column_count(statement_);
+    // Steps to the end, handing the statement on each row to `visit` when it is given.
+    void run(const std::function<void(sqlite3_stmt*)>* visit) {
         while (true) {
             int code = sqlite3_step(statement_);
             if (code == SQLITE_DONE) {
@@ -190,21 +189,8 @@ public:
             if (!visit) {
                 continue;
             }
-            if (!columnNames) {
-                auto names = std::make_shared<std::vector<std::string>>();
-                for (int column = 0; column < columnCount; ++column) {
-                    const char* name = sqlite3_column_name(statement_, column);
-                    names->emplace_back(name ? name : "");
-                }
-                columnNames = std::move(names);
-            }
-            std::vector<DatabaseValue> values;
-            values.reserve(static_cast<std::size_t>(columnCount));
-            for (int column = 0; column < columnCount; ++column) {
-                values.push_back(columnValue(statement_, column));
-            }
             try {
-                (*visit)(Row(columnNames, std::move(values)));
+                (*visit)(statement_);
             } catch (...) {
                 // Abandoned: finalizing the statement undoes what it had not finished.
                 database_.noteStatementFinished(false);
@@ -299,6 +285,33 @@ std::vector<Row> Database::fetchAll(std::string_view sql, const StatementArgumen
 
 void Database::forEachRow(std::string_view sql, const StatementArguments& arguments,
                           const std::function<void(Row)>& visit) {
+    std::shared_ptr<const std::vector<std::string>> columnNames;
+    forEachStatementRow(sql, arguments, [&](sqlite3_stmt* statement) {
+        const int columnCount = sqlite3_column_count(statement);
+        if (!columnNames) {
+            auto names = std::make_shared<std::vector<std::string>>();
+            for (int column = 0; column < columnCount; ++column) {
+                const char* name = sqlite3_column_name(statement, column);
+                names->emplace_back(name ? name : "");
+            }
+            columnNames = std::move(names);
+        }
+        std::vector<DatabaseValue> values;
+        values.reserve(static_cast<std::size_t>(columnCount));
+        for (int column = 0; column < columnCount; ++column) {
+            values.push_back(columnValue(statement, column));
+        }
+        visit(Row(columnNames, std::move(values)));
+    });
+}
+
+void Database::forEachSteppedRow(std::string_view sql, const StatementArguments& arguments,
+                                 const std::function<void(const SteppedRow&)>& visit) {
+    forEachStatementRow(sql, arguments, [&visit](sqlite3_stmt* statement) { visit(SteppedRow(statement)); });
+}
+
+void Database::forEachStatementRow(std::string_view sql, const StatementArguments& arguments,
+                                   const std::function<void(sqlite3_stmt*)>& visit) {
     std::string_view tail;
     Statement statement(*this, sql, tail);
     if (statement.isEmpty() || !isBlank(tail)) {

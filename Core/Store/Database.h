@@ -15,10 +15,12 @@
 #include "Core/Store/Row.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace tamsel {
 
 class Database;
+class SteppedRow;
 
 struct DatabaseConfiguration {
     // Create the file when it is missing; without this, opening a missing file fails
@@ -78,6 +80,10 @@ public:
     // one row. An exception from `visit` ends the statement and goes on to the caller.
     void forEachRow(std::string_view sql, const StatementArguments& arguments,
                     const std::function<void(Row)>& visit);
+    // The same without a Row: `visit` reads the columns where SQLite holds them, valid only during the
+    // call, so that a long result becomes records without a copy of every value on the way.
+    void forEachSteppedRow(std::string_view sql, const StatementArguments& arguments,
+                           const std::function<void(const SteppedRow&)>& visit);
     std::optional<Row> fetchOne(std::string_view sql, const StatementArguments& arguments = {});
 
     // Rows inserted, updated or deleted by the most recent statement (triggers excluded).
@@ -115,6 +121,8 @@ private:
     void commit();
     void rollback() noexcept;
     void noteStatementFinished(bool succeeded);
+    void forEachStatementRow(std::string_view sql, const StatementArguments& arguments,
+                             const std::function<void(sqlite3_stmt*)>& visit);
 
     static void onUpdate(void* context, int operation, const char* database, const char* table,
                          long long rowID);

@@ -9,6 +9,7 @@
 
 #include "Core/Model/DecodingError.h"
 #include "Core/Model/JSONFields.h"
+#include "Core/Store/SteppedRow.h"
 #include "Platform/Foundation/Ascii.h"
 #include "Platform/Foundation/FileURL.h"
 #include "Platform/Foundation/Utf8.h"
@@ -36,13 +37,12 @@ public:
         }
         if (!take(']')) {
             do {
-                Word word;
+                Word& word = words.emplace_back();
                 if (!literal(R"({"text":)") || !string(word.text) || !literal(R"(,"startMs":)") ||
                     !integer(word.startMs) || !literal(R"(,"endMs":)") || !integer(word.endMs) ||
                     !take('}')) {
                     return std::nullopt;
                 }
-                words.push_back(std::move(word));
             } while (take(','));
             if (!take(']')) {
                 return std::nullopt;
@@ -72,27 +72,31 @@ private:
     }
 
     // A string without escapes: its first quote ends it. Control characters and ill-formed UTF-8,
-    // which JSON refuses, are the general decoder's to refuse.
+    // which JSON refuses, are the general decoder's to refuse. One pass finds the end and checks the
+    // bytes on the way, since most words are a few ASCII letters.
     bool string(std::string& into) {
         if (!take('"')) {
             return false;
         }
-        const std::size_t end = text_.find('"', at_);
-        if (end == std::string_view::npos) {
-            return false;
-        }
-        const std::string_view body = text_.substr(at_, end - at_);
-        for (const char c : body) {
-            if (c == '\\' || static_cast<unsigned char>(c) < 0x20) {
+        const std::size_t start = at_;
+        bool ascii = true;
+        for (; at_ < text_.size(); ++at_) {
+            const auto byte = static_cast<unsigned char>(text_[at_]);
+            if (byte == '"') {
+                const std::string_view body = text_.substr(start, at_ - start);
+                if (!ascii && !platform::isValidUtf8(body)) {
+                    return false;
+                }
+                into.assign(body);
+                ++at_;
+                return true;
+            }
+            if (byte == '\\' || byte < 0x20) {
                 return false;
             }
+            ascii = ascii && byte < 0x80;
         }
-        if (!platform::isASCII(body) && !platform::isValidUtf8(body)) {
-            return false;
-        }
-        into.assign(body);
-        at_ = end + 1;
-        return true;
+        return false;
     }
 
     // A JSON integer (no leading zero, fraction or exponent) that fits in 64 bits.
@@ -182,6 +186,12 @@ Segment Records::segment(const Row& row) {
     return Segment{
         row.uuid("id"),        row.uuid("meeting_id"), channel(row.text("channel")), row.integer("start_ms"),
         row.integer("end_ms"), row.text("text"),       words(row.textView("words"))};
+}
+
+Segment Records::segment(const SteppedRow& row) {
+    return Segment{row.uuid(0),       row.uuid(1),    channel(row.text(2)),
+                   row.integer(3),    row.integer(4), std::string(row.text(5)),
+                   words(row.text(6))};
 }
 
 MeetingNotes Records::meetingNotes(const Row& row) {

@@ -21,6 +21,8 @@
 
 namespace tamsel {
 
+class SteppedRow;
+
 // The two audio files of a deleted meeting, for the caller to remove.
 struct MeetingAudioFiles {
     std::filesystem::path you;
@@ -44,6 +46,10 @@ struct Records {
     static Meeting meeting(const Row& row);
     // Throws a DecodingError when `words` is not a JSON word list.
     static Segment segment(const Row& row);
+    // The same from a row stepped to by a statement that selects `segmentColumns`, in their order.
+    static Segment segment(const SteppedRow& row);
+    static constexpr std::string_view segmentColumns =
+        "id, meeting_id, channel, start_ms, end_ms, text, words";
     static MeetingNotes meetingNotes(const Row& row);
     // Throws a DecodingError when `kind` or `state` is no raw value or `passages` is
     // neither NULL (no passages) nor a JSON passage list.

@@ -9,10 +9,14 @@ namespace tamsel {
 namespace {
 
 [[noreturn]] void fail(std::string_view problem, std::string_view column) {
-    throw DecodingError(std::string(problem) + " in column \"" + std::string(column) + "\"");
+    throw Row::columnError(problem, column);
 }
 
 } // namespace
+
+DecodingError Row::columnError(std::string_view problem, std::string_view column) {
+    return DecodingError(std::string(problem) + " in column \"" + std::string(column) + "\"");
+}
 
 Row::Row(std::shared_ptr<const std::vector<std::string>> columnNames, std::vector<DatabaseValue> values)
     : columnNames_(std::move(columnNames)), values_(std::move(values)) {}

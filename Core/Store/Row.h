@@ -13,6 +13,8 @@
 
 namespace tamsel {
 
+class DecodingError;
+
 // One fetched row, read by column name. The typed reads are strict: a missing column,
 // a NULL where a value is required or a value of another type fails with a
 // DecodingError naming the column.
@@ -38,6 +40,9 @@ public:
     // The store's time text.
     platform::Date date(std::string_view column) const;
     std::optional<platform::Date> optionalDate(std::string_view column) const;
+
+    // The error of a typed read of `column` that found a `problem` ("NULL", "expected text"...).
+    static DecodingError columnError(std::string_view problem, std::string_view column);
 
 private:
     std::shared_ptr<const std::vector<std::string>> columnNames_;

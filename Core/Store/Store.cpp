@@ -14,6 +14,7 @@
 #include "Core/Store/Migrations.h"
 #include "Core/Store/NotesEnhancement.h"
 #include "Core/Store/Search.h"
+#include "Core/Store/SteppedRow.h"
 #include "Core/Store/StoreFile.h"
 #include "Core/Store/StoreOpenError.h"
 #include "Core/Store/TranscriptionProgress.h"
@@ -170,8 +171,10 @@ std::optional<Store::WholeMeeting> Store::meeting(const platform::UUID& meetingI
         // In row order, which the meeting's index gives as it is, and sorted by start here: sorting in SQL
         // would copy every row, word timings and all, into a sorter first. SQLite's sort keeps equal starts
         // in row order, and so does this one.
-        database.forEachRow("SELECT * FROM segment WHERE meeting_id = ? ORDER BY rowid", {meetingID},
-                            [&segments](Row row) { segments.push_back(Records::segment(row)); });
+        database.forEachSteppedRow(
+            "SELECT " + std::string(Records::segmentColumns) +
+                " FROM segment WHERE meeting_id = ? ORDER BY rowid",
+            {meetingID}, [&segments](const SteppedRow& row) { segments.push_back(Records::segment(row)); });
         const auto byStart = [](const Segment& first, const Segment& second) {
             return first.startMs < second.startMs;
         };

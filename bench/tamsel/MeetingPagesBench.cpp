@@ -1,4 +1,4 @@
-// One very long meeting (about 5 MB of markdown) read the two ways the tool serves it:
+// One very long meeting (about 5 MB of markdown) read from the store, and the two ways the tool serves it:
 // `tamsel meeting` (the whole markdown, or its first or last span) and the MCP tool
 // get_meeting (its first and last page). Each iteration is one request.
 #include <cstdlib>
@@ -112,6 +112,20 @@ private:
     std::int64_t lastPageOffset_ = 0;
     std::size_t markdownBytes_ = 0;
 };
+
+// The store's read of the whole meeting that both ways start with: the meeting, its segments with
+// their word timings, speaker turns and notes, on a store opened once.
+void BM_StoreReadsWholeMeeting(benchmark::State& state) {
+    const LongMeeting& meeting = LongMeeting::shared();
+    const Store store = Store::readOnlyAt(meeting.folder());
+    std::size_t segments = 0;
+    for (auto _ : state) {
+        segments = store.meeting(meeting.id())->segments.size();
+        benchmark::DoNotOptimize(segments);
+    }
+    state.counters["segments"] = static_cast<double>(segments);
+}
+BENCHMARK(BM_StoreReadsWholeMeeting)->Unit(benchmark::kMillisecond);
 
 // `tamsel meeting <id> [--from ...] [--to ...]`, store opening included.
 void BM_CommandLineMeeting(benchmark::State& state, std::vector<std::string> span) {

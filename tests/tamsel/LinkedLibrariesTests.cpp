@@ -47,6 +47,13 @@ TEST(ToolLibrariesTests, TheToolLoadsNoGrammarEngine) {
     }
 }
 
+// Only the app renders markdown; the tool prints it as text.
+TEST(ToolLibrariesTests, TheToolLoadsNoMarkdownRenderer) {
+    for (const std::string& library : loadedLibraries(testing::builtProgram(TAMSEL_EXECUTABLE).string())) {
+        EXPECT_FALSE(library.starts_with("libmd4c")) << library;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, LinkedLibrariesTests,
                          ::testing::Values(TAMSEL_EXECUTABLE, TEXTNORM_C_USER),
                          [](const ::testing::TestParamInfo<const char*>& param) {

@@ -1,6 +1,7 @@
 #include "Core/Store/Database.h"
 #include "Core/Store/DatabaseError.h"
 #include "Core/Store/DatabaseQueue.h"
+#include "Core/Store/SteppedRow.h"
 
 #include <sqlite3.h>
 
@@ -89,6 +90,53 @@ TEST_F(DatabaseTests, RowsCanBeTakenOneByOneAndAVisitThatFailsEndsTheRead) {
     queue_->write(
         [](Database& database) { database.execute("INSERT INTO parent (id, name) VALUES (4, 'd')"); });
     queue_->read([](Database& database) { EXPECT_EQ(rowCount(database, "parent"), 4); });
+}
+
+// A row read in place gives what the copied row gives, value or error, for every kind of value under
+// every typed read.
+TEST_F(DatabaseTests, ARowReadInPlaceReadsAndFailsAsTheCopiedRowDoes) {
+    const platform::UUID uuid = platform::UUID::random();
+    const std::vector<std::string> columns{"absent", "integer", "real", "text",
+                                           "empty",  "blob",    "uuid", "short"};
+    const std::string sql =
+        "SELECT NULL AS absent, -7 AS integer, 1.5 AS real, 'caf\u00E9' AS text, '' AS empty, "
+        "X'00FF' AS blob, ? AS uuid, X'0102030405060708090A0B0C0D0E0F' AS short";
+    // What a read gave: its value as text, or the error's description.
+    const auto outcome = [](const auto& read) -> std::string {
+        try {
+            return read();
+        } catch (const DecodingError& error) {
+            return "error: " + error.description();
+        }
+    };
+    std::vector<std::string> copied;
+    std::vector<std::string> inPlace;
+    queue_->read([&](Database& database) {
+        database.forEachRow(sql, {uuid}, [&](Row row) {
+            for (const std::string& column : columns) {
+                copied.push_back(outcome([&] { return std::string(row.text(column)); }));
+                copied.push_back(outcome([&] { return std::to_string(row.integer(column)); }));
+                copied.push_back(outcome([&] { return row.uuid(column).uuidString(); }));
+            }
+        });
+        database.forEachSteppedRow(sql, {uuid}, [&](const SteppedRow& row) {
+            for (int column = 0; column < static_cast<int>(columns.size()); ++column) {
+                inPlace.push_back(outcome([&] { return std::string(row.text(column)); }));
+                inPlace.push_back(outcome([&] { return std::to_string(row.integer(column)); }));
+                inPlace.push_back(outcome([&] { return row.uuid(column).uuidString(); }));
+            }
+        });
+    });
+    ASSERT_EQ(copied.size(), columns.size() * 3);
+    EXPECT_EQ(inPlace, copied);
+    EXPECT_EQ(copied[0], "error: NULL in column \"absent\"");
+    EXPECT_EQ(copied[3 * 6 + 2], uuid.uuidString());
+
+    // A visit that fails ends the read with its error, as for copied rows.
+    EXPECT_THROW(queue_->read([](Database& database) {
+        database.forEachSteppedRow("SELECT 'x' AS name", {}, [](const SteppedRow& row) { row.integer(0); });
+    }),
+                 DecodingError);
 }
 
 TEST_F(DatabaseTests, MisusedStatementsAreRefusedBeforeAnythingRuns) {

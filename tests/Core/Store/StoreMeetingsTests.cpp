@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Core/Model/DecodingError.h"
 #include "Core/Store/DatabaseError.h"
 #include "Core/Store/Records.h"
 #include "Core/Store/Store.h"
@@ -80,6 +81,44 @@ TEST_F(StoreMeetingsTests, SegmentsComeByStartWithEqualStartsInTheOrderStoredAsS
         EXPECT_EQ(read, sortedBySQL);
     });
     EXPECT_EQ(store_.meeting(other.id)->segments.size(), 6U);
+}
+
+// A segment row that is not what the store writes fails the whole read with the column named, wherever
+// the row lies among the meeting's.
+TEST_F(StoreMeetingsTests, AMistypedSegmentColumnFailsTheReadNamingTheColumn) {
+    struct Case {
+        std::string change;
+        std::string error;
+    };
+    const std::vector<Case> cases{
+        {"UPDATE segment SET start_ms = 'late' WHERE rowid = ?",
+         R"(expected an integer in column "start_ms")"},
+        {"UPDATE segment SET end_ms = 2.5 WHERE rowid = ?", R"(expected an integer in column "end_ms")"},
+        {"UPDATE segment SET channel = X'00' WHERE rowid = ?", R"(expected text in column "channel")"},
+        {"UPDATE segment SET id = X'0102' WHERE rowid = ?", R"(expected 16 bytes in column "id")"},
+    };
+    for (const Case& broken : cases) {
+        for (const std::int64_t row : {1, 2, 3}) {
+            store_.write([](Database& database) { database.execute("DELETE FROM segment"); });
+            Meeting meeting = insertedMeeting();
+            store_.commitSegments({newSegment(meeting.id, Channel::you, 0, 10, "a"),
+                                   newSegment(meeting.id, Channel::you, 20, 30, "b"),
+                                   newSegment(meeting.id, Channel::you, 40, 50, "c")},
+                                  Channel::you, 100);
+            store_.write([&](Database& database) {
+                const std::int64_t first =
+                    database.fetchOne("SELECT min(rowid) AS first FROM segment")->integer("first");
+                database.execute(broken.change, {first + row - 1});
+            });
+            std::string error;
+            try {
+                store_.meeting(meeting.id);
+            } catch (const DecodingError& failure) {
+                error = failure.description();
+            }
+            EXPECT_EQ(error, broken.error) << broken.change << " on row " << row;
+        }
+    }
 }
 
 TEST_F(StoreMeetingsTests, NotesOfAMissingMeetingAreRefusedAndInsertingAnIdTwiceFails) {

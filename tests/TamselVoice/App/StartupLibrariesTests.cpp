@@ -3,8 +3,8 @@
 // Kerberos and LDAP libraries) on the first request, OpenBLAS (whose thread pool starts when it is mapped)
 // on the first matrix product, and the calendar client libraries of Evolution Data Server (with the mail
 // and security libraries they bring) when the calendar is first read, libpulse (with the sound file
-// and codec libraries it brings) when the sound server is first asked, and OpenFst when text is first
-// normalized.
+// and codec libraries it brings) when the sound server is first asked, OpenFst when text is first
+// normalized, and libsecret when the credential is first read.
 #include <regex>
 #include <sstream>
 #include <string>
@@ -22,7 +22,7 @@ TEST(StartupLibrariesTests, TheAppMapsNoLibraryOfABackEndOpenedOnFirstUseAtStart
         testing::runProcess("/usr/bin/ldd", {testing::builtProgram(TAMSEL_VOICE_EXECUTABLE).string()}, {});
     ASSERT_EQ(result.status, 0) << result.error;
     const std::regex laterLibraries(
-        R"(^(libavcodec|libavformat|libavutil|libswresample|libcurl|libopenblas|libecal|libedataserver|libcamel|libical|libnss3|libpulse|libsndfile|libfst)[-.].*)");
+        R"(^(libavcodec|libavformat|libavutil|libswresample|libcurl|libopenblas|libecal|libedataserver|libcamel|libical|libnss3|libpulse|libsndfile|libfst|libsecret)[-.].*)");
     std::istringstream lines(result.output);
     int libraries = 0;
     for (std::string line; std::getline(lines, line);) {

@@ -4,7 +4,7 @@
 // on the first matrix product, and the calendar client libraries of Evolution Data Server (with the mail
 // and security libraries they bring) when the calendar is first read, libpulse (with the sound file
 // and codec libraries it brings) when the sound server is first asked, OpenFst when text is first
-// normalized, and libsecret when the credential is first read.
+// normalized, libsecret when the credential is first read, and Hunspell when the dictionary is first read.
 #include <regex>
 #include <sstream>
 #include <string>
@@ -22,7 +22,7 @@ TEST(StartupLibrariesTests, TheAppMapsNoLibraryOfABackEndOpenedOnFirstUseAtStart
         testing::runProcess("/usr/bin/ldd", {testing::builtProgram(TAMSEL_VOICE_EXECUTABLE).string()}, {});
     ASSERT_EQ(result.status, 0) << result.error;
     const std::regex laterLibraries(
-        R"(^(libavcodec|libavformat|libavutil|libswresample|libcurl|libopenblas|libecal|libedataserver|libcamel|libical|libnss3|libpulse|libsndfile|libfst|libsecret)[-.].*)");
+        R"(^(libavcodec|libavformat|libavutil|libswresample|libcurl|libopenblas|libecal|libedataserver|libcamel|libical|libnss3|libpulse|libsndfile|libfst|libsecret|libhunspell)[-.].*)");
     std::istringstream lines(result.output);
     int libraries = 0;
     for (std::string line; std::getline(lines, line);) {

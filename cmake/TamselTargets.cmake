@@ -77,3 +77,24 @@ function(tamsel_add_test_suite name folder)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_TYPES NO_PRETTY_VALUES
         PROPERTIES ENVIRONMENT "TAMSEL_FIXTURES=${CMAKE_CURRENT_SOURCE_DIR}/fixtures")
 endfunction()
+
+# A back end built as a module of its own, opened on first use (Platform/Foundation/LoadableModule): it
+# lies in the folder every program searches, exports only its entry point, keeps to itself the copies of
+# the archives it links, records only the shared libraries it calls into, leaves nothing undefined, and
+# is installed beside the others. USED_BY names the library (or program) whose users open it, which is
+# then built after it.
+function(tamsel_add_module name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;USED_BY" ${ARGN})
+    add_library(${name} MODULE ${ARG_SOURCES})
+    target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    # Its libraries are the system's: without a search path of its own, the loader looks for them nowhere
+    # else, in the build tree as once installed.
+    set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${TAMSEL_MODULE_DIR}"
+        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "")
+    target_link_options(${name} PRIVATE "LINKER:--exclude-libs,ALL" "LINKER:--as-needed" "LINKER:--no-undefined")
+    foreach(user IN LISTS ARG_USED_BY)
+        add_dependencies(${user} ${name})
+    endforeach()
+    install(TARGETS ${name} LIBRARY DESTINATION lib/TamselVoice)
+endfunction()

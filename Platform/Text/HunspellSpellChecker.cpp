@@ -4,11 +4,10 @@
 #include <thread>
 #include <vector>
 
-#include <hunspell/hunspell.hxx>
-
 #include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/CharacterClass.h"
 #include "Platform/Text/Graphemes.h"
+#include "Platform/Text/HunspellModule.h"
 
 namespace platform {
 
@@ -74,7 +73,7 @@ void HunspellSpellChecker::prepare() const {
         std::error_code ignored;
         if (std::filesystem::is_regular_file(affixFile_, ignored) &&
             std::filesystem::is_regular_file(dictionaryFile_, ignored)) {
-            hunspell_ = std::make_unique<Hunspell>(affixFile_.c_str(), dictionaryFile_.c_str());
+            dictionary_ = HunspellModule::shared().open(affixFile_, dictionaryFile_);
         }
         ready_.store(true, std::memory_order_release);
     });
@@ -82,7 +81,7 @@ void HunspellSpellChecker::prepare() const {
 
 bool HunspellSpellChecker::isAvailable() const {
     prepare();
-    return hunspell_ != nullptr;
+    return dictionary_ != nullptr;
 }
 
 std::unique_ptr<HunspellSpellChecker> HunspellSpellChecker::english() {
@@ -140,7 +139,7 @@ std::optional<std::string_view> HunspellSpellChecker::firstMisspelledWord(std::s
     std::optional<std::string_view> misspelled;
     std::lock_guard lock(mutex_);
     forEachWord(text, [&](std::string_view word) {
-        if (!hunspell_->spell(std::string(word))) {
+        if (!dictionary_->spell(std::string(word))) {
             misspelled = word;
             return false;
         }
@@ -156,10 +155,10 @@ std::optional<std::string> HunspellSpellChecker::correction(std::string_view wor
     }
     std::lock_guard lock(mutex_);
     std::string text(word);
-    if (hunspell_->spell(text)) {
+    if (dictionary_->spell(text)) {
         return std::nullopt;
     }
-    std::vector<std::string> suggestions = hunspell_->suggest(text);
+    std::vector<std::string> suggestions = dictionary_->suggest(text);
     if (suggestions.empty()) {
         return std::nullopt;
     }

@@ -9,20 +9,20 @@
 #include <string_view>
 
 #include "Platform/Text/SpellChecker.h"
-
-class Hunspell;
+#include "Platform/Text/SpellingDictionary.h"
 
 namespace platform {
 
 // A spell checker for one language over a Hunspell dictionary (an .aff and a .dic
 // file in UTF-8). Reading the dictionary takes a while, so it is read when first needed
-// (a question, isAvailable() or prepare()), not when the checker is made. Hunspell is
-// not safe to share between threads, so calls are serialized.
+// (a question, isAvailable() or prepare()), not when the checker is made, through the Hunspell module
+// (HunspellModule), opened then. Hunspell is not safe to share between threads, so calls are serialized.
 class HunspellSpellChecker final : public SpellChecker {
 public:
     // `language` is the dictionary's language code ("en"); requests for any region of
-    // it ("en_US", "en-GB") are served too. Missing dictionary files leave a checker
-    // that knows no language: it reports no misspelling and suggests no correction.
+    // it ("en_US", "en-GB") are served too. Missing dictionary files (or a module that cannot be
+    // opened) leave a checker that knows no language: it reports no misspelling and suggests no
+    // correction.
     HunspellSpellChecker(std::string language, const std::filesystem::path& affixFile,
                          const std::filesystem::path& dictionaryFile);
     ~HunspellSpellChecker() override;
@@ -60,7 +60,7 @@ private:
     std::filesystem::path dictionaryFile_;
     mutable std::once_flag loaded_;
     mutable std::atomic<bool> ready_ = false;
-    mutable std::unique_ptr<Hunspell> hunspell_;
+    mutable std::unique_ptr<SpellingDictionary> dictionary_;
     mutable std::mutex mutex_;
 };
 

@@ -9,12 +9,9 @@ typedef struct _GNetworkMonitor GNetworkMonitor;
 
 namespace platform {
 
-// The network path as GIO's network monitor tells it: NetworkManager or the network portal where the
-// system has them, the kernel's routing table (netlink) otherwise, so that without any network service
-// the path is usable while the machine has a default route. Each watch first hears the monitor's answer
-// as it stands, then every "network-changed" signal (a route came or went) and every change of its
-// "network-available" property (NetworkManager's answer changed). A watch's updates run on the thread
-// that emits the signal: for the system's monitor, a thread of this monitor's own that runs its main context.
+// The network path as GIO's network monitor tells it (see Gio/GNetworkPathMonitor.h), from the GLib
+// desktop module (GLibDesktopModule), opened when the first monitor is made. When the module cannot be
+// opened, the monitor never tells anything, like the one the process has before the app installs its own.
 class GioPathMonitor final : public PathMonitor {
 public:
     // The system's monitor (GIO's default one).
@@ -29,11 +26,7 @@ public:
     std::unique_ptr<Watch> start(UpdateHandler update) override;
 
 private:
-    class Loop;
-    class GioWatch;
-
-    std::unique_ptr<Loop> loop_;
-    GNetworkMonitor* monitor_ = nullptr;
+    std::shared_ptr<PathMonitor> monitor_;
 };
 
 } // namespace platform

@@ -13,6 +13,7 @@
 #include "textnorm/src/Fatal.h"
 #include "textnorm/src/custom_rules/CustomRules.h"
 #include "textnorm/src/fst/Languages.h"
+#include "textnorm/src/lib/LibraryVersion.h"
 #include "textnorm/src/lib/Pipelines.h"
 #include "textnorm/src/tn/WrittenToSpoken.h"
 
@@ -162,8 +163,7 @@ void nemo_free_string(char* s) {
 }
 
 const char* nemo_version(void) {
-    static constexpr char version[] = "0.3.0";
-    return version;
+    return textnorm::libraryVersion;
 }
 
 } // extern "C"

@@ -1,17 +1,10 @@
 // GLib's headers stay out of any batch with Qt: this folder holds no Qt code.
 #include <gio/gio.h>
 
-#include <optional>
-
-#include "Platform/Desktop/ReduceMotion.h"
+#include "Platform/Desktop/GLib/Gio/GSettingsAnimations.h"
 
 namespace platform {
 namespace {
-
-std::optional<bool>& reduceMotionOverride() {
-    static std::optional<bool> value;
-    return value;
-}
 
 // The desktop interface settings, looked up once: GSettings aborts on a schema or key it does not know,
 // so both are checked first. Null without them. Kept for the process, so each read is a plain lookup.
@@ -33,22 +26,11 @@ GSettings* interfaceSettings() {
     return settings;
 }
 
-bool animationsDisabledInGSettings() {
-    GSettings* settings = interfaceSettings();
-    return settings != nullptr && !g_settings_get_boolean(settings, "enable-animations");
-}
-
 } // namespace
 
-bool ReduceMotion::enabled() {
-    if (reduceMotionOverride()) {
-        return *reduceMotionOverride();
-    }
-    return animationsDisabledInGSettings();
-}
-
-void ReduceMotion::setOverride(std::optional<bool> value) {
-    reduceMotionOverride() = value;
+bool GSettingsAnimations::disabled() {
+    GSettings* settings = interfaceSettings();
+    return settings != nullptr && !g_settings_get_boolean(settings, "enable-animations");
 }
 
 } // namespace platform

@@ -346,14 +346,31 @@ std::string casedTerm(const std::string& term, std::string_view heardCore) {
 
 using SpellCheckerSource = std::function<const platform::SpellChecker&()>;
 
+// The lengths an ASCII window's key can have and still match one of `targets`, one bit each; every bit
+// when a target is not ASCII (its length counts characters, not bytes) or too long for the bits.
+std::uint64_t matchableLengthsOf(const std::vector<Target>& targets) {
+    std::uint64_t lengths = 0;
+    for (const Target& target : targets) {
+        const std::size_t length = target.key.length();
+        if (!target.key.ascii || length + 1 >= 64) {
+            return ~std::uint64_t{0};
+        }
+        lengths |= std::uint64_t{1} << length;
+        if (length >= nearMatchMinimumLength) {
+            lengths |= (std::uint64_t{1} << (length - 1)) | (std::uint64_t{1} << (length + 1));
+        }
+    }
+    return lengths;
+}
+
 class Rewriter {
 public:
     Rewriter(std::string_view text, const std::vector<Target>& targets,
              const SpellCheckerSource& spellChecker, std::unordered_map<std::string, bool>& ordinaryWords,
              Scratch& scratch)
-        : text_(text), targets_(targets), spellChecker_(spellChecker), ordinaryWords_(ordinaryWords),
-          tokens_(scratch.tokens), keys_(scratch.keys), window_(scratch.window),
-          windowKey_(scratch.windowKey) {
+        : text_(text), targets_(targets), matchableLengths_(matchableLengthsOf(targets)),
+          spellChecker_(spellChecker), ordinaryWords_(ordinaryWords), tokens_(scratch.tokens),
+          keys_(scratch.keys), window_(scratch.window), windowKey_(scratch.windowKey) {
         tokenize(text, tokens_, keys_);
     }
 
@@ -439,6 +456,9 @@ private:
             length += token.keySize;
             characterSet |= token.characterSet;
         }
+        if (length < 64 && (matchableLengths_ & (std::uint64_t{1} << length)) == 0) {
+            return false;
+        }
         return std::ranges::any_of(targets_, [&](const Target& target) {
             const std::size_t targetLength = target.key.length();
             const bool nearLength =
@@ -509,6 +529,7 @@ private:
 
     std::string_view text_;
     const std::vector<Target>& targets_;
+    std::uint64_t matchableLengths_;
     const SpellCheckerSource& spellChecker_;
     std::unordered_map<std::string, bool>& ordinaryWords_;
     std::vector<Token>& tokens_;

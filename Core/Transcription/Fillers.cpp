@@ -17,14 +17,15 @@ namespace {
 
 constexpr std::array<std::string_view, 9> fillers{"um",  "uh",  "umm",    "uhh", "er",
                                                   "erm", "hmm", "mm-hmm", "mhm"};
-// Every filler starts with one of these: most words are ruled out at their first letter.
-constexpr std::string_view fillerInitials = "uehm";
-static_assert(std::ranges::all_of(fillers, [](std::string_view filler) {
-    return fillerInitials.find(filler.front()) != std::string_view::npos;
-}));
+// Every filler starts with one of these letters: most words are ruled out at their first.
+constexpr bool isFillerInitial(char c) {
+    return c == 'u' || c == 'e' || c == 'h' || c == 'm';
+}
+static_assert(std::ranges::all_of(fillers,
+                                  [](std::string_view filler) { return isFillerInitial(filler.front()); }));
 
 bool isFiller(std::string_view lowercasedCore) {
-    if (lowercasedCore.empty() || fillerInitials.find(lowercasedCore.front()) == std::string_view::npos) {
+    if (lowercasedCore.empty() || !isFillerInitial(lowercasedCore.front())) {
         return false;
     }
     return std::ranges::find(fillers, lowercasedCore) != fillers.end();

@@ -171,7 +171,8 @@ bool isLowercaseCharacter(std::string_view character) {
 // kept token still changes (a comma dropped, a repeat's suffix added), and it is the text's end.
 class Output {
 public:
-    explicit Output(std::string& to) : to_(to), start_(to.size()), lastStart_(to.size()) {}
+    explicit Output(std::string& to)
+        : to_(to), start_(to.size()), separatorStart_(to.size()), lastStart_(to.size()) {}
 
     bool empty() const { return !any_; }
     std::string_view last() const { return std::string_view(to_).substr(lastStart_); }
@@ -191,11 +192,18 @@ public:
     void removeTrailingComma() {
         if (to_.size() > lastStart_ && to_.back() == ',') {
             to_.pop_back();
+            // A lone comma taken away leaves a token of nothing: its space goes with it, or the text
+            // would show two spaces, or end in one. It still counts as the last token, with no core.
+            if (to_.size() == lastStart_) {
+                to_.resize(separatorStart_);
+                lastStart_ = to_.size();
+            }
         }
     }
 
 private:
     void startToken() {
+        separatorStart_ = to_.size();
         if (to_.size() > start_) {
             to_ += ' ';
         }
@@ -205,6 +213,7 @@ private:
 
     std::string& to_;
     std::size_t start_;
+    std::size_t separatorStart_;
     std::size_t lastStart_;
     bool any_ = false;
 };

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -128,6 +129,13 @@ std::string builtProgram(const std::string& relative) {
     return (platform::executablePath().parent_path() / relative).lexically_normal().string();
 }
 
+// The app under test: this tree's build, or the one TAMSEL_BENCH_APP names, so that one run can time a
+// copy of an earlier build beside this one.
+std::string appProgram() {
+    const char* other = std::getenv("TAMSEL_BENCH_APP");
+    return other && *other ? std::string(other) : builtProgram(TAMSEL_VOICE_EXECUTABLE);
+}
+
 // A program started on a private desktop with `home` as its home, stopped when this goes.
 class StartedProgram {
 public:
@@ -179,29 +187,6 @@ private:
     pid_t process_ = -1;
 };
 
-// Starts `command` on a fresh desktop, times it until `arrived`, ends it.
-void timeUntil(benchmark::State& state, std::vector<std::string> command, bool tray) {
-    // Made before the clock starts: the first run would otherwise time the writing of the store.
-    const tamsel::testing::TemporaryDirectory& home = startupHome();
-    for (auto _ : state) {
-        StartupDesktop desktop;
-        if (!desktop.ready()) {
-            state.SkipWithError(desktop.whyNot.empty() ? "no private desktop" : desktop.whyNot.c_str());
-            return;
-        }
-        const Clock::time_point start = Clock::now();
-        const StartedProgram program(desktop, home, command);
-        const bool appeared = program.awaited(
-            [&] { return tray ? !desktop.watcher->registeredItems().empty() : desktop.windowShown(); });
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        if (!appeared) {
-            state.SkipWithError("nothing appeared within a minute");
-            return;
-        }
-        state.SetIterationTime(seconds);
-    }
-}
-
 // The processor time a process has used, all its threads, user and system.
 double cpuSeconds(pid_t process) {
     std::ifstream file("/proc/" + std::to_string(process) + "/stat");
@@ -217,6 +202,33 @@ double cpuSeconds(pid_t process) {
     long long system = 0;
     fields >> user >> system;
     return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Starts `command` on a fresh desktop, times it until `arrived`, ends it.
+void timeUntil(benchmark::State& state, std::vector<std::string> command, bool tray) {
+    // Made before the clock starts: the first run would otherwise time the writing of the store.
+    const tamsel::testing::TemporaryDirectory& home = startupHome();
+    for (auto _ : state) {
+        StartupDesktop desktop;
+        if (!desktop.ready()) {
+            state.SkipWithError(desktop.whyNot.empty() ? "no private desktop" : desktop.whyNot.c_str());
+            return;
+        }
+        const Clock::time_point start = Clock::now();
+        const StartedProgram program(desktop, home, command);
+        const bool appeared = program.awaited(
+            [&] { return tray ? !desktop.watcher->registeredItems().empty() : desktop.windowShown(); });
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        // Beside the wall time, which other work on the machine stretches: the processor time the program
+        // had used by then.
+        const double used = cpuSeconds(program.process());
+        if (!appeared) {
+            state.SkipWithError("nothing appeared within a minute");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        state.counters["cpu_ms"] = 1000 * used;
+    }
 }
 
 // Starts `command` on a fresh desktop with `home`, lets it settle once `arrived`, and reports the share of
@@ -254,11 +266,11 @@ const tamsel::testing::TemporaryDirectory& firstRunHome() {
 }
 
 void BM_AppStartToFirstWindow(benchmark::State& state) {
-    timeUntil(state, {builtProgram(TAMSEL_VOICE_EXECUTABLE)}, false);
+    timeUntil(state, {appProgram()}, false);
 }
 
 void BM_AppLoginItemStartToTrayItem(benchmark::State& state) {
-    timeUntil(state, {builtProgram(TAMSEL_VOICE_EXECUTABLE), "--login-item"}, true);
+    timeUntil(state, {appProgram(), "--login-item"}, true);
 }
 
 void BM_MinimalQtWidgetsFirstWindow(benchmark::State& state) {
@@ -266,15 +278,15 @@ void BM_MinimalQtWidgetsFirstWindow(benchmark::State& state) {
 }
 
 void BM_AppAtRestMainWindowShown(benchmark::State& state) {
-    cpuAtRest(state, startupHome(), {builtProgram(TAMSEL_VOICE_EXECUTABLE)}, false);
+    cpuAtRest(state, startupHome(), {appProgram()}, false);
 }
 
 void BM_AppAtRestFirstRunWindowShown(benchmark::State& state) {
-    cpuAtRest(state, firstRunHome(), {builtProgram(TAMSEL_VOICE_EXECUTABLE)}, false);
+    cpuAtRest(state, firstRunHome(), {appProgram()}, false);
 }
 
 void BM_AppAtRestWindowHidden(benchmark::State& state) {
-    cpuAtRest(state, startupHome(), {builtProgram(TAMSEL_VOICE_EXECUTABLE), "--login-item"}, true);
+    cpuAtRest(state, startupHome(), {appProgram(), "--login-item"}, true);
 }
 
 void BM_MinimalQtWidgetsWindowAtRest(benchmark::State& state) {

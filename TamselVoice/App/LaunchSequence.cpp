@@ -31,6 +31,7 @@
 #include "Platform/Text/HunspellSpellChecker.h"
 #include "TamselVoice/App/AppDelegate.h"
 #include "TamselVoice/App/DictationLoop.h"
+#include "TamselVoice/App/FirstFrameTask.h"
 #include "TamselVoice/App/MainMenu.h"
 #include "TamselVoice/App/StartupFeeds.h"
 #include "TamselVoice/App/StreamFeed.h"
@@ -58,6 +59,9 @@ namespace {
 
 // How long after the services start the recordings are compressed.
 constexpr std::chrono::milliseconds compressionDelay = 3s;
+
+// How long what follows the first lists waits for the main window's first frame at most.
+constexpr std::chrono::milliseconds firstFramePatience = 1s;
 
 // The process-wide services, shared without owning them: they live as long as the process.
 std::shared_ptr<SpeechEngine> sharedSpeechEngine() {
@@ -112,10 +116,10 @@ bool LaunchSequence::run(AppDelegate::Launch launch) {
     // The first lists are read while the windows are built; what follows them runs from the event loop,
     // once this launch has returned and the windows exist. The store serves one caller at a time: its
     // watchers (whose first lists are the ones the first window reads) and the services' recovery start
-    // once the first window has its lists, so that they never hold them up. So do the speech engine's
-    // warm-up, whose model runtime keeps cores busy, and the calendar's first read, which opens the
-    // calendar module and its libraries, and the spelling dictionary's read: they would compete with the
-    // first window for the processor, the memory map and the dynamic loader.
+    // once the first window has its lists and has painted them, so that they never hold either up. So do the
+    // speech engine's warm-up, whose model runtime keeps cores busy, and the calendar's first read, which
+    // opens the calendar module and its libraries, and the spelling dictionary's read: they would compete
+    // with the first window for the processor, the memory map and the dynamic loader.
     firstWindowTask(launch.loginItem, [this] {
         platform::HunspellSpellChecker::startSharedRead();
         startStoreFeeds();
@@ -191,7 +195,7 @@ void LaunchSequence::firstWindowTask(bool loginItem, Completion done) {
             }
             return lists;
         },
-        [this, loginItem, done = std::move(done)](Awaited<FirstLists>& result) {
+        [this, loginItem, done = std::move(done)](Awaited<FirstLists>& result) mutable {
             FirstLists& lists = result.get();
             const bool empty = lists.dictations.empty() && lists.rows.empty();
             StartupFeeds::applyDictations(app_.state, std::move(lists.dictations));
@@ -200,6 +204,9 @@ void LaunchSequence::firstWindowTask(bool loginItem, Completion done) {
                 app_.onboarding->show();
             } else if (!loginItem) {
                 app_.mainWindow->show();
+                // What follows the lists starts threads and opens modules: it waits for the first frame.
+                FirstFrameTask::start(app_.mainWindow->window(), std::move(done), firstFramePatience);
+                return;
             }
             done();
         });

@@ -1,7 +1,9 @@
 // How long the app takes from its start to its first window on a long-time user's store (10,000
-// dictations, 1,000 meetings), and with --login-item to its tray item's registration, beside a minimal Qt
-// Widgets program's first window; and the share of a core each uses at rest, window shown or hidden. Each
-// run starts the program afresh on a private X server and bus.
+// dictations, 1,000 meetings), to that window's first painted frame, and with --login-item to its tray
+// item's registration, beside a minimal Qt Widgets program's first window and first frame; and the share
+// of a core each uses at rest, window shown or hidden. Each run starts the program afresh on a private X
+// server and bus.
+//
 // Compiled on its own: Xlib's macros clash with the other files of a batch.
 #include <benchmark/benchmark.h>
 
@@ -35,6 +37,7 @@
 #include "tests/TamselVoice/App/FakeStatusNotifierWatcher.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -123,6 +126,32 @@ struct StartupDesktop {
         }
         return shown;
     }
+
+    // A top-level window on screen has drawn its first frame: a point near its left edge, below the
+    // menu bar (the app's sidebar, the bare window's background), is no longer the black the server
+    // leaves in a window that has not painted.
+    bool windowPainted() const {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        bool painted = false;
+        if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+            for (unsigned index = 0; index < count && !painted; ++index) {
+                XWindowAttributes attributes{};
+                if (!XGetWindowAttributes(display, children[index], &attributes) ||
+                    attributes.map_state != IsViewable || attributes.width < 100 || attributes.height < 400) {
+                    continue;
+                }
+                if (XImage* image = XGetImage(display, children[index], 24, 300, 1, 1, AllPlanes, ZPixmap)) {
+                    painted = (XGetPixel(image, 0, 0) & 0xffffff) != 0;
+                    XDestroyImage(image);
+                }
+            }
+            XFree(children);
+        }
+        return painted;
+    }
 };
 
 std::string builtProgram(const std::string& relative) {
@@ -205,7 +234,22 @@ double cpuSeconds(pid_t process) {
 }
 
 // Starts `command` on a fresh desktop, times it until `arrived`, ends it.
-void timeUntil(benchmark::State& state, std::vector<std::string> command, bool tray) {
+// What a run waits for.
+enum class Arrival { window, paintedWindow, trayItem };
+
+bool arrived(const StartupDesktop& desktop, Arrival arrival) {
+    switch (arrival) {
+    case Arrival::window:
+        return desktop.windowShown();
+    case Arrival::paintedWindow:
+        return desktop.windowPainted();
+    case Arrival::trayItem:
+        return !desktop.watcher->registeredItems().empty();
+    }
+    return false;
+}
+
+void timeUntil(benchmark::State& state, std::vector<std::string> command, Arrival arrival) {
     // Made before the clock starts: the first run would otherwise time the writing of the store.
     const tamsel::testing::TemporaryDirectory& home = startupHome();
     for (auto _ : state) {
@@ -216,8 +260,7 @@ void timeUntil(benchmark::State& state, std::vector<std::string> command, bool t
         }
         const Clock::time_point start = Clock::now();
         const StartedProgram program(desktop, home, command);
-        const bool appeared = program.awaited(
-            [&] { return tray ? !desktop.watcher->registeredItems().empty() : desktop.windowShown(); });
+        const bool appeared = program.awaited([&] { return arrived(desktop, arrival); });
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         // Beside the wall time, which other work on the machine stretches: the processor time the program
         // had used by then.
@@ -266,15 +309,23 @@ const tamsel::testing::TemporaryDirectory& firstRunHome() {
 }
 
 void BM_AppStartToFirstWindow(benchmark::State& state) {
-    timeUntil(state, {appProgram()}, false);
+    timeUntil(state, {appProgram()}, Arrival::window);
+}
+
+void BM_AppStartToFirstPaint(benchmark::State& state) {
+    timeUntil(state, {appProgram()}, Arrival::paintedWindow);
 }
 
 void BM_AppLoginItemStartToTrayItem(benchmark::State& state) {
-    timeUntil(state, {appProgram(), "--login-item"}, true);
+    timeUntil(state, {appProgram(), "--login-item"}, Arrival::trayItem);
 }
 
 void BM_MinimalQtWidgetsFirstWindow(benchmark::State& state) {
-    timeUntil(state, {builtProgram(MINIMAL_QT_WINDOW)}, false);
+    timeUntil(state, {builtProgram(MINIMAL_QT_WINDOW)}, Arrival::window);
+}
+
+void BM_MinimalQtWidgetsFirstPaint(benchmark::State& state) {
+    timeUntil(state, {builtProgram(MINIMAL_QT_WINDOW)}, Arrival::paintedWindow);
 }
 
 void BM_AppAtRestMainWindowShown(benchmark::State& state) {
@@ -294,6 +345,18 @@ void BM_MinimalQtWidgetsWindowAtRest(benchmark::State& state) {
 }
 
 BENCHMARK(BM_AppStartToFirstWindow)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppStartToFirstPaint)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MinimalQtWidgetsFirstPaint)
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(5)

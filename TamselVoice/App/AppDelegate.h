@@ -32,6 +32,8 @@ class TamselAPI;
 
 namespace tamsel::app {
 
+class FirstLists;
+
 class AppState;
 class LaunchSequence;
 class MainWindow;
@@ -60,6 +62,9 @@ public:
         bool loginItem = false;
         // The global shortcut's tap, from the desktop services the entry point installed.
         std::shared_ptr<platform::KeyTap> keyTap;
+        // The store and the first lists, when the entry point started their read; else the launch opens
+        // the store and reads them itself.
+        std::shared_ptr<FirstLists> firstLists;
     };
 
     // Menu items whose enabling the delegate decides.

@@ -31,6 +31,8 @@
 #include "Platform/Text/HunspellSpellChecker.h"
 #include "TamselVoice/App/AppDelegate.h"
 #include "TamselVoice/App/DictationLoop.h"
+#include "TamselVoice/App/FirstFrameTask.h"
+#include "TamselVoice/App/FirstLists.h"
 #include "TamselVoice/App/MainMenu.h"
 #include "TamselVoice/App/StartupFeeds.h"
 #include "TamselVoice/App/StreamFeed.h"
@@ -58,6 +60,9 @@ namespace {
 
 // How long after the services start the recordings are compressed.
 constexpr std::chrono::milliseconds compressionDelay = 3s;
+
+// How long what follows the first lists waits for the main window's first frame at most.
+constexpr std::chrono::milliseconds firstFramePatience = 1s;
 
 // The process-wide services, shared without owning them: they live as long as the process.
 std::shared_ptr<SpeechEngine> sharedSpeechEngine() {
@@ -100,7 +105,7 @@ bool LaunchSequence::run(AppDelegate::Launch launch) {
     app_.keyTap_ = std::move(launch.keyTap);
     const std::filesystem::path dataFolder = ControlSocket::supportDirectory();
     try {
-        app_.store = std::make_shared<Store>(dataFolder);
+        app_.store = launch.firstLists ? launch.firstLists->store() : std::make_shared<Store>(dataFolder);
     } catch (const std::exception& error) {
         app_.logger.error("store open failed: {}", pub(error.what()));
         const auto* refused = dynamic_cast<const StoreOpenError*>(&error);
@@ -112,11 +117,11 @@ bool LaunchSequence::run(AppDelegate::Launch launch) {
     // The first lists are read while the windows are built; what follows them runs from the event loop,
     // once this launch has returned and the windows exist. The store serves one caller at a time: its
     // watchers (whose first lists are the ones the first window reads) and the services' recovery start
-    // once the first window has its lists, so that they never hold them up. So do the speech engine's
-    // warm-up, whose model runtime keeps cores busy, and the calendar's first read, which opens the
-    // calendar module and its libraries, and the spelling dictionary's read: they would compete with the
-    // first window for the processor, the memory map and the dynamic loader.
-    firstWindowTask(launch.loginItem, [this] {
+    // once the first window has its lists and has painted them, so that they never hold either up. So do the
+    // speech engine's warm-up, whose model runtime keeps cores busy, and the calendar's first read, which
+    // opens the calendar module and its libraries, and the spelling dictionary's read: they would compete
+    // with the first window for the processor, the memory map and the dynamic loader.
+    firstWindowTask(launch.loginItem, std::move(launch.firstLists), [this] {
         platform::HunspellSpellChecker::startSharedRead();
         startStoreFeeds();
         app_.startTask([this] { servicesTask(); });
@@ -171,28 +176,14 @@ void LaunchSequence::startTasks() {
 
 // ---- Task 1: the first window ----
 
-void LaunchSequence::firstWindowTask(bool loginItem, Completion done) {
-    struct FirstLists {
-        std::vector<Dictation> dictations;
-        std::vector<MeetingRow> rows;
-    };
+void LaunchSequence::firstWindowTask(bool loginItem, std::shared_ptr<FirstLists> firstLists,
+                                     Completion done) {
     app_.await(
-        [store = app_.store] {
-            FirstLists lists;
-            try {
-                lists.dictations = store->recentDictations(200, std::nullopt);
-            } catch (const std::exception&) {
-                // Counts as none.
-            }
-            try {
-                lists.rows = store->meetingRows(200, std::nullopt, std::nullopt);
-            } catch (const std::exception&) {
-                // Counts as none.
-            }
-            return lists;
+        [store = app_.store, firstLists = std::move(firstLists)] {
+            return firstLists ? firstLists->lists() : FirstLists::read(*store);
         },
-        [this, loginItem, done = std::move(done)](Awaited<FirstLists>& result) {
-            FirstLists& lists = result.get();
+        [this, loginItem, done = std::move(done)](Awaited<FirstLists::Lists>& result) mutable {
+            FirstLists::Lists& lists = result.get();
             const bool empty = lists.dictations.empty() && lists.rows.empty();
             StartupFeeds::applyDictations(app_.state, std::move(lists.dictations));
             app_.state.applyMeetingRows(lists.rows);
@@ -200,6 +191,9 @@ void LaunchSequence::firstWindowTask(bool loginItem, Completion done) {
                 app_.onboarding->show();
             } else if (!loginItem) {
                 app_.mainWindow->show();
+                // What follows the lists starts threads and opens modules: it waits for the first frame.
+                FirstFrameTask::start(app_.mainWindow->window(), std::move(done), firstFramePatience);
+                return;
             }
             done();
         });

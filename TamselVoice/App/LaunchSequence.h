@@ -25,7 +25,7 @@ public:
 private:
     void buildWindows(const std::shared_ptr<CalendarFeed>& calendar);
     void startTasks();
-    void firstWindowTask(bool loginItem, Completion done);
+    void firstWindowTask(bool loginItem, std::shared_ptr<FirstLists> firstLists, Completion done);
     void servicesTask();
     void makeServices();
     void warmUpTask();

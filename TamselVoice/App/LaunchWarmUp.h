@@ -5,8 +5,9 @@
 namespace tamsel::app {
 
 // Loads, on a thread of its own while the launch builds the windows, what Qt would otherwise load on the
-// main thread when the first window is made: the image format plugins, which the menu bar's standard
-// icons ask one by one whether they know a file. Made once the application exists; joined when it goes.
+// main thread when the first window is made: the font database, which the first label fills, and the image
+// format plugins, which the menu bar's standard icons ask one by one whether they know a file. Made once
+// the application exists; joined when it goes.
 class LaunchWarmUp {
 public:
     LaunchWarmUp();

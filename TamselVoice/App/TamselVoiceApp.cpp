@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "Core/Dictation/Shortcuts/ShortcutBindings.h"
+#include "Core/Store/ControlSocket.h"
 #include "Platform/Audio/LidState.h"
 #include "Platform/Calendar/CalendarStore.h"
 #include "Platform/Concurrency/MainQueue.h"
@@ -36,6 +37,7 @@
 #include "Platform/Text/HunspellSpellChecker.h"
 #include "TamselVoice/App/AppAppearance.h"
 #include "TamselVoice/App/AppDelegate.h"
+#include "TamselVoice/App/FirstLists.h"
 #include "TamselVoice/App/FirstUsePathMonitor.h"
 #include "TamselVoice/App/LaunchOptions.h"
 #include "TamselVoice/App/LaunchWarmUp.h"
@@ -82,6 +84,8 @@ int TamselVoiceApp::main(int argc, char** argv) {
     const bool loginItem = launchedAsLoginItem(argc, argv);
     // The spelling dictionary's read, which the dictation controller starts, waits for the first window.
     platform::HunspellSpellChecker::holdBackSharedRead();
+    // The store opens and the first lists are read while Qt starts and the windows are built.
+    auto firstLists = std::make_shared<FirstLists>(ControlSocket::supportDirectory());
     QApplication application(argc, argv);
     const LaunchWarmUp warmUp;
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
@@ -124,7 +128,7 @@ int TamselVoiceApp::main(int argc, char** argv) {
     QObject::connect(&application, &QGuiApplication::commitDataRequest,
                      [](QSessionManager& /*manager*/) { Termination::request(); });
 
-    if (!delegate.applicationDidFinishLaunching({loginItem, std::move(keyTap)})) {
+    if (!delegate.applicationDidFinishLaunching({loginItem, std::move(keyTap), std::move(firstLists)})) {
         queue.unbind();
         if (delegate.storeFailure) {
             StoreFailureWindow::show(delegate.storeFailure->reason, delegate.storeFailure->file);

@@ -1,13 +1,16 @@
 // How long the app takes from its start to its first window on a long-time user's store (10,000
-// dictations, 1,000 meetings), and with --login-item to its tray item's registration, beside a minimal Qt
-// Widgets program's first window; and the share of a core each uses at rest, window shown or hidden. Each
-// run starts the program afresh on a private X server and bus.
+// dictations, 1,000 meetings), to that window's first painted frame, and with --login-item to its tray
+// item's registration, beside a minimal Qt Widgets program's first window and first frame; and the share
+// of a core each uses at rest, window shown or hidden. Each run starts the program afresh on a private X
+// server and bus.
+//
 // Compiled on its own: Xlib's macros clash with the other files of a batch.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -34,6 +37,7 @@
 #include "tests/TamselVoice/App/FakeStatusNotifierWatcher.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -122,10 +126,43 @@ struct StartupDesktop {
         }
         return shown;
     }
+
+    // A top-level window on screen has drawn its first frame: a point near its left edge, below the
+    // menu bar (the app's sidebar, the bare window's background), is no longer the black the server
+    // leaves in a window that has not painted.
+    bool windowPainted() const {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        bool painted = false;
+        if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+            for (unsigned index = 0; index < count && !painted; ++index) {
+                XWindowAttributes attributes{};
+                if (!XGetWindowAttributes(display, children[index], &attributes) ||
+                    attributes.map_state != IsViewable || attributes.width < 100 || attributes.height < 400) {
+                    continue;
+                }
+                if (XImage* image = XGetImage(display, children[index], 24, 300, 1, 1, AllPlanes, ZPixmap)) {
+                    painted = (XGetPixel(image, 0, 0) & 0xffffff) != 0;
+                    XDestroyImage(image);
+                }
+            }
+            XFree(children);
+        }
+        return painted;
+    }
 };
 
 std::string builtProgram(const std::string& relative) {
     return (platform::executablePath().parent_path() / relative).lexically_normal().string();
+}
+
+// The app under test: this tree's build, or the one TAMSEL_BENCH_APP names, so that one run can time a
+// copy of an earlier build beside this one.
+std::string appProgram() {
+    const char* other = std::getenv("TAMSEL_BENCH_APP");
+    return other && *other ? std::string(other) : builtProgram(TAMSEL_VOICE_EXECUTABLE);
 }
 
 // A program started on a private desktop with `home` as its home, stopped when this goes.
@@ -179,29 +216,6 @@ private:
     pid_t process_ = -1;
 };
 
-// Starts `command` on a fresh desktop, times it until `arrived`, ends it.
-void timeUntil(benchmark::State& state, std::vector<std::string> command, bool tray) {
-    // Made before the clock starts: the first run would otherwise time the writing of the store.
-    const tamsel::testing::TemporaryDirectory& home = startupHome();
-    for (auto _ : state) {
-        StartupDesktop desktop;
-        if (!desktop.ready()) {
-            state.SkipWithError(desktop.whyNot.empty() ? "no private desktop" : desktop.whyNot.c_str());
-            return;
-        }
-        const Clock::time_point start = Clock::now();
-        const StartedProgram program(desktop, home, command);
-        const bool appeared = program.awaited(
-            [&] { return tray ? !desktop.watcher->registeredItems().empty() : desktop.windowShown(); });
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        if (!appeared) {
-            state.SkipWithError("nothing appeared within a minute");
-            return;
-        }
-        state.SetIterationTime(seconds);
-    }
-}
-
 // The processor time a process has used, all its threads, user and system.
 double cpuSeconds(pid_t process) {
     std::ifstream file("/proc/" + std::to_string(process) + "/stat");
@@ -217,6 +231,47 @@ double cpuSeconds(pid_t process) {
     long long system = 0;
     fields >> user >> system;
     return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Starts `command` on a fresh desktop, times it until `arrived`, ends it.
+// What a run waits for.
+enum class Arrival { window, paintedWindow, trayItem };
+
+bool arrived(const StartupDesktop& desktop, Arrival arrival) {
+    switch (arrival) {
+    case Arrival::window:
+        return desktop.windowShown();
+    case Arrival::paintedWindow:
+        return desktop.windowPainted();
+    case Arrival::trayItem:
+        return !desktop.watcher->registeredItems().empty();
+    }
+    return false;
+}
+
+void timeUntil(benchmark::State& state, std::vector<std::string> command, Arrival arrival) {
+    // Made before the clock starts: the first run would otherwise time the writing of the store.
+    const tamsel::testing::TemporaryDirectory& home = startupHome();
+    for (auto _ : state) {
+        StartupDesktop desktop;
+        if (!desktop.ready()) {
+            state.SkipWithError(desktop.whyNot.empty() ? "no private desktop" : desktop.whyNot.c_str());
+            return;
+        }
+        const Clock::time_point start = Clock::now();
+        const StartedProgram program(desktop, home, command);
+        const bool appeared = program.awaited([&] { return arrived(desktop, arrival); });
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        // Beside the wall time, which other work on the machine stretches: the processor time the program
+        // had used by then.
+        const double used = cpuSeconds(program.process());
+        if (!appeared) {
+            state.SkipWithError("nothing appeared within a minute");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        state.counters["cpu_ms"] = 1000 * used;
+    }
 }
 
 // Starts `command` on a fresh desktop with `home`, lets it settle once `arrived`, and reports the share of
@@ -254,27 +309,35 @@ const tamsel::testing::TemporaryDirectory& firstRunHome() {
 }
 
 void BM_AppStartToFirstWindow(benchmark::State& state) {
-    timeUntil(state, {builtProgram(TAMSEL_VOICE_EXECUTABLE)}, false);
+    timeUntil(state, {appProgram()}, Arrival::window);
+}
+
+void BM_AppStartToFirstPaint(benchmark::State& state) {
+    timeUntil(state, {appProgram()}, Arrival::paintedWindow);
 }
 
 void BM_AppLoginItemStartToTrayItem(benchmark::State& state) {
-    timeUntil(state, {builtProgram(TAMSEL_VOICE_EXECUTABLE), "--login-item"}, true);
+    timeUntil(state, {appProgram(), "--login-item"}, Arrival::trayItem);
 }
 
 void BM_MinimalQtWidgetsFirstWindow(benchmark::State& state) {
-    timeUntil(state, {builtProgram(MINIMAL_QT_WINDOW)}, false);
+    timeUntil(state, {builtProgram(MINIMAL_QT_WINDOW)}, Arrival::window);
+}
+
+void BM_MinimalQtWidgetsFirstPaint(benchmark::State& state) {
+    timeUntil(state, {builtProgram(MINIMAL_QT_WINDOW)}, Arrival::paintedWindow);
 }
 
 void BM_AppAtRestMainWindowShown(benchmark::State& state) {
-    cpuAtRest(state, startupHome(), {builtProgram(TAMSEL_VOICE_EXECUTABLE)}, false);
+    cpuAtRest(state, startupHome(), {appProgram()}, false);
 }
 
 void BM_AppAtRestFirstRunWindowShown(benchmark::State& state) {
-    cpuAtRest(state, firstRunHome(), {builtProgram(TAMSEL_VOICE_EXECUTABLE)}, false);
+    cpuAtRest(state, firstRunHome(), {appProgram()}, false);
 }
 
 void BM_AppAtRestWindowHidden(benchmark::State& state) {
-    cpuAtRest(state, startupHome(), {builtProgram(TAMSEL_VOICE_EXECUTABLE), "--login-item"}, true);
+    cpuAtRest(state, startupHome(), {appProgram(), "--login-item"}, true);
 }
 
 void BM_MinimalQtWidgetsWindowAtRest(benchmark::State& state) {
@@ -282,6 +345,18 @@ void BM_MinimalQtWidgetsWindowAtRest(benchmark::State& state) {
 }
 
 BENCHMARK(BM_AppStartToFirstWindow)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppStartToFirstPaint)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MinimalQtWidgetsFirstPaint)
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(5)

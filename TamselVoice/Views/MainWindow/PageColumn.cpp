@@ -33,7 +33,16 @@ PageColumn::PageColumn(AppState& state, const WindowActions& actions, ConfirmDel
     : QWidget(parent), state_(state), actions_(actions), confirmDelete_(std::move(confirmDelete)),
       route_(PageRoute::Empty{}) {
     setObjectName("page-column");
-    observeState(this, [this] { show(PageRoute::route(state_)); });
+}
+
+void PageColumn::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The page is built when the column first shows, with the state the window shows: the launch makes
+    // the window before the first lists are read, and a page built then would be built again at once.
+    if (!following_) {
+        following_ = true;
+        observeState(this, [this] { show(PageRoute::route(state_)); });
+    }
 }
 
 void PageColumn::show(PageRoute::Page route) {

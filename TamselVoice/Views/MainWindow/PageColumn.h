@@ -13,9 +13,9 @@ namespace tamsel::app {
 
 class AppState;
 
-// The main window's right-hand column: shows the page the routing picks from the UI state, built anew
-// when the page's identity changes and updated in place while it stays. A meeting or event page leaves
-// on Escape.
+// The main window's right-hand column: shows the page the routing picks from the UI state, from its first
+// show on, built anew when the page's identity changes and updated in place while it stays. A meeting or
+// event page leaves on Escape.
 class PageColumn : public QWidget {
 public:
     PageColumn(AppState& state, const WindowActions& actions, ConfirmDelete confirmDelete,
@@ -27,6 +27,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void show(PageRoute::Page route);
@@ -38,6 +39,7 @@ private:
     PageRoute::Page route_;
     std::string identity_;
     QPointer<QWidget> page_;
+    bool following_ = false;
 };
 
 } // namespace tamsel::app

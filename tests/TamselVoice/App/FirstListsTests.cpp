@@ -1,0 +1,52 @@
+// The store opened and the first lists read on a thread of their own, before the app's windows exist.
+#include "TamselVoice/App/FirstLists.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "Core/Store/Store.h"
+#include "Platform/Foundation/Date.h"
+#include "Platform/Foundation/UUID.h"
+#include "tests/Support/TemporaryDirectory.h"
+
+namespace tamsel::app::testing {
+namespace {
+
+TEST(FirstListsTest, TheStoreOpensAndTheListsHoldTheLatestFirstAsManyAsTheWindowShows) {
+    const tamsel::testing::TemporaryDirectory home;
+    {
+        const Store store(home.path());
+        for (int index = 0; index < 205; ++index) {
+            Dictation dictation;
+            dictation.id = platform::UUID::random();
+            dictation.createdAt =
+                platform::Date::fromMillisecondsSince1970(1'700'000'000'000 + index * 60'000LL);
+            dictation.rawText = "number " + std::to_string(index);
+            dictation.durationMs = 1000;
+            store.insert(dictation);
+        }
+    }
+    FirstLists first(home.path());
+    const std::shared_ptr<Store> store = first.store();
+    ASSERT_NE(store, nullptr);
+    const FirstLists::Lists lists = first.lists();
+    ASSERT_EQ(lists.dictations.size(), 200U);
+    EXPECT_EQ(lists.dictations.front().rawText, "number 204");
+    EXPECT_TRUE(lists.rows.empty());
+    EXPECT_EQ(store->recentDictations(1, std::nullopt).front().rawText, "number 204");
+}
+
+TEST(FirstListsTest, AStoreThatCannotOpenThrowsItsErrorAndTheListsAreNone) {
+    const tamsel::testing::TemporaryDirectory home;
+    const std::filesystem::path notAFolder = home.path() / "data";
+    std::ofstream(notAFolder) << "a file where the data folder goes";
+    FirstLists first(notAFolder);
+    EXPECT_ANY_THROW(first.store());
+    const FirstLists::Lists lists = first.lists();
+    EXPECT_TRUE(lists.dictations.empty());
+    EXPECT_TRUE(lists.rows.empty());
+}
+
+} // namespace
+} // namespace tamsel::app::testing

@@ -97,7 +97,7 @@ void TranscriptPage::setInputs(const std::vector<Segment>& segments,
         others_->setText(QString::fromStdString("Others " + talk.others));
     }
     if (durationChanged) {
-        duration_->setText(QString::fromStdString(minutesText(inputs_.durationMs)));
+        duration_->setText(QString::fromStdString(durationText_.of(inputs_.durationMs)));
     }
     if (dateChanged) {
         scroll_->setDate(inputs_.date);

@@ -11,6 +11,7 @@
 #include "Core/Transcription/DedupedSegments.h"
 #include "Core/Transcription/Transcript.h"
 #include "Platform/Foundation/Date.h"
+#include "TamselVoice/State/Detail/CachedMinutesText.h"
 #include "TamselVoice/State/Detail/TalkTotals.h"
 #include "TamselVoice/State/Detail/TranscriptPageValues.h"
 
@@ -76,6 +77,7 @@ private:
     // How many de-duplicated segments the strip and the talk times show.
     std::size_t keptShown_ = 0;
     TalkTotals talk_;
+    CachedMinutesText durationText_;
     TranscriptScrolling scrolling_;
     DaylightScroll* scroll_;
     QVBoxLayout* column_;

@@ -2,6 +2,8 @@
 // meeting at once shows.
 #include "TamselVoice/Views/Detail/TranscriptPage.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QLabel>
 
@@ -9,6 +11,7 @@
 
 #include "TamselVoice/Views/Design/SpeechStripView.h"
 #include "TamselVoice/Views/Detail/TurnColumn.h"
+#include "TamselVoice/Views/Detail/TurnView.h"
 #include "tests/TamselVoice/Views/Design/OffscreenWidgets.h"
 
 namespace tamsel::app {
@@ -47,6 +50,28 @@ void expectSamePage(const TranscriptPage& live, const TranscriptPage& whole) {
     for (std::size_t index = 0; index < live.turns()->count(); ++index) {
         EXPECT_EQ(live.turns()->turnRect(index), whole.turns()->turnRect(index)) << index;
     }
+    // The views a reader sees show the same turns in the same places, views kept from earlier turns
+    // included, and no other view shows.
+    const auto& built = live.turns()->builtTurns();
+    const auto& wholeBuilt = whole.turns()->builtTurns();
+    ASSERT_EQ(built.size(), wholeBuilt.size());
+    for (auto view = built.begin(), wholeView = wholeBuilt.begin(); view != built.end();
+         ++view, ++wholeView) {
+        ASSERT_EQ(view->first, wholeView->first);
+        EXPECT_EQ(view->second->geometry(), wholeView->second->geometry()) << view->first;
+        for (const auto label : {&TurnView::timeLabel, &TurnView::speakerLabel, &TurnView::textLabel}) {
+            EXPECT_EQ(testing::shownText(*(view->second->*label)()),
+                      testing::shownText(*(wholeView->second->*label)()))
+                << view->first;
+        }
+        EXPECT_EQ(view->second->speakerLabel()->palette().color(QPalette::WindowText),
+                  wholeView->second->speakerLabel()->palette().color(QPalette::WindowText));
+    }
+    const QList<QWidget*> views =
+        live.turns()->findChildren<QWidget*>("transcript-turn", Qt::FindDirectChildrenOnly);
+    EXPECT_EQ(
+        std::count_if(views.begin(), views.end(), [](const QWidget* view) { return view->isVisible(); }),
+        std::ptrdiff_t(built.size()));
 }
 
 TEST(TranscriptPageTests, ALivePageAfterEachUpdateShowsWhatThePageOfTheWholeMeetingShows) {

@@ -121,6 +121,15 @@ std::size_t AppState::selectedTurnsUnchangedSince(std::uint64_t version) const {
     return navigation_.selectedTurns().unchangedSince(version);
 }
 
+std::uint64_t AppState::selectedMeetingVersion() const {
+    return navigation_.selectedMeetingChanges().version();
+}
+
+std::size_t AppState::selectedSegmentsUnchangedSince(std::uint64_t version) const {
+    const std::optional<Store::WholeMeeting>& loaded = selectedMeeting.get();
+    return navigation_.selectedMeetingChanges().keptSince(version, loaded ? loaded->segments.size() : 0);
+}
+
 void AppState::recomputeSelectedTurns() {
     navigation_.recomputeSelectedTurns();
 }

@@ -53,6 +53,8 @@ public:
     // Takes the header (again) as the first item; the meeting page moves it between its tabs.
     void takeHeader(QWidget* header);
 
+    // Each side's talk time as the page shows it.
+    const TalkTimes& talkTimes() const { return talkShown_; }
     DaylightScroll* scroll() const { return scroll_; }
     TurnColumn* turns() const { return turns_; }
     QLabel* durationLabel() const { return duration_; }
@@ -77,6 +79,7 @@ private:
     // How many de-duplicated segments the strip and the talk times show.
     std::size_t keptShown_ = 0;
     TalkTotals talk_;
+    TalkTimes talkShown_;
     CachedMinutesText durationText_;
     TranscriptScrolling scrolling_;
     DaylightScroll* scroll_;

@@ -110,12 +110,13 @@ TEST(TranscriptPageValuesTest, ACachedMinutesTextIsTheTextOfEachLengthGivenInTur
 }
 
 TEST(TranscriptPageValuesTest, MeetingInfoWithoutFactsOrAttendeesListsTheTwoTalkTimes) {
-    EXPECT_EQ(MeetingInfo{}.lines(),
-              (std::vector<std::string>{"You " + minutesText(0), "Others " + minutesText(0)}));
-    const MeetingInfo info{{"zoom.us", "Today"}, {}, {"Ana", "Ben"}};
+    const TalkTimes talk{minutesText(0), minutesText(65'000)};
+    EXPECT_EQ((MeetingInfo{{}, talk, {}}.lines()),
+              (std::vector<std::string>{"You " + minutesText(0), "Others " + minutesText(65'000)}));
+    const MeetingInfo info{{"zoom.us", "Today"}, talk, {"Ana", "Ben"}};
     EXPECT_EQ(info.lines(), (std::vector<std::string>{"zoom.us", "Today", "You " + minutesText(0),
-                                                      "Others " + minutesText(0), "Ana", "Ben"}));
-    EXPECT_NE(info, MeetingInfo{});
+                                                      "Others " + minutesText(65'000), "Ana", "Ben"}));
+    EXPECT_NE(info, (MeetingInfo{{}, talk, {}}));
 }
 
 } // namespace

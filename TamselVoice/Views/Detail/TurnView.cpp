@@ -80,7 +80,11 @@ TurnView::TurnView(const Transcript::Turn& turn, QWidget* parent) : QWidget(pare
 void TurnView::setTurn(const Transcript::Turn& turn) {
     time_->setText(QString::fromStdString(Transcript::mmss(turn.startMs)));
     speaker_->setText(QString::fromStdString(turn.label()));
-    ThemeInk::set(speaker_, turn.channel == Segment::Channel::you ? Palette::orangeText : Palette::t2);
+    // A view handed from turn to turn keeps its ink while the side stays: setting it asks for a repaint.
+    if (turn.channel != inkChannel_) {
+        inkChannel_ = turn.channel;
+        ThemeInk::set(speaker_, turn.channel == Segment::Channel::you ? Palette::orangeText : Palette::t2);
+    }
     setSpacedText(*text_, QString::fromStdString(turn.text), turnLineSpacing);
     resizeEvent(nullptr);
 }

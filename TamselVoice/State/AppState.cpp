@@ -547,9 +547,10 @@ void AppState::openChatCitation(const ChatCitation& citation, bool compact) {
 
 void AppState::saveNotes(const std::string& text, const platform::UUID& meetingID) {
     if (const auto& selected = selectedMeeting.get(); selected && selected->meeting.id == meetingID) {
-        Store::WholeMeeting changed = *selected;
-        if (takeUserNotes(changed.notes, text)) {
-            applySelectedMeeting(std::move(changed));
+        // Only the notes are copied: a long meeting's segments are not, on each pause in typing.
+        MeetingNotes notes = selected->notes;
+        if (takeUserNotes(notes, text)) {
+            navigation_.applySelectedNotes(std::move(notes));
         }
     }
     if (const auto& shown = notepadMeeting.get(); shown && shown->meeting.id == meetingID) {

@@ -150,6 +150,15 @@ void WindowNavigation::applySelectedMeeting(std::optional<Store::WholeMeeting> v
     release(std::move(replaced));
 }
 
+void WindowNavigation::applySelectedNotes(MeetingNotes notes) {
+    std::size_t segments = 0;
+    state_.selectedMeeting.modify([&](std::optional<Store::WholeMeeting>& meeting) {
+        meeting->notes = std::move(notes);
+        segments = meeting->segments.size();
+    });
+    meetingChanges_.record(segments);
+}
+
 void WindowNavigation::release(std::optional<Store::WholeMeeting> meeting) {
     // Freeing a long meeting's segments, each with its text and words, costs the main thread more than
     // the rest of a reload; a short one is freed here, where handing it over would cost more.

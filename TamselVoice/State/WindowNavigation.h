@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "Core/Model/MeetingNotes.h"
 #include "Core/Store/Store.h"
 #include "Platform/Foundation/UUID.h"
 #include "TamselVoice/State/Awaiting.h"
@@ -41,6 +42,8 @@ public:
     // it kept, for the views that copy the segments.
     void applySelectedMeeting(std::optional<Store::WholeMeeting> value);
     const PrefixChanges& selectedMeetingChanges() const { return meetingChanges_; }
+    // Gives the selected meeting, which is held, new notes; its segments and turns stay.
+    void applySelectedNotes(MeetingNotes notes);
     // Brings the turns up to the selected meeting and the vocabulary.
     void recomputeSelectedTurns();
     const SelectedTurns& selectedTurns() const { return turns_; }

@@ -121,6 +121,15 @@ std::size_t AppState::selectedTurnsUnchangedSince(std::uint64_t version) const {
     return navigation_.selectedTurns().unchangedSince(version);
 }
 
+std::uint64_t AppState::selectedMeetingVersion() const {
+    return navigation_.selectedMeetingChanges().version();
+}
+
+std::size_t AppState::selectedSegmentsUnchangedSince(std::uint64_t version) const {
+    const std::optional<Store::WholeMeeting>& loaded = selectedMeeting.get();
+    return navigation_.selectedMeetingChanges().keptSince(version, loaded ? loaded->segments.size() : 0);
+}
+
 void AppState::recomputeSelectedTurns() {
     navigation_.recomputeSelectedTurns();
 }
@@ -538,9 +547,10 @@ void AppState::openChatCitation(const ChatCitation& citation, bool compact) {
 
 void AppState::saveNotes(const std::string& text, const platform::UUID& meetingID) {
     if (const auto& selected = selectedMeeting.get(); selected && selected->meeting.id == meetingID) {
-        Store::WholeMeeting changed = *selected;
-        if (takeUserNotes(changed.notes, text)) {
-            applySelectedMeeting(std::move(changed));
+        // Only the notes are copied: a long meeting's segments are not, on each pause in typing.
+        MeetingNotes notes = selected->notes;
+        if (takeUserNotes(notes, text)) {
+            navigation_.applySelectedNotes(std::move(notes));
         }
     }
     if (const auto& shown = notepadMeeting.get(); shown && shown->meeting.id == meetingID) {

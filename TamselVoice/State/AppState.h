@@ -145,7 +145,8 @@ public:
     Tracked<std::optional<WindowSelection>> selection{registrar, std::nullopt};
     Tracked<PageTab> pageTab{registrar, PageTab::notes};
     Tracked<std::optional<std::int64_t>> transcriptFocusMs{registrar, std::nullopt};
-    // The selected meeting as loaded, unsaved notes laid over its notes.
+    // The selected meeting as loaded, unsaved notes laid over its notes; set through applySelectedMeeting,
+    // which numbers its changes.
     AlwaysTracked<std::optional<Store::WholeMeeting>> selectedMeeting{registrar, std::nullopt};
     Tracked<std::vector<Transcript::Turn>> selectedTurns{registrar, {}};
     Tracked<std::optional<std::string>> selectedEventNotes{registrar, std::nullopt};
@@ -235,6 +236,10 @@ public:
     // an earlier one (none for one long past), so a view need not compare them all.
     std::uint64_t selectedTurnsVersion() const;
     std::size_t selectedTurnsUnchangedSince(std::uint64_t version) const;
+    // The same for `selectedMeeting`'s segments: a change that keeps the meeting but not its other parts
+    // counts all its segments as staying.
+    std::uint64_t selectedMeetingVersion() const;
+    std::size_t selectedSegmentsUnchangedSince(std::uint64_t version) const;
 
     // ---- Active meeting and notepad ----
 

@@ -1,7 +1,5 @@
 #include "TamselVoice/State/SelectedTurns.h"
 
-#include <algorithm>
-
 #include "Core/Transcription/GrowingTurns.h"
 
 namespace tamsel::app {
@@ -24,11 +22,7 @@ void SelectedTurns::update(const std::optional<Store::WholeMeeting>& loaded,
     if (unchanged == shown && unchanged == built.size()) {
         return;
     }
-    ++version_;
-    keptByChange_.push_back(unchanged);
-    if (keptByChange_.size() > rememberedChanges) {
-        keptByChange_.pop_front();
-    }
+    changes_.record(unchanged);
     // Only the turns from the first change on are copied.
     turns_.modify([&](std::vector<Transcript::Turn>& turns) {
         turns.erase(turns.begin() + std::ptrdiff_t(unchanged), turns.end());
@@ -37,16 +31,7 @@ void SelectedTurns::update(const std::optional<Store::WholeMeeting>& loaded,
 }
 
 std::size_t SelectedTurns::unchangedSince(std::uint64_t version) const {
-    if (version > version_ || version_ - version > keptByChange_.size()) {
-        return 0;
-    }
-    std::size_t kept = turns_.get().size();
-    // The changes after `version` are the last `version_ - version` remembered.
-    for (auto change = keptByChange_.end() - std::ptrdiff_t(version_ - version);
-         change != keptByChange_.end(); ++change) {
-        kept = std::min(kept, *change);
-    }
-    return kept;
+    return changes_.keptSince(version, turns_.get().size());
 }
 
 } // namespace tamsel::app

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "Core/Model/VocabularyEntry.h"
 #include "Core/Store/Store.h"
 #include "Core/Transcription/Transcript.h"
+#include "TamselVoice/State/PrefixChanges.h"
 #include "TamselVoice/State/Tracked.h"
 
 namespace tamsel {
@@ -35,19 +35,14 @@ public:
                 const std::vector<VocabularyEntry>& entries);
 
     // The number of the latest change.
-    std::uint64_t version() const { return version_; }
+    std::uint64_t version() const { return changes_.version(); }
     // How many first turns are as they were at change `version`: none for one too long ago or to come.
     std::size_t unchangedSince(std::uint64_t version) const;
 
 private:
-    // Changes further back are answered with none kept.
-    static constexpr std::size_t rememberedChanges = 64;
-
     Tracked<std::vector<Transcript::Turn>>& turns_;
     std::unique_ptr<GrowingTurns> growing_;
-    std::uint64_t version_ = 0;
-    // For each of the latest changes, newest last: how many first turns it kept.
-    std::deque<std::size_t> keptByChange_;
+    PrefixChanges changes_;
 };
 
 } // namespace tamsel::app

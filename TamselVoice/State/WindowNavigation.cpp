@@ -1,9 +1,11 @@
 #include "TamselVoice/State/WindowNavigation.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "TamselVoice/State/AppState.h"
+#include "TamselVoice/State/UnchangedSegments.h"
 
 namespace tamsel::app {
 
@@ -125,11 +127,47 @@ void WindowNavigation::loadEventNotes(const std::string& eventID, Completion com
 }
 
 void WindowNavigation::applySelectedMeeting(std::optional<Store::WholeMeeting> value) {
-    if (value == state_.selectedMeeting.get()) {
+    const std::optional<Store::WholeMeeting>& held = state_.selectedMeeting.get();
+    const bool sameMeeting = value && held && value->meeting.id == held->meeting.id;
+    // A reload of a long meeting mostly brings its segments back with a few more: they are compared by id
+    // only, and the views are told how many stayed, so none compares or copies them all again.
+    const std::size_t kept = sameMeeting ? unchangedSegments(held->segments, value->segments) : 0;
+    const bool unchanged = sameMeeting ? kept == held->segments.size() && kept == value->segments.size() &&
+                                             value->meeting == held->meeting && value->notes == held->notes &&
+                                             value->speakerTurns == held->speakerTurns
+                                       : !value && !held;
+    if (unchanged) {
+        release(std::move(value));
         return;
     }
-    state_.selectedMeeting.set(std::move(value));
+    std::optional<Store::WholeMeeting> replaced;
+    state_.selectedMeeting.modify([&](std::optional<Store::WholeMeeting>& meeting) {
+        replaced = std::move(meeting);
+        meeting = std::move(value);
+    });
+    meetingChanges_.record(kept);
     recomputeSelectedTurns();
+    release(std::move(replaced));
+}
+
+void WindowNavigation::applySelectedNotes(MeetingNotes notes) {
+    std::size_t segments = 0;
+    state_.selectedMeeting.modify([&](std::optional<Store::WholeMeeting>& meeting) {
+        meeting->notes = std::move(notes);
+        segments = meeting->segments.size();
+    });
+    meetingChanges_.record(segments);
+}
+
+void WindowNavigation::release(std::optional<Store::WholeMeeting> meeting) {
+    // Freeing a long meeting's segments, each with its text and words, costs the main thread more than
+    // the rest of a reload; a short one is freed here, where handing it over would cost more.
+    constexpr std::size_t segmentsFreedOffMain = 512;
+    if (!meeting || meeting->segments.size() < segmentsFreedOffMain) {
+        return;
+    }
+    auto held = std::make_shared<Store::WholeMeeting>(std::move(*meeting));
+    state_.executor_.execute([held = std::move(held)]() mutable { held.reset(); });
 }
 
 void WindowNavigation::recomputeSelectedTurns() {

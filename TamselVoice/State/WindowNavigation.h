@@ -5,10 +5,12 @@
 #include <optional>
 #include <string>
 
+#include "Core/Model/MeetingNotes.h"
 #include "Core/Store/Store.h"
 #include "Platform/Foundation/UUID.h"
 #include "TamselVoice/State/Awaiting.h"
 #include "TamselVoice/State/PageTab.h"
+#include "TamselVoice/State/PrefixChanges.h"
 #include "TamselVoice/State/SelectedTurns.h"
 #include "TamselVoice/State/SidebarSection.h"
 #include "TamselVoice/State/Timeline.h"
@@ -36,7 +38,12 @@ public:
     void reloadSelectedMeeting(Completion completion);
     MeetingTimeline meetingTimeline() const;
     std::optional<WindowSelection> adjacentMeeting(int offset) const;
+    // Stores `value` unless it is the meeting held, and numbers the change with how many first segments
+    // it kept, for the views that copy the segments.
     void applySelectedMeeting(std::optional<Store::WholeMeeting> value);
+    const PrefixChanges& selectedMeetingChanges() const { return meetingChanges_; }
+    // Gives the selected meeting, which is held, new notes; its segments and turns stay.
+    void applySelectedNotes(MeetingNotes notes);
     // Brings the turns up to the selected meeting and the vocabulary.
     void recomputeSelectedTurns();
     const SelectedTurns& selectedTurns() const { return turns_; }
@@ -44,9 +51,13 @@ public:
 private:
     void loadSelectedMeeting(const platform::UUID& meetingID, Completion completion = {});
     void loadEventNotes(const std::string& eventID, Completion completion = {});
+    // Lets a meeting no longer held go, a long one on the executor.
+    void release(std::optional<Store::WholeMeeting> meeting);
 
     AppState& state_;
     SelectedTurns turns_;
+    // The changes of the selected meeting, by the segments each kept.
+    PrefixChanges meetingChanges_;
 };
 
 } // namespace tamsel::app

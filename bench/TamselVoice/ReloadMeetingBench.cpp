@@ -1,5 +1,8 @@
 // Reloading the open meeting after a live update: the main-thread part of the reload (comparing what
-// came back, and on a change rebuilding the transcript turns) beside the store read the worker does.
+// came back, and on a change rebuilding the transcript turns), alone and with the meeting's page (not
+// shown) taking the reload in, beside the store read the worker does.
+#include <QApplication>
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,6 +16,8 @@
 #include "Platform/Testing/ManualClock.h"
 #include "Platform/Testing/ManualExecutor.h"
 #include "TamselVoice/State/AppState.h"
+#include "TamselVoice/Views/Detail/MeetingPage.h"
+#include "bench/TamselVoice/OffscreenBenchApplication.h"
 #include "bench/TamselVoice/SpokenSegment.h"
 #include "tests/Support/TemporaryDirectory.h"
 
@@ -77,6 +82,16 @@ public:
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
 
+    // The same, with the event loop's turn on which the pages render what changed.
+    double reloadWithPagesSeconds() {
+        state_.reloadSelectedMeeting();
+        executor_.runAll();
+        const auto start = std::chrono::steady_clock::now();
+        queue_.runUntilIdle();
+        QApplication::processEvents();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
     void addSegment() {
         store_->commitSegments({reloadSegment(meeting_.id, 1, nextStartMs_, 3000)}, Segment::Channel::others,
                                nextStartMs_ + 3000);
@@ -85,7 +100,7 @@ public:
 
     const Store& store() const { return *store_; }
     const Meeting& meeting() const { return meeting_; }
-    const app::AppState& state() const { return state_; }
+    app::AppState& state() { return state_; }
 
 private:
     tamsel::testing::TemporaryDirectory folder_;
@@ -129,5 +144,20 @@ void BM_ReloadNewSegmentMainThread(benchmark::State& state) {
 }
 // A fixed count, so the meeting grows by the same few segments on every run.
 BENCHMARK(BM_ReloadNewSegmentMainThread)->UseManualTime()->Iterations(100)->Unit(benchmark::kMicrosecond);
+
+void BM_ReloadNewSegmentWithPageMainThread(benchmark::State& state) {
+    app::bench::ensureOffscreenBenchApplication();
+    ReloadFixture& fixture = reloadFixture();
+    app::MeetingPage page(fixture.state(), {}, *fixture.state().selectedMeeting.get(), std::nullopt, {});
+    QApplication::processEvents();
+    for (auto _ : state) {
+        fixture.addSegment();
+        state.SetIterationTime(fixture.reloadWithPagesSeconds());
+    }
+}
+BENCHMARK(BM_ReloadNewSegmentWithPageMainThread)
+    ->UseManualTime()
+    ->Iterations(100)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "TamselVoice/State/Detail/MeetingPageModel.h"
 
+#include <algorithm>
+
 #include "Platform/Foundation/FileViewer.h"
 #include "Platform/Input/Pasteboard.h"
 #include "TamselVoice/State/AppState.h"
@@ -10,7 +12,9 @@ namespace tamsel::app {
 
 MeetingPageModel::MeetingPageModel(AppState& state, WindowActions actions, Store::WholeMeeting whole,
                                    std::optional<ActiveMeeting> active)
-    : state_(state), actions_(std::move(actions)), whole_(std::move(whole)), active_(std::move(active)) {}
+    : state_(state), actions_(std::move(actions)), whole_(std::move(whole)), active_(std::move(active)) {
+    measureSegmentsFrom(0);
+}
 
 bool MeetingPageModel::live() const {
     return MeetingPageValues::live(active_);
@@ -20,11 +24,33 @@ void MeetingPageModel::show() {
     sync_.show(whole_.notes.userNotes);
 }
 
-bool MeetingPageModel::update(Store::WholeMeeting whole, std::optional<ActiveMeeting> active) {
+bool MeetingPageModel::update(const Store::WholeMeeting& whole, std::size_t segmentsUnchanged,
+                              std::optional<ActiveMeeting> active) {
     const bool notesChanged = whole.notes != whole_.notes;
-    whole_ = std::move(whole);
+    whole_.meeting = whole.meeting;
+    whole_.notes = whole.notes;
+    whole_.speakerTurns = whole.speakerTurns;
+    const std::size_t kept = std::min({segmentsUnchanged, whole_.segments.size(), whole.segments.size()});
+    whole_.segments.erase(whole_.segments.begin() + std::ptrdiff_t(kept), whole_.segments.end());
+    whole_.segments.insert(whole_.segments.end(), whole.segments.begin() + std::ptrdiff_t(kept),
+                           whole.segments.end());
+    measureSegmentsFrom(kept);
     active_ = std::move(active);
     return notesChanged && sync_.storedNotesChanged(whole_.notes.userNotes);
+}
+
+std::int64_t MeetingPageModel::durationMs() const {
+    if (whole_.meeting.endedAt) {
+        return MeetingPageValues::durationMs(whole_.meeting, {});
+    }
+    return latestEnds_.back();
+}
+
+void MeetingPageModel::measureSegmentsFrom(std::size_t kept) {
+    latestEnds_.resize(kept + 1);
+    for (std::size_t index = kept; index < whole_.segments.size(); ++index) {
+        latestEnds_.push_back(std::max(latestEnds_.back(), whole_.segments[index].endMs));
+    }
 }
 
 void MeetingPageModel::editorChanged(const std::string& text) {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Core/Store/Store.h"
 #include "TamselVoice/State/ActiveMeeting.h"
@@ -37,9 +40,15 @@ public:
 
     // The first showing: the stored notes in display form become the editor text, saving nothing.
     void show();
-    // The same meeting routed again (a reload, a save coming back, the recording ending). True when the
+    // The same meeting routed again (a reload, a save coming back, the recording ending), of whose
+    // segments the first `segmentsUnchanged` are those held: only the others are copied. True when the
     // editor text was replaced by notes written elsewhere; it then holds `notesText()`.
-    bool update(Store::WholeMeeting whole, std::optional<ActiveMeeting> active);
+    bool update(const Store::WholeMeeting& whole, std::size_t segmentsUnchanged,
+                std::optional<ActiveMeeting> active);
+    // The same meeting in another recording state.
+    void setActive(std::optional<ActiveMeeting> active) { active_ = std::move(active); }
+    // The page's duration, MeetingPageValues::durationMs of the meeting held.
+    std::int64_t durationMs() const;
     // The editor's text changed: hands it on to be saved when it differs from what was last handed on.
     void editorChanged(const std::string& text);
     const std::string& notesText() const { return sync_.notesText(); }
@@ -63,9 +72,15 @@ public:
     void perform(MeetingLifecycle::Action action) const;
 
 private:
+    // Brings the latest ends up to the segments from the first `kept` on.
+    void measureSegmentsFrom(std::size_t kept);
+
     AppState& state_;
     WindowActions actions_;
     Store::WholeMeeting whole_;
+    // The latest segment end among the first n segments, at n: kept as the segments are, so a live
+    // meeting's duration is not looked for among all of them.
+    std::vector<std::int64_t> latestEnds_;
     std::optional<ActiveMeeting> active_;
     NotepadNotesSync sync_;
     TitleEditing title_;

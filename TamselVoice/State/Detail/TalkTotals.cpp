@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "TamselVoice/State/Timeline.h"
-
 namespace tamsel::app {
 
 void TalkTotals::update(const std::vector<Segment>& deduplicated, std::size_t unchanged) {
@@ -20,8 +18,8 @@ void TalkTotals::update(const std::vector<Segment>& deduplicated, std::size_t un
     }
 }
 
-TalkTimes TalkTotals::times() const {
-    return {minutesText(sums_.back().youMs), minutesText(sums_.back().othersMs)};
+TalkTimes TalkTotals::times() {
+    return {youText_.of(sums_.back().youMs), othersText_.of(sums_.back().othersMs)};
 }
 
 } // namespace tamsel::app

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Core/Model/Segment.h"
+#include "TamselVoice/State/Detail/CachedMinutesText.h"
 #include "TamselVoice/State/Detail/TranscriptPageValues.h"
 
 namespace tamsel::app {
@@ -16,7 +17,8 @@ class TalkTotals {
 public:
     // Takes in `deduplicated`, whose first `unchanged` segments are those it was given last.
     void update(const std::vector<Segment>& deduplicated, std::size_t unchanged);
-    TalkTimes times() const;
+    // The texts are formatted again only when they change.
+    TalkTimes times();
 
 private:
     struct Sums {
@@ -26,6 +28,8 @@ private:
 
     // The sums over the first n segments, at n.
     std::vector<Sums> sums_{Sums{}};
+    CachedMinutesText youText_;
+    CachedMinutesText othersText_;
 };
 
 } // namespace tamsel::app

@@ -34,7 +34,6 @@ std::optional<std::size_t> TranscriptPageValues::focusedTurn(const std::vector<T
 
 std::vector<std::string> MeetingInfo::lines() const {
     std::vector<std::string> lines = facts;
-    const TalkTimes talk = TranscriptPageValues::talkTimes(TranscriptPageValues::withoutEchoes(segments));
     lines.push_back("You " + talk.you);
     lines.push_back("Others " + talk.others);
     lines.insert(lines.end(), attendees.begin(), attendees.end());

@@ -39,7 +39,8 @@ std::optional<std::size_t> focusedTurn(const std::vector<Transcript::Turn>& turn
 // a change.
 struct MeetingInfo {
     std::vector<std::string> facts;
-    std::vector<Segment> segments;
+    // Over the segments without their echoes.
+    TalkTimes talk;
     std::vector<std::string> attendees;
 
     // The facts, "You " and "Others " with their talk times, then the attendees.

@@ -12,6 +12,7 @@
 #include "TamselVoice/State/Detail/MeetingPageModel.h"
 #include "TamselVoice/State/Detail/MeetingPageValues.h"
 #include "TamselVoice/State/Notepad/NotepadDecisions.h"
+#include "TamselVoice/State/UnchangedSegments.h"
 #include "TamselVoice/Views/Blocks/LiveCapsule.h"
 #include "TamselVoice/Views/Chat/ChatWorkspace.h"
 #include "TamselVoice/Views/Design/DaylightScroll.h"
@@ -129,9 +130,9 @@ void MeetingPage::buildMenu() {
         const bool live = model_->live();
         const std::string when =
             MeetingPageValues::when(meeting, live, platform::Date::now(), platform::Calendar::current());
-        const std::int64_t duration = MeetingPageValues::durationMs(meeting, model_->whole().segments);
-        MeetingInfo info{MeetingPageValues::infoFacts(meeting, when, duration), model_->whole().segments,
-                         meeting.attendees};
+        // The talk times are those the transcript shows, whose echoes are already taken out.
+        MeetingInfo info{MeetingPageValues::infoFacts(meeting, when, model_->durationMs()),
+                         transcript_->talkTimes(), meeting.attendees};
         const bool enabled = model_->copyAndDeleteEnabled();
         for (QAction* action : menu->actions()) {
             if (action->objectName() == "meeting-copy" || action->objectName() == "meeting-delete") {
@@ -183,8 +184,9 @@ void MeetingPage::reveal() {
     model_->reveal(*platform::FileViewer::installed());
 }
 
-void MeetingPage::update(Store::WholeMeeting whole, std::optional<ActiveMeeting> active) {
-    if (model_->update(std::move(whole), std::move(active))) {
+void MeetingPage::update(const Store::WholeMeeting& whole, std::size_t segmentsUnchanged,
+                         std::optional<ActiveMeeting> active) {
+    if (model_->update(whole, segmentsUnchanged, std::move(active))) {
         editor_->setBoundText(QString::fromStdString(model_->notesText()));
     }
 }
@@ -197,13 +199,24 @@ void MeetingPage::render() {
     if (active && active->id != meetingID()) {
         active.reset();
     }
-    if (loaded && loaded->meeting.id == meetingID() &&
-        (loaded->meeting != model_->meeting() || loaded->notes != model_->whole().notes ||
-         loaded->segments != model_->whole().segments ||
-         loaded->speakerTurns != model_->whole().speakerTurns || active != model_->active())) {
-        update(*loaded, active);
-    } else if (active != model_->active()) {
-        update(model_->whole(), active);
+    const std::uint64_t meetingVersion = state_.selectedMeetingVersion();
+    if (loaded && loaded->meeting.id == meetingID() && meetingVersion != meetingVersionShown_) {
+        // The state numbers its loads, so only a new one is looked at, and only its segments after those
+        // that stayed since the one shown are copied. The first is compared, as the page was made from
+        // whatever its maker held.
+        const Store::WholeMeeting& shown = model_->whole();
+        const std::size_t kept = meetingVersionShown_
+                                     ? state_.selectedSegmentsUnchangedSince(*meetingVersionShown_)
+                                     : unchangedSegments(shown.segments, loaded->segments);
+        meetingVersionShown_ = meetingVersion;
+        if (kept != shown.segments.size() || kept != loaded->segments.size() ||
+            loaded->meeting != shown.meeting || loaded->notes != shown.notes ||
+            loaded->speakerTurns != shown.speakerTurns) {
+            update(*loaded, kept, active);
+        }
+    }
+    if (active != model_->active()) {
+        model_->setActive(std::move(active));
     }
 
     const PageTab tab = state_.pageTab.get();
@@ -256,7 +269,7 @@ void MeetingPage::render() {
     const std::vector<Segment>& segments = model_->whole().segments;
     TranscriptPage::Inputs inputs;
     inputs.date = meeting.startedAt;
-    inputs.durationMs = MeetingPageValues::durationMs(meeting, segments);
+    inputs.durationMs = model_->durationMs();
     inputs.micOnly = MeetingPageValues::micOnly(meeting.others.audioURL);
     inputs.following = live;
     inputs.top = contentTopGap_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,8 +41,9 @@ public:
 
     const platform::UUID& meetingID() const;
     const std::optional<ActiveMeeting>& active() const;
-    // The same meeting, loaded again or with another recording state.
-    void update(Store::WholeMeeting whole, std::optional<ActiveMeeting> active);
+    // The same meeting loaded again, of whose segments the first `segmentsUnchanged` are those shown.
+    void update(const Store::WholeMeeting& whole, std::size_t segmentsUnchanged,
+                std::optional<ActiveMeeting> active);
 
     // The actions menu's items, for the window and tests.
     void copy();
@@ -83,6 +85,8 @@ private:
     std::optional<MeetingInfo> shownInfo_;
     // The change of the state's turns the transcript shows.
     std::optional<std::uint64_t> turnsVersionShown_;
+    // The change of the state's meeting the page shows.
+    std::optional<std::uint64_t> meetingVersionShown_;
     bool liveShown_ = false;
     double contentTopGap_ = 22;
 };

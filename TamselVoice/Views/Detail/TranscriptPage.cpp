@@ -92,12 +92,12 @@ void TranscriptPage::setInputs(const std::vector<Segment>& segments,
     }
     if (keptChanged) {
         talk_.update(kept, unchanged);
-        const TalkTimes talk = talk_.times();
-        you_->setText(QString::fromStdString("You " + talk.you));
-        others_->setText(QString::fromStdString("Others " + talk.others));
+        talkShown_ = talk_.times();
+        you_->setText(QString::fromStdString("You " + talkShown_.you));
+        others_->setText(QString::fromStdString("Others " + talkShown_.others));
     }
     if (durationChanged) {
-        duration_->setText(QString::fromStdString(minutesText(inputs_.durationMs)));
+        duration_->setText(QString::fromStdString(durationText_.of(inputs_.durationMs)));
     }
     if (dateChanged) {
         scroll_->setDate(inputs_.date);

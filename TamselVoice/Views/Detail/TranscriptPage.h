@@ -11,6 +11,7 @@
 #include "Core/Transcription/DedupedSegments.h"
 #include "Core/Transcription/Transcript.h"
 #include "Platform/Foundation/Date.h"
+#include "TamselVoice/State/Detail/CachedMinutesText.h"
 #include "TamselVoice/State/Detail/TalkTotals.h"
 #include "TamselVoice/State/Detail/TranscriptPageValues.h"
 
@@ -52,6 +53,8 @@ public:
     // Takes the header (again) as the first item; the meeting page moves it between its tabs.
     void takeHeader(QWidget* header);
 
+    // Each side's talk time as the page shows it.
+    const TalkTimes& talkTimes() const { return talkShown_; }
     DaylightScroll* scroll() const { return scroll_; }
     TurnColumn* turns() const { return turns_; }
     QLabel* durationLabel() const { return duration_; }
@@ -76,6 +79,8 @@ private:
     // How many de-duplicated segments the strip and the talk times show.
     std::size_t keptShown_ = 0;
     TalkTotals talk_;
+    TalkTimes talkShown_;
+    CachedMinutesText durationText_;
     TranscriptScrolling scrolling_;
     DaylightScroll* scroll_;
     QVBoxLayout* column_;

@@ -10,6 +10,8 @@ namespace {
 
 // How far beyond the visible part turns are built, so a short scroll shows built turns.
 constexpr int nearMargin = 600;
+// As many views as a scroll by a screen's height lets go, at the least tall turns.
+constexpr std::size_t spareViews = 16;
 
 } // namespace
 
@@ -36,7 +38,7 @@ void TurnColumn::setTurns(const std::vector<Transcript::Turn>& turns, std::optio
     }
     for (auto turn = built_.begin(); turn != built_.end();) {
         if (turn->first >= kept) {
-            delete turn->second;
+            release(turn->second);
             turn = built_.erase(turn);
         } else {
             ++turn;
@@ -109,7 +111,7 @@ void TurnColumn::showNear(const QRect& visible) {
     }
     for (auto turn = built_.begin(); turn != built_.end();) {
         if (turn->first < first || turn->first >= last) {
-            delete turn->second;
+            release(turn->second);
             turn = built_.erase(turn);
         } else {
             ++turn;
@@ -117,7 +119,11 @@ void TurnColumn::showNear(const QRect& visible) {
     }
     for (std::size_t index = first; index < last; ++index) {
         TurnView*& view = built_[index];
-        if (!view) {
+        if (!view && !spare_.empty()) {
+            view = spare_.back();
+            spare_.pop_back();
+            view->setTurn(turns_[index]);
+        } else if (!view) {
             view = new TurnView(turns_[index], this);
         }
         const QRect place(0, int(tops[index]), width(), int(std::ceil(measures.heights[index])));
@@ -125,6 +131,15 @@ void TurnColumn::showNear(const QRect& visible) {
             view->setGeometry(place);
         }
         view->show();
+    }
+}
+
+void TurnColumn::release(TurnView* view) {
+    if (spare_.size() < spareViews) {
+        view->hide();
+        spare_.push_back(view);
+    } else {
+        delete view;
     }
 }
 

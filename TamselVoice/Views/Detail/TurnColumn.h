@@ -17,7 +17,8 @@ class TurnView;
 // The transcript's turns, 18 apart, each identified by its place in the list. Only the turns near the
 // visible part of the page are built as views; the others are only measured, and a turn appended to the
 // end measures that turn alone, so a growing live transcript does not lay out the earlier ones again. The
-// measures of the last two widths asked are kept.
+// measures of the last two widths asked are kept. A view whose turn leaves the visible part is kept hidden
+// for the next turn that comes into it, so following a live transcript builds no views.
 // Main thread.
 class TurnColumn : public QWidget {
 public:
@@ -56,11 +57,15 @@ private:
     // The measures at `width`, each turn not yet measured at it measured now.
     const Measures& measuredAt(double width) const;
     double totalHeight(double width) const;
+    // Hides `view` for a later turn, or deletes it when enough are kept.
+    void release(TurnView* view);
 
     std::vector<Transcript::Turn> turns_;
     // The latest width asked first.
     mutable std::array<Measures, 2> measures_;
     std::map<std::size_t, TurnView*> built_;
+    // Hidden views that showed turns no longer near, for turns that come near.
+    std::vector<TurnView*> spare_;
     QRect lastVisible_;
 };
 

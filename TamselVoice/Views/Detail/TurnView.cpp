@@ -5,6 +5,9 @@
 
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include "TamselVoice/Theme/Fonts.h"
 #include "TamselVoice/Theme/Palette.h"
@@ -35,8 +38,30 @@ double textWidth(double width) {
     return std::max(1.0, width - timeColumn - columnGap);
 }
 
+// The text's height as its label lays it out (spacedTextHeight), in one document kept for measuring and
+// filled through a cursor: reading the label's markup again for every new turn cost as much as laying
+// the text out. The paragraph keeps its spaces and breaks its lines where the text does, as the label's
+// markup says. Main thread.
 double textHeight(const QString& text, double width) {
-    return spacedTextHeight(text, turnTextFont(), textWidth(width), turnLineSpacing);
+    static QTextDocument* const document = [] {
+        auto* made = new QTextDocument;
+        made->setDocumentMargin(0);
+        return made;
+    }();
+    document->clear();
+    document->setDefaultFont(turnTextFont());
+    QTextBlockFormat paragraph;
+    // The markup of an empty paragraph brings no line spacing along.
+    if (!text.isEmpty()) {
+        paragraph.setLineHeight(turnLineSpacing, QTextBlockFormat::LineDistanceHeight);
+    }
+    QTextCursor cursor(document);
+    cursor.setBlockFormat(paragraph);
+    QString lines = text;
+    lines.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    cursor.insertText(lines);
+    document->setTextWidth(textWidth(width));
+    return document->size().height();
 }
 
 } // namespace
@@ -55,7 +80,11 @@ TurnView::TurnView(const Transcript::Turn& turn, QWidget* parent) : QWidget(pare
 void TurnView::setTurn(const Transcript::Turn& turn) {
     time_->setText(QString::fromStdString(Transcript::mmss(turn.startMs)));
     speaker_->setText(QString::fromStdString(turn.label()));
-    ThemeInk::set(speaker_, turn.channel == Segment::Channel::you ? Palette::orangeText : Palette::t2);
+    // A view handed from turn to turn keeps its ink while the side stays: setting it asks for a repaint.
+    if (turn.channel != inkChannel_) {
+        inkChannel_ = turn.channel;
+        ThemeInk::set(speaker_, turn.channel == Segment::Channel::you ? Palette::orangeText : Palette::t2);
+    }
     setSpacedText(*text_, QString::fromStdString(turn.text), turnLineSpacing);
     resizeEvent(nullptr);
 }

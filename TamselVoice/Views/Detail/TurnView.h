@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QWidget>
 
 #include "Core/Transcription/Transcript.h"
@@ -30,6 +32,8 @@ private:
     QLabel* time_;
     QLabel* speaker_;
     QLabel* text_;
+    // The side whose ink the speaker label has.
+    std::optional<Segment::Channel> inkChannel_;
 };
 
 } // namespace tamsel::app

@@ -167,12 +167,19 @@ TEST_F(NotesSavingTest, SavingShowsTheTextInTheLoadedMeetingOneRevisionAheadAndC
     EXPECT_TRUE(state_.pendingNotes.get().empty());
     EXPECT_EQ(state_.notesEditRevision(meeting_.id), 0);
 
+    store_->commitSegments({wordSegment(meeting_.id, Segment::Channel::you, 0, 800, "agenda")},
+                           Segment::Channel::you, 800);
     state_.applySelection(WindowSelection::meeting(meeting_.id));
     settle();
+    const std::uint64_t loaded = state_.selectedMeetingVersion();
     state_.saveNotes("agenda");
     state_.saveNotes("agenda");
     EXPECT_EQ(state_.selectedMeeting.get()->notes.userNotes, "agenda");
     EXPECT_EQ(state_.selectedMeeting.get()->notes.revision, 1);
+    // One change, the same text again being none, and it keeps the segments.
+    EXPECT_EQ(state_.selectedMeetingVersion(), loaded + 1);
+    EXPECT_EQ(state_.selectedSegmentsUnchangedSince(loaded), 1U);
+    EXPECT_EQ(state_.selectedMeeting.get()->segments, store_->meeting(meeting_.id)->segments);
     EXPECT_EQ(state_.notesEditRevision(meeting_.id), 2);
     EXPECT_TRUE(state_.hasPendingNotes(meeting_.id));
     EXPECT_FALSE(state_.hasPendingNotes(platform::UUID::random()));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -131,12 +132,21 @@ TEST_F(SelectionTest, TheTurnsAfterEachReloadAreThoseOfTheWholeMeeting) {
     const Meeting other = insertedMeeting("B");
     state_.applySelection(WindowSelection::meeting(meeting.id));
     settle();
+    // What a view saw at the previous step, to ask how many of those segments stayed.
+    std::uint64_t seenVersion = state_.selectedMeetingVersion();
+    std::vector<Segment> seen = state_.selectedMeeting.get()->segments;
     const auto expectWhole = [&](const char* step) {
         SCOPED_TRACE(step);
         const auto& loaded = state_.selectedMeeting.get();
         ASSERT_TRUE(loaded.has_value());
         EXPECT_EQ(state_.selectedTurns.get(),
                   Transcript::turns(loaded->segments, state_.vocabulary.get(), loaded->speakerTurns));
+        const auto stayed =
+            std::mismatch(seen.begin(), seen.end(), loaded->segments.begin(), loaded->segments.end());
+        EXPECT_EQ(state_.selectedSegmentsUnchangedSince(seenVersion),
+                  std::size_t(stayed.first - seen.begin()));
+        seenVersion = state_.selectedMeetingVersion();
+        seen = loaded->segments;
     };
     const auto commit = [&](const platform::UUID& meetingID, Channel channel, std::int64_t startMs,
                             std::string text) {

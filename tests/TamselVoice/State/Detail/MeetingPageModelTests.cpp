@@ -2,11 +2,13 @@
 #include "TamselVoice/State/Detail/MeetingPageModel.h"
 
 #include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
 
 #include "Platform/Testing/FakeDeliveryServices.h"
 #include "Platform/Testing/FakeFileViewer.h"
+#include "TamselVoice/State/Detail/MeetingPageValues.h"
 #include "tests/TamselVoice/State/AppStateTestSupport.h"
 
 namespace tamsel::app {
@@ -50,13 +52,13 @@ TEST_F(MeetingPageModelTest, StoredNotesShowInDisplayFormAndOnlyTypingIsSavedOnc
     EXPECT_EQ(state_.notesEditRevision(meeting_.id), 1);
     EXPECT_EQ(state_.pendingNotes.get().at(NotesTarget::meeting(meeting_.id)), "- ab");
     // The save coming back through the state is the page's own text: the editor is left alone.
-    EXPECT_FALSE(model.update(whole("- ab", 2), std::nullopt));
+    EXPECT_FALSE(model.update(whole("- ab", 2), 0, std::nullopt));
     EXPECT_EQ(model.notesText(), "\u2022 ab");
     model.editorChanged("\u2022 ab");
     EXPECT_EQ(state_.notesEditRevision(meeting_.id), 1);
 
     // Notes written in the notepad replace the editor's text, which holds nothing unsent.
-    EXPECT_TRUE(model.update(whole("- z", 3), std::nullopt));
+    EXPECT_TRUE(model.update(whole("- z", 3), 0, std::nullopt));
     EXPECT_EQ(model.notesText(), "\u2022 z");
     model.editorChanged("\u2022 z");
     EXPECT_EQ(state_.notesEditRevision(meeting_.id), 1);
@@ -118,15 +120,56 @@ TEST_F(MeetingPageModelTest, CopyTakesTheEditorsNotesAfterTypingElseTheCurrentCl
               std::make_pair(std::string(platform::Pasteboard::plainTextType), document));
 }
 
+TEST_F(MeetingPageModelTest, AfterEachLoadTheModelHoldsTheMeetingLoadedAndItsDuration) {
+    using Channel = Segment::Channel;
+    const auto segment = [&](std::int64_t startMs, std::int64_t endMs) {
+        return testing::wordSegment(meeting_.id, Channel::you, startMs, endMs, "words");
+    };
+    Store::WholeMeeting load = whole("");
+    MeetingPageModel model(state_, actions_, load, std::nullopt);
+    struct Step {
+        const char* name;
+        std::function<void(std::vector<Segment>&)> change;
+    };
+    const std::vector<Step> steps{
+        {"the first segments",
+         [&](auto& list) {
+             list = {segment(0, 4'000), segment(1'000, 9'000)};
+         }},
+        {"one more, ending before the latest end",
+         [&](auto& list) { list.push_back(segment(2'000, 3'000)); }},
+        {"one placed before the last",
+         [&](auto& list) { list.insert(list.end() - 1, segment(1'500, 12'000)); }},
+        {"the tail replaced", [&](auto& list) { list.back() = segment(2'000, 2'500); }},
+        {"all replaced", [&](auto& list) { list = {segment(500, 700)}; }},
+        {"none left", [&](auto& list) { list.clear(); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const std::vector<Segment> before = load.segments;
+        step.change(load.segments);
+        std::size_t kept = 0;
+        while (kept < before.size() && kept < load.segments.size() && before[kept] == load.segments[kept]) {
+            ++kept;
+        }
+        model.update(load, kept, std::nullopt);
+        EXPECT_EQ(model.whole(), load);
+        EXPECT_EQ(model.durationMs(), MeetingPageValues::durationMs(load.meeting, load.segments));
+    }
+    load.meeting.endedAt = load.meeting.startedAt.addingSeconds(61);
+    model.update(load, load.segments.size(), std::nullopt);
+    EXPECT_EQ(model.durationMs(), 61'000);
+}
+
 TEST_F(MeetingPageModelTest, CopyAndDeleteWaitWhileTheMeetingIsActive) {
     const ActiveMeeting stopped{meeting_.id, meeting_.title, meeting_.startedAt, Meeting::State::processing};
     MeetingPageModel model(state_, actions_, whole(""), stopped);
     EXPECT_FALSE(model.copyAndDeleteEnabled());
     EXPECT_FALSE(model.live());
-    model.update(whole(""),
+    model.update(whole(""), 0,
                  ActiveMeeting{meeting_.id, meeting_.title, meeting_.startedAt, Meeting::State::recording});
     EXPECT_TRUE(model.live());
-    model.update(whole(""), std::nullopt);
+    model.update(whole(""), 0, std::nullopt);
     EXPECT_TRUE(model.copyAndDeleteEnabled());
 }
 

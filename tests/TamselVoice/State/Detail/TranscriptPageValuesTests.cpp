@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TamselVoice/State/Detail/CachedMinutesText.h"
 #include "TamselVoice/State/Timeline.h"
 #include "tests/TamselVoice/State/AppStateTestSupport.h"
 
@@ -97,13 +98,25 @@ TEST(TranscriptPageValuesTest, EchoesOfTheOtherSideCountNeitherAsTalkNorAsSpans)
     EXPECT_EQ(speechSpans({spoken}, origin).at(0).words, 4);
 }
 
+TEST(TranscriptPageValuesTest, ACachedMinutesTextIsTheTextOfEachLengthGivenInTurn) {
+    // Lengths as a meeting gives them, with each edge where the text changes and some going back.
+    CachedMinutesText cached;
+    for (const std::int64_t milliseconds :
+         {-5,        0,         999,       1'000,      1'001,     59'999,    60'000,
+          60'001,    119'999,   120'000,   59'000,     3'599'999, 3'600'000, 3'659'999,
+          3'660'000, 7'200'000, 7'199'999, 43'200'000, 0,         -1}) {
+        EXPECT_EQ(cached.of(milliseconds), minutesText(milliseconds)) << milliseconds;
+    }
+}
+
 TEST(TranscriptPageValuesTest, MeetingInfoWithoutFactsOrAttendeesListsTheTwoTalkTimes) {
-    EXPECT_EQ(MeetingInfo{}.lines(),
-              (std::vector<std::string>{"You " + minutesText(0), "Others " + minutesText(0)}));
-    const MeetingInfo info{{"zoom.us", "Today"}, {}, {"Ana", "Ben"}};
+    const TalkTimes talk{minutesText(0), minutesText(65'000)};
+    EXPECT_EQ((MeetingInfo{{}, talk, {}}.lines()),
+              (std::vector<std::string>{"You " + minutesText(0), "Others " + minutesText(65'000)}));
+    const MeetingInfo info{{"zoom.us", "Today"}, talk, {"Ana", "Ben"}};
     EXPECT_EQ(info.lines(), (std::vector<std::string>{"zoom.us", "Today", "You " + minutesText(0),
-                                                      "Others " + minutesText(0), "Ana", "Ben"}));
-    EXPECT_NE(info, MeetingInfo{});
+                                                      "Others " + minutesText(65'000), "Ana", "Ben"}));
+    EXPECT_NE(info, (MeetingInfo{{}, talk, {}}));
 }
 
 } // namespace

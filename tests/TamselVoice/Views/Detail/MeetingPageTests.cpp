@@ -290,6 +290,8 @@ TEST_F(MeetingPageTest, ALiveTranscriptAfterEachReloadShowsTheTurnsOfTheWholeMee
         ASSERT_TRUE(loaded.has_value());
         EXPECT_EQ(transcript->turns()->turns(),
                   Transcript::turns(loaded->segments, {}, loaded->speakerTurns));
+        // The page copies only the segments after those that stayed, and holds the meeting loaded.
+        EXPECT_EQ(meetingPage()->model().whole(), *loaded);
     };
     for (int number = 0; number < 3; ++number) {
         say(meeting, Channel::you, {"and so on"}, number * 2'000, 1'000);

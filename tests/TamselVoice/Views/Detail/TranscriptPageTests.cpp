@@ -2,13 +2,22 @@
 // meeting at once shows.
 #include "TamselVoice/Views/Detail/TranscriptPage.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QLabel>
 
 #include <gtest/gtest.h>
 
+#include "TamselVoice/Theme/Fonts.h"
+#include "TamselVoice/Views/Design/SpacedText.h"
 #include "TamselVoice/Views/Design/SpeechStripView.h"
 #include "TamselVoice/Views/Detail/TurnColumn.h"
+#include "TamselVoice/Views/Detail/TurnView.h"
 #include "tests/TamselVoice/Views/Design/OffscreenWidgets.h"
 
 namespace tamsel::app {
@@ -47,6 +56,28 @@ void expectSamePage(const TranscriptPage& live, const TranscriptPage& whole) {
     for (std::size_t index = 0; index < live.turns()->count(); ++index) {
         EXPECT_EQ(live.turns()->turnRect(index), whole.turns()->turnRect(index)) << index;
     }
+    // The views a reader sees show the same turns in the same places, views kept from earlier turns
+    // included, and no other view shows.
+    const auto& built = live.turns()->builtTurns();
+    const auto& wholeBuilt = whole.turns()->builtTurns();
+    ASSERT_EQ(built.size(), wholeBuilt.size());
+    for (auto view = built.begin(), wholeView = wholeBuilt.begin(); view != built.end();
+         ++view, ++wholeView) {
+        ASSERT_EQ(view->first, wholeView->first);
+        EXPECT_EQ(view->second->geometry(), wholeView->second->geometry()) << view->first;
+        for (const auto label : {&TurnView::timeLabel, &TurnView::speakerLabel, &TurnView::textLabel}) {
+            EXPECT_EQ(testing::shownText(*(view->second->*label)()),
+                      testing::shownText(*(wholeView->second->*label)()))
+                << view->first;
+        }
+        EXPECT_EQ(view->second->speakerLabel()->palette().color(QPalette::WindowText),
+                  wholeView->second->speakerLabel()->palette().color(QPalette::WindowText));
+    }
+    const QList<QWidget*> views =
+        live.turns()->findChildren<QWidget*>("transcript-turn", Qt::FindDirectChildrenOnly);
+    EXPECT_EQ(
+        std::count_if(views.begin(), views.end(), [](const QWidget* view) { return view->isVisible(); }),
+        std::ptrdiff_t(built.size()));
 }
 
 TEST(TranscriptPageTests, ALivePageAfterEachUpdateShowsWhatThePageOfTheWholeMeetingShows) {
@@ -119,6 +150,37 @@ TEST(TranscriptPageTests, ALivePageAfterEachUpdateShowsWhatThePageOfTheWholeMeet
     whole.setInputs(segments, turns, other);
     QApplication::processEvents();
     expectSamePage(live, whole);
+}
+
+TEST(TranscriptPageTests, ATurnIsMeasuredAsTallAsItsLabelsLayItOut) {
+    testing::ensureOffscreenApplication();
+    // Texts whose markup, spaces, breaks or letters could make the measure differ from the label's.
+    const std::vector<std::string> texts{
+        "",
+        "ok",
+        "we went through the numbers again and agreed to ship the release on Thursday once the review is "
+        "done",
+        "two  spaces   and\ttabs\tkept",
+        "a line\nand another\n\nafter a blank one",
+        "<b>not bold</b> &amp; not an entity &lt;",
+        "Zürich, São Paulo, 東京 and Київ",
+        "Supercalifragilisticexpialidociousandthensomemorelettersthatnevergetaspace",
+        "  leading and trailing  ",
+    };
+    // The speaker over the text, 2 apart, beside the time 3 down in a 64-wide column, 8 before the text.
+    const double speaker = QFontMetricsF(Fonts::system(13, QFont::DemiBold)).height() + 2;
+    const double time =
+        3 + QFontMetricsF(Fonts::system(12.5, QFont::Normal, Fonts::Design::monospaced)).height();
+    for (const std::string& text : texts) {
+        for (const double width : {120.0, 333.0, 900.0}) {
+            SCOPED_TRACE(text + " at " + std::to_string(width));
+            const double label =
+                spacedTextHeight(QString::fromStdString(text), Fonts::system(16), width - 72, 5.5);
+            EXPECT_EQ(
+                TurnView::heightFor(Transcript::Turn{Channel::you, std::nullopt, 0, 1'000, text}, width),
+                std::ceil(std::max(time, speaker + label)));
+        }
+    }
 }
 
 } // namespace

@@ -23,7 +23,6 @@
 #include "Platform/Desktop/GLib/GioPathMonitor.h"
 #include "Platform/Desktop/LogindSessionWatcher.h"
 #include "Platform/Desktop/LogindSleepInhibitor.h"
-#include "Platform/Desktop/Portal/PortalAppearance.h"
 #include "Platform/Desktop/QtLinkOpener.h"
 #include "Platform/Desktop/SingleInstance.h"
 #include "Platform/Desktop/TerminationSignals.h"
@@ -37,6 +36,7 @@
 #include "Platform/Text/HunspellSpellChecker.h"
 #include "TamselVoice/App/AppAppearance.h"
 #include "TamselVoice/App/AppDelegate.h"
+#include "TamselVoice/App/EarlyAppearance.h"
 #include "TamselVoice/App/FirstLists.h"
 #include "TamselVoice/App/FirstUsePathMonitor.h"
 #include "TamselVoice/App/LaunchOptions.h"
@@ -86,6 +86,8 @@ int TamselVoiceApp::main(int argc, char** argv) {
     platform::HunspellSpellChecker::holdBackSharedRead();
     // The store opens and the first lists are read while Qt starts and the windows are built.
     auto firstLists = std::make_shared<FirstLists>(ControlSocket::supportDirectory());
+    // The session bus connects and the portal is asked for light or dark while Qt starts.
+    EarlyAppearance earlyAppearance;
     QApplication application(argc, argv);
     const LaunchWarmUp warmUp;
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
@@ -112,7 +114,7 @@ int TamselVoiceApp::main(int argc, char** argv) {
         platform::LogindSessionWatcher::start();
 
     AppAppearance appearance(SettingsWindow::Appearance::load(platform::UserDefaults::standard()),
-                             std::make_shared<platform::PortalAppearance>());
+                             earlyAppearance.portal());
     AppAppearance::apply(appearance.current());
 
     AppState state;

@@ -2,9 +2,11 @@
 
 #include <QDBusArgument>
 #include <QDBusMessage>
+#include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QVariant>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <optional>
@@ -68,20 +70,30 @@ std::optional<unsigned> appearanceSchemeValue(const QVariant& wrapped) {
     return scheme;
 }
 
-// One setting through the portal's Read; none when there is no portal or it does not know the key.
-std::optional<QVariant> readSetting(const QDBusConnection& bus, const QString& settingNamespace,
-                                    const QString& key) {
-    if (!bus.isConnected()) {
-        return std::nullopt;
-    }
+QDBusMessage readCall(const QString& settingNamespace, const QString& key) {
     QDBusMessage call = QDBusMessage::createMethodCall(appearanceService, appearancePath, appearanceInterface,
                                                        QStringLiteral("Read"));
     call << settingNamespace << key;
-    const QDBusMessage reply = bus.call(call, QDBus::Block, appearanceReadTimeoutMs);
+    return call;
+}
+
+// The value a Read answered; none when there is no portal or it does not know the key.
+std::optional<QVariant> readValue(const QDBusMessage& reply) {
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         return std::nullopt;
     }
     return reply.arguments().first();
+}
+
+// Every setting prefersDark() and prefersHigherContrast() may read, in the order they read them.
+const std::vector<std::pair<QString, QString>>& questionSettings() {
+    static const std::vector<std::pair<QString, QString>> settings = {
+        {appearanceNamespace, appearanceKey},
+        {appearanceNamespace, contrastKey},
+        {gnomeInterfaceNamespace, gnomeThemeKey},
+        {kdeGeneralNamespace, kdeColorSchemeKey},
+    };
+    return settings;
 }
 
 bool isThemeSetting(const QString& settingNamespace, const QString& key) {
@@ -100,14 +112,50 @@ PortalAppearance::~PortalAppearance() {
     }
 }
 
+void PortalAppearance::askAhead() {
+    if (!bus_.isConnected()) {
+        return;
+    }
+    for (const auto& [settingNamespace, key] : questionSettings()) {
+        asked_.push_back({settingNamespace, key,
+                          bus_.asyncCall(readCall(settingNamespace, key), appearanceReadTimeoutMs)});
+    }
+}
+
+std::optional<QVariant> PortalAppearance::setting(const QString& settingNamespace, const QString& key) const {
+    if (!bus_.isConnected()) {
+        return std::nullopt;
+    }
+    const auto asked = std::find_if(asked_.begin(), asked_.end(), [&](const AskedSetting& candidate) {
+        return candidate.settingNamespace == settingNamespace && candidate.key == key;
+    });
+    if (asked != asked_.end()) {
+        // The call's own timeout runs from when it was sent, so this waits at most what is left of it.
+        QDBusPendingCall call = asked->call;
+        asked_.erase(asked);
+        call.waitForFinished();
+        return readValue(call.reply());
+    }
+    return readValue(bus_.call(readCall(settingNamespace, key), QDBus::Block, appearanceReadTimeoutMs));
+}
+
 bool PortalAppearance::prefersDark() const {
-    const std::optional<QVariant> value = readSetting(bus_, appearanceNamespace, appearanceKey);
+    const std::optional<QVariant> value = setting(appearanceNamespace, appearanceKey);
     const std::optional<unsigned> scheme = value ? appearanceSchemeValue(*value) : std::nullopt;
     return scheme && isDarkScheme(*scheme);
 }
 
 bool PortalAppearance::prefersHigherContrast() const {
-    if (const std::optional<QVariant> value = readSetting(bus_, appearanceNamespace, contrastKey)) {
+    const bool higher = higherContrastSetting();
+    // Reads asked ahead for this question that it did not need answer no later one.
+    std::erase_if(asked_, [](const AskedSetting& asked) {
+        return asked.settingNamespace != appearanceNamespace || asked.key != appearanceKey;
+    });
+    return higher;
+}
+
+bool PortalAppearance::higherContrastSetting() const {
+    if (const std::optional<QVariant> value = setting(appearanceNamespace, contrastKey)) {
         const std::optional<unsigned> contrast = appearanceSchemeValue(*value);
         return contrast == 1u;
     }
@@ -117,7 +165,7 @@ bool PortalAppearance::prefersHigherContrast() const {
     }
     for (const auto& [settingNamespace, key] : {std::pair{gnomeInterfaceNamespace, gnomeThemeKey},
                                                 std::pair{kdeGeneralNamespace, kdeColorSchemeKey}}) {
-        if (const std::optional<QVariant> value = readSetting(bus_, settingNamespace, key)) {
+        if (const std::optional<QVariant> value = setting(settingNamespace, key)) {
             const QVariant name = unwrappedSettingValue(*value);
             if (name.userType() == QMetaType::QString) {
                 return isHighContrastThemeName(name.toString().toStdString());

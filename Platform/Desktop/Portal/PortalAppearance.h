@@ -1,10 +1,15 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusPendingCall>
+#include <QString>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -14,7 +19,8 @@ class PortalSignalRelay;
 // "color-scheme" (1 prefers dark; 0, 2, no value and no portal read as light), and its contrast
 // preference: that namespace's "contrast" (1 is higher) where the portal has it, else a high-contrast
 // theme by name (GTK_THEME, GNOME's "gtk-theme", KDE's colour scheme). Use it on the Qt application's
-// thread, whose event loop delivers the portal's SettingChanged signals.
+// thread, whose event loop delivers the portal's SettingChanged signals; it may be made, and askAhead()
+// called, on another thread before it is handed to that one.
 class PortalAppearance {
 public:
     // Called with whether the desktop now prefers dark, for every change the portal announces.
@@ -27,6 +33,10 @@ public:
     PortalAppearance(const PortalAppearance&) = delete;
     PortalAppearance& operator=(const PortalAppearance&) = delete;
 
+    // Sends every read the two questions below make without waiting for the answers, so that a launch
+    // can ask while it builds its windows. The next question takes the answer that came meanwhile,
+    // waiting only for what is left of the second since it was sent; later ones ask again.
+    void askAhead();
     // Asks the portal now (at most a second's wait).
     bool prefersDark() const;
     // Asks the portal now (at most a second's wait for each setting read).
@@ -42,12 +52,22 @@ public:
     static bool isHighContrastThemeName(std::string_view name);
 
 private:
+    struct AskedSetting {
+        QString settingNamespace;
+        QString key;
+        QDBusPendingCall call;
+    };
+
+    // The setting's value, from the read askAhead() sent when there is one, else read now.
+    std::optional<QVariant> setting(const QString& settingNamespace, const QString& key) const;
+    bool higherContrastSetting() const;
     void relaySignals();
 
     QDBusConnection bus_;
     std::unique_ptr<PortalSignalRelay> relay_;
     Listener listener_;
     ContrastListener contrastListener_;
+    mutable std::vector<AskedSetting> asked_;
 };
 
 } // namespace platform

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/Desktop/Portal/PortalAppearance.h"
@@ -23,6 +24,7 @@
 #include "tests/Support/PrivateBus.h"
 #include "tests/Support/ProcessEventsUntil.h"
 #include "tests/Support/ScopedEnvironment.h"
+#include "tests/Support/WaitUntil.h"
 #include "tests/TamselVoice/App/FakeSettingsPortal.h"
 #include "tests/TamselVoice/Views/Design/OffscreenWidgets.h"
 
@@ -102,6 +104,30 @@ TEST_F(AppAppearanceTest, WithoutAPortalTheSystemLooksLight) {
     AppAppearance appearance(SettingsWindow::Appearance::system, portal_);
     EXPECT_EQ(appearance.current(), Appearance::light);
     EXPECT_FALSE(portal_->prefersDark());
+}
+
+TEST_F(AppAppearanceTest, AppearanceAskedAheadOnAnotherThreadIsTheOneTheFirstQuestionsTake) {
+    startFake(1);
+    fake_->setContrast(1);
+    // Asked where the launch asks, on a thread of its own, and answered before the desktop changes.
+    std::thread([this] { portal_->askAhead(); }).join();
+    ASSERT_TRUE(tamsel::testing::waitUntil([&] { return fake_->reads() == 4; }));
+    fake_->setScheme(0);
+    fake_->setContrast(0);
+    AppAppearance appearance(SettingsWindow::Appearance::system, portal_);
+    EXPECT_EQ(appearance.current(), Appearance::dark);
+    EXPECT_TRUE(appearance.increasedContrast());
+    // Those answers are spent: the next questions ask the portal again.
+    EXPECT_FALSE(portal_->prefersDark());
+    EXPECT_FALSE(portal_->prefersHigherContrast());
+    EXPECT_EQ(fake_->reads(), 6);
+}
+
+TEST_F(AppAppearanceTest, WithoutAPortalAppearanceAskedAheadFallsBackToLightAndStandardContrast) {
+    portal_->askAhead();
+    AppAppearance appearance(SettingsWindow::Appearance::system, portal_);
+    EXPECT_EQ(appearance.current(), Appearance::light);
+    EXPECT_FALSE(appearance.increasedContrast());
 }
 
 TEST_F(AppAppearanceTest, IncreasedContrastFollowsThePortalsContrastKeyOnEveryWindow) {

@@ -20,6 +20,8 @@ const QString fakeSettingsInterface = QStringLiteral("org.freedesktop.portal.Set
 class FakeSettingsObject : public QDBusVirtualObject {
 public:
     std::atomic<unsigned> scheme = 0;
+    // Counted once the answer is sent, so a read counted answered what was set before.
+    std::atomic<int> reads = 0;
     // Read on the portal's thread, set on the test's.
     std::mutex lock;
     std::optional<unsigned> contrast;
@@ -44,6 +46,7 @@ public:
             connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
                                                      QStringLiteral("Requested setting not found")));
         }
+        ++reads;
         return true;
     }
 
@@ -108,6 +111,10 @@ FakeSettingsPortal::~FakeSettingsPortal() {
     thread_.wait();
     connection_.reset();
     QDBusConnection::disconnectFromBus(connectionName_);
+}
+
+int FakeSettingsPortal::reads() const {
+    return object_->reads.load();
 }
 
 void FakeSettingsPortal::setScheme(unsigned scheme) {

@@ -24,6 +24,8 @@ public:
     void setScheme(unsigned scheme);
     void setContrast(unsigned contrast);
     void setGtkTheme(const std::string& theme);
+    // How many reads the fake has answered.
+    int reads() const;
 
 private:
     FakeSettingsPortal() = default;

@@ -86,9 +86,10 @@ int TamselVoiceApp::main(int argc, char** argv) {
     platform::HunspellSpellChecker::holdBackSharedRead();
     // The store opens and the first lists are read while Qt starts and the windows are built.
     auto firstLists = std::make_shared<FirstLists>(ControlSocket::supportDirectory());
-    // The session bus connects and the portal is asked for light or dark while Qt starts.
-    EarlyAppearance earlyAppearance;
     QApplication application(argc, argv);
+    // The session bus connects and the portal is asked for light or dark while the windows are built.
+    // Not before the application: with the bus made before it, a key press was now and then lost.
+    EarlyAppearance earlyAppearance;
     const LaunchWarmUp warmUp;
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     // The app lives in the tray; closing its windows does not end it.

@@ -182,12 +182,6 @@ Meeting Records::meeting(const Row& row) {
                    row.optionalText("capture_error")};
 }
 
-Segment Records::segment(const Row& row) {
-    return Segment{
-        row.uuid("id"),        row.uuid("meeting_id"), channel(row.text("channel")), row.integer("start_ms"),
-        row.integer("end_ms"), row.text("text"),       words(row.textView("words"))};
-}
-
 Segment Records::segment(const SteppedRow& row) {
     return Segment{row.uuid(0),       row.uuid(1),    channel(row.text(2)),
                    row.integer(3),    row.integer(4), std::string(row.text(5)),

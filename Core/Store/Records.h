@@ -44,9 +44,8 @@ struct Records {
     // Decoders of rows selected with "SELECT *" from their table.
     static Dictation dictation(const Row& row);
     static Meeting meeting(const Row& row);
-    // Throws a DecodingError when `words` is not a JSON word list.
-    static Segment segment(const Row& row);
-    // The same from a row stepped to by a statement that selects `segmentColumns`, in their order.
+    // From a row stepped to by a statement that selects `segmentColumns`, in their order, without a copy
+    // of every value on the way. Throws a DecodingError when `words` is not a JSON word list.
     static Segment segment(const SteppedRow& row);
     static constexpr std::string_view segmentColumns =
         "id, meeting_id, channel, start_ms, end_ms, text, words";

@@ -91,8 +91,7 @@ TEST_F(RecordsTests, UnknownStoredStatesAndChannelsReadAsTheFallbackCase) {
             "VALUES (?, ?, 'YOU', 0, 10, 'hi', '[{\"text\":\"hi\",\"startMs\":0,\"endMs\":10}]')",
             {platform::UUID::random(), meeting.id});
     });
-    Segment segment = store_.read(
-        [](Database& database) { return Records::segment(*database.fetchOne("SELECT * FROM segment")); });
+    Segment segment = store_.read([](Database& database) { return testing::storedSegments(database).at(0); });
     EXPECT_EQ(segment.channel, Segment::Channel::others);
     EXPECT_EQ(segment.words, (std::vector<Word>{{"hi", 0, 10}}));
 
@@ -102,10 +101,7 @@ TEST_F(RecordsTests, UnknownStoredStatesAndChannelsReadAsTheFallbackCase) {
                          "VALUES (?, ?, 'you', 0, 10, 'hi', '[{\"text\":\"hi\"}]')",
                          {platform::UUID::random(), meeting.id});
     });
-    EXPECT_THROW(store_.read([](Database& database) {
-        Records::segment(*database.fetchOne("SELECT * FROM segment"));
-    }),
-                 DecodingError);
+    EXPECT_THROW(store_.read([](Database& database) { testing::storedSegments(database); }), DecodingError);
 }
 
 // Word lists are read without a JSON document in between; what is accepted, and how, stays as the

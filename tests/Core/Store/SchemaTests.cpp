@@ -65,7 +65,7 @@ TEST_F(SchemaTests, StoredTranscriptTextCannotChange) {
     EXPECT_FALSE(
         failureOf([](Database& database) { database.execute("UPDATE dictation SET clean_text = 'ok'"); }));
     store_.read([&](Database& database) {
-        EXPECT_EQ(Records::segment(*database.fetchOne("SELECT * FROM segment")), segment);
+        EXPECT_EQ(testing::storedSegments(database), std::vector<Segment>{segment});
         EXPECT_EQ(database.fetchOne("SELECT raw_text FROM dictation")->text("raw_text"), "raw words");
     });
 }

@@ -73,12 +73,8 @@ TEST_F(StoreMeetingsTests, SegmentsComeByStartWithEqualStartsInTheOrderStoredAsS
     const std::vector<Segment> read = store_.meeting(meeting.id)->segments;
     EXPECT_EQ(read, expected);
     store_.read([&](Database& database) {
-        std::vector<Segment> sortedBySQL;
-        for (const Row& row : database.fetchAll(
-                 "SELECT * FROM segment WHERE meeting_id = ? ORDER BY start_ms", {meeting.id})) {
-            sortedBySQL.push_back(Records::segment(row));
-        }
-        EXPECT_EQ(read, sortedBySQL);
+        EXPECT_EQ(read,
+                  testing::storedSegments(database, "WHERE meeting_id = ? ORDER BY start_ms", {meeting.id}));
     });
     EXPECT_EQ(store_.meeting(other.id)->segments.size(), 6U);
 }

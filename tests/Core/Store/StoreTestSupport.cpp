@@ -1,5 +1,8 @@
 #include "tests/Core/Store/StoreTestSupport.h"
 
+#include "Core/Store/Records.h"
+#include "Core/Store/SteppedRow.h"
+
 namespace tamsel::testing {
 
 platform::Date at(std::int64_t seconds) {
@@ -41,6 +44,15 @@ std::vector<std::string> indexTexts(Database& database, std::string_view source,
 std::int64_t rowCount(Database& database, std::string_view table) {
     // Table names here are the tests' own fixed texts.
     return database.fetchOne("SELECT count(*) AS n FROM " + std::string(table))->integer("n");
+}
+
+std::vector<Segment> storedSegments(Database& database, std::string_view clauses,
+                                    const StatementArguments& arguments) {
+    std::vector<Segment> segments;
+    database.forEachSteppedRow(
+        "SELECT " + std::string(Records::segmentColumns) + " FROM segment " + std::string(clauses), arguments,
+        [&segments](const SteppedRow& row) { segments.push_back(Records::segment(row)); });
+    return segments;
 }
 
 Segment newSegment(const platform::UUID& meetingID, Segment::Channel channel, std::int64_t startMs,

@@ -33,6 +33,10 @@ std::vector<std::string> indexTexts(Database& database, std::string_view source,
 
 std::int64_t rowCount(Database& database, std::string_view table);
 
+// The segments as the store decodes them, from the rows `clauses` (what follows "FROM segment") picks.
+std::vector<Segment> storedSegments(Database& database, std::string_view clauses = {},
+                                    const StatementArguments& arguments = {});
+
 // A segment of a meeting with one word spanning it.
 Segment newSegment(const platform::UUID& meetingID, Segment::Channel channel, std::int64_t startMs,
                    std::int64_t endMs, std::string text);

@@ -1,6 +1,11 @@
 #include "Platform/Text/Calendar.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include <unicode/gregocal.h>
 #include <unicode/timezone.h>
@@ -11,6 +16,13 @@ namespace platform {
 
 struct Calendar::Zone {
     std::unique_ptr<icu::TimeZone> timeZone;
+    // Tells this zone's calendars from those of zones made before it at the same address.
+    std::uint64_t serial = nextSerial();
+
+    static std::uint64_t nextSerial() {
+        static std::atomic<std::uint64_t> last{0};
+        return ++last;
+    }
 };
 
 namespace {
@@ -34,15 +46,32 @@ Date dateFromMilliseconds(UDate milliseconds, std::chrono::nanoseconds remainder
     return Date(Date::TimePoint(std::chrono::duration_cast<std::chrono::nanoseconds>(whole) + remainder));
 }
 
-// A fresh calendar per question: an ICU calendar is not safe to share between threads.
-std::unique_ptr<icu::GregorianCalendar> gregorianCalendar(const icu::TimeZone& zone, UDate time) {
+// As many zones as a thread keeps calendars for; more are rare (a zone per calendar event at most).
+constexpr std::size_t calendarCacheLimit = 8;
+
+// Making an ICU calendar reads the locale's week data and costs as much as a few dozen questions, and a
+// list of days asks hundreds; an ICU calendar must not be shared between threads, so each thread keeps
+// one per zone and sets it to each question's time, which clears every field the last question set.
+icu::GregorianCalendar& gregorianCalendar(const icu::TimeZone& zone, std::uint64_t serial, UDate time) {
+    thread_local std::vector<std::pair<std::uint64_t, std::unique_ptr<icu::GregorianCalendar>>> calendars;
+    auto found = std::find_if(calendars.begin(), calendars.end(),
+                              [serial](const auto& entry) { return entry.first == serial; });
+    if (found == calendars.end()) {
+        UErrorCode status = U_ZERO_ERROR;
+        auto calendar = std::make_unique<icu::GregorianCalendar>(zone, status);
+        icu_support::throwIfFailed(status, "calendar");
+        // A local time the clocks skip resolves to the first moment after the gap.
+        calendar->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
+        calendar->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
+        if (calendars.size() >= calendarCacheLimit) {
+            calendars.clear();
+        }
+        calendars.emplace_back(serial, std::move(calendar));
+        found = calendars.end() - 1;
+    }
+    icu::GregorianCalendar& calendar = *found->second;
     UErrorCode status = U_ZERO_ERROR;
-    auto calendar = std::make_unique<icu::GregorianCalendar>(zone, status);
-    icu_support::throwIfFailed(status, "calendar");
-    // A local time the clocks skip resolves to the first moment after the gap.
-    calendar->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
-    calendar->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
-    calendar->setTime(time, status);
+    calendar.setTime(time, status);
     icu_support::throwIfFailed(status, "calendar");
     return calendar;
 }
@@ -75,23 +104,24 @@ std::string Calendar::timeZoneIdentifier() const {
 }
 
 Date Calendar::startOfDay(const Date& date) const {
-    auto calendar = gregorianCalendar(*zone_->timeZone, splitDate(date).milliseconds);
-    calendar->set(UCAL_HOUR_OF_DAY, 0);
-    calendar->set(UCAL_MINUTE, 0);
-    calendar->set(UCAL_SECOND, 0);
-    calendar->set(UCAL_MILLISECOND, 0);
+    icu::GregorianCalendar& calendar =
+        gregorianCalendar(*zone_->timeZone, zone_->serial, splitDate(date).milliseconds);
+    calendar.set(UCAL_HOUR_OF_DAY, 0);
+    calendar.set(UCAL_MINUTE, 0);
+    calendar.set(UCAL_SECOND, 0);
+    calendar.set(UCAL_MILLISECOND, 0);
     UErrorCode status = U_ZERO_ERROR;
-    const UDate start = calendar->getTime(status);
+    const UDate start = calendar.getTime(status);
     icu_support::throwIfFailed(status, "calendar");
     return dateFromMilliseconds(start);
 }
 
 Date Calendar::addingDays(int days, const Date& date) const {
     const SplitDate split = splitDate(date);
-    auto calendar = gregorianCalendar(*zone_->timeZone, split.milliseconds);
+    icu::GregorianCalendar& calendar = gregorianCalendar(*zone_->timeZone, zone_->serial, split.milliseconds);
     UErrorCode status = U_ZERO_ERROR;
-    calendar->add(UCAL_DATE, days, status);
-    const UDate moved = calendar->getTime(status);
+    calendar.add(UCAL_DATE, days, status);
+    const UDate moved = calendar.getTime(status);
     icu_support::throwIfFailed(status, "calendar");
     return dateFromMilliseconds(moved, split.remainder);
 }
@@ -100,10 +130,10 @@ std::optional<int> Calendar::daysBetween(const Date& from, const Date& to) const
     // The local days' Julian day numbers: whole days whatever the length of the days between, and no
     // trouble with a day whose midnight the clocks skip.
     UErrorCode status = U_ZERO_ERROR;
-    const int fromDay =
-        gregorianCalendar(*zone_->timeZone, splitDate(from).milliseconds)->get(UCAL_JULIAN_DAY, status);
-    const int toDay =
-        gregorianCalendar(*zone_->timeZone, splitDate(to).milliseconds)->get(UCAL_JULIAN_DAY, status);
+    const int fromDay = gregorianCalendar(*zone_->timeZone, zone_->serial, splitDate(from).milliseconds)
+                            .get(UCAL_JULIAN_DAY, status);
+    const int toDay = gregorianCalendar(*zone_->timeZone, zone_->serial, splitDate(to).milliseconds)
+                          .get(UCAL_JULIAN_DAY, status);
     if (U_FAILURE(status)) {
         return std::nullopt;
     }
@@ -111,21 +141,22 @@ std::optional<int> Calendar::daysBetween(const Date& from, const Date& to) const
 }
 
 int Calendar::year(const Date& date) const {
-    auto calendar = gregorianCalendar(*zone_->timeZone, splitDate(date).milliseconds);
     UErrorCode status = U_ZERO_ERROR;
-    const int year = calendar->get(UCAL_EXTENDED_YEAR, status);
+    const int year = gregorianCalendar(*zone_->timeZone, zone_->serial, splitDate(date).milliseconds)
+                         .get(UCAL_EXTENDED_YEAR, status);
     icu_support::throwIfFailed(status, "calendar");
     return year;
 }
 
 Date Calendar::atTime(const Date& date, int hour, int minute) const {
-    auto calendar = gregorianCalendar(*zone_->timeZone, splitDate(date).milliseconds);
-    calendar->set(UCAL_HOUR_OF_DAY, hour);
-    calendar->set(UCAL_MINUTE, minute);
-    calendar->set(UCAL_SECOND, 0);
-    calendar->set(UCAL_MILLISECOND, 0);
+    icu::GregorianCalendar& calendar =
+        gregorianCalendar(*zone_->timeZone, zone_->serial, splitDate(date).milliseconds);
+    calendar.set(UCAL_HOUR_OF_DAY, hour);
+    calendar.set(UCAL_MINUTE, minute);
+    calendar.set(UCAL_SECOND, 0);
+    calendar.set(UCAL_MILLISECOND, 0);
     UErrorCode status = U_ZERO_ERROR;
-    const UDate moment = calendar->getTime(status);
+    const UDate moment = calendar.getTime(status);
     icu_support::throwIfFailed(status, "calendar");
     return dateFromMilliseconds(moment);
 }

@@ -16,18 +16,34 @@ namespace platform {
 namespace {
 
 // Building a pattern generator reads a good part of the locale's data; lists format a heading per day,
-// so each thread keeps the formatters it made (an ICU formatter must not be shared between threads).
+// so each thread keeps the generators and formatters it made (ICU's must not be shared between threads).
 constexpr std::size_t skeletonFormatterCacheLimit = 32;
+constexpr std::size_t patternGeneratorCacheLimit = 4;
+
+// The one generator a thread keeps for `locale`, whichever skeletons it is asked for.
+icu::DateTimePatternGenerator& patternGenerator(const icu::Locale& locale) {
+    thread_local std::map<std::string, std::unique_ptr<icu::DateTimePatternGenerator>> generators;
+    std::string key = locale.getName();
+    auto found = generators.find(key);
+    if (found == generators.end()) {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::DateTimePatternGenerator> generator(
+            icu::DateTimePatternGenerator::createInstance(locale, status));
+        icu_support::throwIfFailed(status, "date pattern");
+        if (generators.size() >= patternGeneratorCacheLimit) {
+            generators.clear();
+        }
+        found = generators.emplace(std::move(key), std::move(generator)).first;
+    }
+    return *found->second;
+}
 
 std::unique_ptr<icu::SimpleDateFormat> makeSkeletonFormatter(const icu::Locale& locale,
                                                              std::string_view skeleton,
                                                              const std::string& zoneIdentifier) {
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(locale, status));
-    icu_support::throwIfFailed(status, "date pattern");
     const icu::UnicodeString pattern =
-        generator->getBestPattern(icu_support::toUnicodeString(skeleton), status);
+        patternGenerator(locale).getBestPattern(icu_support::toUnicodeString(skeleton), status);
     icu_support::throwIfFailed(status, "date pattern");
     auto format = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
     icu_support::throwIfFailed(status, "date format");

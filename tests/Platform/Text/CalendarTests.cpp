@@ -1,5 +1,7 @@
 #include "Platform/Text/Calendar.h"
 
+#include <string_view>
+
 #include "tests/Support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +54,27 @@ TEST(CalendarTests, TheCurrentCalendarFollowsTheSystemTimeZone) {
     const Calendar newYork = Calendar::current();
     EXPECT_EQ(newYork.timeZoneIdentifier(), "America/New_York");
     EXPECT_EQ(newYork.startOfDay(utc("2026-12-17 03:00:00")), utc("2026-12-16 05:00:00"));
+}
+
+TEST(CalendarTests, EachCalendarAnswersInItsOwnZoneWhateverWasAskedBefore) {
+    // Questions that set the hour, move by days or only read fields, in turn, for two zones and for a
+    // zone made after the first went: each answer is the one a calendar asked nothing else gives.
+    const Date moment = utc("2026-12-17 03:30:00");
+    const Calendar berlin = calendarIn("Europe/Berlin");
+    const Calendar tokyo = calendarIn("Asia/Tokyo");
+    EXPECT_EQ(berlin.atTime(moment, 18, 45), utc("2026-12-17 17:45:00"));
+    EXPECT_EQ(tokyo.startOfDay(moment), utc("2026-12-16 15:00:00"));
+    EXPECT_EQ(berlin.startOfDay(moment), utc("2026-12-16 23:00:00"));
+    EXPECT_EQ(tokyo.addingDays(3, moment), utc("2026-12-20 03:30:00"));
+    EXPECT_EQ(berlin.year(utc("2026-12-31 23:30:00")), 2027);
+    EXPECT_EQ(tokyo.daysBetween(moment, utc("2026-12-18 14:59:00")), 1);
+    EXPECT_EQ(berlin.startOfDay(moment), utc("2026-12-16 23:00:00"));
+    for (const char* zone : {"America/New_York", "Pacific/Auckland", "America/New_York"}) {
+        const Calendar later = calendarIn(zone);
+        const Date expected = std::string_view(zone) == "America/New_York" ? utc("2026-12-16 05:00:00")
+                                                                           : utc("2026-12-16 11:00:00");
+        EXPECT_EQ(later.startOfDay(moment), expected) << zone;
+    }
 }
 
 TEST(CalendarTests, AnUnknownZoneGivesNoCalendar) {

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include "Platform/Concurrency/WorkerPool.h"
@@ -34,6 +36,48 @@ TEST(WorkerPoolTest, RunsJobsConcurrentlyAndFinishesQueuedOnesBeforeItGoes) {
         }
     }
     EXPECT_EQ(ran.load(), 22);
+}
+
+TEST(WorkerPoolTest, StartsAThreadOnlyWhenEveryThreadItHasIsBusyAndNoMoreThanItsSize) {
+    WorkerPool pool(3);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::set<std::thread::id> threads;
+    int finished = 0;
+    // One job after another: the first thread takes them all.
+    for (int job = 0; job < 5; ++job) {
+        pool.execute([&] {
+            std::lock_guard lock(mutex);
+            threads.insert(std::this_thread::get_id());
+            ++finished;
+            changed.notify_all();
+        });
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return finished == job + 1; }));
+    }
+    EXPECT_EQ(threads.size(), 1U);
+    // Five jobs that hold their threads until released: three run at once, on three threads, and the
+    // other two wait for one of them.
+    bool released = false;
+    int running = 0;
+    for (int job = 0; job < 5; ++job) {
+        pool.execute([&] {
+            std::unique_lock lock(mutex);
+            threads.insert(std::this_thread::get_id());
+            ++running;
+            changed.notify_all();
+            changed.wait(lock, [&] { return released; });
+            ++finished;
+            changed.notify_all();
+        });
+    }
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return running == 3; }));
+    EXPECT_EQ(threads.size(), 3U);
+    released = true;
+    changed.notify_all();
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return finished == 10; }));
+    EXPECT_EQ(threads.size(), 3U);
 }
 
 TEST(ManualExecutorTest, RunsJobsWhenAndInTheOrderTheTestSays) {

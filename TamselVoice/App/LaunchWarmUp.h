@@ -4,10 +4,11 @@
 
 namespace tamsel::app {
 
-// Loads, on a thread of its own while the launch builds the windows, what Qt would otherwise load on the
-// main thread when the first window is made: the font database, which the first label fills, and the image
-// format plugins, which the menu bar's standard icons ask one by one whether they know a file. Made once
-// the application exists; joined when it goes.
+// Loads, on threads of its own while the launch builds the windows, what Qt would otherwise load on the
+// main thread when the first window is made: the font database, which the first label fills; Qt's
+// painting threads, the home page's header picture, and the image format plugins, which the menu bar's
+// standard icons ask one by one whether they know a file. Made once the application exists; joined when
+// it goes.
 class LaunchWarmUp {
 public:
     LaunchWarmUp();
@@ -16,7 +17,8 @@ public:
     LaunchWarmUp& operator=(const LaunchWarmUp&) = delete;
 
 private:
-    std::jthread thread_;
+    std::jthread fonts_;
+    std::jthread pictures_;
 };
 
 } // namespace tamsel::app

@@ -1,5 +1,7 @@
 #include "TamselVoice/Views/Design/DaylightPaintView.h"
 
+#include <future>
+#include <mutex>
 #include <unordered_map>
 
 #include <QLinearGradient>
@@ -23,17 +25,31 @@ void DaylightPaintView::setDate(platform::Date date) {
 }
 
 QImage DaylightPaintView::picture(const QString& key) {
-    // Main thread only, like every view.
-    static std::unordered_map<QString, QImage> pictures;
-    if (auto found = pictures.find(key); found != pictures.end()) {
-        return found->second;
+    // Decoded once for the process by whichever thread asks first; a thread asking for a picture that
+    // another is decoding waits for it rather than decoding it again.
+    static std::mutex mutex;
+    static std::unordered_map<QString, std::shared_future<QImage>> pictures;
+    std::promise<QImage> decoded;
+    std::shared_future<QImage> earlier;
+    {
+        const std::lock_guard lock(mutex);
+        if (auto found = pictures.find(key); found != pictures.end()) {
+            earlier = found->second;
+        } else {
+            pictures.emplace(key, decoded.get_future().share());
+        }
+    }
+    if (earlier.valid()) {
+        return earlier.get();
     }
     QImage image(":/" + key + ".jpg");
     if (image.isNull()) {
-        return image;
+        const std::lock_guard lock(mutex);
+        pictures.erase(key);
+    } else {
+        image = image.convertToFormat(QImage::Format_RGB32);
     }
-    image = image.convertToFormat(QImage::Format_RGB32);
-    pictures.emplace(key, image);
+    decoded.set_value(image);
     return image;
 }
 

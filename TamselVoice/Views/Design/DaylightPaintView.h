@@ -27,7 +27,8 @@ public:
     static void paint(QPainter& painter, const QRectF& rect, SidebarSection section,
                       const platform::Date& date, bool fades, Appearance appearance);
     // The decoded picture for the key (":/<key>.jpg"); a null image when it is missing or unreadable, which
-    // is tried again on the next drawing.
+    // is tried again on the next drawing. Safe from any thread, so that a picture can be decoded ahead of
+    // the window that paints it.
     static QImage picture(const QString& key);
 
 protected:

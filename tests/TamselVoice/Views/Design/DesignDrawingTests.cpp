@@ -9,6 +9,9 @@
 
 #include <QPainter>
 
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace tamsel::app {
@@ -110,6 +113,26 @@ TEST_F(DesignDrawingTest, DaylightPaintDarkensAndFadesIntoThePage) {
     EXPECT_TRUE(colorsNear(faded.pixelColor(200, 88), plain.pixelColor(200, 88), 2));
     EXPECT_FALSE(colorsNear(faded.pixelColor(200, 150), plain.pixelColor(200, 150), 2));
     EXPECT_TRUE(colorsNear(faded.pixelColor(200, 199), Palette::page.resolve(Appearance::light), 4));
+}
+
+TEST_F(DesignDrawingTest, APictureAskedFromSeveralThreadsAtOnceIsDecodedOnceForAllOfThem) {
+    // Before any other test asks for this picture, so that the threads race for its first decoding.
+    const QString key =
+        QString::fromStdString(DaylightPaint::pictureKey(SidebarSection::vocabulary, drawingHour(18)));
+    std::vector<QImage> pictures(4);
+    {
+        std::vector<std::jthread> threads;
+        for (QImage& picture : pictures) {
+            threads.emplace_back([&picture, &key] { picture = DaylightPaintView::picture(key); });
+        }
+    }
+    // One decoding shared by all: the same image data, not equal copies.
+    for (const QImage& picture : pictures) {
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_EQ(picture.cacheKey(), pictures.front().cacheKey());
+    }
+    EXPECT_EQ(DaylightPaintView::picture(key).cacheKey(), pictures.front().cacheKey());
+    EXPECT_EQ(pictures.front().format(), QImage::Format_RGB32);
 }
 
 TEST_F(DesignDrawingTest, EveryBandOfEverySectionHasItsPicture) {

@@ -329,8 +329,13 @@ void Records::insertDictation(const Dictation& dictation, Database& database) {
 std::vector<Dictation> Records::fetchRecentDictations(Database& database, std::int64_t limit,
                                                       const std::optional<platform::Date>& since) {
     std::vector<Dictation> dictations;
-    for (const Row& row : database.fetchAll("SELECT * FROM dictation WHERE (? IS NULL OR created_at >= ?) "
-                                            "ORDER BY created_at DESC LIMIT ?",
+    // Without an index on created_at every row passes through the sort: sorting row ids and reading the
+    // chosen rows after costs half of sorting whole rows, texts and all.
+    for (const Row& row : database.fetchAll("SELECT dictation.* FROM (SELECT rowid AS chosen FROM dictation "
+                                            "WHERE (? IS NULL OR created_at >= ?) "
+                                            "ORDER BY created_at DESC LIMIT ?) AS recent "
+                                            "JOIN dictation ON dictation.rowid = recent.chosen "
+                                            "ORDER BY dictation.created_at DESC",
                                             {since, since, limit})) {
         dictations.push_back(dictation(row));
     }

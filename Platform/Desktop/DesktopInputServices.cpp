@@ -25,7 +25,7 @@
 namespace platform {
 
 DesktopInputServices DesktopInputServices::install(PortalKeyTap::Bindings bindings, UserDefaults& defaults,
-                                                   QDBusConnection bus) {
+                                                   std::optional<QDBusConnection> bus) {
     DesktopInputServices services;
     services.session = chooseDesktopSession(defaults);
     Accessibility::install(std::make_shared<AtSpiAccessibility>());
@@ -40,7 +40,7 @@ DesktopInputServices DesktopInputServices::install(PortalKeyTap::Bindings bindin
         KeyboardLayout::install(std::make_shared<XkbKeyboardLayout>());
         return services;
     }
-    const auto client = std::make_shared<PortalClient>(std::move(bus));
+    const auto client = std::make_shared<PortalClient>(bus ? std::move(*bus) : QDBusConnection::sessionBus());
     const auto remoteDesktop = std::make_shared<PortalRemoteDesktop>(client, defaults);
     services.keyTap = std::make_shared<PortalKeyTap>(client, std::move(bindings));
     AccessibilityTrust::install(std::make_shared<PortalAccessibilityTrust>(client));

@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 
 #include <memory>
+#include <optional>
 
 #include "Platform/Desktop/Portal/DesktopSession.h"
 #include "Platform/Desktop/Portal/PortalKeyTap.h"
@@ -23,10 +24,11 @@ struct DesktopInputServices {
     // the accessibility trust, the synthetic keyboard, the pasteboard, the running applications and the
     // accessibility trees, and under X11 the system shortcuts and the keyboard layout too (a Wayland
     // session tells neither). Call on the Qt application's thread, which must keep running its event
-    // loop. `bindings` gives the shortcuts that the portal asks the desktop for; `bus` is the portal's.
+    // loop. `bindings` gives the shortcuts that the portal asks the desktop for; `bus` is the portal's,
+    // the session bus when none is given. An X11 session needs no bus, so none is connected for it.
     static DesktopInputServices install(PortalKeyTap::Bindings bindings,
                                         UserDefaults& defaults = UserDefaults::standard(),
-                                        QDBusConnection bus = QDBusConnection::sessionBus());
+                                        std::optional<QDBusConnection> bus = std::nullopt);
 };
 
 } // namespace platform

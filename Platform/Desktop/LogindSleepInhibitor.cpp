@@ -30,12 +30,17 @@ private:
 
 } // namespace
 
-LogindSleepInhibitor::LogindSleepInhibitor(QDBusConnection bus) : bus_(std::move(bus)) {}
+LogindSleepInhibitor::LogindSleepInhibitor(std::optional<QDBusConnection> bus) : bus_(std::move(bus)) {}
+
+QDBusConnection LogindSleepInhibitor::bus() const {
+    return bus_ ? *bus_ : QDBusConnection::systemBus();
+}
 
 std::unique_ptr<SleepInhibitor::Inhibition>
 LogindSleepInhibitor::preventIdleSleep(const std::string& reason) {
-    if (!bus_.isConnected()) {
-        const QString why = bus_.lastError().message();
+    QDBusConnection bus = this->bus();
+    if (!bus.isConnected()) {
+        const QString why = bus.lastError().message();
         throw SleepInhibitorError(why.isEmpty() ? std::string("the system bus cannot be reached")
                                                 : why.toStdString());
     }
@@ -43,7 +48,7 @@ LogindSleepInhibitor::preventIdleSleep(const std::string& reason) {
                                                        QStringLiteral("Inhibit"));
     call << QStringLiteral("sleep:idle") << QStringLiteral("Tamsel Voice") << QString::fromStdString(reason)
          << QStringLiteral("block");
-    const QDBusMessage reply = bus_.call(call, QDBus::Block, inhibitCallTimeoutMilliseconds);
+    const QDBusMessage reply = bus.call(call, QDBus::Block, inhibitCallTimeoutMilliseconds);
     if (reply.type() != QDBusMessage::ReplyMessage) {
         throw SleepInhibitorError(reply.errorMessage().toStdString());
     }

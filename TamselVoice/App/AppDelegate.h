@@ -22,6 +22,10 @@
 #include "TamselVoice/State/MainWindow/WindowActions.h"
 #include "TamselVoice/State/PageTab.h"
 
+namespace platform {
+class LogindSessionWatcher;
+} // namespace platform
+
 namespace tamsel {
 class DictationController;
 class MeetingDetector;
@@ -143,6 +147,8 @@ private:
     std::shared_ptr<MeetingRecorder> recorder_;
     std::shared_ptr<MeetingDetector> detector_;
     std::vector<std::shared_ptr<platform::Task>> tasks_;
+    // Wakes from sleep re-check the shortcut's tap and retry the speech engine's preparation.
+    std::unique_ptr<platform::LogindSessionWatcher> sessionWatcher_;
     // A new meeting asked for in the launch, before the services that record it are made; it starts with
     // them.
     std::optional<Completion> newMeetingAfterServices_;

@@ -21,6 +21,7 @@
 #include "Core/Transcription/Diarizer/Diarizer.h"
 #include "Core/Transcription/Meeting/Segmenter.h"
 #include "Core/Transcription/Recovery/Recovery.h"
+#include "Platform/Desktop/LogindSessionWatcher.h"
 #include "Platform/Desktop/Notifications/FreedesktopNotificationCenter.h"
 #include "Platform/Desktop/QtApplicationActivation.h"
 #include "Platform/Desktop/SecretService/SecretServiceCredential.h"
@@ -120,8 +121,10 @@ bool LaunchSequence::run(AppDelegate::Launch launch) {
     // once the first window has its lists and has painted them, so that they never hold either up. So do the
     // speech engine's warm-up, whose model runtime keeps cores busy, and the calendar's first read, which
     // opens the calendar module and its libraries, and the spelling dictionary's read: they would compete
-    // with the first window for the processor, the memory map and the dynamic loader.
+    // with the first window for the processor, the memory map and the dynamic loader. So does the watch on
+    // logind, whose system bus the main thread would otherwise wait to connect.
     firstWindowTask(launch.loginItem, std::move(launch.firstLists), [this] {
+        app_.sessionWatcher_ = platform::LogindSessionWatcher::start();
         platform::HunspellSpellChecker::startSharedRead();
         startStoreFeeds();
         app_.startTask([this] { servicesTask(); });

@@ -21,7 +21,6 @@
 #include "Platform/Desktop/EvolutionCalendarModule.h"
 #include "Platform/Desktop/FreedesktopFileViewer.h"
 #include "Platform/Desktop/GLib/GioPathMonitor.h"
-#include "Platform/Desktop/LogindSessionWatcher.h"
 #include "Platform/Desktop/LogindSleepInhibitor.h"
 #include "Platform/Desktop/QtLinkOpener.h"
 #include "Platform/Desktop/SingleInstance.h"
@@ -110,9 +109,6 @@ int TamselVoiceApp::main(int argc, char** argv) {
         QMetaObject::invokeMethod(&application, std::move(job), Qt::QueuedConnection);
     });
     std::shared_ptr<platform::KeyTap> keyTap = installDesktopServices();
-    // Wakes from sleep re-check the shortcut's tap and retry the speech engine's preparation.
-    const std::unique_ptr<platform::LogindSessionWatcher> sessionWatcher =
-        platform::LogindSessionWatcher::start();
 
     AppAppearance appearance(SettingsWindow::Appearance::load(platform::UserDefaults::standard()),
                              earlyAppearance.portal());

@@ -9,11 +9,15 @@
 
 namespace platform {
 
-FreedesktopFileViewer::FreedesktopFileViewer(QDBusConnection bus, OpenFolder openFolder)
+FreedesktopFileViewer::FreedesktopFileViewer(std::optional<QDBusConnection> bus, OpenFolder openFolder)
     : bus_(std::move(bus)), openFolder_(std::move(openFolder)) {
     if (!openFolder_) {
         openFolder_ = [](const QUrl& folder) { QDesktopServices::openUrl(folder); };
     }
+}
+
+QDBusConnection FreedesktopFileViewer::bus() const {
+    return bus_ ? *bus_ : QDBusConnection::sessionBus();
 }
 
 void FreedesktopFileViewer::openFolder(const std::filesystem::path& folder) const {
@@ -24,7 +28,8 @@ void FreedesktopFileViewer::openFolder(const std::filesystem::path& folder) cons
 
 void FreedesktopFileViewer::showFiles(const std::vector<std::filesystem::path>& files,
                                       const std::filesystem::path& folder) {
-    if (files.empty() || !bus_.isConnected()) {
+    const QDBusConnection bus = this->bus();
+    if (files.empty() || !bus.isConnected()) {
         openFolder(folder);
         return;
     }
@@ -37,7 +42,7 @@ void FreedesktopFileViewer::showFiles(const std::vector<std::filesystem::path>& 
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << uris << QString();
     // Asked without waiting: a file manager that is slow to start must not hold up the window.
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call));
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
                      [folder, open = openFolder_](QDBusPendingCallWatcher* finished) {
                          if (QDBusPendingReply<>(*finished).isError() && !folder.empty()) {

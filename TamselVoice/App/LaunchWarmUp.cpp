@@ -18,6 +18,10 @@ LaunchWarmUp::LaunchWarmUp()
           (void)QFontDatabase::families();
       }),
       pictures_([] {
+          // A reader left to find the format from the content asks every plugin; Qt keeps them loaded and
+          // hands their instances to the main thread, whose menu bar asks for them first.
+          QImageReader reader(QStringLiteral(":/bird.png"));
+          (void)reader.format();
           // The raster engine spreads a large blend over painting threads of Qt's own, which it starts at
           // the first one; an antialiased shape as tall as a window starts them here rather than in the
           // middle of the first frame.
@@ -32,10 +36,6 @@ LaunchWarmUp::LaunchWarmUp()
           // The first window's header picture, decoded before the window paints it.
           (void)DaylightPaintView::picture(
               QString::fromStdString(DaylightPaint::pictureKey(SidebarSection::home, platform::Date::now())));
-          // A reader left to find the format from the content asks every plugin; Qt keeps them loaded and
-          // hands their instances to the main thread.
-          QImageReader reader(QStringLiteral(":/bird.png"));
-          (void)reader.format();
       }) {}
 
 LaunchWarmUp::~LaunchWarmUp() = default;

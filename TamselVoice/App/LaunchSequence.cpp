@@ -122,8 +122,11 @@ bool LaunchSequence::run(AppDelegate::Launch launch) {
     // speech engine's warm-up, whose model runtime keeps cores busy, and the calendar's first read, which
     // opens the calendar module and its libraries, and the spelling dictionary's read: they would compete
     // with the first window for the processor, the memory map and the dynamic loader. So does the watch on
-    // logind, whose system bus the main thread would otherwise wait to connect.
+    // logind, whose system bus the main thread would otherwise wait to connect, and the feeds and the
+    // dictation loop, whose threads open their own display connections for the shortcut while the first
+    // window is still talking to the display server.
     firstWindowTask(launch.loginItem, std::move(launch.firstLists), [this] {
+        startTasks();
         app_.sessionWatcher_ = platform::LogindSessionWatcher::start();
         platform::HunspellSpellChecker::startSharedRead();
         startStoreFeeds();
@@ -147,7 +150,6 @@ bool LaunchSequence::run(AppDelegate::Launch launch) {
     app_.mainWindow->setMenuBar(buildMainMenu(*app_.settings, app_));
     LoginItem::main().registerOnce(app_.logger);
     app_.logger.info("launched");
-    startTasks();
     return true;
 }
 

@@ -83,12 +83,14 @@ int TamselVoiceApp::main(int argc, char** argv) {
     const bool loginItem = launchedAsLoginItem(argc, argv);
     // The spelling dictionary's read, which the dictation controller starts, waits for the first window.
     platform::HunspellSpellChecker::holdBackSharedRead();
-    // The store opens and the first lists are read while Qt starts and the windows are built.
-    auto firstLists = std::make_shared<FirstLists>(ControlSocket::supportDirectory());
     QApplication application(argc, argv);
     // The session bus connects and the portal is asked for light or dark while the windows are built.
     // Not before the application: with the bus made before it, a key press was now and then lost.
     EarlyAppearance earlyAppearance;
+    // The store opens and the first lists are read while the windows are built. Not before the
+    // application either: a thread reading the store beside Qt's start slowed that start by more than
+    // the reading takes.
+    auto firstLists = std::make_shared<FirstLists>(ControlSocket::supportDirectory());
     const LaunchWarmUp warmUp;
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     // The app lives in the tray; closing its windows does not end it.

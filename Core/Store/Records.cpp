@@ -329,14 +329,15 @@ void Records::insertDictation(const Dictation& dictation, Database& database) {
 std::vector<Dictation> Records::fetchRecentDictations(Database& database, std::int64_t limit,
                                                       const std::optional<platform::Date>& since) {
     std::vector<Dictation> dictations;
-    // Without an index on created_at every row passes through the sort: sorting row ids and reading the
-    // chosen rows after costs half of sorting whole rows, texts and all.
-    for (const Row& row : database.fetchAll("SELECT dictation.* FROM (SELECT rowid AS chosen FROM dictation "
-                                            "WHERE (? IS NULL OR created_at >= ?) "
-                                            "ORDER BY created_at DESC LIMIT ?) AS recent "
-                                            "JOIN dictation ON dictation.rowid = recent.chosen "
-                                            "ORDER BY dictation.created_at DESC",
-                                            {since, since, limit})) {
+    // Without an index on created_at every row would pass through the sort. At least `limit` rows are as
+    // new as the oldest of the last `limit` stored, so none older can be among those kept, and dictations
+    // are stored as they are made: nearly every other row is left out before the sort. Rows stored out of
+    // their time order only let more rows through.
+    for (const Row& row : database.fetchAll("SELECT * FROM dictation WHERE (? IS NULL OR created_at >= ?) "
+                                            "AND created_at >= (SELECT min(created_at) FROM "
+                                            "(SELECT created_at FROM dictation ORDER BY rowid DESC LIMIT ?)) "
+                                            "ORDER BY created_at DESC LIMIT ?",
+                                            {since, since, limit, limit})) {
         dictations.push_back(dictation(row));
     }
     return dictations;

@@ -51,6 +51,29 @@ TEST_F(StoreDictationsTests, RecentDictationsAreNewestFirstFromTheGivenTime) {
     EXPECT_EQ(store_.recentDictations(10, at(2)), (std::vector<Dictation>{dictations[3], dictations[2]}));
 }
 
+TEST_F(StoreDictationsTests, RecentDictationsAreTheNewestWhateverOrderTheyWereStoredIn) {
+    // Stored in this order, made at these times: the newest are not the last stored.
+    std::vector<Dictation> dictations;
+    for (int time : {5, 9, 1, 8, 2, 7, 0, 3}) {
+        dictations.push_back(newDictation("made at " + std::to_string(time), std::nullopt, at(time)));
+        store_.insert(dictations.back());
+    }
+    auto made = [](const std::vector<Dictation>& found) {
+        std::vector<std::string> texts;
+        for (const Dictation& dictation : found) {
+            texts.push_back(dictation.rawText);
+        }
+        return texts;
+    };
+    using Texts = std::vector<std::string>;
+    EXPECT_EQ(made(store_.recentDictations(3, std::nullopt)), (Texts{"made at 9", "made at 8", "made at 7"}));
+    EXPECT_EQ(made(store_.recentDictations(2, at(6))), (Texts{"made at 9", "made at 8"}));
+    EXPECT_EQ(made(store_.recentDictations(4, at(8))), (Texts{"made at 9", "made at 8"}));
+    EXPECT_EQ(store_.recentDictations(8, std::nullopt).size(), 8U);
+    EXPECT_EQ(made(store_.recentDictations(20, std::nullopt)).back(), "made at 0");
+    EXPECT_TRUE(store_.recentDictations(0, std::nullopt).empty());
+}
+
 TEST_F(StoreDictationsTests, RefusedDictationsLeaveNothingAndDeletedOnesAreNotFound) {
     Dictation dictation = newDictation("original words");
     store_.insert(dictation);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include <unicode/calendar.h>
 #include <unicode/dtptngen.h>
@@ -15,14 +16,20 @@
 namespace platform {
 namespace {
 
-// Building a pattern generator reads a good part of the locale's data; lists format a heading per day,
-// so each thread keeps the generators and formatters it made (ICU's must not be shared between threads).
+// Building a pattern generator reads a good part of the locale's data, and lists format a heading per
+// day: the process keeps one generator per locale, whichever thread made it, and asks it under a lock (a
+// generator must not be used by two threads at once), and each thread keeps the formatters it made (nor
+// may a formatter).
 constexpr std::size_t skeletonFormatterCacheLimit = 32;
 constexpr std::size_t patternGeneratorCacheLimit = 4;
 
-// The one generator a thread keeps for `locale`, whichever skeletons it is asked for.
-icu::DateTimePatternGenerator& patternGenerator(const icu::Locale& locale) {
-    thread_local std::map<std::string, std::unique_ptr<icu::DateTimePatternGenerator>> generators;
+// The locale's best pattern for `skeleton`. A thread asking while another makes the locale's generator
+// waits for it rather than making a second.
+icu::UnicodeString bestPattern(const icu::Locale& locale, std::string_view skeleton) {
+    // Never destroyed: a thread may still format while the process exits.
+    static std::mutex& mutex = *new std::mutex;
+    static auto& generators = *new std::map<std::string, std::unique_ptr<icu::DateTimePatternGenerator>>;
+    const std::lock_guard lock(mutex);
     std::string key = locale.getName();
     auto found = generators.find(key);
     if (found == generators.end()) {
@@ -35,17 +42,18 @@ icu::DateTimePatternGenerator& patternGenerator(const icu::Locale& locale) {
         }
         found = generators.emplace(std::move(key), std::move(generator)).first;
     }
-    return *found->second;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString pattern =
+        found->second->getBestPattern(icu_support::toUnicodeString(skeleton), status);
+    icu_support::throwIfFailed(status, "date pattern");
+    return pattern;
 }
 
 std::unique_ptr<icu::SimpleDateFormat> makeSkeletonFormatter(const icu::Locale& locale,
                                                              std::string_view skeleton,
                                                              const std::string& zoneIdentifier) {
     UErrorCode status = U_ZERO_ERROR;
-    const icu::UnicodeString pattern =
-        patternGenerator(locale).getBestPattern(icu_support::toUnicodeString(skeleton), status);
-    icu_support::throwIfFailed(status, "date pattern");
-    auto format = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
+    auto format = std::make_unique<icu::SimpleDateFormat>(bestPattern(locale, skeleton), locale, status);
     icu_support::throwIfFailed(status, "date format");
     format->adoptTimeZone(icu::TimeZone::createTimeZone(icu_support::toUnicodeString(zoneIdentifier)));
     return format;

@@ -6,7 +6,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "Platform/Text/Calendar.h"
 #include "TamselVoice/State/Design/DaylightPaint.h"
+#include "TamselVoice/State/Pages/HomeStrip.h"
 #include "TamselVoice/Views/Design/DaylightPaintView.h"
 
 namespace tamsel::app {
@@ -16,6 +18,12 @@ LaunchWarmUp::LaunchWarmUp()
           // Fontconfig's set-up (its configuration files, the list of fonts) and Qt's font database are the
           // process's, not a thread's: the first text the windows lay out finds them made.
           (void)QFontDatabase::families();
+          // Each locale's date pattern generator reads much of the locale's data; the home page's texts
+          // need two, the user's locale's (its hours) and the one its clock is written in.
+          const platform::Date now = platform::Date::now();
+          const platform::Calendar calendar = platform::Calendar::current();
+          (void)HomeStrip::hourText(now, calendar);
+          (void)HomeStrip::nowText(now, calendar);
       }),
       pictures_([] {
           // A reader left to find the format from the content asks every plugin; Qt keeps them loaded and

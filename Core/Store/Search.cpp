@@ -165,6 +165,13 @@ std::vector<MeetingRow> Search::fetchMeetingRows(Database& database, std::int64_
     if (before) {
         filters.emplace_back("m.started_at < ?");
         arguments.emplace_back(*before);
+    } else {
+        // Without an index on started_at every meeting would pass through the sort. At least `limit`
+        // meetings are as new as the oldest of the last `limit` stored, so none older can be among those
+        // kept (with no upper bound on the window), and meetings are stored as they start.
+        filters.emplace_back("m.started_at >= (SELECT min(started_at) FROM "
+                             "(SELECT started_at FROM meeting ORDER BY rowid DESC LIMIT ?))");
+        arguments.emplace_back(limit);
     }
     for (std::size_t index = 0; index < filters.size(); ++index) {
         sql += index == 0 ? " WHERE " : " AND ";

@@ -139,6 +139,17 @@ TEST_F(SearchTests, MeetingRowsAreNewestFirstInAHalfOpenWindow) {
     EXPECT_EQ(ids(store_.meetingRows(10, at(10), std::nullopt)), (IDs{third.id, second.id}));
     EXPECT_EQ(ids(store_.meetingRows(10, std::nullopt, at(10))), (IDs{first.id}));
     EXPECT_EQ(ids(store_.meetingRows(10, at(10), at(20))), (IDs{second.id}));
+
+    // Meetings stored after later ones, but started earlier, still take their place.
+    Meeting newest = meetingAt(30);
+    Meeting earlier = meetingAt(15);
+    meetingAt(5);
+    EXPECT_EQ(ids(store_.meetingRows(3, std::nullopt, std::nullopt)), (IDs{newest.id, third.id, earlier.id}));
+    EXPECT_EQ(ids(store_.meetingRows(2, at(12), std::nullopt)), (IDs{newest.id, third.id}));
+    EXPECT_EQ(ids(store_.meetingRows(10, std::nullopt, std::nullopt)).back(), first.id);
+    EXPECT_EQ(ids(store_.meetingRows(2, std::nullopt, at(20))), (IDs{earlier.id, second.id}));
+    EXPECT_EQ(store_.meetingRows(10, std::nullopt, std::nullopt).size(), 6u);
+    EXPECT_TRUE(store_.meetingRows(0, std::nullopt, std::nullopt).empty());
 }
 
 TEST_F(SearchTests, ThePreviewIsTheNotesGistElseTheEarliestSegment) {

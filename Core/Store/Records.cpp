@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "Core/Model/DecodingError.h"
@@ -326,18 +327,20 @@ void Records::insertDictation(const Dictation& dictation, Database& database) {
          dictation.pasteMs, dictation.serverMs, dictation.upstreamMs});
 }
 
+std::string Records::newestLowerBound(std::string_view table, std::string_view column) {
+    const std::string name(column);
+    return "(SELECT min(" + name + ") FROM (SELECT " + name + " FROM " + std::string(table) +
+           " ORDER BY rowid DESC LIMIT ?))";
+}
+
 std::vector<Dictation> Records::fetchRecentDictations(Database& database, std::int64_t limit,
                                                       const std::optional<platform::Date>& since) {
+    static const std::string statement = "SELECT * FROM dictation WHERE (? IS NULL OR created_at >= ?) "
+                                         "AND created_at >= " +
+                                         newestLowerBound("dictation", "created_at") +
+                                         " ORDER BY created_at DESC LIMIT ?";
     std::vector<Dictation> dictations;
-    // Without an index on created_at every row would pass through the sort. At least `limit` rows are as
-    // new as the oldest of the last `limit` stored, so none older can be among those kept, and dictations
-    // are stored as they are made: nearly every other row is left out before the sort. Rows stored out of
-    // their time order only let more rows through.
-    for (const Row& row : database.fetchAll("SELECT * FROM dictation WHERE (? IS NULL OR created_at >= ?) "
-                                            "AND created_at >= (SELECT min(created_at) FROM "
-                                            "(SELECT created_at FROM dictation ORDER BY rowid DESC LIMIT ?)) "
-                                            "ORDER BY created_at DESC LIMIT ?",
-                                            {since, since, limit, limit})) {
+    for (const Row& row : database.fetchAll(statement, {since, since, limit, limit})) {
         dictations.push_back(dictation(row));
     }
     return dictations;

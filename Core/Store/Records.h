@@ -54,6 +54,14 @@ struct Records {
     // neither NULL (no passages) nor a JSON passage list.
     static MeetingChat meetingChat(const Row& row);
 
+    // A lower bound for the newest `limit` rows of `table` by `column` (a time in stored form), with
+    // `limit` as its one argument: the oldest `column` of the last `limit` rows stored. At least `limit`
+    // rows are that new, so none older can be among the newest, whatever other lower bound the query
+    // adds (not an upper bound). Without an index on `column`, a sort of the newest rows would take every
+    // row; rows are stored about as they are made, so this leaves nearly all of them out before the sort,
+    // and rows stored out of time order only let more through.
+    static std::string newestLowerBound(std::string_view table, std::string_view column);
+
     static void insertMeeting(const Meeting& meeting, Database& database);
     // Writes the state, the end and both audio locations of the row with the meeting's
     // id; nothing else of the record.

@@ -166,11 +166,7 @@ std::vector<MeetingRow> Search::fetchMeetingRows(Database& database, std::int64_
         filters.emplace_back("m.started_at < ?");
         arguments.emplace_back(*before);
     } else {
-        // Without an index on started_at every meeting would pass through the sort. At least `limit`
-        // meetings are as new as the oldest of the last `limit` stored, so none older can be among those
-        // kept (with no upper bound on the window), and meetings are stored as they start.
-        filters.emplace_back("m.started_at >= (SELECT min(started_at) FROM "
-                             "(SELECT started_at FROM meeting ORDER BY rowid DESC LIMIT ?))");
+        filters.push_back("m.started_at >= " + Records::newestLowerBound("meeting", "started_at"));
         arguments.emplace_back(limit);
     }
     for (std::size_t index = 0; index < filters.size(); ++index) {

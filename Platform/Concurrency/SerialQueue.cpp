@@ -2,16 +2,21 @@
 
 namespace platform {
 
-SerialQueue::SerialQueue() : worker_([this](std::stop_token stop) { run(std::move(stop)); }) {}
-
 SerialQueue::~SerialQueue() {
-    worker_.request_stop();
-    worker_.join();
+    // A queue never given a job has no worker; one that had stays until it has run every job.
+    if (worker_.joinable()) {
+        worker_.request_stop();
+        worker_.join();
+    }
 }
 
 void SerialQueue::async(std::function<void()> job) {
     std::lock_guard lock(mutex_);
     jobs_.push_back(std::move(job));
+    if (!worker_.joinable()) {
+        worker_ = std::jthread([this](std::stop_token stop) { run(std::move(stop)); });
+        workerId_.store(worker_.get_id(), std::memory_order_release);
+    }
     queued_.notify_one();
 }
 

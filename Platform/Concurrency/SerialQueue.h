@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -10,11 +11,12 @@
 
 namespace platform {
 
-// Runs jobs one at a time, in the order they were queued, on one worker thread the queue owns.
+// Runs jobs one at a time, in the order they were queued, on one worker thread the queue owns, started by
+// the first job (a queue made at launch and used later costs no thread until then).
 // Jobs must not throw out of async(); sync() carries a job's exception back to its caller.
 class SerialQueue {
 public:
-    SerialQueue();
+    SerialQueue() = default;
     // Runs every job still queued (including jobs those jobs queue), then joins the worker.
     // Nobody may queue from another thread once destruction has begun.
     ~SerialQueue();
@@ -40,15 +42,16 @@ public:
     }
 
     // Whether the calling thread is this queue's worker, i.e. the caller is one of its jobs.
-    bool isCurrent() const { return std::this_thread::get_id() == worker_.get_id(); }
+    bool isCurrent() const { return std::this_thread::get_id() == workerId_.load(std::memory_order_acquire); }
 
 private:
     void run(std::stop_token stop);
 
     std::mutex mutex_;
     std::condition_variable_any queued_;
-    std::deque<std::function<void()>> jobs_;
-    std::jthread worker_; // last: it starts after, and is joined before, the members it uses
+    std::deque<std::function<void()>> jobs_;  // guarded by mutex_
+    std::atomic<std::thread::id> workerId_{}; // none until the worker starts
+    std::jthread worker_;                     // started under mutex_; last: joined before the members it uses
 };
 
 } // namespace platform

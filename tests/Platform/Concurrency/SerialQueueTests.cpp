@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <future>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -68,6 +70,34 @@ TEST(SerialQueueTest, DestructorRunsPendingJobsIncludingTheirFollowUps) {
         gate.set_value();
     }
     EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+}
+
+// The threads this process has now.
+std::size_t processThreads() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        ++count;
+    }
+    return count;
+}
+
+TEST(SerialQueueTest, StartsItsThreadAtItsFirstJob) {
+    constexpr std::size_t queueCount = 40;
+    std::vector<std::unique_ptr<SerialQueue>> queues;
+    const std::size_t before = processThreads();
+    for (std::size_t index = 0; index < queueCount; ++index) {
+        queues.push_back(std::make_unique<SerialQueue>());
+    }
+    // Other tests' threads may come and go meanwhile, but not forty of them.
+    EXPECT_LT(processThreads(), before + queueCount / 2);
+    for (const auto& queue : queues) {
+        EXPECT_FALSE(queue->isCurrent());
+    }
+    // A first job from another thread starts the worker, which then knows itself.
+    SerialQueue& first = *queues.front();
+    std::jthread([&first] { first.async([] {}); }).join();
+    EXPECT_TRUE(first.sync([&first] { return first.isCurrent(); }));
+    EXPECT_FALSE(first.isCurrent());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "Platform/Desktop/Portal/PortalAppearance.h"
 
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusPendingReply>
@@ -120,6 +121,9 @@ void PortalAppearance::askAhead() {
         asked_.push_back({settingNamespace, key,
                           bus_.asyncCall(readCall(settingNamespace, key), appearanceReadTimeoutMs)});
     }
+    // Subscribing waits for the bus's own thread, which may be busy for milliseconds at a launch: the
+    // wait falls here, on the asking thread, rather than where the application's thread watches.
+    relaySignals();
 }
 
 std::optional<QVariant> PortalAppearance::setting(const QString& settingNamespace, const QString& key) const {
@@ -217,6 +221,10 @@ void PortalAppearance::relaySignals() {
             contrastListener_(prefersHigherContrast());
         }
     });
+    // The signals reach the listeners on the application's thread, whichever thread subscribed.
+    if (const QCoreApplication* application = QCoreApplication::instance()) {
+        relay_->moveToThread(application->thread());
+    }
     bus_.connect(appearanceService, appearancePath, appearanceInterface, QStringLiteral("SettingChanged"),
                  relay_.get(), SLOT(deliver(QDBusMessage)));
 }

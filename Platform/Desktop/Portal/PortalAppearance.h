@@ -34,8 +34,9 @@ public:
     PortalAppearance& operator=(const PortalAppearance&) = delete;
 
     // Sends every read the two questions below make without waiting for the answers, so that a launch
-    // can ask while it builds its windows. The next question takes the answer that came meanwhile,
-    // waiting only for what is left of the second since it was sent; later ones ask again.
+    // can ask while it builds its windows, and subscribes to the portal's changes, which waits for the
+    // bus's thread. The next question takes the answer that came meanwhile, waiting only for what is
+    // left of the second since it was sent; later ones ask again.
     void askAhead();
     // Asks the portal now (at most a second's wait).
     bool prefersDark() const;

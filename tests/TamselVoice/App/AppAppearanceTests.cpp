@@ -123,6 +123,19 @@ TEST_F(AppAppearanceTest, AppearanceAskedAheadOnAnotherThreadIsTheOneTheFirstQue
     EXPECT_EQ(fake_->reads(), 6);
 }
 
+TEST_F(AppAppearanceTest, ChangesAfterAnAskAheadOnAnotherThreadReachTheApplicationsThread) {
+    startFake(1);
+    // That thread subscribed to the portal's changes and has ended; they still arrive here.
+    std::thread([this] { portal_->askAhead(); }).join();
+    AppAppearance appearance(SettingsWindow::Appearance::system, portal_);
+    EXPECT_EQ(appearance.current(), Appearance::dark);
+    std::vector<Appearance> changes;
+    appearance.onChange([&](Appearance next) { changes.push_back(next); });
+    fake_->setScheme(2);
+    ASSERT_TRUE(tamsel::testing::processEventsUntil([&] { return !changes.empty(); }));
+    EXPECT_EQ(changes, std::vector<Appearance>{Appearance::light});
+}
+
 TEST_F(AppAppearanceTest, WithoutAPortalAppearanceAskedAheadFallsBackToLightAndStandardContrast) {
     portal_->askAhead();
     AppAppearance appearance(SettingsWindow::Appearance::system, portal_);

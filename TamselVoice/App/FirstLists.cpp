@@ -16,18 +16,17 @@ constexpr std::int64_t firstListLength = 200;
 } // namespace
 
 FirstLists::FirstLists(std::filesystem::path dataFolder)
-    : store_(storePromise_.get_future()), lists_(listsPromise_.get_future()),
-      thread_([this, dataFolder = std::move(dataFolder)] {
+    : store_(storePromise_.get_future()), thread_([this, dataFolder = std::move(dataFolder)] {
           std::shared_ptr<Store> store;
           try {
               store = std::make_shared<Store>(dataFolder);
           } catch (...) {
               storePromise_.set_exception(std::current_exception());
-              listsPromise_.set_value({});
+              deliver({});
               return;
           }
           storePromise_.set_value(store);
-          listsPromise_.set_value(read(*store));
+          deliver(read(*store));
       }) {}
 
 FirstLists::~FirstLists() = default;
@@ -37,7 +36,34 @@ std::shared_ptr<Store> FirstLists::store() {
 }
 
 FirstLists::Lists FirstLists::lists() {
-    return lists_.get();
+    std::unique_lock lock(mutex_);
+    arrived_.wait(lock, [this] { return lists_.has_value(); });
+    Lists lists = std::move(*lists_);
+    lists_.reset();
+    return lists;
+}
+
+void FirstLists::whenRead(std::function<void(Lists)> job) {
+    std::unique_lock lock(mutex_);
+    if (!lists_) {
+        whenRead_ = std::move(job);
+        return;
+    }
+    Lists lists = std::move(*lists_);
+    lists_.reset();
+    lock.unlock();
+    job(std::move(lists));
+}
+
+void FirstLists::deliver(Lists lists) {
+    std::unique_lock lock(mutex_);
+    if (std::function<void(Lists)> job = std::exchange(whenRead_, nullptr)) {
+        lock.unlock();
+        job(std::move(lists));
+        return;
+    }
+    lists_ = std::move(lists);
+    arrived_.notify_all();
 }
 
 FirstLists::Lists FirstLists::read(const Store& store) {

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -32,8 +36,11 @@ public:
     // The store once it is open; throws what opening it threw. Call once.
     std::shared_ptr<Store> store();
     // The lists once they are read, none of a list that could not be read (nor of a store that could not
-    // be opened). Call once.
+    // be opened). Call this or whenRead() once.
     Lists lists();
+    // Hands the lists to `job` without waiting for them: on the reading thread once it has read them, or
+    // at once on the calling thread when it already has.
+    void whenRead(std::function<void(Lists)> job);
 
     // The lists of an open store, as the first window shows them.
     static Lists read(const Store& store);
@@ -41,8 +48,13 @@ public:
 private:
     std::promise<std::shared_ptr<Store>> storePromise_;
     std::future<std::shared_ptr<Store>> store_;
-    std::promise<Lists> listsPromise_;
-    std::future<Lists> lists_;
+    // Hands the lists read to whoever asked for them, or keeps them for lists().
+    void deliver(Lists lists);
+
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::optional<Lists> lists_;          // guarded by mutex_: read and not yet taken
+    std::function<void(Lists)> whenRead_; // guarded by mutex_
     std::jthread thread_;
 };
 

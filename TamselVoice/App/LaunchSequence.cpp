@@ -183,25 +183,41 @@ void LaunchSequence::startTasks() {
 
 void LaunchSequence::firstWindowTask(bool loginItem, std::shared_ptr<FirstLists> firstLists,
                                      Completion done) {
-    app_.await(
-        [store = app_.store, firstLists = std::move(firstLists)] {
-            return firstLists ? firstLists->lists() : FirstLists::read(*store);
-        },
-        [this, loginItem, done = std::move(done)](Awaited<FirstLists::Lists>& result) mutable {
-            FirstLists::Lists& lists = result.get();
-            const bool empty = lists.dictations.empty() && lists.rows.empty();
-            StartupFeeds::applyDictations(app_.state, std::move(lists.dictations));
-            app_.state.applyMeetingRows(lists.rows);
-            if (empty) {
-                app_.onboarding->show();
-            } else if (!loginItem) {
-                app_.mainWindow->show();
-                // What follows the lists starts threads and opens modules: it waits for the first frame.
-                FirstFrameTask::start(app_.mainWindow->window(), std::move(done), firstFramePatience);
-                return;
-            }
-            done();
-        });
+    auto showLists = [this, loginItem, done = std::move(done)](FirstLists::Lists& lists) mutable {
+        // Its thread has handed the lists over and ends.
+        firstLists_.reset();
+        const bool empty = lists.dictations.empty() && lists.rows.empty();
+        StartupFeeds::applyDictations(app_.state, std::move(lists.dictations));
+        app_.state.applyMeetingRows(lists.rows);
+        if (empty) {
+            app_.onboarding->show();
+        } else if (!loginItem) {
+            app_.mainWindow->show();
+            // What follows the lists starts threads and opens modules: it waits for the first frame.
+            FirstFrameTask::start(app_.mainWindow->window(), std::move(done), firstFramePatience);
+            return;
+        }
+        done();
+    };
+    if (!firstLists) {
+        app_.await([store = app_.store] { return FirstLists::read(*store); },
+                   [showLists = std::move(showLists)](Awaited<FirstLists::Lists>& result) mutable {
+                       showLists(result.get());
+                   });
+        return;
+    }
+    // The thread that reads the lists hands them over: no other thread is started to wait for them. Held
+    // until then, since letting it go joins that thread.
+    firstLists_ = std::move(firstLists);
+    firstLists_->whenRead([&queue = app_.queue_, alive = std::weak_ptr<void>(app_.lifetime_),
+                           showLists = std::move(showLists)](FirstLists::Lists lists) mutable {
+        queue.async(
+            [alive = std::move(alive), showLists = std::move(showLists), lists = std::move(lists)]() mutable {
+                if (!alive.expired()) {
+                    showLists(lists);
+                }
+            });
+    });
 }
 
 // ---- Task 2: the services ----

@@ -36,6 +36,8 @@ private:
     void installIndicatorHook();
 
     AppDelegate& app_;
+    // The first lists' reader, from the launch until it has handed them over.
+    std::shared_ptr<FirstLists> firstLists_;
 };
 
 } // namespace tamsel::app

@@ -4,7 +4,6 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
-#include <QPainterPath>
 
 #include "Platform/Text/Calendar.h"
 #include "TamselVoice/State/Design/DaylightPaint.h"
@@ -30,16 +29,14 @@ LaunchWarmUp::LaunchWarmUp()
           // hands their instances to the main thread, whose menu bar asks for them first.
           QImageReader reader(QStringLiteral(":/bird.png"));
           (void)reader.format();
-          // The raster engine spreads a large blend over painting threads of Qt's own, which it starts at
-          // the first one; an antialiased shape as tall as a window starts them here rather than in the
-          // middle of the first frame.
-          QImage canvas(8, 1024, QImage::Format_ARGB32_Premultiplied);
-          canvas.fill(Qt::transparent);
-          QPainterPath shape;
-          shape.addRoundedRect(QRectF(0.5, 0.5, 7, 1023), 3, 3);
+          // The raster engine blends a translucent fill taller than about a hundred lines in bands of 64
+          // lines on painting threads of its own, and waits for them. It starts those threads at its first
+          // such fill, one for each band of it (eight at most, or one per core): a fill of eight bands
+          // starts them here rather than in the middle of the first frame, whose glass and scroll bars are
+          // as tall as the window.
+          QImage canvas(8, 512, QImage::Format_ARGB32_Premultiplied);
           QPainter painter(&canvas);
-          painter.setRenderHint(QPainter::Antialiasing);
-          painter.fillPath(shape, QColor(0, 0, 0, 128));
+          painter.fillRect(canvas.rect(), QColor(0, 0, 0, 128));
           painter.end();
           // The first window's header picture, decoded before the window paints it.
           (void)DaylightPaintView::picture(

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <future>
 
 #include "Core/Store/Store.h"
 #include "Platform/Foundation/Date.h"
@@ -35,6 +37,16 @@ TEST(FirstListsTest, TheStoreOpensAndTheListsHoldTheLatestFirstAsManyAsTheWindow
     EXPECT_EQ(lists.dictations.front().rawText, "number 204");
     EXPECT_TRUE(lists.rows.empty());
     EXPECT_EQ(store->recentDictations(1, std::nullopt).front().rawText, "number 204");
+
+    // Handed to a job instead, whether it is given before or after the reading ends.
+    FirstLists handed(home.path());
+    std::promise<FirstLists::Lists> delivered;
+    handed.whenRead([&delivered](FirstLists::Lists read) { delivered.set_value(std::move(read)); });
+    std::future<FirstLists::Lists> arrival = delivered.get_future();
+    ASSERT_EQ(arrival.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    const FirstLists::Lists read = arrival.get();
+    ASSERT_EQ(read.dictations.size(), 200U);
+    EXPECT_EQ(read.dictations.front().rawText, "number 204");
 }
 
 TEST(FirstListsTest, AStoreThatCannotOpenThrowsItsErrorAndTheListsAreNone) {

@@ -39,25 +39,33 @@ TEST(WorkerPoolTest, RunsJobsConcurrentlyAndFinishesQueuedOnesBeforeItGoes) {
 }
 
 TEST(WorkerPoolTest, StartsAThreadOnlyWhenEveryThreadItHasIsBusyAndNoMoreThanItsSize) {
-    WorkerPool pool(3);
     std::mutex mutex;
     std::condition_variable changed;
     std::set<std::thread::id> threads;
     int finished = 0;
-    // One job after another: the first thread takes them all.
-    for (int job = 0; job < 5; ++job) {
-        pool.execute([&] {
-            std::lock_guard lock(mutex);
-            threads.insert(std::this_thread::get_id());
-            ++finished;
-            changed.notify_all();
-        });
-        std::unique_lock lock(mutex);
-        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return finished == job + 1; }));
+    {
+        // One job after another: a thread that is idle again takes the next. (One still returning from
+        // its last job when the next comes counts as busy, so now and then a second one starts.)
+        constexpr int jobCount = 16;
+        WorkerPool pool(jobCount);
+        for (int job = 0; job < jobCount; ++job) {
+            pool.execute([&] {
+                std::lock_guard lock(mutex);
+                threads.insert(std::this_thread::get_id());
+                ++finished;
+                changed.notify_all();
+            });
+            std::unique_lock lock(mutex);
+            ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return finished == job + 1; }));
+        }
+        std::lock_guard lock(mutex);
+        EXPECT_LT(threads.size(), std::size_t{jobCount / 2});
     }
-    EXPECT_EQ(threads.size(), 1U);
     // Five jobs that hold their threads until released: three run at once, on three threads, and the
     // other two wait for one of them.
+    threads.clear();
+    finished = 0;
+    WorkerPool pool(3);
     bool released = false;
     int running = 0;
     for (int job = 0; job < 5; ++job) {
@@ -76,7 +84,7 @@ TEST(WorkerPoolTest, StartsAThreadOnlyWhenEveryThreadItHasIsBusyAndNoMoreThanIts
     EXPECT_EQ(threads.size(), 3U);
     released = true;
     changed.notify_all();
-    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return finished == 10; }));
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return finished == 5; }));
     EXPECT_EQ(threads.size(), 3U);
 }
 

@@ -344,10 +344,13 @@ void AppState::refreshHomeSpeech() {
     // Read so that an observer of the home speech follows the minute; the day itself is the clock's.
     minute.get();
     const platform::Calendar calendar = platform::Calendar::current();
-    const platform::Date now = platform::Date::now();
+    // Today's bounds, found once: asked of each of a long list of rows, the calendar costs more than the
+    // rest of the launch's first page.
+    const platform::Date todayStart = calendar.startOfDay(platform::Date::now());
+    const platform::Date tomorrowStart = calendar.startOfDay(calendar.addingDays(1, todayStart));
     std::vector<MeetingRow> today;
     for (const MeetingRow& row : meetingRows.get()) {
-        if (sameCalendarDay(calendar, row.startedAt, now)) {
+        if (row.startedAt >= todayStart && row.startedAt < tomorrowStart) {
             today.push_back(row);
         }
     }

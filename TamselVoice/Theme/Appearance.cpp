@@ -11,11 +11,12 @@
 namespace tamsel::app {
 namespace {
 
+// The theme's values are dynamic properties, which no class declares: only a widget's own list is looked
+// through, not the names of every property its classes declare, as property() would on every ancestor.
 QVariant inheritedThemeProperty(const QWidget* widget, const char* name) {
     for (const QWidget* current = widget; current != nullptr; current = current->parentWidget()) {
-        QVariant value = current->property(name);
-        if (value.isValid()) {
-            return value;
+        if (current->dynamicPropertyNames().contains(name)) {
+            return current->property(name);
         }
     }
     return {};

@@ -18,10 +18,19 @@ protected:
     // A meeting that started at 10:00:00 today, with the given segments.
     Meeting meetingAtTenToday(const std::vector<std::pair<std::int64_t, std::int64_t>>& timesMs,
                               const std::string& text) {
-        const platform::Calendar calendar = platform::Calendar::current();
+        return meetingAt(todayStart().addingSeconds(10 * 3600), timesMs, text);
+    }
+
+    static platform::Date todayStart() {
+        return platform::Calendar::current().startOfDay(platform::Date::now());
+    }
+
+    Meeting meetingAt(const platform::Date& startedAt,
+                      const std::vector<std::pair<std::int64_t, std::int64_t>>& timesMs,
+                      const std::string& text) {
         Meeting started;
         started.id = platform::UUID::random();
-        started.startedAt = calendar.startOfDay(platform::Date::now()).addingSeconds(10 * 3600);
+        started.startedAt = startedAt;
         started.title = "Stand-up";
         started.you = Meeting::Channel{home_.dataHome() / "you.wav", 0, 0, 0};
         started.others = Meeting::Channel{home_.dataHome() / "others.wav", 0, 0, 0};
@@ -56,16 +65,21 @@ TEST_F(HomeSpeechTest, ASegmentIsPlacedOnTheWallClockAndCountsItsWords) {
 TEST_F(HomeSpeechTest, OnlyTodaysMeetingsAreReadAndTheCacheServesTheNextRefresh) {
     meetingAtTenToday({{0, 1000}}, "hello");
     insertedMeeting("Long ago");
+    // Today's first moment counts; the last second before it and tomorrow's first do not.
+    const platform::Calendar calendar = platform::Calendar::current();
+    meetingAt(todayStart(), {{0, 1000}}, "at midnight");
+    meetingAt(todayStart().addingSeconds(-1), {{0, 1000}}, "just before");
+    meetingAt(calendar.startOfDay(calendar.addingDays(1, todayStart())), {{0, 1000}}, "tomorrow");
     state_.applyMeetingRows(storedRows());
     queue_.runUntilIdle();
     EXPECT_EQ(executor_.pendingCount(), 1U);
     settle();
-    ASSERT_EQ(state_.homeSpeech.get().size(), 1U);
+    ASSERT_EQ(state_.homeSpeech.get().size(), 2U);
 
     state_.refreshHomeSpeech();
     queue_.runUntilIdle();
     EXPECT_EQ(executor_.pendingCount(), 0U);
-    EXPECT_EQ(state_.homeSpeech.get().size(), 1U);
+    EXPECT_EQ(state_.homeSpeech.get().size(), 2U);
 }
 
 TEST_F(HomeSpeechTest, ANewRebuildCancelsTheRunningOneWhichCachesAndShowsNothing) {

@@ -46,11 +46,11 @@ public:
     static Lists read(const Store& store);
 
 private:
-    std::promise<std::shared_ptr<Store>> storePromise_;
-    std::future<std::shared_ptr<Store>> store_;
     // Hands the lists read to whoever asked for them, or keeps them for lists().
     void deliver(Lists lists);
 
+    std::promise<std::shared_ptr<Store>> storePromise_;
+    std::future<std::shared_ptr<Store>> store_;
     std::mutex mutex_;
     std::condition_variable arrived_;
     std::optional<Lists> lists_;          // guarded by mutex_: read and not yet taken

@@ -32,8 +32,8 @@ LaunchWarmUp::LaunchWarmUp()
           // The raster engine blends a translucent fill taller than about a hundred lines in bands of 64
           // lines on painting threads of its own, and waits for them. It starts those threads at its first
           // such fill, one for each band of it (eight at most, or one per core): a fill of eight bands
-          // starts them here rather than in the middle of the first frame, whose glass and scroll bars are
-          // as tall as the window.
+          // starts them here rather than in the middle of the first frame, whose backgrounds and scroll bar
+          // are as tall as the window.
           QImage canvas(8, 512, QImage::Format_ARGB32_Premultiplied);
           QPainter painter(&canvas);
           painter.fillRect(canvas.rect(), QColor(0, 0, 0, 128));

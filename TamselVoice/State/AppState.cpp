@@ -344,8 +344,7 @@ void AppState::refreshHomeSpeech() {
     // Read so that an observer of the home speech follows the minute; the day itself is the clock's.
     minute.get();
     const platform::Calendar calendar = platform::Calendar::current();
-    // Today's bounds, found once: asked of each of a long list of rows, the calendar costs more than the
-    // rest of the launch's first page.
+    // Today's bounds, found once rather than two calendar questions for each row of a long list.
     const platform::Date todayStart = calendar.startOfDay(platform::Date::now());
     const platform::Date tomorrowStart = calendar.startOfDay(calendar.addingDays(1, todayStart));
     std::vector<MeetingRow> today;

@@ -76,8 +76,14 @@ protected:
     std::shared_ptr<platform::PortalAppearance> portal_;
 };
 
-TEST_F(AppAppearanceTest, TheSystemSettingStartsDarkFromThePortalAndFollowsItsChanges) {
+// Asked at once, or ahead on a thread of its own as the launch asks, which has ended when the changes come.
+class AppAppearanceFollowTest : public AppAppearanceTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AppAppearanceFollowTest, TheSystemSettingStartsDarkFromThePortalAndFollowsItsChanges) {
     startFake(1);
+    if (GetParam()) {
+        std::thread([this] { portal_->askAhead(); }).join();
+    }
     AppAppearance appearance(SettingsWindow::Appearance::system, portal_);
     EXPECT_EQ(appearance.current(), Appearance::dark);
 
@@ -90,6 +96,8 @@ TEST_F(AppAppearanceTest, TheSystemSettingStartsDarkFromThePortalAndFollowsItsCh
     ASSERT_TRUE(tamsel::testing::processEventsUntil([&] { return changes.size() == 2; }));
     EXPECT_EQ(appearance.current(), Appearance::dark);
 }
+
+INSTANTIATE_TEST_SUITE_P(AskedAheadOrNot, AppAppearanceFollowTest, ::testing::Bool());
 
 TEST_F(AppAppearanceTest, ALightOrDarkSettingWinsOverThePortal) {
     startFake(1);
@@ -121,19 +129,6 @@ TEST_F(AppAppearanceTest, AppearanceAskedAheadOnAnotherThreadIsTheOneTheFirstQue
     EXPECT_FALSE(portal_->prefersDark());
     EXPECT_FALSE(portal_->prefersHigherContrast());
     EXPECT_EQ(fake_->reads(), 6);
-}
-
-TEST_F(AppAppearanceTest, ChangesAfterAnAskAheadOnAnotherThreadReachTheApplicationsThread) {
-    startFake(1);
-    // That thread subscribed to the portal's changes and has ended; they still arrive here.
-    std::thread([this] { portal_->askAhead(); }).join();
-    AppAppearance appearance(SettingsWindow::Appearance::system, portal_);
-    EXPECT_EQ(appearance.current(), Appearance::dark);
-    std::vector<Appearance> changes;
-    appearance.onChange([&](Appearance next) { changes.push_back(next); });
-    fake_->setScheme(2);
-    ASSERT_TRUE(tamsel::testing::processEventsUntil([&] { return !changes.empty(); }));
-    EXPECT_EQ(changes, std::vector<Appearance>{Appearance::light});
 }
 
 TEST_F(AppAppearanceTest, WithoutAPortalAppearanceAskedAheadFallsBackToLightAndStandardContrast) {

@@ -113,6 +113,10 @@ void DaylightScroll::showEvent(QShowEvent* event) {
         row->setContentsMargins(margins);
     }
     QScrollArea::showEvent(event);
+    // The scroll area sized the page when it was first resized, before the page's rows were shown and so
+    // before they counted in its height. Setting the same mode again sizes it anew: the first frame shows
+    // the rows at their height rather than squeezed into the visible one until the scroll bar's update.
+    setWidgetResizable(true);
     layOutFade();
 }
 

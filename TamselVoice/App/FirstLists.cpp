@@ -38,9 +38,7 @@ std::shared_ptr<Store> FirstLists::store() {
 FirstLists::Lists FirstLists::lists() {
     std::unique_lock lock(mutex_);
     arrived_.wait(lock, [this] { return lists_.has_value(); });
-    Lists lists = std::move(*lists_);
-    lists_.reset();
-    return lists;
+    return *std::exchange(lists_, std::nullopt);
 }
 
 void FirstLists::whenRead(std::function<void(Lists)> job) {
@@ -49,8 +47,7 @@ void FirstLists::whenRead(std::function<void(Lists)> job) {
         whenRead_ = std::move(job);
         return;
     }
-    Lists lists = std::move(*lists_);
-    lists_.reset();
+    Lists lists = *std::exchange(lists_, std::nullopt);
     lock.unlock();
     job(std::move(lists));
 }

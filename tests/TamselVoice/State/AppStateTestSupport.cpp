@@ -30,6 +30,16 @@ AppStateTest::AppStateTest()
     state_.store.set(store_);
 }
 
+std::vector<MeetingRow> meetingRowsOnDays(int count) {
+    std::vector<MeetingRow> rows;
+    for (int index = 0; index < count; ++index) {
+        const platform::Date start = platform::Date::fromSecondsSince1970(1'700'000'000 + index * 86'400);
+        rows.push_back(MeetingRow::make(platform::UUID::random(), "Weekly sync " + std::to_string(index), "",
+                                        start, std::nullopt, std::nullopt, start, {}));
+    }
+    return rows;
+}
+
 Meeting AppStateTest::insertedMeeting(std::string title) {
     Meeting meeting;
     meeting.id = platform::UUID::random();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "Core/Model/Meeting.h"
+#include "Core/Model/MeetingRow.h"
 #include "Core/Model/Segment.h"
 #include "Core/Store/Store.h"
 #include "Platform/Concurrency/MainQueue.h"
@@ -39,6 +40,9 @@ private:
 // A segment with one word spanning it.
 Segment wordSegment(const platform::UUID& meetingID, Segment::Channel channel, std::int64_t startMs,
                     std::int64_t endMs, std::string text);
+
+// Rows of `count` meetings without an end, each a day after the one before: more than a window's height.
+std::vector<MeetingRow> meetingRowsOnDays(int count);
 
 // An AppState on its own main queue and a manual executor, over a real store file in a private home.
 class AppStateTest : public ::testing::Test {

@@ -2,9 +2,12 @@
 
 #include <cstdlib>
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
 #include <QTextDocument>
 #include <QWidget>
 
@@ -59,6 +62,13 @@ void settleWidgets(platform::MainQueue& queue, platform::ManualExecutor& executo
             }
         }
     }
+}
+
+void expectScrollHoldsItsContent(const QWidget& page) {
+    const auto* scroll = page.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->widget()->height(), scroll->viewport()->height());
+    EXPECT_GE(scroll->widget()->height(), scroll->widget()->minimumSizeHint().height());
 }
 
 } // namespace tamsel::app::testing

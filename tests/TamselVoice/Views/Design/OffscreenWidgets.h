@@ -25,5 +25,7 @@ QString shownText(const QLabel& label);
 // Runs Qt's events, `queue` and `executor` until none has work left (ten rounds at most), so what the
 // views asked of the state has landed and been drawn.
 void settleWidgets(platform::MainQueue& queue, platform::ManualExecutor& executor);
+// That the page's scroll area holds its content at the height the content needs, taller than what shows.
+void expectScrollHoldsItsContent(const QWidget& page);
 
 } // namespace tamsel::app::testing

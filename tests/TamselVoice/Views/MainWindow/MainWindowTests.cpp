@@ -2,16 +2,13 @@
 #include "TamselVoice/Views/MainWindow/DaylightWindow.h"
 #include "TamselVoice/Views/MainWindow/MainWindowContent.h"
 #include "TamselVoice/Views/MainWindow/PageColumn.h"
+#include "tests/TamselVoice/Views/Design/OffscreenWidgets.h"
 #include "tests/TamselVoice/Views/MainWindow/MainWindowFixture.h"
 
 #include <chrono>
-#include <optional>
-#include <string>
-#include <vector>
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QScrollArea>
 #include <QTest>
 #include <QTextEdit>
 #include <nlohmann/json.hpp>
@@ -52,22 +49,13 @@ TEST_F(MainWindowTest, IsTitledAndSizedAndOnlyHidesOnClose) {
 
 TEST_F(MainWindowTest, ThePageItShowsFirstIsAtItsHeightBeforeTheLoopTurnsAgain) {
     // More recent captures than the window's height holds.
-    std::vector<MeetingRow> rows;
-    for (int index = 0; index < 20; ++index) {
-        const platform::Date start = platform::Date::fromSecondsSince1970(1'700'000'000 + index * 86'400);
-        rows.push_back(MeetingRow::make(platform::UUID::random(), "Weekly sync " + std::to_string(index), "",
-                                        start, std::nullopt, std::nullopt, start, {}));
-    }
-    state_.applyMeetingRows(rows);
+    state_.applyMeetingRows(testing::meetingRowsOnDays(20));
     pump();
     // What the window paints first comes next, with nothing else handled in between.
     main_->show();
     const QWidget* page = main_->background()->pageColumn()->page();
     ASSERT_NE(page, nullptr);
-    const auto* scroll = page->findChild<QScrollArea*>();
-    ASSERT_NE(scroll, nullptr);
-    EXPECT_GT(scroll->widget()->height(), scroll->viewport()->height());
-    EXPECT_GE(scroll->widget()->height(), scroll->widget()->minimumSizeHint().height());
+    testing::expectScrollHoldsItsContent(*page);
 }
 
 TEST_F(MainWindowTest, SavesItsFrameOnEveryResizeAndAWindowOfTheNextLaunchRestoresIt) {

@@ -3,7 +3,6 @@
 #include "TamselVoice/Views/MainWindow/PageColumn.h"
 
 #include <QApplication>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -11,8 +10,6 @@
 
 #include <memory>
 #include <optional>
-#include <string>
-#include <vector>
 
 #include "TamselVoice/State/AppState.h"
 #include "tests/TamselVoice/State/AppStateTestSupport.h"
@@ -72,13 +69,7 @@ TEST_F(PageColumnTest, NoPageIsBuiltBeforeTheFirstShowWhichBuildsTheHomePageFrom
 
 TEST_F(PageColumnTest, APageThatReplacesAnotherIsAtItsHeightBeforeTheLoopTurnsAgain) {
     // More meetings than the window's height holds.
-    std::vector<MeetingRow> rows;
-    for (int index = 0; index < 20; ++index) {
-        const platform::Date start = platform::Date::fromSecondsSince1970(1'700'000'000 + index * 86'400);
-        rows.push_back(MeetingRow::make(platform::UUID::random(), "Weekly sync " + std::to_string(index), "",
-                                        start, std::nullopt, std::nullopt, start, {}));
-    }
-    state_.applyMeetingRows(rows);
+    state_.applyMeetingRows(meetingRowsOnDays(20));
     window_->show();
     pump();
     state_.applySection(SidebarSection::meetings);
@@ -87,10 +78,7 @@ TEST_F(PageColumnTest, APageThatReplacesAnotherIsAtItsHeightBeforeTheLoopTurnsAg
     const QWidget* page = column_->page();
     ASSERT_NE(page, nullptr);
     ASSERT_NE(page->objectName(), "home-page");
-    const auto* scroll = page->findChild<QScrollArea*>();
-    ASSERT_NE(scroll, nullptr);
-    EXPECT_GT(scroll->widget()->height(), scroll->viewport()->height());
-    EXPECT_GE(scroll->widget()->height(), scroll->widget()->minimumSizeHint().height());
+    expectScrollHoldsItsContent(*page);
 }
 
 } // namespace

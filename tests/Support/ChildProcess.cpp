@@ -33,6 +33,17 @@ struct Pipe {
     }
 };
 
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+    std::vector<char*> result;
+    for (std::string& text : texts) {
+        result.push_back(text.data());
+    }
+    result.push_back(nullptr);
+    return result;
+}
+
+} // namespace
+
 std::vector<std::string> environmentWith(const std::map<std::string, std::optional<std::string>>& changes) {
     std::map<std::string, std::string> variables;
     for (char** entry = environ; *entry; ++entry) {
@@ -55,17 +66,6 @@ std::vector<std::string> environmentWith(const std::map<std::string, std::option
     }
     return result;
 }
-
-std::vector<char*> pointers(std::vector<std::string>& texts) {
-    std::vector<char*> result;
-    for (std::string& text : texts) {
-        result.push_back(text.data());
-    }
-    result.push_back(nullptr);
-    return result;
-}
-
-} // namespace
 
 std::filesystem::path builtProgram(const std::filesystem::path& relativePath) {
     return (platform::executablePath().parent_path() / relativePath).lexically_normal();

@@ -18,6 +18,9 @@ struct ProcessResult {
 // A program of this build, from its path relative to the folder of the running test program.
 std::filesystem::path builtProgram(const std::filesystem::path& relativePath);
 
+// The current environment (NAME=value) with `changes` made: an absent value unsets the variable.
+std::vector<std::string> environmentWith(const std::map<std::string, std::optional<std::string>>& changes);
+
 // Runs `executable` with `arguments` and the current environment changed by
 // `environment` (an absent value unsets the variable), feeding it `input`, and
 // collects everything it writes.

@@ -10,7 +10,8 @@
 namespace tamsel::testing {
 
 struct SpawnOptions {
-    // Added to the process environment (NAME=value).
+    // Added to the process environment (NAME=value), in place of the test's own value of each; of a name
+    // given twice, the first.
     std::vector<std::string> environment;
     // Where the process's standard error goes; empty: where the test's goes. Standard output is discarded.
     std::filesystem::path errorLog;

@@ -21,6 +21,7 @@
 #include "Core/Transcription/Diarizer/Diarizer.h"
 #include "Core/Transcription/Meeting/Segmenter.h"
 #include "Core/Transcription/Recovery/Recovery.h"
+#include "Platform/Accessibility/Accessibility.h"
 #include "Platform/Desktop/LogindSessionWatcher.h"
 #include "Platform/Desktop/Notifications/FreedesktopNotificationCenter.h"
 #include "Platform/Desktop/QtApplicationActivation.h"
@@ -124,8 +125,11 @@ bool LaunchSequence::run(AppDelegate::Launch launch) {
     // with the first window for the processor, the memory map and the dynamic loader. So does the watch on
     // logind, whose system bus the main thread would otherwise wait to connect, and the feeds and the
     // dictation loop, whose threads open their own display connections for the shortcut while the first
-    // window is still talking to the display server.
+    // window is still talking to the display server. So does the connection to the accessibility trees:
+    // where the session has no accessibility bus yet, it starts one (three processes), and Qt's own bridge,
+    // on seeing it, asks it for its address on the main thread.
     firstWindowTask(launch.loginItem, std::move(launch.firstLists), [this] {
+        platform::Accessibility::installed()->connectAhead();
         startTasks();
         app_.sessionWatcher_ = platform::LogindSessionWatcher::start();
         platform::HunspellSpellChecker::startSharedRead();

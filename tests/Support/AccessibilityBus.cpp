@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "tests/Support/PipedProcess.h"
 #include "tests/Support/ProcessSpawn.h"
 
 namespace tamsel::testing {
@@ -44,6 +45,18 @@ std::unique_ptr<AccessibilityBus> AccessibilityBus::start(const std::string& ses
         std::this_thread::sleep_for(20ms);
     }
     return bus;
+}
+
+bool AccessibilityBus::switchedOn(const std::string& sessionBusAddress) {
+    PipedProcess query({"dbus-send", "--bus=" + sessionBusAddress, "--print-reply", "--dest=org.a11y.Bus",
+                        "/org/a11y/bus", "org.freedesktop.DBus.Properties.Get", "string:org.a11y.Status",
+                        "string:IsEnabled"});
+    for (std::string line = query.line(); !line.empty(); line = query.line()) {
+        if (line.find("boolean") != std::string::npos) {
+            return line.find("true") != std::string::npos;
+        }
+    }
+    return false;
 }
 
 AccessibilityBus::~AccessibilityBus() {

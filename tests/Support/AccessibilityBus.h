@@ -16,6 +16,9 @@ public:
     static std::unique_ptr<AccessibilityBus> start(const std::string& sessionBusAddress,
                                                    const std::filesystem::path& logFile, std::string& whyNot,
                                                    bool& missingProgram);
+    // The session's accessibility switch (org.a11y.Status.IsEnabled) as the bus at this address tells it;
+    // false when it cannot be read.
+    static bool switchedOn(const std::string& sessionBusAddress);
     ~AccessibilityBus();
     AccessibilityBus(const AccessibilityBus&) = delete;
     AccessibilityBus& operator=(const AccessibilityBus&) = delete;

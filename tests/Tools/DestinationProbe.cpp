@@ -50,6 +50,7 @@ void installReaders() {
     platform::AccessibilityTrust::install(std::make_shared<platform::X11AccessibilityTrust>());
     platform::RunningApplications::install(std::make_shared<platform::X11RunningApplications>());
     platform::Accessibility::install(std::make_shared<platform::AtSpiAccessibility>());
+    platform::Accessibility::installed()->connectAhead();
 }
 
 nlohmann::ordered_json destinationObject(const tamsel::Destination& destination) {

@@ -107,6 +107,7 @@ int main(int argc, char** argv) {
     platform::AccessibilityTrust::install(std::make_shared<platform::X11AccessibilityTrust>());
     platform::RunningApplications::install(std::make_shared<platform::X11RunningApplications>());
     platform::Accessibility::install(std::make_shared<platform::AtSpiAccessibility>());
+    platform::Accessibility::installed()->connectAhead();
     platform::SyntheticKeyboard::install(std::make_shared<platform::X11SyntheticKeyboard>());
     platform::Pasteboard::install(std::make_shared<platform::QtPasteboard>());
     platform::Pasteboard::installPrimarySelection(

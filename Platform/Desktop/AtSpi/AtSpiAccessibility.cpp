@@ -42,7 +42,7 @@ AtspiAccessible* findApplication(std::int64_t processIdentifier) {
 
 } // namespace
 
-AtSpiAccessibility::AtSpiAccessibility() {
+void AtSpiAccessibility::connectAhead() {
     atspi_internal::AtSpiSession::shared().connect();
 }
 

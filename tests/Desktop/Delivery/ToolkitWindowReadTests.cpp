@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -34,15 +35,8 @@ bool pythonImports(const std::string& statement) {
 }
 
 bool accessibilityIsEnabled() {
-    testing::PipedProcess query({"dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
-                                 "/org/a11y/bus", "org.freedesktop.DBus.Properties.Get",
-                                 "string:org.a11y.Status", "string:IsEnabled"});
-    for (std::string line = query.line(); !line.empty(); line = query.line()) {
-        if (line.find("boolean") != std::string::npos) {
-            return line.find("true") != std::string::npos;
-        }
-    }
-    return false;
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    return bus != nullptr && testing::AccessibilityBus::switchedOn(bus);
 }
 
 class ToolkitWindowReadTest : public ::testing::Test {

@@ -18,6 +18,7 @@
 #include "Platform/Foundation/UUID.h"
 #include "TamselVoice/App/LaunchOptions.h"
 #include "TamselVoice/App/StoreFailureWindow.h"
+#include "tests/Support/AccessibilityBus.h"
 #include "tests/Support/LoopbackHTTPServer.h"
 #include "tests/Support/PipedProcess.h"
 #include "tests/Support/PrivateBus.h"
@@ -87,6 +88,27 @@ TEST_F(TamselVoiceProgramTest, WithADictationTheMainWindowShowsAndARecordingMeet
         const std::optional<Meeting> meeting = store.meetingRecord(meetingID);
         return meeting && meeting->state != Meeting::State::recording;
     }));
+}
+
+// Connecting to the accessibility trees waits for the first frame, where it would start the session's
+// accessibility bus beside it; it still switches the session's accessibility on, so that the applications
+// show their fields by the first dictation.
+TEST_F(TamselVoiceProgramTest, AfterTheMainWindowTheSessionsAccessibilityIsSwitchedOn) {
+    std::string whyNot;
+    bool missingProgram = false;
+    const std::unique_ptr<tamsel::testing::AccessibilityBus> accessibility =
+        tamsel::testing::AccessibilityBus::start(busAddress(), home() / "accessibility.log", whyNot,
+                                                 missingProgram);
+    if (missingProgram) {
+        GTEST_SKIP() << whyNot;
+    }
+    ASSERT_NE(accessibility, nullptr) << whyNot;
+    ASSERT_FALSE(tamsel::testing::AccessibilityBus::switchedOn(busAddress()));
+    storeWithADictationAndAnInterruptedMeeting();
+    launch();
+    ASSERT_TRUE(waitForWindow("Tamsel Voice", 1440, 900).has_value()) << errorLog();
+    EXPECT_TRUE(waitUntil([&] { return tamsel::testing::AccessibilityBus::switchedOn(busAddress()); }))
+        << errorLog();
 }
 
 TEST_F(TamselVoiceProgramTest, ALoginItemLaunchShowsNoWindowButItsTrayItem) {

@@ -35,12 +35,6 @@ std::shared_ptr<Store> FirstLists::store() {
     return store_.get();
 }
 
-FirstLists::Lists FirstLists::lists() {
-    std::unique_lock lock(mutex_);
-    arrived_.wait(lock, [this] { return lists_.has_value(); });
-    return *std::exchange(lists_, std::nullopt);
-}
-
 void FirstLists::whenRead(std::function<void(Lists)> job) {
     std::unique_lock lock(mutex_);
     if (!lists_) {
@@ -60,7 +54,6 @@ void FirstLists::deliver(Lists lists) {
         return;
     }
     lists_ = std::move(lists);
-    arrived_.notify_all();
 }
 
 FirstLists::Lists FirstLists::read(const Store& store) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -20,7 +19,7 @@ class Store;
 namespace tamsel::app {
 
 // The store opened and the first window's lists read on a thread of their own, started by the entry point
-// before the Qt application is made: neither then waits for the windows to be built. Joined when it goes.
+// once the Qt application is made: neither then waits for the windows to be built. Joined when it goes.
 class FirstLists {
 public:
     struct Lists {
@@ -35,24 +34,21 @@ public:
 
     // The store once it is open; throws what opening it threw. Call once.
     std::shared_ptr<Store> store();
-    // The lists once they are read, none of a list that could not be read (nor of a store that could not
-    // be opened). Call this or whenRead() once.
-    Lists lists();
     // Hands the lists to `job` without waiting for them: on the reading thread once it has read them, or
-    // at once on the calling thread when it already has.
+    // at once on the calling thread when it already has. None of a list that could not be read (nor of a
+    // store that could not be opened). Call once.
     void whenRead(std::function<void(Lists)> job);
 
     // The lists of an open store, as the first window shows them.
     static Lists read(const Store& store);
 
 private:
-    // Hands the lists read to whoever asked for them, or keeps them for lists().
+    // Hands the lists read to whoever asked for them, or keeps them for whenRead().
     void deliver(Lists lists);
 
     std::promise<std::shared_ptr<Store>> storePromise_;
     std::future<std::shared_ptr<Store>> store_;
     std::mutex mutex_;
-    std::condition_variable arrived_;
     std::optional<Lists> lists_;          // guarded by mutex_: read and not yet taken
     std::function<void(Lists)> whenRead_; // guarded by mutex_
     std::jthread thread_;

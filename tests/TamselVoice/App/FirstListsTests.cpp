@@ -15,6 +15,18 @@
 namespace tamsel::app::testing {
 namespace {
 
+// The lists `first` hands over, waited for; none when they never come.
+FirstLists::Lists handedLists(FirstLists& first) {
+    std::promise<FirstLists::Lists> delivered;
+    std::future<FirstLists::Lists> arrival = delivered.get_future();
+    first.whenRead([&delivered](FirstLists::Lists read) { delivered.set_value(std::move(read)); });
+    if (arrival.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        ADD_FAILURE() << "the lists never came";
+        return {};
+    }
+    return arrival.get();
+}
+
 TEST(FirstListsTest, TheStoreOpensAndTheListsHoldTheLatestFirstAsManyAsTheWindowShows) {
     const tamsel::testing::TemporaryDirectory home;
     {
@@ -32,19 +44,16 @@ TEST(FirstListsTest, TheStoreOpensAndTheListsHoldTheLatestFirstAsManyAsTheWindow
     FirstLists first(home.path());
     const std::shared_ptr<Store> store = first.store();
     ASSERT_NE(store, nullptr);
-    const FirstLists::Lists lists = first.lists();
+    // Handed over once the store is open, whether the reading has ended or not.
+    const FirstLists::Lists lists = handedLists(first);
     ASSERT_EQ(lists.dictations.size(), 200U);
     EXPECT_EQ(lists.dictations.front().rawText, "number 204");
     EXPECT_TRUE(lists.rows.empty());
     EXPECT_EQ(store->recentDictations(1, std::nullopt).front().rawText, "number 204");
 
-    // Handed to a job instead, whether it is given before or after the reading ends.
+    // And asked for as soon as the reader is made, before the reading has ended.
     FirstLists handed(home.path());
-    std::promise<FirstLists::Lists> delivered;
-    handed.whenRead([&delivered](FirstLists::Lists read) { delivered.set_value(std::move(read)); });
-    std::future<FirstLists::Lists> arrival = delivered.get_future();
-    ASSERT_EQ(arrival.wait_for(std::chrono::seconds(60)), std::future_status::ready);
-    const FirstLists::Lists read = arrival.get();
+    const FirstLists::Lists read = handedLists(handed);
     ASSERT_EQ(read.dictations.size(), 200U);
     EXPECT_EQ(read.dictations.front().rawText, "number 204");
 }
@@ -55,7 +64,7 @@ TEST(FirstListsTest, AStoreThatCannotOpenThrowsItsErrorAndTheListsAreNone) {
     std::ofstream(notAFolder) << "a file where the data folder goes";
     FirstLists first(notAFolder);
     EXPECT_ANY_THROW(first.store());
-    const FirstLists::Lists lists = first.lists();
+    const FirstLists::Lists lists = handedLists(first);
     EXPECT_TRUE(lists.dictations.empty());
     EXPECT_TRUE(lists.rows.empty());
 }

@@ -1,11 +1,13 @@
 #include "TamselVoice/App/LaunchSequence.h"
 
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QTimer>
 
 #include <chrono>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <utility>
 
 #include "Core/Cloud/Client/TamselAPI.h"
@@ -149,10 +151,13 @@ bool LaunchSequence::run(AppDelegate::Launch launch) {
         [tap] { return std::make_unique<Hotkey>(tap); }));
     app_.calendar_ = std::make_shared<CalendarFeed>();
     app_.settings = std::make_unique<SettingsWindow>(app_.state, app_.calendar_, app_.cloud_, app_.defaults_);
-    buildWindows(app_.calendar_);
+    // The menus and the login item come before the windows: the first window's first text waits for the font
+    // database, which the launch's warm-up is still reading, while the menus lay out no text until shown.
     // No updater: the package manager keeps the app current.
-    app_.mainWindow->setMenuBar(buildMainMenu(*app_.settings, app_));
+    std::unique_ptr<QMenuBar> menuBar(buildMainMenu(*app_.settings, app_));
     LoginItem::main().registerOnce(app_.logger);
+    buildWindows(app_.calendar_);
+    app_.mainWindow->setMenuBar(menuBar.release());
     app_.logger.info("launched");
     return true;
 }

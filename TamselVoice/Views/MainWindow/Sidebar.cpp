@@ -122,7 +122,7 @@ SymbolButton* sidebarRowButton(const SidebarModel::SectionRow& row, const ThemeC
 Sidebar::Sidebar(AppState& state, const WindowActions& actions, ConfirmDelete confirmDelete,
                  std::function<void()> show, QWidget* parent)
     : QWidget(parent), state_(state), actions_(actions), confirmDelete_(std::move(confirmDelete)),
-      show_(std::move(show)), logo_(new QLabel(this)), search_(new QLineEdit(this)),
+      show_(std::move(show)), logo_(new QLabel(this)),
       layout_(new QVBoxLayout(this)), spacer_(new QWidget(this)), newMeeting_(new QAction(this)),
       settings_(new QAction(this)) {
     setObjectName("sidebar");
@@ -149,33 +149,8 @@ Sidebar::Sidebar(AppState& state, const WindowActions& actions, ConfirmDelete co
     searchLine->setContentsMargins(10, 10, 10, 10);
     searchLine->setSpacing(7);
     searchLine->addWidget(new SidebarGlyph("magnifyingglass", Palette::t2, 14, searchRow));
-    search_->setObjectName("sidebar-search");
-    search_->setAccessibleName("Search");
-    search_->setPlaceholderText("Search");
-    search_->setFrame(false);
-    search_->setFont(Fonts::system(13));
-    search_->setStyleSheet("QLineEdit { background: transparent; }");
-    search_->installEventFilter(this);
-    ThemeInk::setTyped(search_, Palette::t1);
-    searchLine->addWidget(search_, 1);
-    SymbolButton::Look clearLook;
-    clearLook.symbol = "xmark.circle.fill";
-    clearLook.symbolSize = 14;
-    clearLook.colour = Palette::t3;
-    clear_ = new SymbolButton({}, clearLook, searchRow);
-    clear_->setObjectName("sidebar-search-clear");
-    clear_->setToolTip("Clear search");
-    clear_->setAccessibleName("Clear search");
-    clear_->setFocusPolicy(Qt::NoFocus);
-    connect(clear_, &QAbstractButton::clicked, this, [this] { state_.applySearchQuery({}); });
-    searchLine->addWidget(clear_);
     layout_->addWidget(searchRow);
     layout_->addSpacing(8);
-    connect(search_, &QLineEdit::textEdited, this,
-            [this](const QString& text) { SidebarModel::edit(state_, text.toStdString()); });
-    connect(search_, &QLineEdit::returnPressed, this,
-            [this] { SidebarModel::returnPressed(state_, actions_.ask); });
-
     for (const SidebarModel::SectionRow& row : SidebarModel::sectionRows()) {
         SymbolButton* button = sidebarRowButton(row, Palette::t1, this);
         connect(button, &QAbstractButton::clicked, this,
@@ -238,8 +213,45 @@ Sidebar::Sidebar(AppState& state, const WindowActions& actions, ConfirmDelete co
     connect(find, &QAction::triggered, this, [this] { SidebarModel::focusCommand(state_, show_); });
     addAction(find);
 
+    // The field lays out its text as it is made, which waits for the font database while the launch is still
+    // reading it: made last, it lets the rest of the sidebar be built meanwhile.
+    addSearchField(searchRow, searchLine);
+
     observeState(this, [this] { render(); });
     observeState(this, [this] { followVisibility(); });
+}
+
+void Sidebar::addSearchField(QWidget* searchRow, QHBoxLayout* searchLine) {
+    search_ = new QLineEdit(searchRow);
+    search_->setObjectName("sidebar-search");
+    search_->setAccessibleName("Search");
+    search_->setPlaceholderText("Search");
+    search_->setFrame(false);
+    search_->setFont(Fonts::system(13));
+    search_->setStyleSheet("QLineEdit { background: transparent; }");
+    search_->installEventFilter(this);
+    ThemeInk::setTyped(search_, Palette::t1);
+    searchLine->addWidget(search_, 1);
+    SymbolButton::Look clearLook;
+    clearLook.symbol = "xmark.circle.fill";
+    clearLook.symbolSize = 14;
+    clearLook.colour = Palette::t3;
+    clear_ = new SymbolButton({}, clearLook, searchRow);
+    clear_->setObjectName("sidebar-search-clear");
+    clear_->setToolTip("Clear search");
+    clear_->setAccessibleName("Clear search");
+    clear_->setFocusPolicy(Qt::NoFocus);
+    connect(clear_, &QAbstractButton::clicked, this, [this] { state_.applySearchQuery({}); });
+    searchLine->addWidget(clear_);
+    connect(search_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { SidebarModel::edit(state_, text.toStdString()); });
+    connect(search_, &QLineEdit::returnPressed, this,
+            [this] { SidebarModel::returnPressed(state_, actions_.ask); });
+    // Made after the rows, the field would follow them for the keyboard; it goes right after its own row,
+    // before them. Qt orders only widgets that take focus, as the row does for that moment.
+    searchRow->setFocusPolicy(Qt::TabFocus);
+    QWidget::setTabOrder(searchRow, search_);
+    searchRow->setFocusPolicy(Qt::NoFocus);
 }
 
 QAbstractButton* Sidebar::clearButton() const {

@@ -11,6 +11,7 @@
 
 class QAbstractButton;
 class QAction;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPixmap;
@@ -52,6 +53,8 @@ protected:
 private:
     void render();
     void followVisibility();
+    // The search field and its clear button, after the magnifying glass in the search row.
+    void addSearchField(QWidget* searchRow, QHBoxLayout* searchLine);
     // A window-wide shortcut, unless an action of the window (the menu bar's) already answers the keys.
     void claimShortcuts();
     AppState& state_;
@@ -60,8 +63,8 @@ private:
     std::function<void()> show_;
     QLabel* logo_;
     QLabel* name_ = nullptr;
-    QLineEdit* search_;
-    SymbolButton* clear_;
+    QLineEdit* search_ = nullptr;
+    SymbolButton* clear_ = nullptr;
     std::vector<SymbolButton*> sections_;
     SymbolButton* about_;
     QVBoxLayout* layout_;

@@ -137,6 +137,21 @@ TEST_F(SidebarTest, TheWindowCommandsStartAMeetingOpenSettingsAndFocusTheSearch)
     EXPECT_FALSE(state_.searchFocused.get());
 }
 
+TEST_F(SidebarTest, TabGoesFromTheSearchFieldThroughTheRowsAndOnToWhatFollowsTheSidebar) {
+    auto* after = new QLineEdit(&window_);
+    window_.layout()->addWidget(after);
+    after->show();
+    sidebar_->searchField()->setFocus();
+    sidebarSettle();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), sidebar_->sectionButtons().front());
+    sidebar_->aboutButton()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), sidebar_->searchField());
+}
+
 TEST_F(SidebarTest, TheLogoIsOurBirdAndAMissingFileLeavesTheNameAlone) {
     EXPECT_FALSE(Sidebar::logoPixmap(":/bird.png").isNull());
     EXPECT_TRUE(sidebar_->logo()->isVisible());

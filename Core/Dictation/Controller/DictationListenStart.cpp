@@ -141,11 +141,14 @@ void DictationListenStart::listen(const Lock& lock, DictationMicrophoneStream mi
 
 void DictationListenStart::readDestination(std::int64_t generation, bool cleanup, std::stop_token stop) {
     const DictationController::Environment& environment = controller_.environment_;
+    const platform::Clock::TimePoint readStart = environment.clock->now();
     const Destination destination = DestinationReader::capture(environment.destination);
+    const std::int64_t readMs = controller_.milliseconds(environment.clock->now() - readStart);
     {
         Lock lock(controller_.mutex_);
         if (controller_.destinationGeneration_ == generation) {
             controller_.capturedDestination_ = destination;
+            controller_.logger_.info("destination read in {} ms", pub(readMs));
         }
     }
     if (destination.focus == Destination::Focus::noTextField || !cleanup || stop.stop_requested()) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stop_token>
 #include <thread>
 
@@ -370,12 +371,19 @@ std::shared_ptr<platform::FakeAccessibleElement> ControllerRig::focusApplication
     return application;
 }
 
-void ControllerRig::waitForDestinationRead(const platform::FakeAccessibleElement& element) {
+void ControllerRig::waitForDestinationRead() {
+    const auto readsLogged = [this] {
+        const std::vector<std::string> messages = log.messages();
+        return std::count_if(messages.begin(), messages.end(), [](const std::string& message) {
+            return message.starts_with("destination read in ");
+        });
+    };
+    ++destinationReads_;
     const auto until = std::chrono::steady_clock::now() + 5s;
-    while (element.requests == 0 && std::chrono::steady_clock::now() < until) {
+    while (readsLogged() < destinationReads_ && std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(1ms);
     }
-    ASSERT_GT(element.requests, 0);
+    ASSERT_GE(readsLogged(), destinationReads_);
 }
 
 void ControllerRig::waitForRows(std::size_t count) {

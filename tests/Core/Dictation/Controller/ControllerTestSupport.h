@@ -153,8 +153,9 @@ public:
     // Makes a new application frontmost, with a focused text field unless `textField` is false.
     std::shared_ptr<platform::FakeAccessibleElement> focusApplication(const std::string& bundleID,
                                                                       bool textField = true);
-    // Waits until the reader has asked the frontmost application `element` something.
-    void waitForDestinationRead(const platform::FakeAccessibleElement& element);
+    // Waits until the dictation under way has read its destination: the reader runs beside the capture, and
+    // a dictation cancelled or delivered before it is done goes without one.
+    void waitForDestinationRead();
     // Waits until `count` dictations are stored and the controller is back to idle.
     void waitForRows(std::size_t count);
 
@@ -187,6 +188,8 @@ private:
     DictationController::Environment environment();
 
     std::int64_t nextPid_ = 52000;
+    // How many destination reads waitForDestinationRead() has waited for.
+    std::ptrdiff_t destinationReads_ = 0;
 };
 
 // The clipboard's plain text, or nothing.

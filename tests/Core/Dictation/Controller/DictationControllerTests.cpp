@@ -162,7 +162,7 @@ TEST(DictationControllerTests, UndoDeliversTheCancelledDictationCopyingWhenAnoth
     rig.start();
     rig.holdDown();
     EXPECT_EQ(rig.nextState(), listeningAt(-160, false));
-    rig.waitForDestinationRead(*editor);
+    rig.waitForDestinationRead();
     rig.speak(12 * 16000, 0.1f);
     rig.tap->press(testing::keys::k);
     EXPECT_EQ(rig.nextState(), State(State::Cancelled{}));

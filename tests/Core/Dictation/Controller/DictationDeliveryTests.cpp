@@ -168,7 +168,7 @@ TEST(DictationDeliveryTests, AnotherFrontmostApplicationGetsACopy) {
     rig.start();
     rig.holdDown();
     ASSERT_EQ(rig.nextState(), State(State::Listening{-160, false}));
-    rig.waitForDestinationRead(*editor);
+    rig.waitForDestinationRead();
     rig.speak(16000);
     rig.focusApplication("com.example.chat");
     rig.clock->advance(1s);
@@ -191,7 +191,7 @@ TEST(DictationDeliveryTests, AFocusThatIsNoTextFieldIsPastedAndLeftOnTheClipboar
     rig.start();
     rig.holdDown();
     ASSERT_EQ(rig.nextState(), State(State::Listening{-160, false}));
-    rig.waitForDestinationRead(*viewer);
+    rig.waitForDestinationRead();
     rig.speak(16000);
     rig.clock->advance(1s);
     rig.holdUp();
@@ -208,7 +208,7 @@ TEST(DictationDeliveryTests, APasteTheFieldIgnoresIsACopyLeftOnTheClipboard) {
     rig.start();
     rig.holdDown();
     ASSERT_EQ(rig.nextState(), State(State::Listening{-160, false}));
-    rig.waitForDestinationRead(*rig.field);
+    rig.waitForDestinationRead();
     rig.speak(16000);
     rig.clock->advance(1s);
     rig.holdUp();

@@ -216,6 +216,9 @@ private:
     static void onViewChanged(ECalClientView*, gpointer, gpointer connection) {
         static_cast<Connection*>(connection)->notifyListeners();
     }
+    static void onViewComplete(ECalClientView*, const GError*, gpointer connection) {
+        static_cast<Connection*>(connection)->notifyListeners();
+    }
 
     // Only a change in what the calendars read as counts: a source also changes when its calendar
     // merely connects or goes offline, which opening it for a read can cause itself.
@@ -418,6 +421,9 @@ EvolutionCalendarStore::Connection::openCalendar(const std::string& identifier) 
         for (const char* signal : {"objects-added", "objects-modified", "objects-removed"}) {
             g_signal_connect(view, signal, G_CALLBACK(onViewChanged), this);
         }
+        // The calendar's service starts the view after this returns, and a change made meanwhile reaches no
+        // signal: once the view is live the calendars count as changed, so they are read again.
+        g_signal_connect(view, "complete", G_CALLBACK(onViewComplete), this);
         e_cal_client_view_start(view, &error);
     }
     g_clear_error(&error);

@@ -216,9 +216,6 @@ private:
     static void onViewChanged(ECalClientView*, gpointer, gpointer connection) {
         static_cast<Connection*>(connection)->notifyListeners();
     }
-    static void onViewComplete(ECalClientView*, const GError*, gpointer connection) {
-        static_cast<Connection*>(connection)->notifyListeners();
-    }
 
     // Only a change in what the calendars read as counts: a source also changes when its calendar
     // merely connects or goes offline, which opening it for a read can cause itself.
@@ -418,12 +415,11 @@ EvolutionCalendarStore::Connection::openCalendar(const std::string& identifier) 
         calendar.view.reset(view);
         // The events already there are read by the caller; only later changes are news.
         e_cal_client_view_set_flags(view, E_CAL_CLIENT_VIEW_FLAGS_NONE, nullptr);
-        for (const char* signal : {"objects-added", "objects-modified", "objects-removed"}) {
+        // The calendar's service starts the view after this returns, and a change made meanwhile reaches no
+        // signal: once the view is live ("complete") the calendars count as changed, so they are read again.
+        for (const char* signal : {"objects-added", "objects-modified", "objects-removed", "complete"}) {
             g_signal_connect(view, signal, G_CALLBACK(onViewChanged), this);
         }
-        // The calendar's service starts the view after this returns, and a change made meanwhile reaches no
-        // signal: once the view is live the calendars count as changed, so they are read again.
-        g_signal_connect(view, "complete", G_CALLBACK(onViewComplete), this);
         e_cal_client_view_start(view, &error);
     }
     g_clear_error(&error);

@@ -2,8 +2,8 @@
 
 #include "Platform/Accessibility/Accessibility.h"
 #include "Platform/Accessibility/RunningApplications.h"
-#include "Platform/Desktop/AtSpi/AtSpiAccessibility.h"
-#include "Platform/Desktop/AtSpi/AtSpiRunningApplications.h"
+#include "Platform/Desktop/ModuleAccessibility.h"
+#include "Platform/Desktop/ModuleRunningApplications.h"
 #include "Platform/Desktop/Portal/PortalAccessibilityTrust.h"
 #include "Platform/Desktop/Portal/PortalClient.h"
 #include "Platform/Desktop/Portal/PortalPasteboard.h"
@@ -28,7 +28,7 @@ DesktopInputServices DesktopInputServices::install(PortalKeyTap::Bindings bindin
                                                    std::optional<QDBusConnection> bus) {
     DesktopInputServices services;
     services.session = chooseDesktopSession(defaults);
-    Accessibility::install(std::make_shared<AtSpiAccessibility>());
+    Accessibility::install(std::make_shared<ModuleAccessibility>());
     if (services.session == DesktopSession::x11) {
         services.keyTap = std::make_shared<X11KeyTap>();
         AccessibilityTrust::install(std::make_shared<X11AccessibilityTrust>());
@@ -48,7 +48,7 @@ DesktopInputServices DesktopInputServices::install(PortalKeyTap::Bindings bindin
     Pasteboard::install(std::make_shared<PortalPasteboard>(remoteDesktop, std::make_shared<QtPasteboard>()));
     // Terminals of the xterm family under Xwayland paste the primary selection.
     Pasteboard::installPrimarySelection(std::make_shared<QtPasteboard>(QtPasteboard::Selection::primary));
-    RunningApplications::install(std::make_shared<AtSpiRunningApplications>());
+    RunningApplications::install(std::make_shared<ModuleRunningApplications>());
     SystemShortcuts::install(nullptr);
     KeyboardLayout::install(nullptr);
     return services;

@@ -16,7 +16,7 @@
 #include "Core/Dictation/Destination/DestinationReader.h"
 #include "Platform/Accessibility/Accessibility.h"
 #include "Platform/Accessibility/RunningApplications.h"
-#include "Platform/Desktop/AtSpi/AtSpiAccessibility.h"
+#include "Platform/Desktop/ModuleAccessibility.h"
 #include "Platform/Desktop/QtPasteboard.h"
 #include "Platform/Desktop/X11/X11AccessibilityTrust.h"
 #include "Platform/Desktop/X11/X11RunningApplications.h"
@@ -45,7 +45,7 @@ struct BenchDesktop {
                                      whyNot);
         platform::AccessibilityTrust::install(std::make_shared<platform::X11AccessibilityTrust>());
         platform::RunningApplications::install(std::make_shared<platform::X11RunningApplications>());
-        platform::Accessibility::install(std::make_shared<platform::AtSpiAccessibility>());
+        platform::Accessibility::install(std::make_shared<platform::ModuleAccessibility>());
         // The first capture starts following focus, which no search of this tree finds in time: the field
         // takes focus anew.
         tamsel::DestinationReader::capture();

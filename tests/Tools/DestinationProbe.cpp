@@ -30,8 +30,8 @@
 #include "Core/Dictation/Destination/DestinationReader.h"
 #include "Platform/Accessibility/Accessibility.h"
 #include "Platform/Accessibility/RunningApplications.h"
-#include "Platform/Desktop/AtSpi/AtSpiAccessibility.h"
-#include "Platform/Desktop/AtSpi/AtSpiRunningApplications.h"
+#include "Platform/Desktop/ModuleAccessibility.h"
+#include "Platform/Desktop/ModuleRunningApplications.h"
 #include "Platform/Desktop/QtPasteboard.h"
 #include "Platform/Desktop/X11/X11AccessibilityTrust.h"
 #include "Platform/Desktop/X11/X11RunningApplications.h"
@@ -49,7 +49,7 @@ nlohmann::json optionalText(const std::optional<std::string>& text) {
 void installReaders() {
     platform::AccessibilityTrust::install(std::make_shared<platform::X11AccessibilityTrust>());
     platform::RunningApplications::install(std::make_shared<platform::X11RunningApplications>());
-    platform::Accessibility::install(std::make_shared<platform::AtSpiAccessibility>());
+    platform::Accessibility::install(std::make_shared<platform::ModuleAccessibility>());
     platform::Accessibility::installed()->connectAhead();
 }
 
@@ -143,7 +143,7 @@ int windowText(const std::optional<std::string>& domain) {
 
 int frontmost() {
     const std::optional<platform::RunningApplication> application =
-        platform::AtSpiRunningApplications().frontmost();
+        platform::ModuleRunningApplications().frontmost();
     if (!application) {
         std::cout << "null" << std::endl;
         return 0;

@@ -32,7 +32,7 @@
 #include "Core/Store/Store.h"
 #include "Platform/Accessibility/Accessibility.h"
 #include "Platform/Accessibility/RunningApplications.h"
-#include "Platform/Desktop/AtSpi/AtSpiAccessibility.h"
+#include "Platform/Desktop/ModuleAccessibility.h"
 #include "Platform/Desktop/QtPasteboard.h"
 #include "Platform/Desktop/X11/X11AccessibilityTrust.h"
 #include "Platform/Desktop/X11/X11KeyTap.h"
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     });
     platform::AccessibilityTrust::install(std::make_shared<platform::X11AccessibilityTrust>());
     platform::RunningApplications::install(std::make_shared<platform::X11RunningApplications>());
-    platform::Accessibility::install(std::make_shared<platform::AtSpiAccessibility>());
+    platform::Accessibility::install(std::make_shared<platform::ModuleAccessibility>());
     platform::Accessibility::installed()->connectAhead();
     platform::SyntheticKeyboard::install(std::make_shared<platform::X11SyntheticKeyboard>());
     platform::Pasteboard::install(std::make_shared<platform::QtPasteboard>());

@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Accessibility/RunningApplications.h"
-#include "Platform/Desktop/AtSpi/AtSpiRunningApplications.h"
 #include "Platform/Desktop/DesktopInputServices.h"
+#include "Platform/Desktop/ModuleRunningApplications.h"
 #include "Platform/Desktop/Portal/PortalAccessibilityTrust.h"
 #include "Platform/Desktop/Portal/PortalPasteboard.h"
 #include "Platform/Desktop/Portal/PortalSyntheticKeyboard.h"
@@ -66,7 +66,7 @@ TEST_F(DesktopInputServicesTest, AWaylandSessionGetsThePortals) {
         EXPECT_NE(std::dynamic_pointer_cast<PortalSyntheticKeyboard>(SyntheticKeyboard::installed()),
                   nullptr);
         EXPECT_NE(std::dynamic_pointer_cast<PortalPasteboard>(Pasteboard::installed()), nullptr);
-        EXPECT_NE(std::dynamic_pointer_cast<AtSpiRunningApplications>(RunningApplications::installed()),
+        EXPECT_NE(std::dynamic_pointer_cast<ModuleRunningApplications>(RunningApplications::installed()),
                   nullptr);
         services.keyTap.reset();
         uninstall();

@@ -1,11 +1,22 @@
 #include "Platform/Desktop/AtSpi/Internal/AccessibilityStatus.h"
 
-#include "Platform/Desktop/GLibDesktopModule.h"
+#include <atomic>
 
 namespace platform::atspi_internal {
+namespace {
+
+std::atomic<void (*)()> accessibilitySwitch{nullptr};
+
+} // namespace
 
 void switchOnAccessibility() {
-    GLibDesktopModule::shared().switchOnAccessibility();
+    if (void (*const switchOn)() = accessibilitySwitch.load()) {
+        switchOn();
+    }
+}
+
+void setAccessibilitySwitch(void (*switchOn)()) {
+    accessibilitySwitch.store(switchOn);
 }
 
 } // namespace platform::atspi_internal

@@ -199,8 +199,10 @@ void setRequestTimeout(std::chrono::milliseconds timeout) {
 // the bus) on the process's default main context, whatever main context it was given: the one the
 // application's main loop dispatches on the main thread. Dispatched there while the session's thread
 // uses it, the connection deadlocks both threads. libatspi calls this, its own public function, through
-// the dynamic linker, so this definition takes those calls and hands the session's context instead.
-extern "C" void atspi_dbus_connection_setup_with_g_main(DBusConnection* connection, GMainContext* context) {
+// the dynamic linker, which looks in the module before the libraries it brings: exported from the module,
+// this definition takes those calls and hands the session's context instead.
+extern "C" __attribute__((visibility("default"))) void
+atspi_dbus_connection_setup_with_g_main(DBusConnection* connection, GMainContext* context) {
     using Setup = void (*)(DBusConnection*, GMainContext*);
     static const auto librarySetup =
         reinterpret_cast<Setup>(dlsym(RTLD_NEXT, "atspi_dbus_connection_setup_with_g_main"));

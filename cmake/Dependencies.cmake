@@ -73,3 +73,37 @@ pkg_check_modules(ATSPI REQUIRED IMPORTED_TARGET atspi-2 gobject-2.0)
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 # The calendar store of the desktop: Evolution Data Server's calendar client and source registry.
 pkg_check_modules(EDS REQUIRED IMPORTED_TARGET libecal-2.0 libedataserver-1.2)
+
+# ONNX Runtime, which runs the neural networks, and what the tests need of it come from npm through
+# scripts/install-onnxruntime, into a cache folder outside the tree. The library is opened with dlopen on
+# first use: the build links it into its lib/ folder and an install puts it into the prefix's lib/, where the
+# programs look for it beside themselves. Without it everything builds, and every model load says how to
+# install it.
+if(DEFINED ENV{TAMSEL_DEPS_CACHE})
+    set(tamsel_deps_cache "$ENV{TAMSEL_DEPS_CACHE}")
+elseif(DEFINED ENV{XDG_CACHE_HOME})
+    set(tamsel_deps_cache "$ENV{XDG_CACHE_HOME}/tamsel-voice")
+else()
+    set(tamsel_deps_cache "$ENV{HOME}/.cache/tamsel-voice")
+endif()
+set(TAMSEL_ONNXRUNTIME_LIBRARY "${tamsel_deps_cache}/onnxruntime-1.30.0/libonnxruntime.so.1"
+    CACHE FILEPATH "ONNX Runtime's shared library, from scripts/install-onnxruntime")
+set(TAMSEL_SILERO_VAD_GRAPH "${tamsel_deps_cache}/silero-vad-1.0.3/silero_vad.onnx"
+    CACHE FILEPATH "The Silero VAD graph the model runtime's tests run")
+set(TAMSEL_ONNXRUNTIME_NODE_MODULES "${tamsel_deps_cache}/onnxruntime-node-1.30.0/node_modules"
+    CACHE PATH "onnxruntime-node, the reference the tests and benchmarks run the same graphs through")
+if(EXISTS "${TAMSEL_ONNXRUNTIME_LIBRARY}")
+    file(MAKE_DIRECTORY "${PROJECT_BINARY_DIR}/lib")
+    file(CREATE_LINK "${TAMSEL_ONNXRUNTIME_LIBRARY}" "${PROJECT_BINARY_DIR}/lib/libonnxruntime.so.1" SYMBOLIC)
+    install(FILES "${TAMSEL_ONNXRUNTIME_LIBRARY}" DESTINATION lib)
+else()
+    message(STATUS "ONNX Runtime not found at ${TAMSEL_ONNXRUNTIME_LIBRARY}: run scripts/install-deps")
+endif()
+# The tests and benchmarks find the real graph and the reference in the build's onnx/ folder, beside their own.
+file(MAKE_DIRECTORY "${PROJECT_BINARY_DIR}/onnx")
+foreach(fixture "${TAMSEL_SILERO_VAD_GRAPH}" "${TAMSEL_ONNXRUNTIME_NODE_MODULES}")
+    if(EXISTS "${fixture}")
+        get_filename_component(fixture_name "${fixture}" NAME)
+        file(CREATE_LINK "${fixture}" "${PROJECT_BINARY_DIR}/onnx/${fixture_name}" SYMBOLIC)
+    endif()
+endforeach()

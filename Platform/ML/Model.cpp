@@ -44,7 +44,7 @@ std::shared_ptr<Model> Model::load(const fs::path& bundle, const ModelConfigurat
         if (auto factory = ModelBackendRegistry::find(*manifest.backend)) {
             backend = (*factory)(
                 ModelBackendContext{bundle, manifest.resolvedFunctionName(configuration.functionName),
-                                    description, configuration});
+                                    description, configuration, manifest.onnx});
         }
     }
     return std::shared_ptr<Model>(new Model(bundle, configuration, std::move(description),

@@ -10,6 +10,7 @@
 #include "Platform/ML/ModelConfiguration.h"
 #include "Platform/ML/ModelDescription.h"
 #include "Platform/ML/ModelState.h"
+#include "Platform/ML/Onnx/OnnxGraphMapping.h"
 
 namespace platform {
 
@@ -21,6 +22,8 @@ struct ModelBackendContext {
     std::optional<std::string> functionName;
     ModelDescription description;
     ModelConfiguration configuration;
+    // The bundle's graph, for the back end that runs ONNX graphs.
+    std::optional<onnx::OnnxGraphMapping> onnx;
 };
 
 // The code that computes a model's outputs. Back ends are C++ classes compiled into the

@@ -4,12 +4,20 @@
 #include <mutex>
 
 #include "Platform/ML/ModelError.h"
+#include "Platform/ML/Onnx/OnnxBackend.h"
 
 namespace platform {
 
 namespace {
 
+// The back ends every program has; tests and benchmarks add scripted ones.
 struct Table {
+    Table() {
+        factories.emplace(onnx::OnnxBackend::backendName, [](const ModelBackendContext& context) {
+            return std::make_unique<onnx::OnnxBackend>(context);
+        });
+    }
+
     std::mutex mutex;
     std::map<std::string, ModelBackendFactory> factories;
 };

@@ -77,4 +77,27 @@ ModelError ModelError::backendAlreadyRegistered(std::string_view backend) {
             fmt::format("A model back end named \"{}\" is already registered", backend)};
 }
 
+ModelError ModelError::runtimeUnavailable(const std::filesystem::path& bundle, std::string_view reason) {
+    return {Code::runtimeUnavailable,
+            fmt::format("The model bundle {} cannot run: {}", bundle.string(), reason)};
+}
+
+ModelError ModelError::graphRejected(const std::filesystem::path& bundle, const std::filesystem::path& graph,
+                                     std::string_view reason) {
+    return {Code::graphRejected, fmt::format("The model bundle {} cannot load its graph {}: {}",
+                                             bundle.string(), graph.string(), reason)};
+}
+
+ModelError ModelError::graphMismatch(const std::filesystem::path& bundle, std::string_view port,
+                                     std::string_view reason) {
+    return {Code::graphMismatch, fmt::format("The graph of the model bundle {} does not fit its description: "
+                                             "\"{}\" {}",
+                                             bundle.string(), port, reason)};
+}
+
+ModelError ModelError::predictionFailed(const std::filesystem::path& bundle, std::string_view reason) {
+    return {Code::predictionFailed,
+            fmt::format("The model {} failed to predict: {}", bundle.string(), reason)};
+}
+
 } // namespace platform

@@ -25,6 +25,10 @@ public:
         invalidOutput,
         compileFailed,
         backendAlreadyRegistered,
+        runtimeUnavailable,
+        graphRejected,
+        graphMismatch,
+        predictionFailed,
     };
 
     static ModelError bundleNotFound(const std::filesystem::path& bundle);
@@ -45,6 +49,15 @@ public:
                                     std::string_view reason);
     static ModelError compileFailed(const std::filesystem::path& source, std::string_view reason);
     static ModelError backendAlreadyRegistered(std::string_view backend);
+    // The library that runs the bundle's graph cannot be opened; `reason` says how to install it.
+    static ModelError runtimeUnavailable(const std::filesystem::path& bundle, std::string_view reason);
+    // The graph file is missing, cut short or not a graph the runtime reads.
+    static ModelError graphRejected(const std::filesystem::path& bundle, const std::filesystem::path& graph,
+                                    std::string_view reason);
+    // The graph's own inputs or outputs do not fit the bundle's description and mapping.
+    static ModelError graphMismatch(const std::filesystem::path& bundle, std::string_view port,
+                                    std::string_view reason);
+    static ModelError predictionFailed(const std::filesystem::path& bundle, std::string_view reason);
 
     Code code() const { return code_; }
 

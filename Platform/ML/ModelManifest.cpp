@@ -329,6 +329,9 @@ ModelManifest ModelManifest::decode(const json& document, const fs::path& source
             ManifestFields::fail("backend", "a back end name cannot be empty");
         }
         manifest.description.metadata = metadata(document);
+        if (const json* graph = ManifestFields::optionalMember(document, "onnx")) {
+            manifest.onnx = onnx::OnnxGraphMapping::decode(*graph, source);
+        }
 
         const json* functionTable = ManifestFields::optionalMember(document, "functions");
         if (functionTable == nullptr) {
@@ -386,6 +389,9 @@ json ModelManifest::encode() const {
     }
     if (!meta.empty()) {
         document["metadata"] = meta;
+    }
+    if (onnx) {
+        document["onnx"] = onnx->encode();
     }
     if (functions.empty()) {
         document.update(encodeInterface(description));

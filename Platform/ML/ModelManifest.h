@@ -10,6 +10,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "Platform/ML/ModelDescription.h"
+#include "Platform/ML/Onnx/OnnxGraphMapping.h"
 
 namespace platform {
 
@@ -28,6 +29,8 @@ namespace platform {
 //             "shapeConstraint": {"type": "enumerated", "shapes": [[sizes]]}
 //                              | {"type": "range", "ranges": [[lower, upper or null]]} (optional)}
 //   state:   {"name", "dataType", "shape": [sizes]}
+// A bundle the "onnx" back end runs also has the member "onnx": its graph and how the interface above
+// maps onto it (Onnx/OnnxGraphMapping.h).
 struct ModelManifest {
     static constexpr std::string_view markerFileName = "coremldata.bin";
     static constexpr std::string_view descriptionFileName = "tamsel-model.json";
@@ -45,6 +48,8 @@ struct ModelManifest {
     // A multifunction bundle's functions; their metadata is the bundle's.
     std::map<std::string, ModelDescription> functions;
     std::optional<std::string> defaultFunctionName;
+    // The graph of a bundle the "onnx" back end runs.
+    std::optional<onnx::OnnxGraphMapping> onnx;
 
     // The interface a load with this function name gets. Throws ModelError.
     ModelDescription descriptionFor(const std::optional<std::string>& functionName,

@@ -64,6 +64,12 @@ FakeModelBundle& FakeModelBundle::creatorMetadata(std::string key, std::string v
     return *this;
 }
 
+FakeModelBundle& FakeModelBundle::onnx(platform::onnx::OnnxGraphMapping mapping) {
+    manifest_.backend = "onnx";
+    manifest_.onnx = std::move(mapping);
+    return *this;
+}
+
 FakeModelBundle& FakeModelBundle::function(std::string name, const FakeModelBundle& features) {
     platform::ModelDescription description = features.manifest_.description;
     description.metadata = {};

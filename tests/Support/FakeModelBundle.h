@@ -31,6 +31,8 @@ public:
     FakeModelBundle& state(std::string name, platform::MultiArrayDataType dataType,
                            std::vector<std::size_t> shape);
     FakeModelBundle& creatorMetadata(std::string key, std::string value);
+    // Runs the bundle on an ONNX graph with this mapping (the graph files are the test's to put there).
+    FakeModelBundle& onnx(platform::onnx::OnnxGraphMapping mapping);
     // Makes the bundle a multifunction bundle with one more function, whose inputs, outputs
     // and states are those of `features`. The first function added is the default one.
     FakeModelBundle& function(std::string name, const FakeModelBundle& features);

@@ -38,7 +38,7 @@ struct ScriptedCanaryModels::Shared {
 
 namespace {
 
-using Shared = ScriptedCanaryModels::Shared;
+using CanaryShared = ScriptedCanaryModels::Shared;
 
 void setCanaryOutput(DictionaryFeatureProvider& outputs, const std::string& name,
                      std::shared_ptr<MultiArray> array) {
@@ -49,7 +49,7 @@ void setCanaryOutput(DictionaryFeatureProvider& outputs, const std::string& name
 
 class ScriptedCanaryPreprocessor : public ModelBackend {
 public:
-    explicit ScriptedCanaryPreprocessor(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+    explicit ScriptedCanaryPreprocessor(std::shared_ptr<CanaryShared> shared) : shared_(std::move(shared)) {}
 
     DictionaryFeatureProvider predict(const DictionaryFeatureProvider& inputs,
                                       const platform::ModelState::Buffers*) override {
@@ -79,12 +79,12 @@ public:
     }
 
 private:
-    std::shared_ptr<Shared> shared_;
+    std::shared_ptr<CanaryShared> shared_;
 };
 
 class ScriptedCanaryEncoder : public ModelBackend {
 public:
-    explicit ScriptedCanaryEncoder(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+    explicit ScriptedCanaryEncoder(std::shared_ptr<CanaryShared> shared) : shared_(std::move(shared)) {}
 
     DictionaryFeatureProvider predict(const DictionaryFeatureProvider& inputs,
                                       const platform::ModelState::Buffers*) override {
@@ -118,7 +118,7 @@ public:
     }
 
 private:
-    std::shared_ptr<Shared> shared_;
+    std::shared_ptr<CanaryShared> shared_;
 };
 
 // The length of the prefix of ones in `values`, and whether nothing but zeros follows it.
@@ -132,7 +132,7 @@ std::pair<std::size_t, bool> canaryOpenPrefix(const float* values, std::size_t c
 
 class ScriptedCanaryDecoder : public ModelBackend {
 public:
-    explicit ScriptedCanaryDecoder(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+    explicit ScriptedCanaryDecoder(std::shared_ptr<CanaryShared> shared) : shared_(std::move(shared)) {}
 
     DictionaryFeatureProvider predict(const DictionaryFeatureProvider& inputs,
                                       const platform::ModelState::Buffers*) override {
@@ -187,12 +187,12 @@ public:
     }
 
 private:
-    std::shared_ptr<Shared> shared_;
+    std::shared_ptr<CanaryShared> shared_;
 };
 
 class ScriptedCanaryProjection : public ModelBackend {
 public:
-    explicit ScriptedCanaryProjection(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+    explicit ScriptedCanaryProjection(std::shared_ptr<CanaryShared> shared) : shared_(std::move(shared)) {}
 
     DictionaryFeatureProvider predict(const DictionaryFeatureProvider& inputs,
                                       const platform::ModelState::Buffers*) override {
@@ -211,7 +211,7 @@ public:
     }
 
 private:
-    std::shared_ptr<Shared> shared_;
+    std::shared_ptr<CanaryShared> shared_;
 };
 
 } // namespace
@@ -223,7 +223,7 @@ float ScriptedCanaryModels::encoderValue(std::size_t unit, std::size_t frame) {
 ScriptedCanaryModels::ScriptedCanaryModels() : ScriptedCanaryModels(Options()) {}
 
 ScriptedCanaryModels::ScriptedCanaryModels(Options options)
-    : options_(std::move(options)), shared_(std::make_shared<Shared>()) {
+    : options_(std::move(options)), shared_(std::make_shared<CanaryShared>()) {
     shared_->options = options_;
     const auto f32 = MultiArrayDataType::float32;
     const auto i32 = MultiArrayDataType::int32;

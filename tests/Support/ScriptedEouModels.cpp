@@ -89,7 +89,7 @@ struct ScriptedEouModels::Shared {
 
 namespace {
 
-using Shared = ScriptedEouModels::Shared;
+using EouShared = ScriptedEouModels::Shared;
 
 // Only the outputs the bundle declares are returned.
 class EouScriptOutputs {
@@ -109,7 +109,7 @@ private:
 
 class EouScriptEncoder : public ModelBackend {
 public:
-    EouScriptEncoder(std::shared_ptr<Shared> shared, platform::ModelDescription description,
+    EouScriptEncoder(std::shared_ptr<EouShared> shared, platform::ModelDescription description,
                      std::size_t frames)
         : shared_(std::move(shared)), description_(std::move(description)), frames_(frames) {}
 
@@ -145,7 +145,7 @@ public:
     }
 
 private:
-    std::shared_ptr<Shared> shared_;
+    std::shared_ptr<EouShared> shared_;
     platform::ModelDescription description_;
     std::size_t frames_;
 };
@@ -153,7 +153,7 @@ private:
 // The prediction network, the joint network or the fused stage.
 class EouScriptStep : public ModelBackend {
 public:
-    EouScriptStep(std::shared_ptr<Shared> shared, platform::ModelDescription description,
+    EouScriptStep(std::shared_ptr<EouShared> shared, platform::ModelDescription description,
                   std::size_t decoderSteps)
         : shared_(std::move(shared)), description_(std::move(description)), decoderSteps_(decoderSteps) {}
 
@@ -190,7 +190,7 @@ public:
     }
 
 private:
-    std::shared_ptr<Shared> shared_;
+    std::shared_ptr<EouShared> shared_;
     platform::ModelDescription description_;
     std::size_t decoderSteps_;
 };
@@ -200,7 +200,7 @@ std::atomic<int> eouScriptInstances{0};
 } // namespace
 
 ScriptedEouModels::ScriptedEouModels(Options options)
-    : options_(std::move(options)), shared_(std::make_shared<Shared>()) {
+    : options_(std::move(options)), shared_(std::make_shared<EouShared>()) {
     shared_->options = options_;
     const int instance = eouScriptInstances++;
     for (const char* stage : {"encoder", "step"}) {

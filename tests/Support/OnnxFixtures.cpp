@@ -1,0 +1,32 @@
+#include "tests/Support/OnnxFixtures.h"
+
+#include <cstdlib>
+
+#include "Platform/Foundation/Bundle.h"
+#include "tests/Support/ProcessSpawn.h"
+
+namespace tamsel::testing {
+
+namespace fs = std::filesystem;
+
+fs::path onnxFixtureScript(const std::string& name) {
+    const char* fixtures = std::getenv("TAMSEL_FIXTURES");
+    return fs::path(fixtures != nullptr ? fixtures : "tests/fixtures") / "onnx" / name;
+}
+
+bool makeOnnxTestGraphs(const fs::path& folder) {
+    // Debian's interpreter, where python3-onnx is installed, whatever python3 comes first on PATH.
+    return runToSuccess({"/usr/bin/python3", onnxFixtureScript("make_graphs.py").string(), folder.string()});
+}
+
+std::optional<fs::path> fetchedOnnxFixture(const std::string& name) {
+    // The build's onnx/ folder sits beside the folder of every test program.
+    const fs::path found = platform::executablePath().parent_path().parent_path() / "onnx" / name;
+    std::error_code error;
+    if (!fs::exists(found, error)) {
+        return std::nullopt;
+    }
+    return found;
+}
+
+} // namespace tamsel::testing

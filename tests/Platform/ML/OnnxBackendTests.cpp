@@ -1,14 +1,17 @@
 #include "Platform/ML/Onnx/OnnxBackend.h"
 
+#include <chrono>
+#include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/ML/Model.h"
 #include "Platform/ML/ModelError.h"
 #include "Platform/ML/ModelManifest.h"
@@ -52,6 +55,20 @@ void expectNear(const MultiArray& array, const json& expected, double tolerance,
     for (std::size_t i = 0; i < values.size(); ++i) {
         ASSERT_NEAR(array.number(i), values[i].get<double>(), tolerance) << name << " element " << i;
     }
+}
+
+std::size_t threadsOfThisProcess() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& task : fs::directory_iterator("/proc/self/task")) {
+        ++count;
+    }
+    return count;
+}
+
+double processorSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 OnnxGraphMapping graphMapping(const std::string& file) {
@@ -207,6 +224,37 @@ TEST_F(OnnxBackendTest, Float16TensorsTakeFloat16AndFloat32Ports) {
             model->prediction(DictionaryFeatureProvider({{"x", arrayOf(entry["inputs"]["x"], type)}}));
         expectNear(*outputs.multiArray("y"), entry["outputs"]["y"], 0,
                    std::string(platform::MultiArrayDataType(type).name()));
+    }
+}
+
+TEST_F(OnnxBackendTest, ASessionStartsNoMoreThreadsThanItsConfigurationSaysAndRestsAfterAPrediction) {
+    const json entry = cases("mlp").at(0);
+    auto x = arrayOf(entry["inputs"]["x"], MultiArrayDataType::float32);
+    const fs::path written = bundle(FakeModelBundle()
+                                        .input("x", MultiArrayDataType::float32, {16, 256})
+                                        .output("z4", MultiArrayDataType::float32, {16, 256}),
+                                    "Mlp", graphMapping("mlp.onnx"));
+    for (int threads : {1, 3}) {
+        const std::size_t before = threadsOfThisProcess();
+        ModelConfiguration configuration;
+        configuration.threadCount = threads;
+        auto model = Model::load(written, configuration);
+        for (int run = 0; run < 20; ++run) {
+            auto outputs = model->prediction(DictionaryFeatureProvider({{"x", x}}));
+            if (run == 0) {
+                expectNear(*outputs.multiArray("z4"), entry["outputs"]["z4"], 1e-4, "z4");
+            }
+        }
+        const std::size_t added = threadsOfThisProcess() - before;
+        EXPECT_LE(added, static_cast<std::size_t>(threads)) << threads << " threads asked for";
+
+        // Idle threads that spun would burn most of a core for a while after each prediction.
+        const double start = processorSeconds();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const double used = processorSeconds() - start;
+        std::printf("%d threads asked for: %zu started, %.1f ms of processor time in the 200 ms after\n",
+                    threads, added, used * 1e3);
+        EXPECT_LT(used, 0.02) << threads << " threads asked for";
     }
 }
 
@@ -374,6 +422,14 @@ TEST_F(OnnxBackendTest, WithoutTheLibraryEveryLoadFailsSayingHowToInstallIt) {
         bool explicitChoice = false;
         EXPECT_EQ(OnnxRuntime::candidates(&explicitChoice), std::vector<std::string>{table[0].library});
         EXPECT_TRUE(explicitChoice);
+        // Without it: beside the program, as an install lays it out and the build links it, then the
+        // system's.
+        environment.unset(OnnxRuntime::libraryVariable);
+        const fs::path besideThePrograms = platform::executablePath().parent_path().parent_path() / "lib";
+        EXPECT_EQ(OnnxRuntime::candidates(&explicitChoice),
+                  (std::vector<std::string>{(besideThePrograms / "libonnxruntime.so.1").string(),
+                                            "libonnxruntime.so.1"}));
+        EXPECT_FALSE(explicitChoice);
     }
     const fs::path written = matmulBundle();
     for (const auto& entry : table) {

@@ -55,6 +55,35 @@ TEST(ModelManifestTest, DecodesEveryPartOfADescriptionAndEncodesItBack) {
     EXPECT_EQ(ModelManifest::decode(manifest.encode(), "again"), manifest);
 }
 
+TEST(ModelManifestTest, AGraphMappingDecodesAndEncodesBack) {
+    const auto manifest = ModelManifest::decode(json::parse(R"({
+        "formatVersion": 1, "backend": "onnx",
+        "inputs": [{"name": "audio", "dataType": "float32", "shape": [1, 0]},
+                   {"name": "length", "dataType": "int32", "shape": [1]}],
+        "outputs": [{"name": "encoded", "dataType": "float32", "shape": [1, 1024, 0]}],
+        "states": [{"name": "cache", "dataType": "float16", "shape": [2, 1, 128]}],
+        "onnx": {"graph": {"path": "graphs/encoder.onnx", "bytes": 1234},
+                 "dataFiles": [{"path": "graphs/encoder.onnx.data", "bytes": 99}],
+                 "threads": 4,
+                 "inputs": {"audio": {"name": "audio_signal"}, "length": {"dataType": "int64"}},
+                 "outputs": {"encoded": {"name": "outputs", "dataType": "float32"}},
+                 "states": {"cache": {"input": "state", "output": "stateN", "dataType": "float32"}},
+                 "constants": {"sr": {"dataType": "int64", "shape": [], "values": [16000]}}}
+    })"),
+                                                "Encoder.mlmodelc");
+    ASSERT_TRUE(manifest.onnx);
+    const auto& mapping = *manifest.onnx;
+    EXPECT_EQ(mapping.graph.path, "graphs/encoder.onnx");
+    EXPECT_EQ(mapping.graph.byteCount, 1234u);
+    EXPECT_EQ(mapping.threads, 4);
+    EXPECT_EQ(mapping.graphInputName("audio"), "audio_signal");
+    EXPECT_EQ(mapping.graphInputName("length"), "length");
+    EXPECT_EQ(mapping.inputs.at("length").graphType, platform::onnx::ElementType::int64);
+    EXPECT_EQ(mapping.states.at("cache").graphOutput, "stateN");
+    EXPECT_EQ(mapping.constants.at("sr").values, std::vector<double>{16000});
+    EXPECT_EQ(ModelManifest::decode(manifest.encode(), "again"), manifest);
+}
+
 TEST(ModelManifestTest, ShapeConstraintsAcceptWhatTheyDescribe) {
     const auto manifest = ModelManifest::decode(json::parse(fullDescription), "Joint.mlmodelc");
     const auto& inputs = manifest.description.inputDescriptionsByName;
@@ -110,6 +139,19 @@ TEST(ModelManifestTest, RejectsDescriptionsOutsideTheFormatOrItsBounds) {
         R"({"formatVersion": 1, "functions": {"prefill": {}}})",
         R"({"formatVersion": 1, "functions": {"prefill": {}}, "defaultFunction": "generate"})",
         R"({"formatVersion": 1, "functions": {"prefill": {}}, "defaultFunction": "prefill", "inputs": []})",
+        R"({"formatVersion": 1, "onnx": {}})",
+        R"({"formatVersion": 1, "onnx": {"graph": {"path": ""}}})",
+        R"({"formatVersion": 1, "onnx": {"graph": {"path": "a/../../b.onnx"}}})",
+        R"({"formatVersion": 1, "onnx": {"graph": {"path": "g.onnx", "bytes": -1}}})",
+        R"({"formatVersion": 1, "onnx": {"graph": {"path": "g.onnx"}, "threads": 0}})",
+        R"({"formatVersion": 1, "onnx": {"graph": {"path": "g.onnx"}, "inputs": {"x": {"dataType": "bool"}}}})",
+        R"({"formatVersion": 1, "onnx": {"graph": {"path": "g.onnx"}, "states": {"s": {"input": "h"}}}})",
+        R"({"formatVersion": 1, "onnx": {"graph": {"path": "g.onnx"},
+            "constants": {"sr": {"dataType": "int64", "shape": [2], "values": [1]}}}})",
+        R"({"formatVersion": 1, "onnx": {"graph": {"path": "g.onnx"},
+            "constants": {"sr": {"dataType": "int32", "shape": [1], "values": [4294967296]}}}})",
+        R"({"formatVersion": 1, "onnx": {"graph": {"path": "g.onnx"},
+            "constants": {"sr": {"dataType": "float32", "shape": [4097], "values": []}}}})",
     };
     for (const auto& text : cases) {
         try {

@@ -94,6 +94,31 @@ SizedFile readFixedSizeFile(const std::filesystem::path& path, std::size_t expec
     }
 }
 
+MandarinJiebaHmmTables::Emissions parseEmissions(std::string_view emitData) {
+    if (emitData.size() % emitRecordBytes != 0) {
+        throw TablesError::truncated(fmt::format("emit (size not a multiple of {})", emitRecordBytes));
+    }
+    MandarinJiebaHmmTables::Emissions emissions;
+    emissions.reserve(emitData.size() / emitRecordBytes);
+    for (std::size_t offset = 0; offset < emitData.size(); offset += emitRecordBytes) {
+        const std::uint32_t scalar = uint32At(emitData, offset);
+        if (scalar > 0x10FFFF || (scalar >= 0xD800 && scalar <= 0xDFFF)) {
+            throw TablesError::truncated(fmt::format("emit codepoint U+{:X}", scalar));
+        }
+        std::string character;
+        platform::appendUtf8(character, static_cast<char32_t>(scalar));
+        emissions.insert_or_assign(std::move(character), rowAt(emitData, offset + 4));
+    }
+    return emissions;
+}
+
+void requireFixedSize(const std::filesystem::path& file, const std::string& table, std::size_t expected) {
+    const SizedFile read = readFixedSizeFile(file, expected);
+    if (read.size != expected) {
+        throw TablesError::wrongSize(table, expected, read.size);
+    }
+}
+
 } // namespace
 
 MandarinJiebaHmmTables::LoadError MandarinJiebaHmmTables::LoadError::truncated(const std::string& what) {
@@ -119,19 +144,7 @@ MandarinJiebaHmmTables::MandarinJiebaHmmTables(std::string_view startData, std::
     for (std::size_t from = 0; from < trans_.size(); ++from) {
         trans_[from] = rowAt(transData, 16 * from);
     }
-    if (emitData.size() % emitRecordBytes != 0) {
-        throw LoadError::truncated(fmt::format("emit (size not a multiple of {})", emitRecordBytes));
-    }
-    emit_.reserve(emitData.size() / emitRecordBytes);
-    for (std::size_t offset = 0; offset < emitData.size(); offset += emitRecordBytes) {
-        const std::uint32_t scalar = uint32At(emitData, offset);
-        if (scalar > 0x10FFFF || (scalar >= 0xD800 && scalar <= 0xDFFF)) {
-            throw LoadError::truncated(fmt::format("emit codepoint U+{:X}", scalar));
-        }
-        std::string character;
-        platform::appendUtf8(character, static_cast<char32_t>(scalar));
-        emit_.insert_or_assign(std::move(character), rowAt(emitData, offset + 4));
-    }
+    emit_ = parseEmissions(emitData);
 }
 
 MandarinJiebaHmmTables::MandarinJiebaHmmTables(
@@ -166,6 +179,17 @@ MandarinJiebaHmmTables MandarinJiebaHmmTables::load(const std::filesystem::path&
         throw LoadError::wrongSize("trans", transBytes, trans.size);
     }
     return MandarinJiebaHmmTables(start.bytes, trans.bytes, emit);
+}
+
+void MandarinJiebaHmmTables::validateFile(const std::filesystem::path& file) {
+    const std::string name = file.filename().string();
+    if (name == "jieba_hmm_start.bin") {
+        requireFixedSize(file, "start", startBytes);
+    } else if (name == "jieba_hmm_trans.bin") {
+        requireFixedSize(file, "trans", transBytes);
+    } else if (name == "jieba_hmm_emit.bin") {
+        parseEmissions(platform::readFile(file, maxEmitFileBytes));
+    }
 }
 
 MandarinJiebaHmmTables::Encoded MandarinJiebaHmmTables::encoded() const {

@@ -67,6 +67,10 @@ public:
     // file that cannot be read throws platform::FileError and the later ones are not read.
     static MandarinJiebaHmmTables load(const std::filesystem::path& directory);
 
+    // The checks load makes of one of the three files, chosen by its name, with load's errors; a file
+    // of another name is not checked.
+    static void validateFile(const std::filesystem::path& file);
+
     struct Encoded {
         std::string start;
         std::string trans;

@@ -77,6 +77,10 @@ MandarinPinyinDict::LoadError MandarinPinyinDict::LoadError::truncated(const std
     return LoadError(part, "Mandarin G2P dict " + part + " is truncated");
 }
 
+MandarinPinyinDict::LoadError MandarinPinyinDict::LoadError::inFile(const std::filesystem::path& file) const {
+    return LoadError(part_, description() + " (" + file.filename().string() + ")");
+}
+
 MandarinPinyinDict::MandarinPinyinDict(Phrases phrases, Singles singles)
     : phrases_(std::move(phrases)), singles_(std::move(singles)) {
     for (const auto& [word, syllables] : phrases_) {
@@ -120,10 +124,28 @@ MandarinPinyinDict::Phrases MandarinPinyinDict::parsePhrases(std::string_view by
     return phrases;
 }
 
+MandarinPinyinDict::Singles MandarinPinyinDict::readSingles(const std::filesystem::path& file) {
+    const std::string bytes = platform::readFile(file, maxDictionaryFileBytes);
+    try {
+        return parseSingles(bytes);
+    } catch (const LoadError& error) {
+        throw error.inFile(file);
+    }
+}
+
+MandarinPinyinDict::Phrases MandarinPinyinDict::readPhrases(const std::filesystem::path& file) {
+    const std::string bytes = platform::readFile(file, maxDictionaryFileBytes);
+    try {
+        return parsePhrases(bytes);
+    } catch (const LoadError& error) {
+        throw error.inFile(file);
+    }
+}
+
 MandarinPinyinDict MandarinPinyinDict::load(const std::filesystem::path& singlesPath,
                                             const std::filesystem::path& phrasesPath) {
-    Singles singles = parseSingles(platform::readFile(singlesPath, maxDictionaryFileBytes));
-    Phrases phrases = parsePhrases(platform::readFile(phrasesPath, maxDictionaryFileBytes));
+    Singles singles = readSingles(singlesPath);
+    Phrases phrases = readPhrases(phrasesPath);
     return MandarinPinyinDict(std::move(phrases), std::move(singles));
 }
 

@@ -17,11 +17,13 @@ namespace sonqua {
 // built, so any thread may read it.
 class MandarinPinyinDict {
 public:
-    // A malformed dictionary file: "Mandarin G2P dict <part> is truncated", the part naming the file
-    // ("singles", "phrases") and the field that failed.
+    // A malformed dictionary file: "Mandarin G2P dict <part> is truncated", the part naming the kind of
+    // file ("singles", "phrases") and the field that failed; read from a file, " (<file name>)" follows.
     class LoadError : public platform::Error {
     public:
         static LoadError truncated(const std::string& part);
+        // The same error, naming the file it was read from.
+        LoadError inFile(const std::filesystem::path& file) const;
 
         const std::string& part() const { return part_; }
 
@@ -46,8 +48,13 @@ public:
     // The same with the word first: its byte length (2 bytes) and UTF-8 text, then the syllables.
     static Phrases parsePhrases(std::string_view bytes);
 
-    // Reads and parses the singles file, then the phrases file (not read when the first fails). A file
-    // that cannot be read, or is over 64 MiB, throws platform::FileError; a malformed one LoadError.
+    // Reads and parses one file. A file that cannot be read, or is over 64 MiB, throws
+    // platform::FileError; a malformed one LoadError naming it.
+    static Singles readSingles(const std::filesystem::path& file);
+    static Phrases readPhrases(const std::filesystem::path& file);
+
+    // Reads and parses the singles file, then the phrases file (not read when the first fails), with
+    // the errors of readSingles and readPhrases.
     static MandarinPinyinDict load(const std::filesystem::path& singlesPath,
                                    const std::filesystem::path& phrasesPath);
 

@@ -11,6 +11,9 @@ namespace sonqua {
 
 namespace {
 
+// Far above any real lexicon cache (a few megabytes of JSON); a bigger file is not read into memory.
+constexpr std::size_t maxLexiconFileBytes = std::size_t{128} << 20;
+
 class LexiconFileShapeError : public platform::Error {
 public:
     using Error::Error;
@@ -54,7 +57,7 @@ KokoroAneLexicon::KokoroAneLexicon(Pronunciations lower, Pronunciations caseSens
 
 KokoroAneLexicon KokoroAneLexicon::contentsOf(const std::filesystem::path& file) {
     try {
-        const nlohmann::json document = nlohmann::json::parse(platform::readFile(file));
+        const nlohmann::json document = nlohmann::json::parse(platform::readFile(file, maxLexiconFileBytes));
         if (!document.is_object()) {
             throw LexiconFileShapeError("expected a JSON object");
         }

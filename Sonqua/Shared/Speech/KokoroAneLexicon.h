@@ -24,7 +24,7 @@ public:
     // "caseSensitive" (the same shape) and "hAspire" (an array of words), both optional; each token array
     // becomes one string, its tokens joined with nothing between. Throws KokoroAneError
     // inputProcessingFailed "Failed to load lexicon cache <file name>: <reason>" when the file cannot be
-    // read or has another shape.
+    // read, is over 128 MiB or has another shape.
     static KokoroAneLexicon contentsOf(const std::filesystem::path& file);
     static const KokoroAneLexicon& empty();
 

@@ -33,6 +33,15 @@ std::string caughtDescription() {
     return localizedDescription(std::current_exception());
 }
 
+// The lexicon cache, read once: its loader is the check that keeps a bad file out of the cache.
+KokoroAneLexicon checkedLexicon(std::string_view name) {
+    std::optional<KokoroAneLexicon> lexicon;
+    KokoroAneResourceDownloader::ensureLexiconCache(
+        name, std::nullopt,
+        [&lexicon](const std::filesystem::path& file) { lexicon = KokoroAneLexicon::contentsOf(file); });
+    return std::move(*lexicon);
+}
+
 double millisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
@@ -146,9 +155,7 @@ MandarinG2P KokoroAneModelStore::mandarinG2PPipeline() {
     if (!repo) {
         throw KokoroAneError::modelNotLoaded("Mandarin G2P (repo not initialized)");
     }
-    const std::filesystem::path assets = KokoroAneResourceDownloader::ensureMandarinG2P(*repo);
-    MandarinPinyinDict dict = MandarinPinyinDict::load(assets / std::string(K::g2pPinyinSingleFile),
-                                                       assets / std::string(K::g2pPinyinPhrasesFile));
+    MandarinPinyinDict dict = KokoroAneResourceDownloader::loadMandarinDictionary(*repo);
     const std::size_t phraseCount = dict.phrases().size();
     const std::size_t singleCount = dict.singles().size();
 
@@ -235,9 +242,7 @@ std::shared_ptr<FrenchG2P> KokoroAneModelStore::frenchG2PPipeline() {
     if (variant_ != KokoroAneVariant::french) {
         throw KokoroAneError::inputProcessingFailed("French G2P requested on a non-french store");
     }
-    const std::filesystem::path file =
-        KokoroAneResourceDownloader::ensureLexiconCache(K::frenchLexiconCacheFile, std::nullopt);
-    KokoroAneLexicon lexicon = KokoroAneLexicon::contentsOf(file);
+    KokoroAneLexicon lexicon = checkedLexicon(K::frenchLexiconCacheFile);
     const std::size_t entries = lexicon.lower().size();
     auto converter = std::make_shared<FrenchG2P>(std::move(lexicon), [](const std::string& word) {
         KokoroAneResourceDownloader::ensureMultilingualG2PAssets(std::nullopt);
@@ -270,9 +275,7 @@ KokoroAneLexicon KokoroAneModelStore::spanishLexicon() {
         }
     }
     try {
-        const std::filesystem::path file =
-            KokoroAneResourceDownloader::ensureLexiconCache(K::spanishLexiconCacheFile, std::nullopt);
-        KokoroAneLexicon lexicon = KokoroAneLexicon::contentsOf(file);
+        KokoroAneLexicon lexicon = checkedLexicon(K::spanishLexiconCacheFile);
         {
             std::lock_guard lock(mutex_);
             spanishLexiconCache_ = lexicon;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "Platform/Foundation/AtomicFile.h"
@@ -10,11 +11,13 @@
 #include "Platform/Net/URL.h"
 #include "Platform/Text/CharacterClass.h"
 #include "Sonqua/G2P/Japanese/JapaneseMecabDictionary.h"
+#include "Sonqua/G2P/Mandarin/MandarinJiebaHmmTables.h"
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Shared/Catalogue/ModelNames/SpeechSynthesis.h"
 #include "Sonqua/Shared/Download/DownloadConfig.h"
 #include "Sonqua/Shared/Download/ErrorDescription.h"
 #include "Sonqua/Shared/Hub/AssetDownloader.h"
+#include "Sonqua/Shared/Hub/CheckedCacheFile.h"
 #include "Sonqua/Shared/Hub/HFClient.h"
 #include "Sonqua/Shared/Hub/HubFiles.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
@@ -79,6 +82,44 @@ const DownloadConfig& kokoroDownloadConfig() {
 // The text a caught error shows; called inside a catch block.
 std::string currentErrorDescription() {
     return localizedDescription(std::current_exception());
+}
+
+// One fetched-whole asset of the repository at `destination`, used once `check` passes it: a cached
+// file that fails is logged, deleted and fetched again.
+std::filesystem::path ensureCheckedAsset(const std::filesystem::path& destination,
+                                         const std::string& remotePath, const std::string& description,
+                                         const std::string& downloadLine,
+                                         const CheckedCacheFile::Check& check) {
+    return CheckedCacheFile::ensure(
+        destination, check,
+        [&](const std::filesystem::path& incoming) {
+            downloaderLogger().info(downloadLine);
+            KokoroAneRemoteAsset::fetchAndStore(remotePath, incoming, description, downloaderLogger());
+        },
+        [&](const std::string& reason) {
+            downloaderLogger().warning("Cached " + description + " rejected (" + reason +
+                                       "); re-downloading");
+        });
+}
+
+// The two pinyin dictionaries in `folder`, phrases first, each passed to its check.
+void ensurePinyinDictionaries(const std::filesystem::path& folder,
+                              const CheckedCacheFile::Check& checkPhrases,
+                              const CheckedCacheFile::Check& checkSingles) {
+    namespace K = KokoroAneConstants;
+    HubFiles::createDirectories(folder);
+    const std::tuple<std::string_view, std::string_view, const CheckedCacheFile::Check&> files[] = {
+        {K::g2pPinyinPhrasesFile, K::g2pPinyinPhrasesRemoteFile, checkPhrases},
+        {K::g2pPinyinSingleFile, K::g2pPinyinSingleRemoteFile, checkSingles},
+    };
+    for (const auto& [local, remote, check] : files) {
+        const std::string remoteName(remote);
+        ensureCheckedAsset(folder / std::string(local), std::string(K::g2pRemoteSubdir) + "/" + remoteName,
+                           "Mandarin G2P asset " + remoteName,
+                           "Downloading Mandarin G2P asset '" + remoteName + "' from " +
+                               std::string(K::g2pRemoteRepo) + "/" + std::string(K::g2pRemoteSubdir) + "/...",
+                           check);
+    }
 }
 
 } // namespace
@@ -180,26 +221,22 @@ std::filesystem::path KokoroAneResourceDownloader::ensureVoicePack(std::string_v
 std::filesystem::path
 KokoroAneResourceDownloader::ensureMandarinG2P(const std::filesystem::path& repoDirectory,
                                                const DownloadProgressHandler&) {
-    namespace K = KokoroAneConstants;
-    const std::filesystem::path folder = repoDirectory / std::string(K::g2pSubdir);
-    HubFiles::createDirectories(folder);
-    const std::pair<std::string_view, std::string_view> files[] = {
-        {K::g2pPinyinPhrasesFile, K::g2pPinyinPhrasesRemoteFile},
-        {K::g2pPinyinSingleFile, K::g2pPinyinSingleRemoteFile},
-    };
-    for (const auto& [local, remote] : files) {
-        if (HubFiles::exists(folder / std::string(local))) {
-            continue;
-        }
-        const std::string remoteName(remote);
-        downloaderLogger().info("Downloading Mandarin G2P asset '" + remoteName + "' from " +
-                                std::string(K::g2pRemoteRepo) + "/" + std::string(K::g2pRemoteSubdir) +
-                                "/...");
-        KokoroAneRemoteAsset::fetchAndStore(std::string(K::g2pRemoteSubdir) + "/" + remoteName,
-                                            folder / std::string(local), "Mandarin G2P asset " + remoteName,
-                                            downloaderLogger());
-    }
+    const std::filesystem::path folder = repoDirectory / std::string(KokoroAneConstants::g2pSubdir);
+    ensurePinyinDictionaries(
+        folder, [](const std::filesystem::path& file) { MandarinPinyinDict::readPhrases(file); },
+        [](const std::filesystem::path& file) { MandarinPinyinDict::readSingles(file); });
     return folder;
+}
+
+MandarinPinyinDict
+KokoroAneResourceDownloader::loadMandarinDictionary(const std::filesystem::path& repoDirectory) {
+    std::optional<MandarinPinyinDict::Phrases> phrases;
+    std::optional<MandarinPinyinDict::Singles> singles;
+    ensurePinyinDictionaries(
+        repoDirectory / std::string(KokoroAneConstants::g2pSubdir),
+        [&](const std::filesystem::path& file) { phrases = MandarinPinyinDict::readPhrases(file); },
+        [&](const std::filesystem::path& file) { singles = MandarinPinyinDict::readSingles(file); });
+    return MandarinPinyinDict(std::move(*phrases), std::move(*singles));
 }
 
 std::optional<std::filesystem::path>
@@ -218,17 +255,14 @@ KokoroAneResourceDownloader::ensureMandarinJiebaHmm(const std::filesystem::path&
         {K::jiebaHmmEmitFile, K::jiebaHmmEmitRemoteFile},
     };
     for (const auto& [local, remote] : files) {
-        if (HubFiles::exists(folder / std::string(local))) {
-            continue;
-        }
         const std::string remoteName(remote);
-        downloaderLogger().info("Downloading jieba HMM asset '" + remoteName + "' from " +
-                                std::string(K::g2pRemoteRepo) + "/" + std::string(K::g2pRemoteSubdir) +
-                                "/...");
         try {
-            KokoroAneRemoteAsset::fetchAndStore(std::string(K::g2pRemoteSubdir) + "/" + remoteName,
-                                                folder / std::string(local), "jieba HMM asset " + remoteName,
-                                                downloaderLogger());
+            ensureCheckedAsset(
+                folder / std::string(local), std::string(K::g2pRemoteSubdir) + "/" + remoteName,
+                "jieba HMM asset " + remoteName,
+                "Downloading jieba HMM asset '" + remoteName + "' from " + std::string(K::g2pRemoteRepo) +
+                    "/" + std::string(K::g2pRemoteSubdir) + "/...",
+                MandarinJiebaHmmTables::validateFile);
         } catch (const std::exception&) {
             downloaderLogger().warning("Jieba HMM asset '" + std::string(local) + "' unavailable (" +
                                        currentErrorDescription() + "); HMM segmentation disabled.");
@@ -284,51 +318,59 @@ KokoroAneResourceDownloader::ensureJapaneseG2P(const std::filesystem::path& repo
     HubFiles::createDirectories(folder);
     for (std::string_view fileName : K::japaneseG2PFiles) {
         const std::string name(fileName);
-        const std::filesystem::path destination = folder / name;
-        if (HubFiles::exists(destination)) {
-            try {
-                JapaneseMecabDictionary::validateAsset(name, destination);
-                continue;
-            } catch (const std::exception&) {
-                downloaderLogger().warning("Cached Japanese G2P asset '" + name + "' rejected (" +
-                                           currentErrorDescription() + "); re-downloading");
-            }
-            // A rejected file left in place would pass for the download below.
-            HubFiles::remove(destination);
-        }
-        downloaderLogger().info("Downloading Japanese G2P asset '" + name + "' from " +
-                                std::string(K::g2pRemoteRepo) + "/" +
-                                std::string(K::japaneseG2PRemoteSubdir) + "/...");
-        const AssetDownloader::Descriptor descriptor{
-            .description = "Japanese G2P asset " + name,
-            .remoteURL =
-                KokoroAneRemoteAsset::requireURL(std::string(K::japaneseG2PRemoteSubdir) + "/" + name),
-            .destinationURL = destination,
-            .skipIfExists = true,
-            .transferMode = AssetDownloader::TransferMode::file(AssetDownloader::defaultFileMover),
-        };
-        AssetDownloader::ensure(descriptor, HFClient::session(), downloaderLogger());
+        CheckedCacheFile::ensure(
+            folder / name,
+            [&name](const std::filesystem::path& file) {
+                JapaneseMecabDictionary::validateAsset(name, file);
+            },
+            [&](const std::filesystem::path& incoming) {
+                downloaderLogger().info("Downloading Japanese G2P asset '" + name + "' from " +
+                                        std::string(K::g2pRemoteRepo) + "/" +
+                                        std::string(K::japaneseG2PRemoteSubdir) + "/...");
+                const AssetDownloader::Descriptor descriptor{
+                    .description = "Japanese G2P asset " + name,
+                    .remoteURL = KokoroAneRemoteAsset::requireURL(std::string(K::japaneseG2PRemoteSubdir) +
+                                                                  "/" + name),
+                    .destinationURL = incoming,
+                    .skipIfExists = true,
+                    .transferMode = AssetDownloader::TransferMode::file(AssetDownloader::defaultFileMover),
+                };
+                AssetDownloader::ensure(descriptor, HFClient::session(), downloaderLogger());
+            },
+            [&name](const std::string& reason) {
+                downloaderLogger().warning("Cached Japanese G2P asset '" + name + "' rejected (" + reason +
+                                           "); re-downloading");
+            });
     }
     return folder;
 }
 
 std::filesystem::path
 KokoroAneResourceDownloader::ensureLexiconCache(std::string_view name,
-                                                std::optional<std::filesystem::path> directory) {
+                                                std::optional<std::filesystem::path> directory,
+                                                const CheckedCacheFile::Check& check) {
     const std::filesystem::path folder = sharedG2PFolder(directory);
     HubFiles::createDirectories(folder);
     const std::filesystem::path destination = folder / std::string(name);
-    if (HubFiles::exists(destination)) {
+    const auto fetch = [&](const std::filesystem::path& incoming) {
+        const AssetDownloader::Descriptor descriptor{
+            .description = std::string(name),
+            .remoteURL = KokoroAneRemoteAsset::requireURL(name),
+            .destinationURL = incoming,
+            .skipIfExists = true,
+            .transferMode = AssetDownloader::TransferMode::data(AssetDownloader::defaultDataWriter),
+        };
+        AssetDownloader::ensure(descriptor, HFClient::session(), downloaderLogger());
+    };
+    if (!check) {
+        // Skips the request when the file is there.
+        fetch(destination);
         return destination;
     }
-    const AssetDownloader::Descriptor descriptor{
-        .description = std::string(name),
-        .remoteURL = KokoroAneRemoteAsset::requireURL(name),
-        .destinationURL = destination,
-        .skipIfExists = true,
-        .transferMode = AssetDownloader::TransferMode::data(AssetDownloader::defaultDataWriter),
-    };
-    return AssetDownloader::ensure(descriptor, HFClient::session(), downloaderLogger());
+    return CheckedCacheFile::ensure(destination, check, fetch, [&](const std::string& reason) {
+        downloaderLogger().warning("Cached lexicon cache " + std::string(name) + " rejected (" + reason +
+                                   "); re-downloading");
+    });
 }
 
 std::optional<std::filesystem::path>

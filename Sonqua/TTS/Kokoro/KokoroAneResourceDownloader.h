@@ -5,7 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "Sonqua/G2P/Mandarin/MandarinPinyinDict.h"
 #include "Sonqua/Shared/Download/DownloadProgress.h"
+#include "Sonqua/Shared/Hub/CheckedCacheFile.h"
 #include "Sonqua/Shared/Speech/KokoroAneVariant.h"
 
 namespace sonqua {
@@ -38,11 +40,16 @@ public:
                                                  const std::filesystem::path& repoDirectory,
                                                  KokoroAneVariant variant);
 
-    // `repoDirectory`/"g2p" with the two pinyin dictionaries, fetched when missing (no progress is
-    // reported). Throws the first failure; files stored before it stay.
+    // `repoDirectory`/"g2p" with the two pinyin dictionaries, each fetched when missing and parsed (no
+    // progress is reported). A fetched file replaces nothing until it has parsed; a cached one that does
+    // not parse is deleted and fetched again once. Throws the first failure (a malformed file's
+    // MandarinPinyinDict::LoadError names it); files stored before it stay.
     static std::filesystem::path ensureMandarinG2P(const std::filesystem::path& repoDirectory,
                                                    const DownloadProgressHandler& progressHandler = {});
-    // `repoDirectory`/"g2p" with the three jieba HMM tables, or nothing (logged) when one cannot be had:
+    // The dictionary of ensureMandarinG2P's two files, each parsed once. Throws as ensureMandarinG2P.
+    static MandarinPinyinDict loadMandarinDictionary(const std::filesystem::path& repoDirectory);
+    // `repoDirectory`/"g2p" with the three jieba HMM tables, each checked as the tables' loader checks
+    // it and fetched again once when cached but bad, or nothing (logged) when one cannot be had:
     // Mandarin then segments without the HMM.
     static std::optional<std::filesystem::path>
     ensureMandarinJiebaHmm(const std::filesystem::path& repoDirectory);
@@ -51,13 +58,17 @@ public:
     // on its dictionary alone.
     static std::optional<std::filesystem::path>
     ensureMandarinG2pw(const std::filesystem::path& repoDirectory);
-    // `repoDirectory`/"g2p" with the five Japanese dictionary files. A cached file that fails its format
-    // test is deleted and fetched again; when it cannot be deleted the deletion's error is thrown, since
-    // the rejected file would otherwise stay and be taken for the download.
+    // `repoDirectory`/"g2p" with the five Japanese dictionary files. A fetched file replaces nothing
+    // until it passes its format test; a cached file that fails it is deleted and fetched again; when it
+    // cannot be deleted the deletion's error is thrown, since the rejected file would otherwise stay and
+    // be taken for the download.
     static std::filesystem::path ensureJapaneseG2P(const std::filesystem::path& repoDirectory);
-    // The lexicon cache `name` in the shared G2P folder, fetched when missing.
+    // The lexicon cache `name` in the shared G2P folder, fetched when missing. With a `check` (the
+    // lexicon's loader; it runs on exactly the file returned), a fetched file replaces nothing until it
+    // passes, and a cached one that fails is deleted and fetched again once; the check's error is thrown.
     static std::filesystem::path ensureLexiconCache(std::string_view name,
-                                                    std::optional<std::filesystem::path> directory);
+                                                    std::optional<std::filesystem::path> directory,
+                                                    const CheckedCacheFile::Check& check = {});
     // The shared G2P folder holding "us_lexicon_cache.json", or nothing (logged) when it cannot be had:
     // English then relies on the neural G2P model alone.
     static std::optional<std::filesystem::path>

@@ -7,7 +7,6 @@
 #include <system_error>
 
 #include "Platform/Foundation/AtomicFile.h"
-#include "Platform/Foundation/UUID.h"
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Shared/Catalogue/ModelNames/SpeechSynthesis.h"
 #include "Sonqua/Shared/Catalogue/Repo.h"
@@ -17,6 +16,7 @@
 #include "Sonqua/Shared/Download/ModelRegistry.h"
 #include "Sonqua/Shared/Download/RetryPolicy.h"
 #include "Sonqua/Shared/Hub/AssetDownloader.h"
+#include "Sonqua/Shared/Hub/CheckedCacheFile.h"
 #include "Sonqua/Shared/Hub/HFClient.h"
 #include "Sonqua/Shared/Hub/ModelCache.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
@@ -275,31 +275,24 @@ PocketTtsVoiceData PocketTtsResourceDownloader::ensureVoice(std::string_view nam
     }
     const std::string fileName = voice + ".safetensors";
     const fs::path destination = languageRoot / std::string(names::constantsBinDir) / fileName;
-    if (isPresent(destination)) {
-        return PocketTtsConstantsLoader::loadVoice(name, languageRoot);
-    }
     const std::string languageName(language.rawValue());
-    const std::string repositoryPath = constantsPath(language, fileName);
-    logger().info("Downloading voice '" + voice + "' for " + languageName + " from HuggingFace (" +
-                  repositoryPath + ")...");
-    const std::string body =
-        fetchRepositoryFile(repositoryPath, voice + " voice prompt (" + languageName + ")", std::move(stop));
-
-    // The fetched bytes become the voice only once they load: a page of text served with 200 must not
-    // stay behind as the voice.
-    const fs::path incoming = destination.parent_path() /
-                              ("." + fileName + "." + platform::UUID::random().uuidString() + ".incoming");
-    platform::writeFileAtomically(incoming, body);
-    try {
-        PocketTtsVoiceData data = PocketTtsConstantsLoader::loadVoiceFile(incoming, voice);
-        fs::rename(incoming, destination);
-        logger().info("Downloaded voice '" + voice + "' (" + std::to_string(body.size() / 1024) + " KB)");
-        return data;
-    } catch (...) {
-        std::error_code ignored;
-        fs::remove(incoming, ignored);
-        throw;
-    }
+    std::optional<PocketTtsVoiceData> data;
+    CheckedCacheFile::ensure(
+        destination,
+        [&](const fs::path& file) { data = PocketTtsConstantsLoader::loadVoiceFile(file, voice); },
+        [&](const fs::path& incoming) {
+            const std::string repositoryPath = constantsPath(language, fileName);
+            logger().info("Downloading voice '" + voice + "' for " + languageName + " from HuggingFace (" +
+                          repositoryPath + ")...");
+            const std::string body =
+                fetchRepositoryFile(repositoryPath, voice + " voice prompt (" + languageName + ")", stop);
+            platform::writeFileAtomically(incoming, body);
+            logger().info("Downloaded voice '" + voice + "' (" + std::to_string(body.size() / 1024) + " KB)");
+        },
+        [&](const std::string& reason) {
+            logger().warning("Cached voice '" + voice + "' rejected (" + reason + "); fetching it again");
+        });
+    return std::move(*data);
 }
 
 } // namespace sonqua

@@ -47,8 +47,9 @@ public:
                           std::stop_token stop = {});
 
     // The voice from the pack's "constants_bin", fetched first when its file is missing. A fetched file
-    // replaces nothing until it has loaded. Throws processingFailed for a name without letters, digits or
-    // "_", the fetch's and the loader's errors.
+    // replaces nothing until it has loaded; a cached one that does not load is deleted and fetched again
+    // once. Throws processingFailed for a name without letters, digits or "_", the fetch's and the
+    // loader's errors.
     static PocketTtsVoiceData ensureVoice(std::string_view name, PocketTtsLanguage language,
                                           const std::filesystem::path& languageRoot,
                                           std::stop_token stop = {});

@@ -19,23 +19,12 @@ using Readings = std::vector<std::string>;
 
 using testing::uint32Bytes;
 
-std::string readingBytes(const Readings& readings) {
-    std::string bytes(1, static_cast<char>(readings.size()));
-    for (const std::string& reading : readings) {
-        bytes.push_back(static_cast<char>(reading.size()));
-        bytes += reading;
-    }
-    return bytes;
-}
-
 std::string singleRecord(std::uint32_t scalar, const Readings& readings) {
-    return uint32Bytes(scalar) + readingBytes(readings);
+    return testing::pinyinSingleRecord(scalar, readings);
 }
 
 std::string phraseRecord(std::string_view word, const Readings& readings) {
-    std::string bytes{static_cast<char>(word.size() & 0xFF), static_cast<char>(word.size() >> 8)};
-    bytes += word;
-    return bytes + readingBytes(readings);
+    return testing::pinyinPhraseRecord(word, readings);
 }
 
 // The description of the LoadError that parsing throws, or "parsed".
@@ -132,7 +121,11 @@ TEST(MandarinPinyinDictTests, LoadsBothFilesAndPassesFileErrorsOn) {
     tamsel::testing::writeFile(singlesPath, "abcd");
     EXPECT_EQ(dictLoadError(
                   [&] { return MandarinPinyinDict::load(singlesPath, directory.path() / "missing.bin"); }),
-              "Mandarin G2P dict singles is truncated");
+              "Mandarin G2P dict singles is truncated (pinyin_single.bin)");
+    tamsel::testing::writeFile(singlesPath, singleRecord(U'好', {"hǎo"}));
+    tamsel::testing::writeFile(phrasesPath, phraseRecord("你好", {"nǐ"}).substr(0, 5));
+    EXPECT_EQ(dictLoadError([&] { return MandarinPinyinDict::load(singlesPath, phrasesPath); }),
+              "Mandarin G2P dict phrases payload is truncated (pinyin_phrases.bin)");
     EXPECT_THROW(MandarinPinyinDict::load(directory.path() / "missing.bin", phrasesPath),
                  platform::FileError);
     tamsel::testing::writeFile(singlesPath, singleRecord(U'好', {"hǎo"}));

@@ -12,11 +12,13 @@
 #include "Platform/Testing/LogCapture.h"
 
 #include "Platform/Testing/ManualClock.h"
+#include "Sonqua/G2P/French/FrenchG2P.h"
 #include "Sonqua/G2P/Japanese/JapaneseG2P.h"
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Shared/Download/DownloadError.h"
 #include "Sonqua/Shared/Speech/KokoroAneError.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneResourceDownloader.h"
+#include "tests/Sonqua/G2P/Mandarin/LittleEndianBytes.h"
 #include "tests/Support/JapaneseDictionaryFixture.h"
 #include "tests/Support/LoopbackHubServer.h"
 #include "tests/Support/ScopedEnvironment.h"
@@ -171,37 +173,70 @@ TEST_F(KokoroAneModelStoreTest, AFailedSpanishLexiconIsRetriedOnlyAfterFiveMinut
     EXPECT_EQ(hub_.requestsFor(lexiconPath).size(), 2u);
 }
 
-// The dictionary files' record forms: a little-endian scalar or a 2-byte length and the word, then a
-// count byte and length-prefixed readings.
-std::string pinyinReadings(const std::vector<std::string>& readings) {
-    std::string bytes(1, static_cast<char>(readings.size()));
-    for (const std::string& reading : readings) {
-        bytes += static_cast<char>(reading.size()) + reading;
-    }
-    return bytes;
+// A lexicon cut on the hub fails to load and is never kept; once the hub has the whole file the next
+// call loads it with one request, where before it stayed and failed every call.
+TEST_F(KokoroAneModelStoreTest, ALexiconCutOnTheHubIsNeverKeptAndTheWholeOneTakesOneRequest) {
+    const std::string kokoro = "Ravensk/kokoro-82m-coreml";
+    const std::filesystem::path shared = home_.path() / ".cache/sonqua/Models/kokoro";
+    const std::string french = R"({"lower":{"bonjour":["b","\u0254\u0303","\u0292","u","\u0281"]}})";
+    const std::string frenchPath =
+        tamsel::testing::LoopbackHubServer::resolvePath(kokoro, "fr_lexicon_cache.json");
+    hub_.addFile(kokoro, "fr_lexicon_cache.json", french.substr(0, french.size() - 2));
+    const auto store = this->store(KokoroAneVariant::french);
+    const KokoroAneError cut = failure([&] { store->frenchG2PPipeline(); });
+    EXPECT_EQ(cut.errorCase(), KokoroAneError::Case::inputProcessingFailed);
+    EXPECT_TRUE(cut.message().starts_with("Failed to load lexicon cache fr_lexicon_cache.json: "))
+        << cut.message();
+    EXPECT_FALSE(std::filesystem::exists(shared / "fr_lexicon_cache.json"));
+    hub_.replaceFile(kokoro, "fr_lexicon_cache.json", french);
+    EXPECT_FALSE(store->frenchG2PPipeline()->phonemize("bonjour").empty());
+    EXPECT_EQ(hub_.requestsFor(frenchPath).size(), 2u);
+    EXPECT_EQ(hub_.requests().size(), 2u);
+
+    // Spanish falls back to its spelling rules meanwhile, and takes the whole file at its next try.
+    const std::string spanish = R"({"lower":{"hola":["o","l","a"]}})";
+    hub_.addFile(kokoro, "es_lexicon_cache.json", spanish.substr(0, 10));
+    const auto spanishStore = this->store(KokoroAneVariant::spanish);
+    EXPECT_TRUE(spanishStore->spanishLexicon().lower().empty());
+    EXPECT_FALSE(std::filesystem::exists(shared / "es_lexicon_cache.json"));
+    hub_.replaceFile(kokoro, "es_lexicon_cache.json", spanish);
+    clock_->advance(std::chrono::seconds(301));
+    const std::size_t before = hub_.requests().size();
+    EXPECT_EQ(spanishStore->spanishLexicon().lookup("hola"), "ola");
+    EXPECT_EQ(hub_.requests().size(), before + 1);
 }
 
-std::string pinyinSingle(char32_t scalar, const std::vector<std::string>& readings) {
-    std::string bytes;
-    for (int shift = 0; shift < 32; shift += 8) {
-        bytes += static_cast<char>((static_cast<std::uint32_t>(scalar) >> shift) & 0xFF);
-    }
-    return bytes + pinyinReadings(readings);
+TEST_F(KokoroAneModelStoreTest, ACachedLexiconThatDoesNotLoadIsFetchedAgainOnce) {
+    const std::filesystem::path shared = home_.path() / ".cache/sonqua/Models/kokoro";
+    std::filesystem::create_directories(shared);
+    tamsel::testing::writeFile(shared / "fr_lexicon_cache.json", R"({"lower":{"bonjour":)");
+    hub_.addFile("Ravensk/kokoro-82m-coreml", "fr_lexicon_cache.json", R"({"lower":{"oui":["w","i"]}})");
+    const platform::LogCapture log;
+    EXPECT_FALSE(store(KokoroAneVariant::french)->frenchG2PPipeline()->phonemize("oui").empty());
+    EXPECT_EQ(hub_.requests().size(), 1u);
+    EXPECT_EQ(tamsel::testing::readFile(shared / "fr_lexicon_cache.json"), R"({"lower":{"oui":["w","i"]}})");
+    const std::vector<platform::LogEntry> entries = log.entries();
+    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const platform::LogEntry& entry) {
+        return entry.message.starts_with("Cached lexicon cache fr_lexicon_cache.json rejected (KokoroAne "
+                                         "input processing failed: Failed to load lexicon cache "
+                                         "fr_lexicon_cache.json: ") &&
+               entry.message.ends_with("); re-downloading");
+    }));
 }
 
-std::string pinyinPhrase(const std::string& word, const std::vector<std::string>& readings) {
-    return std::string{static_cast<char>(word.size() & 0xFF), static_cast<char>(word.size() >> 8)} + word +
-           pinyinReadings(readings);
-}
+using testing::pinyinPhraseRecord;
+using testing::pinyinSingleRecord;
 
 TEST_F(KokoroAneModelStoreTest, TheMandarinConverterIsBuiltOnceWithTheTablesItCanHave) {
     const std::filesystem::path mandarin = repo(KokoroAneVariant::mandarin);
     stages_.writeRepository(mandarin, KokoroAneVariant::mandarin);
     tamsel::testing::writeFile(mandarin / "g2p/pinyin_single.bin",
-                               pinyinSingle(U'\u4f60', {"n\u01d0"}) + pinyinSingle(U'\u597d', {"h\u01ceo"}));
+                               pinyinSingleRecord(U'\u4f60', {"n\u01d0"}) +
+                                   pinyinSingleRecord(U'\u597d', {"h\u01ceo"}));
     tamsel::testing::writeFile(mandarin / "g2p/pinyin_phrases.bin",
-                               pinyinPhrase("\u4f60\u597d", {"n\u01d0", "h\u01ceo"}));
-    // Tables of the wrong sizes: the converter goes on without the HMM.
+                               pinyinPhraseRecord("\u4f60\u597d", {"n\u01d0", "h\u01ceo"}));
+    // Tables of the wrong sizes, which the hub does not have either: the converter goes on without the
+    // HMM.
     for (const char* table : {"jieba_hmm_start.bin", "jieba_hmm_trans.bin", "jieba_hmm_emit.bin"}) {
         tamsel::testing::writeFile(mandarin / "g2p" / table, "x");
     }
@@ -212,17 +247,16 @@ TEST_F(KokoroAneModelStoreTest, TheMandarinConverterIsBuiltOnceWithTheTablesItCa
     EXPECT_FALSE(converter.phonemize("\u4f60\u597d").empty());
     std::vector<std::string> messages;
     for (const platform::LogEntry& entry : log.entries()) {
-        if (entry.category == "KokoroAneModelStore") {
-            messages.push_back(entry.message);
-        }
+        messages.push_back(entry.message);
     }
     EXPECT_NE(std::find(messages.begin(), messages.end(),
                         "Loaded Mandarin G2P (phrases=1, singles=2, jieba=false, g2pw=off)"),
               messages.end());
     EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const std::string& message) {
-        return message.starts_with("Jieba HMM tables failed to parse (") &&
+        return message.starts_with("Jieba HMM asset 'jieba_hmm_start.bin' unavailable (") &&
                message.ends_with("); HMM segmentation disabled.");
     }));
+    EXPECT_FALSE(std::filesystem::exists(mandarin / "g2p/jieba_hmm_start.bin"));
 
     // A custom lexicon set now reaches the converter already made.
     const std::size_t requests = hub_.requests().size();

@@ -2,17 +2,20 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Platform/Testing/LogCapture.h"
+#include "Sonqua/G2P/Mandarin/MandarinPinyinDict.h"
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Shared/Catalogue/ModelNames/SpeechSynthesis.h"
 #include "Sonqua/Shared/Download/ModelRegistry.h"
 #include "Sonqua/Shared/Speech/KokoroAneError.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneVoicePack.h"
+#include "tests/Sonqua/G2P/Mandarin/LittleEndianBytes.h"
 #include "tests/Support/JapaneseDictionaryFixture.h"
 #include "tests/Support/LoopbackHubServer.h"
 #include "tests/Support/ReadOnlyFolder.h"
@@ -36,6 +39,21 @@ std::string voiceJSON(int columns = 256) {
         json += "]";
     }
     return json + "}";
+}
+
+using testing::floatBytes;
+using testing::pinyinPhraseRecord;
+using testing::pinyinSingleRecord;
+
+// The jieba tables' files: four start values, four rows of four, one emission record.
+std::string jiebaStart() {
+    return floatBytes({-1, -2, -3, -4});
+}
+std::string jiebaTrans() {
+    return floatBytes({-1, -2, -3, -4, -1, -2, -3, -4, -1, -2, -3, -4, -1, -2, -3, -4});
+}
+std::string jiebaEmit() {
+    return testing::emitRecord(U'\u597d', {-1, -2, -3, -4});
 }
 
 class KokoroAneResourceDownloaderTest : public ::testing::Test {
@@ -75,6 +93,18 @@ protected:
         return std::find(messages.begin(), messages.end(), message) != messages.end();
     }
     std::size_t requestCount() const { return hub_.requests().size(); }
+    // What a fetch leaves beside the files it stores, such as its private incoming folder.
+    static std::size_t hiddenEntries(const std::filesystem::path& folder) {
+        std::size_t count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            count += entry.path().filename().string().starts_with(".") ? 1 : 0;
+        }
+        return count;
+    }
+    std::size_t requestsFor(const std::string& remotePath) const {
+        return hub_.requestsFor(tamsel::testing::LoopbackHubServer::resolvePath(repository, remotePath))
+            .size();
+    }
 
     tamsel::testing::LoopbackHubServer hub_;
     tamsel::testing::TemporaryDirectory home_;
@@ -183,29 +213,114 @@ TEST_F(KokoroAneResourceDownloaderTest, MandarinModelsNeedTheirDefaultVoiceAndTh
 TEST_F(KokoroAneResourceDownloaderTest,
        MandarinDictionariesAreFetchedOnceAndAMissingJiebaTableDisablesTheHmm) {
     const std::filesystem::path mandarin = repo(KokoroAneVariant::mandarin);
-    hub_.addFile(repository, "ANE-zh/assets/pinyin_phrases.bin", "phrases");
-    hub_.addFile(repository, "ANE-zh/assets/pinyin_single.bin", "singles");
+    const std::string phrases = pinyinPhraseRecord("\u4f60\u597d", {"n\u01d0", "h\u01ceo"});
+    const std::string singles = pinyinSingleRecord(U'\u597d', {"h\u01ceo"});
+    hub_.addFile(repository, "ANE-zh/assets/pinyin_phrases.bin", phrases);
+    hub_.addFile(repository, "ANE-zh/assets/pinyin_single.bin", singles);
     EXPECT_EQ(KokoroAneResourceDownloader::ensureMandarinG2P(mandarin), mandarin / "g2p");
-    EXPECT_EQ(tamsel::testing::readFile(mandarin / "g2p/pinyin_phrases.bin"), "phrases");
-    EXPECT_EQ(tamsel::testing::readFile(mandarin / "g2p/pinyin_single.bin"), "singles");
+    EXPECT_EQ(tamsel::testing::readFile(mandarin / "g2p/pinyin_phrases.bin"), phrases);
+    EXPECT_EQ(tamsel::testing::readFile(mandarin / "g2p/pinyin_single.bin"), singles);
     EXPECT_TRUE(logged("Downloading Mandarin G2P asset 'pinyin_single.bin' from "
                        "Ravensk/kokoro-82m-coreml/ANE-zh/assets/..."));
     EXPECT_TRUE(logged("Cached pinyin_single.bin (0 KB)"));
     const std::size_t afterDictionaries = requestCount();
     KokoroAneResourceDownloader::ensureMandarinG2P(mandarin);
+    EXPECT_EQ(KokoroAneResourceDownloader::loadMandarinDictionary(mandarin).phrases().size(), 1u);
     EXPECT_EQ(requestCount(), afterDictionaries);
 
-    hub_.addFile(repository, "ANE-zh/assets/jieba_hmm_start.bin", "start");
-    hub_.addFile(repository, "ANE-zh/assets/jieba_hmm_trans.bin", "trans");
+    hub_.addFile(repository, "ANE-zh/assets/jieba_hmm_start.bin", jiebaStart());
+    hub_.addFile(repository, "ANE-zh/assets/jieba_hmm_trans.bin", jiebaTrans());
     EXPECT_EQ(KokoroAneResourceDownloader::ensureMandarinJiebaHmm(mandarin), std::nullopt);
     EXPECT_TRUE(logged("Jieba HMM asset 'jieba_hmm_emit.bin' unavailable (Unexpected response (status 404) "
                        "while downloading jieba HMM asset jieba_hmm_emit.bin); HMM segmentation disabled."));
-    EXPECT_EQ(tamsel::testing::readFile(mandarin / "g2p/jieba_hmm_start.bin"), "start");
-    EXPECT_EQ(tamsel::testing::readFile(mandarin / "g2p/jieba_hmm_trans.bin"), "trans");
+    EXPECT_EQ(tamsel::testing::readFile(mandarin / "g2p/jieba_hmm_start.bin"), jiebaStart());
+    EXPECT_EQ(tamsel::testing::readFile(mandarin / "g2p/jieba_hmm_trans.bin"), jiebaTrans());
     EXPECT_FALSE(std::filesystem::exists(mandarin / "g2p/jieba_hmm_emit.bin"));
 
-    hub_.addFile(repository, "ANE-zh/assets/jieba_hmm_emit.bin", "emit");
+    hub_.addFile(repository, "ANE-zh/assets/jieba_hmm_emit.bin", jiebaEmit());
     EXPECT_EQ(KokoroAneResourceDownloader::ensureMandarinJiebaHmm(mandarin), mandarin / "g2p");
+}
+
+// Each single asset the downloader checks: a file cut on the hub fails its check and is never stored,
+// and once the hub has the whole file the next call takes it with one request.
+TEST_F(KokoroAneResourceDownloaderTest, AnAssetCutOnTheHubIsNeverKeptAndTheWholeOneTakesOneRequest) {
+    const std::filesystem::path mandarin = repo(KokoroAneVariant::mandarin);
+    const std::filesystem::path japanese = repo(KokoroAneVariant::japanese);
+    const testing::JapaneseDictionaryFixture dictionary = testing::JapaneseDictionaryFixture::tiny();
+    dictionary.write(japanese / "g2p");
+    const std::string matrix = tamsel::testing::readFile(japanese / "g2p/matrix.bin");
+    std::filesystem::remove(japanese / "g2p/matrix.bin");
+    hub_.addFile(repository, "ANE-zh/assets/pinyin_phrases.bin", pinyinPhraseRecord("\u4f60", {"n\u01d0"}));
+    hub_.addFile(repository, "ANE-zh/assets/jieba_hmm_start.bin", jiebaStart());
+    hub_.addFile(repository, "ANE-zh/assets/jieba_hmm_trans.bin", jiebaTrans());
+
+    const std::string singles = pinyinSingleRecord(U'\u597d', {"h\u01ceo"});
+    const struct {
+        const char* name;
+        std::string remote;
+        std::string whole;
+        std::function<bool()> fails;
+        std::filesystem::path stored;
+    } cases[] = {
+        {"pinyin singles", "ANE-zh/assets/pinyin_single.bin", singles,
+         [&] {
+             try {
+                 KokoroAneResourceDownloader::ensureMandarinG2P(mandarin);
+             } catch (const MandarinPinyinDict::LoadError& error) {
+                 return error.description() ==
+                        "Mandarin G2P dict singles pinyin payload is truncated (pinyin_single.bin)";
+             }
+             return false;
+         },
+         mandarin / "g2p/pinyin_single.bin"},
+        {"jieba emissions", "ANE-zh/assets/jieba_hmm_emit.bin", jiebaEmit(),
+         [&] {
+             return !KokoroAneResourceDownloader::ensureMandarinJiebaHmm(mandarin) &&
+                    logged("Jieba HMM asset 'jieba_hmm_emit.bin' unavailable (Jieba HMM table emit (size not "
+                           "a multiple of 20) is truncated); HMM segmentation disabled.");
+         },
+         mandarin / "g2p/jieba_hmm_emit.bin"},
+        {"Japanese matrix", "ANE-ja/assets/matrix.bin", matrix,
+         [&] {
+             try {
+                 KokoroAneResourceDownloader::ensureJapaneseG2P(japanese);
+             } catch (const KokoroAneError& error) {
+                 return error.message().starts_with("MeCab matrix.bin is ");
+             }
+             return false;
+         },
+         japanese / "g2p/matrix.bin"},
+    };
+    for (const auto& c : cases) {
+        hub_.addFile(repository, c.remote, c.whole.substr(0, c.whole.size() - 1));
+        EXPECT_TRUE(c.fails()) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(c.stored)) << c.name;
+        EXPECT_EQ(hiddenEntries(c.stored.parent_path()), 0u) << c.name;
+
+        hub_.replaceFile(repository, c.remote, c.whole);
+        const std::size_t before = requestsFor(c.remote);
+        const std::size_t all = requestCount();
+        EXPECT_NO_THROW(c.fails()) << c.name;
+        EXPECT_EQ(tamsel::testing::readFile(c.stored), c.whole) << c.name;
+        EXPECT_EQ(requestsFor(c.remote), before + 1) << c.name;
+        EXPECT_EQ(requestCount(), all + 1) << c.name;
+    }
+}
+
+TEST_F(KokoroAneResourceDownloaderTest, ACachedMandarinAssetThatFailsItsCheckIsFetchedAgainOnce) {
+    const std::filesystem::path mandarin = repo(KokoroAneVariant::mandarin);
+    const std::string phrases = pinyinPhraseRecord("\u4f60", {"n\u01d0"});
+    const std::string singles = pinyinSingleRecord(U'\u597d', {"h\u01ceo"});
+    std::filesystem::create_directories(mandarin / "g2p");
+    tamsel::testing::writeFile(mandarin / "g2p/pinyin_phrases.bin", phrases);
+    tamsel::testing::writeFile(mandarin / "g2p/pinyin_single.bin", singles.substr(0, 7));
+    hub_.addFile(repository, "ANE-zh/assets/pinyin_single.bin", singles);
+    EXPECT_EQ(KokoroAneResourceDownloader::loadMandarinDictionary(mandarin).singles().size(), 1u);
+    EXPECT_EQ(tamsel::testing::readFile(mandarin / "g2p/pinyin_single.bin"), singles);
+    EXPECT_EQ(requestCount(), 1u);
+    EXPECT_EQ(requestsFor("ANE-zh/assets/pinyin_single.bin"), 1u);
+    EXPECT_TRUE(logged("Cached Mandarin G2P asset pinyin_single.bin rejected (Mandarin G2P dict singles "
+                       "pinyin payload is truncated (pinyin_single.bin)); re-downloading"));
 }
 
 TEST_F(KokoroAneResourceDownloaderTest, G2pwNeedsItsBundleBesideTheTextFiles) {

@@ -317,5 +317,24 @@ TEST_F(PocketTtsResourceDownloaderTest, AFetchedVoiceThatDoesNotLoadLeavesNothin
     EXPECT_TRUE(fs::is_empty(english / "constants_bin"));
 }
 
+TEST_F(PocketTtsResourceDownloaderTest, ACachedVoiceThatDoesNotLoadIsFetchedAgainOnce) {
+    const fs::path english = pack(PocketTtsLanguage::english);
+    writeFile(english / "constants_bin/alba.safetensors", "<html>Sign in</html>");
+    hub_.addFile(pocketRepository, "v2.1/english/constants_bin/alba.safetensors", snapshotVoiceBytes());
+    EXPECT_EQ(PocketTtsResourceDownloader::ensureVoice("alba", PocketTtsLanguage::english, english)
+                  .cacheSnapshot->cacheSeqLen,
+              2);
+    EXPECT_EQ(requestsFor("v2.1/english/constants_bin/alba.safetensors"), 1U);
+    EXPECT_EQ(hub_.requests().size(), 1U);
+    EXPECT_EQ(tamsel::testing::readFile(english / "constants_bin/alba.safetensors"), snapshotVoiceBytes());
+    const std::vector<std::string> lines = warnings(downloaderCategory);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.starts_with("Cached voice 'alba' rejected (") && line.ends_with("); fetching it again");
+    }));
+    // Now cached and whole: no further request.
+    PocketTtsResourceDownloader::ensureVoice("alba", PocketTtsLanguage::english, english);
+    EXPECT_EQ(hub_.requests().size(), 1U);
+}
+
 } // namespace
 } // namespace sonqua

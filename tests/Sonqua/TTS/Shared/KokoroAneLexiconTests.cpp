@@ -1,5 +1,7 @@
 #include "Sonqua/Shared/Speech/KokoroAneLexicon.h"
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,20 @@ TEST_F(KokoroAneLexiconTest, ABadFileFailsNamingItAndWhy) {
                              0),
                   0u)
             << error.what();
+    }
+}
+
+TEST_F(KokoroAneLexiconTest, AFileLargerThanAnyLexiconIsNotRead) {
+    const std::filesystem::path file = write("{}");
+    std::filesystem::resize_file(file, std::uintmax_t{129} << 20);
+    try {
+        KokoroAneLexicon::contentsOf(file);
+        ADD_FAILURE() << "read";
+    } catch (const KokoroAneError& error) {
+        EXPECT_EQ(error.errorDescription(),
+                  "KokoroAne input processing failed: Failed to load lexicon cache fr_lexicon_cache.json: "
+                  "cannot read " +
+                      file.string() + ": the file is larger than 134217728 bytes");
     }
 }
 

@@ -96,6 +96,23 @@ void ScriptedSupertonicModels::writeBundle(ScriptedSupertonicModels::Stage stage
     bundle.writeCompiled(folder, name);
 }
 
+std::string ScriptedSupertonicModels::voiceStyleJSON() {
+    const auto component = [](int rows, int width, std::string_view dims) {
+        std::string row = "[";
+        for (int column = 0; column < width; ++column) {
+            row += column == 0 ? "0" : ",0";
+        }
+        row += "]";
+        std::string plane = "[";
+        for (int index = 0; index < rows; ++index) {
+            plane += (index == 0 ? "" : ",") + row;
+        }
+        return "{\"data\":[" + plane + "]],\"dims\":" + std::string(dims) + ",\"type\":\"float32\"}";
+    };
+    return "{\"style_ttl\":" + component(50, 256, "[1,50,256]") +
+           ",\"style_dp\":" + component(8, 16, "[1,8,16]") + "}";
+}
+
 void ScriptedSupertonicModels::write(const std::filesystem::path& folder) const {
     std::filesystem::create_directories(folder);
     writeBundle(ScriptedSupertonicModels::Stage::textEncoder, folder, "TextEncoder");

@@ -30,6 +30,8 @@ public:
     // One bundle at its path below the folder without ".mlmodelc", e.g. "VectorEstimatorVariants/
     // VectorEstimator_L128_int4".
     void writeBundle(Stage stage, const std::filesystem::path& folder, const std::string& name) const;
+    // A voice style file of the real shapes, every value 0.
+    static std::string voiceStyleJSON();
     // The duration predictor's answer, in seconds.
     void setDuration(double seconds);
     // The output a stage's bundles declare and its scripts answer (bundles written after the call).

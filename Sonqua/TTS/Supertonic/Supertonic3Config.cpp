@@ -4,17 +4,20 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Sonqua/Shared/JSONFields.h"
+
 namespace sonqua {
 
 Supertonic3Config Supertonic3Config::fromJSON(std::string_view text) {
     const nlohmann::json json = nlohmann::json::parse(text);
-    const nlohmann::json& ae = json.at("ae");
-    const nlohmann::json& ttl = json.at("ttl");
+    const nlohmann::json& ae = JSONFields::member(json, "ae");
+    const nlohmann::json& ttl = JSONFields::member(json, "ttl");
+    // Strictly integers: nlohmann alone would take 22050.7 for 22050.
     Supertonic3Config config;
-    config.ae.sampleRate = ae.at("sample_rate").get<std::int64_t>();
-    config.ae.baseChunkSize = ae.at("base_chunk_size").get<std::int64_t>();
-    config.ttl.chunkCompressFactor = ttl.at("chunk_compress_factor").get<std::int64_t>();
-    config.ttl.latentDim = ttl.at("latent_dim").get<std::int64_t>();
+    config.ae.sampleRate = JSONFields::required<std::int64_t>(ae, "sample_rate", "ae");
+    config.ae.baseChunkSize = JSONFields::required<std::int64_t>(ae, "base_chunk_size", "ae");
+    config.ttl.chunkCompressFactor = JSONFields::required<std::int64_t>(ttl, "chunk_compress_factor", "ttl");
+    config.ttl.latentDim = JSONFields::required<std::int64_t>(ttl, "latent_dim", "ttl");
     // The values size the latent and the noise; a file that makes them empty or absurd is refused like
     // one that does not decode.
     for (std::int64_t value : {config.ae.sampleRate, config.ae.baseChunkSize, config.ttl.chunkCompressFactor,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,11 +25,13 @@ struct Supertonic3Config {
 
     static Supertonic3Config defaults() { return {}; }
 
+    // Far above any real tts.json (a few kilobytes); a bigger file is not read into memory.
+    static constexpr std::size_t maxFileBytes = std::size_t{1} << 20;
     // The largest value any field may hold.
     static constexpr std::int64_t maxValue = 1 << 20;
 
-    // All six keys required, as integers from 1 to maxValue; other keys ignored. Throws the JSON
-    // library's error, or std::out_of_range.
+    // All six keys required, as JSON integers (a fraction does not decode) from 1 to maxValue; other
+    // keys ignored. Throws the JSON library's error, or std::out_of_range.
     static Supertonic3Config fromJSON(std::string_view text);
     std::string toJSON() const;
 

@@ -17,9 +17,14 @@ namespace sonqua {
 
 namespace {
 
+// Far above the real indexer (one id per code point of the Basic Multilingual Plane, under 1 MB); a
+// bigger file is not read into memory.
+constexpr std::size_t maxIndexerFileBytes = std::size_t{16} << 20;
+
 std::vector<std::int64_t> readIndexer(const std::filesystem::path& file) {
     try {
-        return nlohmann::json::parse(platform::readFile(file)).get<std::vector<std::int64_t>>();
+        return nlohmann::json::parse(platform::readFile(file, maxIndexerFileBytes))
+            .get<std::vector<std::int64_t>>();
     } catch (const std::exception& error) {
         throw Supertonic3Error::unicodeIndexerLoadFailedError(Supertonic3Error::textualForm(error));
     }

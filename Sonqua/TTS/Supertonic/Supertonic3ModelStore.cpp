@@ -51,7 +51,8 @@ void Supertonic3ModelStore::loadIfNeeded() {
     std::error_code existence;
     if (std::filesystem::exists(configFile, existence)) {
         try {
-            decodedConfig = Supertonic3Config::fromJSON(platform::readFile(configFile));
+            decodedConfig =
+                Supertonic3Config::fromJSON(platform::readFile(configFile, Supertonic3Config::maxFileBytes));
         } catch (const std::exception& error) {
             logger_.warning(std::string("Failed to decode tts.json (") + error.what() +
                             "); using compile-time defaults");

@@ -3,11 +3,14 @@
 #include <exception>
 #include <set>
 #include <system_error>
+#include <utility>
 
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Shared/Catalogue/ModelNames/SpeechSynthesis.h"
 #include "Sonqua/Shared/Catalogue/Repo.h"
 #include "Sonqua/Shared/Download/DownloadConfig.h"
+#include "Sonqua/Shared/Hub/CheckedCacheFile.h"
+#include "Sonqua/Shared/Hub/HubFiles.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
 #include "Sonqua/TTS/StyleTTS2FrontEndAssets.h"
 #include "Sonqua/TTS/Supertonic/Supertonic3Error.h"
@@ -67,34 +70,58 @@ std::filesystem::path
 Supertonic3ResourceDownloader::downloadVoiceStyle(Supertonic3Voice voice,
                                                   const std::optional<std::filesystem::path>& directory,
                                                   const DownloadProgressHandler& progressHandler) {
-    const std::filesystem::path folder = modelFolder(cacheRoot(directory));
-    const std::string name(voice.rawValue());
-    const std::string relativePath = voice.fileName();
-    const std::filesystem::path file = folder / relativePath;
-    if (present(file)) {
-        supertonicDownloaderLogger().info("Supertonic-3 voice " + name + " found in cache");
-        return file;
-    }
-    supertonicDownloaderLogger().info("Downloading Supertonic-3 voice " + name + " from HuggingFace\u2026");
-    try {
-        // The sub-folder download puts files below the folder it is given at their path inside it.
-        ModelHub::download(
-            Repo::supertonic3, "voice_styles", folder, DownloadConfig::defaultConfig(), progressHandler,
-            [&relativePath](std::string_view repositoryPath) { return repositoryPath != relativePath; });
-    } catch (const std::exception& error) {
-        throw Supertonic3Error::downloadFailedError("voice " + name + ": " + error.what());
-    }
-    if (!present(file)) {
-        throw Supertonic3Error::downloadFailedError("voice " + name + " missing after download");
-    }
-    return file;
+    return ensureVoiceStyle(voice, directory, progressHandler).first;
 }
 
 Supertonic3VoiceStyle
 Supertonic3ResourceDownloader::loadVoiceStyle(Supertonic3Voice voice,
                                               const std::optional<std::filesystem::path>& directory,
                                               const DownloadProgressHandler& progressHandler) {
-    return Supertonic3VoiceStyle::load(downloadVoiceStyle(voice, directory, progressHandler));
+    return std::move(ensureVoiceStyle(voice, directory, progressHandler).second);
+}
+
+std::pair<std::filesystem::path, Supertonic3VoiceStyle>
+Supertonic3ResourceDownloader::ensureVoiceStyle(Supertonic3Voice voice,
+                                                const std::optional<std::filesystem::path>& directory,
+                                                const DownloadProgressHandler& progressHandler) {
+    const std::filesystem::path folder = modelFolder(cacheRoot(directory));
+    const std::string name(voice.rawValue());
+    const std::string relativePath = voice.fileName();
+    const std::filesystem::path file = folder / relativePath;
+    std::optional<Supertonic3VoiceStyle> style;
+    bool fetched = false;
+    const auto fetch = [&](const std::filesystem::path& incoming) {
+        fetched = true;
+        supertonicDownloaderLogger().info("Downloading Supertonic-3 voice " + name +
+                                          " from HuggingFace\u2026");
+        // The sub-folder download puts files below the folder it is given at their path inside it: here
+        // the private folder of the incoming file.
+        const std::filesystem::path staging = incoming.parent_path();
+        try {
+            ModelHub::download(
+                Repo::supertonic3, "voice_styles", staging, DownloadConfig::defaultConfig(), progressHandler,
+                [&relativePath](std::string_view repositoryPath) { return repositoryPath != relativePath; });
+        } catch (const std::exception& error) {
+            throw Supertonic3Error::downloadFailedError("voice " + name + ": " + error.what());
+        }
+        if (!present(staging / relativePath)) {
+            throw Supertonic3Error::downloadFailedError("voice " + name + " missing after download");
+        }
+        HubFiles::rename(staging / relativePath, incoming);
+    };
+    HubFiles::createDirectories(file.parent_path());
+    CheckedCacheFile::ensure(
+        file,
+        [&style](const std::filesystem::path& candidate) { style = Supertonic3VoiceStyle::load(candidate); },
+        fetch,
+        [&name](const std::string& reason) {
+            supertonicDownloaderLogger().warning("Cached Supertonic-3 voice " + name + " rejected (" +
+                                                 reason + "); fetching it again");
+        });
+    if (!fetched) {
+        supertonicDownloaderLogger().info("Supertonic-3 voice " + name + " found in cache");
+    }
+    return {file, std::move(*style)};
 }
 
 } // namespace sonqua

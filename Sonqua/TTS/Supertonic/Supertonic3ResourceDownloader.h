@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "Sonqua/Shared/Download/DownloadProgress.h"
 #include "Sonqua/TTS/Supertonic/Supertonic3Voice.h"
@@ -24,15 +25,22 @@ public:
     static std::filesystem::path ensureModels(const std::optional<std::filesystem::path>& directory,
                                               const std::optional<std::string>& veVariant,
                                               const DownloadProgressHandler& progressHandler = {});
-    // "voice_styles/<voice>.json" in the model folder, fetching that one file alone when missing. Throws
-    // downloadFailed "voice M3: …" or "voice M3 missing after download".
+    // "voice_styles/<voice>.json" in the model folder, fetching that one file alone when missing. The
+    // file is used only once it loads: a fetched one replaces nothing until then, and a cached one that
+    // does not load is deleted and fetched again once. Throws downloadFailed "voice M3: …" or "voice M3
+    // missing after download", and the loader's errors.
     static std::filesystem::path downloadVoiceStyle(Supertonic3Voice voice,
                                                     const std::optional<std::filesystem::path>& directory,
                                                     const DownloadProgressHandler& progressHandler = {});
-    // The voice's style file, loaded; the errors of either step as they are.
+    // The voice's style, loaded once; the errors of downloadVoiceStyle.
     static Supertonic3VoiceStyle loadVoiceStyle(Supertonic3Voice voice,
                                                 const std::optional<std::filesystem::path>& directory,
                                                 const DownloadProgressHandler& progressHandler = {});
+
+private:
+    static std::pair<std::filesystem::path, Supertonic3VoiceStyle>
+    ensureVoiceStyle(Supertonic3Voice voice, const std::optional<std::filesystem::path>& directory,
+                     const DownloadProgressHandler& progressHandler);
 };
 
 } // namespace sonqua

@@ -31,10 +31,27 @@ StyleComponent decodedComponent(const nlohmann::json& json) {
     return component;
 }
 
+// Far above a real style (about 13,000 numbers, some 250 KB of JSON); a bigger file is not read.
+constexpr std::size_t maxStyleFileBytes = std::size_t{16} << 20;
+
 void requireDims(const char* component, const std::vector<std::int64_t>& got,
                  const std::vector<std::int64_t>& expected) {
     if (got != expected) {
         throw Supertonic3Error::voiceStyleShapeMismatchError(component, expected, got);
+    }
+}
+
+// The dims are checked first, so their product is small.
+void requireValueCount(const std::filesystem::path& file, const char* component,
+                       const StyleComponent& style) {
+    std::size_t expected = 1;
+    for (std::int64_t dim : style.dims) {
+        expected *= static_cast<std::size_t>(dim);
+    }
+    if (style.values.size() != expected) {
+        throw Supertonic3Error::voiceStyleLoadFailedError(
+            file.string(), std::string(component) + " holds " + std::to_string(style.values.size()) +
+                               " values where its dims need " + std::to_string(expected));
     }
 }
 
@@ -43,7 +60,7 @@ void requireDims(const char* component, const std::vector<std::int64_t>& got,
 Supertonic3VoiceStyle Supertonic3VoiceStyle::load(const std::filesystem::path& file) {
     std::string bytes;
     try {
-        bytes = platform::readFile(file);
+        bytes = platform::readFile(file, maxStyleFileBytes);
     } catch (const std::exception& error) {
         throw Supertonic3Error::voiceStyleLoadFailedError(file.string(),
                                                           Supertonic3Error::textualForm(error));
@@ -60,6 +77,8 @@ Supertonic3VoiceStyle Supertonic3VoiceStyle::load(const std::filesystem::path& f
     }
     requireDims("style_ttl", ttl.dims, {1, 50, 256});
     requireDims("style_dp", dp.dims, {1, 8, 16});
+    requireValueCount(file, "style_ttl", ttl);
+    requireValueCount(file, "style_dp", dp);
     return {file.stem().string(), std::move(ttl.values), std::move(ttl.dims), std::move(dp.values),
             std::move(dp.dims)};
 }

@@ -19,8 +19,8 @@ struct Supertonic3VoiceStyle {
 
     // Reads a style file: {"style_ttl": {"data": [[[…]]], "dims": [1, 50, 256], "type": "…"},
     // "style_dp": {… dims [1, 8, 16] …}}. The name is the file's name without its last extension.
-    // Throws Supertonic3Error voiceStyleLoadFailed (unreadable; undecodable, "decode: …") and
-    // voiceStyleShapeMismatch ("style_ttl" checked first).
+    // Throws Supertonic3Error voiceStyleLoadFailed (unreadable or over 16 MiB; undecodable, "decode: …";
+    // values that do not fill the dims exactly) and voiceStyleShapeMismatch ("style_ttl" checked first).
     static Supertonic3VoiceStyle load(const std::filesystem::path& file);
 
     friend bool operator==(const Supertonic3VoiceStyle&, const Supertonic3VoiceStyle&) = default;

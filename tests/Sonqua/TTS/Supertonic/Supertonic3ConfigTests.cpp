@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "Sonqua/TTS/Supertonic/Supertonic3Error.h"
 #include "Sonqua/TTS/Supertonic/Supertonic3VectorEstimator.h"
@@ -42,6 +43,20 @@ TEST(Supertonic3ConfigTest, DecodesWithExtraKeysAndRefusesAMissingOrMistypedFiel
     EXPECT_EQ(defaults.ae.baseChunkSize, 512);
     EXPECT_EQ(defaults.ttl.chunkCompressFactor, 6);
     EXPECT_EQ(defaults.ttl.latentDim, 24);
+}
+
+TEST(Supertonic3ConfigTest, AFractionOrABooleanIsNoIntegerAndDoesNotDecode) {
+    // Each would otherwise be read as an integer: 22050.7 as 22050, true as 1.
+    for (const char* sampleRate : {"22050.7", "24000.0", "true", "2.2e4"}) {
+        try {
+            Supertonic3Config::fromJSON(std::string(R"x({"ae":{"sample_rate":)x") + sampleRate +
+                                        R"x(,"base_chunk_size":512},"ttl":{"chunk_compress_factor":6,)x"
+                                        R"x("latent_dim":24}})x");
+            ADD_FAILURE() << sampleRate << " decoded";
+        } catch (const nlohmann::json::exception& error) {
+            EXPECT_NE(std::string(error.what()).find("ae.sample_rate"), std::string::npos) << error.what();
+        }
+    }
 }
 
 TEST(Supertonic3ConfigTest, QuantizationsMatchExactlyAndVariantsNameTheirDownloads) {

@@ -40,8 +40,8 @@ protected:
                 hub_.addFile(supertonicRepo, name, std::string(std::istreambuf_iterator<char>(in), {}));
             }
         }
-        hub_.addFile(supertonicRepo, "voice_styles/M3.json", "{}");
-        hub_.addFile(supertonicRepo, "voice_styles/F1.json", "{}");
+        hub_.addFile(supertonicRepo, "voice_styles/M3.json", ScriptedSupertonicModels::voiceStyleJSON());
+        hub_.addFile(supertonicRepo, "voice_styles/F1.json", ScriptedSupertonicModels::voiceStyleJSON());
     }
 
     fs::path folder() const { return modelsRoot() / "supertonic-3"; }
@@ -117,15 +117,44 @@ TEST_F(Supertonic3ModelStoreTest, AVoiceStyleIsFetchedAloneAndFoundAfterwards) {
     EXPECT_EQ(hub_.requests().size(), before);
     EXPECT_TRUE(logged("Supertonic3ResourceDownloader", "Supertonic-3 voice M3 found in cache"));
 
-    // The published file is no style: loading it fails to decode.
-    EXPECT_EQ(failure([&] {
-                  Supertonic3ResourceDownloader::loadVoiceStyle(Supertonic3Voice::m3, modelsRoot());
-              }).errorCase(),
-              Supertonic3Error::voiceStyleLoadFailed);
+    EXPECT_EQ(Supertonic3ResourceDownloader::loadVoiceStyle(Supertonic3Voice::m3, modelsRoot()).name, "M3");
+    EXPECT_EQ(hub_.requests().size(), before);
     EXPECT_EQ(failure([&] {
                   Supertonic3ResourceDownloader::downloadVoiceStyle(Supertonic3Voice::m5, modelsRoot());
               }).description(),
               "Supertonic3 download failed: voice M5 missing after download");
+}
+
+TEST_F(Supertonic3ModelStoreTest, AVoiceStyleCutOnTheHubIsNeverKeptAndIsFetchedAgainWhenGood) {
+    const std::string good = ScriptedSupertonicModels::voiceStyleJSON();
+    hub_.replaceFile(supertonicRepo, "voice_styles/M3.json", good.substr(0, 124));
+    const Supertonic3Error cut = failure(
+        [&] { Supertonic3ResourceDownloader::downloadVoiceStyle(Supertonic3Voice::m3, modelsRoot()); });
+    EXPECT_EQ(cut.errorCase(), Supertonic3Error::voiceStyleLoadFailed);
+    EXPECT_NE(cut.description().find("/M3.json: decode: "), std::string::npos) << cut.description();
+    // Nothing of the cut file stays, not even the folder it came in.
+    EXPECT_TRUE(fs::is_empty(folder() / "voice_styles"));
+
+    hub_.replaceFile(supertonicRepo, "voice_styles/M3.json", good);
+    const std::size_t before = fetchesOf("voice_styles/M3.json");
+    EXPECT_EQ(Supertonic3ResourceDownloader::loadVoiceStyle(Supertonic3Voice::m3, modelsRoot()).name, "M3");
+    EXPECT_EQ(fetchesOf("voice_styles/M3.json"), before + 1);
+}
+
+TEST_F(Supertonic3ModelStoreTest, ACachedVoiceStyleThatDoesNotLoadIsFetchedAgainOnce) {
+    fs::create_directories(folder() / "voice_styles");
+    std::ofstream(folder() / "voice_styles/M3.json") << "<html>Sign in</html>";
+    EXPECT_EQ(Supertonic3ResourceDownloader::downloadVoiceStyle(Supertonic3Voice::m3, modelsRoot()),
+              folder() / "voice_styles/M3.json");
+    EXPECT_EQ(fetchesOf("voice_styles/M3.json"), 1u);
+    const std::vector<std::string> lines = warnings("Supertonic3ResourceDownloader");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].starts_with("Cached Supertonic-3 voice M3 rejected (Supertonic3 voice style load "
+                                     "failed at " +
+                                     (folder() / "voice_styles/M3.json").string() + ": decode: "))
+        << lines[0];
+    EXPECT_TRUE(lines[0].ends_with("); fetching it again")) << lines[0];
+    EXPECT_EQ(Supertonic3VoiceStyle::load(folder() / "voice_styles/M3.json").ttlValues.size(), 50u * 256u);
 }
 
 TEST_F(Supertonic3ModelStoreTest, BucketsPadLatentLengthsAndLoadOnceOnTheNeuralEngine) {
@@ -209,6 +238,16 @@ TEST_F(Supertonic3ModelStoreTest, ABadConfigurationWarnsAndKeepsTheDefaults) {
                                 Supertonic3VectorEstimator::aneBucketed(Quantization::int4));
     other.loadIfNeeded();
     EXPECT_EQ(other.config().ae.sampleRate, 24000);
+
+    // A file far larger than any configuration is not read at all.
+    fs::resize_file(folder() / "tts.json", std::uintmax_t{2} << 20);
+    Supertonic3ModelStore huge(modelsRoot(), platform::ComputeUnits::all,
+                               Supertonic3VectorEstimator::aneBucketed(Quantization::int4));
+    huge.loadIfNeeded();
+    EXPECT_EQ(huge.config(), Supertonic3Config::defaults());
+    EXPECT_EQ(warnings("Supertonic3ModelStore").back(),
+              "Failed to decode tts.json (cannot read " + (folder() / "tts.json").string() +
+                  ": the file is larger than 1048576 bytes); using compile-time defaults");
 }
 
 TEST_F(Supertonic3ModelStoreTest, AFailedLoadLeavesTheStoreUnloadedAndTheNextCallLoadsAgain) {

@@ -74,12 +74,39 @@ TEST_F(Supertonic3VoiceStyleTest, LoadsFlattenedValuesAndNamesTheStyleAfterItsFi
     EXPECT_EQ(style.ttlValues[257], 257.0f);
     EXPECT_EQ(style.dpValues.size(), 128u);
     EXPECT_EQ(Supertonic3VoiceStyle::load(write("my.voice.json", json.dump())).name, "my.voice");
+}
 
-    // Fewer values than the dims promise still load; the synthesizer refuses them.
-    nlohmann::json shortDp = json;
-    shortDp["style_dp"]["data"] =
-        nlohmann::json::array({nlohmann::json::array({nlohmann::json::array({1.0})})});
-    EXPECT_EQ(Supertonic3VoiceStyle::load(write("short.json", shortDp.dump())).dpValues.size(), 1u);
+TEST_F(Supertonic3VoiceStyleTest, ValuesThatDoNotFillTheDimsFailNamingTheFile) {
+    const std::string one = "{\"data\":[[[0.5]]],\"type\":\"float32\",\"dims\":";
+    const nlohmann::json full = {{"style_ttl", component({1, 50, 256})}, {"style_dp", component({1, 8, 16})}};
+    nlohmann::json longDp = full;
+    longDp["style_dp"]["data"][0][0].push_back(1.0);
+    const struct {
+        const char* name;
+        std::string text;
+        std::string problem;
+    } cases[] = {
+        // The style of a file cut on the hub: whole JSON, real dims, one value each.
+        {"one.json", "{\"style_ttl\":" + one + "[1,50,256]},\"style_dp\":" + one + "[1,8,16]}}",
+         "style_ttl holds 1 values where its dims need 12800"},
+        {"long.json", longDp.dump(), "style_dp holds 129 values where its dims need 128"},
+    };
+    for (const auto& c : cases) {
+        const fs::path file = write(c.name, c.text);
+        const Supertonic3Error error = failure(file);
+        EXPECT_EQ(error.errorCase(), Supertonic3Error::voiceStyleLoadFailed) << c.name;
+        EXPECT_EQ(error.description(),
+                  "Supertonic3 voice style load failed at " + file.string() + ": " + c.problem);
+    }
+}
+
+TEST_F(Supertonic3VoiceStyleTest, AFileLargerThanAnyStyleIsNotRead) {
+    const fs::path file = write("huge.json", "{}");
+    fs::resize_file(file, std::uintmax_t{17} << 20);
+    const Supertonic3Error error = failure(file);
+    EXPECT_EQ(error.errorCase(), Supertonic3Error::voiceStyleLoadFailed);
+    EXPECT_NE(error.description().find("larger than"), std::string::npos) << error.description();
+    EXPECT_TRUE(error.description().starts_with("Supertonic3 voice style load failed at " + file.string()));
 }
 
 TEST_F(Supertonic3VoiceStyleTest, UnreadableUndecodableAndMisshapenFilesFailNamingWhy) {

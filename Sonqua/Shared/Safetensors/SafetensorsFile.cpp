@@ -15,7 +15,8 @@ namespace sonqua {
 
 namespace {
 
-using nlohmann::json;
+// The header keeps its own key order: entries are read, and the first bad one reported, as the file has them.
+using json = nlohmann::ordered_json;
 
 constexpr std::int64_t int64Max = std::numeric_limits<std::int64_t>::max();
 constexpr std::size_t headerLengthBytes = 8;

@@ -107,6 +107,22 @@ TEST(SafetensorsFileTest, NamesTheFailedCheckWithItsValues) {
     }
 }
 
+TEST(SafetensorsFileTest, TheFirstBadEntryInTheFilesOwnOrderIsTheOneReported) {
+    // Sorted, "alpha" would come first; the file has "zeta" first.
+    const std::string header = R"({"zeta":{"dtype":"F32","shape":["1"],"data_offsets":[0,4]},)"
+                               R"("mid":{"dtype":"F32","shape":[1],"data_offsets":[0,4]},)"
+                               R"("alpha":{"dtype":"F32","shape":[1],"data_offsets":[8,4]}})";
+    for (const SafetensorsHeaderRules rules :
+         {SafetensorsHeaderRules::permissive, SafetensorsHeaderRules::strict}) {
+        try {
+            SafetensorsFile::parse(safetensorsBytes(header, "0123"), rules);
+            ADD_FAILURE() << "accepted";
+        } catch (const SafetensorsError& error) {
+            EXPECT_EQ(error.message(), "bad shape for 'zeta'");
+        }
+    }
+}
+
 TEST(SafetensorsFileTest, AHeaderThatIsNoJsonObjectOrArrayCarriesTheParsersText) {
     for (const std::string header : {"not json", "5", "\"text\"", ""}) {
         try {

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+#include <nlohmann/json.hpp>
 
 #include "Platform/ML/DictionaryFeatureProvider.h"
 #include "Platform/ML/MultiArray.h"
@@ -50,7 +51,13 @@ bool isJSONObjectText(std::string_view text) {
 
 Vocabulary loadCohereVocabulary(const fs::path& vocabDir) {
     const std::string text = VocabularyFile::read(vocabDir / ModelNames::CohereTranscribe::vocab);
-    std::optional<Vocabulary> vocabulary = VocabularyFile::parse(text);
+    std::optional<Vocabulary> vocabulary;
+    try {
+        vocabulary = VocabularyFile::parse(text);
+    } catch (const nlohmann::json::exception& error) {
+        throw CohereAsrError::modelNotFound(std::string("Invalid vocab.json format (not JSON: ") +
+                                            error.what() + ")");
+    }
     if (!vocabulary || !isJSONObjectText(text)) {
         throw CohereAsrError::modelNotFound("Invalid vocab.json format");
     }

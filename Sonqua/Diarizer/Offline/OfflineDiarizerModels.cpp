@@ -1,6 +1,7 @@
 #include "Sonqua/Diarizer/Offline/OfflineDiarizerModels.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -135,7 +136,13 @@ std::vector<double> OfflineDiarizerModels::readPldaPsi(const fs::path& root) {
     }
     // Reading stops at the same limit should the file grow in between.
     const std::string text = platform::readFile(*file, maxParametersBytes);
-    const nlohmann::json parameters = nlohmann::json::parse(text);
+    nlohmann::json parameters;
+    try {
+        parameters = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::exception& error) {
+        throw OfflineDiarizationError::processingFailed("Failed to parse " + file->filename().string() +
+                                                        ": " + error.what());
+    }
     const auto fail = [] {
         return OfflineDiarizationError::processingFailed("Failed to decode PLDA psi parameters");
     };
@@ -169,6 +176,11 @@ std::vector<double> OfflineDiarizerModels::readPldaPsi(const fs::path& root) {
             (static_cast<std::uint32_t>(at[2]) << 16) | (static_cast<std::uint32_t>(at[3]) << 24);
         float value;
         std::memcpy(&value, &bits, sizeof value);
+        // A NaN or infinite variance would put every embedding in one speaker without a word.
+        if (!std::isfinite(value)) {
+            throw OfflineDiarizationError::processingFailed("PLDA psi value " + std::to_string(i) + " in " +
+                                                            file->filename().string() + " is not finite");
+        }
         values[i] = value;
     }
     return values;

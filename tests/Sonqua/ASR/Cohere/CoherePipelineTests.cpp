@@ -266,6 +266,13 @@ TEST(CoherePipelineTests, LoadingAndDecodingFailuresNameTheirCause) {
         EXPECT_EQ(cohereErrorMessage([&] { loadScripted(scripted); }),
                   "Model not found: Invalid vocab.json format");
     }
+    // Text that is no JSON fails with the engine's error naming the file, not the parser's alone.
+    CohereOptions notJSON;
+    notJSON.vocabularyJSON = R"({"0": "a",)";
+    ScriptedCohereModels cut(notJSON);
+    const std::string cutMessage = cohereErrorMessage([&] { loadScripted(cut); });
+    EXPECT_TRUE(cutMessage.starts_with("Model not found: Invalid vocab.json format (not JSON: "))
+        << cutMessage;
 
     struct Case {
         CohereOptions options;

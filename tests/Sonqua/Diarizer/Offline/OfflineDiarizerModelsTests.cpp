@@ -149,11 +149,20 @@ TEST_F(PldaPsiTest, BadParametersFailWithTheirMessage) {
         {R"({"tensors": {"psi": {"data_base64": "QUF"}}})",
          "Processing failed: Failed to decode PLDA psi parameters"},
         {R"([1, 2])", "Processing failed: Failed to decode PLDA psi parameters"},
+        // NaN, then 1.0 and +infinity: either would put every embedding in one speaker.
+        {R"({"tensors": {"psi": {"data_base64": "AADAfw=="}}})",
+         "Processing failed: PLDA psi value 0 in plda-parameters.json is not finite"},
+        {R"({"tensors": {"psi": {"data_base64": "AACAPwAAgH8="}}})",
+         "Processing failed: PLDA psi value 1 in plda-parameters.json is not finite"},
     };
     for (const auto& c : cases) {
         write(root_.path() / "plda-parameters.json", c.json);
         EXPECT_EQ(readFailure(), c.message) << c.json;
     }
+    // Text that is no JSON names the file, not only the parser's complaint.
+    write(root_.path() / "plda-parameters.json", R"({"tensors": )");
+    EXPECT_TRUE(readFailure().starts_with("Processing failed: Failed to parse plda-parameters.json: "))
+        << readFailure();
     write(root_.path() / "plda-parameters.json", std::string((16u << 20) + 1, ' '));
     EXPECT_EQ(readFailure(), "Processing failed: PLDA parameters file is too large");
 }

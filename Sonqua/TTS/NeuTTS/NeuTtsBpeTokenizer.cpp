@@ -1,5 +1,8 @@
 #include "Sonqua/TTS/NeuTTS/NeuTtsBpeTokenizer.h"
 
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -13,8 +16,18 @@ namespace sonqua {
 
 namespace {
 
+// Far above any real tokenizer.json (about 10 MB); a bigger file is not read into memory.
+constexpr std::uintmax_t maxTokenizerFileBytes = std::uintmax_t{128} << 20;
+
 nlohmann::json readRoot(const std::filesystem::path& path) {
-    nlohmann::json root = nlohmann::json::parse(platform::readFile(path));
+    std::error_code sizeError;
+    const std::uintmax_t size = std::filesystem::file_size(path, sizeError);
+    if (!sizeError && size > maxTokenizerFileBytes) {
+        throw NeuTtsTokenizerError::malformedTokenizerJson(
+            path.string() + " is " + std::to_string(size) + " bytes, more than the " +
+            std::to_string(maxTokenizerFileBytes) + " allowed");
+    }
+    nlohmann::json root = nlohmann::json::parse(platform::readFile(path, maxTokenizerFileBytes));
     if (!root.is_object()) {
         throw NeuTtsTokenizerError::malformedTokenizerJson("root is not an object");
     }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <limits>
 #include <optional>
+#include <system_error>
 
 #include <nlohmann/json.hpp>
 
@@ -56,11 +57,19 @@ std::string NeuTtsPrompt::cleaned(std::string_view text) {
 }
 
 NeuTtsPrompt::SpeakerReference NeuTtsPrompt::readSpeakerReference(const std::filesystem::path& file) {
-    const std::string bytes = platform::readFile(file);
-    const nlohmann::json root = nlohmann::json::parse(bytes, nullptr, false);
     const auto fail = [&file](const std::string& reason) {
         return NeuTtsPromptError::invalidSpeakerReference(file.string(), reason);
     };
+    // Far above a real reference (a few thousand codes); a bigger file is not read into memory.
+    constexpr std::uintmax_t maxReferenceBytes = std::uintmax_t{16} << 20;
+    std::error_code sizeError;
+    const std::uintmax_t size = std::filesystem::file_size(file, sizeError);
+    if (!sizeError && size > maxReferenceBytes) {
+        throw fail("the file is " + std::to_string(size) + " bytes, more than the " +
+                   std::to_string(maxReferenceBytes) + " allowed");
+    }
+    const std::string bytes = platform::readFile(file, maxReferenceBytes);
+    const nlohmann::json root = nlohmann::json::parse(bytes, nullptr, false);
     if (root.is_discarded() || !root.is_object()) {
         throw fail("not a JSON object");
     }

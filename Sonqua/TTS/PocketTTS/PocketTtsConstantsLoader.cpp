@@ -56,12 +56,29 @@ bool fileExists(const std::filesystem::path& path) {
     return std::filesystem::exists(path, error);
 }
 
+// Far above any file of a pack (the text embedding table and a 24-layer voice are tens of megabytes);
+// a bigger file is not read into memory.
+constexpr std::uintmax_t maxConstantsFileBytes = std::uintmax_t{256} << 20;
+
+// The whole file of at most maxConstantsFileBytes; a bigger one is malformed, named, checked before
+// reading (a read still stops at the limit should the file grow meanwhile).
+std::string readCapped(const std::filesystem::path& path) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (!error && size > maxConstantsFileBytes) {
+        throw LoadError(LoadError::malformed,
+                        path.filename().string() + " is " + std::to_string(size) + " bytes, more than the " +
+                            std::to_string(maxConstantsFileBytes) + " a PocketTTS file may have");
+    }
+    return platform::readFile(path, maxConstantsFileBytes);
+}
+
 // The whole file; a missing one is fileNotFound [name].
 std::string readExisting(const std::filesystem::path& path, const std::string& name) {
     if (!fileExists(path)) {
         throw LoadError(LoadError::fileNotFound, name);
     }
-    return platform::readFile(path);
+    return readCapped(path);
 }
 
 // The little-endian floats of the bytes, in one copy; 1 to 3 trailing bytes are left out.
@@ -164,7 +181,7 @@ std::optional<LayerTensor> layerTensor(std::string_view name) {
 
 PocketTtsVoiceCacheSnapshot loadVoiceSnapshot(const std::filesystem::path& path,
                                               const std::string& voiceName) {
-    const SafetensorsFile file = parseSafetensors(platform::readFile(path), voiceName);
+    const SafetensorsFile file = parseSafetensors(readCapped(path), voiceName);
     const std::string label = voiceName + ".safetensors: ";
 
     std::map<std::int64_t, const SafetensorsEntry*> caches;

@@ -144,9 +144,11 @@ MimiState loadMimiInitialState(const std::filesystem::path& packFolder, const Po
         auto tensor = MultiArray::make(shape, MultiArrayDataType::float32);
         const std::filesystem::path file = folder / (name + ".bin");
         std::error_code error;
-        if (tensor->count() > 0 && std::filesystem::exists(file, error)) {
-            const std::string bytes = platform::readFile(file);
-            if (bytes.size() == tensor->count() * sizeof(float)) {
+        const std::size_t expectedBytes = tensor->count() * sizeof(float);
+        // Only a file of exactly the tensor's size is used, so nothing larger is ever read.
+        if (tensor->count() > 0 && std::filesystem::file_size(file, error) == expectedBytes && !error) {
+            const std::string bytes = platform::readFile(file, expectedBytes);
+            if (bytes.size() == expectedBytes) {
                 std::memcpy(tensor->data<float>(), bytes.data(), bytes.size());
             }
         }

@@ -139,6 +139,18 @@ TEST_F(NeuTtsBpeTokenizerTest, AFileWithoutItsFieldsIsMalformed) {
     badPattern["pre_tokenizer"] = {{"type", "Split"}, {"pattern", {{"Regex", "("}}}};
     EXPECT_THROW(tokenizer(badPattern), platform::Error);
     EXPECT_THROW(NeuTtsBpeTokenizer(folder_.path() / "absent.json"), platform::FileError);
+
+    // Sparse, and never read.
+    const auto huge = folder_.path() / "tokenizer.json";
+    tamsel::testing::writeFile(huge, "{}");
+    std::filesystem::resize_file(huge, std::uintmax_t{6} << 30);
+    try {
+        NeuTtsBpeTokenizer{huge};
+        ADD_FAILURE() << "read";
+    } catch (const NeuTtsTokenizerError& error) {
+        EXPECT_EQ(error.description(), "Malformed tokenizer.json: " + huge.string() +
+                                           " is 6442450944 bytes, more than the 134217728 allowed");
+    }
 }
 
 } // namespace

@@ -150,6 +150,15 @@ TEST_F(NeuTtsPromptTest, SpeakerReferencesAreCheckedAsTheyAreRead) {
                       "Invalid speaker reference " + file.string() + ": " + entry.reason);
         }
     }
+    // Sparse, and never read.
+    std::filesystem::resize_file(file, std::uintmax_t{6} << 30);
+    try {
+        NeuTtsPrompt::readSpeakerReference(file);
+        ADD_FAILURE() << "read";
+    } catch (const NeuTtsPromptError& error) {
+        EXPECT_EQ(error.description(), "Invalid speaker reference " + file.string() +
+                                           ": the file is 6442450944 bytes, more than the 16777216 allowed");
+    }
 }
 
 } // namespace

@@ -137,6 +137,25 @@ TEST_F(PocketTtsConstantsLoaderTest, NamesTheMissingFileOrTheTokenizersError) {
     EXPECT_EQ(loadFailure(), (Failure{LoadError::fileNotFound, "bos_emb"}));
 }
 
+TEST_F(PocketTtsConstantsLoaderTest, AFileFarLargerThanAnyPackFileIsNotRead) {
+    writePack();
+    writeConstant("alba.safetensors", "");
+    // Sparse: 6 GiB of nothing costs no disk and, unread, no memory.
+    const std::uintmax_t huge = std::uintmax_t{6} << 30;
+    const std::string more = " is 6442450944 bytes, more than the 268435456 a PocketTTS file may have";
+    const struct {
+        const char* file;
+        std::function<void()> load;
+    } cases[] = {
+        {"text_embed_table.bin", [this] { PocketTtsConstantsLoader::load(pack()); }},
+        {"alba.safetensors", [this] { PocketTtsConstantsLoader::loadVoice("alba", pack()); }},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::resize_file(constants() / c.file, huge);
+        EXPECT_EQ(failureOf(c.load), (Failure{LoadError::malformed, c.file + more})) << c.file;
+    }
+}
+
 // One voice layer: a cache of shape [2, 1, positions, 16, 64] counting from `first`, and its offset.
 std::vector<SafetensorsTestTensor> voiceLayer(int layer, std::int64_t positions, float first,
                                               std::int64_t offset) {

@@ -34,7 +34,8 @@ namespace sonqua {
 // encoder is steered by a language prompt id, whose LSTM prediction network runs through whichever
 // decoder-step stages the model set has, and which emits language-tag tokens among its text. One
 // recognizer per stream; its public operations are thread-safe and run one at a time (one lock
-// held through each).
+// held through each); the partial callback runs inside them and must not call the manager, which
+// would wait for its own lock for good.
 class StreamingNemotronMultilingualAsrManager {
 public:
     // Without a configuration the stages run on the CPU and the Neural Engine with low-precision
@@ -157,7 +158,8 @@ public:
     void decodeEncodedChunk(const std::shared_ptr<platform::MultiArray>& encoded,
                             const std::shared_ptr<platform::MultiArray>& encoderProj);
 
-    // Receives the running transcript after each chunk that emitted tokens, on the decoding thread.
+    // Receives the running transcript after each chunk that emitted tokens, on the decoding thread,
+    // inside the operation that decoded the chunk and under its lock: it must not call the manager.
     void setPartialCallback(std::function<void(const std::string&)> callback);
     // The prompt id the encoder is steered with from the next encoded chunk on. Throws
     // ASRError.processingFailed for an id outside 32 bits.

@@ -54,11 +54,11 @@ platform::ModelConfiguration UnifiedAsrManager::configuration() const {
 
 void UnifiedAsrManager::loadModelsFrom(const fs::path& folder) {
     std::lock_guard lock(mutex_);
-    logger_.info("Loading Parakeet Unified CoreML models from " + folder.string() + "...");
+    logger_.info("Loading Parakeet Unified offline CoreML models from " + folder.string() + "...");
     // The mel front end covers the zero-padded 15 s window each encoder run takes.
     models_.load(folder, std::string(ModelNames::ParakeetUnified::offlineEncoderFile(encoderPrecision_)),
                  config_, encoderPrecision_, configuration_, 15 * config_.sampleRate, logger_);
-    logger_.info("Parakeet Unified offline models loaded.");
+    logger_.info("Parakeet Unified offline models loaded (15 s window, 2 s overlap).");
 }
 
 void UnifiedAsrManager::loadModels(const std::optional<fs::path>& baseFolder,

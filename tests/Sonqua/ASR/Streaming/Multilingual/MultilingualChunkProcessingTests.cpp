@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/Foundation/Error.h"
@@ -116,6 +117,24 @@ TEST(MultilingualChunkProcessing, TheCallbackGetsTheWholeTranscriptAfterChunksWi
     }
     EXPECT_EQ(transcripts, (std::vector<std::string>{"a", "a b"}));
     EXPECT_DOUBLE_EQ(manager->snapshot().accumulatedTokenTimings[1].startTime, 14 * 0.08);
+}
+
+// The callback runs inside the call that decoded the chunk, on its thread and before it returns, so
+// with the manager's lock held: the header's warning that it must not call the manager stands on this.
+TEST(MultilingualChunkProcessing, TheCallbackRunsInsideTheDecodingCallOnItsThread) {
+    if (runInFreshProcess(withoutRescue)) {
+        return;
+    }
+    ScriptedNemotronMultilingualModels models(fusedOptions({{0, {1}}}));
+    auto manager = boundManager(models);
+    const std::thread::id caller = std::this_thread::get_id();
+    std::vector<std::string> events;
+    manager->setPartialCallback([&](const std::string& text) {
+        events.push_back(std::this_thread::get_id() == caller ? "callback " + text : "other thread");
+    });
+    manager->decodeChunk(loud(), std::nullopt);
+    events.push_back("returned");
+    EXPECT_EQ(events, (std::vector<std::string>{"callback a", "returned"}));
 }
 
 TEST(MultilingualChunkProcessing, TheSpeculativeSwitchIsReadPerChunk) {

@@ -10,6 +10,7 @@
 #include "Sonqua/Vocabulary/CtcModels.h"
 #include "Sonqua/Vocabulary/CtcTokenizer.h"
 #include "tests/Sonqua/ASR/AsrErrorMessage.h"
+#include "tests/Sonqua/ASR/RecognizerLog.h"
 #include "tests/Sonqua/ASR/Streaming/SpokenTermScene.h"
 #include "tests/Support/ScriptedUnifiedModels.h"
 
@@ -52,6 +53,16 @@ TEST_F(UnifiedAsrManagerTest, NeedsItsModelsAndTranscribesNothingFromNoAudio) {
     load({{3, {1}}});
     EXPECT_EQ(manager_->transcribe(std::vector<float>{}), "");
     EXPECT_TRUE(models_->encoderMelLengths().empty());
+}
+
+TEST_F(UnifiedAsrManagerTest, LoadingSaysItIsTheOfflineSetWithItsWindows) {
+    const tamsel::testing::RecognizerLog log("UnifiedOffline");
+    load({{3, {1}}});
+    const std::vector<std::string> messages = log.messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.front(),
+              "Loading Parakeet Unified offline CoreML models from " + models_->folder().string() + "...");
+    EXPECT_EQ(messages.back(), "Parakeet Unified offline models loaded (15 s window, 2 s overlap).");
 }
 
 TEST_F(UnifiedAsrManagerTest, DecodesEachWindowFromAFreshStateAndMergesThemOnTheGlobalFrameAxis) {

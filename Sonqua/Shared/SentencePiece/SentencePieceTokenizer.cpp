@@ -13,8 +13,6 @@ namespace sonqua {
 namespace {
 
 constexpr std::string_view spaceMarker = "\u2581";
-// The entry of a text that only begins pieces.
-constexpr int prefixOnly = -2;
 
 // The byte offset of every scalar's start, and the text's length at the end.
 std::vector<std::size_t> scalarOffsets(std::string_view text) {
@@ -36,30 +34,19 @@ SentencePieceTokenizer::SentencePieceTokenizer(std::string_view modelData)
     float lowestScore = 0;
     for (std::size_t id = 0; id < pieces_.size(); ++id) {
         const SentencePieceProto::Piece& piece = pieces_[id];
-        pieceToId_.insert_or_assign(piece.piece, static_cast<int>(id));
+        pieceTrie_.insert(piece.piece, static_cast<int>(id));
         maxPieceLength_ = std::max(maxPieceLength_, platform::codePoints(piece.piece).size());
         lowestScore = std::min(lowestScore, piece.score);
     }
     unknownScore_ = lowestScore - 10.0F;
-    // Every shorter prefix of a piece, at scalar boundaries, so that the search stops extending a
-    // candidate as soon as no piece starts with it.
-    for (const SentencePieceProto::Piece& piece : pieces_) {
-        const std::string_view text = piece.piece;
-        for (std::size_t end = 0; end < text.size();) {
-            end += platform::decodeUtf8(text.substr(end)).length;
-            if (end < text.size()) {
-                pieceToId_.try_emplace(std::string(text.substr(0, end)), prefixOnly);
-            }
-        }
-    }
     for (std::size_t byte = 0; byte < byteToId_.size(); ++byte) {
         byteToId_[byte] = pieceId(fmt::format("<0x{:02X}>", byte));
     }
 }
 
 int SentencePieceTokenizer::pieceId(std::string_view text) const {
-    const auto found = pieceToId_.find(text);
-    return found == pieceToId_.end() || found->second == prefixOnly ? -1 : found->second;
+    const int node = pieceTrie_.walk(SentencePieceTrie::root, text);
+    return node == SentencePieceTrie::none ? -1 : pieceTrie_.pieceAt(node);
 }
 
 std::vector<int> SentencePieceTokenizer::encode(std::string_view text) const {
@@ -91,15 +78,17 @@ std::vector<int> SentencePieceTokenizer::encode(std::string_view text) const {
     for (std::size_t start = 0; start < count; ++start) {
         bool singleScalarPiece = false;
         const std::size_t longest = std::min(maxPieceLength_, count - start);
+        int node = SentencePieceTrie::root;
         for (std::size_t length = 1; length <= longest; ++length) {
-            const std::string_view candidate(normalized.data() + offsets[start],
-                                             offsets[start + length] - offsets[start]);
-            const auto found = pieceToId_.find(candidate);
-            if (found == pieceToId_.end()) {
+            // One more scalar onto the candidate; it ends where no piece goes on.
+            node = pieceTrie_.walk(node,
+                                   std::string_view(normalized.data() + offsets[start + length - 1],
+                                                    offsets[start + length] - offsets[start + length - 1]));
+            if (node == SentencePieceTrie::none) {
                 break;
             }
-            const int id = found->second;
-            if (id == prefixOnly) {
+            const int id = pieceTrie_.pieceAt(node);
+            if (id == SentencePieceTrie::none) {
                 continue;
             }
             if (length == 1) {

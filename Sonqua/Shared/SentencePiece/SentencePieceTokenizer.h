@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "Sonqua/Shared/SentencePiece/SentencePieceProto.h"
+#include "Sonqua/Shared/SentencePiece/SentencePieceTrie.h"
 
 namespace sonqua {
 
@@ -35,17 +35,12 @@ public:
     int pieceId(std::string_view text) const;
 
 private:
-    struct TransparentHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-    };
-
     // Appends the byte-piece ids of the scalar's UTF-8 bytes, or nothing when one byte has none.
     void appendByteFallback(std::string_view scalar, std::vector<int>& ids) const;
 
     std::vector<SentencePieceProto::Piece> pieces_;
-    // Piece texts to their ids, and the texts that only begin pieces to a mark of their own.
-    std::unordered_map<std::string, int, TransparentHash, std::equal_to<>> pieceToId_;
+    // Piece texts to their ids.
+    SentencePieceTrie pieceTrie_;
     std::size_t maxPieceLength_ = 0;
     // The id of the piece "<0xHH>" for each byte; -1 where the model has none.
     std::array<int, 256> byteToId_{};

@@ -47,6 +47,29 @@ TEST(SentencePieceTokenizerTest, SpacesBecomeMarkersAndOneMarkerLeadsTheText) {
     EXPECT_EQ(tokenizer.maxPieceLength(), 5U);
 }
 
+// One piece of 100,000 bytes once made the tokenizer keep every prefix of it (about 5 GB) and a long
+// run of its character cost the cube of the run's length, a substring hashed per candidate; now each
+// piece byte is kept once and a candidate grows by one trie step.
+TEST(SentencePieceTokenizerTest, OneHugePieceCostsItsOwnLengthAndALongRunOfItsCharacterEncodes) {
+    const std::string huge(100000, 'a');
+    const SentencePieceTokenizer tokenizer = tokenizerOf({
+        {"<unk>", 0, SentencePieceType::unknown},
+        {"\u2581", -1},
+        {"a", -1},
+        {huge, -1},
+        {"aa", -1.5},
+    });
+    EXPECT_EQ(tokenizer.maxPieceLength(), huge.size());
+    EXPECT_EQ(tokenizer.pieceId(huge), 3);
+    EXPECT_EQ(tokenizer.pieceId(huge.substr(0, 500)), -1);
+    EXPECT_EQ(tokenizer.pieceId("aa"), 4);
+    // The pieces "aa" at -1.5 beat two "a" at -2, and of equal paths the one whose last piece is
+    // longest wins: the ids are those of the plain search.
+    std::vector<int> expected{1, 2};
+    expected.insert(expected.end(), 2000, 4);
+    EXPECT_EQ(tokenizer.encode(std::string(4001, 'a')), expected);
+}
+
 TEST(SentencePieceTokenizerTest, UncoveredScalarsTakeTheirBytePiecesOrVanish) {
     std::vector<SentencePieceModelPiece> pieces{{"\u2581", -1}, {"a", -1}, {"b", -1}};
     const std::vector<SentencePieceModelPiece> bytes = tamsel::testing::sentencePieceBytePieces();

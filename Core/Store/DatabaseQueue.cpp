@@ -19,9 +19,12 @@ struct OwnerMark {
     ~OwnerMark() { owner = std::thread::id(); }
 };
 
+std::atomic<std::uint64_t> queuesMade{0};
+
 } // namespace
 
-DatabaseQueue::DatabaseQueue(std::unique_ptr<Database> database) : database_(std::move(database)) {
+DatabaseQueue::DatabaseQueue(std::unique_ptr<Database> database)
+    : database_(std::move(database)), serial_(++queuesMade) {
     auto row = database_->fetchOne("PRAGMA query_only");
     connectionIsQueryOnly_ = row && row->integer("query_only") != 0;
     // Changes made before the queue existed (migrations) are nobody's news.
@@ -68,10 +71,22 @@ void DatabaseQueue::performWrite(const std::function<void(Database&)>& body) {
             throw;
         }
         changedTables = database.takeCommittedTableChanges();
+        for (const std::string& table : changedTables) {
+            ++commitsByTable_[table];
+        }
     }
     if (!changedTables.empty()) {
         notifyObservers(changedTables);
     }
+}
+
+std::uint64_t DatabaseQueue::commitsChanging(const std::string& table) const {
+    // Only the thread that holds the connection reads the counts while no write can change them.
+    if (owner_.load() != std::this_thread::get_id()) {
+        throw DatabaseError(SQLITE_MISUSE, "commit counts are read inside an operation of their queue");
+    }
+    const auto found = commitsByTable_.find(table);
+    return found == commitsByTable_.end() ? 0 : found->second;
 }
 
 DatabaseQueue::ObserverID DatabaseQueue::addChangeObserver(ChangeObserver observer) {

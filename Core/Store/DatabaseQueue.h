@@ -50,6 +50,13 @@ public:
     ObserverID addChangeObserver(ChangeObserver observer);
     void removeChangeObserver(ObserverID id);
 
+    // How many committed writes of this queue changed `table`. Asked inside one of its operations, the
+    // count is that of the writes the operation sees, so a reader can tell whether a table changed since
+    // an earlier read without reading it; asked outside one, it fails with a DatabaseError.
+    std::uint64_t commitsChanging(const std::string& table) const;
+    // Tells this queue from every other one of the process, those closed before it included.
+    std::uint64_t serial() const { return serial_; }
+
 private:
     using Operation = void (DatabaseQueue::*)(const std::function<void(Database&)>&);
 
@@ -70,6 +77,9 @@ private:
     void notifyObservers(const std::set<std::string>& changedTables);
 
     std::unique_ptr<Database> database_;
+    const std::uint64_t serial_;
+    // Counted under `mutex_` as each write commits.
+    std::map<std::string, std::uint64_t, std::less<>> commitsByTable_;
     // Whether the connection was opened query-only; reads then leave the mode as it is.
     bool connectionIsQueryOnly_ = false;
     std::mutex mutex_;

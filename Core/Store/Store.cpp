@@ -158,40 +158,74 @@ std::optional<MeetingAudioFiles> Store::deleteMeeting(const platform::UUID& meet
 }
 
 std::optional<Store::WholeMeeting> Store::meeting(const platform::UUID& meetingID) const {
-    return read([&](Database& database) -> std::optional<WholeMeeting> {
+    std::optional<MarkedMeeting> marked = markedMeeting(meetingID);
+    if (!marked) {
+        return std::nullopt;
+    }
+    return std::move(marked->whole);
+}
+
+std::optional<Store::MarkedMeeting> Store::markedMeeting(const platform::UUID& meetingID) const {
+    std::optional<MeetingChanges> all = meetingChanges(meetingID, MeetingMark{});
+    if (!all) {
+        return std::nullopt;
+    }
+    return MarkedMeeting{WholeMeeting{std::move(all->meeting), std::move(all->segments),
+                                      std::move(*all->speakerTurns), std::move(all->notes)},
+                         all->mark};
+}
+
+std::optional<Store::MeetingChanges> Store::meetingChanges(const platform::UUID& meetingID,
+                                                           const MeetingMark& since) const {
+    return read([&](Database& database) -> std::optional<MeetingChanges> {
         auto meetingRow = database.fetchOne("SELECT * FROM meeting WHERE id = ?", {meetingID});
         if (!meetingRow) {
             return std::nullopt;
         }
-        // Row by row: a long meeting's rows are never all held at once beside the records made of them.
-        std::vector<Segment> segments;
-        segments.reserve(static_cast<std::size_t>(
-            database.fetchOne("SELECT count(*) AS count FROM segment WHERE meeting_id = ?", {meetingID})
-                ->integer("count")));
-        // In row order, which the meeting's index gives as it is, and sorted by start here: sorting in SQL
-        // would copy every row, word timings and all, into a sorter first. SQLite's sort keeps equal starts
-        // in row order, and so does this one.
+        const std::uint64_t serial = dbQueue_->serial();
+        const std::uint64_t turnCommits = dbQueue_->commitsChanging("speaker_turn");
+        const bool known = since.storeSerial == serial;
+        MeetingChanges changes;
+        changes.since = known ? since : MeetingMark{serial, 0, 0};
+        changes.mark = changes.since;
+        const bool everything = !known || since == MeetingMark{serial, 0, 0};
+        if (everything) {
+            // Row by row: a long meeting's rows are never all held at once beside the records made of them.
+            changes.segments.reserve(static_cast<std::size_t>(
+                database.fetchOne("SELECT count(*) AS count FROM segment WHERE meeting_id = ?", {meetingID})
+                    ->integer("count")));
+        }
+        // In row order, which the meeting's index gives as it is (the rows after a mark are found in it
+        // at once), and sorted by start here: sorting in SQL would copy every row, word timings and all,
+        // into a sorter first. SQLite's sort keeps equal starts in row order, and so does this one.
         database.forEachSteppedRow(
             "SELECT " + std::string(Records::segmentColumns) +
-                " FROM segment WHERE meeting_id = ? ORDER BY rowid",
-            {meetingID}, [&segments](const SteppedRow& row) { segments.push_back(Records::segment(row)); });
+                ", rowid FROM segment WHERE meeting_id = ? AND rowid > ? ORDER BY rowid",
+            {meetingID, changes.since.lastSegmentRow}, [&changes](const SteppedRow& row) {
+                changes.segments.push_back(Records::segment(row));
+                changes.mark.lastSegmentRow = row.integer(7);
+            });
         const auto byStart = [](const Segment& first, const Segment& second) {
             return first.startMs < second.startMs;
         };
-        if (!std::is_sorted(segments.begin(), segments.end(), byStart)) {
-            std::stable_sort(segments.begin(), segments.end(), byStart);
+        if (!std::is_sorted(changes.segments.begin(), changes.segments.end(), byStart)) {
+            std::stable_sort(changes.segments.begin(), changes.segments.end(), byStart);
         }
-        std::vector<SpeakerTurn> turns;
-        database.forEachRow("SELECT * FROM speaker_turn WHERE meeting_id = ? ORDER BY start_ms", {meetingID},
-                            [&turns](Row row) {
-                                turns.push_back(SpeakerTurn{row.integer("speaker"), row.integer("start_ms"),
-                                                            row.integer("end_ms")});
-                            });
+        if (everything || turnCommits != since.speakerTurnCommits) {
+            std::vector<SpeakerTurn> turns;
+            database.forEachRow("SELECT * FROM speaker_turn WHERE meeting_id = ? ORDER BY start_ms",
+                                {meetingID}, [&turns](Row row) {
+                                    turns.push_back(SpeakerTurn{row.integer("speaker"),
+                                                                row.integer("start_ms"),
+                                                                row.integer("end_ms")});
+                                });
+            changes.speakerTurns = std::move(turns);
+        }
+        changes.mark.speakerTurnCommits = turnCommits;
         auto notesRow = database.fetchOne("SELECT * FROM meeting_notes WHERE meeting_id = ?", {meetingID});
-        MeetingNotes notes =
-            notesRow ? Records::meetingNotes(*notesRow) : MeetingNotes{meetingID, "", 0, {}, {}};
-        return WholeMeeting{Records::meeting(*meetingRow), std::move(segments), std::move(turns),
-                            std::move(notes)};
+        changes.notes = notesRow ? Records::meetingNotes(*notesRow) : MeetingNotes{meetingID, "", 0, {}, {}};
+        changes.meeting = Records::meeting(*meetingRow);
+        return changes;
     });
 }
 

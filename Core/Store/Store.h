@@ -116,6 +116,41 @@ public:
         friend bool operator==(const WholeMeeting&, const WholeMeeting&) = default;
     };
 
+    // Where a read of one meeting left off, so that a later read hands over only what changed since.
+    struct MeetingMark {
+        // The store that made it: a mark of another store is nothing to go on.
+        std::uint64_t storeSerial = 0;
+        // The last segment row handed over. A stored segment never changes and goes only with its
+        // meeting, and a new row is numbered after every row there is, so the rows after it are the
+        // segments committed since.
+        std::int64_t lastSegmentRow = 0;
+        // The store's count of commits that changed speaker turns when the turns were read: turns are
+        // replaced whole, so an equal count means the same turns.
+        std::uint64_t speakerTurnCommits = 0;
+
+        friend bool operator==(const MeetingMark&, const MeetingMark&) = default;
+    };
+
+    // A meeting read whole, with the mark a later read of its changes starts from.
+    struct MarkedMeeting {
+        WholeMeeting whole;
+        MeetingMark mark;
+    };
+
+    // What changed in a meeting between two reads, all read at once: its row (state, progress, title)
+    // and notes as they are now, the segments committed since, and its speaker turns when they were
+    // replaced.
+    struct MeetingChanges {
+        // The mark the read started from, and the one the next starts from.
+        MeetingMark since;
+        MeetingMark mark;
+        Meeting meeting;
+        // By start; equal starts in the order they were committed.
+        std::vector<Segment> segments;
+        std::optional<std::vector<SpeakerTurn>> speakerTurns;
+        MeetingNotes notes;
+    };
+
     // Opens or creates the store in `directory` for the app: the folder is created if
     // missing and narrowed to owner-only access (0700) each time, the file is created
     // owner-only (0600), the journal is write-ahead, and every migration not yet
@@ -160,6 +195,13 @@ public:
     // that moment, for the caller to remove. Absent when there is no such meeting.
     std::optional<MeetingAudioFiles> deleteMeeting(const platform::UUID& meetingID) const;
     std::optional<WholeMeeting> meeting(const platform::UUID& meetingID) const;
+    // The same, with the mark its changes can later be read from.
+    std::optional<MarkedMeeting> markedMeeting(const platform::UUID& meetingID) const;
+    // What changed in the meeting since `since`, which an earlier read of it by this store gave; a mark of
+    // another store, or none made yet, reads every segment and the turns. Absent when there is no
+    // such meeting.
+    std::optional<MeetingChanges> meetingChanges(const platform::UUID& meetingID,
+                                                 const MeetingMark& since) const;
     // The meetings in any of `states`, in the database's order.
     std::vector<Meeting> meetings(const std::vector<Meeting::State>& states) const;
     std::optional<Meeting> meetingRecord(const platform::UUID& meetingID) const;

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "Core/Store/Store.h"
-#include "Core/Transcription/Transcript.h"
+#include "Core/Store/MeetingChangesMerge.h"
+#include "Core/Transcription/GrowingTurns.h"
 #include "TamselVoice/State/Notes/NotesSaver.h"
 
 namespace tamsel::app {
@@ -12,7 +12,9 @@ NotepadMeetingLoader::NotepadMeetingLoader(Fields fields, const NotesSaver& note
                                            LayPendingNotes layPendingNotes, platform::MainQueue& queue,
                                            platform::Executor& executor)
     : fields_(fields), notes_(notes), layPendingNotes_(std::move(layPendingNotes)), queue_(queue),
-      executor_(executor) {}
+      executor_(executor), turns_(std::make_unique<GrowingTurns>()) {}
+
+NotepadMeetingLoader::~NotepadMeetingLoader() = default;
 
 void NotepadMeetingLoader::reload(const std::optional<platform::UUID>& meetingID, Completion completion) {
     const std::optional<platform::UUID> target = fields_.notepadTargetID.get();
@@ -23,33 +25,73 @@ void NotepadMeetingLoader::reload(const std::optional<platform::UUID>& meetingID
     }
     const std::int64_t generation = fields_.notepadLoadGeneration.get() + 1;
     fields_.notepadLoadGeneration.set(generation);
+    const Store::MeetingMark since =
+        held_ && held_->whole.meeting.id == *target ? held_->mark : Store::MeetingMark{};
     awaitStep(
-        executor_, queue_, lifetime_, [opened, id = *target] { return opened->meeting(id); },
+        executor_, queue_, lifetime_,
+        [opened, id = *target, since] { return opened->meetingChanges(id, since); },
         [this, id = *target, generation, writes = notes_.writesDone(*target),
-         completion = std::move(completion)](Awaited<std::optional<Store::WholeMeeting>>& result) mutable {
-            std::optional<Store::WholeMeeting> loaded;
+         completion = std::move(completion)](Awaited<std::optional<Store::MeetingChanges>>& result) mutable {
+            std::optional<Store::MeetingChanges> changes;
             try {
-                loaded = std::move(result.get());
+                changes = std::move(result.get());
             } catch (...) {
                 // The data stays as it was; the next reload tries again.
             }
-            if (notes_.writesDone(id) != writes && fields_.notepadLoadGeneration.get() == generation) {
+            const bool latest = fields_.notepadLoadGeneration.get() == generation;
+            if (notes_.writesDone(id) != writes && latest) {
                 reload(id, std::move(completion));
                 return;
             }
             // A later load, or another meeting in the notepad, makes this result stale.
-            if (loaded && fields_.notepadTargetID.get() == id &&
-                fields_.notepadLoadGeneration.get() == generation) {
-                layPendingNotes_(id, loaded->notes);
-                NotepadMeeting shown{
-                    std::move(loaded->meeting), std::move(loaded->notes),
-                    Transcript::turns(loaded->segments, fields_.vocabulary.get(), loaded->speakerTurns)};
-                if (shown != fields_.notepadMeeting.get()) {
-                    fields_.notepadMeeting.set(std::move(shown));
-                }
+            if (changes && fields_.notepadTargetID.get() == id && latest && !take(id, std::move(*changes))) {
+                reload(id, std::move(completion));
+                return;
             }
             postCompletion(queue_, std::move(completion));
         });
+}
+
+bool NotepadMeetingLoader::take(const platform::UUID& meetingID, Store::MeetingChanges changes) {
+    const bool heldHere = held_ && held_->whole.meeting.id == meetingID;
+    const Store::MeetingMark mark = changes.mark;
+    switch (MeetingChangesMerge::fit(heldHere ? held_->mark : Store::MeetingMark{}, changes)) {
+    case MeetingChangesMerge::Fit::stale:
+        return false;
+    case MeetingChangesMerge::Fit::whole:
+        if (!heldHere) {
+            turns_->reset();
+        }
+        held_ = Held{MeetingChangesMerge::whole(std::move(changes)), mark};
+        break;
+    case MeetingChangesMerge::Fit::follows:
+        MeetingChangesMerge::apply(held_->whole, std::move(changes));
+        held_->mark = mark;
+        break;
+    }
+    MeetingNotes notes = held_->whole.notes;
+    layPendingNotes_(meetingID, notes);
+    const std::size_t unchanged =
+        turns_->update(held_->whole.segments, fields_.vocabulary.get(), held_->whole.speakerTurns);
+    const std::vector<Transcript::Turn>& built = turns_->turns();
+    const std::optional<NotepadMeeting>& shown = fields_.notepadMeeting.get();
+    if (!shown || shown->meeting.id != meetingID) {
+        fields_.notepadMeeting.set(NotepadMeeting{held_->whole.meeting, std::move(notes), built});
+        return true;
+    }
+    // The turns before the first change are those shown: only the rest is compared and copied.
+    const std::size_t kept = std::min(unchanged, shown->turns.size());
+    const bool turnsSame = kept == built.size() && kept == shown->turns.size();
+    if (turnsSame && shown->meeting == held_->whole.meeting && shown->notes == notes) {
+        return true;
+    }
+    fields_.notepadMeeting.modify([&](std::optional<NotepadMeeting>& content) {
+        content->meeting = held_->whole.meeting;
+        content->notes = std::move(notes);
+        content->turns.erase(content->turns.begin() + std::ptrdiff_t(kept), content->turns.end());
+        content->turns.insert(content->turns.end(), built.begin() + std::ptrdiff_t(kept), built.end());
+    });
+    return true;
 }
 
 } // namespace tamsel::app

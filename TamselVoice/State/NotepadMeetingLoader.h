@@ -8,6 +8,7 @@
 
 #include "Core/Model/MeetingNotes.h"
 #include "Core/Model/VocabularyEntry.h"
+#include "Core/Store/Store.h"
 #include "Platform/Concurrency/Executor.h"
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Foundation/UUID.h"
@@ -16,7 +17,7 @@
 #include "TamselVoice/State/Tracked.h"
 
 namespace tamsel {
-class Store;
+class GrowingTurns;
 }
 
 namespace tamsel::app {
@@ -24,8 +25,10 @@ namespace tamsel::app {
 class NotesSaver;
 
 // Loads the data of the meeting the floating notepad shows: off the main queue, the latest load winning,
-// with the meeting's unsaved notes laid over the stored ones. It writes the fields it is given, which its
-// owner keeps for the views; it belongs to the main queue, as they do.
+// with the meeting's unsaved notes laid over the stored ones. After the first load of a meeting only what
+// changed since is read and taken in, and only the turns from the first change on are built again, so a
+// live meeting's reload costs the same at its twelfth hour as at its tenth minute. It writes the fields it is
+// given, which its owner keeps for the views; it belongs to the main queue, as they do.
 class NotepadMeetingLoader {
 public:
     // The fields it reads and keeps up to date, all owned by the caller and outliving it.
@@ -42,6 +45,7 @@ public:
     // `notes` is owned by the caller and outlives the loader.
     NotepadMeetingLoader(Fields fields, const NotesSaver& notes, LayPendingNotes layPendingNotes,
                          platform::MainQueue& queue, platform::Executor& executor);
+    ~NotepadMeetingLoader();
     NotepadMeetingLoader(const NotepadMeetingLoader&) = delete;
     NotepadMeetingLoader& operator=(const NotepadMeetingLoader&) = delete;
 
@@ -49,11 +53,23 @@ public:
     void reload(const std::optional<platform::UUID>& meetingID, Completion completion);
 
 private:
+    // The notepad's meeting as last read, segments included, and where the read left off.
+    struct Held {
+        Store::WholeMeeting whole;
+        Store::MeetingMark mark;
+    };
+
+    // Takes in changes of the target that the latest load read; false when they came too late for the
+    // copy held and must be read again.
+    bool take(const platform::UUID& meetingID, Store::MeetingChanges changes);
+
     Fields fields_;
     const NotesSaver& notes_;
     LayPendingNotes layPendingNotes_;
     platform::MainQueue& queue_;
     platform::Executor& executor_;
+    std::optional<Held> held_;
+    std::unique_ptr<GrowingTurns> turns_;
     // Expires with this loader, so awaits that come back later find it gone.
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };

@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "Core/Store/MeetingChangesMerge.h"
 #include "TamselVoice/State/AppState.h"
 #include "TamselVoice/State/UnchangedSegments.h"
 
@@ -80,10 +81,10 @@ void WindowNavigation::loadSelectedMeeting(const platform::UUID& meetingID, Comp
         return;
     }
     state_.await(
-        [opened, meetingID] { return opened->meeting(meetingID); },
+        [opened, meetingID] { return opened->markedMeeting(meetingID); },
         [this, meetingID, writes = state_.notesWritesDone(meetingID),
-         completion = std::move(completion)](Awaited<std::optional<Store::WholeMeeting>>& result) mutable {
-            std::optional<Store::WholeMeeting> loaded;
+         completion = std::move(completion)](Awaited<std::optional<Store::MarkedMeeting>>& result) mutable {
+            std::optional<Store::MarkedMeeting> loaded;
             try {
                 loaded = std::move(result.get());
             } catch (...) {
@@ -95,11 +96,79 @@ void WindowNavigation::loadSelectedMeeting(const platform::UUID& meetingID, Comp
             }
             const auto& current = state_.selection.get();
             if (loaded && current && current->isMeeting(meetingID)) {
-                state_.layPendingNotes(meetingID, loaded->notes);
-                applySelectedMeeting(std::move(loaded));
+                state_.layPendingNotes(meetingID, loaded->whole.notes);
+                applyLoadedMeeting(std::move(loaded->whole), loaded->mark);
             }
             state_.complete(std::move(completion));
         });
+}
+
+void WindowNavigation::loadSelectedChanges(const platform::UUID& meetingID, Completion completion) {
+    std::shared_ptr<Store> opened = state_.store.get();
+    if (!opened) {
+        state_.complete(std::move(completion));
+        return;
+    }
+    const Store::MeetingMark since =
+        mark_ && mark_->meetingID == meetingID ? mark_->mark : Store::MeetingMark{};
+    state_.await(
+        [opened, meetingID, since] { return opened->meetingChanges(meetingID, since); },
+        [this, meetingID, writes = state_.notesWritesDone(meetingID),
+         completion = std::move(completion)](Awaited<std::optional<Store::MeetingChanges>>& result) mutable {
+            std::optional<Store::MeetingChanges> changes;
+            try {
+                changes = std::move(result.get());
+            } catch (...) {
+                // The meeting stays as it was shown; the next reload tries again.
+            }
+            if (state_.notesWritesDone(meetingID) != writes) {
+                loadSelectedChanges(meetingID, std::move(completion));
+                return;
+            }
+            const auto& current = state_.selection.get();
+            const auto& held = state_.selectedMeeting.get();
+            if (!changes || !current || !current->isMeeting(meetingID) || !held ||
+                held->meeting.id != meetingID) {
+                state_.complete(std::move(completion));
+                return;
+            }
+            const Store::MeetingMark heldMark =
+                mark_ && mark_->meetingID == meetingID ? mark_->mark : Store::MeetingMark{};
+            if (MeetingChangesMerge::fit(heldMark, *changes) == MeetingChangesMerge::Fit::stale) {
+                loadSelectedChanges(meetingID, std::move(completion));
+                return;
+            }
+            applyMeetingChanges(meetingID, std::move(*changes));
+            state_.complete(std::move(completion));
+        });
+}
+
+void WindowNavigation::applyMeetingChanges(const platform::UUID& meetingID, Store::MeetingChanges changes) {
+    state_.layPendingNotes(meetingID, changes.notes);
+    const Store::MeetingMark mark = changes.mark;
+    const Store::MeetingMark heldMark = mark_ ? mark_->mark : Store::MeetingMark{};
+    if (MeetingChangesMerge::fit(heldMark, changes) == MeetingChangesMerge::Fit::whole) {
+        applyLoadedMeeting(MeetingChangesMerge::whole(std::move(changes)), mark);
+        return;
+    }
+    mark_ = HeldMark{meetingID, mark};
+    if (MeetingChangesMerge::leavesAsIs(*state_.selectedMeeting.get(), changes)) {
+        return;
+    }
+    // Only what changed is taken into the meeting held: a long meeting's segments are neither read,
+    // handed over nor compared again for each new one.
+    std::size_t kept = 0;
+    state_.selectedMeeting.modify([&](std::optional<Store::WholeMeeting>& meeting) {
+        kept = MeetingChangesMerge::apply(*meeting, std::move(changes));
+    });
+    meetingChanges_.record(kept);
+    recomputeSelectedTurns();
+}
+
+void WindowNavigation::applyLoadedMeeting(Store::WholeMeeting whole, const Store::MeetingMark& mark) {
+    const platform::UUID meetingID = whole.meeting.id;
+    applySelectedMeeting(std::move(whole));
+    mark_ = HeldMark{meetingID, mark};
 }
 
 void WindowNavigation::loadEventNotes(const std::string& eventID, Completion completion) {
@@ -127,6 +196,8 @@ void WindowNavigation::loadEventNotes(const std::string& eventID, Completion com
 }
 
 void WindowNavigation::applySelectedMeeting(std::optional<Store::WholeMeeting> value) {
+    // What comes from elsewhere than a marked read is brought up to date by a whole read.
+    mark_.reset();
     const std::optional<Store::WholeMeeting>& held = state_.selectedMeeting.get();
     const bool sameMeeting = value && held && value->meeting.id == held->meeting.id;
     // A reload of a long meeting mostly brings its segments back with a few more: they are compared by id
@@ -180,7 +251,7 @@ void WindowNavigation::reloadSelectedMeeting(Completion completion) {
         state_.complete(std::move(completion));
         return;
     }
-    loadSelectedMeeting(loaded->meeting.id, std::move(completion));
+    loadSelectedChanges(loaded->meeting.id, std::move(completion));
 }
 
 void WindowNavigation::didDelete(const WindowSelection& item) {

@@ -49,7 +49,18 @@ public:
     const SelectedTurns& selectedTurns() const { return turns_; }
 
 private:
+    // The mark of the read the selected meeting was last brought up to, and the meeting it is of.
+    struct HeldMark {
+        platform::UUID meetingID;
+        Store::MeetingMark mark;
+    };
+
     void loadSelectedMeeting(const platform::UUID& meetingID, Completion completion = {});
+    // Reads what changed in the selected meeting since its mark and takes it in.
+    void loadSelectedChanges(const platform::UUID& meetingID, Completion completion);
+    // Stores a loaded meeting as applySelectedMeeting does, keeping the mark it was read at.
+    void applyLoadedMeeting(Store::WholeMeeting whole, const Store::MeetingMark& mark);
+    void applyMeetingChanges(const platform::UUID& meetingID, Store::MeetingChanges changes);
     void loadEventNotes(const std::string& eventID, Completion completion = {});
     // Lets a meeting no longer held go, a long one on the executor.
     void release(std::optional<Store::WholeMeeting> meeting);
@@ -58,6 +69,8 @@ private:
     SelectedTurns turns_;
     // The changes of the selected meeting, by the segments each kept.
     PrefixChanges meetingChanges_;
+    // None while the selected meeting came from somewhere else than a read with a mark.
+    std::optional<HeldMark> mark_;
 };
 
 } // namespace tamsel::app

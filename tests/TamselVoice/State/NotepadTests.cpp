@@ -118,6 +118,43 @@ TEST_F(NotepadTest, OfTwoReloadsTheFirstFinishingLastIsDropped) {
     EXPECT_EQ(state_.notepadLoadGeneration.get(), 3);
 }
 
+// The notepad takes in a live meeting's new segments and turns alone; whatever the reloads overlapping,
+// it ends with the turns of the whole meeting.
+TEST_F(NotepadTest, ReloadsOfALiveMeetingShowTheTurnsOfTheWholeMeeting) {
+    using Channel = Segment::Channel;
+    const Meeting meeting = insertedMeeting();
+    state_.applyActiveMeeting(recording(meeting));
+    settle();
+    const auto expectWhole = [&](const char* step) {
+        SCOPED_TRACE(step);
+        const Store::WholeMeeting whole = *store_->meeting(meeting.id);
+        ASSERT_TRUE(state_.notepadMeeting.get());
+        EXPECT_EQ(state_.notepadMeeting.get()->meeting, whole.meeting);
+        EXPECT_EQ(state_.notepadMeeting.get()->turns,
+                  Transcript::turns(whole.segments, {}, whole.speakerTurns));
+    };
+    for (int number = 0; number < 3; ++number) {
+        store_->commitSegments(
+            {wordSegment(meeting.id, Channel::you, number * 1'000, number * 1'000 + 800, "ship")},
+            Channel::you, number * 1'000 + 800);
+        state_.reloadNotepadMeeting(meeting.id);
+        settle();
+        expectWhole("the user's turn grows");
+    }
+    state_.reloadNotepadMeeting(meeting.id);
+    state_.reloadNotepadMeeting(meeting.id);
+    store_->commitSegments({wordSegment(meeting.id, Channel::others, 1'500, 2'500, "done")}, Channel::others,
+                           2'500);
+    executor_.runLast();
+    queue_.runUntilIdle();
+    store_->replaceSpeakerTurns({SpeakerTurn{1, 1'000, 3'000}}, meeting.id);
+    executor_.runFirst();
+    queue_.runUntilIdle();
+    state_.reloadNotepadMeeting(meeting.id);
+    settle();
+    expectWhole("overlapping reloads and the diarizer's turns");
+}
+
 TEST_F(NotepadTest, AReloadForAnotherMeetingReadsNothing) {
     const Meeting meeting = insertedMeeting();
     state_.applyActiveMeeting(recording(meeting));

@@ -187,6 +187,27 @@ TEST_F(SelectionTest, TheTurnsAfterEachReloadAreThoseOfTheWholeMeeting) {
     EXPECT_TRUE(state_.selectedTurns.get().empty());
 }
 
+// A live meeting's reloads read only what changed since the last one taken in: two that overlap, the
+// second reading from where the first began, must not hand the same segment over twice.
+TEST_F(SelectionTest, OverlappingReloadsOfALiveMeetingTakeEachSegmentInOnce) {
+    using Channel = Segment::Channel;
+    const Meeting meeting = insertedMeeting();
+    store_->commitSegments({wordSegment(meeting.id, Channel::you, 0, 900, "hello")}, Channel::you, 900);
+    state_.applySelection(WindowSelection::meeting(meeting.id));
+    settle();
+    state_.reloadSelectedMeeting();
+    state_.reloadSelectedMeeting();
+    ASSERT_EQ(executor_.pendingCount(), 2U);
+    store_->commitSegments({wordSegment(meeting.id, Channel::others, 1'000, 1'900, "there")}, Channel::others,
+                           1'900);
+    executor_.runFirst();
+    queue_.runUntilIdle();
+    store_->commitSegments({wordSegment(meeting.id, Channel::you, 500, 800, "again")}, Channel::you, 2'000);
+    settle();
+    EXPECT_EQ(state_.selectedMeeting.get(), store_->meeting(meeting.id));
+    EXPECT_EQ(state_.selectedTurns.get(), Transcript::turns(store_->meeting(meeting.id)->segments, {}, {}));
+}
+
 TEST_F(SelectionTest, ReloadingWhileTheMeetingStillLoadsOrNothingIsSelectedReadsNothing) {
     state_.reloadSelectedMeeting();
     const Meeting meeting = insertedMeeting();

@@ -1,11 +1,16 @@
 // Reloading the open meeting after a live update: the main-thread part of the reload (comparing what
 // came back, and on a change rebuilding the transcript turns), alone and with the meeting's page (not
-// shown) taking the reload in, beside the store read the worker does.
+// shown) taking the reload in, beside the store read the worker does. Then a live meeting's whole update
+// after 10 minutes, 3 hours and 12 hours: one new segment of twelve words, the page shown on its
+// transcript tab and the notepad following the recording, the main thread's share and the worker's
+// timed apart.
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +21,7 @@
 #include "Platform/Testing/ManualClock.h"
 #include "Platform/Testing/ManualExecutor.h"
 #include "TamselVoice/State/AppState.h"
+#include "TamselVoice/State/MainWindow/WindowActions.h"
 #include "TamselVoice/Views/Detail/MeetingPage.h"
 #include "bench/TamselVoice/OffscreenBenchApplication.h"
 #include "bench/TamselVoice/SpokenSegment.h"
@@ -159,5 +165,140 @@ BENCHMARK(BM_ReloadNewSegmentWithPageMainThread)
     ->UseManualTime()
     ->Iterations(100)
     ->Unit(benchmark::kMicrosecond);
+
+// A recording meeting `minutes` long in a store of its own: a twelve-word segment every 5 seconds, the
+// channels taking turns, each with its speaker turn; open on its page's transcript tab, shown, with the
+// notepad following it.
+class LiveFixture {
+public:
+    explicit LiveFixture(int minutes)
+        : defaults_(folder_.path() / "defaults.json"),
+          store_(std::make_shared<Store>(folder_.path() / "store")),
+          state_(queue_, executor_, std::make_shared<platform::ManualClock>(), defaults_) {
+        meeting_.id = platform::UUID::random();
+        meeting_.startedAt = platform::Date::fromMillisecondsSince1970(1'700'000'000'000);
+        meeting_.title = "Quarterly planning";
+        meeting_.you.audioURL = folder_.path() / "you.wav";
+        meeting_.others.audioURL = folder_.path() / "others.wav";
+        store_->insert(meeting_);
+        std::vector<Segment> segments;
+        std::vector<SpeakerTurn> turns;
+        for (int number = 0; number < minutes * 12; ++number) {
+            segments.push_back(next());
+            turns.push_back(SpeakerTurn{number % 3, segments.back().startMs, segments.back().endMs});
+        }
+        store_->commitSegments(segments, Segment::Channel::you, nextStartMs_);
+        store_->replaceSpeakerTurns(turns, meeting_.id);
+        state_.store.set(store_);
+        state_.applyActiveMeeting(
+            app::ActiveMeeting{meeting_.id, meeting_.title, meeting_.startedAt, Meeting::State::recording});
+        state_.applySelection(app::WindowSelection::meeting(meeting_.id));
+        state_.applyPageTab(app::PageTab::transcript);
+        settle();
+        page_ =
+            std::make_unique<app::MeetingPage>(state_, app::WindowActions{}, *state_.selectedMeeting.get(),
+                                               state_.activeMeeting.get(), std::function<void()>{});
+        page_->resize(1100, 800);
+        page_->show();
+        QApplication::processEvents();
+    }
+
+    // Stores the next segment, as the transcriber does, and handles its live update as the coordinator
+    // does: the home speech of the meeting starts afresh, then the page's meeting reloads, then the
+    // notepad's. The event loop's turn after it renders what changed.
+    void update(double& mainSeconds, double& workerSeconds) {
+        const Segment segment = next();
+        store_->commitSegments({segment}, segment.channel, nextStartMs_);
+        mainSeconds = 0;
+        workerSeconds = 0;
+        const auto timed = [](auto&& work) {
+            const auto start = std::chrono::steady_clock::now();
+            work();
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        };
+        mainSeconds += timed([&] {
+            state_.speechCache.erase(meeting_.id);
+            state_.refreshHomeSpeech();
+            state_.reloadSelectedMeeting([this] { state_.reloadNotepadMeeting(meeting_.id); });
+        });
+        while (true) {
+            std::size_t ran = 0;
+            workerSeconds += timed([&] { ran += executor_.runAll(); });
+            mainSeconds += timed([&] { ran += queue_.runUntilIdle(); });
+            if (ran == 0) {
+                break;
+            }
+        }
+        mainSeconds += timed([] { QApplication::processEvents(); });
+    }
+
+    std::size_t turnCount() const { return state_.selectedTurns.get().size(); }
+    // The peer of the worker's share: the whole read each update cost before only the changes were read.
+    double wholeReadSeconds() const {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(store_->meeting(meeting_.id));
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
+private:
+    Segment next() {
+        static const std::vector<std::string> words{"so",   "the",  "budget", "review", "is", "next",
+                                                    "week", "okay", "and",    "then",   "we", "ship"};
+        Segment segment = app::bench::spokenSegment(meeting_.id, number_++, nextStartMs_, 4'800, words);
+        nextStartMs_ += 5'000;
+        return segment;
+    }
+
+    void settle() {
+        while (queue_.runUntilIdle() + executor_.runAll() > 0) {
+        }
+    }
+
+    tamsel::testing::TemporaryDirectory folder_;
+    platform::UserDefaults defaults_;
+    platform::MainQueue queue_;
+    platform::ManualExecutor executor_;
+    std::shared_ptr<Store> store_;
+    app::AppState state_;
+    Meeting meeting_;
+    int number_ = 0;
+    std::int64_t nextStartMs_ = 0;
+    std::unique_ptr<app::MeetingPage> page_;
+};
+
+void BM_LiveMeetingUpdate(benchmark::State& state) {
+    app::bench::ensureOffscreenBenchApplication();
+    LiveFixture fixture(int(state.range(0)));
+    double mainTotal = 0;
+    double workerTotal = 0;
+    double mainWorst = 0;
+    double wholeReads = 0;
+    for (auto _ : state) {
+        double mainSeconds = 0;
+        double workerSeconds = 0;
+        fixture.update(mainSeconds, workerSeconds);
+        mainTotal += mainSeconds;
+        workerTotal += workerSeconds;
+        mainWorst = std::max(mainWorst, mainSeconds);
+        state.SetIterationTime(mainSeconds + workerSeconds);
+        state.PauseTiming();
+        wholeReads += fixture.wholeReadSeconds();
+        state.ResumeTiming();
+    }
+    const double updates = double(state.iterations());
+    state.counters["main_ms"] = mainTotal / updates * 1e3;
+    state.counters["main_worst_ms"] = mainWorst * 1e3;
+    state.counters["worker_ms"] = workerTotal / updates * 1e3;
+    state.counters["whole_read_ms"] = wholeReads / updates * 1e3;
+    state.counters["turns"] = double(fixture.turnCount());
+}
+// Minutes of meeting before the updates.
+BENCHMARK(BM_LiveMeetingUpdate)
+    ->Arg(10)
+    ->Arg(180)
+    ->Arg(720)
+    ->UseManualTime()
+    ->Iterations(100)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

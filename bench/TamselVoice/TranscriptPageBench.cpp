@@ -1,8 +1,12 @@
 // A turn added to a live 3,000-turn transcript page, laid out and scrolled to on the offscreen
 // platform, and a live meeting's update (a new segment and its turn) after 10 minutes, 3 hours and 12
-// hours of segments, beside QPlainTextEdit::appendPlainText of the same text onto 3,000 paragraphs.
+// hours of segments, beside QPlainTextEdit::appendPlainText of the same text onto 3,000 paragraphs. And
+// a meeting's page opened at those lengths until its first screen is painted, beside a QPlainTextEdit
+// given the same text.
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -139,5 +143,72 @@ void BM_PlainTextEditParagraphAppended(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PlainTextEditParagraphAppended)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+
+// Made, given the meeting, shown and painted once; the next turn of the event loop paints the first screen.
+void BM_TranscriptPageOpened(benchmark::State& state) {
+    tamsel::app::bench::ensureOffscreenBenchApplication();
+    LiveMeeting meeting;
+    for (int index = 0; index < static_cast<int>(state.range(0) * 60 / 5); ++index) {
+        meeting.addSegment();
+    }
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        auto page = std::make_unique<tamsel::app::TranscriptPage>(nullptr, std::function<void()>{});
+        page->resize(1100, 800);
+        tamsel::app::TranscriptPage::Inputs inputs;
+        inputs.date = platform::Date::now();
+        inputs.durationMs = meeting.durationMs();
+        page->setInputs(meeting.segments(), meeting.turns(), inputs);
+        page->show();
+        QApplication::processEvents();
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.PauseTiming();
+        page.reset();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["turns"] = double(meeting.turns().size());
+}
+BENCHMARK(BM_TranscriptPageOpened)
+    ->Arg(10)
+    ->Arg(180)
+    ->Arg(720)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The peer: each turn's label, time and text as lines of one plain text.
+void BM_PlainTextEditOpened(benchmark::State& state) {
+    tamsel::app::bench::ensureOffscreenBenchApplication();
+    LiveMeeting meeting;
+    for (int index = 0; index < static_cast<int>(state.range(0) * 60 / 5); ++index) {
+        meeting.addSegment();
+    }
+    QString text;
+    for (const tamsel::Transcript::Turn& turn : meeting.turns()) {
+        text += QString::fromStdString(turn.label() + "  " + tamsel::Transcript::mmss(turn.startMs) + "\n" +
+                                       turn.text + "\n");
+    }
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        auto editor = std::make_unique<QPlainTextEdit>();
+        editor->resize(1100, 800);
+        editor->setPlainText(text);
+        editor->show();
+        QApplication::processEvents();
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.PauseTiming();
+        editor.reset();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PlainTextEditOpened)
+    ->Arg(10)
+    ->Arg(180)
+    ->Arg(720)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

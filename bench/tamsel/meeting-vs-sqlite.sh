@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Times `tamsel meeting ID` on one three-hour meeting as a whole process (start-up, read-only opening,
 # reading, markdown), beside the sqlite3 shell reading the same rows (the meeting, its segments by
-# start with their word timings, its speaker turns, its notes and the vocabulary) from the same file.
+# start with their word timings, its speaker turns, its notes and the vocabulary) from the same file;
+# then `tamsel meeting ID --from 1:00:00 --to 1:09:59`, ten minutes of it, beside the shell reading the
+# rows of that range.
 #
 #     bench/tamsel/meeting-vs-sqlite.sh [runs]     (default 20)
 #
@@ -32,6 +34,12 @@ sql="SELECT * FROM meeting WHERE id = $blob;
      SELECT * FROM meeting_notes WHERE meeting_id = $blob;
      SELECT * FROM vocabulary;"
 
+range_sql="SELECT * FROM meeting WHERE id = $blob;
+     SELECT * FROM segment WHERE meeting_id = $blob AND start_ms BETWEEN 3600000 AND 4199999 ORDER BY start_ms;
+     SELECT * FROM speaker_turn WHERE meeting_id = $blob ORDER BY start_ms;
+     SELECT * FROM meeting_notes WHERE meeting_id = $blob;
+     SELECT * FROM vocabulary;"
+
 # Milliseconds per run of "$@", median and mean over $runs runs after one warm-up.
 time_runs() {
     "$@" >/dev/null
@@ -52,6 +60,8 @@ time_runs() {
 tamsel_meeting() { XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" "$build/tamsel/tamsel" meeting "$id"; }
 baseline_meeting() { XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/baseline-cache" "$BASELINE" meeting "$id"; }
 sqlite_rows() { sqlite3 -readonly "$store" "$sql"; }
+tamsel_range() { XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" "$build/tamsel/tamsel" meeting "$id" --from 1:00:00 --to 1:09:59; }
+sqlite_range_rows() { sqlite3 -readonly "$store" "$range_sql"; }
 
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "tamsel meeting ($(tamsel_meeting | wc -c) bytes of markdown): $(time_runs tamsel_meeting)"
@@ -62,4 +72,6 @@ if [ -n "${BASELINE:-}" ]; then
     echo "baseline tamsel ($(baseline_meeting | wc -c) bytes of markdown): $(time_runs baseline_meeting)"
 fi
 echo "sqlite3, the same rows ($(sqlite_rows | wc -c) bytes):       $(time_runs sqlite_rows)"
+echo "tamsel meeting, ten minutes of it ($(tamsel_range | wc -c) bytes): $(time_runs tamsel_range)"
+echo "sqlite3, the rows of the range ($(sqlite_range_rows | wc -c) bytes): $(time_runs sqlite_range_rows)"
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Core/Meetings/Calendar/CalendarFeed.h"
+#include "Core/Store/StoreOpenError.h"
 #include "Platform/Concurrency/Executor.h"
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Concurrency/Task.h"
@@ -97,6 +98,8 @@ public:
     struct StoreFailure {
         std::string reason;
         std::filesystem::path file;
+        // Which refusal of the store it was; none for a failure of another kind (the disk's, say).
+        std::optional<StoreOpenError::Case> refusal;
     };
 
     // The launch sequence. False when the store cannot be opened (logged, and kept in `storeFailure`);

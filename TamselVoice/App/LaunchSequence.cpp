@@ -114,7 +114,8 @@ bool LaunchSequence::run(AppDelegate::Launch launch) {
         app_.logger.error("store open failed: {}", pub(error.what()));
         const auto* refused = dynamic_cast<const StoreOpenError*>(&error);
         app_.storeFailure =
-            AppDelegate::StoreFailure{error.what(), refused ? refused->file() : dataFolder / Store::fileName};
+            AppDelegate::StoreFailure{error.what(), refused ? refused->file() : dataFolder / Store::fileName,
+                                      refused ? std::optional(refused->value()) : std::nullopt};
         return false;
     }
     app_.state.store.set(app_.store);

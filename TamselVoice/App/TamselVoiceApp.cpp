@@ -131,9 +131,14 @@ int TamselVoiceApp::main(int argc, char** argv) {
 
     if (!delegate.applicationDidFinishLaunching({loginItem, std::move(keyTap), std::move(firstLists)})) {
         queue.unbind();
+        // Nothing was started, so nothing waits to be saved or stopped: a request to quit (a term signal,
+        // the session ending) ends the program at once, as closing the window does.
+        Termination::setHandler([] { QCoreApplication::exit(1); });
         if (delegate.storeFailure) {
-            StoreFailureWindow::show(delegate.storeFailure->reason, delegate.storeFailure->file);
+            StoreFailureWindow::show(delegate.storeFailure->reason, delegate.storeFailure->file,
+                                     delegate.storeFailure->refusal);
         }
+        Termination::setHandler(nullptr);
         return 1;
     }
     AppAppearance::apply(appearance.current());

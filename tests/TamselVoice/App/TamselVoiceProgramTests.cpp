@@ -13,6 +13,7 @@
 
 #include "Core/Model/Meeting.h"
 #include "Core/Store/Store.h"
+#include "Core/Store/StoreOpenError.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/UUID.h"
@@ -269,19 +270,62 @@ TEST_F(TamselVoiceProgramTest, AStoreThatIsNoDatabaseIsShownInAWindowLeftAsItIsA
     EXPECT_EQ(tamsel::testing::readFile(dataFolder() / "tamsel.sqlite"), foreign);
 }
 
+// Launch after launch, as a user trying again would: the window is there each time, and a term signal
+// ends the program at once with status 1, leaving no running copy behind for the next launch.
+TEST_F(TamselVoiceProgramTest, EachLaunchOnADamagedStoreShowsItsWindowAndATermSignalEndsItWithStatusOne) {
+    tamsel::testing::writeFile(dataFolder() / "tamsel.sqlite", std::string(4096, 'x'));
+    for (int attempt = 1; attempt <= 10; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const pid_t app = launch();
+        ASSERT_TRUE(waitForWindow(StoreFailureWindow::title).has_value()) << errorLog();
+        kill(app, SIGTERM);
+        ASSERT_EQ(exitStatus(app), 1);
+        ASSERT_FALSE(shownWindow(StoreFailureWindow::title).has_value());
+    }
+    // What the window advises: with the file moved aside, the next launch starts on an empty store.
+    std::filesystem::rename(dataFolder() / "tamsel.sqlite", home() / "tamsel.sqlite");
+    launch();
+    EXPECT_TRUE(waitForWindow("Tamsel Voice", 560, 716).has_value()) << errorLog();
+}
+
 TEST(StoreFailureWindowTests, SaysWhatIsWrongAndWhereTheFileIsAsPlainText) {
     ensureOffscreenApplication();
     const std::unique_ptr<QMessageBox> window = StoreFailureWindow::make(
         "The Tamsel Voice data file is damaged <b>or</b> is not a Tamsel Voice data file.",
-        "/home/ann/.local/share/com.tamselvoice.app/tamsel.sqlite");
+        "/home/ann/.local/share/com.tamselvoice.app/tamsel.sqlite", StoreOpenError::damaged);
     EXPECT_EQ(window->windowTitle(), "Tamsel Voice can't open its data");
     EXPECT_EQ(window->textFormat(), Qt::PlainText);
     EXPECT_EQ(window->text(),
               "The Tamsel Voice data file is damaged <b>or</b> is not a Tamsel Voice data file.");
-    EXPECT_EQ(window->informativeText(),
-              "The data file is /home/ann/.local/share/com.tamselvoice.app/tamsel.sqlite\n"
-              "It was left as it is.");
+    EXPECT_EQ(window->informativeText().toStdString(),
+              StoreFailureWindow::details("/home/ann/.local/share/com.tamselvoice.app/tamsel.sqlite",
+                                          StoreOpenError::damaged));
     EXPECT_EQ(window->standardButtons(), QMessageBox::Close);
+}
+
+// Below the reason: where the file is, and the next step that fits the refusal.
+TEST(StoreFailureWindowTests, SaysWhatToDoNextForEachRefusal) {
+    const std::filesystem::path file = "/home/ann/.local/share/com.tamselvoice.app/tamsel.sqlite";
+    const std::string where =
+        "The data file is /home/ann/.local/share/com.tamselvoice.app/tamsel.sqlite\nIt was left as it is.";
+    struct Case {
+        std::optional<StoreOpenError::Case> refusal;
+        std::string details;
+    };
+    for (const Case& each : {
+             Case{StoreOpenError::damaged,
+                  where + " To start over with an empty store, move it, with tamsel.sqlite-wal and "
+                          "tamsel.sqlite-shm if they are there, to another folder, then open Tamsel Voice "
+                          "again."},
+             Case{StoreOpenError::readOnly, where + " Make sure you may write to its folder and its disk is "
+                                                    "not full, then open Tamsel Voice again."},
+             // Its reason already says what to do.
+             Case{StoreOpenError::newerThanApp, where},
+             Case{std::nullopt, where + " Check that its disk is connected and has free space, then open "
+                                        "Tamsel Voice again."},
+         }) {
+        EXPECT_EQ(StoreFailureWindow::details(file, each.refusal), each.details);
+    }
 }
 
 TEST_F(TamselVoiceProgramTest, ASecondLaunchEndsAtOnceAndTheFirstShowsItsMainWindow) {

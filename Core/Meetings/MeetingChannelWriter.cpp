@@ -2,6 +2,7 @@
 
 #include "Audio/Capture/AudioChunk.h"
 #include "Core/Meetings/MeetingChannelTimeline.h"
+#include "Core/Meetings/RecordingFailureText.h"
 #include "Core/Model/Decibels.h"
 #include "Core/Store/Store.h"
 #include "Platform/Concurrency/Unlocked.h"
@@ -78,7 +79,7 @@ void MeetingChannelWriter::run() {
                     wakes = writeChunk(lock, *chunk);
                 } catch (...) {
                     lock.unlock();
-                    writeFailed(sonqua::localizedDescription(std::current_exception()));
+                    writeFailed(std::current_exception());
                     return;
                 }
             } else if (std::holds_alternative<AudioEvent::Dropped>(event->value)) {
@@ -169,7 +170,8 @@ void MeetingChannelWriter::recordGap(std::unique_lock<std::mutex>& lock, std::in
                        [&] { recorder_.store_->captureGaps(meetingID_, channel_, from, through, reason); });
 }
 
-void MeetingChannelWriter::writeFailed(const std::string& message) {
+void MeetingChannelWriter::writeFailed(const std::exception_ptr& error) {
+    const std::string message = RecordingFailureText::of(error);
     std::lock_guard lock(recorder_.mutex_);
     Recording* recording = recorder_.current(meetingID_);
     if (!recording) {
@@ -177,7 +179,7 @@ void MeetingChannelWriter::writeFailed(const std::string& message) {
     }
     recording->failure = message;
     recorder_.logger_.error("meeting {} recording failed: {}", platform::log::pub(meetingID_.uuidString()),
-                            platform::log::pub(message));
+                            platform::log::pub(sonqua::localizedDescription(error)));
     recorder_.yield(LiveUpdate::transcriptionFailed(meetingID_, message));
     if (!recording->stopping) {
         recorder_.requestStop();

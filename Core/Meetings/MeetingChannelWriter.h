@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <stop_token>
@@ -32,7 +33,9 @@ private:
     int writeChunk(std::unique_lock<std::mutex>& lock, const AudioChunk& chunk);
     void recordGap(std::unique_lock<std::mutex>& lock, std::int64_t from, std::int64_t through,
                    const std::string& reason);
-    void writeFailed(const std::string& message);
+    // Keeps the failure for the stop, tells the live streams and asks for the stop; the log gets the
+    // error's own words, the user plain ones.
+    void writeFailed(const std::exception_ptr& error);
 
     MeetingRecorder& recorder_;
     const Channel channel_;

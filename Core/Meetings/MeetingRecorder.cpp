@@ -36,6 +36,8 @@ MeetingRecorder::~MeetingRecorder() {
         std::unique_lock lock(link_->mutex);
         link_->recorder = nullptr;
     }
+    // An end still waiting for room stays recording in the store, for the next launch's recovery.
+    closing_.request_stop();
     helpers_.waitForAll();
     std::vector<TaskHandle> watchers;
     {
@@ -259,7 +261,7 @@ void MeetingRecorder::stop() {
         }
         // A teardown whose end the store refused kept it: this Stop stores it, as one after it would.
         lock.lock();
-        const bool unstored = unstoredClose_.has_value();
+        const bool unstored = !unstoredCloses_.empty();
         lock.unlock();
         if (unstored) {
             storeUnstoredClose();
@@ -272,7 +274,7 @@ void MeetingRecorder::stop() {
     }
     if (!recording_) {
         // A recording that ended while its end could not be stored is closed now.
-        if (unstoredClose_) {
+        if (!unstoredCloses_.empty()) {
             lock.unlock();
             storeUnstoredClose();
         }
@@ -303,32 +305,70 @@ void MeetingRecorder::stop() {
 }
 
 void MeetingRecorder::storeUnstoredClose() {
-    std::optional<UnstoredClose> close;
-    {
-        std::lock_guard lock(mutex_);
-        close = std::exchange(unstoredClose_, std::nullopt);
-    }
-    if (!close) {
-        return;
-    }
-    try {
-        store_->setSavedFrames(close->meetingID, close->you, close->others, close->endedAt, close->error,
-                               close->captureError);
-    } catch (const Store::DurabilityError&) {
-        throw;
-    } catch (...) {
-        std::lock_guard lock(mutex_);
-        if (!unstoredClose_) {
-            unstoredClose_ = std::move(close);
+    for (;;) {
+        std::optional<UnstoredClose> close;
+        {
+            std::lock_guard lock(mutex_);
+            if (unstoredCloses_.empty()) {
+                return;
+            }
+            close = unstoredCloses_.front();
         }
-        throw;
+        // Kept until stored, so a Stop that comes meanwhile waits for its own try instead of finding
+        // nothing; a second store of the same end changes nothing.
+        const auto drop = [&] {
+            std::lock_guard lock(mutex_);
+            return std::erase_if(unstoredCloses_, [&](const UnstoredClose& kept) {
+                       return kept.meetingID == close->meetingID;
+                   }) > 0;
+        };
+        try {
+            store_->setSavedFrames(close->meetingID, close->you, close->others, close->endedAt, close->error,
+                                   close->captureError);
+        } catch (const Store::DurabilityError&) {
+            // The row can no longer take it (it is gone, or no longer recording): nothing to keep.
+            drop();
+            throw;
+        }
+        if (!drop()) {
+            continue;
+        }
+        logger_.notice("meeting {} end stored", platform::log::pub(close->meetingID.uuidString()));
+        {
+            std::lock_guard lock(mutex_);
+            yield(LiveUpdate::state(close->meetingID, Meeting::State::processing));
+            // The meeting is no longer the one being recorded: this is what has its page read it again.
+            if (close->error) {
+                yield(LiveUpdate::transcriptionFailed(close->meetingID, *close->error));
+            }
+        }
+        transcriber()->wake();
     }
-    logger_.notice("meeting {} end stored", platform::log::pub(close->meetingID.uuidString()));
-    {
+}
+
+void MeetingRecorder::keepUnstoredClose(UnstoredClose close) {
+    std::erase_if(unstoredCloses_,
+                  [&](const UnstoredClose& kept) { return kept.meetingID == close.meetingID; });
+    unstoredCloses_.push_back(std::move(close));
+    if (!retryingUnstored_) {
+        retryingUnstored_ = true;
+        helpers_.run([this] { retryUnstoredCloses(closing_.get_token()); });
+    }
+}
+
+void MeetingRecorder::retryUnstoredCloses(std::stop_token stop) {
+    while (environment_.clock->sleepFor(unstoredCloseRetry, stop)) {
+        try {
+            storeUnstoredClose();
+        } catch (...) {
+            // Still no room, or a meeting that can no longer take its end (dropped): the next turn goes on.
+        }
         std::lock_guard lock(mutex_);
-        yield(LiveUpdate::state(close->meetingID, Meeting::State::processing));
+        if (unstoredCloses_.empty()) {
+            retryingUnstored_ = false;
+            return;
+        }
     }
-    transcriber()->wake();
 }
 
 void MeetingRecorder::endKeepAwake() {

@@ -20,6 +20,7 @@
 #include "Platform/Foundation/UUID.h"
 #include "Platform/Log/Logger.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -69,6 +70,9 @@ public:
     private:
         Case value_;
     };
+
+    // How often the end of a recording that the store refused (a full disk) is tried again.
+    static constexpr std::chrono::seconds unstoredCloseRetry{5};
 
     // Touches nothing on disk. The engine and the diarizer are only handed to the transcriber.
     MeetingRecorder(std::shared_ptr<SpeechEngine> speech, std::shared_ptr<Store> store,
@@ -181,9 +185,13 @@ private:
     Recording* current(const platform::UUID& meetingID); // with the lock held
 
     // Stopping; the recording itself is finished by a MeetingRecordingFinish.
-    // Stores the end of a recording that the store refused before; throws the store's error, keeping
-    // it for the next stop unless the meeting can no longer take it.
+    // Stores the ends of recordings that the store refused before, oldest first; throws the store's
+    // error, keeping what is left for the next try unless the meeting can no longer take it.
     void storeUnstoredClose();
+    // Keeps an end the store refused and tries it again every `unstoredCloseRetry` on a thread of its
+    // own, so that the meeting reaches the page once the disk has room again, Stop or no Stop.
+    void keepUnstoredClose(UnstoredClose close); // with the lock held
+    void retryUnstoredCloses(std::stop_token stop);
     void endKeepAwake();
 
     // Attaching system audio.
@@ -218,7 +226,9 @@ private:
     std::shared_ptr<Attach> attach_;
     std::unique_ptr<platform::SleepInhibitor::Inhibition> keepAwake_;
     std::shared_ptr<platform::OneShot<bool>> teardown_;
-    std::optional<UnstoredClose> unstoredClose_;
+    std::vector<UnstoredClose> unstoredCloses_;
+    bool retryingUnstored_ = false;
+    std::stop_source closing_; // ends the tries of unstored ends when the recorder goes
     std::unordered_map<platform::UUID, LiveStream::Continuation> liveContinuations_;
     std::vector<TaskHandle> watchers_;
 

@@ -3,6 +3,7 @@
 #include "Audio/Capture/AudioEvent.h"
 #include "Core/Transcription/MeetingTranscriber.h"
 #include "Platform/Concurrency/AsyncStream.h"
+#include "Platform/Concurrency/Clock.h"
 #include "Platform/Foundation/SleepInhibitor.h"
 #include "Platform/Foundation/UUID.h"
 
@@ -53,6 +54,8 @@ struct MeetingRecorderEnvironment {
     std::function<std::uint64_t()> continuousTime;
     MeetingTranscriber::Maker makeTranscriber;
     std::shared_ptr<platform::SleepInhibitor> keepAwake;
+    // What the recorder waits on between tries to store what the store refused.
+    std::shared_ptr<platform::Clock> clock = platform::SystemClock::shared();
 
     // The shared microphone, a SystemCapture per start or attach, the machine's host clocks, the
     // installed sleep inhibitor, and the meeting transcriber (SavedAudioTranscriber). A channel whose fixture

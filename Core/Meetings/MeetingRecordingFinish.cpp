@@ -1,6 +1,7 @@
 #include "Core/Meetings/MeetingRecordingFinish.h"
 
 #include "Audio/Capture/AudioChunk.h"
+#include "Core/Meetings/RecordingFailureText.h"
 #include "Core/Store/Store.h"
 #include "Platform/Concurrency/Unlocked.h"
 #include "Platform/Foundation/Date.h"
@@ -130,7 +131,7 @@ void MeetingRecordingFinish::run() {
     const std::int64_t others = recording.others.confirmed;
     std::optional<std::string> errorText = recording.failure;
     if (!errorText && error_) {
-        errorText = sonqua::localizedDescription(error_);
+        errorText = RecordingFailureText::of(error_);
     }
     const std::optional<std::string> captureError = recording.meeting.captureError;
     lock.unlock();
@@ -150,7 +151,7 @@ void MeetingRecordingFinish::run() {
 
     lock.lock();
     if (unstored) {
-        recorder_.unstoredClose_ = std::move(unstored);
+        recorder_.keepUnstoredClose(std::move(*unstored));
     }
     // Cleared last under the lock, so the loop tasks and writers go when this lock is let go.
     std::optional<Recording> finished = std::move(recorder_.recording_);
@@ -161,7 +162,7 @@ void MeetingRecordingFinish::run() {
     finished.reset();
 
     if (error_) {
-        const std::string description = sonqua::localizedDescription(error_);
+        const std::string description = RecordingFailureText::of(error_);
         try {
             recorder_.store_->setTranscriptionError(description, meetingID, std::nullopt);
         } catch (...) {

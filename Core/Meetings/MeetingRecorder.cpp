@@ -7,6 +7,7 @@
 #include "Core/Model/Decibels.h"
 #include "Core/Speech/SpeechEngine.h"
 #include "Core/Store/Store.h"
+#include "Core/Transcription/SpeechModelFailureText.h"
 #include "Sonqua/Shared/Download/ErrorDescription.h"
 
 #include <algorithm>
@@ -467,7 +468,7 @@ void MeetingRecorder::resumeSavedAudio() {
         return;
     }
     // Each pass takes the oldest meeting still waiting; one that holds an error waits no more.
-    const std::string description = sonqua::localizedDescription(notReady);
+    const std::string description = SpeechModelFailureText::of(notReady);
     for (;;) {
         std::optional<Meeting> waiting;
         try {

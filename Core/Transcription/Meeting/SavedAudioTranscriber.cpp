@@ -11,6 +11,7 @@
 #include "Core/Speech/SpeechEngine.h"
 #include "Core/Store/Store.h"
 #include "Core/Transcription/Meeting/HostTicks.h"
+#include "Core/Transcription/SpeechModelFailureText.h"
 #include "Platform/Text/Trimming.h"
 #include "Sonqua/Shared/Download/ErrorDescription.h"
 
@@ -146,7 +147,7 @@ void SavedAudioTranscriber::drain() {
                 lastClosedID_ = id;
             }
             preferLive_ = true;
-            const std::string message = sonqua::localizedDescription(error);
+            const std::string message = SpeechModelFailureText::of(error);
             try {
                 context_.store->setTranscriptionError(message, id, std::nullopt);
             } catch (...) {

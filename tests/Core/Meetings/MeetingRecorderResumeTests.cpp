@@ -2,6 +2,7 @@
 // signal while a meeting is recorded.
 #include "Core/Speech/SpeechEngine.h"
 #include "Core/Store/Store.h"
+#include "Platform/Net/TransportError.h"
 #include "tests/Core/Meetings/RecorderTestSupport.h"
 #include "tests/Support/TestFiles.h"
 
@@ -10,12 +11,17 @@
 namespace tamsel::testing {
 namespace {
 
-// An engine whose preparation always fails.
+// An engine whose preparation always fails, by default with a plain error.
 class UnpreparableSpeechEngine final : public SpeechEngine {
 public:
-    UnpreparableSpeechEngine()
-        : SpeechEngine(Inference([](const std::vector<float>&) { return Transcription{}; })) {}
-    void ensureReady() override { throw platform::Error("The speech model could not be downloaded."); }
+    explicit UnpreparableSpeechEngine(std::exception_ptr failure = std::make_exception_ptr(
+                                          platform::Error("The speech model could not be downloaded.")))
+        : SpeechEngine(Inference([](const std::vector<float>&) { return Transcription{}; })),
+          failure_(std::move(failure)) {}
+    void ensureReady() override { std::rethrow_exception(failure_); }
+
+private:
+    std::exception_ptr failure_;
 };
 
 std::shared_ptr<SpeechEngine> readyEngine() {
@@ -67,6 +73,17 @@ TEST_F(MeetingRecorderResumeTest, AReadyEngineStartsAndWakesTheTranscriber) {
     ASSERT_NE(transcriber(), nullptr);
     EXPECT_EQ(transcriber()->starts, 1);
     EXPECT_EQ(transcriber()->wakes, 1);
+}
+
+// The engine whose model could not be downloaded: the meeting's text says it was the speech model.
+TEST_F(MeetingRecorderResumeTest, AModelThatCouldNotBeDownloadedIsNamedInTheMeetingsError) {
+    speech = std::make_shared<UnpreparableSpeechEngine>(
+        std::make_exception_ptr(platform::TransportError(platform::TransportError::Kind::cannotFindHost)));
+    const Meeting waiting = waitingMeeting(10);
+    recorder().resumeSavedAudio();
+    EXPECT_EQ(meeting(waiting.id).transcriptionError,
+              "The speech model couldn't be downloaded: A server with the specified hostname could not be "
+              "found. Check the internet connection, then choose Retry transcript.");
 }
 
 TEST_F(MeetingRecorderResumeTest, AnEngineThatCannotBeReadyFailsEveryWaitingMeetingOldestFirst) {

@@ -24,6 +24,10 @@ Header header(const OnboardingWindow& onboarding) {
     if (phase.is<OnboardingPracticePhase::Success>()) {
         return {"Your words, ready.", "The same shortcut works wherever you type."};
     }
+    // Waiting would not help once speech has failed: the line says what will.
+    if (phase.is<OnboardingPracticePhase::SpeechFailed>()) {
+        return {"Try your voice.", speechFailedSubtitle};
+    }
     if (phase.isPreparing()) {
         return {"Try your voice.", "A moment to get ready. Then you can try it."};
     }

@@ -21,6 +21,10 @@ struct Header {
     std::string subtitle;
     friend bool operator==(const Header&, const Header&) = default;
 };
+// The practice step's subtitle once speech failed to start: the Retry below it, and the retry that a
+// change of network or a wake starts by itself.
+inline constexpr const char* speechFailedSubtitle =
+    "Speech isn\u2019t ready. Choose Retry below; it also tries again when your network comes back.";
 Header header(const OnboardingWindow& onboarding);
 
 // One permission of the setup checklist.

@@ -115,8 +115,14 @@ TEST_F(OnboardingContentModelTest, PreparingPhasesHideTheFieldDimTheKeycapAndSay
         EXPECT_FALSE(Model::practiceFieldFocused(*onboarding_)) << preparing.speech.caseName();
         EXPECT_DOUBLE_EQ(Model::keycapRowOpacity(*onboarding_), 0.4);
         EXPECT_EQ(Model::status(*onboarding_), preparing.status) << preparing.speech.caseName();
+        // Beside "Speech couldn't start." waiting would not help: the subtitle says what will.
+        const bool failedToStart = preparing.speech.get<Readiness::Failed>() != nullptr;
         EXPECT_EQ(Model::header(*onboarding_),
-                  (Model::Header{"Try your voice.", "A moment to get ready. Then you can try it."}));
+                  (Model::Header{"Try your voice.",
+                                 failedToStart ? "Speech isn\u2019t ready. Choose Retry below; it also tries "
+                                                 "again when your network comes back."
+                                               : "A moment to get ready. Then you can try it."}))
+            << preparing.speech.caseName();
     }
     state_.speech.set(Readiness::Ready{});
     EXPECT_TRUE(Model::practiceFieldShown(*onboarding_));

@@ -18,6 +18,8 @@ public:
     PipedProcess& operator=(const PipedProcess&) = delete;
 
     bool started() const { return process_ > 0; }
+    // Its process, for signals a test sends it; -1 when it did not start.
+    pid_t processID() const { return process_; }
     // The next line it prints; empty when none comes within `patience` or it ends.
     std::string line(std::chrono::milliseconds patience = std::chrono::seconds(10));
     void writeLine(const std::string& line);

@@ -59,6 +59,14 @@ bool runToSuccess(const std::vector<std::string>& arguments, const SpawnOptions&
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+bool programInstalled(const std::string& program) {
+    return runToSuccess({"sh", "-c", "command -v \"$1\" >/dev/null", "installed", program});
+}
+
+bool pythonRuns(const std::string& statement) {
+    return runToSuccess({"/usr/bin/python3", "-c", statement}, {{}, "/dev/null", {}});
+}
+
 void stopProcess(pid_t process, std::chrono::milliseconds patience) {
     if (process <= 0) {
         return;

@@ -25,6 +25,11 @@ pid_t spawnProcess(const std::vector<std::string>& arguments, const SpawnOptions
 // Runs `arguments` to its end; true when it exits with status 0.
 bool runToSuccess(const std::vector<std::string>& arguments, const SpawnOptions& options = {});
 
+// Whether `program` is found on PATH, for tests that skip without it.
+bool programInstalled(const std::string& program);
+// Whether the system's Python runs `statement` (an import, say), for tests of windows written in Python.
+bool pythonRuns(const std::string& statement);
+
 // Ends a spawned process: SIGTERM, then SIGKILL when it is still there after `patience`.
 void stopProcess(pid_t process, std::chrono::milliseconds patience = std::chrono::seconds(5));
 

@@ -2,8 +2,9 @@
 # qt5-text-window: a Qt 5 window with one multi-line text field, for the tests that read the focused field
 # of another toolkit's application.
 #   qt5-text-window.py [--text TEXT]
-# Prints "ready" once the field has focus, with the caret at the end of its text; "quit" on standard
-# input ends it, as does the end of standard input.
+# Prints "ready" once the field has focus, with the caret at the end of its text, then "text: " and the
+# field's text as JSON on every change; "quit" on standard input ends it, as does the end of standard input.
+import json
 import sys
 
 from PyQt5.QtCore import QSocketNotifier, QTimer
@@ -23,6 +24,7 @@ field = QPlainTextEdit()
 field.setWindowTitle("qt5-text-window")
 field.setPlainText(option("--text", ""))
 field.moveCursor(QTextCursor.End)
+field.textChanged.connect(lambda: print("text: " + json.dumps(field.toPlainText()), flush=True))
 field.resize(480, 320)
 field.show()
 field.activateWindow()

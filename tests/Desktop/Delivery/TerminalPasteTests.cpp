@@ -34,10 +34,6 @@ bool hold(const std::string& selection, const std::string& text) {
         {"sh", "-c", "printf %s \"$1\" | xclip -selection \"$2\"", "hold", text, selection});
 }
 
-bool installed(const std::string& program) {
-    return testing::runToSuccess({"sh", "-c", "command -v \"$1\" >/dev/null", "installed", program});
-}
-
 // The program inside the terminal: it takes keys as they come, says it is ready, and keeps what it
 // reads until it has as many bytes as the dictated text.
 std::string reader(const std::filesystem::path& ready, const std::filesystem::path& read) {
@@ -51,7 +47,7 @@ protected:
     // and checks what the reader got and what the selections hold afterwards.
     void pasteInto(const std::string& program,
                    const std::function<std::vector<std::string>(const std::string&)>& command) {
-        if (!installed(program)) {
+        if (!testing::programInstalled(program)) {
             GTEST_SKIP() << program << " is not installed";
         }
         TAMSEL_START_DESKTOP(desktop, false);

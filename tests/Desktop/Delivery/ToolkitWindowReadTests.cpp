@@ -30,10 +30,6 @@ constexpr std::int64_t readPatienceMilliseconds = 1000;
 // painting thread waiting for hundreds of milliseconds; the longest stall is recorded.
 constexpr std::int64_t stallBoundMilliseconds = 1000;
 
-bool pythonImports(const std::string& statement) {
-    return testing::runToSuccess({"/usr/bin/python3", "-c", statement}, {{}, "/dev/null", {}});
-}
-
 bool accessibilityIsEnabled() {
     const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     return bus != nullptr && testing::AccessibilityBus::switchedOn(bus);
@@ -107,7 +103,7 @@ protected:
 
 #define TAMSEL_REQUIRE_PYTHON(statement, package)                                                            \
     do {                                                                                                     \
-        if (!pythonImports(statement)) {                                                                     \
+        if (!testing::pythonRuns(statement)) {                                                               \
             GTEST_SKIP() << package << " is not installed";                                                  \
         }                                                                                                    \
     } while (false)

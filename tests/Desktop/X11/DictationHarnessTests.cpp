@@ -3,19 +3,18 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <thread>
 
-#include "Audio/Files/WavWriter.h"
 #include "Core/Store/ControlSocket.h"
 #include "Core/Store/Store.h"
 #include "tests/Core/Dictation/Shortcuts/ShortcutTestKeys.h"
 #include "tests/Desktop/Delivery/AccessibleDesktop.h"
 #include "tests/Desktop/X11/FocusedWindow.h"
+#include "tests/Desktop/X11/HarnessProcess.h"
 #include "tests/Desktop/X11/X11TestServer.h"
 #include "tests/Support/PipedProcess.h"
 #include "tests/Support/ScopedEnvironment.h"
@@ -27,42 +26,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class HarnessProcess : public testing::PipedProcess {
-public:
-    explicit HarnessProcess(const std::vector<std::string>& arguments) : PipedProcess(command(arguments)) {}
-
-    // The next printed state that is not a listening level.
-    nlohmann::json nextOutcome() {
-        for (int lines = 0; lines < 1000; ++lines) {
-            const std::string printed = line();
-            if (printed.empty()) {
-                return nullptr;
-            }
-            nlohmann::json state = nlohmann::json::parse(printed, nullptr, false);
-            if (!state.contains("listening")) {
-                return state;
-            }
-        }
-        return nullptr;
-    }
-
-private:
-    static std::vector<std::string> command(const std::vector<std::string>& arguments) {
-        std::vector<std::string> command{DICTATION_HARNESS};
-        command.insert(command.end(), arguments.begin(), arguments.end());
-        return command;
-    }
-};
-
-void writeTone(const std::filesystem::path& file, double seconds) {
-    WavWriter writer(file);
-    std::vector<float> samples(static_cast<std::size_t>(seconds * 16000));
-    for (std::size_t index = 0; index < samples.size(); ++index) {
-        samples[index] = 0.2f * std::sin(2.0f * 3.14159265f * 440.0f * static_cast<float>(index) / 16000.0f);
-    }
-    writer.append(samples);
-    writer.finish();
-}
+using testing::HarnessProcess;
+using testing::writeTone;
 
 // The tap lengths the harness logged, from the log files in `folder`.
 std::vector<int> loggedTaps(const std::filesystem::path& folder) {

@@ -13,22 +13,6 @@
 namespace platform {
 namespace {
 
-Window activeWindow(Display* display) {
-    const Window root = DefaultRootWindow(display);
-    if (const auto active = x11CardinalProperty(display, root, "_NET_ACTIVE_WINDOW", XA_WINDOW);
-        active && *active) {
-        return static_cast<Window>(*active);
-    }
-    Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(display, &focus, &revert);
-    if (focus == None || focus == PointerRoot) {
-        return 0;
-    }
-    const Window top = x11TopLevel(display, focus);
-    return top == 0 ? 0 : x11ClientWindow(display, top);
-}
-
 std::optional<std::string> applicationID(Display* display, Window window) {
     for (const char* name : {"_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE"}) {
         if (auto id = x11TextProperty(display, window, name); id && !id->empty()) {
@@ -58,7 +42,7 @@ std::optional<RunningApplication> X11RunningApplications::frontmost() {
         return std::nullopt;
     }
     Display* display = connection_->display();
-    const Window window = activeWindow(display);
+    const Window window = x11ActiveWindow(display);
     if (window == 0) {
         connection_->sync();
         return std::nullopt;

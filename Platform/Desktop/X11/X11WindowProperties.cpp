@@ -131,4 +131,20 @@ unsigned long x11ClientWindow(Display* display, unsigned long topLevel) {
     return topLevel;
 }
 
+unsigned long x11ActiveWindow(Display* display) {
+    const Window root = DefaultRootWindow(display);
+    if (const auto active = x11CardinalProperty(display, root, "_NET_ACTIVE_WINDOW", XA_WINDOW);
+        active && *active) {
+        return static_cast<Window>(*active);
+    }
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    if (focus == None || focus == PointerRoot) {
+        return 0;
+    }
+    const Window top = x11TopLevel(display, focus);
+    return top == 0 ? 0 : x11ClientWindow(display, top);
+}
+
 } // namespace platform

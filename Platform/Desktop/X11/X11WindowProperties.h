@@ -26,5 +26,8 @@ unsigned long x11TopLevel(Display* display, unsigned long window);
 // The application's own window in a top-level that may be a window manager's frame: the first window,
 // breadth first, that has a WM_CLASS; the top-level itself when none has.
 unsigned long x11ClientWindow(Display* display, unsigned long topLevel);
+// The window the window manager calls active (_NET_ACTIVE_WINDOW), else the application's own window in
+// the top-level that holds the input focus; 0 when no window has it.
+unsigned long x11ActiveWindow(Display* display);
 
 } // namespace platform

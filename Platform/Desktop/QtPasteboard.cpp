@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QThread>
 
+#include "Platform/Desktop/PasteboardTakes.h"
+
 namespace platform {
 namespace {
 
@@ -34,29 +36,40 @@ QClipboard::Mode modeOf(QtPasteboard::Selection selection) {
 
 } // namespace
 
-// Counts the clipboard's changes for as long as it lives.
+// Counts the clipboard's changes, and notes who takes the text of our writes, for as long as it lives; on
+// the application's thread.
 struct QtPasteboard::Watcher {
+    explicit Watcher(Selection selection) : takes(selection) {}
+
     QObject context;
+    PasteboardTakes takes;
+    // A write of ours is counted once, by the write itself, not again by the change it reports.
+    bool writing = false;
 };
 
 QtPasteboard::QtPasteboard(Selection selection)
     : selection_(selection), changeCount_(std::make_shared<std::atomic<std::int64_t>>(0)),
-      watcher_(std::make_unique<Watcher>()) {
+      watcher_(std::make_unique<Watcher>(selection)) {
     if (QClipboard* clipboard = applicationClipboard()) {
         QObject::connect(clipboard, &QClipboard::changed, &watcher_->context,
-                         [count = changeCount_, mode = modeOf(selection)](QClipboard::Mode changed) {
-                             if (changed == mode) {
+                         [count = changeCount_, watcher = watcher_.get(),
+                          mode = modeOf(selection)](QClipboard::Mode changed) {
+                             if (changed == mode && !watcher->writing) {
                                  ++*count;
                              }
                          });
     }
 }
 
-QtPasteboard::~QtPasteboard() = default;
+QtPasteboard::~QtPasteboard() {
+    // Only the application's thread may take its event filter off that thread's list.
+    onApplicationThread([this] { watcher_.reset(); });
+}
 
 std::vector<PasteboardItem> QtPasteboard::items() {
     std::vector<PasteboardItem> items;
-    onApplicationThread([&items, mode = modeOf(selection_)] {
+    onApplicationThread([&items, this, mode = modeOf(selection_)] {
+        const PasteboardTakes::OwnRead ownRead(watcher_->takes);
         QClipboard* clipboard = applicationClipboard();
         const QMimeData* data = clipboard ? clipboard->mimeData(mode) : nullptr;
         if (data == nullptr) {
@@ -78,16 +91,19 @@ std::vector<PasteboardItem> QtPasteboard::items() {
 }
 
 void QtPasteboard::write(const std::vector<PasteboardItem>& items) {
-    onApplicationThread([&items, mode = modeOf(selection_)] {
+    onApplicationThread([&items, this, mode = modeOf(selection_)] {
         QClipboard* clipboard = applicationClipboard();
         if (clipboard == nullptr) {
             return;
         }
+        const std::int64_t write = ++*changeCount_;
+        watcher_->writing = true;
         if (items.empty()) {
             clipboard->clear(mode);
+            watcher_->writing = false;
             return;
         }
-        auto* data = new QMimeData;
+        QMimeData* data = watcher_->takes.newData(write);
         for (const PasteboardItem& item : items) {
             for (const auto& [type, bytes] : item.types) {
                 const QString format = QString::fromStdString(type);
@@ -107,12 +123,19 @@ void QtPasteboard::write(const std::vector<PasteboardItem>& items) {
             }
         }
         clipboard->setMimeData(data, mode);
+        watcher_->writing = false;
     });
-    ++*changeCount_;
 }
 
 std::int64_t QtPasteboard::changeCount() {
     return changeCount_->load();
+}
+
+std::optional<bool> QtPasteboard::textTaken(std::int64_t changeCount) {
+    if (!watcher_->takes.canTell()) {
+        return std::nullopt;
+    }
+    return watcher_->takes.taken(changeCount);
 }
 
 } // namespace platform

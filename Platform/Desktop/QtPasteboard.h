@@ -9,9 +9,10 @@ namespace platform {
 
 // The desktop's clipboard through QClipboard. It holds one entry, so a snapshot is one item with every
 // format offered, and a write of several items merges them into one (the first item's data wins a
-// format). The change count is ours: raised on every write of ours and on every change the clipboard
-// reports. Make it on the thread of the application object, which must outlive it; calls from other
-// threads wait for that thread to carry them out, so it must keep running its event loop.
+// format). The change count is ours: raised on every write of ours and on every change of another
+// program the clipboard reports. On X11 it tells when the application in front took the text of a write
+// (PasteboardTakes). Make it on the thread of the application object, which must outlive it; calls from
+// other threads wait for that thread to carry them out, so it must keep running its event loop.
 class QtPasteboard final : public Pasteboard {
 public:
     enum class Selection { clipboard, primary };
@@ -23,6 +24,7 @@ public:
     std::vector<PasteboardItem> items() override;
     void write(const std::vector<PasteboardItem>& items) override;
     std::int64_t changeCount() override;
+    std::optional<bool> textTaken(std::int64_t changeCount) override;
 
 private:
     struct Watcher;

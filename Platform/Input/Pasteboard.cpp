@@ -41,6 +41,10 @@ ProviderSlot<Pasteboard>& primarySelectionSlot() {
 
 } // namespace
 
+std::optional<bool> Pasteboard::textTaken(std::int64_t) {
+    return std::nullopt;
+}
+
 std::shared_ptr<Pasteboard> Pasteboard::installed() {
     return pasteboardSlot().current();
 }

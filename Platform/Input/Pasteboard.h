@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +33,11 @@ public:
     virtual void write(const std::vector<PasteboardItem>& items) = 0;
     // A number that changes whenever anyone writes to the clipboard, this process included.
     virtual std::int64_t changeCount() = 0;
+    // Whether the application in front has taken the text that this process's write numbered
+    // `changeCount` (the count read just after it) put there: asked us, the owner, for its text while
+    // its window had the keyboard focus, or read it in this process. Programs that read the clipboard
+    // from behind (clipboard histories) do not count. Nullopt where the clipboard cannot tell.
+    virtual std::optional<bool> textTaken(std::int64_t changeCount);
 
     // The clipboard the process uses, asked at the time of each call: until the app installs one, a
     // clipboard of the process's own that no other program sees.

@@ -1,5 +1,6 @@
 #include "Platform/Desktop/QtPasteboard.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "tests/Desktop/X11/FocusedWindow.h"
 #include "tests/Desktop/X11/X11TestServer.h"
 #include "tests/Support/ProcessSpawn.h"
 #include "tests/Support/ScopedEnvironment.h"
@@ -18,10 +20,6 @@
 
 namespace platform {
 namespace {
-
-bool onPath(const std::string& program) {
-    return tamsel::testing::runToSuccess({"sh", "-c", "command -v " + program + " >/dev/null"});
-}
 
 // What another X program reads of the clipboard with `xclip -selection clipboard -t TARGET -o`; this
 // process owns the selection, so its event loop runs until xclip is done.
@@ -47,7 +45,7 @@ std::string clipboardAsAnotherProgramReadsIt(const std::string& target, const st
 }
 
 TEST(QtPasteboardTest, OtherProgramsReadTheHTMLFormAndTheText) {
-    if (!onPath("xclip")) {
+    if (!tamsel::testing::programInstalled("xclip")) {
         GTEST_SKIP() << "xclip is not installed";
     }
     std::unique_ptr<tamsel::testing::XvfbServer> server;
@@ -79,6 +77,70 @@ TEST(QtPasteboardTest, OtherProgramsReadTheHTMLFormAndTheText) {
         }
     }
     EXPECT_TRUE(foundHTML);
+}
+
+PasteboardItem plainText(const std::string& text) {
+    return PasteboardItem{{{Pasteboard::plainTextType, text}}};
+}
+
+// The application in front takes the text of a write by asking for it from its window, or by reading it
+// in this process; a program that reads the clipboard from behind, as a clipboard history does, and the
+// pasteboard's own snapshot do not count, and neither does a write's text taken before a later write.
+TEST(QtPasteboardTest, TheTextCountsAsTakenByTheFocusedApplicationOrThisProcessOnly) {
+    if (!tamsel::testing::programInstalled("xclip")) {
+        GTEST_SKIP() << "xclip is not installed";
+    }
+    std::unique_ptr<tamsel::testing::XvfbServer> server;
+    TAMSEL_START_XVFB(server);
+    tamsel::testing::ScopedEnvironment environment;
+    environment.set("QT_QPA_PLATFORM", "xcb");
+    int argc = 1;
+    char name[] = "qt-pasteboard-test";
+    char* argv[] = {name, nullptr};
+    QGuiApplication application(argc, argv);
+    tamsel::testing::TemporaryDirectory directory;
+    std::string whyNot;
+    const auto focused = tamsel::testing::FocusedWindow::open(whyNot);
+    ASSERT_NE(focused, nullptr) << whyNot;
+    const auto ownerTurn = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); };
+
+    QtPasteboard pasteboard;
+    pasteboard.write({plainText("dictated words")});
+    const std::int64_t dictated = pasteboard.changeCount();
+    EXPECT_EQ(pasteboard.textTaken(dictated), false);
+    EXPECT_FALSE(pasteboard.items().empty());
+    EXPECT_EQ(clipboardAsAnotherProgramReadsIt("UTF8_STRING", directory.path() / "history"),
+              "dictated words");
+    EXPECT_EQ(pasteboard.textTaken(dictated), false);
+    EXPECT_EQ(focused->pasteClipboard(ownerTurn), "dictated words");
+    EXPECT_EQ(pasteboard.textTaken(dictated), true);
+
+    pasteboard.write({plainText("more words")});
+    const std::int64_t more = pasteboard.changeCount();
+    EXPECT_GT(more, dictated);
+    EXPECT_EQ(pasteboard.textTaken(more), false);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "more words");
+    EXPECT_EQ(pasteboard.textTaken(more), true);
+
+    // The primary selection counts its own requests only.
+    QtPasteboard primary(QtPasteboard::Selection::primary);
+    primary.write({plainText("selected words")});
+    pasteboard.write({plainText("copied words")});
+    EXPECT_EQ(focused->pasteClipboard(ownerTurn), "copied words");
+    EXPECT_EQ(primary.textTaken(primary.changeCount()), false);
+}
+
+// Only X11 tells the requests apart.
+TEST(QtPasteboardTest, ElsewhereItCannotTellWhoTookTheText) {
+    tamsel::testing::ScopedEnvironment environment;
+    environment.set("QT_QPA_PLATFORM", "offscreen");
+    int argc = 1;
+    char name[] = "qt-pasteboard-test";
+    char* argv[] = {name, nullptr};
+    QGuiApplication application(argc, argv);
+    QtPasteboard pasteboard;
+    pasteboard.write({plainText("dictated words")});
+    EXPECT_EQ(pasteboard.textTaken(pasteboard.changeCount()), std::nullopt);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <poll.h>
 
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "Platform/Desktop/X11/X11Keyboard.h"
 
 // Xlib last: its macros (None, Bool) would break the headers above.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -128,6 +130,41 @@ std::vector<std::string> FocusedWindow::keysUntil(std::int64_t marker) {
     }
     ADD_FAILURE() << "the window never got key " << marker;
     return keys;
+}
+
+std::optional<std::string> FocusedWindow::pasteClipboard(const std::function<void()>& ownerTurn) {
+    const Atom clipboard = XInternAtom(display_, "CLIPBOARD", False);
+    const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+    const Atom property = XInternAtom(display_, "FOCUSED_WINDOW_PASTE", False);
+    XConvertSelection(display_, clipboard, utf8, property, window_, CurrentTime);
+    XFlush(display_);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    XEvent event;
+    while (!XCheckTypedWindowEvent(display_, window_, SelectionNotify, &event)) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return std::nullopt;
+        }
+        ownerTurn();
+        std::this_thread::sleep_for(5ms);
+    }
+    if (event.xselection.property == None) {
+        return std::nullopt;
+    }
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    std::optional<std::string> text;
+    if (XGetWindowProperty(display_, window_, property, 0, 65536, True, AnyPropertyType, &type, &format,
+                           &items, &remaining, &data) == Success &&
+        format == 8) {
+        text = std::string(reinterpret_cast<const char*>(data), items);
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return text;
 }
 
 } // namespace tamsel::testing

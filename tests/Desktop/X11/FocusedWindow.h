@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,11 @@ public:
     // Every key event the window got, presses and releases, as "down 49" and "up 49" (virtual key codes,
     // "sent" after a copy another program sent), up to and including the first press of `marker`.
     std::vector<std::string> keysUntil(std::int64_t marker);
+
+    // Asks the clipboard's owner for its text, as this window's application does on a paste, calling
+    // `ownerTurn` while it waits (the owner's event loop, where the owner is the test itself); nullopt
+    // when no text comes within a few seconds.
+    std::optional<std::string> pasteClipboard(const std::function<void()>& ownerTurn);
 
 private:
     FocusedWindow(std::unique_ptr<platform::X11Connection> connection, unsigned long window);

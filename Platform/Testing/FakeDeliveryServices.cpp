@@ -80,6 +80,25 @@ int FakePasteboard::writeCount() {
     return writes_;
 }
 
+std::optional<bool> FakePasteboard::textTaken(std::int64_t changeCount) {
+    std::lock_guard lock(mutex_);
+    if (!tellsTakes_) {
+        return std::nullopt;
+    }
+    return latestTaken_ >= changeCount;
+}
+
+void FakePasteboard::setTellsTakes(bool tells) {
+    std::lock_guard lock(mutex_);
+    tellsTakes_ = tells;
+}
+
+std::vector<PasteboardItem> FakePasteboard::take() {
+    std::lock_guard lock(mutex_);
+    latestTaken_ = changeCount_;
+    return items_;
+}
+
 std::optional<std::int64_t> FakeSyntheticKeyboard::keyCode(char character) {
     std::lock_guard lock(mutex_);
     const auto found = keys_.find(character);

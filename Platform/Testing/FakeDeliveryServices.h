@@ -42,20 +42,28 @@ private:
     std::vector<RunningApplication> activated_;
 };
 
-// A clipboard of the test's own; writes of other programs are made with write() too.
+// A clipboard of the test's own; writes of other programs are made with write() too. It cannot tell who
+// took its text unless the test says it can.
 class FakePasteboard final : public Pasteboard {
 public:
     std::vector<PasteboardItem> items() override;
     void write(const std::vector<PasteboardItem>& items) override;
     std::int64_t changeCount() override;
+    std::optional<bool> textTaken(std::int64_t changeCount) override;
 
     int writeCount();
+    void setTellsTakes(bool tells);
+    // The application in front takes the contents, as its paste does.
+    std::vector<PasteboardItem> take();
 
 private:
     std::mutex mutex_;
     std::vector<PasteboardItem> items_;
     std::int64_t changeCount_ = 0;
     int writes_ = 0;
+    bool tellsTakes_ = false;
+    // The change count of the latest contents taken.
+    std::int64_t latestTaken_ = -1;
 };
 
 // Records the keystrokes it is asked to type; its layout types the letters the test gives keys for.

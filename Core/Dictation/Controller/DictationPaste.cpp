@@ -21,7 +21,7 @@ DictationPaste::Outcome DictationPaste::paste(const std::string& text, bool copy
         outcome.frontmost = application ? application->bundleID : std::nullopt;
         if (!destination || destination->bundleID == outcome.frontmost) {
             try {
-                Paster::paste(text, copyOnly, paster_);
+                outcome.receipt = Paster::paste(text, copyOnly, paster_);
                 outcome.copied = copyOnly;
                 outcome.typed = true;
             } catch (const Paster::Failure& error) {
@@ -42,8 +42,21 @@ DictationPaste::Outcome DictationPaste::paste(const std::string& text, bool copy
 
 void DictationPaste::confirm(Outcome& outcome, const std::string& text,
                              const std::optional<Destination>& destination, std::stop_token stop) const {
-    if (!outcome.typed || outcome.copied || !destination ||
-        destination->focus != Destination::Focus::textField || !destination->textBeforeCursor) {
+    if (!outcome.typed || outcome.copied) {
+        return;
+    }
+    switch (outcome.receipt ? outcome.receipt->wait(stop) : Paster::Uptake::unknown) {
+    case Paster::Uptake::taken:
+        return;
+    case Paster::Uptake::notTaken:
+        logger_.notice("copied: the application did not take the paste");
+        outcome.copied = true;
+        return;
+    case Paster::Uptake::unknown:
+        break;
+    }
+    if (!destination || destination->focus != Destination::Focus::textField ||
+        !destination->textBeforeCursor) {
         return;
     }
     const PasteCheck check(

@@ -27,6 +27,8 @@ public:
         bool copied = false;
         // The paste chord went out (with copyOnly, a copy by the paster itself).
         bool typed = false;
+        // What the application did with the text, once typed.
+        std::optional<Paster::Receipt> receipt;
     };
 
     DictationPaste(Paster::Services paster, DestinationReader::Services destination, OnMain onMain);
@@ -35,8 +37,11 @@ public:
     // receives the keystroke. Throws what the main queue's job threw.
     Outcome paste(const std::string& text, bool copyOnly,
                   const std::optional<Destination>& destination) const;
-    // A paste into a field whose text can be read is checked: one that left the field as it was never
-    // arrived, so the words stay on the clipboard as a copy instead of being restored away.
+    // Waits to learn whether the application took the words from the clipboard: one that did got them
+    // (a terminal program that shows nothing of what it reads included); one that did not within the
+    // paster's patience never pasted them, and they stay on the clipboard as a copy. Where the clipboard
+    // cannot tell, a paste into a field whose text can be read is checked instead: one that left the
+    // field as it was never arrived, so the words go back on the clipboard as a copy.
     void confirm(Outcome& outcome, const std::string& text, const std::optional<Destination>& destination,
                  std::stop_token stop) const;
 

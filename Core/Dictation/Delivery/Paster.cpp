@@ -8,6 +8,7 @@
 #include "Core/Dictation/Delivery/PasteChord.h"
 #include "Platform/Accessibility/RunningApplications.h"
 #include "Platform/Concurrency/HelperThreads.h"
+#include "Platform/Concurrency/OneShot.h"
 #include "Platform/Input/EventFlags.h"
 #include "Platform/Input/Pasteboard.h"
 #include "Platform/Input/SyntheticKeyboard.h"
@@ -19,6 +20,11 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto restoreDelay = 200ms;
+// How long an application that was busy when the keystroke arrived has to take the text: a paste it takes
+// later still finds it there, never the earlier contents.
+constexpr auto takePatience = 3s;
+// How often the clipboard is asked meanwhile; the question costs nothing.
+constexpr auto takePoll = 10ms;
 // The V key of an ANSI keyboard, for a layout that types no "v" at all.
 constexpr std::int64_t ansiVKeyCode = 9;
 
@@ -69,13 +75,73 @@ Written write(std::shared_ptr<platform::Pasteboard> selection, const platform::P
 }
 
 // Someone copied or selected meanwhile: what they did stays.
-void restoreUnlessChanged(Written written) {
-    if (written.selection->changeCount() == written.changeCount) {
-        restore(*written.selection, std::move(written.snapshot));
+void restoreUnlessChanged(std::optional<Written>& written) {
+    if (written && written->selection->changeCount() == written->changeCount) {
+        restore(*written->selection, std::move(written->snapshot));
     }
 }
 
+// The selections one paste put its text in, to put back once the application has taken the text from
+// the one its chord pastes.
+struct PendingRestore {
+    std::shared_ptr<platform::Clock> clock;
+    std::optional<Written> clipboard;
+    std::optional<Written> primary;
+    bool pastesPrimary = false;
+    platform::Clock::TimePoint keystroke;
+
+    const std::optional<Written>& watched() const { return pastesPrimary ? primary : clipboard; }
+
+    // What the application has done with the text so far; nullopt while it may still take it.
+    std::optional<Uptake> uptake() const {
+        const std::optional<Written>& selection = watched();
+        if (!selection) {
+            return Uptake::unknown;
+        }
+        if (selection->selection->changeCount() != selection->changeCount) {
+            return Uptake::unknown;
+        }
+        const std::optional<bool> taken = selection->selection->textTaken(selection->changeCount);
+        if (!taken) {
+            return Uptake::unknown;
+        }
+        if (*taken) {
+            return Uptake::taken;
+        }
+        return clock->now() >= keystroke + takePatience ? std::optional(Uptake::notTaken) : std::nullopt;
+    }
+
+    void run(platform::OneShot<Uptake>& outcome) {
+        std::optional<Uptake> uptake = this->uptake();
+        while (!uptake) {
+            clock->sleepUntil(std::min(clock->now() + takePoll, keystroke + takePatience));
+            uptake = this->uptake();
+        }
+        outcome.deliver(*uptake);
+        if (*uptake == Uptake::notTaken) {
+            return;
+        }
+        clock->sleepUntil(keystroke + restoreDelay);
+        restoreUnlessChanged(clipboard);
+        restoreUnlessChanged(primary);
+    }
+};
+
 } // namespace
+
+Receipt::Receipt(Uptake uptake) : outcome_(std::make_shared<platform::OneShot<Uptake>>()) {
+    outcome_->deliver(uptake);
+}
+
+Receipt::Receipt(std::shared_ptr<platform::OneShot<Uptake>> outcome) : outcome_(std::move(outcome)) {}
+
+bool Receipt::isKnown() const {
+    return outcome_->isDelivered();
+}
+
+Uptake Receipt::wait(std::stop_token stop) const {
+    return outcome_->wait(std::move(stop)).value_or(Uptake::unknown);
+}
 
 Failure::Failure(Code code)
     : platform::Error("The keyboard event source could not be created."), code_(code) {}
@@ -86,9 +152,9 @@ Services Services::installed() {
             platform::Pasteboard::installedPrimarySelection()};
 }
 
-void paste(const std::string& text, bool keepOnClipboard, const Services& services) {
+Receipt paste(const std::string& text, bool keepOnClipboard, const Services& services) {
     if (text.empty()) {
-        return;
+        return Receipt(Uptake::unknown);
     }
     if (!services.keyboard->isAvailable()) {
         throw Failure(Failure::Code::noEventSource);
@@ -116,17 +182,13 @@ void paste(const std::string& text, bool keepOnClipboard, const Services& servic
         clipboard.reset();
     }
     if (!clipboard && !primary) {
-        return;
+        return Receipt(Uptake::unknown);
     }
-    restores().run(
-        [clock = services.clock, clipboard = std::move(clipboard), primary = std::move(primary)]() mutable {
-            clock->sleepFor(restoreDelay);
-            for (std::optional<Written>* written : {&clipboard, &primary}) {
-                if (*written) {
-                    restoreUnlessChanged(std::move(**written));
-                }
-            }
-        });
+    PendingRestore pending{services.clock, std::move(clipboard), std::move(primary),
+                           chord.pastesPrimarySelection, services.clock->now()};
+    auto outcome = std::make_shared<platform::OneShot<Uptake>>();
+    restores().run([pending = std::move(pending), outcome]() mutable { pending.run(*outcome); });
+    return Receipt(outcome);
 }
 
 void copy(const std::string& text, const Services& services) {

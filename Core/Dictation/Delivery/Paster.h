@@ -1,12 +1,14 @@
 #pragma once
 
 #include <memory>
+#include <stop_token>
 #include <string>
 
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Foundation/Error.h"
 
 namespace platform {
+template <class T> class OneShot;
 class Pasteboard;
 class RunningApplications;
 class SyntheticKeyboard;
@@ -43,13 +45,44 @@ struct Services {
     static Services installed();
 };
 
+// What the application in front did with the text of a paste.
+enum class Uptake {
+    // It took the text from the clipboard (or the primary selection it pastes).
+    taken,
+    // It did not within a few seconds: the text stays where the paste put it.
+    notTaken,
+    // The clipboard cannot tell, nothing is put back, or another program wrote to it first.
+    unknown,
+};
+
+// Tells, once, what became of one paste's text. Thread-safe; wait elsewhere than on the clipboard's
+// application thread, which answers the application's request for the text.
+class Receipt {
+public:
+    // Told at once.
+    explicit Receipt(Uptake uptake);
+    explicit Receipt(std::shared_ptr<platform::OneShot<Uptake>> outcome);
+
+    bool isKnown() const;
+    // Blocks until it is known; unknown when `stop` is requested first.
+    Uptake wait(std::stop_token stop = {}) const;
+
+private:
+    std::shared_ptr<platform::OneShot<Uptake>> outcome_;
+};
+
 // Puts the text on the clipboard and types the frontmost application's paste chord (PasteChord) into
 // it; for a terminal that pastes the primary selection, the text goes there too. Unless
-// `keepOnClipboard`, the text goes on as a transient entry and the earlier contents come back 0.2 s
-// later, when nobody else wrote to the clipboard meanwhile; the primary selection comes back the same
-// way in either case. Returns once the keystroke is sent; empty text does nothing. Throws Failure before
+// `keepOnClipboard`, the text goes on as a transient entry and the earlier contents come back once the
+// application has taken the text, and no sooner than 0.2 s after the keystroke; the primary selection
+// comes back the same way in either case. A selection another program wrote to meanwhile is left as it
+// is. An application busy when the keystroke arrives takes the text late; one that has not taken it
+// within a few seconds never pasted it, and the text stays, so that a late paste is never of the earlier
+// contents. Where the clipboard cannot tell, the earlier contents come back 0.2 s after the keystroke.
+// Returns once the keystroke is sent, with the receipt; empty text does nothing. Throws Failure before
 // touching the clipboard when no keystroke can be sent.
-void paste(const std::string& text, bool keepOnClipboard, const Services& services = Services::installed());
+Receipt paste(const std::string& text, bool keepOnClipboard,
+              const Services& services = Services::installed());
 
 // Replaces the clipboard by the text, as an ordinary entry; empty text does nothing.
 void copy(const std::string& text, const Services& services = Services::installed());

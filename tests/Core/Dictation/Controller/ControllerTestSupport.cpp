@@ -233,11 +233,8 @@ ControllerRig::ControllerRig()
     keyboard->setKey('v', 9);
     // The focused field takes the paste chord as an editor does: the clipboard's text goes in at the end.
     keyboard->setReceiver([this](const platform::KeyChord&) {
-        const std::optional<std::string> pasted = clipboardText(*pasteboard);
-        if (field && !fieldIgnoresPaste && pasted) {
-            field->text = field->text.value_or("") + *pasted;
-            field->selection = platform::AccessibleTextRange{
-                static_cast<std::int64_t>(platform::utf16Length(*field->text)), 0};
+        if (field && !fieldIgnoresPaste && !fieldBusy) {
+            takePaste();
         }
     });
     setCleanup(false);
@@ -257,8 +254,8 @@ DictationController::Environment ControllerRig::environment() {
     environment.cloud = std::make_shared<const TamselAPI>(cloudClientOf(cloudService, credential, clock));
     environment.microphone = microphone;
     environment.makeHotkey = [this] { return std::make_unique<Hotkey>(tap, trust, defaults); };
-    environment.paster =
-        Paster::Services{pasteboard, keyboard, reader.applications, platform::SystemClock::shared()};
+    environment.paster = Paster::Services{pasteboard, keyboard, reader.applications,
+                                          pasterClock ? pasterClock : platform::SystemClock::shared()};
     environment.destination = reader.services();
     environment.secureInput = reader.secureInput;
     environment.secureInputHolder = [] { return SecureInput::Holder::app("Vaultkeeper"); };
@@ -394,6 +391,22 @@ void ControllerRig::waitForRows(std::size_t count) {
     ASSERT_EQ(rows().size(), count);
     // The phase goes back to idle right after the write.
     std::this_thread::sleep_for(30ms);
+}
+
+void ControllerRig::takePaste() {
+    std::optional<std::string> pasted;
+    for (const platform::PasteboardItem& item : pasteboard->take()) {
+        for (const auto& [type, data] : item.types) {
+            if (type == platform::Pasteboard::plainTextType && !pasted) {
+                pasted = data;
+            }
+        }
+    }
+    if (field && pasted && fieldShowsPaste) {
+        field->text = field->text.value_or("") + *pasted;
+        field->selection =
+            platform::AccessibleTextRange{static_cast<std::int64_t>(platform::utf16Length(*field->text)), 0};
+    }
 }
 
 std::optional<std::string> clipboardText(platform::FakePasteboard& pasteboard) {

@@ -158,6 +158,8 @@ public:
     void waitForDestinationRead();
     // Waits until `count` dictations are stored and the controller is back to idle.
     void waitForRows(std::size_t count);
+    // The field takes what the clipboard holds, as its paste does.
+    void takePaste();
 
     platform::LogCapture log;
     TemporaryDirectory directory;
@@ -177,6 +179,12 @@ public:
     // The frontmost application's focused field, which takes what is pasted unless it ignores pastes.
     std::shared_ptr<platform::FakeAccessibleElement> field;
     std::atomic<bool> fieldIgnoresPaste = false;
+    // Busy when the paste chord arrives, the field takes the paste only when the test calls takePaste().
+    std::atomic<bool> fieldBusy = false;
+    // A terminal whose program reads without echo takes the paste and shows nothing of it.
+    std::atomic<bool> fieldShowsPaste = true;
+    // The paster's clock; a test may put a manual one in before start().
+    std::shared_ptr<platform::Clock> pasterClock;
     std::shared_ptr<FakeDictationMicrophone> microphone = std::make_shared<FakeDictationMicrophone>();
     std::shared_ptr<ScriptedSpeechEngine> speech = std::make_shared<ScriptedSpeechEngine>();
     FakeCloudService cloudService;

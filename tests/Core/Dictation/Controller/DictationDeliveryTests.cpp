@@ -224,6 +224,70 @@ TEST(DictationDeliveryTests, APasteTheFieldIgnoresIsACopyLeftOnTheClipboard) {
     EXPECT_EQ(rig.pasteboard->items(), std::vector{copy});
 }
 
+// Where the clipboard tells who took its text, the paste waits for the field to take the words.
+struct TakenPasteRig : testing::ControllerRig {
+    TakenPasteRig() {
+        pasteboard->setTellsTakes(true);
+        pasterClock = clipboardClock;
+        pasteboard->write({platform::PasteboardItem{{{platform::Pasteboard::plainTextType, "earlier"}}}});
+    }
+
+    // Moves the paster's time on by `duration` once its wait for the field is parked.
+    void passClipboardTime(platform::Clock::Duration duration) {
+        ASSERT_TRUE(clipboardClock->waitForSleepers(1));
+        clipboardClock->advance(duration);
+    }
+
+    std::shared_ptr<platform::ManualClock> clipboardClock = std::make_shared<platform::ManualClock>();
+};
+
+TEST(DictationDeliveryTests, ABusyFieldThatTakesThePasteLateGetsTheWordsBeforeTheEarlierClipboardComesBack) {
+    TakenPasteRig rig;
+    rig.fieldBusy = true;
+    rig.start();
+    rig.dictate(1.0);
+    EXPECT_EQ(rig.nextState(), State(State::Transcribing{WorkStage::speech}));
+    rig.passClipboardTime(1500ms);
+    ASSERT_TRUE(rig.clipboardClock->waitForSleepers(1));
+    EXPECT_EQ(testing::clipboardText(*rig.pasteboard), "Hello world.");
+    rig.takePaste();
+    rig.passClipboardTime(10ms);
+    EXPECT_EQ(rig.nextState(), State(State::Pasted{12, std::nullopt}));
+    EXPECT_EQ(rig.field->text, "Hello world.");
+    Paster::waitForRestores();
+    EXPECT_EQ(testing::clipboardText(*rig.pasteboard), "earlier");
+    rig.waitForRows(1);
+    EXPECT_EQ(rig.rows()[0].cleanText, "Hello world.");
+}
+
+// A late paste still finds the words, never the earlier clipboard.
+TEST(DictationDeliveryTests, APasteTheFieldNeverTakesIsACopyLeftOnTheClipboard) {
+    TakenPasteRig rig;
+    rig.fieldIgnoresPaste = true;
+    rig.start();
+    rig.dictate(1.0);
+    EXPECT_EQ(rig.nextState(), State(State::Transcribing{WorkStage::speech}));
+    rig.passClipboardTime(3s);
+    EXPECT_EQ(rig.nextState(), State(State::Copied{12}));
+    EXPECT_TRUE(loggedDeliveryLine(rig, "copied: the application did not take the paste"));
+    Paster::waitForRestores();
+    EXPECT_EQ(testing::clipboardText(*rig.pasteboard), "Hello world.");
+    rig.waitForRows(1);
+    EXPECT_EQ(rig.rows()[0].cleanText, "Hello world.");
+}
+
+// A terminal program that reads without echo leaves the terminal's text as it was, though it got the words.
+TEST(DictationDeliveryTests, AFieldThatTookThePasteWithoutShowingItIsPasted) {
+    TakenPasteRig rig;
+    rig.fieldShowsPaste = false;
+    rig.start();
+    EXPECT_EQ(dictateOnce(rig, false), State(State::Pasted{12, std::nullopt}));
+    rig.passClipboardTime(200ms);
+    Paster::waitForRestores();
+    EXPECT_EQ(testing::clipboardText(*rig.pasteboard), "earlier");
+    rig.waitForRows(1);
+}
+
 TEST(DictationDeliveryTests, APasteWithoutKeystrokesCopiesAndKeepsTheDictation) {
     testing::ControllerRig rig;
     rig.keyboard->setAvailable(false);

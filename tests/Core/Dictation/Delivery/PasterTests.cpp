@@ -4,6 +4,7 @@
 
 #include "Core/Dictation/Delivery/PasteChord.h"
 #include "Platform/Input/EventFlags.h"
+#include "Platform/Input/VirtualKeyCodes.h"
 #include "Platform/Testing/FakeDeliveryServices.h"
 #include "Platform/Testing/ManualClock.h"
 
@@ -31,6 +32,26 @@ struct PasterFakes {
         clock->advance(200ms);
         Paster::waitForRestores();
     }
+
+    // Clipboards that tell who took their text, and an application in front that takes the text from the
+    // one its chord pastes as the keystroke arrives, unless it is busy.
+    void tellTakes() {
+        pasteboard->setTellsTakes(true);
+        primary->setTellsTakes(true);
+        keyboard->setReceiver([this](const platform::KeyChord& chord) {
+            if (!busy) {
+                (chord.keyCode == platform::VirtualKeyCodes::insert ? primary : pasteboard)->take();
+            }
+        });
+    }
+
+    // Lets the restore's wait for the application move on by `duration`.
+    void passTime(platform::Clock::Duration duration) {
+        ASSERT_TRUE(clock->waitForSleepers(1));
+        clock->advance(duration);
+    }
+
+    bool busy = false;
 };
 
 PasteboardItem plainText(const std::string& text) {
@@ -59,6 +80,92 @@ TEST(PasterTests, PastesAsATransientEntryAndPutsTheEarlierContentsBack) {
     restored.types.emplace_back(Paster::transientType, "");
     restored.types.emplace_back(Paster::passwordManagerHintType, "secret");
     EXPECT_EQ(fakes.pasteboard->items(), std::vector{restored});
+}
+
+// Where the clipboard tells, the earlier contents wait for the application to take the text.
+TEST(PasterTests, TheEarlierContentsComeBackOnceTheApplicationTookTheText) {
+    PasterFakes fakes;
+    fakes.tellTakes();
+    fakes.pasteboard->write({richItem});
+    const Paster::Receipt receipt = Paster::paste("hi", false, fakes.services());
+    EXPECT_EQ(receipt.wait(), Paster::Uptake::taken);
+    // Still no sooner than 0.2 s after the keystroke.
+    EXPECT_EQ(fakes.pasteboard->items(), std::vector{transientText("hi")});
+    fakes.passRestoreDelay();
+    EXPECT_EQ(fakes.pasteboard->items().front().types.front(), richItem.types.front());
+}
+
+TEST(PasterTests, ABusyApplicationTakesTheTextLateAndOnlyThenTheEarlierContentsComeBack) {
+    PasterFakes fakes;
+    fakes.tellTakes();
+    fakes.busy = true;
+    fakes.pasteboard->write({plainText("earlier")});
+    const Paster::Receipt receipt = Paster::paste("hi", false, fakes.services());
+    fakes.passTime(1500ms);
+    ASSERT_TRUE(fakes.clock->waitForSleepers(1));
+    EXPECT_FALSE(receipt.isKnown());
+    EXPECT_EQ(fakes.pasteboard->take(), std::vector{transientText("hi")});
+    fakes.passTime(10ms);
+    EXPECT_EQ(receipt.wait(), Paster::Uptake::taken);
+    Paster::waitForRestores();
+    PasteboardItem restored = plainText("earlier");
+    restored.types.emplace_back(Paster::transientType, "");
+    restored.types.emplace_back(Paster::passwordManagerHintType, "secret");
+    EXPECT_EQ(fakes.pasteboard->items(), std::vector{restored});
+}
+
+// A paste the application takes after all, however late, gets the words and never the earlier contents.
+TEST(PasterTests, TextTheApplicationNeverTakesStaysOnTheClipboard) {
+    PasterFakes fakes;
+    fakes.tellTakes();
+    fakes.busy = true;
+    fakes.pasteboard->write({plainText("earlier")});
+    fakes.primary->write({plainText("selected earlier")});
+    fakes.applications->setFrontmost(platform::RunningApplication{"XTerm", 7, {}, {}});
+    const Paster::Receipt receipt = Paster::paste("hi", false, fakes.services());
+    fakes.passTime(2999ms);
+    ASSERT_TRUE(fakes.clock->waitForSleepers(1));
+    EXPECT_FALSE(receipt.isKnown());
+    fakes.passTime(1ms);
+    EXPECT_EQ(receipt.wait(), Paster::Uptake::notTaken);
+    Paster::waitForRestores();
+    EXPECT_EQ(fakes.clock->sleeperCount(), 0u);
+    EXPECT_EQ(fakes.pasteboard->items(), std::vector{transientText("hi")});
+    EXPECT_EQ(fakes.primary->take(), std::vector{transientText("hi")});
+}
+
+TEST(PasterTests, AnXtermTakesTheTextFromThePrimarySelectionAndAClipboardReadDoesNotCount) {
+    PasterFakes fakes;
+    fakes.tellTakes();
+    fakes.busy = true;
+    fakes.applications->setFrontmost(platform::RunningApplication{"XTerm", 7, {}, {}});
+    fakes.pasteboard->write({plainText("earlier")});
+    const Paster::Receipt receipt = Paster::paste("ls", false, fakes.services());
+    fakes.pasteboard->take();
+    fakes.passTime(10ms);
+    ASSERT_TRUE(fakes.clock->waitForSleepers(1));
+    EXPECT_FALSE(receipt.isKnown());
+    fakes.primary->take();
+    fakes.passTime(10ms);
+    EXPECT_EQ(receipt.wait(), Paster::Uptake::taken);
+    fakes.passTime(200ms);
+    Paster::waitForRestores();
+    EXPECT_EQ(fakes.pasteboard->items().front().types.front(), plainText("earlier").types.front());
+}
+
+// The application then pastes what that program wrote, not the words: nothing tells where they went.
+TEST(PasterTests, AWriteOfAnotherProgramBeforeTheApplicationTookTheTextStays) {
+    PasterFakes fakes;
+    fakes.tellTakes();
+    fakes.busy = true;
+    fakes.pasteboard->write({plainText("earlier")});
+    const Paster::Receipt receipt = Paster::paste("hi", false, fakes.services());
+    fakes.pasteboard->write({plainText("copied by someone")});
+    fakes.passTime(10ms);
+    EXPECT_EQ(receipt.wait(), Paster::Uptake::unknown);
+    fakes.passTime(200ms);
+    Paster::waitForRestores();
+    EXPECT_EQ(fakes.pasteboard->items(), std::vector{plainText("copied by someone")});
 }
 
 TEST(PasterTests, ACopyMadeMeanwhileStays) {

@@ -11,8 +11,9 @@ namespace sonqua {
 using BpeRankLookup = std::function<std::optional<int>(const std::string& left, const std::string& right)>;
 
 // Byte-pair merging of one piece: each pass merges the single adjacent pair of lowest rank (the leftmost
-// among equal ranks) into one symbol, until no pair has a rank or one symbol is left. Quadratic in the
-// symbol count, which callers keep short by splitting text into pieces first.
+// among equal ranks) into one symbol, until no pair has a rank or one symbol is left. The pairs wait in
+// a priority queue, so a piece of n symbols costs n log n lookups however long one unbroken word is,
+// with the same result as rescanning every pair after each merge.
 std::vector<std::string> mergeBpeSymbols(std::vector<std::string> symbols, const BpeRankLookup& rankOf);
 
 } // namespace sonqua

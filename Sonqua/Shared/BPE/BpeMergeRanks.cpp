@@ -1,5 +1,6 @@
 #include "Sonqua/Shared/BPE/BpeMergeRanks.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -43,10 +44,14 @@ BpeMergeRanks BpeMergeRanks::fromLines(std::string_view text) {
 }
 
 void BpeMergeRanks::set(std::string key, int rank) {
+    longestKey_ = std::max(longestKey_, key.size());
     ranks_.insert_or_assign(std::move(key), rank);
 }
 
 std::optional<int> BpeMergeRanks::rank(const std::string& left, const std::string& right) const {
+    if (left.size() + 1 + right.size() > longestKey_) {
+        return std::nullopt;
+    }
     std::string key;
     key.reserve(left.size() + 1 + right.size());
     key.append(left).append(" ").append(right);

@@ -35,6 +35,9 @@ public:
 
 private:
     std::unordered_map<std::string, int> ranks_;
+    // No pair joined into a longer key can have a rank: such lookups end before a key is built, so a
+    // symbol grown long costs nothing to look up.
+    std::size_t longestKey_ = 0;
 };
 
 } // namespace sonqua

@@ -112,6 +112,23 @@ TEST_F(ChatterboxNanoSynthesizerTest, TheTextMustFitThePrefillWindow) {
     EXPECT_EQ(run("").speechTokenCount, 4);
 }
 
+// A word of 100,000 letters is refused with its exact count before any model runs, quickly enough:
+// its merges once took minutes.
+TEST_F(ChatterboxNanoSynthesizerTest, AnUnbrokenWordOfAHundredThousandLettersIsRefusedWithItsCount) {
+    std::string word;
+    for (int stem = 0; stem < 20000; ++stem) {
+        word += "hello";
+    }
+    // Capitalised to "Hello…", whose "H" has no token and whose "e", "l", "l", "o" merge no further,
+    // then 19,999 times "hello" and the full stop.
+    const ChatterboxError error = failure(word);
+    EXPECT_EQ(error.errorCase(), ChatterboxError::Case::textTooLong);
+    EXPECT_EQ(error.tokens(), 20004);
+    EXPECT_EQ(error.description(), "Text tokenizes to 20004 BPE tokens but the usable budget is 509 (the "
+                                   "prefill window minus the voice's conditioning); split the text");
+    EXPECT_TRUE(calls(Stage::prefill).empty());
+}
+
 TEST_F(ChatterboxNanoSynthesizerTest, TheBudgetEndsTheLoopAtOnce) {
     scripted_->plan = distinct(600);
     ChatterboxError error = failure();

@@ -59,6 +59,20 @@ TEST_F(ChatterboxNanoTokenizerTest, GptPreTokensKeepTheirSpaceAndContractions) {
     EXPECT_TRUE(tokenizer.encode("").empty());
 }
 
+// An unbroken word of 100,000 letters once took minutes, every pair scanned again after each merge.
+TEST_F(ChatterboxNanoTokenizerTest, AnUnbrokenWordOfAHundredThousandLettersMergesAsAShortOneDoes) {
+    const ChatterboxNanoTokenizer tokenizer = load();
+    std::string word;
+    for (int stem = 0; stem < 20000; ++stem) {
+        word += "hello";
+    }
+    EXPECT_EQ(tokenizer.encode(word), std::vector<int>(20000, 19));
+    // A last "helll" merges to "hell", no token of the vocabulary, which drops out, and "l".
+    std::vector<int> expected(20000, 19);
+    expected.push_back(2);
+    EXPECT_EQ(tokenizer.encode(word + "hell" + "l"), expected);
+}
+
 TEST_F(ChatterboxNanoTokenizerTest, CommentsAndBlankLinesMergeNothing) {
     const ChatterboxNanoTokenizer tokenizer =
         load(tamsel::testing::chatterboxNanoVocabJson(), "#version\n\n#h e\n");

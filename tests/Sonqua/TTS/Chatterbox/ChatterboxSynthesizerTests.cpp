@@ -127,6 +127,22 @@ TEST_F(ChatterboxSynthesizerTest, TheTextMustFitThePrefillWindow) {
     EXPECT_EQ(calls(Stage::prefill).size(), prefills);
 }
 
+// A word of 100,000 letters is refused with its exact count before any model runs, quickly enough:
+// its merges once took minutes.
+TEST_F(ChatterboxSynthesizerTest, AnUnbrokenWordOfAHundredThousandLettersIsRefusedWithItsCount) {
+    std::string word;
+    for (int stem = 0; stem < 25000; ++stem) {
+        word += "hell";
+    }
+    // The start id, "[en]", 25,000 times "hell", "." and the stop id.
+    const ChatterboxError error = failure(word);
+    EXPECT_EQ(error.errorCase(), ChatterboxError::Case::textTooLong);
+    EXPECT_EQ(error.tokens(), 25004);
+    EXPECT_EQ(error.description(), "Text tokenizes to 25004 BPE tokens but the usable budget is 252 (the "
+                                   "prefill window minus the voice's conditioning); split the text");
+    EXPECT_TRUE(calls(Stage::prefill).empty());
+}
+
 TEST_F(ChatterboxSynthesizerTest, LanguagesAreTakenInLowerCase) {
     scripted_.plan = {100};
     EXPECT_NO_THROW(run("a", "FR"));

@@ -92,6 +92,21 @@ TEST_F(ChatterboxTokenizerTest, OnlyOnePairMergesPerPassLeftmostFirst) {
     EXPECT_EQ(unchained.encode("abc", "x"), (std::vector<int>{3, 3, 3, 9, 8}));
 }
 
+// An unbroken word of 100,000 letters once took minutes, every pair scanned again after each merge.
+TEST_F(ChatterboxTokenizerTest, AnUnbrokenWordOfAHundredThousandLettersMergesAsAShortOneDoes) {
+    const ChatterboxTokenizer tokenizer = load(tamsel::testing::chatterboxTokenizerJson());
+    std::string word;
+    for (int stem = 0; stem < 25000; ++stem) {
+        word += "hell";
+    }
+    std::vector<int> expected{700};
+    expected.insert(expected.end(), 25000, 42);
+    EXPECT_EQ(tokenizer.encode(word, "en"), expected);
+    // One "h" more stays alone at the end: "h", "e" and "l" merge only as "hell".
+    expected.push_back(17);
+    EXPECT_EQ(tokenizer.encode(word + "h", "en"), expected);
+}
+
 TEST_F(ChatterboxTokenizerTest, AddedTokensAreTriedLongestFirstAndEmptyOnesSkipped) {
     const Json vocab = {{"x", 5}};
     const ChatterboxTokenizer tokenizer =

@@ -38,6 +38,7 @@ SentencePieceTokenizer::SentencePieceTokenizer(std::string_view modelData)
         maxPieceLength_ = std::max(maxPieceLength_, platform::codePoints(piece.piece).size());
         lowestScore = std::min(lowestScore, piece.score);
     }
+    pieceTrie_.linkSuffixes();
     unknownScore_ = lowestScore - 10.0F;
     for (std::size_t byte = 0; byte < byteToId_.size(); ++byte) {
         byteToId_[byte] = pieceId(fmt::format("<0x{:02X}>", byte));
@@ -67,6 +68,12 @@ std::vector<int> SentencePieceTokenizer::encode(std::string_view text) const {
 
     const std::vector<std::size_t> offsets = scalarOffsets(normalized);
     const std::size_t count = offsets.size() - 1;
+    // The scalar that starts at each byte offset; none inside a scalar.
+    constexpr std::size_t insideScalar = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> scalarAt(normalized.size() + 1, insideScalar);
+    for (std::size_t scalar = 0; scalar <= count; ++scalar) {
+        scalarAt[offsets[scalar]] = scalar;
+    }
     constexpr int byteFallback = -1;
     struct Step {
         int id = 0;
@@ -75,37 +82,34 @@ std::vector<int> SentencePieceTokenizer::encode(std::string_view text) const {
     std::vector<float> best(count + 1, -std::numeric_limits<float>::infinity());
     std::vector<Step> back(count + 1);
     best[0] = 0;
-    for (std::size_t start = 0; start < count; ++start) {
+    const auto offer = [&](std::size_t end, std::size_t start, int id, float score) {
+        if (best[end] < score) {
+            best[end] = score;
+            back[end] = {id, start};
+        }
+    };
+    // Each scalar's end takes the pieces that end there, longest (earliest start) first, then byte
+    // fallback for the scalar before it when no piece is that one scalar: of equal paths the one
+    // whose last piece starts first wins.
+    int node = SentencePieceTrie::root;
+    for (std::size_t end = 1; end <= count; ++end) {
+        for (std::size_t offset = offsets[end - 1]; offset < offsets[end]; ++offset) {
+            node = pieceTrie_.next(node, static_cast<std::uint8_t>(normalized[offset]));
+        }
         bool singleScalarPiece = false;
-        const std::size_t longest = std::min(maxPieceLength_, count - start);
-        int node = SentencePieceTrie::root;
-        for (std::size_t length = 1; length <= longest; ++length) {
-            // One more scalar onto the candidate; it ends where no piece goes on.
-            node = pieceTrie_.walk(node,
-                                   std::string_view(normalized.data() + offsets[start + length - 1],
-                                                    offsets[start + length] - offsets[start + length - 1]));
-            if (node == SentencePieceTrie::none) {
-                break;
-            }
-            const int id = pieceTrie_.pieceAt(node);
-            if (id == SentencePieceTrie::none) {
+        for (int piece = pieceTrie_.longestPieceNode(node); piece != SentencePieceTrie::none;
+             piece = pieceTrie_.shorterPieceNode(piece)) {
+            // A piece that is not whole scalars may match from inside one; it is no candidate.
+            const std::size_t start = scalarAt[offsets[end] - pieceTrie_.depth(piece)];
+            if (start == insideScalar) {
                 continue;
             }
-            if (length == 1) {
-                singleScalarPiece = true;
-            }
-            const float score = pieces_[static_cast<std::size_t>(id)].score + best[start];
-            if (best[start + length] < score) {
-                best[start + length] = score;
-                back[start + length] = {id, start};
-            }
+            const int id = pieceTrie_.pieceAt(piece);
+            singleScalarPiece = singleScalarPiece || start + 1 == end;
+            offer(end, start, id, pieces_[static_cast<std::size_t>(id)].score + best[start]);
         }
         if (!singleScalarPiece) {
-            const float score = best[start] + unknownScore_;
-            if (best[start + 1] < score) {
-                best[start + 1] = score;
-                back[start + 1] = {byteFallback, start};
-            }
+            offer(end, end - 1, byteFallback, best[end - 1] + unknownScore_);
         }
     }
 

@@ -13,8 +13,10 @@ namespace sonqua {
 
 // A unigram SentencePiece tokenizer over a model file's vocabulary: a Viterbi search over the
 // text's Unicode scalars, with byte fallback for scalars no piece covers. Every piece, control and
-// byte pieces included, takes part on equal terms. Immutable once built; encode may run on any
-// number of threads at once.
+// byte pieces included, takes part on equal terms. The pieces ending at each place come from one pass
+// over the text through the piece trie's suffix links, so the work grows with the text and the pieces
+// it holds, not with how long a piece its characters begin. Immutable once built; encode may run on
+// any number of threads at once.
 class SentencePieceTokenizer {
 public:
     // Throws SentencePieceProto::ParseError for a file the reader refuses.

@@ -70,6 +70,50 @@ TEST(SentencePieceTokenizerTest, OneHugePieceCostsItsOwnLengthAndALongRunOfItsCh
     EXPECT_EQ(tokenizer.encode(std::string(4001, 'a')), expected);
 }
 
+// Following the pieces from every place of a run of the huge piece's character walked up to 100,000
+// steps from each place (half an hour for 300,000 of it); the pieces ending at each place now come
+// from one pass.
+TEST(SentencePieceTokenizerTest, ARunAsLongAsTheHugePieceEncodesInOnePass) {
+    const std::string huge(100000, 'a');
+    const SentencePieceTokenizer tokenizer = tokenizerOf({
+        {"<unk>", 0, SentencePieceType::unknown},
+        {"\u2581", -1},
+        {"a", -1},
+        {huge, -1},
+        {"aa", -1.5},
+    });
+    EXPECT_EQ(tokenizer.encode(huge), (std::vector<int>{1, 3}));
+    EXPECT_EQ(tokenizer.encode(huge + huge + huge), (std::vector<int>{1, 3, 3, 3}));
+    // "a" then the huge piece, or the huge piece then "a": of equal paths the one whose last piece
+    // starts first wins.
+    EXPECT_EQ(tokenizer.encode(huge + "a"), (std::vector<int>{1, 2, 3}));
+    std::vector<int> pairs{1};
+    pairs.insert(pairs.end(), 49999, 4);
+    EXPECT_EQ(tokenizer.encode(huge.substr(0, 99998)), pairs);
+}
+
+// Pieces that share their ends: where one match stops, the next must be found from its longest
+// suffix that begins a piece, not from scratch one place on.
+TEST(SentencePieceTokenizerTest, PiecesInsideAndAtTheEndOfOthersAreFoundToo) {
+    const SentencePieceTokenizer tokenizer = tokenizerOf({
+        {"\u2581", -1},
+        {"a", -4},
+        {"b", -4},
+        {"c", -4},
+        {"\u00E9", -4},
+        {"abca", -5},
+        {"bcab", -1},
+        {"ca\u00E9", -0.5},
+        {"\u2581abcabc", -9},
+    });
+    // Read as far as "\u2581abcab" along the longest piece, "bcab" ends inside it.
+    EXPECT_EQ(tokenizer.encode("abcab"), idsOf(tokenizer, {"\u2581", "a", "bcab"}));
+    // After "\u2581abca", the "\u00E9" goes on from "ca", two suffix steps back.
+    EXPECT_EQ(tokenizer.encode("abca\u00E9"), idsOf(tokenizer, {"\u2581", "a", "b", "ca\u00E9"}));
+    EXPECT_EQ(tokenizer.encode("abcabc"), idsOf(tokenizer, {"\u2581abcabc"}));
+    EXPECT_EQ(tokenizer.encode("abcabca"), idsOf(tokenizer, {"\u2581abcabc", "a"}));
+}
+
 TEST(SentencePieceTokenizerTest, UncoveredScalarsTakeTheirBytePiecesOrVanish) {
     std::vector<SentencePieceModelPiece> pieces{{"\u2581", -1}, {"a", -1}, {"b", -1}};
     const std::vector<SentencePieceModelPiece> bytes = tamsel::testing::sentencePieceBytePieces();

@@ -241,14 +241,14 @@ void BM_MultilingualRescueSpanTrackingHour(benchmark::State& state) {
     const auto& minute = rescueBenchMinute();
     const std::size_t chunkSize = chunkBenchFrames * chunkBenchWindow;
     StreamingNemotronMultilingualAsrManager manager;
-    std::int64_t frame = 0;
+    std::int64_t chunkFrame = 0;
     for (auto _ : state) {
         for (int m = 0; m < 60; ++m) {
             for (std::size_t offset = 0; offset < minute.size(); offset += chunkSize) {
                 const auto chunk = std::span<const float>(minute).subspan(
                     offset, std::min(chunkSize, minute.size() - offset));
-                manager.updateRescueSpans(chunk, frame);
-                frame += static_cast<std::int64_t>(chunk.size() / chunkBenchWindow);
+                manager.updateRescueSpans(chunk, chunkFrame);
+                chunkFrame += static_cast<std::int64_t>(chunk.size() / chunkBenchWindow);
             }
         }
     }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Platform/Concurrency/CancellationError.h"
+#include "Sonqua/ASR/Decoding/TdtDecodingSteps.h"
 #include "Sonqua/ASR/Decoding/TdtDurationMapping.h"
 #include "Sonqua/Shared/ASRConstants.h"
 #include "Sonqua/Shared/ML/MultiArrayExtensions.h"
@@ -88,19 +89,15 @@ TdtHypothesis TdtDecoderV3::decodeWithTimings(const std::shared_ptr<MultiArray>&
         return empty;
     }
 
-    TdtModelInference::Buffers buffers = modelInference_.makeBuffers(config_.encoderHiddenSize, jointModel);
-    const std::shared_ptr<MultiArray>& decoderStep = buffers.jointInputs->decoderStep();
+    const std::unique_ptr<TdtDecodingSteps> steps =
+        TdtDecodingSteps::make(modelInference_, decoderModel, jointModel, frames, decoderState, config_);
     const bool needsTopK = options.language.has_value();
     const bool french = options.language == Language::french;
 
-    const auto runDecoder = [&](int token) {
-        return modelInference_.runDecoder(token, decoderState, decoderModel, buffers);
-    };
     // A joint run on the decoder step as it stands, with the script filter and the English
     // blocklist applied to a non-blank result; `filters` is off in the flush.
     const auto runJoint = [&](std::int64_t frame, bool filters) {
-        TdtJointDecision decision =
-            modelInference_.runJointPrepared(frames, frame, jointModel, buffers, needsTopK);
+        TdtJointDecision decision = steps->decide(frame, needsTopK);
         Label label{decision.tokenId, clampedProbability(decision.probability)};
         if (filters && label.tokenId != blankId) {
             label = tokenLanguageFilter(label, decision.topKIds, decision.topKLogits, options.language,
@@ -132,7 +129,7 @@ TdtHypothesis TdtDecoderV3::decodeWithTimings(const std::shared_ptr<MultiArray>&
     if (!decoderState.lastToken && !decoderState.predictorOutput) {
         resetData(*decoderState.hiddenState, 0);
         resetData(*decoderState.cellState, 0);
-        cachedProjection = runDecoder(blankId);
+        cachedProjection = steps->feed(blankId);
         decoderState.predictorOutput = cachedProjection;
     } else {
         cachedProjection = decoderState.predictorOutput;
@@ -144,8 +141,8 @@ TdtHypothesis TdtDecoderV3::decodeWithTimings(const std::shared_ptr<MultiArray>&
     while (t < effectiveFrames) {
         checkCancellation(stopToken);
         const auto projection =
-            cachedProjection ? cachedProjection : runDecoder(loopLastToken.value_or(blankId));
-        TdtModelInference::normalizeDecoderProjection(*projection, decoderStep);
+            cachedProjection ? cachedProjection : steps->rebuild(loopLastToken.value_or(blankId));
+        steps->prepare(*projection);
         auto [label, duration] = runJoint(std::min(t, lastFrame), true);
         if (label.tokenId != blankId && duration == 0 && t == lastEmissionFrame && symbolsAtFrame > 0) {
             duration = 1;
@@ -169,7 +166,7 @@ TdtHypothesis TdtDecoderV3::decodeWithTimings(const std::shared_ptr<MultiArray>&
                 break;
             }
             record(label, tokenFrame + options.globalFrameOffset, advance);
-            cachedProjection = runDecoder(label.tokenId);
+            cachedProjection = steps->feed(label.tokenId);
             decoderState.predictorOutput = cachedProjection;
 
             const auto forceOn = [&] {
@@ -201,8 +198,8 @@ TdtHypothesis TdtDecoderV3::decodeWithTimings(const std::shared_ptr<MultiArray>&
         for (int pass = 0; pass < tdt.maxSymbolsPerStep && blanks < tdt.consecutiveBlankLimit; ++pass) {
             checkCancellation(stopToken);
             const auto projection =
-                cachedProjection ? cachedProjection : runDecoder(loopLastToken.value_or(blankId));
-            TdtModelInference::normalizeDecoderProjection(*projection, decoderStep);
+                cachedProjection ? cachedProjection : steps->rebuild(loopLastToken.value_or(blankId));
+            steps->prepare(*projection);
             const std::array<std::int64_t, 3> candidates{
                 std::min(readable - 1, f), std::min(readable - 1, lastFrame),
                 std::min(readable - 1, std::max<std::int64_t>(0, effectiveFrames - 2))};
@@ -211,7 +208,7 @@ TdtHypothesis TdtDecoderV3::decodeWithTimings(const std::shared_ptr<MultiArray>&
                 ++blanks;
             } else {
                 record(label, std::min(lastFrame, f) + options.globalFrameOffset, duration);
-                cachedProjection = runDecoder(label.tokenId);
+                cachedProjection = steps->feed(label.tokenId);
                 decoderState.predictorOutput = cachedProjection;
                 blanks = 0;
                 loopLastToken = label.tokenId;

@@ -37,7 +37,8 @@ public:
 
     // Decodes `encoderOutput` ([1, H, T] or [1, T, H] float32, H the configuration's
     // encoderHiddenSize) over min(actualAudioFrames, encoderSequenceLength) frames and updates
-    // `decoderState` in place. `punctuationTokenIds` null means the default punctuation ids.
+    // `decoderState` in place. `punctuationTokenIds` null means the default punctuation ids. A joint
+    // model that fuses both networks decodes alone (TdtDecodingSteps); `decoderModel` then goes unused.
     // Throws ASRError.processingFailed for malformed outputs, the models' errors unchanged, and
     // platform::CancellationError when `stopToken` asks to stop; the state may then be partly advanced.
     TdtHypothesis decodeWithTimings(const std::shared_ptr<platform::MultiArray>& encoderOutput,

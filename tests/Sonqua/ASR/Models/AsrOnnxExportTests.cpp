@@ -1,0 +1,106 @@
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Platform/ML/ModelConfiguration.h"
+#include "Sonqua/ASR/Decoding/TdtDecoderState.h"
+#include "Sonqua/ASR/Manager/AsrManager.h"
+#include "Sonqua/ASR/Manager/AsrTranscription.h"
+#include "Sonqua/ASR/Models/AsrModelsLoader.h"
+#include "Sonqua/Shared/Catalogue/LinuxModels/ParakeetTdtExport.h"
+#include "Sonqua/Shared/Catalogue/LinuxModels/ParakeetVocabularyText.h"
+#include "tests/Support/TdtExportGraphs.h"
+#include "tests/Support/TemporaryDirectory.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using sonqua::AsrManager;
+using sonqua::AsrModelsLoader;
+using sonqua::AsrModelVersion;
+using sonqua::ParakeetTdtExport;
+using sonqua::TdtDecoderState;
+using tamsel::testing::TemporaryDirectory;
+using tamsel::testing::writeGraphBundle;
+
+constexpr std::size_t tokenCount = 8193;
+// The test encoder's frame j reads samples 1280 j to 1280 j + 11 as its decision rows: tokens 0 to 5,
+// the blank, then the five duration classes.
+constexpr std::size_t samplesPerFrame = 1280;
+constexpr std::size_t firstDurationRow = 7;
+
+void decide(std::vector<float>& samples, std::size_t frame, std::size_t row, std::size_t durationClass) {
+    const std::size_t first = frame * samplesPerFrame;
+    samples[first + row] = 10;
+    samples[first + firstDurationRow + durationClass] = 10;
+}
+
+void writeVocabularyText(const fs::path& file) {
+    std::ofstream out(file);
+    const std::vector<std::string> pieces{"<unk>", "\u2581hello", "\u2581wor", "ld", ".", "\u2581again"};
+    for (std::size_t id = 0; id + 1 < tokenCount; ++id) {
+        out << (id < pieces.size() ? pieces[id] : "\u2581t" + std::to_string(id)) << ' ' << id << '\n';
+    }
+    out << "<blk> " << tokenCount - 1 << '\n';
+}
+
+// The v3 model set as the Linux model set makes it from the exports' files, over the test graphs.
+fs::path writeExportModelSet(const fs::path& graphs, const fs::path& folder) {
+    const auto bytes = [&](const char* name) { return fs::file_size(graphs / name); };
+    writeGraphBundle(ParakeetTdtExport::preprocessorManifest(bytes("nemo128.onnx")), graphs / "nemo128.onnx",
+                     folder / "Preprocessor.mlmodelc");
+    writeGraphBundle(ParakeetTdtExport::encoderManifest(ParakeetTdtExport::encoderGraph,
+                                                        bytes("encoder.onnx"), std::nullopt),
+                     graphs / "encoder.onnx", folder / "Encoder.mlmodelc");
+    ParakeetTdtExport::decoderManifest(tokenCount).writeBundle(folder / "Decoder.mlmodelc");
+    writeGraphBundle(ParakeetTdtExport::decoderJointManifest(ParakeetTdtExport::decoderJointGraph,
+                                                             bytes("decoder_joint.onnx"), tokenCount),
+                     graphs / "decoder_joint.onnx", folder / "JointDecisionv3.mlmodelc");
+    writeVocabularyText(folder / "vocab.txt");
+    sonqua::ParakeetVocabularyText::convert(folder / "vocab.txt", tokenCount, folder / "parakeet_vocab.json");
+    return folder;
+}
+
+TEST(AsrOnnxExportTest, TheExportsGraphsRecognizeThroughTheLoaderAndTheManager) {
+    TemporaryDirectory graphs;
+    ASSERT_TRUE(tamsel::testing::makeTdtExportGraphs(graphs.path(), tokenCount))
+        << "python3-onnx could not make the test graphs";
+    TemporaryDirectory directory;
+    const fs::path folder =
+        writeExportModelSet(graphs.path(), directory.path() / "parakeet-tdt-0.6b-v3-onnx");
+    platform::ModelConfiguration configuration;
+    configuration.computeUnits = platform::ComputeUnits::cpuOnly;
+    AsrManager manager(sonqua::ASRConfig::defaultConfig(),
+                       AsrModelsLoader::loadLocal(folder, AsrModelVersion::v3, configuration));
+
+    // Two seconds: "▁hello" at frame 3, "▁wor" "ld" at 6 and 7 (the second lasting two frames), "▁again"
+    // at 10; silence, a blank of one frame, everywhere else.
+    std::vector<float> samples(32000, 0.0f);
+    decide(samples, 3, 1, 1);
+    decide(samples, 6, 2, 1);
+    decide(samples, 7, 3, 2);
+    decide(samples, 10, 5, 1);
+    TdtDecoderState state = TdtDecoderState::make(2);
+    const sonqua::ASRResult result = sonqua::AsrTranscription::transcribe(manager, samples, state);
+
+    EXPECT_EQ(result.text, "hello world again");
+    ASSERT_TRUE(result.tokenTimings);
+    std::vector<std::int64_t> ids;
+    std::vector<double> starts;
+    for (const auto& timing : *result.tokenTimings) {
+        ids.push_back(timing.tokenId);
+        starts.push_back(timing.startTime);
+    }
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{1, 2, 3, 5}));
+    // One frame before each emission: the timing builder takes off the recognizer's emission delay.
+    const std::vector<double> expectedStarts{0.16, 0.40, 0.48, 0.72};
+    ASSERT_EQ(starts.size(), expectedStarts.size());
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        EXPECT_NEAR(starts[i], expectedStarts[i], 1e-9) << "token " << i;
+    }
+}
+
+} // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Platform/ML/Onnx/OnnxBackend.h"
+#include "Sonqua/Shared/Catalogue/ModelNames.h"
 
 namespace sonqua {
 
@@ -43,6 +44,57 @@ constexpr std::array v2FullPrecisionFiles{
     File{"encoder-model.onnx", "Encoder.mlmodelc/encoder-model.onnx"},
     File{"encoder-model.onnx.data", "Encoder.mlmodelc/encoder-model.onnx.data"},
     File{"decoder_joint-model.onnx", "JointDecision.mlmodelc/decoder_joint-model.onnx"},
+};
+
+using Bundle = ParakeetTdtExport::Bundle;
+
+constexpr std::size_t v3Tokens = 8193;
+constexpr std::size_t v2Tokens = 1025;
+
+ModelManifest int8Encoder(std::uint64_t bytes) {
+    return ParakeetTdtExport::encoderManifest(ParakeetTdtExport::encoderGraph, bytes, std::nullopt);
+}
+ModelManifest fullPrecisionEncoder(std::uint64_t bytes) {
+    // The weights file's size is the downloaded one's; only its presence is checked here.
+    return ParakeetTdtExport::encoderManifest(
+        ParakeetTdtExport::fullPrecisionEncoderGraph, bytes,
+        platform::onnx::OnnxGraphFile{std::string(ParakeetTdtExport::fullPrecisionEncoderData),
+                                      std::nullopt});
+}
+template <std::size_t tokens> ModelManifest int8DecoderJoint(std::uint64_t bytes) {
+    return ParakeetTdtExport::decoderJointManifest(ParakeetTdtExport::decoderJointGraph, bytes, tokens);
+}
+template <std::size_t tokens> ModelManifest fullPrecisionDecoderJoint(std::uint64_t bytes) {
+    return ParakeetTdtExport::decoderJointManifest(ParakeetTdtExport::fullPrecisionDecoderJointGraph, bytes,
+                                                   tokens);
+}
+template <std::size_t tokens> ModelManifest describedDecoder(std::uint64_t) {
+    return ParakeetTdtExport::decoderManifest(tokens);
+}
+
+constexpr std::array v3Bundles{
+    Bundle{"Preprocessor.mlmodelc", ParakeetTdtExport::preprocessorGraph,
+           &ParakeetTdtExport::preprocessorManifest},
+    Bundle{"Encoder.mlmodelc", ParakeetTdtExport::encoderGraph, &int8Encoder},
+    Bundle{"Decoder.mlmodelc", "", &describedDecoder<v3Tokens>},
+    Bundle{"JointDecisionv3.mlmodelc", ParakeetTdtExport::decoderJointGraph, &int8DecoderJoint<v3Tokens>},
+};
+constexpr std::array v3FullPrecisionBundles{
+    Bundle{"Encoder.mlmodelc", ParakeetTdtExport::fullPrecisionEncoderGraph, &fullPrecisionEncoder},
+    Bundle{"JointDecisionv3.mlmodelc", ParakeetTdtExport::fullPrecisionDecoderJointGraph,
+           &fullPrecisionDecoderJoint<v3Tokens>},
+};
+constexpr std::array v2Bundles{
+    Bundle{"Preprocessor.mlmodelc", ParakeetTdtExport::preprocessorGraph,
+           &ParakeetTdtExport::preprocessorManifest},
+    Bundle{"Encoder.mlmodelc", ParakeetTdtExport::encoderGraph, &int8Encoder},
+    Bundle{"Decoder.mlmodelc", "", &describedDecoder<v2Tokens>},
+    Bundle{"JointDecision.mlmodelc", ParakeetTdtExport::decoderJointGraph, &int8DecoderJoint<v2Tokens>},
+};
+constexpr std::array v2FullPrecisionBundles{
+    Bundle{"Encoder.mlmodelc", ParakeetTdtExport::fullPrecisionEncoderGraph, &fullPrecisionEncoder},
+    Bundle{"JointDecision.mlmodelc", ParakeetTdtExport::fullPrecisionDecoderJointGraph,
+           &fullPrecisionDecoderJoint<v2Tokens>},
 };
 
 void put(std::map<std::string, FeatureDescription>& table, std::string_view name, MultiArrayDataType type,
@@ -99,9 +151,12 @@ const ParakeetTdtExport::Export& ParakeetTdtExport::v3() {
                               .repository = repositoryV3,
                               .revision = "main",
                               .licence = licence,
-                              .tokenCount = 8193,
+                              .tokenCount = v3Tokens,
                               .files = v3Files,
-                              .fullPrecisionFiles = v3FullPrecisionFiles};
+                              .bundles = v3Bundles,
+                              .fullPrecisionFiles = v3FullPrecisionFiles,
+                              .fullPrecisionBundles = v3FullPrecisionBundles,
+                              .vocabularyFile = ModelNames::ASR::vocabularyFile};
     return entry;
 }
 
@@ -110,9 +165,12 @@ const ParakeetTdtExport::Export& ParakeetTdtExport::v2() {
                               .repository = repositoryV2,
                               .revision = "main",
                               .licence = licence,
-                              .tokenCount = 1025,
+                              .tokenCount = v2Tokens,
                               .files = v2Files,
-                              .fullPrecisionFiles = v2FullPrecisionFiles};
+                              .bundles = v2Bundles,
+                              .fullPrecisionFiles = v2FullPrecisionFiles,
+                              .fullPrecisionBundles = v2FullPrecisionBundles,
+                              .vocabularyFile = ModelNames::ASR::vocabularyFile};
     return entry;
 }
 

@@ -30,6 +30,14 @@ struct ParakeetTdtExport {
         std::int64_t bytes = -1;
     };
 
+    // A bundle the files become: its name, the graph it runs (none for the decoder, whose network runs in
+    // the joint's graph) and its description for a graph of that many bytes, written by our code.
+    struct Bundle {
+        std::string_view name;
+        std::string_view graphFile;
+        platform::ModelManifest (*describe)(std::uint64_t graphBytes);
+    };
+
     // One export: where it is and what it holds. The encoder and decoder-joint files are the int8
     // graphs the CPU runs by default; `fullPrecisionFiles` are those the full-precision setting takes
     // instead.
@@ -42,7 +50,12 @@ struct ParakeetTdtExport {
         // Token logits of the fused graph, the blank last.
         std::size_t tokenCount;
         std::span<const File> files;
+        std::span<const Bundle> bundles;
+        // In place of the encoder's and the joint's files and bundles.
         std::span<const File> fullPrecisionFiles;
+        std::span<const Bundle> fullPrecisionBundles;
+        // The package's vocabulary file, made from the vocabulary text by ParakeetVocabularyText.
+        std::string_view vocabularyFile;
     };
 
     static constexpr std::string_view repositoryV3 = "istupakov/parakeet-tdt-0.6b-v3-onnx";

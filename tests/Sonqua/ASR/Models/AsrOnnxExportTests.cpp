@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -47,20 +48,25 @@ void writeVocabularyText(const fs::path& file) {
     out << "<blk> " << tokenCount - 1 << '\n';
 }
 
-// The v3 model set as the Linux model set makes it from the exports' files, over the test graphs.
+// The v3 export's bundles, each over the test graph that stands in for its export graph, and its
+// vocabulary file made from a vocabulary text.
 fs::path writeExportModelSet(const fs::path& graphs, const fs::path& folder) {
-    const auto bytes = [&](const char* name) { return fs::file_size(graphs / name); };
-    writeGraphBundle(ParakeetTdtExport::preprocessorManifest(bytes("nemo128.onnx")), graphs / "nemo128.onnx",
-                     folder / "Preprocessor.mlmodelc");
-    writeGraphBundle(ParakeetTdtExport::encoderManifest(ParakeetTdtExport::encoderGraph,
-                                                        bytes("encoder.onnx"), std::nullopt),
-                     graphs / "encoder.onnx", folder / "Encoder.mlmodelc");
-    ParakeetTdtExport::decoderManifest(tokenCount).writeBundle(folder / "Decoder.mlmodelc");
-    writeGraphBundle(ParakeetTdtExport::decoderJointManifest(ParakeetTdtExport::decoderJointGraph,
-                                                             bytes("decoder_joint.onnx"), tokenCount),
-                     graphs / "decoder_joint.onnx", folder / "JointDecisionv3.mlmodelc");
+    const std::map<std::string_view, std::string> testGraphs{
+        {ParakeetTdtExport::preprocessorGraph, "nemo128.onnx"},
+        {ParakeetTdtExport::encoderGraph, "encoder.onnx"},
+        {ParakeetTdtExport::decoderJointGraph, "decoder_joint.onnx"},
+    };
+    for (const auto& bundle : ParakeetTdtExport::v3().bundles) {
+        if (bundle.graphFile.empty()) {
+            bundle.describe(0).writeBundle(folder / bundle.name);
+            continue;
+        }
+        const fs::path graph = graphs / testGraphs.at(bundle.graphFile);
+        writeGraphBundle(bundle.describe(fs::file_size(graph)), graph, folder / bundle.name);
+    }
     writeVocabularyText(folder / "vocab.txt");
-    sonqua::ParakeetVocabularyText::convert(folder / "vocab.txt", tokenCount, folder / "parakeet_vocab.json");
+    sonqua::ParakeetVocabularyText::convert(folder / "vocab.txt", tokenCount,
+                                            folder / ParakeetTdtExport::v3().vocabularyFile);
     return folder;
 }
 

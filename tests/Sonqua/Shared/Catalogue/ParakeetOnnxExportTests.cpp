@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -163,7 +164,7 @@ TEST_F(ParakeetOnnxExportTest, ATruncatedGraphFailsToLoadNamingItsFile) {
     }
 }
 
-TEST(ParakeetTdtExportTest, EachExportGivesEveryBundleTheRecognizerLoads) {
+TEST(ParakeetTdtExportTest, EachExportGivesEveryBundleTheRecognizerLoadsFromItsOwnFiles) {
     struct Case {
         const ParakeetTdtExport::Export& entry;
         sonqua::AsrModelVersion version;
@@ -178,23 +179,55 @@ TEST(ParakeetTdtExportTest, EachExportGivesEveryBundleTheRecognizerLoads) {
         EXPECT_EQ(c.entry.licence, "CC-BY-4.0") << name;
         const auto names =
             sonqua::AsrModelFiles::getModelFileNames(c.version, sonqua::ParakeetEncoderPrecision::int8);
-        // The bundles the files go into, with the decoder, which describes the graph of the joint; the
-        // full-precision files replace the encoder's and the joint's.
-        std::set<std::string> bundles{"Decoder.mlmodelc"};
-        std::set<std::string> fullPrecisionBundles;
-        for (const auto& [files, into] : {std::pair{c.entry.files, &bundles},
-                                          std::pair{c.entry.fullPrecisionFiles, &fullPrecisionBundles}}) {
-            for (const auto& file : files) {
-                const fs::path local(file.localPath);
-                if (local.has_parent_path()) {
-                    into->insert(local.parent_path().string());
+        EXPECT_EQ(c.entry.vocabularyFile, names.vocabulary) << name;
+
+        struct Set {
+            std::span<const ParakeetTdtExport::File> files;
+            std::span<const ParakeetTdtExport::Bundle> bundles;
+            std::set<std::string> expected;
+        };
+        const std::vector<Set> sets{
+            {c.entry.files,
+             c.entry.bundles,
+             {"Preprocessor.mlmodelc", names.encoder, names.decoder, names.joint}},
+            {c.entry.fullPrecisionFiles, c.entry.fullPrecisionBundles, {names.encoder, names.joint}},
+        };
+        for (const Set& set : sets) {
+            std::set<std::string> local;
+            for (const auto& file : set.files) {
+                local.insert(std::string(file.localPath));
+            }
+            std::set<std::string> bundles;
+            for (const auto& bundle : set.bundles) {
+                const std::string bundleName(bundle.name);
+                bundles.insert(bundleName);
+                const platform::ModelManifest manifest = bundle.describe(1000);
+                if (bundle.graphFile.empty()) {
+                    EXPECT_FALSE(manifest.onnx) << name << " " << bundleName;
+                    EXPECT_FALSE(manifest.backend) << name << " " << bundleName;
+                    continue;
+                }
+                ASSERT_TRUE(manifest.onnx) << name << " " << bundleName;
+                EXPECT_EQ(manifest.onnx->graph,
+                          (platform::onnx::OnnxGraphFile{std::string(bundle.graphFile), 1000}))
+                    << name << " " << bundleName;
+                // Every file a bundle runs is one the export fetches into it.
+                std::vector<std::string> wanted{bundleName + "/" + std::string(bundle.graphFile)};
+                for (const auto& data : manifest.onnx->dataFiles) {
+                    wanted.push_back(bundleName + "/" + data.path);
+                }
+                for (const auto& file : wanted) {
+                    EXPECT_TRUE(local.contains(file)) << name << " fetches no " << file;
                 }
             }
+            EXPECT_EQ(bundles, set.expected) << name;
         }
-        EXPECT_EQ(bundles,
-                  (std::set<std::string>{"Preprocessor.mlmodelc", names.encoder, names.decoder, names.joint}))
-            << name;
-        EXPECT_EQ(fullPrecisionBundles, (std::set<std::string>{names.encoder, names.joint})) << name;
+        // The vocabulary text is fetched beside the bundles.
+        std::set<std::string> local;
+        for (const auto& file : c.entry.files) {
+            local.insert(std::string(file.localPath));
+        }
+        EXPECT_TRUE(local.contains(std::string(ParakeetTdtExport::vocabularyText))) << name;
     }
 }
 

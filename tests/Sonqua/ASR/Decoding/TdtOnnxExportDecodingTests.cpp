@@ -30,14 +30,17 @@ using sonqua::TdtHypothesis;
 using tamsel::testing::TemporaryDirectory;
 using Frames = std::vector<std::int64_t>;
 
-// Tokens 0 to 5 and the blank, 6; the graph's logits are the first 12 values of each encoder frame.
+// Tokens 0 to 5 and the blank, 6; the graph's logits are the first 12 values of each encoder frame, the
+// token just fed lowered by 20.
 constexpr std::size_t tokenCount = 7;
 constexpr int blank = 6;
 constexpr std::size_t frameWidth = ParakeetTdtExport::encoderWidth;
 
-// The probability the decoder reports for a token whose logit is `logit` while the other six are 0.
-float probabilityOf(float logit) {
-    return static_cast<float>(std::exp(double{logit}) / (std::exp(double{logit}) + 6.0));
+// The probability the decoder reports for a token whose logit is `logit` while the other six are 0, or
+// five are 0 and the token just fed, when it is not the blank, is lowered to -20.
+float probabilityOf(float logit, bool lowersFedToken) {
+    const double others = lowersFedToken ? 5.0 + std::exp(-20.0) : 6.0;
+    return static_cast<float>(std::exp(double{logit}) / (std::exp(double{logit}) + others));
 }
 
 // The states the test graph leaves after being fed `targets` in order from zero states.
@@ -155,9 +158,9 @@ TEST_F(TdtFusedDecodingTest, DecisionsComeFromTheLogitsAndTheStatesMoveOnlyWhenA
     EXPECT_EQ(hypothesis.timestamps, (Frames{2, 5, 7}));
     EXPECT_EQ(hypothesis.tokenDurations, (Frames{1, 2, 1}));
     ASSERT_EQ(hypothesis.tokenConfidences.size(), 3u);
-    EXPECT_FLOAT_EQ(hypothesis.tokenConfidences[0], probabilityOf(2));
-    EXPECT_FLOAT_EQ(hypothesis.tokenConfidences[1], probabilityOf(10));
-    EXPECT_FLOAT_EQ(hypothesis.tokenConfidences[2], probabilityOf(10));
+    EXPECT_FLOAT_EQ(hypothesis.tokenConfidences[0], probabilityOf(2, false));
+    EXPECT_FLOAT_EQ(hypothesis.tokenConfidences[1], probabilityOf(10, true));
+    EXPECT_FLOAT_EQ(hypothesis.tokenConfidences[2], probabilityOf(10, true));
     EXPECT_EQ(hypothesis.lastToken, 5);
     // The network was fed the blank, then each token but the last, whose decisions are still to come;
     // nine blank decisions between them left the states alone.

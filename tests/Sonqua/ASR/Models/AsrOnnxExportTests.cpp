@@ -29,14 +29,18 @@ using tamsel::testing::writeGraphBundle;
 
 constexpr std::size_t tokenCount = 8193;
 // The test encoder's frame j reads samples 1280 j to 1280 j + 11 as its decision rows: tokens 0 to 5,
-// the blank, then the five duration classes.
+// the blank, then the five duration classes. Each decision is written into all eight mel frames of its
+// encoder frame, so that a window starting on any mel frame reads it in the encoder frame that holds it.
 constexpr std::size_t samplesPerFrame = 1280;
+constexpr std::size_t samplesPerMelFrame = 160;
 constexpr std::size_t firstDurationRow = 7;
 
 void decide(std::vector<float>& samples, std::size_t frame, std::size_t row, std::size_t durationClass) {
-    const std::size_t first = frame * samplesPerFrame;
-    samples[first + row] = 10;
-    samples[first + firstDurationRow + durationClass] = 10;
+    for (std::size_t mel = 0; mel < samplesPerFrame; mel += samplesPerMelFrame) {
+        const std::size_t first = frame * samplesPerFrame + mel;
+        samples[first + row] = 10;
+        samples[first + firstDurationRow + durationClass] = 10;
+    }
 }
 
 void writeVocabularyText(const fs::path& file) {
@@ -70,18 +74,40 @@ fs::path writeExportModelSet(const fs::path& graphs, const fs::path& folder) {
     return folder;
 }
 
-TEST(AsrOnnxExportTest, TheExportsGraphsRecognizeThroughTheLoaderAndTheManager) {
-    TemporaryDirectory graphs;
-    ASSERT_TRUE(tamsel::testing::makeTdtExportGraphs(graphs.path(), tokenCount))
-        << "python3-onnx could not make the test graphs";
-    TemporaryDirectory directory;
-    const fs::path folder =
-        writeExportModelSet(graphs.path(), directory.path() / "parakeet-tdt-0.6b-v3-onnx");
-    platform::ModelConfiguration configuration;
-    configuration.computeUnits = platform::ComputeUnits::cpuOnly;
-    AsrManager manager(sonqua::ASRConfig::defaultConfig(),
-                       AsrModelsLoader::loadLocal(folder, AsrModelVersion::v3, configuration));
+class AsrOnnxExportTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        directory_ = new TemporaryDirectory();
+        const fs::path graphs = directory_->path() / "graphs";
+        fs::create_directories(graphs);
+        if (!tamsel::testing::makeTdtExportGraphs(graphs, tokenCount)) {
+            return;
+        }
+        const fs::path folder = writeExportModelSet(graphs, directory_->path() / "parakeet-tdt-0.6b-v3-onnx");
+        platform::ModelConfiguration configuration;
+        configuration.computeUnits = platform::ComputeUnits::cpuOnly;
+        manager_ = new AsrManager(sonqua::ASRConfig::defaultConfig(),
+                                  AsrModelsLoader::loadLocal(folder, AsrModelVersion::v3, configuration));
+    }
+    static void TearDownTestSuite() {
+        delete manager_;
+        manager_ = nullptr;
+        delete directory_;
+        directory_ = nullptr;
+    }
 
+    void SetUp() override { ASSERT_TRUE(manager_) << "python3-onnx could not make the test graphs"; }
+
+    static sonqua::ASRResult transcribe(const std::vector<float>& samples) {
+        TdtDecoderState state = TdtDecoderState::make(2);
+        return sonqua::AsrTranscription::transcribe(*manager_, samples, state);
+    }
+
+    static inline TemporaryDirectory* directory_ = nullptr;
+    static inline AsrManager* manager_ = nullptr;
+};
+
+TEST_F(AsrOnnxExportTest, TheExportsGraphsRecognizeThroughTheLoaderAndTheManager) {
     // Two seconds: "▁hello" at frame 3, "▁wor" "ld" at 6 and 7 (the second lasting two frames), "▁again"
     // at 10; silence, a blank of one frame, everywhere else.
     std::vector<float> samples(32000, 0.0f);
@@ -89,8 +115,7 @@ TEST(AsrOnnxExportTest, TheExportsGraphsRecognizeThroughTheLoaderAndTheManager) 
     decide(samples, 6, 2, 1);
     decide(samples, 7, 3, 2);
     decide(samples, 10, 5, 1);
-    TdtDecoderState state = TdtDecoderState::make(2);
-    const sonqua::ASRResult result = sonqua::AsrTranscription::transcribe(manager, samples, state);
+    const sonqua::ASRResult result = transcribe(samples);
 
     EXPECT_EQ(result.text, "hello world again");
     ASSERT_TRUE(result.tokenTimings);
@@ -106,6 +131,37 @@ TEST(AsrOnnxExportTest, TheExportsGraphsRecognizeThroughTheLoaderAndTheManager) 
     ASSERT_EQ(starts.size(), expectedStarts.size());
     for (std::size_t i = 0; i < starts.size(); ++i) {
         EXPECT_NEAR(starts[i], expectedStarts[i], 1e-9) << "token " << i;
+    }
+}
+
+TEST_F(AsrOnnxExportTest, LongAudioLosesAndDoublesNoWordAtTheWindowSeams) {
+    // Seventy seconds, longer than four windows: a word every 1.6 s, cycling through the five of the
+    // vocabulary.
+    const std::vector<std::string> texts{"hello", "wor", "ld", ".", "again"};
+    std::vector<float> samples(70 * 16000, 0.0f);
+    std::vector<std::int64_t> expectedIds;
+    std::vector<std::size_t> expectedFrames;
+    for (std::size_t frame = 5; (frame + 2) * samplesPerFrame <= samples.size(); frame += 20) {
+        const auto token = static_cast<std::size_t>(expectedIds.size() % 5 + 1);
+        decide(samples, frame, token, 1);
+        expectedIds.push_back(static_cast<std::int64_t>(token));
+        expectedFrames.push_back(frame);
+    }
+    ASSERT_GT(samples.size(), 4 * 240000u);
+
+    const sonqua::ASRResult result = transcribe(samples);
+    ASSERT_TRUE(result.tokenTimings);
+    std::vector<std::int64_t> ids;
+    for (const auto& timing : *result.tokenTimings) {
+        ids.push_back(timing.tokenId);
+    }
+    EXPECT_EQ(ids, expectedIds);
+    if (ids.size() == expectedIds.size()) {
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            // Within a frame of the frame before its emission, whichever window gave it.
+            const double expected = static_cast<double>(expectedFrames[i] - 1) * 0.08;
+            EXPECT_NEAR((*result.tokenTimings)[i].startTime, expected, 0.08 + 1e-9) << "word " << i;
+        }
     }
 }
 

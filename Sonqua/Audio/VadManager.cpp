@@ -13,6 +13,7 @@
 
 #include "Platform/Foundation/StandardDirectories.h"
 #include "Platform/ML/DictionaryFeatureProvider.h"
+#include "Sonqua/Audio/SileroWindowBackend.h"
 #include "Sonqua/Audio/VadSpeechSegmenter.h"
 #include "Sonqua/Shared/Catalogue/ModelNames.h"
 #include "Sonqua/Shared/Download/DownloadConfig.h"
@@ -109,6 +110,8 @@ void VadManager::loadUnifiedModel(const fs::path& baseDirectory,
     platform::Clock& clock = context.clockOrSystem();
     const auto started = clock.now();
     const std::string file(ModelNames::VAD::sileroVadFile);
+    // The Linux model set's bundle runs on this back end.
+    SileroWindowBackend::registerOnce();
     const LoadedModels loaded =
         ModelHub::loadModels(Repo::vad, {file}, baseDirectory / "Models", config_.computeUnits, std::nullopt,
                              DownloadConfig::defaultConfig(), progressHandler, context);

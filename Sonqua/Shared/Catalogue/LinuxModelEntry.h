@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "Platform/ML/ModelManifest.h"
+#include "Sonqua/Shared/Catalogue/Repo.h"
+
+namespace sonqua {
+
+// One file of a Linux model repository and where it goes in the repository's cache folder.
+struct LinuxModelFile {
+    // The path inside the hub repository.
+    std::string_view remotePath;
+    // The path below the cache folder: a required file of ModelNames, or a file inside one of the
+    // entry's bundles ("<bundle>.mlmodelc/<file>"), fetched straight there so that a transfer cut short
+    // leaves the bundle incomplete and resumable.
+    std::string_view localPath;
+    // The published size in bytes; -1 where it is not known, and the downloaded file's own size is then
+    // what the bundle's description records.
+    std::int64_t bytes = -1;
+};
+
+// A bundle the entry's files become: the folder the Parts' loaders ask for, with a description our code
+// writes (never one taken from the download) that runs the downloaded graph.
+struct LinuxModelBundle {
+    // The bundle's required name, "<name>.mlmodelc".
+    std::string_view name;
+    // The graph file, relative to the bundle folder.
+    std::string_view graphFile;
+    // The description for a graph of this many bytes.
+    platform::ModelManifest (*describe)(std::uint64_t graphBytes);
+};
+
+// One hub repository of ONNX exports that stands in, on Linux, for a catalogue entry whose bundles are
+// Core ML networks: where it is, the revision fetched, its files and the bundles they become.
+struct LinuxModelEntry {
+    Repo repo;
+    // The owner-and-repository path on the hub.
+    std::string_view repository;
+    // The default revision; the one fetched is mapped through ModelRegistry::mapRevision by `repository`.
+    std::string_view revision;
+    // The licence the model is published under, for the credits.
+    std::string_view licence;
+    std::vector<LinuxModelFile> files;
+    std::vector<LinuxModelBundle> bundles;
+};
+
+} // namespace sonqua

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Core/Speech/ModelStore.h"
+#include "Sonqua/Shared/Catalogue/LinuxModelSet.h"
 #include "Sonqua/Shared/Recognition/AsrModelVersion.h"
 #include "TamselVoice/App/TamselVoiceApp.h"
 #include "tests/EndToEnd/EndToEndScript.h"
@@ -84,6 +85,8 @@ private:
 int main(int argc, char** argv) {
     ScriptedModelHub models;
     ::setenv("REGISTRY_URL", models.baseURL().c_str(), 1);
+    // The hub serves the catalogue's own repositories, with scripted bundles.
+    ::setenv(sonqua::LinuxModelSet::selectionVariable, "catalogue", 1);
     for (const char* name : {"MODEL_REGISTRY_URL", "HF_TOKEN", "HUGGING_FACE_HUB_TOKEN",
                              "HUGGINGFACEHUB_API_TOKEN", "https_proxy", "http_proxy"}) {
         ::unsetenv(name);

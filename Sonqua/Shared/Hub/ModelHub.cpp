@@ -8,6 +8,7 @@
 #include <fmt/ranges.h>
 
 #include "Platform/Foundation/StandardDirectories.h"
+#include "Sonqua/Shared/Catalogue/LinuxModelSet.h"
 #include "Sonqua/Shared/Catalogue/ModelNames.h"
 #include "Sonqua/Shared/Download/DownloadError.h"
 #include "Sonqua/Shared/Download/ErrorDescription.h"
@@ -16,6 +17,7 @@
 #include "Sonqua/Shared/Hub/FileDownloader.h"
 #include "Sonqua/Shared/Hub/HFClient.h"
 #include "Sonqua/Shared/Hub/HubFiles.h"
+#include "Sonqua/Shared/Hub/LinuxModelDownloader.h"
 #include "Sonqua/Shared/Hub/ModelCache.h"
 #include "Sonqua/Shared/Hub/RepositoryDownloader.h"
 #include "Sonqua/Shared/ML/MLModelConfigurationUtils.h"
@@ -77,6 +79,9 @@ void ModelHub::logHostOnce() {
 }
 
 std::string ModelHub::effectiveRevision(Repo repo) {
+    if (const LinuxModelEntry* entry = LinuxModelSet::find(repo)) {
+        return LinuxModelDownloader::revision(*entry);
+    }
     return ModelRegistry::mapRevision(repo.remotePath(), repo.revision());
 }
 
@@ -230,16 +235,20 @@ void ModelHub::logLoadFailureSizeDiagnosis(Repo repo, const fs::path& directory,
     };
 
     std::vector<RemoteFile> listing;
+    const LinuxModelEntry* entry = LinuxModelSet::find(repo);
     try {
-        listing = HFTreeLister::listTree(repo.remotePath(), effectiveRevision(repo), subPath.value_or(""),
-                                         filter, HFTreeLister::fetch(HFClient::session(), context.stop));
+        // A Linux entry's sizes are its own; its files lie in the folder at other paths than on the hub.
+        listing =
+            entry ? LinuxModelDownloader::cachedFiles(*entry, requiredFiles)
+                  : HFTreeLister::listTree(repo.remotePath(), effectiveRevision(repo), subPath.value_or(""),
+                                           filter, HFTreeLister::fetch(HFClient::session(), context.stop));
     } catch (...) {
         logger().warning("Load-failure size diagnosis unavailable: " +
                          localizedDescription(std::current_exception()));
         return;
     }
     const auto undersized = ModelCache::undersizedFiles(
-        listing, folder, subPath ? std::optional<std::string>(*subPath) : std::nullopt);
+        listing, folder, subPath && !entry ? std::optional<std::string>(*subPath) : std::nullopt);
     if (!undersized.empty()) {
         logger().error(fmt::format("Load still failing and {} {} file(s) are smaller than their published "
                                    "HuggingFace size \u2014 the cache "

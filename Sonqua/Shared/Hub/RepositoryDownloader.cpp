@@ -6,12 +6,14 @@
 #include <fmt/format.h>
 
 #include "Platform/Concurrency/TaskGroup.h"
+#include "Sonqua/Shared/Catalogue/LinuxModelSet.h"
 #include "Sonqua/Shared/Catalogue/ModelNames.h"
 #include "Sonqua/Shared/Download/DownloadError.h"
 #include "Sonqua/Shared/Download/ModelRegistry.h"
 #include "Sonqua/Shared/Hub/ConcurrentProgress.h"
 #include "Sonqua/Shared/Hub/FileDownloader.h"
 #include "Sonqua/Shared/Hub/HFClient.h"
+#include "Sonqua/Shared/Hub/LinuxModelDownloader.h"
 #include "Sonqua/Shared/Hub/ListedPath.h"
 #include "Sonqua/Shared/Hub/ModelCache.h"
 #include "Sonqua/Shared/Hub/ProgressReporter.h"
@@ -111,6 +113,12 @@ void RepositoryDownloader::downloadRequired(
     const std::set<std::string>& additionalModelNames, const DownloadConfig& config,
     const DownloadProgressHandler& progressHandler,
     const std::optional<platform::HTTPSessionConfiguration>& configuration, const DownloadContext& context) {
+    if (const LinuxModelEntry* entry = LinuxModelSet::find(repo)) {
+        std::set<std::string> required = ModelNames::getRequiredModelNames(repo, variant);
+        required.insert(additionalModelNames.begin(), additionalModelNames.end());
+        LinuxModelDownloader::download(*entry, to, required, config, progressHandler, configuration, context);
+        return;
+    }
     const std::string folderName = repo.folderName();
     if (HFClient::offlineMode()) {
         throw DownloadError::networkDisabled(fmt::format("download({})", folderName));

@@ -23,7 +23,8 @@ namespace sonqua {
 struct RepositoryDownloader {
     RepositoryDownloader() = delete;
 
-    // See ModelHub::download with a variant.
+    // See ModelHub::download with a variant. A repository the Linux model set stands in for comes from its
+    // entry instead (LinuxModelDownloader).
     static void downloadRequired(Repo repo, const std::filesystem::path& to,
                                  std::optional<std::string_view> variant,
                                  const std::set<std::string>& additionalModelNames,

@@ -4,6 +4,7 @@
 
 #include "Core/Speech/ModelStore.h"
 #include "Sonqua/Shared/AppLogger.h"
+#include "Sonqua/Shared/Catalogue/LinuxModelSet.h"
 #include "Sonqua/Shared/Hub/HFClient.h"
 #include "Sonqua/Shared/ML/MLModelConfigurationUtils.h"
 #include "tests/Support/ScriptedTdtAsrModels.h"
@@ -13,6 +14,8 @@ namespace tamsel::testing {
 EngineHubTest::EngineHubTest() : recognizer_(scriptedTdtOptions(sonqua::AsrModelVersion::ultra)) {
     sonqua::AppLogger::setMirrorsToConsole(false);
     home_.environment().set("REGISTRY_URL", hub_.baseURL());
+    // The hub serves the catalogue's own repositories, with scripted bundles.
+    home_.environment().set(sonqua::LinuxModelSet::selectionVariable, "catalogue");
     for (const char* name : {"MODEL_REGISTRY_URL", "HF_TOKEN", "HUGGING_FACE_HUB_TOKEN",
                              "HUGGINGFACEHUB_API_TOKEN", "https_proxy", "http_proxy"}) {
         home_.environment().unset(name);

@@ -17,6 +17,7 @@
 #include "Core/Transcription/Meeting/SavedAudioTranscriber.h"
 #include "Core/Transcription/Recovery/Recovery.h"
 #include "Sonqua/Shared/AppLogger.h"
+#include "Sonqua/Shared/Catalogue/LinuxModelSet.h"
 #include "Sonqua/Shared/Hub/HFClient.h"
 #include "Sonqua/Shared/Recognition/AsrModelVersion.h"
 #include "tests/Core/Transcription/Meeting/TranscriberTestSupport.h"
@@ -110,6 +111,8 @@ protected:
     MeetingTranscriptionEndToEndTest() : recognizer_(recognizerOptions()) {
         sonqua::AppLogger::setMirrorsToConsole(false);
         home_.environment().set("REGISTRY_URL", hub_.baseURL());
+        // The hub serves the catalogue's own repositories, with scripted bundles.
+        home_.environment().set(sonqua::LinuxModelSet::selectionVariable, "catalogue");
         for (const char* name : {"MODEL_REGISTRY_URL", "HF_TOKEN", "HUGGING_FACE_HUB_TOKEN",
                                  "HUGGINGFACEHUB_API_TOKEN", "https_proxy", "http_proxy"}) {
             home_.environment().unset(name);

@@ -1,5 +1,6 @@
 #include "tests/Sonqua/Shared/Hub/HubTestSupport.h"
 
+#include "Sonqua/Shared/Catalogue/LinuxModelSet.h"
 #include "Sonqua/Shared/Hub/HFClient.h"
 
 namespace tamsel::testing {
@@ -7,6 +8,8 @@ namespace tamsel::testing {
 HubTest::HubTest() {
     sonqua::AppLogger::setMirrorsToConsole(false);
     environment_.set("REGISTRY_URL", hub_.baseURL());
+    // The hub serves the catalogue's own repositories; the Linux model set's tests select it again.
+    environment_.set(sonqua::LinuxModelSet::selectionVariable, "catalogue");
     for (const char* name : {"MODEL_REGISTRY_URL", "HF_TOKEN", "HUGGING_FACE_HUB_TOKEN",
                              "HUGGINGFACEHUB_API_TOKEN", "https_proxy", "http_proxy"})
         environment_.unset(name);

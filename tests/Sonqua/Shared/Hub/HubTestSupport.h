@@ -28,7 +28,7 @@ inline constexpr const char* vadRepo = "Ravensk/silero-vad-coreml";
 inline const std::string vadBundle = "silero-vad-unified-256ms-v6.2.1.mlmodelc";
 
 // A hub on 127.0.0.1 that the whole download stack talks to (REGISTRY_URL points at it; no token,
-// no proxy), a models folder, captured log lines and a manual clock for back-off and stall waits.
+// no proxy) for the catalogue's own repositories (the Linux model set is not selected), a models folder, captured log lines and a manual clock for back-off and stall waits.
 class HubTest : public ::testing::Test {
 protected:
     HubTest();

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <span>
+
+#include "Sonqua/Shared/Catalogue/LinuxModelEntry.h"
+#include "Sonqua/Shared/Catalogue/Repo.h"
+
+namespace sonqua {
+
+// The models the package runs on Linux: ONNX exports of the catalogue's networks from the public model
+// hub, in place of the catalogue's Core ML repositories, which no Linux runtime loads. A repository
+// without an entry is fetched from the catalogue as it stands.
+struct LinuxModelSet {
+    LinuxModelSet() = delete;
+
+    // The environment variable that, set to "catalogue", fetches every repository from the catalogue
+    // (a hub serving the Core ML layout, as test hubs do). Read on every call.
+    static constexpr const char* selectionVariable = "SONQUA_MODEL_SET";
+
+    // Every entry, in the catalogue's order.
+    static std::span<const LinuxModelEntry> entries();
+    // The entry that stands in for `repo`, when it has one and the set is selected.
+    static const LinuxModelEntry* find(Repo repo);
+    static bool isSelected();
+};
+
+} // namespace sonqua

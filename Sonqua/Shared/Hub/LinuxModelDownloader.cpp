@@ -1,0 +1,145 @@
+#include "Sonqua/Shared/Hub/LinuxModelDownloader.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "Sonqua/Shared/Download/DownloadError.h"
+#include "Sonqua/Shared/Download/ModelRegistry.h"
+#include "Sonqua/Shared/Hub/FileDownloader.h"
+#include "Sonqua/Shared/Hub/HFClient.h"
+#include "Sonqua/Shared/Hub/HubFiles.h"
+#include "Sonqua/Shared/Hub/ModelCache.h"
+#include "Sonqua/Shared/Hub/ModelHub.h"
+#include "Sonqua/Shared/Hub/ProgressReporter.h"
+
+namespace sonqua {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Whether the file at `localPath` is a required name or lies inside one.
+bool isNeeded(std::string_view localPath, const std::set<std::string>& required) {
+    return std::ranges::any_of(required, [localPath](const std::string& name) {
+        return localPath == name || (localPath.size() > name.size() && localPath.starts_with(name) &&
+                                     localPath[name.size()] == '/');
+    });
+}
+
+std::vector<const LinuxModelFile*> plannedFiles(const LinuxModelEntry& entry,
+                                                const std::set<std::string>& required) {
+    std::vector<const LinuxModelFile*> planned;
+    for (const LinuxModelFile& file : entry.files) {
+        if (isNeeded(file.localPath, required)) {
+            planned.push_back(&file);
+        }
+    }
+    // Every required name must come out of the entry: a name no file fills would only be found missing
+    // after everything else had been fetched.
+    for (const std::string& name : required) {
+        const bool filled = std::ranges::any_of(
+            planned, [&name](const LinuxModelFile* file) { return isNeeded(file->localPath, {name}); });
+        if (!filled) {
+            throw DownloadError::modelNotFound(name);
+        }
+    }
+    return planned;
+}
+
+// A file already in the cache whose size is not the published one is damaged: it goes, and is fetched again.
+void removeIfDamaged(const LinuxModelFile& file, const fs::path& at) {
+    if (file.bytes <= 0 || !HubFiles::exists(at)) {
+        return;
+    }
+    const std::int64_t size = HubFiles::fileSize(at);
+    if (size != file.bytes) {
+        ModelHub::logger().warning(fmt::format("Fetching {} again: it has {} bytes where {} are published",
+                                               file.localPath, size, file.bytes));
+        HubFiles::removeAll(at);
+    }
+}
+
+void assembleBundle(const LinuxModelBundle& bundle, const fs::path& repoFolder) {
+    const fs::path folder = repoFolder / std::string(bundle.name);
+    const fs::path graph = folder / std::string(bundle.graphFile);
+    const std::int64_t bytes = HubFiles::fileSize(graph);
+    if (bytes <= 0) {
+        throw DownloadError::invalidArtifact(fmt::format("{}/{}", bundle.name, bundle.graphFile),
+                                             "the graph is missing or empty");
+    }
+    bundle.describe(static_cast<std::uint64_t>(bytes)).writeBundle(folder);
+}
+
+} // namespace
+
+std::string LinuxModelDownloader::revision(const LinuxModelEntry& entry) {
+    return ModelRegistry::mapRevision(entry.repository, entry.revision);
+}
+
+std::vector<RemoteFile> LinuxModelDownloader::cachedFiles(const LinuxModelEntry& entry,
+                                                          const std::set<std::string>& required) {
+    std::vector<RemoteFile> files;
+    for (const LinuxModelFile& file : entry.files) {
+        if (isNeeded(file.localPath, required)) {
+            files.push_back({std::string(file.localPath), file.bytes});
+        }
+    }
+    return files;
+}
+
+void LinuxModelDownloader::download(const LinuxModelEntry& entry, const fs::path& to,
+                                    const std::set<std::string>& required, const DownloadConfig& config,
+                                    const DownloadProgressHandler& progressHandler,
+                                    const std::optional<platform::HTTPSessionConfiguration>& configuration,
+                                    const DownloadContext& context) {
+    const std::string folderName = entry.repo.folderName();
+    if (HFClient::offlineMode()) {
+        throw DownloadError::networkDisabled(fmt::format("download({})", folderName));
+    }
+    ModelHub::logger().info(fmt::format("Downloading {} from HuggingFace...", folderName));
+    const std::vector<const LinuxModelFile*> planned = plannedFiles(entry, required);
+    const fs::path repoFolder = to / folderName;
+    const std::string fetched = revision(entry);
+    ModelCache::prepareForDownload(repoFolder, fetched);
+
+    const int count = static_cast<int>(planned.size());
+    ModelHub::logger().info(fmt::format("Found {} files to download", count));
+    std::int64_t totalBytes = 0;
+    for (const LinuxModelFile* file : planned) {
+        totalBytes += std::max<std::int64_t>(file->bytes, 0);
+    }
+    const ProgressReporter reporter{progressHandler, 0.5};
+    std::int64_t countedBytes = 0;
+    for (int index = 0; index < count; ++index) {
+        const LinuxModelFile& file = *planned[static_cast<std::size_t>(index)];
+        const fs::path destination = repoFolder / std::string(file.localPath);
+        removeIfDamaged(file, destination);
+        const auto onBytes = progressHandler
+                                 ? reporter.liveBytesCallback(countedBytes, totalBytes, index, count)
+                                 : FileDownloader::ByteCallback();
+        FileDownloader::ensure(RemoteFile{std::string(file.remotePath), file.bytes}, entry.repository,
+                               destination, fetched, to, config, configuration, onBytes, context);
+        countedBytes += std::max<std::int64_t>(file.bytes, 0);
+        ModelHub::logger().info(fmt::format("Downloaded {}/{} files", index + 1, count));
+        if (progressHandler) {
+            const double done = totalBytes >= 1
+                                    ? static_cast<double>(countedBytes) / static_cast<double>(totalBytes)
+                                    : static_cast<double>(index + 1) / count;
+            reporter.report(0.5 * std::min(done, 1.0), DownloadPhase::downloading(index + 1, count));
+        }
+    }
+
+    for (const LinuxModelBundle& bundle : entry.bundles) {
+        if (required.contains(std::string(bundle.name))) {
+            assembleBundle(bundle, repoFolder);
+        }
+    }
+    const auto missing = ModelCache::missingModels(repoFolder, required);
+    if (!missing.empty()) {
+        throw DownloadError::modelNotFound(missing.front());
+    }
+    ModelHub::logger().info(fmt::format("Downloaded all required models for {}", folderName));
+}
+
+} // namespace sonqua

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "Platform/Net/HTTPSessionConfiguration.h"
+#include "Sonqua/Shared/Catalogue/LinuxModelEntry.h"
+#include "Sonqua/Shared/Download/DownloadConfig.h"
+#include "Sonqua/Shared/Download/DownloadContext.h"
+#include "Sonqua/Shared/Download/DownloadProgress.h"
+#include "Sonqua/Shared/Hub/RemoteFile.h"
+
+namespace sonqua {
+
+// Brings a Linux model set entry into the cache folder of its catalogue repository: the files the required
+// names need, fetched by name at the entry's revision one after the other (resumed, retried, watched for
+// stalls and checked as every model file is), then the bundles they make, whose descriptions our code
+// writes last, so that a folder cut short anywhere holds no bundle that looks complete.
+struct LinuxModelDownloader {
+    LinuxModelDownloader() = delete;
+
+    // The revision fetched: the entry's, through ModelRegistry::mapRevision by its repository.
+    static std::string revision(const LinuxModelEntry& entry);
+    // The files that `required` needs, at their cache paths with their published sizes.
+    static std::vector<RemoteFile> cachedFiles(const LinuxModelEntry& entry,
+                                               const std::set<std::string>& required);
+
+    // Reports the first half of the progress range (0 to 0.5), as the repository download does. A required
+    // name the entry does not make fails with DownloadError::modelNotFound before anything is fetched; a
+    // graph that does not have its published size fails with DownloadError::invalidArtifact naming it.
+    static void download(const LinuxModelEntry& entry, const std::filesystem::path& to,
+                         const std::set<std::string>& required, const DownloadConfig& config,
+                         const DownloadProgressHandler& progressHandler,
+                         const std::optional<platform::HTTPSessionConfiguration>& configuration,
+                         const DownloadContext& context);
+};
+
+} // namespace sonqua

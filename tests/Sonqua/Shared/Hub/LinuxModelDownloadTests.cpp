@@ -1,0 +1,256 @@
+#include "Sonqua/Shared/Hub/LinuxModelDownloader.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "Platform/ML/ModelManifest.h"
+#include "Platform/Net/TransportError.h"
+#include "Sonqua/Audio/VadManager.h"
+#include "Sonqua/Shared/AppLogger.h"
+#include "Sonqua/Shared/Catalogue/LinuxModelSet.h"
+#include "Sonqua/Shared/Catalogue/LinuxModels/SileroVadExport.h"
+#include "Sonqua/Shared/Catalogue/ModelNames.h"
+#include "Sonqua/Shared/Download/DownloadError.h"
+#include "Sonqua/Shared/Download/HTTPStatusError.h"
+#include "Sonqua/Shared/Download/ModelRegistry.h"
+#include "Sonqua/Shared/Hub/ModelHub.h"
+#include "tests/Sonqua/Shared/Hub/HubTestSupport.h"
+#include "tests/Support/OnnxFixtures.h"
+#include "tests/Support/ScopedEnvironment.h"
+#include "tests/Support/TestFiles.h"
+
+namespace sonqua {
+namespace {
+
+namespace fs = std::filesystem;
+using tamsel::testing::readFile;
+using tamsel::testing::vadBundle;
+using tamsel::testing::writeFile;
+
+const std::string exportRepo(SileroVadExport::repository);
+const std::string graphPath(SileroVadExport::entry().files.front().remotePath);
+
+// The `vad` entry with its graph's size published.
+LinuxModelEntry publishedAs(std::int64_t bytes) {
+    LinuxModelEntry entry = SileroVadExport::entry();
+    entry.files.front().bytes = bytes;
+    return entry;
+}
+
+// The regular files below `folder`, relative to it.
+std::vector<std::string> filesBelow(const fs::path& folder) {
+    std::vector<std::string> files;
+    if (fs::exists(folder)) {
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            if (entry.is_regular_file()) {
+                files.push_back(fs::relative(entry.path(), folder).string());
+            }
+        }
+    }
+    std::ranges::sort(files);
+    return files;
+}
+
+class LinuxModelDownloadTest : public tamsel::testing::HubTest {
+protected:
+    LinuxModelDownloadTest() { environment_.unset(LinuxModelSet::selectionVariable); }
+
+    fs::path folder() const { return modelsRoot() / "silero-vad"; }
+    fs::path bundle() const { return folder() / vadBundle; }
+    fs::path cachedGraph() const { return bundle() / std::string(SileroVadExport::graphFile); }
+
+    DownloadProgressHandler recorder() {
+        return [this](const DownloadProgress& progress) {
+            std::lock_guard guard(mutex_);
+            reports_.push_back(progress);
+        };
+    }
+    void download(const LinuxModelEntry& entry) {
+        LinuxModelDownloader::download(entry, modelsRoot(), ModelNames::getRequiredModelNames(Repo::vad, {}),
+                                       unwatchedConfig(), recorder(), std::nullopt, context());
+    }
+    // What a download failure says, or "" when it succeeds.
+    std::string failure(const LinuxModelEntry& entry) {
+        try {
+            download(entry);
+        } catch (const DownloadError& error) {
+            return error.errorDescription();
+        }
+        return "";
+    }
+
+    std::mutex mutex_;
+    std::vector<DownloadProgress> reports_;
+};
+
+TEST_F(LinuxModelDownloadTest, TheDetectorsRepositoryComesFromItsExportAndBecomesItsBundle) {
+    const std::string graph(5000, 'g');
+    hub_.addFile(exportRepo, graphPath, graph);
+    // A description beside the graph is never taken: ours is written after the download.
+    hub_.addFile(exportRepo, "onnx/tamsel-model.json", "{\"backend\": \"elsewhere\"}");
+
+    ModelHub::download(Repo::vad, modelsRoot(), std::nullopt, {}, unwatchedConfig(), recorder(), std::nullopt,
+                       context());
+
+    EXPECT_EQ(readFile(cachedGraph()), graph);
+    EXPECT_EQ(platform::ModelManifest::readBundle(bundle()), SileroVadExport::bundleManifest(graph.size()));
+    EXPECT_EQ(filesBelow(folder()),
+              (std::vector<std::string>{vadBundle + "/coremldata.bin", vadBundle + "/silero_vad.onnx",
+                                        vadBundle + "/tamsel-model.json"}));
+    // Fetched by name: no listing, one transfer.
+    ASSERT_EQ(hub_.requests().size(), 1u);
+    EXPECT_EQ(hub_.requests().front().path,
+              tamsel::testing::LoopbackHubServer::resolvePath(exportRepo, graphPath));
+    EXPECT_EQ(reports_.back(), DownloadProgress(0.5, DownloadPhase::downloading(1, 1)));
+    EXPECT_EQ(
+        logLines("DownloadUtils"),
+        (std::vector<std::string>{"Downloading silero-vad from HuggingFace...", "Found 1 files to download",
+                                  "Downloaded 1/1 files", "Downloaded all required models for silero-vad"}));
+}
+
+// A revision pinned for the export's repository is the one fetched, and marks the folder.
+TEST_F(LinuxModelDownloadTest, ARevisionPinnedForTheExportIsFetchedAndMarksTheFolder) {
+    const std::string commit = "0123456789abcdef0123456789abcdef01234567";
+    const auto saved = ModelRegistry::revisionOverrides();
+    ModelRegistry::setRevisionOverrides({{exportRepo, commit}});
+    const std::shared_ptr<void> restore(nullptr,
+                                        [saved](void*) { ModelRegistry::setRevisionOverrides(saved); });
+    hub_.addFile(exportRepo, graphPath, "pinned", {}, commit);
+
+    download(SileroVadExport::entry());
+
+    EXPECT_EQ(readFile(cachedGraph()), "pinned");
+    EXPECT_EQ(readFile(folder() / ".sonqua-revision"), commit + "\n");
+}
+
+// A graph cut short, or longer than published, fails naming it after every attempt, and leaves neither the
+// file nor a bundle.
+TEST_F(LinuxModelDownloadTest, AGraphOfAnotherSizeThanPublishedFailsNamingItAndLeavesNothing) {
+    using namespace std::chrono_literals;
+    hub_.addFile(exportRepo, graphPath, "g");
+    for (const std::int64_t served : {4000, 6000}) {
+        SCOPED_TRACE(served);
+        hub_.replaceFile(exportRepo, graphPath, std::string(static_cast<std::size_t>(served), 'g'));
+        auto said = start([this] { return failure(publishedAs(5000)); });
+        for (const auto wait : {1s, 2s, 4s}) {
+            advanceWhenParked(wait);
+        }
+        const std::string description = said.get();
+        EXPECT_NE(description.find(graphPath), std::string::npos) << description;
+        EXPECT_NE(description.find(fmt::format("expected 5000 bytes, got {}", served)), std::string::npos)
+            << description;
+        EXPECT_EQ(filesBelow(folder()), std::vector<std::string>{});
+    }
+}
+
+TEST_F(LinuxModelDownloadTest, ACachedGraphOfAnotherSizeThanPublishedIsFetchedAgain) {
+    const std::string graph(5000, 'g');
+    hub_.addFile(exportRepo, graphPath, graph);
+    writeFile(cachedGraph(), std::string(100, 'x'));
+
+    download(publishedAs(5000));
+
+    EXPECT_EQ(readFile(cachedGraph()), graph);
+    EXPECT_EQ(warnings("DownloadUtils"), std::vector<std::string>{fmt::format(
+                                             "Fetching {}/silero_vad.onnx again: it has 100 bytes where "
+                                             "5000 are published",
+                                             vadBundle)});
+}
+
+TEST_F(LinuxModelDownloadTest, ARequiredNameTheEntryDoesNotMakeFailsBeforeAnyTransfer) {
+    hub_.addFile(exportRepo, graphPath, "g");
+    try {
+        LinuxModelDownloader::download(SileroVadExport::entry(), modelsRoot(), {vadBundle, "vocab.json"},
+                                       unwatchedConfig(), {}, std::nullopt, context());
+        FAIL() << "a name the entry does not make was downloaded";
+    } catch (const DownloadError& error) {
+        EXPECT_EQ(error.errorDescription(), DownloadError::modelNotFound("vocab.json").errorDescription());
+    }
+    EXPECT_TRUE(hub_.requests().empty());
+}
+
+// With the real network: the detector downloads, loads and runs its bundle; a graph damaged in the cache
+// fails the next load naming the graph, and is fetched again.
+TEST_F(LinuxModelDownloadTest, TheDetectorFetchesItsGraphAgainWhenTheCachedOneIsDamaged) {
+    const auto graph = tamsel::testing::fetchedOnnxFixture("silero_vad.onnx");
+    if (!graph) {
+        GTEST_SKIP() << "the Silero VAD graph was not fetched: run scripts/install-deps";
+    }
+    hub_.addFile(exportRepo, graphPath, readFile(*graph));
+    VadConfig config;
+    config.computeUnits = platform::ComputeUnits::cpuOnly;
+    const fs::path base = modelsRoot().parent_path() / (modelsRoot().filename().string() + "-base");
+    const fs::path cached =
+        base / "Models" / "silero-vad" / vadBundle / std::string(SileroVadExport::graphFile);
+    {
+        VadManager manager(config, base, {}, context());
+        EXPECT_LT(manager.processChunk(std::vector<float>(4096, 0.0f)).probability, 0.1f);
+    }
+    fs::resize_file(cached, fs::file_size(cached) / 2);
+
+    VadManager manager(config, base, {}, context());
+    EXPECT_EQ(fs::file_size(cached), fs::file_size(*graph));
+    EXPECT_LT(manager.processChunk(std::vector<float>(4096, 0.0f)).probability, 0.1f);
+    const auto said = warnings("DownloadUtils");
+    ASSERT_FALSE(said.empty());
+    EXPECT_TRUE(said.front().starts_with("First load failed: ")) << said.front();
+    EXPECT_NE(said.front().find("silero_vad.onnx"), std::string::npos) << said.front();
+    fs::remove_all(base);
+}
+
+// Whether a download failed because the hub refused or could not be reached, not because of our code.
+bool hubUnreachable(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const DownloadError& failure) {
+        const auto* failed = std::get_if<DownloadError::DownloadFailed>(&failure.value());
+        return failed && failed->underlying && hubUnreachable(failed->underlying);
+    } catch (const HTTPStatusError& status) {
+        return status.statusCode() == 403 || status.statusCode() == 404;
+    } catch (const platform::TransportError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// The hub's own export, downloaded by name into the user's model cache (kept between runs), runs as the
+// detector on silence.
+TEST(LinuxModelSetHubTest, TheDetectorRunsOnTheHubsExport) {
+    if (!tamsel::testing::fetchedOnnxFixture("silero_vad.onnx")) {
+        GTEST_SKIP() << "ONNX Runtime was not fetched: run scripts/install-deps";
+    }
+    tamsel::testing::ScopedEnvironment environment;
+    for (const char* name : {"REGISTRY_URL", "MODEL_REGISTRY_URL", LinuxModelSet::selectionVariable}) {
+        environment.unset(name);
+    }
+    // The skip is the test's one line of output.
+    const bool mirrors = AppLogger::mirrorsToConsole();
+    AppLogger::setMirrorsToConsole(false);
+    const std::shared_ptr<void> restoreMirrors(nullptr,
+                                               [mirrors](void*) { AppLogger::setMirrorsToConsole(mirrors); });
+    VadConfig config;
+    config.computeUnits = platform::ComputeUnits::cpuOnly;
+    try {
+        VadManager manager(config);
+        EXPECT_LT(manager.processChunk(std::vector<float>(4096, 0.0f)).probability, 0.1f);
+    } catch (...) {
+        if (!hubUnreachable(std::current_exception())) {
+            throw;
+        }
+        std::printf("skipped: %s is not reachable from this machine\n", exportRepo.c_str());
+        GTEST_SKIP();
+    }
+}
+
+} // namespace
+} // namespace sonqua

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,39 @@ TEST_F(SileroWindowBackendTest, SegmentsSpokenSentencesAtTheirEdges) {
             EXPECT_FALSE(errors.cutsSpeech);
             EXPECT_LE(errors.largest, onWindows ? 0.1 : 4096.0 / rate);
         }
+    }
+}
+
+// The stream of windows the meeting transcriber feeds: a start and an end event a sentence (the last end
+// once a silence as long as the shortest one counted has followed), at the edges the batch segmentation
+// finds.
+TEST_F(SileroWindowBackendTest, StreamsSpokenSentencesAsStartsAndEndsAtTheirEdges) {
+    const VadSegmentationConfig segmentation = VadSegmentationConfig::defaultConfig();
+    const auto pad = static_cast<double>(segmentation.speechPadSamples()) / rate;
+    const SpokenSignal signal = spokenSignal({0.7, 1.3, 1.6, 1.5}, true);
+    ASSERT_FALSE(signal.samples.empty()) << "espeak-ng and sox made no speech";
+    VadConfig config;
+    config.defaultThreshold = 0.5f;
+    VadManager manager(config, platform::Model::load(windowBundle(folder_.path(), *graph_)));
+
+    VadStreamState state = VadManager::makeStreamState();
+    std::vector<VadStreamEvent> events;
+    for (std::size_t start = 0; start < signal.samples.size(); start += 4096) {
+        const std::size_t length = std::min<std::size_t>(4096, signal.samples.size() - start);
+        const VadStreamResult result = manager.processStreamingChunk(
+            std::span(signal.samples).subspan(start, length), state, segmentation, false, 2);
+        state = result.state;
+        if (result.event) {
+            events.push_back(*result.event);
+        }
+    }
+    ASSERT_EQ(events.size(), 2 * signal.speech.size());
+    for (std::size_t i = 0; i < signal.speech.size(); ++i) {
+        const auto [onset, offset] = signal.speech[i];
+        EXPECT_TRUE(events[2 * i].isStart());
+        EXPECT_TRUE(events[2 * i + 1].isEnd());
+        EXPECT_NEAR(static_cast<double>(events[2 * i].sampleIndex) / rate + pad, onset, 0.1);
+        EXPECT_NEAR(static_cast<double>(events[2 * i + 1].sampleIndex) / rate - pad, offset, 0.1);
     }
 }
 

@@ -19,6 +19,7 @@
 
 #include "Platform/Desktop/EvolutionDataServer/Internal/EvolutionComponents.h"
 #include "Platform/Desktop/EvolutionDataServer/Internal/GLibLoopThread.h"
+#include "Platform/Desktop/EvolutionDataServer/Internal/RecurrenceExpansion.h"
 #include "Platform/Foundation/Environment.h"
 #include "Platform/Log/Logger.h"
 #include "Platform/Text/Calendar.h"
@@ -83,6 +84,16 @@ private:
     std::jthread timer_; // last: it stops before the cancellable goes
 };
 
+// An event whose occurrences a read left out: the store logs it once.
+struct CutEvent {
+    std::string calendarIdentifier;
+    std::string uid;
+    std::string frequency;
+    std::size_t kept = 0;
+    // Generating further would have taken too long, rather than given too many.
+    bool tooSlow = false;
+};
+
 // What generated instances need to become occurrences of the read, and what the read left out.
 struct InstanceQuery {
     Date start;
@@ -95,12 +106,15 @@ struct InstanceQuery {
     const std::string* calendarIdentifier = nullptr;
     // The instances a calendar's changed occurrences stand in for, as uid and original start.
     std::set<std::pair<std::string, Date>> replaced;
-    // The event being generated: its instances so far (by start, as spans meet at their borders), and
-    // whether it reached its limit.
+    // The event being generated: the stretch of the current generation, its instances so far (by
+    // start, as stretches meet at their borders), and whether it reached its limit.
+    Date spanStart;
+    Date spanEnd;
+    std::size_t spanInstances = 0;
     std::set<Date> eventStarts;
     std::size_t eventInstances = 0;
     bool eventCut = false;
-    std::size_t eventsCut = 0;
+    std::vector<CutEvent> cut;
     bool readFull = false;
 
     bool stopped() const { return readFull || deadline.passed(); }
@@ -109,6 +123,7 @@ struct InstanceQuery {
 gboolean collectInstance(ICalComponent* component, ICalTime* instanceStart, ICalTime* instanceEnd,
                          gpointer data, GCancellable*, GError**) {
     auto& query = *static_cast<InstanceQuery*>(data);
+    ++query.spanInstances;
     if (query.deadline.passed()) {
         return FALSE;
     }
@@ -132,12 +147,15 @@ gboolean collectInstance(ICalComponent* component, ICalTime* instanceStart, ICal
         query.replaced.contains({occurrence.itemIdentifier, *occurrence.startDate})) {
         return TRUE;
     }
-    // EDS counts the window's ends in whole seconds and inclusively; the store's window is exact.
+    // EDS counts the window's ends in whole seconds and inclusively; the store's window is exact. An
+    // instance before the stretch belongs to an earlier one, or comes from the start of a moved event.
     const Date begins = *occurrence.startDate;
-    if (!query.eventStarts.insert(begins).second) {
+    const Date finishes = occurrence.endDate.value_or(begins);
+    if (!occurrenceOverlaps(begins, finishes, query.spanStart, query.spanEnd) ||
+        !query.eventStarts.insert(begins).second) {
         return TRUE;
     }
-    if (occurrenceOverlaps(begins, occurrence.endDate.value_or(begins), query.start, query.end)) {
+    if (occurrenceOverlaps(begins, finishes, query.start, query.end)) {
         query.found.push_back(std::move(occurrence));
         ++query.eventInstances;
     }
@@ -145,34 +163,57 @@ gboolean collectInstance(ICalComponent* component, ICalTime* instanceStart, ICal
 }
 
 // The instances of one event from `from` to `to` (seconds since 1970). EDS collects every instance of
-// a span before it hands out the first, so a repeating event is generated span by span, an hour first
-// and twice as long each time, until its limit or the end: an event repeating every second costs an
-// hour's instances, not a fortnight's.
+// a stretch before it hands out the first, at a cost that grows with their square (a second's for
+// 4,000), so a repeating event is generated stretch by stretch, about 512 instances first, then twice
+// as long each time but never much more than 1,024 instances at the rate seen, until its limit or the
+// end; each stretch from close to it where that can be done, with bounded work, and all of them within
+// the event's time.
 void generateInstances(ECalClient* client, ICalComponent* component, std::int64_t from, std::int64_t to,
                        InstanceQuery& query) {
     query.eventInstances = 0;
     query.eventCut = false;
     query.eventStarts.clear();
-    const bool repeats = e_cal_util_component_has_recurrences(component);
+    evolution::RecurrenceExpansion expansion(component, client, query.localZone);
+    const auto began = std::chrono::steady_clock::now();
+    bool tooSlow = false;
     std::int64_t begin = from;
-    std::int64_t span = 3600;
+    std::int64_t span = expansion.firstSpan();
     while (!query.eventCut && !query.stopped()) {
-        const std::int64_t end = repeats ? std::min(to, begin + span) : to;
+        const std::optional<evolution::RecurrenceExpansion::Step> step =
+            expansion.step(begin, expansion.repeats() ? std::min(to, begin + span) : to);
+        if (!step) {
+            tooSlow = true;
+            break;
+        }
+        query.spanStart = Date::fromSecondsSince1970(static_cast<double>(begin));
+        query.spanEnd = Date::fromSecondsSince1970(static_cast<double>(step->end));
+        query.spanInstances = 0;
         GObjectPointer<ICalTime> spanStart(i_cal_time_new_from_timet_with_zone(
             static_cast<time_t>(begin), FALSE, i_cal_timezone_get_utc_timezone()));
         GObjectPointer<ICalTime> spanEnd(i_cal_time_new_from_timet_with_zone(
-            static_cast<time_t>(end), FALSE, i_cal_timezone_get_utc_timezone()));
-        e_cal_recur_generate_instances_sync(component, spanStart.get(), spanEnd.get(), collectInstance,
+            static_cast<time_t>(step->end), FALSE, i_cal_timezone_get_utc_timezone()));
+        e_cal_recur_generate_instances_sync(step->component, spanStart.get(), spanEnd.get(), collectInstance,
                                             &query, e_cal_client_tzlookup_cb, client, query.localZone,
                                             query.deadline.cancellable(), nullptr);
-        if (end >= to) {
+        if (step->end >= to) {
             break;
         }
-        begin = end;
-        span *= 2;
+        if (std::chrono::steady_clock::now() - began > CalendarStore::occurrenceTimePerEvent) {
+            tooSlow = true;
+            break;
+        }
+        const std::int64_t covered = step->end - begin;
+        begin = step->end;
+        span = std::max<std::int64_t>(
+            query.spanInstances > 0
+                ? std::min(2 * covered, covered * 1024 / static_cast<std::int64_t>(query.spanInstances))
+                : 2 * covered,
+            1);
     }
-    if (query.eventCut) {
-        ++query.eventsCut;
+    if (query.eventCut || tooSlow) {
+        const char* uid = i_cal_component_get_uid(component);
+        query.cut.push_back({*query.calendarIdentifier, uid ? uid : "", expansion.frequency(),
+                             query.eventInstances, !query.eventCut});
     }
 }
 
@@ -244,6 +285,9 @@ private:
     GObjectPointer<ESourceRegistry> registry_;
     std::map<std::string, OpenCalendar> open_;
     std::vector<EventCalendar> reported_;
+    // The events, as calendar and uid, whose cut a read has logged: a calendar is read again at every
+    // change, and each time the same events are cut.
+    std::set<std::pair<std::string, std::string>> eventsReportedCut_;
     std::map<std::uint64_t, Listener> listeners_;
     std::uint64_t nextListener_ = 0;
     const Logger logger_{"com.tamselvoice", "meeting"};
@@ -342,9 +386,18 @@ EvolutionCalendarStore::Connection::readOccurrences(Date start, Date end,
             break;
         }
     }
-    if (query.eventsCut > 0) {
-        logger_.notice("calendar read cut the occurrences of {} events after {} each",
-                       log::pub(query.eventsCut), log::pub(CalendarStore::maximumOccurrencesPerEvent));
+    for (const CutEvent& event : query.cut) {
+        if (!eventsReportedCut_.emplace(event.calendarIdentifier, event.uid).second) {
+            continue;
+        }
+        if (event.tooSlow) {
+            logger_.notice(
+                "calendar event repeating {} cut after {} occurrences: expanding it takes too long",
+                log::pub(event.frequency), log::pub(event.kept));
+        } else {
+            logger_.notice("calendar event repeating {} cut after {} occurrences", log::pub(event.frequency),
+                           log::pub(event.kept));
+        }
     }
     if (query.readFull) {
         logger_.notice("calendar read stopped at {} occurrences", log::pub(found.size()));

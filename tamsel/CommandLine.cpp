@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include <fmt/format.h>
+
 #include "Core/Cloud/AskSearch.h"
 #include "Core/Model/Ask.h"
 #include "Core/Store/Store.h"
@@ -30,6 +32,16 @@ std::string joinedWords(const std::vector<std::string>& words) {
 
 std::string unknownOption(const std::string& word) {
     return "Unknown option " + word + ". Run `tamsel help`.";
+}
+
+// The number of results `--limit` asks for; a list of none or fewer is no request.
+std::int64_t listLimit(const std::optional<std::string>& value) {
+    const std::int64_t limit = whole(value, "--limit");
+    if (limit < Library::minimumLimit) {
+        fail(fmt::format("--limit needs a whole number of {} or more.", Library::minimumLimit),
+             ExitStatus::usage);
+    }
+    return limit;
 }
 
 // Opens the store and writes what `read` gives from it; the library's refusals and read failures
@@ -71,7 +83,7 @@ int meetings(const Startup& startup, std::vector<std::string>& words, std::ostre
     std::optional<std::string> after = day(flag("--after", words), "--after");
     std::optional<std::string> before = day(flag("--before", words), "--before");
     rejectExtra(words);
-    std::int64_t count = whole(limit, "--limit");
+    std::int64_t count = listLimit(limit);
     return printFromLibrary(
         startup, output, [&](const Library& library) { return library.listMeetings(count, after, before); });
 }
@@ -80,7 +92,7 @@ int dictations(const Startup& startup, std::vector<std::string>& words, std::ost
     std::optional<std::string> limit = flag("--limit", words);
     std::optional<std::string> since = day(flag("--since", words), "--since");
     rejectOptions(words);
-    std::int64_t count = whole(limit, "--limit");
+    std::int64_t count = listLimit(limit);
     std::optional<std::string> query;
     if (!words.empty()) {
         query = searchQuery(words);

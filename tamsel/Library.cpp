@@ -18,11 +18,8 @@ namespace tamsel::cli {
 
 namespace {
 
-constexpr std::int64_t minimumLimit = 1;
-constexpr std::int64_t maximumLimit = 200;
-
 std::int64_t clamped(std::int64_t limit) {
-    return std::clamp(limit, minimumLimit, maximumLimit);
+    return std::clamp(limit, Library::minimumLimit, Library::maximumLimit);
 }
 
 std::optional<platform::Date> startOf(const std::optional<std::string>& day) {

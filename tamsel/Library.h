@@ -29,8 +29,12 @@ namespace tamsel::cli {
 // Copies share the store and the pages of the last meeting read in pages.
 class Library {
 public:
-    // How many results a command or tool lists when it is not told.
+    // How many results a command or tool lists when it is not told, and the fewest and most it
+    // lists: a limit above the most is taken as the most, while one below the fewest asks for
+    // nothing sensible, and the command and the tool refuse it.
     static constexpr std::int64_t defaultLimit = 20;
+    static constexpr std::int64_t minimumLimit = 1;
+    static constexpr std::int64_t maximumLimit = 200;
     // Why a search whose every word is a stopword is refused.
     static constexpr std::string_view noStopwordsMessage =
         "Search needs at least one word that isn't a stopword.";

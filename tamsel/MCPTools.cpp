@@ -1,6 +1,7 @@
 #include "tamsel/MCPTools.h"
 
 #include <cmath>
+#include <fmt/format.h>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -28,7 +29,7 @@ json property(const json& type, const std::string& description) {
 json boundedInteger(const std::string& description, std::optional<int> maximum) {
     json object = property("integer", description);
     if (maximum) {
-        object["minimum"] = 1;
+        object["minimum"] = Library::minimumLimit;
         object["maximum"] = *maximum;
     } else {
         object["minimum"] = 0;
@@ -70,7 +71,7 @@ json makeTools() {
             "a day range.",
             json{{"after", property("string", afterDescription)},
                  {"before", property("string", beforeDescription)},
-                 {"limit", boundedInteger("How many meetings. Defaults to 20.", 200)}}),
+                 {"limit", boundedInteger("How many meetings. Defaults to 20.", Library::maximumLimit)}}),
         toolObject(
             "get_meeting", "Get a meeting",
             "One meeting as markdown, the same text the app's Copy writes: title, when, the generated notes "
@@ -102,7 +103,7 @@ json makeTools() {
             json{{"query", property("string", "Only dictations containing all of these words. Omit for the "
                                               "most recent.")},
                  {"since", property("string", "Only dictations on or after this day, YYYY-MM-DD.")},
-                 {"limit", boundedInteger("How many dictations. Defaults to 20.", 200)}}),
+                 {"limit", boundedInteger("How many dictations. Defaults to 20.", Library::maximumLimit)}}),
     });
 }
 
@@ -161,6 +162,15 @@ std::optional<std::int64_t> whole(const json* value) {
     throw wrong;
 }
 
+// How many results "limit" asks for; a list of none or fewer is no request, as the schema says.
+std::int64_t listLimit(const json* value) {
+    const std::int64_t limit = whole(value).value_or(Library::defaultLimit);
+    if (limit < Library::minimumLimit) {
+        throw InvalidParams(fmt::format("limit must be {} or more.", Library::minimumLimit));
+    }
+    return limit;
+}
+
 // A Boolean counts as a number that is not whole, as it does for the number readers
 // of the protocol's own clients.
 std::optional<std::string> position(const json* value, const std::string& name) {
@@ -201,7 +211,7 @@ MCPTools::Job MCPTools::tool(const std::string& name, const nlohmann::json& argu
         return [search](const Library& library) { return library.searchMeetings(search); };
     }
     if (name == "list_meetings") {
-        std::int64_t limit = whole(member(arguments, "limit")).value_or(Library::defaultLimit);
+        std::int64_t limit = listLimit(member(arguments, "limit"));
         std::optional<std::string> after = day(member(arguments, "after"), "after");
         std::optional<std::string> before = day(member(arguments, "before"), "before");
         return [=](const Library& library) { return library.listMeetings(limit, after, before); };
@@ -216,7 +226,7 @@ MCPTools::Job MCPTools::tool(const std::string& name, const nlohmann::json& argu
         };
     }
     if (name == "list_dictations") {
-        std::int64_t limit = whole(member(arguments, "limit")).value_or(Library::defaultLimit);
+        std::int64_t limit = listLimit(member(arguments, "limit"));
         std::optional<std::string> query = text(member(arguments, "query"), "query");
         std::optional<std::string> since = day(member(arguments, "since"), "since");
         return [=](const Library& library) { return library.listDictations(limit, query, since); };

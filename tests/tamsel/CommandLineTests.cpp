@@ -93,6 +93,7 @@ TEST(UsageTextTests, DescriptionsStartInTheFortyEighthColumn) {
 TEST_F(CommandLineTests, TheCommandLineIsCheckedBeforeTheStoreIsOpened) {
     const std::string helpOutput = help + "\nData: " + dataDirectory().string() + "\n";
     const std::string noData = line("No Tamsel Voice data yet. Open Tamsel Voice first.");
+    const std::string noneAskedFor = line("--limit needs a whole number of 1 or more.");
     std::vector<Case> cases{
         {{}, "", line(help), 1},
         {{"help", "search", "--bogus"}, helpOutput, "", 0},
@@ -119,10 +120,18 @@ TEST_F(CommandLineTests, TheCommandLineIsCheckedBeforeTheStoreIsOpened) {
          "",
          line("Unknown option --after. Run `tamsel help`."),
          1},
-        {{"meetings", "--limit", "-5"}, "", noData, 3},
+        {{"meetings", "--limit", "0"}, "", noneAskedFor, 1},
+        {{"meetings", "--limit", "-3"}, "", noneAskedFor, 1},
+        {{"meetings", "stray", "--limit", "0"}, "", line("Unexpected argument stray. Run `tamsel help`."), 1},
+        {{"meetings", "--limit", "+1"}, "", noData, 3},
         {{"dictations", "is", "it"}, "", line("Search needs at least one word that isn't a stopword."), 1},
         {{"dictations", "--since"}, "", line("--since needs a value."), 1},
         {{"dictations", "words", "--limit", "x"}, "", line("--limit needs a whole number."), 1},
+        {{"dictations", "words", "--limit", "-1"}, "", noneAskedFor, 1},
+        {{"dictations", "--limit", "0", "--since", "2025-1-5"},
+         "",
+         line("--since needs a YYYY-MM-DD day."),
+         1},
         {{"meeting", "a", "b"}, "", line("Meeting takes one id."), 1},
         {{"meeting", "nope"}, "", line("Not a meeting id: nope."), 1},
         {{"meeting", "--from", "1:60"}, "", line("from needs seconds, m:ss, or h:mm:ss."), 1},
@@ -162,7 +171,7 @@ TEST_F(CommandLineTests, ReadCommandsPrintTheLibrarysText) {
     const std::string olderMarkdown = "# Budget review\nMarch 14, 2025 at 9:00\u202FAM \u00B7 30:00\n";
     expect({
         {{"meetings"}, newestLine + newerLine + olderLine, "", 0},
-        {{"meetings", "--limit", "-5"}, newestLine, "", 0},
+        {{"meetings", "--limit", "1"}, newestLine, "", 0},
         {{"meetings", "--limit", "+2"}, newestLine + newerLine, "", 0},
         {{"meetings", "--after", "2025-03-14", "--before", "2025-03-14"}, newerLine + olderLine, "", 0},
         {{"meetings", "--before", "2025-03-01"}, "No meetings in that range.\n", "", 0},

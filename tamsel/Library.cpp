@@ -13,6 +13,7 @@
 #include "Platform/Text/HunspellSpellChecker.h"
 #include "Platform/Text/RememberedSpellChecker.h"
 #include "Platform/Text/SpellChecker.h"
+#include "tamsel/MeetingStatus.h"
 
 namespace tamsel::cli {
 
@@ -50,11 +51,7 @@ std::string meetingLine(const MeetingRow& row) {
     if (!row.source.empty()) {
         line += "  (" + row.source + ")";
     }
-    if (row.lifecycle.state == Meeting::State::recording) {
-        line += "  (recording)";
-    } else if (row.lifecycle.state == Meeting::State::processing) {
-        line += "  (processing)";
-    }
+    line += MeetingStatus(row.lifecycle.state, row.lifecycle.transcriptionError).listMarks();
     if (row.endedAt) {
         line += "  " + Transcript::mmss(durationMs(row.startedAt, *row.endedAt));
     }
@@ -238,12 +235,7 @@ std::string Library::markdown(const platform::UUID& meetingID,
     }
     const Meeting& meeting = whole->meeting;
 
-    std::vector<std::string> headers;
-    if (meeting.state == Meeting::State::recording) {
-        headers.emplace_back("Still recording; speaker labels arrive after the call.");
-    } else if (meeting.state == Meeting::State::processing) {
-        headers.emplace_back("Still processing; speaker labels arrive when it finishes.");
-    }
+    std::vector<std::string> headers = MeetingStatus(meeting.state, meeting.transcriptionError).headerLines();
     if (span) {
         if (meeting.endedAt) {
             std::int64_t duration = durationMs(meeting.startedAt, *meeting.endedAt);

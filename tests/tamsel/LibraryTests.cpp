@@ -207,6 +207,61 @@ TEST_F(LibraryTests, MeetingHeadersTellStateAndRange) {
               std::string::npos);
 }
 
+// A meeting whose transcription failed is not still processing: the transcriber takes it up again
+// only when the user retries it in the app. The lists and its markdown say it failed and why.
+TEST_F(LibraryTests, AMeetingWhoseTranscriptionFailedSaysSoAndWhy) {
+    const std::string retry =
+        "The audio is saved: choose Retry transcript on the meeting's page in Tamsel Voice "
+        "to try again.";
+    struct Shown {
+        Meeting::State state;
+        std::optional<std::string> error;
+        std::string marks;
+        std::vector<std::string> headers;
+    };
+    const std::vector<Shown> cases{
+        {Meeting::State::processing,
+         "A server with the specified hostname could not be found.",
+         "  (transcription failed: A server with the specified hostname could not be found.)",
+         {"Transcription failed: A server with the specified hostname could not be found.", retry}},
+        {Meeting::State::processing, "", "  (transcription failed)", {"Transcription failed.", retry}},
+        // Whatever the reason says, a list keeps one line per meeting.
+        {Meeting::State::recording,
+         " The model stopped.\r\nIt is gone.\n",
+         "  (recording)  (transcription failed: The model stopped. It is gone.)",
+         {"Still recording.", "Transcription failed: The model stopped. It is gone.", retry}},
+        {Meeting::State::processing,
+         std::nullopt,
+         "  (processing)",
+         {"Still processing; speaker labels arrive when it finishes."}},
+        // Only an unfinished meeting's transcript can be missing.
+        {Meeting::State::ready, "An old reason.", "", {}},
+        {Meeting::State::failed, "An old reason.", "", {}},
+    };
+    for (const Shown& test : cases) {
+        Meeting meeting = tamsel::testing::StoreBuilder::record(
+            "Call", onMarch14(9 * 3600),
+            test.state == Meeting::State::recording ? std::nullopt : std::optional(60.0), test.state);
+        meeting.transcriptionError = test.error;
+        builder_.store().insert(meeting);
+        const std::string id = meeting.id.uuidString();
+        const std::string duration = meeting.endedAt ? "  1:00" : "";
+        EXPECT_EQ(library().listMeetings(1, std::nullopt, std::nullopt),
+                  "2025-03-14 09:00  Call" + test.marks + duration + "  " + id + "\n")
+            << test.error.value_or("no error");
+        const std::string markdown =
+            library().getMeeting(meeting.id, 0, std::nullopt, std::nullopt, std::nullopt);
+        std::string headers = markdown.substr(markdown.find('\n', markdown.find('\n') + 1) + 1);
+        headers = headers.substr(0, headers.find("\n## Transcript\n"));
+        std::string lines;
+        for (const std::string& line : test.headers) {
+            lines += line + "\n";
+        }
+        EXPECT_EQ(headers, lines) << test.error.value_or("no error");
+        builder_.store().deleteMeeting(meeting.id);
+    }
+}
+
 TEST_F(LibraryTests, EnhancedNotesShowOnlyWhenCurrent) {
     Meeting meeting = builder_.meeting("Notes", onMarch14(3600));
     std::int64_t revision = builder_.store().saveUserNotes("my own notes", meeting.id);

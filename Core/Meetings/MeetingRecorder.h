@@ -225,6 +225,9 @@ private:
     std::uint64_t startsEnded_ = 0;
     std::shared_ptr<Attach> attach_;
     std::unique_ptr<platform::SleepInhibitor::Inhibition> keepAwake_;
+    // Why the computer could not be kept awake at the last start, once logged: on a computer without
+    // the service every start is refused for the same reason.
+    std::optional<std::string> keepAwakeRefusal_;
     std::shared_ptr<platform::OneShot<bool>> teardown_;
     std::vector<UnstoredClose> unstoredCloses_;
     bool retryingUnstored_ = false;

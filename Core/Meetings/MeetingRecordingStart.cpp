@@ -176,11 +176,22 @@ bool MeetingRecordingStart::addSystemAudio(const platform::UUID& id) {
 void MeetingRecordingStart::announce(const platform::UUID& id, bool micOnly) {
     const MeetingRecorder::Environment& environment = recorder_.environment_;
     std::unique_ptr<platform::SleepInhibitor::Inhibition> keepAwake;
+    std::optional<std::string> refusal;
     try {
         keepAwake =
             environment.keepAwake ? environment.keepAwake->preventIdleSleep(keepAwakeReason) : nullptr;
     } catch (const std::exception& error) {
-        recorder_.logger_.error("keep-awake unavailable: {}", platform::log::pub(std::string(error.what())));
+        refusal = error.what();
+    }
+    bool newRefusal = false;
+    {
+        std::lock_guard lock(recorder_.mutex_);
+        newRefusal = refusal && refusal != recorder_.keepAwakeRefusal_;
+        recorder_.keepAwakeRefusal_ = refusal;
+    }
+    // The recording goes on without it: the computer may only fall asleep if left alone meanwhile.
+    if (newRefusal) {
+        recorder_.logger_.info("keep-awake unavailable: {}", platform::log::pub(*refusal));
     }
     {
         std::lock_guard lock(recorder_.mutex_);

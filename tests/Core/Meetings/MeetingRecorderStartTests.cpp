@@ -92,17 +92,33 @@ TEST_F(MeetingRecorderStartTest, RecordsIntoTwoNewFilesAndAnnouncesTheRecording)
     EXPECT_EQ(transcriber()->liveHead(), std::nullopt);
 }
 
-TEST_F(MeetingRecorderStartTest, RecordsOnWhenTheComputerCannotBeKeptAwake) {
+// A computer without the service refuses every start for the same reason: it is said once, as a fact
+// about the computer rather than an error of the recording.
+TEST_F(MeetingRecorderStartTest, RecordsOnWhenTheComputerCannotBeKeptAwakeAndSaysWhyOnce) {
     platform::LogCapture capture;
-    keepAwake->refuse("The name org.freedesktop.login1 was not provided by any .service files");
-    LiveLog live(recorder().live());
-    const auto id = recorder().start("Call", "");
-    ASSERT_TRUE(live.waitFor(LiveUpdate::state(id, Meeting::State::recording)));
-    EXPECT_TRUE(logged(capture, platform::LogType::error,
-                       "keep-awake unavailable: The name org.freedesktop.login1 was not provided by any "
-                       ".service files"));
-    EXPECT_EQ(keepAwake->heldCount(), 0u);
-    EXPECT_NO_THROW(recorder().stop());
+    const std::string noLogind = "The name org.freedesktop.login1 was not provided by any .service files";
+    const std::string noBus = "Failed to connect to socket /run/dbus/system_bus_socket: No such file";
+    for (const std::optional<std::string>& refusal :
+         {std::optional(noLogind), std::optional(noLogind), std::optional(noBus),
+          std::optional<std::string>(), std::optional(noBus)}) {
+        keepAwake->refuse(refusal);
+        LiveLog live(recorder().live());
+        const auto id = recorder().start("Call", "");
+        ASSERT_TRUE(live.waitFor(LiveUpdate::state(id, Meeting::State::recording)));
+        EXPECT_EQ(keepAwake->heldCount(), refusal ? 0u : 1u);
+        EXPECT_NO_THROW(recorder().stop());
+    }
+    std::vector<std::string> said;
+    for (const platform::LogEntry& entry : capture.entries()) {
+        if (entry.message.starts_with("keep-awake")) {
+            EXPECT_EQ(entry.type, platform::LogType::info) << entry.message;
+            said.push_back(entry.message);
+        }
+    }
+    // Held again in between, it is news when it is refused again.
+    EXPECT_EQ(said, (std::vector<std::string>{"keep-awake unavailable: " + noLogind,
+                                              "keep-awake unavailable: " + noBus,
+                                              "keep-awake unavailable: " + noBus}));
 }
 
 TEST_F(MeetingRecorderStartTest, IsRefusedWhileRecordingStartingOrTearingDown) {

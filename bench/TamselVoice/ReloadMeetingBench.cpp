@@ -23,6 +23,7 @@
 #include "TamselVoice/State/AppState.h"
 #include "TamselVoice/State/MainWindow/WindowActions.h"
 #include "TamselVoice/Views/Detail/MeetingPage.h"
+#include "bench/TamselVoice/MeasuredTranscript.h"
 #include "bench/TamselVoice/OffscreenBenchApplication.h"
 #include "bench/TamselVoice/SpokenSegment.h"
 #include "tests/Support/TemporaryDirectory.h"
@@ -201,6 +202,7 @@ public:
         page_->resize(1100, 800);
         page_->show();
         QApplication::processEvents();
+        app::bench::waitUntilTranscriptMeasured(*page_->transcript());
     }
 
     // Stores the next segment, as the transcriber does, and handles its live update as the coordinator

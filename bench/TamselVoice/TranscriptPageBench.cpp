@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include "TamselVoice/Views/Detail/TranscriptPage.h"
+#include "bench/TamselVoice/MeasuredTranscript.h"
 #include "bench/TamselVoice/OffscreenBenchApplication.h"
 #include "bench/TamselVoice/SpokenSegment.h"
 
@@ -46,6 +47,7 @@ void BM_TranscriptPageTurnAdded(benchmark::State& state) {
     inputs.durationMs = transcriptTurns * 8'000LL;
     page.setInputs({}, turns, inputs);
     QApplication::processEvents();
+    tamsel::app::bench::waitUntilTranscriptMeasured(page);
     for (auto _ : state) {
         // As the app's state says it: the turns before the new one are those shown.
         inputs.turnsUnchanged = turns.size();
@@ -102,6 +104,7 @@ void BM_TranscriptPageLiveUpdate(benchmark::State& state) {
     inputs.durationMs = meeting.durationMs();
     page.setInputs(meeting.segments(), meeting.turns(), inputs);
     QApplication::processEvents();
+    tamsel::app::bench::waitUntilTranscriptMeasured(page);
     for (auto _ : state) {
         inputs.turnsUnchanged = meeting.turns().size();
         meeting.addSegment();

@@ -51,6 +51,7 @@ TranscriptPage::TranscriptPage(QWidget* header, std::function<void()> onFocused,
     micOnlyNote_->hide();
     column_->addSpacing(12);
     turns_ = new TurnColumn(content);
+    turns_->setOnMeasured([this] { showVisibleTurns(); });
     column_->addWidget(turns_);
     takeHeader(header);
 
@@ -128,23 +129,26 @@ void TranscriptPage::applyScrolls() {
         // Reactions belong to the page on screen; they run when it shows.
         return;
     }
-    // The page must have its new height before a turn's place can be scrolled to. A layout that settles asks
-    // the one around it to settle next, and a request made during a round waits for the next one: the
-    // column's, the scrolled page's, then the scroll area's.
-    for (int round = 0; round < 3; ++round) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    }
     QScrollBar* bar = scroll_->verticalScrollBar();
     const int visibleHeight = scroll_->viewport()->height();
+    const std::optional<std::size_t> last = scrolling_.follow(turns_->count(), inputs_.following);
+    const std::optional<TranscriptScrolling::Focus> focus =
+        scrolling_.focus(turns_->turns(), inputs_.focusMs);
+    // The turns around where the view goes take their true heights first, so that it lands where they stay.
+    for (const std::optional<std::size_t> target : {last, focus ? focus->turn : std::nullopt}) {
+        if (target) {
+            turns_->measureAround(*target, visibleHeight);
+        }
+    }
+    settleLayout();
     const auto turnTop = [this](std::size_t index) {
         return turns_->mapTo(scroll_->widget(), turns_->turnRect(index).topLeft().toPoint()).y();
     };
-    if (const std::optional<std::size_t> last = scrolling_.follow(turns_->count(), inputs_.following)) {
+    if (last) {
         const QRectF place = turns_->turnRect(*last);
         bar->setValue(turnTop(*last) + int(place.height()) - visibleHeight);
     }
-    if (const std::optional<TranscriptScrolling::Focus> focus =
-            scrolling_.focus(turns_->turns(), inputs_.focusMs)) {
+    if (focus) {
         if (focus->turn) {
             const QRectF place = turns_->turnRect(*focus->turn);
             bar->setValue(turnTop(*focus->turn) + int(place.height() / 2) - visibleHeight / 2);
@@ -156,10 +160,40 @@ void TranscriptPage::applyScrolls() {
     showVisibleTurns();
 }
 
+void TranscriptPage::settleLayout() {
+    // A layout that settles asks the one around it to settle next, and a request made during a round waits
+    // for the next one: the column's, the scrolled page's, then the scroll area's.
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+}
+
 void TranscriptPage::showVisibleTurns() {
-    const QRect viewport(QPoint(0, scroll_->verticalScrollBar()->value()), scroll_->viewport()->size());
-    const QPoint origin = turns_->mapTo(scroll_->widget(), QPoint(0, 0));
-    turns_->showNear(viewport.translated(-origin));
+    if (showingTurns_) {
+        showTurnsAgain_ = true;
+        return;
+    }
+    showingTurns_ = true;
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    // Each round shows what the view now covers; a shift (turns above it took their true heights) scrolls
+    // by as much, and the view then covers other turns. Few rounds settle it, as each measures turns anew.
+    for (int round = 0; round < 8; ++round) {
+        showTurnsAgain_ = false;
+        const QRect viewport(QPoint(0, bar->value()), scroll_->viewport()->size());
+        const QPoint origin = turns_->mapTo(scroll_->widget(), QPoint(0, 0));
+        turns_->showNear(viewport.translated(-origin));
+        if (const int shift = turns_->takeShift()) {
+            // Read before the page takes its new height: a shorter page would have pulled the value in.
+            const int value = bar->value();
+            settleLayout();
+            bar->setValue(value + shift);
+            showTurnsAgain_ = true;
+        }
+        if (!showTurnsAgain_) {
+            break;
+        }
+    }
+    showingTurns_ = false;
 }
 
 } // namespace tamsel::app

@@ -71,6 +71,8 @@ private:
     void scrollSoon();
     void applyScrolls();
     void showVisibleTurns();
+    // Lets the column's new height reach the scroll area, so that a scroll can reach a turn's place.
+    void settleLayout();
 
     std::function<void()> onFocused_;
     Inputs inputs_;
@@ -92,6 +94,10 @@ private:
     QLabel* micOnlyNote_;
     TurnColumn* turns_;
     bool scrollPending_ = false;
+    // Set while the visible turns are shown and the scroll keeps their words in place; a request meanwhile
+    // asks for one more round.
+    bool showingTurns_ = false;
+    bool showTurnsAgain_ = false;
 };
 
 } // namespace tamsel::app

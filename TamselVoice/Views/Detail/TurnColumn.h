@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -10,16 +11,20 @@
 
 #include "Core/Transcription/Transcript.h"
 
+class QTimer;
+
 namespace tamsel::app {
 
 class TurnView;
 
-// The transcript's turns, 18 apart, each identified by its place in the list. Only the turns near the
-// visible part of the page are built as views; the others are only measured, and a turn appended to the
-// end measures that turn alone, so a growing live transcript does not lay out the earlier ones again. The
-// measures of the last two widths asked are kept. A view whose turn leaves the visible part is kept hidden
-// for the next turn that comes into it, so following a live transcript builds no views.
-// Main thread.
+// The transcript's turns, 18 apart, each identified by its place in the list. Laying a turn's text out is
+// what costs, so a turn first takes a height guessed from its length; the turns near the visible part are
+// laid out at once, the others a slice at a time while the event loop is idle, and a turn appended to the
+// end lays out that turn alone. When a turn above the visible part takes its true height, the column moves
+// what follows it, and `takeShift` says by how much the view must scroll to keep showing the same words.
+// Only the turns near the visible part are built as views; a view whose turn leaves it is kept hidden for
+// the next turn that comes into it, so following a live transcript builds no views. The measures of the
+// last two widths asked are kept. Main thread.
 class TurnColumn : public QWidget {
 public:
     static constexpr double turnGap = 18;
@@ -32,10 +37,21 @@ public:
                   std::optional<std::size_t> unchanged = std::nullopt);
     const std::vector<Transcript::Turn>& turns() const { return turns_; }
     std::size_t count() const { return turns_.size(); }
-    // Where the turn lies in the column, at the current width.
+    // Where the turn lies in the column now, at the current width: exact once it and every turn above it
+    // are measured.
     QRectF turnRect(std::size_t index) const;
-    // Builds the turns that `visible` (in this column's coordinates) comes near, and lets the others go.
+    // Whether every turn has its true height at the current width.
+    bool measuredAll() const;
+    // Gives the turns within `extent` of the turn at `index` their true heights, so that a scroll to it
+    // lands where it will stay.
+    void measureAround(std::size_t index, double extent);
+    // Measures and builds the turns that `visible` (in this column's coordinates) comes near, and lets
+    // the others go.
     void showNear(const QRect& visible);
+    // How far the words that were at the top of the visible part have moved down since last asked.
+    int takeShift();
+    // Called once a slice of idle measuring has moved or resized turns.
+    void setOnMeasured(std::function<void()> onMeasured) { onMeasured_ = std::move(onMeasured); }
     // The turn views that exist now, by index: what a reader could see.
     const std::map<std::size_t, TurnView*>& builtTurns() const { return built_; }
 
@@ -45,18 +61,32 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
-    // The top and height of each turn at one width.
+    // The height and top of each turn at one width, and which heights are laid out rather than guessed.
     struct Measures {
         double width = -1;
-        std::vector<double> tops;
         std::vector<double> heights;
+        std::vector<bool> exact;
+        std::size_t exactCount = 0;
+        std::vector<double> tops;
+        // The tops before this index hold.
+        std::size_t topsValid = 0;
     };
 
-    // The measures at `width`, each turn not yet measured at it measured now.
-    const Measures& measuredAt(double width) const;
-    double totalHeight(double width) const;
+    // The measures at `width`, a guess for each turn not yet in them, their tops up to date.
+    Measures& measuresAt(double width) const;
+    // Lays out the turns that lie between `from` and `to` and were only guessed; false when none was.
+    bool measureBetween(double from, double to);
+    void measureTurn(Measures& measures, std::size_t index) const;
+    // The turns that reach into [from, to]: the first index and the one after the last.
+    std::pair<std::size_t, std::size_t> turnsBetween(const Measures& measures, double from, double to) const;
+    // The turn at the top of the last visible part, whose words stay in place as turns are measured.
+    std::size_t anchor() const;
+    double topOf(std::size_t index) const;
+    void measureSlice();
+    void measureLater();
     // Hides `view` for a later turn, or deletes it when enough are kept.
     void release(TurnView* view);
 
@@ -67,6 +97,12 @@ private:
     // Hidden views that showed turns no longer near, for turns that come near.
     std::vector<TurnView*> spare_;
     QRect lastVisible_;
+    double shift_ = 0;
+    // Where idle measuring looks for the next guessed turn.
+    std::size_t sliceFrom_ = 0;
+    QTimer* slicer_;
+    bool painted_ = false;
+    std::function<void()> onMeasured_;
 };
 
 } // namespace tamsel::app

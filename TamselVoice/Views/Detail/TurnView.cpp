@@ -96,6 +96,37 @@ double TurnView::heightFor(const Transcript::Turn& turn, double width) {
     return std::ceil(std::max(timeHeight, column));
 }
 
+std::vector<double> TurnView::estimatedHeightsFor(const std::vector<Transcript::Turn>& turns,
+                                                  std::size_t from, double width) {
+    const double timeHeight = timeDrop + QFontMetricsF(turnTimeFont()).height();
+    const double speakerHeight = QFontMetricsF(turnSpeakerFont()).height() + lineGap;
+    const QFontMetricsF text(turnTextFont());
+    const double lineHeight = text.height() + turnLineSpacing;
+    // The advance of a letter in running speech, and a line filled a little short of the width, as words
+    // wrapped whole leave it.
+    static const QString sample = QStringLiteral("we went through the numbers again and agreed to ship it");
+    const double letter = text.horizontalAdvance(sample) / double(sample.size());
+    const double lettersPerLine = std::max(1.0, std::floor(textWidth(width) * 0.92 / letter));
+    std::vector<double> heights;
+    heights.reserve(turns.size() - std::min(from, turns.size()));
+    for (std::size_t index = from; index < turns.size(); ++index) {
+        const std::string& words = turns[index].text;
+        double lines = 0;
+        std::size_t paragraphStart = 0;
+        while (paragraphStart <= words.size()) {
+            std::size_t paragraphEnd = words.find('\n', paragraphStart);
+            if (paragraphEnd == std::string::npos) {
+                paragraphEnd = words.size();
+            }
+            lines += std::max(1.0, std::ceil(double(paragraphEnd - paragraphStart) / lettersPerLine));
+            paragraphStart = paragraphEnd + 1;
+        }
+        const double textHeight = words.empty() ? text.height() : lines * lineHeight;
+        heights.push_back(std::ceil(std::max(timeHeight, speakerHeight + textHeight)));
+    }
+    return heights;
+}
+
 void TurnView::resizeEvent(QResizeEvent*) {
     const double speakerHeight = QFontMetricsF(turnSpeakerFont()).height();
     time_->setGeometry(0, int(timeDrop), int(timeColumn),

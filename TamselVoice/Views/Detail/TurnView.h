@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
+#include <vector>
 
 #include <QWidget>
 
@@ -20,6 +22,10 @@ public:
     void setTurn(const Transcript::Turn& turn);
     // The height a turn takes at `width`, without building it.
     static double heightFor(const Transcript::Turn& turn, double width);
+    // The heights `turns` from `from` on would take at `width`, told from their lengths alone: a guess, far
+    // cheaper than laying them out, for turns that are not near the visible part yet.
+    static std::vector<double> estimatedHeightsFor(const std::vector<Transcript::Turn>& turns,
+                                                   std::size_t from, double width);
 
     QLabel* timeLabel() const { return time_; }
     QLabel* speakerLabel() const { return speaker_; }

@@ -10,10 +10,13 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QScrollBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "TamselVoice/Theme/Fonts.h"
+#include "TamselVoice/Views/Design/DaylightScroll.h"
 #include "TamselVoice/Views/Design/SpacedText.h"
 #include "TamselVoice/Views/Design/SpeechStripView.h"
 #include "TamselVoice/Views/Detail/TurnColumn.h"
@@ -47,7 +50,17 @@ std::vector<Segment> byStart(std::vector<Segment> segments) {
     return segments;
 }
 
+// Lets the idle measuring give every turn its true height, and the page take the height they add up to.
+bool measured(const TranscriptPage& page) {
+    const TurnColumn& turns = *page.turns();
+    return QTest::qWaitFor(
+        [&turns] { return turns.measuredAll() && turns.height() == turns.heightForWidth(turns.width()); },
+        60'000);
+}
+
 void expectSamePage(const TranscriptPage& live, const TranscriptPage& whole) {
+    ASSERT_TRUE(measured(live));
+    ASSERT_TRUE(measured(whole));
     EXPECT_EQ(live.strip()->spans(), whole.strip()->spans());
     EXPECT_EQ(live.durationLabel()->text(), whole.durationLabel()->text());
     EXPECT_EQ(live.youLabel()->text(), whole.youLabel()->text());
@@ -181,6 +194,122 @@ TEST(TranscriptPageTests, ATurnIsMeasuredAsTallAsItsLabelsLayItOut) {
                 std::ceil(std::max(time, speaker + label)));
         }
     }
+}
+
+// Turns whose lengths vary from a few words to several lines, some broken by the speaker's own line
+// breaks, so that a height told from a turn's length alone is mostly wrong.
+std::vector<Transcript::Turn> unevenTurns(int count) {
+    static const std::vector<std::string> words{"we",  "went",   "through", "the",  "numbers", "again",
+                                                "and", "agreed", "to",      "ship", "on",      "Thursday"};
+    std::vector<Transcript::Turn> turns;
+    for (int index = 0; index < count; ++index) {
+        std::string text = "Turn " + std::to_string(index);
+        for (int word = 0; word < (index * 7) % 45; ++word) {
+            text += (index % 13 == 0 && word == 3 ? "\n" : " ") + words[std::size_t(word) % words.size()];
+        }
+        turns.push_back(Transcript::Turn{index % 2 ? Channel::you : Channel::others, std::nullopt,
+                                         index * 10'000LL, index * 10'000LL + 8'000, text});
+    }
+    return turns;
+}
+
+// What a reader sees: the views within the visible part show their turns, as tall as their labels lay them
+// out and 18 apart, one after the other, and no turn that reaches into the visible part lacks its view.
+void expectVisibleTurnsRight(const TranscriptPage& page) {
+    const QWidget* viewport = page.scroll()->viewport();
+    const std::vector<Transcript::Turn>& turns = page.turns()->turns();
+    std::vector<std::pair<std::size_t, QRect>> visible;
+    for (const auto& [index, view] : page.turns()->builtTurns()) {
+        const QRect place(view->mapTo(viewport, QPoint(0, 0)), view->size());
+        if (place.intersects(viewport->rect())) {
+            visible.emplace_back(index, place);
+            EXPECT_EQ(testing::shownText(*view->textLabel()).toStdString(), turns[index].text) << index;
+            EXPECT_EQ(view->height(), int(TurnView::heightFor(turns[index], page.turns()->width()))) << index;
+        }
+    }
+    ASSERT_FALSE(visible.empty());
+    for (std::size_t at = 1; at < visible.size(); ++at) {
+        EXPECT_EQ(visible[at].first, visible[at - 1].first + 1);
+        EXPECT_EQ(visible[at].second.top(), visible[at - 1].second.bottom() + 1 + int(TurnColumn::turnGap))
+            << visible[at].first;
+    }
+    // The turn before the first one shown and the one after the last one lie beyond the edges.
+    if (visible.front().first > 0) {
+        EXPECT_LE(visible.front().second.top(), int(TurnColumn::turnGap));
+    }
+    if (visible.back().first + 1 < turns.size()) {
+        EXPECT_GE(visible.back().second.bottom() + 1 + int(TurnColumn::turnGap), viewport->height());
+    }
+}
+
+TEST(TranscriptPageTests, TheFirstScreenAndAScrollShowTheRightTurnsBeforeTheRestIsMeasured) {
+    testing::ensureOffscreenApplication();
+    const std::vector<Transcript::Turn> turns = unevenTurns(400);
+    TranscriptPage::Inputs inputs;
+    inputs.date = platform::Date::fromMillisecondsSince1970(1'700'000'000'000);
+    inputs.durationMs = 400 * 10'000;
+    TranscriptPage page(nullptr, {});
+    page.resize(900, 700);
+    page.setInputs({}, turns, inputs);
+    page.show();
+    QApplication::processEvents();
+    ASSERT_FALSE(page.turns()->measuredAll()) << "the test needs turns still unmeasured";
+    {
+        SCOPED_TRACE("the first screen");
+        expectVisibleTurnsRight(page);
+        EXPECT_EQ(page.turns()->builtTurns().begin()->first, 0U);
+    }
+    QScrollBar* bar = page.scroll()->verticalScrollBar();
+    {
+        SCOPED_TRACE("scrolled past turns not yet measured");
+        bar->setValue(bar->maximum() / 2);
+        ASSERT_FALSE(page.turns()->measuredAll());
+        expectVisibleTurnsRight(page);
+    }
+    // Measuring the turns above the view keeps the words it shows where they were.
+    const auto [first, view] =
+        *page.turns()->builtTurns().lower_bound(page.turns()->builtTurns().begin()->first + 3);
+    const int shownAt = view->mapTo(page.scroll()->viewport(), QPoint(0, 0)).y();
+    ASSERT_TRUE(measured(page));
+    ASSERT_TRUE(page.turns()->builtTurns().contains(first));
+    EXPECT_EQ(page.turns()->builtTurns().at(first)->mapTo(page.scroll()->viewport(), QPoint(0, 0)).y(),
+              shownAt);
+    {
+        SCOPED_TRACE("measured");
+        expectVisibleTurnsRight(page);
+        double top = 0;
+        for (std::size_t index = 0; index < turns.size(); ++index) {
+            const double height = TurnView::heightFor(turns[index], page.turns()->width());
+            ASSERT_EQ(page.turns()->turnRect(index), QRectF(0, top, page.turns()->width(), height)) << index;
+            top += height + TurnColumn::turnGap;
+        }
+        EXPECT_EQ(page.turns()->height(), int(top - TurnColumn::turnGap));
+    }
+}
+
+TEST(TranscriptPageTests, ALiveMeetingOpensOnItsLastTurnAndStaysThereWhileTheRestIsMeasured) {
+    testing::ensureOffscreenApplication();
+    const std::vector<Transcript::Turn> turns = unevenTurns(400);
+    TranscriptPage::Inputs inputs;
+    inputs.date = platform::Date::fromMillisecondsSince1970(1'700'000'000'000);
+    inputs.durationMs = 400 * 10'000;
+    inputs.following = true;
+    TranscriptPage page(nullptr, {});
+    page.resize(900, 700);
+    page.setInputs({}, turns, inputs);
+    page.show();
+    QApplication::processEvents();
+    ASSERT_FALSE(page.turns()->measuredAll()) << "the test needs turns still unmeasured";
+    const auto lastBottom = [&page] {
+        const TurnView* last = page.turns()->builtTurns().rbegin()->second;
+        return last->mapTo(page.scroll()->viewport(), QPoint(0, last->height())).y();
+    };
+    EXPECT_EQ(page.turns()->builtTurns().rbegin()->first, turns.size() - 1);
+    EXPECT_EQ(lastBottom(), page.scroll()->viewport()->height());
+    expectVisibleTurnsRight(page);
+    ASSERT_TRUE(measured(page));
+    EXPECT_EQ(lastBottom(), page.scroll()->viewport()->height());
+    expectVisibleTurnsRight(page);
 }
 
 } // namespace

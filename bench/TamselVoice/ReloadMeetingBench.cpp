@@ -231,8 +231,12 @@ public:
                 break;
             }
         }
-        mainSeconds += timed([] { QApplication::processEvents(); });
+        loopSeconds_ = timed([] { QApplication::processEvents(); });
+        mainSeconds += loopSeconds_;
     }
+
+    // The main thread's share of the last update spent in the event loop's turn that renders it.
+    double loopSeconds() const { return loopSeconds_; }
 
     std::size_t turnCount() const { return state_.selectedTurns.get().size(); }
     // The peer of the worker's share: the whole read each update cost before only the changes were read.
@@ -266,6 +270,7 @@ private:
     int number_ = 0;
     std::int64_t nextStartMs_ = 0;
     std::unique_ptr<app::MeetingPage> page_;
+    double loopSeconds_ = 0;
 };
 
 void BM_LiveMeetingUpdate(benchmark::State& state) {
@@ -274,12 +279,14 @@ void BM_LiveMeetingUpdate(benchmark::State& state) {
     double mainTotal = 0;
     double workerTotal = 0;
     double mainWorst = 0;
+    double loopTotal = 0;
     double wholeReads = 0;
     for (auto _ : state) {
         double mainSeconds = 0;
         double workerSeconds = 0;
         fixture.update(mainSeconds, workerSeconds);
         mainTotal += mainSeconds;
+        loopTotal += fixture.loopSeconds();
         workerTotal += workerSeconds;
         mainWorst = std::max(mainWorst, mainSeconds);
         state.SetIterationTime(mainSeconds + workerSeconds);
@@ -290,6 +297,7 @@ void BM_LiveMeetingUpdate(benchmark::State& state) {
     const double updates = double(state.iterations());
     state.counters["main_ms"] = mainTotal / updates * 1e3;
     state.counters["main_worst_ms"] = mainWorst * 1e3;
+    state.counters["main_loop_ms"] = loopTotal / updates * 1e3;
     state.counters["worker_ms"] = workerTotal / updates * 1e3;
     state.counters["whole_read_ms"] = wholeReads / updates * 1e3;
     state.counters["turns"] = double(fixture.turnCount());

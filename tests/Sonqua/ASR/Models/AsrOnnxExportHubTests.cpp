@@ -24,6 +24,7 @@
 #include "Sonqua/Shared/Download/ModelRegistry.h"
 #include "Sonqua/Shared/Hub/FileDownloader.h"
 #include "Sonqua/Shared/Recognition/AsrModelFiles.h"
+#include "tests/Support/HubReachability.h"
 #include "tests/Support/ProcessSpawn.h"
 #include "tests/Support/TemporaryDirectory.h"
 #include "tests/Support/TestFiles.h"
@@ -35,22 +36,6 @@ using sonqua::DownloadError;
 using sonqua::FileDownloader;
 using sonqua::HTTPStatusError;
 using sonqua::ParakeetTdtExport;
-
-// Whether an error says the hub refused or could not be reached, not that our code failed.
-bool hubUnreachable(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const DownloadError& failure) {
-        const auto* failed = std::get_if<DownloadError::DownloadFailed>(&failure.value());
-        return failed && failed->underlying && hubUnreachable(failed->underlying);
-    } catch (const HTTPStatusError& status) {
-        return status.statusCode() == 403 || status.statusCode() == 404;
-    } catch (const platform::TransportError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
 
 // The export's files, fetched by the download stack into the recognizer's model cache (kept between
 // runs), and the bundles and vocabulary file our code makes of them.
@@ -134,7 +119,7 @@ TEST(AsrOnnxExportHubTest, TheHubsV3ExportRecognizesASpokenSentence) {
     try {
         folder = fetchExport(entry);
     } catch (...) {
-        if (!hubUnreachable(std::current_exception())) {
+        if (!tamsel::testing::hubUnreachable(std::current_exception())) {
             throw;
         }
         std::printf("skipped: %s is not reachable from this machine\n",

@@ -24,6 +24,7 @@
 #include "Sonqua/Shared/Download/ModelRegistry.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
 #include "tests/Sonqua/Shared/Hub/HubTestSupport.h"
+#include "tests/Support/HubReachability.h"
 #include "tests/Support/OnnxFixtures.h"
 #include "tests/Support/ScopedEnvironment.h"
 #include "tests/Support/TestFiles.h"
@@ -207,22 +208,6 @@ TEST_F(LinuxModelDownloadTest, TheDetectorFetchesItsGraphAgainWhenTheCachedOneIs
     fs::remove_all(base);
 }
 
-// Whether a download failed because the hub refused or could not be reached, not because of our code.
-bool hubUnreachable(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const DownloadError& failure) {
-        const auto* failed = std::get_if<DownloadError::DownloadFailed>(&failure.value());
-        return failed && failed->underlying && hubUnreachable(failed->underlying);
-    } catch (const HTTPStatusError& status) {
-        return status.statusCode() == 403 || status.statusCode() == 404;
-    } catch (const platform::TransportError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 // The hub's own export, downloaded by name into the user's model cache (kept between runs), runs as the
 // detector on silence.
 TEST(LinuxModelSetHubTest, TheDetectorRunsOnTheHubsExport) {
@@ -244,7 +229,7 @@ TEST(LinuxModelSetHubTest, TheDetectorRunsOnTheHubsExport) {
         VadManager manager(config);
         EXPECT_LT(manager.processChunk(std::vector<float>(4096, 0.0f)).probability, 0.1f);
     } catch (...) {
-        if (!hubUnreachable(std::current_exception())) {
+        if (!tamsel::testing::hubUnreachable(std::current_exception())) {
             throw;
         }
         std::printf("skipped: %s is not reachable from this machine\n", exportRepo.c_str());

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "Platform/ML/ModelManifest.h"
 
@@ -12,6 +14,10 @@ namespace tamsel::testing {
 // `tokenCount` token logits, "nemo128.onnx" and "encoder.onnx", written into `folder`. False when
 // python3-onnx cannot make them.
 bool makeTdtExportGraphs(const std::filesystem::path& folder, std::size_t tokenCount);
+
+// A vocab.txt of the exports for `tokenCount` tokens: `pieces` for the first ids, "▁t<id>" for the
+// others up to the blank, "<blk>", the last id.
+std::string tdtVocabularyText(std::size_t tokenCount, const std::vector<std::string>& pieces);
 
 // Writes the bundle `bundle` with `manifest` and copies `graph` in as the file its mapping names.
 std::filesystem::path writeGraphBundle(platform::ModelManifest manifest, const std::filesystem::path& graph,

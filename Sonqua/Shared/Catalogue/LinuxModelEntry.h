@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -27,10 +29,22 @@ struct LinuxModelFile {
 struct LinuxModelBundle {
     // The bundle's required name, "<name>.mlmodelc".
     std::string_view name;
-    // The graph file, relative to the bundle folder.
+    // The graph file, relative to the bundle folder; empty for a bundle that only describes a network
+    // running inside another bundle's graph (it is then described for 0 bytes).
     std::string_view graphFile;
     // The description for a graph of this many bytes.
     platform::ModelManifest (*describe)(std::uint64_t graphBytes);
+};
+
+// A required file our code makes from a downloaded one, once everything is fetched: the repository
+// ships it in another form than the package reads.
+struct LinuxModelConversion {
+    // The downloaded file, a path below the cache folder.
+    std::string_view source;
+    // The required name it becomes.
+    std::string_view product;
+    // Writes `product` whole from `source`, or throws naming the source and leaves no product.
+    std::function<void(const std::filesystem::path& source, const std::filesystem::path& product)> convert;
 };
 
 // One hub repository of ONNX exports that stands in, on Linux, for a catalogue entry whose bundles are
@@ -43,8 +57,11 @@ struct LinuxModelEntry {
     std::string_view revision;
     // The licence the model is published under, for the credits.
     std::string_view licence;
+    // The model and who made it and its export, as the credits name them.
+    std::string_view credit;
     std::vector<LinuxModelFile> files;
     std::vector<LinuxModelBundle> bundles;
+    std::vector<LinuxModelConversion> conversions;
 };
 
 } // namespace sonqua

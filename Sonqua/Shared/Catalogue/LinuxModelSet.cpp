@@ -4,23 +4,32 @@
 #include <vector>
 
 #include "Platform/Foundation/Environment.h"
+#include "Sonqua/Shared/Catalogue/LinuxModels/ParakeetTdtEntry.h"
 #include "Sonqua/Shared/Catalogue/LinuxModels/SileroVadExport.h"
 
 namespace sonqua {
 
 namespace {
 
-std::vector<LinuxModelEntry> makeEntries() {
+std::vector<LinuxModelEntry> makeEntries(ParakeetTdtEntry::Weights weights) {
     std::vector<LinuxModelEntry> entries;
     entries.push_back(SileroVadExport::entry());
+    entries.push_back(ParakeetTdtEntry::make(ParakeetTdtExport::v3(), weights));
+    entries.push_back(ParakeetTdtEntry::make(ParakeetTdtExport::v2(), weights));
     return entries;
 }
 
 } // namespace
 
 std::span<const LinuxModelEntry> LinuxModelSet::entries() {
-    static const std::vector<LinuxModelEntry> table = makeEntries();
-    return table;
+    static const std::vector<LinuxModelEntry> int8 = makeEntries(ParakeetTdtEntry::Weights::int8);
+    static const std::vector<LinuxModelEntry> fullPrecision =
+        makeEntries(ParakeetTdtEntry::Weights::fullPrecision);
+    return takesFullPrecision() ? fullPrecision : int8;
+}
+
+bool LinuxModelSet::takesFullPrecision() {
+    return platform::Environment::get(weightsVariable).value_or("") == "fp32";
 }
 
 bool LinuxModelSet::isSelected() {

@@ -16,12 +16,17 @@ struct LinuxModelSet {
     // The environment variable that, set to "catalogue", fetches every repository from the catalogue
     // (a hub serving the Core ML layout, as test hubs do). Read on every call.
     static constexpr const char* selectionVariable = "SONQUA_MODEL_SET";
+    // The environment variable that, set to "fp32", takes the TDT recognizers' full-precision encoder and
+    // decoder-joint graphs (about 2.5 GB) in place of the int8 ones the CPU runs by default. Read on every
+    // call; a folder already holding the other weights keeps them until its cache is cleared.
+    static constexpr const char* weightsVariable = "SONQUA_PARAKEET_WEIGHTS";
 
-    // Every entry, in the catalogue's order.
+    // Every entry, in the catalogue's order, with the weights `weightsVariable` chooses.
     static std::span<const LinuxModelEntry> entries();
     // The entry that stands in for `repo`, when it has one and the set is selected.
     static const LinuxModelEntry* find(Repo repo);
     static bool isSelected();
+    static bool takesFullPrecision();
 };
 
 } // namespace sonqua

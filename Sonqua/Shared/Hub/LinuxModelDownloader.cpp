@@ -27,19 +27,36 @@ bool isNeeded(std::string_view localPath, const std::set<std::string>& required)
     });
 }
 
+// Whether the entry needs the file at `localPath` for `required`: it is a required name, lies inside one,
+// or is the source of a required conversion.
+bool isNeededBy(const LinuxModelEntry& entry, std::string_view localPath,
+                const std::set<std::string>& required) {
+    return isNeeded(localPath, required) ||
+           std::ranges::any_of(entry.conversions, [&](const LinuxModelConversion& conversion) {
+               return conversion.source == localPath && required.contains(std::string(conversion.product));
+           });
+}
+
 std::vector<const LinuxModelFile*> plannedFiles(const LinuxModelEntry& entry,
                                                 const std::set<std::string>& required) {
     std::vector<const LinuxModelFile*> planned;
     for (const LinuxModelFile& file : entry.files) {
-        if (isNeeded(file.localPath, required)) {
+        if (isNeededBy(entry, file.localPath, required)) {
             planned.push_back(&file);
         }
     }
     // Every required name must come out of the entry: a name no file fills would only be found missing
     // after everything else had been fetched.
     for (const std::string& name : required) {
-        const bool filled = std::ranges::any_of(
-            planned, [&name](const LinuxModelFile* file) { return isNeeded(file->localPath, {name}); });
+        const bool filled =
+            std::ranges::any_of(
+                planned, [&name](const LinuxModelFile* file) { return isNeeded(file->localPath, {name}); }) ||
+            std::ranges::any_of(
+                entry.conversions,
+                [&name](const LinuxModelConversion& conversion) { return conversion.product == name; }) ||
+            std::ranges::any_of(entry.bundles, [&name](const LinuxModelBundle& bundle) {
+                return bundle.name == name && bundle.graphFile.empty();
+            });
         if (!filled) {
             throw DownloadError::modelNotFound(name);
         }
@@ -62,6 +79,10 @@ void removeIfDamaged(const LinuxModelFile& file, const fs::path& at) {
 
 void assembleBundle(const LinuxModelBundle& bundle, const fs::path& repoFolder) {
     const fs::path folder = repoFolder / std::string(bundle.name);
+    if (bundle.graphFile.empty()) {
+        bundle.describe(0).writeBundle(folder);
+        return;
+    }
     const fs::path graph = folder / std::string(bundle.graphFile);
     const std::int64_t bytes = HubFiles::fileSize(graph);
     if (bytes <= 0) {
@@ -69,6 +90,18 @@ void assembleBundle(const LinuxModelBundle& bundle, const fs::path& repoFolder) 
                                              "the graph is missing or empty");
     }
     bundle.describe(static_cast<std::uint64_t>(bytes)).writeBundle(folder);
+}
+
+// A source that does not convert is damaged: it goes, so that the next download fetches it again, and the
+// failure that names it is the download's.
+void convert(const LinuxModelConversion& conversion, const fs::path& repoFolder) {
+    const fs::path source = repoFolder / std::string(conversion.source);
+    try {
+        conversion.convert(source, repoFolder / std::string(conversion.product));
+    } catch (...) {
+        HubFiles::removeAll(source);
+        throw;
+    }
 }
 
 } // namespace
@@ -81,7 +114,7 @@ std::vector<RemoteFile> LinuxModelDownloader::cachedFiles(const LinuxModelEntry&
                                                           const std::set<std::string>& required) {
     std::vector<RemoteFile> files;
     for (const LinuxModelFile& file : entry.files) {
-        if (isNeeded(file.localPath, required)) {
+        if (isNeededBy(entry, file.localPath, required)) {
             files.push_back({std::string(file.localPath), file.bytes});
         }
     }
@@ -130,6 +163,11 @@ void LinuxModelDownloader::download(const LinuxModelEntry& entry, const fs::path
         }
     }
 
+    for (const LinuxModelConversion& conversion : entry.conversions) {
+        if (required.contains(std::string(conversion.product))) {
+            convert(conversion, repoFolder);
+        }
+    }
     for (const LinuxModelBundle& bundle : entry.bundles) {
         if (required.contains(std::string(bundle.name))) {
             assembleBundle(bundle, repoFolder);

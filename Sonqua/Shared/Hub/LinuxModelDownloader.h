@@ -16,8 +16,9 @@ namespace sonqua {
 
 // Brings a Linux model set entry into the cache folder of its catalogue repository: the files the required
 // names need, fetched by name at the entry's revision one after the other (resumed, retried, watched for
-// stalls and checked as every model file is), then the bundles they make, whose descriptions our code
-// writes last, so that a folder cut short anywhere holds no bundle that looks complete.
+// stalls and checked as every model file is), then the files our code converts from downloaded ones, then
+// the bundles they make, whose descriptions our code writes last, so that a folder cut short anywhere
+// holds no bundle that looks complete.
 struct LinuxModelDownloader {
     LinuxModelDownloader() = delete;
 
@@ -29,7 +30,9 @@ struct LinuxModelDownloader {
 
     // Reports the first half of the progress range (0 to 0.5), as the repository download does. A required
     // name the entry does not make fails with DownloadError::modelNotFound before anything is fetched; a
-    // graph that does not have its published size fails with DownloadError::invalidArtifact naming it.
+    // graph that does not have its published size fails with DownloadError::invalidArtifact naming it; a
+    // file that does not convert fails with its converter's error naming it, and is removed, so that it
+    // is fetched again.
     static void download(const LinuxModelEntry& entry, const std::filesystem::path& to,
                          const std::set<std::string>& required, const DownloadConfig& config,
                          const DownloadProgressHandler& progressHandler,

@@ -50,6 +50,7 @@ LinuxModelEntry SileroVadExport::entry() {
         // commit is not pinned yet and its main branch is fetched.
         .revision = "main",
         .licence = "MIT",
+        .credit = "Silero VAD by the Silero Team",
         // To be confirmed: the graph's path and size in the repository (the model card's fp32 export).
         .files = {{.remotePath = "onnx/model.onnx",
                    .localPath = "silero-vad-unified-256ms-v6.2.1.mlmodelc/silero_vad.onnx",

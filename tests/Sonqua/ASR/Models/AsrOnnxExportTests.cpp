@@ -44,12 +44,8 @@ void decide(std::vector<float>& samples, std::size_t frame, std::size_t row, std
 }
 
 void writeVocabularyText(const fs::path& file) {
-    std::ofstream out(file);
-    const std::vector<std::string> pieces{"<unk>", "\u2581hello", "\u2581wor", "ld", ".", "\u2581again"};
-    for (std::size_t id = 0; id + 1 < tokenCount; ++id) {
-        out << (id < pieces.size() ? pieces[id] : "\u2581t" + std::to_string(id)) << ' ' << id << '\n';
-    }
-    out << "<blk> " << tokenCount - 1 << '\n';
+    std::ofstream(file) << tamsel::testing::tdtVocabularyText(
+        tokenCount, {"<unk>", "\u2581hello", "\u2581wor", "ld", ".", "\u2581again"});
 }
 
 // The v3 export's bundles, each over the test graph that stands in for its export graph, and its

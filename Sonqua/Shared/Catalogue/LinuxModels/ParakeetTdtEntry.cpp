@@ -1,0 +1,72 @@
+#include "Sonqua/Shared/Catalogue/LinuxModels/ParakeetTdtEntry.h"
+
+#include <algorithm>
+#include <string>
+
+#include "Sonqua/Shared/Catalogue/LinuxModels/ParakeetVocabularyText.h"
+
+namespace sonqua {
+
+namespace {
+
+// Whether `localPath` lies inside one of the bundles the full-precision weights replace.
+bool replacedByFullPrecision(std::string_view localPath, const ParakeetTdtExport::Export& model) {
+    return std::ranges::any_of(model.fullPrecisionBundles,
+                               [localPath](const ParakeetTdtExport::Bundle& bundle) {
+                                   return localPath.starts_with(std::string(bundle.name) + "/");
+                               });
+}
+
+LinuxModelBundle bundleOf(const ParakeetTdtExport::Bundle& bundle) {
+    return LinuxModelBundle{.name = bundle.name, .graphFile = bundle.graphFile, .describe = bundle.describe};
+}
+
+} // namespace
+
+LinuxModelEntry ParakeetTdtEntry::make(const ParakeetTdtExport::Export& model, Weights weights) {
+    const bool fullPrecision = weights == Weights::fullPrecision;
+    LinuxModelEntry entry{.repo = model.repo,
+                          .repository = model.repository,
+                          .revision = model.revision,
+                          .licence = model.licence,
+                          .credit = model.repo == Repo::parakeetV3
+                                        ? "Parakeet TDT 0.6B v3 by NVIDIA, ONNX export by istupakov"
+                                        : "Parakeet TDT 0.6B v2 by NVIDIA, ONNX export by istupakov",
+                          .files = {},
+                          .bundles = {},
+                          .conversions = {}};
+    for (const ParakeetTdtExport::File& file : model.files) {
+        if (file.remotePath == ParakeetTdtExport::vocabularyText ||
+            (fullPrecision && replacedByFullPrecision(file.localPath, model))) {
+            continue;
+        }
+        entry.files.push_back({file.remotePath, file.localPath, file.bytes});
+    }
+    if (fullPrecision) {
+        for (const ParakeetTdtExport::File& file : model.fullPrecisionFiles) {
+            entry.files.push_back({file.remotePath, file.localPath, file.bytes});
+        }
+    }
+    for (const ParakeetTdtExport::Bundle& bundle : model.bundles) {
+        const auto replacement =
+            std::ranges::find(model.fullPrecisionBundles, bundle.name, &ParakeetTdtExport::Bundle::name);
+        const bool replaced = fullPrecision && replacement != model.fullPrecisionBundles.end();
+        entry.bundles.push_back(bundleOf(replaced ? *replacement : bundle));
+    }
+    // The vocabulary text is fetched beside the bundles and kept: the package's file is made from it.
+    const auto vocabulary = std::ranges::find(model.files, ParakeetTdtExport::vocabularyText,
+                                              &ParakeetTdtExport::File::remotePath);
+    if (vocabulary != model.files.end()) {
+        entry.files.push_back({vocabulary->remotePath, vocabulary->localPath, vocabulary->bytes});
+        entry.conversions.push_back(
+            {.source = vocabulary->localPath,
+             .product = model.vocabularyFile,
+             .convert = [tokenCount = model.tokenCount](const std::filesystem::path& source,
+                                                        const std::filesystem::path& product) {
+                 ParakeetVocabularyText::convert(source, tokenCount, product);
+             }});
+    }
+    return entry;
+}
+
+} // namespace sonqua

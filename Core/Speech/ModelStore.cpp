@@ -2,11 +2,13 @@
 
 #include <mutex>
 
+#include "Sonqua/Shared/Catalogue/LinuxModelSet.h"
 #include "Sonqua/Shared/Catalogue/ModelNames.h"
 #include "Sonqua/Shared/Catalogue/ParakeetEncoderPrecision.h"
 #include "Sonqua/Shared/Download/DownloadConfig.h"
 #include "Sonqua/Shared/Download/ModelRegistry.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
+#include "Sonqua/Shared/Recognition/AsrModelFiles.h"
 #include "Sonqua/Vocabulary/CtcModelVariant.h"
 
 namespace tamsel {
@@ -27,6 +29,19 @@ std::map<std::string, std::string> ModelStore::revisionPins() {
 void ModelStore::configure() {
     static std::once_flag configured;
     std::call_once(configured, [] { sonqua::ModelRegistry::setRevisionOverrides(revisionPins()); });
+}
+
+sonqua::AsrModelVersion ModelStore::speechModelVersion() {
+    return sonqua::LinuxModelSet::find(sonqua::Repo::parakeetV3) ? sonqua::AsrModelVersion::v3
+                                                                 : sonqua::AsrModelVersion::ultra;
+}
+
+sonqua::Repo ModelStore::speechRepo() {
+    return sonqua::AsrModelFiles::repo(speechModelVersion());
+}
+
+bool ModelStore::hasVocabularyModels() {
+    return !sonqua::LinuxModelSet::isSelected() || sonqua::LinuxModelSet::find(sonqua::Repo::parakeetCtc110m);
 }
 
 const std::set<std::string>& ModelStore::speechRequiredFiles() {
@@ -53,7 +68,7 @@ fs::path ModelStore::prepareSpeechCache(const fs::path& modelsDirectory,
                                         const sonqua::DownloadProgressHandler& progressHandler,
                                         const sonqua::DownloadContext& context) {
     configure();
-    const sonqua::Repo repo = sonqua::Repo::parakeetUltra;
+    const sonqua::Repo repo = speechRepo();
     return sonqua::ModelHub::loadWithRecovery(
         repo, modelsDirectory, speechRequiredFiles(), std::nullopt, sonqua::DownloadConfig::defaultConfig(),
         progressHandler, [&] { return modelsDirectory / repo.folderName(); }, context);

@@ -9,6 +9,7 @@
 #include "Sonqua/Shared/Catalogue/Repo.h"
 #include "Sonqua/Shared/Download/DownloadContext.h"
 #include "Sonqua/Shared/Download/DownloadProgress.h"
+#include "Sonqua/Shared/Recognition/AsrModelVersion.h"
 #include "Sonqua/Vocabulary/CtcModels.h"
 
 namespace tamsel {
@@ -32,12 +33,21 @@ public:
     // it reaches the hub.
     static void configure();
 
+    // The recognizer the app runs: the ultra build from the catalogue, or, where the Linux model set stands
+    // in for the catalogue, the v3 export of the same 25-language network, since the ultra build has no
+    // export a Linux runtime loads. Both take the same file names and decoder.
+    static sonqua::AsrModelVersion speechModelVersion();
+    // The repository of speechModelVersion().
+    static sonqua::Repo speechRepo();
+    // Whether the model set holds the CTC models of vocabulary boosting: the Linux set has none yet.
+    static bool hasVocabularyModels();
+
     // The recognizer's four model folders for int8 plus its vocabulary file.
     static const std::set<std::string>& speechRequiredFiles();
     // The CTC pair, "vocab.json" and "tokenizer.json".
     static const std::set<std::string>& vocabularyRequiredFiles();
 
-    // Makes every speech file present and valid in the speech repository's folder inside
+    // Makes every speech file present and valid in the folder of speechRepo() inside
     // `modelsDirectory` (downloading at the pinned revision, reporting progress) and returns that folder.
     static std::filesystem::path prepareSpeechCache(const std::filesystem::path& modelsDirectory,
                                                     const sonqua::DownloadProgressHandler& progressHandler,

@@ -80,7 +80,7 @@ SpeechEngine::Error SpeechEngine::Error::notReady() {
 }
 
 SpeechEngine::ModelAccess SpeechEngine::ModelAccess::standard() {
-    return ModelAccess{
+    ModelAccess access{
         .prepareSpeechCache =
             [](const std::filesystem::path& modelsDirectory,
                const sonqua::DownloadProgressHandler& progressHandler,
@@ -94,6 +94,10 @@ SpeechEngine::ModelAccess SpeechEngine::ModelAccess::standard() {
                 return std::make_shared<const VocabularyBooster>(entries, models);
             },
     };
+    if (!ModelStore::hasVocabularyModels()) {
+        access.loadVocabularyModels = nullptr;
+    }
+    return access;
 }
 
 SpeechEngine& SpeechEngine::shared() {
@@ -283,7 +287,7 @@ void SpeechEngine::updateVocabulary(std::vector<VocabularyEntry> entries) {
             state_->vocabularyModels.reset();
             return;
         }
-        if (state_->injectedInference) {
+        if (state_->injectedInference || !state_->modelAccess.loadVocabularyModels) {
             return;
         }
         if (state_->vocabularyModels) {

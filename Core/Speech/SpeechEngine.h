@@ -101,7 +101,8 @@ public:
     // How the recognizer-backed engine fetches and loads its models, off its lock: the speech files
     // (ModelStore::prepareSpeechCache), the CTC models of vocabulary boosting
     // (ModelStore::loadVocabularyModels) and a booster from them (VocabularyBooster's constructor).
-    // Each may throw; downloads end when the context's stop is requested. Tests replace them.
+    // Each may throw; downloads end when the context's stop is requested. Tests replace them. Without
+    // loadVocabularyModels (a model set with no CTC models) vocabulary boosting stays disabled.
     struct ModelAccess {
         std::function<std::filesystem::path(const std::filesystem::path& modelsDirectory,
                                             const sonqua::DownloadProgressHandler& progressHandler,

@@ -38,7 +38,11 @@ std::int64_t recognizedMilliseconds(double seconds, std::int64_t audioMs) {
 } // namespace
 
 SpeechEngine::State::State(Inference inference, ModelAccess work)
-    : injectedInference(std::move(inference)), modelAccess(std::move(work)) {}
+    : injectedInference(std::move(inference)), modelAccess(std::move(work)) {
+    if (!injectedInference && !modelAccess.loadVocabularyModels) {
+        logger.info("vocabulary boosting off: the model set has no CTC model");
+    }
+}
 
 void SpeechEngine::State::setReadiness(const Readiness& readiness) {
     if (currentReadiness == readiness) {
@@ -70,7 +74,7 @@ void SpeechEngine::State::runPreparation(const std::shared_ptr<ManagerResult>& r
             setReadiness(Readiness::Warming{});
         }
         const sonqua::AsrModels models =
-            sonqua::AsrModelsLoader::load(folder, std::nullopt, sonqua::AsrModelVersion::ultra,
+            sonqua::AsrModelsLoader::load(folder, std::nullopt, ModelStore::speechModelVersion(),
                                           sonqua::ParakeetEncoderPrecision::int8, std::nullopt, {}, context);
         auto recognizer =
             std::make_shared<sonqua::AsrManager>(sonqua::ASRConfig::defaultConfig(), std::nullopt);
@@ -183,7 +187,7 @@ Transcription SpeechEngine::State::infer(const std::vector<float>& samples) {
 }
 
 SpeechEngine::VocabularyReadiness SpeechEngine::State::vocabularyReadinessLocked() const {
-    if (injectedInference || vocabularyEntries.empty()) {
+    if (injectedInference || !modelAccess.loadVocabularyModels || vocabularyEntries.empty()) {
         return VocabularyReadiness::disabled;
     }
     if (vocabularyBooster) {

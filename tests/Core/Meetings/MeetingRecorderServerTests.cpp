@@ -9,6 +9,7 @@
 #include "Core/Speech/ModelStore.h"
 #include "Core/Store/Store.h"
 #include "Core/Transcription/Meeting/SavedAudioTranscriber.h"
+#include "Sonqua/Shared/Catalogue/LinuxModelSet.h"
 #include "Sonqua/Shared/Hub/HFClient.h"
 #include "Sonqua/Shared/Recognition/AsrModelVersion.h"
 #include "tests/Core/Meetings/RecorderTestSupport.h"
@@ -56,6 +57,8 @@ class ScriptedSpeechHub {
 public:
     ScriptedSpeechHub() : recognizer_(recognizerOptions()) {
         home_.environment().set("REGISTRY_URL", hub_.baseURL());
+        // The hub serves the catalogue's own repository, with scripted bundles.
+        home_.environment().set(sonqua::LinuxModelSet::selectionVariable, "catalogue");
         for (const char* name : {"MODEL_REGISTRY_URL", "HF_TOKEN", "HUGGING_FACE_HUB_TOKEN",
                                  "HUGGINGFACEHUB_API_TOKEN", "https_proxy", "http_proxy"}) {
             home_.environment().unset(name);

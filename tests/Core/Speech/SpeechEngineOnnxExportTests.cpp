@@ -1,0 +1,190 @@
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "Core/Speech/ModelStore.h"
+#include "Core/Speech/SpeechEngine.h"
+#include "Sonqua/Shared/Catalogue/LinuxModelSet.h"
+#include "Sonqua/Shared/Catalogue/LinuxModels/ParakeetTdtExport.h"
+#include "tests/Core/Speech/EngineTestSupport.h"
+#include "tests/Support/TdtExportGraphs.h"
+#include "tests/Support/TemporaryDirectory.h"
+#include "tests/Support/TestFiles.h"
+
+namespace tamsel {
+namespace {
+
+namespace fs = std::filesystem;
+using Readiness = SpeechEngine::Readiness;
+using sonqua::ParakeetTdtExport;
+
+constexpr std::size_t tokenCount = 8193;
+const std::string exportRepo(ParakeetTdtExport::repositoryV3);
+
+// The test encoder's frame j reads samples 1280 j to 1280 j + 11 as its decision rows: tokens 0 to 5, the
+// blank, then the five duration classes, written into every mel frame of the encoder frame.
+void decide(std::vector<float>& samples, std::size_t frame, std::size_t row, std::size_t durationClass) {
+    for (std::size_t mel = 0; mel < 1280; mel += 160) {
+        const std::size_t first = frame * 1280 + mel;
+        samples[first + row] = 10;
+        samples[first + 7 + durationClass] = 10;
+    }
+}
+
+std::string readinessText(const std::vector<Readiness>& values) {
+    std::string text;
+    for (const Readiness& value : values) {
+        nlohmann::ordered_json json = value;
+        text += json.dump() + " ";
+    }
+    return text;
+}
+
+// The app's engine where the Linux model set stands in for the catalogue: the hub serves the v3 export's
+// repository, its graphs the small ones with the exports' ports.
+class SpeechEngineOnnxExportTest : public testing::EngineHubTest {
+protected:
+    SpeechEngineOnnxExportTest() {
+        home_.environment().unset(sonqua::LinuxModelSet::selectionVariable);
+        home_.environment().unset(sonqua::LinuxModelSet::weightsVariable);
+    }
+
+    static void SetUpTestSuite() {
+        graphs_ = new testing::TemporaryDirectory();
+        made_ = testing::makeTdtExportGraphs(graphs_->path(), tokenCount);
+    }
+    static void TearDownTestSuite() {
+        delete graphs_;
+        graphs_ = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(made_) << "python3-onnx could not make the test graphs"; }
+
+    void publishExport(const std::string& vocabulary) {
+        for (const auto& [published, made] :
+             {std::pair{"nemo128.onnx", "nemo128.onnx"}, std::pair{"encoder-model.int8.onnx", "encoder.onnx"},
+              std::pair{"decoder_joint-model.int8.onnx", "decoder_joint.onnx"}}) {
+            hub_.addFile(exportRepo, published, testing::readFile(graphs_->path() / made));
+        }
+        hub_.addFile(exportRepo, "vocab.txt", vocabulary);
+    }
+    static std::string vocabulary() {
+        return testing::tdtVocabularyText(tokenCount, {"<unk>", "\u2581hello", "\u2581wor", "ld"});
+    }
+    fs::path folder() const { return modelsRoot() / "parakeet-tdt-0.6b-v3"; }
+    std::size_t requestsFor(std::string_view repo) const {
+        return static_cast<std::size_t>(std::ranges::count_if(hub_.requests(), [&](const auto& request) {
+            return request.path.find(std::string(repo)) != std::string::npos;
+        }));
+    }
+
+    static inline testing::TemporaryDirectory* graphs_ = nullptr;
+    static inline bool made_ = false;
+};
+
+TEST_F(SpeechEngineOnnxExportTest, TheAppsRecognizerIsTheV3ExportUnlessTheCatalogueIsSelected) {
+    EXPECT_EQ(ModelStore::speechModelVersion(), sonqua::AsrModelVersion::v3);
+    EXPECT_EQ(ModelStore::speechRepo(), sonqua::Repo::parakeetV3);
+    EXPECT_FALSE(ModelStore::hasVocabularyModels());
+    home_.environment().set(sonqua::LinuxModelSet::selectionVariable, "catalogue");
+    EXPECT_EQ(ModelStore::speechModelVersion(), sonqua::AsrModelVersion::ultra);
+    EXPECT_EQ(ModelStore::speechRepo(), sonqua::Repo::parakeetUltra);
+    EXPECT_TRUE(ModelStore::hasVocabularyModels());
+}
+
+// Missing, downloading with progress, warming, ready; then it recognizes the graphs' tokens, and a
+// vocabulary list leaves boosting off, said once, with no request for the CTC models.
+TEST_F(SpeechEngineOnnxExportTest, TheEngineBecomesReadyOnTheExportAndRecognizesWithBoostingOff) {
+    publishExport(vocabulary());
+    SpeechEngine engine;
+    auto stream = engine.readiness();
+    engine.ensureReady();
+
+    std::vector<Readiness> values;
+    while (std::optional<Readiness> value = stream.next()) {
+        values.push_back(*value);
+        if (value->get<Readiness::Ready>() || value->get<Readiness::Failed>()) {
+            break;
+        }
+    }
+    ASSERT_GE(values.size(), 4u) << readinessText(values);
+    EXPECT_EQ(values.front(), Readiness(Readiness::Missing{}));
+    EXPECT_EQ(values[1], Readiness(Readiness::Downloading{0.0}));
+    EXPECT_EQ(values[values.size() - 2], Readiness(Readiness::Warming{}));
+    EXPECT_EQ(values.back(), Readiness(Readiness::Ready{})) << readinessText(values);
+    double fraction = 0;
+    for (std::size_t i = 1; i + 2 < values.size(); ++i) {
+        const auto* downloading = values[i].get<Readiness::Downloading>();
+        ASSERT_TRUE(downloading) << readinessText(values);
+        EXPECT_GE(downloading->fraction, fraction);
+        fraction = downloading->fraction;
+    }
+    EXPECT_GT(fraction, 0.0) << "no progress was published: " << readinessText(values);
+    EXPECT_TRUE(fs::exists(folder() / "parakeet_vocab.json"));
+
+    engine.updateVocabulary(
+        {VocabularyEntry{.id = platform::UUID::random(), .term = "Tamsel", .spoken = {}}});
+    EXPECT_EQ(engine.vocabularyReadiness(), SpeechEngine::VocabularyReadiness::disabled);
+
+    // "▁hello" at frame 3, "▁wor" "ld" at 6 and 7.
+    std::vector<float> samples(32000, 0.0f);
+    decide(samples, 3, 1, 1);
+    decide(samples, 6, 2, 1);
+    decide(samples, 7, 3, 2);
+    const Transcription transcription = engine.transcribe(samples, SpeechEngine::Priority::interactive);
+    EXPECT_EQ(transcription.text, "hello world");
+    ASSERT_EQ(transcription.words.size(), 2u);
+    EXPECT_EQ(transcription.words[0].text, "hello");
+    EXPECT_EQ(transcription.words[1].text, "world");
+    EXPECT_LT(transcription.words[0].startMs, transcription.words[1].startMs);
+
+    const std::vector<std::string> log = speechLog();
+    EXPECT_EQ(std::ranges::count(log, std::string("vocabulary boosting off: the model set has no CTC model")),
+              1)
+        << ::testing::PrintToString(log);
+    EXPECT_EQ(requestsFor(testing::vocabularyRepo), 0u);
+    EXPECT_EQ(requestsFor(testing::speechRepo), 0u);
+}
+
+// A malformed vocab.txt fails the preparation naming it, and no vocabulary file or bundle description is
+// left half-made; served whole, the next preparation reaches ready.
+TEST_F(SpeechEngineOnnxExportTest, AMalformedVocabularyFailsNamingItAndTheNextPreparationRecovers) {
+    std::string repeated = vocabulary();
+    repeated.replace(repeated.find("ld 3\n"), 5, "ld 2\n");
+    publishExport(repeated);
+    SpeechEngine engine;
+    auto stream = engine.readiness();
+    std::string message;
+    try {
+        engine.ensureReady();
+        ADD_FAILURE() << "a malformed vocabulary was taken";
+    } catch (const std::exception& error) {
+        message = error.what();
+    }
+    EXPECT_NE(message.find("vocab.txt"), std::string::npos) << message;
+    EXPECT_NE(message.find("token id 2 is given twice"), std::string::npos) << message;
+    EXPECT_FALSE(fs::exists(folder() / "parakeet_vocab.json"));
+    EXPECT_FALSE(fs::exists(folder() / "vocab.txt"));
+    for (const char* bundle : {"Preprocessor", "Encoder", "Decoder", "JointDecisionv3"}) {
+        EXPECT_FALSE(fs::exists(folder() / (std::string(bundle) + ".mlmodelc") / "coremldata.bin")) << bundle;
+    }
+    std::optional<Readiness> last;
+    while (std::optional<Readiness> value = stream.next()) {
+        last = value;
+        if (value->get<Readiness::Failed>()) {
+            break;
+        }
+    }
+    EXPECT_EQ(last, Readiness(Readiness::Failed{message}));
+
+    hub_.replaceFile(exportRepo, "vocab.txt", vocabulary());
+    engine.ensureReady();
+    EXPECT_TRUE(fs::exists(folder() / "parakeet_vocab.json"));
+}
+
+} // namespace
+} // namespace tamsel

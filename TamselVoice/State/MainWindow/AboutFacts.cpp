@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "Platform/Text/RelativeDateText.h"
+#include "Sonqua/Shared/Catalogue/LinuxModelSet.h"
 
 namespace tamsel::app {
 
@@ -42,6 +43,21 @@ const std::string& AboutFacts::credits() {
     static const std::string text =
         "Tamsel Voice is built with Sonqua by Ravensk, with SQLite, Qt, ICU and FFmpeg. "
         "The speech models are by NVIDIA, Moondream and Silero, converted by Ravensk.";
+    return text;
+}
+
+const std::string& AboutFacts::modelCredits() {
+    static const std::string text = [] {
+        std::string credits = "On Linux the speech models are";
+        const auto entries = sonqua::LinuxModelSet::entries();
+        for (std::size_t index = 0; index < entries.size(); ++index) {
+            const sonqua::LinuxModelEntry& entry = entries[index];
+            credits += index == 0 ? " " : (index + 1 == entries.size() ? " and " : "; ");
+            credits += std::string(entry.credit) + " (" + std::string(entry.licence) + ", huggingface.co/" +
+                       std::string(entry.repository) + ")";
+        }
+        return credits + ", run as published. CC-BY-4.0: creativecommons.org/licenses/by/4.0.";
+    }();
     return text;
 }
 

@@ -32,6 +32,9 @@ struct AboutFacts {
     // Which work stays on this computer, and which goes through the cloud service.
     static const std::vector<Group>& groups();
     static const std::string& credits();
+    // The models the Linux model set downloads, their makers and licences, as CC-BY-4.0 asks of
+    // whoever runs Parakeet's weights.
+    static const std::string& modelCredits();
 
     // "Last checked " and how long ago the last update check was.
     static std::string lastChecked(const platform::Date& check, const platform::Date& now);

@@ -165,6 +165,10 @@ QWidget* AboutPage::buildContent() {
     QLabel* credits = aboutLabel(AboutFacts::credits(), Fonts::system(13), Palette::t2, body);
     credits->setWordWrap(true);
     items->addWidget(credits);
+    items->addSpacing(8);
+    QLabel* modelCredits = aboutLabel(AboutFacts::modelCredits(), Fonts::system(13), Palette::t2, body);
+    modelCredits->setWordWrap(true);
+    items->addWidget(modelCredits);
     items->addSpacing(12);
     if (auto acknowledgements = AboutFacts::acknowledgements(platform::Bundle::main().directory())) {
         licenses_ = new QPushButton("Licenses", body);

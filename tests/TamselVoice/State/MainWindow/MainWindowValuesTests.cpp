@@ -75,6 +75,17 @@ TEST(AboutFactsGroups, SayWhatStaysOnThisComputer) {
     EXPECT_EQ(AboutFacts::credits().find("Apple"), std::string::npos);
 }
 
+// CC-BY-4.0 asks for the model, its makers, the licence and where it comes from.
+TEST(AboutFactsModelCredits, NameEachModelItsMakersLicenceAndSource) {
+    EXPECT_EQ(AboutFacts::modelCredits(),
+              "On Linux the speech models are Silero VAD by the Silero Team (MIT, "
+              "huggingface.co/onnx-community/silero-vad); Parakeet TDT 0.6B v3 by NVIDIA, ONNX export by "
+              "istupakov (CC-BY-4.0, huggingface.co/istupakov/parakeet-tdt-0.6b-v3-onnx) and Parakeet TDT "
+              "0.6B v2 by NVIDIA, ONNX export by istupakov (CC-BY-4.0, "
+              "huggingface.co/istupakov/parakeet-tdt-0.6b-v2-onnx), run as published. CC-BY-4.0: "
+              "creativecommons.org/licenses/by/4.0.");
+}
+
 TEST(AboutFactsLicenses, AreFoundWithTheInstalledDataOnly) {
     tamsel::testing::TemporaryDirectory prefix;
     EXPECT_FALSE(AboutFacts::acknowledgements(prefix.path() / "bin"));

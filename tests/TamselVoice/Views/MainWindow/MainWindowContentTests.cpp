@@ -1,5 +1,6 @@
 // The main window's content: the delete confirmation, the sidebar button, the page column's pages, the
 // calendar checklist and the about page.
+#include "TamselVoice/State/MainWindow/AboutFacts.h"
 #include "TamselVoice/Theme/Appearance.h"
 #include "TamselVoice/Theme/Palette.h"
 #include "TamselVoice/Views/MainWindow/AboutPage.h"
@@ -9,6 +10,8 @@
 #include "TamselVoice/Views/Pages/CalendarChecklist.h"
 #include "tests/Support/ProcessEventsUntil.h"
 #include "tests/TamselVoice/Views/MainWindow/MainWindowFixture.h"
+
+#include <algorithm>
 
 #include <QAbstractButton>
 #include <QAction>
@@ -147,6 +150,12 @@ TEST_F(MainWindowContentTest, TheAboutPageOffersNoUpdateCheckWithoutAnUpdater) {
     EXPECT_NE(about->reportButton(), nullptr);
     // A build tree installs no licence texts.
     EXPECT_EQ(about->licensesButton(), nullptr);
+    // The models' credits, as plain text below the program's.
+    const auto labels = about->findChildren<QLabel*>();
+    EXPECT_TRUE(std::ranges::any_of(labels, [](const QLabel* label) {
+        return label->text() == QString::fromStdString(AboutFacts::modelCredits()) &&
+               label->textFormat() == Qt::PlainText;
+    }));
 
     int checks = 0;
     const platform::Date now = platform::Date::now();

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -17,7 +18,12 @@ namespace {
 class DaylightScrollPage : public QWidget {
 public:
     DaylightScrollPage(SidebarSection section, platform::Date date, double height, double paintOffset)
-        : section_(section), date_(date), height_(height), paintOffset_(paintOffset) {}
+        : section_(section), date_(date), height_(height), paintOffset_(paintOffset) {
+        // The page colour covers it whole, and what it paints hangs from its top: a scroll blits what
+        // stays in view, and a page grown by a row paints only the row. Both repainted the whole view.
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_StaticContents);
+    }
 
     void setDate(platform::Date date) {
         date_ = date;
@@ -25,6 +31,13 @@ public:
     }
 
 protected:
+    void resizeEvent(QResizeEvent* event) override {
+        // The paint spans the width, so a new width paints it all again.
+        if (event->size().width() != event->oldSize().width()) {
+            update();
+        }
+    }
+
     void paintEvent(QPaintEvent*) override {
         Appearance appearance = ThemeEnvironment::appearance(this);
         QPainter painter(this);

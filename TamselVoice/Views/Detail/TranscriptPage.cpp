@@ -21,6 +21,8 @@ TranscriptPage::TranscriptPage(QWidget* header, std::function<void()> onFocused,
     : QWidget(parent), onFocused_(std::move(onFocused)) {
     setObjectName("transcript-page");
     auto* content = new QWidget;
+    // The column paints nothing of its own: a turn added below leaves what shows above it as it was.
+    content->setAttribute(Qt::WA_StaticContents);
     column_ = new QVBoxLayout(content);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);

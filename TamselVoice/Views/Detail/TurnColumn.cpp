@@ -26,6 +26,9 @@ constexpr std::chrono::microseconds sliceBudget{4'000};
 TurnColumn::TurnColumn(QWidget* parent) : QWidget(parent), slicer_(new QTimer(this)) {
     setObjectName("transcript-turns");
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // It paints nothing itself, and each turn view repaints what it changes: a new turn (or a turn taking
+    // its true height) leaves the turns above it unpainted.
+    setAttribute(Qt::WA_StaticContents);
     slicer_->setSingleShot(true);
     slicer_->setInterval(0);
     QObject::connect(slicer_, &QTimer::timeout, this, [this] { measureSlice(); });

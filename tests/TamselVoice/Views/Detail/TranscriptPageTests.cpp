@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 
@@ -310,6 +311,46 @@ TEST(TranscriptPageTests, ALiveMeetingOpensOnItsLastTurnAndStaysThereWhileTheRes
     ASSERT_TRUE(measured(page));
     EXPECT_EQ(lastBottom(), page.scroll()->viewport()->height());
     expectVisibleTurnsRight(page);
+}
+
+// What the window shows after live updates that scroll it (blitting what stays in view, painting only what
+// came) and after its width changes, beside what painting it whole gives.
+TEST(TranscriptPageTests, TheScreenAfterLiveUpdatesAndANewWidthShowsWhatPaintingItWholeShows) {
+    testing::ensureOffscreenApplication();
+    const platform::UUID meetingID = platform::UUID::random();
+    TranscriptPage page(nullptr, {});
+    page.resize(900, 700);
+    page.show();
+    TranscriptPage::Inputs inputs;
+    inputs.date = platform::Date::fromMillisecondsSince1970(1'700'000'000'000);
+    inputs.following = true;
+    const auto onScreen = [&page] {
+        return page.screen()->grabWindow(page.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const auto paintedWhole = [&page] { return page.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    std::vector<Segment> segments;
+    for (int number = 0; number < 40; ++number) {
+        segments.push_back(liveSegment(meetingID, number));
+        segments = byStart(segments);
+        inputs.durationMs = segments.back().endMs;
+        page.setInputs(segments, Transcript::turns(segments, {}, {}), inputs);
+        QApplication::processEvents();
+        if (number % 10 == 9) {
+            ASSERT_TRUE(measured(page));
+            QApplication::processEvents();
+            EXPECT_EQ(onScreen(), paintedWhole()) << number;
+        }
+    }
+    // Back at the top, where the paint behind the header spans the width.
+    page.scroll()->verticalScrollBar()->setValue(0);
+    QApplication::processEvents();
+    EXPECT_EQ(onScreen(), paintedWhole());
+    for (const int width : {700, 1000}) {
+        page.resize(width, 700);
+        ASSERT_TRUE(measured(page));
+        QApplication::processEvents();
+        EXPECT_EQ(onScreen(), paintedWhole()) << width;
+    }
 }
 
 } // namespace

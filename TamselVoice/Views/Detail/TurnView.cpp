@@ -13,6 +13,7 @@
 #include "TamselVoice/Theme/Palette.h"
 #include "TamselVoice/Theme/ThemeInk.h"
 #include "TamselVoice/Views/Design/SpacedText.h"
+#include "TamselVoice/Views/Design/StaticTextLabel.h"
 #include "TamselVoice/Views/Pages/PageText.h"
 
 namespace tamsel::app {
@@ -68,8 +69,15 @@ double textHeight(const QString& text, double width) {
 
 TurnView::TurnView(const Transcript::Turn& turn, QWidget* parent) : QWidget(parent) {
     setObjectName("transcript-turn");
-    time_ = pageLabel(QString(), turnTimeFont(), Palette::t2, this);
-    speaker_ = pageLabel(QString(), turnSpeakerFont(), Palette::t2, this);
+    // The start and the speaker keep their shaped words: a paint of the page no longer shapes them again.
+    const auto shapedOnce = [this](const QFont& font) {
+        auto* label = new StaticTextLabel(this);
+        label->setFont(font);
+        ThemeInk::set(label, Palette::t2);
+        return label;
+    };
+    time_ = shapedOnce(turnTimeFont());
+    speaker_ = shapedOnce(turnSpeakerFont());
     text_ = pageLabel(QString(), turnTextFont(), Palette::t1, this);
     text_->setWordWrap(true);
     text_->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -182,7 +182,9 @@ QRectF TurnColumn::turnRect(std::size_t index) const {
 
 void TurnColumn::showNear(const QRect& visible) {
     lastVisible_ = visible;
-    if (turns_.empty() || visible.isEmpty()) {
+    // Until the layout places the column it has Qt's default width, at which turns would be measured and
+    // built only to be measured and laid out again at the true one.
+    if (turns_.empty() || visible.isEmpty() || !testAttribute(Qt::WA_Resized)) {
         return;
     }
     // The turns near the view take their true heights before they are built; those above the view move

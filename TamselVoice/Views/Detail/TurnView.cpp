@@ -51,6 +51,9 @@ double textHeight(const QString& text, double width) {
     }();
     document->clear();
     document->setDefaultFont(turnTextFont());
+    // Each change lays the whole document out again: the width is given while it is empty, so that the
+    // text is laid out once, as it goes in.
+    document->setTextWidth(textWidth(width));
     QTextBlockFormat paragraph;
     // The markup of an empty paragraph brings no line spacing along.
     if (!text.isEmpty()) {
@@ -61,7 +64,6 @@ double textHeight(const QString& text, double width) {
     QString lines = text;
     lines.replace(QLatin1Char('\n'), QChar::LineSeparator);
     cursor.insertText(lines);
-    document->setTextWidth(textWidth(width));
     return document->size().height();
 }
 

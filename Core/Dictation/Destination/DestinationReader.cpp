@@ -112,12 +112,16 @@ Destination capture(const Services& services) {
         application->setManualAccessibility(true);
         focused = application->focusedElement();
     }
+    const bool browser =
+        destination.bundleID && destination_internal::browsers().contains(*destination.bundleID);
     if (focused.value && *focused.value) {
         readFocusedElement(**focused.value, destination);
-    } else if (focused.error == AccessibilityError::noValue) {
+    } else if (focused.error == AccessibilityError::noValue && !browser) {
+        // A browser with no focused element is one that has not put its page on the bus (yet): its
+        // field may well be there, so the paste goes ahead and its check tells.
         destination.focus = Destination::Focus::noTextField;
     }
-    if (destination.bundleID && destination_internal::browsers().contains(*destination.bundleID)) {
+    if (browser) {
         destination.domain = documentHost(*application);
     }
     return destination;

@@ -130,8 +130,44 @@ TEST(DestinationReaderTests, SwitchesManualAccessibilityOnOncePerProcess) {
 
     auto again = fakes.frontmost("com.google.Chrome", pid);
     again->focusOnceManual = field;
-    EXPECT_EQ(DestinationReader::capture(fakes.services()).focus, Focus::noTextField);
+    // Still no focused element: a browser's page may simply not be on the bus.
+    EXPECT_EQ(DestinationReader::capture(fakes.services()).focus, Focus::unknown);
     EXPECT_EQ(again->manualAccessibilityRequests, 0);
+}
+
+// A browser that shows no focused element even once asked for its accessibility has kept its page to
+// itself: whether a field has focus is not known, so the paste goes ahead. A button it shows with focus is
+// no text field, and other applications without a focused element have none.
+TEST(DestinationReaderTests, ABrowserWithoutAFocusedElementIsUnknownAndOtherApplicationsHaveNoField) {
+    struct BrowserCase {
+        std::string bundleID;
+        bool focusedButton;
+        Focus expected;
+    };
+    const std::vector<BrowserCase> cases{
+        {"chromium", false, Focus::unknown},
+        {"Chromium", false, Focus::unknown},
+        {"org.chromium.Chromium", false, Focus::unknown},
+        {"firefox-esr", false, Focus::unknown},
+        {"google-chrome", false, Focus::unknown},
+        {"chromium", true, Focus::noTextField},
+        {"mousepad", false, Focus::noTextField},
+        {"com.apple.Finder", false, Focus::noTextField},
+    };
+    for (const BrowserCase& item : cases) {
+        testing::ReaderFakes fakes;
+        auto application = fakes.frontmost(item.bundleID, nextReaderPid());
+        application->focusError = AccessibilityError::noValue;
+        if (item.focusedButton) {
+            auto button = platform::FakeAccessibleElement::make(AccessibleRole::other);
+            button->selectionError = AccessibilityError::attributeUnsupported;
+            application->focus = button;
+        }
+        const Destination destination = DestinationReader::capture(fakes.services());
+        EXPECT_EQ(destination.focus, item.expected) << item.bundleID << (item.focusedButton ? " button" : "");
+        EXPECT_EQ(application->manualAccessibilityRequests, item.focusedButton ? 0 : 1) << item.bundleID;
+        EXPECT_EQ(destination.textBeforeCursor, std::nullopt);
+    }
 }
 
 TEST(DestinationReaderTests, ReadsThePageHostOnlyInBrowsers) {

@@ -59,6 +59,13 @@ bool AccessibilityBus::switchedOn(const std::string& sessionBusAddress) {
     return false;
 }
 
+bool AccessibilityBus::switchOn(const std::string& sessionBusAddress) {
+    return runToSuccess({"dbus-send", "--bus=" + sessionBusAddress, "--print-reply", "--dest=org.a11y.Bus",
+                         "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status",
+                         "string:IsEnabled", "variant:boolean:true"},
+                        {{}, "/dev/null", {}});
+}
+
 AccessibilityBus::~AccessibilityBus() {
     if (launcher_ > 0) {
         stopProcess(launcher_);

@@ -19,6 +19,8 @@ public:
     // The session's accessibility switch (org.a11y.Status.IsEnabled) as the bus at this address tells it;
     // false when it cannot be read.
     static bool switchedOn(const std::string& sessionBusAddress);
+    // Switches the session's accessibility on, as the app does when it starts; false when it cannot.
+    static bool switchOn(const std::string& sessionBusAddress);
     ~AccessibilityBus();
     AccessibilityBus(const AccessibilityBus&) = delete;
     AccessibilityBus& operator=(const AccessibilityBus&) = delete;

@@ -52,6 +52,37 @@ shownWindows(Display* display, const std::function<bool(Window, const XWindowAtt
     return found;
 }
 
+// The window's title: its _NET_WM_NAME in UTF-8 where it sets one (Chromium's WM_NAME is UTF-8 too, which
+// XFetchName does not read), else its WM_NAME.
+std::string windowTitle(Display* display, Window window) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), 0, 1024, False,
+                           XInternAtom(display, "UTF8_STRING", False), &type, &format, &count, &after,
+                           &data) == Success &&
+        data != nullptr && format == 8) {
+        title.assign(reinterpret_cast<const char*>(data), count);
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    if (!title.empty()) {
+        return title;
+    }
+    char* name = nullptr;
+    if (XFetchName(display, window, &name) && name != nullptr) {
+        title = name;
+    }
+    if (name != nullptr) {
+        XFree(name);
+    }
+    return title;
+}
+
 std::optional<X11Screen::ShownWindow>
 firstShownWindow(Display* display, const std::function<bool(Window, const XWindowAttributes&)>& wanted) {
     const std::vector<X11Screen::ShownWindow> found = shownWindows(display, wanted, true);
@@ -84,12 +115,7 @@ X11Screen::shownWindow(const std::string& title, std::optional<int> width, std::
         if ((width && attributes.width != *width) || (height && attributes.height != *height)) {
             return false;
         }
-        char* name = nullptr;
-        const bool named = XFetchName(display_, window, &name) && name && std::string(name) == title;
-        if (name) {
-            XFree(name);
-        }
-        return named;
+        return windowTitle(display_, window) == title;
     });
 }
 

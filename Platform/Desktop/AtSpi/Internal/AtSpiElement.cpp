@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "Platform/Foundation/Utf8.h"
@@ -14,6 +15,10 @@ namespace {
 
 // Elements the search for the focused one looks at before it gives up, within its time-out.
 constexpr int focusSearchLimit = 3000;
+// How long an application asked to build its tree has to announce its focus (Chromium takes about 20 ms
+// for a small page), and how often the session looks for the announcement meanwhile.
+constexpr std::chrono::milliseconds treeSettleTime{250};
+constexpr std::chrono::milliseconds settlePoll{5};
 
 // Takes a GError, if any; true when there was one.
 bool failed(GError* error) {
@@ -103,9 +108,11 @@ AtspiAccessible* followedFocus(AtspiAccessible* application) {
 }
 
 // Depth first through what is showing, for the element with keyboard focus; it breaks off at the
-// deadline, for every element costs the application a round trip.
+// deadline, for every element costs the application a round trip. `withheld` tells that the application
+// counted a child it would not give (Chromium's windows before it builds its tree), so that not finding
+// the focus says nothing about it.
 AtspiAccessible* findFocused(AtspiAccessible* root, std::chrono::steady_clock::time_point deadline,
-                             int& visited, bool& brokeOff) {
+                             int& visited, bool& brokeOff, bool& withheld) {
     GError* error = nullptr;
     const gint count = atspi_accessible_get_child_count(root, &error);
     if (failed(error)) {
@@ -118,7 +125,11 @@ AtspiAccessible* findFocused(AtspiAccessible* root, std::chrono::steady_clock::t
             return nullptr;
         }
         AtspiAccessible* child = atspi_accessible_get_child_at_index(root, index, &error);
-        if (failed(error) || child == nullptr) {
+        if (failed(error)) {
+            continue;
+        }
+        if (child == nullptr) {
+            withheld = true;
             continue;
         }
         AtspiStateSet* states = atspi_accessible_get_state_set(child);
@@ -133,7 +144,7 @@ AtspiAccessible* findFocused(AtspiAccessible* root, std::chrono::steady_clock::t
             return child;
         }
         if (showing && !manages) {
-            if (AtspiAccessible* found = findFocused(child, deadline, visited, brokeOff)) {
+            if (AtspiAccessible* found = findFocused(child, deadline, visited, brokeOff, withheld)) {
                 g_object_unref(child);
                 return found;
             }
@@ -162,6 +173,72 @@ struct RawSelection {
 // A new element of the same read, for `object` (its reference taken over).
 AccessibleElementPointer wrap(AtspiAccessible* object, Deadline readDeadline) {
     return object == nullptr ? nullptr : std::make_shared<AtSpiElement>(object, readDeadline);
+}
+
+// The web document showing in a window, found by the application in one request; null when there is
+// none or the application cannot search its tree.
+AtspiAccessible* shownWebDocument(AtspiAccessible* window) {
+    AtspiCollection* collection = atspi_accessible_get_collection_iface(window);
+    if (collection == nullptr) {
+        return nullptr;
+    }
+    AtspiStateType showing = ATSPI_STATE_SHOWING;
+    GArray* states = g_array_new(FALSE, FALSE, sizeof(AtspiStateType));
+    g_array_append_val(states, showing);
+    AtspiStateSet* stateSet = atspi_state_set_new(states);
+    g_array_free(states, TRUE);
+    AtspiRole webDocument = ATSPI_ROLE_DOCUMENT_WEB;
+    GArray* roles = g_array_new(FALSE, FALSE, sizeof(AtspiRole));
+    g_array_append_val(roles, webDocument);
+    AtspiMatchRule* rule =
+        atspi_match_rule_new(stateSet, ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_ALL, roles,
+                             ATSPI_Collection_MATCH_ANY, nullptr, ATSPI_Collection_MATCH_ALL, FALSE);
+    g_array_free(roles, TRUE);
+    g_object_unref(stateSet);
+    GError* error = nullptr;
+    GArray* matches = atspi_collection_get_matches(collection, rule, ATSPI_Collection_SORT_ORDER_CANONICAL, 1,
+                                                   TRUE, &error);
+    g_object_unref(rule);
+    g_object_unref(collection);
+    AtspiAccessible* found = nullptr;
+    if (!failed(error) && matches != nullptr) {
+        for (guint index = 0; index < matches->len; ++index) {
+            AtspiAccessible* match = g_array_index(matches, AtspiAccessible*, index);
+            if (found == nullptr && match != nullptr) {
+                found = match;
+            } else if (match != nullptr) {
+                g_object_unref(match);
+            }
+        }
+    }
+    if (matches != nullptr) {
+        g_array_free(matches, TRUE);
+    }
+    return found;
+}
+
+// The address of a document as its application names it: Firefox and GTK say "DocURL", Chromium "URI".
+std::optional<std::string> documentURL(AtspiAccessible* document) {
+    AtspiDocument* documentInterface = atspi_accessible_get_document_iface(document);
+    if (documentInterface == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<std::string> url;
+    for (const char* name : {"DocURL", "URI"}) {
+        GError* error = nullptr;
+        std::string attribute = name;
+        gchar* value =
+            atspi_document_get_document_attribute_value(documentInterface, attribute.data(), &error);
+        if (!failed(error) && value != nullptr && *value != '\0') {
+            url = repairedUtf8(value);
+        }
+        g_free(value);
+        if (url) {
+            break;
+        }
+    }
+    g_object_unref(documentInterface);
+    return url;
 }
 
 } // namespace
@@ -207,10 +284,11 @@ AccessibilityAnswer<AccessibleElementPointer> AtSpiElement::focusedElement() {
             }
             int visited = 0;
             bool brokeOff = false;
-            AtspiAccessible* focused = findFocused(object, searchDeadline, visited, brokeOff);
+            bool withheld = false;
+            AtspiAccessible* focused = findFocused(object, searchDeadline, visited, brokeOff, withheld);
             if (focused == nullptr) {
                 return AccessibilityAnswer<AccessibleElementPointer>::failed(
-                    brokeOff ? AccessibilityError::failure : AccessibilityError::noValue);
+                    brokeOff || withheld ? AccessibilityError::failure : AccessibilityError::noValue);
             }
             return {wrap(focused, deadline), AccessibilityError::none};
         });
@@ -238,9 +316,35 @@ AccessibilityAnswer<AccessibleElementPointer> AtSpiElement::focusedWindow() {
         });
 }
 
-// AT-SPI applications expose their tree once the session's accessibility is on, which the session
-// switches on as it connects.
-void AtSpiElement::setManualAccessibility(bool) {}
+// Toolkits expose their trees once the session's accessibility is on, which the session switches on as
+// it connects. Chromium (and the Electron applications built on it) puts only its bare windows on the bus
+// until a client asks for what screen readers ask for and other clients do not, such as an object's
+// attributes; it then builds its tree, web pages included, and announces the focused element. So the
+// application is asked for its attributes, and given a moment to announce its focus.
+void AtSpiElement::setManualAccessibility(bool enabled) {
+    if (!enabled) {
+        return;
+    }
+    const Deadline settled = std::min(readDeadline_, std::chrono::steady_clock::now() + treeSettleTime);
+    AtSpiSession::shared().run(readDeadline_, [object = object_, timeout = timeout_, settled] {
+        setRequestTimeout(timeout);
+        GError* error = nullptr;
+        if (GHashTable* attributes = atspi_accessible_get_attributes(object, &error)) {
+            g_hash_table_unref(attributes);
+        }
+        if (failed(error)) {
+            return;
+        }
+        while (std::chrono::steady_clock::now() < settled) {
+            AtSpiSession::shared().dispatchPending();
+            if (AtspiAccessible* followed = followedFocus(object)) {
+                g_object_unref(followed);
+                return;
+            }
+            std::this_thread::sleep_for(settlePoll);
+        }
+    });
+}
 
 AccessibilityAnswer<AccessibleRole> AtSpiElement::role() {
     return ask<AccessibleRole>([](AtspiAccessible* object) -> AccessibilityAnswer<AccessibleRole> {
@@ -426,25 +530,25 @@ AccessibilityAnswer<bool> AtSpiElement::isValueSettable() {
 
 AccessibilityAnswer<std::string> AtSpiElement::document() {
     return ask<std::string>([](AtspiAccessible* object) -> AccessibilityAnswer<std::string> {
-        AtspiDocument* documentInterface = atspi_accessible_get_document_iface(object);
-        if (documentInterface == nullptr) {
-            return AccessibilityAnswer<std::string>::failed(AccessibilityError::attributeUnsupported);
-        }
         GError* error = nullptr;
-        char attribute[] = "DocURL";
-        gchar* url = atspi_document_get_document_attribute_value(documentInterface, attribute, &error);
-        g_object_unref(documentInterface);
+        const AtspiRole role = atspi_accessible_get_role(object, &error);
         if (failed(error)) {
-            g_free(url);
             return failure<std::string>();
         }
-        if (url == nullptr || *url == '\0') {
-            g_free(url);
+        // A browser's window is a document of its own (Firefox's is its chrome:// user interface); the
+        // page it shows is the web document within it that is showing.
+        AtspiAccessible* page = roleOf(role) == AccessibleRole::window
+                                    ? shownWebDocument(object)
+                                    : ATSPI_ACCESSIBLE(g_object_ref(object));
+        if (page == nullptr) {
             return AccessibilityAnswer<std::string>::failed(AccessibilityError::noValue);
         }
-        std::string value = repairedUtf8(url);
-        g_free(url);
-        return {std::move(value), AccessibilityError::none};
+        std::optional<std::string> url = documentURL(page);
+        g_object_unref(page);
+        if (!url) {
+            return AccessibilityAnswer<std::string>::failed(AccessibilityError::noValue);
+        }
+        return {std::move(*url), AccessibilityError::none};
     });
 }
 

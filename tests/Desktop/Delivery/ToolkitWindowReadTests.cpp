@@ -1,4 +1,5 @@
-// The destination reader against the windows of other toolkits (a GTK 3 text view, Qt 5 and Qt 6 fields)
+// The destination reader against the windows of other toolkits (GTK 3 and GTK 4 text views, Qt 5 and Qt 6
+// fields)
 // and a hung application, on a private X server, session bus and accessibility bus. Each read runs in
 // destination-probe on a thread of its own while the probe's main thread runs Qt's event loop and
 // paints, as in the app.
@@ -108,26 +109,46 @@ protected:
         }                                                                                                    \
     } while (false)
 
+// GTK 3 through ATK, GTK 4 speaking AT-SPI itself (which says showing of its windows alone).
 TEST_F(ToolkitWindowReadTest, AGtkTextViewIsReadAsFocusMovesWhileThePaintingThreadKeepsItsFrames) {
-    TAMSEL_REQUIRE_PYTHON("import gi; gi.require_version('Gtk', '3.0'); from gi.repository import Gtk",
-                          "python3-gi with gir1.2-gtk-3.0");
-    TAMSEL_START_DESKTOP(desktop, true);
-    std::unique_ptr<testing::PipedProcess> window;
-    ASSERT_TRUE(open(window, {GTK_TEXT_WINDOW, "--text", "First line\nHello GTK", "--second", "entry"}));
-    json destination = readUntilText("First line\nHello GTK");
-    EXPECT_EQ(destination["focus"], "textField");
-    EXPECT_EQ(destination["bundleID"], "Gtk-text-window.py");
-    readTimes_.clear();
-    for (int move = 0; move < 20 && !HasFailure(); ++move) {
-        const bool toEntry = move % 2 == 0;
-        window->writeLine(toEntry ? "focus-second" : "focus-first");
-        ASSERT_EQ(window->line(), "focused");
-        destination = readUntilText(toEntry ? "entry" : "First line\nHello GTK");
-        EXPECT_EQ(destination["textBeforeCursor"], toEntry ? "entry" : "First line\nHello GTK");
+    struct GtkWindowKind {
+        const char* version;
+        const char* script;
+        const char* bundleID;
+    };
+    const std::vector<GtkWindowKind> kinds{
+        {"3.0", GTK_TEXT_WINDOW, "Gtk-text-window.py"},
+        {"4.0", GTK4_TEXT_WINDOW, "org.tamsel.Gtk4TextWindow"},
+    };
+    for (const GtkWindowKind& kind : kinds) {
+        SCOPED_TRACE(std::string("GTK ") + kind.version);
+        const std::string version = kind.version;
+        TAMSEL_REQUIRE_PYTHON("import gi; gi.require_version('Gtk', '" + version +
+                                  "'); from gi.repository import Gtk",
+                              "python3-gi with gir1.2-gtk-" + version);
+        TAMSEL_START_DESKTOP(desktop, true);
+        std::unique_ptr<testing::PipedProcess> window;
+        ASSERT_TRUE(open(window, {kind.script, "--text", "First line\nHello GTK", "--second", "entry"}));
+        json destination = readUntilText("First line\nHello GTK");
         EXPECT_EQ(destination["focus"], "textField");
+        EXPECT_EQ(destination["bundleID"], kind.bundleID);
+        readTimes_.clear();
+        for (int move = 0; move < 20 && !HasFailure(); ++move) {
+            const bool toEntry = move % 2 == 0;
+            window->writeLine(toEntry ? "focus-second" : "focus-first");
+            ASSERT_EQ(window->line(), "focused");
+            destination = readUntilText(toEntry ? "entry" : "First line\nHello GTK");
+            EXPECT_EQ(destination["textBeforeCursor"], toEntry ? "entry" : "First line\nHello GTK");
+            EXPECT_EQ(destination["focus"], "textField");
+        }
+        EXPECT_GE(readTimes_.size(), 20u);
+        recordReadTimes();
+        // A fresh desktop, and a fresh probe on it, for the next.
+        window.reset();
+        probe_.reset();
+        reads_ = 0;
+        desktop.reset();
     }
-    EXPECT_GE(readTimes_.size(), 20u);
-    recordReadTimes();
 }
 
 // Qt keeps its tree off the bus until the session's accessibility is on, unless the application's own

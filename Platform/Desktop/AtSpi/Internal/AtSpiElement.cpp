@@ -107,21 +107,32 @@ AtspiAccessible* followedFocus(AtspiAccessible* application) {
     return nullptr;
 }
 
+// One search of an application's tree for the element with keyboard focus.
+struct FocusSearch {
+    std::chrono::steady_clock::time_point deadline;
+    // Also into elements that are visible but do not say they are showing: GTK 4 says showing of its
+    // windows alone.
+    bool intoVisible = false;
+    int visited = 0;
+    // It ran out of time or elements.
+    bool brokeOff = false;
+    // The application counted a child it would not give (Chromium's windows before it builds its tree),
+    // so that not finding the focus says nothing about it.
+    bool withheld = false;
+};
+
 // Depth first through what is showing, for the element with keyboard focus; it breaks off at the
-// deadline, for every element costs the application a round trip. `withheld` tells that the application
-// counted a child it would not give (Chromium's windows before it builds its tree), so that not finding
-// the focus says nothing about it.
-AtspiAccessible* findFocused(AtspiAccessible* root, std::chrono::steady_clock::time_point deadline,
-                             int& visited, bool& brokeOff, bool& withheld) {
+// deadline, for every element costs the application a round trip.
+AtspiAccessible* findFocused(AtspiAccessible* root, FocusSearch& search) {
     GError* error = nullptr;
     const gint count = atspi_accessible_get_child_count(root, &error);
     if (failed(error)) {
-        brokeOff = true;
+        search.brokeOff = true;
         return nullptr;
     }
-    for (gint index = 0; index < count && !brokeOff; ++index) {
-        if (++visited > focusSearchLimit || std::chrono::steady_clock::now() > deadline) {
-            brokeOff = true;
+    for (gint index = 0; index < count && !search.brokeOff; ++index) {
+        if (++search.visited > focusSearchLimit || std::chrono::steady_clock::now() > search.deadline) {
+            search.brokeOff = true;
             return nullptr;
         }
         AtspiAccessible* child = atspi_accessible_get_child_at_index(root, index, &error);
@@ -129,22 +140,24 @@ AtspiAccessible* findFocused(AtspiAccessible* root, std::chrono::steady_clock::t
             continue;
         }
         if (child == nullptr) {
-            withheld = true;
+            search.withheld = true;
             continue;
         }
         AtspiStateSet* states = atspi_accessible_get_state_set(child);
-        const bool focused = states != nullptr && atspi_state_set_contains(states, ATSPI_STATE_FOCUSED);
-        const bool showing = states != nullptr && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
-        const bool manages =
-            states != nullptr && atspi_state_set_contains(states, ATSPI_STATE_MANAGES_DESCENDANTS);
+        const auto has = [states](AtspiStateType state) {
+            return states != nullptr && atspi_state_set_contains(states, state);
+        };
+        const bool focused = has(ATSPI_STATE_FOCUSED);
+        const bool shown = has(ATSPI_STATE_SHOWING) || (search.intoVisible && has(ATSPI_STATE_VISIBLE));
+        const bool manages = has(ATSPI_STATE_MANAGES_DESCENDANTS);
         if (states != nullptr) {
             g_object_unref(states);
         }
         if (focused) {
             return child;
         }
-        if (showing && !manages) {
-            if (AtspiAccessible* found = findFocused(child, deadline, visited, brokeOff, withheld)) {
+        if (shown && !manages) {
+            if (AtspiAccessible* found = findFocused(child, search)) {
                 g_object_unref(child);
                 return found;
             }
@@ -275,23 +288,26 @@ void AtSpiElement::setMessagingTimeout(std::chrono::milliseconds timeout) {
 
 AccessibilityAnswer<AccessibleElementPointer> AtSpiElement::focusedElement() {
     const Deadline searchDeadline = std::min(readDeadline_, std::chrono::steady_clock::now() + timeout_);
-    return ask<AccessibleElementPointer>(
-        [deadline = readDeadline_,
-         searchDeadline](AtspiAccessible* object) -> AccessibilityAnswer<AccessibleElementPointer> {
-            AtSpiSession::shared().dispatchPending();
-            if (AtspiAccessible* followed = followedFocus(object)) {
-                return {wrap(followed, deadline), AccessibilityError::none};
-            }
-            int visited = 0;
-            bool brokeOff = false;
-            bool withheld = false;
-            AtspiAccessible* focused = findFocused(object, searchDeadline, visited, brokeOff, withheld);
-            if (focused == nullptr) {
-                return AccessibilityAnswer<AccessibleElementPointer>::failed(
-                    brokeOff || withheld ? AccessibilityError::failure : AccessibilityError::noValue);
-            }
-            return {wrap(focused, deadline), AccessibilityError::none};
-        });
+    return ask<AccessibleElementPointer>([deadline = readDeadline_, searchDeadline](AtspiAccessible* object)
+                                             -> AccessibilityAnswer<AccessibleElementPointer> {
+        AtSpiSession::shared().dispatchPending();
+        if (AtspiAccessible* followed = followedFocus(object)) {
+            return {wrap(followed, deadline), AccessibilityError::none};
+        }
+        FocusSearch search{searchDeadline};
+        AtspiAccessible* focused = findFocused(object, search);
+        // What is showing first, as most toolkits say; then what is visible.
+        if (focused == nullptr && !search.brokeOff) {
+            search.intoVisible = true;
+            focused = findFocused(object, search);
+        }
+        if (focused == nullptr) {
+            return AccessibilityAnswer<AccessibleElementPointer>::failed(search.brokeOff || search.withheld
+                                                                             ? AccessibilityError::failure
+                                                                             : AccessibilityError::noValue);
+        }
+        return {wrap(focused, deadline), AccessibilityError::none};
+    });
 }
 
 AccessibilityAnswer<AccessibleElementPointer> AtSpiElement::focusedWindow() {

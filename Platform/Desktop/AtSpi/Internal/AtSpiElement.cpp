@@ -188,46 +188,93 @@ AccessibleElementPointer wrap(AtspiAccessible* object, Deadline readDeadline) {
     return object == nullptr ? nullptr : std::make_shared<AtSpiElement>(object, readDeadline);
 }
 
-// The web document showing in a window, found by the application in one request; null when there is
-// none or the application cannot search its tree.
-AtspiAccessible* shownWebDocument(AtspiAccessible* window) {
-    AtspiCollection* collection = atspi_accessible_get_collection_iface(window);
+// The elements under `root` in `state` (and of `role`, when given), in document order, found by the
+// application in one request, each with a reference for the caller; nullopt when the application cannot
+// search its tree that way (GTK 4 and Qt cannot). At most `count` of them, 0 for all.
+std::optional<std::vector<AtspiAccessible*>> matching(AtspiAccessible* root, AtspiStateType state,
+                                                      std::optional<AtspiRole> role, gint count) {
+    AtspiCollection* collection = atspi_accessible_get_collection_iface(root);
     if (collection == nullptr) {
-        return nullptr;
+        return std::nullopt;
     }
-    AtspiStateType showing = ATSPI_STATE_SHOWING;
     GArray* states = g_array_new(FALSE, FALSE, sizeof(AtspiStateType));
-    g_array_append_val(states, showing);
+    g_array_append_val(states, state);
     AtspiStateSet* stateSet = atspi_state_set_new(states);
     g_array_free(states, TRUE);
-    AtspiRole webDocument = ATSPI_ROLE_DOCUMENT_WEB;
     GArray* roles = g_array_new(FALSE, FALSE, sizeof(AtspiRole));
-    g_array_append_val(roles, webDocument);
+    if (role) {
+        g_array_append_val(roles, *role);
+    }
     AtspiMatchRule* rule =
         atspi_match_rule_new(stateSet, ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_ALL, roles,
-                             ATSPI_Collection_MATCH_ANY, nullptr, ATSPI_Collection_MATCH_ALL, FALSE);
+                             role ? ATSPI_Collection_MATCH_ANY : ATSPI_Collection_MATCH_ALL, nullptr,
+                             ATSPI_Collection_MATCH_ALL, FALSE);
     g_array_free(roles, TRUE);
     g_object_unref(stateSet);
     GError* error = nullptr;
-    GArray* matches = atspi_collection_get_matches(collection, rule, ATSPI_Collection_SORT_ORDER_CANONICAL, 1,
-                                                   TRUE, &error);
+    GArray* matches = atspi_collection_get_matches(collection, rule, ATSPI_Collection_SORT_ORDER_CANONICAL,
+                                                   count, TRUE, &error);
     g_object_unref(rule);
     g_object_unref(collection);
-    AtspiAccessible* found = nullptr;
-    if (!failed(error) && matches != nullptr) {
+    std::vector<AtspiAccessible*> found;
+    if (matches != nullptr) {
         for (guint index = 0; index < matches->len; ++index) {
-            AtspiAccessible* match = g_array_index(matches, AtspiAccessible*, index);
-            if (found == nullptr && match != nullptr) {
-                found = match;
-            } else if (match != nullptr) {
-                g_object_unref(match);
+            if (AtspiAccessible* match = g_array_index(matches, AtspiAccessible*, index)) {
+                found.push_back(match);
             }
         }
-    }
-    if (matches != nullptr) {
         g_array_free(matches, TRUE);
     }
+    if (failed(error)) {
+        for (AtspiAccessible* match : found) {
+            g_object_unref(match);
+        }
+        return std::nullopt;
+    }
     return found;
+}
+
+// The last of the elements, the others let go of.
+AtspiAccessible* keepLast(std::vector<AtspiAccessible*>& elements) {
+    if (elements.empty()) {
+        return nullptr;
+    }
+    AtspiAccessible* last = elements.back();
+    elements.pop_back();
+    for (AtspiAccessible* element : elements) {
+        g_object_unref(element);
+    }
+    return last;
+}
+
+// The web document showing in a window; null when there is none or it cannot be asked for.
+AtspiAccessible* shownWebDocument(AtspiAccessible* window) {
+    std::optional<std::vector<AtspiAccessible*>> documents =
+        matching(window, ATSPI_STATE_SHOWING, ATSPI_ROLE_DOCUMENT_WEB, 1);
+    return documents ? keepLast(*documents) : nullptr;
+}
+
+// The focused element of one of the application's windows, asked of each window in one request: browsers
+// and GTK 3 applications answer at once however large their trees. An element and the elements around
+// it may all say they are focused; the innermost, the last in document order, is the one.
+AtspiAccessible* focusedByCollection(AtspiAccessible* application) {
+    GError* error = nullptr;
+    const gint count = atspi_accessible_get_child_count(application, &error);
+    if (failed(error)) {
+        return nullptr;
+    }
+    for (gint index = 0; index < count; ++index) {
+        AtspiAccessible* window = atspi_accessible_get_child_at_index(application, index, &error);
+        if (failed(error) || window == nullptr) {
+            continue;
+        }
+        std::optional<std::vector<AtspiAccessible*>> focused = matching(window, ATSPI_STATE_FOCUSED, {}, 0);
+        g_object_unref(window);
+        if (AtspiAccessible* found = focused ? keepLast(*focused) : nullptr) {
+            return found;
+        }
+    }
+    return nullptr;
 }
 
 // The address of a document as its application names it: Firefox and GTK say "DocURL", Chromium "URI".
@@ -293,6 +340,9 @@ AccessibilityAnswer<AccessibleElementPointer> AtSpiElement::focusedElement() {
         AtSpiSession::shared().dispatchPending();
         if (AtspiAccessible* followed = followedFocus(object)) {
             return {wrap(followed, deadline), AccessibilityError::none};
+        }
+        if (AtspiAccessible* found = focusedByCollection(object)) {
+            return {wrap(found, deadline), AccessibilityError::none};
         }
         FocusSearch search{searchDeadline};
         AtspiAccessible* focused = findFocused(object, search);

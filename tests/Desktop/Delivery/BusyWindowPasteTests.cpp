@@ -134,6 +134,12 @@ TEST_F(BusyWindowPasteTest, ABusyGtkTextViewGetsTheWordsAndNeverTheEarlierClipbo
                      "import gi; gi.require_version('Gtk', '3.0'); from gi.repository import Gtk"});
 }
 
+TEST_F(BusyWindowPasteTest, ABusyGtk4TextViewGetsTheWordsAndNeverTheEarlierClipboard) {
+    dictateIntoBusy({"GTK 4 text view",
+                     {GTK4_TEXT_WINDOW},
+                     "import gi; gi.require_version('Gtk', '4.0'); from gi.repository import Gtk"});
+}
+
 TEST_F(BusyWindowPasteTest, ABusyQt5FieldGetsTheWordsAndNeverTheEarlierClipboard) {
     dictateIntoBusy({"Qt 5 field", {QT5_TEXT_WINDOW}, "import PyQt5.QtWidgets"});
 }

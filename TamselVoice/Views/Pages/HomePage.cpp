@@ -387,8 +387,9 @@ QWidget* HomePage::makeCaptures(const platform::Date& now) {
                                             [&](const Dictation& d) { return d.id == dictation->id; });
             if (found != dictations.end()) {
                 row->addWidget(makeDictationTargetIcon(found->targetBundleID, 18, button));
-                lines->addWidget(
-                    elidedPageLabel(QString::fromStdString(found->text()), titleFont, Palette::t1, button));
+                // A dictation pasted after text keeps its joining space; the row shows its words alone.
+                lines->addWidget(elidedPageLabel(QString::fromStdString(found->text()).trimmed(), titleFont,
+                                                 Palette::t1, button));
                 lines->addWidget(pageLabel("Dictation", lineFont, Palette::t2, button));
             }
         }

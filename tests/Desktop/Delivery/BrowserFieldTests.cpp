@@ -170,8 +170,8 @@ TEST_P(BrowserDictationTest, TheWordsJoinTheFieldsTextTheAppSaysPastedAndTheClip
 }
 
 INSTANTIATE_TEST_SUITE_P(Browsers, BrowserFieldTest, ::testing::Values(Browser::chromium, Browser::firefox),
-                         [](const ::testing::TestParamInfo<Browser>& info) {
-                             return info.param == Browser::chromium ? "Chromium" : "Firefox";
+                         [](const ::testing::TestParamInfo<Browser>& browser) {
+                             return browser.param == Browser::chromium ? "Chromium" : "Firefox";
                          });
 
 INSTANTIATE_TEST_SUITE_P(Browsers, BrowserDictationTest, ::testing::Values(Browser::chromium),

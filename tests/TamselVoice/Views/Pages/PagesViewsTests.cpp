@@ -135,6 +135,21 @@ TEST_F(PagesViewTest, HomeShowsTheShortcutTheCalendarPromptAndTheLessonsBeforeAn
     EXPECT_EQ(page.findChild<QWidget*>("home-lessons"), nullptr);
 }
 
+TEST_F(PagesViewTest, ARecentDictationPastedAfterTextShowsWithoutItsJoiningSpace) {
+    state_.dictations.set({pagesViewDictation(" ship the harbour plans today")});
+    HomePage page(state_, actions_);
+    page.resize(900, 1400);
+    page.show();
+    pagesSettle();
+    const auto rows = page.findChildren<QAbstractButton*>("recent-capture");
+    ASSERT_EQ(rows.size(), 1);
+    QStringList texts;
+    for (const auto* label : rows[0]->findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    EXPECT_TRUE(texts.contains("ship the harbour plans today")) << texts.join(" | ").toStdString();
+}
+
 TEST_F(PagesViewTest, HomeLabelsAMeetingTomorrowWithoutCountdownJoinOrRecord) {
     const platform::Calendar calendar = platform::Calendar::current();
     const platform::Date tomorrow = calendar.atTime(calendar.addingDays(1, platform::Date::now()), 10, 0);

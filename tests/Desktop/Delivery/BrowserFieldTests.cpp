@@ -9,6 +9,7 @@
 // the clipboard the user had comes back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -167,6 +168,52 @@ TEST_P(BrowserDictationTest, TheWordsJoinTheFieldsTextTheAppSaysPastedAndTheClip
     EXPECT_EQ(page->pastes(),
               (std::vector<std::string>{" ship the harbour plans today", "Ship the harbour plans today"}));
     EXPECT_EQ(page->values("name").size(), 1u);
+}
+
+// A page that spends half a second on every key (the held shortcut's repeats included) handles the paste
+// keys late, and may not answer the reader in time either, so the words come with or without their
+// joining space. They arrive once the page takes them, or, if it does not in time, stay on the clipboard
+// as a copy; what the clipboard held before is never pasted.
+TEST_P(BrowserDictationTest, ABusyPageGetsTheWordsOrKeepsThemCopiedAndNeverTheEarlierClipboard) {
+    ASSERT_NO_FATAL_FAILURE(openPage(true));
+    startHarness("Ship the harbour plans today");
+    const std::string dictated = "Ship the harbour plans today";
+    for (const auto& [field, before] : {std::pair{"name", "Hello there"}, std::pair{"notes", ""}}) {
+        SCOPED_TRACE(field);
+        if (std::string(field) == "notes") {
+            screen.type(tabKeysym);
+            ASSERT_TRUE(page->waitForFocus("notes"));
+            // The user copies again: a copy left by the first dictation is no earlier clipboard of theirs.
+            ASSERT_TRUE(holdUsersClipboard());
+        }
+        const json outcome = dictate();
+        const bool copied = outcome.contains("copied");
+        EXPECT_TRUE(copied || outcome.contains("pasted")) << outcome;
+        RecordProperty(std::string(field) + "Outcome", outcome.dump());
+        const std::vector<std::string> delivered{dictated, " ship the harbour plans today"};
+        const auto isDelivered = [&](const std::string& text) {
+            return std::find(delivered.begin(), delivered.end(), text) != delivered.end();
+        };
+        if (!copied) {
+            EXPECT_TRUE(testing::waitUntil([&] {
+                const std::vector<std::string> values = page->values(field);
+                return !values.empty() && values.back().starts_with(before) &&
+                       isDelivered(values.back().substr(std::string(before).size()));
+            })) << ::testing::PrintToString(page->values(field));
+        }
+        // Taken, the paste gives the earlier clipboard back; left as a copy, the words stay.
+        EXPECT_TRUE(testing::waitUntil([&] {
+            const std::string clipboard = screen.clipboard();
+            return copied ? isDelivered(clipboard) : clipboard == usersClipboard;
+        })) << screen.clipboard();
+        for (const std::string& value : page->values(field)) {
+            EXPECT_EQ(value.find(usersClipboard), std::string::npos) << value;
+        }
+    }
+    RecordProperty("pastes", ::testing::PrintToString(page->pastes()));
+    for (const std::string& pasted : page->pastes()) {
+        EXPECT_NE(pasted, usersClipboard);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Browsers, BrowserFieldTest, ::testing::Values(Browser::chromium, Browser::firefox),

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "Core/Dictation/Delivery/PasteCheck.h"
+#include "Core/Dictation/Delivery/PasteShown.h"
 #include "Platform/Accessibility/RunningApplications.h"
 
 namespace tamsel {
@@ -13,6 +14,25 @@ DictationPaste::DictationPaste(Paster::Services paster, DestinationReader::Servi
                                OnMain onMain)
     : paster_(std::move(paster)), destination_(std::move(destination)), onMain_(std::move(onMain)) {}
 
+namespace {
+
+// For a field whose text was read, whether it shows the words now. A terminal's line is left out: a
+// program reading the terminal need not show what it reads.
+Paster::Arrival arrivalIn(const std::optional<Destination>& destination, const std::string& text,
+                          const DestinationReader::Services& services) {
+    if (!destination || destination->focus != Destination::Focus::textField ||
+        !destination->textBeforeCursor || destination->category() == DestinationCategory::terminal) {
+        return {};
+    }
+    return [services, before = *destination->textBeforeCursor, text] {
+        const Destination now = DestinationReader::capture(services);
+        return now.focus == Destination::Focus::textField && now.textBeforeCursor &&
+               pasteShown(before, *now.textBeforeCursor, text);
+    };
+}
+
+} // namespace
+
 DictationPaste::Outcome DictationPaste::paste(const std::string& text, bool copyOnly,
                                               const std::optional<Destination>& destination) const {
     Outcome outcome;
@@ -21,7 +41,8 @@ DictationPaste::Outcome DictationPaste::paste(const std::string& text, bool copy
         outcome.frontmost = application ? application->bundleID : std::nullopt;
         if (!destination || destination->bundleID == outcome.frontmost) {
             try {
-                outcome.receipt = Paster::paste(text, copyOnly, paster_);
+                outcome.receipt =
+                    Paster::paste(text, copyOnly, paster_, arrivalIn(destination, text, destination_));
                 outcome.copied = copyOnly;
                 outcome.typed = true;
             } catch (const Paster::Failure& error) {

@@ -38,10 +38,12 @@ public:
     Outcome paste(const std::string& text, bool copyOnly,
                   const std::optional<Destination>& destination) const;
     // Waits to learn whether the application took the words from the clipboard: one that did got them
-    // (a terminal program that shows nothing of what it reads included); one that did not within the
-    // paster's patience never pasted them, and they stay on the clipboard as a copy. Where the clipboard
-    // cannot tell, a paste into a field whose text can be read is checked instead: one that left the
-    // field as it was never arrived, so the words go back on the clipboard as a copy.
+    // (a terminal program that shows nothing of what it reads included), and in a field whose text was
+    // read, once the field shows them, since a browser fetches the clipboard before its page pastes; one
+    // that did not within the paster's patience never pasted them, and they stay on the clipboard as a
+    // copy. Where the clipboard cannot tell, a paste into a field whose text can be read is checked
+    // instead: one that left the field as it was never arrived, so the words go back on the clipboard
+    // as a copy.
     void confirm(Outcome& outcome, const std::string& text, const std::optional<Destination>& destination,
                  std::stop_token stop) const;
 

@@ -25,6 +25,8 @@ constexpr auto restoreDelay = 200ms;
 constexpr auto takePatience = 3s;
 // How often the clipboard is asked meanwhile; the question costs nothing.
 constexpr auto takePoll = 10ms;
+// How often a field that may show the text is read once the text was taken: a read asks the application.
+constexpr auto arrivalPoll = 25ms;
 // The V key of an ANSI keyboard, for a layout that types no "v" at all.
 constexpr std::int64_t ansiVKeyCode = 9;
 
@@ -89,11 +91,14 @@ struct PendingRestore {
     std::optional<Written> primary;
     bool pastesPrimary = false;
     platform::Clock::TimePoint keystroke;
+    // Given, the field is read once the text was taken, until it shows the text.
+    Arrival arrived;
+    bool takenOnce = false;
 
     const std::optional<Written>& watched() const { return pastesPrimary ? primary : clipboard; }
 
     // What the application has done with the text so far; nullopt while it may still take it.
-    std::optional<Uptake> uptake() const {
+    std::optional<Uptake> uptake() {
         const std::optional<Written>& selection = watched();
         if (!selection) {
             return Uptake::unknown;
@@ -106,7 +111,10 @@ struct PendingRestore {
             return Uptake::unknown;
         }
         if (*taken) {
-            return Uptake::taken;
+            takenOnce = true;
+            if (!arrived || arrived()) {
+                return Uptake::taken;
+            }
         }
         return clock->now() >= keystroke + takePatience ? std::optional(Uptake::notTaken) : std::nullopt;
     }
@@ -114,7 +122,8 @@ struct PendingRestore {
     void run(platform::OneShot<Uptake>& outcome) {
         std::optional<Uptake> uptake = this->uptake();
         while (!uptake) {
-            clock->sleepUntil(std::min(clock->now() + takePoll, keystroke + takePatience));
+            const auto poll = takenOnce && arrived ? arrivalPoll : takePoll;
+            clock->sleepUntil(std::min(clock->now() + poll, keystroke + takePatience));
             uptake = this->uptake();
         }
         outcome.deliver(*uptake);
@@ -152,7 +161,7 @@ Services Services::installed() {
             platform::Pasteboard::installedPrimarySelection()};
 }
 
-Receipt paste(const std::string& text, bool keepOnClipboard, const Services& services) {
+Receipt paste(const std::string& text, bool keepOnClipboard, const Services& services, Arrival arrived) {
     if (text.empty()) {
         return Receipt(Uptake::unknown);
     }
@@ -184,8 +193,9 @@ Receipt paste(const std::string& text, bool keepOnClipboard, const Services& ser
     if (!clipboard && !primary) {
         return Receipt(Uptake::unknown);
     }
-    PendingRestore pending{services.clock, std::move(clipboard), std::move(primary),
-                           chord.pastesPrimarySelection, services.clock->now()};
+    PendingRestore pending{services.clock,        std::move(clipboard),
+                           std::move(primary),    chord.pastesPrimarySelection,
+                           services.clock->now(), std::move(arrived)};
     auto outcome = std::make_shared<platform::OneShot<Uptake>>();
     restores().run([pending = std::move(pending), outcome]() mutable { pending.run(*outcome); });
     return Receipt(outcome);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <stop_token>
 #include <string>
@@ -71,6 +72,9 @@ private:
     std::shared_ptr<platform::OneShot<Uptake>> outcome_;
 };
 
+// Whether the words of a paste show in the field they were typed into, read now.
+using Arrival = std::function<bool()>;
+
 // Puts the text on the clipboard and types the frontmost application's paste chord (PasteChord) into
 // it; for a terminal that pastes the primary selection, the text goes there too. Unless
 // `keepOnClipboard`, the text goes on as a transient entry and the earlier contents come back once the
@@ -79,10 +83,13 @@ private:
 // is. An application busy when the keystroke arrives takes the text late; one that has not taken it
 // within a few seconds never pasted it, and the text stays, so that a late paste is never of the earlier
 // contents. Where the clipboard cannot tell, the earlier contents come back 0.2 s after the keystroke.
-// Returns once the keystroke is sent, with the receipt; empty text does nothing. Throws Failure before
-// touching the clipboard when no keystroke can be sent.
-Receipt paste(const std::string& text, bool keepOnClipboard,
-              const Services& services = Services::installed());
+// Given `arrived`, for a field whose text can be read, the text counts as taken only once the field
+// shows it too: an application may fetch the clipboard as the keystroke arrives and read it again when
+// it handles the paste (a browser whose page is busy). Returns once the keystroke is sent, with the
+// receipt; empty text does nothing. Throws Failure before touching the clipboard when no keystroke can
+// be sent.
+Receipt paste(const std::string& text, bool keepOnClipboard, const Services& services = Services::installed(),
+              Arrival arrived = {});
 
 // Replaces the clipboard by the text, as an ordinary entry; empty text does nothing.
 void copy(const std::string& text, const Services& services = Services::installed());

@@ -279,12 +279,54 @@ TEST(DictationDeliveryTests, APasteTheFieldNeverTakesIsACopyLeftOnTheClipboard) 
 // A terminal program that reads without echo leaves the terminal's text as it was, though it got the words.
 TEST(DictationDeliveryTests, AFieldThatTookThePasteWithoutShowingItIsPasted) {
     TakenPasteRig rig;
+    rig.focusApplication("lxterminal");
     rig.fieldShowsPaste = false;
     rig.start();
-    EXPECT_EQ(dictateOnce(rig, false), State(State::Pasted{12, std::nullopt}));
+    // A terminal's short line drops its final period.
+    EXPECT_EQ(dictateOnce(rig, false), State(State::Pasted{11, std::nullopt}));
     rig.passClipboardTime(200ms);
     Paster::waitForRestores();
     EXPECT_EQ(testing::clipboardText(*rig.pasteboard), "earlier");
+    rig.waitForRows(1);
+}
+
+// A browser fetches the clipboard as the paste keys arrive and its busy page reads it again when it gets to
+// the paste: the earlier clipboard waits until the field shows the words.
+TEST(DictationDeliveryTests, AFieldThatFetchedThePasteEarlyGetsTheWordsBeforeTheEarlierClipboardComesBack) {
+    TakenPasteRig rig;
+    rig.fieldBusy = true;
+    rig.start();
+    rig.dictate(1.0);
+    EXPECT_EQ(rig.nextState(), State(State::Transcribing{WorkStage::speech}));
+    // The browser's early fetch, which puts nothing in the field.
+    ASSERT_TRUE(rig.clipboardClock->waitForSleepers(1));
+    rig.pasteboard->take();
+    rig.passClipboardTime(1s);
+    ASSERT_TRUE(rig.clipboardClock->waitForSleepers(1));
+    EXPECT_EQ(testing::clipboardText(*rig.pasteboard), "Hello world.");
+    rig.takePaste();
+    rig.passClipboardTime(25ms);
+    EXPECT_EQ(rig.nextState(), State(State::Pasted{12, std::nullopt}));
+    EXPECT_EQ(rig.field->text, "Hello world.");
+    Paster::waitForRestores();
+    EXPECT_EQ(testing::clipboardText(*rig.pasteboard), "earlier");
+    rig.waitForRows(1);
+}
+
+// Fetched but never shown in a field that can be read, the words may still be pasted late: they stay.
+TEST(DictationDeliveryTests, AFieldThatFetchedThePasteButNeverShowedItIsACopyLeftOnTheClipboard) {
+    TakenPasteRig rig;
+    rig.fieldBusy = true;
+    rig.start();
+    rig.dictate(1.0);
+    EXPECT_EQ(rig.nextState(), State(State::Transcribing{WorkStage::speech}));
+    ASSERT_TRUE(rig.clipboardClock->waitForSleepers(1));
+    rig.pasteboard->take();
+    rig.passClipboardTime(3s);
+    EXPECT_EQ(rig.nextState(), State(State::Copied{12}));
+    EXPECT_TRUE(loggedDeliveryLine(rig, "copied: the application did not take the paste"));
+    Paster::waitForRestores();
+    EXPECT_EQ(testing::clipboardText(*rig.pasteboard), "Hello world.");
     rig.waitForRows(1);
 }
 

@@ -1,0 +1,29 @@
+#include "Core/Dictation/Delivery/PasteShown.h"
+
+#include <cstddef>
+#include <string_view>
+
+namespace tamsel {
+namespace {
+
+// Long enough that only the paste puts it right before the cursor, short enough for any read.
+constexpr std::size_t tailBytes = 64;
+
+std::string withoutLineBreaks(std::string text) {
+    std::erase_if(text, [](char c) { return c == '\n' || c == '\r'; });
+    return text;
+}
+
+} // namespace
+
+bool pasteShown(const std::string& before, const std::string& now, const std::string& words) {
+    const std::string field = withoutLineBreaks(now);
+    if (field == withoutLineBreaks(before)) {
+        return false;
+    }
+    const std::string pasted = withoutLineBreaks(words);
+    const std::size_t start = pasted.size() > tailBytes ? pasted.size() - tailBytes : 0;
+    return field.ends_with(std::string_view(pasted).substr(start));
+}
+
+} // namespace tamsel

@@ -17,10 +17,6 @@ bool replacedByFullPrecision(std::string_view localPath, const ParakeetTdtExport
                                });
 }
 
-LinuxModelBundle bundleOf(const ParakeetTdtExport::Bundle& bundle) {
-    return LinuxModelBundle{.name = bundle.name, .graphFile = bundle.graphFile, .describe = bundle.describe};
-}
-
 } // namespace
 
 LinuxModelEntry ParakeetTdtEntry::make(const ParakeetTdtExport::Export& model, Weights weights) {
@@ -40,24 +36,24 @@ LinuxModelEntry ParakeetTdtEntry::make(const ParakeetTdtExport::Export& model, W
             (fullPrecision && replacedByFullPrecision(file.localPath, model))) {
             continue;
         }
-        entry.files.push_back({file.remotePath, file.localPath, file.bytes});
+        entry.files.push_back(file);
     }
     if (fullPrecision) {
         for (const ParakeetTdtExport::File& file : model.fullPrecisionFiles) {
-            entry.files.push_back({file.remotePath, file.localPath, file.bytes});
+            entry.files.push_back(file);
         }
     }
     for (const ParakeetTdtExport::Bundle& bundle : model.bundles) {
         const auto replacement =
             std::ranges::find(model.fullPrecisionBundles, bundle.name, &ParakeetTdtExport::Bundle::name);
         const bool replaced = fullPrecision && replacement != model.fullPrecisionBundles.end();
-        entry.bundles.push_back(bundleOf(replaced ? *replacement : bundle));
+        entry.bundles.push_back(replaced ? *replacement : bundle);
     }
     // The vocabulary text is fetched beside the bundles and kept: the package's file is made from it.
     const auto vocabulary = std::ranges::find(model.files, ParakeetTdtExport::vocabularyText,
                                               &ParakeetTdtExport::File::remotePath);
     if (vocabulary != model.files.end()) {
-        entry.files.push_back({vocabulary->remotePath, vocabulary->localPath, vocabulary->bytes});
+        entry.files.push_back(*vocabulary);
         entry.conversions.push_back(
             {.source = vocabulary->localPath,
              .product = model.vocabularyFile,

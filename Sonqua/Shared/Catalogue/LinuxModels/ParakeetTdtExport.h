@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "Platform/ML/ModelManifest.h"
+#include "Sonqua/Shared/Catalogue/LinuxModelEntry.h"
 #include "Sonqua/Shared/Catalogue/Repo.h"
 
 namespace sonqua {
@@ -20,23 +20,9 @@ namespace sonqua {
 struct ParakeetTdtExport {
     ParakeetTdtExport() = delete;
 
-    // One file of an export's repository.
-    struct File {
-        std::string_view remotePath;
-        // The path below the repository's cache folder: a bundle's graph ("<bundle>/<graph>") or, for
-        // the vocabulary, the text the package's vocabulary file is made from.
-        std::string_view localPath;
-        // Published size in bytes; -1 where it is not known yet.
-        std::int64_t bytes = -1;
-    };
-
-    // A bundle the files become: its name, the graph it runs (none for the decoder, whose network runs in
-    // the joint's graph) and its description for a graph of that many bytes, written by our code.
-    struct Bundle {
-        std::string_view name;
-        std::string_view graphFile;
-        platform::ModelManifest (*describe)(std::uint64_t graphBytes);
-    };
+    // The files and bundles are the Linux model set's own, so an export becomes its entry as it stands.
+    using File = LinuxModelFile;
+    using Bundle = LinuxModelBundle;
 
     // One export: where it is and what it holds. The encoder and decoder-joint files are the int8
     // graphs the CPU runs by default; `fullPrecisionFiles` are those the full-precision setting takes

@@ -24,7 +24,6 @@ using platform::DictionaryFeatureProvider;
 using platform::Model;
 using platform::MultiArray;
 using platform::MultiArrayDataType;
-using platform::onnx::ElementType;
 using platform::onnx::OnnxGraphMapping;
 
 struct Graphs {
@@ -81,15 +80,7 @@ void BM_OnnxBackendSileroVadWindow(benchmark::State& state) {
         state.SkipWithError("the Silero VAD graph was not fetched: run scripts/install-deps");
         return;
     }
-    OnnxGraphMapping mapping;
-    mapping.states["state"] = {"state", "stateN", std::nullopt};
-    mapping.constants["sr"] = {ElementType::int64, {}, {16000}};
-    auto model = Model::load(bundleOf(*graphs().silero,
-                                      tamsel::testing::FakeModelBundle()
-                                          .input("input", MultiArrayDataType::float32, {1, 576})
-                                          .output("output", MultiArrayDataType::float32, {1, 1})
-                                          .state("state", MultiArrayDataType::float32, {2, 1, 128}),
-                                      mapping, "SileroVad"));
+    auto model = Model::load(tamsel::testing::writeSileroVadBundle(graphs().folder.path(), *graphs().silero));
     auto modelState = model->makeState();
     auto input = MultiArray::make({1, 576}, MultiArrayDataType::float32);
     for (std::size_t i = 0; i < 576; ++i) {

@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/ML/Onnx/OnnxGraphMapping.h"
+#include "tests/Support/FakeModelBundle.h"
 #include "tests/Support/ProcessSpawn.h"
 
 namespace tamsel::testing {
@@ -27,6 +29,21 @@ std::optional<fs::path> fetchedOnnxFixture(const std::string& name) {
         return std::nullopt;
     }
     return found;
+}
+
+fs::path writeSileroVadBundle(const fs::path& folder, const fs::path& graph) {
+    platform::onnx::OnnxGraphMapping mapping;
+    mapping.graph = {"silero_vad.onnx", fs::file_size(graph)};
+    mapping.states["state"] = {"state", "stateN", std::nullopt};
+    mapping.constants["sr"] = {platform::onnx::ElementType::int64, {}, {16000}};
+    const fs::path bundle = FakeModelBundle()
+                                .input("input", platform::MultiArrayDataType::float32, {1, 64 + 512})
+                                .output("output", platform::MultiArrayDataType::float32, {1, 1})
+                                .state("state", platform::MultiArrayDataType::float32, {2, 1, 128})
+                                .onnx(mapping)
+                                .writeCompiled(folder, "SileroVad");
+    fs::copy_file(graph, bundle / "silero_vad.onnx", fs::copy_options::overwrite_existing);
+    return bundle;
 }
 
 } // namespace tamsel::testing

@@ -16,5 +16,10 @@ bool makeOnnxTestGraphs(const std::filesystem::path& folder);
 std::filesystem::path onnxFixtureScript(const std::string& name);
 // A file or folder that scripts/install-onnxruntime fetched, when it is there.
 std::optional<std::filesystem::path> fetchedOnnxFixture(const std::string& name);
+// Writes `<folder>/SileroVad.mlmodelc` running the Silero VAD v5 `graph` on its own interface: "input"
+// [1, 64 + 512] (the samples before the window, then the window), "output" [1, 1] and the recurrent
+// "state" [2, 1, 128] carried from window to window, the sample rate a constant 16000. Returns its path.
+std::filesystem::path writeSileroVadBundle(const std::filesystem::path& folder,
+                                           const std::filesystem::path& graph);
 
 } // namespace tamsel::testing

@@ -9,8 +9,6 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/ML/Model.h"
-#include "Platform/ML/Onnx/OnnxGraphMapping.h"
-#include "tests/Support/FakeModelBundle.h"
 #include "tests/Support/OnnxFixtures.h"
 #include "tests/Support/PipedProcess.h"
 #include "tests/Support/ProcessSpawn.h"
@@ -24,29 +22,9 @@ using platform::DictionaryFeatureProvider;
 using platform::Model;
 using platform::MultiArray;
 using platform::MultiArrayDataType;
-using platform::onnx::ElementType;
-using platform::onnx::OnnxGraphMapping;
 
 constexpr std::size_t contextSamples = 64;
 constexpr std::size_t windowSamples = 512;
-
-// Silero VAD v5 as a bundle: 64 samples of context before 512 new ones, its recurrent state carried from
-// window to window, the sample rate a constant of the graph.
-fs::path sileroBundle(const fs::path& folder, const fs::path& graph) {
-    OnnxGraphMapping mapping;
-    mapping.graph = {"silero_vad.onnx", fs::file_size(graph)};
-    mapping.states["state"] = {"state", "stateN", std::nullopt};
-    mapping.constants["sr"] = {ElementType::int64, {}, {16000}};
-    const fs::path bundle =
-        tamsel::testing::FakeModelBundle()
-            .input("input", MultiArrayDataType::float32, {1, contextSamples + windowSamples})
-            .output("output", MultiArrayDataType::float32, {1, 1})
-            .state("state", MultiArrayDataType::float32, {2, 1, 128})
-            .onnx(mapping)
-            .writeCompiled(folder, "SileroVad");
-    fs::copy_file(graph, bundle / "silero_vad.onnx");
-    return bundle;
-}
 
 // A sentence spoken by espeak-ng at 16 kHz, with half a second of silence before and a second after.
 std::vector<float> speech(const fs::path& folder) {
@@ -76,7 +54,7 @@ TEST(OnnxSileroVadTest, ProbabilitiesEqualOnnxRuntimeNodesOverTheSameWindows) {
     const std::vector<float> samples = speech(folder.path());
     ASSERT_GT(samples.size(), 16000u) << "espeak-ng and sox made no speech";
 
-    auto model = Model::load(sileroBundle(folder.path(), *graph));
+    auto model = Model::load(tamsel::testing::writeSileroVadBundle(folder.path(), *graph));
     auto state = model->makeState();
     auto input = MultiArray::make({1, contextSamples + windowSamples}, MultiArrayDataType::float32);
     float* window = input->data<float>();

@@ -23,6 +23,9 @@ struct ASRConstants {
     static constexpr std::int64_t encoderSubsampling = 8;
     static constexpr std::int64_t samplesPerEncoderFrame = 1280;
     static constexpr double secondsPerEncoderFrame = 0.08;
+    // The joint bundle's creator-defined metadata entry holding the frames a token's timing is moved
+    // back when TDT_EMISSION_DELAY_FRAMES is not set; without it, 1.
+    static constexpr std::string_view emissionDelayMetadataKey = "tdt_emission_delay_frames";
     static constexpr std::int64_t encoderHiddenSize = 1024;
     static constexpr std::int64_t decoderHiddenSize = 640;
 

@@ -25,6 +25,10 @@ private:
     std::map<std::string, std::optional<std::string>> saved_;
 };
 
+// Where the tests of real model weights keep what they download, between runs and outside the private
+// home: the test executables set it, before isolating the home, to the user's cache unless it is set.
+inline constexpr const char* testModelCacheVariable = "TAMSEL_TEST_MODEL_CACHE";
+
 // A private home for one test: HOME and every XDG folder point into a temporary
 // folder, and CI is unset, so nothing reads or writes the real user's files.
 class IsolatedHome {

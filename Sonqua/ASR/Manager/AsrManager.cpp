@@ -1,6 +1,7 @@
 #include "Sonqua/ASR/Manager/AsrManager.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -39,6 +40,22 @@ constexpr std::int64_t minimumRecoverySamples = 32000;
 constexpr std::int64_t trimmedTailSamples = 3200;
 // The largest window that frame alignment may pad to: 187 frames.
 constexpr std::int64_t maximumAlignedFrames = 188;
+
+// The emission delay the joint bundle's metadata gives, else 1 frame.
+std::int64_t defaultEmissionDelay(const std::shared_ptr<Model>& joint) {
+    if (!joint) {
+        return 1;
+    }
+    const auto& entries = joint->modelDescription().metadata.creatorDefined;
+    const auto found = entries.find(std::string(ASRConstants::emissionDelayMetadataKey));
+    if (found == entries.end() || found->second.empty()) {
+        return 1;
+    }
+    std::int64_t value = 1;
+    const char* end = found->second.data() + found->second.size();
+    const auto [at, error] = std::from_chars(found->second.data(), end, value);
+    return error == std::errc() && at == end ? value : 1;
+}
 
 void checkCancellation(const std::stop_token& stopToken) {
     if (stopToken.stop_requested()) {
@@ -530,8 +547,9 @@ std::vector<TokenTiming> AsrManager::createTokenTimings(std::span<const int> tok
                                                         std::span<const std::int64_t> timestamps,
                                                         std::span<const float> confidences,
                                                         std::span<const std::int64_t> tokenDurations) const {
-    const auto vocabulary = loaded().vocabulary;
-    return TokenTimingBuilder(*vocabulary).timings(tokenIds, timestamps, confidences, tokenDurations);
+    const Loaded models = loaded();
+    return TokenTimingBuilder(*models.vocabulary, defaultEmissionDelay(models.joint))
+        .timings(tokenIds, timestamps, confidences, tokenDurations);
 }
 
 } // namespace sonqua

@@ -14,23 +14,23 @@ namespace {
 
 constexpr double secondsPerFrame = ASRConstants::secondsPerEncoderFrame;
 
-// TDT_EMISSION_DELAY_FRAMES when it holds an integer (an optional sign and digits), else 1.
-std::int64_t emissionDelayFrames() {
+// TDT_EMISSION_DELAY_FRAMES when it holds an integer (an optional sign and digits), else `fallback`.
+std::int64_t emissionDelayFrames(std::int64_t fallback) {
     const auto text = platform::Environment::get("TDT_EMISSION_DELAY_FRAMES");
     if (!text || text->empty()) {
-        return 1;
+        return fallback;
     }
     std::string_view digits = *text;
     if (digits.front() == '+') {
         digits.remove_prefix(1);
     }
     if (digits.empty() || digits.front() == '+') {
-        return 1;
+        return fallback;
     }
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (error != std::errc() || end != digits.data() + digits.size()) {
-        return 1;
+        return fallback;
     }
     return value;
 }
@@ -43,7 +43,8 @@ double delayedStart(std::int64_t frame, std::int64_t delay) {
 
 } // namespace
 
-TokenTimingBuilder::TokenTimingBuilder(const Vocabulary& vocabulary) : vocabulary_(vocabulary) {}
+TokenTimingBuilder::TokenTimingBuilder(const Vocabulary& vocabulary, std::int64_t defaultDelayFrames)
+    : vocabulary_(vocabulary), defaultDelayFrames_(defaultDelayFrames) {}
 
 std::vector<TokenTiming> TokenTimingBuilder::timings(std::span<const int> tokenIds,
                                                      std::span<const std::int64_t> timestamps,
@@ -69,7 +70,7 @@ std::vector<TokenTiming> TokenTimingBuilder::timings(std::span<const int> tokenI
     std::stable_sort(entries.begin(), entries.end(),
                      [](const Entry& a, const Entry& b) { return a.frame < b.frame; });
 
-    const std::int64_t delay = emissionDelayFrames();
+    const std::int64_t delay = emissionDelayFrames(defaultDelayFrames_);
     std::vector<TokenTiming> timings;
     timings.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {

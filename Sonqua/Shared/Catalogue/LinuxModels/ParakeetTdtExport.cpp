@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Platform/ML/Onnx/OnnxBackend.h"
+#include "Sonqua/Shared/ASRConstants.h"
 #include "Sonqua/Shared/Catalogue/ModelNames.h"
 
 namespace sonqua {
@@ -141,6 +142,9 @@ ModelDescription decoderJointInterface(std::size_t tokenCount) {
     put(outputs, "output_states_1", f32, state);
     put(outputs, "output_states_2", f32, state);
     credit(description, "Parakeet TDT prediction and joint networks: token and duration logits per step");
+    // On real speech the export emits a word's first piece at the frame holding its onset, so its
+    // timings are not moved back a frame (which put word starts 80 ms early on average).
+    description.metadata.creatorDefined[std::string(ASRConstants::emissionDelayMetadataKey)] = "0";
     return description;
 }
 

@@ -1,146 +1,225 @@
 #include <algorithm>
-#include <cctype>
+#include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Platform/ML/ModelConfiguration.h"
-#include "Platform/Net/TransportError.h"
 #include "Sonqua/ASR/Decoding/TdtDecoderState.h"
 #include "Sonqua/ASR/Manager/AsrManager.h"
 #include "Sonqua/ASR/Manager/AsrTranscription.h"
 #include "Sonqua/ASR/Models/AsrModelsLoader.h"
-#include "Sonqua/Shared/AppLogger.h"
-#include "Sonqua/Shared/Catalogue/LinuxModels/ParakeetTdtExport.h"
-#include "Sonqua/Shared/Catalogue/LinuxModels/ParakeetVocabularyText.h"
-#include "Sonqua/Shared/Download/DownloadConfig.h"
-#include "Sonqua/Shared/Download/DownloadError.h"
-#include "Sonqua/Shared/Download/HTTPStatusError.h"
-#include "Sonqua/Shared/Download/ModelRegistry.h"
-#include "Sonqua/Shared/Hub/FileDownloader.h"
-#include "Sonqua/Shared/Recognition/AsrModelFiles.h"
-#include "tests/Support/HubReachability.h"
-#include "tests/Support/ProcessSpawn.h"
+#include "Sonqua/Shared/Recognition/WordTiming.h"
+#include "tests/Support/RealParakeet.h"
+#include "tests/Support/SpokenSpeech.h"
 #include "tests/Support/TemporaryDirectory.h"
-#include "tests/Support/TestFiles.h"
+#include "tests/Support/WordErrorRate.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using sonqua::DownloadError;
-using sonqua::FileDownloader;
-using sonqua::HTTPStatusError;
-using sonqua::ParakeetTdtExport;
+using tamsel::testing::scoredWords;
+using tamsel::testing::WordEdit;
 
-// The export's files, fetched by the download stack into the recognizer's model cache (kept between
-// runs), and the bundles and vocabulary file our code makes of them.
-fs::path fetchExport(const ParakeetTdtExport::Export& entry) {
-    const fs::path folder = sonqua::AsrModelFiles::defaultCacheDirectory(sonqua::AsrModelVersion::v3);
-    const std::string revision = sonqua::ModelRegistry::mapRevision(entry.repository, entry.revision);
-    for (const auto& file : entry.files) {
-        FileDownloader::ensure({std::string(file.remotePath), file.bytes}, entry.repository,
-                               folder / file.localPath, revision, std::nullopt,
-                               sonqua::DownloadConfig::defaultConfig(), std::nullopt, {});
-    }
-    for (const auto& bundle : entry.bundles) {
-        const fs::path path = folder / bundle.name;
-        const std::uint64_t bytes = bundle.graphFile.empty() ? 0 : fs::file_size(path / bundle.graphFile);
-        bundle.describe(bytes).writeBundle(path);
-    }
-    sonqua::ParakeetVocabularyText::convert(folder / ParakeetTdtExport::vocabularyText, entry.tokenCount,
-                                            folder / entry.vocabularyFile);
-    return folder;
-}
-
-std::vector<std::string> words(const std::string& text) {
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string word; in >> word;) {
-        std::string plain;
-        for (const char c : word) {
-            if (std::isalnum(static_cast<unsigned char>(c)) || c == '\'') {
-                plain += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            }
+// The real recognizer, loaded once for the suite: its weights are 2.5 GB.
+class RealRecognizerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!tamsel::testing::speechToolsInstalled()) {
+            return;
         }
-        if (!plain.empty()) {
-            result.push_back(plain);
+        const std::optional<fs::path> folder = tamsel::testing::realParakeetV3();
+        if (!folder) {
+            return;
+        }
+        platform::ModelConfiguration configuration;
+        configuration.computeUnits = platform::ComputeUnits::cpuOnly;
+        manager_ = new sonqua::AsrManager(
+            sonqua::ASRConfig::defaultConfig(),
+            sonqua::AsrModelsLoader::loadLocal(*folder, sonqua::AsrModelVersion::v3, configuration));
+    }
+    static void TearDownTestSuite() {
+        delete manager_;
+        manager_ = nullptr;
+    }
+    void SetUp() override {
+        if (!tamsel::testing::speechToolsInstalled()) {
+            GTEST_SKIP() << "espeak-ng and sox are not installed";
+        }
+        if (manager_ == nullptr) {
+            GTEST_SKIP() << tamsel::testing::realParakeetV3Repository << " is not reachable";
         }
     }
-    return result;
-}
 
-// Word edits from `reference` to `hypothesis` over the reference's word count.
-double wordErrorRate(const std::vector<std::string>& reference, const std::vector<std::string>& hypothesis) {
-    std::vector<std::size_t> row(hypothesis.size() + 1);
-    for (std::size_t j = 0; j <= hypothesis.size(); ++j) {
-        row[j] = j;
+    static sonqua::ASRResult recognize(const std::vector<float>& samples) {
+        sonqua::TdtDecoderState state = sonqua::TdtDecoderState::make(2);
+        return sonqua::AsrTranscription::transcribe(*manager_, samples, state);
     }
-    for (std::size_t i = 1; i <= reference.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= hypothesis.size(); ++j) {
-            const std::size_t above = row[j];
-            row[j] = std::min(
-                {row[j] + 1, row[j - 1] + 1, diagonal + (reference[i - 1] == hypothesis[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return reference.empty() ? 0 : static_cast<double>(row.back()) / static_cast<double>(reference.size());
-}
 
-std::vector<float> spoken(const fs::path& folder, const std::string& sentence) {
-    const fs::path wav = folder / "spoken.wav";
-    const fs::path raw = folder / "spoken.f32";
-    if (!tamsel::testing::runToSuccess({"espeak-ng", "-w", wav.string(), sentence}) ||
-        !tamsel::testing::runToSuccess({"sox", wav.string(), "-r", "16000", "-c", "1", "-e", "floating-point",
-                                        "-b", "32", "-t", "raw", raw.string(), "pad", "0.3", "0.5"})) {
-        return {};
-    }
-    const std::string bytes = tamsel::testing::readFile(raw);
-    std::vector<float> samples(bytes.size() / sizeof(float));
-    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    static sonqua::AsrManager* manager_;
+    tamsel::testing::TemporaryDirectory scratch_;
+};
+
+sonqua::AsrManager* RealRecognizerTest::manager_ = nullptr;
+
+std::vector<float> withSilence(std::vector<float> speech, double before, double after) {
+    std::vector<float> samples(static_cast<std::size_t>(before * 16000), 0.0f);
+    samples.insert(samples.end(), speech.begin(), speech.end());
+    samples.resize(samples.size() + static_cast<std::size_t>(after * 16000), 0.0f);
     return samples;
 }
 
-// The real v3 export, downloaded by name, recognizes a spoken sentence.
-TEST(AsrOnnxExportHubTest, TheHubsV3ExportRecognizesASpokenSentence) {
-    const ParakeetTdtExport::Export& entry = ParakeetTdtExport::v3();
-    // The skip is the test's one line of output.
-    const bool mirrors = sonqua::AppLogger::mirrorsToConsole();
-    sonqua::AppLogger::setMirrorsToConsole(false);
-    const std::shared_ptr<void> restoreMirrors(
-        nullptr, [mirrors](void*) { sonqua::AppLogger::setMirrorsToConsole(mirrors); });
-    fs::path folder;
-    try {
-        folder = fetchExport(entry);
-    } catch (...) {
-        if (!tamsel::testing::hubUnreachable(std::current_exception())) {
-            throw;
-        }
-        std::printf("skipped: %s is not reachable from this machine\n",
-                    std::string(entry.repository).c_str());
-        GTEST_SKIP();
+TEST_F(RealRecognizerTest, TwentySentencesInTwoVoicesAreRecognized) {
+    const std::vector<std::string> sentences{
+        "The harbour plans were approved this morning after a long debate.",
+        "Please send the quarterly report to everyone on the finance team.",
+        "My sister bought a small house near the river last summer.",
+        "We need three more chairs for the meeting room upstairs.",
+        "The train to the airport leaves every twenty minutes.",
+        "Could you remind me to call the dentist tomorrow afternoon?",
+        "The new library opens on Monday with a reading for children.",
+        "He forgot his umbrella and walked home in the rain.",
+        "Our team finished the project two weeks ahead of schedule.",
+        "The garden is full of roses and tall yellow sunflowers.",
+        "I would like a cup of coffee with a little milk.",
+        "The museum closes early on public holidays.",
+        "She plays the piano every evening after dinner.",
+        "The weather will be cold and windy for the rest of the week.",
+        "They moved the concert indoors because of the storm.",
+        "Remember to lock the back door before you leave.",
+        "The doctor said I should drink more water and sleep longer.",
+        "Fresh bread from the bakery smells wonderful in the morning.",
+        "The bridge was closed for repairs during the whole month of May.",
+        "Let us start the presentation with a short summary of the results.",
+    };
+    std::size_t words = 0;
+    double errors = 0;
+    for (std::size_t index = 0; index < sentences.size(); ++index) {
+        const std::string voice = index % 2 == 0 ? "en-us" : "en+f3";
+        const std::vector<float> speech =
+            withSilence(tamsel::testing::spokenSamplesTrimmed(scratch_.path(), sentences[index], voice), 0.3, 0.5);
+        ASSERT_GT(speech.size(), 16000u) << "espeak-ng and sox made no speech";
+        const sonqua::ASRResult result = recognize(speech);
+        const auto reference = scoredWords(sentences[index]);
+        const double rate = tamsel::testing::wordErrorRate(reference, scoredWords(result.text));
+        std::printf("%-6s WER %.3f \"%s\"\n", voice.c_str(), rate, result.text.c_str());
+        words += reference.size();
+        errors += rate * static_cast<double>(reference.size());
     }
-    platform::ModelConfiguration configuration;
-    configuration.computeUnits = platform::ComputeUnits::cpuOnly;
-    sonqua::AsrManager manager(
-        sonqua::ASRConfig::defaultConfig(),
-        sonqua::AsrModelsLoader::loadLocal(folder, sonqua::AsrModelVersion::v3, configuration));
+    const double overall = errors / static_cast<double>(words);
+    std::printf("overall WER %.3f over %zu words\n", overall, words);
+    EXPECT_LE(overall, 0.15);
+}
 
-    tamsel::testing::TemporaryDirectory directory;
-    const std::string sentence = "The harbour plans were approved this morning after a long debate.";
-    const std::vector<float> samples = spoken(directory.path(), sentence);
-    ASSERT_GT(samples.size(), 16000u) << "espeak-ng and sox made no speech";
-    sonqua::TdtDecoderState state = sonqua::TdtDecoderState::make(2);
-    const sonqua::ASRResult result = sonqua::AsrTranscription::transcribe(manager, samples, state);
-    const double rate = wordErrorRate(words(sentence), words(result.text));
-    std::printf("word error rate %.3f: \"%s\"\n", rate, result.text.c_str());
-    EXPECT_LE(rate, 0.15) << result.text;
+TEST_F(RealRecognizerTest, EachWordStartsWhereTheSilencesBeforeItPutIt) {
+    const std::vector<std::string> spokenWords{"purple", "elephants", "danced", "quietly", "tonight",
+                                               "under",  "the",       "silver", "moon"};
+    constexpr double lead = 0.5;
+    constexpr double gap = 0.6;
+    std::vector<float> samples(static_cast<std::size_t>(lead * 16000), 0.0f);
+    std::vector<double> starts;
+    for (const std::string& word : spokenWords) {
+        const std::vector<float> speech = tamsel::testing::spokenSamplesTrimmed(scratch_.path(), word);
+        ASSERT_GT(speech.size(), 1600u) << word;
+        if (!starts.empty()) {
+            samples.resize(samples.size() + static_cast<std::size_t>(gap * 16000), 0.0f);
+        }
+        starts.push_back(static_cast<double>(samples.size()) / 16000);
+        samples.insert(samples.end(), speech.begin(), speech.end());
+    }
+    samples.resize(samples.size() + 8000, 0.0f);
+
+    const sonqua::ASRResult result = recognize(samples);
+    ASSERT_TRUE(result.tokenTimings.has_value());
+    const std::vector<sonqua::WordTiming> timings = sonqua::buildWordTimings(*result.tokenTimings);
+    std::printf("\"%s\"\n", result.text.c_str());
+    ASSERT_EQ(timings.size(), spokenWords.size()) << result.text;
+    for (std::size_t index = 0; index < timings.size(); ++index) {
+        std::printf("%-10s starts %.3f s, spoken at %.3f s\n", timings[index].word.c_str(),
+                    timings[index].startTime, starts[index]);
+        EXPECT_EQ(scoredWords(timings[index].word), std::vector<std::string>{spokenWords[index]});
+        EXPECT_NEAR(timings[index].startTime, starts[index], 0.15) << timings[index].word;
+    }
+}
+
+// Three minutes in paragraphs short enough to be recognized whole: recognized as one recording, the
+// words at every window seam must be those each paragraph gives on its own.
+TEST_F(RealRecognizerTest, ThreeMinutesOfParagraphsLoseAndDoubleNoWordAtTheSeams) {
+    const std::vector<std::string> paragraphs{
+        "Every morning the market square fills with traders selling fruit, fish and fresh flowers. "
+        "By nine o'clock the cafes are busy and the smell of coffee drifts across the street.",
+        "Children walk to school in small groups, talking loudly about football and homework. "
+        "The old clock tower has not kept the right time for many years, but nobody minds.",
+        "At noon the bells ring twice, and the workers gather on the steps to eat their lunch. "
+        "In the afternoon the square grows quiet, and the pigeons take over the empty benches.",
+        "A street musician plays the violin near the fountain, hoping for a few coins. "
+        "Tourists stop to take photographs of the painted doors and the narrow winding lanes.",
+        "When the shops begin to close, the traders pack their boxes into small white vans. "
+        "The baker sells the last loaves at half price to anyone still waiting in line.",
+        "As the sun goes down, lights appear in the windows of the houses above the shops. "
+        "Restaurants set their tables outside, and the waiters write the specials on chalk boards.",
+        "Families arrive for dinner, and the sound of laughter fills the warm evening air. "
+        "Later the streets empty again, and only the cleaners remain with their brooms and carts.",
+        "Before midnight the square is swept and washed, ready for the market the next morning. "
+        "On Sundays there is no market, so the square becomes a place for games and music.",
+        "Some people read newspapers in the shade while others play chess on folding tables. "
+        "In winter the fountain is turned off, and a skating rink is built in its place.",
+        "The town council has talked for years about closing the square to cars completely. "
+        "Most people agree that the square is the heart of the town, whatever the season.",
+        "Visitors often say they would like to come back, and many of them do, year after year. "
+        "The local paper once printed a whole page of letters from people who had moved away.",
+        "One letter came from a woman who had sold flowers in the square as a young girl. "
+        "She wrote that she still remembered the names of every trader who worked beside her.",
+        "Another came from a man who had proposed to his wife under the old clock tower. "
+        "He said the clock was wrong that evening too, and they laughed about it for fifty years.",
+        "The square has survived floods, fires and two wars, and it has always been rebuilt. "
+        "Each time the people of the town insisted that it should look just as it did before.",
+        "Some of the paving stones are more than three hundred years old and worn quite smooth. "
+        "If you look closely, you can still see the marks where the carts once turned the corner.",
+        "Next spring the council plans to plant new trees along the northern side of the square. "
+        "They hope the shade will make the benches more pleasant during the long summer days.",
+        "A group of students has offered to paint a mural on the wall behind the fish stalls. "
+        "Their design shows the square as it looked a century ago, full of horses and carts.",
+        "Whatever changes come, the traders say they will keep arriving before dawn each day. "
+        "For them the square is not just a place of work but the centre of their whole lives.",
+    };
+    std::vector<float> recording(8000, 0.0f);
+    std::vector<std::string> reference;
+    std::vector<std::string> alone;
+    for (const std::string& paragraph : paragraphs) {
+        const std::vector<float> speech = tamsel::testing::spokenSamplesTrimmed(scratch_.path(), paragraph);
+        ASSERT_GT(speech.size(), 16000u) << paragraph;
+        const std::vector<float> padded = withSilence(speech, 0.3, 0.4);
+        ASSERT_LT(padded.size(), 240000u) << "a paragraph must fit one window: " << paragraph;
+        recording.insert(recording.end(), speech.begin(), speech.end());
+        recording.resize(recording.size() + 14400, 0.0f);
+        const auto words = scoredWords(paragraph);
+        reference.insert(reference.end(), words.begin(), words.end());
+        const auto recognized = scoredWords(recognize(padded).text);
+        alone.insert(alone.end(), recognized.begin(), recognized.end());
+    }
+    ASSERT_GE(recording.size(), 180u * 16000) << "under three minutes";
+
+    const sonqua::ASRResult result = recognize(recording);
+    const auto whole = scoredWords(result.text);
+    const double rate = tamsel::testing::wordErrorRate(reference, whole);
+    std::printf("%.1f s: WER %.3f against the text, %.3f against the paragraphs recognized alone\n",
+                static_cast<double>(recording.size()) / 16000, rate,
+                tamsel::testing::wordErrorRate(alone, whole));
+    EXPECT_LE(rate, 0.15);
+    for (const WordEdit& edit : tamsel::testing::alignWords(alone, whole)) {
+        if (edit.kind == WordEdit::Kind::insertion) {
+            ADD_FAILURE() << "\"" << whole[static_cast<std::size_t>(edit.hypothesis)] << "\" was added before word "
+                          << edit.reference << " of the paragraphs";
+        } else if (edit.kind == WordEdit::Kind::deletion) {
+            ADD_FAILURE() << "\"" << alone[static_cast<std::size_t>(edit.reference)] << "\" (word " << edit.reference
+                          << ") was lost";
+        }
+    }
 }
 
 } // namespace

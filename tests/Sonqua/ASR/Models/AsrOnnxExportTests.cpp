@@ -13,6 +13,7 @@
 #include "Sonqua/ASR/Models/AsrModelsLoader.h"
 #include "Sonqua/Shared/Catalogue/LinuxModels/ParakeetTdtExport.h"
 #include "Sonqua/Shared/Catalogue/LinuxModels/ParakeetVocabularyText.h"
+#include "tests/Support/ScopedEnvironment.h"
 #include "tests/Support/TdtExportGraphs.h"
 #include "tests/Support/TemporaryDirectory.h"
 
@@ -111,22 +112,32 @@ TEST_F(AsrOnnxExportTest, TheExportsGraphsRecognizeThroughTheLoaderAndTheManager
     decide(samples, 6, 2, 1);
     decide(samples, 7, 3, 2);
     decide(samples, 10, 5, 1);
+    tamsel::testing::ScopedEnvironment environment;
+    environment.unset("TDT_EMISSION_DELAY_FRAMES");
     const sonqua::ASRResult result = transcribe(samples);
 
     EXPECT_EQ(result.text, "hello world again");
     ASSERT_TRUE(result.tokenTimings);
     std::vector<std::int64_t> ids;
-    std::vector<double> starts;
     for (const auto& timing : *result.tokenTimings) {
         ids.push_back(timing.tokenId);
-        starts.push_back(timing.startTime);
     }
     EXPECT_EQ(ids, (std::vector<std::int64_t>{1, 2, 3, 5}));
-    // One frame before each emission: the timing builder takes off the recognizer's emission delay.
-    const std::vector<double> expectedStarts{0.16, 0.40, 0.48, 0.72};
-    ASSERT_EQ(starts.size(), expectedStarts.size());
-    for (std::size_t i = 0; i < starts.size(); ++i) {
-        EXPECT_NEAR(starts[i], expectedStarts[i], 1e-9) << "token " << i;
+    // The export's joint bundle sets no emission delay, so each token starts at its own frame; the
+    // environment still moves them.
+    for (const auto& [delay, expectedStarts] :
+         {std::pair<const char*, std::vector<double>>{nullptr, {0.24, 0.48, 0.56, 0.80}},
+          {"1", {0.16, 0.40, 0.48, 0.72}}}) {
+        if (delay) {
+            environment.set("TDT_EMISSION_DELAY_FRAMES", delay);
+        }
+        const sonqua::ASRResult timed = delay ? transcribe(samples) : result;
+        ASSERT_TRUE(timed.tokenTimings);
+        ASSERT_EQ(timed.tokenTimings->size(), expectedStarts.size());
+        for (std::size_t i = 0; i < expectedStarts.size(); ++i) {
+            EXPECT_NEAR((*timed.tokenTimings)[i].startTime, expectedStarts[i], 1e-9)
+                << "token " << i << ", delay " << (delay ? delay : "unset");
+        }
     }
 }
 

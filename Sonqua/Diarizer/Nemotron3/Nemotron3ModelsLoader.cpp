@@ -14,6 +14,7 @@
 #include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/Trimming.h"
 #include "Sonqua/Diarizer/Nemotron3/Nemotron3Error.h"
+#include "Sonqua/Diarizer/Nemotron3/Nemotron3ExportBackend.h"
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Shared/Catalogue/ModelNames/Diarizers.h"
 #include "Sonqua/Shared/Catalogue/Repo.h"
@@ -82,6 +83,8 @@ std::optional<std::vector<float>> readFloats(const fs::path& file, std::size_t c
 Nemotron3Models loadNemotron3From(const Nemotron3Config& config, const fs::path& modelLocation,
                                   const fs::path& sideFiles, platform::ComputeUnits computeUnits) {
     const auto start = std::chrono::steady_clock::now();
+    // The Linux model set's bundle names this back end.
+    Nemotron3ExportBackend::registerOnce();
     platform::ModelConfiguration configuration;
     configuration.computeUnits = computeUnits;
     std::shared_ptr<platform::Model> model =

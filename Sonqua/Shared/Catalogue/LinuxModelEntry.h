@@ -62,6 +62,11 @@ struct LinuxModelEntry {
     std::vector<LinuxModelFile> files;
     std::vector<LinuxModelBundle> bundles;
     std::vector<LinuxModelConversion> conversions;
+    // Variants of the repository whose required names the entry makes as well as those of no variant.
+    std::vector<std::string_view> variants;
+    // Required names that no public export stands in for: taken from the cache folder where something put
+    // them there at the entry's revision, and otherwise failing by name before anything is fetched.
+    std::vector<std::string_view> withoutExport;
 };
 
 } // namespace sonqua

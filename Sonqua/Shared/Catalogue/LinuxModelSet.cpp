@@ -4,8 +4,11 @@
 #include <vector>
 
 #include "Platform/Foundation/Environment.h"
+#include "Sonqua/Shared/Catalogue/LinuxModels/Nemotron3DiarizationExport.h"
 #include "Sonqua/Shared/Catalogue/LinuxModels/ParakeetTdtEntry.h"
+#include "Sonqua/Shared/Catalogue/LinuxModels/PyannoteSegmentationExport.h"
 #include "Sonqua/Shared/Catalogue/LinuxModels/SileroVadExport.h"
+#include "Sonqua/Shared/Catalogue/LinuxModels/SortformerStreamingExport.h"
 
 namespace sonqua {
 
@@ -16,6 +19,9 @@ std::vector<LinuxModelEntry> makeEntries(ParakeetTdtEntry::Weights weights) {
     entries.push_back(SileroVadExport::entry());
     entries.push_back(ParakeetTdtEntry::make(ParakeetTdtExport::v3(), weights));
     entries.push_back(ParakeetTdtEntry::make(ParakeetTdtExport::v2(), weights));
+    entries.push_back(PyannoteSegmentationExport::entry());
+    entries.push_back(SortformerStreamingExport::entry());
+    entries.push_back(Nemotron3DiarizationExport::entry());
     return entries;
 }
 

@@ -37,8 +37,16 @@ bool isNeededBy(const LinuxModelEntry& entry, std::string_view localPath,
            });
 }
 
+// Whether `name` is one the entry leaves to the cache folder and the folder, at the revision fetched, has it.
+bool isLeftInPlace(const LinuxModelEntry& entry, const std::string& name, const fs::path& repoFolder,
+                   const std::string& revision) {
+    return std::ranges::find(entry.withoutExport, name) != entry.withoutExport.end() &&
+           ModelCache::isCurrent(repoFolder, revision) && HubFiles::exists(repoFolder / name);
+}
+
 std::vector<const LinuxModelFile*> plannedFiles(const LinuxModelEntry& entry,
-                                                const std::set<std::string>& required) {
+                                                const std::set<std::string>& required,
+                                                const fs::path& repoFolder, const std::string& revision) {
     std::vector<const LinuxModelFile*> planned;
     for (const LinuxModelFile& file : entry.files) {
         if (isNeededBy(entry, file.localPath, required)) {
@@ -54,9 +62,11 @@ std::vector<const LinuxModelFile*> plannedFiles(const LinuxModelEntry& entry,
             std::ranges::any_of(
                 entry.conversions,
                 [&name](const LinuxModelConversion& conversion) { return conversion.product == name; }) ||
-            std::ranges::any_of(entry.bundles, [&name](const LinuxModelBundle& bundle) {
-                return bundle.name == name && bundle.graphFile.empty();
-            });
+            std::ranges::any_of(entry.bundles,
+                                [&name](const LinuxModelBundle& bundle) {
+                                    return bundle.name == name && bundle.graphFile.empty();
+                                }) ||
+            isLeftInPlace(entry, name, repoFolder, revision);
         if (!filled) {
             throw DownloadError::modelNotFound(name);
         }
@@ -131,9 +141,9 @@ void LinuxModelDownloader::download(const LinuxModelEntry& entry, const fs::path
         throw DownloadError::networkDisabled(fmt::format("download({})", folderName));
     }
     ModelHub::logger().info(fmt::format("Downloading {} from HuggingFace...", folderName));
-    const std::vector<const LinuxModelFile*> planned = plannedFiles(entry, required);
     const fs::path repoFolder = to / folderName;
     const std::string fetched = revision(entry);
+    const std::vector<const LinuxModelFile*> planned = plannedFiles(entry, required, repoFolder, fetched);
     ModelCache::prepareForDownload(repoFolder, fetched);
 
     const int count = static_cast<int>(planned.size());

@@ -29,7 +29,8 @@ struct LinuxModelDownloader {
                                                const std::set<std::string>& required);
 
     // Reports the first half of the progress range (0 to 0.5), as the repository download does. A required
-    // name the entry does not make fails with DownloadError::modelNotFound before anything is fetched; a
+    // name the entry does not make (nor, for a name it leaves to the folder, finds there) fails with
+    // DownloadError::modelNotFound before anything is fetched; a
     // graph that does not have its published size fails with DownloadError::invalidArtifact naming it; a
     // file that does not convert fails with its converter's error naming it, and is removed, so that it
     // is fetched again.

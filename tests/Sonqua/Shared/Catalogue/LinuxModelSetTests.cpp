@@ -48,7 +48,11 @@ TEST(LinuxModelSetTest, EveryEntryMakesItsRepositorysRequiredNames) {
             EXPECT_FALSE(entry.licence.empty());
             EXPECT_FALSE(entry.credit.empty());
             std::set<std::string> required = ModelNames::getRequiredModelNames(entry.repo, std::nullopt);
-            std::set<std::string> made;
+            for (const std::string_view variant : entry.variants) {
+                required.merge(ModelNames::getRequiredModelNames(entry.repo, variant));
+            }
+            // Names no export stands in for are the folder's to hold, never fetched.
+            std::set<std::string> made(entry.withoutExport.begin(), entry.withoutExport.end());
             std::set<std::string> sources;
             for (const LinuxModelConversion& conversion : entry.conversions) {
                 made.insert(std::string(conversion.product));

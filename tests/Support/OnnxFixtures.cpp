@@ -21,6 +21,11 @@ bool makeOnnxTestGraphs(const fs::path& folder) {
     return runToSuccess({"/usr/bin/python3", onnxFixtureScript("make_graphs.py").string(), folder.string()});
 }
 
+bool makeDiarizerExportGraphs(const fs::path& folder) {
+    return runToSuccess(
+        {"/usr/bin/python3", onnxFixtureScript("make_diarizer_graphs.py").string(), folder.string()});
+}
+
 std::optional<fs::path> fetchedOnnxFixture(const std::string& name) {
     // The build's onnx/ folder sits beside the folder of every test program.
     const fs::path found = platform::executablePath().parent_path().parent_path() / "onnx" / name;

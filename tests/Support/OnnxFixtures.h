@@ -12,6 +12,10 @@ namespace tamsel::testing {
 
 // Writes every generated graph into `folder`; false when python3-onnx cannot make them.
 bool makeOnnxTestGraphs(const std::filesystem::path& folder);
+// Writes "segmentation.onnx", "sortformer.onnx" and "nemotron3.onnx", graphs with the ports of the diarizers'
+// exports (tests/fixtures/onnx/make_diarizer_graphs.py says what each computes), into `folder`; false when
+// python3-onnx cannot make them.
+bool makeDiarizerExportGraphs(const std::filesystem::path& folder);
 // A script of tests/fixtures/onnx.
 std::filesystem::path onnxFixtureScript(const std::string& name);
 // A file or folder that scripts/install-onnxruntime fetched, when it is there.

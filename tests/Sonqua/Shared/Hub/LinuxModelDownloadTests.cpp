@@ -6,6 +6,7 @@
 #include <exception>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "Sonqua/Audio/VadManager.h"
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Shared/Catalogue/LinuxModelSet.h"
+#include "Sonqua/Shared/Catalogue/LinuxModels/PyannoteSegmentationExport.h"
 #include "Sonqua/Shared/Catalogue/LinuxModels/SileroVadExport.h"
 #include "Sonqua/Shared/Catalogue/ModelNames.h"
 #include "Sonqua/Shared/Download/DownloadError.h"
@@ -177,6 +179,66 @@ TEST_F(LinuxModelDownloadTest, ARequiredNameTheEntryDoesNotMakeFailsBeforeAnyTra
         EXPECT_EQ(error.errorDescription(), DownloadError::modelNotFound("vocab.json").errorDescription());
     }
     EXPECT_TRUE(hub_.requests().empty());
+}
+
+// The diarizers' segmentation graph served cut short fails naming its path and published size after every
+// attempt, and leaves neither the file nor a bundle.
+TEST_F(LinuxModelDownloadTest, ASegmentationGraphCutShortFailsNamingItAndLeavesNothing) {
+    using namespace std::chrono_literals;
+    using Segmentation = PyannoteSegmentationExport;
+    hub_.addFile(std::string(Segmentation::repository), std::string(Segmentation::remoteGraph),
+                 std::string(1000, 'g'), {}, std::string(Segmentation::revision));
+    const fs::path diarizerFolder = modelsRoot() / "speaker-diarization";
+    auto said = start([this] {
+        try {
+            LinuxModelDownloader::download(Segmentation::entry(), modelsRoot(),
+                                           {std::string(ModelNames::Diarizer::segmentationFile)},
+                                           unwatchedConfig(), {}, std::nullopt, context());
+        } catch (const DownloadError& error) {
+            return error.errorDescription();
+        }
+        return std::string();
+    });
+    for (const auto wait : {1s, 2s, 4s}) {
+        advanceWhenParked(wait);
+    }
+    const std::string description = said.get();
+    EXPECT_NE(description.find(std::string(Segmentation::remoteGraph)), std::string::npos) << description;
+    EXPECT_NE(description.find("expected 5986908 bytes, got 1000"), std::string::npos) << description;
+    EXPECT_EQ(filesBelow(diarizerFolder), std::vector<std::string>{".sonqua-revision"});
+}
+
+// A network no export stands in for fails by name before any transfer, unless the folder already holds it
+// at the entry's revision: then it is kept as it is and only the exported bundles are made.
+TEST_F(LinuxModelDownloadTest, ANameWithoutExportIsTakenFromTheFolderOrFailsBeforeAnyTransfer) {
+    using Segmentation = PyannoteSegmentationExport;
+    LinuxModelEntry entry = Segmentation::entry();
+    for (LinuxModelFile& file : entry.files) {
+        file.bytes = 5000;
+    }
+    hub_.addFile(std::string(Segmentation::repository), std::string(Segmentation::remoteGraph),
+                 std::string(5000, 'g'), {}, std::string(Segmentation::revision));
+    const std::string segmentation(ModelNames::Diarizer::segmentationFile);
+    const std::string embedding(ModelNames::Diarizer::embeddingFile);
+    const auto fetch = [&](const std::set<std::string>& required) {
+        LinuxModelDownloader::download(entry, modelsRoot(), required, unwatchedConfig(), {}, std::nullopt,
+                                       context());
+    };
+    try {
+        fetch({segmentation, embedding});
+        FAIL() << "a network without export was made";
+    } catch (const DownloadError& error) {
+        EXPECT_EQ(error.errorDescription(), DownloadError::modelNotFound(embedding).errorDescription());
+    }
+    EXPECT_TRUE(hub_.requests().empty());
+
+    fetch({segmentation});
+    const fs::path folder = modelsRoot() / "speaker-diarization";
+    writeFile(folder / embedding / "coremldata.bin", "placed");
+    fetch({segmentation, embedding});
+    EXPECT_EQ(readFile(folder / embedding / "coremldata.bin"), "placed");
+    EXPECT_EQ(platform::ModelManifest::readBundle(folder / segmentation),
+              Segmentation::chunkedManifest(5000));
 }
 
 // With the real network: the detector downloads, loads and runs its bundle; a graph damaged in the cache

@@ -13,6 +13,7 @@
 #include "Platform/Text/Trimming.h"
 #include "Sonqua/Audio/AudioConverter.h"
 #include "Sonqua/Diarizer/Nemotron3/Nemotron3Diarizer.h"
+#include "Sonqua/Shared/Catalogue/LinuxModelSet.h"
 #include "Sonqua/Shared/Catalogue/ModelNames/Diarizers.h"
 #include "Sonqua/Shared/Catalogue/Repo.h"
 #include "Sonqua/Shared/Download/DownloadConfig.h"
@@ -176,9 +177,35 @@ std::shared_ptr<sonqua::Nemotron3Diarizer> Diarizer::ensureManager() {
     return prepared;
 }
 
+namespace {
+
+// The Linux model set's export of the same network: its bundle and silence embedding are fetched by name at
+// the export's own revision (a folder of another revision starts over), the weights marker is written, and
+// the model loads from there; a load that fails on a damaged file clears the folder and fetches once more.
+sonqua::Nemotron3Models loadLinuxExport(const fs::path& cacheDirectory) {
+    namespace names = sonqua::ModelNames::Nemotron3;
+    const sonqua::Repo repo = sonqua::Repo::nemotron3Diarization;
+    const Nemotron3Config& offline = Nemotron3Config::offline();
+    const std::string modelPath = std::string(offline.hubSubdirectory()) + "/" + offline.modelFileName;
+    const fs::path folder = cacheDirectory / repo.folderName();
+    return sonqua::ModelHub::loadWithRecovery(
+        repo, cacheDirectory, {modelPath, std::string(names::silenceEmbeddingFile)}, modelPath,
+        sonqua::DownloadConfig::defaultConfig(), nullptr, [&] {
+            platform::writeFileAtomically(folder / std::string(names::weightsVersionFile),
+                                          std::string(names::weightsVersion) + "\n");
+            return sonqua::Nemotron3Models::loadFromHuggingFace(offline, cacheDirectory,
+                                                                platform::ComputeUnits::all);
+        });
+}
+
+} // namespace
+
 sonqua::Nemotron3Models Diarizer::downloadNemotron3(const fs::path& cacheDirectory) {
     namespace names = sonqua::ModelNames::Nemotron3;
     const sonqua::Repo repo = sonqua::Repo::nemotron3Diarization;
+    if (sonqua::LinuxModelSet::find(repo)) {
+        return loadLinuxExport(cacheDirectory);
+    }
     const fs::path folder = cacheDirectory / repo.folderName();
     const sonqua::DownloadConfig config = sonqua::DownloadConfig::defaultConfig();
 

@@ -2,6 +2,8 @@
 
 #include "Core/Store/Store.h"
 #include "Core/Transcription/Diarizer/MeetingDiarizer.h"
+#include "Platform/Log/Logger.h"
+#include "Sonqua/Shared/Download/ErrorDescription.h"
 
 namespace tamsel {
 
@@ -15,13 +17,17 @@ bool MeetingCompletion::complete(const SavedMeetingAudio& head) const {
         return false;
     }
     // Only the call's audio has several speakers. Without turns the meeting is still ready: it keeps
-    // the turns it had.
+    // the turns it had, and the log says why, since nothing else would (a diarizer whose model never
+    // loads leaves every meeting unlabelled).
     try {
         if (context_.diarizer) {
             const auto turns = context_.diarizer->turns(meeting->others.audioURL);
             context_.store->replaceSpeakerTurns(turns, meeting->id);
         }
     } catch (...) {
+        const platform::Logger logger("com.tamselvoice", "meeting");
+        logger.error("meeting {} speakers not labelled: {}", platform::log::pub(meeting->id.uuidString()),
+                     platform::log::pub(sonqua::localizedDescription(std::current_exception())));
     }
     if (!context_.store->finishTranscription(meeting->id)) {
         return false;

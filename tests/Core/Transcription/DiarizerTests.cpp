@@ -13,6 +13,7 @@
 #include "Platform/Foundation/Error.h"
 #include "Sonqua/Audio/AudioWAV.h"
 #include "Sonqua/Shared/AppLogger.h"
+#include "Sonqua/Shared/Catalogue/LinuxModelSet.h"
 #include "Sonqua/Shared/Download/ModelRegistry.h"
 #include "Sonqua/Shared/Hub/HFClient.h"
 #include "tests/Support/LoopbackHubServer.h"
@@ -49,6 +50,8 @@ protected:
                                  "HUGGINGFACEHUB_API_TOKEN", "https_proxy", "http_proxy"}) {
             home_.environment().unset(name);
         }
+        // These cases publish the catalogue's Core ML layout; the Linux model set's export has its own.
+        home_.environment().set(sonqua::LinuxModelSet::selectionVariable, "catalogue");
         sonqua::HFClient::setOfflineMode(false);
         ModelStore::configure();
         sonqua::ModelRegistry::setRevisionOverrides(ModelStore::revisionPins());

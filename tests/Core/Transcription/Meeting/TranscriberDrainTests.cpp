@@ -1,5 +1,6 @@
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -8,7 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "Core/Store/Database.h"
+#include "Core/Transcription/Diarizer/Diarizer.h"
+#include "Platform/Testing/LogCapture.h"
+#include "Sonqua/Shared/Hub/HFClient.h"
 #include "tests/Core/Transcription/Meeting/TranscriberTestSupport.h"
+#include "tests/Support/TemporaryDirectory.h"
 
 namespace tamsel::testing {
 namespace {
@@ -190,6 +195,33 @@ TEST_F(TranscriberDrainTest, AFailedLabellingStillMakesTheMeetingReady) {
     EXPECT_EQ(diarizer->calls(), 1u);
     EXPECT_TRUE(store->meeting(meeting.id)->speakerTurns.empty());
     EXPECT_EQ(published().back(), LiveUpdate::state(meeting.id, Meeting::State::ready));
+}
+
+// The app's own diarizer over a models folder it cannot fill (the hub is off): its model never loads, the
+// meeting is still ready without speaker turns, and the log says why.
+TEST_F(TranscriberDrainTest, AMeetingWhoseDiarizerCannotLoadIsReadyAndTheLogSaysWhy) {
+    const Meeting meeting = addMeeting(speechRuns({4096, 12288}), speechRuns({4096, 12288}), true);
+    TemporaryDirectory models;
+    Diarizer unloadable(models.path());
+    sonqua::HFClient::setOfflineMode(true);
+    const std::shared_ptr<void> online(nullptr, [](void*) { sonqua::HFClient::setOfflineMode(false); });
+    diarizer->onCall = [&](const std::filesystem::path& audio) { unloadable.turns(audio); };
+    platform::LogCapture log;
+    wake();
+    ASSERT_TRUE(waitUntilFinished(meeting.id));
+    EXPECT_EQ(stored(meeting.id)->state, Meeting::State::ready);
+    EXPECT_TRUE(store->meeting(meeting.id)->speakerTurns.empty());
+    EXPECT_EQ(published().back(), LiveUpdate::state(meeting.id, Meeting::State::ready));
+    std::vector<std::string> said;
+    for (const auto& entry : log.entries()) {
+        if (entry.category == "meeting") {
+            said.push_back(entry.message);
+        }
+    }
+    ASSERT_EQ(said.size(), 1u);
+    const std::string prefix = "meeting " + meeting.id.uuidString() + " speakers not labelled: ";
+    EXPECT_TRUE(said.front().starts_with(prefix)) << said.front();
+    EXPECT_NE(said.front().find("nemotron-3-diarization"), std::string::npos) << said.front();
 }
 
 } // namespace

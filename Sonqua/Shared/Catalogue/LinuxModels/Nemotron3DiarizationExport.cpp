@@ -40,8 +40,8 @@ LinuxModelEntry Nemotron3DiarizationExport::entry() {
         // licence, its files' paths and sizes were not read; the main branch is fetched, and the paths are
         // those of the Sortformer export it is said to follow.
         .revision = "main",
-        .licence = "NVIDIA Open Model License (to be confirmed)",
-        .credit = "Nemotron 3 Diarization by NVIDIA (ONNX export by christopherthompson81)",
+        .licence = "licence not yet read",
+        .credit = "Nemotron 3 Diarization by NVIDIA, ONNX export by christopherthompson81",
         .files = {{.remotePath = "model.onnx", .localPath = graph, .bytes = -1},
                   {.remotePath = ModelNames::Nemotron3::silenceEmbeddingFile,
                    .localPath = ModelNames::Nemotron3::silenceEmbeddingFile,

@@ -67,7 +67,7 @@ LinuxModelEntry PyannoteSegmentationExport::entry() {
         .repository = repository,
         .revision = revision,
         .licence = "MIT",
-        .credit = "pyannote segmentation 3.0 by Hervé Bredin and pyannote (ONNX export by onnx-community)",
+        .credit = "pyannote segmentation 3.0 by pyannote, ONNX export by onnx-community",
         .files = {{.remotePath = remoteGraph, .localPath = chunkedGraph, .bytes = graphBytes},
                   {.remotePath = remoteGraph, .localPath = offlineGraph, .bytes = graphBytes}},
         .bundles = {{.name = ModelNames::Diarizer::segmentationFile,

@@ -56,7 +56,7 @@ LinuxModelEntry SortformerStreamingExport::entry() {
         // is said to give.
         .revision = "main",
         .licence = "CC-BY-4.0",
-        .credit = "Streaming Sortformer 4spk v2 by NVIDIA (ONNX export by Recogment)",
+        .credit = "Streaming Sortformer 4spk v2 by NVIDIA, ONNX export by Recogment",
     };
     for (std::size_t i = 0; i < exportedVariants.size(); ++i) {
         entry.files.push_back({.remotePath = "model.onnx", .localPath = paths.graphs[i], .bytes = -1});

@@ -77,13 +77,19 @@ TEST(AboutFactsGroups, SayWhatStaysOnThisComputer) {
 
 // CC-BY-4.0 asks for the model, its makers, the licence and where it comes from.
 TEST(AboutFactsModelCredits, NameEachModelItsMakersLicenceAndSource) {
-    EXPECT_EQ(AboutFacts::modelCredits(),
-              "On Linux the speech models are Silero VAD by the Silero Team (MIT, "
-              "huggingface.co/onnx-community/silero-vad); Parakeet TDT 0.6B v3 by NVIDIA, ONNX export by "
-              "istupakov (CC-BY-4.0, huggingface.co/istupakov/parakeet-tdt-0.6b-v3-onnx) and Parakeet TDT "
-              "0.6B v2 by NVIDIA, ONNX export by istupakov (CC-BY-4.0, "
-              "huggingface.co/istupakov/parakeet-tdt-0.6b-v2-onnx), run as published. CC-BY-4.0: "
-              "creativecommons.org/licenses/by/4.0.");
+    EXPECT_EQ(
+        AboutFacts::modelCredits(),
+        "On Linux the speech models are Silero VAD by the Silero Team (MIT, "
+        "huggingface.co/onnx-community/silero-vad); Parakeet TDT 0.6B v3 by NVIDIA, ONNX export by "
+        "istupakov (CC-BY-4.0, huggingface.co/istupakov/parakeet-tdt-0.6b-v3-onnx); Parakeet TDT "
+        "0.6B v2 by NVIDIA, ONNX export by istupakov (CC-BY-4.0, "
+        "huggingface.co/istupakov/parakeet-tdt-0.6b-v2-onnx); pyannote segmentation 3.0 by pyannote, ONNX "
+        "export by onnx-community (MIT, huggingface.co/onnx-community/pyannote-segmentation-3.0); "
+        "Streaming Sortformer 4spk v2 by NVIDIA, ONNX export by Recogment (CC-BY-4.0, "
+        "huggingface.co/Recogment/sortformer-4spk-v2-onnx) and Nemotron 3 Diarization by NVIDIA, ONNX "
+        "export by christopherthompson81 (licence not yet read, "
+        "huggingface.co/christopherthompson81/nemotron3_diarization_onnx), run as published. CC-BY-4.0: "
+        "creativecommons.org/licenses/by/4.0.");
 }
 
 TEST(AboutFactsLicenses, AreFoundWithTheInstalledDataOnly) {

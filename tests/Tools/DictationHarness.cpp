@@ -1,10 +1,13 @@
 // dictation-harness: the dictation controller on $DISPLAY with the X11 shortcut tap, paster and
 // frontmost query, for trying dictation by hand and for end-to-end tests.
-//   dictation-harness --text TEXT [--field [--ignore-paste]] [--no-cleanup]
+//   dictation-harness (--text TEXT | --real-speech) [--field [--ignore-paste]] [--no-cleanup]
 // The microphone plays the file TAMSEL_MIC_FIXTURE names for each session (the real one when that is
-// unset); recognition answers TEXT; dictations go to the store in the data folder; the cloud client has
-// no credential. Prints "ready" once the tap is installed (and the field focused), then each publication
-// as one line of its keyed JSON. With --field a focused one-line field is shown, and "field: " and its text
+// unset); recognition answers TEXT, or with --real-speech is the app's own speech engine, which takes
+// its models from the model cache in the data folder and fetches what is missing there; dictations go to
+// the store in the data folder; the cloud client has no credential. With --real-speech the engine is
+// prepared first and each readiness it reports is printed as "speech: " and its keyed JSON. Prints
+// "ready" once the tap is installed (and the field focused), then each publication as one line of its
+// keyed JSON. With --field a focused one-line field is shown, and "field: " and its text
 // are printed when standard input ends, then "clipboard: " and the clipboard's text. With --ignore-paste
 // the field drops the paste keys, as an application with a paste key of its own would.
 #include <QApplication>
@@ -28,6 +31,7 @@
 #include "Core/Cloud/Client/TamselAPI.h"
 #include "Core/Cloud/CloudSwitches.h"
 #include "Core/Dictation/Controller/DictationController.h"
+#include "Core/Speech/SpeechEngine.h"
 #include "Core/Store/ControlSocket.h"
 #include "Core/Store/Store.h"
 #include "Platform/Accessibility/Accessibility.h"
@@ -38,6 +42,7 @@
 #include "Platform/Desktop/X11/X11KeyTap.h"
 #include "Platform/Desktop/X11/X11RunningApplications.h"
 #include "Platform/Desktop/X11/X11SyntheticKeyboard.h"
+#include "Platform/Foundation/ErrorDescription.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Input/AccessibilityTrust.h"
 #include "Platform/Input/Pasteboard.h"
@@ -47,6 +52,7 @@ namespace {
 
 struct HarnessOptions {
     std::string text;
+    bool realSpeech = false;
     bool field = false;
     bool ignorePaste = false;
     bool cleanup = true;
@@ -72,6 +78,8 @@ std::optional<HarnessOptions> parseHarnessOptions(int argc, char** argv) {
         if (argument == "--text" && index + 1 < argc) {
             options.text = argv[++index];
             hasText = true;
+        } else if (argument == "--real-speech") {
+            options.realSpeech = true;
         } else if (argument == "--field") {
             options.field = true;
         } else if (argument == "--ignore-paste") {
@@ -82,7 +90,7 @@ std::optional<HarnessOptions> parseHarnessOptions(int argc, char** argv) {
             return std::nullopt;
         }
     }
-    return hasText ? std::optional(options) : std::nullopt;
+    return hasText != options.realSpeech ? std::optional(options) : std::nullopt;
 }
 
 void printHarnessLine(const std::string& line) {
@@ -91,12 +99,41 @@ void printHarnessLine(const std::string& line) {
     std::cout << line << std::endl;
 }
 
+// Prepares the engine as the app does at launch, printing every readiness it passes through; false, with
+// the reason on standard error, when the preparation fails.
+bool prepareSpeech(tamsel::SpeechEngine& speech) {
+    platform::AsyncStream<tamsel::SpeechEngine::Readiness> readiness = speech.readiness();
+    // The engine publishes the last readiness before ensureReady() returns or throws: the printer ends
+    // on it.
+    std::thread printer([&readiness] {
+        while (std::optional<tamsel::SpeechEngine::Readiness> value = readiness.next(std::stop_token())) {
+            nlohmann::ordered_json json;
+            tamsel::to_json(json, *value);
+            printHarnessLine("speech: " + json.dump());
+            if (value->get<tamsel::SpeechEngine::Readiness::Ready>() ||
+                value->get<tamsel::SpeechEngine::Readiness::Failed>()) {
+                return;
+            }
+        }
+    });
+    bool prepared = true;
+    try {
+        speech.ensureReady();
+    } catch (...) {
+        std::cerr << "dictation-harness: " << platform::errorDescription(std::current_exception()) << "\n";
+        prepared = false;
+    }
+    printer.join();
+    return prepared;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const std::optional<HarnessOptions> options = parseHarnessOptions(argc, argv);
     if (!options) {
-        std::cerr << "usage: dictation-harness --text TEXT [--field [--ignore-paste]] [--no-cleanup]\n";
+        std::cerr << "usage: dictation-harness (--text TEXT | --real-speech) [--field [--ignore-paste]] "
+                     "[--no-cleanup]\n";
         return 64;
     }
     QApplication::setApplicationName(QStringLiteral("dictation-harness"));
@@ -115,12 +152,20 @@ int main(int argc, char** argv) {
     tamsel::CloudSwitches::set(tamsel::CloudSwitches::cleanupKey, options->cleanup,
                                platform::UserDefaults::standard());
 
-    const std::string text = options->text;
-    auto speech = std::make_shared<tamsel::SpeechEngine>(
-        tamsel::SpeechEngine::Inference([text](const std::vector<float>&) {
-            return tamsel::Transcription{text, {}};
-        }));
-    speech->ensureReady();
+    std::shared_ptr<tamsel::SpeechEngine> speech;
+    if (options->realSpeech) {
+        speech = std::make_shared<tamsel::SpeechEngine>();
+        if (!prepareSpeech(*speech)) {
+            return 1;
+        }
+    } else {
+        const std::string text = options->text;
+        speech = std::make_shared<tamsel::SpeechEngine>(
+            tamsel::SpeechEngine::Inference([text](const std::vector<float>&) {
+                return tamsel::Transcription{text, {}};
+            }));
+        speech->ensureReady();
+    }
     auto store = std::make_shared<const tamsel::Store>(tamsel::ControlSocket::supportDirectoryPath());
     auto cloud = std::make_shared<const tamsel::TamselAPI>(
         *platform::URL::fromString("https://127.0.0.1:9"), [] { return std::optional<std::string>(); },

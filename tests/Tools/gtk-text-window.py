@@ -3,7 +3,8 @@
 # that read the focused field of another toolkit's application.
 #   gtk-text-window.py [--text TEXT] [--second TEXT]
 # Prints "ready" once the text view has focus, with the caret at the end of its text, then "text: " and the
-# text view's text as JSON on every change. Standard input
+# text view's text as JSON on every change, and "entry: " and the entry's text as JSON on every change of
+# that. Standard input
 # takes "focus-second" and "focus-first" (each printing "focused" once that field has focus, the caret at
 # the end of its text), "hang" (prints "hanging", then answers nothing, its accessibility included, for
 # ten minutes) and "quit".
@@ -65,7 +66,12 @@ def text_changed(buffer):
     say("text: " + json.dumps(buffer.get_text(buffer.get_start_iter(), buffer.get_end_iter(), True)))
 
 
+def entry_changed(_editable):
+    say("entry: " + json.dumps(entry.get_text()))
+
+
 view.get_buffer().connect("changed", text_changed)
+entry.connect("changed", entry_changed)
 view.connect("focus-in-event", focused)
 entry.connect("focus-in-event", focused)
 

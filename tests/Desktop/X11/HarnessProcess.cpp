@@ -18,9 +18,9 @@ std::vector<std::string> harnessCommand(const std::vector<std::string>& argument
 HarnessProcess::HarnessProcess(const std::vector<std::string>& arguments)
     : PipedProcess(harnessCommand(arguments)) {}
 
-nlohmann::json HarnessProcess::nextOutcome() {
+nlohmann::json HarnessProcess::nextOutcome(std::chrono::milliseconds patience) {
     for (int lines = 0; lines < 1000; ++lines) {
-        const std::string printed = line();
+        const std::string printed = line(patience);
         if (printed.empty()) {
             return nullptr;
         }

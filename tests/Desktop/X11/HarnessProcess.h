@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -14,8 +15,9 @@ class HarnessProcess : public PipedProcess {
 public:
     explicit HarnessProcess(const std::vector<std::string>& arguments);
 
-    // The next printed state that is not a listening level; null when none comes.
-    nlohmann::json nextOutcome();
+    // The next printed state that is not a listening level; null when none comes, each line waited for
+    // up to `patience`.
+    nlohmann::json nextOutcome(std::chrono::milliseconds patience = std::chrono::seconds(10));
 };
 
 // A 440 Hz tone of `seconds` at 16 kHz, loud enough to be taken for speech, as the harness's microphone.

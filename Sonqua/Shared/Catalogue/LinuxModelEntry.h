@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <set>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -67,6 +69,10 @@ struct LinuxModelEntry {
     // Required names that no public export stands in for: taken from the cache folder where something put
     // them there at the entry's revision, and otherwise failing by name before anything is fetched.
     std::vector<std::string_view> withoutExport;
+    // The names the repository's loaders require of this export where they differ from the catalogue's
+    // (an export that runs in one graph what the catalogue splits into several bundles); empty: the
+    // catalogue's own.
+    std::set<std::string> requiredNames;
 };
 
 } // namespace sonqua

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Environment.h"
+#include "Sonqua/Shared/Catalogue/LinuxModels/KokoroOnnxExport.h"
 #include "Sonqua/Shared/Catalogue/LinuxModels/Nemotron3DiarizationExport.h"
 #include "Sonqua/Shared/Catalogue/LinuxModels/ParakeetTdtEntry.h"
 #include "Sonqua/Shared/Catalogue/LinuxModels/PyannoteSegmentationExport.h"
@@ -22,6 +23,7 @@ std::vector<LinuxModelEntry> makeEntries(ParakeetTdtEntry::Weights weights) {
     entries.push_back(PyannoteSegmentationExport::entry());
     entries.push_back(SortformerStreamingExport::entry());
     entries.push_back(Nemotron3DiarizationExport::entry());
+    entries.push_back(KokoroOnnxExport::entry());
     return entries;
 }
 

@@ -114,7 +114,9 @@ void RepositoryDownloader::downloadRequired(
     const DownloadProgressHandler& progressHandler,
     const std::optional<platform::HTTPSessionConfiguration>& configuration, const DownloadContext& context) {
     if (const LinuxModelEntry* entry = LinuxModelSet::find(repo)) {
-        std::set<std::string> required = ModelNames::getRequiredModelNames(repo, variant);
+        std::set<std::string> required = entry->requiredNames.empty()
+                                             ? ModelNames::getRequiredModelNames(repo, variant)
+                                             : entry->requiredNames;
         required.insert(additionalModelNames.begin(), additionalModelNames.end());
         LinuxModelDownloader::download(*entry, to, required, config, progressHandler, configuration, context);
         return;

@@ -202,6 +202,10 @@ std::set<std::string> KokoroAne::requiredModels() {
     return names;
 }
 
+std::set<std::string> KokoroAne::requiredSingleGraphModels() {
+    return nameSet({singleGraph, vocab, defaultVoiceFile});
+}
+
 std::set<std::string> KokoroAne::requiredModelsZh() {
     std::set<std::string> names = requiredCoreMLModels();
     names.merge(nameSet({vocab, defaultVoiceFileZh, g2pwModelZh}));

@@ -196,9 +196,15 @@ inline constexpr std::string_view defaultVoiceFile = "af_heart.bin";
 inline constexpr std::string_view defaultVoiceFileZh = "voices/zf_001.bin";
 inline constexpr std::string_view defaultVoiceFileJa = "voices/jf_alpha.bin";
 inline constexpr std::string_view g2pwModelZh = "g2pw/g2pw.mlmodelc";
+// The whole acoustic model as one graph, in place of the seven stages: the bundle of Kokoro's ONNX
+// export in the Linux model set.
+inline constexpr std::string_view singleGraph = "KokoroSingleGraph.mlmodelc";
 
 // The seven stage bundles.
 std::set<std::string> requiredCoreMLModels();
+// The single graph, the vocabulary and the default voice: what `kokoroAne` needs where the Linux model
+// set stands in for it.
+std::set<std::string> requiredSingleGraphModels();
 std::set<std::string> requiredModels();
 std::set<std::string> requiredModelsZh();
 std::set<std::string> requiredModelsJa();

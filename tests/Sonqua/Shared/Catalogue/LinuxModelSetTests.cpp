@@ -31,8 +31,9 @@ TEST(LinuxModelSetTest, StandsInForTheDetectorUnlessTheCatalogueIsSelected) {
     }
 }
 
-// Every entry makes exactly its repository's required names (and the files it converts), each bundle's
-// graph is one of its files, and every file lands on a required name, inside a bundle or in a conversion:
+// Every entry makes exactly its repository's required names (the catalogue's, or those the entry gives in
+// their place) and the files it converts, each bundle's graph is one of its files, and every file lands
+// on a required name, inside a bundle or in a conversion:
 // a name left unmade would only show as a missing model after the download, a stray file as bytes
 // fetched for nothing. Both weight settings are checked.
 TEST(LinuxModelSetTest, EveryEntryMakesItsRepositorysRequiredNames) {
@@ -47,9 +48,14 @@ TEST(LinuxModelSetTest, EveryEntryMakesItsRepositorysRequiredNames) {
             EXPECT_FALSE(entry.revision.empty());
             EXPECT_FALSE(entry.licence.empty());
             EXPECT_FALSE(entry.credit.empty());
-            std::set<std::string> required = ModelNames::getRequiredModelNames(entry.repo, std::nullopt);
-            for (const std::string_view variant : entry.variants) {
-                required.merge(ModelNames::getRequiredModelNames(entry.repo, variant));
+            std::set<std::string> required;
+            if (entry.requiredNames.empty()) {
+                required = ModelNames::getRequiredModelNames(entry.repo, std::nullopt);
+                for (const std::string_view variant : entry.variants) {
+                    required.merge(ModelNames::getRequiredModelNames(entry.repo, variant));
+                }
+            } else {
+                required = entry.requiredNames;
             }
             // Names no export stands in for are the folder's to hold, never fetched.
             std::set<std::string> made(entry.withoutExport.begin(), entry.withoutExport.end());

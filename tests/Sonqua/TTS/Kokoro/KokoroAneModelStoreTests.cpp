@@ -15,6 +15,7 @@
 #include "Sonqua/G2P/French/FrenchG2P.h"
 #include "Sonqua/G2P/Japanese/JapaneseG2P.h"
 #include "Sonqua/Shared/AppLogger.h"
+#include "Sonqua/Shared/Catalogue/LinuxModelSet.h"
 #include "Sonqua/Shared/Download/DownloadError.h"
 #include "Sonqua/Shared/Speech/KokoroAneError.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneResourceDownloader.h"
@@ -38,6 +39,8 @@ protected:
         environment_.set("REGISTRY_URL", hub_.baseURL());
         environment_.set("HOME", home_.path().string());
         environment_.unset("MODEL_REGISTRY_URL");
+        // The hub serves the catalogue's stage repository.
+        environment_.set(LinuxModelSet::selectionVariable, "catalogue");
     }
     ~KokoroAneModelStoreTest() override {
         AppLogger::setMirrorsToConsole(savedMirrors_);

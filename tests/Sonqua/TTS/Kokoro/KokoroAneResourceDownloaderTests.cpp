@@ -11,6 +11,7 @@
 #include "Platform/Testing/LogCapture.h"
 #include "Sonqua/G2P/Mandarin/MandarinPinyinDict.h"
 #include "Sonqua/Shared/AppLogger.h"
+#include "Sonqua/Shared/Catalogue/LinuxModelSet.h"
 #include "Sonqua/Shared/Catalogue/ModelNames/SpeechSynthesis.h"
 #include "Sonqua/Shared/Download/ModelRegistry.h"
 #include "Sonqua/Shared/Speech/KokoroAneError.h"
@@ -63,6 +64,8 @@ protected:
         environment_.set("REGISTRY_URL", hub_.baseURL());
         environment_.set("HOME", home_.path().string());
         environment_.unset("MODEL_REGISTRY_URL");
+        // The hub serves the catalogue's stage repository.
+        environment_.set(LinuxModelSet::selectionVariable, "catalogue");
     }
     ~KokoroAneResourceDownloaderTest() override { AppLogger::setMirrorsToConsole(savedMirrors_); }
 

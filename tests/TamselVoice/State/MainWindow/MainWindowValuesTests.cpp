@@ -86,10 +86,11 @@ TEST(AboutFactsModelCredits, NameEachModelItsMakersLicenceAndSource) {
         "huggingface.co/istupakov/parakeet-tdt-0.6b-v2-onnx); pyannote segmentation 3.0 by pyannote, ONNX "
         "export by onnx-community (MIT, huggingface.co/onnx-community/pyannote-segmentation-3.0); "
         "Streaming Sortformer 4spk v2 by NVIDIA, ONNX export by Recogment (CC-BY-4.0, "
-        "huggingface.co/Recogment/sortformer-4spk-v2-onnx) and Nemotron 3 Diarization by NVIDIA, ONNX "
+        "huggingface.co/Recogment/sortformer-4spk-v2-onnx); Nemotron 3 Diarization by NVIDIA, ONNX "
         "export by christopherthompson81 (licence not yet read, "
-        "huggingface.co/christopherthompson81/nemotron3_diarization_onnx), run as published. CC-BY-4.0: "
-        "creativecommons.org/licenses/by/4.0.");
+        "huggingface.co/christopherthompson81/nemotron3_diarization_onnx) and Kokoro-82M by hexgrad, ONNX "
+        "export by onnx-community (Apache-2.0, huggingface.co/onnx-community/Kokoro-82M-v1.0-ONNX), run as "
+        "published. CC-BY-4.0: creativecommons.org/licenses/by/4.0.");
 }
 
 TEST(AboutFactsLicenses, AreFoundWithTheInstalledDataOnly) {

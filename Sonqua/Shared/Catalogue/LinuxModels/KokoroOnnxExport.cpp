@@ -1,0 +1,91 @@
+#include "Sonqua/Shared/Catalogue/LinuxModels/KokoroOnnxExport.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Platform/ML/Onnx/OnnxBackend.h"
+#include "Sonqua/Shared/Catalogue/LinuxModels/KokoroTokenizerVocabulary.h"
+#include "Sonqua/Shared/Catalogue/ModelNames/SpeechSynthesis.h"
+
+namespace sonqua {
+
+namespace {
+
+using platform::FeatureDescription;
+using platform::MultiArrayDataType;
+
+void describeArray(std::map<std::string, FeatureDescription>& table, std::string_view name,
+                   MultiArrayDataType type, std::vector<std::size_t> shape) {
+    FeatureDescription feature;
+    feature.name = std::string(name);
+    feature.type = platform::FeatureType::multiArray;
+    feature.multiArrayConstraint = platform::MultiArrayConstraint{std::move(shape), type, {}};
+    table.insert_or_assign(std::string(name), std::move(feature));
+}
+
+// The published sizes (the hub's listing at the pinned revision); the voices are the raw style table.
+constexpr std::int64_t publishedGraphBytes = 325532232;
+constexpr std::int64_t publishedTokenizerBytes = 3497;
+
+} // namespace
+
+LinuxModelEntry KokoroOnnxExport::entry() {
+    // The entry's paths are views: their texts live as long as the program.
+    static const std::string graphPath =
+        std::string(ModelNames::KokoroAne::singleGraph) + "/" + std::string(graphFile);
+    static const std::string defaultVoicePath =
+        std::string(voicesFolder) + "/" + std::string(ModelNames::KokoroAne::defaultVoiceFile);
+    return LinuxModelEntry{
+        .repo = Repo::kokoroAne,
+        .repository = repository,
+        .revision = revision,
+        .licence = licence,
+        .credit = "Kokoro-82M by hexgrad, ONNX export by onnx-community",
+        .files = {{.remotePath = "onnx/model.onnx", .localPath = graphPath, .bytes = publishedGraphBytes},
+                  {.remotePath = tokenizerFile, .localPath = tokenizerFile, .bytes = publishedTokenizerBytes},
+                  {.remotePath = defaultVoicePath,
+                   .localPath = ModelNames::KokoroAne::defaultVoiceFile,
+                   .bytes = voiceBytes}},
+        .bundles = {{.name = ModelNames::KokoroAne::singleGraph,
+                     .graphFile = graphFile,
+                     .describe = &bundleManifest}},
+        .conversions = {{.source = tokenizerFile,
+                         .product = ModelNames::KokoroAne::vocab,
+                         .convert =
+                             [](const std::filesystem::path& source, const std::filesystem::path& product) {
+                                 KokoroTokenizerVocabulary::convert(source, tokenCount, product);
+                             }}},
+        .requiredNames = ModelNames::KokoroAne::requiredSingleGraphModels(),
+    };
+}
+
+platform::ModelManifest KokoroOnnxExport::bundleManifest(std::uint64_t graphBytes) {
+    platform::ModelDescription description;
+    describeArray(description.inputDescriptionsByName, idsInput, MultiArrayDataType::int32, {1, 0});
+    describeArray(description.inputDescriptionsByName, styleInput, MultiArrayDataType::float32,
+                  {1, styleWidth});
+    describeArray(description.inputDescriptionsByName, speedInput, MultiArrayDataType::float32, {1});
+    describeArray(description.outputDescriptionsByName, waveformOutput, MultiArrayDataType::float32, {1, 0});
+    description.metadata.author = "hexgrad (ONNX export by onnx-community)";
+    description.metadata.license = std::string(licence);
+    description.metadata.shortDescription = "Kokoro-82M v1.0: phoneme ids and a voice style to 24 kHz speech";
+
+    platform::onnx::OnnxGraphMapping mapping;
+    mapping.graph = {std::string(graphFile), graphBytes};
+    // The one large network of a synthesis: worth a few threads, never one per core.
+    mapping.threads = 4;
+    mapping.inputs[std::string(idsInput)] = {std::string(idsInput), platform::onnx::ElementType::int64};
+
+    platform::ModelManifest manifest;
+    manifest.backend = std::string(platform::onnx::OnnxBackend::backendName);
+    manifest.description = std::move(description);
+    manifest.onnx = std::move(mapping);
+    return manifest;
+}
+
+std::string KokoroOnnxExport::voicePath(std::string_view voice) {
+    return std::string(voicesFolder) + "/" + std::string(voice) + ".bin";
+}
+
+} // namespace sonqua

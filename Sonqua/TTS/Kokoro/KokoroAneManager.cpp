@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "Platform/Foundation/Utf8.h"
+#include "Platform/ML/Model.h"
 #include "Platform/Text/CharacterClass.h"
 #include "Platform/Text/CharacterProperties.h"
 #include "Sonqua/Audio/AudioWAV.h"
@@ -15,6 +16,7 @@
 #include "Sonqua/Shared/Download/ErrorDescription.h"
 #include "Sonqua/Shared/Speech/KokoroAneError.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneResourceDownloader.h"
+#include "Sonqua/TTS/Kokoro/KokoroAneSingleGraphSynthesizer.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneSynthesizer.h"
 #include "Sonqua/TTS/Shared/EnglishTextNormalizer.h"
 #include "Sonqua/TTS/Shared/NemoTextNormalizer.h"
@@ -206,8 +208,13 @@ KokoroAneSynthesisResult KokoroAneManager::runChain(const std::string& phonemes,
     const std::vector<std::int32_t> ids = vocab->encode(phonemes);
     const KokoroAneVoicePack::Slice style =
         pack->slice(static_cast<std::int64_t>(KokoroAneVocab::phonemeLength(phonemes)));
-    KokoroAneSynthesisResult result = KokoroAneSynthesizer::synthesize(ids, style.styleS, style.styleTimbre,
-                                                                       speed, *store_, std::move(stop));
+    // A model folder holding the whole acoustic model as one graph runs it in place of the stage chain.
+    const std::shared_ptr<platform::Model> graph = store_->singleGraph();
+    KokoroAneSynthesisResult result =
+        graph ? KokoroAneSingleGraphSynthesizer::synthesize(ids, style.styleS, style.styleTimbre, speed,
+                                                            *graph, std::move(stop))
+              : KokoroAneSynthesizer::synthesize(ids, style.styleS, style.styleTimbre, speed, *store_,
+                                                 std::move(stop));
     result.normalizedText = std::move(normalizedText);
     result.phonemes = phonemes;
     return result;

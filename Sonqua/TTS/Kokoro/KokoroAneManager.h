@@ -24,10 +24,11 @@
 namespace sonqua {
 
 // The Kokoro speech synthesizer of one variant: text through the variant's front end to phonemes, then
-// token ids and the voice's style through the stage chain to 24 kHz samples, as a result or as mono
-// 16-bit WAV bytes. Loads what it needs on first use; initialize() is an optional warm-up. Thread-safe:
-// calls run side by side, one lock guards the manager's own fields and is never held while loading,
-// downloading or synthesizing. A failed call leaves nothing broken and may simply be repeated.
+// token ids and the voice's style through the stage chain (or, where the model folder holds it, the
+// single graph) to 24 kHz samples, as a result or as mono 16-bit WAV bytes. Loads what it needs on first
+// use; initialize() is an optional warm-up. Thread-safe: calls run side by side, one lock guards the
+// manager's own fields and is never held while loading, downloading or synthesizing. A failed call leaves
+// nothing broken and may simply be repeated.
 class KokoroAneManager {
 public:
     struct Frontend {

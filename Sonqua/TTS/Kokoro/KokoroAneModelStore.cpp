@@ -59,14 +59,42 @@ KokoroAneModelStore::~KokoroAneModelStore() = default;
 void KokoroAneModelStore::loadIfNeeded() {
     {
         std::lock_guard lock(mutex_);
-        if (!models_.empty()) {
+        if (!models_.empty() || singleGraph_) {
             return;
         }
     }
     const std::filesystem::path repo = KokoroAneResourceDownloader::ensureModels(variant_, directory_);
+    std::map<KokoroAneStage, std::shared_ptr<platform::Model>> loaded;
+    std::shared_ptr<platform::Model> graph;
+    const std::string graphName(ModelNames::KokoroAne::singleGraph);
+    if (HubFiles::exists(repo / graphName)) {
+        logger_.info("Loading the KokoroAne single graph from " + repo.string() + "...");
+        const auto start = std::chrono::steady_clock::now();
+        platform::ModelConfiguration configuration;
+        configuration.computeUnits = platform::ComputeUnits::cpuOnly;
+        graph = platform::Model::load(repo / graphName, configuration);
+        logger_.info(fmt::format("  loaded {} in {:.0f} ms", graphName, millisecondsSince(start)));
+    } else {
+        loadStages(repo, loaded);
+    }
+    auto vocab = std::make_shared<const KokoroAneVocab>(
+        KokoroAneVocab::load(repo / std::string(ModelNames::KokoroAne::vocab)));
+    logger_.info("Loaded vocab (" + std::to_string(vocab->map().size()) + " entries)");
+    {
+        std::lock_guard lock(mutex_);
+        models_ = std::move(loaded);
+        singleGraph_ = std::move(graph);
+        vocab_ = std::move(vocab);
+        repoDirectory_ = repo;
+    }
+    voicePack(std::string(variant_.defaultVoice()));
+}
+
+void KokoroAneModelStore::loadStages(
+    const std::filesystem::path& repo,
+    std::map<KokoroAneStage, std::shared_ptr<platform::Model>>& loaded) const {
     logger_.info("Loading 7 KokoroAne CoreML models from " + repo.string() + "...");
     const auto start = std::chrono::steady_clock::now();
-    std::map<KokoroAneStage, std::shared_ptr<platform::Model>> loaded;
     for (KokoroAneStage stage : KokoroAneStage::allCases()) {
         const std::string bundleName(stage.bundleName());
         const std::filesystem::path bundle = repo / bundleName;
@@ -81,16 +109,11 @@ void KokoroAneModelStore::loadIfNeeded() {
         logger_.info(fmt::format("  loaded {} in {:.0f} ms", bundleName, millisecondsSince(stageStart)));
     }
     logger_.info(fmt::format("All 7 KokoroAne models loaded in {:.2f}s", millisecondsSince(start) / 1000.0));
-    auto vocab = std::make_shared<const KokoroAneVocab>(
-        KokoroAneVocab::load(repo / std::string(ModelNames::KokoroAne::vocab)));
-    logger_.info("Loaded vocab (" + std::to_string(vocab->map().size()) + " entries)");
-    {
-        std::lock_guard lock(mutex_);
-        models_ = std::move(loaded);
-        vocab_ = std::move(vocab);
-        repoDirectory_ = repo;
-    }
-    voicePack(std::string(variant_.defaultVoice()));
+}
+
+std::shared_ptr<platform::Model> KokoroAneModelStore::singleGraph() const {
+    std::lock_guard lock(mutex_);
+    return singleGraph_;
 }
 
 std::shared_ptr<platform::Model> KokoroAneModelStore::model(KokoroAneStage stage) const {
@@ -133,7 +156,7 @@ std::shared_ptr<const KokoroAneVoicePack> KokoroAneModelStore::voicePack(const s
 
 bool KokoroAneModelStore::isLoaded() const {
     std::lock_guard lock(mutex_);
-    return models_.size() == KokoroAneStage::allCases().size() && vocab_ != nullptr;
+    return (singleGraph_ || models_.size() == KokoroAneStage::allCases().size()) && vocab_ != nullptr;
 }
 
 std::optional<std::filesystem::path> KokoroAneModelStore::currentRepoDirectory() const {
@@ -302,6 +325,7 @@ void KokoroAneModelStore::setMandarinCustomLexicon(MandarinCustomLexicon lexicon
 void KokoroAneModelStore::cleanup() {
     std::lock_guard lock(mutex_);
     models_.clear();
+    singleGraph_.reset();
     voicePacks_.clear();
     vocab_.reset();
     repoDirectory_.reset();

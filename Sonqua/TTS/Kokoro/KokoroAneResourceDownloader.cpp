@@ -13,13 +13,17 @@
 #include "Sonqua/G2P/Japanese/JapaneseMecabDictionary.h"
 #include "Sonqua/G2P/Mandarin/MandarinJiebaHmmTables.h"
 #include "Sonqua/Shared/AppLogger.h"
+#include "Sonqua/Shared/Catalogue/LinuxModelSet.h"
+#include "Sonqua/Shared/Catalogue/LinuxModels/KokoroOnnxExport.h"
 #include "Sonqua/Shared/Catalogue/ModelNames/SpeechSynthesis.h"
 #include "Sonqua/Shared/Download/DownloadConfig.h"
 #include "Sonqua/Shared/Download/ErrorDescription.h"
 #include "Sonqua/Shared/Hub/AssetDownloader.h"
 #include "Sonqua/Shared/Hub/CheckedCacheFile.h"
+#include "Sonqua/Shared/Hub/FileDownloader.h"
 #include "Sonqua/Shared/Hub/HFClient.h"
 #include "Sonqua/Shared/Hub/HubFiles.h"
+#include "Sonqua/Shared/Hub/LinuxModelDownloader.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
 #include "Sonqua/Shared/Speech/KokoroAneError.h"
 #include "Sonqua/Shared/Speech/TtsCacheDirectory.h"
@@ -122,6 +126,24 @@ void ensurePinyinDictionaries(const std::filesystem::path& folder,
     }
 }
 
+// A voice of the ONNX export standing in for the repository: its raw style table, fetched by name at
+// the export's revision with the download stack's resumption, retries and checks, and taken only at the
+// table's size. Like the float form of the catalogue's voices, any failure is the voice not being found.
+std::filesystem::path ensureExportedVoice(const LinuxModelEntry& entry, const std::string& voice,
+                                          const std::filesystem::path& destination,
+                                          const KokoroAneError& notFound) {
+    try {
+        FileDownloader::ensure({KokoroOnnxExport::voicePath(voice), KokoroOnnxExport::voiceBytes},
+                               entry.repository, destination, LinuxModelDownloader::revision(entry),
+                               std::nullopt, kokoroDownloadConfig(), std::nullopt, {});
+    } catch (const std::exception&) {
+        throw notFound;
+    }
+    downloaderLogger().info("Downloaded voice pack '" + voice + "' (" +
+                            std::to_string(KokoroOnnxExport::voiceBytes / 1024) + " KB)");
+    return destination;
+}
+
 } // namespace
 
 std::filesystem::path
@@ -138,6 +160,11 @@ KokoroAneResourceDownloader::ensureModels(KokoroAneVariant variant,
     const std::filesystem::path repoDirectory = repositoryDirectory(variant, modelsDirectory);
     std::set<std::string> required = ModelNames::KokoroAne::requiredCoreMLModels();
     required.insert(std::string(ModelNames::KokoroAne::vocab));
+    // The repository of English, Spanish and French may also hold the whole acoustic model as one graph,
+    // as the Linux model set fetches it in place of the stages.
+    const std::set<std::string> singleGraph = variant.repo() == Repo::kokoroAne
+                                                  ? ModelNames::KokoroAne::requiredSingleGraphModels()
+                                                  : std::set<std::string>{};
     if (variant == KokoroAneVariant::mandarin) {
         required.insert("voices/zf_001.bin");
         required.insert(std::string(ModelNames::KokoroAne::g2pwModelZh));
@@ -151,11 +178,13 @@ KokoroAneResourceDownloader::ensureModels(KokoroAneVariant variant,
     const std::string variantName(variant.rawValue());
     KokoroAneModelCacheMigrationCoordinator::shared().repairIfNeeded(variant.repo(), modelsDirectory,
                                                                      repoDirectory, progressHandler);
-    const bool present = std::all_of(required.begin(), required.end(), [&](const std::string& name) {
-        std::error_code existence;
-        return std::filesystem::exists(repoDirectory / name, existence);
-    });
-    if (present) {
+    const auto allPresent = [&](const std::set<std::string>& names) {
+        return !names.empty() && std::all_of(names.begin(), names.end(), [&](const std::string& name) {
+            std::error_code existence;
+            return std::filesystem::exists(repoDirectory / name, existence);
+        });
+    };
+    if (allPresent(required) || allPresent(singleGraph)) {
         downloaderLogger().info("Kokoro ANE models (" + variantName + ") found in cache at " +
                                 repoDirectory.string());
         return repoDirectory;
@@ -184,6 +213,12 @@ std::filesystem::path KokoroAneResourceDownloader::ensureVoicePack(std::string_v
     downloaderLogger().info("Downloading voice pack '" + voice + "' (" + variantName +
                             ") from HuggingFace...");
 
+    const auto notFound = [&] {
+        return KokoroAneError::voiceNotFound(std::string(name), variant, variant.knownVoices());
+    };
+    if (const LinuxModelEntry* entry = LinuxModelSet::find(variant.repo())) {
+        return ensureExportedVoice(*entry, voice, destination, notFound());
+    }
     const Repo repo = variant.repo();
     const std::optional<std::string_view> subPath = repo.subPath();
     const std::string rawPath = subPath ? std::string(*subPath) + "/" + relativePath : relativePath;
@@ -194,9 +229,6 @@ std::filesystem::path KokoroAneResourceDownloader::ensureVoicePack(std::string_v
                                 std::to_string(raw->size() / 1024) + " KB)");
         return destination;
     }
-    const auto notFound = [&] {
-        return KokoroAneError::voiceNotFound(std::string(name), variant, variant.knownVoices());
-    };
     if (variant.useVoicesSubdir()) {
         throw notFound();
     }

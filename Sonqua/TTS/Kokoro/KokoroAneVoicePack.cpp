@@ -21,22 +21,30 @@ constexpr std::size_t columns = KokoroAneConstants::voicePackCols;
 constexpr std::size_t halfRow = columns / 2;
 constexpr std::size_t elementCount = rows * columns;
 
-KokoroAneError wrongElementCount(std::uintmax_t count) {
-    return KokoroAneError::invalidVoicePack("expected " + std::to_string(elementCount) +
-                                            " fp32 elements, got " + std::to_string(count));
+std::string wrongElementCountMessage(std::uintmax_t count) {
+    return "expected " + std::to_string(elementCount) + " fp32 elements, got " + std::to_string(count);
 }
 
-KokoroAneError invalidSize(std::uintmax_t size) {
-    return KokoroAneError::invalidVoicePack(
-        "file size " + std::to_string(size) +
-        " is not a multiple of sizeof(Float)=" + std::to_string(sizeof(float)));
+// A voice file's faults name the file: a voice is downloaded, and an engine may hold several.
+KokoroAneError badFile(const std::string& message, const std::filesystem::path& file) {
+    return KokoroAneError::invalidVoicePack(message + " (" + file.string() + ")");
+}
+
+KokoroAneError invalidSize(std::uintmax_t size, const std::filesystem::path& file) {
+    return badFile("file size " + std::to_string(size) +
+                       " is not a multiple of sizeof(Float)=" + std::to_string(sizeof(float)),
+                   file);
+}
+
+KokoroAneError wrongElementCount(std::uintmax_t count, const std::filesystem::path& file) {
+    return badFile(wrongElementCountMessage(count), file);
 }
 
 } // namespace
 
 KokoroAneVoicePack::KokoroAneVoicePack(std::vector<float> storage) : storage_(std::move(storage)) {
     if (storage_.size() != elementCount) {
-        throw wrongElementCount(storage_.size());
+        throw KokoroAneError::invalidVoicePack(wrongElementCountMessage(storage_.size()));
     }
 }
 
@@ -72,14 +80,17 @@ KokoroAneVoicePack KokoroAneVoicePack::load(const std::filesystem::path& file) {
     std::error_code sizing;
     const std::uintmax_t size = std::filesystem::file_size(file, sizing);
     if (!sizing && size % sizeof(float) != 0) {
-        throw invalidSize(size);
+        throw invalidSize(size, file);
     }
     if (!sizing && size != elementCount * sizeof(float)) {
-        throw wrongElementCount(size / sizeof(float));
+        throw wrongElementCount(size / sizeof(float), file);
     }
     const std::string bytes = platform::readFile(file, elementCount * sizeof(float));
     if (bytes.size() % sizeof(float) != 0) {
-        throw invalidSize(bytes.size());
+        throw invalidSize(bytes.size(), file);
+    }
+    if (bytes.size() != elementCount * sizeof(float)) {
+        throw wrongElementCount(bytes.size() / sizeof(float), file);
     }
     std::vector<float> storage(bytes.size() / sizeof(float));
     for (std::size_t i = 0; i < storage.size(); ++i) {

@@ -26,7 +26,8 @@ public:
     // Throws invalidVoicePack naming the first bad row, or the parser's error for malformed JSON.
     static KokoroAneVoicePack loadFromJSON(std::string_view json);
     // The raw form. Throws voicePackMissing when nothing is at `file`, the read's error when it cannot
-    // be read, invalidVoicePack when its size is not 522,240 bytes.
+    // be read, invalidVoicePack naming the file when its size is not 522,240 bytes (not a whole number
+    // of values, or another number of rows than the 510 that phoneme counts up to 510 need).
     static KokoroAneVoicePack load(const std::filesystem::path& file);
 
     // The raw form of the table (522,240 bytes).

@@ -107,15 +107,22 @@ TEST(KokoroAneVoicePackTest, RawFileMustHoldExactlyTheTable) {
     tamsel::testing::TemporaryDirectory folder;
     const std::filesystem::path file = folder.path() / "voice.bin";
     const std::string raw = KokoroAneVoicePack(countingStorage()).binaryData();
+    // Each fault names the file.
+    const std::string named = " (" + file.string() + ")";
     tamsel::testing::writeFile(file, raw + "x");
     EXPECT_EQ(failure([&] { KokoroAneVoicePack::load(file); }),
-              "KokoroAne voice pack is invalid: file size 522241 is not a multiple of sizeof(Float)=4");
+              "KokoroAne voice pack is invalid: file size 522241 is not a multiple of sizeof(Float)=4" +
+                  named);
     tamsel::testing::writeFile(file, raw.substr(0, raw.size() - 4));
     EXPECT_EQ(failure([&] { KokoroAneVoicePack::load(file); }),
-              "KokoroAne voice pack is invalid: expected 130560 fp32 elements, got 130559");
+              "KokoroAne voice pack is invalid: expected 130560 fp32 elements, got 130559" + named);
+    // A whole number of rows, but fewer than the 510 the longest phoneme strings need.
+    tamsel::testing::writeFile(file, raw.substr(0, 509 * 256 * 4));
+    EXPECT_EQ(failure([&] { KokoroAneVoicePack::load(file); }),
+              "KokoroAne voice pack is invalid: expected 130560 fp32 elements, got 130304" + named);
     tamsel::testing::writeFile(file, raw + raw);
     EXPECT_EQ(failure([&] { KokoroAneVoicePack::load(file); }),
-              "KokoroAne voice pack is invalid: expected 130560 fp32 elements, got 261120");
+              "KokoroAne voice pack is invalid: expected 130560 fp32 elements, got 261120" + named);
 
     const std::filesystem::path absent = folder.path() / "absent.bin";
     try {

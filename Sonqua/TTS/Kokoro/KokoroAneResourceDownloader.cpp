@@ -24,6 +24,7 @@
 #include "Sonqua/Shared/Hub/HFClient.h"
 #include "Sonqua/Shared/Hub/HubFiles.h"
 #include "Sonqua/Shared/Hub/LinuxModelDownloader.h"
+#include "Sonqua/Shared/Hub/ModelCache.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
 #include "Sonqua/Shared/Speech/KokoroAneError.h"
 #include "Sonqua/Shared/Speech/TtsCacheDirectory.h"
@@ -179,12 +180,15 @@ KokoroAneResourceDownloader::ensureModels(KokoroAneVariant variant,
     KokoroAneModelCacheMigrationCoordinator::shared().repairIfNeeded(variant.repo(), modelsDirectory,
                                                                      repoDirectory, progressHandler);
     const auto allPresent = [&](const std::set<std::string>& names) {
-        return !names.empty() && std::all_of(names.begin(), names.end(), [&](const std::string& name) {
+        return std::all_of(names.begin(), names.end(), [&](const std::string& name) {
             std::error_code existence;
             return std::filesystem::exists(repoDirectory / name, existence);
         });
     };
-    if (allPresent(required) || allPresent(singleGraph)) {
+    // The single graph's bundle must also be whole: its graph is fetched straight into its folder, so a
+    // download cut short leaves the folder without the description written last.
+    if (allPresent(required) ||
+        (!singleGraph.empty() && ModelCache::incompleteFiles(repoDirectory, singleGraph).empty())) {
         downloaderLogger().info("Kokoro ANE models (" + variantName + ") found in cache at " +
                                 repoDirectory.string());
         return repoDirectory;

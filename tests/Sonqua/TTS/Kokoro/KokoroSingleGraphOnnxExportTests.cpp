@@ -243,6 +243,18 @@ TEST_F(KokoroSingleGraphTest, ATruncatedGraphFailsNamingTheFile) {
     }
 }
 
+// The graph is fetched straight into its bundle's folder and the description written last, so a folder
+// cut short before that holds no whole bundle: the engine fetches the export again rather than load it.
+TEST_F(KokoroSingleGraphTest, ABundleWithoutItsDescriptionIsFetchedAgain) {
+    fs::remove(bundle_ / "coremldata.bin");
+    fs::remove(bundle_ / "tamsel-model.json");
+    EXPECT_THROW(manager()->synthesizeFromPhonemesDetailed("ab", std::nullopt, 1.0f), platform::Error);
+    ASSERT_FALSE(hub_.requests().empty());
+    EXPECT_EQ(hub_.requests().front().path,
+              tamsel::testing::LoopbackHubServer::resolvePath(KokoroOnnxExport::repository, "onnx/model.onnx",
+                                                              KokoroOnnxExport::revision));
+}
+
 // On the Linux model set the voices come from the export's repository at its pinned revision: the raw
 // style table, taken only at its size; anything else is a voice not found.
 TEST_F(KokoroSingleGraphTest, VoicesAreFetchedFromTheExportAtItsRevision) {

@@ -1,6 +1,7 @@
 #include "Platform/ML/FeatureDescription.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace platform {
 
@@ -37,6 +38,15 @@ bool MultiArrayConstraint::accepts(std::span<const std::size_t> candidate) const
         }
     }
     return true;
+}
+
+void describeMultiArray(std::map<std::string, FeatureDescription>& table, std::string_view name,
+                        MultiArrayDataType type, std::vector<std::size_t> shape) {
+    FeatureDescription feature;
+    feature.name = std::string(name);
+    feature.type = FeatureType::multiArray;
+    feature.multiArrayConstraint = MultiArrayConstraint{std::move(shape), type, {}};
+    table.insert_or_assign(std::string(name), std::move(feature));
 }
 
 } // namespace platform

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Platform/ML/FeatureValue.h"
@@ -63,5 +65,10 @@ struct FeatureDescription {
 
     friend bool operator==(const FeatureDescription&, const FeatureDescription&) = default;
 };
+
+// Puts the multi-array feature `name` of `type` and `shape` into `table` (a description's inputs or
+// outputs), in place of any feature of that name.
+void describeMultiArray(std::map<std::string, FeatureDescription>& table, std::string_view name,
+                        MultiArrayDataType type, std::vector<std::size_t> shape);
 
 } // namespace platform

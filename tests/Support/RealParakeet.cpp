@@ -78,6 +78,19 @@ fs::path modelFolder(const char* kind) {
     return testModels() / kind / sonqua::AsrModelFiles::repo(sonqua::AsrModelVersion::v3).folderName();
 }
 
+// The bundles and the vocabulary file our code makes of the export's files in `folder`, as the Linux model
+// set makes them.
+void describeBundles(const fs::path& folder) {
+    const ParakeetTdtExport::Export& entry = ParakeetTdtExport::v3();
+    for (const auto& bundle : entry.bundles) {
+        const fs::path path = folder / bundle.name;
+        const std::uint64_t bytes = bundle.graphFile.empty() ? 0 : fs::file_size(path / bundle.graphFile);
+        bundle.describe(bytes).writeBundle(path);
+    }
+    sonqua::ParakeetVocabularyText::convert(folder / ParakeetTdtExport::vocabularyText, entry.tokenCount,
+                                            folder / entry.vocabularyFile);
+}
+
 // The export itself, as a user's program fetches it into a model folder.
 fs::path fetchExport() {
     const ParakeetTdtExport::Export& entry = ParakeetTdtExport::v3();
@@ -86,13 +99,7 @@ fs::path fetchExport() {
         fetch({std::string(file.remotePath), file.bytes}, entry.repository, entry.revision,
               folder / file.localPath);
     }
-    for (const auto& bundle : entry.bundles) {
-        const fs::path path = folder / bundle.name;
-        const std::uint64_t bytes = bundle.graphFile.empty() ? 0 : fs::file_size(path / bundle.graphFile);
-        bundle.describe(bytes).writeBundle(path);
-    }
-    sonqua::ParakeetVocabularyText::convert(folder / ParakeetTdtExport::vocabularyText, entry.tokenCount,
-                                            folder / entry.vocabularyFile);
+    describeBundles(folder);
     return folder;
 }
 
@@ -138,13 +145,7 @@ fs::path layOut(const fs::path& converted) {
             fs::copy_file(converted / file.remotePath, destination);
         }
     }
-    for (const auto& bundle : entry.bundles) {
-        const fs::path path = folder / bundle.name;
-        const std::uint64_t bytes = bundle.graphFile.empty() ? 0 : fs::file_size(path / bundle.graphFile);
-        bundle.describe(bytes).writeBundle(path);
-    }
-    sonqua::ParakeetVocabularyText::convert(folder / ParakeetTdtExport::vocabularyText, entry.tokenCount,
-                                            folder / entry.vocabularyFile);
+    describeBundles(folder);
     writeFile(complete, "");
     return folder;
 }
@@ -155,8 +156,8 @@ std::optional<fs::path> realParakeetV3() {
     // The skip or the note is the caller's one line of output, not the download stack's log.
     const bool mirrors = sonqua::AppLogger::mirrorsToConsole();
     sonqua::AppLogger::setMirrorsToConsole(false);
-    const std::shared_ptr<void> restoreMirrors(nullptr,
-                                               [mirrors](void*) { sonqua::AppLogger::setMirrorsToConsole(mirrors); });
+    const std::shared_ptr<void> restoreMirrors(
+        nullptr, [mirrors](void*) { sonqua::AppLogger::setMirrorsToConsole(mirrors); });
     FolderLock lock(testModels());
     try {
         return fetchExport();
@@ -178,7 +179,8 @@ std::optional<fs::path> realParakeetV3() {
         return std::nullopt;
     }
     std::printf("%s is not reachable from this machine: its graphs are made from %.*s\n",
-                realParakeetV3Repository, static_cast<int>(weightsRepository.size()), weightsRepository.data());
+                realParakeetV3Repository, static_cast<int>(weightsRepository.size()),
+                weightsRepository.data());
     return layOut(convertedExport(weights));
 }
 

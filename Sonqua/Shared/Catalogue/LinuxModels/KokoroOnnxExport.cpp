@@ -15,15 +15,6 @@ namespace {
 using platform::FeatureDescription;
 using platform::MultiArrayDataType;
 
-void describeArray(std::map<std::string, FeatureDescription>& table, std::string_view name,
-                   MultiArrayDataType type, std::vector<std::size_t> shape) {
-    FeatureDescription feature;
-    feature.name = std::string(name);
-    feature.type = platform::FeatureType::multiArray;
-    feature.multiArrayConstraint = platform::MultiArrayConstraint{std::move(shape), type, {}};
-    table.insert_or_assign(std::string(name), std::move(feature));
-}
-
 // The published sizes (the hub's listing at the pinned revision); the voices are the raw style table.
 constexpr std::int64_t publishedGraphBytes = 325532232;
 constexpr std::int64_t publishedTokenizerBytes = 3497;
@@ -62,11 +53,14 @@ LinuxModelEntry KokoroOnnxExport::entry() {
 
 platform::ModelManifest KokoroOnnxExport::bundleManifest(std::uint64_t graphBytes) {
     platform::ModelDescription description;
-    describeArray(description.inputDescriptionsByName, idsInput, MultiArrayDataType::int32, {1, 0});
-    describeArray(description.inputDescriptionsByName, styleInput, MultiArrayDataType::float32,
-                  {1, styleWidth});
-    describeArray(description.inputDescriptionsByName, speedInput, MultiArrayDataType::float32, {1});
-    describeArray(description.outputDescriptionsByName, waveformOutput, MultiArrayDataType::float32, {1, 0});
+    platform::describeMultiArray(description.inputDescriptionsByName, idsInput, MultiArrayDataType::int32,
+                                 {1, 0});
+    platform::describeMultiArray(description.inputDescriptionsByName, styleInput, MultiArrayDataType::float32,
+                                 {1, styleWidth});
+    platform::describeMultiArray(description.inputDescriptionsByName, speedInput, MultiArrayDataType::float32,
+                                 {1});
+    platform::describeMultiArray(description.outputDescriptionsByName, waveformOutput,
+                                 MultiArrayDataType::float32, {1, 0});
     description.metadata.author = "hexgrad (ONNX export by onnx-community)";
     description.metadata.license = std::string(licence);
     description.metadata.shortDescription = "Kokoro-82M v1.0: phoneme ids and a voice style to 24 kHz speech";

@@ -98,15 +98,6 @@ constexpr std::array v2FullPrecisionBundles{
            &fullPrecisionDecoderJoint<v2Tokens>},
 };
 
-void put(std::map<std::string, FeatureDescription>& table, std::string_view name, MultiArrayDataType type,
-         std::vector<std::size_t> shape) {
-    FeatureDescription feature;
-    feature.name = std::string(name);
-    feature.type = platform::FeatureType::multiArray;
-    feature.multiArrayConstraint = platform::MultiArrayConstraint{std::move(shape), type, {}};
-    table.insert_or_assign(std::string(name), std::move(feature));
-}
-
 void credit(ModelDescription& description, std::string_view text) {
     description.metadata.author = "NVIDIA (ONNX export by istupakov)";
     description.metadata.license = std::string(ParakeetTdtExport::licence);
@@ -132,15 +123,16 @@ ModelDescription decoderJointInterface(std::size_t tokenCount) {
                                          ParakeetTdtExport::predictionWidth};
     ModelDescription description;
     auto& inputs = description.inputDescriptionsByName;
-    put(inputs, "encoder_outputs", f32, {1, ParakeetTdtExport::encoderWidth, 1});
-    put(inputs, "targets", i32, {1, 1});
-    put(inputs, "target_length", i32, {1});
-    put(inputs, "input_states_1", f32, state);
-    put(inputs, "input_states_2", f32, state);
+    platform::describeMultiArray(inputs, "encoder_outputs", f32, {1, ParakeetTdtExport::encoderWidth, 1});
+    platform::describeMultiArray(inputs, "targets", i32, {1, 1});
+    platform::describeMultiArray(inputs, "target_length", i32, {1});
+    platform::describeMultiArray(inputs, "input_states_1", f32, state);
+    platform::describeMultiArray(inputs, "input_states_2", f32, state);
     auto& outputs = description.outputDescriptionsByName;
-    put(outputs, "outputs", f32, {1, 1, 1, tokenCount + ParakeetTdtExport::durationCount});
-    put(outputs, "output_states_1", f32, state);
-    put(outputs, "output_states_2", f32, state);
+    platform::describeMultiArray(outputs, "outputs", f32,
+                                 {1, 1, 1, tokenCount + ParakeetTdtExport::durationCount});
+    platform::describeMultiArray(outputs, "output_states_1", f32, state);
+    platform::describeMultiArray(outputs, "output_states_2", f32, state);
     credit(description, "Parakeet TDT prediction and joint networks: token and duration logits per step");
     // On real speech the export emits a word's first piece at the frame holding its onset, so its
     // timings are not moved back a frame (which put word starts 80 ms early on average).
@@ -180,10 +172,14 @@ const ParakeetTdtExport::Export& ParakeetTdtExport::v2() {
 
 ModelManifest ParakeetTdtExport::preprocessorManifest(std::uint64_t graphBytes) {
     ModelDescription description;
-    put(description.inputDescriptionsByName, "audio_signal", MultiArrayDataType::float32, {1, 0});
-    put(description.inputDescriptionsByName, "audio_length", MultiArrayDataType::int32, {1});
-    put(description.outputDescriptionsByName, "mel", MultiArrayDataType::float32, {1, melBands, 0});
-    put(description.outputDescriptionsByName, "mel_length", MultiArrayDataType::int32, {1});
+    platform::describeMultiArray(description.inputDescriptionsByName, "audio_signal",
+                                 MultiArrayDataType::float32, {1, 0});
+    platform::describeMultiArray(description.inputDescriptionsByName, "audio_length",
+                                 MultiArrayDataType::int32, {1});
+    platform::describeMultiArray(description.outputDescriptionsByName, "mel", MultiArrayDataType::float32,
+                                 {1, melBands, 0});
+    platform::describeMultiArray(description.outputDescriptionsByName, "mel_length",
+                                 MultiArrayDataType::int32, {1});
     credit(description, "Parakeet TDT front end: 128 log-mel bands every 10 ms");
 
     OnnxGraphMapping mapping;
@@ -199,10 +195,14 @@ ModelManifest ParakeetTdtExport::preprocessorManifest(std::uint64_t graphBytes) 
 ModelManifest ParakeetTdtExport::encoderManifest(std::string_view graphFile, std::uint64_t graphBytes,
                                                  std::optional<platform::onnx::OnnxGraphFile> dataFile) {
     ModelDescription description;
-    put(description.inputDescriptionsByName, "mel", MultiArrayDataType::float32, {1, melBands, 0});
-    put(description.inputDescriptionsByName, "mel_length", MultiArrayDataType::int32, {1});
-    put(description.outputDescriptionsByName, "encoder", MultiArrayDataType::float32, {1, encoderWidth, 0});
-    put(description.outputDescriptionsByName, "encoder_length", MultiArrayDataType::int32, {1});
+    platform::describeMultiArray(description.inputDescriptionsByName, "mel", MultiArrayDataType::float32,
+                                 {1, melBands, 0});
+    platform::describeMultiArray(description.inputDescriptionsByName, "mel_length", MultiArrayDataType::int32,
+                                 {1});
+    platform::describeMultiArray(description.outputDescriptionsByName, "encoder", MultiArrayDataType::float32,
+                                 {1, encoderWidth, 0});
+    platform::describeMultiArray(description.outputDescriptionsByName, "encoder_length",
+                                 MultiArrayDataType::int32, {1});
     credit(description, "Parakeet TDT encoder: one 1024-wide frame per 80 ms");
 
     OnnxGraphMapping mapping;

@@ -15,24 +15,15 @@ using platform::FeatureDescription;
 using platform::ModelDescription;
 using platform::ModelManifest;
 
-void addSegmentationPort(std::map<std::string, FeatureDescription>& table, std::string_view name,
-                         std::vector<std::size_t> shape) {
-    FeatureDescription feature;
-    feature.name = std::string(name);
-    feature.type = platform::FeatureType::multiArray;
-    feature.multiArrayConstraint =
-        platform::MultiArrayConstraint{std::move(shape), platform::MultiArrayDataType::float32, {}};
-    table.insert_or_assign(std::string(name), std::move(feature));
-}
-
 // `batch` 0 leaves the number of windows free.
 ModelManifest segmentationManifest(std::uint64_t graphBytes, std::size_t batch) {
     using Segmentation = PyannoteSegmentationExport;
     ModelDescription description;
-    addSegmentationPort(description.inputDescriptionsByName, "audio",
-                        {batch, 1, Segmentation::windowSamples});
-    addSegmentationPort(description.outputDescriptionsByName, "segments",
-                        {batch, Segmentation::windowFrames, Segmentation::classes});
+    constexpr auto f32 = platform::MultiArrayDataType::float32;
+    platform::describeMultiArray(description.inputDescriptionsByName, "audio", f32,
+                                 {batch, 1, Segmentation::windowSamples});
+    platform::describeMultiArray(description.outputDescriptionsByName, "segments", f32,
+                                 {batch, Segmentation::windowFrames, Segmentation::classes});
     description.metadata.author = "pyannote (ONNX export by onnx-community)";
     description.metadata.license = "MIT";
     description.metadata.shortDescription =

@@ -13,27 +13,23 @@ namespace {
 using platform::FeatureDescription;
 using platform::MultiArrayDataType;
 
-void putFloats(std::map<std::string, FeatureDescription>& table, std::string_view name,
-               std::vector<std::size_t> shape) {
-    FeatureDescription feature;
-    feature.name = std::string(name);
-    feature.type = platform::FeatureType::multiArray;
-    feature.multiArrayConstraint =
-        platform::MultiArrayConstraint{std::move(shape), MultiArrayDataType::float32, {}};
-    table.insert_or_assign(std::string(name), std::move(feature));
-}
-
 // The detector's interface: 64 samples of context and a window of 4096, the two recurrent vectors apart.
 platform::ModelDescription windowInterface() {
     constexpr std::size_t window = 4096;
     platform::ModelDescription description;
-    putFloats(description.inputDescriptionsByName, "audio_input",
-              {1, SileroVadExport::contextSamples + window});
-    putFloats(description.inputDescriptionsByName, "hidden_state", {1, SileroVadExport::stateWidth});
-    putFloats(description.inputDescriptionsByName, "cell_state", {1, SileroVadExport::stateWidth});
-    putFloats(description.outputDescriptionsByName, "vad_output", {1, 1});
-    putFloats(description.outputDescriptionsByName, "new_hidden_state", {1, SileroVadExport::stateWidth});
-    putFloats(description.outputDescriptionsByName, "new_cell_state", {1, SileroVadExport::stateWidth});
+    platform::describeMultiArray(description.inputDescriptionsByName, "audio_input",
+                                 platform::MultiArrayDataType::float32,
+                                 {1, SileroVadExport::contextSamples + window});
+    platform::describeMultiArray(description.inputDescriptionsByName, "hidden_state",
+                                 platform::MultiArrayDataType::float32, {1, SileroVadExport::stateWidth});
+    platform::describeMultiArray(description.inputDescriptionsByName, "cell_state",
+                                 platform::MultiArrayDataType::float32, {1, SileroVadExport::stateWidth});
+    platform::describeMultiArray(description.outputDescriptionsByName, "vad_output",
+                                 platform::MultiArrayDataType::float32, {1, 1});
+    platform::describeMultiArray(description.outputDescriptionsByName, "new_hidden_state",
+                                 platform::MultiArrayDataType::float32, {1, SileroVadExport::stateWidth});
+    platform::describeMultiArray(description.outputDescriptionsByName, "new_cell_state",
+                                 platform::MultiArrayDataType::float32, {1, SileroVadExport::stateWidth});
     description.metadata.author = "Silero Team";
     description.metadata.license = "MIT";
     description.metadata.shortDescription = "Silero VAD v5, eight 512-sample steps per 4096-sample window";
@@ -76,10 +72,14 @@ platform::ModelManifest SileroVadExport::bundleManifest(std::uint64_t graphBytes
 
 platform::ModelDescription SileroVadExport::stepInterface() {
     platform::ModelDescription description;
-    putFloats(description.inputDescriptionsByName, audioInput, {1, contextSamples + stepSamples});
-    putFloats(description.inputDescriptionsByName, stateInput, {2, 1, stateWidth});
-    putFloats(description.outputDescriptionsByName, probabilityOutput, {1, 1});
-    putFloats(description.outputDescriptionsByName, stateOutput, {2, 1, stateWidth});
+    platform::describeMultiArray(description.inputDescriptionsByName, audioInput,
+                                 platform::MultiArrayDataType::float32, {1, contextSamples + stepSamples});
+    platform::describeMultiArray(description.inputDescriptionsByName, stateInput,
+                                 platform::MultiArrayDataType::float32, {2, 1, stateWidth});
+    platform::describeMultiArray(description.outputDescriptionsByName, probabilityOutput,
+                                 platform::MultiArrayDataType::float32, {1, 1});
+    platform::describeMultiArray(description.outputDescriptionsByName, stateOutput,
+                                 platform::MultiArrayDataType::float32, {2, 1, stateWidth});
     return description;
 }
 

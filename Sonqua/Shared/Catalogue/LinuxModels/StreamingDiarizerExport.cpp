@@ -14,15 +14,6 @@ using platform::FeatureDescription;
 using platform::MultiArrayDataType;
 using platform::onnx::ElementType;
 
-void addStreamingPort(std::map<std::string, FeatureDescription>& table, std::string_view name,
-                      MultiArrayDataType type, std::vector<std::size_t> shape) {
-    FeatureDescription feature;
-    feature.name = std::string(name);
-    feature.type = platform::FeatureType::multiArray;
-    feature.multiArrayConstraint = platform::MultiArrayConstraint{std::move(shape), type, {}};
-    table.insert_or_assign(std::string(name), std::move(feature));
-}
-
 } // namespace
 
 platform::ModelManifest StreamingDiarizerExport::manifest(std::string_view graphFile,
@@ -32,15 +23,15 @@ platform::ModelManifest StreamingDiarizerExport::manifest(std::string_view graph
     constexpr auto i32 = MultiArrayDataType::int32;
     platform::ModelDescription description;
     auto& inputs = description.inputDescriptionsByName;
-    addStreamingPort(inputs, chunkInput, f32, {1, geometry.chunkMelFrames, melFeatures});
-    addStreamingPort(inputs, chunkLengthInput, i32, {1});
-    addStreamingPort(inputs, spkcacheInput, f32, {1, geometry.spkcacheFrames, embeddingWidth});
-    addStreamingPort(inputs, spkcacheLengthInput, i32, {1});
-    addStreamingPort(inputs, fifoInput, f32, {1, geometry.fifoFrames, embeddingWidth});
-    addStreamingPort(inputs, fifoLengthInput, i32, {1});
+    platform::describeMultiArray(inputs, chunkInput, f32, {1, geometry.chunkMelFrames, melFeatures});
+    platform::describeMultiArray(inputs, chunkLengthInput, i32, {1});
+    platform::describeMultiArray(inputs, spkcacheInput, f32, {1, geometry.spkcacheFrames, embeddingWidth});
+    platform::describeMultiArray(inputs, spkcacheLengthInput, i32, {1});
+    platform::describeMultiArray(inputs, fifoInput, f32, {1, geometry.fifoFrames, embeddingWidth});
+    platform::describeMultiArray(inputs, fifoLengthInput, i32, {1});
     auto& outputs = description.outputDescriptionsByName;
-    addStreamingPort(outputs, names.predictions, f32, {1, 0, geometry.speakers});
-    addStreamingPort(outputs, names.embeddings, f32, {1, 0, embeddingWidth});
+    platform::describeMultiArray(outputs, names.predictions, f32, {1, 0, geometry.speakers});
+    platform::describeMultiArray(outputs, names.embeddings, f32, {1, 0, embeddingWidth});
 
     platform::onnx::OnnxGraphMapping mapping;
     mapping.graph = {std::string(graphFile), graphBytes};
@@ -53,7 +44,7 @@ platform::ModelManifest StreamingDiarizerExport::manifest(std::string_view graph
     mapping.outputs[std::string(names.predictions)] = {std::string(predictionsOutput), std::nullopt};
     mapping.outputs[std::string(names.embeddings)] = {std::string(embeddingsOutput), std::nullopt};
     if (!names.embeddingLength.empty()) {
-        addStreamingPort(outputs, names.embeddingLength, i32, {1});
+        platform::describeMultiArray(outputs, names.embeddingLength, i32, {1});
         mapping.outputs[std::string(names.embeddingLength)] = {std::string(embeddingLengthOutput),
                                                                ElementType::int64};
     }

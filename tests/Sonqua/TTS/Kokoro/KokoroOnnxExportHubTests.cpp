@@ -37,9 +37,11 @@
 #include "Sonqua/TTS/Kokoro/KokoroAneVocab.h"
 #include "tests/Support/HubReachability.h"
 #include "tests/Support/ProcessSpawn.h"
+#include "tests/Support/RealParakeet.h"
 #include "tests/Support/ScopedEnvironment.h"
 #include "tests/Support/TemporaryDirectory.h"
 #include "tests/Support/TestFiles.h"
+#include "tests/Support/WordErrorRate.h"
 
 namespace sonqua {
 namespace {
@@ -168,72 +170,6 @@ TEST_F(KokoroOnnxExportHubTest, TheSameTextAtSpeeds0_8And1_25ScalesItsDurationBy
     EXPECT_NEAR(slow / fast, 1.25 / 0.8, 0.1 * 1.25 / 0.8);
 }
 
-std::vector<std::string> words(const std::string& text) {
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string word; in >> word;) {
-        std::string plain;
-        for (const char c : word) {
-            if (std::isalnum(static_cast<unsigned char>(c)) || c == '\'') {
-                plain += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            }
-        }
-        if (!plain.empty()) {
-            result.push_back(plain);
-        }
-    }
-    return result;
-}
-
-// Word edits from `reference` to `hypothesis`.
-std::size_t wordEdits(const std::vector<std::string>& reference, const std::vector<std::string>& hypothesis) {
-    std::vector<std::size_t> row(hypothesis.size() + 1);
-    for (std::size_t j = 0; j <= hypothesis.size(); ++j) {
-        row[j] = j;
-    }
-    for (std::size_t i = 1; i <= reference.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= hypothesis.size(); ++j) {
-            const std::size_t above = row[j];
-            row[j] = std::min(
-                {row[j] + 1, row[j - 1] + 1, diagonal + (reference[i - 1] == hypothesis[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row.back();
-}
-
-// The dictation recognizer's export, fetched by name into its model cache, or nothing when the hub does not
-// serve it here.
-std::optional<fs::path> fetchedRecognizer() {
-    const ParakeetTdtExport::Export& entry = ParakeetTdtExport::v3();
-    const fs::path folder = AsrModelFiles::defaultCacheDirectory(AsrModelVersion::v3);
-    const std::string revision = ModelRegistry::mapRevision(entry.repository, entry.revision);
-    try {
-        for (const auto& file : entry.files) {
-            FileDownloader::ensure({std::string(file.remotePath), file.bytes}, entry.repository,
-                                   folder / file.localPath, revision, std::nullopt,
-                                   DownloadConfig::defaultConfig(), std::nullopt, {});
-        }
-    } catch (...) {
-        if (!tamsel::testing::hubUnreachable(std::current_exception())) {
-            throw;
-        }
-        std::printf("skipped: %s is not reachable from this machine\n",
-                    std::string(entry.repository).c_str());
-        return std::nullopt;
-    }
-    for (const auto& bundle : entry.bundles) {
-        const fs::path path = folder / bundle.name;
-        const std::uint64_t bytes = bundle.graphFile.empty() ? 0 : fs::file_size(path / bundle.graphFile);
-        bundle.describe(bytes).writeBundle(path);
-    }
-    ParakeetVocabularyText::convert(folder / ParakeetTdtExport::vocabularyText, entry.tokenCount,
-                                    folder / entry.vocabularyFile);
-    return folder;
-}
-
 // Ten sentences spoken from text with the default voice and recognized by the dictation recognizer: the
 // word error rate of the round trip, printed per sentence, is at most 10% overall.
 TEST_F(KokoroOnnxExportHubTest, TenSpokenSentencesAreRecognizedBackWithFewWordErrors) {
@@ -246,7 +182,7 @@ TEST_F(KokoroOnnxExportHubTest, TenSpokenSentencesAreRecognizedBackWithFewWordEr
                     std::string(Repo(Repo::kokoro).remotePath()).c_str());
         GTEST_SKIP();
     }
-    const std::optional<fs::path> recognizerFolder = fetchedRecognizer();
+    const std::optional<fs::path> recognizerFolder = tamsel::testing::realParakeetV3();
     if (!recognizerFolder) {
         GTEST_SKIP();
     }
@@ -269,7 +205,7 @@ TEST_F(KokoroOnnxExportHubTest, TenSpokenSentencesAreRecognizedBackWithFewWordEr
         "The children built a small boat out of paper and string.",
     };
     tamsel::testing::TemporaryDirectory scratch;
-    std::size_t edits = 0;
+    double edits = 0;
     std::size_t total = 0;
     for (const std::string& sentence : sentences) {
         const std::vector<std::uint8_t> wav = speaker.synthesize(sentence, std::nullopt, 1.0f);
@@ -284,15 +220,14 @@ TEST_F(KokoroOnnxExportHubTest, TenSpokenSentencesAreRecognizedBackWithFewWordEr
         std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
         TdtDecoderState state = TdtDecoderState::make(2);
         const ASRResult result = AsrTranscription::transcribe(recognizer, samples, state);
-        const std::vector<std::string> reference = words(sentence);
-        const std::size_t sentenceEdits = wordEdits(reference, words(result.text));
-        std::printf("word error rate %.3f: \"%s\"\n",
-                    static_cast<double>(sentenceEdits) / static_cast<double>(reference.size()),
-                    result.text.c_str());
-        edits += sentenceEdits;
+        const std::vector<std::string> reference = tamsel::testing::scoredWords(sentence);
+        const double sentenceRate =
+            tamsel::testing::wordErrorRate(reference, tamsel::testing::scoredWords(result.text));
+        std::printf("word error rate %.3f: \"%s\"\n", sentenceRate, result.text.c_str());
+        edits += sentenceRate * static_cast<double>(reference.size());
         total += reference.size();
     }
-    const double rate = static_cast<double>(edits) / static_cast<double>(total);
+    const double rate = edits / static_cast<double>(total);
     std::printf("overall word error rate %.3f\n", rate);
     EXPECT_LE(rate, 0.10);
 }

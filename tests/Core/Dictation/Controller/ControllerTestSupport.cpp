@@ -249,7 +249,7 @@ ControllerRig::~ControllerRig() {
 
 DictationController::Environment ControllerRig::environment() {
     DictationController::Environment environment;
-    environment.speech = speech;
+    environment.speech = engine ? engine : std::shared_ptr<SpeechEngine>(speech);
     environment.store = records;
     environment.cloud = std::make_shared<const TamselAPI>(cloudClientOf(cloudService, credential, clock));
     environment.microphone = microphone;

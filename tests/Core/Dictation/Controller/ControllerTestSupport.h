@@ -187,6 +187,8 @@ public:
     std::shared_ptr<platform::Clock> pasterClock;
     std::shared_ptr<FakeDictationMicrophone> microphone = std::make_shared<FakeDictationMicrophone>();
     std::shared_ptr<ScriptedSpeechEngine> speech = std::make_shared<ScriptedSpeechEngine>();
+    // The engine the controller recognizes with, when not the scripted one; put in before start().
+    std::shared_ptr<SpeechEngine> engine;
     FakeCloudService cloudService;
     std::optional<std::string> credential = std::string("controller-test-credential");
     std::unique_ptr<DictationController> controller;

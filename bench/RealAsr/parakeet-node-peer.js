@@ -1,13 +1,16 @@
 // The peer of the recognizer's benchmark: the same three graphs run by onnxruntime-node with a plain
 // greedy TDT loop (no chunking, no timings), over one recording of 16 kHz float32 mono samples.
 //
-// Usage: node parakeet-node-peer.js NODE_MODULES FOLDER SAMPLES_F32 THREADS RUNS
-// FOLDER holds nemo128.onnx, the encoder, the decoder-joint graph and vocab.txt. Prints one line per run:
-// "<nanoseconds> <encoder nanoseconds> <text>".
+// Usage: node parakeet-node-peer.js NODE_MODULES FOLDER SAMPLES_F32 FRONT_END_THREADS ENCODER_THREADS
+//        JOINT_THREADS RUNS
+// FOLDER holds nemo128.onnx, the encoder, the decoder-joint graph and vocab.txt; each graph runs on the
+// threads given for it. Prints one line per run: "<nanoseconds> <encoder nanoseconds> <CPU nanoseconds>
+// <text>", the CPU time being the whole process's, on every thread.
 const fs = require('fs');
 const path = require('path');
 
-const [nodeModules, folder, samplesFile, threads, runs] = process.argv.slice(2);
+const [nodeModules, folder, samplesFile, frontEndThreads, encoderThreads, jointThreads, runs] =
+    process.argv.slice(2);
 const ort = require(path.join(nodeModules, 'onnxruntime-node'));
 
 const encoderFile = fs.existsSync(path.join(folder, 'encoder-model.int8.onnx')) ? 'encoder-model.int8.onnx'
@@ -28,11 +31,10 @@ function vocabulary() {
 }
 
 async function main() {
-    const options = {intraOpNumThreads: Number(threads), interOpNumThreads: 1};
-    const frontEnd = await ort.InferenceSession.create(path.join(folder, 'nemo128.onnx'), options);
-    const encoder = await ort.InferenceSession.create(path.join(folder, encoderFile), options);
-    const joint = await ort.InferenceSession.create(path.join(folder, jointFile),
-                                                    {intraOpNumThreads: 1, interOpNumThreads: 1});
+    const options = (threads) => ({intraOpNumThreads: Number(threads), interOpNumThreads: 1});
+    const frontEnd = await ort.InferenceSession.create(path.join(folder, 'nemo128.onnx'), options(frontEndThreads));
+    const encoder = await ort.InferenceSession.create(path.join(folder, encoderFile), options(encoderThreads));
+    const joint = await ort.InferenceSession.create(path.join(folder, jointFile), options(jointThreads));
     const pieces = vocabulary();
     const blank = pieces.length - 1;
     const bytes = fs.readFileSync(samplesFile);
@@ -40,6 +42,7 @@ async function main() {
 
     for (let run = 0; run < Number(runs); ++run) {
         const start = process.hrtime.bigint();
+        const cpuStart = process.cpuUsage();
         const mel = await frontEnd.run({
             waveforms: new ort.Tensor('float32', samples, [1, samples.length]),
             waveforms_lens: new ort.Tensor('int64', BigInt64Array.from([BigInt(samples.length)]), [1]),
@@ -95,8 +98,10 @@ async function main() {
             emittedHere = 0;
         }
         const elapsed = process.hrtime.bigint() - start;
+        const cpu = process.cpuUsage(cpuStart);
+        const cpuTime = BigInt(cpu.user + cpu.system) * 1000n;
         const text = tokens.map((i) => pieces[i]).join('').replace(/\u2581/g, ' ').trim();
-        process.stdout.write(`${elapsed} ${encoderTime} ${text}\n`);
+        process.stdout.write(`${elapsed} ${encoderTime} ${cpuTime} ${text}\n`);
     }
 }
 

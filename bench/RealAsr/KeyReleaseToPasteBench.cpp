@@ -1,0 +1,143 @@
+// Key release to paste for a dictation of about five seconds, on the real recognizer: the dictation
+// controller on fakes (shortcut tap, microphone, clipboard, keyboard, focused field; the ControllerRig of
+// the controller's tests) with the real speech engine over the real Parakeet TDT v3 int8 models, from the
+// shortcut's release to the paste chord being typed; beside the encoder's own time on the same samples
+// through the same back end, in the same run. The goal is at most the encoder's time plus 50 ms.
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "Audio/Capture/AudioEvent.h"
+#include "Core/Speech/SpeechEngine.h"
+#include "Platform/ML/DictionaryFeatureProvider.h"
+#include "Platform/ML/MultiArray.h"
+#include "bench/RealAsr/RealRecognizer.h"
+#include "bench/RealAsr/RealSpeech.h"
+#include "tests/Core/Dictation/Controller/ControllerTestSupport.h"
+
+namespace tamsel::bench {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using Milliseconds = std::chrono::duration<double, std::milli>;
+
+// When the paste chord reached the focused application.
+class PasteWatch {
+public:
+    void pasted() {
+        {
+            std::lock_guard lock(mutex_);
+            at_ = Clock::now();
+        }
+        changed_.notify_all();
+    }
+    void reset() {
+        std::lock_guard lock(mutex_);
+        at_.reset();
+    }
+    std::optional<Clock::time_point> wait(std::chrono::seconds patience) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, patience, [&] { return at_.has_value(); });
+        return at_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::optional<Clock::time_point> at_;
+};
+
+// The median of the encoder's own time on the mel features of `samples`, in milliseconds.
+double encoderMilliseconds(const fs::path& folder, const std::vector<float>& samples) {
+    const auto manager = RealRecognizer::load(folder);
+    auto audio = platform::MultiArray::make({1, samples.size()}, platform::MultiArrayDataType::float32);
+    std::copy(samples.begin(), samples.end(), audio->data<float>());
+    auto length = platform::MultiArray::make({1}, platform::MultiArrayDataType::int32);
+    length->data<std::int32_t>()[0] = static_cast<std::int32_t>(samples.size());
+    const platform::DictionaryFeatureProvider mel = manager->preprocessorModel()->prediction(
+        platform::DictionaryFeatureProvider({{"audio_signal", audio}, {"audio_length", length}}));
+    std::vector<double> times;
+    for (int run = 0; run < 6; ++run) {
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize(manager->encoderModel()->prediction(mel));
+        times.push_back(Milliseconds(Clock::now() - start).count());
+    }
+    // The first run pays for the runtime's first allocations.
+    times.erase(times.begin());
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+void BM_KeyReleaseToPasteFiveSeconds(benchmark::State& state) {
+    if (const auto why = RealRecognizer::unavailable()) {
+        state.SkipWithError(why->c_str());
+        return;
+    }
+    const fs::path folder = *RealRecognizer::folder();
+    const std::vector<float> utterance = RealSpeech::utterance(RealSpeech::scratch());
+    if (utterance.empty()) {
+        state.SkipWithError("espeak-ng made no speech");
+        return;
+    }
+    const double encoder = encoderMilliseconds(folder, utterance);
+
+    testing::ControllerRig rig;
+    SpeechEngine::ModelAccess access;
+    access.prepareSpeechCache = [folder](const fs::path&, const sonqua::DownloadProgressHandler&,
+                                         const sonqua::DownloadContext&) { return folder; };
+    rig.engine = std::make_shared<SpeechEngine>(access);
+    // Loaded and warmed up before the first dictation, as the app's engine is once it says ready.
+    rig.engine->ensureReady();
+    PasteWatch watch;
+    rig.keyboard->setReceiver([&](const platform::KeyChord&) {
+        watch.pasted();
+        rig.takePaste();
+    });
+    rig.start();
+
+    std::vector<double> times;
+    std::size_t dictations = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        watch.reset();
+        rig.holdDown();
+        rig.nextState();
+        AudioChunk chunk;
+        chunk.samples = utterance;
+        chunk.hostTime = rig.hostNow.load();
+        rig.microphone->deliver(AudioEvent::chunk(std::move(chunk)));
+        rig.nextState();
+        rig.clock->advance(std::chrono::duration_cast<platform::Clock::Duration>(
+            std::chrono::duration<double>(static_cast<double>(utterance.size()) / 16000)));
+        state.ResumeTiming();
+        const auto released = Clock::now();
+        rig.holdUp();
+        const std::optional<Clock::time_point> pasted = watch.wait(std::chrono::seconds(60));
+        state.PauseTiming();
+        if (!pasted) {
+            state.SkipWithError("nothing was pasted within a minute");
+            return;
+        }
+        times.push_back(Milliseconds(*pasted - released).count());
+        rig.waitForRows(++dictations);
+        state.ResumeTiming();
+    }
+    std::sort(times.begin(), times.end());
+    const double median = times[times.size() / 2];
+    state.counters["release_to_paste_ms"] = median;
+    state.counters["encoder_ms"] = encoder;
+    state.counters["over_encoder_ms"] = median - encoder;
+    state.counters["utterance_seconds"] = static_cast<double>(utterance.size()) / 16000;
+    if (rig.controller->lastPastedText()) {
+        state.SetLabel(*rig.controller->lastPastedText());
+    }
+}
+BENCHMARK(BM_KeyReleaseToPasteFiveSeconds)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
+
+} // namespace
+} // namespace tamsel::bench

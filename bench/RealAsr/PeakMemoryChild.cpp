@@ -1,0 +1,86 @@
+#include "bench/RealAsr/PeakMemoryChild.h"
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "Sonqua/ASR/Decoding/TdtDecoderState.h"
+#include "Sonqua/ASR/Manager/AsrTranscription.h"
+#include "bench/RealAsr/RealRecognizer.h"
+#include "bench/RealAsr/RealSpeech.h"
+#include "tests/Support/ChildProcess.h"
+
+namespace tamsel::bench {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* caseArgument = "--peak-memory-case";
+
+// A "VmHWM:"-style line of /proc/self/status, in bytes.
+std::uint64_t statusBytes(const std::string& key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(key + ":", 0) == 0) {
+            return std::stoull(line.substr(key.size() + 1)) * 1024;
+        }
+    }
+    return 0;
+}
+
+int runCase(const fs::path& folder, const std::string& samplesFile, int passes) {
+    const auto manager = RealRecognizer::load(folder);
+    if (!samplesFile.empty()) {
+        const std::vector<float> samples = RealSpeech::read(samplesFile);
+        for (int pass = 0; pass < passes; ++pass) {
+            sonqua::TdtDecoderState decoderState = sonqua::TdtDecoderState::make(2);
+            sonqua::AsrTranscription::transcribe(*manager, samples, decoderState);
+        }
+    }
+    std::printf("peak %llu after %llu\n", static_cast<unsigned long long>(statusBytes("VmHWM")),
+                static_cast<unsigned long long>(statusBytes("VmRSS")));
+    return 0;
+}
+
+} // namespace
+
+std::optional<PeakMemoryChild::Peak> PeakMemoryChild::measure(const fs::path& modelFolder,
+                                                              const std::optional<fs::path>& samples,
+                                                              int passes, std::string& failure) {
+    const testing::ProcessResult result =
+        testing::runProcess(fs::read_symlink("/proc/self/exe"),
+                            {caseArgument, modelFolder.string(), samples ? samples->string() : std::string(),
+                             std::to_string(passes)},
+                            {});
+    Peak peak;
+    unsigned long long resident = 0;
+    unsigned long long after = 0;
+    const std::size_t line = result.output.rfind("peak ");
+    if (result.status != 0 || line == std::string::npos ||
+        std::sscanf(result.output.c_str() + line, "peak %llu after %llu", &resident, &after) != 2) {
+        failure = "the measuring process failed: " + result.error.substr(0, 2000);
+        return std::nullopt;
+    }
+    peak.residentBytes = resident;
+    peak.residentAfterBytes = after;
+    return peak;
+}
+
+std::optional<int> PeakMemoryChild::runIfAsked(int argc, char** argv) {
+    if (argc != 5 || std::strcmp(argv[1], caseArgument) != 0) {
+        return std::nullopt;
+    }
+    try {
+        return runCase(argv[2], argv[3], std::stoi(argv[4]));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+}
+
+} // namespace tamsel::bench

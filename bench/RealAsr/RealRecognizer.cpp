@@ -1,0 +1,67 @@
+#include "bench/RealAsr/RealRecognizer.h"
+
+#include "Platform/ML/ModelConfiguration.h"
+#include "Sonqua/ASR/Models/AsrModelsLoader.h"
+#include "tests/Support/RealParakeet.h"
+#include "tests/Support/SpokenSpeech.h"
+
+namespace tamsel::bench {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The bundles of the model folder and the graph each of them runs.
+constexpr std::pair<const char*, const char*> graphs[] = {
+    {"Preprocessor.mlmodelc", "nemo128.onnx"},
+    {"Encoder.mlmodelc", "encoder-model.int8.onnx"},
+    {"JointDecisionv3.mlmodelc", "decoder_joint-model.int8.onnx"},
+};
+
+} // namespace
+
+const std::optional<fs::path>& RealRecognizer::folder() {
+    static const std::optional<fs::path> made = tamsel::testing::realParakeetV3();
+    return made;
+}
+
+std::unique_ptr<sonqua::AsrManager> RealRecognizer::load(const fs::path& folder, std::int64_t windowsAtOnce) {
+    platform::ModelConfiguration configuration;
+    configuration.computeUnits = platform::ComputeUnits::cpuOnly;
+    sonqua::ASRConfig config = sonqua::ASRConfig::defaultConfig();
+    config.parallelChunkConcurrency = windowsAtOnce;
+    return std::make_unique<sonqua::AsrManager>(
+        config, sonqua::AsrModelsLoader::loadLocal(folder, sonqua::AsrModelVersion::v3, configuration));
+}
+
+std::uintmax_t RealRecognizer::modelBytes(const fs::path& folder) {
+    std::uintmax_t bytes = 0;
+    for (const auto& [bundle, graph] : graphs) {
+        bytes += fs::file_size(folder / bundle / graph);
+    }
+    return bytes;
+}
+
+fs::path RealRecognizer::peerFolder(const fs::path& folder, const fs::path& scratch) {
+    const fs::path peer = scratch / "peer-graphs";
+    fs::create_directories(peer);
+    for (const auto& [bundle, graph] : graphs) {
+        fs::remove(peer / graph);
+        fs::create_symlink(fs::absolute(folder / bundle / graph), peer / graph);
+    }
+    fs::remove(peer / "vocab.txt");
+    fs::create_symlink(fs::absolute(folder / "vocab.txt"), peer / "vocab.txt");
+    return peer;
+}
+
+std::optional<std::string> RealRecognizer::unavailable() {
+    if (!tamsel::testing::speechToolsInstalled()) {
+        return "espeak-ng and sox are not installed";
+    }
+    if (!folder()) {
+        return std::string(tamsel::testing::realParakeetV3Repository) + " is not reachable from this machine";
+    }
+    return std::nullopt;
+}
+
+} // namespace tamsel::bench

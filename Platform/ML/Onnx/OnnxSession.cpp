@@ -1,5 +1,9 @@
 #include "Platform/ML/Onnx/OnnxSession.h"
 
+#include <malloc.h>
+
+#include <system_error>
+
 #include <fmt/format.h>
 
 namespace platform::onnx {
@@ -29,6 +33,9 @@ Value* OnnxValue::release() {
 }
 
 namespace {
+
+// Graphs above this size have their heap trimmed once they are loaded.
+constexpr std::uintmax_t largeGraphBytes = std::uintmax_t{64} << 20;
 
 // Session options released however the constructor leaves.
 struct Options {
@@ -66,6 +73,13 @@ OnnxSession::OnnxSession(OnnxRuntime& runtime, const std::filesystem::path& grap
     const std::string path = graph.string();
     runtime.check(api_.createSession(environment, path.c_str(), options, &session_),
                   "the runtime refused it");
+    // The runtime parses a graph's weights and then copies them into tensors of its own; the parse is
+    // freed, but the C library keeps what it freed in its heap, which for the recognizer's encoder left
+    // half a gigabyte resident that nothing uses. It goes back to the system here.
+    std::error_code unknownSize;
+    if (std::filesystem::file_size(graph, unknownSize) >= largeGraphBytes && !unknownSize) {
+        malloc_trim(0);
+    }
     try {
         runtime.check(api_.createCpuMemoryInfo(AllocatorKind::arena, MemoryKind::standard, &memory_),
                       "cannot describe memory");

@@ -2,7 +2,9 @@
 // controller on fakes (shortcut tap, microphone, clipboard, keyboard, focused field; the ControllerRig of
 // the controller's tests) with the real speech engine over the real Parakeet TDT v3 int8 models, from the
 // shortcut's release to the paste chord being typed; beside the encoder's own time on the same samples
-// through the same back end, in the same run. The goal is at most the encoder's time plus 50 ms.
+// through the same back end, in the same run, and on the 15 s window the recognizer pads the utterance to.
+// The goal is at most the encoder's time plus 50 ms.
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -52,19 +54,22 @@ private:
     std::optional<Clock::time_point> at_;
 };
 
-// The median of the encoder's own time on the mel features of `samples`, in milliseconds.
-double encoderMilliseconds(const fs::path& folder, const std::vector<float>& samples) {
-    const auto manager = RealRecognizer::load(folder);
-    auto audio = platform::MultiArray::make({1, samples.size()}, platform::MultiArrayDataType::float32);
+// The median of the encoder's own time on the mel features of `samples` followed by zeros up to
+// `paddedLength` samples, in milliseconds.
+double encoderMilliseconds(const sonqua::AsrManager& manager, const std::vector<float>& samples,
+                           std::size_t paddedLength) {
+    auto audio = platform::MultiArray::make({1, std::max(paddedLength, samples.size())},
+                                            platform::MultiArrayDataType::float32);
+    std::fill(audio->data<float>(), audio->data<float>() + audio->count(), 0.0f);
     std::copy(samples.begin(), samples.end(), audio->data<float>());
     auto length = platform::MultiArray::make({1}, platform::MultiArrayDataType::int32);
     length->data<std::int32_t>()[0] = static_cast<std::int32_t>(samples.size());
-    const platform::DictionaryFeatureProvider mel = manager->preprocessorModel()->prediction(
+    const platform::DictionaryFeatureProvider mel = manager.preprocessorModel()->prediction(
         platform::DictionaryFeatureProvider({{"audio_signal", audio}, {"audio_length", length}}));
     std::vector<double> times;
     for (int run = 0; run < 6; ++run) {
         const auto start = Clock::now();
-        benchmark::DoNotOptimize(manager->encoderModel()->prediction(mel));
+        benchmark::DoNotOptimize(manager.encoderModel()->prediction(mel));
         times.push_back(Milliseconds(Clock::now() - start).count());
     }
     // The first run pays for the runtime's first allocations.
@@ -84,7 +89,14 @@ void BM_KeyReleaseToPasteFiveSeconds(benchmark::State& state) {
         state.SkipWithError("espeak-ng made no speech");
         return;
     }
-    const double encoder = encoderMilliseconds(folder, utterance);
+    // The encoder on the utterance itself, and on the 15 s window a pass of a short recording is padded to.
+    double encoder = 0;
+    double encoderOnWindow = 0;
+    {
+        const auto manager = RealRecognizer::load(folder);
+        encoder = encoderMilliseconds(*manager, utterance, utterance.size());
+        encoderOnWindow = encoderMilliseconds(*manager, utterance, 240000);
+    }
 
     testing::ControllerRig rig;
     SpeechEngine::ModelAccess access;
@@ -131,6 +143,7 @@ void BM_KeyReleaseToPasteFiveSeconds(benchmark::State& state) {
     const double median = times[times.size() / 2];
     state.counters["release_to_paste_ms"] = median;
     state.counters["encoder_ms"] = encoder;
+    state.counters["encoder_on_window_ms"] = encoderOnWindow;
     state.counters["over_encoder_ms"] = median - encoder;
     state.counters["utterance_seconds"] = static_cast<double>(utterance.size()) / 16000;
     if (rig.controller->lastPastedText()) {

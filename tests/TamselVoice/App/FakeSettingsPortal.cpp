@@ -20,7 +20,7 @@ const QString fakeSettingsInterface = QStringLiteral("org.freedesktop.portal.Set
 class FakeSettingsObject : public QDBusVirtualObject {
 public:
     std::atomic<unsigned> scheme = 0;
-    // Counted once the answer is sent, so a read counted answered what was set before.
+    // Counted once the answer is made, so a read counted answered what was set before.
     std::atomic<int> reads = 0;
     // Read on the portal's thread, set on the test's.
     std::mutex lock;
@@ -34,19 +34,21 @@ public:
             return false;
         }
         const QList<QVariant> arguments = message.arguments();
+        QDBusMessage reply;
         if (arguments.size() == 2 &&
             arguments[0].toString() == QStringLiteral("org.freedesktop.appearance") &&
             arguments[1].toString() == QStringLiteral("color-scheme")) {
             const QDBusVariant inner(QVariant::fromValue(scheme.load()));
-            connection.send(
-                message.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(inner)))));
+            reply = message.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(inner))));
         } else if (std::optional<QVariant> value = otherSetting(arguments)) {
-            connection.send(message.createReply(QVariant::fromValue(QDBusVariant(*value))));
+            reply = message.createReply(QVariant::fromValue(QDBusVariant(*value)));
         } else {
-            connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
-                                                     QStringLiteral("Requested setting not found")));
+            reply = message.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
+                                             QStringLiteral("Requested setting not found"));
         }
+        // Counted before it is sent: a caller that has its answer sees it counted.
         ++reads;
+        connection.send(reply);
         return true;
     }
 

@@ -26,6 +26,14 @@ namespace tamsel::testing {
 
 using namespace std::chrono_literals;
 
+namespace {
+
+// How long the rig waits for what it expects: generous, since a busy CI machine can stall a thread for
+// seconds; a passing test never waits it out.
+constexpr auto expectedWithin = 30s;
+
+} // namespace
+
 // ---- FakeDictationMicrophone ----------------------------------------------------------------
 
 Microphone::State FakeDictationMicrophone::state() {
@@ -276,7 +284,7 @@ void ControllerRig::start(bool waitForReady) {
     if (!waitForReady) {
         return;
     }
-    const auto until = std::chrono::steady_clock::now() + 5s;
+    const auto until = std::chrono::steady_clock::now() + expectedWithin;
     while (!controller->speechReadiness().get<SpeechEngine::Readiness::Ready>() &&
            std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(1ms);
@@ -290,12 +298,12 @@ std::optional<DictationController::Publication> ControllerRig::next() {
         std::mutex mutex;
         std::condition_variable_any never;
         std::unique_lock lock(mutex);
-        if (!never.wait_for(lock, stop, 5s, [] { return false; }) && !stop.stop_requested()) {
+        if (!never.wait_for(lock, stop, expectedWithin, [] { return false; }) && !stop.stop_requested()) {
             timeout.request_stop();
         }
     });
     std::optional<DictationController::Publication> publication = states->next(timeout.get_token());
-    EXPECT_TRUE(publication) << "no publication within 5 s";
+    EXPECT_TRUE(publication) << "no publication within " << expectedWithin.count() << " s";
     return publication;
 }
 
@@ -376,7 +384,7 @@ void ControllerRig::waitForDestinationRead() {
         });
     };
     ++destinationReads_;
-    const auto until = std::chrono::steady_clock::now() + 5s;
+    const auto until = std::chrono::steady_clock::now() + expectedWithin;
     while (readsLogged() < destinationReads_ && std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(1ms);
     }
@@ -384,7 +392,7 @@ void ControllerRig::waitForDestinationRead() {
 }
 
 void ControllerRig::waitForRows(std::size_t count) {
-    const auto until = std::chrono::steady_clock::now() + 5s;
+    const auto until = std::chrono::steady_clock::now() + expectedWithin;
     while (rows().size() < count && std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(1ms);
     }

@@ -108,7 +108,7 @@ public:
     void releaseWrites();
     void failWrites();
     // Waits in real time until a held write has begun.
-    bool waitForHeldWrite(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    bool waitForHeldWrite(std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 private:
     std::shared_ptr<DictationRecords> store_;

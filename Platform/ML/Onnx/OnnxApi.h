@@ -62,6 +62,8 @@ struct Api {
     const char* (*getErrorMessage)(const Status*);                                                 // 2
     Status* (*createEnv)(LoggingLevel, const char* identifier, Env** made);                        // 3
     Status* (*createSession)(const Env*, const char* path, const SessionOptions*, Session** made); // 7
+    Status* (*createSessionFromArray)(const Env*, const void* graph, std::size_t bytes, const SessionOptions*,
+                                      Session** made); // 8
     Status* (*run)(Session*, const RunOptions*, const char* const* inputNames, const Value* const* inputs,
                    std::size_t inputCount, const char* const* outputNames, std::size_t outputCount,
                    Value** outputs);                                                             // 9

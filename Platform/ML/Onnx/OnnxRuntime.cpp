@@ -32,6 +32,7 @@ std::unique_ptr<Api> entriesOf(const void* table) {
     take(api->getErrorMessage, slots, 2);
     take(api->createEnv, slots, 3);
     take(api->createSession, slots, 7);
+    take(api->createSessionFromArray, slots, 8);
     take(api->run, slots, 9);
     take(api->createSessionOptions, slots, 10);
     take(api->setSessionExecutionMode, slots, 13);

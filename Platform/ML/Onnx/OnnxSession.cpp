@@ -2,9 +2,14 @@
 
 #include <malloc.h>
 
+#include <optional>
+#include <string>
 #include <system_error>
 
 #include <fmt/format.h>
+
+#include "Platform/Foundation/MappedFile.h"
+#include "Platform/ML/Onnx/OnnxWeightsInPlace.h"
 
 namespace platform::onnx {
 
@@ -34,8 +39,10 @@ Value* OnnxValue::release() {
 
 namespace {
 
-// Graphs above this size have their heap trimmed once they are loaded.
+// Graphs of this size and more have their weights read in place and their heap trimmed once loaded.
 constexpr std::uintmax_t largeGraphBytes = std::uintmax_t{64} << 20;
+// Weights smaller than this stay in the graph: reading each from the file costs more than it saves.
+constexpr std::size_t inPlaceWeightBytes = 64 << 10;
 
 // Session options released however the constructor leaves.
 struct Options {
@@ -71,13 +78,31 @@ OnnxSession::OnnxSession(OnnxRuntime& runtime, const std::filesystem::path& grap
     runtime.check(api_.setSessionLogSeverityLevel(options, static_cast<int>(LoggingLevel::error)),
                   "cannot set the log level");
     const std::string path = graph.string();
-    runtime.check(api_.createSession(environment, path.c_str(), options, &session_),
-                  "the runtime refused it");
-    // The runtime parses a graph's weights and then copies them into tensors of its own; the parse is
-    // freed, but the C library keeps what it freed in its heap, which for the recognizer's encoder left
-    // half a gigabyte resident that nothing uses. It goes back to the system here.
     std::error_code unknownSize;
-    if (std::filesystem::file_size(graph, unknownSize) >= largeGraphBytes && !unknownSize) {
+    const std::uintmax_t graphBytes = std::filesystem::file_size(graph, unknownSize);
+    const bool large = !unknownSize && graphBytes >= largeGraphBytes;
+    // A large self-contained graph is handed over with its weights referring to their places in the file,
+    // so the runtime reads them from there rather than parsing them out of the graph and copying them.
+    std::optional<std::string> inPlace;
+    if (large) {
+        const MappedFile file(graph);
+        inPlace = graphWithWeightsInPlace(file.bytes(), graph.filename().string(), inPlaceWeightBytes);
+    }
+    if (inPlace) {
+        const std::string folder = graph.parent_path().string();
+        runtime.check(api_.addSessionConfigEntry(
+                          options, "session.model_external_initializers_file_folder_path", folder.c_str()),
+                      "cannot say where the graph's weights are");
+        runtime.check(
+            api_.createSessionFromArray(environment, inPlace->data(), inPlace->size(), options, &session_),
+            "the runtime refused it");
+    } else {
+        runtime.check(api_.createSession(environment, path.c_str(), options, &session_),
+                      "the runtime refused it");
+    }
+    // The C library keeps in its heap what the runtime freed while loading (for a graph parsed whole, the
+    // parse of its weights: half a gigabyte for the recognizer's encoder); it goes back to the system here.
+    if (large) {
         malloc_trim(0);
     }
     try {

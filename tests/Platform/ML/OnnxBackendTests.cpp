@@ -3,6 +3,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "Platform/ML/Model.h"
 #include "Platform/ML/ModelError.h"
 #include "Platform/ML/ModelManifest.h"
+#include "Platform/ML/Onnx/OnnxWeightsInPlace.h"
 #include "tests/Support/FakeModelBundle.h"
 #include "tests/Support/OnnxFixtures.h"
 #include "tests/Support/ScopedEnvironment.h"
@@ -267,6 +269,43 @@ TEST_F(OnnxBackendTest, WeightsInASeparateDataFileAreFoundBesideTheGraph) {
         auto outputs = model->prediction(
             DictionaryFeatureProvider({{"x", arrayOf(entry["inputs"]["x"], MultiArrayDataType::float32)}}));
         expectNear(*outputs.multiArray("y"), entry["outputs"]["y"], 1e-5, "y");
+    }
+}
+
+// A large graph is loaded with its weights read from their places in the file: the rewritten graph, beside
+// the original, gives the original's answers, and files it cannot rewrite are left to the runtime.
+TEST_F(OnnxBackendTest, WeightsReadInPlaceFromTheGraphFileGiveTheSameAnswers) {
+    const std::string original = tamsel::testing::readFile(graph("mlp.onnx"));
+    const std::optional<std::string> rewritten =
+        platform::onnx::graphWithWeightsInPlace(original, "mlp.onnx", 1024);
+    ASSERT_TRUE(rewritten);
+    // Five 256 x 256 weight matrices moved out; the biases (1 KiB each) stay.
+    EXPECT_LT(rewritten->size() + 5 * 256 * 256 * 4, original.size() + 4096);
+    tamsel::testing::writeFile(graph("mlp_in_place.onnx"), *rewritten);
+    OnnxGraphMapping mapping = graphMapping("mlp_in_place.onnx");
+    mapping.dataFiles.push_back({"mlp.onnx", original.size()});
+    auto model = Model::load(bundle(FakeModelBundle()
+                                        .input("x", MultiArrayDataType::float32, {16, 256})
+                                        .output("z4", MultiArrayDataType::float32, {16, 256}),
+                                    "Mlp", mapping));
+    const json entry = cases("mlp").at(0);
+    auto outputs = model->prediction(
+        DictionaryFeatureProvider({{"x", arrayOf(entry["inputs"]["x"], MultiArrayDataType::float32)}}));
+    expectNear(*outputs.multiArray("z4"), entry["outputs"]["z4"], 1e-3, "z4");
+
+    const std::string external = tamsel::testing::readFile(graph("external_weights.onnx"));
+    const std::vector<std::pair<std::string, std::string>> untouched{
+        {"nothing", ""},
+        {"a graph cut short", original.substr(0, original.size() / 2)},
+        {"a length past the end", std::string("\x3a\xff\xff\xff\x0f", 5)},
+        {"a varint that never ends", std::string(12, '\xff')},
+        {"weights all below the size", original},
+        {"weights already in a data file", external},
+    };
+    for (const auto& [what, bytes] : untouched) {
+        EXPECT_FALSE(platform::onnx::graphWithWeightsInPlace(
+            bytes, "graph.onnx", what == "weights all below the size" ? 1 << 20 : 16))
+            << what;
     }
 }
 

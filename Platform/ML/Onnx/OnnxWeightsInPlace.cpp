@@ -1,0 +1,219 @@
+#include "Platform/ML/Onnx/OnnxWeightsInPlace.h"
+
+#include <cstdint>
+#include <string>
+
+namespace platform::onnx {
+
+namespace {
+
+// The protocol-buffer fields this rewrite reads: ModelProto.graph, GraphProto.initializer,
+// TensorProto.raw_data / external_data / data_location, StringStringEntryProto.key / value.
+constexpr std::uint32_t modelGraph = 7;
+constexpr std::uint32_t graphInitializer = 5;
+constexpr std::uint32_t tensorRawData = 9;
+constexpr std::uint32_t tensorExternalData = 13;
+constexpr std::uint32_t tensorDataLocation = 14;
+constexpr std::uint32_t entryKey = 1;
+constexpr std::uint32_t entryValue = 2;
+constexpr std::uint64_t externalLocation = 1;
+
+enum class WireType : std::uint32_t { varint = 0, fixed64 = 1, lengthDelimited = 2, fixed32 = 5 };
+
+// One field of a message: its number and type, the whole field's bytes (key included), and for a
+// length-delimited field its payload.
+struct Field {
+    std::uint32_t number = 0;
+    WireType type = WireType::varint;
+    std::string_view whole;
+    std::string_view payload;
+    std::uint64_t value = 0;
+};
+
+// Reads the fields of one message, every length checked against what is left of it.
+class FieldReader {
+public:
+    explicit FieldReader(std::string_view message) : rest_(message) {}
+
+    bool done() const { return rest_.empty(); }
+
+    // The next field; false when the bytes are not a well-formed field.
+    bool next(Field& field) {
+        const char* start = rest_.data();
+        std::uint64_t key = 0;
+        if (!varint(key) || key >> 3 == 0 || key >> 3 > 0x1fffffff) {
+            return false;
+        }
+        field.number = static_cast<std::uint32_t>(key >> 3);
+        field.type = static_cast<WireType>(key & 7);
+        field.payload = {};
+        switch (field.type) {
+        case WireType::varint:
+            if (!varint(field.value)) {
+                return false;
+            }
+            break;
+        case WireType::fixed64:
+        case WireType::fixed32: {
+            const std::size_t size = field.type == WireType::fixed64 ? 8 : 4;
+            if (rest_.size() < size) {
+                return false;
+            }
+            rest_.remove_prefix(size);
+            break;
+        }
+        case WireType::lengthDelimited: {
+            std::uint64_t length = 0;
+            if (!varint(length) || length > rest_.size()) {
+                return false;
+            }
+            field.payload = rest_.substr(0, static_cast<std::size_t>(length));
+            rest_.remove_prefix(static_cast<std::size_t>(length));
+            break;
+        }
+        default:
+            return false;
+        }
+        field.whole = std::string_view(start, static_cast<std::size_t>(rest_.data() - start));
+        return true;
+    }
+
+private:
+    bool varint(std::uint64_t& value) {
+        value = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            if (rest_.empty()) {
+                return false;
+            }
+            const auto byte = static_cast<std::uint8_t>(rest_.front());
+            rest_.remove_prefix(1);
+            value |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
+            if ((byte & 0x80) == 0) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::string_view rest_;
+};
+
+void putVarint(std::string& out, std::uint64_t value) {
+    while (value >= 0x80) {
+        out.push_back(static_cast<char>((value & 0x7f) | 0x80));
+        value >>= 7;
+    }
+    out.push_back(static_cast<char>(value));
+}
+
+void putKey(std::string& out, std::uint32_t number, WireType type) {
+    putVarint(out, (static_cast<std::uint64_t>(number) << 3) | static_cast<std::uint32_t>(type));
+}
+
+void putBytes(std::string& out, std::uint32_t number, std::string_view bytes) {
+    putKey(out, number, WireType::lengthDelimited);
+    putVarint(out, bytes.size());
+    out.append(bytes);
+}
+
+void putEntry(std::string& out, std::string_view key, std::string_view value) {
+    std::string entry;
+    putBytes(entry, entryKey, key);
+    putBytes(entry, entryValue, value);
+    putBytes(out, tensorExternalData, entry);
+}
+
+// What rewriting one message came to: nothing to move, moved, or bytes that are not a message.
+enum class Outcome { unchanged, rewritten, malformed };
+
+// A tensor whose raw data is large enough becomes a reference to that data's place in the file.
+Outcome rewriteTensor(std::string_view tensor, std::string_view file, std::string_view fileName,
+                      std::size_t minimumBytes, std::string& out) {
+    FieldReader reader(tensor);
+    std::string kept;
+    std::string_view data;
+    Field field;
+    while (!reader.done()) {
+        if (!reader.next(field)) {
+            return Outcome::malformed;
+        }
+        if (field.number == tensorRawData && field.type == WireType::lengthDelimited) {
+            data = field.payload;
+        } else if (field.number == tensorDataLocation || field.number == tensorExternalData) {
+            return Outcome::unchanged; // already stored elsewhere
+        } else {
+            kept.append(field.whole);
+        }
+    }
+    if (data.size() < minimumBytes) {
+        return Outcome::unchanged;
+    }
+    const auto offset = static_cast<std::size_t>(data.data() - file.data());
+    putEntry(kept, "location", fileName);
+    putEntry(kept, "offset", std::to_string(offset));
+    putEntry(kept, "length", std::to_string(data.size()));
+    putKey(kept, tensorDataLocation, WireType::varint);
+    putVarint(kept, externalLocation);
+    out = std::move(kept);
+    return Outcome::rewritten;
+}
+
+Outcome rewriteGraph(std::string_view graph, std::string_view file, std::string_view fileName,
+                     std::size_t minimumBytes, std::string& out) {
+    FieldReader reader(graph);
+    bool moved = false;
+    Field field;
+    while (!reader.done()) {
+        if (!reader.next(field)) {
+            return Outcome::malformed;
+        }
+        std::string tensor;
+        const Outcome outcome = field.number == graphInitializer && field.type == WireType::lengthDelimited
+                                    ? rewriteTensor(field.payload, file, fileName, minimumBytes, tensor)
+                                    : Outcome::unchanged;
+        if (outcome == Outcome::malformed) {
+            return outcome;
+        }
+        if (outcome == Outcome::rewritten) {
+            putBytes(out, graphInitializer, tensor);
+            moved = true;
+        } else {
+            out.append(field.whole);
+        }
+    }
+    return moved ? Outcome::rewritten : Outcome::unchanged;
+}
+
+} // namespace
+
+std::optional<std::string> graphWithWeightsInPlace(std::string_view file, std::string_view fileName,
+                                                   std::size_t minimumBytes) {
+    FieldReader reader(file);
+    std::string out;
+    bool moved = false;
+    Field field;
+    while (!reader.done()) {
+        if (!reader.next(field)) {
+            return std::nullopt;
+        }
+        std::string graph;
+        const Outcome outcome = field.number == modelGraph && field.type == WireType::lengthDelimited
+                                    ? rewriteGraph(field.payload, file, fileName, minimumBytes, graph)
+                                    : Outcome::unchanged;
+        if (outcome == Outcome::malformed) {
+            return std::nullopt;
+        }
+        if (outcome == Outcome::rewritten) {
+            putBytes(out, modelGraph, graph);
+            moved = true;
+        } else {
+            out.append(field.whole);
+        }
+    }
+    if (!moved) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+} // namespace platform::onnx

@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QString>
+#include <QTextBlockFormat>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTextOption>
@@ -36,6 +38,32 @@ double spacedTextHeight(const QString& plainText, const QFont& font, double widt
     document.setHtml(spacedParagraph(plainText.toHtmlEscaped(), lineSpacing));
     document.setTextWidth(width);
     return document.size().height();
+}
+
+void laySpacedText(QTextDocument& document, const QString& plainText, double width, double lineSpacing) {
+    document.clear();
+    // Each change lays the whole document out again: the width is given while it is empty, so that the
+    // text is laid out once, as it goes in.
+    document.setTextWidth(width);
+    // The markup's reader drops a break at either end and reads carriage returns its own way; such texts
+    // are read as the markup, the others are filled in as the reader would fill them.
+    const auto isBreak = [](QChar letter) {
+        return letter == QLatin1Char('\n') || letter == QChar::ParagraphSeparator;
+    };
+    if (plainText.contains(QLatin1Char('\r')) ||
+        (!plainText.isEmpty() && (isBreak(plainText.front()) || isBreak(plainText.back())))) {
+        document.setHtml(spacedParagraph(plainText.toHtmlEscaped(), lineSpacing));
+        return;
+    }
+    QTextBlockFormat paragraph;
+    // The markup of an empty paragraph brings no line spacing along.
+    if (!plainText.isEmpty()) {
+        paragraph.setLineHeight(lineSpacing, QTextBlockFormat::LineDistanceHeight);
+    }
+    QTextCursor cursor(&document);
+    cursor.setBlockFormat(paragraph);
+    // Each line of the text becomes a paragraph in that format, as in the markup.
+    cursor.insertText(plainText);
 }
 
 SpacedTextLayout::SpacedTextLayout(const QString& text, const QFont& font, double width, double lineSpacing)

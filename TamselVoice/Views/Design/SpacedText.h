@@ -7,6 +7,7 @@ class QLabel;
 class QPainter;
 class QPointF;
 class QString;
+class QTextDocument;
 class QTextLayout;
 class QWidget;
 
@@ -23,6 +24,10 @@ QLabel* spacedTextLabel(const QString& plainText, double lineSpacing, QWidget* p
 void setSpacedText(QLabel& label, const QString& plainText, double lineSpacing);
 // The height such a label needs for the text in `font` at `width`, without making one.
 double spacedTextHeight(const QString& plainText, const QFont& font, double width, double lineSpacing);
+// Fills `document` (in its default font, without margins) with what such a label's markup makes of
+// `plainText`, laid out once at `width`: a paragraph for each line, spaces kept, mostly without reading
+// markup.
+void laySpacedText(QTextDocument& document, const QString& plainText, double width, double lineSpacing);
 
 // The same for text that is painted: wrapped at word boundaries to `width`, with `lineSpacing` points
 // between its lines (none after the last).

@@ -5,8 +5,6 @@
 
 #include <QFontMetricsF>
 #include <QLabel>
-#include <QTextBlockFormat>
-#include <QTextCursor>
 #include <QTextDocument>
 
 #include "TamselVoice/Theme/Fonts.h"
@@ -14,7 +12,6 @@
 #include "TamselVoice/Theme/ThemeInk.h"
 #include "TamselVoice/Views/Design/SpacedText.h"
 #include "TamselVoice/Views/Design/StaticTextLabel.h"
-#include "TamselVoice/Views/Pages/PageText.h"
 
 namespace tamsel::app {
 namespace {
@@ -39,31 +36,16 @@ double textWidth(double width) {
     return std::max(1.0, width - timeColumn - columnGap);
 }
 
-// The text's height as its label lays it out (spacedTextHeight), in one document kept for measuring and
-// filled through a cursor: reading the label's markup again for every new turn cost as much as laying
-// the text out. The paragraph keeps its spaces and breaks its lines where the text does, as the label's
-// markup says. Main thread.
+// The text's height as its label lays it out (spacedTextHeight), in one document kept for measuring:
+// reading the label's markup again for every new turn cost as much as laying the text out. Main thread.
 double textHeight(const QString& text, double width) {
     static QTextDocument* const document = [] {
         auto* made = new QTextDocument;
         made->setDocumentMargin(0);
+        made->setDefaultFont(turnTextFont());
         return made;
     }();
-    document->clear();
-    document->setDefaultFont(turnTextFont());
-    // Each change lays the whole document out again: the width is given while it is empty, so that the
-    // text is laid out once, as it goes in.
-    document->setTextWidth(textWidth(width));
-    QTextBlockFormat paragraph;
-    // The markup of an empty paragraph brings no line spacing along.
-    if (!text.isEmpty()) {
-        paragraph.setLineHeight(turnLineSpacing, QTextBlockFormat::LineDistanceHeight);
-    }
-    QTextCursor cursor(document);
-    cursor.setBlockFormat(paragraph);
-    QString lines = text;
-    lines.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    cursor.insertText(lines);
+    laySpacedText(*document, text, textWidth(width), turnLineSpacing);
     return document->size().height();
 }
 
@@ -80,9 +62,10 @@ TurnView::TurnView(const Transcript::Turn& turn, QWidget* parent) : QWidget(pare
     };
     time_ = shapedOnce(turnTimeFont());
     speaker_ = shapedOnce(turnSpeakerFont());
-    text_ = pageLabel(QString(), turnTextFont(), Palette::t1, this);
-    text_->setWordWrap(true);
-    text_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The text is laid out once for its width and drawn from that layout.
+    text_ = new SpacedTextLabel(turnLineSpacing, this);
+    text_->setFont(turnTextFont());
+    ThemeInk::set(text_, Palette::t1);
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     setTurn(turn);
 }
@@ -95,7 +78,7 @@ void TurnView::setTurn(const Transcript::Turn& turn) {
         inkChannel_ = turn.channel;
         ThemeInk::set(speaker_, turn.channel == Segment::Channel::you ? Palette::orangeText : Palette::t2);
     }
-    setSpacedText(*text_, QString::fromStdString(turn.text), turnLineSpacing);
+    text_->setPlainText(QString::fromStdString(turn.text));
     resizeEvent(nullptr);
 }
 

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "Core/Transcription/Transcript.h"
+#include "TamselVoice/Views/Design/SpacedTextLabel.h"
 
 class QLabel;
 
@@ -37,7 +38,7 @@ protected:
 private:
     QLabel* time_;
     QLabel* speaker_;
-    QLabel* text_;
+    SpacedTextLabel* text_;
     // The side whose ink the speaker label has.
     std::optional<Segment::Channel> inkChannel_;
 };

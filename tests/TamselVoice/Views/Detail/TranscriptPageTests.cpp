@@ -176,6 +176,8 @@ TEST(TranscriptPageTests, ATurnIsMeasuredAsTallAsItsLabelsLayItOut) {
         "done",
         "two  spaces   and\ttabs\tkept",
         "a line\nand another\n\nafter a blank one",
+        "\nbetween breaks\n",
+        "carriage\r\nreturns\r\n\r\n",
         "<b>not bold</b> &amp; not an entity &lt;",
         "Zürich, São Paulo, 東京 and Київ",
         "Supercalifragilisticexpialidociousandthensomemorelettersthatnevergetaspace",

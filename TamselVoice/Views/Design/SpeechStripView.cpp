@@ -5,6 +5,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPath>
 
 #include "Platform/Text/DateFormatter.h"
 #include "TamselVoice/Theme/Fonts.h"
@@ -88,10 +89,25 @@ void SpeechStripView::paintStrip(QPainter& painter, QPointF origin, double width
     }
     QColor you = Palette::orange.resolve(appearance);
     QColor others = Palette::others.resolve(appearance);
+    // Bars two widths apart or more share no pixel, so one fill of each side's bars draws what a fill for
+    // each bar draws, at a fraction of the cost for a strip of hundreds. Closer bars (a short unit over a
+    // long stretch) overlap, where the later one is drawn over the earlier.
+    const auto apart =
+        std::adjacent_find(chart.bars.begin(), chart.bars.end(), [](const auto& left, const auto& right) {
+            return right.x - left.x < 2 * SpeechStrip::barWidth;
+        }) == chart.bars.end();
+    QPainterPath youBars;
+    QPainterPath othersBars;
     for (const SpeechStrip::Bar& bar : chart.bars) {
         QRectF rect(bar.x, centre - bar.height / 2, SpeechStrip::barWidth, bar.height);
-        painter.fillPath(roundedRectanglePath(rect, 1), bar.you ? you : others);
+        if (!apart) {
+            painter.fillPath(roundedRectanglePath(rect, 1), bar.you ? you : others);
+        } else {
+            (bar.you ? youBars : othersBars).addPath(roundedRectanglePath(rect, 1));
+        }
     }
+    painter.fillPath(othersBars, others);
+    painter.fillPath(youBars, you);
     if (now) {
         painter.setPen(QPen(you, 1));
         painter.drawLine(QPointF(chart.nowX, 12), QPointF(chart.nowX, 32));

@@ -1,6 +1,7 @@
 // Offscreen renders of the strip, the empty-page drawings, the header paint and the rule, read by pixel.
 #include "TamselVoice/State/Design/DaylightPaint.h"
 #include "TamselVoice/Theme/Palette.h"
+#include "TamselVoice/Theme/Shapes.h"
 #include "TamselVoice/Views/Design/DaylightPaintView.h"
 #include "TamselVoice/Views/Design/SpeechStripView.h"
 #include "TamselVoice/Views/Design/TeachingEmpty.h"
@@ -8,7 +9,9 @@
 #include "tests/TamselVoice/Views/Design/OffscreenWidgets.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -52,6 +55,43 @@ TEST_F(DesignDrawingTest, SpeechStripDrawsOrangeAndGreyBarsOnTheCentreLine) {
     // The solid base line between the bars.
     EXPECT_GT(image.pixelColor(200, 22).alpha(), 0);
     EXPECT_EQ(image.pixelColor(200, 30).alpha(), 0);
+}
+
+// Hundreds of bars, as a long meeting's strip has: drawn as the bars filled one by one in order draw them,
+// whether they lie apart (the strip's own bins) or closer, overlapping their neighbours.
+TEST_F(DesignDrawingTest, TheStripsBarsDrawAsEachBarFilledAloneInTurnDraws) {
+    for (const double spacing : {4.0, 4.37, 15.2, 3.1, 1.5}) {
+        SCOPED_TRACE(spacing);
+        SpeechStrip::Chart chart;
+        for (int bin = 0; bin < 240; ++bin) {
+            if (bin % 7 != 3) {
+                chart.bars.push_back(
+                    SpeechStrip::Bar{0.3 + bin * spacing, 3.0 + (bin * 5) % 12, bin % 3 != 0});
+            }
+        }
+        const double width = 0.3 + 240 * spacing + 4;
+        chart.nowX = width;
+        QImage drawn(int(std::ceil(width)), 44, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        {
+            QPainter painter(&drawn);
+            SpeechStripView::paintStrip(painter, QPointF(0, 0), width, chart, std::nullopt, false,
+                                        Appearance::light);
+        }
+        QImage alone(drawn.size(), drawn.format());
+        alone.fill(Qt::transparent);
+        {
+            QPainter painter(&alone);
+            painter.setRenderHint(QPainter::Antialiasing);
+            for (const SpeechStrip::Bar& bar : chart.bars) {
+                const QRectF rect(bar.x, SpeechStrip::centreY - bar.height / 2, SpeechStrip::barWidth,
+                                  bar.height);
+                painter.fillPath(roundedRectanglePath(rect, 1),
+                                 (bar.you ? Palette::orange : Palette::others).resolve(Appearance::light));
+            }
+        }
+        EXPECT_EQ(drawn, alone);
+    }
 }
 
 TEST_F(DesignDrawingTest, TheTwoTeachingDrawingsAndTheSymbolBranch) {

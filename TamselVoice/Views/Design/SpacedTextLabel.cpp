@@ -44,8 +44,15 @@ bool SpacedTextLabel::drawnAlike() const {
            layoutDirection() == Qt::LeftToRight;
 }
 
-const QTextDocument& SpacedTextLabel::laidOut() {
-    const double width = contentsRect().width();
+std::optional<double> SpacedTextLabel::laidOutHeight(double width) {
+    const QSizeF size = laidOutAt(width).size();
+    if (size.width() > width) {
+        return std::nullopt;
+    }
+    return size.height();
+}
+
+const QTextDocument& SpacedTextLabel::laidOutAt(double width) {
     if (plainText_ != laidOutText_ || font() != laidOutFont_ || width != laidOutWidth_) {
         laidOutText_ = plainText_;
         laidOutFont_ = font();
@@ -61,7 +68,7 @@ void SpacedTextLabel::paintEvent(QPaintEvent* event) {
         QLabel::paintEvent(event);
         return;
     }
-    const QTextDocument& document = laidOut();
+    const QTextDocument& document = laidOutAt(contentsRect().width());
     QStyleOption option;
     option.initFrom(this);
     // The label's ink is the text's colour, as QLabel gives it to its text.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <QLabel>
 #include <QString>
@@ -22,6 +23,11 @@ public:
 
     // Shows `plainText` as it is typed, never read as markup.
     void setPlainText(const QString& plainText);
+    const QString& plainText() const { return plainText_; }
+    // The text's height laid out for drawing `width` wide, a layout the label keeps for when it is that
+    // wide. None where a word is wider than a line: the label lets it run past its edge, where a measure
+    // that breaks words (as a document does by default) makes more lines.
+    std::optional<double> laidOutHeight(double width);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -29,7 +35,7 @@ protected:
 private:
     bool drawnAlike() const;
     // Lays the text out anew when its text, font or width changed since the last time.
-    const QTextDocument& laidOut();
+    const QTextDocument& laidOutAt(double width);
 
     double lineSpacing_;
     QString plainText_;

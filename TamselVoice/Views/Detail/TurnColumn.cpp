@@ -100,16 +100,41 @@ TurnColumn::Measures& TurnColumn::measuresAt(double width) const {
 }
 
 void TurnColumn::measureTurn(Measures& measures, std::size_t index) const {
+    if (!measures.exact[index]) {
+        setHeight(measures, index, TurnView::heightFor(turns_[index], measures.width));
+    }
+}
+
+void TurnColumn::measureTurnInView(Measures& measures, std::size_t index) {
     if (measures.exact[index]) {
         return;
     }
-    const double height = TurnView::heightFor(turns_[index], measures.width);
+    // A turn measured here is about to show: its view lays its text out for drawing as it measures it,
+    // where measuring it apart would lay it out once more.
+    TurnView*& view = built_[index];
+    if (!view) {
+        view = viewFor(index);
+    }
+    setHeight(measures, index, view->heightAt(measures.width));
+}
+
+void TurnColumn::setHeight(Measures& measures, std::size_t index, double height) const {
     measures.exact[index] = true;
     ++measures.exactCount;
     if (height != measures.heights[index]) {
         measures.heights[index] = height;
         measures.topsValid = std::min(measures.topsValid, index + 1);
     }
+}
+
+TurnView* TurnColumn::viewFor(std::size_t index) {
+    if (spare_.empty()) {
+        return new TurnView(turns_[index], this);
+    }
+    TurnView* view = spare_.back();
+    spare_.pop_back();
+    view->setTurn(turns_[index]);
+    return view;
 }
 
 std::pair<std::size_t, std::size_t> TurnColumn::turnsBetween(const Measures& measures, double from,
@@ -131,7 +156,7 @@ bool TurnColumn::measureBetween(double from, double to) {
     bool measured = false;
     for (std::size_t index = first; index < last; ++index) {
         measured = measured || !measures.exact[index];
-        measureTurn(measures, index);
+        measureTurnInView(measures, index);
     }
     return measured;
 }
@@ -217,12 +242,8 @@ void TurnColumn::showNear(const QRect& visible) {
             continue;
         }
         TurnView*& view = built_[index];
-        if (!view && !spare_.empty()) {
-            view = spare_.back();
-            spare_.pop_back();
-            view->setTurn(turns_[index]);
-        } else if (!view) {
-            view = new TurnView(turns_[index], this);
+        if (!view) {
+            view = viewFor(index);
         }
         const QRect place(0, int(measures.tops[index]), width(), int(std::ceil(measures.heights[index])));
         if (view->geometry() != place) {
@@ -259,7 +280,7 @@ void TurnColumn::measureSlice() {
     const auto [nearFirst, nearLast] =
         turnsBetween(measures, lastVisible_.top() - nearMargin, lastVisible_.bottom() + nearMargin);
     for (std::size_t index = nearFirst; index < nearLast && !spent(); ++index) {
-        measureTurn(measures, index);
+        measureTurnInView(measures, index);
     }
     if (sliceFrom_ >= turns_.size()) {
         sliceFrom_ = 0;

@@ -80,6 +80,11 @@ private:
     // Lays out the turns that lie between `from` and `to` and were only guessed; false when none was.
     bool measureBetween(double from, double to);
     void measureTurn(Measures& measures, std::size_t index) const;
+    // Measures the turn with the view that shows it, made or handed over now.
+    void measureTurnInView(Measures& measures, std::size_t index);
+    void setHeight(Measures& measures, std::size_t index, double height) const;
+    // A view for the turn at `index`: a spare one given that turn, or a new one.
+    TurnView* viewFor(std::size_t index);
     // The turns that reach into [from, to]: the first index and the one after the last.
     std::pair<std::size_t, std::size_t> turnsBetween(const Measures& measures, double from, double to) const;
     // The turn at the top of the last visible part, whose words stay in place as turns are measured.

@@ -49,6 +49,12 @@ double textHeight(const QString& text, double width) {
     return document->size().height();
 }
 
+// A turn as tall as its time or, when taller, its speaker over its text.
+double turnHeight(double textHeight) {
+    const double timeHeight = timeDrop + QFontMetricsF(turnTimeFont()).height();
+    return std::ceil(std::max(timeHeight, QFontMetricsF(turnSpeakerFont()).height() + lineGap + textHeight));
+}
+
 } // namespace
 
 TurnView::TurnView(const Transcript::Turn& turn, QWidget* parent) : QWidget(parent) {
@@ -83,10 +89,13 @@ void TurnView::setTurn(const Transcript::Turn& turn) {
 }
 
 double TurnView::heightFor(const Transcript::Turn& turn, double width) {
-    const double timeHeight = timeDrop + QFontMetricsF(turnTimeFont()).height();
-    const double column = QFontMetricsF(turnSpeakerFont()).height() + lineGap +
-                          textHeight(QString::fromStdString(turn.text), width);
-    return std::ceil(std::max(timeHeight, column));
+    return turnHeight(textHeight(QString::fromStdString(turn.text), width));
+}
+
+double TurnView::heightAt(double width) {
+    // A word wider than a line takes the measure that breaks it, as heightFor does.
+    const std::optional<double> laidOut = text_->laidOutHeight(textWidth(width));
+    return turnHeight(laidOut ? *laidOut : textHeight(text_->plainText(), width));
 }
 
 std::vector<double> TurnView::estimatedHeightsFor(const std::vector<Transcript::Turn>& turns,

@@ -23,6 +23,8 @@ public:
     void setTurn(const Transcript::Turn& turn);
     // The height a turn takes at `width`, without building it.
     static double heightFor(const Transcript::Turn& turn, double width);
+    // The same for this view's turn, its text laid out on the way for when the view is that wide.
+    double heightAt(double width);
     // The heights `turns` from `from` on would take at `width`, told from their lengths alone: a guess, far
     // cheaper than laying them out, for turns that are not near the visible part yet.
     static std::vector<double> estimatedHeightsFor(const std::vector<Transcript::Turn>& turns,

@@ -188,13 +188,15 @@ TEST(TranscriptPageTests, ATurnIsMeasuredAsTallAsItsLabelsLayItOut) {
     const double time =
         3 + QFontMetricsF(Fonts::system(12.5, QFont::Normal, Fonts::Design::monospaced)).height();
     for (const std::string& text : texts) {
+        const Transcript::Turn turn{Channel::you, std::nullopt, 0, 1'000, text};
+        // A view measures as tall, laying its text out for drawing as it does.
+        TurnView view(turn);
         for (const double width : {120.0, 333.0, 900.0}) {
             SCOPED_TRACE(text + " at " + std::to_string(width));
             const double label =
                 spacedTextHeight(QString::fromStdString(text), Fonts::system(16), width - 72, 5.5);
-            EXPECT_EQ(
-                TurnView::heightFor(Transcript::Turn{Channel::you, std::nullopt, 0, 1'000, text}, width),
-                std::ceil(std::max(time, speaker + label)));
+            EXPECT_EQ(TurnView::heightFor(turn, width), std::ceil(std::max(time, speaker + label)));
+            EXPECT_EQ(view.heightAt(width), TurnView::heightFor(turn, width));
         }
     }
 }

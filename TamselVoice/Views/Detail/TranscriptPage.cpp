@@ -53,7 +53,7 @@ TranscriptPage::TranscriptPage(QWidget* header, std::function<void()> onFocused,
     micOnlyNote_->hide();
     column_->addSpacing(12);
     turns_ = new TurnColumn(content);
-    turns_->setOnMeasured([this] { showVisibleTurns(); });
+    turns_->setOnMoved([this] { showVisibleTurns(); });
     column_->addWidget(turns_);
     takeHeader(header);
 

@@ -294,8 +294,8 @@ void TurnColumn::measureSlice() {
     shift_ += topOf(anchored) - anchorBefore;
     updateGeometry();
     measureLater();
-    if (onMeasured_) {
-        onMeasured_();
+    if (onMoved_) {
+        onMoved_();
     }
 }
 
@@ -321,9 +321,12 @@ void TurnColumn::resizeEvent(QResizeEvent*) {
     for (auto& [index, view] : built_) {
         view->setGeometry(turnRect(index).toAlignedRect());
     }
-    showNear(lastVisible_);
-    if (shift_ != 0 && onMeasured_) {
-        onMeasured_();
+    // The layout that resized the column may have moved it too: the visible part told before then would
+    // measure and build turns that are not in view.
+    if (onMoved_) {
+        onMoved_();
+    } else {
+        showNear(lastVisible_);
     }
 }
 

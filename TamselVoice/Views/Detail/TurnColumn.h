@@ -50,8 +50,9 @@ public:
     void showNear(const QRect& visible);
     // How far the words that were at the top of the visible part have moved down since last asked.
     int takeShift();
-    // Called once a slice of idle measuring has moved or resized turns.
-    void setOnMeasured(std::function<void()> onMeasured) { onMeasured_ = std::move(onMeasured); }
+    // Called once a slice of idle measuring has moved or resized turns, or the column has a new size: the
+    // owner tells which part is visible now (showNear).
+    void setOnMoved(std::function<void()> onMoved) { onMoved_ = std::move(onMoved); }
     // The turn views that exist now, by index: what a reader could see.
     const std::map<std::size_t, TurnView*>& builtTurns() const { return built_; }
 
@@ -107,7 +108,7 @@ private:
     std::size_t sliceFrom_ = 0;
     QTimer* slicer_;
     bool painted_ = false;
-    std::function<void()> onMeasured_;
+    std::function<void()> onMoved_;
 };
 
 } // namespace tamsel::app

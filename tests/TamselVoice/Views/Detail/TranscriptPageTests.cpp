@@ -263,6 +263,12 @@ TEST(TranscriptPageTests, TheFirstScreenAndAScrollShowTheRightTurnsBeforeTheRest
         SCOPED_TRACE("the first screen");
         expectVisibleTurnsRight(page);
         EXPECT_EQ(page.turns()->builtTurns().begin()->first, 0U);
+        // Only what shows was laid out for it, where the column lies once the page is laid out.
+        const QWidget* viewport = page.scroll()->viewport();
+        for (const auto& [index, view] : page.turns()->builtTurns()) {
+            EXPECT_TRUE(QRect(view->mapTo(viewport, QPoint(0, 0)), view->size()).intersects(viewport->rect()))
+                << index;
+        }
     }
     QScrollBar* bar = page.scroll()->verticalScrollBar();
     {

@@ -123,8 +123,9 @@ void putEntry(std::string& out, std::string_view key, std::string_view value) {
     putBytes(out, tensorExternalData, entry);
 }
 
-// What rewriting one message came to: nothing to move, moved, or bytes that are not a message.
-enum class Outcome { unchanged, rewritten, malformed };
+// What rewriting one message came to: nothing to move, moved, or a file left as it stands (bytes that are
+// not a message, or weights that already live in another file, which the runtime resolves itself).
+enum class Outcome { unchanged, rewritten, leftAlone };
 
 // A tensor whose raw data is large enough becomes a reference to that data's place in the file.
 Outcome rewriteTensor(std::string_view tensor, std::string_view file, std::string_view fileName,
@@ -135,12 +136,12 @@ Outcome rewriteTensor(std::string_view tensor, std::string_view file, std::strin
     Field field;
     while (!reader.done()) {
         if (!reader.next(field)) {
-            return Outcome::malformed;
+            return Outcome::leftAlone;
         }
         if (field.number == tensorRawData && field.type == WireType::lengthDelimited) {
             data = field.payload;
         } else if (field.number == tensorDataLocation || field.number == tensorExternalData) {
-            return Outcome::unchanged; // already stored elsewhere
+            return Outcome::leftAlone;
         } else {
             kept.append(field.whole);
         }
@@ -165,13 +166,13 @@ Outcome rewriteGraph(std::string_view graph, std::string_view file, std::string_
     Field field;
     while (!reader.done()) {
         if (!reader.next(field)) {
-            return Outcome::malformed;
+            return Outcome::leftAlone;
         }
         std::string tensor;
         const Outcome outcome = field.number == graphInitializer && field.type == WireType::lengthDelimited
                                     ? rewriteTensor(field.payload, file, fileName, minimumBytes, tensor)
                                     : Outcome::unchanged;
-        if (outcome == Outcome::malformed) {
+        if (outcome == Outcome::leftAlone) {
             return outcome;
         }
         if (outcome == Outcome::rewritten) {
@@ -200,7 +201,7 @@ std::optional<std::string> graphWithWeightsInPlace(std::string_view file, std::s
         const Outcome outcome = field.number == modelGraph && field.type == WireType::lengthDelimited
                                     ? rewriteGraph(field.payload, file, fileName, minimumBytes, graph)
                                     : Outcome::unchanged;
-        if (outcome == Outcome::malformed) {
+        if (outcome == Outcome::leftAlone) {
             return std::nullopt;
         }
         if (outcome == Outcome::rewritten) {

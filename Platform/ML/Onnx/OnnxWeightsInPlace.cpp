@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "Platform/Foundation/ProtobufFieldReader.h"
+
 namespace platform::onnx {
 
 namespace {
@@ -18,85 +20,12 @@ constexpr std::uint32_t entryKey = 1;
 constexpr std::uint32_t entryValue = 2;
 constexpr std::uint64_t externalLocation = 1;
 
-enum class WireType : std::uint32_t { varint = 0, fixed64 = 1, lengthDelimited = 2, fixed32 = 5 };
+using WireType = ProtobufWireType;
 
-// One field of a message: its number and type, the whole field's bytes (key included), and for a
-// length-delimited field its payload.
-struct Field {
-    std::uint32_t number = 0;
-    WireType type = WireType::varint;
-    std::string_view whole;
-    std::string_view payload;
-    std::uint64_t value = 0;
-};
-
-// Reads the fields of one message, every length checked against what is left of it.
-class FieldReader {
-public:
-    explicit FieldReader(std::string_view message) : rest_(message) {}
-
-    bool done() const { return rest_.empty(); }
-
-    // The next field; false when the bytes are not a well-formed field.
-    bool next(Field& field) {
-        const char* start = rest_.data();
-        std::uint64_t key = 0;
-        if (!varint(key) || key >> 3 == 0 || key >> 3 > 0x1fffffff) {
-            return false;
-        }
-        field.number = static_cast<std::uint32_t>(key >> 3);
-        field.type = static_cast<WireType>(key & 7);
-        field.payload = {};
-        switch (field.type) {
-        case WireType::varint:
-            if (!varint(field.value)) {
-                return false;
-            }
-            break;
-        case WireType::fixed64:
-        case WireType::fixed32: {
-            const std::size_t size = field.type == WireType::fixed64 ? 8 : 4;
-            if (rest_.size() < size) {
-                return false;
-            }
-            rest_.remove_prefix(size);
-            break;
-        }
-        case WireType::lengthDelimited: {
-            std::uint64_t length = 0;
-            if (!varint(length) || length > rest_.size()) {
-                return false;
-            }
-            field.payload = rest_.substr(0, static_cast<std::size_t>(length));
-            rest_.remove_prefix(static_cast<std::size_t>(length));
-            break;
-        }
-        default:
-            return false;
-        }
-        field.whole = std::string_view(start, static_cast<std::size_t>(rest_.data() - start));
-        return true;
-    }
-
-private:
-    bool varint(std::uint64_t& value) {
-        value = 0;
-        for (int shift = 0; shift < 64; shift += 7) {
-            if (rest_.empty()) {
-                return false;
-            }
-            const auto byte = static_cast<std::uint8_t>(rest_.front());
-            rest_.remove_prefix(1);
-            value |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
-            if ((byte & 0x80) == 0) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    std::string_view rest_;
-};
+// The next field of a message, or false when its bytes are not a well-formed field.
+bool nextField(ProtobufFieldReader& reader, ProtobufField& field) {
+    return reader.next(field) == ProtobufFieldReader::Result::field;
+}
 
 void putVarint(std::string& out, std::uint64_t value) {
     while (value >= 0x80) {
@@ -130,12 +59,12 @@ enum class Outcome { unchanged, rewritten, leftAlone };
 // A tensor whose raw data is large enough becomes a reference to that data's place in the file.
 Outcome rewriteTensor(std::string_view tensor, std::string_view file, std::string_view fileName,
                       std::size_t minimumBytes, std::string& out) {
-    FieldReader reader(tensor);
+    ProtobufFieldReader reader(tensor);
     std::string kept;
     std::string_view data;
-    Field field;
+    ProtobufField field;
     while (!reader.done()) {
-        if (!reader.next(field)) {
+        if (!nextField(reader, field)) {
             return Outcome::leftAlone;
         }
         if (field.number == tensorRawData && field.type == WireType::lengthDelimited) {
@@ -161,11 +90,11 @@ Outcome rewriteTensor(std::string_view tensor, std::string_view file, std::strin
 
 Outcome rewriteGraph(std::string_view graph, std::string_view file, std::string_view fileName,
                      std::size_t minimumBytes, std::string& out) {
-    FieldReader reader(graph);
+    ProtobufFieldReader reader(graph);
     bool moved = false;
-    Field field;
+    ProtobufField field;
     while (!reader.done()) {
-        if (!reader.next(field)) {
+        if (!nextField(reader, field)) {
             return Outcome::leftAlone;
         }
         std::string tensor;
@@ -189,12 +118,12 @@ Outcome rewriteGraph(std::string_view graph, std::string_view file, std::string_
 
 std::optional<std::string> graphWithWeightsInPlace(std::string_view file, std::string_view fileName,
                                                    std::size_t minimumBytes) {
-    FieldReader reader(file);
+    ProtobufFieldReader reader(file);
     std::string out;
     bool moved = false;
-    Field field;
+    ProtobufField field;
     while (!reader.done()) {
-        if (!reader.next(field)) {
+        if (!nextField(reader, field)) {
             return std::nullopt;
         }
         std::string graph;

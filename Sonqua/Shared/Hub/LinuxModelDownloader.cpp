@@ -166,10 +166,7 @@ void LinuxModelDownloader::download(const LinuxModelEntry& entry, const fs::path
         countedBytes += std::max<std::int64_t>(file.bytes, 0);
         ModelHub::logger().info(fmt::format("Downloaded {}/{} files", index + 1, count));
         if (progressHandler) {
-            const double done = totalBytes >= 1
-                                    ? static_cast<double>(countedBytes) / static_cast<double>(totalBytes)
-                                    : static_cast<double>(index + 1) / count;
-            reporter.report(0.5 * std::min(done, 1.0), DownloadPhase::downloading(index + 1, count));
+            reporter.reportFilesDone(countedBytes, totalBytes, index + 1, count);
         }
     }
 

@@ -22,6 +22,13 @@ FileDownloader::ByteCallback ProgressReporter::liveBytesCallback(std::int64_t ba
     };
 }
 
+void ProgressReporter::reportFilesDone(std::int64_t countedBytes, std::int64_t totalBytes, int filesDone,
+                                       int totalFiles) const {
+    const double done = totalBytes >= 1 ? static_cast<double>(countedBytes) / static_cast<double>(totalBytes)
+                                        : static_cast<double>(filesDone) / totalFiles;
+    report(downloadPhaseWeight * std::min(done, 1.0), DownloadPhase::downloading(filesDone, totalFiles));
+}
+
 void ProgressReporter::report(double fraction, DownloadPhase phase) const {
     if (handler) {
         handler(DownloadProgress(fraction, std::move(phase)));

@@ -18,6 +18,10 @@ struct ProgressReporter {
     // reports nothing when totalBytes is below 1.
     FileDownloader::ByteCallback liveBytesCallback(std::int64_t baseBytes, std::int64_t totalBytes,
                                                    int fileIndex, int totalFiles) const;
+    // Reports countedBytes / totalBytes of the weight (filesDone / totalFiles when totalBytes is below 1)
+    // once `filesDone` files are fetched.
+    void reportFilesDone(std::int64_t countedBytes, std::int64_t totalBytes, int filesDone,
+                         int totalFiles) const;
     void report(double fraction, DownloadPhase phase) const;
 };
 

@@ -207,10 +207,7 @@ void RepositoryDownloader::downloadRequired(
             ModelHub::logger().info(fmt::format("Downloaded {}/{} files", index + 1, count));
         }
         if (progressHandler) {
-            const double done = totalBytes >= 1
-                                    ? static_cast<double>(countedBytes) / static_cast<double>(totalBytes)
-                                    : static_cast<double>(index + 1) / count;
-            reporter.report(0.5 * std::min(done, 1.0), DownloadPhase::downloading(index + 1, count));
+            reporter.reportFilesDone(countedBytes, totalBytes, index + 1, count);
         }
     }
 

@@ -1,5 +1,7 @@
 #include "tests/Support/FolderContents.h"
 
+#include <algorithm>
+
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -19,6 +21,19 @@ std::map<std::string, std::string> folderContents(const std::filesystem::path& f
         }
     }
     return contents;
+}
+
+std::vector<std::string> filesBelow(const std::filesystem::path& folder) {
+    std::vector<std::string> files;
+    if (std::filesystem::exists(folder)) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+            if (entry.is_regular_file()) {
+                files.push_back(std::filesystem::relative(entry.path(), folder).string());
+            }
+        }
+    }
+    std::ranges::sort(files);
+    return files;
 }
 
 } // namespace tamsel::testing

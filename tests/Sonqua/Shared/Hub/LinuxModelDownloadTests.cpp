@@ -26,6 +26,7 @@
 #include "Sonqua/Shared/Download/ModelRegistry.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
 #include "tests/Sonqua/Shared/Hub/HubTestSupport.h"
+#include "tests/Support/FolderContents.h"
 #include "tests/Support/HubReachability.h"
 #include "tests/Support/OnnxFixtures.h"
 #include "tests/Support/ScopedEnvironment.h"
@@ -35,6 +36,7 @@ namespace sonqua {
 namespace {
 
 namespace fs = std::filesystem;
+using tamsel::testing::filesBelow;
 using tamsel::testing::readFile;
 using tamsel::testing::vadBundle;
 using tamsel::testing::writeFile;
@@ -47,20 +49,6 @@ LinuxModelEntry publishedAs(std::int64_t bytes) {
     LinuxModelEntry entry = SileroVadExport::entry();
     entry.files.front().bytes = bytes;
     return entry;
-}
-
-// The regular files below `folder`, relative to it.
-std::vector<std::string> filesBelow(const fs::path& folder) {
-    std::vector<std::string> files;
-    if (fs::exists(folder)) {
-        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-            if (entry.is_regular_file()) {
-                files.push_back(fs::relative(entry.path(), folder).string());
-            }
-        }
-    }
-    std::ranges::sort(files);
-    return files;
 }
 
 class LinuxModelDownloadTest : public tamsel::testing::HubTest {

@@ -17,12 +17,14 @@
 #include "Sonqua/Shared/Hub/LinuxModelDownloader.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
 #include "tests/Sonqua/Shared/Hub/HubTestSupport.h"
+#include "tests/Support/FolderContents.h"
 #include "tests/Support/TestFiles.h"
 
 namespace sonqua {
 namespace {
 
 namespace fs = std::filesystem;
+using tamsel::testing::filesBelow;
 using tamsel::testing::readFile;
 
 const std::string kokoroRepo(KokoroOnnxExport::repository);
@@ -41,19 +43,6 @@ std::string tokenizer(const std::vector<std::string>& symbols, const std::string
         text.insert(text.size() - 1, "," + extra);
     }
     return R"({"version":"1.0","normalizer":null,"model":{"vocab":)" + text + "}}";
-}
-
-std::vector<std::string> filesBelow(const fs::path& folder) {
-    std::vector<std::string> files;
-    if (fs::exists(folder)) {
-        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-            if (entry.is_regular_file()) {
-                files.push_back(fs::relative(entry.path(), folder).string());
-            }
-        }
-    }
-    std::ranges::sort(files);
-    return files;
 }
 
 // The `kokoroAne` entry of the Linux model set, its files published with stand-ins (the download neither

@@ -15,6 +15,7 @@
 #include "Sonqua/Shared/Hub/ModelCache.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
 #include "tests/Sonqua/Shared/Hub/HubTestSupport.h"
+#include "tests/Support/FolderContents.h"
 #include "tests/Support/TdtExportGraphs.h"
 #include "tests/Support/TestFiles.h"
 
@@ -22,24 +23,11 @@ namespace sonqua {
 namespace {
 
 namespace fs = std::filesystem;
+using tamsel::testing::filesBelow;
 using tamsel::testing::readFile;
 
 constexpr std::size_t v3Tokens = 8193;
 const std::string v3Repo(ParakeetTdtExport::repositoryV3);
-
-// The regular files below `folder`, relative to it.
-std::vector<std::string> filesBelow(const fs::path& folder) {
-    std::vector<std::string> files;
-    if (fs::exists(folder)) {
-        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-            if (entry.is_regular_file()) {
-                files.push_back(fs::relative(entry.path(), folder).string());
-            }
-        }
-    }
-    std::ranges::sort(files);
-    return files;
-}
 
 // The v3 export's repository with stand-ins for its graphs (the download neither runs nor parses them)
 // and a vocabulary text of `vocabulary`.

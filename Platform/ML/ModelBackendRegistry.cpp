@@ -37,6 +37,12 @@ void ModelBackendRegistry::add(const std::string& name, ModelBackendFactory fact
     }
 }
 
+void ModelBackendRegistry::addIfAbsent(const std::string& name, ModelBackendFactory factory) {
+    auto& registry = table();
+    std::lock_guard guard(registry.mutex);
+    registry.factories.emplace(name, std::move(factory));
+}
+
 void ModelBackendRegistry::remove(const std::string& name) {
     auto& registry = table();
     std::lock_guard guard(registry.mutex);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <string>
 
 #include "Platform/ML/ModelBackendRegistry.h"
@@ -45,15 +44,10 @@ SileroWindowBackend::SileroWindowBackend(const platform::ModelBackendContext& co
 }
 
 void SileroWindowBackend::registerOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const std::string name(SileroVadExport::backendName);
-        if (!platform::ModelBackendRegistry::contains(name)) {
-            platform::ModelBackendRegistry::add(name, [](const platform::ModelBackendContext& context) {
-                return std::make_unique<SileroWindowBackend>(context);
-            });
-        }
-    });
+    platform::ModelBackendRegistry::addIfAbsent(std::string(SileroVadExport::backendName),
+                                                [](const platform::ModelBackendContext& context) {
+                                                    return std::make_unique<SileroWindowBackend>(context);
+                                                });
 }
 
 platform::DictionaryFeatureProvider

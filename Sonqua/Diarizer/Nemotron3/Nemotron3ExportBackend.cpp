@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,15 +23,10 @@ Nemotron3ExportBackend::Nemotron3ExportBackend(const platform::ModelBackendConte
 }
 
 void Nemotron3ExportBackend::registerOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const std::string name(NemotronExport::backendName);
-        if (!platform::ModelBackendRegistry::contains(name)) {
-            platform::ModelBackendRegistry::add(name, [](const platform::ModelBackendContext& context) {
-                return std::make_unique<Nemotron3ExportBackend>(context);
-            });
-        }
-    });
+    platform::ModelBackendRegistry::addIfAbsent(std::string(NemotronExport::backendName),
+                                                [](const platform::ModelBackendContext& context) {
+                                                    return std::make_unique<Nemotron3ExportBackend>(context);
+                                                });
 }
 
 platform::DictionaryFeatureProvider

@@ -1,10 +1,11 @@
 // Key release to paste for a dictation of about five seconds, on the real recognizer: the dictation
 // controller on fakes (shortcut tap, microphone, clipboard, keyboard, focused field; the ControllerRig of
 // the controller's tests) with the real speech engine over the real Parakeet TDT v3 int8 models, from the
-// shortcut's release to the paste chord being typed; beside the encoder's own time on the same samples
-// through the same back end, in the same run, and on the 15 s window the recognizer pads the utterance to.
-// The goal is at most the encoder's time plus 50 ms.
+// shortcut's release to the paste chord being typed; beside the encoder's own time in each dictation's
+// pass (on the 15 s window the recognizer pads the utterance to) and, for comparison, on the utterance
+// alone. The goal is at most the encoder's time in the pass plus 50 ms: `over_encoder_ms`.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -16,7 +17,9 @@
 #include "Audio/Capture/AudioEvent.h"
 #include "Core/Speech/SpeechEngine.h"
 #include "Platform/ML/DictionaryFeatureProvider.h"
+#include "Platform/ML/ModelBackendRegistry.h"
 #include "Platform/ML/MultiArray.h"
+#include "Platform/ML/Onnx/OnnxBackend.h"
 #include "bench/RealAsr/RealRecognizer.h"
 #include "bench/RealAsr/RealSpeech.h"
 #include "tests/Core/Dictation/Controller/ControllerTestSupport.h"
@@ -54,13 +57,9 @@ private:
     std::optional<Clock::time_point> at_;
 };
 
-// The median of the encoder's own time on the mel features of `samples` followed by zeros up to
-// `paddedLength` samples, in milliseconds.
-double encoderMilliseconds(const sonqua::AsrManager& manager, const std::vector<float>& samples,
-                           std::size_t paddedLength) {
-    auto audio = platform::MultiArray::make({1, std::max(paddedLength, samples.size())},
-                                            platform::MultiArrayDataType::float32);
-    std::fill(audio->data<float>(), audio->data<float>() + audio->count(), 0.0f);
+// The encoder's own time on the mel features of `samples`, in milliseconds.
+double encoderMilliseconds(const sonqua::AsrManager& manager, const std::vector<float>& samples) {
+    auto audio = platform::MultiArray::make({1, samples.size()}, platform::MultiArrayDataType::float32);
     std::copy(samples.begin(), samples.end(), audio->data<float>());
     auto length = platform::MultiArray::make({1}, platform::MultiArrayDataType::int32);
     length->data<std::int32_t>()[0] = static_cast<std::int32_t>(samples.size());
@@ -78,6 +77,61 @@ double encoderMilliseconds(const sonqua::AsrManager& manager, const std::vector<
     return times[times.size() / 2];
 }
 
+// Times the predictions of every encoder loaded while it is installed, through the ONNX back end it
+// wraps: the encoder's own time inside each dictation's pass. Timed apart from the dictation, the
+// same encoder's time drifts by a third from one minute to the next here, more than the margin read.
+class EncoderStopwatch {
+public:
+    EncoderStopwatch() : onnx_(*platform::ModelBackendRegistry::find(backend)) {
+        platform::ModelBackendRegistry::remove(backend);
+        platform::ModelBackendRegistry::add(backend, [this](const platform::ModelBackendContext& context) {
+            std::unique_ptr<platform::ModelBackend> inner = onnx_(context);
+            if (context.bundle.filename() != "Encoder.mlmodelc") {
+                return inner;
+            }
+            return std::unique_ptr<platform::ModelBackend>(std::make_unique<Timed>(std::move(inner), *this));
+        });
+    }
+    ~EncoderStopwatch() {
+        platform::ModelBackendRegistry::remove(backend);
+        platform::ModelBackendRegistry::add(backend, onnx_);
+    }
+    EncoderStopwatch(const EncoderStopwatch&) = delete;
+    EncoderStopwatch& operator=(const EncoderStopwatch&) = delete;
+
+    // The time of the last prediction, in milliseconds.
+    double last() const { return last_.load(); }
+
+private:
+    static constexpr const char* backend = platform::onnx::OnnxBackend::backendName;
+
+    class Timed : public platform::ModelBackend {
+    public:
+        Timed(std::unique_ptr<platform::ModelBackend> inner, EncoderStopwatch& watch)
+            : inner_(std::move(inner)), watch_(watch) {}
+        platform::DictionaryFeatureProvider predict(const platform::DictionaryFeatureProvider& inputs,
+                                                    const platform::ModelState::Buffers* state) override {
+            const auto start = Clock::now();
+            platform::DictionaryFeatureProvider outputs = inner_->predict(inputs, state);
+            watch_.last_.store(Milliseconds(Clock::now() - start).count());
+            return outputs;
+        }
+        bool acceptsOutputBackings() const override { return inner_->acceptsOutputBackings(); }
+
+    private:
+        std::unique_ptr<platform::ModelBackend> inner_;
+        EncoderStopwatch& watch_;
+    };
+
+    platform::ModelBackendFactory onnx_;
+    std::atomic<double> last_{0};
+};
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 void BM_KeyReleaseToPasteFiveSeconds(benchmark::State& state) {
     if (const auto why = RealRecognizer::unavailable()) {
         state.SkipWithError(why->c_str());
@@ -89,14 +143,9 @@ void BM_KeyReleaseToPasteFiveSeconds(benchmark::State& state) {
         state.SkipWithError("espeak-ng made no speech");
         return;
     }
-    // The encoder on the utterance itself, and on the 15 s window a pass of a short recording is padded to.
-    double encoder = 0;
-    double encoderOnWindow = 0;
-    {
-        const auto manager = RealRecognizer::load(folder);
-        encoder = encoderMilliseconds(*manager, utterance, utterance.size());
-        encoderOnWindow = encoderMilliseconds(*manager, utterance, 240000);
-    }
+    // The encoder on the utterance alone, unpadded: what the padding to a 15 s window costs.
+    const double encoderOnUtterance = encoderMilliseconds(*RealRecognizer::load(folder), utterance);
+    const EncoderStopwatch stopwatch;
 
     testing::ControllerRig rig;
     SpeechEngine::ModelAccess access;
@@ -113,6 +162,8 @@ void BM_KeyReleaseToPasteFiveSeconds(benchmark::State& state) {
     rig.start();
 
     std::vector<double> times;
+    std::vector<double> encoderInPass;
+    std::vector<double> overEncoder;
     std::size_t dictations = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -136,15 +187,16 @@ void BM_KeyReleaseToPasteFiveSeconds(benchmark::State& state) {
             return;
         }
         times.push_back(Milliseconds(*pasted - released).count());
+        encoderInPass.push_back(stopwatch.last());
+        overEncoder.push_back(times.back() - encoderInPass.back());
         rig.waitForRows(++dictations);
         state.ResumeTiming();
     }
-    std::sort(times.begin(), times.end());
-    const double median = times[times.size() / 2];
-    state.counters["release_to_paste_ms"] = median;
-    state.counters["encoder_ms"] = encoder;
-    state.counters["encoder_on_window_ms"] = encoderOnWindow;
-    state.counters["over_encoder_ms"] = median - encoder;
+    state.counters["release_to_paste_ms"] = median(times);
+    state.counters["encoder_in_pass_ms"] = median(encoderInPass);
+    state.counters["encoder_on_utterance_ms"] = encoderOnUtterance;
+    // What each dictation adds to its own encoder run.
+    state.counters["over_encoder_ms"] = median(overEncoder);
     state.counters["utterance_seconds"] = static_cast<double>(utterance.size()) / 16000;
     if (rig.controller->lastPastedText()) {
         state.SetLabel(*rig.controller->lastPastedText());

@@ -87,6 +87,10 @@ void describeBundles(const fs::path& folder) {
         const std::uint64_t bytes = bundle.graphFile.empty() ? 0 : fs::file_size(path / bundle.graphFile);
         bundle.describe(bytes).writeBundle(path);
     }
+}
+
+void makeVocabulary(const fs::path& folder) {
+    const ParakeetTdtExport::Export& entry = ParakeetTdtExport::v3();
     sonqua::ParakeetVocabularyText::convert(folder / ParakeetTdtExport::vocabularyText, entry.tokenCount,
                                             folder / entry.vocabularyFile);
 }
@@ -100,6 +104,7 @@ fs::path fetchExport() {
               folder / file.localPath);
     }
     describeBundles(folder);
+    makeVocabulary(folder);
     return folder;
 }
 
@@ -133,6 +138,9 @@ fs::path layOut(const fs::path& converted) {
     const fs::path folder = modelFolder("converted-models");
     const fs::path complete = folder / ".complete";
     if (fs::exists(complete)) {
+        // The descriptions are ours: written again, a change to how the bundles run reaches a folder laid
+        // out before it.
+        describeBundles(folder);
         return folder;
     }
     fs::remove_all(folder);
@@ -146,6 +154,7 @@ fs::path layOut(const fs::path& converted) {
         }
     }
     describeBundles(folder);
+    makeVocabulary(folder);
     writeFile(complete, "");
     return folder;
 }

@@ -184,7 +184,8 @@ ModelManifest ParakeetTdtExport::preprocessorManifest(std::uint64_t graphBytes) 
 
     OnnxGraphMapping mapping;
     mapping.graph = {std::string(preprocessorGraph), graphBytes};
-    mapping.threads = 1;
+    // Every dictation waits for it after the key is let go; a few threads make it a third as long.
+    mapping.threads = 4;
     mapping.inputs["audio_signal"] = port("waveforms");
     mapping.inputs["audio_length"] = port("waveforms_lens", ElementType::int64);
     mapping.outputs["mel"] = port("features");
@@ -223,8 +224,9 @@ ModelManifest ParakeetTdtExport::decoderJointManifest(std::string_view graphFile
                                                       std::size_t tokenCount) {
     OnnxGraphMapping mapping;
     mapping.graph = {std::string(graphFile), graphBytes};
-    // One small step per token: hand-overs between threads would cost more than they save.
-    mapping.threads = 1;
+    // A step reads tens of megabytes of weights for a few thousand numbers out: memory bound, so a few
+    // threads reading their share each make every step less than half as long, hand-overs included.
+    mapping.threads = 4;
     return onnxManifest(decoderJointInterface(tokenCount), std::move(mapping));
 }
 

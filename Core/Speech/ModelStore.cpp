@@ -1,5 +1,6 @@
 #include "Core/Speech/ModelStore.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "Sonqua/Shared/Catalogue/LinuxModelSet.h"
@@ -69,9 +70,18 @@ fs::path ModelStore::prepareSpeechCache(const fs::path& modelsDirectory,
                                         const sonqua::DownloadContext& context) {
     configure();
     const sonqua::Repo repo = speechRepo();
+    // The hub counts a download as the first half of a load, compiling as the second; here the download
+    // is all there is, so its reports are doubled: a finished download reads 100%, not 50%.
+    sonqua::DownloadProgressHandler downloadProgress;
+    if (progressHandler) {
+        downloadProgress = [progressHandler](const sonqua::DownloadProgress& progress) {
+            progressHandler(
+                sonqua::DownloadProgress(std::min(1.0, 2 * progress.fractionCompleted), progress.phase));
+        };
+    }
     return sonqua::ModelHub::loadWithRecovery(
         repo, modelsDirectory, speechRequiredFiles(), std::nullopt, sonqua::DownloadConfig::defaultConfig(),
-        progressHandler, [&] { return modelsDirectory / repo.folderName(); }, context);
+        downloadProgress, [&] { return modelsDirectory / repo.folderName(); }, context);
 }
 
 sonqua::CtcModels ModelStore::loadVocabularyModels(const sonqua::DownloadContext& context) {

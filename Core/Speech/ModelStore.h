@@ -48,7 +48,8 @@ public:
     static const std::set<std::string>& vocabularyRequiredFiles();
 
     // Makes every speech file present and valid in the folder of speechRepo() inside
-    // `modelsDirectory` (downloading at the pinned revision, reporting progress) and returns that folder.
+    // `modelsDirectory` (downloading at the pinned revision, reporting progress from 0 to 1 over the
+    // download) and returns that folder.
     static std::filesystem::path prepareSpeechCache(const std::filesystem::path& modelsDirectory,
                                                     const sonqua::DownloadProgressHandler& progressHandler,
                                                     const sonqua::DownloadContext& context = {});

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -56,7 +57,10 @@ TEST_F(ModelStoreTest, TheSpeechFilesAreFetchedAtTheirPinAndThenLoadFromTheCache
     EXPECT_TRUE(std::filesystem::exists(folder / "parakeet_vocab.json"));
     EXPECT_GE(listings(testing::speechRepo, ModelStore::speechRevision), 1u);
     EXPECT_EQ(listings(testing::speechRepo, "main"), 0u);
-    EXPECT_FALSE(fractions.empty());
+    // The download is the whole of the preparation: it ends at 1, never beyond.
+    ASSERT_FALSE(fractions.empty());
+    EXPECT_DOUBLE_EQ(fractions.back(), 1.0);
+    EXPECT_LE(*std::max_element(fractions.begin(), fractions.end()), 1.0);
 
     const std::size_t requests = hub_.requests().size();
     EXPECT_EQ(ModelStore::prepareSpeechCache(modelsRoot(), {}), folder);

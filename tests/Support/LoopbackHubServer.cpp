@@ -1,6 +1,7 @@
 #include "tests/Support/LoopbackHubServer.h"
 
 #include <algorithm>
+#include <fstream>
 #include <set>
 
 #include <fmt/format.h>
@@ -37,6 +38,25 @@ public:
     }
 
 private:
+    std::int64_t size_;
+};
+
+class DiskFileContent final : public LoopbackHubServer::Content {
+public:
+    explicit DiskFileContent(const std::filesystem::path& file)
+        : file_(file), size_(static_cast<std::int64_t>(std::filesystem::file_size(file))) {}
+    std::int64_t size() const override { return size_; }
+    std::string read(std::int64_t offset, std::size_t length) const override {
+        std::ifstream stream(file_, std::ios::binary);
+        stream.seekg(offset);
+        std::string bytes(length, '\0');
+        stream.read(bytes.data(), static_cast<std::streamsize>(length));
+        bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(stream.gcount(), 0)));
+        return bytes;
+    }
+
+private:
+    std::filesystem::path file_;
     std::int64_t size_;
 };
 
@@ -126,6 +146,11 @@ void LoopbackHubServer::addFile(std::string_view repo, std::string path, std::st
 void LoopbackHubServer::addGeneratedFile(std::string_view repo, std::string path, std::int64_t size,
                                          std::string_view revision) {
     store(repo, std::move(path), std::make_shared<GeneratedContent>(size), {}, revision);
+}
+
+void LoopbackHubServer::addFileOnDisk(std::string_view repo, std::string path,
+                                      const std::filesystem::path& file, std::string_view revision) {
+    store(repo, std::move(path), std::make_shared<DiskFileContent>(file), {}, revision);
 }
 
 void LoopbackHubServer::addFolder(std::string_view repo, const std::string& prefix,

@@ -79,6 +79,10 @@ public:
     // Bytes made on the fly: a file of any size costs no memory.
     void addGeneratedFile(std::string_view repo, std::string path, std::int64_t size,
                           std::string_view revision = "main");
+    // A file on disk, read piece by piece as it is sent: a graph of hundreds of megabytes costs no memory.
+    // The file must stay as it is while the hub serves it.
+    void addFileOnDisk(std::string_view repo, std::string path, const std::filesystem::path& file,
+                       std::string_view revision = "main");
     // Every file below `folder`, at `prefix` + its path relative to `folder`.
     void addFolder(std::string_view repo, const std::string& prefix, const std::filesystem::path& folder,
                    std::string_view revision = "main");

@@ -26,6 +26,7 @@
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/File.h"
+#include "tests/EndToEnd/AppOnDesktop.h"
 #include "tests/EndToEnd/EndToEndScript.h"
 #include "tests/EndToEnd/ShownElements.h"
 #include "tests/Support/AccessibilityBus.h"
@@ -49,8 +50,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* appIdentifier = "com.tamselvoice.app.dev";
-
 std::string joined(const std::vector<std::string>& words) {
     std::string text;
     for (const std::string& word : words) {
@@ -65,84 +64,32 @@ void writeFixture(const std::filesystem::path& file, const std::vector<ScriptedU
     writer.finish();
 }
 
-class EndToEnd : public ::testing::Test, protected X11Screen {
+class EndToEnd : public AppOnDesktop {
 protected:
     void SetUp() override {
-        std::string whyNot;
-        bool missingProgram = false;
-        desktop_ = PrivateDesktop::start(whyNot, missingProgram);
-        if (!desktop_) {
-            if (missingProgram) {
-                GTEST_SKIP() << whyNot;
-            }
-            FAIL() << whyNot;
+        AppOnDesktop::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        accessibility_ = AccessibilityBus::start(desktop_->busAddress(), desktop_->home() / "at-spi.log",
-                                                 whyNot, missingProgram);
-        if (!accessibility_) {
-            if (missingProgram) {
-                GTEST_SKIP() << whyNot;
-            }
-            FAIL() << whyNot;
-        }
-        // This process reads the app's accessible tree on the same buses.
-        environment_.set("DBUS_SESSION_BUS_ADDRESS", desktop_->busAddress());
-        environment_.unset("AT_SPI_BUS_ADDRESS");
-        ASSERT_TRUE(openScreen(desktop_->display()));
         writeFixture(microphoneFixture(), endtoend::youSpeech);
         writeFixture(systemFixture(), endtoend::othersSpeech);
-        // Cloud off: no dictation clean-up and no meeting notes from the service.
-        writeFile(desktop_->home() / "config" / appIdentifier / "defaults.json",
-                  R"({"vesk.cleanupDictation": false, "vesk.meetingNotes": false})");
     }
 
     void TearDown() override {
-        window_.reset();
         if (player_ > 0) {
             stopProcess(player_);
         }
-        if (app_ > 0) {
-            stopProcess(app_);
-        }
-        closeScreen();
-    }
-
-    std::filesystem::path dataFolder() const { return desktop_->home() / "data" / appIdentifier; }
-    std::filesystem::path logFile() const {
-        return desktop_->home() / "state" / appIdentifier / "tamsel.log";
-    }
-    std::filesystem::path microphoneFixture() const { return desktop_->home() / "mic.wav"; }
-    std::filesystem::path systemFixture() const { return desktop_->home() / "call.wav"; }
-
-    // The variables of the private desktop, for every program the test starts on it.
-    std::vector<std::string> desktopEnvironment() const {
-        std::vector<std::string> environment = desktop_->environment();
-        environment.push_back("QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1");
-        return environment;
-    }
-
-    static std::filesystem::path builtProgram(const std::string& name) {
-        return (platform::executablePath().parent_path() / name).lexically_normal();
+        AppOnDesktop::TearDown();
     }
 
     void launch() {
-        SpawnOptions options;
-        options.environment = desktopEnvironment();
-        options.environment.push_back("TAMSEL_MIC_FIXTURE=" + microphoneFixture().string());
+        std::vector<std::string> environment{"TAMSEL_MIC_FIXTURE=" + microphoneFixture().string()};
         if (soundServer_) {
-            options.environment.push_back("PULSE_SERVER=" + soundServer_->address());
+            environment.push_back("PULSE_SERVER=" + soundServer_->address());
         } else {
-            options.environment.push_back("TAMSEL_SYSTEM_FIXTURE=" + systemFixture().string());
+            environment.push_back("TAMSEL_SYSTEM_FIXTURE=" + systemFixture().string());
         }
-        options.errorLog = desktop_->home() / "stderr.log";
-        app_ = spawnProcess({builtProgram(TAMSEL_VOICE_E2E).string()}, options);
-        ASSERT_GT(app_, 0);
-    }
-
-    std::string appErrors() const { return readFile(desktop_->home() / "stderr.log"); }
-
-    bool logHas(const std::string& message) const {
-        return readFile(logFile()).find("\"message\":\"" + message) != std::string::npos;
+        launchApp(TAMSEL_VOICE_E2E, environment);
     }
 
     // Recognizer and voice-activity model downloaded from the hub and loaded.
@@ -176,56 +123,7 @@ protected:
     }
 
     // Waits for the line edit of the second window to hold `text`; its last text when it never does.
-    std::string waitForFieldText(const std::string& text) {
-        std::string last;
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (last != text && std::chrono::steady_clock::now() < deadline) {
-            const std::string line = window_->line(1s);
-            if (line.starts_with("text: ")) {
-                last = nlohmann::json::parse(line.substr(6)).get<std::string>();
-            }
-        }
-        return last;
-    }
-
-    std::vector<Dictation> storedDictations() const {
-        try {
-            return Store::readOnlyAt(dataFolder()).recentDictations(10, std::nullopt);
-        } catch (const std::exception&) {
-            return {};
-        }
-    }
-
-    std::optional<Store::WholeMeeting>
-    storedMeeting(std::optional<Meeting::State> state = std::nullopt) const {
-        try {
-            const Store store = Store::readOnlyAt(dataFolder());
-            const std::vector<Meeting> meetings = store.meetings(
-                state ? std::vector<Meeting::State>{*state}
-                      : std::vector<Meeting::State>{Meeting::State::recording, Meeting::State::processing,
-                                                    Meeting::State::ready, Meeting::State::failed});
-            return meetings.empty() ? std::nullopt : store.meeting(meetings.front().id);
-        } catch (const std::exception&) {
-            return std::nullopt;
-        }
-    }
-
-    // Whether the app shows an element that says exactly `text`, within `patience`.
-    bool appShows(const std::string& text, std::chrono::milliseconds patience = 15s) {
-        return waitUntil([&] { return shownElement(app_, text).has_value(); }, patience);
-    }
-
-    // Clicks the middle of the app's element that says `text`; false when it shows none.
-    // Clicks the element showing `text` once it takes clicks.
-    bool clickOn(const std::string& text) {
-        std::optional<ShownElement> element;
-        if (!waitUntil(
-                [&] { return (element = shownElement(app_, text)).has_value() && element->enabled; })) {
-            return false;
-        }
-        click(element->x + element->width / 2, element->y + element->height / 2);
-        return true;
-    }
+    std::string waitForFieldText(const std::string& text) { return waitForWindowText("text: ", text); }
 
     // A launch on a store with a dictation from before, so that the app opens its main window, not the
     // onboarding, with speech ready; then Ctrl+N in the main window. Returns the recording meeting's id.
@@ -297,16 +195,10 @@ protected:
         if (!soundServer_) {
             return false;
         }
-        WavWriter writer(desktop_->home() / "played-call.wav");
+        WavWriter writer(home() / "played-call.wav");
         writer.append(endtoend::conversation().channel(endtoend::othersSpeech, 14));
         writer.finish();
         return true;
-    }
-
-    static std::int64_t framesIn(const std::filesystem::path& wav) {
-        std::error_code error;
-        const auto size = std::filesystem::file_size(wav, error);
-        return error || size < 44 ? 0 : static_cast<std::int64_t>((size - 44) / 2);
     }
 
     // Plays the call into the sink while `recording` records, suspends the sink between the others'
@@ -317,8 +209,7 @@ protected:
         options.environment = {"PULSE_SERVER=" + soundServer_->address()};
         const std::int64_t beforeTheCall = framesIn(recording.others.audioURL);
         player_ = spawnProcess(
-            {"paplay", "--latency-msec=50", "-d", "call", (desktop_->home() / "played-call.wav").string()},
-            options);
+            {"paplay", "--latency-msec=50", "-d", "call", (home() / "played-call.wav").string()}, options);
         ASSERT_GT(player_, 0);
         // Three seconds into the call: the first utterance is over, the second one comes at 3.84 s.
         const std::int64_t pauseAt = beforeTheCall + 3 * 16000;
@@ -371,23 +262,13 @@ protected:
         EXPECT_GE(*ready->meeting.others.savedThroughFrame, 8 * 16000);
         EXPECT_EQ(heardUtterances(ready->segments), saidUtterances()) << meetingProgress();
         EXPECT_FALSE(ready->speakerTurns.empty());
-        std::map<std::string, std::optional<std::string>> cli;
-        for (const std::string& variable : desktopEnvironment()) {
-            cli[variable.substr(0, variable.find('='))] = variable.substr(variable.find('=') + 1);
-        }
-        const ProcessResult search =
-            runProcess(builtProgram(TAMSEL_EXECUTABLE), {"search", endtoend::othersWord}, cli);
+        const ProcessResult search = runTamsel({"search", endtoend::othersWord});
         EXPECT_EQ(search.status, 0) << search.error;
         EXPECT_NE(search.output.find(id.uuidString()), std::string::npos) << search.output;
     }
 
-    std::unique_ptr<PrivateDesktop> desktop_;
-    std::unique_ptr<AccessibilityBus> accessibility_;
-    ScopedEnvironment environment_;
-    pid_t app_ = -1;
     std::unique_ptr<PulseAudioServer> soundServer_;
     pid_t player_ = -1;
-    std::unique_ptr<PipedProcess> window_;
     std::optional<ShownWindow> main_;
 };
 
@@ -511,12 +392,7 @@ TEST_F(EndToEnd, CtrlNRecordsBothFixturesUntilStopAndTheReadyMeetingIsFoundByTam
     std::this_thread::sleep_for(1s);
     screenshot("4-meeting-ready");
 
-    std::map<std::string, std::optional<std::string>> cli;
-    for (const std::string& variable : desktopEnvironment()) {
-        cli[variable.substr(0, variable.find('='))] = variable.substr(variable.find('=') + 1);
-    }
-    const ProcessResult search =
-        runProcess(builtProgram(TAMSEL_EXECUTABLE), {"search", endtoend::othersWord}, cli);
+    const ProcessResult search = runTamsel({"search", endtoend::othersWord});
     EXPECT_EQ(search.status, 0) << search.error;
     EXPECT_NE(search.output.find("### " + ready->meeting.title + "\n"), std::string::npos) << search.output;
     EXPECT_NE(search.output.find(id.uuidString()), std::string::npos) << search.output;

@@ -1,0 +1,337 @@
+// The shipped app with the real models, as a person meets it on a machine that reaches the model hub: a
+// hub on 127.0.0.1 stands in for it and serves the Linux model set's export repositories at the revisions
+// the set fetches (the recognizer's graphs from the real-weights fixture, the detector's from its npm
+// copy; the diarizers' are refused here, so it serves none). On a private X server, session bus and
+// accessibility bus, with an empty home and espeak-ng speech as the microphone and the call audio, the
+// app downloads the models with its progress on screen, types a held dictation into a GTK 3 entry and
+// transcribes a recorded call. Screenshots "RealModels-*.png" are left in "screenshots" beside the test
+// program (or $TAMSEL_SCREENSHOTS).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QImage>
+
+#include "Audio/Files/WavWriter.h"
+#include "Core/Model/Meeting.h"
+#include "Core/Store/Store.h"
+#include "Platform/Foundation/Date.h"
+#include "Sonqua/Shared/Catalogue/LinuxModelSet.h"
+#include "Sonqua/Shared/Catalogue/LinuxModels/ParakeetTdtExport.h"
+#include "Sonqua/Shared/Catalogue/LinuxModels/SileroVadExport.h"
+#include "tests/EndToEnd/AppOnDesktop.h"
+#include "tests/EndToEnd/ShownElements.h"
+#include "tests/Support/ChildProcess.h"
+#include "tests/Support/LoopbackHubServer.h"
+#include "tests/Support/OnnxFixtures.h"
+#include "tests/Support/PipedProcess.h"
+#include "tests/Support/ProcessSpawn.h"
+#include "tests/Support/RealParakeet.h"
+#include "tests/Support/SpokenSpeech.h"
+#include "tests/Support/StoreBuilder.h"
+#include "tests/Support/TemporaryDirectory.h"
+#include "tests/Support/TestFiles.h"
+#include "tests/Support/WaitUntil.h"
+#include "tests/Support/WordErrorRate.h"
+#include "tests/Support/X11Screen.h"
+
+#include <X11/keysym.h>
+
+namespace tamsel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string spokenSentence = "Please remember to buy fresh bread and milk on the way home";
+// Silence before the sentence in the microphone's file, and after it: the tail outlasts any hold.
+constexpr double leadSeconds = 0.5;
+constexpr double tailSeconds = 20;
+// The encoder's transfer pauses after this many bytes until the test has seen the progress.
+constexpr std::int64_t pauseAfterBytes = 200 * 1024 * 1024;
+// Fetching, loading and warming 650 MB of graphs on a busy 2-core machine.
+constexpr auto preparationPatience = 300s;
+
+// The real export's files, at the paths of its hub repository: the real-weights fixture lays them out
+// as the set's download leaves them, each at its place in the model folder.
+void serveRecognizer(LoopbackHubServer& hub, const fs::path& models) {
+    const sonqua::ParakeetTdtExport::Export& recognizer = sonqua::ParakeetTdtExport::v3();
+    for (const auto& file : recognizer.files) {
+        hub.addFileOnDisk(recognizer.repository, std::string(file.remotePath), models / file.localPath,
+                          recognizer.revision);
+    }
+}
+
+void serveDetector(LoopbackHubServer& hub, const fs::path& graph) {
+    const sonqua::LinuxModelEntry* detector = sonqua::LinuxModelSet::find(sonqua::Repo::vad);
+    ASSERT_NE(detector, nullptr);
+    ASSERT_EQ(detector->files.size(), 1u);
+    hub.addFileOnDisk(detector->repository, std::string(detector->files.front().remotePath), graph,
+                      detector->revision);
+}
+
+// One sentence of a recording: where it should start, what is said and in which espeak-ng voice.
+struct SpokenLine {
+    double startSeconds;
+    std::string text;
+    std::string voice = "en-us";
+};
+
+// The lines as one 16 kHz recording of `totalSeconds`, silence between them; each starts where it asks or
+// a second after the one before ends. The seconds from the file's start to the last line's end, 0 when
+// espeak-ng made nothing.
+double writeSpokenRecording(const fs::path& file, const fs::path& scratch,
+                            const std::vector<SpokenLine>& lines, double totalSeconds) {
+    std::vector<float> samples;
+    for (const SpokenLine& line : lines) {
+        const std::vector<float> speech = spokenSamplesTrimmed(scratch, line.text, line.voice);
+        if (speech.empty()) {
+            return 0;
+        }
+        const auto start = std::max(static_cast<std::size_t>(line.startSeconds * 16000),
+                                    samples.empty() ? std::size_t{0} : samples.size() + 16000);
+        samples.resize(start, 0.0f);
+        samples.insert(samples.end(), speech.begin(), speech.end());
+    }
+    const double end = static_cast<double>(samples.size()) / 16000;
+    samples.resize(std::max(samples.size(), static_cast<std::size_t>(totalSeconds * 16000)), 0.0f);
+    WavWriter writer(file);
+    writer.append(samples);
+    writer.finish();
+    return end;
+}
+
+// The words of the channel's segments, in order.
+std::vector<std::string> channelWords(const std::vector<Segment>& segments, Segment::Channel channel) {
+    std::vector<std::string> words;
+    for (const Segment& segment : segments) {
+        if (segment.channel == channel) {
+            const std::vector<std::string> said = scoredWords(segment.text);
+            words.insert(words.end(), said.begin(), said.end());
+        }
+    }
+    return words;
+}
+
+// The percentage of a "N% downloaded" text.
+std::optional<int> downloadedPercent(const std::string& text) {
+    const std::string suffix = "% downloaded";
+    if (!text.ends_with(suffix) || text.size() == suffix.size()) {
+        return std::nullopt;
+    }
+    try {
+        return std::stoi(text.substr(0, text.size() - suffix.size()));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+class RealModelsApp : public AppOnDesktop {
+protected:
+    void SetUp() override {
+        if (!speechToolsInstalled()) {
+            GTEST_SKIP() << "espeak-ng and sox are not installed";
+        }
+        if (!runToSuccess({"/usr/bin/python3", "-c",
+                           "import gi; gi.require_version('Gtk', '3.0'); from gi.repository import Gtk"},
+                          {{}, "/dev/null", {}})) {
+            GTEST_SKIP() << "python3-gi with gir1.2-gtk-3.0 is not installed";
+        }
+        detectorGraph_ = fetchedOnnxFixture("silero_vad.onnx");
+        if (!detectorGraph_) {
+            GTEST_SKIP() << "the Silero VAD graph was not fetched: run scripts/install-deps";
+        }
+        models_ = realParakeetV3();
+        if (!models_) {
+            GTEST_SKIP() << realParakeetV3Repository << " is not reachable from this machine";
+        }
+        AppOnDesktop::SetUp();
+        // The app inherits these: it fetches the Linux set, from the loopback hub alone, as a user's does.
+        for (const char* name :
+             {"MODEL_REGISTRY_URL", "HF_TOKEN", "HUGGING_FACE_HUB_TOKEN",
+              sonqua::LinuxModelSet::selectionVariable, sonqua::LinuxModelSet::weightsVariable}) {
+            environment_.unset(name);
+        }
+    }
+
+    // The shipped app, fetching its models from `hubURL`.
+    void launch(const std::string& hubURL, const std::vector<std::string>& extraEnvironment = {}) {
+        std::vector<std::string> environment{"REGISTRY_URL=" + hubURL,
+                                             "TAMSEL_MIC_FIXTURE=" + microphoneFixture().string()};
+        environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+        launchApp(TAMSEL_VOICE, environment);
+    }
+
+    // The onboarding's "N% downloaded" while it shows one.
+    std::optional<int> shownPercent() const {
+        for (const ShownElement& element : shownElements(app_)) {
+            if (const auto percent = downloadedPercent(element.text)) {
+                return percent;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Both models downloaded from the hub and loaded.
+    bool speechReady() const { return logHas("speech engine ready") && logHas("vad model ready"); }
+
+    std::optional<fs::path> detectorGraph_;
+    std::optional<fs::path> models_;
+};
+
+TEST_F(RealModelsApp,
+       AFirstStartDownloadsTheModelsWithItsProgressShownThenTypesASpokenSentenceIntoAGtkEntry) {
+    TemporaryDirectory scratch;
+    const double speechEnd = writeSpokenRecording(microphoneFixture(), scratch.path(),
+                                                  {{leadSeconds, spokenSentence}}, leadSeconds + tailSeconds);
+    ASSERT_GT(speechEnd, leadSeconds) << "espeak-ng made no speech";
+    LoopbackHubServer hub;
+    serveRecognizer(hub, *models_);
+    serveDetector(hub, *detectorGraph_);
+    // Two transfers hold part way, so that the progress made stays on screen: the encoder's, the second of
+    // four files, and the vocabulary's, the last.
+    const sonqua::ParakeetTdtExport::Export& recognizer = sonqua::ParakeetTdtExport::v3();
+    for (const auto& [file, bytes] : {std::pair{"encoder-model.int8.onnx", pauseAfterBytes},
+                                      std::pair{"vocab.txt", std::int64_t{1000}}}) {
+        hub.enqueue(LoopbackHubServer::resolvePath(recognizer.repository, file, recognizer.revision),
+                    [bytes](const LoopbackRequest&, LoopbackHubServer::Response& response) {
+                        response.stallAfter = bytes;
+                    });
+    }
+
+    launch(hub.baseURL());
+    const std::optional<ShownWindow> onboarding = waitForWindow("Tamsel Voice", 560);
+    ASSERT_TRUE(onboarding.has_value()) << appErrors();
+    ASSERT_TRUE(hub.waitForStalls(1, 120s)) << readFile(logFile()) << appErrors();
+    // The indicator tells of the download over the welcome page; the practice page gives its share.
+    EXPECT_TRUE(waitUntil([&] { return shownElement(app_, "Downloading speech model").has_value(); }))
+        << readFile(logFile());
+    screenshot("RealModels-1-downloading");
+    focus(onboarding->id);
+    ASSERT_TRUE(clickOn("Continue"));
+    std::optional<int> shown;
+    EXPECT_TRUE(waitUntil([&] { return (shown = shownPercent()).value_or(0) > 0; })) << readFile(logFile());
+    EXPECT_LT(shown.value_or(100), 50);
+    screenshot("RealModels-2-practice-page-downloading");
+    hub.releaseStalls();
+
+    // With all but the last file fetched, at least three quarters of the download are done.
+    ASSERT_TRUE(hub.waitForStalls(1, 120s)) << readFile(logFile()) << appErrors();
+    EXPECT_TRUE(waitUntil([&] { return shownPercent().value_or(0) >= 75; })) << shownPercent().value_or(-1);
+    screenshot("RealModels-3-last-file");
+    hub.releaseStalls();
+
+    ASSERT_TRUE(waitUntil([&] { return speechReady(); }, preparationPatience))
+        << readFile(logFile()) << appErrors();
+    screenshot("RealModels-4-ready");
+
+    window_ = std::make_unique<PipedProcess>(std::vector<std::string>{builtProgram(GTK_TEXT_WINDOW).string()},
+                                             desktopEnvironment());
+    ASSERT_EQ(window_->line(30s), "ready");
+    window_->writeLine("focus-second");
+    ASSERT_EQ(window_->line(), "focused");
+    // Held as a person holds it: from when the indicator shows the app listening until the sentence has
+    // been said, and a little after.
+    pressKey(XK_Control_R);
+    const bool listening = waitUntil([&] { return shownWindow("Tamsel Voice indicator").has_value(); }, 30s);
+    std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(speechEnd * 1000) + 800));
+    releaseKey(XK_Control_R);
+    ASSERT_TRUE(listening) << "the indicator never showed" << readFile(logFile());
+
+    std::vector<Dictation> dictations;
+    ASSERT_TRUE(waitUntil([&] { return !(dictations = storedDictations()).empty(); }, 120s))
+        << readFile(logFile()) << appErrors();
+    ASSERT_EQ(dictations.size(), 1u);
+    const double errors = wordErrorRate(scoredWords(spokenSentence), scoredWords(dictations[0].rawText));
+    std::printf("heard \"%s\" (WER %.3f)\n", dictations[0].rawText.c_str(), errors);
+    EXPECT_LE(errors, 0.15) << dictations[0].rawText;
+    const std::string typed = dictations[0].cleanText.value_or(dictations[0].rawText);
+    EXPECT_EQ(waitForWindowText("entry: ", typed), typed);
+    std::this_thread::sleep_for(500ms);
+    screenshot("RealModels-5-dictated-into-gtk-entry");
+}
+
+// The call: the person at the microphone says one sentence; the others, in another voice, two.
+const std::string yourSentence = "Let us move the launch review to Thursday morning";
+const std::vector<std::string> othersSentences = {"The lighthouse photographs arrived from the printer today",
+                                                  "We can hang them in the lobby before the guests arrive"};
+// Recognizing the call, with the diarizer's refused download, on a busy 2-core machine.
+constexpr auto transcriptionPatience = 300s;
+
+TEST_F(RealModelsApp,
+       ARecordedCallIsTranscribedOnBothChannelsAndReadyWithoutSpeakerTurnsWhenNoDiarizerIsServed) {
+    TemporaryDirectory scratch;
+    const double yourEnd =
+        writeSpokenRecording(microphoneFixture(), scratch.path(), {{1.0, yourSentence}}, 60);
+    const double othersEnd = writeSpokenRecording(
+        systemFixture(), scratch.path(),
+        {{yourEnd + 1.0, othersSentences[0], "en+f3"}, {0, othersSentences[1], "en+f3"}}, 60);
+    ASSERT_GT(othersEnd, yourEnd) << "espeak-ng made no speech";
+    LoopbackHubServer hub;
+    serveRecognizer(hub, *models_);
+    serveDetector(hub, *detectorGraph_);
+    // A dictation from before: the app opens its main window, not the onboarding.
+    StoreBuilder(dataFolder()).dictation("An earlier dictation", std::nullopt, platform::Date::now());
+    launch(hub.baseURL(), {"TAMSEL_SYSTEM_FIXTURE=" + systemFixture().string()});
+    const std::optional<ShownWindow> main = waitForWindow("Tamsel Voice", 1440);
+    ASSERT_TRUE(main.has_value()) << appErrors();
+    ASSERT_TRUE(waitUntil([&] { return speechReady(); }, preparationPatience)) << readFile(logFile());
+
+    focus(main->id);
+    type(XK_n, true);
+    std::optional<Store::WholeMeeting> recording;
+    ASSERT_TRUE(waitUntil([&] { return (recording = storedMeeting(Meeting::State::recording)).has_value(); }))
+        << readFile(logFile()) << appErrors();
+    // Recorded until the others have finished and a second after.
+    const auto heardAll = static_cast<std::int64_t>((othersEnd + 1) * 16000);
+    ASSERT_TRUE(waitUntil([&] { return framesIn(recording->meeting.others.audioURL) >= heardAll; }, 120s))
+        << readFile(logFile());
+    screenshot("RealModels-call-recording");
+    ASSERT_TRUE(clickOn("Stop")) << appErrors();
+
+    std::optional<Store::WholeMeeting> ready;
+    ASSERT_TRUE(waitUntil([&] { return (ready = storedMeeting(Meeting::State::ready)).has_value(); },
+                          transcriptionPatience))
+        << readFile(logFile());
+    const std::string id = ready->meeting.id.uuidString();
+    EXPECT_EQ(ready->meeting.id, recording->meeting.id);
+    EXPECT_EQ(ready->meeting.transcriptionError, std::nullopt);
+    const std::vector<std::string> you = channelWords(ready->segments, Segment::Channel::you);
+    std::vector<std::string> saidByOthers;
+    for (const std::string& sentence : othersSentences) {
+        const std::vector<std::string> words = scoredWords(sentence);
+        saidByOthers.insert(saidByOthers.end(), words.begin(), words.end());
+    }
+    const std::vector<std::string> others = channelWords(ready->segments, Segment::Channel::others);
+    const double yourErrors = wordErrorRate(scoredWords(yourSentence), you);
+    const double othersErrors = wordErrorRate(saidByOthers, others);
+    std::printf("you: WER %.3f over %zu words; others: WER %.3f over %zu words\n", yourErrors, you.size(),
+                othersErrors, others.size());
+    EXPECT_LE(yourErrors, 0.15);
+    EXPECT_LE(othersErrors, 0.15);
+    // No diarizer could load: the meeting is ready all the same, with no turns, and the log says why.
+    EXPECT_TRUE(ready->speakerTurns.empty());
+    EXPECT_TRUE(logHas("meeting " + id + " speakers not labelled: ")) << readFile(logFile());
+
+    // The others' words find the meeting from the command line.
+    const ProcessResult search = runTamsel({"search", "lighthouse"});
+    EXPECT_EQ(search.status, 0) << search.error;
+    EXPECT_NE(search.output.find(id), std::string::npos) << search.output;
+    // Its markdown holds what each side said, the others' words with no speaker of their own.
+    const ProcessResult markdown = runTamsel({"meeting", id});
+    EXPECT_EQ(markdown.status, 0) << markdown.error;
+    for (const char* word : {"Thursday", "lighthouse", "lobby"}) {
+        EXPECT_NE(markdown.output.find(word), std::string::npos) << word << " in " << markdown.output;
+    }
+    screenshot("RealModels-call-ready");
+}
+
+} // namespace
+} // namespace tamsel::testing

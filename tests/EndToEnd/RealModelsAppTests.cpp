@@ -330,7 +330,11 @@ TEST_F(RealModelsApp,
     for (const char* word : {"Thursday", "lighthouse", "lobby"}) {
         EXPECT_NE(markdown.output.find(word), std::string::npos) << word << " in " << markdown.output;
     }
-    screenshot("RealModels-call-ready");
+    // The meeting's page shows both sides' words.
+    focus(main->id);
+    ASSERT_TRUE(clickOn("Transcript"));
+    EXPECT_TRUE(appShows(ready->segments.back().text, 30s)) << ready->segments.back().text;
+    screenshot("RealModels-call-transcript");
 }
 
 } // namespace

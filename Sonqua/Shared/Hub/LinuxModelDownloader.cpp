@@ -158,9 +158,12 @@ void LinuxModelDownloader::download(const LinuxModelEntry& entry, const fs::path
         const LinuxModelFile& file = *planned[static_cast<std::size_t>(index)];
         const fs::path destination = repoFolder / std::string(file.localPath);
         removeIfDamaged(file, destination);
-        const auto onBytes = progressHandler
-                                 ? reporter.liveBytesCallback(countedBytes, totalBytes, index, count)
-                                 : FileDownloader::ByteCallback();
+        // An export whose sizes are not pinned yet still shows each transfer as it arrives.
+        FileDownloader::ByteCallback onBytes;
+        if (progressHandler) {
+            onBytes = totalBytes >= 1 ? reporter.liveBytesCallback(countedBytes, totalBytes, index, count)
+                                      : reporter.fileShareCallback(index, count);
+        }
         FileDownloader::ensure(RemoteFile{std::string(file.remotePath), file.bytes}, entry.repository,
                                destination, fetched, to, config, configuration, onBytes, context);
         countedBytes += std::max<std::int64_t>(file.bytes, 0);

@@ -22,6 +22,18 @@ FileDownloader::ByteCallback ProgressReporter::liveBytesCallback(std::int64_t ba
     };
 }
 
+FileDownloader::ByteCallback ProgressReporter::fileShareCallback(int fileIndex, int totalFiles) const {
+    return [reporter = *this, fileIndex, totalFiles](std::int64_t received, std::int64_t expected) {
+        if (expected < 1 || totalFiles < 1) {
+            return;
+        }
+        const double within =
+            std::clamp(static_cast<double>(received) / static_cast<double>(expected), 0.0, 1.0);
+        reporter.report(reporter.downloadPhaseWeight * (fileIndex + within) / totalFiles,
+                        DownloadPhase::downloading(fileIndex, totalFiles));
+    };
+}
+
 void ProgressReporter::reportFilesDone(std::int64_t countedBytes, std::int64_t totalBytes, int filesDone,
                                        int totalFiles) const {
     const double done = totalBytes >= 1 ? static_cast<double>(countedBytes) / static_cast<double>(totalBytes)

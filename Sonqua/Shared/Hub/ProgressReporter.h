@@ -18,6 +18,10 @@ struct ProgressReporter {
     // reports nothing when totalBytes is below 1.
     FileDownloader::ByteCallback liveBytesCallback(std::int64_t baseBytes, std::int64_t totalBytes,
                                                    int fileIndex, int totalFiles) const;
+    // For a download whose sizes are not known beforehand: reports (fileIndex + bytes received / the
+    // transfer's expected bytes) / totalFiles of the weight, every file a like share, so that a large file
+    // moves the progress while it arrives; nothing while the transfer's length is unknown.
+    FileDownloader::ByteCallback fileShareCallback(int fileIndex, int totalFiles) const;
     // Reports countedBytes / totalBytes of the weight (filesDone / totalFiles when totalBytes is below 1)
     // once `filesDone` files are fetched.
     void reportFilesDone(std::int64_t countedBytes, std::int64_t totalBytes, int filesDone,

@@ -108,6 +108,20 @@ TEST_F(LinuxModelDownloadTest, TheDetectorsRepositoryComesFromItsExportAndBecome
                                   "Downloaded 1/1 files", "Downloaded all required models for silero-vad"}));
 }
 
+// With no size published, the graph's own transfer moves the progress across its share as it arrives,
+// against the length the hub announces.
+TEST_F(LinuxModelDownloadTest, AGraphWithoutAPublishedSizeMovesTheProgressWhileItArrives) {
+    hub_.addGeneratedFile(exportRepo, graphPath, 4 << 20);
+    download(SileroVadExport::entry());
+    ASSERT_FALSE(reports_.empty());
+    EXPECT_TRUE(std::ranges::any_of(reports_, [](const DownloadProgress& report) {
+        return report.fractionCompleted > 0 && report.fractionCompleted < 0.5 &&
+               report.phase == DownloadPhase::downloading(0, 1);
+    }));
+    EXPECT_TRUE(std::ranges::is_sorted(reports_, {}, &DownloadProgress::fractionCompleted));
+    EXPECT_EQ(reports_.back(), DownloadProgress(0.5, DownloadPhase::downloading(1, 1)));
+}
+
 // A revision pinned for the export's repository is the one fetched, and marks the folder.
 TEST_F(LinuxModelDownloadTest, ARevisionPinnedForTheExportIsFetchedAndMarksTheFolder) {
     const std::string commit = "0123456789abcdef0123456789abcdef01234567";

@@ -99,8 +99,10 @@ void DictationDelivery::abandon(const Lock& lock, const char* message) {
     controller_.capturedDestination_.reset();
     if (message) {
         controller_.publisher_.publish(DictationState::Failed{message});
-        controller_.scheduleReset(lock, 3s);
+        // Idle before the reset is due, however late this thread runs on: a reset finds work that went
+        // idle at or after its due time still under way, and would leave the failure shown.
         controller_.becomeIdle(lock);
+        controller_.scheduleReset(lock, 3s);
     }
 }
 
@@ -244,8 +246,9 @@ void DictationDelivery::failed(const std::exception_ptr& error, bool interrupted
 void DictationDelivery::end(const std::string& message) {
     Lock lock(controller_.mutex_);
     controller_.publisher_.publish(DictationState::Failed{message});
-    controller_.scheduleReset(lock, 3s);
+    // Idle first, as in abandon().
     controller_.becomeIdle(lock);
+    controller_.scheduleReset(lock, 3s);
 }
 
 } // namespace tamsel

@@ -59,9 +59,12 @@ protected:
             return head && head->youFrames == offset;
         }));
         disk->fill();
-        // A page of the file takes two chunks at most: the one that needs a new page cannot be written.
+        // A page of the file takes two chunks at most: the one that needs a new page cannot be written,
+        // and the recording may end before the next one is fed.
         for (int chunk = 0; chunk < 4; ++chunk, offset += chunkFrames) {
-            microphone->feed(runChunk(1, 0, offset, tone(chunkFrames)));
+            if (!microphone->feedWhileRunning(runChunk(1, 0, offset, tone(chunkFrames)))) {
+                break;
+            }
         }
         EXPECT_TRUE(live.waitFor(LiveUpdate::captureEnded(id)));
         return id;

@@ -110,6 +110,15 @@ void ScriptedMicrophone::feed(AudioEvent event) {
     events_->yield(std::move(event));
 }
 
+bool ScriptedMicrophone::feedWhileRunning(AudioEvent event) {
+    std::lock_guard lock(mutex_);
+    if (!events_) {
+        return false;
+    }
+    events_->yield(std::move(event));
+    return true;
+}
+
 void ScriptedMicrophone::end(std::exception_ptr error) {
     std::lock_guard lock(mutex_);
     ASSERT_TRUE(events_) << "no microphone session to end";

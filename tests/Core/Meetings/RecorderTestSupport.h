@@ -63,6 +63,8 @@ public:
     // The next session fails with this error instead of starting.
     void failNextStart(std::exception_ptr error);
     void feed(AudioEvent event);
+    // Feeds the current session if one is still open; false once the recorder has stopped it.
+    bool feedWhileRunning(AudioEvent event);
     // Ends the current session's stream as a source that stopped by itself, or with an error.
     void end(std::exception_ptr error = nullptr);
 

@@ -304,6 +304,7 @@ void DictationController::scheduleReset(const Lock& lock, platform::Clock::Durat
         retire(lock, std::move(resetTask_));
     }
     const platform::Clock::TimePoint due = environment_.clock->now() + after;
+    resetDue_ = due;
     resetTask_ = platform::Task::start([this, due](std::stop_token stop) {
         if (!environment_.clock->sleepUntil(due, stop)) {
             return;
@@ -316,6 +317,7 @@ void DictationController::scheduleReset(const Lock& lock, platform::Clock::Durat
             return;
         }
         undoable_.reset();
+        resetDue_.reset();
         publisher_.publish(DictationState::Idle{});
     });
 }
@@ -323,6 +325,16 @@ void DictationController::scheduleReset(const Lock& lock, platform::Clock::Durat
 void DictationController::becomeIdle(const Lock&) {
     phase_ = Phase::idle;
     idleSince_ = environment_.clock->now();
+}
+
+void DictationController::finishWork(const Lock& lock) {
+    becomeIdle(lock);
+    // Due at or before now: the reset has found, or will find, that the work was still under way then.
+    if (resetDue_ && *resetDue_ <= idleSince_) {
+        undoable_.reset();
+        resetDue_.reset();
+        publisher_.publish(DictationState::Idle{});
+    }
 }
 
 // ---- Helpers --------------------------------------------------------------------------------

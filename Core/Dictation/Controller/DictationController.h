@@ -153,10 +153,14 @@ private:
     void releaseHold();
     void enterHandsFree(const Lock& lock);
     // Publishes Idle after `after`, unless by then something newer happened or the controller was still
-    // working at that moment (work that ends after the reset was due keeps the state it published).
+    // working at that moment (then finishWork() publishes it once the work ends).
     void scheduleReset(const Lock& lock, platform::Clock::Duration after);
     // The phase goes back to idle now; a reset due before this moment stays dropped.
     void becomeIdle(const Lock& lock);
+    // The end of work that went on past its published state (a dictation's record being stored): the
+    // phase goes back to idle, and a reset that came due meanwhile, and found the work still under way,
+    // publishes Idle now rather than leave the finished state shown.
+    void finishWork(const Lock& lock);
     void runOnMain(std::function<void()> job);
     void retire(const Lock& lock, TaskHandle task);
     bool cleanupEnabled() const;
@@ -190,6 +194,8 @@ private:
     bool captureInterrupted_ = false;
     std::optional<SharedTail> sharedTail_;
     TaskHandle resetTask_;
+    // When the pending reset is due; none once it has published Idle or none is pending.
+    std::optional<platform::Clock::TimePoint> resetDue_;
     std::optional<Undoable> undoable_;
     SpeechEngine::Readiness speechReadiness_;
     DictationPublisher publisher_;

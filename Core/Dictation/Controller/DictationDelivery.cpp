@@ -234,7 +234,7 @@ void DictationDelivery::deliver(const std::string& rawText, std::int64_t duratio
                                   pub(platform::errorDescription(std::current_exception())));
     }
     Lock lock(controller_.mutex_);
-    controller_.becomeIdle(lock);
+    controller_.finishWork(lock);
 }
 
 void DictationDelivery::failed(const std::exception_ptr& error, bool interrupted) {

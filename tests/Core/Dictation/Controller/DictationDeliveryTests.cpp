@@ -358,16 +358,18 @@ TEST(DictationDeliveryTests, OnlyFillersEndWithNothingHeardAndNothingStored) {
     }
 }
 
-TEST(DictationDeliveryTests, AStoreWriteOutlastingTheResetKeepsIdleBack) {
+TEST(DictationDeliveryTests, AStoreWriteOutlastingTheResetBringsIdleBackOnceItEnds) {
     testing::ControllerRig rig;
     rig.records->holdWrites();
     rig.start();
     EXPECT_EQ(dictateOnce(rig, false), State(State::Pasted{12, std::nullopt}));
     ASSERT_TRUE(rig.records->waitForHeldWrite());
     rig.passTime(500ms);
+    // The reset found the controller still storing the dictation and left "pasted" shown: the end of the
+    // write brings Idle back, once.
     rig.records->releaseWrites();
     rig.waitForRows(1);
-    // The reset found the controller still working: the next publication is the announcement.
+    EXPECT_EQ(rig.nextState(), State(State::Idle{}));
     rig.controller->announceCopied(3);
     EXPECT_EQ(rig.nextState(), State(State::Copied{3}));
 }

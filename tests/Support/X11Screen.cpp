@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include <QImage>
@@ -25,6 +26,17 @@ namespace tamsel::testing {
 using namespace std::chrono_literals;
 
 namespace {
+
+XErrorHandler errorHandlerBefore = nullptr;
+
+// A window the screen lists may be gone by the time it is asked about (a browser's short-lived windows):
+// the question then fails, as for no such window, instead of Xlib's default handler ending the test.
+int ignoreVanishedWindows(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow || error->error_code == BadDrawable || error->error_code == BadMatch) {
+        return 0;
+    }
+    return errorHandlerBefore ? errorHandlerBefore(display, error) : 0;
+}
 
 // The viewable children of the root window that `wanted` accepts, the first one alone when `first`.
 std::vector<X11Screen::ShownWindow>
@@ -96,6 +108,8 @@ X11Screen::~X11Screen() {
 }
 
 bool X11Screen::openScreen(const std::string& display) {
+    static std::once_flag handled;
+    std::call_once(handled, [] { errorHandlerBefore = XSetErrorHandler(ignoreVanishedWindows); });
     closeScreen();
     display_ = XOpenDisplay(display.c_str());
     displayName_ = display;

@@ -232,6 +232,17 @@ struct TakenPasteRig : testing::ControllerRig {
         pasteboard->write({platform::PasteboardItem{{{platform::Pasteboard::plainTextType, "earlier"}}}});
     }
 
+    // A hold as dictate(1.0) makes it, let go only once the field has been read: the paste's check compares
+    // the field with what it held then, and a loaded machine may read it after the release.
+    void dictateOverTheField() {
+        holdDown();
+        ASSERT_EQ(nextState(), State(State::Listening{-160, false}));
+        waitForDestinationRead();
+        speak(16000);
+        clock->advance(1s);
+        holdUp();
+    }
+
     // Moves the paster's time on by `duration` once its wait for the field is parked.
     void passClipboardTime(platform::Clock::Duration duration) {
         ASSERT_TRUE(clipboardClock->waitForSleepers(1));
@@ -245,7 +256,7 @@ TEST(DictationDeliveryTests, ABusyFieldThatTakesThePasteLateGetsTheWordsBeforeTh
     TakenPasteRig rig;
     rig.fieldBusy = true;
     rig.start();
-    rig.dictate(1.0);
+    rig.dictateOverTheField();
     EXPECT_EQ(rig.nextState(), State(State::Transcribing{WorkStage::speech}));
     rig.passClipboardTime(1500ms);
     ASSERT_TRUE(rig.clipboardClock->waitForSleepers(1));
@@ -265,7 +276,7 @@ TEST(DictationDeliveryTests, APasteTheFieldNeverTakesIsACopyLeftOnTheClipboard) 
     TakenPasteRig rig;
     rig.fieldIgnoresPaste = true;
     rig.start();
-    rig.dictate(1.0);
+    rig.dictateOverTheField();
     EXPECT_EQ(rig.nextState(), State(State::Transcribing{WorkStage::speech}));
     rig.passClipboardTime(3s);
     EXPECT_EQ(rig.nextState(), State(State::Copied{12}));
@@ -282,8 +293,10 @@ TEST(DictationDeliveryTests, AFieldThatTookThePasteWithoutShowingItIsPasted) {
     rig.focusApplication("lxterminal");
     rig.fieldShowsPaste = false;
     rig.start();
+    rig.dictateOverTheField();
+    EXPECT_EQ(rig.nextState(), State(State::Transcribing{WorkStage::speech}));
     // A terminal's short line drops its final period.
-    EXPECT_EQ(dictateOnce(rig, false), State(State::Pasted{11, std::nullopt}));
+    EXPECT_EQ(rig.nextState(), State(State::Pasted{11, std::nullopt}));
     rig.passClipboardTime(200ms);
     Paster::waitForRestores();
     EXPECT_EQ(testing::clipboardText(*rig.pasteboard), "earlier");
@@ -296,7 +309,7 @@ TEST(DictationDeliveryTests, AFieldThatFetchedThePasteEarlyGetsTheWordsBeforeThe
     TakenPasteRig rig;
     rig.fieldBusy = true;
     rig.start();
-    rig.dictate(1.0);
+    rig.dictateOverTheField();
     EXPECT_EQ(rig.nextState(), State(State::Transcribing{WorkStage::speech}));
     // The browser's early fetch, which puts nothing in the field.
     ASSERT_TRUE(rig.clipboardClock->waitForSleepers(1));
@@ -318,7 +331,7 @@ TEST(DictationDeliveryTests, AFieldThatFetchedThePasteButNeverShowedItIsACopyLef
     TakenPasteRig rig;
     rig.fieldBusy = true;
     rig.start();
-    rig.dictate(1.0);
+    rig.dictateOverTheField();
     EXPECT_EQ(rig.nextState(), State(State::Transcribing{WorkStage::speech}));
     ASSERT_TRUE(rig.clipboardClock->waitForSleepers(1));
     rig.pasteboard->take();

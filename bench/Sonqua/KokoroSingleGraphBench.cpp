@@ -102,6 +102,10 @@ void BM_KokoroSingleGraphSynthesis(benchmark::State& state) {
     configuration.computeUnits = platform::ComputeUnits::cpuOnly;
     configuration.threadCount = threads;
     const auto model = platform::Model::load(speech().bundle, configuration);
+    // One synthesis warms the session up, as the peer's does before it is timed.
+    benchmark::DoNotOptimize(
+        KokoroAneSingleGraphSynthesizer::synthesize(speech().ids, speech().half, speech().half, 1.0f, *model)
+            .samples.data());
     double seconds = 0;
     double synthesis = 0;
     for (auto _ : state) {

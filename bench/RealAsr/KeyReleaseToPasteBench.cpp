@@ -57,6 +57,11 @@ private:
     std::optional<Clock::time_point> at_;
 };
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 // The encoder's own time on the mel features of `samples`, in milliseconds.
 double encoderMilliseconds(const sonqua::AsrManager& manager, const std::vector<float>& samples) {
     auto audio = platform::MultiArray::make({1, samples.size()}, platform::MultiArrayDataType::float32);
@@ -73,8 +78,7 @@ double encoderMilliseconds(const sonqua::AsrManager& manager, const std::vector<
     }
     // The first run pays for the runtime's first allocations.
     times.erase(times.begin());
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return median(std::move(times));
 }
 
 // Times the predictions of every encoder loaded while it is installed, through the ONNX back end it
@@ -126,11 +130,6 @@ private:
     platform::ModelBackendFactory onnx_;
     std::atomic<double> last_{0};
 };
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 void BM_KeyReleaseToPasteFiveSeconds(benchmark::State& state) {
     if (const auto why = RealRecognizer::unavailable()) {

@@ -137,25 +137,23 @@ fs::path layOut(const fs::path& converted) {
     const ParakeetTdtExport::Export& entry = ParakeetTdtExport::v3();
     const fs::path folder = modelFolder("converted-models");
     const fs::path complete = folder / ".complete";
-    if (fs::exists(complete)) {
-        // The descriptions are ours: written again, a change to how the bundles run reaches a folder laid
-        // out before it.
-        describeBundles(folder);
-        return folder;
-    }
-    fs::remove_all(folder);
-    for (const auto& file : entry.files) {
-        const fs::path destination = folder / file.localPath;
-        fs::create_directories(destination.parent_path());
-        std::error_code linked;
-        fs::create_hard_link(converted / file.remotePath, destination, linked);
-        if (linked) {
-            fs::copy_file(converted / file.remotePath, destination);
+    if (!fs::exists(complete)) {
+        fs::remove_all(folder);
+        for (const auto& file : entry.files) {
+            const fs::path destination = folder / file.localPath;
+            fs::create_directories(destination.parent_path());
+            std::error_code linked;
+            fs::create_hard_link(converted / file.remotePath, destination, linked);
+            if (linked) {
+                fs::copy_file(converted / file.remotePath, destination);
+            }
         }
+        makeVocabulary(folder);
+        writeFile(complete, "");
     }
+    // The descriptions are ours: written on every use, a change to how the bundles run reaches a folder
+    // laid out before it.
     describeBundles(folder);
-    makeVocabulary(folder);
-    writeFile(complete, "");
     return folder;
 }
 

@@ -105,9 +105,7 @@ void ScriptedMicrophone::failNextStart(std::exception_ptr error) {
 }
 
 void ScriptedMicrophone::feed(AudioEvent event) {
-    std::lock_guard lock(mutex_);
-    ASSERT_TRUE(events_) << "no microphone session to feed";
-    events_->yield(std::move(event));
+    ASSERT_TRUE(feedWhileRunning(std::move(event))) << "no microphone session to feed";
 }
 
 bool ScriptedMicrophone::feedWhileRunning(AudioEvent event) {

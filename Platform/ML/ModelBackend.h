@@ -5,14 +5,18 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "Platform/ML/DictionaryFeatureProvider.h"
 #include "Platform/ML/ModelConfiguration.h"
 #include "Platform/ML/ModelDescription.h"
 #include "Platform/ML/ModelState.h"
-#include "Platform/ML/Onnx/OnnxGraphMapping.h"
+#include "Platform/ML/OnnxGraphMapping.h"
 
 namespace platform {
+
+// The compiled-in back end that runs a bundle's ONNX graph (its manifest's "onnx" member).
+inline constexpr std::string_view onnxBackendName = "onnx";
 
 // What a back end is made for: one load of one bundle (and function).
 struct ModelBackendContext {

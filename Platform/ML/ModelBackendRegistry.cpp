@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "Platform/ML/ModelError.h"
-#include "Platform/ML/Onnx/OnnxBackend.h"
+#include "Platform/ML/Onnx/OnnxBackendFactory.h"
 
 namespace platform {
 
@@ -12,11 +12,7 @@ namespace {
 
 // The back ends every program has; tests and benchmarks add scripted ones.
 struct Table {
-    Table() {
-        factories.emplace(onnx::OnnxBackend::backendName, [](const ModelBackendContext& context) {
-            return std::make_unique<onnx::OnnxBackend>(context);
-        });
-    }
+    Table() { factories.emplace(onnxBackendName, &onnx::makeOnnxBackend); }
 
     std::mutex mutex;
     std::map<std::string, ModelBackendFactory> factories;
@@ -61,6 +57,15 @@ std::optional<ModelBackendFactory> ModelBackendRegistry::find(const std::string&
         return std::nullopt;
     }
     return found->second;
+}
+
+std::unique_ptr<ModelBackend> ModelBackendRegistry::make(std::string_view name,
+                                                         const ModelBackendContext& context) {
+    auto factory = find(std::string(name));
+    if (!factory) {
+        throw ModelError::backendUnavailable(context.bundle, name);
+    }
+    return (*factory)(context);
 }
 
 } // namespace platform

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "Platform/ML/ModelBackend.h"
 
@@ -17,6 +19,9 @@ struct ModelBackendRegistry {
     static void remove(const std::string& name);
     static bool contains(const std::string& name);
     static std::optional<ModelBackendFactory> find(const std::string& name);
+    // A back end of the named kind for `context`, for an adapter that runs its bundle through another
+    // back end. Throws ModelError::backendUnavailable when none has the name, and the factory's errors.
+    static std::unique_ptr<ModelBackend> make(std::string_view name, const ModelBackendContext& context);
 };
 
 } // namespace platform

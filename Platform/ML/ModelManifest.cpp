@@ -288,6 +288,15 @@ json encodeInterface(const ModelDescription& description) {
 
 } // namespace
 
+ModelManifest ModelManifest::forOnnxGraph(ModelDescription description, onnx::OnnxGraphMapping mapping,
+                                          std::string_view backend) {
+    ModelManifest manifest;
+    manifest.backend = std::string(backend);
+    manifest.description = std::move(description);
+    manifest.onnx = std::move(mapping);
+    return manifest;
+}
+
 ModelDescription ModelManifest::descriptionFor(const std::optional<std::string>& functionName,
                                                const fs::path& bundle) const {
     if (functions.empty()) {

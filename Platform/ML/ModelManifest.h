@@ -9,8 +9,9 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "Platform/ML/ModelBackend.h"
 #include "Platform/ML/ModelDescription.h"
-#include "Platform/ML/Onnx/OnnxGraphMapping.h"
+#include "Platform/ML/OnnxGraphMapping.h"
 
 namespace platform {
 
@@ -30,7 +31,7 @@ namespace platform {
 //                              | {"type": "range", "ranges": [[lower, upper or null]]} (optional)}
 //   state:   {"name", "dataType", "shape": [sizes]}
 // A bundle the "onnx" back end runs also has the member "onnx": its graph and how the interface above
-// maps onto it (Onnx/OnnxGraphMapping.h).
+// maps onto it (OnnxGraphMapping.h).
 struct ModelManifest {
     static constexpr std::string_view markerFileName = "coremldata.bin";
     static constexpr std::string_view descriptionFileName = "tamsel-model.json";
@@ -50,6 +51,11 @@ struct ModelManifest {
     std::optional<std::string> defaultFunctionName;
     // The graph of a bundle the "onnx" back end runs.
     std::optional<onnx::OnnxGraphMapping> onnx;
+
+    // A bundle whose interface `description` runs on `mapping`'s graph: through the "onnx" back end, or
+    // through the adapter `backend` that runs the graph through it.
+    static ModelManifest forOnnxGraph(ModelDescription description, onnx::OnnxGraphMapping mapping,
+                                      std::string_view backend = onnxBackendName);
 
     // The interface a load with this function name gets. Throws ModelError.
     ModelDescription descriptionFor(const std::optional<std::string>& functionName,

@@ -1,21 +1,19 @@
 #include "Platform/ML/MultiArrayError.h"
 
 #include <fmt/format.h>
-
-#include "Platform/ML/MultiArrayLayout.h"
+#include <fmt/ranges.h>
 
 namespace platform {
 
 MultiArrayError MultiArrayError::invalidShape(std::span<const std::size_t> shape) {
-    return {Code::invalidShape, fmt::format("Multi-array shape {} is outside the supported rank or size",
-                                            MultiArrayLayout::text(shape))};
+    return {Code::invalidShape, fmt::format("Multi-array shape [{}] is outside the supported rank or size",
+                                            fmt::join(shape, ", "))};
 }
 
 MultiArrayError MultiArrayError::invalidStrides(std::span<const std::size_t> shape,
                                                 std::span<const std::size_t> strides) {
-    return {Code::invalidStrides,
-            fmt::format("Multi-array strides {} do not fit shape {}", MultiArrayLayout::text(strides),
-                        MultiArrayLayout::text(shape))};
+    return {Code::invalidStrides, fmt::format("Multi-array strides [{}] do not fit shape [{}]",
+                                              fmt::join(strides, ", "), fmt::join(shape, ", "))};
 }
 
 MultiArrayError MultiArrayError::storageTooSmall(std::size_t neededBytes, std::size_t availableBytes) {
@@ -50,9 +48,8 @@ MultiArrayError MultiArrayError::dataTypeMismatch(MultiArrayDataType expected, M
 
 MultiArrayError MultiArrayError::shapeMismatch(std::span<const std::size_t> source,
                                                std::span<const std::size_t> destination) {
-    return {Code::shapeMismatch,
-            fmt::format("Cannot copy a multi-array of shape {} into one of shape {}",
-                        MultiArrayLayout::text(source), MultiArrayLayout::text(destination))};
+    return {Code::shapeMismatch, fmt::format("Cannot copy a multi-array of shape [{}] into one of shape [{}]",
+                                             fmt::join(source, ", "), fmt::join(destination, ", "))};
 }
 
 } // namespace platform

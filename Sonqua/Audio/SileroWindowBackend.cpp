@@ -6,7 +6,6 @@
 
 #include "Platform/ML/ModelBackendRegistry.h"
 #include "Platform/ML/ModelError.h"
-#include "Platform/ML/Onnx/OnnxBackend.h"
 #include "Sonqua/Shared/Catalogue/LinuxModels/SileroVadExport.h"
 #include "Sonqua/Shared/ML/MultiArrayFloats.h"
 
@@ -37,7 +36,7 @@ SileroWindowBackend::SileroWindowBackend(const platform::ModelBackendContext& co
     : bundle_(context.bundle) {
     platform::ModelBackendContext step = context;
     step.description = SileroVadExport::stepInterface();
-    graph_ = std::make_unique<platform::onnx::OnnxBackend>(step);
+    graph_ = platform::ModelBackendRegistry::make(platform::onnxBackendName, step);
     stepAudio_ = MultiArray::make({1, SileroVadExport::contextSamples + SileroVadExport::stepSamples},
                                   MultiArrayDataType::float32);
     stepState_ = MultiArray::make({2, 1, width}, MultiArrayDataType::float32);

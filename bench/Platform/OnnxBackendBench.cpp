@@ -10,7 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Platform/ML/Model.h"
-#include "Platform/ML/Onnx/OnnxGraphMapping.h"
+#include "Platform/ML/OnnxGraphMapping.h"
 #include "tests/Support/FakeModelBundle.h"
 #include "tests/Support/OnnxFixtures.h"
 #include "tests/Support/PipedProcess.h"

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -19,7 +20,6 @@
 #include "Platform/ML/DictionaryFeatureProvider.h"
 #include "Platform/ML/ModelBackendRegistry.h"
 #include "Platform/ML/MultiArray.h"
-#include "Platform/ML/Onnx/OnnxBackend.h"
 #include "bench/RealAsr/RealRecognizer.h"
 #include "bench/RealAsr/RealSpeech.h"
 #include "tests/Core/Dictation/Controller/ControllerTestSupport.h"
@@ -107,7 +107,7 @@ public:
     double last() const { return last_.load(); }
 
 private:
-    static constexpr const char* backend = platform::onnx::OnnxBackend::backendName;
+    inline static const std::string backend{platform::onnxBackendName};
 
     class Timed : public platform::ModelBackend {
     public:

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "Platform/Foundation/Bundle.h"
-#include "Platform/ML/Onnx/OnnxGraphMapping.h"
+#include "Platform/ML/OnnxGraphMapping.h"
 #include "tests/Support/FakeModelBundle.h"
 #include "tests/Support/ProcessSpawn.h"
 

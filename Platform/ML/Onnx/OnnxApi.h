@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Platform/ML/OnnxElementTypes.h"
+
 namespace platform::onnx {
 
 // ONNX Runtime's C interface, declared here for the entries we call. The library exports one function,
@@ -22,22 +24,6 @@ struct TensorInfo;
 struct RunOptions;
 // The runtime's allocator; callers only pass it back to the runtime.
 struct Allocator;
-
-// Element types of tensors, by the runtime's codes.
-enum class ElementType : int {
-    undefined = 0,
-    float32 = 1,
-    uint8 = 2,
-    int8 = 3,
-    uint16 = 4,
-    int16 = 5,
-    int32 = 6,
-    int64 = 7,
-    string = 8,
-    boolean = 9,
-    float16 = 10,
-    float64 = 11,
-};
 
 // What kind of value a graph port carries; only tensors are run here.
 enum class ValueKind : int { unknown = 0, tensor = 1 };

@@ -10,8 +10,9 @@
 #include "Platform/Foundation/FolderContainment.h"
 #include "Platform/ML/ModelError.h"
 #include "Platform/ML/MultiArrayLayout.h"
-#include "Platform/ML/Onnx/OnnxElementTypes.h"
+#include "Platform/ML/Onnx/OnnxBackendFactory.h"
 #include "Platform/ML/Onnx/OnnxTensorCopy.h"
+#include "Platform/ML/OnnxElementTypes.h"
 
 namespace platform::onnx {
 
@@ -96,6 +97,10 @@ const MultiArrayConstraint& constraintOf(const FeatureDescription& feature) {
 }
 
 } // namespace
+
+std::unique_ptr<ModelBackend> makeOnnxBackend(const ModelBackendContext& context) {
+    return std::make_unique<OnnxBackend>(context);
+}
 
 OnnxBackend::OnnxBackend(const ModelBackendContext& context, OnnxRuntime& runtime)
     : bundle_(context.bundle), description_(context.description) {

@@ -21,8 +21,6 @@ namespace platform::onnx {
 // Bundle states are graph input and output pairs, written back into the state after each prediction.
 class OnnxBackend : public ModelBackend {
 public:
-    static constexpr const char* backendName = "onnx";
-
     // Throws ModelError.
     explicit OnnxBackend(const ModelBackendContext& context, OnnxRuntime& runtime = OnnxRuntime::shared());
 

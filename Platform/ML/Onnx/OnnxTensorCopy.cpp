@@ -6,7 +6,7 @@
 
 #include "Platform/Accelerate/Float16.h"
 #include "Platform/ML/MultiArrayLayout.h"
-#include "Platform/ML/Onnx/OnnxElementTypes.h"
+#include "Platform/ML/OnnxElementTypes.h"
 
 namespace platform::onnx {
 

@@ -7,7 +7,6 @@
 
 #include "Platform/ML/ModelBackendRegistry.h"
 #include "Platform/ML/ModelError.h"
-#include "Platform/ML/Onnx/OnnxBackend.h"
 #include "Sonqua/Shared/Catalogue/LinuxModels/Nemotron3DiarizationExport.h"
 #include "Sonqua/Shared/ML/MultiArrayFloats.h"
 
@@ -19,7 +18,7 @@ Nemotron3ExportBackend::Nemotron3ExportBackend(const platform::ModelBackendConte
     : bundle_(context.bundle) {
     platform::ModelBackendContext graph = context;
     graph.description = NemotronExport::graphInterface();
-    graph_ = std::make_unique<platform::onnx::OnnxBackend>(graph);
+    graph_ = platform::ModelBackendRegistry::make(platform::onnxBackendName, graph);
 }
 
 void Nemotron3ExportBackend::registerOnce() {

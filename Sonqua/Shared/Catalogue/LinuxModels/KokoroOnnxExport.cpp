@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "Platform/ML/Onnx/OnnxBackend.h"
 #include "Sonqua/Shared/Catalogue/LinuxModels/KokoroTokenizerVocabulary.h"
 #include "Sonqua/Shared/Catalogue/ModelNames/SpeechSynthesis.h"
 
@@ -70,12 +69,7 @@ platform::ModelManifest KokoroOnnxExport::bundleManifest(std::uint64_t graphByte
     // The one large network of a synthesis: worth a few threads, never one per core.
     mapping.threads = 4;
     mapping.inputs[std::string(idsInput)] = {std::string(idsInput), platform::onnx::ElementType::int64};
-
-    platform::ModelManifest manifest;
-    manifest.backend = std::string(platform::onnx::OnnxBackend::backendName);
-    manifest.description = std::move(description);
-    manifest.onnx = std::move(mapping);
-    return manifest;
+    return platform::ModelManifest::forOnnxGraph(std::move(description), std::move(mapping));
 }
 
 std::string KokoroOnnxExport::voicePath(std::string_view voice) {

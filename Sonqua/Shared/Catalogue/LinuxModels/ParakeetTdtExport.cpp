@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "Platform/ML/Onnx/OnnxBackend.h"
+#include "Platform/ML/ModelManifest.h"
 #include "Sonqua/Shared/ASRConstants.h"
 #include "Sonqua/Shared/Catalogue/ModelNames.h"
 
@@ -108,14 +108,6 @@ OnnxPortMapping port(std::string_view graphName, std::optional<ElementType> grap
     return OnnxPortMapping{std::string(graphName), graphType};
 }
 
-ModelManifest onnxManifest(ModelDescription description, OnnxGraphMapping mapping) {
-    ModelManifest manifest;
-    manifest.backend = std::string(platform::onnx::OnnxBackend::backendName);
-    manifest.description = std::move(description);
-    manifest.onnx = std::move(mapping);
-    return manifest;
-}
-
 ModelDescription decoderJointInterface(std::size_t tokenCount) {
     constexpr auto f32 = MultiArrayDataType::float32;
     constexpr auto i32 = MultiArrayDataType::int32;
@@ -190,7 +182,7 @@ ModelManifest ParakeetTdtExport::preprocessorManifest(std::uint64_t graphBytes) 
     mapping.inputs["audio_length"] = port("waveforms_lens", ElementType::int64);
     mapping.outputs["mel"] = port("features");
     mapping.outputs["mel_length"] = port("features_lens", ElementType::int64);
-    return onnxManifest(std::move(description), std::move(mapping));
+    return ModelManifest::forOnnxGraph(std::move(description), std::move(mapping));
 }
 
 ModelManifest ParakeetTdtExport::encoderManifest(std::string_view graphFile, std::uint64_t graphBytes,
@@ -217,7 +209,7 @@ ModelManifest ParakeetTdtExport::encoderManifest(std::string_view graphFile, std
     mapping.inputs["mel_length"] = port("length", ElementType::int64);
     mapping.outputs["encoder"] = port("outputs");
     mapping.outputs["encoder_length"] = port("encoded_lengths", ElementType::int64);
-    return onnxManifest(std::move(description), std::move(mapping));
+    return ModelManifest::forOnnxGraph(std::move(description), std::move(mapping));
 }
 
 ModelManifest ParakeetTdtExport::decoderJointManifest(std::string_view graphFile, std::uint64_t graphBytes,
@@ -227,7 +219,7 @@ ModelManifest ParakeetTdtExport::decoderJointManifest(std::string_view graphFile
     // A step reads tens of megabytes of weights for a few thousand numbers out: memory bound, so a few
     // threads reading their share each make every step less than half as long, hand-overs included.
     mapping.threads = 4;
-    return onnxManifest(decoderJointInterface(tokenCount), std::move(mapping));
+    return ModelManifest::forOnnxGraph(decoderJointInterface(tokenCount), std::move(mapping));
 }
 
 ModelManifest ParakeetTdtExport::decoderManifest(std::size_t tokenCount) {

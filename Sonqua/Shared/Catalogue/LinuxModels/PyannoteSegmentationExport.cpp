@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "Platform/ML/Onnx/OnnxBackend.h"
 #include "Sonqua/Shared/Catalogue/ModelNames.h"
 
 namespace sonqua {
@@ -35,12 +34,7 @@ ModelManifest segmentationManifest(std::uint64_t graphBytes, std::size_t batch) 
     mapping.threads = 2;
     mapping.inputs["audio"] = {std::string(Segmentation::audioInput), std::nullopt};
     mapping.outputs["segments"] = {std::string(Segmentation::logitsOutput), std::nullopt};
-
-    ModelManifest manifest;
-    manifest.backend = std::string(platform::onnx::OnnxBackend::backendName);
-    manifest.description = std::move(description);
-    manifest.onnx = std::move(mapping);
-    return manifest;
+    return ModelManifest::forOnnxGraph(std::move(description), std::move(mapping));
 }
 
 std::string graphIn(std::string_view bundle) {

@@ -58,16 +58,12 @@ LinuxModelEntry SileroVadExport::entry() {
 }
 
 platform::ModelManifest SileroVadExport::bundleManifest(std::uint64_t graphBytes) {
-    platform::ModelManifest manifest;
-    manifest.backend = std::string(backendName);
-    manifest.description = windowInterface();
     platform::onnx::OnnxGraphMapping mapping;
     mapping.graph = {std::string(graphFile), graphBytes};
     // A small recurrent network: more threads would cost more in hand-overs than they save.
     mapping.threads = 1;
     mapping.constants[std::string(sampleRateInput)] = {platform::onnx::ElementType::int64, {}, {sampleRate}};
-    manifest.onnx = std::move(mapping);
-    return manifest;
+    return platform::ModelManifest::forOnnxGraph(windowInterface(), std::move(mapping), backendName);
 }
 
 platform::ModelDescription SileroVadExport::stepInterface() {

@@ -4,8 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "Platform/ML/Onnx/OnnxBackend.h"
-
 namespace sonqua {
 
 namespace {
@@ -48,12 +46,7 @@ platform::ModelManifest StreamingDiarizerExport::manifest(std::string_view graph
         mapping.outputs[std::string(names.embeddingLength)] = {std::string(embeddingLengthOutput),
                                                                ElementType::int64};
     }
-
-    platform::ModelManifest manifest;
-    manifest.backend = std::string(platform::onnx::OnnxBackend::backendName);
-    manifest.description = std::move(description);
-    manifest.onnx = std::move(mapping);
-    return manifest;
+    return platform::ModelManifest::forOnnxGraph(std::move(description), std::move(mapping));
 }
 
 } // namespace sonqua

@@ -1,4 +1,4 @@
-#include "Platform/ML/Onnx/OnnxGraphMapping.h"
+#include "Platform/ML/OnnxGraphMapping.h"
 
 #include <cmath>
 
@@ -8,7 +8,7 @@
 #include "Platform/Foundation/JSONFields.h"
 #include "Platform/ML/ModelError.h"
 #include "Platform/ML/MultiArrayLayout.h"
-#include "Platform/ML/Onnx/OnnxElementTypes.h"
+#include "Platform/ML/OnnxElementTypes.h"
 
 namespace platform::onnx {
 

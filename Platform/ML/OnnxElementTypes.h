@@ -2,12 +2,28 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "Platform/ML/MultiArrayDataType.h"
-#include "Platform/ML/Onnx/OnnxApi.h"
 
 namespace platform::onnx {
+
+// Element types of tensors, by ONNX's codes (those of the graph file and of the runtime).
+enum class ElementType : int {
+    undefined = 0,
+    float32 = 1,
+    uint8 = 2,
+    int8 = 3,
+    uint16 = 4,
+    int16 = 5,
+    int32 = 6,
+    int64 = 7,
+    string = 8,
+    boolean = 9,
+    float16 = 10,
+    float64 = 11,
+};
 
 // The graph element types the back end exchanges, and how they meet the runtime's arrays: floats of
 // any width stand for floats, int32 arrays for int32 or int64 tensors, cast at the boundary.

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "Platform/ML/Onnx/OnnxApi.h"
+#include "Platform/ML/OnnxElementTypes.h"
 
 namespace platform::onnx {
 

@@ -1,4 +1,4 @@
-#include "Platform/ML/Onnx/OnnxElementTypes.h"
+#include "Platform/ML/OnnxElementTypes.h"
 
 #include <array>
 #include <string>

@@ -7,8 +7,9 @@
 
 #include <fmt/format.h>
 
-#include "Platform/Accelerate/Float16.h"
 #include "Platform/ML/DictionaryFeatureProvider.h"
+#include "Sonqua/ASR/Decoding/RnntGreedyLoop.h"
+#include "Sonqua/ASR/Streaming/FloatColumn.h"
 #include "Sonqua/ASR/Streaming/RnntDecoderError.h"
 #include "Sonqua/Shared/Recognition/ASRError.h"
 
@@ -23,15 +24,6 @@ namespace {
 
 bool isFloatArray(const MultiArray& array) {
     return array.dataType() == MultiArrayDataType::float32 || array.dataType() == MultiArrayDataType::float16;
-}
-
-// Element [0, row, column, 0 …] of a float array of rank 3 or more, through its strides.
-float rnntFloatAt(const MultiArray& array, std::size_t row, std::size_t column) {
-    const std::size_t offset = row * array.strides()[1] + column * array.strides()[2];
-    if (array.dataType() == MultiArrayDataType::float32) {
-        return array.data<float>()[offset];
-    }
-    return platform::halfToFloat(array.data<std::uint16_t>()[offset]);
 }
 
 void requireDecodable(const MultiArray& array, const char* what) {
@@ -92,6 +84,41 @@ std::shared_ptr<MultiArray> RnntDecoder::makeZeroState() {
     return MultiArray::make({layers, 1, hiddenSize}, MultiArrayDataType::float32);
 }
 
+// The steps of one call: the fused stage or the two networks run afresh from the hypothesis at every
+// symbol; the tokens and their frames go to the result, the hypothesis to the decoder at the end.
+class RnntDecoder::Steps : public RnntDecodingSteps {
+public:
+    Steps(RnntDecoder& decoder, const MultiArray& encoderOutput, DecodeResult& result)
+        : decoder_(decoder), encoderOutput_(encoderOutput),
+          result_(result), hypothesis_{decoder.lastToken_, decoder.hState_, decoder.cState_} {}
+
+    void enterFrame(std::size_t frame) override { encoderStep_ = FloatColumn::of(encoderOutput_, frame); }
+    std::int64_t choose() override {
+        chosen_ = decoder_.fusedModel_ ? decoder_.runFusedStep(hypothesis_, encoderStep_)
+                                       : decoder_.runReferenceStep(hypothesis_, encoderStep_);
+        return chosen_.token;
+    }
+    void emit(std::int64_t token, std::size_t frame) override {
+        result_.tokenIds.push_back(static_cast<int>(token));
+        result_.tokenFrames.push_back(static_cast<int>(frame));
+        hypothesis_ = {chosen_.token, chosen_.h, chosen_.c};
+    }
+    // Also at the end-of-utterance token: the stop keeps the hypothesis of the tokens before it.
+    void commit() override {
+        decoder_.lastToken_ = hypothesis_.lastToken;
+        decoder_.hState_ = hypothesis_.h;
+        decoder_.cState_ = hypothesis_.c;
+    }
+
+private:
+    RnntDecoder& decoder_;
+    const MultiArray& encoderOutput_;
+    DecodeResult& result_;
+    Hypothesis hypothesis_;
+    std::shared_ptr<MultiArray> encoderStep_;
+    StepResult chosen_;
+};
+
 RnntDecoder::DecodeResult RnntDecoder::decodeWithEOU(const MultiArray& encoderOutput, int /*timeOffset*/,
                                                      int skipFrames, std::optional<int> validOutLen) {
     requireDecodable(encoderOutput, "encoder");
@@ -100,44 +127,12 @@ RnntDecoder::DecodeResult RnntDecoder::decodeWithEOU(const MultiArray& encoderOu
     if (validOutLen) {
         endFrame = std::min(frames, static_cast<std::size_t>(std::max(*validOutLen, 0)));
     }
-    Hypothesis hypothesis{lastToken_, hState_, cState_};
     DecodeResult result;
-    for (std::size_t t = static_cast<std::size_t>(std::max(skipFrames, 0)); t < endFrame; ++t) {
-        const auto encoderStep = extractEncoderStep(encoderOutput, t);
-        for (int symbol = 0; symbol < maxSymbolsPerStep; ++symbol) {
-            const StepResult step = fusedModel_ ? runFusedStep(hypothesis, encoderStep)
-                                                : runReferenceStep(hypothesis, encoderStep);
-            if (step.token == eouId) {
-                // The stop keeps the hypothesis of the tokens before it.
-                result.eouDetected = true;
-                lastToken_ = hypothesis.lastToken;
-                hState_ = hypothesis.h;
-                cState_ = hypothesis.c;
-                return result;
-            }
-            if (step.token == blankId) {
-                break;
-            }
-            result.tokenIds.push_back(step.token);
-            result.tokenFrames.push_back(static_cast<int>(t));
-            hypothesis = {step.token, step.h, step.c};
-        }
-    }
-    lastToken_ = hypothesis.lastToken;
-    hState_ = hypothesis.h;
-    cState_ = hypothesis.c;
+    Steps steps(*this, encoderOutput, result);
+    result.eouDetected =
+        RnntGreedyLoop::run(steps, static_cast<std::size_t>(std::max(skipFrames, 0)), endFrame,
+                            {.blankId = blankId, .maxSymbolsPerFrame = maxSymbolsPerStep, .stopId = eouId});
     return result;
-}
-
-std::shared_ptr<MultiArray> RnntDecoder::extractEncoderStep(const MultiArray& encoderOutput,
-                                                            std::size_t timeIndex) {
-    const std::size_t channels = encoderOutput.shape()[1];
-    auto step = MultiArray::make({1, channels, 1}, MultiArrayDataType::float32);
-    float* out = step->data<float>();
-    for (std::size_t i = 0; i < channels; ++i) {
-        out[i] = rnntFloatAt(encoderOutput, i, timeIndex);
-    }
-    return step;
 }
 
 std::shared_ptr<MultiArray> RnntDecoder::sliceDecoderStep(std::shared_ptr<MultiArray> decoder) {
@@ -145,14 +140,7 @@ std::shared_ptr<MultiArray> RnntDecoder::sliceDecoderStep(std::shared_ptr<MultiA
     if (decoder->shape().size() != 3 || decoder->shape()[2] < 2) {
         return decoder;
     }
-    const std::size_t channels = decoder->shape()[1];
-    const std::size_t last = decoder->shape()[2] - 1;
-    auto step = MultiArray::make({1, channels, 1}, MultiArrayDataType::float32);
-    float* out = step->data<float>();
-    for (std::size_t i = 0; i < channels; ++i) {
-        out[i] = rnntFloatAt(*decoder, i, last);
-    }
-    return step;
+    return FloatColumn::of(*decoder, decoder->shape()[2] - 1);
 }
 
 RnntDecoder::StepResult RnntDecoder::runFusedStep(const Hypothesis& hypothesis,

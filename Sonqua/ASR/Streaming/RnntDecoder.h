@@ -67,10 +67,9 @@ private:
         std::shared_ptr<platform::MultiArray> h;
         std::shared_ptr<platform::MultiArray> c;
     };
+    class Steps;
 
     static std::shared_ptr<platform::MultiArray> makeZeroState();
-    static std::shared_ptr<platform::MultiArray> extractEncoderStep(const platform::MultiArray& encoderOutput,
-                                                                    std::size_t timeIndex);
     static std::shared_ptr<platform::MultiArray>
     sliceDecoderStep(std::shared_ptr<platform::MultiArray> decoder);
     StepResult runFusedStep(const Hypothesis& hypothesis,

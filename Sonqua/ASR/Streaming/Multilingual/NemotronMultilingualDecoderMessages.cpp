@@ -1,5 +1,6 @@
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualDecoderMessages.h"
 
+#include "Sonqua/ASR/Streaming/FloatColumn.h"
 #include "Sonqua/ASR/Streaming/Rank3FloatReader.h"
 #include "Sonqua/Shared/Recognition/ASRError.h"
 
@@ -10,10 +11,7 @@ std::shared_ptr<platform::MultiArray> sliceDecoderOutput(const platform::MultiAr
     if (!Rank3FloatReader::canRead(decoderOut) || decoderOut.shape()[2] < 1) {
         throw ASRError::processingFailed(failure);
     }
-    const Rank3FloatReader reader(decoderOut);
-    auto slice = platform::MultiArray::make({1, reader.rows(), 1}, platform::MultiArrayDataType::float32);
-    reader.copyColumn(0, reader.rows(), slice->data<float>());
-    return slice;
+    return FloatColumn::of(decoderOut, 0);
 }
 
 std::shared_ptr<platform::MultiArray> requiredOutput(const platform::DictionaryFeatureProvider& outputs,

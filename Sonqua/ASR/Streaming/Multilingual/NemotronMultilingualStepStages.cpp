@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Platform/ML/MultiArrayError.h"
+#include "Sonqua/ASR/Streaming/FloatColumn.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronModelBundleLocator.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualDecoderMessages.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualFolderLoader.h"
@@ -127,6 +128,9 @@ void NemotronMultilingualStepStages::loadLogitsStageForVocabulary(
 
 std::shared_ptr<MultiArray> NemotronMultilingualStepStages::encoderStep(const MultiArray& encoded,
                                                                         std::size_t frame) {
+    if (auto view = FloatColumn::view(encoded, frame)) {
+        return view;
+    }
     const Rank3FloatReader frames(encoded);
     std::shared_ptr<MultiArray> step = encoderStepBuf;
     if (!step) {

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "Platform/ML/DictionaryFeatureProvider.h"
+#include "Sonqua/ASR/Decoding/RnntGreedyLoop.h"
+#include "Sonqua/ASR/Streaming/FloatColumn.h"
 #include "Sonqua/ASR/Streaming/Rank3FloatReader.h"
 #include "Sonqua/Shared/Recognition/ASRError.h"
 
@@ -35,17 +37,12 @@ std::int64_t argmax(const MultiArray& logits) {
     return best;
 }
 
+// [1, D, 1]: column `time` of a [1, D, T] float array.
 std::shared_ptr<MultiArray> column(const MultiArray& array, std::size_t time, const char* failure) {
-    if (!Rank3FloatReader::canRead(array)) {
+    if (!Rank3FloatReader::canRead(array) || time >= array.shape()[2]) {
         throw ASRError::processingFailed(failure);
     }
-    const Rank3FloatReader reader(array);
-    if (time >= reader.columns()) {
-        throw ASRError::processingFailed(failure);
-    }
-    auto result = MultiArray::make({1, reader.rows(), 1}, MultiArrayDataType::float32);
-    reader.copyColumn(time, reader.rows(), result->data<float>());
-    return result;
+    return FloatColumn::of(array, time);
 }
 
 } // namespace
@@ -53,15 +50,6 @@ std::shared_ptr<MultiArray> column(const MultiArray& array, std::size_t time, co
 NemotronGreedyDecoder::NemotronGreedyDecoder(const platform::Model& decoder, const platform::Model& joint,
                                              const platform::Model* decoderJoint, std::int64_t blankIdx)
     : decoder_(decoder), joint_(joint), decoderJoint_(decoderJoint), blankIdx_(blankIdx) {}
-
-std::shared_ptr<MultiArray> NemotronGreedyDecoder::extractEncoderStep(const MultiArray& encoded,
-                                                                      std::size_t timeIndex) {
-    return column(encoded, timeIndex, "Encoder output is not a [1, D, T] float array");
-}
-
-std::shared_ptr<MultiArray> NemotronGreedyDecoder::sliceDecoderOutput(const MultiArray& decoderOut) {
-    return column(decoderOut, 0, "Decoder failed");
-}
 
 NemotronGreedyDecoder::Step
 NemotronGreedyDecoder::step(const State& state, const std::shared_ptr<MultiArray>& encoderStep) const {
@@ -85,7 +73,7 @@ NemotronGreedyDecoder::step(const State& state, const std::shared_ptr<MultiArray
         throw ASRError::processingFailed("Decoder failed");
     }
     const DictionaryFeatureProvider jointInputs(std::map<std::string, std::shared_ptr<MultiArray>>{
-        {"encoder", encoderStep}, {"decoder", sliceDecoderOutput(*decoderOut)}});
+        {"encoder", encoderStep}, {"decoder", column(*decoderOut, 0, "Decoder failed")}});
     result.logits = joint_.prediction(jointInputs).multiArray("logits");
     if (!result.logits || result.logits->count() == 0) {
         throw ASRError::processingFailed("Joint failed");
@@ -93,21 +81,40 @@ NemotronGreedyDecoder::step(const State& state, const std::shared_ptr<MultiArray
     return result;
 }
 
+// The steps of one call: the fused stage or the two networks run afresh from the state at every
+// symbol, the token their logits' arg-max; the emissions and the state go to the result.
+class NemotronGreedyDecoder::Steps : public RnntDecodingSteps {
+public:
+    Steps(const NemotronGreedyDecoder& decoder, const MultiArray& encoded, Result& result)
+        : decoder_(decoder), encoded_(encoded), result_(result) {}
+
+    void enterFrame(std::size_t frame) override {
+        encoderStep_ = column(encoded_, frame, "Encoder output is not a [1, D, T] float array");
+    }
+    std::int64_t choose() override {
+        chosen_ = decoder_.step(result_.state, encoderStep_);
+        return argmax(*chosen_.logits);
+    }
+    void emit(std::int64_t token, std::size_t frame) override {
+        result_.emissions.push_back({static_cast<int>(token), frame});
+        result_.state = {static_cast<std::int32_t>(token), std::move(chosen_.h), std::move(chosen_.c)};
+    }
+    // The result carries the state; the decoder keeps none.
+    void commit() override {}
+
+private:
+    const NemotronGreedyDecoder& decoder_;
+    const MultiArray& encoded_;
+    Result& result_;
+    std::shared_ptr<MultiArray> encoderStep_;
+    Step chosen_;
+};
+
 NemotronGreedyDecoder::Result NemotronGreedyDecoder::decode(const MultiArray& encoded, State start) const {
     Result result{{}, std::move(start)};
     const std::size_t frames = encoded.shape().size() == 3 ? encoded.shape()[2] : 0;
-    for (std::size_t t = 0; t < frames; ++t) {
-        const auto encoderStep = extractEncoderStep(encoded, t);
-        for (int symbols = 0; symbols < maxSymbolsPerFrame; ++symbols) {
-            Step next = step(result.state, encoderStep);
-            const std::int64_t token = argmax(*next.logits);
-            if (token == blankIdx_) {
-                break;
-            }
-            result.emissions.push_back({static_cast<int>(token), t});
-            result.state = {static_cast<std::int32_t>(token), std::move(next.h), std::move(next.c)};
-        }
-    }
+    Steps steps(*this, encoded, result);
+    RnntGreedyLoop::run(steps, 0, frames, {.blankId = blankIdx_, .maxSymbolsPerFrame = maxSymbolsPerFrame});
     return result;
 }
 

@@ -42,18 +42,13 @@ public:
     // missing output, and the stages' own errors.
     Result decode(const platform::MultiArray& encoded, State start) const;
 
-    // [1, D, 1]: frame t of "encoded".
-    static std::shared_ptr<platform::MultiArray> extractEncoderStep(const platform::MultiArray& encoded,
-                                                                    std::size_t timeIndex);
-    // [1, Q, 1]: time position 0 of "decoder_out".
-    static std::shared_ptr<platform::MultiArray> sliceDecoderOutput(const platform::MultiArray& decoderOut);
-
 private:
     struct Step {
         std::shared_ptr<platform::MultiArray> logits;
         std::shared_ptr<platform::MultiArray> h;
         std::shared_ptr<platform::MultiArray> c;
     };
+    class Steps;
 
     Step step(const State& state, const std::shared_ptr<platform::MultiArray>& encoderStep) const;
 

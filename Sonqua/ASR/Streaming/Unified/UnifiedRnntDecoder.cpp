@@ -3,7 +3,9 @@
 #include <limits>
 #include <stdexcept>
 
+#include "Sonqua/ASR/Decoding/RnntGreedyLoop.h"
 #include "Sonqua/ASR/Streaming/EncoderCacheManager.h"
+#include "Sonqua/ASR/Streaming/FloatColumn.h"
 #include "Sonqua/ASR/Streaming/Rank3FloatReader.h"
 #include "Sonqua/ASR/Streaming/Unified/UnifiedFeatureProviders.h"
 #include "Sonqua/Shared/Recognition/ASRError.h"
@@ -66,15 +68,66 @@ UnifiedRnntDecoder::DecoderStep UnifiedRnntDecoder::runDecoder(std::int32_t toke
     return step;
 }
 
+// The steps of one call: the joint decision runs on the cached prediction output, which is recomputed
+// only after an emission; the states kept are those from before the last token was fed, so that the
+// next call's first step recomputes the same prediction output.
+class UnifiedRnntDecoder::Steps : public RnntDecodingSteps {
+public:
+    Steps(UnifiedRnntDecoder& decoder, const MultiArray& encoded, std::int64_t globalFrameOffset,
+          std::vector<Emission>& emissions)
+        : decoder_(decoder), encoded_(encoded), globalFrameOffset_(globalFrameOffset), emissions_(emissions),
+          current_(decoder.runDecoder(decoder.lastToken_, decoder.hState_, decoder.cState_)),
+          hIn_(decoder.hState_), cIn_(decoder.cState_), token_(decoder.lastToken_) {}
+
+    void enterFrame(std::size_t frame) override { encoderStep_ = FloatColumn::of(encoded_, frame); }
+    std::int64_t choose() override {
+        const auto decision = decoder_.jointDecisionModel_->prediction(
+            UnifiedFeatureProviders::jointDecision(encoderStep_, current_.output));
+        const auto tokenId = decision.multiArray("token_id");
+        if (!tokenId || tokenId->count() == 0) {
+            throw ASRError::processingFailed("Unified joint decision missing token_id");
+        }
+        const double chosen = tokenId->number(0);
+        if (!(chosen >= 0 && chosen <= std::numeric_limits<std::int32_t>::max())) {
+            throw ASRError::processingFailed("Unified joint decision missing token_id");
+        }
+        const auto prob = decision.multiArray("token_prob");
+        prob_ = prob && prob->count() > 0 ? static_cast<float>(prob->number(0)) : 0.0f;
+        return static_cast<std::int32_t>(chosen);
+    }
+    void emit(std::int64_t token, std::size_t frame) override {
+        const auto k = static_cast<std::int32_t>(token);
+        emissions_.push_back({k, static_cast<std::int64_t>(frame) + globalFrameOffset_, prob_});
+        hIn_ = current_.h;
+        cIn_ = current_.c;
+        current_ = decoder_.runDecoder(k, hIn_, cIn_);
+        token_ = k;
+    }
+    void commit() override {
+        decoder_.lastToken_ = token_;
+        decoder_.hState_ = std::move(hIn_);
+        decoder_.cState_ = std::move(cIn_);
+    }
+
+private:
+    UnifiedRnntDecoder& decoder_;
+    const MultiArray& encoded_;
+    std::int64_t globalFrameOffset_;
+    std::vector<Emission>& emissions_;
+    DecoderStep current_;
+    std::shared_ptr<MultiArray> hIn_;
+    std::shared_ptr<MultiArray> cIn_;
+    std::int32_t token_;
+    std::shared_ptr<MultiArray> encoderStep_;
+    float prob_ = 0;
+};
+
 std::vector<UnifiedRnntDecoder::Emission> UnifiedRnntDecoder::decode(const MultiArray& encoded,
                                                                      std::int64_t frameBegin,
                                                                      std::int64_t frameEnd,
                                                                      std::int64_t globalFrameOffset) {
-    DecoderStep current = runDecoder(lastToken_, hState_, cState_);
-    auto hIn = hState_;
-    auto cIn = cState_;
-    std::int32_t token = lastToken_;
     std::vector<Emission> emissions;
+    Steps steps(*this, encoded, globalFrameOffset, emissions);
     if (frameBegin >= frameEnd) {
         return emissions;
     }
@@ -82,39 +135,8 @@ std::vector<UnifiedRnntDecoder::Emission> UnifiedRnntDecoder::decode(const Multi
         frameEnd > static_cast<std::int64_t>(encoded.shape()[2])) {
         throw ASRError::processingFailed("Unified encoder output does not hold the frames to decode");
     }
-    const Rank3FloatReader reader(encoded);
-    for (std::int64_t t = frameBegin; t < frameEnd; ++t) {
-        auto encoderStep = MultiArray::make({1, reader.rows(), 1}, MultiArrayDataType::float32);
-        reader.copyColumn(static_cast<std::size_t>(t), reader.rows(), encoderStep->data<float>());
-        for (std::int64_t symbol = 0; symbol < config_.maxSymbolsPerFrame; ++symbol) {
-            const auto decision = jointDecisionModel_->prediction(
-                UnifiedFeatureProviders::jointDecision(encoderStep, current.output));
-            const auto tokenId = decision.multiArray("token_id");
-            if (!tokenId || tokenId->count() == 0) {
-                throw ASRError::processingFailed("Unified joint decision missing token_id");
-            }
-            const double chosen = tokenId->number(0);
-            if (!(chosen >= 0 && chosen <= std::numeric_limits<std::int32_t>::max())) {
-                throw ASRError::processingFailed("Unified joint decision missing token_id");
-            }
-            const auto k = static_cast<std::int32_t>(chosen);
-            if (k == config_.blankIdx) {
-                break;
-            }
-            const auto prob = decision.multiArray("token_prob");
-            emissions.push_back({k, t + globalFrameOffset,
-                                 prob && prob->count() > 0 ? static_cast<float>(prob->number(0)) : 0.0f});
-            hIn = current.h;
-            cIn = current.c;
-            current = runDecoder(k, hIn, cIn);
-            token = k;
-        }
-    }
-    // The states from before the last token was fed, so that the next call's first step recomputes
-    // the same prediction output.
-    lastToken_ = token;
-    hState_ = std::move(hIn);
-    cState_ = std::move(cIn);
+    RnntGreedyLoop::run(steps, static_cast<std::size_t>(frameBegin), static_cast<std::size_t>(frameEnd),
+                        {.blankId = config_.blankIdx, .maxSymbolsPerFrame = config_.maxSymbolsPerFrame});
     return emissions;
 }
 

@@ -48,6 +48,7 @@ private:
         std::shared_ptr<platform::MultiArray> h;
         std::shared_ptr<platform::MultiArray> c;
     };
+    class Steps;
 
     std::shared_ptr<platform::MultiArray> zeroState() const;
     DecoderStep runDecoder(std::int32_t token, const std::shared_ptr<platform::MultiArray>& h,

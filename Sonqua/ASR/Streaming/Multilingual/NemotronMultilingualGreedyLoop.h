@@ -5,7 +5,7 @@
 
 namespace sonqua {
 
-// The greedy transducer loop: at every frame, symbol steps until the blank (at most ten), each
+// One chunk's greedy transducer search (RnntGreedyLoop, at most ten symbols a frame), each symbol
 // through the fastest stage that can choose the token: the projected-frame stage, the arg-max stage
 // (passed over while a bias has a logits stage to act on), the fused stage, then the bare pair.
 struct NemotronMultilingualGreedyLoop {

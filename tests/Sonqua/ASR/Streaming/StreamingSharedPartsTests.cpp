@@ -10,6 +10,7 @@
 #include "Platform/ML/DictionaryFeatureProvider.h"
 #include "Platform/ML/MultiArrayError.h"
 #include "Sonqua/ASR/Streaming/EncoderCacheManager.h"
+#include "Sonqua/ASR/Streaming/FloatColumn.h"
 #include "Sonqua/ASR/Streaming/NemotronMelExtractor.h"
 #include "Sonqua/ASR/Streaming/StreamingAsrUtils.h"
 #include "Sonqua/ASR/Streaming/StreamingChunkSize.h"
@@ -23,8 +24,10 @@
 
 namespace {
 
+using platform::MultiArray;
 using platform::MultiArrayDataType;
 using sonqua::EncoderCacheManager;
+using sonqua::FloatColumn;
 using sonqua::NemotronMelExtractor;
 using sonqua::StreamingAsrUtils;
 using sonqua::StreamingChunkSize;
@@ -67,6 +70,45 @@ TEST(StreamingTokenizer, RefusesFilesThatAreNoVocabularyNamingThem) {
         writeFile(file, text);
         const std::string message = asrErrorMessage([&] { Tokenizer tokenizer(file); });
         EXPECT_NE(message.find(file.string()), std::string::npos) << message;
+    }
+}
+
+// Element [0, i, t] of a [1, 3, 4] array holds 10 i + t, whatever the layout it is stored in.
+TEST(FloatColumn, GivesAColumnAsAViewWhereItsFloatsLieSideBySideAndAsACopyElsewhere) {
+    const std::vector<float> columnTwo{2, 12, 22};
+    auto fill = [](MultiArray& array) {
+        for (std::size_t i = 0; i < 3; ++i) {
+            for (std::size_t t = 0; t < 4; ++t) {
+                const std::size_t index[] = {0, i, t};
+                array.setNumber(index, static_cast<double>(10 * i + t));
+            }
+        }
+    };
+    auto values = [](const MultiArray& column) {
+        std::vector<float> read;
+        for (std::size_t i = 0; i < column.count(); ++i) {
+            read.push_back(column.data<float>()[i]);
+        }
+        return read;
+    };
+    // Frames stored as rows ([1, T, D] in memory): each column is one run of floats.
+    auto framesAsRows = MultiArray::make({1, 4, 3}, MultiArrayDataType::float32);
+    auto transposed = MultiArray::view(*framesAsRows, 0, {1, 3, 4}, {12, 1, 3});
+    fill(*transposed);
+    const auto view = FloatColumn::of(*transposed, 2);
+    EXPECT_EQ(view->shape(), (std::vector<std::size_t>{1, 3, 1}));
+    EXPECT_EQ(values(*view), columnTwo);
+    EXPECT_TRUE(view->overlaps(*framesAsRows));
+    EXPECT_EQ(FloatColumn::view(*transposed, 2)->dataPointer(), view->dataPointer());
+
+    for (const auto type : {MultiArrayDataType::float32, MultiArrayDataType::float16}) {
+        auto dense = MultiArray::make({1, 3, 4}, type);
+        fill(*dense);
+        EXPECT_EQ(FloatColumn::view(*dense, 2), nullptr);
+        const auto copy = FloatColumn::of(*dense, 2);
+        EXPECT_EQ(copy->dataType(), MultiArrayDataType::float32);
+        EXPECT_EQ(values(*copy), columnTwo);
+        EXPECT_FALSE(copy->overlaps(*dense));
     }
 }
 

@@ -143,6 +143,10 @@ std::shared_ptr<MultiArray> NemotronMultilingualStepStages::encoderStep(const Mu
 
 std::shared_ptr<MultiArray> NemotronMultilingualStepStages::projectionStep(const MultiArray& encoderProj,
                                                                            std::size_t frame) {
+    if (encoderProj.dataType() == MultiArrayDataType::float32 && encoderProj.strides()[2] == 1) {
+        return MultiArray::view(encoderProj, frame * encoderProj.strides()[1], {1, 1, projectionWidth},
+                                {projectionWidth, projectionWidth, 1});
+    }
     std::shared_ptr<MultiArray> step = encoderProjStepBuf;
     if (!step) {
         step = MultiArray::make({1, 1, projectionWidth}, MultiArrayDataType::float32);

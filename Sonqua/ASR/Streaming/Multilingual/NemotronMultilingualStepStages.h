@@ -81,8 +81,8 @@ struct NemotronMultilingualStepStages {
                                       const AppLogger& logger);
 
     // Frame `frame` of "encoded" [1, D, T] as [1, D, 1], and of "encoder_proj" [1, T, 640] as
-    // [1, 1, 640], in the reused buffers when there are any; an encoder frame whose floats lie side by
-    // side is a view of "encoded" instead.
+    // [1, 1, 640], in the reused buffers when there are any; a frame whose floats lie side by side is a
+    // view of its array instead.
     std::shared_ptr<platform::MultiArray> encoderStep(const platform::MultiArray& encoded, std::size_t frame);
     std::shared_ptr<platform::MultiArray> projectionStep(const platform::MultiArray& encoderProj,
                                                          std::size_t frame);

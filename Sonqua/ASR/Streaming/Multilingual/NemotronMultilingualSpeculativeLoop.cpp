@@ -8,6 +8,7 @@
 #include "Platform/Foundation/Environment.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronBatchedJointScores.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualDecoderMessages.h"
+#include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualSymbolSteps.h"
 #include "Sonqua/ASR/Streaming/Rank3FloatReader.h"
 
 namespace sonqua {
@@ -24,6 +25,29 @@ namespace {
 
 // The window's pick and the drain's steps together: the per-frame limit of the greedy loop.
 constexpr int maxDrainSymbols = 9;
+
+// The drain's stage: the projected-frame stage, else the arg-max stage unless a bias has a logits stage
+// to act on, else the fused stage, else the bare pair.
+Path drainPath(const NemotronMultilingualLoopContext& context, bool) {
+    const auto& stages = context.stages;
+    const bool biased = context.vocabulary.active();
+    if (stages.decoderJointNoEncProj) {
+        return Path::projected;
+    }
+    if (stages.decoderJointArgmax && biased && stages.decoderJoint) {
+        return Path::fused;
+    }
+    if (stages.decoderJointArgmax && biased && stages.decoder && stages.joint) {
+        return Path::bare;
+    }
+    if (stages.decoderJointArgmax) {
+        return Path::argmax;
+    }
+    if (stages.decoderJoint) {
+        return Path::fused;
+    }
+    return Path::bare;
+}
 
 } // namespace
 
@@ -105,34 +129,9 @@ void NemotronMultilingualSpeculativeLoop::drainHitFrame(NemotronMultilingualLoop
     static const NemotronMultilingualStepStages::Failures failures{
         Messages::drainProjectedFailed, Messages::drainArgmaxFailed, Messages::drainFusedFailed,
         Messages::drainDecoderFailed,   Messages::drainJointFailed,  false};
-    auto& stages = context.stages;
-    const bool biased = context.vocabulary.active();
-    const auto step = stages.encoderStep(encoded, frame);
-    std::shared_ptr<MultiArray> projStep;
-    if (stages.decoderJointNoEncProj) {
-        projStep = stages.projectionStep(encoderProj, frame);
-    }
-    const bool reuseTokenBuffers = !platform::Environment::get("SONQUA_DISABLE_TOKEN_PREALLOC");
-    for (int drained = 0; drained < maxDrainSymbols; ++drained) {
-        Path path = Path::bare;
-        if (stages.decoderJointNoEncProj) {
-            path = Path::projected;
-        } else if (stages.decoderJointArgmax && biased && stages.decoderJoint) {
-            path = Path::fused;
-        } else if (stages.decoderJointArgmax && biased && stages.decoder && stages.joint) {
-            path = Path::bare;
-        } else if (stages.decoderJointArgmax) {
-            path = Path::argmax;
-        } else if (stages.decoderJoint) {
-            path = Path::fused;
-        }
-        auto result = stages.runSymbolStep(path, failures, step, projStep, cursor, reuseTokenBuffers,
-                                           context.vocabulary);
-        if (result.token == context.config.blankIdx) {
-            return;
-        }
-        context.emit(cursor, result.token, frame, std::move(result.h), std::move(result.c));
-    }
+    NemotronMultilingualSymbolSteps steps(context, encoded, &encoderProj, cursor, failures, &drainPath);
+    RnntGreedyLoop::run(steps, frame, frame + 1,
+                        {.blankId = context.config.blankIdx, .maxSymbolsPerFrame = maxDrainSymbols});
 }
 
 } // namespace sonqua

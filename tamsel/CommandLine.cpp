@@ -34,11 +34,13 @@ std::string unknownOption(const std::string& word) {
     return "Unknown option " + word + ". Run `tamsel help`.";
 }
 
-// The number of results `--limit` asks for; a list of none or fewer is no request.
+// The number of results `--limit` asks for, within the bounds the MCP tools publish: a list of none
+// is no request, and more than the most a list holds would come back silently shorter than asked.
 std::int64_t listLimit(const std::optional<std::string>& value) {
     const std::int64_t limit = whole(value, "--limit");
-    if (limit < Library::minimumLimit) {
-        fail(fmt::format("--limit needs a whole number of {} or more.", Library::minimumLimit),
+    if (limit < Library::minimumLimit || limit > Library::maximumLimit) {
+        fail(fmt::format("--limit needs a whole number from {} to {}.", Library::minimumLimit,
+                         Library::maximumLimit),
              ExitStatus::usage);
     }
     return limit;

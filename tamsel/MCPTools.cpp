@@ -162,11 +162,13 @@ std::optional<std::int64_t> whole(const json* value) {
     throw wrong;
 }
 
-// How many results "limit" asks for; a list of none or fewer is no request, as the schema says.
+// How many results "limit" asks for, within the bounds the schema publishes: a list of none is no
+// request, and more than the most a list holds would come back silently shorter than asked.
 std::int64_t listLimit(const json* value) {
     const std::int64_t limit = whole(value).value_or(Library::defaultLimit);
-    if (limit < Library::minimumLimit) {
-        throw InvalidParams(fmt::format("limit must be {} or more.", Library::minimumLimit));
+    if (limit < Library::minimumLimit || limit > Library::maximumLimit) {
+        throw InvalidParams(
+            fmt::format("limit must be {} to {}.", Library::minimumLimit, Library::maximumLimit));
     }
     return limit;
 }

@@ -93,7 +93,7 @@ TEST(UsageTextTests, DescriptionsStartInTheFortyEighthColumn) {
 TEST_F(CommandLineTests, TheCommandLineIsCheckedBeforeTheStoreIsOpened) {
     const std::string helpOutput = help + "\nData: " + dataDirectory().string() + "\n";
     const std::string noData = line("No Tamsel Voice data yet. Open Tamsel Voice first.");
-    const std::string noneAskedFor = line("--limit needs a whole number of 1 or more.");
+    const std::string limitOutOfBounds = line("--limit needs a whole number from 1 to 200.");
     std::vector<Case> cases{
         {{}, "", line(help), 1},
         {{"help", "search", "--bogus"}, helpOutput, "", 0},
@@ -120,14 +120,15 @@ TEST_F(CommandLineTests, TheCommandLineIsCheckedBeforeTheStoreIsOpened) {
          "",
          line("Unknown option --after. Run `tamsel help`."),
          1},
-        {{"meetings", "--limit", "0"}, "", noneAskedFor, 1},
-        {{"meetings", "--limit", "-3"}, "", noneAskedFor, 1},
+        {{"meetings", "--limit", "0"}, "", limitOutOfBounds, 1},
+        {{"meetings", "--limit", "-3"}, "", limitOutOfBounds, 1},
+        {{"meetings", "--limit", "201"}, "", limitOutOfBounds, 1},
         {{"meetings", "stray", "--limit", "0"}, "", line("Unexpected argument stray. Run `tamsel help`."), 1},
         {{"meetings", "--limit", "+1"}, "", noData, 3},
         {{"dictations", "is", "it"}, "", line("Search needs at least one word that isn't a stopword."), 1},
         {{"dictations", "--since"}, "", line("--since needs a value."), 1},
         {{"dictations", "words", "--limit", "x"}, "", line("--limit needs a whole number."), 1},
-        {{"dictations", "words", "--limit", "-1"}, "", noneAskedFor, 1},
+        {{"dictations", "words", "--limit", "-1"}, "", limitOutOfBounds, 1},
         {{"dictations", "--limit", "0", "--since", "2025-1-5"},
          "",
          line("--since needs a YYYY-MM-DD day."),

@@ -270,9 +270,10 @@ TEST_F(MCPServerTests, ToolCallsCheckNameAndArgumentsBeforeTheStore) {
         {"list_meetings", {{"limit", 1e30}}, "Whole numbers only."},
         {"list_meetings", {{"limit", 9223372036854775808ULL}}, "Whole numbers only."},
         {"list_meetings", {{"limit", 9223372036854775808.0}}, "Whole numbers only."},
-        {"list_meetings", {{"limit", 0}}, "limit must be 1 or more."},
-        {"list_meetings", {{"limit", -3.0}}, "limit must be 1 or more."},
-        {"list_meetings", {{"limit", 0}, {"after", "bad"}}, "limit must be 1 or more."},
+        {"list_meetings", {{"limit", 0}}, "limit must be 1 to 200."},
+        {"list_meetings", {{"limit", -3.0}}, "limit must be 1 to 200."},
+        {"list_meetings", {{"limit", 0}, {"after", "bad"}}, "limit must be 1 to 200."},
+        {"list_meetings", {{"limit", 201}}, "limit must be 1 to 200."},
         {"get_meeting", {{"id", "not-a-uuid"}}, "id must be a UUID."},
         {"get_meeting", {{"id", 5}}, "id must be a string."},
         {"get_meeting", {{"offset", 1.5}}, "Whole numbers only."},
@@ -280,7 +281,8 @@ TEST_F(MCPServerTests, ToolCallsCheckNameAndArgumentsBeforeTheStore) {
         {"get_meeting", {{"from", false}}, "Whole numbers only."},
         {"get_meeting", {{"to", json::object()}}, "to must be a string."},
         {"list_dictations", {{"limit", "x"}, {"since", "bad"}}, "Whole numbers only."},
-        {"list_dictations", {{"limit", -1}}, "limit must be 1 or more."},
+        {"list_dictations", {{"limit", -1}}, "limit must be 1 to 200."},
+        {"list_dictations", {{"limit", 201.0}}, "limit must be 1 to 200."},
         {"list_dictations", {{"query", 1}}, "query must be a string."},
         {"list_dictations", {{"since", "2025-03-1"}}, "since must be YYYY-MM-DD."},
         {"Search_meetings", {{"query", "x"}}, "Unknown tool Search_meetings."},
@@ -378,7 +380,7 @@ TEST_F(MCPServerTests, ToolsAnswerWithTheLibrarysTextAndPageLongMeetings) {
     }
     EXPECT_EQ(joined, whole);
 
-    EXPECT_EQ(toolText(toolCall("list_meetings", {{"limit", 500}})),
+    EXPECT_EQ(toolText(toolCall("list_meetings", {{"limit", 200}})),
               std::pair(library.listMeetings(200, std::nullopt, std::nullopt), false));
     EXPECT_EQ(toolText(toolCall("list_dictations", {{"query", "memo"}, {"since", "2025-03-14"}})),
               std::pair(library.listDictations(20, "memo", "2025-03-14"), false));

@@ -1,6 +1,7 @@
 #include "tamsel/Library.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include <fmt/format.h>
@@ -8,6 +9,7 @@
 #include "Core/Cloud/AskRetrieval.h"
 #include "Core/Model/Ask.h"
 #include "Core/Model/Vocabulary.h"
+#include "Core/Transcription/TranscriptWindow.h"
 #include "Platform/Foundation/Ascii.h"
 #include "Platform/Foundation/StandardDirectories.h"
 #include "Platform/Text/HunspellSpellChecker.h"
@@ -229,7 +231,8 @@ std::string Library::markdown(const platform::UUID& meetingID,
         // its own while the meeting is read; with answers kept from before, only a new word loads it.
         platform::SpellChecker::system();
     }
-    std::optional<Store::WholeMeeting> whole = store_.meeting(meetingID);
+    std::optional<Store::WholeMeeting> whole =
+        span ? meetingAround(meetingID, *span) : store_.meeting(meetingID);
     if (!whole) {
         throw LibraryError(LibraryError::notFound, "No meeting has id " + meetingID.uuidString() + ".");
     }
@@ -256,6 +259,25 @@ std::string Library::markdown(const platform::UUID& meetingID,
         spellings_->save();
     }
     return markdown;
+}
+
+std::optional<Store::WholeMeeting> Library::meetingAround(const platform::UUID& meetingID,
+                                                          const Transcript::Range& span) const {
+    constexpr std::int64_t widest = std::numeric_limits<std::int64_t>::max();
+    for (std::int64_t marginMs = TranscriptWindow::firstMarginMs;;
+         marginMs = marginMs > widest / TranscriptWindow::growth ? widest
+                                                                 : marginMs * TranscriptWindow::growth) {
+        TranscriptWindow::Bounds window = TranscriptWindow::around(span, marginMs);
+        std::optional<Store::MeetingPart> part = store_.meetingPart(meetingID, window.fromMs, window.toMs);
+        if (!part) {
+            return std::nullopt;
+        }
+        window.fromFirstSegment = part->fromFirstSegment;
+        window.throughLastSegment = part->throughLastSegment;
+        if (TranscriptWindow::suffices(part->whole.segments, part->whole.speakerTurns, window, span)) {
+            return std::move(part->whole);
+        }
+    }
 }
 
 std::optional<Transcript::Range> Library::range(const std::optional<std::string>& from,

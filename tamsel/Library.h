@@ -85,6 +85,9 @@ private:
     // The given id, or the newest meeting's.
     platform::UUID meetingID(const std::optional<platform::UUID>& id) const;
     std::string markdown(const platform::UUID& meetingID, const std::optional<Transcript::Range>& span) const;
+    // The meeting with the segments around `span` that put its turns over the span together.
+    std::optional<Store::WholeMeeting> meetingAround(const platform::UUID& meetingID,
+                                                     const Transcript::Range& span) const;
 
     Store store_;
     std::shared_ptr<PageCache> pageCache_ = std::make_shared<PageCache>();

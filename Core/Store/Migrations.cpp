@@ -224,6 +224,13 @@ CREATE INDEX meetingChat_meeting ON meetingChat(meetingID, createdAt);
 CREATE UNIQUE INDEX meetingChat_pending ON meetingChat(meetingID) WHERE state = 'pending';
 )sql";
 
+// A part of a long meeting is read by the starts of its segments, back to the longest segment's length
+// before it (the earliest an overlapping one can start): both are found in an index, not in every row.
+constexpr std::string_view v14 = R"sql(
+CREATE INDEX segment_meeting_start ON segment(meeting_id, start_ms, end_ms);
+CREATE INDEX segment_meeting_length ON segment(meeting_id, end_ms - start_ms);
+)sql";
+
 void add(DatabaseMigrator& migrator, std::string identifier,
          std::initializer_list<std::string_view> scripts) {
     std::vector<std::string_view> steps(scripts);
@@ -250,6 +257,11 @@ void Migrations::registerAll(DatabaseMigrator& migrator) {
     add(migrator, "v11", {v11});
     add(migrator, "v12", {v12});
     add(migrator, "v13", {v13});
+    add(migrator, "v14", {v14});
+}
+
+bool Migrations::readersNeed(std::string_view identifier) {
+    return identifier != "v14";
 }
 
 } // namespace tamsel

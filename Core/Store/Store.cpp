@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "Core/Model/Ask.h"
@@ -105,12 +106,14 @@ Store Store::readOnlyAt(const std::filesystem::path& directory) {
     std::set<std::string> recorded =
         store.read([](Database& database) { return DatabaseMigrator::appliedIdentifiers(database); });
     for (const std::string& identifier : known) {
-        if (!recorded.contains(identifier)) {
+        if (!recorded.contains(identifier) && Migrations::readersNeed(identifier)) {
             throw ReadOnlyError(ReadOnlyError::needsAppLaunch);
         }
     }
-    if (recorded.size() > known.size()) {
-        throw ReadOnlyError(ReadOnlyError::olderThanData);
+    for (const std::string& identifier : recorded) {
+        if (std::ranges::find(known, identifier) == known.end()) {
+            throw ReadOnlyError(ReadOnlyError::olderThanData);
+        }
     }
     return store;
 }
@@ -122,6 +125,22 @@ namespace {
 // Fixed column names, never caller text.
 std::string audioURLColumn(Segment::Channel channel) {
     return std::string(channel.rawValue()) + "_audio_url";
+}
+
+std::vector<SpeakerTurn> speakerTurnsOf(const platform::UUID& meetingID, Database& database) {
+    std::vector<SpeakerTurn> turns;
+    // Stepped, without a row of named values each: a long meeting has thousands of turns.
+    database.forEachSteppedRow(
+        "SELECT speaker, start_ms, end_ms FROM speaker_turn WHERE meeting_id = ? ORDER BY start_ms",
+        {meetingID}, [&turns](const SteppedRow& row) {
+            turns.push_back(SpeakerTurn{row.integer(0), row.integer(1), row.integer(2)});
+        });
+    return turns;
+}
+
+MeetingNotes notesOf(const platform::UUID& meetingID, Database& database) {
+    auto notesRow = database.fetchOne("SELECT * FROM meeting_notes WHERE meeting_id = ?", {meetingID});
+    return notesRow ? Records::meetingNotes(*notesRow) : MeetingNotes{meetingID, "", 0, {}, {}};
 }
 
 } // namespace
@@ -163,6 +182,43 @@ std::optional<Store::WholeMeeting> Store::meeting(const platform::UUID& meetingI
         return std::nullopt;
     }
     return std::move(marked->whole);
+}
+
+std::optional<Store::MeetingPart> Store::meetingPart(const platform::UUID& meetingID, std::int64_t fromMs,
+                                                     std::int64_t toMs) const {
+    return read([&](Database& database) -> std::optional<MeetingPart> {
+        auto meetingRow = database.fetchOne("SELECT * FROM meeting WHERE id = ?", {meetingID});
+        if (!meetingRow) {
+            return std::nullopt;
+        }
+        MeetingPart part;
+        // One aggregate a query, so that each is a look-up in an index, not a walk through the meeting.
+        auto bounds =
+            database.fetchOne("SELECT (SELECT min(start_ms) FROM segment WHERE meeting_id = ?) AS first, "
+                              "(SELECT max(start_ms) FROM segment WHERE meeting_id = ?) AS last, "
+                              "(SELECT max(end_ms - start_ms) FROM segment WHERE meeting_id = ?) AS longest",
+                              {meetingID, meetingID, meetingID});
+        const std::optional<std::int64_t> longest = bounds->optionalInteger("longest");
+        part.fromFirstSegment = !longest || fromMs <= bounds->integer("first");
+        part.throughLastSegment = !longest || toMs >= bounds->integer("last");
+        if (longest && fromMs <= toMs) {
+            // A segment overlapping the part starts at most the longest segment's length before it.
+            std::int64_t earliestStartMs = 0;
+            if (__builtin_sub_overflow(fromMs, std::max<std::int64_t>(*longest, 0), &earliestStartMs)) {
+                earliestStartMs = std::numeric_limits<std::int64_t>::min();
+            }
+            database.forEachSteppedRow(
+                "SELECT " + std::string(Records::segmentColumns) +
+                    " FROM segment WHERE meeting_id = ? AND start_ms BETWEEN ? AND ? "
+                    "AND end_ms >= ? ORDER BY start_ms, rowid",
+                {meetingID, earliestStartMs, toMs, fromMs},
+                [&part](const SteppedRow& row) { part.whole.segments.push_back(Records::segment(row)); });
+        }
+        part.whole.speakerTurns = speakerTurnsOf(meetingID, database);
+        part.whole.notes = notesOf(meetingID, database);
+        part.whole.meeting = Records::meeting(*meetingRow);
+        return part;
+    });
 }
 
 std::optional<Store::MarkedMeeting> Store::markedMeeting(const platform::UUID& meetingID) const {
@@ -212,18 +268,10 @@ std::optional<Store::MeetingChanges> Store::meetingChanges(const platform::UUID&
             std::stable_sort(changes.segments.begin(), changes.segments.end(), byStart);
         }
         if (everything || turnCommits != since.speakerTurnCommits) {
-            std::vector<SpeakerTurn> turns;
-            database.forEachRow("SELECT * FROM speaker_turn WHERE meeting_id = ? ORDER BY start_ms",
-                                {meetingID}, [&turns](Row row) {
-                                    turns.push_back(SpeakerTurn{row.integer("speaker"),
-                                                                row.integer("start_ms"),
-                                                                row.integer("end_ms")});
-                                });
-            changes.speakerTurns = std::move(turns);
+            changes.speakerTurns = speakerTurnsOf(meetingID, database);
         }
         changes.mark.speakerTurnCommits = turnCommits;
-        auto notesRow = database.fetchOne("SELECT * FROM meeting_notes WHERE meeting_id = ?", {meetingID});
-        changes.notes = notesRow ? Records::meetingNotes(*notesRow) : MeetingNotes{meetingID, "", 0, {}, {}};
+        changes.notes = notesOf(meetingID, database);
         changes.meeting = Records::meeting(*meetingRow);
         return changes;
     });

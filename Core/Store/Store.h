@@ -137,6 +137,14 @@ public:
         MeetingMark mark;
     };
 
+    // Part of a meeting, all read at once, and whether segments were left out before or after it.
+    struct MeetingPart {
+        WholeMeeting whole;
+        // No segment starts before the part (or after it): none was left out on that side.
+        bool fromFirstSegment = false;
+        bool throughLastSegment = false;
+    };
+
     // What changed in a meeting between two reads, all read at once: its row (state, progress, title)
     // and notes as they are now, the segments committed since, and its speaker turns when they were
     // replaced.
@@ -197,6 +205,11 @@ public:
     std::optional<WholeMeeting> meeting(const platform::UUID& meetingID) const;
     // The same, with the mark its changes can later be read from.
     std::optional<MarkedMeeting> markedMeeting(const platform::UUID& meetingID) const;
+    // A meeting as `meeting` reads it but for its segments: only those overlapping [fromMs, toMs], both
+    // ends inclusive, in the same order. Read through an index, it costs what the part holds, not what
+    // the meeting does.
+    std::optional<MeetingPart> meetingPart(const platform::UUID& meetingID, std::int64_t fromMs,
+                                           std::int64_t toMs) const;
     // What changed in the meeting since `since`, which an earlier read of it by this store gave; a mark of
     // another store, or none made yet, reads every segment and the turns. Absent when there is no
     // such meeting.

@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <memory>
 
 #include "Core/Model/TimeLabel.h"
 #include "Core/Model/Vocabulary.h"
-#include "Core/Transcription/CallAudio.h"
+#include "Core/Transcription/EchoFreeSegments.h"
 #include "Core/Transcription/TurnMerger.h"
 #include "Platform/Text/DateFormatter.h"
 #include "Platform/Text/SpellChecker.h"
@@ -17,45 +16,6 @@
 namespace tamsel {
 
 namespace {
-
-// The segments dedupe keeps, in its order, without copies: those kept whole are where they were, and only
-// the ones that lost words are held here.
-class EchoFreeSegments {
-public:
-    // What becomes of a microphone segment none of whose words is an echo. Dedupe's list holds it as its
-    // words read, as it holds one that lost words; turns read only its words, so it can stay where it is.
-    enum class UntouchedSegments { rebuilt, inPlace };
-
-    EchoFreeSegments(const std::vector<Segment>& segments, std::int64_t windowMs,
-                     UntouchedSegments untouched = UntouchedSegments::rebuilt) {
-        const CallAudio callAudio(segments);
-        kept_.reserve(segments.size());
-        for (const Segment& segment : segments) {
-            if (segment.channel == Segment::Channel::others) {
-                kept_.push_back(&segment);
-            } else if (untouched == UntouchedSegments::inPlace && !segment.words.empty() &&
-                       !callAudio.echoesAnyWordOf(segment, windowMs)) {
-                kept_.push_back(&segment);
-            } else if (std::optional<Segment> heard = callAudio.withoutEchoes(segment, windowMs)) {
-                kept_.push_back(&trimmed_.emplace_back(std::move(*heard)));
-            }
-        }
-        const auto byStart = [](const Segment* first, const Segment* second) {
-            return first->startMs < second->startMs;
-        };
-        // The store gives segments by start: a sort would only check that again, with a buffer of its own.
-        if (!std::is_sorted(kept_.begin(), kept_.end(), byStart)) {
-            std::stable_sort(kept_.begin(), kept_.end(), byStart);
-        }
-    }
-
-    const std::vector<const Segment*>& inOrder() const { return kept_; }
-
-private:
-    // A deque never moves what it holds, so the addresses in `kept_` stay good.
-    std::deque<Segment> trimmed_;
-    std::vector<const Segment*> kept_;
-};
 
 // Hands over each turn, its text as the segments say it (before fillers and vocabulary), in order and as
 // soon as no later segment can add to it: only the last turn grows, so a turn is done once another starts.

@@ -1,9 +1,11 @@
-// Writes one three-hour meeting into a data folder, as the app leaves it: both channels talking in
-// turn (a segment every 4 s with its word timings), the call audio split among four diarized speakers,
-// notes and a few vocabulary entries. Prints the meeting's id, for bench/tamsel/meeting-vs-sqlite.sh.
+// Writes one long meeting (three hours unless told otherwise) into a data folder, as the app leaves it:
+// both channels talking in turn (a segment every 4 s with its word timings), the call audio split among
+// four diarized speakers, notes and a few vocabulary entries. Prints the meeting's id, for
+// bench/tamsel/meeting-vs-sqlite.sh.
 //
-//     tamsel_bench_long_meeting <data folder>
+//     tamsel_bench_long_meeting <data folder> [hours]
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -14,16 +16,17 @@ namespace {
 
 using namespace tamsel;
 
-constexpr std::int64_t callMs = 3LL * 3600 * 1000;
 constexpr std::int64_t speakerTurnMs = 20'000;
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <data folder>\n", argv[0]);
+    const long hours = argc == 3 ? std::strtol(argv[2], nullptr, 10) : 3;
+    if (argc < 2 || argc > 3 || hours < 1 || hours > 48) {
+        std::fprintf(stderr, "usage: %s <data folder> [hours, 1 to 48]\n", argv[0]);
         return 1;
     }
+    const std::int64_t callMs = hours * 3600 * 1000;
     std::uint64_t seed = 0x2545F4914F6CDD1DULL;
     Store app(argv[1]);
     Meeting meeting;

@@ -3,7 +3,8 @@
 # reading, markdown), beside the sqlite3 shell reading the same rows (the meeting, its segments by
 # start with their word timings, its speaker turns, its notes and the vocabulary) from the same file;
 # then `tamsel meeting ID --from 1:00:00 --to 1:09:59`, ten minutes of it, beside the shell reading the
-# rows of that range.
+# rows of that range; and ten minutes of a twelve-hour meeting, `--from 5:20:00 --to 5:30:00`, beside the
+# shell reading the rows of that range (the range must cost what the range holds, not the meeting).
 #
 #     bench/tamsel/meeting-vs-sqlite.sh [runs]     (default 20)
 #
@@ -27,6 +28,11 @@ echo "generating the store (one three-hour meeting)..." >&2
 id="$("$build/bench/tamsel/tamsel_bench_long_meeting" "$data")"
 store="$data/tamsel.sqlite"
 blob="X'${id//-/}'"
+echo "generating the second store (one twelve-hour meeting)..." >&2
+long_data="$work/long/com.tamselvoice.app.dev"
+long_id="$("$build/bench/tamsel/tamsel_bench_long_meeting" "$long_data" 12)"
+long_store="$long_data/tamsel.sqlite"
+long_blob="X'${long_id//-/}'"
 
 sql="SELECT * FROM meeting WHERE id = $blob;
      SELECT * FROM segment WHERE meeting_id = $blob ORDER BY start_ms;
@@ -38,6 +44,12 @@ range_sql="SELECT * FROM meeting WHERE id = $blob;
      SELECT * FROM segment WHERE meeting_id = $blob AND start_ms BETWEEN 3600000 AND 4199999 ORDER BY start_ms;
      SELECT * FROM speaker_turn WHERE meeting_id = $blob ORDER BY start_ms;
      SELECT * FROM meeting_notes WHERE meeting_id = $blob;
+     SELECT * FROM vocabulary;"
+
+long_range_sql="SELECT * FROM meeting WHERE id = $long_blob;
+     SELECT * FROM segment WHERE meeting_id = $long_blob AND start_ms BETWEEN 19200000 AND 19800999 ORDER BY start_ms;
+     SELECT * FROM speaker_turn WHERE meeting_id = $long_blob ORDER BY start_ms;
+     SELECT * FROM meeting_notes WHERE meeting_id = $long_blob;
      SELECT * FROM vocabulary;"
 
 # Milliseconds per run of "$@", median and mean over $runs runs after one warm-up.
@@ -62,6 +74,8 @@ baseline_meeting() { XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/baseline-c
 sqlite_rows() { sqlite3 -readonly "$store" "$sql"; }
 tamsel_range() { XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" "$build/tamsel/tamsel" meeting "$id" --from 1:00:00 --to 1:09:59; }
 sqlite_range_rows() { sqlite3 -readonly "$store" "$range_sql"; }
+tamsel_long_range() { XDG_DATA_HOME="$work/long" XDG_CACHE_HOME="$work/cache" "$build/tamsel/tamsel" meeting "$long_id" --from 5:20:00 --to 5:30:00; }
+sqlite_long_range_rows() { sqlite3 -readonly "$long_store" "$long_range_sql"; }
 
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "tamsel meeting ($(tamsel_meeting | wc -c) bytes of markdown): $(time_runs tamsel_meeting)"
@@ -74,4 +88,6 @@ fi
 echo "sqlite3, the same rows ($(sqlite_rows | wc -c) bytes):       $(time_runs sqlite_rows)"
 echo "tamsel meeting, ten minutes of it ($(tamsel_range | wc -c) bytes): $(time_runs tamsel_range)"
 echo "sqlite3, the rows of the range ($(sqlite_range_rows | wc -c) bytes): $(time_runs sqlite_range_rows)"
+echo "tamsel meeting, ten minutes of twelve hours ($(tamsel_long_range | wc -c) bytes): $(time_runs tamsel_long_range)"
+echo "sqlite3, the rows of that range ($(sqlite_long_range_rows | wc -c) bytes): $(time_runs sqlite_long_range_rows)"
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -339,6 +339,92 @@ TEST_F(LibraryTests, AKeptLibraryPagesFromOneReadingUntilTheAppCommits) {
     EXPECT_EQ(whole, library().getMeeting(meeting.id, 0, std::nullopt, std::nullopt, std::nullopt));
 }
 
+// A range of a long meeting is put together from the segments around it, not the meeting's: whatever the
+// turns near it (one long carried speaker, overlapping segments, echoes, segments hours long, speech up to
+// the edges), the turns over the range are the whole meeting's, as its markdown gives them.
+TEST_F(LibraryTests, ARangeGivesTheTurnsOfTheWholeMeetingOverIt) {
+    constexpr std::int64_t callMs = 3 * 3600 * 1000;
+    Meeting meeting = builder_.meeting("Long call", onMarch14(3600), callMs / 1000.0);
+    std::uint64_t seed = 0x9E3779B97F4A7C15ULL;
+    const auto next = [&seed](std::int64_t below) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<std::int64_t>((seed >> 33) % static_cast<std::uint64_t>(below));
+    };
+    const auto segment = [&](Channel channel, std::int64_t startMs, std::vector<Word> words) {
+        std::string text;
+        for (const Word& word : words) {
+            text += (text.empty() ? "" : " ") + word.text;
+        }
+        return Segment{platform::UUID::random(), meeting.id, channel, startMs,
+                       words.back().endMs,       text,       words};
+    };
+    std::vector<Segment> others;
+    std::vector<Segment> you;
+    // The call: in the first half hour one long stretch the diarizer hears at its start only, then
+    // talk of every length, some of it overlapping, with a long pause in the middle.
+    for (std::int64_t startMs = 0; startMs < callMs;
+         startMs += 2'000 + next(startMs < 1'800'000 ? 6'000 : 40'000)) {
+        if (startMs > 5'000'000 && startMs < 5'900'000) {
+            continue;
+        }
+        std::vector<Word> words;
+        const std::int64_t count = 1 + next(8);
+        for (std::int64_t index = 0, at = startMs; index < count; ++index, at += 300 + next(900)) {
+            words.push_back(Word{"w" + std::to_string(next(40)), at, at + 250});
+        }
+        others.push_back(segment(Channel::others, startMs, std::move(words)));
+        // The microphone: its own words now and then, an echo of the call's now and then.
+        if (next(3) == 0) {
+            const Word& heard = others.back().words.front();
+            you.push_back(segment(Channel::you, heard.startMs + next(400),
+                                  {Word{heard.text, heard.startMs + next(400), heard.endMs + 400}}));
+        } else if (next(3) == 0) {
+            const std::int64_t at = startMs + 1'000 + next(3'000);
+            you.push_back(
+                segment(Channel::you, at, {Word{"me", at, at + 200}, Word{"too", at + 300, at + 500}}));
+        }
+    }
+    // One segment of the microphone's lasts two hours.
+    you.push_back(segment(Channel::you, 2'000'000,
+                          {Word{"long", 2'000'000, 2'000'500}, Word{"hum", 9'199'000, 9'200'000}}));
+    std::ranges::sort(you, {}, &Segment::startMs);
+    builder_.store().commitSegments(others, Channel::others, callMs);
+    builder_.store().commitSegments(you, Channel::you, callMs);
+    std::vector<SpeakerTurn> speakerTurns{{0, 0, 60'000}};
+    for (std::int64_t startMs = 1'800'000; startMs < callMs; startMs += 20'000 + next(120'000)) {
+        speakerTurns.push_back(SpeakerTurn{next(3), startMs, startMs + 5'000 + next(60'000)});
+    }
+    builder_.store().replaceSpeakerTurns(speakerTurns, meeting.id);
+
+    const Store::WholeMeeting whole = *builder_.store().meeting(meeting.id);
+    const auto transcript = [](const std::string& markdown) {
+        return markdown.substr(markdown.find("\n## Transcript\n"));
+    };
+    std::vector<Transcript::Range> ranges{{0, 0},
+                                          {600'000, 630'999},
+                                          {1'700'000, 1'900'999},
+                                          {5'100'000, 5'800'999},
+                                          {2'000'000, 2'000'999},
+                                          {9'199'500, 9'300'999},
+                                          {callMs - 30'000, callMs},
+                                          {callMs + 1, std::nullopt}};
+    for (int count = 0; count < 40; ++count) {
+        const std::int64_t fromMs = next(callMs);
+        ranges.push_back(Transcript::Range{fromMs, fromMs + next(count % 2 ? 60'000 : 900'000)});
+    }
+    const Library reader = library();
+    for (const Transcript::Range& range : ranges) {
+        const std::string from = std::to_string(range.fromMs / 1000);
+        const std::optional<std::string> to =
+            range.toMs ? std::optional(std::to_string(*range.toMs / 1000)) : std::nullopt;
+        const std::optional<Transcript::Range> asked = Library::range(from, to);
+        const std::string expected = Transcript::markdown(whole.meeting, whole.segments, std::nullopt, {},
+                                                          whole.speakerTurns, {}, asked);
+        EXPECT_EQ(transcript(reader.getMeeting(meeting.id, 0, std::nullopt, from, to)), transcript(expected))
+            << from << " to " << to.value_or("end");
+    }
+}
+
 // The vocabulary's near matches ask the dictionary only whether a heard word is an ordinary one; read
 // again, a meeting takes those answers from the kept file, and the markdown is the same either way.
 TEST_F(LibraryTests, AMeetingReadThroughKeptSpellingAnswersReadsAsWithTheDictionary) {

@@ -234,9 +234,13 @@ platform::HTTPRequest TamselAPI::post(platform::URL address, const std::string& 
 std::string TamselAPI::requireCredential() const {
     auto credential = credential_();
     if (!credential) {
-        throw TamselAPIError::unauthorized();
+        throw TamselAPIError::noCredential();
     }
     return std::move(*credential);
+}
+
+bool TamselAPI::hasCredential() const {
+    return credential_().has_value();
 }
 
 platform::HTTPSession::DataResult TamselAPI::exchange(const platform::HTTPRequest& request,

@@ -78,7 +78,7 @@ public:
     // The dictated text cleaned up for its destination: the application's bundle identifier, the web
     // domain, the user's vocabulary and text around the cursor, each left out when absent. At or after
     // `deadline` it throws timedOut without asking for the credential or sending anything; before it,
-    // the request may take exactly the time that is left. Without a credential: unauthorized. A cleanup
+    // the request may take exactly the time that is left. Without a credential: noCredential. A cleanup
     // over 2,000 characters and over four times as long as `text` is none: unexpected(-1).
     CleanResult clean(const std::string& text, const std::optional<std::string>& bundleID,
                       const std::optional<std::string>& domain,
@@ -86,19 +86,23 @@ public:
                       const std::optional<std::string>& context, platform::Clock::TimePoint deadline,
                       std::stop_token stop = {}) const;
 
+    // Whether the user has a credential now, so that a feature that runs by itself is not attempted
+    // without one. Asks the provider, as a request would.
+    bool hasCredential() const;
+
     // Wakes the service before a cleanup. Returns when the request has ended, however it ended; sends
     // nothing without a credential. Never throws.
     void warm(std::stop_token stop = {}) const noexcept;
 
     // Notes written by the service from a meeting's transcript, the user's notes and the attendees'
-    // names. Without a credential: unauthorized.
+    // names. Without a credential: noCredential.
     EnhanceResult enhance(const std::vector<Transcript::Turn>& speech, const std::string& notes,
                           const std::vector<std::string>& attendees, std::stop_token stop = {}) const;
 
     // One step of a question over all meetings: `now` is today as "yyyy-MM-dd", `round` counts from 1
     // and `searches` holds the rounds answered so far. A reply with searches (even none) asks for
     // another round and wins over an answer; one with neither throws unexpected(-1). Without a
-    // credential: unauthorized.
+    // credential: noCredential.
     AskReply ask(const std::string& question, const std::string& now, std::int64_t round,
                  const std::vector<AskRoundWire>& searches, std::stop_token stop = {}) const;
 
@@ -118,7 +122,7 @@ private:
     // A POST of `body` to `address` with the credential and an overall limit of `timeout`.
     static platform::HTTPRequest post(platform::URL address, const std::string& credential, std::string body,
                                       std::chrono::milliseconds timeout);
-    // The credential, or unauthorized when there is none.
+    // The credential, or noCredential when there is none.
     std::string requireCredential() const;
     // Sends the request and returns a success; maps a time-out and every other status to TamselAPIError.
     platform::HTTPSession::DataResult exchange(const platform::HTTPRequest& request,

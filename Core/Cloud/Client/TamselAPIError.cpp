@@ -20,6 +20,8 @@ std::string cloudErrorDescription(TamselAPIError::Case errorCase) {
         return "The request is too large for the cloud service.";
     case TamselAPIError::Case::timedOut:
         return "The cloud service did not answer in time.";
+    case TamselAPIError::Case::noCredential:
+        return "There is no cloud credential.";
     }
     return "The cloud service failed.";
 }
@@ -51,6 +53,10 @@ TamselAPIError TamselAPIError::requestTooLarge() {
 
 TamselAPIError TamselAPIError::timedOut() {
     return TamselAPIError(Case::timedOut, std::nullopt);
+}
+
+TamselAPIError TamselAPIError::noCredential() {
+    return TamselAPIError(Case::noCredential, std::nullopt);
 }
 
 } // namespace tamsel

@@ -41,7 +41,9 @@ DictationCloudCleanup::Result DictationCloudCleanup::run(const TamselAPI& cloud,
     } catch (...) {
         result.text = std::move(text);
         result.outcome = outcomeOf(std::current_exception());
-        result.caption = notCleanedUp;
+        if (result.outcome != CleanupOutcome::notAttempted) {
+            result.caption = notCleanedUp;
+        }
     }
     return result;
 }
@@ -50,6 +52,9 @@ CleanupOutcome DictationCloudCleanup::outcomeOf(const std::exception_ptr& error)
     try {
         std::rethrow_exception(error);
     } catch (const TamselAPIError& failure) {
+        if (failure.errorCase() == TamselAPIError::Case::noCredential) {
+            return CleanupOutcome::notAttempted;
+        }
         if (failure.errorCase() == TamselAPIError::Case::timedOut ||
             (failure.errorCase() == TamselAPIError::Case::serverError && failure.status() == 504)) {
             return CleanupOutcome::missed;

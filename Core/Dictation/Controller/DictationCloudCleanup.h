@@ -17,7 +17,7 @@ class TamselAPI;
 
 // A dictation's cleanup by the cloud service: the local text goes with the destination's application,
 // domain and window text and the user's terms, within the deadline DictationCleanup gives; any failure
-// keeps the local text.
+// keeps the local text, and so does a user without a credential, with no word of it in the indicator.
 class DictationCloudCleanup {
 public:
     // What the destination tells the service.
@@ -42,7 +42,8 @@ public:
     static Result run(const TamselAPI& cloud, std::string text, const Destination& destination,
                       const std::vector<VocabularyEntry>& entries, platform::Clock::TimePoint localReady,
                       std::stop_token stop);
-    // A timeout (or the gateway's 504) missed the cleanup; every other error failed it.
+    // Without a credential the cleanup was not attempted: the user never set it up. A timeout (or the
+    // gateway's 504) missed it; every other error failed it.
     static CleanupOutcome outcomeOf(const std::exception_ptr& error);
 };
 

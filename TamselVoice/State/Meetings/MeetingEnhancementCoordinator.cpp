@@ -37,7 +37,7 @@ MeetingEnhancementCoordinator::retained(const platform::UUID& meetingID) const {
     return found == retained_.end() ? nullptr : &found->second;
 }
 
-void MeetingEnhancementCoordinator::enhanceMeeting(const platform::UUID& meetingID, bool /*automatic*/) {
+void MeetingEnhancementCoordinator::enhanceMeeting(const platform::UUID& meetingID, bool automatic) {
     if (tasks_.contains(meetingID)) {
         return;
     }
@@ -47,9 +47,30 @@ void MeetingEnhancementCoordinator::enhanceMeeting(const platform::UUID& meeting
         return;
     }
     tasks_.insert(meetingID);
-    queue_.async(whileEnhancementsLive(lifetime_, [this, meetingID] {
-        generate(meetingID, [this, meetingID] { tasks_.erase(meetingID); });
-    }));
+    Completion done = [this, meetingID] { tasks_.erase(meetingID); };
+    if (!automatic) {
+        queue_.async(whileEnhancementsLive(lifetime_, [this, meetingID, done = std::move(done)]() mutable {
+            generate(meetingID, std::move(done));
+        }));
+        return;
+    }
+    // Notes that write themselves need the user's credential: without one they are not attempted, so the
+    // meeting never shows a failure for a feature that was never set up.
+    await([cloud = cloud_] { return cloud->hasCredential(); },
+          [this, meetingID, done = std::move(done)](Awaited<bool>& credential) mutable {
+              bool present = false;
+              try {
+                  present = credential.get();
+              } catch (...) {
+                  // A provider that fails has no credential to give.
+              }
+              if (!present) {
+                  logger_.notice("meeting notes not attempted: no cloud credential");
+                  done();
+                  return;
+              }
+              generate(meetingID, std::move(done));
+          });
 }
 
 void MeetingEnhancementCoordinator::retrySavingEnhancement(const platform::UUID& meetingID) {

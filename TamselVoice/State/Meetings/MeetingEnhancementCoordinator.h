@@ -60,7 +60,8 @@ public:
     MeetingEnhancementCoordinator& operator=(const MeetingEnhancementCoordinator&) = delete;
 
     // Starts the work for the meeting unless some runs; with a retained result, only stores that.
-    // `automatic` tells the start at a meeting's end from the user's; both run the same steps.
+    // `automatic` tells the start at a meeting's end from the user's; both run the same steps, but the
+    // automatic start first asks whether the user has a credential, and without one does nothing.
     void enhanceMeeting(const platform::UUID& meetingID, bool automatic);
     // Stores the retained result again, unless work for the meeting runs or nothing is retained.
     void retrySavingEnhancement(const platform::UUID& meetingID);

@@ -3,7 +3,9 @@
 #include <exception>
 #include <utility>
 
+#include "Core/Cloud/Client/TamselAPI.h"
 #include "Core/Cloud/CloudSwitches.h"
+#include "Platform/Foundation/Bundle.h"
 #include "TamselVoice/State/Settings/SettingsStatus.h"
 
 namespace tamsel::app {
@@ -11,6 +13,12 @@ namespace tamsel::app {
 AccountStatus::AccountStatus(std::shared_ptr<const TamselAPI> cloud, platform::UserDefaults& defaults)
     : cloud_(std::move(cloud)), defaults_(defaults) {
     refresh();
+}
+
+std::string AccountStatus::credentialNeeded() {
+    return "Both need your cloud credential in the desktop's keyring, as the item with service " +
+           platform::mainBundleIdentifier() + " and account " + std::string(TamselAPI::credentialAccount) +
+           ". Without it, dictation is pasted as you said it and meetings keep your own notes.";
 }
 
 void AccountStatus::refresh() {

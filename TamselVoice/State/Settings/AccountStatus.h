@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "TamselVoice/State/Observation.h"
@@ -29,6 +30,10 @@ public:
     Tracked<bool> notesEnabled{registrar, true};
 
     const std::shared_ptr<const TamselAPI>& cloud() const { return cloud_; }
+
+    // What both features need, said once under their switches: the keyring item the credential is
+    // read from. The app never asks for it, so this is the one place the user learns of it.
+    static std::string credentialNeeded();
 
     // Reads both switches again.
     void refresh();

@@ -28,6 +28,7 @@ AccountSettingsPage::AccountSettingsPage(AccountStatus& account, QWidget* parent
     section->setFootnote(
         "When enabled, dictation text, the text near your cursor, and meeting transcripts are sent "
         "to Tamsel Voice's server, which keeps none of it. Audio stays on your computer.");
+    section->setFootnote(QString::fromStdString(AccountStatus::credentialNeeded()));
     addContent(section);
     observeState(this, [this] {
         cleanup_->setChecked(account_.cleanupEnabled.get());

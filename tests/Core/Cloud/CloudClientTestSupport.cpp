@@ -36,6 +36,8 @@ std::string cloudOutcomeOf(const std::function<void()>& call) {
             return "requestTooLarge";
         case TamselAPIError::Case::timedOut:
             return "timedOut";
+        case TamselAPIError::Case::noCredential:
+            return "noCredential";
         }
         return "unknown case";
     } catch (const DecodingError&) {

@@ -154,7 +154,7 @@ TEST(TamselAPITest, TheCredentialIsSentAsABearerAndWithoutOneNothingIsSent) {
         },
         platform::HTTPSession());
     for (const auto& [name, call] : cloudOperations()) {
-        EXPECT_EQ(cloudOutcomeOf([&] { call(without, {}); }), "unauthorized") << name;
+        EXPECT_EQ(cloudOutcomeOf([&] { call(without, {}); }), "noCredential") << name;
     }
     without.warm();
     // Asked afresh every time.

@@ -132,16 +132,21 @@ TEST(DictationDeliveryTests, ASilentServiceMissesTheDeadline) {
     EXPECT_EQ(rig.nextState(), State(State::Idle{}));
 }
 
-TEST(DictationDeliveryTests, WithoutACredentialNothingIsSentAndTheCleanupFailed) {
+// A cleanup the user never set up is no failure: nothing is sent, nothing is said, and the row says the
+// cleanup was not attempted, as with the switch off.
+TEST(DictationDeliveryTests, WithoutACredentialNothingIsSentAndTheCleanupIsNotAttempted) {
     testing::ControllerRig rig;
     rig.setCleanup(true);
     rig.credential.reset();
     rig.cloudService.script("/v1/clean", {FakeCloudService::json(R"({"text":"never"})")});
     rig.start();
-    EXPECT_EQ(dictateOnce(rig, true), State(State::Pasted{12, "Not cleaned up"}));
+    EXPECT_EQ(dictateOnce(rig, true), State(State::Pasted{12, std::nullopt}));
     rig.waitForRows(1);
-    EXPECT_EQ(rig.rows()[0].cleanup, CleanupOutcome::failed);
+    EXPECT_EQ(rig.rows()[0].cleanup, CleanupOutcome::notAttempted);
+    EXPECT_EQ(rig.controller->lastCleanup(), CleanupOutcome::notAttempted);
     EXPECT_TRUE(rig.cloudService.requests("/v1/clean").empty());
+    rig.passTime(500ms);
+    EXPECT_EQ(rig.nextState(), State(State::Idle{}));
 }
 
 TEST(DictationDeliveryTests, TheServiceGetsTheFirstFiveHundredUsableTerms) {

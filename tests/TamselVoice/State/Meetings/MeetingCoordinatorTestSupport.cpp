@@ -93,7 +93,10 @@ CalendarFeed::Snapshot ScriptedCalendar::requestAccess() {
 MeetingCoordinatorTest::MeetingCoordinatorTest()
     : cloud_(std::make_shared<TamselAPI>(
           *platform::URL::fromString(cloudService_.baseURL()),
-          [] { return std::optional<std::string>("test-credential"); }, platform::HTTPSession(), clock_)) {
+          [credential = credential_] {
+              return credential->load() ? std::optional<std::string>("test-credential") : std::nullopt;
+          },
+          platform::HTTPSession(), clock_)) {
     compress_ = [](const Store&) {};
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <exception>
 #include <functional>
@@ -104,6 +105,8 @@ protected:
     std::shared_ptr<platform::FakeUserNotificationCenter> notifications_ =
         std::make_shared<platform::FakeUserNotificationCenter>();
     tamsel::testing::FakeCloudService cloudService_;
+    // Whether the cloud's credential provider has a credential to give.
+    std::shared_ptr<std::atomic<bool>> credential_ = std::make_shared<std::atomic<bool>>(true);
     std::shared_ptr<TamselAPI> cloud_;
     platform::Date base_ = platform::Date::now();
     platform::Clock::TimePoint clockStart_ = clock_->now();

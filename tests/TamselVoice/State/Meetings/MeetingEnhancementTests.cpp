@@ -95,6 +95,26 @@ TEST_F(MeetingEnhancementTest, TheServicesRefusalsAreStoredAsTheirFailures) {
     }
 }
 
+// Notes the user never set up are no failure: at a meeting's end nothing is sent and nothing is stored,
+// so the page offers no retry; with a credential added, the next meeting's notes are written.
+TEST_F(MeetingEnhancementTest, WithoutACredentialNotesAreNotAttemptedAtTheEndOfAMeeting) {
+    credential_->store(false);
+    cloudService_.script("/v1/enhance", {FakeCloudService::json(R"({"markdown":"## Budget"})")});
+    enhancements().enhanceMeeting(id_, true);
+    settle();
+    EXPECT_EQ(requests(), 0u);
+    EXPECT_TRUE(stored().isNone());
+    EXPECT_EQ(operation(), std::nullopt);
+    EXPECT_FALSE(enhancements().isRunning(id_));
+    EXPECT_TRUE(logged("meeting notes not attempted: no cloud credential"));
+
+    credential_->store(true);
+    enhancements().enhanceMeeting(id_, true);
+    settle();
+    EXPECT_EQ(requests(), 1u);
+    ASSERT_TRUE(stored().done());
+}
+
 TEST_F(MeetingEnhancementTest, TypingDuringTheRequestStoresOutlineChanged) {
     cloudService_.script("/v1/enhance", {FakeCloudService::json(R"({"markdown":"## Budget"})")});
     enhancements().enhanceMeeting(id_, false);

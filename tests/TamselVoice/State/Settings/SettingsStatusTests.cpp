@@ -9,6 +9,7 @@
 #include "Core/Cloud/CloudSwitches.h"
 #include "Platform/Audio/Permissions.h"
 #include "Platform/Concurrency/MainQueue.h"
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Testing/FakeAudioPermissions.h"
 #include "Platform/Testing/FakePermissionPanes.h"
@@ -141,6 +142,13 @@ TEST(AccountStatusTest, BothSwitchesAreOnWhenFreshAndFlippingOneStoresFalse) {
     defaults.set(CloudSwitches::cleanupKey, nlohmann::json(false));
     account.refresh();
     EXPECT_FALSE(account.cleanupEnabled.get());
+
+    // Beside the switches, the keyring item the features read their credential from.
+    EXPECT_EQ(AccountStatus::credentialNeeded(),
+              "Both need your cloud credential in the desktop's keyring, as the item with service " +
+                  platform::mainBundleIdentifier() +
+                  " and account cloud. Without it, dictation is pasted as you said it and meetings keep your "
+                  "own notes.");
 }
 
 } // namespace

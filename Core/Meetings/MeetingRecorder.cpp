@@ -4,8 +4,10 @@
 #include "Core/Meetings/MeetingRecordingFinish.h"
 #include "Core/Meetings/MeetingRecordingStart.h"
 #include "Core/Meetings/MeetingRetryAdmission.h"
+#include "Core/Meetings/RecordingFailureText.h"
 #include "Core/Model/Decibels.h"
 #include "Core/Speech/SpeechEngine.h"
+#include "Core/Store/DiskFull.h"
 #include "Core/Store/Store.h"
 #include "Core/Transcription/SpeechModelFailureText.h"
 #include "Sonqua/Shared/Download/ErrorDescription.h"
@@ -265,7 +267,7 @@ void MeetingRecorder::stop() {
         const bool unstored = !unstoredCloses_.empty();
         lock.unlock();
         if (unstored) {
-            storeUnstoredClose();
+            closeUnstoredOnStop();
             return;
         }
         if (failure) {
@@ -277,7 +279,7 @@ void MeetingRecorder::stop() {
         // A recording that ended while its end could not be stored is closed now.
         if (!unstoredCloses_.empty()) {
             lock.unlock();
-            storeUnstoredClose();
+            closeUnstoredOnStop();
         }
         return;
     }
@@ -337,6 +339,7 @@ void MeetingRecorder::storeUnstoredClose() {
         logger_.notice("meeting {} end stored", platform::log::pub(close->meetingID.uuidString()));
         {
             std::lock_guard lock(mutex_);
+            yield(LiveUpdate::captureEnded(close->meetingID));
             yield(LiveUpdate::state(close->meetingID, Meeting::State::processing));
             // The meeting is no longer the one being recorded: this is what has its page read it again.
             if (close->error) {
@@ -344,6 +347,17 @@ void MeetingRecorder::storeUnstoredClose() {
             }
         }
         transcriber()->wake();
+    }
+}
+
+void MeetingRecorder::closeUnstoredOnStop() {
+    try {
+        storeUnstoredClose();
+    } catch (...) {
+        if (isDiskFull(std::current_exception())) {
+            throw platform::Error(RecordingFailureText::endNotStored);
+        }
+        throw;
     }
 }
 

@@ -188,8 +188,12 @@ private:
     // Stores the ends of recordings that the store refused before, oldest first; throws the store's
     // error, keeping what is left for the next try unless the meeting can no longer take it.
     void storeUnstoredClose();
+    // The same for a Stop: a full disk is said in plain words, with what to do.
+    void closeUnstoredOnStop();
     // Keeps an end the store refused and tries it again every `unstoredCloseRetry` on a thread of its
-    // own, so that the meeting reaches the page once the disk has room again, Stop or no Stop.
+    // own, so that the meeting reaches the page once the disk has room again, Stop or no Stop. Its
+    // capture's end is published only once it is stored: till then the meeting still records for its
+    // page and indicator, whose Stop tries the end again at once.
     void keepUnstoredClose(UnstoredClose close); // with the lock held
     void retryUnstoredCloses(std::stop_token stop);
     void endKeepAwake();

@@ -156,8 +156,12 @@ void MeetingRecordingFinish::run() {
     // Cleared last under the lock, so the loop tasks and writers go when this lock is let go.
     std::optional<Recording> finished = std::move(recorder_.recording_);
     recorder_.recording_.reset();
-    recorder_.yield(LiveUpdate::captureEnded(meetingID));
-    recorder_.yield(LiveUpdate::state(meetingID, Meeting::State::processing));
+    // An end the store did not take is told when it is stored: until then the meeting is still recording
+    // in the store, and its page and indicator keep offering Stop, which tries the end again.
+    if (!unstored) {
+        recorder_.yield(LiveUpdate::captureEnded(meetingID));
+        recorder_.yield(LiveUpdate::state(meetingID, Meeting::State::processing));
+    }
     lock.unlock();
     finished.reset();
 

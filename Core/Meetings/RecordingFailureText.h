@@ -12,6 +12,11 @@ struct RecordingFailureText {
         "The disk is full, so recording stopped; the audio recorded until "
         "then is kept. Free some space, then choose Retry transcript.";
 
+    // A Stop that could not close a recording that already ended, for want of room.
+    static constexpr const char* endNotStored =
+        "The disk is full, so the meeting can't be closed yet; its audio is kept. Free some space, then "
+        "choose Stop again.";
+
     // `diskFull` for a full disk, else the error's own description.
     static std::string of(const std::exception_ptr& error);
 };

@@ -21,6 +21,7 @@
 #include <QImage>
 
 #include "Audio/Files/WavWriter.h"
+#include "Core/Meetings/RecordingFailureText.h"
 #include "Core/Model/Meeting.h"
 #include "Core/Store/Store.h"
 #include "Platform/Foundation/Bundle.h"
@@ -36,6 +37,7 @@
 #include "tests/Support/ProcessSpawn.h"
 #include "tests/Support/PulseAudioServer.h"
 #include "tests/Support/ScopedEnvironment.h"
+#include "tests/Support/SmallFilesystem.h"
 #include "tests/Support/StoreBuilder.h"
 #include "tests/Support/TestFiles.h"
 #include "tests/Support/WaitUntil.h"
@@ -434,6 +436,51 @@ TEST_F(EndToEnd, AMeetingKilledRightAfterStopIsFinishedByTheNextStart) {
     EXPECT_TRUE(waitUntil([&] { return (ready = storedMeeting(Meeting::State::ready)).has_value(); }, 120s))
         << meetingProgress() << appErrors();
     expectReadyCall(ready, id);
+}
+
+// A data folder that runs full during a meeting: the recording stops by itself, and while its end waits
+// for room the meeting still offers Stop, which says what to do; once there is room the meeting is closed
+// with what happened, as its page and the tool show.
+TEST_F(EndToEnd, AMeetingOnADiskThatRunsFullEndsAndIsClosedOnceThereIsRoomAgain) {
+    if (!SmallFilesystem::insideNamespace()) {
+        return SmallFilesystem::runCurrentTestInNamespace();
+    }
+    SmallFilesystem disk(home() / "data", 16 * 1024 * 1024);
+    const platform::UUID id = startMeeting();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const std::optional<Store::WholeMeeting> meeting = storedMeeting(Meeting::State::recording);
+            return meeting && !meeting->segments.empty();
+        },
+        30s))
+        << readFile(logFile());
+    disk.fill();
+    ASSERT_TRUE(waitUntil([&] { return logHas("meeting " + id.uuidString() + " end not stored"); }, 30s))
+        << readFile(logFile());
+    EXPECT_TRUE(logHas("meeting " + id.uuidString() + " recording failed"));
+    EXPECT_TRUE(appShows("Stop")) << meetingProgress();
+    screenshot("5-meeting-on-a-full-disk");
+    EXPECT_TRUE(clickOn("Stop"));
+    EXPECT_TRUE(appShows(RecordingFailureText::endNotStored)) << readFile(logFile());
+    EXPECT_EQ(storedMeeting()->meeting.state, Meeting::State::recording);
+
+    disk.empty();
+    std::optional<Store::WholeMeeting> closed;
+    ASSERT_TRUE(
+        waitUntil([&] { return (closed = storedMeeting(Meeting::State::processing)).has_value(); }, 30s))
+        << meetingProgress() << readFile(logFile());
+    EXPECT_EQ(closed->meeting.id, id);
+    EXPECT_EQ(closed->meeting.transcriptionError, RecordingFailureText::diskFull);
+    EXPECT_TRUE(appShows("Retry transcript")) << meetingProgress();
+    screenshot("6-meeting-closed-once-there-is-room");
+    const ProcessResult shown = runTamsel({"meeting", id.uuidString()});
+    EXPECT_EQ(shown.status, 0) << shown.error;
+    EXPECT_NE(
+        shown.output.find("\nTranscription failed: " + std::string(RecordingFailureText::diskFull) + "\n"),
+        std::string::npos)
+        << shown.output;
+    EXPECT_EQ(shown.output.find("Still recording"), std::string::npos) << shown.output;
 }
 
 // The steps below drive windows that land with other work; each skips with what it waits for until then.

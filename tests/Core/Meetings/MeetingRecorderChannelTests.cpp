@@ -341,7 +341,13 @@ TEST_F(MeetingRecorderChannelTest, AWriteFailureOnAFullDiskEndsTheRecordingAndTh
         }
     });
     microphone->feed(runChunk(1, 0, 3200, tone(1600)));
-    ASSERT_TRUE(live.waitFor(LiveUpdate::captureEnded(id)));
+    // The capture ends, but its end is told only once stored.
+    ASSERT_TRUE(eventually([&] { return !recorder().activeMeetingID(); }));
+    ASSERT_TRUE(live.waitUntil([](const std::vector<LiveUpdate>& updates) {
+        return std::ranges::any_of(updates, [](const LiveUpdate& update) {
+            return std::holds_alternative<LiveUpdate::TranscriptionFailed>(update.value);
+        });
+    }));
     const auto failures = live.only<LiveUpdate::TranscriptionFailed>();
     ASSERT_FALSE(failures.empty());
     const std::string failure = failures.front().message;
@@ -369,6 +375,7 @@ TEST_F(MeetingRecorderChannelTest, AWriteFailureOnAFullDiskEndsTheRecordingAndTh
     EXPECT_EQ(row.transcriptionError, failure);
     EXPECT_EQ(row.you.savedThroughFrame, 1600);
     EXPECT_EQ(fileSize(youFile(id)), 44u + 2 * 1600);
+    EXPECT_TRUE(live.waitFor(LiveUpdate::captureEnded(id)));
     // Nothing is left to store.
     recorder().stop();
 }

@@ -66,8 +66,15 @@ protected:
                 break;
             }
         }
-        EXPECT_TRUE(live.waitFor(LiveUpdate::captureEnded(id)));
+        EXPECT_TRUE(eventually([&] { return !recorder().activeMeetingID(); }));
         return id;
+    }
+
+    // Whether the live updates told the meeting's capture ended.
+    static bool captureEndTold(const LiveLog& live, const platform::UUID& id) {
+        const auto ends = live.only<LiveUpdate::CaptureEnded>();
+        return std::ranges::any_of(ends,
+                                   [&](const LiveUpdate::CaptureEnded& end) { return end.meetingID == id; });
     }
 
     // The frames the you file holds, all of them whole.
@@ -97,11 +104,13 @@ TEST_F(MeetingRecorderFullDiskTest, TheRecordingEndsInPlainWordsAndIsClosedOnceT
     EXPECT_EQ(recorder().activeMeetingID(), std::nullopt);
     const std::int64_t saved = savedYouFrames(id);
     EXPECT_GE(saved, 16000);
-    // No room for the end either: the meeting is still recording in the store, and tries go on.
+    // No room for the end either: the meeting is still recording in the store, and tries go on. Till
+    // then the capture's end is not told, so that the meeting's page and indicator keep their Stop.
     ASSERT_TRUE(clock->waitForSleepers(1));
     clock->advance(MeetingRecorder::unstoredCloseRetry);
     ASSERT_TRUE(clock->waitForSleepers(1));
     EXPECT_EQ(meeting(id).state, Meeting::State::recording);
+    EXPECT_FALSE(captureEndTold(live, id));
 
     // Room again: the next try closes the meeting with the audio on disk and the reason, which has its
     // page read it again and offer Retry transcript.
@@ -114,6 +123,7 @@ TEST_F(MeetingRecorderFullDiskTest, TheRecordingEndsInPlainWordsAndIsClosedOnceT
     EXPECT_TRUE(row.endedAt.has_value());
     EXPECT_EQ(row.transcriptionError, RecordingFailureText::diskFull);
     EXPECT_EQ(row.you.savedThroughFrame, saved);
+    EXPECT_TRUE(captureEndTold(live, id));
     EXPECT_EQ(clock->sleeperCount(), 0u);
 
     // Retry transcript, as the page offers: the meeting goes to transcription with all it holds.
@@ -124,6 +134,33 @@ TEST_F(MeetingRecorderFullDiskTest, TheRecordingEndsInPlainWordsAndIsClosedOnceT
     EXPECT_EQ(WavWriter::pcmFrames(youFile(id)), saved);
     // And a new meeting can be recorded.
     EXPECT_NO_THROW(recorder().start("Next", ""));
+}
+
+// Stop on a recording the full disk ended: in vain while there is no room, saying so in plain words; once
+// there is, it closes the meeting at once, without waiting for the next try.
+TEST_F(MeetingRecorderFullDiskTest, StopClosesTheEndedRecordingOnceThereIsRoom) {
+    if (!SmallFilesystem::insideNamespace()) {
+        return SmallFilesystem::runCurrentTestInNamespace();
+    }
+    recordOnASmallDisk();
+    LiveLog live(recorder().live());
+    const auto id = recordUntilTheDiskIsFull(live);
+    try {
+        recorder().stop();
+        ADD_FAILURE() << "Stop closed a meeting on a full disk";
+    } catch (const platform::Error& error) {
+        EXPECT_STREQ(error.what(), RecordingFailureText::endNotStored);
+    }
+    EXPECT_EQ(meeting(id).state, Meeting::State::recording);
+    EXPECT_FALSE(captureEndTold(live, id));
+
+    disk->empty();
+    EXPECT_NO_THROW(recorder().stop());
+    const Meeting row = meeting(id);
+    EXPECT_EQ(row.state, Meeting::State::processing);
+    EXPECT_EQ(row.transcriptionError, RecordingFailureText::diskFull);
+    EXPECT_TRUE(live.waitFor(LiveUpdate::captureEnded(id)));
+    EXPECT_TRUE(live.waitFor(LiveUpdate::state(id, Meeting::State::processing)));
 }
 
 TEST_F(MeetingRecorderFullDiskTest, AQuitWhileTheDiskIsFullLeavesTheMeetingToTheNextLaunchsRecovery) {

@@ -41,8 +41,13 @@ sonqua::Repo ModelStore::speechRepo() {
     return sonqua::AsrModelFiles::repo(speechModelVersion());
 }
 
+sonqua::CtcModelVariant ModelStore::vocabularyVariant() {
+    return sonqua::LinuxModelSet::find(sonqua::Repo::parakeetCtc06b) ? sonqua::CtcModelVariant::ctc06b
+                                                                     : sonqua::CtcModelVariant::ctc110m;
+}
+
 bool ModelStore::hasVocabularyModels() {
-    return !sonqua::LinuxModelSet::isSelected() || sonqua::LinuxModelSet::find(sonqua::Repo::parakeetCtc110m);
+    return !sonqua::LinuxModelSet::isSelected() || sonqua::LinuxModelSet::find(vocabularyVariant().repo());
 }
 
 const std::set<std::string>& ModelStore::speechRequiredFiles() {
@@ -86,11 +91,11 @@ fs::path ModelStore::prepareSpeechCache(const fs::path& modelsDirectory,
 
 sonqua::CtcModels ModelStore::loadVocabularyModels(const sonqua::DownloadContext& context) {
     configure();
-    const sonqua::CtcModelVariant variant = sonqua::CtcModelVariant::ctc110m;
+    const sonqua::CtcModelVariant variant = vocabularyVariant();
     const fs::path cacheDirectory = sonqua::CtcModels::defaultCacheDirectory(variant);
     const fs::path modelsDirectory = cacheDirectory.parent_path();
     return sonqua::ModelHub::loadWithRecovery(
-        sonqua::Repo::parakeetCtc110m, modelsDirectory, vocabularyRequiredFiles(), std::nullopt,
+        variant.repo(), modelsDirectory, vocabularyRequiredFiles(), std::nullopt,
         sonqua::DownloadConfig::defaultConfig(), {},
         [&] { return sonqua::CtcModels::load(cacheDirectory, variant, context); }, context);
 }

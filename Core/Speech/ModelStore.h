@@ -39,7 +39,11 @@ public:
     static sonqua::AsrModelVersion speechModelVersion();
     // The repository of speechModelVersion().
     static sonqua::Repo speechRepo();
-    // Whether the model set holds the CTC models of vocabulary boosting: the Linux set has none yet.
+    // The CTC models of vocabulary boosting: the 110M hybrid from the catalogue, or, where the Linux model
+    // set stands in for the catalogue, the 0.6B one, whose export a Linux runtime loads (the hybrid has
+    // none). Both take the same file names and spotter.
+    static sonqua::CtcModelVariant vocabularyVariant();
+    // Whether the model set holds the CTC models of vocabulary boosting.
     static bool hasVocabularyModels();
 
     // The recognizer's four model folders for int8 plus its vocabulary file.
@@ -54,7 +58,7 @@ public:
                                                     const sonqua::DownloadProgressHandler& progressHandler,
                                                     const sonqua::DownloadContext& context = {});
 
-    // Fetches what is missing and loads the CTC models of vocabulary boosting (variant ctc110m) from
+    // Fetches what is missing and loads the CTC models of vocabulary boosting (vocabularyVariant()) from
     // their default folder. Reports no progress.
     static sonqua::CtcModels loadVocabularyModels(const sonqua::DownloadContext& context = {});
 };

@@ -285,6 +285,9 @@ void SpeechEngine::updateVocabulary(std::vector<VocabularyEntry> entries) {
                 state_->vocabularyModelPreparation = nullptr;
             }
             state_->vocabularyModels.reset();
+            if (!state_->injectedInference && state_->modelAccess.loadVocabularyModels) {
+                state_->logger.info("vocabulary boosting off: no vocabulary terms");
+            }
             return;
         }
         if (state_->injectedInference || !state_->modelAccess.loadVocabularyModels) {

@@ -73,47 +73,86 @@ std::shared_ptr<MultiArray> boosterInt32Scalar(std::size_t value) {
     return array;
 }
 
-// The window's samples as 16-bit floats in an array of the shape the mel model declares, zeros after
-// them. A declared array too small for a whole window is refused before anything is written.
-std::shared_ptr<MultiArray> boosterAudioInput(const platform::Model& mel, std::span<const float> window) {
+// The window's samples in an array of the shape and element type the mel model declares: a fixed shape
+// (too small for a whole window is refused before anything is written) holds them followed by zeros; a
+// shape whose length is left open takes exactly the window.
+struct BoosterAudio {
+    std::shared_ptr<MultiArray> array;
+    bool padded = false;
+};
+
+BoosterAudio boosterAudioInput(const platform::Model& mel, std::span<const float> window) {
     const auto& inputs = mel.modelDescription().inputDescriptionsByName;
     const auto audio = inputs.find("audio");
     if (audio == inputs.end() || audio->second.type != platform::FeatureType::multiArray ||
-        !audio->second.multiArrayConstraint ||
-        audio->second.multiArrayConstraint->dataType != MultiArrayDataType::float16) {
+        !audio->second.multiArrayConstraint) {
         throw VocabularyBoosterError::unexpectedModel();
     }
-    const std::vector<std::size_t>& shape = audio->second.multiArrayConstraint->shape;
-    std::size_t capacity = shape.empty() ? 0 : 1;
-    for (std::size_t size : shape) {
-        capacity *= size;
-    }
-    if (capacity < VocabularyBooster::windowSamples || capacity < window.size()) {
+    const MultiArrayDataType type = audio->second.multiArrayConstraint->dataType;
+    std::vector<std::size_t> shape = audio->second.multiArrayConstraint->shape;
+    if ((type != MultiArrayDataType::float16 && type != MultiArrayDataType::float32) || shape.empty() ||
+        shape.size() > 2 || (shape.size() == 2 && shape[0] != 1)) {
         throw VocabularyBoosterError::unexpectedModel();
     }
-    auto array = MultiArray::make(shape, MultiArrayDataType::float16);
+    const bool padded = shape.back() != 0;
+    if (padded && (shape.back() < VocabularyBooster::windowSamples || shape.back() < window.size())) {
+        throw VocabularyBoosterError::unexpectedModel();
+    }
+    if (!padded) {
+        shape.back() = window.size();
+    }
+    auto array = MultiArray::make(shape, type);
     // A fresh array is dense and zero-filled.
-    platform::convertFloatToHalf(window.data(), array->data<std::uint16_t>(), window.size());
-    return array;
+    if (type == MultiArrayDataType::float16) {
+        platform::convertFloatToHalf(window.data(), array->data<std::uint16_t>(), window.size());
+    } else {
+        std::copy(window.begin(), window.end(), array->data<float>());
+    }
+    return {std::move(array), padded};
 }
 
-// The named output, which must be an array of `rank` dimensions.
+// The named output, which must be an array of one of the ranks given.
 std::shared_ptr<MultiArray> boosterOutput(const platform::DictionaryFeatureProvider& outputs,
-                                          const std::string& name, std::size_t rank) {
+                                          const std::string& name, std::initializer_list<std::size_t> ranks) {
     const auto value = outputs.featureValue(name);
     if (!value || value->type() != platform::FeatureType::multiArray || !value->multiArrayValue() ||
-        value->multiArrayValue()->shape().size() != rank) {
+        std::ranges::find(ranks, value->multiArrayValue()->shape().size()) == ranks.end()) {
         throw VocabularyBoosterError::unexpectedModel();
     }
     return value->multiArrayValue();
 }
 
+// The mel frames the encoder is to read: a four-dimensional array's third dimension, otherwise the mel
+// model's own count where it gives one (never more than the array holds), else the array's last one.
+std::size_t boosterMelLength(const platform::DictionaryFeatureProvider& outputs, const MultiArray& features) {
+    const std::vector<std::size_t>& shape = features.shape();
+    if (shape.size() == 4) {
+        return shape[2];
+    }
+    if (const auto length = outputs.multiArray("mel_length"); length && length->count() >= 1) {
+        const double declared = length->number(0);
+        if (declared >= 0 && declared <= static_cast<double>(shape.back())) {
+            return static_cast<std::size_t>(declared);
+        }
+        throw VocabularyBoosterError::unexpectedModel();
+    }
+    return shape.back();
+}
+
 // Log-softmax of one frame's raw scores, read through the array's own strides.
-std::vector<float> boosterLogSoftmax(const std::uint16_t* scores, std::size_t frameOffset,
+std::vector<float> boosterLogSoftmax(const MultiArray& scores, std::size_t frameOffset,
                                      std::size_t classStride, std::size_t classes) {
     std::vector<float> frame(classes);
-    for (std::size_t k = 0; k < classes; ++k) {
-        frame[k] = platform::halfToFloat(scores[frameOffset + k * classStride]);
+    if (scores.dataType() == MultiArrayDataType::float16) {
+        const std::uint16_t* data = scores.data<std::uint16_t>();
+        for (std::size_t k = 0; k < classes; ++k) {
+            frame[k] = platform::halfToFloat(data[frameOffset + k * classStride]);
+        }
+    } else {
+        const float* data = scores.data<float>();
+        for (std::size_t k = 0; k < classes; ++k) {
+            frame[k] = data[frameOffset + k * classStride];
+        }
     }
     const float maximum = *std::max_element(frame.begin(), frame.end());
     float sum = 0;
@@ -143,8 +182,13 @@ std::optional<std::string> VocabularyBooster::rescore(const std::string& text,
     if (tokenTimings.empty() || samples.empty()) {
         return std::nullopt;
     }
-    const LogProbs matrix = logProbs(samples);
-    if (matrix.frames.empty()) {
+    return rescoreWith(text, tokenTimings, logProbs(samples));
+}
+
+std::optional<std::string>
+VocabularyBooster::rescoreWith(const std::string& text, const std::vector<sonqua::TokenTiming>& tokenTimings,
+                               const LogProbs& matrix) const {
+    if (tokenTimings.empty() || matrix.frames.empty()) {
         return std::nullopt;
     }
     sonqua::VocabularyRescorer::RescoreOutput output = rescorer_.ctcTokenRescore(
@@ -167,43 +211,48 @@ float VocabularyBooster::logMeanExp(float a, float b) {
 
 VocabularyBooster::LogProbs VocabularyBooster::windowLogProbs(std::span<const float> window) const {
     const platform::PredictionOptions options = sonqua::AsrModelsLoader::optimizedPredictionOptions();
+    const BoosterAudio audio = boosterAudioInput(*models_.melSpectrogram, window);
     platform::DictionaryFeatureProvider melInput;
-    melInput.set("audio", platform::FeatureValue(boosterAudioInput(*models_.melSpectrogram, window)));
+    melInput.set("audio", platform::FeatureValue(audio.array));
     melInput.set("audio_length", platform::FeatureValue(boosterInt32Scalar(window.size())));
     const auto melOutput = models_.melSpectrogram->prediction(melInput, options);
-    const auto features = boosterOutput(melOutput, "melspectrogram_features", 4);
+    const auto features = boosterOutput(melOutput, "melspectrogram_features", {3, 4});
 
     platform::DictionaryFeatureProvider encoderInput;
     encoderInput.set("melspectrogram_features", platform::FeatureValue(features));
-    encoderInput.set("mel_length", platform::FeatureValue(boosterInt32Scalar(features->shape()[2])));
+    encoderInput.set("mel_length",
+                     platform::FeatureValue(boosterInt32Scalar(boosterMelLength(melOutput, *features))));
     auto flag = MultiArray::make({1, 1, 1, 1}, MultiArrayDataType::float16);
     flag->data<std::uint16_t>()[0] = platform::floatToHalf(1.0f);
     encoderInput.set("input_1", platform::FeatureValue(flag));
     const auto encoderOutput = models_.encoder->prediction(encoderInput, options);
-    const auto scores = boosterOutput(encoderOutput, "ctc_head_raw_output", 4);
-    if (scores->dataType() != MultiArrayDataType::float16) {
+    // [1, classes, 1, frames] from the Core ML pair, [1, frames, classes] from the ONNX export.
+    const auto scores = boosterOutput(encoderOutput, "ctc_head_raw_output", {3, 4});
+    if (scores->dataType() != MultiArrayDataType::float16 &&
+        scores->dataType() != MultiArrayDataType::float32) {
         throw VocabularyBoosterError::unexpectedModel();
     }
-
-    const std::size_t classes = scores->shape()[1];
-    std::size_t frames = scores->shape()[3];
+    const bool framesLast = scores->shape().size() == 4;
+    const std::size_t classAxis = framesLast ? 1 : 2;
+    const std::size_t frameAxis = framesLast ? 3 : 1;
+    const std::size_t classes = scores->shape()[classAxis];
+    std::size_t frames = scores->shape()[frameAxis];
     if (classes < 1 || frames < 1) {
         return {};
     }
-    if (window.size() < windowSamples) {
+    if (audio.padded && window.size() < windowSamples) {
         // The frames past the audio only saw the zeros after it.
         const double samplesPerFrame = static_cast<double>(windowSamples) / static_cast<double>(frames);
         const double carrying =
             std::max(1.0, std::ceil(static_cast<double>(window.size()) / samplesPerFrame));
         frames = std::min(frames, static_cast<std::size_t>(carrying));
     }
-    const std::uint16_t* data = scores->data<std::uint16_t>();
-    const std::size_t frameStride = scores->strides()[3];
-    const std::size_t classStride = scores->strides()[1];
+    const std::size_t frameStride = scores->strides()[frameAxis];
+    const std::size_t classStride = scores->strides()[classAxis];
     LogProbs result;
     result.frames.reserve(frames);
     for (std::size_t t = 0; t < frames; ++t) {
-        result.frames.push_back(boosterLogSoftmax(data, t * frameStride, classStride, classes));
+        result.frames.push_back(boosterLogSoftmax(*scores, t * frameStride, classStride, classes));
     }
     result.frameDuration = static_cast<double>(window.size()) / static_cast<double>(frames) / sampleRate;
     return result;

@@ -56,6 +56,11 @@ public:
     std::optional<std::string> rescore(const std::string& text,
                                        const std::vector<sonqua::TokenTiming>& tokenTimings,
                                        std::span<const float> samples) const;
+    // The same over the matrix logProbs() made of the samples beforehand, so that the CTC pass can run
+    // while the recognizer decodes them.
+    std::optional<std::string> rescoreWith(const std::string& text,
+                                           const std::vector<sonqua::TokenTiming>& tokenTimings,
+                                           const LogProbs& matrix) const;
 
     // The whole audio as one matrix: windows every 13 s, the 2 s each shares with the one before
     // merged frame by frame.

@@ -9,6 +9,7 @@
 #include "Core/Speech/BoostedWordTimings.h"
 #include "Core/Speech/ModelStore.h"
 #include "Core/Speech/SpeechEngine.h"
+#include "Platform/Concurrency/Task.h"
 #include "Platform/Log/LogArgument.h"
 #include "Sonqua/ASR/Decoding/TdtDecoderState.h"
 #include "Sonqua/ASR/Manager/ASRConfig.h"
@@ -166,6 +167,7 @@ Transcription SpeechEngine::State::infer(const std::vector<float>& samples) {
     if (samples.empty()) {
         return {};
     }
+    const std::shared_ptr<BoostingPass> boosting = startBoosting(samples);
     std::vector<float> input = samples;
     if (input.size() < shortestRecognizedSamples) {
         input.resize(shortestRecognizedSamples, 0.0f);
@@ -183,7 +185,38 @@ Transcription SpeechEngine::State::infer(const std::vector<float>& samples) {
                                    .startMs = recognizedMilliseconds(timing.startTime, audioMs),
                                    .endMs = recognizedMilliseconds(timing.endTime, audioMs)});
     }
-    return boosted(std::move(plain), tokenTimings, samples);
+    return boosted(std::move(plain), tokenTimings, boosting);
+}
+
+struct SpeechEngine::State::BoostingPass {
+    std::shared_ptr<const VocabularyBooster> booster;
+    std::int64_t generation = 0;
+    VocabularyBooster::LogProbs matrix;
+    std::exception_ptr error;
+    std::shared_ptr<platform::Task> task;
+};
+
+std::shared_ptr<SpeechEngine::State::BoostingPass>
+SpeechEngine::State::startBoosting(const std::vector<float>& samples) {
+    auto pass = std::make_shared<BoostingPass>();
+    {
+        std::lock_guard lock(mutex);
+        pass->booster = vocabularyBooster;
+        pass->generation = vocabularyGeneration;
+    }
+    if (!pass->booster) {
+        return nullptr;
+    }
+    // The pass reads the caller's samples, which outlive it: boosted() waits for it, and so does the
+    // pass's own destruction should the recognition throw first.
+    pass->task = platform::Task::start([pass = pass.get(), &samples](std::stop_token) {
+        try {
+            pass->matrix = pass->booster->logProbs(samples);
+        } catch (...) {
+            pass->error = std::current_exception();
+        }
+    });
+    return pass;
 }
 
 SpeechEngine::VocabularyReadiness SpeechEngine::State::vocabularyReadinessLocked() const {
@@ -303,20 +336,18 @@ void SpeechEngine::State::vocabularyBoosterFailed(const std::exception_ptr& erro
 // times from the recognized words. Any trouble leaves the recognition as it was.
 Transcription SpeechEngine::State::boosted(Transcription plain,
                                            const std::vector<sonqua::TokenTiming>& tokenTimings,
-                                           const std::vector<float>& samples) {
-    std::shared_ptr<const VocabularyBooster> booster;
-    std::int64_t generation = 0;
-    {
-        std::lock_guard lock(mutex);
-        booster = vocabularyBooster;
-        generation = vocabularyGeneration;
-    }
-    if (!booster) {
+                                           const std::shared_ptr<BoostingPass>& pass) {
+    if (!pass) {
         return plain;
     }
+    pass->task->wait();
+    const std::int64_t generation = pass->generation;
     std::optional<std::string> text;
     try {
-        text = booster->rescore(plain.text, tokenTimings, samples);
+        if (pass->error) {
+            std::rethrow_exception(pass->error);
+        }
+        text = pass->booster->rescoreWith(plain.text, tokenTimings, pass->matrix);
     } catch (...) {
         logger.error("vocabulary rescoring failed: {}",
                      pub(sonqua::localizedDescription(std::current_exception())));

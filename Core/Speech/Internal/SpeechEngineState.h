@@ -52,8 +52,12 @@ struct SpeechEngine::State {
     // Prioritized recognition.
     void runWorker();
     Transcription infer(const std::vector<float>& samples);
+    // The CTC pass of the installed booster over `samples`, started on a thread of its own so that it
+    // runs while the recognizer decodes them; nothing without a booster.
+    struct BoostingPass;
+    std::shared_ptr<BoostingPass> startBoosting(const std::vector<float>& samples);
     Transcription boosted(Transcription plain, const std::vector<sonqua::TokenTiming>& tokenTimings,
-                          const std::vector<float>& samples);
+                          const std::shared_ptr<BoostingPass>& pass);
 
     // Vocabulary; the *Locked steps run with the lock held and return the work to start after it.
     using Job = std::function<void()>;

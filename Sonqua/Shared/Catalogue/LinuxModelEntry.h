@@ -24,6 +24,10 @@ struct LinuxModelFile {
     // The published size in bytes; -1 where it is not known, and the downloaded file's own size is then
     // what the bundle's description records.
     std::int64_t bytes = -1;
+    // The repository and revision the file comes from when they are not the entry's (an export that
+    // ships without a file its network's own repository has); empty: the entry's.
+    std::string_view repository = {};
+    std::string_view revision = {};
 };
 
 // A bundle the entry's files become: the folder the Parts' loaders ask for, with a description our code

@@ -6,6 +6,7 @@
 #include "Platform/Foundation/Environment.h"
 #include "Sonqua/Shared/Catalogue/LinuxModels/KokoroOnnxExport.h"
 #include "Sonqua/Shared/Catalogue/LinuxModels/Nemotron3DiarizationExport.h"
+#include "Sonqua/Shared/Catalogue/LinuxModels/ParakeetCtcExport.h"
 #include "Sonqua/Shared/Catalogue/LinuxModels/ParakeetTdtEntry.h"
 #include "Sonqua/Shared/Catalogue/LinuxModels/PyannoteSegmentationExport.h"
 #include "Sonqua/Shared/Catalogue/LinuxModels/SileroVadExport.h"
@@ -20,6 +21,7 @@ std::vector<LinuxModelEntry> makeEntries(ParakeetTdtEntry::Weights weights) {
     entries.push_back(SileroVadExport::entry());
     entries.push_back(ParakeetTdtEntry::make(ParakeetTdtExport::v3(), weights));
     entries.push_back(ParakeetTdtEntry::make(ParakeetTdtExport::v2(), weights));
+    entries.push_back(ParakeetCtcExport::entry());
     entries.push_back(PyannoteSegmentationExport::entry());
     entries.push_back(SortformerStreamingExport::entry());
     entries.push_back(Nemotron3DiarizationExport::entry());

@@ -164,8 +164,12 @@ void LinuxModelDownloader::download(const LinuxModelEntry& entry, const fs::path
             onBytes = totalBytes >= 1 ? reporter.liveBytesCallback(countedBytes, totalBytes, index, count)
                                       : reporter.fileShareCallback(index, count);
         }
-        FileDownloader::ensure(RemoteFile{std::string(file.remotePath), file.bytes}, entry.repository,
-                               destination, fetched, to, config, configuration, onBytes, context);
+        const bool elsewhere = !file.repository.empty();
+        FileDownloader::ensure(RemoteFile{std::string(file.remotePath), file.bytes},
+                               elsewhere ? file.repository : entry.repository, destination,
+                               elsewhere ? ModelRegistry::mapRevision(file.repository, file.revision)
+                                         : fetched,
+                               to, config, configuration, onBytes, context);
         countedBytes += std::max<std::int64_t>(file.bytes, 0);
         ModelHub::logger().info(fmt::format("Downloaded {}/{} files", index + 1, count));
         if (progressHandler) {

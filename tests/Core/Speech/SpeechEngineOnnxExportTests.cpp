@@ -89,15 +89,17 @@ protected:
 TEST_F(SpeechEngineOnnxExportTest, TheAppsRecognizerIsTheV3ExportUnlessTheCatalogueIsSelected) {
     EXPECT_EQ(ModelStore::speechModelVersion(), sonqua::AsrModelVersion::v3);
     EXPECT_EQ(ModelStore::speechRepo(), sonqua::Repo::parakeetV3);
-    EXPECT_FALSE(ModelStore::hasVocabularyModels());
+    EXPECT_TRUE(ModelStore::hasVocabularyModels());
+    EXPECT_EQ(ModelStore::vocabularyVariant(), sonqua::CtcModelVariant::ctc06b);
     home_.environment().set(sonqua::LinuxModelSet::selectionVariable, "catalogue");
     EXPECT_EQ(ModelStore::speechModelVersion(), sonqua::AsrModelVersion::ultra);
     EXPECT_EQ(ModelStore::speechRepo(), sonqua::Repo::parakeetUltra);
     EXPECT_TRUE(ModelStore::hasVocabularyModels());
+    EXPECT_EQ(ModelStore::vocabularyVariant(), sonqua::CtcModelVariant::ctc110m);
 }
 
 // Missing, downloading with progress, warming, ready; then it recognizes the graphs' tokens, and a
-// vocabulary list leaves boosting off, said once, with no request for the CTC models.
+// vocabulary list whose CTC export the hub does not serve leaves boosting off, saying why.
 TEST_F(SpeechEngineOnnxExportTest, TheEngineBecomesReadyOnTheExportAndRecognizesWithBoostingOff) {
     publishExport(vocabulary());
     SpeechEngine engine;
@@ -128,7 +130,8 @@ TEST_F(SpeechEngineOnnxExportTest, TheEngineBecomesReadyOnTheExportAndRecognizes
 
     engine.updateVocabulary(
         {VocabularyEntry{.id = platform::UUID::random(), .term = "Tamsel", .spoken = {}}});
-    EXPECT_EQ(engine.vocabularyReadiness(), SpeechEngine::VocabularyReadiness::disabled);
+    ASSERT_TRUE(testing::eventually(
+        [&] { return engine.vocabularyReadiness() == SpeechEngine::VocabularyReadiness::failed; }));
 
     // "▁hello" at frame 3, "▁wor" "ld" at 6 and 7.
     std::vector<float> samples(32000, 0.0f);
@@ -143,9 +146,9 @@ TEST_F(SpeechEngineOnnxExportTest, TheEngineBecomesReadyOnTheExportAndRecognizes
     EXPECT_LT(transcription.words[0].startMs, transcription.words[1].startMs);
 
     const std::vector<std::string> log = speechLog();
-    EXPECT_EQ(std::ranges::count(log, std::string("vocabulary boosting off: the model set has no CTC model")),
-              1)
-        << ::testing::PrintToString(log);
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"vocabulary boosting model failed: Failed to download nemo80.onnx: "
+                                        "The server answered with HTTP status 404."}));
     EXPECT_EQ(requestsFor(testing::vocabularyRepo), 0u);
     EXPECT_EQ(requestsFor(testing::speechRepo), 0u);
 }

@@ -168,7 +168,7 @@ TEST_F(SpeechEngineVocabularyTest, EmptyingTheListWhileTheModelsLoadDisablesBoos
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(engine.vocabularyReadiness(), VocabularyReadiness::disabled);
     EXPECT_TRUE(work_.builds().empty());
-    EXPECT_TRUE(speechLog().empty());
+    EXPECT_EQ(speechLog(), (std::vector<std::string>{"vocabulary boosting off: no vocabulary terms"}));
 
     // A later list loads the models again.
     engine.updateVocabulary(vocabularyOf({"Sonqua"}));
@@ -197,9 +197,14 @@ TEST_F(SpeechEngineVocabularyTest, FailuresAreLoggedAndLastUntilTheListChanges) 
 }
 
 TEST_F(SpeechEngineVocabularyTest, ARescoringErrorLeavesTheRecognitionAsItWas) {
-    // A booster over CTC models that take and give 32-bit floats fails every rescore.
+    // A booster over CTC models whose head gives only post-softmax values fails every rescore.
+    testing::ScriptedCtcModels::Options options;
+    options.head = testing::ScriptedCtcModels::Head::postSoftmax;
+    const testing::ScriptedCtcModels postSoftmax(options);
     SpeechEngine::ModelAccess access = SpeechEngine::ModelAccess::standard();
-    access.loadVocabularyModels = [&](const sonqua::DownloadContext&) { return testing::ctcModels(ctc_); };
+    access.loadVocabularyModels = [&](const sonqua::DownloadContext&) {
+        return testing::ctcModels(postSoftmax);
+    };
     publishSpeechModels();
     SpeechEngine engine(access);
     engine.ensureReady();

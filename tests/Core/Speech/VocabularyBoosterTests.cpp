@@ -149,24 +149,54 @@ TEST_F(VocabularyBoosterTest, MergingIsTheLogOfTheMeanProbability) {
     EXPECT_EQ(VocabularyBooster::logMeanExp(-3.1f, -3.1f), -3.1f);
 }
 
-TEST_F(VocabularyBoosterTest, ModelsOfAnotherShapeAreUnexpected) {
-    {
-        const ScriptedCtcModels models(boosterModelOptions(MultiArrayDataType::float32));
-        EXPECT_THROW(booster(models).logProbs(std::vector<float>(16000, 0.0f)), VocabularyBoosterError);
-    }
-    {
-        ScriptedCtcModels::Options options = boosterModelOptions();
-        options.audioType = MultiArrayDataType::float32;
+// The ONNX export's forms (32-bit audio, rank-3 features, a frame-major 32-bit head) read as the Core ML
+// pair's do.
+TEST_F(VocabularyBoosterTest, EveryFormOfThePairGivesTheSameFrames) {
+    struct Form {
+        const char* name;
+        MultiArrayDataType audio;
+        bool rank4Features;
+        bool classMajorHead;
+        MultiArrayDataType head;
+    };
+    const std::vector<Form> forms{
+        {"Core ML", MultiArrayDataType::float16, true, true, MultiArrayDataType::float16},
+        {"32-bit head", MultiArrayDataType::float16, true, true, MultiArrayDataType::float32},
+        {"32-bit audio", MultiArrayDataType::float32, true, true, MultiArrayDataType::float16},
+        {"rank-3 features, frame-major head", MultiArrayDataType::float32, false, false,
+         MultiArrayDataType::float32},
+    };
+    for (const Form& form : forms) {
+        ScriptedCtcModels::Options options = boosterModelOptions(form.head);
+        options.audioType = form.audio;
+        options.rank4Features = form.rank4Features;
+        options.classMajorHead = form.classMajorHead;
         const ScriptedCtcModels models(options);
-        EXPECT_THROW(booster(models).logProbs(std::vector<float>(16000, 0.0f)), VocabularyBoosterError);
-        EXPECT_EQ(models.melCalls(), 0u);
+        std::vector<int> classes(10, models.blankId());
+        classes[2] = 1;
+        const auto result = booster(models).logProbs(models.signal(classes, 16000));
+        ASSERT_EQ(result.frames.size(), 13u) << form.name;
+        expectFrame(result.frames[2], frame(models, 1), form.name);
+        expectFrame(result.frames[3], frame(models, models.blankId()), form.name);
     }
-    {
-        ScriptedCtcModels::Options options = boosterModelOptions();
-        options.rank4Features = false;
-        const ScriptedCtcModels models(options);
-        EXPECT_THROW(booster(models).logProbs(std::vector<float>(16000, 0.0f)), VocabularyBoosterError);
-        EXPECT_EQ(models.encoderCalls(), 0u);
+}
+
+// An audio input the window cannot be written into is refused before the mel model runs.
+TEST_F(VocabularyBoosterTest, AnAudioInputOfAnotherKindIsUnexpected) {
+    const ScriptedCtcModels models(boosterModelOptions());
+    testing::TemporaryDirectory folder;
+    for (const auto& [type, shape] : std::vector<std::pair<MultiArrayDataType, std::vector<std::size_t>>>{
+             {MultiArrayDataType::int32, {1, 240000}}, {MultiArrayDataType::float32, {2, 0}}}) {
+        sonqua::CtcModels other = testing::ctcModels(models);
+        other.melSpectrogram = platform::Model::load(
+            testing::FakeModelBundle()
+                .input("audio", type, shape)
+                .input("audio_length", MultiArrayDataType::int32, {1})
+                .output("melspectrogram_features", MultiArrayDataType::float32, {1, 1, 188, 1})
+                .writeCompiled(folder.path(), "MelSpectrogram"));
+        const VocabularyBooster booster({VocabularyEntry{.id = {}, .term = "hello", .spoken = std::nullopt}},
+                                        other);
+        EXPECT_THROW(booster.logProbs(std::vector<float>(100, 0.0f)), VocabularyBoosterError);
     }
 }
 

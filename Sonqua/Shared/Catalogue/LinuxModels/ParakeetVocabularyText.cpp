@@ -74,6 +74,22 @@ Vocabulary ParakeetVocabularyText::read(const std::filesystem::path& file, std::
     return vocabulary;
 }
 
+namespace {
+
+void writeVocabulary(const std::filesystem::path& file, const nlohmann::json& document,
+                     const std::filesystem::path& destination) {
+    std::string contents;
+    try {
+        contents = document.dump();
+    } catch (const nlohmann::json::exception&) {
+        throw AsrModelsError::loadingFailed(
+            fmt::format("Vocabulary {}: a piece is not UTF-8 text", file.filename().string()));
+    }
+    platform::writeFileAtomically(destination, contents);
+}
+
+} // namespace
+
 void ParakeetVocabularyText::convert(const std::filesystem::path& file, std::size_t tokenCount,
                                      const std::filesystem::path& destination) {
     const Vocabulary vocabulary = read(file, tokenCount);
@@ -81,14 +97,17 @@ void ParakeetVocabularyText::convert(const std::filesystem::path& file, std::siz
     for (std::size_t id = 0; id < vocabulary.size(); ++id) {
         pieces.push_back(vocabulary.at(static_cast<int>(id)));
     }
-    std::string contents;
-    try {
-        contents = pieces.dump();
-    } catch (const nlohmann::json::exception&) {
-        throw AsrModelsError::loadingFailed(
-            fmt::format("Vocabulary {}: a piece is not UTF-8 text", file.filename().string()));
+    writeVocabulary(file, pieces, destination);
+}
+
+void ParakeetVocabularyText::convertToIdObject(const std::filesystem::path& file, std::size_t tokenCount,
+                                               const std::filesystem::path& destination) {
+    const Vocabulary vocabulary = read(file, tokenCount);
+    nlohmann::json pieces = nlohmann::json::object();
+    for (std::size_t id = 0; id < vocabulary.size(); ++id) {
+        pieces[std::to_string(id)] = vocabulary.at(static_cast<int>(id));
     }
-    platform::writeFileAtomically(destination, contents);
+    writeVocabulary(file, pieces, destination);
 }
 
 } // namespace sonqua

@@ -8,7 +8,7 @@
 
 namespace sonqua {
 
-// The vocabulary of the TDT exports, "vocab.txt": one line "<piece> <id>" per token, the blank "<blk>"
+// The vocabulary of the Parakeet exports, "vocab.txt": one line "<piece> <id>" per token, the blank "<blk>"
 // the last id. It becomes the package's vocabulary file (a JSON array, the piece of id i at position i,
 // the blank left out as the Parts' files leave it out). The file is downloaded, so every id is checked.
 struct ParakeetVocabularyText {
@@ -24,6 +24,9 @@ struct ParakeetVocabularyText {
     // failed conversion leaves nothing there.
     static void convert(const std::filesystem::path& file, std::size_t tokenCount,
                         const std::filesystem::path& destination);
+    // The same as the CTC models' "vocab.json": an object from each id, in decimal, to its piece.
+    static void convertToIdObject(const std::filesystem::path& file, std::size_t tokenCount,
+                                  const std::filesystem::path& destination);
 };
 
 } // namespace sonqua

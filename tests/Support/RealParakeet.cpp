@@ -4,7 +4,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "Platform/Foundation/Environment.h"
 #include "Sonqua/Shared/AppLogger.h"
+#include "Sonqua/Shared/Catalogue/LinuxModels/ParakeetCtcExport.h"
 #include "Sonqua/Shared/Catalogue/LinuxModels/ParakeetTdtExport.h"
 #include "Sonqua/Shared/Catalogue/LinuxModels/ParakeetVocabularyText.h"
 #include "Sonqua/Shared/Download/DownloadConfig.h"
@@ -30,6 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using sonqua::FileDownloader;
+using sonqua::ParakeetCtcExport;
 using sonqua::ParakeetTdtExport;
 
 // The network's published weights, in the Transformers layout the converter reads.
@@ -38,6 +42,14 @@ constexpr std::string_view weightsRevision = "541d1f99c6b0c3cd0b11a95167540bb8ed
 const std::vector<sonqua::RemoteFile>& weightsFiles() {
     static const std::vector<sonqua::RemoteFile> files{{"model.safetensors", 2508311120},
                                                        {"tokenizer.json", 1159960}};
+    return files;
+}
+
+constexpr std::string_view ctcWeightsRepository = ParakeetCtcExport::tokenizerRepository;
+constexpr std::string_view ctcWeightsRevision = ParakeetCtcExport::tokenizerRevision;
+const std::vector<sonqua::RemoteFile>& ctcWeightsFiles() {
+    static const std::vector<sonqua::RemoteFile> files{
+        {"model.safetensors", 2435506188}, {"tokenizer.json", 412363}, {"config.json", 962}};
     return files;
 }
 
@@ -74,7 +86,7 @@ void fetch(const sonqua::RemoteFile& file, std::string_view repository, std::str
                            sonqua::DownloadConfig::defaultConfig(), std::nullopt, {});
 }
 
-fs::path modelFolder(const char* kind) {
+fs::path modelFolder(const std::string& kind) {
     return testModels() / kind / sonqua::AsrModelFiles::repo(sonqua::AsrModelVersion::v3).folderName();
 }
 
@@ -108,24 +120,52 @@ fs::path fetchExport() {
     return folder;
 }
 
-// The converter's graphs, made once per version of the converter: its text is kept beside them.
-fs::path convertedExport(const fs::path& weights) {
-    const fs::path script = onnxFixtureScript("convert_parakeet_tdt.py");
-    const std::string converter = readFile(script);
-    const fs::path folder = testModels() / "parakeet-tdt-0.6b-v3-converted";
+// The text of the converter's scripts.
+std::string converterText(const std::vector<std::string>& scripts) {
+    std::string converter;
+    for (const std::string& script : scripts) {
+        converter += readFile(onnxFixtureScript(script));
+    }
+    return converter;
+}
+
+// A short name of the converter's text: each version of the converter keeps its graphs apart, so trees
+// built from different versions share the cache without converting over each other's graphs.
+std::string converterVersion(const std::string& converter) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : converter) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return std::string(text, 8);
+}
+
+// A converter's int8 files from `inputs` in the folder `name`, made once per version of the converter
+// (the text of its scripts is kept beside them); a new conversion clears `layout`, the model folder laid
+// out from the old one.
+fs::path convertedOnce(const std::vector<std::string>& scripts, const std::vector<fs::path>& inputs,
+                       const std::string& name, const fs::path& layout) {
+    const std::string converter = converterText(scripts);
+    const fs::path folder = testModels() / name;
     if (fs::exists(folder / "converter.py") && readFile(folder / "converter.py") == converter) {
         return folder;
     }
-    const fs::path staging = testModels() / "parakeet-tdt-0.6b-v3-converting";
+    const fs::path staging = testModels() / (name + ".converting");
     fs::remove_all(staging);
     fs::create_directories(staging);
-    if (!runToSuccess({"/usr/bin/python3", script.string(), (weights / "model.safetensors").string(),
-                       (weights / "tokenizer.json").string(), staging.string(), "int8"})) {
+    std::vector<std::string> command{"/usr/bin/python3", onnxFixtureScript(scripts.front()).string()};
+    for (const fs::path& input : inputs) {
+        command.push_back(input.string());
+    }
+    command.push_back(staging.string());
+    command.push_back("int8");
+    if (!runToSuccess(command)) {
         fs::remove_all(staging);
-        throw std::runtime_error("convert_parakeet_tdt.py failed on " + weights.string());
+        throw std::runtime_error(scripts.front() + " failed on " + inputs.front().string());
     }
     writeFile(staging / "converter.py", converter);
-    fs::remove_all(modelFolder("converted-models"));
+    fs::remove_all(layout);
     fs::remove_all(folder);
     fs::rename(staging, folder);
     return folder;
@@ -133,9 +173,8 @@ fs::path convertedExport(const fs::path& weights) {
 
 // The converted graphs laid out as the export's default (int8) files land in a model folder, with the
 // bundles and the vocabulary file our code makes of them.
-fs::path layOut(const fs::path& converted) {
+fs::path layOut(const fs::path& converted, const fs::path& folder) {
     const ParakeetTdtExport::Export& entry = ParakeetTdtExport::v3();
-    const fs::path folder = modelFolder("converted-models");
     const fs::path complete = folder / ".complete";
     if (!fs::exists(complete)) {
         fs::remove_all(folder);
@@ -157,9 +196,64 @@ fs::path layOut(const fs::path& converted) {
     return folder;
 }
 
-} // namespace
+fs::path ctcFolder(const char* kind) {
+    return testModels() / kind / sonqua::Repo(sonqua::Repo::parakeetCtc06b).folderName();
+}
 
-std::optional<fs::path> realParakeetV3() {
+// The bundle descriptions and the vocabulary file our code makes of the CTC export's files in `folder`, as
+// the Linux model set makes them after a download.
+void finishCtcFolder(const fs::path& folder) {
+    const sonqua::LinuxModelEntry entry = ParakeetCtcExport::entry();
+    for (const sonqua::LinuxModelBundle& bundle : entry.bundles) {
+        const fs::path path = folder / bundle.name;
+        bundle.describe(fs::file_size(path / bundle.graphFile)).writeBundle(path);
+    }
+    for (const sonqua::LinuxModelConversion& conversion : entry.conversions) {
+        conversion.convert(folder / conversion.source, folder / conversion.product);
+    }
+}
+
+fs::path fetchCtcExport() {
+    const sonqua::LinuxModelEntry entry = ParakeetCtcExport::entry();
+    const fs::path folder = ctcFolder("models");
+    for (const sonqua::LinuxModelFile& file : entry.files) {
+        const bool elsewhere = !file.repository.empty();
+        fetch({std::string(file.remotePath), file.bytes}, elsewhere ? file.repository : entry.repository,
+              elsewhere ? file.revision : entry.revision, folder / file.localPath);
+    }
+    finishCtcFolder(folder);
+    return folder;
+}
+
+// The converted files laid out as the export's land in a model folder, the tokenizer the weights' own.
+fs::path layOutCtc(const fs::path& converted, const fs::path& weights) {
+    const fs::path folder = ctcFolder("converted-models");
+    if (!fs::exists(folder / ".complete")) {
+        fs::remove_all(folder);
+        for (const sonqua::LinuxModelFile& file : ParakeetCtcExport::entry().files) {
+            const fs::path source = file.remotePath == ParakeetCtcExport::tokenizerFile
+                                        ? weights / file.remotePath
+                                        : converted / file.remotePath;
+            const fs::path destination = folder / file.localPath;
+            fs::create_directories(destination.parent_path());
+            std::error_code linked;
+            fs::create_hard_link(source, destination, linked);
+            if (linked) {
+                fs::copy_file(source, destination);
+            }
+        }
+        writeFile(folder / ".complete", "");
+    }
+    finishCtcFolder(folder);
+    return folder;
+}
+
+// The export by name, or where the hub refuses it the network's weights by name and `convert` of them;
+// nothing, after the one line, when neither is served.
+std::optional<fs::path> realModel(const std::function<fs::path()>& fetchExport, std::string_view repository,
+                                  std::string_view weightsRepository, std::string_view weightsRevision,
+                                  const std::vector<sonqua::RemoteFile>& weightsFiles,
+                                  const std::function<fs::path(const fs::path&)>& convert) {
     // The skip or the note is the caller's one line of output, not the download stack's log.
     const bool mirrors = sonqua::AppLogger::mirrorsToConsole();
     sonqua::AppLogger::setMirrorsToConsole(false);
@@ -173,22 +267,53 @@ std::optional<fs::path> realParakeetV3() {
             throw;
         }
     }
-    const fs::path weights = testModels() / "nvidia--parakeet-tdt-0.6b-v3";
+    // "owner--name", as the hub's own caches name a repository's folder.
+    std::string folderName(weightsRepository);
+    folderName.replace(folderName.find('/'), 1, "--");
+    const fs::path weights = testModels() / folderName;
     try {
-        for (const sonqua::RemoteFile& file : weightsFiles()) {
+        for (const sonqua::RemoteFile& file : weightsFiles) {
             fetch(file, weightsRepository, weightsRevision, weights / file.path);
         }
     } catch (...) {
         if (!hubUnreachable(std::current_exception())) {
             throw;
         }
-        std::printf("skipped: %s is not reachable from this machine\n", realParakeetV3Repository);
+        std::printf("skipped: %.*s is not reachable from this machine\n", static_cast<int>(repository.size()),
+                    repository.data());
         return std::nullopt;
     }
-    std::printf("%s is not reachable from this machine: its graphs are made from %.*s\n",
-                realParakeetV3Repository, static_cast<int>(weightsRepository.size()),
-                weightsRepository.data());
-    return layOut(convertedExport(weights));
+    std::printf("%.*s is not reachable from this machine: its graphs are made from %.*s\n",
+                static_cast<int>(repository.size()), repository.data(),
+                static_cast<int>(weightsRepository.size()), weightsRepository.data());
+    return convert(weights);
+}
+
+} // namespace
+
+std::optional<fs::path> realParakeetV3() {
+    return realModel(
+        fetchExport, realParakeetV3Repository, weightsRepository, weightsRevision, weightsFiles(),
+        [](const fs::path& weights) {
+            const std::string version = converterVersion(converterText({"convert_parakeet_tdt.py"}));
+            const fs::path layout = modelFolder("converted-models-" + version);
+            return layOut(convertedOnce({"convert_parakeet_tdt.py"},
+                                        {weights / "model.safetensors", weights / "tokenizer.json"},
+                                        "parakeet-tdt-0.6b-v3-converted-" + version, layout),
+                          layout);
+        });
+}
+
+std::optional<fs::path> realParakeetCtc() {
+    return realModel(fetchCtcExport, realParakeetCtcRepository, ctcWeightsRepository, ctcWeightsRevision,
+                     ctcWeightsFiles(), [](const fs::path& weights) {
+                         const fs::path converted =
+                             convertedOnce({"convert_parakeet_ctc.py", "convert_parakeet_tdt.py"},
+                                           {weights / "model.safetensors", weights / "tokenizer.json",
+                                            weights / "config.json"},
+                                           "parakeet-ctc-0.6b-converted", ctcFolder("converted-models"));
+                         return layOutCtc(converted, weights);
+                     });
 }
 
 } // namespace tamsel::testing

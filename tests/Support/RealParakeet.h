@@ -21,4 +21,12 @@ std::optional<std::filesystem::path> realParakeetV3();
 // What realParakeetV3() printed when it returned nothing.
 inline constexpr const char* realParakeetV3Repository = "istupakov/parakeet-tdt-0.6b-v3-onnx";
 
+// The real Parakeet CTC 0.6B keyword model of vocabulary boosting the same way: the folder CtcModels loads
+// (its two bundles, "vocab.json" and "tokenizer.json"), the export's own files by name or, where the hub
+// refuses them, tests/fixtures/onnx/convert_parakeet_ctc.py's from NVIDIA's weights, kept under
+// "parakeet-ctc-0.6b-converted" in the same cache. The folder ends in the variant's cache folder name.
+std::optional<std::filesystem::path> realParakeetCtc();
+
+inline constexpr const char* realParakeetCtcRepository = "istupakov/parakeet-ctc-0.6b-onnx";
+
 } // namespace tamsel::testing

@@ -5,6 +5,7 @@
 
 #include "Platform/ML/Onnx/OnnxBackend.h"
 #include "Sonqua/Shared/Catalogue/LinuxModels/ParakeetVocabularyText.h"
+#include "Sonqua/Shared/Catalogue/LinuxModels/TokenizerMergeText.h"
 #include "Sonqua/Shared/Catalogue/ModelNames.h"
 
 namespace sonqua {
@@ -53,7 +54,7 @@ LinuxModelEntry ParakeetCtcExport::entry() {
                   {.remotePath = modelGraph, .localPath = "AudioEncoder.mlmodelc/model.int8.onnx"},
                   {.remotePath = vocabularyText, .localPath = vocabularyText},
                   {.remotePath = tokenizerFile,
-                   .localPath = tokenizerFile,
+                   .localPath = publishedTokenizerFile,
                    .repository = tokenizerRepository,
                    .revision = tokenizerRevision}},
         .bundles = {{.name = melBundle, .graphFile = preprocessorGraph, .describe = &melManifest},
@@ -63,7 +64,10 @@ LinuxModelEntry ParakeetCtcExport::entry() {
                          .convert =
                              [](const std::filesystem::path& source, const std::filesystem::path& product) {
                                  ParakeetVocabularyText::convertToIdObject(source, classCount, product);
-                             }}},
+                             }},
+                        {.source = publishedTokenizerFile,
+                         .product = tokenizerFile,
+                         .convert = &TokenizerMergeText::convert}},
         // The spotter's tokenizer and vocabulary come with the models, as the boosting loaders need them.
         .requiredNames = {std::string(melBundle), std::string(encoderBundle),
                           std::string(ModelNames::CTC::vocabularyPath), std::string(tokenizerFile)},

@@ -28,6 +28,9 @@ struct ParakeetCtcExport {
     static constexpr std::string_view modelGraph = "model.int8.onnx";
     static constexpr std::string_view vocabularyText = "vocab.txt";
     static constexpr std::string_view tokenizerFile = "tokenizer.json";
+    // The network's tokenizer as published: its merges are pairs, which the package's tokenizer does not
+    // read, so TokenizerMergeText makes the package's "tokenizer.json" of it.
+    static constexpr std::string_view publishedTokenizerFile = "tokenizer.published.json";
 
     // Graph ports: the front end's bands (the export's features_size) and the classes of a frame, the
     // blank last.

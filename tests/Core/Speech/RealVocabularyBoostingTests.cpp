@@ -1,0 +1,258 @@
+// Vocabulary boosting with the real models: the app's speech engine over the Parakeet TDT v3 recognizer and
+// the Parakeet CTC 0.6B keyword model, laid into the model cache of a private data folder as their
+// downloads leave them, hearing espeak-ng sentences that hold names and terms the recognizer alone spells
+// its own way.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Core/Speech/ModelStore.h"
+#include "Core/Speech/SpeechEngine.h"
+#include "Platform/Foundation/UUID.h"
+#include "Platform/Testing/LogCapture.h"
+#include "Sonqua/Shared/Catalogue/LinuxModels/ParakeetCtcExport.h"
+#include "Sonqua/Shared/Hub/ModelCache.h"
+#include "Sonqua/Shared/ML/MLModelConfigurationUtils.h"
+#include "Sonqua/Vocabulary/CtcModels.h"
+#include "tests/Support/RealParakeet.h"
+#include "tests/Support/ScopedEnvironment.h"
+#include "tests/Support/SpokenSpeech.h"
+#include "tests/Support/TemporaryDirectory.h"
+#include "tests/Support/TestFiles.h"
+#include "tests/Support/WaitUntil.h"
+
+namespace tamsel {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using VocabularyReadiness = SpeechEngine::VocabularyReadiness;
+
+// A model folder where the engine keeps it, as a finished download leaves it: hard links where the file
+// system allows, since the graphs are hundreds of megabytes.
+void layInto(const fs::path& models, const fs::path& cache) {
+    fs::create_directories(cache.parent_path());
+    std::error_code linked;
+    fs::copy(models, cache, fs::copy_options::recursive | fs::copy_options::create_hard_links, linked);
+    if (linked) {
+        fs::remove_all(cache);
+        fs::copy(models, cache, fs::copy_options::recursive);
+    }
+}
+
+std::vector<VocabularyEntry> entriesOf(const std::vector<std::string>& terms) {
+    std::vector<VocabularyEntry> entries;
+    for (const std::string& term : terms) {
+        entries.push_back({.id = platform::UUID::random(), .term = term, .spoken = std::nullopt});
+    }
+    return entries;
+}
+
+bool holds(const std::string& text, const std::string& term) {
+    return text.find(term) != std::string::npos;
+}
+
+// One sentence and the term it holds, spelled as a user would write it on the Vocabulary page.
+struct TermSentence {
+    std::string term;
+    std::string sentence;
+};
+
+const std::vector<TermSentence>& termSentences() {
+    static const std::vector<TermSentence> cases{
+        {"Sonqua", "The Sonqua package runs the speech models."},
+        {"Kowalczyk", "Send the invoice to Kowalczyk by Monday."},
+        {"Bjornsson", "Bjornsson scored twice in the final."},
+        {"Tehrani", "Doctor Tehrani reviewed the scans."},
+        {"Nguyen", "The contract was signed by Doctor Nguyen this morning."},
+        {"Xiaoling", "Xiaoling found the bug in the payment code."},
+        {"Szymanski", "The interview with Szymanski is on Tuesday."},
+        {"Okafor", "Okafor is leading the design review."},
+        {"Katarzyna", "Katarzyna booked the flights for the conference."},
+        {"kubectl", "Run kubectl to list the pods in the cluster."},
+    };
+    return cases;
+}
+
+// The real models, fetched (or converted) once for the suite, in a private data folder the engine reads.
+class RealVocabularyBoostingTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!testing::speechToolsInstalled()) {
+            return;
+        }
+        recognizer_ = new std::optional<fs::path>(testing::realParakeetV3());
+        keywords_ = new std::optional<fs::path>(testing::realParakeetCtc());
+    }
+    static void TearDownTestSuite() {
+        delete recognizer_;
+        delete keywords_;
+        recognizer_ = keywords_ = nullptr;
+    }
+
+    void SetUp() override {
+        if (!testing::speechToolsInstalled()) {
+            GTEST_SKIP() << "espeak-ng and sox are not installed";
+        }
+        if (!*recognizer_) {
+            GTEST_SKIP() << testing::realParakeetV3Repository << " is not reachable";
+        }
+        if (!*keywords_) {
+            GTEST_SKIP() << testing::realParakeetCtcRepository << " is not reachable";
+        }
+        home_.environment().unset("SONQUA_MODEL_SET");
+        home_.environment().unset("SONQUA_PARAKEET_WEIGHTS");
+        layInto(**recognizer_,
+                sonqua::MLModelConfigurationUtils::defaultModelsDirectory(ModelStore::speechRepo()));
+        const fs::path ctc = sonqua::CtcModels::defaultCacheDirectory(ModelStore::vocabularyVariant());
+        layInto(**keywords_, ctc);
+        // At the set's pinned revision, so the engine finds it complete and fetches nothing.
+        testing::writeFile(ctc / sonqua::ModelCache::revisionMarkerName,
+                           std::string(sonqua::ParakeetCtcExport::revision) + "\n");
+        engine_.emplace();
+        engine_->ensureReady();
+    }
+
+    // Puts `terms` on the Vocabulary page and waits until boosting is ready (or off, with none).
+    void useTerms(const std::vector<VocabularyEntry>& entries) {
+        engine_->updateVocabulary(entries);
+        ASSERT_TRUE(testing::waitUntil(
+            [&] {
+                const VocabularyReadiness readiness = engine_->vocabularyReadiness();
+                return readiness == VocabularyReadiness::ready || readiness == VocabularyReadiness::failed ||
+                       readiness == VocabularyReadiness::disabled;
+            },
+            300s, 20ms));
+        ASSERT_EQ(engine_->vocabularyReadiness(),
+                  entries.empty() ? VocabularyReadiness::disabled : VocabularyReadiness::ready)
+            << speechLog();
+    }
+
+    std::string dictate(const std::string& sentence) {
+        std::vector<float> samples(4800, 0.0f);
+        const std::vector<float> speech = testing::spokenSamplesTrimmed(scratch_.path(), sentence);
+        EXPECT_FALSE(speech.empty()) << "espeak-ng made no speech";
+        samples.insert(samples.end(), speech.begin(), speech.end());
+        samples.resize(samples.size() + 8000, 0.0f);
+        return engine_->transcribe(std::move(samples), SpeechEngine::Priority::interactive).text;
+    }
+
+    std::string speechLog() const {
+        std::string lines;
+        for (const auto& entry : capture_.entries()) {
+            if (entry.category == "speech") {
+                lines += entry.message + "\n";
+            }
+        }
+        return lines;
+    }
+
+    static inline std::optional<fs::path>* recognizer_ = nullptr;
+    static inline std::optional<fs::path>* keywords_ = nullptr;
+    testing::IsolatedHome home_;
+    platform::LogCapture capture_;
+    testing::TemporaryDirectory scratch_;
+    std::optional<SpeechEngine> engine_;
+};
+
+// With the terms, the names come out as the user wrote them; without, the recognizer's own words stand.
+TEST_F(RealVocabularyBoostingTest, TermsOnTheVocabularyPageAreSpelledAsWritten) {
+    std::vector<std::string> terms;
+    std::vector<std::string> plain;
+    for (const TermSentence& c : termSentences()) {
+        terms.push_back(c.term);
+        plain.push_back(dictate(c.sentence));
+    }
+    useTerms(entriesOf(terms));
+    std::size_t spelled = 0;
+    std::size_t missedAlone = 0;
+    for (std::size_t i = 0; i < termSentences().size(); ++i) {
+        const TermSentence& c = termSentences()[i];
+        const std::string boosted = dictate(c.sentence);
+        std::printf("%-11s alone: \"%s\"\n%-11s boosted: \"%s\"\n", c.term.c_str(), plain[i].c_str(), "",
+                    boosted.c_str());
+        spelled += holds(boosted, c.term) ? 1 : 0;
+        missedAlone += holds(plain[i], c.term) ? 0 : 1;
+    }
+    std::printf("spelled as written: %zu of %zu (the recognizer alone: %zu)\n", spelled, terms.size(),
+                terms.size() - missedAlone);
+    EXPECT_GE(spelled, 8u);
+    EXPECT_GE(missedAlone, 8u) << "the sentences no longer test boosting: the recognizer spells the terms";
+
+    // Taken off the page, the same audio gives the recognizer's own words.
+    useTerms({});
+    for (std::size_t i = 0; i < termSentences().size(); ++i) {
+        EXPECT_EQ(dictate(termSentences()[i].sentence), plain[i]);
+    }
+}
+
+// Ten terms and then twenty, ten sentences that hold none of them: no term is put into any, and every
+// sentence keeps the recognizer's own words.
+TEST_F(RealVocabularyBoostingTest, ATermTheAudioDoesNotHoldIsNeverInserted) {
+    std::vector<std::string> terms;
+    for (const TermSentence& c : termSentences()) {
+        terms.push_back(c.term);
+    }
+    const std::vector<std::string> moreTerms{"Okonkwo",  "Siobhan", "Terraform", "Mireille", "Grafana",
+                                             "Oyelaran", "Hadoop",  "Bjork",     "Ansible",  "Dagny"};
+    const std::vector<std::string> sentences{
+        "The harbour plans were approved this morning after a long debate.",
+        "Please send the quarterly report to everyone on the finance team.",
+        "My sister bought a small house near the river last summer.",
+        "We need three more chairs for the meeting room upstairs.",
+        "Could you remind me to call the dentist tomorrow afternoon?",
+        "The new library opens on Monday with a reading for children.",
+        "Our team finished the project two weeks ahead of schedule.",
+        "The weather will be cold and windy for the rest of the week.",
+        "Remember to lock the back door before you leave.",
+        "Let us start the presentation with a short summary of the results.",
+    };
+    std::vector<std::string> plain;
+    for (const std::string& sentence : sentences) {
+        plain.push_back(dictate(sentence));
+    }
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1) {
+            terms.insert(terms.end(), moreTerms.begin(), moreTerms.end());
+        }
+        SCOPED_TRACE(std::to_string(terms.size()) + " terms");
+        useTerms(entriesOf(terms));
+        for (std::size_t i = 0; i < sentences.size(); ++i) {
+            const std::string boosted = dictate(sentences[i]);
+            for (const std::string& term : terms) {
+                EXPECT_FALSE(holds(boosted, term)) << term << " in \"" << boosted << "\"";
+            }
+            EXPECT_EQ(boosted, plain[i]);
+        }
+    }
+}
+
+// Terms no one would mean, and many of them, are bounded work: the booster is built, a dictation is
+// recognized and keeps its words.
+TEST_F(RealVocabularyBoostingTest, OddTermsAndManyTermsAreBoundedWork) {
+    const std::string sentence = "Please send the quarterly report to Okonkwo before Friday.";
+    const std::string plain = dictate(sentence);
+    std::vector<std::string> odd{"", std::string(200, 'k'), "\u5317\u4eac\u5927\u5b66", "   "};
+    for (int i = 0; i < 1000; ++i) {
+        odd.push_back("term" + std::to_string(i) + "x");
+    }
+    odd.push_back("Okonkwo");
+    const auto started = std::chrono::steady_clock::now();
+    useTerms(entriesOf(odd));
+    const std::string boosted = dictate(sentence);
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::printf("1004 odd terms: ready and dictated in %.1f s: \"%s\"\n", seconds, boosted.c_str());
+    EXPECT_FALSE(holds(boosted, std::string(200, 'k')));
+    EXPECT_FALSE(holds(boosted, "\u5317\u4eac"));
+    EXPECT_FALSE(holds(boosted, "term"));
+    EXPECT_LT(seconds, 120.0);
+    (void)plain;
+}
+
+} // namespace
+} // namespace tamsel

@@ -20,6 +20,7 @@
 #include "Platform/ML/DictionaryFeatureProvider.h"
 #include "Platform/ML/ModelBackendRegistry.h"
 #include "Platform/ML/MultiArray.h"
+#include "bench/RealAsr/PasteWatch.h"
 #include "bench/RealAsr/RealRecognizer.h"
 #include "bench/RealAsr/RealSpeech.h"
 #include "tests/Core/Dictation/Controller/ControllerTestSupport.h"
@@ -30,37 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using Milliseconds = std::chrono::duration<double, std::milli>;
-
-// When the paste chord reached the focused application.
-class PasteWatch {
-public:
-    void pasted() {
-        {
-            std::lock_guard lock(mutex_);
-            at_ = Clock::now();
-        }
-        changed_.notify_all();
-    }
-    void reset() {
-        std::lock_guard lock(mutex_);
-        at_.reset();
-    }
-    std::optional<Clock::time_point> wait(std::chrono::seconds patience) {
-        std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, patience, [&] { return at_.has_value(); });
-        return at_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::optional<Clock::time_point> at_;
-};
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // The encoder's own time on the mel features of `samples`, in milliseconds.
 double encoderMilliseconds(const sonqua::AsrManager& manager, const std::vector<float>& samples) {

@@ -19,6 +19,7 @@
 #include "Sonqua/Shared/Hub/ModelCache.h"
 #include "Sonqua/Shared/ML/MLModelConfigurationUtils.h"
 #include "Sonqua/Vocabulary/CtcModels.h"
+#include "tests/Support/LinkedFolder.h"
 #include "tests/Support/RealParakeet.h"
 #include "tests/Support/ScopedEnvironment.h"
 #include "tests/Support/SpokenSpeech.h"
@@ -32,18 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using VocabularyReadiness = SpeechEngine::VocabularyReadiness;
-
-// A model folder where the engine keeps it, as a finished download leaves it: hard links where the file
-// system allows, since the graphs are hundreds of megabytes.
-void layInto(const fs::path& models, const fs::path& cache) {
-    fs::create_directories(cache.parent_path());
-    std::error_code linked;
-    fs::copy(models, cache, fs::copy_options::recursive | fs::copy_options::create_hard_links, linked);
-    if (linked) {
-        fs::remove_all(cache);
-        fs::copy(models, cache, fs::copy_options::recursive);
-    }
-}
 
 std::vector<VocabularyEntry> entriesOf(const std::vector<std::string>& terms) {
     std::vector<VocabularyEntry> entries;
@@ -107,10 +96,10 @@ protected:
         }
         home_.environment().unset("SONQUA_MODEL_SET");
         home_.environment().unset("SONQUA_PARAKEET_WEIGHTS");
-        layInto(**recognizer_,
-                sonqua::MLModelConfigurationUtils::defaultModelsDirectory(ModelStore::speechRepo()));
+        testing::linkFolder(**recognizer_, sonqua::MLModelConfigurationUtils::defaultModelsDirectory(
+                                               ModelStore::speechRepo()));
         const fs::path ctc = sonqua::CtcModels::defaultCacheDirectory(ModelStore::vocabularyVariant());
-        layInto(**keywords_, ctc);
+        testing::linkFolder(**keywords_, ctc);
         // At the set's pinned revision, so the engine finds it complete and fetches nothing.
         testing::writeFile(ctc / sonqua::ModelCache::revisionMarkerName,
                            std::string(sonqua::ParakeetCtcExport::revision) + "\n");

@@ -24,6 +24,7 @@
 #include "Core/Store/Store.h"
 #include "Platform/Foundation/Date.h"
 #include "Sonqua/Shared/Catalogue/LinuxModelSet.h"
+#include "Sonqua/Shared/Catalogue/LinuxModels/ParakeetCtcExport.h"
 #include "Sonqua/Shared/Catalogue/LinuxModels/ParakeetTdtExport.h"
 #include "Sonqua/Shared/Catalogue/LinuxModels/SileroVadExport.h"
 #include "tests/EndToEnd/AppOnDesktop.h"
@@ -66,6 +67,16 @@ void serveRecognizer(LoopbackHubServer& hub, const fs::path& models) {
     for (const auto& file : recognizer.files) {
         hub.addFileOnDisk(recognizer.repository, std::string(file.remotePath), models / file.localPath,
                           recognizer.revision);
+    }
+}
+
+// The keyword model's files at the paths of their hub repositories, the tokenizer in the network's own.
+void serveKeywordModel(LoopbackHubServer& hub, const fs::path& models) {
+    const sonqua::LinuxModelEntry keywords = sonqua::ParakeetCtcExport::entry();
+    for (const sonqua::LinuxModelFile& file : keywords.files) {
+        const bool elsewhere = !file.repository.empty();
+        hub.addFileOnDisk(elsewhere ? file.repository : keywords.repository, std::string(file.remotePath),
+                          models / file.localPath, elsewhere ? file.revision : keywords.revision);
     }
 }
 
@@ -335,6 +346,64 @@ TEST_F(RealModelsApp,
     ASSERT_TRUE(clickOn("Transcript"));
     EXPECT_TRUE(appShows(ready->segments.back().text, 30s)) << ready->segments.back().text;
     screenshot("RealModels-call-transcript");
+}
+
+// A name the recognizer alone spells its own way ("Akefa"), added on the Vocabulary page: the app fetches
+// the keyword model then, and the held dictation lands in the GTK 3 entry with the name as written.
+TEST_F(RealModelsApp, ATermAddedOnTheVocabularyPageIsSpelledAsWrittenInAGtkEntry) {
+    const std::optional<fs::path> keywords = realParakeetCtc();
+    if (!keywords) {
+        GTEST_SKIP() << realParakeetCtcRepository << " is not reachable from this machine";
+    }
+    const std::string sentence = "Okafor is leading the design review";
+    TemporaryDirectory scratch;
+    const double speechEnd = writeSpokenRecording(microphoneFixture(), scratch.path(),
+                                                  {{leadSeconds, sentence}}, leadSeconds + tailSeconds);
+    ASSERT_GT(speechEnd, leadSeconds) << "espeak-ng made no speech";
+    LoopbackHubServer hub;
+    serveRecognizer(hub, *models_);
+    serveDetector(hub, *detectorGraph_);
+    serveKeywordModel(hub, *keywords);
+    StoreBuilder(dataFolder()).dictation("An earlier dictation", std::nullopt, platform::Date::now());
+    launch(hub.baseURL());
+    const std::optional<ShownWindow> main = waitForWindow("Tamsel Voice", 1440);
+    ASSERT_TRUE(main.has_value()) << appErrors();
+    ASSERT_TRUE(waitUntil([&] { return speechReady(); }, preparationPatience)) << readFile(logFile());
+
+    focus(main->id);
+    ASSERT_TRUE(clickOn("Vocabulary")) << appErrors();
+    ASSERT_TRUE(appShows("Names and words Tamsel Voice should spell your way."));
+    ASSERT_TRUE(clickOn("Word or name")) << appErrors();
+    typeText("Okafor");
+    ASSERT_TRUE(clickOn("Add")) << appErrors();
+    EXPECT_TRUE(appShows("Okafor"));
+    ASSERT_TRUE(waitUntil([&] { return logHas("vocabulary boosting ready"); }, preparationPatience))
+        << readFile(logFile()) << appErrors();
+    screenshot("RealModels-vocabulary-term-added");
+
+    window_ = std::make_unique<PipedProcess>(std::vector<std::string>{builtProgram(GTK_TEXT_WINDOW).string()},
+                                             desktopEnvironment());
+    ASSERT_EQ(window_->line(30s), "ready");
+    window_->writeLine("focus-second");
+    ASSERT_EQ(window_->line(), "focused");
+    pressKey(XK_Control_R);
+    const bool listening = waitUntil([&] { return shownWindow("Tamsel Voice indicator").has_value(); }, 30s);
+    std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(speechEnd * 1000) + 800));
+    releaseKey(XK_Control_R);
+    ASSERT_TRUE(listening) << "the indicator never showed" << readFile(logFile());
+
+    std::vector<Dictation> dictations;
+    ASSERT_TRUE(waitUntil([&] { return (dictations = storedDictations()).size() == 2; }, 120s))
+        << readFile(logFile()) << appErrors();
+    const Dictation& dictated =
+        dictations[0].rawText == "An earlier dictation" ? dictations[1] : dictations[0];
+    std::printf("heard \"%s\"\n", dictated.rawText.c_str());
+    EXPECT_NE(dictated.rawText.find("Okafor"), std::string::npos) << dictated.rawText;
+    const std::string typed = dictated.cleanText.value_or(dictated.rawText);
+    EXPECT_EQ(waitForWindowText("entry: ", typed), typed);
+    EXPECT_NE(typed.find("Okafor"), std::string::npos) << typed;
+    std::this_thread::sleep_for(500ms);
+    screenshot("RealModels-vocabulary-dictated-into-gtk-entry");
 }
 
 } // namespace

@@ -57,9 +57,12 @@ VocabularyPage::VocabularyPage(AppState& state, decltype(WindowActions::addVocab
     term_ = new QLineEdit(addRow_);
     term_->setObjectName("vocabulary-term-field");
     term_->setPlaceholderText("Word or name");
+    // Screen readers announce an empty field by its name: the placeholder is not read.
+    term_->setAccessibleName("Word or name");
     spoken_ = new QLineEdit(addRow_);
     spoken_->setObjectName("vocabulary-spoken-field");
     spoken_->setPlaceholderText("Sounds like (optional)");
+    spoken_->setAccessibleName("Sounds like (optional)");
     add_ = new QPushButton("Add", addRow_);
     add_->setObjectName("vocabulary-add");
     row->addWidget(term_, 1);

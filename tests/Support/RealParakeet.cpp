@@ -225,10 +225,16 @@ fs::path fetchCtcExport() {
     return folder;
 }
 
-// The converted files laid out as the export's land in a model folder, the tokenizer the weights' own.
+// The converted files laid out as the export's land in a model folder, the tokenizer the weights' own. The
+// marker lists where the files went, so a change to the entry's layout lays the folder out again.
 fs::path layOutCtc(const fs::path& converted, const fs::path& weights) {
     const fs::path folder = ctcFolder("converted-models");
-    if (!fs::exists(folder / ".complete")) {
+    const fs::path complete = folder / ".complete";
+    std::string layout;
+    for (const sonqua::LinuxModelFile& file : ParakeetCtcExport::entry().files) {
+        layout += std::string(file.localPath) + "\n";
+    }
+    if (!fs::exists(complete) || readFile(complete) != layout) {
         fs::remove_all(folder);
         for (const sonqua::LinuxModelFile& file : ParakeetCtcExport::entry().files) {
             const fs::path source = file.remotePath == ParakeetCtcExport::tokenizerFile
@@ -242,7 +248,7 @@ fs::path layOutCtc(const fs::path& converted, const fs::path& weights) {
                 fs::copy_file(source, destination);
             }
         }
-        writeFile(folder / ".complete", "");
+        writeFile(complete, layout);
     }
     finishCtcFolder(folder);
     return folder;

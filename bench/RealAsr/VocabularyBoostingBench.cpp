@@ -26,6 +26,7 @@
 #include "Platform/Foundation/UUID.h"
 #include "Sonqua/Shared/Catalogue/LinuxModels/ParakeetCtcExport.h"
 #include "Sonqua/Vocabulary/CtcModels.h"
+#include "bench/RealAsr/NodePeer.h"
 #include "bench/RealAsr/PasteWatch.h"
 #include "bench/RealAsr/RealRecognizer.h"
 #include "bench/RealAsr/RealSpeech.h"
@@ -205,10 +206,11 @@ void BM_CtcPassAgainstOnnxAsr(benchmark::State& state) {
 
     std::optional<testing::PipedProcess> peer;
     if (const auto python = peerPython()) {
-        // The encoder's threads, as our bundle gives them.
+        // The CTC graph's threads, as our bundle gives them.
+        const int threads = NodePeer::bundleThreads(*keywordFolder(), "AudioEncoder.mlmodelc");
         peer.emplace(std::vector<std::string>{python->string(), ONNX_ASR_CTC_PEER_SCRIPT,
                                               peerFolder(*keywordFolder(), RealSpeech::scratch()).string(),
-                                              "4"});
+                                              std::to_string(threads)});
         if (peer->line(std::chrono::minutes(5)) != "ready") {
             peer.reset();
         }

@@ -1,4 +1,6 @@
+#include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -11,6 +13,8 @@
 #include "Core/Speech/SpeechEngine.h"
 #include "Core/Speech/VocabularyBooster.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/ML/ModelBackendRegistry.h"
+#include "Platform/ML/ModelManifest.h"
 #include "Sonqua/Vocabulary/CtcModels.h"
 #include "tests/Core/Speech/EngineTestSupport.h"
 #include "tests/Sonqua/Vocabulary/SampleTokenizer.h"
@@ -108,6 +112,52 @@ private:
     std::vector<std::string> builds_;
     std::size_t buildsReleased_ = 0;
     bool failLoads_ = false;
+};
+
+// Runs `before` ahead of every prediction of the models loaded from bundles of the back end `name`
+// while it is installed.
+class BackendGate {
+public:
+    BackendGate(std::string name, std::function<void()> before)
+        : name_(std::move(name)), original_(*platform::ModelBackendRegistry::find(name_)) {
+        platform::ModelBackendRegistry::remove(name_);
+        platform::ModelBackendRegistry::add(name_,
+                                            [this, before](const platform::ModelBackendContext& context) {
+                                                return std::unique_ptr<platform::ModelBackend>(
+                                                    std::make_unique<Gated>(original_(context), before));
+                                            });
+    }
+    ~BackendGate() {
+        platform::ModelBackendRegistry::remove(name_);
+        platform::ModelBackendRegistry::add(name_, original_);
+    }
+    BackendGate(const BackendGate&) = delete;
+    BackendGate& operator=(const BackendGate&) = delete;
+
+    // The back end a bundle names.
+    static std::string of(const std::filesystem::path& bundle) {
+        return platform::ModelManifest::readBundle(bundle).backend.value_or("");
+    }
+
+private:
+    class Gated : public platform::ModelBackend {
+    public:
+        Gated(std::unique_ptr<platform::ModelBackend> inner, std::function<void()> before)
+            : inner_(std::move(inner)), before_(std::move(before)) {}
+        platform::DictionaryFeatureProvider predict(const platform::DictionaryFeatureProvider& inputs,
+                                                    const platform::ModelState::Buffers* state) override {
+            before_();
+            return inner_->predict(inputs, state);
+        }
+        bool acceptsOutputBackings() const override { return inner_->acceptsOutputBackings(); }
+
+    private:
+        std::unique_ptr<platform::ModelBackend> inner_;
+        std::function<void()> before_;
+    };
+
+    std::string name_;
+    platform::ModelBackendFactory original_;
 };
 
 class SpeechEngineVocabularyTest : public testing::EngineHubTest {
@@ -215,6 +265,44 @@ TEST_F(SpeechEngineVocabularyTest, ARescoringErrorLeavesTheRecognitionAsItWas) {
     EXPECT_EQ(engine.transcribe(helloWorld(), SpeechEngine::Priority::interactive), plain);
     EXPECT_EQ(speechLog().back(), "vocabulary rescoring failed: " +
                                       std::string(VocabularyBoosterError::unexpectedModel().what()));
+}
+
+// The CTC pass runs while the recognizer decodes, not after it: the recognizer's encoder waits (at most
+// 10 s) for the keyword model's front end to have started, which it would never see before decoding ended
+// were the pass run after it.
+TEST_F(SpeechEngineVocabularyTest, TheCtcPassRunsWhileTheRecognizerDecodes) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool armed = false;
+    bool ctcStarted = false;
+    bool ctcStartedFirst = false;
+    const BackendGate ctcGate(BackendGate::of(ctc_.folder() / "MelSpectrogram.mlmodelc"), [&] {
+        std::lock_guard lock(mutex);
+        ctcStarted = true;
+        changed.notify_all();
+    });
+    const BackendGate recognizerGate(BackendGate::of(recognizer_.folder() / "Encoder.mlmodelc"), [&] {
+        std::unique_lock lock(mutex);
+        if (armed) {
+            ctcStartedFirst = changed.wait_for(lock, std::chrono::seconds(10), [&] { return ctcStarted; });
+        }
+    });
+    SpeechEngine::ModelAccess access = SpeechEngine::ModelAccess::standard();
+    access.loadVocabularyModels = [&](const sonqua::DownloadContext&) {
+        return sonqua::CtcModels::loadDirect(ctc_.folder(), sonqua::CtcModelVariant::ctc110m);
+    };
+    publishSpeechModels();
+    SpeechEngine engine(access);
+    engine.ensureReady();
+    engine.updateVocabulary(vocabularyOf({"hello"}));
+    ASSERT_TRUE(eventually([&] { return engine.vocabularyReadiness() == VocabularyReadiness::ready; }));
+    {
+        std::lock_guard lock(mutex);
+        armed = true;
+    }
+    EXPECT_EQ(engine.transcribe(helloWorld(), SpeechEngine::Priority::interactive).text, "hello world");
+    std::lock_guard lock(mutex);
+    EXPECT_TRUE(ctcStartedFirst);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 
 #include "Core/Speech/ModelStore.h"
 #include "Core/Speech/SpeechEngine.h"
+#include "Core/Speech/VocabularyBooster.h"
 #include "Platform/Foundation/UUID.h"
 #include "Platform/Testing/LogCapture.h"
 #include "Sonqua/Shared/Catalogue/LinuxModels/ParakeetCtcExport.h"
@@ -178,6 +179,36 @@ TEST_F(RealVocabularyBoostingTest, TermsOnTheVocabularyPageAreSpelledAsWritten) 
     for (std::size_t i = 0; i < termSentences().size(); ++i) {
         EXPECT_EQ(dictate(termSentences()[i].sentence), plain[i]);
     }
+}
+
+// A dictation longer than one 15 s window of the keyword model: a name in the first window and one that
+// only the second window hears both come out as written.
+TEST_F(RealVocabularyBoostingTest, NamesInBothWindowsOfALongDictationAreSpelledAsWritten) {
+    const std::vector<std::string> sentences{
+        "Send the invoice to Kowalczyk by Monday.",
+        "The harbour plans were approved this morning after a long debate.",
+        "Please send the quarterly report to everyone on the finance team.",
+        "My sister bought a small house near the river last summer.",
+        "We need three more chairs for the meeting room upstairs.",
+        "Okafor is leading the design review.",
+    };
+    std::vector<float> samples(4800, 0.0f);
+    std::size_t lastStart = 0;
+    for (const std::string& sentence : sentences) {
+        const std::vector<float> speech = testing::spokenSamplesTrimmed(scratch_.path(), sentence);
+        ASSERT_FALSE(speech.empty()) << "espeak-ng made no speech";
+        lastStart = samples.size();
+        samples.insert(samples.end(), speech.begin(), speech.end());
+        samples.resize(samples.size() + 8000, 0.0f);
+    }
+    // The last sentence starts after the first window ends.
+    ASSERT_GE(lastStart, VocabularyBooster::windowSamples);
+    useTerms(entriesOf({"Kowalczyk", "Okafor"}));
+    const std::string boosted = engine_->transcribe(samples, SpeechEngine::Priority::interactive).text;
+    std::printf("%.1f s: \"%s\"\n", static_cast<double>(samples.size()) / 16000, boosted.c_str());
+    EXPECT_TRUE(holds(boosted, "Kowalczyk")) << boosted;
+    EXPECT_TRUE(holds(boosted, "Okafor")) << boosted;
+    EXPECT_TRUE(holds(boosted, "quarterly report")) << boosted;
 }
 
 // Ten terms and then twenty, ten sentences that hold none of them: no term is put into any, and every

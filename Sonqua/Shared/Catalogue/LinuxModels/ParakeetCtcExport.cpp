@@ -43,7 +43,8 @@ OnnxPortMapping lengthPort(std::string_view graphName) {
 } // namespace
 
 LinuxModelEntry ParakeetCtcExport::entry() {
-    // The sizes are not published: the downloaded files' own sizes are what the bundles record.
+    // The export's sizes are not published: the downloaded files' own sizes are what the bundles record.
+    // The tokenizer's is its repository's at the pinned revision (checked here).
     return LinuxModelEntry{
         .repo = Repo::parakeetCtc06b,
         .repository = repository,
@@ -55,6 +56,7 @@ LinuxModelEntry ParakeetCtcExport::entry() {
                   {.remotePath = vocabularyText, .localPath = vocabularyText},
                   {.remotePath = tokenizerFile,
                    .localPath = publishedTokenizerFile,
+                   .bytes = 412363,
                    .repository = tokenizerRepository,
                    .revision = tokenizerRevision}},
         .bundles = {{.name = melBundle, .graphFile = preprocessorGraph, .describe = &melManifest},

@@ -56,6 +56,11 @@ protected:
         hub_.addFile(exportRepo, "model.int8.onnx", std::string(500, 'g'), {}, exportRevision);
         hub_.addFile(exportRepo, "vocab.txt", vocabularyText(), {}, exportRevision);
         hub_.addFile(tokenizerRepo, "tokenizer.json", tokenizer, {}, tokenizerRevision);
+        servedTokenizerBytes(tokenizer);
+    }
+    // The stand-in's size in place of the published one.
+    void servedTokenizerBytes(const std::string& tokenizer) {
+        entry_.files.back().bytes = static_cast<std::int64_t>(tokenizer.size());
     }
     void download() {
         LinuxModelDownloader::download(entry_, modelsRoot(), entry_.requiredNames, unwatchedConfig(), {},
@@ -67,8 +72,9 @@ protected:
 };
 
 TEST_F(LinuxModelCtcDownloadTest, TheExportAndTheNetworksTokenizerBecomeTheKeywordModelsFolder) {
-    EXPECT_EQ(LinuxModelSet::find(Repo::parakeetCtc06b)->revision,
-              "658f956396c5a6e41f23ed50838bdb7d1d1b6056");
+    const LinuxModelEntry& published = *LinuxModelSet::find(Repo::parakeetCtc06b);
+    EXPECT_EQ(published.revision, "658f956396c5a6e41f23ed50838bdb7d1d1b6056");
+    EXPECT_EQ(published.files.back().bytes, 412363);
     publish(publishedTokenizer());
     download();
 
@@ -129,6 +135,7 @@ TEST_F(LinuxModelCtcDownloadTest, AMalformedTokenizerFailsNamingItAndLeavesNothi
     for (const TokenizerCase& c : cases) {
         SCOPED_TRACE(c.name);
         hub_.replaceFile(tokenizerRepo, "tokenizer.json", c.text, tokenizerRevision);
+        servedTokenizerBytes(c.text);
         try {
             download();
             ADD_FAILURE() << "a malformed tokenizer was taken";
@@ -142,6 +149,7 @@ TEST_F(LinuxModelCtcDownloadTest, AMalformedTokenizerFailsNamingItAndLeavesNothi
         EXPECT_EQ(std::ranges::count(left, "tokenizer.published.json"), 0);
     }
     hub_.replaceFile(tokenizerRepo, "tokenizer.json", publishedTokenizer(), tokenizerRevision);
+    servedTokenizerBytes(publishedTokenizer());
     download();
     EXPECT_TRUE(fs::exists(folder() / "tokenizer.json"));
 }

@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "Platform/ML/Onnx/OnnxBackend.h"
+#include "Platform/ML/ModelManifest.h"
 #include "Sonqua/Shared/Catalogue/LinuxModels/ParakeetVocabularyText.h"
 #include "Sonqua/Shared/Catalogue/LinuxModels/TokenizerMergeText.h"
 #include "Sonqua/Shared/Catalogue/ModelNames.h"
@@ -26,14 +26,6 @@ void ctcCredit(ModelDescription& description, std::string_view text) {
     description.metadata.author = "NVIDIA (ONNX export by istupakov)";
     description.metadata.license = std::string(ParakeetCtcExport::licence);
     description.metadata.shortDescription = std::string(text);
-}
-
-ModelManifest ctcManifest(ModelDescription description, OnnxGraphMapping mapping) {
-    ModelManifest manifest;
-    manifest.backend = std::string(platform::onnx::OnnxBackend::backendName);
-    manifest.description = std::move(description);
-    manifest.onnx = std::move(mapping);
-    return manifest;
 }
 
 OnnxPortMapping lengthPort(std::string_view graphName) {
@@ -95,7 +87,7 @@ ModelManifest ParakeetCtcExport::melManifest(std::uint64_t graphBytes) {
     mapping.inputs["audio_length"] = lengthPort("waveforms_lens");
     mapping.outputs["melspectrogram_features"] = OnnxPortMapping{"features", std::nullopt};
     mapping.outputs["mel_length"] = lengthPort("features_lens");
-    return ctcManifest(std::move(description), std::move(mapping));
+    return ModelManifest::forOnnxGraph(std::move(description), std::move(mapping));
 }
 
 ModelManifest ParakeetCtcExport::encoderManifest(std::uint64_t graphBytes) {
@@ -116,7 +108,7 @@ ModelManifest ParakeetCtcExport::encoderManifest(std::uint64_t graphBytes) {
     mapping.inputs["melspectrogram_features"] = OnnxPortMapping{"audio_signal", std::nullopt};
     mapping.inputs["mel_length"] = lengthPort("length");
     mapping.outputs["ctc_head_raw_output"] = OnnxPortMapping{"logprobs", std::nullopt};
-    return ctcManifest(std::move(description), std::move(mapping));
+    return ModelManifest::forOnnxGraph(std::move(description), std::move(mapping));
 }
 
 } // namespace sonqua

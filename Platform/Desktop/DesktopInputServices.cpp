@@ -42,7 +42,7 @@ DesktopInputServices DesktopInputServices::install(PortalKeyTap::Bindings bindin
     }
     const auto client = std::make_shared<PortalClient>(bus ? std::move(*bus) : QDBusConnection::sessionBus());
     const auto remoteDesktop = std::make_shared<PortalRemoteDesktop>(client, defaults);
-    services.keyTap = std::make_shared<PortalKeyTap>(client, std::move(bindings));
+    services.keyTap = std::make_shared<PortalKeyTap>(client, std::move(bindings), defaults);
     AccessibilityTrust::install(std::make_shared<PortalAccessibilityTrust>(client));
     SyntheticKeyboard::install(std::make_shared<PortalSyntheticKeyboard>(remoteDesktop));
     Pasteboard::install(std::make_shared<PortalPasteboard>(remoteDesktop, std::make_shared<QtPasteboard>()));

@@ -3,11 +3,13 @@
 #include <QDBusObjectPath>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "Platform/Desktop/Portal/PortalClient.h"
 #include "Platform/Desktop/Portal/PortalKeysyms.h"
 #include "Platform/Desktop/Portal/PortalShortcutList.h"
 #include "Platform/Desktop/Portal/PortalValues.h"
+#include "Platform/Foundation/UUID.h"
 
 namespace platform {
 namespace {
@@ -18,7 +20,8 @@ PortalShortcutList requestedShortcuts(const std::vector<ShortcutBinding>& bindin
     PortalShortcutList list;
     for (const ShortcutBinding& binding : bindings) {
         QVariantMap properties{{QStringLiteral("description"), QString::fromStdString(binding.description)}};
-        const std::string trigger = PortalKeysyms::trigger(binding.chord);
+        const std::string trigger = binding.modifierKey ? std::string(PortalKeyTap::loneModifierTrigger)
+                                                        : PortalKeysyms::trigger(binding.chord);
         if (!trigger.empty()) {
             properties.insert(QStringLiteral("preferred_trigger"), QString::fromStdString(trigger));
         }
@@ -27,18 +30,33 @@ PortalShortcutList requestedShortcuts(const std::vector<ShortcutBinding>& bindin
     return list;
 }
 
-// The shortcuts of a Response's results or of ListShortcuts, by id, with the desktop's words for them.
-std::map<std::string, std::string> grantedTriggers(const QVariant& shortcuts) {
+// The bound shortcuts of an answer's "shortcuts", by id, with the desktop's words for their triggers; one
+// the desktop gives no trigger is not bound. Nullopt when the answer has no such list.
+std::optional<std::map<std::string, std::string>>
+grantedTriggers(const std::optional<PortalResponse>& answer) {
+    if (!answer || !answer->granted() || !answer->results.contains(QStringLiteral("shortcuts"))) {
+        return std::nullopt;
+    }
+    const QVariant shortcuts = answer->results.value(QStringLiteral("shortcuts"));
     PortalShortcutList list;
     if (shortcuts.canConvert<QDBusArgument>()) {
         shortcuts.value<QDBusArgument>() >> list;
     }
     std::map<std::string, std::string> triggers;
     for (const PortalShortcutEntry& entry : list) {
-        triggers[entry.id.toStdString()] =
-            entry.properties.value(QStringLiteral("trigger_description")).toString().toStdString();
+        const QString trigger = entry.properties.value(QStringLiteral("trigger_description")).toString();
+        if (!trigger.trimmed().isEmpty()) {
+            triggers[entry.id.toStdString()] = trigger.toStdString();
+        }
     }
     return triggers;
+}
+
+// A token the portal takes as the last element of an object path.
+bool validSessionToken(const std::string& token) {
+    return !token.empty() && token.size() <= 64 && std::ranges::all_of(token, [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    });
 }
 
 } // namespace
@@ -62,9 +80,25 @@ private:
     QString handle_;
 };
 
-PortalKeyTap::PortalKeyTap(std::shared_ptr<PortalClient> client, Bindings bindings)
-    : client_(std::move(client)), bindings_(std::move(bindings)) {
+PortalKeyTap::PortalKeyTap(std::shared_ptr<PortalClient> client, Bindings bindings, UserDefaults& defaults)
+    : client_(std::move(client)), bindings_(std::move(bindings)), defaults_(defaults) {
     registerPortalShortcutList();
+}
+
+QString PortalKeyTap::sessionToken() {
+    const std::optional<std::string> kept = defaults_.string(sessionTokenKey);
+    if (kept && validSessionToken(*kept)) {
+        return QString::fromStdString(*kept);
+    }
+    std::string made = "tamsel_" + UUID::random().uuidString();
+    std::erase(made, '-');
+    try {
+        defaults_.set(sessionTokenKey, made);
+    } catch (const std::exception& error) {
+        // The session still starts; the next launch is a stranger to the desktop.
+        logger_.error("hotkey session token not kept: {}", log::pub(error.what()));
+    }
+    return QString::fromStdString(made);
 }
 
 PortalKeyTap::~PortalKeyTap() {
@@ -80,9 +114,11 @@ bool PortalKeyTap::startSession(Handler handler) {
     if (session_) {
         return true;
     }
-    const std::optional<PortalResponse> created =
-        client_->request(globalShortcuts, QStringLiteral("CreateSession"), {},
-                         {{QStringLiteral("session_handle_token"), client_->token()}});
+    const std::vector<ShortcutBinding> bindings = bindings_();
+    const QVariant requested = QVariant::fromValue(requestedShortcuts(bindings));
+    const std::optional<PortalResponse> created = client_->request(
+        globalShortcuts, QStringLiteral("CreateSession"), {},
+        {{QStringLiteral("session_handle_token"), sessionToken()}, {QStringLiteral("shortcuts"), requested}});
     if (!created || !created->granted()) {
         return false;
     }
@@ -106,26 +142,30 @@ bool PortalKeyTap::startSession(Handler handler) {
         },
         handle));
 
-    const std::vector<ShortcutBinding> bindings = bindings_();
     const std::optional<PortalResponse> bound =
         client_->request(globalShortcuts, QStringLiteral("BindShortcuts"),
-                         {QVariant::fromValue(QDBusObjectPath(handle)),
-                          QVariant::fromValue(requestedShortcuts(bindings)), QString()},
-                         {});
+                         {QVariant::fromValue(QDBusObjectPath(handle)), requested, QString()}, {});
     if (!bound || !bound->granted()) {
         return false;
     }
-    // The desktop may have changed the bindings since it answered; what it lists now is what holds.
+    // The desktop may have changed the bindings since it answered; what it lists now is what holds. A
+    // desktop that binds only what the session was created with (KDE) answers BindShortcuts with none.
     const std::optional<PortalResponse> listed = client_->request(
         globalShortcuts, QStringLiteral("ListShortcuts"), {QVariant::fromValue(QDBusObjectPath(handle))}, {});
-    const QVariant granted =
-        (listed && listed->granted() ? listed->results : bound->results).value(QStringLiteral("shortcuts"));
+    std::optional<std::map<std::string, std::string>> granted = grantedTriggers(listed);
+    for (const std::optional<PortalResponse>* answer : {&bound, &created}) {
+        if (!granted || granted->empty()) {
+            granted = grantedTriggers(*answer);
+        }
+    }
     // A shortcut the desktop left out of its grant is not bound, whatever the answer's code said.
-    std::map<std::string, std::string> triggers = grantedTriggers(granted);
+    std::map<std::string, std::string> triggers = granted.value_or(std::map<std::string, std::string>{});
     std::vector<ShortcutBinding> grantedBindings;
     for (const ShortcutBinding& binding : bindings) {
-        if (triggers.contains(binding.id)) {
+        if (const auto trigger = triggers.find(binding.id); trigger != triggers.end()) {
             grantedBindings.push_back(binding);
+            logger_.notice("hotkey shortcut {} bound by the desktop to {}", log::pub(binding.id),
+                           log::pub(trigger->second));
         } else {
             logger_.error("hotkey shortcut {} was not bound by the desktop", log::pub(binding.id));
         }

@@ -7,9 +7,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Platform/Concurrency/SerialQueue.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Input/KeyTap.h"
 #include "Platform/Input/ShortcutBinding.h"
 #include "Platform/Log/Logger.h"
@@ -19,19 +21,26 @@ namespace platform {
 class PortalClient;
 
 // The key tap of a Wayland session, through the desktop's shortcut portal (GlobalShortcuts). The desktop
-// owns the bindings: the tap asks for its shortcuts with their chords as preferred triggers, and reports
-// each shortcut's activation and deactivation as its key's press and release (a modifier key's flags
-// changing). It sees no other key, so nothing else is reported, and it cannot keep any key from the
-// focused application: swallow() only tells it to ask again when the shortcuts changed.
+// owns the bindings: the tap asks for its shortcuts with their chords as preferred triggers, both when it
+// creates its session (where KDE's portal takes them) and in BindShortcuts (where the others do), and
+// reports each shortcut's activation and deactivation as its key's press and release (a modifier key's
+// flags changing). A modifier key on its own is asked for as `loneModifierTrigger`: the portal's trigger
+// syntax has no side of a modifier, so a desktop binds Control_R as every Ctrl press, the paste's
+// included. The session's token is kept in the defaults, so that the desktop recognises the app at its
+// next launch and keeps its binding and the user's own choice of keys. It sees no other key, so nothing
+// else is reported, and it cannot keep any key from the focused application: swallow() only tells it to
+// ask again when the shortcuts changed.
 class PortalKeyTap final : public KeyTap {
 public:
     using Bindings = std::function<std::vector<ShortcutBinding>()>;
 
-    PortalKeyTap(std::shared_ptr<PortalClient> client, Bindings bindings);
+    PortalKeyTap(std::shared_ptr<PortalClient> client, Bindings bindings,
+                 UserDefaults& defaults = UserDefaults::standard());
     ~PortalKeyTap() override;
 
     // False when the portal is missing or refuses the session or its shortcuts, or grants none of them. A
-    // shortcut left out of the grant is logged and never reported.
+    // shortcut left out of the grant, or granted with no trigger, is not bound: it is logged and never
+    // reported. What the desktop bound each shortcut to is logged.
     bool start(Handler handler) override;
     void stop() override;
     bool isValid() const override;
@@ -41,6 +50,11 @@ public:
 
     // What the desktop bound each shortcut to, in its own words, by id; an unbound shortcut is missing.
     std::map<std::string, std::string> triggers() const;
+
+    // What a modifier key on its own is asked for instead.
+    static constexpr const char* loneModifierTrigger = "CTRL+ALT+d";
+    // The defaults key of the session's token.
+    static constexpr std::string_view sessionTokenKey = "globalShortcutsSessionToken";
     // Waits until the shortcuts asked for last are bound; for tests.
     void waitUntilBound();
 
@@ -52,8 +66,12 @@ private:
     bool startSession(Handler handler);
     void stopSession();
 
+    // The kept token, made and stored at the first start.
+    QString sessionToken();
+
     const std::shared_ptr<PortalClient> client_;
     const Bindings bindings_;
+    UserDefaults& defaults_;
 
     // Serialises start, stop and rebinds.
     std::mutex lifecycleMutex_;

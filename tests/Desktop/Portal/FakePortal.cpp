@@ -93,6 +93,8 @@ public:
 
     mutable std::mutex mutex;
     std::map<std::string, std::string> bound;
+    std::map<std::string, std::string> created;
+    std::vector<std::string> sessionTokens;
     std::map<std::string, std::string> descriptions;
     int bindCount = 0;
     QString shortcutsSession;
@@ -124,6 +126,19 @@ private:
             .arg(senderPart(message), options.value(QStringLiteral("session_handle_token")).toString());
     }
 
+    static std::map<std::string, std::string> preferredTriggers(const QVariant& shortcuts) {
+        platform::PortalShortcutList list;
+        if (shortcuts.canConvert<QDBusArgument>()) {
+            shortcuts.value<QDBusArgument>() >> list;
+        }
+        std::map<std::string, std::string> triggers;
+        for (const platform::PortalShortcutEntry& entry : list) {
+            triggers[entry.id.toStdString()] =
+                entry.properties.value(QStringLiteral("preferred_trigger")).toString().toStdString();
+        }
+        return triggers;
+    }
+
     platform::PortalShortcutList grantedList() {
         platform::PortalShortcutList list;
         std::lock_guard lock(mutex);
@@ -144,28 +159,32 @@ private:
         const QString member = message.member();
         if (member == QStringLiteral("CreateSession")) {
             const QString session = newSession(message);
+            const QVariantMap options = platform::portalMap(message.arguments().last());
             {
                 std::lock_guard lock(mutex);
                 shortcutsSession = session;
+                created = preferredTriggers(options.value(QStringLiteral("shortcuts")));
+                sessionTokens.push_back(
+                    options.value(QStringLiteral("session_handle_token")).toString().toStdString());
+                if (options_.bindsOnlyAtCreation) {
+                    bound = created;
+                }
             }
             return answerRequest(
                 message, 0,
                 {{QStringLiteral("session_handle"), QVariant::fromValue(QDBusObjectPath(session))}});
         }
         if (member == QStringLiteral("BindShortcuts")) {
-            platform::PortalShortcutList list;
-            message.arguments().value(1).value<QDBusArgument>() >> list;
             {
                 std::lock_guard lock(mutex);
-                bound.clear();
-                for (const platform::PortalShortcutEntry& entry : list) {
-                    bound[entry.id.toStdString()] =
-                        entry.properties.value(QStringLiteral("preferred_trigger")).toString().toStdString();
+                if (!options_.bindsOnlyAtCreation) {
+                    bound = preferredTriggers(message.arguments().value(1));
                 }
                 ++bindCount;
             }
-            return answerRequest(message, 0,
-                                 {{QStringLiteral("shortcuts"), QVariant::fromValue(grantedList())}});
+            const platform::PortalShortcutList granted =
+                options_.bindsOnlyAtCreation ? platform::PortalShortcutList() : grantedList();
+            return answerRequest(message, 0, {{QStringLiteral("shortcuts"), QVariant::fromValue(granted)}});
         }
         if (member == QStringLiteral("ListShortcuts")) {
             return answerRequest(message, 0,
@@ -340,6 +359,16 @@ FakePortal::~FakePortal() {
 std::map<std::string, std::string> FakePortal::boundShortcuts() const {
     std::lock_guard lock(object_->mutex);
     return object_->bound;
+}
+
+std::map<std::string, std::string> FakePortal::createdShortcuts() const {
+    std::lock_guard lock(object_->mutex);
+    return object_->created;
+}
+
+std::vector<std::string> FakePortal::sessionTokens() const {
+    std::lock_guard lock(object_->mutex);
+    return object_->sessionTokens;
 }
 
 int FakePortal::bindCount() const {

@@ -30,16 +30,23 @@ public:
         bool refuseRemoteDesktop = false;
         // Shortcuts the desktop leaves out of what it grants and lists, though asked to bind them.
         std::vector<std::string> withheldShortcuts;
+        // As KDE's portal: binds the shortcuts CreateSession was given, and answers BindShortcuts with none.
+        bool bindsOnlyAtCreation = false;
     };
 
     // Null when the fake cannot take the portal's name on the bus.
     static std::unique_ptr<FakePortal> start(const std::string& address, Options options);
     ~FakePortal();
 
-    // The shortcuts of the last BindShortcuts: id and preferred trigger.
+    // The shortcuts bound last: id and preferred trigger.
     std::map<std::string, std::string> boundShortcuts() const;
+    // The shortcuts the last CreateSession was given.
+    std::map<std::string, std::string> createdShortcuts() const;
+    // The session_handle_token of each CreateSession of the shortcut portal.
+    std::vector<std::string> sessionTokens() const;
     int bindCount() const;
-    // What the desktop says the shortcut is bound to; by default "Desktop " and the preferred trigger.
+    // What the desktop says the shortcut is bound to; by default "Desktop " and the preferred trigger. An
+    // empty one is a shortcut listed with no trigger.
     void setTriggerDescription(const std::string& id, const std::string& description);
     void activate(const std::string& id);
     void deactivate(const std::string& id);

@@ -25,8 +25,8 @@ using HotkeyEvents = std::vector<std::string>;
 class PortalKeyTapTest : public testing::PortalFixture {
 protected:
     void startHotkey() {
-        tap = std::make_shared<platform::PortalKeyTap>(client,
-                                                       [this] { return Shortcuts::bindings(defaults); });
+        tap = std::make_shared<platform::PortalKeyTap>(
+            client, [this] { return Shortcuts::bindings(defaults); }, defaults);
         hotkey = std::make_unique<Hotkey>(tap, std::make_shared<platform::PortalAccessibilityTrust>(client),
                                           defaults);
         hotkey->install();
@@ -45,12 +45,50 @@ protected:
     std::unique_ptr<testing::HotkeyEventLog> log;
 };
 
-TEST_F(PortalKeyTapTest, TheStoredShortcutsAreBoundAndTheDesktopsWordsAreKept) {
+// The stored shortcuts go in CreateSession and in BindShortcuts, for desktops bind from either; right Ctrl
+// on its own becomes a chord, since the desktop would bind every Ctrl press.
+TEST_F(PortalKeyTapTest, TheStoredShortcutsAreAskedForAtCreationAndBindingAndTheDesktopsWordsAreKept) {
+    for (const bool kde : {false, true}) {
+        SCOPED_TRACE(kde ? "binds only at creation" : "binds in BindShortcuts");
+        startPortal({.bindsOnlyAtCreation = kde});
+        portal->setTriggerDescription("toggle", "Ctrl+Alt+Space");
+        platform::LogCapture capture;
+        startHotkey();
+        const Triggers asked{{"hold", "CTRL+ALT+d"}, {"toggle", "CTRL+ALT+space"}};
+        EXPECT_EQ(portal->createdShortcuts(), asked);
+        EXPECT_EQ(portal->boundShortcuts(), asked);
+        EXPECT_EQ(tap->triggers(), (Triggers{{"hold", "Desktop CTRL+ALT+d"}, {"toggle", "Ctrl+Alt+Space"}}));
+        const std::vector<std::string> messages = capture.messages();
+        EXPECT_NE(
+            std::ranges::find(messages, "hotkey shortcut toggle bound by the desktop to Ctrl+Alt+Space"),
+            messages.end());
+        portal->activate("hold");
+        portal->deactivate("hold");
+        EXPECT_EQ(log->first(2), (HotkeyEvents{"holdPressed", "holdReleased"}));
+        TearDown();
+    }
+}
+
+TEST_F(PortalKeyTapTest, TheSessionTokenIsKeptAcrossLaunches) {
     startPortal();
-    portal->setTriggerDescription("toggle", "Ctrl+Alt+Space");
     startHotkey();
-    EXPECT_EQ(portal->boundShortcuts(), (Triggers{{"hold", "Control_R"}, {"toggle", "CTRL+ALT+space"}}));
-    EXPECT_EQ(tap->triggers(), (Triggers{{"hold", "Desktop Control_R"}, {"toggle", "Ctrl+Alt+Space"}}));
+    TearDown();
+    startPortal();
+    startHotkey();
+    const std::vector<std::string> tokens = portal->sessionTokens();
+    ASSERT_EQ(tokens.size(), 1U);
+    EXPECT_EQ(defaults.string(platform::PortalKeyTap::sessionTokenKey), tokens[0]);
+    EXPECT_TRUE(tokens[0].starts_with("tamsel_")) << tokens[0];
+
+    // Another user's settings are another app to the desktop.
+    testing::TemporaryDirectory otherFolder;
+    platform::UserDefaults other(otherFolder.path() / "defaults.json");
+    platform::PortalKeyTap stranger(
+        client, [&] { return Shortcuts::bindings(other); }, other);
+    ASSERT_TRUE(stranger.start(
+        [](platform::KeyEventType, const platform::KeyEvent&) { return platform::KeyDisposition::pass; }));
+    ASSERT_EQ(portal->sessionTokens().size(), 2U);
+    EXPECT_NE(portal->sessionTokens()[1], tokens[0]);
 }
 
 TEST_F(PortalKeyTapTest, ActivationsAreTheHoldAndTheToggle) {
@@ -93,33 +131,50 @@ TEST_F(PortalKeyTapTest, ChangedShortcutsAreBoundAgain) {
               std::nullopt);
     tap->waitUntilBound();
     EXPECT_EQ(portal->bindCount(), 2);
-    EXPECT_EQ(portal->boundShortcuts(), (Triggers{{"hold", "Control_R"}, {"toggle", "CTRL+ALT+k"}}));
+    EXPECT_EQ(portal->boundShortcuts(), (Triggers{{"hold", "CTRL+ALT+d"}, {"toggle", "CTRL+ALT+k"}}));
     portal->activate("toggle");
     EXPECT_EQ(log->first(1), (HotkeyEvents{"toggled(duringHold: false)"}));
 }
 
 TEST_F(PortalKeyTapTest, WithoutTheShortcutPortalTheTapIsRefused) {
     startPortal({.globalShortcuts = false});
-    tap = std::make_shared<platform::PortalKeyTap>(client, [this] { return Shortcuts::bindings(defaults); });
+    tap = std::make_shared<platform::PortalKeyTap>(
+        client, [this] { return Shortcuts::bindings(defaults); }, defaults);
     Hotkey refused(tap, std::make_shared<platform::PortalAccessibilityTrust>(client), defaults);
     EXPECT_THROW(refused.install(), PermissionRequired);
     EXPECT_EQ(portal->bindCount(), 0);
 }
 
+// Left out of the grant, or granted with no trigger: either way no key starts it.
 TEST_F(PortalKeyTapTest, AGrantWithNoShortcutIsARefusalThatNamesEachShortcut) {
-    startPortal({.withheldShortcuts = {"hold", "toggle"}});
-    platform::LogCapture capture;
-    tap = std::make_shared<platform::PortalKeyTap>(client, [this] { return Shortcuts::bindings(defaults); });
-    Hotkey refused(tap, std::make_shared<platform::PortalAccessibilityTrust>(client), defaults);
-    EXPECT_THROW(refused.install(), PermissionRequired);
-    EXPECT_EQ(portal->bindCount(), 1);
-    EXPECT_FALSE(tap->isValid());
-    EXPECT_TRUE(tap->triggers().empty());
-    const std::vector<std::string> messages = capture.messages();
-    for (const std::string slot : {"hold", "toggle"}) {
-        EXPECT_NE(std::ranges::find(messages, "hotkey shortcut " + slot + " was not bound by the desktop"),
-                  messages.end())
-            << slot;
+    for (const bool emptyTriggers : {false, true}) {
+        SCOPED_TRACE(emptyTriggers ? "empty triggers" : "withheld");
+        testing::FakePortal::Options options;
+        if (!emptyTriggers) {
+            options.withheldShortcuts = {"hold", "toggle"};
+        }
+        startPortal(options);
+        if (emptyTriggers) {
+            portal->setTriggerDescription("hold", "");
+            portal->setTriggerDescription("toggle", " ");
+        }
+        platform::LogCapture capture;
+        tap = std::make_shared<platform::PortalKeyTap>(
+            client, [this] { return Shortcuts::bindings(defaults); }, defaults);
+        Hotkey refused(tap, std::make_shared<platform::PortalAccessibilityTrust>(client), defaults);
+        EXPECT_THROW(refused.install(), PermissionRequired);
+        EXPECT_EQ(portal->bindCount(), 1);
+        EXPECT_FALSE(tap->isValid());
+        EXPECT_TRUE(tap->triggers().empty());
+        const std::vector<std::string> messages = capture.messages();
+        for (const std::string slot : {"hold", "toggle"}) {
+            EXPECT_NE(
+                std::ranges::find(messages, "hotkey shortcut " + slot + " was not bound by the desktop"),
+                messages.end())
+                << slot;
+        }
+        tap.reset();
+        TearDown();
     }
 }
 
@@ -127,7 +182,7 @@ TEST_F(PortalKeyTapTest, AShortcutLeftOutOfTheGrantIsNeverReportedWhileTheOtherW
     startPortal({.withheldShortcuts = {"toggle"}});
     platform::LogCapture capture;
     startHotkey();
-    EXPECT_EQ(tap->triggers(), (Triggers{{"hold", "Desktop Control_R"}}));
+    EXPECT_EQ(tap->triggers(), (Triggers{{"hold", "Desktop CTRL+ALT+d"}}));
     portal->activate("toggle");
     portal->deactivate("toggle");
     portal->activate("hold");

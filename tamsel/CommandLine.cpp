@@ -12,6 +12,7 @@
 #include "Core/Model/Ask.h"
 #include "Core/Store/Store.h"
 #include "Platform/Text/Graphemes.h"
+#include "tamsel/DictationCommands.h"
 #include "tamsel/MCPServer.h"
 #include "tamsel/StoreFailure.h"
 
@@ -141,6 +142,7 @@ const std::string help =
     "                                               of the call (seconds, m:ss, or h:mm:ss)\n"
     "  dictations [<words\u2026>] [--limit N] [--since YYYY-MM-DD]\n"
     "                                               recent dictations, or those with these words\n"
+    "  dictation toggle | start | stop              toggle, start or stop a dictation in the running app\n"
     "  mcp                                          run the MCP server on stdin and stdout\n"
     "  help | -h | --help                           this text\n"
     "\n"
@@ -163,6 +165,9 @@ int dispatchCommand(const Startup& startup, std::vector<std::string> arguments, 
         rejectExtra(arguments);
         output << startup.version << "\n";
         return ExitStatus::success;
+    }
+    if (command == "dictation") {
+        return sendDictationCommand(startup, arguments);
     }
     if (command == "mcp") {
         rejectExtra(arguments);

@@ -32,6 +32,7 @@ Startup Startup::make(const char* firstArgument) {
     }
     std::optional<std::string> identifier =
         startup.enclosingApp ? startup.enclosingApp->identifier() : std::nullopt;
+    startup.appIdentifier = identifier.value_or(platform::mainBundleIdentifier());
     startup.dataDirectory = identifier ? platform::StandardDirectories::applicationSupport() / *identifier
                                        : ControlSocket::supportDirectoryPath();
     startup.version = (startup.enclosingApp ? startup.enclosingApp->shortVersion() : std::nullopt)

@@ -15,6 +15,8 @@ struct Startup {
     // The installed app this program belongs to: the bundle whose Info.json lies beside
     // it, when the program goes by its own name. A build-tree binary has none.
     std::optional<platform::Bundle> enclosingApp;
+    // The app's bundle identifier, its name on the session bus.
+    std::string appIdentifier;
     // Where the store lives; not created here.
     std::filesystem::path dataDirectory;
     // The enclosing app's short version, or the one this program was built as.

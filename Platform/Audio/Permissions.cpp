@@ -26,6 +26,10 @@ void Permissions::openAccessibilityPane() {
     PermissionPanes::installed()->open(PermissionPanes::Pane::accessibility);
 }
 
+void Permissions::openShortcutsPane() {
+    PermissionPanes::installed()->open(PermissionPanes::Pane::shortcuts);
+}
+
 void Permissions::openMicrophonePane() {
     PermissionPanes::installed()->open(PermissionPanes::Pane::microphone);
 }

@@ -33,6 +33,7 @@ public:
     static void openMicrophonePane();
     static void openSystemAudioPane();
     static void openCalendarsPane();
+    static void openShortcutsPane();
 };
 
 } // namespace platform

@@ -31,6 +31,7 @@ DesktopInputServices DesktopInputServices::install(PortalKeyTap::Bindings bindin
     Accessibility::install(std::make_shared<ModuleAccessibility>());
     if (services.session == DesktopSession::x11) {
         services.keyTap = std::make_shared<X11KeyTap>();
+        services.shortcutRoad = [] { return ShortcutRoad::keyTap; };
         AccessibilityTrust::install(std::make_shared<X11AccessibilityTrust>());
         SyntheticKeyboard::install(std::make_shared<X11SyntheticKeyboard>());
         Pasteboard::install(std::make_shared<QtPasteboard>());
@@ -42,7 +43,15 @@ DesktopInputServices DesktopInputServices::install(PortalKeyTap::Bindings bindin
     }
     const auto client = std::make_shared<PortalClient>(bus ? std::move(*bus) : QDBusConnection::sessionBus());
     const auto remoteDesktop = std::make_shared<PortalRemoteDesktop>(client, defaults);
-    services.keyTap = std::make_shared<PortalKeyTap>(client, std::move(bindings), defaults);
+    const auto portalKeyTap = std::make_shared<PortalKeyTap>(client, std::move(bindings), defaults);
+    services.keyTap = portalKeyTap;
+    services.shortcutRoad = [client] {
+        return client->property(QStringLiteral("org.freedesktop.portal.GlobalShortcuts"),
+                                QStringLiteral("version"))
+                   ? ShortcutRoad::portal
+                   : ShortcutRoad::command;
+    };
+    services.desktopTriggers = [portalKeyTap] { return portalKeyTap->triggers(); };
     AccessibilityTrust::install(std::make_shared<PortalAccessibilityTrust>(client));
     SyntheticKeyboard::install(std::make_shared<PortalSyntheticKeyboard>(remoteDesktop));
     Pasteboard::install(std::make_shared<PortalPasteboard>(remoteDesktop, std::make_shared<QtPasteboard>()));

@@ -2,13 +2,17 @@
 
 #include <QDBusConnection>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "Platform/Desktop/Portal/DesktopSession.h"
 #include "Platform/Desktop/Portal/PortalKeyTap.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Input/KeyTap.h"
+#include "Platform/Input/ShortcutRoad.h"
 
 namespace platform {
 
@@ -19,6 +23,12 @@ struct DesktopInputServices {
     DesktopSession session = DesktopSession::x11;
     // For the Hotkey, which is not installed process-wide.
     std::shared_ptr<KeyTap> keyTap;
+    // How dictation starts here, asked when called (a Wayland session's portal may take a moment, so not
+    // on the Qt application's thread).
+    std::function<ShortcutRoad()> shortcutRoad;
+    // Under the shortcut portal, what the desktop bound each shortcut to, by id, once the tap started;
+    // none under X11.
+    std::function<std::map<std::string, std::string>()> desktopTriggers;
 
     // Chooses the kind of session (logging it once), makes its back ends and installs them process-wide:
     // the accessibility trust, the synthetic keyboard, the pasteboard, the running applications and the

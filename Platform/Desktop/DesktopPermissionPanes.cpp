@@ -15,6 +15,8 @@ std::vector<DesktopPermissionPanes::Program> DesktopPermissionPanes::candidates(
     case Pane::systemAudio:
         return {
             {"gnome-control-center", {"sound"}}, {"systemsettings", {"kcm_pulseaudio"}}, {"pavucontrol", {}}};
+    case Pane::shortcuts:
+        return {{"systemsettings", {"kcm_keys"}}, {"gnome-control-center", {"keyboard"}}};
     case Pane::calendars:
         return {{"gnome-control-center", {"online-accounts"}}, {"gnome-calendar", {}}, {"evolution", {}}};
     }

@@ -8,7 +8,8 @@ namespace platform {
 // thread.
 class PermissionPanes {
 public:
-    enum class Pane { accessibility, microphone, systemAudio, calendars };
+    // `shortcuts` is where the desktop's portal keeps the shortcuts it bound for apps.
+    enum class Pane { accessibility, microphone, systemAudio, calendars, shortcuts };
 
     virtual ~PermissionPanes() = default;
 

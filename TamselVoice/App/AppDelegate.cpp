@@ -14,6 +14,7 @@
 #include "Core/Meetings/MeetingRecorder.h"
 #include "Core/Store/Store.h"
 #include "Platform/Concurrency/WorkerPool.h"
+#include "Platform/Desktop/DictationCommandEndpoint.h"
 #include "Platform/Desktop/LogindSessionWatcher.h"
 #include "Platform/Foundation/ErrorDescription.h"
 #include "TamselVoice/App/LaunchSequence.h"

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "Platform/Foundation/UUID.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Input/KeyTap.h"
+#include "Platform/Input/ShortcutRoad.h"
 #include "Platform/Log/Logger.h"
 #include "Platform/Net/URL.h"
 #include "TamselVoice/App/QuitHandling.h"
@@ -24,6 +26,7 @@
 #include "TamselVoice/State/PageTab.h"
 
 namespace platform {
+class DictationCommandEndpoint;
 class LogindSessionWatcher;
 } // namespace platform
 
@@ -70,6 +73,9 @@ public:
         // The store and the first lists, when the entry point started their read; else the launch opens
         // the store and reads them itself.
         std::shared_ptr<FirstLists> firstLists;
+        // How dictation starts on this desktop, and what its portal bound; from the same services.
+        std::function<platform::ShortcutRoad()> shortcutRoad;
+        std::function<std::map<std::string, std::string>()> desktopTriggers;
     };
 
     // Menu items whose enabling the delegate decides.
@@ -144,8 +150,12 @@ private:
     platform::Executor& executor_;
     platform::UserDefaults& defaults_;
     std::shared_ptr<platform::KeyTap> keyTap_;
+    std::function<platform::ShortcutRoad()> shortcutRoad_;
+    std::function<std::map<std::string, std::string>()> desktopTriggers_;
     std::shared_ptr<TamselAPI> cloud_;
     std::shared_ptr<DictationController> dictation_;
+    // `tamsel dictation`'s end in the app.
+    std::unique_ptr<platform::DictationCommandEndpoint> commandEndpoint_;
     std::shared_ptr<CalendarFeed> calendar_;
     std::shared_ptr<MeetingRecorder> recorder_;
     std::shared_ptr<MeetingDetector> detector_;

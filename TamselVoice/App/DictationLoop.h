@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -9,16 +10,21 @@
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Concurrency/Task.h"
 #include "Platform/Input/AccessibilityTrust.h"
+#include "Platform/Input/ShortcutRoad.h"
 #include "Platform/Log/Logger.h"
 
 namespace tamsel::app {
 
 class AppState;
 
-// Serving dictation for the app's life: while the process is not trusted to watch the keyboard, the UI
-// state shows why and the trust is checked once a second; once trusted, the dictation controller takes
-// the shortcut. A shortcut that cannot be installed shows "Hotkey unavailable". The waits run on a thread
-// of their own; every UI state write is posted to the main queue.
+// Serving dictation for the app's life: the controller serves commands (`tamsel dictation`) from the start,
+// and the UI state learns how dictation starts on this desktop (ShortcutAccess). Where the desktop gives
+// apps no shortcut, the command is all there is, and the UI state says how to bind it. Otherwise, while the
+// process is not trusted to watch the keyboard, the UI state shows why and the trust is checked once a
+// second; once trusted, the dictation controller takes the shortcut. A shortcut that cannot be installed
+// shows "Hotkey unavailable", or under the desktop's portal that it bound none and where to bind one. The
+// log names the road once. The waits run on a thread of their own; every UI state write is posted to the
+// main queue.
 class DictationLoop {
 public:
     // What the UI state shows while the trust is missing, naming the setting that grants it.
@@ -34,6 +40,13 @@ public:
         platform::MainQueue* queue = nullptr;
         // The UI state's owner; writes are dropped once it has expired.
         std::weak_ptr<void> alive;
+        // The controller's serve(): commands are taken from then on.
+        std::function<void()> serve;
+        // How dictation starts here; the app's own tap when not given.
+        std::function<platform::ShortcutRoad()> road;
+        platform::DesktopFamily family = platform::DesktopFamily::other;
+        // Under the portal, what the desktop bound, once start() has returned or failed.
+        std::function<std::map<std::string, std::string>()> triggers;
     };
 
     static std::shared_ptr<platform::Task> run(AppState& state, Environment environment,

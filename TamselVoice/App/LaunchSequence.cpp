@@ -24,6 +24,7 @@
 #include "Core/Transcription/Meeting/Segmenter.h"
 #include "Core/Transcription/Recovery/Recovery.h"
 #include "Platform/Accessibility/Accessibility.h"
+#include "Platform/Desktop/DictationCommandEndpoint.h"
 #include "Platform/Desktop/LogindSessionWatcher.h"
 #include "Platform/Desktop/Notifications/FreedesktopNotificationCenter.h"
 #include "Platform/Desktop/QtApplicationActivation.h"
@@ -107,6 +108,8 @@ bool LaunchSequence::run(AppDelegate::Launch launch) {
         AppActivation::setPolicy(AppActivation::Policy::regular);
     }
     app_.keyTap_ = std::move(launch.keyTap);
+    app_.shortcutRoad_ = std::move(launch.shortcutRoad);
+    app_.desktopTriggers_ = std::move(launch.desktopTriggers);
     const std::filesystem::path dataFolder = ControlSocket::supportDirectory();
     try {
         app_.store = launch.firstLists ? launch.firstLists->store() : std::make_shared<Store>(dataFolder);
@@ -181,12 +184,19 @@ void LaunchSequence::buildWindows(const std::shared_ptr<CalendarFeed>& calendar)
 
 void LaunchSequence::startTasks() {
     startFeeds();
-    app_.tasks_.push_back(DictationLoop::run(
-        app_.state,
-        DictationLoop::Environment{
-            platform::AccessibilityTrust::installed(), platform::ContinuousClock::shared(),
-            [dictation = app_.dictation_] { dictation->start(); }, &app_.queue_, app_.lifetime_},
-        app_.logger));
+    app_.commandEndpoint_ = std::make_unique<platform::DictationCommandEndpoint>(
+        platform::mainBundleIdentifier(),
+        [dictation = app_.dictation_](platform::DictationCommand command) { dictation->perform(command); });
+    DictationLoop::Environment environment{platform::AccessibilityTrust::installed(),
+                                           platform::ContinuousClock::shared(),
+                                           [dictation = app_.dictation_] { dictation->start(); },
+                                           &app_.queue_,
+                                           app_.lifetime_,
+                                           [dictation = app_.dictation_] { dictation->serve(); },
+                                           app_.shortcutRoad_,
+                                           platform::currentDesktopFamily(),
+                                           app_.desktopTriggers_};
+    app_.tasks_.push_back(DictationLoop::run(app_.state, std::move(environment), app_.logger));
 }
 
 // ---- Task 1: the first window ----

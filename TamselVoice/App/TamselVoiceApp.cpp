@@ -60,7 +60,7 @@ bool launchedAsLoginItem(int argc, char** argv) {
 }
 
 // What the app needs of the desktop, installed where the services look for it.
-std::shared_ptr<platform::KeyTap> installDesktopServices() {
+platform::DesktopInputServices installDesktopServices() {
     platform::DesktopInputServices input =
         platform::DesktopInputServices::install([] { return Shortcuts::bindings(); });
     platform::LidState::install(std::make_shared<platform::UPowerLidState>());
@@ -71,7 +71,7 @@ std::shared_ptr<platform::KeyTap> installDesktopServices() {
     platform::FileViewer::install(std::make_shared<platform::FreedesktopFileViewer>());
     platform::PathMonitor::install(
         std::make_shared<FirstUsePathMonitor>([] { return std::make_shared<platform::GioPathMonitor>(); }));
-    return input.keyTap;
+    return input;
 }
 
 } // namespace
@@ -110,7 +110,7 @@ int TamselVoiceApp::main(int argc, char** argv) {
     queue.bind([&application](platform::MainQueue::Job job) {
         QMetaObject::invokeMethod(&application, std::move(job), Qt::QueuedConnection);
     });
-    std::shared_ptr<platform::KeyTap> keyTap = installDesktopServices();
+    platform::DesktopInputServices input = installDesktopServices();
 
     AppAppearance appearance(SettingsWindow::Appearance::load(platform::UserDefaults::standard()),
                              earlyAppearance.portal());
@@ -129,7 +129,9 @@ int TamselVoiceApp::main(int argc, char** argv) {
     QObject::connect(&application, &QGuiApplication::commitDataRequest,
                      [](QSessionManager& /*manager*/) { Termination::request(); });
 
-    if (!delegate.applicationDidFinishLaunching({loginItem, std::move(keyTap), std::move(firstLists)})) {
+    if (!delegate.applicationDidFinishLaunching({loginItem, std::move(input.keyTap), std::move(firstLists),
+                                                 std::move(input.shortcutRoad),
+                                                 std::move(input.desktopTriggers)})) {
         queue.unbind();
         // Nothing was started, so nothing waits to be saved or stopped: a request to quit (a term signal,
         // the session ending) ends the program at once, as closing the window does.

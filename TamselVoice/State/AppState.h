@@ -45,6 +45,7 @@
 #include "TamselVoice/State/OffMainJobs.h"
 #include "TamselVoice/State/Offer.h"
 #include "TamselVoice/State/PageTab.h"
+#include "TamselVoice/State/ShortcutAccess.h"
 #include "TamselVoice/State/ShortcutRefusal.h"
 #include "TamselVoice/State/ShortcutSettings.h"
 #include "TamselVoice/State/SidebarSection.h"
@@ -117,6 +118,8 @@ public:
     // ---- Speech and dictation ----
     Tracked<SpeechEngine::Readiness> speech{registrar, SpeechEngine::Readiness()};
     Tracked<DictationState> dictation{registrar, DictationState()};
+    // How dictation starts from the keyboard on this desktop.
+    Tracked<ShortcutAccess> shortcutAccess{registrar, ShortcutAccess()};
     IndicatorMarks dictationMarks;
 
     // ---- Stored rows ----

@@ -13,6 +13,7 @@
 #include "tests/Support/ChildProcess.h"
 #include "tests/Support/FolderContents.h"
 #include "tests/Support/KilledProcess.h"
+#include "tests/Support/PrivateBus.h"
 #include "tests/Support/StoreBuilder.h"
 #include "tests/Support/TemporaryDirectory.h"
 
@@ -75,16 +76,17 @@ TEST(UsageTextTests, DescriptionsStartInTheFortyEighthColumn) {
     for (std::string each; std::getline(text, each);) {
         lines.push_back(each);
     }
-    ASSERT_EQ(lines.size(), 14u);
+    ASSERT_EQ(lines.size(), 15u);
     EXPECT_FALSE(help.ends_with("\n"));
     EXPECT_EQ(lines[0], "usage: tamsel <command>");
-    EXPECT_EQ(lines[13], "Reads your Tamsel Voice data on this computer. Sends nothing anywhere.");
+    EXPECT_EQ(lines[14], "Reads your Tamsel Voice data on this computer. Sends nothing anywhere.");
     for (std::size_t index : {3u, 5u, 7u, 9u}) {
         EXPECT_EQ(lines[index].find_first_not_of(' '), 47u) << lines[index];
     }
     for (const auto& [index, description] :
          {std::pair{6u, "one meeting as markdown, or just that span"},
-          std::pair{10u, "run the MCP server on stdin and stdout"}, std::pair{11u, "this text"}}) {
+          std::pair{10u, "toggle, start or stop a dictation in the running app"},
+          std::pair{11u, "run the MCP server on stdin and stdout"}, std::pair{12u, "this text"}}) {
         EXPECT_EQ(lines[index].substr(46), std::string(" ") + description) << lines[index];
     }
     EXPECT_EQ(lines[2], "  search <words\u2026> [--after YYYY-MM-DD] [--before YYYY-MM-DD] [--title <text>]");
@@ -146,6 +148,9 @@ TEST_F(CommandLineTests, TheCommandLineIsCheckedBeforeTheStoreIsOpened) {
         {{"mcp", "--stdio"}, "", line("Unknown option --stdio. Run `tamsel help`."), 1},
         {{"mcp"}, "", "", 0},
         {{"bogus"}, "", line("Unknown command bogus. Run `tamsel help`."), 1},
+        {{"dictation"}, "", line("Dictation takes one of toggle, start or stop."), 1},
+        {{"dictation", "Toggle"}, "", line("Dictation takes one of toggle, start or stop."), 1},
+        {{"dictation", "start", "stop"}, "", line("Dictation takes one of toggle, start or stop."), 1},
     };
     expect(cases);
     EXPECT_FALSE(fs::exists(dataHome())) << "nothing is created";
@@ -153,6 +158,28 @@ TEST_F(CommandLineTests, TheCommandLineIsCheckedBeforeTheStoreIsOpened) {
     // A day whose midnight the clocks skip is still a day.
     EXPECT_EQ(
         run({"meetings", "--after", "2018-11-04"}, {}, executable, {{"TZ", "America/Sao_Paulo"}}).status, 3);
+}
+
+// The app's own end is tested with the desktop back ends; here, what the command says where it is not.
+TEST_F(CommandLineTests, DictationWithoutTheAppEndsWithStatusOneAtOnce) {
+    std::string whyNot;
+    bool missingProgram = false;
+    const std::unique_ptr<testing::PrivateBus> bus = testing::PrivateBus::start(whyNot, missingProgram);
+    if (!bus && missingProgram) {
+        GTEST_SKIP() << whyNot;
+    }
+    ASSERT_NE(bus, nullptr) << whyNot;
+    for (const std::string command : {"toggle", "start", "stop"}) {
+        const testing::ProcessResult result =
+            run({"dictation", command}, {}, executable, {{"DBUS_SESSION_BUS_ADDRESS", bus->address()}});
+        EXPECT_EQ(result.status, 1) << command;
+        EXPECT_EQ(result.output, "") << command;
+        EXPECT_EQ(result.error, line("Tamsel Voice is not running. Open it, then try again.")) << command;
+    }
+    const testing::ProcessResult noBus = run({"dictation", "toggle"}, {}, executable,
+                                             {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus"}});
+    EXPECT_EQ(noBus.status, 1);
+    EXPECT_TRUE(noBus.error.starts_with("No session bus to reach Tamsel Voice on. (")) << noBus.error;
 }
 
 TEST_F(CommandLineTests, ReadCommandsPrintTheLibrarysText) {

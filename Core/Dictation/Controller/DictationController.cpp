@@ -54,6 +54,8 @@ DictationController::DictationController(Environment environment)
 
 DictationController::~DictationController() {
     shutdown_.request_stop();
+    // A command still queued sees the shutdown and does nothing.
+    commands_.reset();
     for (const TaskHandle& task : {loopTask_, readinessTask_}) {
         if (task) {
             task->cancel();
@@ -94,7 +96,21 @@ DictationController::~DictationController() {
 
 // ---- Starting and the shortcut loop ---------------------------------------------------------
 
+void DictationController::serve() {
+    std::call_once(served_, [this] {
+        helpers_.run([microphone = environment_.microphone] { microphone->prepare(); });
+        readinessTask_ = platform::Task::start([this](std::stop_token stop) {
+            platform::AsyncStream<SpeechEngine::Readiness> readiness = environment_.speech->readiness();
+            while (std::optional<SpeechEngine::Readiness> value = readiness.next(stop)) {
+                Lock lock(mutex_);
+                speechReadiness_ = std::move(*value);
+            }
+        });
+    });
+}
+
 void DictationController::start() {
+    serve();
     std::unique_ptr<Hotkey> hotkey = environment_.makeHotkey();
     hotkey->install();
     Hotkey* events = hotkey.get();
@@ -103,14 +119,6 @@ void DictationController::start() {
         hotkey_ = std::move(hotkey);
     }
     logger_.info("hotkey installed");
-    helpers_.run([microphone = environment_.microphone] { microphone->prepare(); });
-    readinessTask_ = platform::Task::start([this](std::stop_token stop) {
-        platform::AsyncStream<SpeechEngine::Readiness> readiness = environment_.speech->readiness();
-        while (std::optional<SpeechEngine::Readiness> value = readiness.next(stop)) {
-            Lock lock(mutex_);
-            speechReadiness_ = std::move(*value);
-        }
-    });
     loopTask_ = platform::Task::start([this, events](std::stop_token stop) {
         while (std::optional<Hotkey::Event> event = events->events().next(stop)) {
             handle(*event);
@@ -242,6 +250,37 @@ void DictationController::press(HandsFreeAction action) {
     const Hotkey::Event event = action == HandsFreeAction::finish ? Hotkey::Event::toggledDuringHold(false)
                                                                   : Hotkey::Event(Hotkey::Event::cancelled);
     helpers_.run([this, event] { handle(event); });
+}
+
+void DictationController::perform(platform::DictationCommand command) {
+    commands_->async([this, command] {
+        if (shutdown_.stop_requested()) {
+            return;
+        }
+        logger_.info("command {}", pub(std::string(command.rawValue())));
+        Phase phase = Phase::idle;
+        {
+            Lock lock(mutex_);
+            phase = phase_;
+        }
+        switch (command.value()) {
+        case platform::DictationCommand::toggle:
+            handle(Hotkey::Event::toggledDuringHold(false));
+            return;
+        case platform::DictationCommand::start:
+            if (phase == Phase::idle) {
+                handle(Hotkey::Event::holdPressed);
+            }
+            return;
+        case platform::DictationCommand::stop:
+            if (phase == Phase::holding) {
+                handle(Hotkey::Event::holdReleased);
+            } else if (phase == Phase::handsFree) {
+                finish();
+            }
+            return;
+        }
+    });
 }
 
 void DictationController::announceCopied(std::int64_t chars) {

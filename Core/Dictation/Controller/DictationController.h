@@ -27,8 +27,10 @@
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Concurrency/HelperThreads.h"
 #include "Platform/Concurrency/MainQueue.h"
+#include "Platform/Concurrency/SerialQueue.h"
 #include "Platform/Concurrency/Task.h"
 #include "Platform/Foundation/UUID.h"
+#include "Platform/Input/DictationCommand.h"
 #include "Platform/Log/Logger.h"
 
 namespace platform {
@@ -93,9 +95,18 @@ public:
     DictationController(const DictationController&) = delete;
     DictationController& operator=(const DictationController&) = delete;
 
-    // Installs the shortcut tap, then serves its events on a thread of its own until the tap's stream
-    // ends. Throws the tap's PermissionRequired(accessibility); nothing is served then.
+    // Follows the speech engine's readiness and prepares the microphone, so that commands are served; once
+    // only, and start() does it too.
+    void serve();
+    // Serves, installs the shortcut tap, then serves its events on a thread of its own until the tap's
+    // stream ends. Throws the tap's PermissionRequired(accessibility); no shortcut is served then, though
+    // commands still are.
     void start();
+    // A command from outside the app (`tamsel dictation`), whether or not the shortcut tap is installed:
+    // toggle as the toggle shortcut; start as the hold shortcut's press (nothing while listening); stop as
+    // its release, or hands-free as the finishing press. Returns at once: commands run in order on a
+    // thread of their own.
+    void perform(platform::DictationCommand command);
     // Checks and repairs the tap once it is installed.
     void verifyHotkey();
     // The indicator's hands-free buttons; nothing unless hands-free.
@@ -212,6 +223,9 @@ private:
 
     TaskHandle loopTask_;
     TaskHandle readinessTask_;
+    std::once_flag served_;
+    // The commands, in order; made with the controller and ended first.
+    std::unique_ptr<platform::SerialQueue> commands_ = std::make_unique<platform::SerialQueue>();
     // The microphone's preparation, the cloud warm-up and background ensureReady calls.
     platform::HelperThreads helpers_;
 };

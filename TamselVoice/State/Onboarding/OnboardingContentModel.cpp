@@ -14,6 +14,50 @@ bool inPractice(const OnboardingWindow& onboarding) {
     return onboarding.session.step.get() == OnboardingSession::Step::practice;
 }
 
+// The first row: the Accessibility trust the X11 tap needs, or how the desktop binds the shortcuts.
+ChecklistItem shortcutItem(const OnboardingWindow& onboarding) {
+    const ShortcutAccess& access = onboarding.state.shortcutAccess.get();
+    ChecklistItem item{ChecklistItem::Kind::accessibility,
+                       onboarding.session.accessibilitySnapshot.get(),
+                       "keyboard",
+                       "Accessibility",
+                       "To put your words into other apps.",
+                       "Open Settings",
+                       false};
+    switch (access.road) {
+    case platform::ShortcutRoad::keyTap:
+        break;
+    case platform::ShortcutRoad::portal:
+        item.label = "Global Shortcuts";
+        item.granted = access.triggers && !access.triggers->empty();
+        if (item.granted) {
+            item.reason = "Set by your desktop. " + access.boundTriggers();
+        } else if (access.portalBoundNone()) {
+            item.reason = std::string(ShortcutAccess::nothingBound) + "\n" + access.commandInstructions();
+        } else {
+            item.reason = "To start a dictation from any app.";
+        }
+        // Only GNOME and KDE have a settings app that lists what the portal bound.
+        if (access.family != platform::DesktopFamily::gnome &&
+            access.family != platform::DesktopFamily::kde) {
+            item.actionLabel.clear();
+        }
+        break;
+    case platform::ShortcutRoad::command:
+        // Nothing to grant and no setting to open: the desktop's own settings run the command.
+        item.label = "Shortcut";
+        item.granted = false;
+        item.reason = std::string(ShortcutAccess::noShortcutForApps) + "\n" + access.commandInstructions();
+        item.actionLabel.clear();
+        break;
+    }
+    return item;
+}
+
+bool shortcutsSettled(const OnboardingWindow& onboarding) {
+    return onboarding.state.shortcutAccess.get().settled(onboarding.session.accessibilitySnapshot.get());
+}
+
 } // namespace
 
 Header header(const OnboardingWindow& onboarding) {
@@ -37,8 +81,7 @@ Header header(const OnboardingWindow& onboarding) {
 std::vector<ChecklistItem> checklist(const OnboardingWindow& onboarding) {
     const OnboardingSession& session = onboarding.session;
     return {
-        {ChecklistItem::Kind::accessibility, session.accessibilitySnapshot.get(), "keyboard", "Accessibility",
-         "To put your words into other apps.", "Open Settings", false},
+        shortcutItem(onboarding),
         {ChecklistItem::Kind::microphone, session.microphoneSnapshot.get(), "mic", "Microphone",
          "To hear you when you dictate.",
          session.microphoneNotDetermined.get() ? "Allow Microphone" : "Open Settings", false},
@@ -50,7 +93,16 @@ std::vector<ChecklistItem> checklist(const OnboardingWindow& onboarding) {
 void perform(ChecklistItem::Kind kind, OnboardingWindow& onboarding) {
     switch (kind) {
     case ChecklistItem::Kind::accessibility:
-        platform::Permissions::openAccessibilityPane();
+        switch (onboarding.state.shortcutAccess.get().road) {
+        case platform::ShortcutRoad::keyTap:
+            platform::Permissions::openAccessibilityPane();
+            break;
+        case platform::ShortcutRoad::portal:
+            platform::Permissions::openShortcutsPane();
+            break;
+        case platform::ShortcutRoad::command:
+            break;
+        }
         break;
     case ChecklistItem::Kind::microphone:
         onboarding.microphoneAction();
@@ -63,8 +115,20 @@ void perform(ChecklistItem::Kind kind, OnboardingWindow& onboarding) {
 
 std::string setupStatus(const OnboardingWindow& onboarding) {
     const OnboardingSession& session = onboarding.session;
-    if (!session.accessibilitySnapshot.get() || !session.microphoneSnapshot.get()) {
+    const ShortcutAccess& access = onboarding.state.shortcutAccess.get();
+    if (access.road == platform::ShortcutRoad::keyTap &&
+        (!session.accessibilitySnapshot.get() || !session.microphoneSnapshot.get())) {
         return "Allow Accessibility and Microphone to continue.";
+    }
+    if (!session.microphoneSnapshot.get()) {
+        return "Allow Microphone to continue.";
+    }
+    if (!shortcutsSettled(onboarding)) {
+        return "Waiting for your desktop to bind the shortcuts.";
+    }
+    // The command starts a dictation where no shortcut was bound: continuing is right, but not "ready".
+    if (access.portalBoundNone()) {
+        return std::string(ShortcutAccess::nothingBound) + " Continue, then bind the command.";
     }
     const SpeechEngine::Readiness& speech = onboarding.state.speech.get();
     if (speech.get<SpeechEngine::Readiness::Failed>()) {
@@ -129,8 +193,7 @@ Footer footer(const OnboardingWindow& onboarding) {
     if (!inPractice(onboarding)) {
         shown.counter = "1 of 2";
         shown.primaryTitle = "Continue";
-        shown.primaryEnabled =
-            onboarding.session.accessibilitySnapshot.get() && onboarding.session.microphoneSnapshot.get();
+        shown.primaryEnabled = shortcutsSettled(onboarding) && onboarding.session.microphoneSnapshot.get();
     } else {
         const bool success = onboarding.practicePhase().is<OnboardingPracticePhase::Success>();
         shown.showsBack = true;

@@ -66,7 +66,8 @@ std::string OnboardingWindow::instruction() const {
 bool OnboardingWindow::continueSetup() {
     session.refreshPermissions();
     if (!isVisible() || session.step.get() != OnboardingSession::Step::setup ||
-        !session.accessibilitySnapshot.get() || !session.microphoneSnapshot.get()) {
+        !state.shortcutAccess.get().settled(session.accessibilitySnapshot.get()) ||
+        !session.microphoneSnapshot.get()) {
         return false;
     }
     state.endRecording();

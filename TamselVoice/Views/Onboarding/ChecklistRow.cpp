@@ -86,10 +86,12 @@ ChecklistRow::ChecklistRow(bool granted, const QString& symbol, const QString& l
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(5);
-    QLabel* title = pageLabel(label, Fonts::system(14, QFont::DemiBold), Palette::t1, this);
-    title->setObjectName("checklist-label");
-    texts->addWidget(title);
-    texts->addWidget(pageLabel(reason, Fonts::system(12), Palette::t2, this));
+    label_ = pageLabel(label, Fonts::system(14, QFont::DemiBold), Palette::t1, this);
+    label_->setObjectName("checklist-label");
+    texts->addWidget(label_);
+    reason_ = pageLabel(reason, Fonts::system(12), Palette::t2, this);
+    reason_->setObjectName("checklist-reason");
+    texts->addWidget(reason_);
     row->addLayout(texts);
     row->addStretch(1);
 
@@ -117,10 +119,15 @@ ChecklistRow::ChecklistRow(bool granted, const QString& symbol, const QString& l
 void ChecklistRow::setGranted(bool granted, const QString& actionLabel) {
     granted_ = granted;
     allowed_->setVisible(granted);
-    button_->setVisible(!granted);
+    button_->setVisible(!granted && !actionLabel.isEmpty());
     button_->setText(actionLabel);
     button_->setAccessibleName(actionLabel);
     button_->updateGeometry();
+}
+
+void ChecklistRow::setTexts(const QString& label, const QString& reason) {
+    label_->setText(label);
+    reason_->setText(reason);
 }
 
 } // namespace tamsel::app

@@ -19,14 +19,18 @@ public:
                  const QString& actionLabel, bool optional, std::function<void()> openSettings,
                  QWidget* parent = nullptr);
 
-    // Shows another state of the same permission.
+    // Shows another state of the same permission; no button where there is no action.
     void setGranted(bool granted, const QString& actionLabel);
+    // Another desktop's words for it.
+    void setTexts(const QString& label, const QString& reason);
     bool granted() const { return granted_; }
     QAbstractButton* button() const { return button_; }
     QWidget* allowedMark() const { return allowed_; }
 
 private:
     bool granted_;
+    QLabel* label_;
+    QLabel* reason_;
     QAbstractButton* button_;
     QWidget* allowed_;
     std::function<void()> openSettings_;

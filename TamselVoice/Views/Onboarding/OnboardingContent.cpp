@@ -302,6 +302,7 @@ void OnboardingContent::renderSetup() {
     for (const auto& [row, item] :
          {std::pair{accessibilityRow_, items.at(0)}, std::pair{microphoneRow_, items.at(1)},
           std::pair{systemAudioRow_, items.at(2)}}) {
+        row->setTexts(qt(item.label), qt(item.reason));
         row->setGranted(item.granted, qt(item.actionLabel));
     }
     setupStatus_->setText(qt(OnboardingContentModel::setupStatus(onboarding_)));

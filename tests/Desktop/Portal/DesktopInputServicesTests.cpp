@@ -12,9 +12,9 @@
 #include "Platform/Desktop/Portal/PortalPasteboard.h"
 #include "Platform/Desktop/Portal/PortalSyntheticKeyboard.h"
 #include "Platform/Desktop/QtPasteboard.h"
-#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Desktop/X11/X11KeyTap.h"
 #include "Platform/Desktop/X11/X11SyntheticKeyboard.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Input/AccessibilityTrust.h"
 #include "Platform/Input/Pasteboard.h"
 #include "Platform/Input/SyntheticKeyboard.h"
@@ -61,6 +61,8 @@ TEST_F(DesktopInputServicesTest, AWaylandSessionGetsThePortals) {
             QDBusConnection::connectToBus(QString::fromStdString(bus->address()), QStringLiteral("wiring")));
         EXPECT_EQ(services.session, DesktopSession::wayland);
         EXPECT_NE(std::dynamic_pointer_cast<PortalKeyTap>(services.keyTap), nullptr);
+        // A bus with no shortcut portal: the desktop's own settings run the command.
+        EXPECT_EQ(services.shortcutRoad(), ShortcutRoad::command);
         EXPECT_NE(std::dynamic_pointer_cast<PortalAccessibilityTrust>(AccessibilityTrust::installed()),
                   nullptr);
         EXPECT_NE(std::dynamic_pointer_cast<PortalSyntheticKeyboard>(SyntheticKeyboard::installed()),
@@ -80,6 +82,8 @@ TEST_F(DesktopInputServicesTest, AnX11SessionGetsX11sOwn) {
         DesktopInputServices::install([] { return std::vector<ShortcutBinding>{}; }, defaults);
     EXPECT_EQ(services.session, DesktopSession::x11);
     EXPECT_NE(std::dynamic_pointer_cast<X11KeyTap>(services.keyTap), nullptr);
+    EXPECT_EQ(services.shortcutRoad(), ShortcutRoad::keyTap);
+    EXPECT_FALSE(services.desktopTriggers);
     EXPECT_NE(std::dynamic_pointer_cast<X11SyntheticKeyboard>(SyntheticKeyboard::installed()), nullptr);
     EXPECT_NE(std::dynamic_pointer_cast<QtPasteboard>(Pasteboard::installed()), nullptr);
 }

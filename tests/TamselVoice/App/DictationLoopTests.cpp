@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -23,8 +24,13 @@ public:
 
 class DictationLoopTest : public AppStateTest {
 protected:
-    std::shared_ptr<platform::Task> run(std::function<void()> start) {
-        return DictationLoop::run(state_, {trust_, clock_, std::move(start), &queue_, alive_},
+    std::shared_ptr<platform::Task> run(std::function<void()> start,
+                                        platform::ShortcutRoad road = platform::ShortcutRoad::keyTap,
+                                        platform::DesktopFamily family = platform::DesktopFamily::other,
+                                        std::map<std::string, std::string> triggers = {}) {
+        return DictationLoop::run(state_,
+                                  {trust_, clock_, std::move(start), &queue_, alive_, [this] { ++serves_; },
+                                   [road] { return road; }, family, [triggers] { return triggers; }},
                                   platform::Logger("com.tamselvoice", "app"));
     }
 
@@ -42,6 +48,7 @@ protected:
     std::shared_ptr<SwitchedTrust> trust_ = std::make_shared<SwitchedTrust>();
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     std::atomic<int> starts_ = 0;
+    std::atomic<int> serves_ = 0;
 };
 
 TEST_F(DictationLoopTest, TrustGrantedWhileWaitingTurnsIdleWithinASecondAndStartsTheShortcut) {
@@ -61,19 +68,71 @@ TEST_F(DictationLoopTest, TrustGrantedWhileWaitingTurnsIdleWithinASecondAndStart
 
     EXPECT_EQ(state_.dictation.get(), DictationState(DictationState::Idle{}));
     EXPECT_EQ(starts_, 1);
-    EXPECT_EQ(appMessages(),
-              (std::vector<std::string>{"waiting for accessibility", "accessibility trusted"}));
+    EXPECT_EQ(appMessages(), (std::vector<std::string>{"waiting for accessibility", "accessibility trusted",
+                                                       "dictation starts with the app's own shortcuts"}));
     ASSERT_TRUE(state_.dictationMarks.latest().has_value());
     EXPECT_EQ(state_.dictationMarks.latest()->sequence, std::nullopt);
 }
 
-TEST_F(DictationLoopTest, TrustAtLaunchWritesNoStateAndLogsOnlyTheTrust) {
+TEST_F(DictationLoopTest, TrustAtLaunchWritesNoStateAndLogsTheTrustAndTheRoad) {
     trust_->trusted = true;
     run([this] { ++starts_; })->wait();
     queue_.runUntilIdle();
     EXPECT_EQ(state_.dictation.get(), DictationState(DictationState::Idle{}));
     EXPECT_FALSE(state_.dictationMarks.latest().has_value());
-    EXPECT_EQ(appMessages(), std::vector<std::string>{"accessibility trusted"});
+    EXPECT_EQ(appMessages(), (std::vector<std::string>{"accessibility trusted",
+                                                       "dictation starts with the app's own shortcuts"}));
+    EXPECT_EQ(serves_, 1);
+}
+
+// sway, GNOME: nothing to wait for and nothing to install; the command is served and the pill says how to
+// bind it.
+TEST_F(DictationLoopTest, WhereTheDesktopGivesAppsNoShortcutTheCommandIsServedAndThePillSaysHowToBindIt) {
+    run([this] { ++starts_; }, platform::ShortcutRoad::command, platform::DesktopFamily::sway)->wait();
+    queue_.runUntilIdle();
+    EXPECT_EQ(starts_, 0);
+    EXPECT_EQ(serves_, 1);
+    EXPECT_EQ(state_.shortcutAccess.get(),
+              (ShortcutAccess{platform::ShortcutRoad::command, platform::DesktopFamily::sway, std::nullopt}));
+    EXPECT_EQ(state_.dictation.get(),
+              DictationState(DictationState::Failed{
+                  "No app shortcuts here: bind \u201ctamsel dictation start\u201d and \u201cstop\u201d in "
+                  "sway\u2019s config"}));
+    EXPECT_EQ(appMessages(),
+              std::vector<std::string>{"dictation starts with `tamsel dictation` bound in the "
+                                       "desktop's own settings: this desktop gives apps no shortcut"});
+}
+
+TEST_F(DictationLoopTest, UnderThePortalTheLogAndTheStateSayWhatTheDesktopBound) {
+    trust_->trusted = true;
+    run([this] { ++starts_; }, platform::ShortcutRoad::portal, platform::DesktopFamily::kde,
+        {{"hold", "Ctrl+Alt+D"}, {"toggle", "Ctrl+Alt+Space"}})
+        ->wait();
+    queue_.runUntilIdle();
+    EXPECT_EQ(state_.dictation.get(), DictationState(DictationState::Idle{}));
+    EXPECT_EQ(state_.shortcutAccess.get().triggers,
+              (std::map<std::string, std::string>{{"hold", "Ctrl+Alt+D"}, {"toggle", "Ctrl+Alt+Space"}}));
+    EXPECT_EQ(appMessages(),
+              (std::vector<std::string>{"accessibility trusted",
+                                        "dictation starts with the desktop's shortcuts, bound through its "
+                                        "portal (Hold to talk: Ctrl+Alt+D. Toggle: Ctrl+Alt+Space.)"}));
+}
+
+// KDE answering with no shortcut: not "installed", and the pill says where to set one.
+TEST_F(DictationLoopTest, APortalThatBoundNoShortcutSaysSo) {
+    trust_->trusted = true;
+    run([] { throw std::runtime_error("Accessibility permission is required."); },
+        platform::ShortcutRoad::portal, platform::DesktopFamily::kde)
+        ->wait();
+    queue_.runUntilIdle();
+    EXPECT_TRUE(state_.shortcutAccess.get().portalBoundNone());
+    EXPECT_EQ(state_.dictation.get(), DictationState(DictationState::Failed{
+                                          "No shortcut bound: set one in System Settings, Shortcuts"}));
+    EXPECT_EQ(appMessages(),
+              (std::vector<std::string>{"accessibility trusted",
+                                        "dictation stopped: Accessibility permission is required.",
+                                        "dictation starts with `tamsel dictation` only: the desktop bound no "
+                                        "shortcut"}));
 }
 
 TEST_F(DictationLoopTest, AShortcutThatCannotBeInstalledShowsHotkeyUnavailable) {

@@ -275,12 +275,16 @@ DictationController::Environment ControllerRig::environment() {
     return environment;
 }
 
-void ControllerRig::start(bool waitForReady) {
+void ControllerRig::start(bool waitForReady, bool hotkey) {
     controller = std::make_unique<DictationController>(environment());
     states = controller->state();
     // Every subscriber starts with the current state.
     ASSERT_EQ(next(), (DictationController::Publication{0, DictationState::Idle{}}));
-    controller->start();
+    if (hotkey) {
+        controller->start();
+    } else {
+        controller->serve();
+    }
     if (!waitForReady) {
         return;
     }

@@ -127,8 +127,9 @@ public:
     ControllerRig();
     ~ControllerRig();
 
-    // Starts the controller and waits until it has seen the engine ready; subscribes.
-    void start(bool waitForReady = true);
+    // Starts the controller and waits until it has seen the engine ready; subscribes. Without the hotkey,
+    // it only serves commands, as where the desktop gives apps no shortcut.
+    void start(bool waitForReady = true, bool hotkey = true);
 
     // The next publication; fails the test after five seconds.
     std::optional<DictationController::Publication> next();

@@ -115,6 +115,47 @@ TEST(DictationControllerTests, TheToggleListensHandsFreeAndTheNextToggleFinishes
     EXPECT_TRUE(loggedLine(rig, "hands-free"));
 }
 
+// `tamsel dictation`, with no shortcut installed: start and stop are a hold (a short one a tap), toggle is
+// the toggle, and stop finishes a hands-free dictation too; a command that fits no phase does nothing.
+TEST(DictationControllerTests, CommandsDictateWithoutTheShortcut) {
+    using Command = platform::DictationCommand;
+    testing::ControllerRig rig;
+    rig.start(true, false);
+    EXPECT_FALSE(rig.tap->isValid());
+    rig.controller->perform(Command::stop);
+    rig.controller->perform(Command::start);
+    EXPECT_EQ(rig.nextState(), listeningAt(-160, false));
+    rig.controller->perform(Command::start);
+    rig.clock->advance(100ms);
+    rig.controller->perform(Command::stop);
+    EXPECT_EQ(rig.nextState(), State(State::Idle{}));
+
+    rig.controller->perform(Command::start);
+    EXPECT_EQ(rig.nextState(), listeningAt(-160, false));
+    rig.speak(16000);
+    rig.clock->advance(500ms);
+    rig.controller->perform(Command::stop);
+    EXPECT_EQ(rig.nextState(), State(State::Transcribing{WorkStage::speech}));
+    EXPECT_EQ(rig.nextState(), State(State::Pasted{12, std::nullopt}));
+    rig.waitForRows(1);
+    rig.passTime(500ms);
+    EXPECT_EQ(rig.nextState(), State(State::Idle{}));
+
+    for (const Command finishing : {Command::toggle, Command::stop}) {
+        rig.controller->perform(Command::toggle);
+        EXPECT_EQ(rig.nextState(), listeningAt(-160, false));
+        EXPECT_EQ(rig.nextState(), listeningAt(-160, true));
+        rig.speak(16000);
+        rig.controller->perform(finishing);
+        EXPECT_EQ(rig.nextState(), State(State::Transcribing{WorkStage::speech}));
+        // After the field's earlier words, with a space.
+        EXPECT_EQ(rig.nextState(), State(State::Pasted{13, std::nullopt}));
+        rig.waitForRows(finishing == Command::toggle ? 2 : 3);
+        rig.passTime(500ms);
+        EXPECT_EQ(rig.nextState(), State(State::Idle{}));
+    }
+}
+
 TEST(DictationControllerTests, TheFinishButtonDoesNothingWhileHolding) {
     testing::ControllerRig rig;
     rig.start();

@@ -1,4 +1,5 @@
 // What the onboarding content shows and enables in each situation, without a display.
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -85,6 +86,94 @@ TEST_F(OnboardingContentModelTest, TheSetupStatusFollowsPermissionsThenSpeech) {
               (Model::Header{"Welcome to Tamsel.", "Dictate in any app.\nTurn your meetings into notes."}));
     EXPECT_EQ(Model::footer(*onboarding_).counter, "1 of 2");
     EXPECT_FALSE(Model::footer(*onboarding_).showsBack);
+}
+
+// Per desktop, the first row says how dictation starts there; Continue never waits for a grant that cannot
+// come, and never reads "Ready" over a binding the desktop left empty.
+TEST_F(OnboardingContentModelTest, TheShortcutRowTellsEachDesktopsTruth) {
+    using platform::DesktopFamily;
+    using platform::ShortcutRoad;
+    using Triggers = std::map<std::string, std::string>;
+    struct DesktopCase {
+        const char* name;
+        ShortcutAccess access;
+        bool trusted;
+        Model::ChecklistItem row;
+        std::string status;
+        bool continues;
+        std::vector<Pane> opened;
+    };
+    const std::string kdeCommand = "In System Settings, Shortcuts, add a command shortcut running\n"
+                                   "\u201ctamsel dictation toggle\u201d, for example on Ctrl+Alt+Space.";
+    const Model::ChecklistItem::Kind kind = Model::ChecklistItem::Kind::accessibility;
+    const std::vector<DesktopCase> cases = {
+        {"sway",
+         {ShortcutRoad::command, DesktopFamily::sway, std::nullopt},
+         false,
+         {kind, false, "keyboard", "Shortcut",
+          "This desktop gives apps no shortcut.\nTo hold Ctrl+Alt+D to talk, add to sway\u2019s config:\n"
+          "bindsym --no-repeat Ctrl+Alt+d exec tamsel dictation start\n"
+          "bindsym --release Ctrl+Alt+d exec tamsel dictation stop",
+          "", false},
+         "Ready to continue.",
+         true,
+         {}},
+        {"GNOME",
+         {ShortcutRoad::command, DesktopFamily::gnome, std::nullopt},
+         false,
+         {kind, false, "keyboard", "Shortcut",
+          "This desktop gives apps no shortcut.\nIn Settings, Keyboard, Custom Shortcuts, add one with the "
+          "command\n\u201ctamsel dictation toggle\u201d, for example on Ctrl+Alt+Space.",
+          "", false},
+         "Ready to continue.",
+         true,
+         {}},
+        {"KDE asking",
+         {ShortcutRoad::portal, DesktopFamily::kde, std::nullopt},
+         true,
+         {kind, false, "keyboard", "Global Shortcuts", "To start a dictation from any app.", "Open Settings",
+          false},
+         "Waiting for your desktop to bind the shortcuts.",
+         false,
+         {Pane::shortcuts}},
+        {"KDE bound none",
+         {ShortcutRoad::portal, DesktopFamily::kde, Triggers{}},
+         true,
+         {kind, false, "keyboard", "Global Shortcuts", "Your desktop bound no shortcut.\n" + kdeCommand,
+          "Open Settings", false},
+         "Your desktop bound no shortcut. Continue, then bind the command.",
+         true,
+         {Pane::shortcuts}},
+        {"KDE bound",
+         {ShortcutRoad::portal, DesktopFamily::kde, Triggers{{"hold", "Ctrl+Alt+D"}, {"toggle", "Meta+D"}}},
+         true,
+         {kind, true, "keyboard", "Global Shortcuts",
+          "Set by your desktop. Hold to talk: Ctrl+Alt+D. Toggle: Meta+D.", "Open Settings", false},
+         "Ready to continue.",
+         true,
+         {}},
+    };
+    state_.speech.set(Readiness::Ready{});
+    onboarding_->show();
+    for (const DesktopCase& desktop : cases) {
+        SCOPED_TRACE(desktop.name);
+        trusted_ = desktop.trusted;
+        state_.shortcutAccess.set(desktop.access);
+        onboarding_->session.refreshPermissions();
+        EXPECT_EQ(Model::checklist(*onboarding_).at(0), desktop.row);
+        EXPECT_EQ(Model::setupStatus(*onboarding_), desktop.status);
+        EXPECT_EQ(Model::footer(*onboarding_).primaryEnabled, desktop.continues);
+        const std::size_t openedBefore = panes_->opened().size();
+        if (!desktop.row.granted) {
+            Model::perform(kind, *onboarding_);
+        }
+        EXPECT_EQ(std::vector<Pane>(panes_->opened().begin() + static_cast<std::ptrdiff_t>(openedBefore),
+                                    panes_->opened().end()),
+                  desktop.opened);
+        Model::primaryAction(*onboarding_);
+        EXPECT_EQ(onboarding_->session.step.get() == OnboardingSession::Step::practice, desktop.continues);
+        onboarding_->session.step.set(OnboardingSession::Step::setup);
+    }
 }
 
 TEST_F(OnboardingContentModelTest, PreparingPhasesHideTheFieldDimTheKeycapAndSayWhatIsGoingOn) {

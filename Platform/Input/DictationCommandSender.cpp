@@ -1,0 +1,48 @@
+#include "Platform/Input/DictationCommandSender.h"
+
+#include <array>
+#include <mutex>
+
+#include "Platform/Foundation/LoadableModule.h"
+
+namespace platform {
+namespace {
+
+struct OpenedSender {
+    DictationCommandSender::SendFunction send = nullptr;
+    std::string failure;
+};
+
+const OpenedSender& openedSender() {
+    static const OpenedSender opened = [] {
+        OpenedSender made;
+        ModuleEntryPoint found = openModuleEntryPoint(DictationCommandSender::moduleFileName,
+                                                      DictationCommandSender::entryPointName);
+        made.send = reinterpret_cast<DictationCommandSender::SendFunction>(found.symbol);
+        made.failure = std::move(found.failure);
+        return made;
+    }();
+    return opened;
+}
+
+} // namespace
+
+DictationCommandSender::Result DictationCommandSender::send(DictationCommand command,
+                                                            const std::string& busName,
+                                                            const std::string& busAddress) {
+    const OpenedSender& sender = openedSender();
+    if (sender.send == nullptr) {
+        return {Delivery::unavailable, sender.failure};
+    }
+    std::array<char, 512> detail{};
+    const std::string method(command.methodName());
+    const int delivery = sender.send(busAddress.c_str(), busName.c_str(), DictationCommand::objectPath,
+                                     DictationCommand::interfaceName, method.c_str(),
+                                     answerTimeoutMilliseconds, detail.data(), detail.size());
+    if (delivery < static_cast<int>(Delivery::taken) || delivery > static_cast<int>(Delivery::unavailable)) {
+        return {Delivery::unavailable, "the bus client gave no answer it knows"};
+    }
+    return {static_cast<Delivery>(delivery), detail.data()};
+}
+
+} // namespace platform

@@ -1,0 +1,96 @@
+#include "TamselVoice/State/ShortcutAccess.h"
+
+#include "Core/Dictation/Shortcuts/ShortcutSlot.h"
+
+namespace tamsel::app {
+
+namespace {
+
+using platform::DesktopFamily;
+using platform::ShortcutRoad;
+
+// Where the desktop's own settings bind a command, for the pill's short line.
+std::string commandPlace(DesktopFamily family) {
+    switch (family) {
+    case DesktopFamily::gnome:
+        return "bind \u201ctamsel dictation toggle\u201d in Settings, Keyboard";
+    case DesktopFamily::kde:
+        return "bind \u201ctamsel dictation toggle\u201d in System Settings, Shortcuts";
+    case DesktopFamily::sway:
+        return "bind \u201ctamsel dictation start\u201d and \u201cstop\u201d in sway\u2019s config";
+    case DesktopFamily::other:
+        break;
+    }
+    return "bind \u201ctamsel dictation toggle\u201d in its keyboard settings";
+}
+
+} // namespace
+
+bool ShortcutAccess::portalBoundNone() const {
+    return road == ShortcutRoad::portal && triggers && triggers->empty();
+}
+
+bool ShortcutAccess::settled(bool trusted) const {
+    switch (road) {
+    case ShortcutRoad::keyTap:
+        return trusted;
+    case ShortcutRoad::portal:
+        return triggers.has_value();
+    case ShortcutRoad::command:
+        return true;
+    }
+    return trusted;
+}
+
+std::optional<std::string> ShortcutAccess::pillMessage() const {
+    if (road == ShortcutRoad::command) {
+        return std::string("No app shortcuts here: ") + commandPlace(family);
+    }
+    if (portalBoundNone()) {
+        return std::string("No shortcut bound: ") + (family == DesktopFamily::kde
+                                                         ? "set one in System Settings, Shortcuts"
+                                                         : commandPlace(family));
+    }
+    return std::nullopt;
+}
+
+std::string ShortcutAccess::commandInstructions() const {
+    switch (family) {
+    case DesktopFamily::gnome:
+        return "In Settings, Keyboard, Custom Shortcuts, add one with the command\n"
+               "\u201ctamsel dictation toggle\u201d, for example on Ctrl+Alt+Space.";
+    case DesktopFamily::kde:
+        return "In System Settings, Shortcuts, add a command shortcut running\n"
+               "\u201ctamsel dictation toggle\u201d, for example on Ctrl+Alt+Space.";
+    case DesktopFamily::sway:
+        return "To hold Ctrl+Alt+D to talk, add to sway\u2019s config:\n"
+               "bindsym --no-repeat Ctrl+Alt+d exec tamsel dictation start\n"
+               "bindsym --release Ctrl+Alt+d exec tamsel dictation stop";
+    case DesktopFamily::other:
+        break;
+    }
+    return "In its keyboard settings, bind \u201ctamsel dictation toggle\u201d to a key,\n"
+           "or \u201ctamsel dictation start\u201d to a key\u2019s press and \u201ctamsel dictation "
+           "stop\u201d "
+           "to its release.";
+}
+
+std::string ShortcutAccess::boundTriggers() const {
+    if (!triggers) {
+        return {};
+    }
+    std::string text;
+    for (const Shortcuts::Slot slot : Shortcuts::Slot::allCases) {
+        const auto found = triggers->find(std::string(slot.rawValue()));
+        if (found == triggers->end()) {
+            continue;
+        }
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text += std::string(slot.name()) + ": " + found->second + ".";
+    }
+    return text;
+}
+
+} // namespace tamsel::app

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "Platform/Input/ShortcutRoad.h"
+
+namespace tamsel::app {
+
+// How dictation starts from the keyboard on this desktop, and what the onboarding and the pill tell of it:
+// the app's own key tap (X11), the desktop's shortcut portal, or, where the desktop gives apps no shortcut,
+// `tamsel dictation` bound in the desktop's own keyboard settings.
+struct ShortcutAccess {
+    platform::ShortcutRoad road = platform::ShortcutRoad::keyTap;
+    platform::DesktopFamily family = platform::DesktopFamily::other;
+    // Under the portal, what the desktop bound each shortcut to, by the slot's raw value, once the tap has
+    // asked; empty when it bound none.
+    std::optional<std::map<std::string, std::string>> triggers;
+
+    friend bool operator==(const ShortcutAccess&, const ShortcutAccess&) = default;
+
+    // The portal asked and bound no shortcut.
+    bool portalBoundNone() const;
+    // Nothing here needs granting: an X11 tap is trusted, a portal has answered, and a desktop without a
+    // shortcut for apps has nothing to grant.
+    bool settled(bool trusted) const;
+
+    // The pill's line where no shortcut of the app can start a dictation (none otherwise).
+    std::optional<std::string> pillMessage() const;
+    // The onboarding's words for binding the command in the desktop's own settings.
+    std::string commandInstructions() const;
+    // What the desktop bound, "Hold: Ctrl+Alt+D. Toggle: Ctrl+Alt+Space."; empty when nothing.
+    std::string boundTriggers() const;
+
+    static constexpr const char* noShortcutForApps = "This desktop gives apps no shortcut.";
+    static constexpr const char* nothingBound = "Your desktop bound no shortcut.";
+};
+
+} // namespace tamsel::app

@@ -1,0 +1,50 @@
+#include "tamsel/DictationCommands.h"
+
+#include "Platform/Input/DictationCommandSender.h"
+#include "tamsel/CommandLine.h"
+
+namespace tamsel::cli {
+
+namespace {
+
+using Delivery = platform::DictationCommandSender::Delivery;
+
+std::string withDetail(std::string message, const std::string& detail) {
+    return detail.empty() ? message : message + " (" + detail + ")";
+}
+
+} // namespace
+
+int sendDictationCommand(const Startup& startup, const std::vector<std::string>& words) {
+    std::optional<platform::DictationCommand> command;
+    if (words.size() == 1) {
+        command = platform::DictationCommand::fromRawValue(words.front());
+    }
+    if (!command) {
+        fail("Dictation takes one of toggle, start or stop.", ExitStatus::usage);
+    }
+    const platform::DictationCommandSender::Result result =
+        platform::DictationCommandSender::send(*command, startup.appIdentifier);
+    switch (result.delivery) {
+    case Delivery::taken:
+        return ExitStatus::success;
+    case Delivery::notRunning:
+        fail("Tamsel Voice is not running. Open it, then try again.", ExitStatus::usage);
+    case Delivery::notAnswering:
+        fail("Tamsel Voice did not answer in time.", ExitStatus::usage);
+    case Delivery::notTheApp:
+        fail(withDetail("Another program holds " + startup.appIdentifier +
+                            " on the session bus, so Tamsel Voice can't be reached.",
+                        result.detail),
+             ExitStatus::usage);
+    case Delivery::refused:
+        fail(withDetail("Tamsel Voice refused the command.", result.detail), ExitStatus::usage);
+    case Delivery::noBus:
+        fail(withDetail("No session bus to reach Tamsel Voice on.", result.detail), ExitStatus::usage);
+    case Delivery::unavailable:
+        break;
+    }
+    fail(withDetail("Can't reach Tamsel Voice.", result.detail), ExitStatus::usage);
+}
+
+} // namespace tamsel::cli

@@ -297,6 +297,37 @@ TEST_F(EndToEnd, HoldingTheShortcutOverAnotherWindowsLineEditTypesTheSentenceThe
     screenshot("2-dictated-into-second-window");
 }
 
+// `tamsel dictation start` and `stop`, run as a desktop's key binding runs them on a key's press and
+// release, dictate as the hold does; with the app gone the command says so.
+TEST_F(EndToEnd, TheDictationCommandStartsAndStopsADictationIntoAnotherWindowsLineEdit) {
+    launch();
+    ASSERT_TRUE(waitForWindow("Tamsel Voice", 560).has_value()) << appErrors();
+    waitForSpeech();
+    ASSERT_TRUE(waitUntil([&] { return logHas("dictation commands served on the session bus as "); }, 30s))
+        << readFile(logFile()) << appErrors();
+
+    openSecondWindow();
+    const ProcessResult start = runTamsel({"dictation", "start"});
+    EXPECT_EQ(start.status, 0) << start.error;
+    const bool listening = waitUntil([&] { return shownWindow("Tamsel Voice indicator").has_value(); }, 30s);
+    std::this_thread::sleep_for(1500ms);
+    const ProcessResult stop = runTamsel({"dictation", "stop"});
+    EXPECT_EQ(stop.status, 0) << stop.error;
+    EXPECT_TRUE(listening) << "the indicator never showed";
+    std::vector<Dictation> dictations;
+    ASSERT_TRUE(waitUntil([&] { return !(dictations = storedDictations()).empty(); }, 30s))
+        << readFile(logFile()) << appErrors();
+    EXPECT_EQ(dictations[0].rawText, dictatedWords());
+    const std::string typed = dictations[0].cleanText.value_or(dictations[0].rawText);
+    EXPECT_EQ(waitForFieldText(typed), typed);
+
+    stopProcess(app_);
+    app_ = -1;
+    const ProcessResult gone = runTamsel({"dictation", "toggle"});
+    EXPECT_EQ(gone.status, 1);
+    EXPECT_EQ(gone.error, "Tamsel Voice is not running. Open it, then try again.\n");
+}
+
 // The app reads the focused field of a GTK application (whose accessibility runs over a connection of
 // its own to each reader) before it pastes there, and stays responsive throughout.
 TEST_F(EndToEnd, HoldingTheShortcutOverAGtkTextViewPastesTheSentenceThereAndTheAppStillAnswers) {

@@ -67,6 +67,15 @@ bool pythonRuns(const std::string& statement) {
     return runToSuccess({"/usr/bin/python3", "-c", statement}, {{}, "/dev/null", {}});
 }
 
+bool processRunning(pid_t process) {
+    if (process <= 0) {
+        return false;
+    }
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(process), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == 0;
+}
+
 void stopProcess(pid_t process, std::chrono::milliseconds patience) {
     if (process <= 0) {
         return;

@@ -30,6 +30,9 @@ bool programInstalled(const std::string& program);
 // Whether the system's Python runs `statement` (an import, say), for tests of windows written in Python.
 bool pythonRuns(const std::string& statement);
 
+// Whether a spawned process has not ended yet; it is not reaped, so stopProcess still ends it.
+bool processRunning(pid_t process);
+
 // Ends a spawned process: SIGTERM, then SIGKILL when it is still there after `patience`.
 void stopProcess(pid_t process, std::chrono::milliseconds patience = std::chrono::seconds(5));
 

@@ -1,0 +1,310 @@
+#include "tests/Support/WaylandDesktop.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "tests/Support/ChildProcess.h"
+#include "tests/Support/ProcessSpawn.h"
+#include "tests/Support/TestFiles.h"
+#include "tests/Support/WaitUntil.h"
+
+namespace tamsel::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Compositors start slowly on a loaded machine (KWin compiles its shaders, Xwayland its keymap).
+constexpr auto startPatience = 60s;
+
+const std::filesystem::path portalFiles = "/usr/share/xdg-desktop-portal/portals";
+const std::filesystem::path portalFrontEnd = "/usr/libexec/xdg-desktop-portal";
+constexpr const char* portalService = "org.freedesktop.portal.Desktop";
+
+struct DesktopTraits {
+    const char* currentDesktop;
+    const char* portalFile;
+    const char* portalProgram;
+    const char* portalService;
+};
+
+DesktopTraits traits(WaylandDesktop::Compositor compositor) {
+    switch (compositor) {
+    case WaylandDesktop::Compositor::sway:
+        return {"sway", "wlr.portal", "xdg-desktop-portal-wlr", "org.freedesktop.impl.portal.desktop.wlr"};
+    case WaylandDesktop::Compositor::kwin:
+        return {"KDE", "kde.portal", "xdg-desktop-portal-kde", "org.freedesktop.impl.portal.desktop.kde"};
+    case WaylandDesktop::Compositor::mutter:
+        break;
+    }
+    return {"GNOME", "gnome.portal", "xdg-desktop-portal-gnome", "org.freedesktop.impl.portal.desktop.gnome"};
+}
+
+// Portal back ends live in libexec, which Debian splits by architecture for some.
+std::filesystem::path libexecProgram(const std::string& name) {
+    for (const std::filesystem::path folder : {"/usr/libexec", "/usr/lib/x86_64-linux-gnu/libexec",
+                                               "/usr/lib/aarch64-linux-gnu/libexec", "/usr/lib/libexec"}) {
+        if (::access((folder / name).c_str(), X_OK) == 0) {
+            return folder / name;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+const char* WaylandDesktop::name(Compositor compositor) {
+    switch (compositor) {
+    case Compositor::sway:
+        return "sway";
+    case Compositor::kwin:
+        return "kwin";
+    case Compositor::mutter:
+        break;
+    }
+    return "mutter";
+}
+
+std::unique_ptr<WaylandDesktop> WaylandDesktop::start(Compositor compositor, std::string& whyNot,
+                                                      bool& missingProgram) {
+    missingProgram = false;
+    std::unique_ptr<WaylandDesktop> desktop(new WaylandDesktop(compositor));
+    std::filesystem::create_directories(desktop->runtime());
+    std::filesystem::permissions(desktop->runtime(), std::filesystem::perms::owner_all);
+    // Services the portal starts on demand (the permission store that keeps restore tokens) come from
+    // the bus, with the desktop's variables once the compositor runs.
+    desktop->bus_ = PrivateBus::start(whyNot, missingProgram, PrivateBus::Services::installedSessionServices);
+    if (!desktop->bus_) {
+        return nullptr;
+    }
+    // Toolkits find the accessibility bus as they start, so it comes before any window or portal dialog.
+    desktop->accessibility_ =
+        AccessibilityBus::start(desktop->busAddress(), desktop->home() / "atspi.log", whyNot, missingProgram);
+    if (!desktop->accessibility_ || !desktop->startCompositor(whyNot, missingProgram) ||
+        !desktop->startPortals(whyNot, missingProgram)) {
+        return nullptr;
+    }
+    return desktop;
+}
+
+WaylandDesktop::~WaylandDesktop() {
+    for (auto portal = portals_.rbegin(); portal != portals_.rend(); ++portal) {
+        stopProcess(*portal);
+    }
+    if (sessionLifeline_ >= 0) {
+        ::close(sessionLifeline_);
+    }
+    // SIGTERM lets the compositor stop its Xwayland too.
+    stopProcess(compositorProcess_, 10s);
+}
+
+std::vector<std::string> WaylandDesktop::environment() const {
+    return {
+        "HOME=" + home().string(),
+        "XDG_DATA_HOME=" + (home() / "data").string(),
+        "XDG_CONFIG_HOME=" + (home() / "config").string(),
+        "XDG_STATE_HOME=" + (home() / "state").string(),
+        "XDG_CACHE_HOME=" + (home() / "cache").string(),
+        "XDG_RUNTIME_DIR=" + runtime().string(),
+        "XDG_SESSION_TYPE=wayland",
+        std::string("XDG_CURRENT_DESKTOP=") + traits(compositor_).currentDesktop,
+        "DBUS_SESSION_BUS_ADDRESS=" + busAddress(),
+        "WAYLAND_DISPLAY=" + waylandDisplay_,
+        "DISPLAY=" + xDisplay_,
+        "GDK_BACKEND=wayland",
+        "QT_QPA_PLATFORM=wayland",
+        // No session manager or settings daemon runs: GLib keeps its settings in memory.
+        "GSETTINGS_BACKEND=memory",
+    };
+}
+
+pid_t WaylandDesktop::launch(const std::vector<std::string>& command, const std::string& log,
+                             const std::vector<std::string>& extra) const {
+    std::vector<std::string> variables = extra;
+    const std::vector<std::string> desktop = environment();
+    variables.insert(variables.end(), desktop.begin(), desktop.end());
+    return spawnProcess(command, {variables, home() / log, {}});
+}
+
+bool WaylandDesktop::startCompositor(std::string& whyNot, bool& missingProgram) {
+    const std::filesystem::path announcement = home() / "session-started";
+    // The first program of the session writes where it runs, which only the compositor knows, then
+    // lives as long as the desktop: mutter ends with it. It reads a named pipe that only the fixture
+    // writes to, which ends when the fixture closes it (mutter gives its program no input of ours).
+    const std::filesystem::path lifeline = home() / "session-lifeline";
+    if (::mkfifo(lifeline.c_str(), 0600) != 0 ||
+        (sessionLifeline_ = ::open(lifeline.c_str(), O_RDWR | O_CLOEXEC)) < 0) {
+        whyNot = "no pipe for the session";
+        return false;
+    }
+    const std::filesystem::path session = home() / "session";
+    writeFile(session, "#!/bin/sh\nprintf '%s\\n%s\\n' \"$WAYLAND_DISPLAY\" \"$DISPLAY\" > '" +
+                           announcement.string() + ".partial'\nmv '" + announcement.string() + ".partial' '" +
+                           announcement.string() + "'\nexec cat '" + lifeline.string() + "' > /dev/null\n");
+    std::filesystem::permissions(session, std::filesystem::perms::owner_all);
+    const std::string size = std::to_string(screenWidth) + "x" + std::to_string(screenHeight);
+    // The compositor names its own socket and display; the test's own must not leak into it.
+    const std::vector<std::string> withoutDisplays{"env", "-u", "WAYLAND_DISPLAY", "-u", "DISPLAY"};
+    std::vector<std::string> command;
+    std::vector<std::string> variables;
+    switch (compositor_) {
+    case Compositor::sway:
+        writeFile(home() / "sway.conf", "output HEADLESS-1 resolution " + size + "\nxwayland enable\nexec " +
+                                            session.string() + "\n");
+        // sway refuses to run as root; in a user namespace of its own it runs as an ordinary user, and
+        // files and sockets stay the test's.
+        command = {"unshare",
+                   "--user",
+                   "--map-user=1000",
+                   "--map-group=1000",
+                   "sway",
+                   "--config",
+                   (home() / "sway.conf").string()};
+        variables = {"WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman"};
+        break;
+    case Compositor::kwin: {
+        // kwin_wayland carries a file capability that containers outside the bounding set refuse to
+        // execute; a copy runs without it, and KWin needs none of it headless.
+        const std::filesystem::path kwin = home() / "kwin_wayland";
+        std::filesystem::copy_file("/usr/bin/kwin_wayland", kwin);
+        // Xwayland refuses a socket folder without its sticky bit, the mode a desktop's /tmp/.X11-unix has.
+        struct stat sockets {};
+        if (::stat("/tmp/.X11-unix", &sockets) == 0 && (sockets.st_mode & S_ISVTX) == 0) {
+            ::chmod("/tmp/.X11-unix", 01777);
+        }
+        command = {kwin.string(),   "--virtual",
+                   "--xwayland",    "--no-lockscreen",
+                   "--socket",      "wayland-tamsel",
+                   "--width",       std::to_string(screenWidth),
+                   "--height",      std::to_string(screenHeight),
+                   session.string()};
+        break;
+    }
+    case Compositor::mutter:
+        command = {
+            "mutter",         "--headless", "--wayland",     "--virtual-monitor", size, "--wayland-display",
+            "wayland-tamsel", "--",         session.string()};
+        break;
+    }
+    const std::string program = compositor_ == Compositor::sway   ? "sway"
+                                : compositor_ == Compositor::kwin ? "kwin_wayland"
+                                                                  : "mutter";
+    if (!programInstalled(program)) {
+        missingProgram = true;
+        whyNot = program + " is not installed";
+        return false;
+    }
+    command.insert(command.begin(), withoutDisplays.begin(), withoutDisplays.end());
+    compositorProcess_ = launch(command, "compositor.log", variables);
+    if (compositorProcess_ < 0) {
+        whyNot = "could not start " + program;
+        return false;
+    }
+    return readAnnouncement(startPatience, whyNot);
+}
+
+bool WaylandDesktop::readAnnouncement(std::chrono::seconds patience, std::string& whyNot) {
+    const std::filesystem::path announcement = home() / "session-started";
+    const bool announced = waitUntil(
+        [&] { return std::filesystem::exists(announcement) || !processRunning(compositorProcess_); },
+        patience, 50ms);
+    if (!announced || !std::filesystem::exists(announcement)) {
+        whyNot = std::string(name(compositor_)) + " did not start: " + logs();
+        return false;
+    }
+    const std::string text = readFile(announcement);
+    const std::size_t newline = text.find('\n');
+    waylandDisplay_ = text.substr(0, newline);
+    xDisplay_ = newline == std::string::npos ? "" : text.substr(newline + 1);
+    while (!xDisplay_.empty() && xDisplay_.back() == '\n') {
+        xDisplay_.pop_back();
+    }
+    if (waylandDisplay_.empty()) {
+        whyNot = std::string(name(compositor_)) + " named no Wayland socket";
+        return false;
+    }
+    return true;
+}
+
+bool WaylandDesktop::startPortals(std::string& whyNot, bool& missingProgram) {
+    const DesktopTraits desktop = traits(compositor_);
+    const std::filesystem::path backEnd = libexecProgram(desktop.portalProgram);
+    if (backEnd.empty() || ::access(portalFrontEnd.c_str(), X_OK) != 0 ||
+        !std::filesystem::exists(portalFiles / desktop.portalFile)) {
+        missingProgram = true;
+        whyNot = std::string(desktop.portalProgram) + " or xdg-desktop-portal is not installed";
+        return false;
+    }
+    // Only this desktop's back end, so that the portal never answers with another desktop's.
+    const std::filesystem::path portals = home() / "portals";
+    std::filesystem::create_directories(portals);
+    std::filesystem::copy_file(portalFiles / desktop.portalFile, portals / desktop.portalFile);
+    const std::string portalFolder = "XDG_DESKTOP_PORTAL_DIR=" + portals.string();
+
+    std::vector<std::string> update{"dbus-update-activation-environment"};
+    for (const std::string& variable : environment()) {
+        update.push_back(variable);
+    }
+    update.push_back(portalFolder);
+    if (!runToSuccess(update, {{"DBUS_SESSION_BUS_ADDRESS=" + busAddress()}, home() / "portals.log", {}})) {
+        whyNot = "the session bus took no activation environment";
+        return false;
+    }
+
+    if (compositor_ == Compositor::sway) {
+        // xdg-desktop-portal-wlr ends at once without a PipeWire server to share screens through.
+        if (!programInstalled("pipewire")) {
+            missingProgram = true;
+            whyNot = "pipewire is not installed";
+            return false;
+        }
+        const pid_t pipewire = launch({"pipewire"}, "portals.log");
+        portals_.push_back(pipewire);
+        if (!waitUntil([&] { return std::filesystem::exists(runtime() / "pipewire-0"); }, startPatience)) {
+            whyNot = "pipewire did not come up: " + logs();
+            return false;
+        }
+    }
+    const pid_t implementation = launch({backEnd.string()}, "portals.log");
+    portals_.push_back(implementation);
+    if (!waitForBusName(desktop.portalService, implementation, startPatience)) {
+        whyNot = std::string(desktop.portalProgram) + " did not come up: " + logs();
+        return false;
+    }
+    const pid_t frontEnd = launch({portalFrontEnd.string()}, "portals.log", {portalFolder});
+    portals_.push_back(frontEnd);
+    if (!waitForBusName(portalService, frontEnd, startPatience)) {
+        whyNot = "xdg-desktop-portal did not come up: " + logs();
+        return false;
+    }
+    return true;
+}
+
+bool WaylandDesktop::busNameOwned(const std::string& name) const {
+    // Asked of the bus itself: a call to the name would start an installed service of that name.
+    const ProcessResult answer =
+        runProcess("/usr/bin/dbus-send",
+                   {"--bus=" + busAddress(), "--print-reply", "--dest=org.freedesktop.DBus",
+                    "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:" + name},
+                   {});
+    return answer.status == 0 && answer.output.find("boolean true") != std::string::npos;
+}
+
+bool WaylandDesktop::waitForBusName(const std::string& name, pid_t owner,
+                                    std::chrono::seconds patience) const {
+    return waitUntil([&] { return !processRunning(owner) || busNameOwned(name); }, patience, 100ms) &&
+           processRunning(owner);
+}
+
+std::string WaylandDesktop::logs() const {
+    std::string text;
+    for (const char* log : {"compositor.log", "portals.log"}) {
+        if (std::filesystem::exists(home() / log)) {
+            text += std::string("--- ") + log + "\n" + readFile(home() / log);
+        }
+    }
+    return text;
+}
+
+} // namespace tamsel::testing

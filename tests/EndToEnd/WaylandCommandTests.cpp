@@ -1,0 +1,154 @@
+// The app on the Wayland desktops that give apps no shortcut (sway, GNOME), headless: `tamsel dictation
+// start` and `stop`, run as the desktop's key binding runs them on a key's press and release, dictate.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Audio/Files/WavWriter.h"
+#include "Core/Store/Store.h"
+#include "Platform/Foundation/Bundle.h"
+#include "tests/EndToEnd/EndToEndScript.h"
+#include "tests/Support/ChildProcess.h"
+#include "tests/Support/ProcessSpawn.h"
+#include "tests/Support/TestFiles.h"
+#include "tests/Support/WaitUntil.h"
+#include "tests/Support/WaylandDesktop.h"
+
+namespace tamsel::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using Compositor = WaylandDesktop::Compositor;
+
+constexpr const char* appIdentifier = "com.tamselvoice.app.dev";
+
+class WaylandCommandTest : public ::testing::TestWithParam<Compositor> {
+protected:
+    void SetUp() override {
+        std::string whyNot;
+        bool missingProgram = false;
+        desktop_ = WaylandDesktop::start(GetParam(), whyNot, missingProgram);
+        if (!desktop_ && missingProgram) {
+            GTEST_SKIP() << whyNot;
+        }
+        ASSERT_TRUE(desktop_) << whyNot;
+        WavWriter writer(desktop_->home() / "mic.wav");
+        writer.append(endtoend::conversation().channel(endtoend::youSpeech, endtoend::fixtureSeconds));
+        writer.finish();
+    }
+
+    void TearDown() override {
+        if (app_ > 0) {
+            stopProcess(app_);
+        }
+        desktop_.reset();
+    }
+
+    std::filesystem::path logFile() const {
+        return desktop_->home() / "state" / appIdentifier / "tamsel.log";
+    }
+    bool logHas(const std::string& message) const {
+        return readFile(logFile()).find("\"message\":\"" + message) != std::string::npos;
+    }
+    std::string appErrors() const { return readFile(desktop_->home() / "stderr.log"); }
+
+    void launchApp() {
+        SpawnOptions options;
+        // On Xwayland, as the app runs there (of a variable given twice, the first counts).
+        options.environment = {"QT_QPA_PLATFORM=xcb"};
+        // mutter's Xwayland takes only the clients of the cookie it wrote into the runtime folder.
+        for (const auto& entry : std::filesystem::directory_iterator(desktop_->runtime())) {
+            if (entry.path().filename().string().starts_with(".mutter-Xwaylandauth")) {
+                options.environment.push_back("XAUTHORITY=" + entry.path().string());
+            }
+        }
+        const std::vector<std::string> desktop = desktop_->environment();
+        options.environment.insert(options.environment.end(), desktop.begin(), desktop.end());
+        options.environment.push_back("TAMSEL_MIC_FIXTURE=" + (desktop_->home() / "mic.wav").string());
+        options.environment.push_back("TAMSEL_SYSTEM_FIXTURE=" + (desktop_->home() / "mic.wav").string());
+        options.errorLog = desktop_->home() / "stderr.log";
+        app_ = spawnProcess({(builtDirectory() / TAMSEL_VOICE_E2E).string()}, options);
+        ASSERT_GT(app_, 0);
+    }
+
+    ProcessResult tamsel(const std::string& command) const {
+        std::map<std::string, std::optional<std::string>> environment;
+        for (const std::string& variable : desktop_->environment()) {
+            environment[variable.substr(0, variable.find('='))] = variable.substr(variable.find('=') + 1);
+        }
+        return runProcess(builtDirectory() / TAMSEL_EXECUTABLE, {"dictation", command}, environment);
+    }
+
+    std::vector<Dictation> storedDictations() const {
+        try {
+            return Store::readOnlyAt(desktop_->home() / "data" / appIdentifier)
+                .recentDictations(10, std::nullopt);
+        } catch (const std::exception&) {
+            return {};
+        }
+    }
+
+    static std::filesystem::path builtDirectory() { return platform::executablePath().parent_path(); }
+
+    std::unique_ptr<WaylandDesktop> desktop_;
+    pid_t app_ = -1;
+};
+
+TEST_P(WaylandCommandTest, TheCommandDictatesWhereTheDesktopGivesAppsNoShortcut) {
+    // Before the app: the command says it is not running.
+    const ProcessResult early = tamsel("toggle");
+    EXPECT_EQ(early.status, 1);
+    EXPECT_EQ(early.error, "Tamsel Voice is not running. Open it, then try again.\n");
+
+    launchApp();
+    ASSERT_TRUE(
+        waitUntil([&] { return logHas("vad model ready") || ::waitpid(app_, nullptr, WNOHANG) == app_; },
+                  90s) &&
+        logHas("vad model ready"))
+        << readFile(logFile()) << appErrors();
+    ASSERT_TRUE(waitUntil([&] { return logHas("dictation commands served on the session bus as "); }, 30s))
+        << readFile(logFile()) << appErrors();
+    EXPECT_TRUE(logHas("dictation starts with `tamsel dictation` bound in the desktop's own settings: this "
+                       "desktop gives apps no shortcut"))
+        << readFile(logFile());
+    EXPECT_FALSE(logHas("hotkey installed"));
+
+    const ProcessResult start = tamsel("start");
+    EXPECT_EQ(start.status, 0) << start.error;
+    EXPECT_TRUE(waitUntil([&] { return logHas("state idle -> listening"); }, 30s)) << readFile(logFile());
+    std::this_thread::sleep_for(1500ms);
+    const ProcessResult stop = tamsel("stop");
+    EXPECT_EQ(stop.status, 0) << stop.error;
+    EXPECT_TRUE(waitUntil(
+        [&] { return logHas("state listening(level: -160, handsFree: false) -> transcribing"); }, 30s))
+        << readFile(logFile());
+    // GNOME's remote-desktop portal asks its "Allow remote interaction" first, which the typing's own
+    // tests answer; the dictation is stored once it is delivered.
+    if (GetParam() == Compositor::mutter) {
+        return;
+    }
+    std::vector<Dictation> dictations;
+    ASSERT_TRUE(waitUntil([&] { return !(dictations = storedDictations()).empty(); }, 30s))
+        << readFile(logFile()) << appErrors();
+    std::string said;
+    for (const std::string& word : endtoend::youSpeech.front().words) {
+        said += (said.empty() ? "" : " ") + word;
+    }
+    EXPECT_EQ(dictations[0].rawText, said);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, WaylandCommandTest,
+                         ::testing::Values(Compositor::sway, Compositor::mutter),
+                         [](const ::testing::TestParamInfo<Compositor>& parameter) {
+                             return std::string(WaylandDesktop::name(parameter.param));
+                         });
+
+} // namespace
+} // namespace tamsel::testing

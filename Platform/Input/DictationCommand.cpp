@@ -1,55 +1,41 @@
 #include "Platform/Input/DictationCommand.h"
 
+#include <array>
+#include <utility>
+
+#include "Platform/Foundation/RawValues.h"
+
 namespace platform {
 namespace {
 
-struct CommandNames {
-    DictationCommand::Case value;
-    std::string_view rawValue;
-    std::string_view method;
-};
+constexpr std::array<std::pair<DictationCommand::Case, std::string_view>, 3> commandRawValues{{
+    {DictationCommand::toggle, "toggle"},
+    {DictationCommand::start, "start"},
+    {DictationCommand::stop, "stop"},
+}};
 
-constexpr CommandNames commandNames[] = {
-    {DictationCommand::toggle, "toggle", "Toggle"},
-    {DictationCommand::start, "start", "Start"},
-    {DictationCommand::stop, "stop", "Stop"},
-};
-
-const CommandNames& namesOf(DictationCommand::Case value) {
-    for (const CommandNames& names : commandNames) {
-        if (names.value == value) {
-            return names;
-        }
-    }
-    return commandNames[0];
-}
+constexpr std::array<std::pair<DictationCommand::Case, std::string_view>, 3> commandMethods{{
+    {DictationCommand::toggle, "Toggle"},
+    {DictationCommand::start, "Start"},
+    {DictationCommand::stop, "Stop"},
+}};
 
 } // namespace
 
 std::optional<DictationCommand> DictationCommand::fromRawValue(std::string_view rawValue) {
-    for (const CommandNames& names : commandNames) {
-        if (names.rawValue == rawValue) {
-            return DictationCommand(names.value);
-        }
-    }
-    return std::nullopt;
+    return raw_values::lookUp<DictationCommand>(commandRawValues, rawValue);
 }
 
 std::optional<DictationCommand> DictationCommand::fromMethodName(std::string_view method) {
-    for (const CommandNames& names : commandNames) {
-        if (names.method == method) {
-            return DictationCommand(names.value);
-        }
-    }
-    return std::nullopt;
+    return raw_values::lookUp<DictationCommand>(commandMethods, method);
 }
 
 std::string_view DictationCommand::rawValue() const {
-    return namesOf(value_).rawValue;
+    return raw_values::nameOf(commandRawValues, value_);
 }
 
 std::string_view DictationCommand::methodName() const {
-    return namesOf(value_).method;
+    return raw_values::nameOf(commandMethods, value_);
 }
 
 } // namespace platform

@@ -47,6 +47,12 @@ void ShortcutSettings::reload() {
 }
 
 void ShortcutSettings::beginRecording(Shortcuts::Slot slot) {
+    // No setting grants a shortcut there: the desktop's own settings bind the command.
+    if (const ShortcutAccess& access = fields_.shortcutAccess.get();
+        access.road == platform::ShortcutRoad::command) {
+        fields_.shortcutRefusal.set(ShortcutRefusal{slot, *access.pillMessage()});
+        return;
+    }
     const auto trust = platform::AccessibilityTrust::installed();
     if (!trust->isTrusted()) {
         fields_.shortcutRefusal.set(ShortcutRefusal{slot, "Allow " + trust->permissionName() +

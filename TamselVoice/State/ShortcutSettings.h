@@ -9,6 +9,7 @@
 #include "Core/Dictation/Shortcuts/ShortcutSlot.h"
 #include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "TamselVoice/State/ShortcutAccess.h"
 #include "TamselVoice/State/ShortcutRefusal.h"
 #include "TamselVoice/State/Tracked.h"
 
@@ -25,6 +26,7 @@ public:
         Tracked<std::optional<Shortcut>>& toggleShortcut;
         Tracked<std::optional<Shortcuts::Slot>>& recordingSlot;
         Tracked<std::optional<ShortcutRefusal>>& shortcutRefusal;
+        const Tracked<ShortcutAccess>& shortcutAccess;
     };
 
     ShortcutSettings(Fields fields, platform::UserDefaults& defaults, platform::MainQueue& queue);
@@ -34,7 +36,8 @@ public:
     std::optional<Shortcut> shortcut(Shortcuts::Slot slot) const;
     // Stores the slot's shortcut (nullopt turns it off); the refusal message when it cannot be set.
     std::optional<std::string> set(const std::optional<Shortcut>& newShortcut, Shortcuts::Slot slot);
-    // Records the slot's next combination from the keyboard; refused without accessibility trust.
+    // Records the slot's next combination from the keyboard; refused without accessibility trust, and where
+    // the desktop gives apps no shortcut.
     void beginRecording(Shortcuts::Slot slot);
     void endRecording();
 

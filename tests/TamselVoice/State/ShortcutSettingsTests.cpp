@@ -128,6 +128,18 @@ TEST_F(ShortcutSettingsTest, TheRefusalNamesTheDesktopsOwnPermission) {
                                "Allow Global Shortcuts in Settings to change the shortcut."}));
 }
 
+// sway, GNOME: nothing to allow; the refusal says where the command is bound instead.
+TEST_F(ShortcutSettingsTest, WhereTheDesktopGivesAppsNoShortcutRecordingIsRefusedWithTheCommandsPlace) {
+    state_.shortcutAccess.set(
+        {platform::ShortcutRoad::command, platform::DesktopFamily::gnome, std::nullopt});
+    state_.beginRecording(Shortcuts::Slot::toggle);
+    EXPECT_EQ(state_.recordingSlot.get(), std::nullopt);
+    EXPECT_EQ(state_.shortcutRefusal.get(),
+              (ShortcutRefusal{Shortcuts::Slot::toggle,
+                               "No app shortcuts here: bind \u201ctamsel dictation toggle\u201d in Settings, "
+                               "Keyboard"}));
+}
+
 TEST_F(ShortcutSettingsTest, ARefusedCombinationKeepsRecordingAndTheNextAcceptedOneEndsIt) {
     state_.beginRecording(Shortcuts::Slot::toggle);
     typeOnTapThread({keys::a});

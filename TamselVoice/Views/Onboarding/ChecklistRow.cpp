@@ -126,8 +126,17 @@ void ChecklistRow::setGranted(bool granted, const QString& actionLabel) {
 }
 
 void ChecklistRow::setTexts(const QString& label, const QString& reason) {
+    if (label_->text() == label && reason_->text() == reason) {
+        return;
+    }
     label_->setText(label);
     reason_->setText(reason);
+    // The page around it lays out again for the row's new height.
+    for (QWidget* widget = this; widget != nullptr; widget = widget->parentWidget()) {
+        if (widget->layout() != nullptr) {
+            widget->layout()->invalidate();
+        }
+    }
 }
 
 } // namespace tamsel::app

@@ -107,6 +107,35 @@ TEST_F(OnboardingViewsTest, TheSetupStepShowsTheChecklistAndContinueLeadsToThePr
     EXPECT_TRUE(find<QAbstractButton>("onboarding-try-later")->isEnabled());
 }
 
+// sway: the first row says how to bind the command, with no grant to wait for and no setting to open.
+TEST_F(OnboardingViewsTest, WhereTheDesktopGivesAppsNoShortcutTheRowShowsTheBindingAndContinueWorks) {
+    trusted_ = false;
+    state_.speech.set(SpeechEngine::Readiness::Ready{});
+    show();
+    state_.shortcutAccess.set({platform::ShortcutRoad::command, platform::DesktopFamily::sway, std::nullopt});
+    pump();
+    auto* row = find<ChecklistRow>("onboarding-row-accessibility");
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->allowedMark()->isVisibleTo(&content()));
+    EXPECT_FALSE(row->button()->isVisibleTo(&content()));
+    EXPECT_TRUE(shows("Shortcut"));
+    EXPECT_TRUE(
+        shows("This desktop gives apps no shortcut.\nTo hold Ctrl+Alt+D to talk, add to sway\u2019s "
+              "config:\nbindsym --no-repeat Ctrl+Alt+d exec tamsel dictation start\nbindsym --release "
+              "Ctrl+Alt+d exec tamsel dictation stop"));
+    EXPECT_TRUE(shows("Ready to continue."));
+    // The row's lines fit the window: Continue is still inside it.
+    const QRect primary(content().primaryButton()->mapTo(window_, QPoint(0, 0)),
+                        content().primaryButton()->size());
+    EXPECT_TRUE(QRect(QPoint(0, 0), window_->size()).contains(primary)) << primary.y();
+    // The row grew for its new lines, rather than clipping them.
+    EXPECT_GE(row->height(), row->sizeHint().height());
+    screenshot("onboarding-setup-sway");
+    content().primaryButton()->click();
+    pump();
+    EXPECT_EQ(onboarding_->session.step.get(), OnboardingSession::Step::practice);
+}
+
 TEST_F(OnboardingViewsTest, AnUnaskedMicrophoneOffersToAllowAndContinueIsDimAndDoesNothing) {
     permissions_->setMicrophoneAuthorization(platform::CaptureAuthorization::notDetermined);
     permissions_->setMicrophoneAnswer(false);

@@ -9,19 +9,20 @@ namespace {
 using platform::DesktopFamily;
 using platform::ShortcutRoad;
 
-// Where the desktop's own settings bind a command, for the pill's short line.
+// Where the desktop's own settings bind the command, for the pill's one short line (the onboarding has the
+// whole of it).
 std::string commandPlace(DesktopFamily family) {
     switch (family) {
     case DesktopFamily::gnome:
-        return "bind \u201ctamsel dictation toggle\u201d in Settings, Keyboard";
+        return "bind \u201ctamsel dictation\u201d in Settings, Keyboard";
     case DesktopFamily::kde:
-        return "bind \u201ctamsel dictation toggle\u201d in System Settings, Shortcuts";
+        return "bind \u201ctamsel dictation\u201d in System Settings";
     case DesktopFamily::sway:
-        return "bind \u201ctamsel dictation start\u201d and \u201cstop\u201d in sway\u2019s config";
+        return "bind \u201ctamsel dictation\u201d in sway\u2019s config";
     case DesktopFamily::other:
         break;
     }
-    return "bind \u201ctamsel dictation toggle\u201d in its keyboard settings";
+    return "bind \u201ctamsel dictation\u201d in your desktop\u2019s settings";
 }
 
 } // namespace

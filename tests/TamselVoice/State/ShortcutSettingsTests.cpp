@@ -134,10 +134,10 @@ TEST_F(ShortcutSettingsTest, WhereTheDesktopGivesAppsNoShortcutRecordingIsRefuse
         {platform::ShortcutRoad::command, platform::DesktopFamily::gnome, std::nullopt});
     state_.beginRecording(Shortcuts::Slot::toggle);
     EXPECT_EQ(state_.recordingSlot.get(), std::nullopt);
-    EXPECT_EQ(state_.shortcutRefusal.get(),
-              (ShortcutRefusal{Shortcuts::Slot::toggle,
-                               "No app shortcuts here: bind \u201ctamsel dictation toggle\u201d in Settings, "
-                               "Keyboard"}));
+    EXPECT_EQ(
+        state_.shortcutRefusal.get(),
+        (ShortcutRefusal{Shortcuts::Slot::toggle,
+                         "No app shortcuts here: bind \u201ctamsel dictation\u201d in Settings, Keyboard"}));
 }
 
 TEST_F(ShortcutSettingsTest, ARefusedCombinationKeepsRecordingAndTheNextAcceptedOneEndsIt) {

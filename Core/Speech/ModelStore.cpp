@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <mutex>
 
+#include <fmt/format.h>
+
+#include "Sonqua/ASR/Models/AsrModelsLoader.h"
 #include "Sonqua/Shared/Catalogue/LinuxModelSet.h"
 #include "Sonqua/Shared/Catalogue/ModelNames.h"
 #include "Sonqua/Shared/Catalogue/ParakeetEncoderPrecision.h"
 #include "Sonqua/Shared/Download/DownloadConfig.h"
+#include "Sonqua/Shared/Download/ErrorDescription.h"
 #include "Sonqua/Shared/Download/ModelRegistry.h"
+#include "Sonqua/Shared/Hub/ModelCache.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
 #include "Sonqua/Shared/Recognition/AsrModelFiles.h"
 #include "Sonqua/Vocabulary/CtcModelVariant.h"
@@ -44,6 +49,26 @@ sonqua::Repo ModelStore::speechRepo() {
 sonqua::CtcModelVariant ModelStore::vocabularyVariant() {
     return sonqua::LinuxModelSet::find(sonqua::Repo::parakeetCtc06b) ? sonqua::CtcModelVariant::ctc06b
                                                                      : sonqua::CtcModelVariant::ctc110m;
+}
+
+std::string ModelStore::speechRepository() {
+    if (const sonqua::LinuxModelEntry* entry = sonqua::LinuxModelSet::find(speechRepo())) {
+        return std::string(entry->repository);
+    }
+    return std::string(speechRepo().remotePath());
+}
+
+std::int64_t ModelStore::speechModelBytes() {
+    std::int64_t bytes = 0;
+    if (const sonqua::LinuxModelEntry* entry = sonqua::LinuxModelSet::find(speechRepo())) {
+        for (const sonqua::LinuxModelFile& file : entry->files) {
+            if (file.bytes <= 0) {
+                return 0;
+            }
+            bytes += file.bytes;
+        }
+    }
+    return bytes;
 }
 
 bool ModelStore::hasVocabularyModels() {
@@ -84,9 +109,24 @@ fs::path ModelStore::prepareSpeechCache(const fs::path& modelsDirectory,
                 sonqua::DownloadProgress(std::min(1.0, 2 * progress.fractionCompleted), progress.phase));
         };
     }
-    return sonqua::ModelHub::loadWithRecovery(
-        repo, modelsDirectory, speechRequiredFiles(), std::nullopt, sonqua::DownloadConfig::defaultConfig(),
-        downloadProgress, [&] { return modelsDirectory / repo.folderName(); }, context);
+    // The vocabulary is read here, not only by the recognizer's loader, so that a damaged one is repaired
+    // as a damaged graph is: set aside, fetched again and made anew.
+    const auto checkVocabulary = [&] {
+        const fs::path folder = modelsDirectory / repo.folderName();
+        const fs::path vocabulary = folder / sonqua::ModelNames::ASR::vocabularyFile;
+        try {
+            sonqua::AsrModelsLoader::parseVocabulary(vocabulary);
+        } catch (...) {
+            throw sonqua::ModelFileError(
+                sonqua::ModelFileError::Code::fileReadCorruptFile, vocabulary,
+                fmt::format("The vocabulary {} is damaged ({}); it is fetched again.", vocabulary.string(),
+                            sonqua::localizedDescription(std::current_exception())));
+        }
+        return folder;
+    };
+    return sonqua::ModelHub::loadWithRecovery(repo, modelsDirectory, speechRequiredFiles(), std::nullopt,
+                                              sonqua::DownloadConfig::defaultConfig(), downloadProgress,
+                                              checkVocabulary, context);
 }
 
 sonqua::CtcModels ModelStore::loadVocabularyModels(const sonqua::DownloadContext& context) {

@@ -39,6 +39,10 @@ public:
     static sonqua::AsrModelVersion speechModelVersion();
     // The repository of speechModelVersion().
     static sonqua::Repo speechRepo();
+    // The hub repository speechRepo() is fetched from, and the bytes its files take (0 where a size is not
+    // published), for the texts that say why it could not be had.
+    static std::string speechRepository();
+    static std::int64_t speechModelBytes();
     // The CTC models of vocabulary boosting: the 110M hybrid from the catalogue, or, where the Linux model
     // set stands in for the catalogue, the 0.6B one, whose export a Linux runtime loads (the hybrid has
     // none). Both take the same file names and spotter.

@@ -72,6 +72,7 @@ public:
         }
         return handler_.didReceiveResponse(response);
     }
+    void willFollowRedirect(const HTTPResponse& redirect) override { handler_.willFollowRedirect(redirect); }
     bool didReceiveData(std::string_view chunk) override {
         received_ += static_cast<std::int64_t>(chunk.size());
         if (received_ > limit_) {
@@ -130,6 +131,7 @@ HTTPResponse HTTPSession::stream(const HTTPRequest& request, HTTPStreamHandler& 
         if (redirects == maximumRedirects) {
             throw TransportError(TransportError::Kind::other);
         }
+        handler.willFollowRedirect(result.response);
         current = redirected(current, std::move(*result.redirect), result.response.statusCode, *firstOrigin);
     }
 }

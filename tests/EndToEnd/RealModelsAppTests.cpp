@@ -31,6 +31,7 @@
 #include "tests/EndToEnd/ShownElements.h"
 #include "tests/Support/ChildProcess.h"
 #include "tests/Support/LoopbackHubServer.h"
+#include "tests/Support/ModelPinsFile.h"
 #include "tests/Support/OnnxFixtures.h"
 #include "tests/Support/PipedProcess.h"
 #include "tests/Support/ProcessSpawn.h"
@@ -163,6 +164,11 @@ protected:
         if (!models_) {
             GTEST_SKIP() << realParakeetV3Repository << " is not reachable from this machine";
         }
+        // The converted graphs are other bytes than the public export's: pinned as a mirror's are.
+        const sonqua::ParakeetTdtExport::Export& recognizer = sonqua::ParakeetTdtExport::v3();
+        for (const auto& file : recognizer.files) {
+            pins_.pinFile(recognizer.repository, file.remotePath, *models_ / file.localPath);
+        }
         AppOnDesktop::SetUp();
         // The app inherits these: it fetches the Linux set, from the loopback hub alone, as a user's does.
         for (const char* name :
@@ -195,6 +201,7 @@ protected:
 
     std::optional<fs::path> detectorGraph_;
     std::optional<fs::path> models_;
+    ModelPinsFile pins_;
 };
 
 TEST_F(RealModelsApp,

@@ -112,8 +112,8 @@ fs::path fetchExport() {
     const ParakeetTdtExport::Export& entry = ParakeetTdtExport::v3();
     const fs::path folder = modelFolder("models");
     for (const auto& file : entry.files) {
-        fetch({std::string(file.remotePath), file.bytes}, entry.repository, entry.revision,
-              folder / file.localPath);
+        fetch({std::string(file.remotePath), file.bytes, std::string(file.sha256)}, entry.repository,
+              entry.revision, folder / file.localPath);
     }
     describeBundles(folder);
     makeVocabulary(folder);

@@ -6,9 +6,12 @@
 #include <filesystem>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "Core/Speech/BoostedWordTimings.h"
 #include "Core/Speech/ModelStore.h"
 #include "Core/Speech/SpeechEngine.h"
+#include "Core/Speech/SpeechFailureCause.h"
 #include "Platform/Concurrency/Task.h"
 #include "Platform/Log/LogArgument.h"
 #include "Sonqua/ASR/Decoding/TdtDecoderState.h"
@@ -89,6 +92,7 @@ void SpeechEngine::State::runPreparation(const std::shared_ptr<ManagerResult>& r
             std::lock_guard lock(mutex);
             manager = recognizer;
             preparation = nullptr;
+            failedPreparations = 0;
             setReadiness(Readiness::Ready{});
         }
         result->deliver(std::move(recognizer));
@@ -97,7 +101,13 @@ void SpeechEngine::State::runPreparation(const std::shared_ptr<ManagerResult>& r
         {
             std::lock_guard lock(mutex);
             preparation = nullptr;
-            setReadiness(Readiness::Failed{sonqua::localizedDescription(error)});
+            std::string cause = SpeechFailureCause::describe(
+                error, ModelStore::speechRepository(),
+                sonqua::MLModelConfigurationUtils::defaultModelsDirectory(), ModelStore::speechModelBytes());
+            if (++failedPreparations > 1) {
+                cause += fmt::format(" Tried {} times.", failedPreparations);
+            }
+            setReadiness(Readiness::Failed{std::move(cause)});
         }
         result->fail(error);
     }

@@ -92,6 +92,8 @@ struct SpeechEngine::State {
 
     std::shared_ptr<sonqua::AsrManager> manager;
     std::shared_ptr<ManagerResult> preparation;
+    // Preparations that failed since the last that succeeded: a failed retry says it tried again.
+    int failedPreparations = 0;
     Readiness currentReadiness;
     std::vector<platform::AsyncStream<Readiness>::Continuation> readinessContinuations;
 

@@ -24,6 +24,9 @@ struct LinuxModelFile {
     // The published size in bytes; -1 where it is not known, and the downloaded file's own size is then
     // what the bundle's description records.
     std::int64_t bytes = -1;
+    // The published SHA-256 of its bytes, 64 lower-case hexadecimal digits; empty where it is not known.
+    // Where size or digest is not known, the download checks the file against what the hub announces.
+    std::string_view sha256 = {};
     // The repository and revision the file comes from when they are not the entry's (an export that
     // ships without a file its network's own repository has); empty: the entry's.
     std::string_view repository = {};

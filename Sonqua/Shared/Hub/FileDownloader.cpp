@@ -5,10 +5,12 @@
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/File.h"
 #include "Platform/Foundation/PercentEncoding.h"
+#include "Platform/Foundation/Sha256.h"
 #include "Platform/Foundation/StandardDirectories.h"
 #include "Platform/Foundation/UUID.h"
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/Trimming.h"
+#include "Sonqua/Shared/Download/DigestMismatchError.h"
 #include "Sonqua/Shared/Download/DownloadError.h"
 #include "Sonqua/Shared/Download/HTTPStatusError.h"
 #include "Sonqua/Shared/Download/ModelRegistry.h"
@@ -73,6 +75,28 @@ std::optional<std::string> htmlContentType(const platform::HTTPResponse& respons
     throw DownloadError::downloadFailed(std::string(path), std::make_exception_ptr(HTTPStatusError(status)));
 }
 
+bool passesChecks(const fs::path& partial, std::string_view path, std::int64_t expectedSize) {
+    try {
+        FileDownloader::validateDownloadedArtifact(partial, nullptr, path, expectedSize);
+        return true;
+    } catch (const DownloadError&) {
+        return false;
+    }
+}
+
+// A whole file whose SHA-256 is not `expected` (when one is known) goes, with its sidecar, and is refused.
+void checkDigest(const fs::path& partial, std::string_view path, const std::string& expected) {
+    if (expected.empty()) {
+        return;
+    }
+    const std::string got = platform::Sha256::ofFile(partial);
+    if (got != expected) {
+        clearPartialDownload(partial);
+        throw DownloadError::downloadFailed(std::string(path),
+                                            std::make_exception_ptr(DigestMismatchError::of(expected, got)));
+    }
+}
+
 bool isRateLimit(int status) {
     return status == 429 || status == 503;
 }
@@ -107,9 +131,9 @@ FileDownloader::ensure(const RemoteFile& file, std::string_view repoRemotePath, 
     const platform::URL url =
         ModelRegistry::resolveModel(repoRemotePath, percentEncodedPath(file.path), revision);
     const platform::HTTPRequest request = HFClient::request(url, config.timeout);
-    const fs::path partial =
-        download(request, file.path, file.size, HubFiles::appendingExtension(destination, "partial"), onBytes,
-                 4, 1.0, config, configuration, context);
+    const fs::path partial = download(request, file.path, file.size, file.sha256,
+                                      HubFiles::appendingExtension(destination, "partial"), onBytes, 4, 1.0,
+                                      config, configuration, context);
     if (HubFiles::exists(destination)) {
         HubFiles::removeIgnoringErrors(destination);
     }
@@ -118,7 +142,8 @@ FileDownloader::ensure(const RemoteFile& file, std::string_view repoRemotePath, 
 }
 
 fs::path FileDownloader::download(const platform::HTTPRequest& request, std::string_view path,
-                                  std::int64_t expectedSize, const std::optional<fs::path>& partialFileURL,
+                                  std::int64_t expectedSize, std::string_view expectedSha256,
+                                  const std::optional<fs::path>& partialFileURL,
                                   const ByteCallback& onProgress, int maxAttempts, double minBackoff,
                                   const DownloadConfig& config,
                                   const std::optional<platform::HTTPSessionConfiguration>& configuration,
@@ -128,13 +153,13 @@ fs::path FileDownloader::download(const platform::HTTPRequest& request, std::str
     const auto sessionConfiguration = configuration.value_or(HFClient::session().configuration());
     return RetryPolicy::withRetry(
         path, maxAttempts, minBackoff, logger(), context.clockOrSystem(), context.stop, [&](int number) {
-            return attempt(request, path, expectedSize, partial, !partialFileURL, number, onProgress, config,
-                           sessionConfiguration, context);
+            return attempt(request, path, {expectedSize, std::string(expectedSha256)}, partial,
+                           !partialFileURL, number, onProgress, config, sessionConfiguration, context);
         });
 }
 
 fs::path FileDownloader::attempt(const platform::HTTPRequest& original, std::string_view path,
-                                 std::int64_t expectedSize, const fs::path& partial, bool inSharedFolder,
+                                 const Expected& expected, const fs::path& partial, bool inSharedFolder,
                                  int number, const ByteCallback& onProgress, const DownloadConfig& config,
                                  const platform::HTTPSessionConfiguration& sessionConfiguration,
                                  const DownloadContext& context) {
@@ -146,6 +171,7 @@ fs::path FileDownloader::attempt(const platform::HTTPRequest& original, std::str
     const std::int64_t size = HubFiles::fileSize(partial);
     const auto storedValidator = HubFiles::read(sidecar);
 
+    const std::int64_t expectedSize = expected.size;
     std::int64_t offset = 0;
     if (!storedValidator) {
         if (size >= 1) {
@@ -161,14 +187,14 @@ fs::path FileDownloader::attempt(const platform::HTTPRequest& original, std::str
         request.headers.set("If-Range", validator);
         logger().info(fmt::format("Resuming {} from byte {} (attempt {})", path, size, number));
         offset = size;
+    } else if (passesChecks(partial, path, expectedSize)) {
+        // A transfer that ended whole but was never moved into place (the program was killed, say).
+        checkDigest(partial, path, expected.sha256);
+        HubFiles::removeIgnoringErrors(sidecar);
+        logger().info(fmt::format("Kept the whole partial download of {}", path));
+        return partial;
     } else {
-        try {
-            validateDownloadedArtifact(partial, nullptr, path, expectedSize);
-            HubFiles::removeIgnoringErrors(sidecar);
-            return partial;
-        } catch (const DownloadError&) {
-            clearPartialDownload(partial);
-        }
+        clearPartialDownload(partial);
     }
 
     // In a shared folder the side file is made exclusively, so nobody else's file is ever written to.
@@ -191,14 +217,38 @@ fs::path FileDownloader::attempt(const platform::HTTPRequest& original, std::str
             HubFiles::removeIgnoringErrors(sidecar);
         }
     };
-    StreamingDownloadDelegate delegate(partial, offset, std::string(path), config.minStallBytes,
+    StreamingDownloadDelegate delegate(partial, offset, std::string(path), expectedSize, config.minStallBytes,
                                        config.stallWindow, onProgress, onResponse, context.clockOrSystem());
     const platform::HTTPSession session(sessionConfiguration);
-    const platform::HTTPResponse response = delegate.run(session, request, context.stop);
+    const platform::HTTPResponse response = [&] {
+        try {
+            return delegate.run(session, request, context.stop);
+        } catch (const DownloadError& error) {
+            // A size refused while arriving: nothing of that answer may be resumed.
+            if (error.is<DownloadError::InvalidArtifact>()) {
+                clearPartialDownload(partial);
+            }
+            throw;
+        }
+    }();
+    // Where nothing is pinned, what the hub announced of the file is what it is checked against.
+    const StreamingDownloadDelegate::Announcement announced = delegate.announcement();
+    const std::int64_t wholeSize = expectedSize > 0 ? expectedSize : announced.size.value_or(-1);
+    const std::string wholeSha256 =
+        !expected.sha256.empty() ? expected.sha256 : announced.sha256.value_or("");
 
     const int status = response.statusCode;
     if (isRateLimit(status)) {
         throwRateLimited(response, fmt::format("downloading {}", path));
+    }
+    if (status == 416 && offset > 0 && (wholeSize < 1 || wholeSize == offset) &&
+        response.value("Content-Range") == fmt::format("bytes */{}", offset)) {
+        // The partial file already holds the whole file: the server has nothing after its last byte.
+        validateDownloadedArtifact(partial, nullptr, path, wholeSize);
+        checkDigest(partial, path, wholeSha256);
+        HubFiles::removeIgnoringErrors(sidecar);
+        logger().info(fmt::format("Kept the whole partial download of {}", path));
+        return partial;
     }
     if (status == 416) {
         clearPartialDownload(partial);
@@ -208,11 +258,12 @@ fs::path FileDownloader::attempt(const platform::HTTPRequest& original, std::str
         throwFailedStatus(path, status);
     }
     try {
-        validateDownloadedArtifact(partial, &response, path, expectedSize);
+        validateDownloadedArtifact(partial, &response, path, wholeSize);
     } catch (...) {
         clearPartialDownload(partial);
         throw;
     }
+    checkDigest(partial, path, wholeSha256);
     HubFiles::removeIgnoringErrors(sidecar);
     return partial;
 }

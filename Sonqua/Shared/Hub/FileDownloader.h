@@ -39,7 +39,8 @@ public:
 
     static const AppLogger& logger();
 
-    // Fetches `file` of the repository `repoRemotePath` at `revision` (already mapped) to `destination`.
+    // Fetches `file` of the repository `repoRemotePath` at `revision` (already mapped) to `destination`,
+    // checked against its size and SHA-256 as download() checks.
     // With `recoveringBlockedPathsBelow`, the destination's folder is made robustly (files blocking it
     // below that folder are cleared); otherwise plainly. A session of `configuration` carries the
     // transfer, or one like the hub client's when absent.
@@ -51,11 +52,15 @@ public:
                           const ByteCallback& onBytes, const DownloadContext& context = {});
 
     // The complete, checked partial file of `request`'s body (the caller moves it into place). Without
-    // `partialFileURL` a new private file in the temporary folder is used.
+    // `partialFileURL` a new private file in the temporary folder is used. The file is checked against
+    // `expectedSize` (when above 0) and `expectedSha256` (when not empty), or else against what the hub
+    // announces of it: a size that differs is refused as it arrives (DownloadError::InvalidArtifact,
+    // retried), a digest that differs once the file is whole (DownloadError::DownloadFailed over a
+    // DigestMismatchError, not retried); neither keeps anything.
     static std::filesystem::path
     download(const platform::HTTPRequest& request, std::string_view path, std::int64_t expectedSize,
-             const std::optional<std::filesystem::path>& partialFileURL, const ByteCallback& onProgress,
-             int maxAttempts, double minBackoff, const DownloadConfig& config,
+             std::string_view expectedSha256, const std::optional<std::filesystem::path>& partialFileURL,
+             const ByteCallback& onProgress, int maxAttempts, double minBackoff, const DownloadConfig& config,
              const std::optional<platform::HTTPSessionConfiguration>& configuration,
              const DownloadContext& context = {});
 
@@ -70,9 +75,15 @@ public:
                                            std::int64_t expectedSize);
 
 private:
+    // What a file is checked against: its size when above 0, its SHA-256 when not empty.
+    struct Expected {
+        std::int64_t size = -1;
+        std::string sha256;
+    };
+
     // `inSharedFolder`: the side file lives in the temporary folder and is made exclusively.
     static std::filesystem::path attempt(const platform::HTTPRequest& request, std::string_view path,
-                                         std::int64_t expectedSize, const std::filesystem::path& partial,
+                                         const Expected& expected, const std::filesystem::path& partial,
                                          bool inSharedFolder, int number, const ByteCallback& onProgress,
                                          const DownloadConfig& config,
                                          const platform::HTTPSessionConfiguration& sessionConfiguration,

@@ -1,5 +1,7 @@
 #include "Sonqua/Shared/Hub/HFClient.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <vector>
@@ -173,6 +175,39 @@ std::optional<double> HFClient::retryAfter(const platform::HTTPResponse& respons
         return std::max(0.0, date->secondsSince(platform::Date::now()));
     }
     return std::nullopt;
+}
+
+std::optional<std::int64_t> HFClient::linkedSize(const platform::HTTPResponse& response) {
+    const auto header = response.value("X-Linked-Size");
+    if (!header) {
+        return std::nullopt;
+    }
+    const std::string_view digits = platform::trimmingWhitespace(*header);
+    std::int64_t size = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), size);
+    if (error != std::errc() || end != digits.data() + digits.size() || size < 0) {
+        return std::nullopt;
+    }
+    return size;
+}
+
+std::optional<std::string> HFClient::linkedSha256(const platform::HTTPResponse& response) {
+    const auto header = response.value("X-Linked-Etag");
+    if (!header) {
+        return std::nullopt;
+    }
+    std::string_view tag = platform::trimmingWhitespace(*header);
+    if (tag.starts_with("W/")) {
+        tag.remove_prefix(2);
+    }
+    if (tag.size() >= 2 && tag.front() == '"' && tag.back() == '"') {
+        tag = tag.substr(1, tag.size() - 2);
+    }
+    if (tag.size() != 64 ||
+        !std::ranges::all_of(tag, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; })) {
+        return std::nullopt;
+    }
+    return platform::lowercased(std::string(tag));
 }
 
 bool HFClient::looksLikeHTML(std::string_view bytes) {

@@ -43,6 +43,11 @@ public:
     static std::optional<platform::URL> nextPageURL(const platform::HTTPResponse& response);
     // "Retry-After" in seconds: a number (negative or not-a-number as 0) or an HTTP date (past as 0).
     static std::optional<double> retryAfter(const platform::HTTPResponse& response);
+    // What the hub announces of a stored (LFS) file, on the redirect to its bytes or on the answer itself:
+    // its size ("X-Linked-Size") and its SHA-256 ("X-Linked-Etag", 64 hexadecimal digits, quoted or not,
+    // given in lower case); absent when the field is missing or is not one.
+    static std::optional<std::int64_t> linkedSize(const platform::HTTPResponse& response);
+    static std::optional<std::string> linkedSha256(const platform::HTTPResponse& response);
     // How much of a body looksLikeHTML reads.
     static constexpr std::size_t sniffedBytes = 512;
     // Whether the first sniffedBytes bytes begin, after white space, with "<!doctype html", "<html"

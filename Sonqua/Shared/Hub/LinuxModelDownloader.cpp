@@ -11,6 +11,7 @@
 #include "Sonqua/Shared/Hub/HubFiles.h"
 #include "Sonqua/Shared/Hub/ModelCache.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
+#include "Sonqua/Shared/Hub/ModelPins.h"
 #include "Sonqua/Shared/Hub/ProgressReporter.h"
 
 namespace sonqua {
@@ -74,15 +75,21 @@ std::vector<const LinuxModelFile*> plannedFiles(const LinuxModelEntry& entry,
     return planned;
 }
 
-// A file already in the cache whose size is not the published one is damaged: it goes, and is fetched again.
-void removeIfDamaged(const LinuxModelFile& file, const fs::path& at) {
-    if (file.bytes <= 0 || !HubFiles::exists(at)) {
+// The file as it is checked: its pins, or those of the pins file that replaces them.
+RemoteFile pinnedFile(const LinuxModelEntry& entry, const LinuxModelFile& file) {
+    const std::string_view repository = file.repository.empty() ? entry.repository : file.repository;
+    return ModelPins::pinned(repository, file.remotePath, file.bytes, file.sha256);
+}
+
+// A file already in the cache whose size is not the pinned one is damaged: it goes, and is fetched again.
+void removeIfDamaged(const LinuxModelFile& file, std::int64_t pinnedBytes, const fs::path& at) {
+    if (pinnedBytes <= 0 || !HubFiles::exists(at)) {
         return;
     }
     const std::int64_t size = HubFiles::fileSize(at);
-    if (size != file.bytes) {
+    if (size != pinnedBytes) {
         ModelHub::logger().warning(fmt::format("Fetching {} again: it has {} bytes where {} are published",
-                                               file.localPath, size, file.bytes));
+                                               file.localPath, size, pinnedBytes));
         HubFiles::removeAll(at);
     }
 }
@@ -125,7 +132,9 @@ std::vector<RemoteFile> LinuxModelDownloader::cachedFiles(const LinuxModelEntry&
     std::vector<RemoteFile> files;
     for (const LinuxModelFile& file : entry.files) {
         if (isNeededBy(entry, file.localPath, required)) {
-            files.push_back({std::string(file.localPath), file.bytes});
+            RemoteFile pinned = pinnedFile(entry, file);
+            pinned.path = std::string(file.localPath);
+            files.push_back(std::move(pinned));
         }
     }
     return files;
@@ -148,16 +157,25 @@ void LinuxModelDownloader::download(const LinuxModelEntry& entry, const fs::path
 
     const int count = static_cast<int>(planned.size());
     ModelHub::logger().info(fmt::format("Found {} files to download", count));
+    std::vector<RemoteFile> pinned;
     std::int64_t totalBytes = 0;
+    bool allSized = true;
     for (const LinuxModelFile* file : planned) {
-        totalBytes += std::max<std::int64_t>(file->bytes, 0);
+        pinned.push_back(pinnedFile(entry, *file));
+        totalBytes += std::max<std::int64_t>(pinned.back().size, 0);
+        allSized = allSized && pinned.back().size > 0;
+    }
+    // Weighing by bytes needs every size: a file of unknown size would count for nothing.
+    if (!allSized) {
+        totalBytes = 0;
     }
     const ProgressReporter reporter{progressHandler, 0.5};
     std::int64_t countedBytes = 0;
     for (int index = 0; index < count; ++index) {
         const LinuxModelFile& file = *planned[static_cast<std::size_t>(index)];
+        const RemoteFile& checked = pinned[static_cast<std::size_t>(index)];
         const fs::path destination = repoFolder / std::string(file.localPath);
-        removeIfDamaged(file, destination);
+        removeIfDamaged(file, checked.size, destination);
         // An export whose sizes are not pinned yet still shows each transfer as it arrives.
         FileDownloader::ByteCallback onBytes;
         if (progressHandler) {
@@ -165,12 +183,11 @@ void LinuxModelDownloader::download(const LinuxModelEntry& entry, const fs::path
                                       : reporter.fileShareCallback(index, count);
         }
         const bool elsewhere = !file.repository.empty();
-        FileDownloader::ensure(RemoteFile{std::string(file.remotePath), file.bytes},
-                               elsewhere ? file.repository : entry.repository, destination,
+        FileDownloader::ensure(checked, elsewhere ? file.repository : entry.repository, destination,
                                elsewhere ? ModelRegistry::mapRevision(file.repository, file.revision)
                                          : fetched,
                                to, config, configuration, onBytes, context);
-        countedBytes += std::max<std::int64_t>(file.bytes, 0);
+        countedBytes += std::max<std::int64_t>(checked.size, 0);
         ModelHub::logger().info(fmt::format("Downloaded {}/{} files", index + 1, count));
         if (progressHandler) {
             reporter.reportFilesDone(countedBytes, totalBytes, index + 1, count);

@@ -8,6 +8,7 @@
 #include <fmt/ranges.h>
 
 #include "Platform/Foundation/StandardDirectories.h"
+#include "Platform/ML/ModelError.h"
 #include "Sonqua/Shared/Catalogue/LinuxModelSet.h"
 #include "Sonqua/Shared/Catalogue/ModelNames.h"
 #include "Sonqua/Shared/Download/DownloadError.h"
@@ -47,6 +48,35 @@ std::set<std::string> minus(const std::set<std::string>& names, const std::set<s
         }
     }
     return result;
+}
+
+bool isRuntimeUnavailable(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const platform::ModelError& modelError) {
+        return modelError.code() == platform::ModelError::Code::runtimeUnavailable;
+    } catch (...) {
+        return false;
+    }
+}
+
+// The one required name a load error names as damaged (a model file error whose path lies in it), or all
+// of `required` when the error names none: only what failed is fetched again.
+std::set<std::string> damagedName(const std::exception_ptr& error, const fs::path& folder,
+                                  const std::set<std::string>& required) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ModelFileError& fileError) {
+        const fs::path relative = fileError.path().lexically_normal().lexically_relative(folder);
+        if (!relative.empty() && *relative.begin() != "..") {
+            const std::string name = relative.begin()->string();
+            if (required.contains(name)) {
+                return {name};
+            }
+        }
+    } catch (...) {
+    }
+    return required;
 }
 
 void report(const DownloadProgressHandler& handler, double fraction, DownloadPhase phase) {
@@ -108,10 +138,18 @@ void ModelHub::ensureCached(Repo repo, const fs::path& directory, const std::set
     download(repo, directory, variant, additional, config, progressHandler, std::nullopt, context);
 }
 
-void ModelHub::prepareRepair(const std::exception_ptr& error, Repo repo, const fs::path& directory) {
+std::unique_ptr<RepairSetAside> ModelHub::prepareRepair(const std::exception_ptr& error, Repo repo,
+                                                        const fs::path& directory,
+                                                        const std::set<std::string>& requiredFiles) {
     const std::string description = localizedDescription(error);
     if (offlineMode()) {
         logger().warning("Offline mode: load failed and re-download blocked. " + description);
+        std::rethrow_exception(error);
+    }
+    // A runtime that cannot be opened fails every load, whatever the files: nothing to repair.
+    if (isRuntimeUnavailable(error)) {
+        logger().warning("Load failed because the model runtime cannot be loaded; preserving model cache. " +
+                         description);
         std::rethrow_exception(error);
     }
     if (RetryPolicy::isCancellation(error)) {
@@ -125,7 +163,15 @@ void ModelHub::prepareRepair(const std::exception_ptr& error, Repo repo, const f
     }
     logger().warning("First load failed: " + description);
     logger().info("Deleting cache and re-downloading\u2026");
-    ModelCache::purgeCorruptedCache(directory / repo.folderName());
+    const fs::path folder = directory / repo.folderName();
+    std::set<std::string> names = damagedName(error, folder, requiredFiles);
+    if (const LinuxModelEntry* entry = LinuxModelSet::find(repo)) {
+        for (const RemoteFile& file :
+             LinuxModelDownloader::cachedFiles(*entry, std::set<std::string>(names))) {
+            names.insert(file.path.substr(0, file.path.find('/')));
+        }
+    }
+    return std::make_unique<RepairSetAside>(folder, names);
 }
 
 void ModelHub::giveUp(const std::exception_ptr& error, Repo repo, const fs::path& directory,
@@ -143,18 +189,20 @@ ModelHub::ModelTable ModelHub::loadModels(Repo repo, const std::vector<std::stri
                                           const DownloadProgressHandler& progressHandler,
                                           const DownloadContext& context) {
     logHostOnce();
+    std::set<std::string> required = ModelNames::getRequiredModelNames(repo, variant);
+    required.insert(modelNames.begin(), modelNames.end());
+    std::unique_ptr<RepairSetAside> setAside;
     try {
         return loadModelsOnce(repo, modelNames, directory, computeUnits, variant, config, progressHandler,
                               context);
     } catch (...) {
-        prepareRepair(std::current_exception(), repo, directory);
+        setAside = prepareRepair(std::current_exception(), repo, directory, required);
     }
     try {
-        return loadModelsOnce(repo, modelNames, directory, computeUnits, variant, config, progressHandler,
-                              context);
+        fetchModels(repo, modelNames, directory, variant, config, progressHandler, context);
+        setAside->fetched();
+        return loadBundles(repo, modelNames, directory, computeUnits, progressHandler, context);
     } catch (...) {
-        std::set<std::string> required = ModelNames::getRequiredModelNames(repo, variant);
-        required.insert(modelNames.begin(), modelNames.end());
         giveUp(std::current_exception(), repo, directory, required, context);
     }
 }
@@ -165,6 +213,13 @@ ModelHub::ModelTable ModelHub::loadModelsOnce(Repo repo, const std::vector<std::
                                               const DownloadConfig& config,
                                               const DownloadProgressHandler& progressHandler,
                                               const DownloadContext& context) {
+    fetchModels(repo, modelNames, directory, variant, config, progressHandler, context);
+    return loadBundles(repo, modelNames, directory, computeUnits, progressHandler, context);
+}
+
+void ModelHub::fetchModels(Repo repo, const std::vector<std::string>& modelNames, const fs::path& directory,
+                           std::optional<std::string_view> variant, const DownloadConfig& config,
+                           const DownloadProgressHandler& progressHandler, const DownloadContext& context) {
     HubFiles::createDirectories(directory);
     const fs::path folder = directory / repo.folderName();
     const std::set<std::string> registry = ModelNames::getRequiredModelNames(repo, variant);
@@ -195,7 +250,13 @@ ModelHub::ModelTable ModelHub::loadModelsOnce(Repo repo, const std::vector<std::
         logger().info(fmt::format("Found {} locally, no download needed", repo.folderName()));
         report(progressHandler, 0.5, DownloadPhase::downloading(0, 0));
     }
+}
 
+ModelHub::ModelTable ModelHub::loadBundles(Repo repo, const std::vector<std::string>& modelNames,
+                                           const fs::path& directory, platform::ComputeUnits computeUnits,
+                                           const DownloadProgressHandler& progressHandler,
+                                           const DownloadContext& context) {
+    const fs::path folder = directory / repo.folderName();
     const auto configuration = MLModelConfigurationUtils::defaultConfiguration(computeUnits);
     platform::Clock& clock = context.clockOrSystem();
     ModelTable models;

@@ -24,6 +24,7 @@
 #include "Sonqua/Shared/Download/DownloadContext.h"
 #include "Sonqua/Shared/Download/DownloadProgress.h"
 #include "Sonqua/Shared/Hub/HFTreeLister.h"
+#include "Sonqua/Shared/Hub/RepairSetAside.h"
 
 namespace sonqua {
 
@@ -72,8 +73,9 @@ public:
                                                      const std::vector<std::string>& patterns);
 
     // Checks the cache, downloads what is missing, runs `load` and returns its value. A load failure
-    // that is neither a cancellation nor transient (and happens online) purges the folder, downloads
-    // and loads once more; the second failure is logged with a size diagnosis and thrown. Reports no
+    // that is neither a cancellation nor transient nor a runtime that cannot load (and happens online)
+    // sets the required files aside, downloads them and loads once more (what the repair could not fetch
+    // again is put back); the second failure is logged with a size diagnosis and thrown. Reports no
     // progress of its own.
     template <class Load>
     static auto loadWithRecovery(Repo repo, const std::filesystem::path& directory,
@@ -83,12 +85,14 @@ public:
                                  const DownloadContext& context = {}) -> std::invoke_result_t<Load&> {
         logHostOnce();
         ensureCached(repo, directory, requiredFiles, variant, config, progressHandler, context);
+        std::unique_ptr<RepairSetAside> setAside;
         try {
             return load();
         } catch (...) {
-            prepareRepair(std::current_exception(), repo, directory);
+            setAside = prepareRepair(std::current_exception(), repo, directory, requiredFiles);
         }
         ensureCached(repo, directory, requiredFiles, variant, config, progressHandler, context);
+        setAside->fetched();
         try {
             return load();
         } catch (...) {
@@ -121,19 +125,30 @@ private:
                              const std::set<std::string>& requiredFiles,
                              std::optional<std::string_view> variant, const DownloadConfig& config,
                              const DownloadProgressHandler& progressHandler, const DownloadContext& context);
-    // Rethrows a first failure that must not be repaired; purges the folder otherwise.
-    static void prepareRepair(const std::exception_ptr& error, Repo repo,
-                              const std::filesystem::path& directory);
+    // Rethrows a first failure that must not be repaired; otherwise sets aside what the repair fetches
+    // again: `requiredFiles` and the files of the repository's Linux entry they are made of.
+    static std::unique_ptr<RepairSetAside> prepareRepair(const std::exception_ptr& error, Repo repo,
+                                                         const std::filesystem::path& directory,
+                                                         const std::set<std::string>& requiredFiles);
     [[noreturn]] static void giveUp(const std::exception_ptr& error, Repo repo,
                                     const std::filesystem::path& directory,
                                     const std::set<std::string>& requiredFiles,
                                     const DownloadContext& context);
+    // One attempt of loadModels: fetchModels, then loadBundles.
     static ModelTable loadModelsOnce(Repo repo, const std::vector<std::string>& modelNames,
                                      const std::filesystem::path& directory,
                                      platform::ComputeUnits computeUnits,
                                      std::optional<std::string_view> variant, const DownloadConfig& config,
                                      const DownloadProgressHandler& progressHandler,
                                      const DownloadContext& context);
+    static void fetchModels(Repo repo, const std::vector<std::string>& modelNames,
+                            const std::filesystem::path& directory, std::optional<std::string_view> variant,
+                            const DownloadConfig& config, const DownloadProgressHandler& progressHandler,
+                            const DownloadContext& context);
+    static ModelTable loadBundles(Repo repo, const std::vector<std::string>& modelNames,
+                                  const std::filesystem::path& directory, platform::ComputeUnits computeUnits,
+                                  const DownloadProgressHandler& progressHandler,
+                                  const DownloadContext& context);
 };
 
 } // namespace sonqua

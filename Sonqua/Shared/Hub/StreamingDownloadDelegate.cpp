@@ -12,6 +12,7 @@
 #include "Platform/Net/TransportError.h"
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Shared/Download/DownloadError.h"
+#include "Sonqua/Shared/Hub/HFClient.h"
 
 namespace sonqua {
 
@@ -57,12 +58,12 @@ std::optional<std::int64_t> contentRangeTotal(std::string_view header) {
 
 StreamingDownloadDelegate::StreamingDownloadDelegate(std::filesystem::path destination,
                                                      std::int64_t resumeOffset, std::string path,
-                                                     std::int64_t minStallBytes, double stallWindow,
-                                                     ProgressCallback onProgress, ResponseCallback onResponse,
-                                                     platform::Clock& clock)
+                                                     std::int64_t expectedSize, std::int64_t minStallBytes,
+                                                     double stallWindow, ProgressCallback onProgress,
+                                                     ResponseCallback onResponse, platform::Clock& clock)
     : destination_(std::move(destination)), resumeOffset_(resumeOffset), path_(std::move(path)),
-      minStallBytes_(minStallBytes), stallWindow_(stallWindow), onProgress_(std::move(onProgress)),
-      onResponse_(std::move(onResponse)), clock_(clock) {}
+      expectedSize_(expectedSize), minStallBytes_(minStallBytes), stallWindow_(stallWindow),
+      onProgress_(std::move(onProgress)), onResponse_(std::move(onResponse)), clock_(clock) {}
 
 StreamingDownloadDelegate::~StreamingDownloadDelegate() = default;
 
@@ -99,6 +100,7 @@ platform::HTTPResponse StreamingDownloadDelegate::run(const platform::HTTPSessio
         watchdog_.join();
     }
     std::exception_ptr writeError;
+    std::optional<std::string> mismatch;
     bool stalled = false;
     {
         std::lock_guard lock(mutex_);
@@ -109,10 +111,14 @@ platform::HTTPResponse StreamingDownloadDelegate::run(const platform::HTTPSessio
             // A close error is of no consequence: the validation reads the file back.
         }
         writeError = state_.writeError;
+        mismatch = state_.mismatch;
         stalled = state_.stalled;
     }
     if (stalled) {
         throw DownloadError::stalled(path_, stallWindow_);
+    }
+    if (mismatch) {
+        throw DownloadError::invalidArtifact(path_, *mismatch);
     }
     if (writeError) {
         std::rethrow_exception(writeError);
@@ -160,13 +166,53 @@ bool StreamingDownloadDelegate::checkStall() {
     return false;
 }
 
+StreamingDownloadDelegate::Announcement StreamingDownloadDelegate::announcement() const {
+    std::lock_guard lock(mutex_);
+    return state_.announced;
+}
+
+void StreamingDownloadDelegate::noteAnnouncement(const platform::HTTPResponse& response) {
+    auto size = HFClient::linkedSize(response);
+    auto sha256 = HFClient::linkedSha256(response);
+    std::lock_guard lock(mutex_);
+    if (size) {
+        state_.announced.size = size;
+    }
+    if (sha256) {
+        state_.announced.sha256 = std::move(sha256);
+    }
+}
+
+std::int64_t StreamingDownloadDelegate::sizeLimitLocked() const {
+    if (expectedSize_ > 0) {
+        return expectedSize_;
+    }
+    return state_.announced.size.value_or(-1);
+}
+
+void StreamingDownloadDelegate::willFollowRedirect(const platform::HTTPResponse& redirect) {
+    noteAnnouncement(redirect);
+}
+
 platform::HTTPStreamHandler::Disposition
 StreamingDownloadDelegate::didReceiveResponse(const platform::HTTPResponse& response) {
+    noteAnnouncement(response);
     if (onResponse_) {
         onResponse_(response);
     }
     if (!response.isSuccess()) {
         return Disposition::allow; // the body is ignored; the status is judged afterwards
+    }
+    {
+        // A length that is not the file's is refused before a byte of it is written.
+        const std::int64_t offered = expectedTotal(response, response.statusCode == 206 ? resumeOffset_ : 0);
+        std::lock_guard lock(mutex_);
+        const std::int64_t limit = sizeLimitLocked();
+        if (limit > 0 && offered >= 0 && offered != limit) {
+            state_.mismatch = fmt::format("size mismatch (expected {} bytes, got {})", limit, offered);
+            state_.cancelled = true;
+            return Disposition::cancel;
+        }
     }
 
     platform::File handle;
@@ -208,6 +254,12 @@ bool StreamingDownloadDelegate::didReceiveData(std::string_view chunk) {
         std::lock_guard lock(mutex_);
         if (!state_.handle.isOpen()) {
             return true; // a body that is not being kept
+        }
+        const std::int64_t limit = sizeLimitLocked();
+        if (limit > 0 && state_.bytesWritten + static_cast<std::int64_t>(chunk.size()) > limit) {
+            state_.mismatch = fmt::format("size mismatch (expected {} bytes, got more)", limit);
+            state_.cancelled = true;
+            return false;
         }
         if (!state_.writeError) {
             try {

@@ -12,6 +12,7 @@
 #include "Sonqua/Shared/Catalogue/LinuxModelSet.h"
 #include "Sonqua/Shared/Catalogue/LinuxModels/ParakeetTdtExport.h"
 #include "tests/Core/Speech/EngineTestSupport.h"
+#include "tests/Support/ModelPinsFile.h"
 #include "tests/Support/TdtExportGraphs.h"
 #include "tests/Support/TemporaryDirectory.h"
 #include "tests/Support/TestFiles.h"
@@ -69,8 +70,26 @@ protected:
              {std::pair{"nemo128.onnx", "nemo128.onnx"}, std::pair{"encoder-model.int8.onnx", "encoder.onnx"},
               std::pair{"decoder_joint-model.int8.onnx", "decoder_joint.onnx"}}) {
             hub_.addFile(exportRepo, published, testing::readFile(graphs_->path() / made));
+            pins_.pinFile(exportRepo, published, graphs_->path() / made);
         }
+        publishVocabulary(vocabulary);
+    }
+    // The test graphs are other bytes than the export's: pinned as a mirror's are.
+    void publishVocabulary(const std::string& vocabulary) {
         hub_.addFile(exportRepo, "vocab.txt", vocabulary);
+        pins_.pin(exportRepo, "vocab.txt", vocabulary);
+    }
+    // Ready, or the first failure's message.
+    std::optional<std::string> prepare(SpeechEngine& engine) {
+        try {
+            engine.ensureReady();
+            return std::nullopt;
+        } catch (const std::exception&) {
+        }
+        auto stream = engine.readiness();
+        const std::optional<Readiness> now = stream.next();
+        const auto* failed = now ? now->get<Readiness::Failed>() : nullptr;
+        return failed ? failed->message : "not failed";
     }
     static std::string vocabulary() {
         return testing::tdtVocabularyText(tokenCount, {"<unk>", "\u2581hello", "\u2581wor", "ld"});
@@ -84,6 +103,7 @@ protected:
 
     static inline testing::TemporaryDirectory* graphs_ = nullptr;
     static inline bool made_ = false;
+    testing::ModelPinsFile pins_;
 };
 
 TEST_F(SpeechEngineOnnxExportTest, TheAppsRecognizerIsTheV3ExportUnlessTheCatalogueIsSelected) {
@@ -184,9 +204,83 @@ TEST_F(SpeechEngineOnnxExportTest, AMalformedVocabularyFailsNamingItAndTheNextPr
     }
     EXPECT_EQ(last, Readiness(Readiness::Failed{message}));
 
-    hub_.replaceFile(exportRepo, "vocab.txt", vocabulary());
+    publishVocabulary(vocabulary());
     engine.ensureReady();
     EXPECT_TRUE(fs::exists(folder() / "parakeet_vocab.json"));
+}
+
+// A vocabulary damaged in the cache is repaired as a damaged graph is: only it is fetched again, and the
+// graphs stay as they were.
+TEST_F(SpeechEngineOnnxExportTest, ADamagedCachedVocabularyIsFetchedAgainAloneAndTheEngineBecomesReady) {
+    publishExport(vocabulary());
+    {
+        SpeechEngine engine;
+        ASSERT_EQ(prepare(engine), std::nullopt);
+    }
+    testing::writeFile(folder() / "parakeet_vocab.json", "{\"0\": ");
+    const auto encoder = folder() / "Encoder.mlmodelc" / "encoder-model.int8.onnx";
+    const auto written = fs::last_write_time(encoder);
+    const std::size_t before = hub_.requests().size();
+
+    SpeechEngine engine;
+    EXPECT_EQ(prepare(engine), std::nullopt);
+    const std::vector<testing::LoopbackRequest> requests = hub_.requests();
+    ASSERT_EQ(requests.size() - before, 1u);
+    EXPECT_EQ(requests.back().path, testing::LoopbackHubServer::resolvePath(exportRepo, "vocab.txt"));
+    EXPECT_EQ(fs::last_write_time(encoder), written);
+    EXPECT_FALSE(fs::exists(folder() / ".sonqua-repair"));
+}
+
+// What the hub does wrong, and what the readiness says of it: the real cause, in the app's words, and
+// nothing of a refused file kept.
+TEST_F(SpeechEngineOnnxExportTest, AFailedPreparationSaysTheRealCause) {
+    publishExport(vocabulary());
+    const std::string encoderPath =
+        testing::LoopbackHubServer::resolvePath(exportRepo, "encoder-model.int8.onnx");
+    const std::int64_t encoderBytes =
+        static_cast<std::int64_t>(fs::file_size(graphs_->path() / "encoder.onnx"));
+    struct Case {
+        const char* name;
+        testing::LoopbackHubServer::Tweak tweak;
+        std::vector<std::string> said;
+    };
+    const std::vector<Case> cases{
+        {"refused",
+         [](const testing::LoopbackRequest&, testing::LoopbackHubServer::Response& response) {
+             response.setBody("Access denied", "text/plain");
+             response.setStatus(403);
+         },
+         {"The model hub refused the download of " + exportRepo + " (HTTP 403). A later try may work"}},
+        {"garbage of the right size",
+         [encoderBytes](const testing::LoopbackRequest&, testing::LoopbackHubServer::Response& response) {
+             response.setBody(std::string(static_cast<std::size_t>(encoderBytes), 'x'),
+                              "application/octet-stream");
+         },
+         {"encoder-model.int8.onnx arrived damaged", "SHA-256", "it is fetched again at the next try"}},
+    };
+    int attempts = 0;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        fs::remove_all(folder());
+        hub_.always(encoderPath, test.tweak);
+        SpeechEngine engine;
+        const std::optional<std::string> said = prepare(engine);
+        ASSERT_TRUE(said.has_value());
+        for (const std::string& part : test.said) {
+            EXPECT_NE(said->find(part), std::string::npos) << *said;
+        }
+        EXPECT_FALSE(fs::exists(folder() / "Encoder.mlmodelc" / "encoder-model.int8.onnx"));
+        // A retry answers, and says it tried again.
+        const std::optional<std::string> again = prepare(engine);
+        ASSERT_TRUE(again.has_value());
+        EXPECT_NE(again->find("Tried 2 times."), std::string::npos) << *again;
+        ++attempts;
+    }
+    EXPECT_EQ(attempts, 2);
+    // Served whole again, the next try recovers.
+    hub_.always(encoderPath, [](const testing::LoopbackRequest&, testing::LoopbackHubServer::Response&) {});
+    SpeechEngine engine;
+    EXPECT_EQ(prepare(engine), std::nullopt);
 }
 
 } // namespace

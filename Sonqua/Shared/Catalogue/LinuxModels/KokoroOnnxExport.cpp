@@ -14,7 +14,8 @@ namespace {
 using platform::FeatureDescription;
 using platform::MultiArrayDataType;
 
-// The published sizes (the hub's listing at the pinned revision); the voices are the raw style table.
+// The published sizes (the hub's listing at the pinned revision) and, beside the files, their published
+// digests; the voices are the raw style table.
 constexpr std::int64_t publishedGraphBytes = 325532232;
 constexpr std::int64_t publishedTokenizerBytes = 3497;
 
@@ -32,11 +33,15 @@ LinuxModelEntry KokoroOnnxExport::entry() {
         .revision = revision,
         .licence = licence,
         .credit = "Kokoro-82M by hexgrad, ONNX export by onnx-community",
-        .files = {{.remotePath = "onnx/model.onnx", .localPath = graphPath, .bytes = publishedGraphBytes},
+        .files = {{.remotePath = "onnx/model.onnx",
+                   .localPath = graphPath,
+                   .bytes = publishedGraphBytes,
+                   .sha256 = "8fbea51ea711f2af382e88c833d9e288c6dc82ce5e98421ea61c058ce21a34cb"},
                   {.remotePath = tokenizerFile, .localPath = tokenizerFile, .bytes = publishedTokenizerBytes},
                   {.remotePath = defaultVoicePath,
                    .localPath = ModelNames::KokoroAne::defaultVoiceFile,
-                   .bytes = voiceBytes}},
+                   .bytes = voiceBytes,
+                   .sha256 = "d583ccff3cdca2f7fae535cb998ac07e9fcb90f09737b9a41fa2734ec44a8f0b"}},
         .bundles = {{.name = ModelNames::KokoroAne::singleGraph,
                      .graphFile = graphFile,
                      .describe = &bundleManifest}},

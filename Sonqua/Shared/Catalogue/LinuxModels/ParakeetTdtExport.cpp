@@ -22,19 +22,27 @@ using platform::onnx::OnnxGraphMapping;
 using platform::onnx::OnnxPortMapping;
 using File = ParakeetTdtExport::File;
 
-// Sizes are those published for the files; the hub refused the listings where this was written, so they
-// are not known yet and the downloaded file's own size is what each bundle records.
+// The v3 export's sizes and digests as its publishers pinned them; its full-precision files' sizes are not
+// published, so those are checked by their digests alone (and the hub's announced size).
 constexpr std::array v3Files{
-    File{"nemo128.onnx", "Preprocessor.mlmodelc/nemo128.onnx"},
-    File{"encoder-model.int8.onnx", "Encoder.mlmodelc/encoder-model.int8.onnx"},
-    File{"decoder_joint-model.int8.onnx", "JointDecisionv3.mlmodelc/decoder_joint-model.int8.onnx"},
-    File{"vocab.txt", "vocab.txt"},
+    File{"nemo128.onnx", "Preprocessor.mlmodelc/nemo128.onnx", 139764,
+         "a9fde1486ebfcc08f328d75ad4610c67835fea58c73ba57e3209a6f6cf019e9f"},
+    File{"encoder-model.int8.onnx", "Encoder.mlmodelc/encoder-model.int8.onnx", 652183999,
+         "6139d2fa7e1b086097b277c7149725edbab89cc7c7ae64b23c741be4055aff09"},
+    File{"decoder_joint-model.int8.onnx", "JointDecisionv3.mlmodelc/decoder_joint-model.int8.onnx", 18202004,
+         "eea7483ee3d1a30375daedc8ed83e3960c91b098812127a0d99d1c8977667a70"},
+    File{"vocab.txt", "vocab.txt", 93939, "d58544679ea4bc6ac563d1f545eb7d474bd6cfa467f0a6e2c1dc1c7d37e3c35d"},
 };
 constexpr std::array v3FullPrecisionFiles{
-    File{"encoder-model.onnx", "Encoder.mlmodelc/encoder-model.onnx"},
-    File{"encoder-model.onnx.data", "Encoder.mlmodelc/encoder-model.onnx.data"},
-    File{"decoder_joint-model.onnx", "JointDecisionv3.mlmodelc/decoder_joint-model.onnx"},
+    File{"encoder-model.onnx", "Encoder.mlmodelc/encoder-model.onnx", -1,
+         "98a74b21b4cc0017c1e7030319a4a96f4a9506e50f0708f3a516d02a77c96bb1"},
+    File{"encoder-model.onnx.data", "Encoder.mlmodelc/encoder-model.onnx.data", -1,
+         "9a22d372c51455c34f13405da2520baefb7125bd16981397561423ed32d24f36"},
+    File{"decoder_joint-model.onnx", "JointDecisionv3.mlmodelc/decoder_joint-model.onnx", -1,
+         "e978ddf6688527182c10fde2eb4b83068421648985ef23f7a86be732be8706c1"},
 };
+// The v2 export's sizes and digests are not published: its files are checked against what the hub
+// announces.
 constexpr std::array v2Files{
     File{"nemo128.onnx", "Preprocessor.mlmodelc/nemo128.onnx"},
     File{"encoder-model.int8.onnx", "Encoder.mlmodelc/encoder-model.int8.onnx"},

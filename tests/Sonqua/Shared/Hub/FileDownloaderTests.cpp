@@ -10,11 +10,13 @@
 
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Sha256.h"
 #include "Platform/Net/TransportError.h"
 #include "Sonqua/Shared/Download/DownloadError.h"
 #include "Sonqua/Shared/Download/ModelRegistry.h"
 #include "Sonqua/Shared/Hub/HFClient.h"
 #include "tests/Sonqua/Shared/Hub/HubTestSupport.h"
+#include "tests/Support/FolderContents.h"
 #include "tests/Support/TestFiles.h"
 
 namespace {
@@ -25,6 +27,7 @@ using sonqua::DownloadConfig;
 using sonqua::DownloadError;
 using sonqua::FileDownloader;
 using sonqua::RemoteFile;
+using tamsel::testing::filesBelow;
 using tamsel::testing::LoopbackHubServer;
 using tamsel::testing::LoopbackRequest;
 using tamsel::testing::readFile;
@@ -39,6 +42,19 @@ LoopbackHubServer::Tweak status(int code, std::vector<std::pair<std::string, std
         for (const auto& [name, value] : headers)
             response.setHeader(name, value);
     };
+}
+
+LoopbackHubServer::Tweak headers(std::vector<std::pair<std::string, std::string>> fields) {
+    return [=](const LoopbackRequest&, LoopbackHubServer::Response& response) {
+        for (const auto& [name, value] : fields)
+            response.setHeader(name, value);
+    };
+}
+
+std::string sha256Of(std::string_view bytes) {
+    platform::Sha256 hash;
+    hash.update(bytes);
+    return hash.finishHex();
 }
 
 LoopbackHubServer::Tweak body(std::string bytes, std::string type) {
@@ -58,7 +74,24 @@ LoopbackHubServer::Tweak closeAfter(std::int64_t bytes) {
 
 class FileDownloaderTest : public tamsel::testing::HubTest {
 protected:
-    FileDownloaderTest() { hub_.addFile(testRepo, "model.bin", content_, {.etag = "\"v1\""}); }
+    FileDownloaderTest() {
+        hub_.addFile(testRepo, "model.bin", content_, {.etag = "\"v1\""});
+        // Where the hub's redirects lead, as its stored files' do.
+        hub_.addFile(testRepo, "stored/model.bin", content_);
+    }
+
+    // A redirect to `path` of this hub carrying `fields`.
+    LoopbackHubServer::Tweak redirectTo(const std::string& path,
+                                        std::vector<std::pair<std::string, std::string>> fields) const {
+        return [target = hub_.baseURL() + path, fields](const LoopbackRequest&,
+                                                        LoopbackHubServer::Response& response) {
+            response.setBody("", "text/plain");
+            response.setStatus(302);
+            response.setHeader("Location", target);
+            for (const auto& [name, value] : fields)
+                response.setHeader(name, value);
+        };
+    }
 
     fs::path destination() const { return modelsRoot() / "repo" / "model.bin"; }
     fs::path partial() const { return modelsRoot() / "repo" / "model.bin.partial"; }
@@ -79,7 +112,7 @@ protected:
     void downloadOnce(std::int64_t expectedSize = 100) {
         fs::create_directories(partial().parent_path());
         platform::HTTPRequest request(*platform::URL::fromString(hub_.baseURL() + resolve()));
-        FileDownloader::download(request, "model.bin", expectedSize, partial(), nullptr, 1, 1.0,
+        FileDownloader::download(request, "model.bin", expectedSize, "", partial(), nullptr, 1, 1.0,
                                  unwatchedConfig(), std::nullopt, context());
     }
     FileDownloader::ByteCallback recordBytes() {
@@ -214,14 +247,25 @@ TEST_F(FileDownloaderTest, AWeakETagFallsBackToLastModified) {
     EXPECT_FALSE(fs::exists(sidecar()));
 }
 
-TEST_F(FileDownloaderTest, ARefusedRangeDiscardsThePartialFileAndStartsOver) {
-    // The size is unknown, so a complete partial file is resumed, and the server refuses the range.
+TEST_F(FileDownloaderTest, AWholePartialFileOfUnknownSizeIsKeptWhenTheServerHasNothingAfterIt) {
+    // The size is unknown, so a complete partial file is resumed; the server has no byte after its end.
     writeFile(partial(), content_);
+    writeFile(sidecar(), "\"v1\"");
+    EXPECT_EQ(ensureModel(-1), Outcome::downloaded);
+    EXPECT_EQ(hub_.requestsFor(resolve()).size(), 1u);
+    EXPECT_EQ(fileHeader(0, "Range"), "bytes=100-");
+    EXPECT_EQ(readFile(destination()), content_);
+    EXPECT_TRUE(warnings("DownloadUtils").empty());
+}
+
+TEST_F(FileDownloaderTest, ARefusedRangeOfAnotherTotalDiscardsThePartialFileAndStartsOver) {
+    // Longer than the file: the range is refused, and the partial file is none of it.
+    writeFile(partial(), content_ + "tail");
     writeFile(sidecar(), "\"v1\"");
     auto result = ensureLater(-1);
     advanceWhenParked(1s);
     EXPECT_EQ(result.get(), Outcome::downloaded);
-    EXPECT_EQ(fileHeader(0, "Range"), "bytes=100-");
+    EXPECT_EQ(fileHeader(0, "Range"), "bytes=104-");
     EXPECT_FALSE(fileHeader(1, "Range").has_value());
     EXPECT_EQ(readFile(destination()), content_);
     EXPECT_EQ(warnings("DownloadUtils"),
@@ -231,8 +275,97 @@ TEST_F(FileDownloaderTest, ARefusedRangeDiscardsThePartialFileAndStartsOver) {
                   "Retrying in 1.0s."});
 }
 
+// What a file is checked against: its pinned digest, or what the hub announces of it on its answer or on
+// the redirect to it. A file that differs fails at once (the same bytes would fail again: a retry would
+// wait on the test's clock), naming both digests, and leaves nothing.
+TEST_F(FileDownloaderTest, AFileIsCheckedAgainstItsPinnedOrAnnouncedDigest) {
+    const std::string digest = sha256Of(content_);
+    const std::string other = sha256Of("other");
+    struct Case {
+        const char* name;
+        std::string pinned;
+        std::vector<std::pair<std::string, std::string>> announced;
+        bool onRedirect = false;
+        std::string refusedFor; // the digest expected; empty: kept
+    };
+    const std::vector<Case> cases{
+        {"pinned", digest, {}, false, ""},
+        {"pinned, served other bytes", other, {}, false, other},
+        {"announced on the answer", "", {{"X-Linked-Etag", "\"" + digest + "\""}}, false, ""},
+        {"announced other bytes on the answer", "", {{"X-Linked-Etag", other}}, false, other},
+        {"announced on the redirect", "", {{"X-Linked-Size", "100"}, {"X-Linked-Etag", digest}}, true, ""},
+        {"announced other bytes on the redirect", "", {{"X-Linked-Etag", "\"" + other + "\""}}, true, other},
+        {"pinned over what is announced", digest, {{"X-Linked-Etag", other}}, false, ""},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        fs::remove_all(modelsRoot() / "repo");
+        hub_.enqueue(resolve(), test.onRedirect ? redirectTo(resolve("stored/model.bin"), test.announced)
+                                                : headers(test.announced));
+        const RemoteFile file{"model.bin", 100, test.pinned};
+        if (test.refusedFor.empty()) {
+            EXPECT_EQ(ensure(file), Outcome::downloaded);
+            EXPECT_EQ(readFile(destination()), content_);
+            continue;
+        }
+        try {
+            ensure(file);
+            ADD_FAILURE() << "a file of other bytes was kept";
+        } catch (const DownloadError& error) {
+            EXPECT_EQ(error.errorDescription(), "Failed to download model.bin: the file's SHA-256 is " +
+                                                    digest + " where " + test.refusedFor +
+                                                    " is expected; it was not kept");
+        }
+        EXPECT_EQ(filesBelow(modelsRoot() / "repo"), std::vector<std::string>{});
+    }
+}
+
+// An announced size is checked as a pinned one: a file of another size is refused after every attempt.
+TEST_F(FileDownloaderTest, AFileOfAnotherSizeThanAnnouncedIsRefused) {
+    hub_.always(resolve(), redirectTo(resolve("stored/model.bin"), {{"X-Linked-Size", "99"}}));
+    auto result = ensureLater(-1);
+    for (const auto wait : {1s, 2s, 4s})
+        advanceWhenParked(wait);
+    const auto invalid = failure<DownloadError::InvalidArtifact>(result);
+    EXPECT_EQ(std::get<DownloadError::InvalidArtifact>(invalid).reason,
+              "size mismatch (expected 99 bytes, got 100)");
+    EXPECT_EQ(filesBelow(modelsRoot() / "repo"), std::vector<std::string>{});
+}
+
+// A partial file a kill left whole is checked and taken without a request; one of other bytes goes.
+TEST_F(FileDownloaderTest, AWholePartialFileIsCheckedAgainstItsPinsBeforeItIsTaken) {
+    writeFile(partial(), content_);
+    writeFile(sidecar(), "\"v1\"");
+    EXPECT_EQ(ensure({"model.bin", 100, sha256Of(content_)}), Outcome::downloaded);
+    EXPECT_EQ(readFile(destination()), content_);
+    EXPECT_TRUE(hub_.requests().empty());
+
+    fs::remove(destination());
+    writeFile(partial(), content_);
+    writeFile(sidecar(), "\"v1\"");
+    EXPECT_THROW(ensure({"model.bin", 100, sha256Of("other")}), DownloadError);
+    EXPECT_TRUE(hub_.requests().empty());
+    EXPECT_EQ(filesBelow(modelsRoot() / "repo"), std::vector<std::string>{});
+}
+
+// Garbage longer than the pinned size is refused from its length, before a byte of it is kept.
+TEST_F(FileDownloaderTest, AnAnswerLongerThanThePinnedSizeIsRefusedBeforeItsBody) {
+    hub_.addFile(testRepo, "big.bin", LoopbackHubServer::generatedBytes(0, 5000));
+    auto result = start([this] { return ensure({"big.bin", 100}); });
+    for (const auto wait : {1s, 2s, 4s})
+        advanceWhenParked(wait);
+    const auto invalid = failure<DownloadError::InvalidArtifact>(result);
+    EXPECT_EQ(std::get<DownloadError::InvalidArtifact>(invalid).reason,
+              "size mismatch (expected 100 bytes, got 5000)");
+    EXPECT_EQ(lastBytes_, -1);
+    EXPECT_EQ(filesBelow(modelsRoot() / "repo"), std::vector<std::string>{});
+}
+
 TEST_F(FileDownloaderTest, HTMLInsteadOfModelBytesIsNeverCached) {
-    hub_.enqueue(resolve(), body("\n<!DOCTYPE html><html>rate limited</html>", "application/octet-stream"));
+    // Of the file's length: the page is refused for what it is, not for its size.
+    std::string page = "\n<!DOCTYPE html><html>rate limited</html>";
+    page.resize(content_.size(), ' ');
+    hub_.enqueue(resolve(), body(page, "application/octet-stream"));
     hub_.enqueue(resolve(), body(content_, "text/HTML; charset=utf-8"));
     auto result = ensureLater();
     advanceWhenParked(1s);

@@ -46,7 +46,7 @@ std::string tokenizer(const std::vector<std::string>& symbols, const std::string
 }
 
 // The `kokoroAne` entry of the Linux model set, its files published with stand-ins (the download neither
-// runs nor parses the graph) at the sizes the stand-ins have.
+// runs nor parses the graph) at the sizes the stand-ins have, and no digests.
 class LinuxModelKokoroDownloadTest : public tamsel::testing::HubTest {
 protected:
     LinuxModelKokoroDownloadTest() { environment_.unset(LinuxModelSet::selectionVariable); }
@@ -58,6 +58,7 @@ protected:
             hub_.addFile(kokoroRepo, std::string(entry_.files[i].remotePath), contents[i], {},
                          kokoroRevision);
             entry_.files[i].bytes = static_cast<std::int64_t>(contents[i].size());
+            entry_.files[i].sha256 = {};
         }
     }
     void download() {

@@ -16,6 +16,7 @@
 #include "Sonqua/Shared/Hub/ModelHub.h"
 #include "tests/Sonqua/Shared/Hub/HubTestSupport.h"
 #include "tests/Support/FolderContents.h"
+#include "tests/Support/ModelPinsFile.h"
 #include "tests/Support/TdtExportGraphs.h"
 #include "tests/Support/TestFiles.h"
 
@@ -38,12 +39,15 @@ protected:
         environment_.unset(LinuxModelSet::weightsVariable);
     }
 
+    // The stand-ins are pinned in place of the export's files, as a mirror's are.
     void publish(const std::string& vocabulary) {
         for (const char* graph :
              {"nemo128.onnx", "encoder-model.int8.onnx", "decoder_joint-model.int8.onnx"}) {
             hub_.addFile(v3Repo, graph, std::string(300, 'g') + graph);
+            pins_.pin(v3Repo, graph, std::string(300, 'g') + graph);
         }
         hub_.addFile(v3Repo, "vocab.txt", vocabulary);
+        pins_.pin(v3Repo, "vocab.txt", vocabulary);
     }
     static std::string vocabulary() {
         return tamsel::testing::tdtVocabularyText(v3Tokens, {"<unk>", "\u2581hello", "\u2581wor", "ld"});
@@ -59,6 +63,8 @@ protected:
                                        unwatchedConfig(), {}, std::nullopt, context());
     }
     fs::path folder() const { return modelsRoot() / "parakeet-tdt-0.6b-v3"; }
+
+    tamsel::testing::ModelPinsFile pins_;
 };
 
 TEST_F(LinuxModelTdtDownloadTest, TheExportsFilesBecomeTheRecognizersBundlesAndVocabulary) {
@@ -116,6 +122,7 @@ TEST_F(LinuxModelTdtDownloadTest, AMalformedVocabularyFailsNamingItAndLeavesNoth
     for (const MalformedCase& c : cases) {
         SCOPED_TRACE(c.name);
         hub_.replaceFile(v3Repo, "vocab.txt", c.text);
+        pins_.pin(v3Repo, "vocab.txt", c.text);
         try {
             download();
             ADD_FAILURE() << "a malformed vocabulary was taken";
@@ -137,6 +144,7 @@ TEST_F(LinuxModelTdtDownloadTest, AMalformedVocabularyFailsNamingItAndLeavesNoth
     }
 
     hub_.replaceFile(v3Repo, "vocab.txt", vocabulary());
+    pins_.pin(v3Repo, "vocab.txt", vocabulary());
     const std::size_t before = hub_.requests().size();
     download();
     EXPECT_TRUE(ModelCache::incompleteFiles(folder(), required()).empty());

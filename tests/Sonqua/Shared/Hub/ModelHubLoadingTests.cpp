@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/ML/Model.h"
+#include "Platform/ML/ModelError.h"
 #include "Platform/ML/ModelManifest.h"
 #include "Platform/Net/TransportError.h"
 #include "Sonqua/Shared/Download/DownloadError.h"
@@ -113,7 +115,8 @@ TEST_F(ModelHubLoadingTest, ACorruptedCachedBundleIsPurgedAndDownloadedOnce) {
         std::find_if(all.begin(), all.end(), [](auto& l) { return l.starts_with("First load failed: "); });
     ASSERT_NE(first, all.end());
     EXPECT_EQ(*(first + 1), "Deleting cache and re-downloading\u2026");
-    EXPECT_EQ(*(first + 2), "Successfully deleted corrupted cache at " + folder().string());
+    // The damaged copy is deleted once the new one is in.
+    EXPECT_EQ(all.back(), "Successfully deleted corrupted cache at " + folder().string());
     EXPECT_EQ(hub_.requestsFor(tamsel::testing::LoopbackHubServer::treePath(vadRepo)).size(), 1u);
 }
 
@@ -131,6 +134,52 @@ TEST_F(ModelHubLoadingTest, CancelledAndTransientFailuresKeepTheCache) {
         logged("Load failed with transient network error; preserving model cache for resume. The request "
                "timed out."));
     EXPECT_TRUE(hub_.requests().empty());
+}
+
+// A runtime that cannot be opened fails every load whatever the files: the cache is left as it is, to the
+// modification time of every file, and nothing is fetched.
+TEST_F(ModelHubLoadingTest, ARuntimeThatCannotLoadLeavesTheCacheUntouched) {
+    fillCache();
+    std::map<std::string, fs::file_time_type> before;
+    for (const auto& entry : fs::recursive_directory_iterator(folder()))
+        before[entry.path().string()] = fs::last_write_time(entry.path());
+    const auto missing = platform::ModelError::runtimeUnavailable(
+        cachedBundle(), "ONNX Runtime (libonnxruntime.so.1) is not installed. Run scripts/install-deps");
+    try {
+        loadWithRecovery(failingLoad(std::make_exception_ptr(missing)));
+        FAIL() << "no error";
+    } catch (const platform::ModelError& error) {
+        EXPECT_STREQ(error.what(), missing.what());
+    }
+    EXPECT_EQ(loads_, 1);
+    std::map<std::string, fs::file_time_type> after;
+    for (const auto& entry : fs::recursive_directory_iterator(folder()))
+        after[entry.path().string()] = fs::last_write_time(entry.path());
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(hub_.requests().empty());
+}
+
+// A repair that cannot fetch the files again (the hub refuses now) puts back what it set aside: it removes
+// only what it has fetched anew.
+TEST_F(ModelHubLoadingTest, ARepairThatCannotFetchPutsTheFilesBack) {
+    fillCache();
+    for (const auto& entry : fs::recursive_directory_iterator(cachedBundle())) {
+        if (entry.is_regular_file())
+            hub_.always(
+                tamsel::testing::LoopbackHubServer::resolvePath(
+                    vadRepo, vadBundle + "/" + fs::relative(entry.path(), cachedBundle()).string()),
+                [](const tamsel::testing::LoopbackRequest&, tamsel::testing::LoopbackHubServer::Response& r) {
+                    r.setBody("Access denied", "text/plain");
+                    r.setStatus(403);
+                });
+    }
+    EXPECT_THROW(loadWithRecovery(failingLoad(std::make_exception_ptr(platform::Error("unsupported")))),
+                 DownloadError);
+    EXPECT_EQ(loads_, 1);
+    EXPECT_TRUE(fs::exists(cachedBundle() / "coremldata.bin"));
+    EXPECT_FALSE(fs::exists(folder() / ".sonqua-repair"));
+    EXPECT_EQ(loadWithRecovery(realLoad()), "audio");
+    EXPECT_EQ(loads_, 2);
 }
 
 TEST_F(ModelHubLoadingTest, ASecondFailureIsDiagnosedAndThrown) {

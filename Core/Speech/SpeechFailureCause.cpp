@@ -1,0 +1,99 @@
+#include "Core/Speech/SpeechFailureCause.h"
+
+#include <cstdint>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "Platform/Foundation/Error.h"
+#include "Platform/ML/ModelError.h"
+#include "Platform/Net/HTTPSession.h"
+#include "Platform/Net/TransportError.h"
+#include "Sonqua/Shared/Download/DigestMismatchError.h"
+#include "Sonqua/Shared/Download/DownloadError.h"
+#include "Sonqua/Shared/Download/ErrorDescription.h"
+#include "Sonqua/Shared/Download/HTTPStatusError.h"
+#include "Sonqua/Shared/Hub/ModelCache.h"
+
+namespace tamsel {
+
+namespace {
+
+constexpr const char* offline =
+    "This computer is offline: the speech model downloads as soon as the network is back.";
+
+std::string refused(std::string_view repository, int status) {
+    return fmt::format("The model hub refused the download of {} (HTTP {}). A later try may work; the app "
+                       "tries again by itself.",
+                       repository, status);
+}
+
+std::string damaged(std::string_view file, std::string_view what) {
+    return fmt::format("{} arrived damaged ({}); it is fetched again at the next try.", file, what);
+}
+
+std::string diskFull(const std::filesystem::path& folder, std::int64_t modelBytes) {
+    if (modelBytes <= 0) {
+        return fmt::format("The disk is full: the speech model needs more free space in {}.",
+                           folder.string());
+    }
+    return fmt::format("The disk is full: the speech model needs about {} MB free in {}.",
+                       (modelBytes + 999'999) / 1'000'000, folder.string());
+}
+
+std::string ofDownloadError(const sonqua::DownloadError& error, std::string_view repository) {
+    if (const auto* failed = error.get<sonqua::DownloadError::DownloadFailed>()) {
+        try {
+            std::rethrow_exception(failed->underlying);
+        } catch (const sonqua::HTTPStatusError& status) {
+            return refused(repository, status.statusCode());
+        } catch (const sonqua::DigestMismatchError& mismatch) {
+            return damaged(failed->path, mismatch.what());
+        } catch (...) {
+        }
+        return error.what();
+    }
+    if (const auto* limited = error.get<sonqua::DownloadError::RateLimited>()) {
+        return refused(repository, limited->statusCode);
+    }
+    if (const auto* invalid = error.get<sonqua::DownloadError::InvalidArtifact>()) {
+        return damaged(invalid->path, invalid->reason);
+    }
+    if (const auto* stalled = error.get<sonqua::DownloadError::Stalled>()) {
+        return fmt::format("The download of {} stopped moving; it resumes at the next try.", stalled->path);
+    }
+    if (error.is<sonqua::DownloadError::NetworkDisabled>() ||
+        error.is<sonqua::DownloadError::ModelMissing>()) {
+        return offline;
+    }
+    return error.what();
+}
+
+} // namespace
+
+std::string SpeechFailureCause::describe(const std::exception_ptr& error, std::string_view repository,
+                                         const std::filesystem::path& modelsFolder, std::int64_t modelBytes) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const platform::ModelError& model) {
+        // A runtime that cannot be opened says how to install it; a graph it refuses names the bundle.
+        return model.what();
+    } catch (const sonqua::DownloadError& download) {
+        return ofDownloadError(download, repository);
+    } catch (const platform::TransportError& transport) {
+        return transport.kind() == platform::TransportError::Kind::cancelled ? transport.what() : offline;
+    } catch (const platform::NetworkOfflineError&) {
+        return offline;
+    } catch (const sonqua::ModelFileError& file) {
+        return file.what();
+    } catch (const platform::FileError& file) {
+        if (file.systemError() == std::errc::no_space_on_device) {
+            return diskFull(modelsFolder, modelBytes);
+        }
+        return file.what();
+    } catch (...) {
+    }
+    return sonqua::localizedDescription(error);
+}
+
+} // namespace tamsel

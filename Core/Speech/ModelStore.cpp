@@ -21,6 +21,11 @@ namespace tamsel {
 
 namespace fs = std::filesystem;
 
+sonqua::DownloadConfig ModelStore::downloadConfig() {
+    const sonqua::DownloadConfig defaults = sonqua::DownloadConfig::defaultConfig();
+    return sonqua::DownloadConfig(defaults.timeout, 256 * 1024, 15, defaults.maxConcurrentFiles);
+}
+
 std::map<std::string, std::string> ModelStore::revisionPins() {
     return {
         {std::string(sonqua::Repo(sonqua::Repo::parakeetUltra).remotePath()), std::string(speechRevision)},
@@ -125,8 +130,7 @@ fs::path ModelStore::prepareSpeechCache(const fs::path& modelsDirectory,
         return folder;
     };
     return sonqua::ModelHub::loadWithRecovery(repo, modelsDirectory, speechRequiredFiles(), std::nullopt,
-                                              sonqua::DownloadConfig::defaultConfig(), downloadProgress,
-                                              checkVocabulary, context);
+                                              downloadConfig(), downloadProgress, checkVocabulary, context);
 }
 
 sonqua::CtcModels ModelStore::loadVocabularyModels(const sonqua::DownloadContext& context) {
@@ -135,8 +139,7 @@ sonqua::CtcModels ModelStore::loadVocabularyModels(const sonqua::DownloadContext
     const fs::path cacheDirectory = sonqua::CtcModels::defaultCacheDirectory(variant);
     const fs::path modelsDirectory = cacheDirectory.parent_path();
     return sonqua::ModelHub::loadWithRecovery(
-        variant.repo(), modelsDirectory, vocabularyRequiredFiles(), std::nullopt,
-        sonqua::DownloadConfig::defaultConfig(), {},
+        variant.repo(), modelsDirectory, vocabularyRequiredFiles(), std::nullopt, downloadConfig(), {},
         [&] { return sonqua::CtcModels::load(cacheDirectory, variant, context); }, context);
 }
 

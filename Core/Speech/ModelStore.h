@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "Sonqua/Shared/Catalogue/Repo.h"
+#include "Sonqua/Shared/Download/DownloadConfig.h"
 #include "Sonqua/Shared/Download/DownloadContext.h"
 #include "Sonqua/Shared/Download/DownloadProgress.h"
 #include "Sonqua/Shared/Recognition/AsrModelVersion.h"
@@ -24,6 +25,10 @@ public:
     static constexpr std::string_view vadRevision = "b419383c55c110e2c9271fa6ee0ea83d03c70d96";
     static constexpr std::string_view diarizerRevision = "25a90f97f254428d4b30374b76af9c74fdee8327";
     static constexpr std::string_view vocabularyRevision = "accdafd8cf8a2ff1cabe3c11e54416b405d409aa";
+
+    // The app's model downloads: the package's defaults, but a transfer that stops is noticed within 30
+    // seconds (less than 256 KiB in 15 s), not within four minutes, and resumed.
+    static sonqua::DownloadConfig downloadConfig();
 
     // Repository path (Repo::remotePath) -> pinned revision, the four rows above.
     static std::map<std::string, std::string> revisionPins();

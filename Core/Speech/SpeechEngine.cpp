@@ -155,6 +155,8 @@ void SpeechEngine::ensureReady() {
         }
         if (!state_->preparation) {
             state_->setReadiness(Readiness::Downloading{0.0});
+            state_->progressPublished = std::chrono::steady_clock::now();
+            state_->heldBackFraction = -1;
             state_->preparation = std::make_shared<State::ManagerResult>();
             started = true;
         }

@@ -75,6 +75,7 @@ void SpeechEngine::State::runPreparation(const std::shared_ptr<ManagerResult>& r
             context);
         {
             std::lock_guard lock(mutex);
+            publishHeldBackProgressLocked();
             setReadiness(Readiness::Warming{});
         }
         const sonqua::AsrModels models =
@@ -114,12 +115,30 @@ void SpeechEngine::State::runPreparation(const std::shared_ptr<ManagerResult>& r
 }
 
 // Reports come from the download threads, late or out of order; the published fraction never goes
-// back, and nothing is published once the download phase is over.
+// back, nothing is published once the download phase is over, and at most one report per interval is.
 void SpeechEngine::State::reportProgress(double fraction) {
     std::lock_guard lock(mutex);
-    if (const auto* downloading = currentReadiness.get<Readiness::Downloading>()) {
-        setReadiness(Readiness::Downloading{std::max(fraction, downloading->fraction)});
+    const auto* downloading = currentReadiness.get<Readiness::Downloading>();
+    if (!downloading) {
+        return;
     }
+    const double largest = std::max({fraction, downloading->fraction, heldBackFraction});
+    const auto now = std::chrono::steady_clock::now();
+    if (now - progressPublished < progressInterval && largest < 1.0) {
+        heldBackFraction = largest;
+        return;
+    }
+    heldBackFraction = -1;
+    progressPublished = now;
+    setReadiness(Readiness::Downloading{largest});
+}
+
+void SpeechEngine::State::publishHeldBackProgressLocked() {
+    const auto* downloading = currentReadiness.get<Readiness::Downloading>();
+    if (downloading && heldBackFraction > downloading->fraction) {
+        setReadiness(Readiness::Downloading{heldBackFraction});
+    }
+    heldBackFraction = -1;
 }
 
 // One recognition at a time, the oldest interactive request first; ends when both queues are empty.

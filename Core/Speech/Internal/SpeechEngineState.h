@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -48,6 +49,7 @@ struct SpeechEngine::State {
     // Readiness and preparation.
     void runPreparation(const std::shared_ptr<ManagerResult>& preparation);
     void reportProgress(double fraction);
+    void publishHeldBackProgressLocked();
 
     // Prioritized recognition.
     void runWorker();
@@ -94,6 +96,12 @@ struct SpeechEngine::State {
     std::shared_ptr<ManagerResult> preparation;
     // Preparations that failed since the last that succeeded: a failed retry says it tried again.
     int failedPreparations = 0;
+    // Download progress is published at most every `progressInterval` (a transfer reports every chunk, and
+    // every publication reaches the main thread); the largest fraction held back since is published when
+    // the download ends.
+    static constexpr std::chrono::milliseconds progressInterval{100};
+    std::chrono::steady_clock::time_point progressPublished;
+    double heldBackFraction = -1;
     Readiness currentReadiness;
     std::vector<platform::AsyncStream<Readiness>::Continuation> readinessContinuations;
 

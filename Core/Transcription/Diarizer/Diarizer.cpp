@@ -190,7 +190,7 @@ sonqua::Nemotron3Models loadLinuxExport(const fs::path& cacheDirectory) {
     const fs::path folder = cacheDirectory / repo.folderName();
     return sonqua::ModelHub::loadWithRecovery(
         repo, cacheDirectory, {modelPath, std::string(names::silenceEmbeddingFile)}, modelPath,
-        sonqua::DownloadConfig::defaultConfig(), nullptr, [&] {
+        ModelStore::downloadConfig(), nullptr, [&] {
             platform::writeFileAtomically(folder / std::string(names::weightsVersionFile),
                                           std::string(names::weightsVersion) + "\n");
             return sonqua::Nemotron3Models::loadFromHuggingFace(offline, cacheDirectory,
@@ -207,7 +207,7 @@ sonqua::Nemotron3Models Diarizer::downloadNemotron3(const fs::path& cacheDirecto
         return loadLinuxExport(cacheDirectory);
     }
     const fs::path folder = cacheDirectory / repo.folderName();
-    const sonqua::DownloadConfig config = sonqua::DownloadConfig::defaultConfig();
+    const sonqua::DownloadConfig config = ModelStore::downloadConfig();
 
     if (diarizerFileExists(folder)) {
         // Both absent counts as equal; one present and the other absent as different.

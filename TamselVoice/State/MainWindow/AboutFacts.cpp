@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "Core/Speech/ModelStore.h"
 #include "Platform/Text/RelativeDateText.h"
 #include "Sonqua/Shared/Catalogue/LinuxModelSet.h"
 
@@ -20,22 +21,43 @@ const std::string& AboutFacts::mainVersion() {
     return text;
 }
 
+namespace {
+
+// The model a Linux entry runs, as its credit names it: "Parakeet TDT 0.6B v3 by NVIDIA".
+std::string linuxModelName(const sonqua::LinuxModelEntry& entry) {
+    const std::string_view credit = entry.credit;
+    return std::string(credit.substr(0, credit.find(", ONNX export")));
+}
+
+} // namespace
+
 const std::vector<AboutFacts::Group>& AboutFacts::groups() {
-    static const std::vector<Group> fixed{
-        {"laptopcomputer",
-         "On this computer",
-         "nothing leaves",
-         {{"Speech recognition", "Parakeet Ultra, by Moondream"},
-          {"Speaker labels", "Nemotron 3 Diarization"},
-          {"Speech detection", "Silero VAD"},
-          {"Vocabulary", "Parakeet CTC 110M, once you add a word"}}},
-        {"cloud",
-         "Through our server",
-         "used once, never stored",
-         {{"Dictation cleanup", "your words and the text near your cursor"},
-          {"Meeting notes", "the transcript and your notes"},
-          {"Answers", "only the matching passages"}}},
-    };
+    static const std::vector<Group> fixed = [] {
+        std::string recognizer = "Parakeet Ultra, by Moondream";
+        std::string vocabulary = "Parakeet CTC 110M, once you add a word";
+        // Where the Linux model set stands in for the catalogue, the models named are those that run.
+        if (sonqua::LinuxModelSet::isSelected()) {
+            const sonqua::LinuxModelEntry* speech = sonqua::LinuxModelSet::find(ModelStore::speechRepo());
+            recognizer = speech ? linuxModelName(*speech) : "none on Linux";
+            const sonqua::LinuxModelEntry* ctc = sonqua::LinuxModelSet::find(sonqua::Repo::parakeetCtc110m);
+            vocabulary = ctc ? linuxModelName(*ctc) + ", once you add a word" : "not on Linux";
+        }
+        return std::vector<Group>{
+            {"laptopcomputer",
+             "On this computer",
+             "nothing leaves",
+             {{"Speech recognition", recognizer},
+              {"Speaker labels", "Nemotron 3 Diarization"},
+              {"Speech detection", "Silero VAD"},
+              {"Vocabulary", vocabulary}}},
+            {"cloud",
+             "Through our server",
+             "used once, never stored",
+             {{"Dictation cleanup", "your words and the text near your cursor"},
+              {"Meeting notes", "the transcript and your notes"},
+              {"Answers", "only the matching passages"}}},
+        };
+    }();
     return fixed;
 }
 

@@ -167,6 +167,11 @@ Status status(const OnboardingWindow& onboarding) {
     } else if (phase.is<OnboardingPracticePhase::SpeechFailed>()) {
         shown.headline = "Speech couldn\u2019t start.";
         shown.retry = true;
+        // What stopped it, in the engine's words.
+        if (const auto* failed = onboarding.state.speech.get().get<SpeechEngine::Readiness::Failed>();
+            failed && !failed->message.empty()) {
+            shown.lines = {failed->message};
+        }
     } else if (phase.is<OnboardingPracticePhase::Ready>()) {
         shown.lines = {"Your words will appear here, just as they do in any app."};
     } else if (phase.is<OnboardingPracticePhase::Listening>()) {

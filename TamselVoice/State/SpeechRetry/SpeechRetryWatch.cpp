@@ -1,5 +1,6 @@
 #include "TamselVoice/State/SpeechRetry/SpeechRetryWatch.h"
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <utility>
@@ -101,12 +102,29 @@ void SpeechRetryWatch::arm() {
     });
     observer_ =
         environment_.workspace->addObserver(std::string(platform::workspaceDidWakeNotification), attempt);
+    platform::Clock* clock = environment_.clock;
+    std::shared_ptr<platform::Clock> system;
+    if (clock == nullptr) {
+        system = platform::SystemClock::shared();
+        clock = system.get();
+    }
+    backoff_ = std::jthread([clock, system, attempt](std::stop_token stop) {
+        std::chrono::seconds delay = firstBackoff;
+        while (clock->sleepFor(delay, stop)) {
+            attempt();
+            delay = std::min(delay * 2, longestBackoff);
+        }
+    });
 }
 
 void SpeechRetryWatch::disarm() {
     armed_ = false;
     monitor_.reset();
     observer_.reset();
+    if (backoff_.joinable()) {
+        backoff_.request_stop();
+        backoff_.join();
+    }
 }
 
 } // namespace tamsel::app

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "Core/Speech/SpeechEngine.h"
+#include "Platform/Concurrency/Clock.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Net/PathMonitor.h"
 
@@ -16,8 +19,10 @@ namespace tamsel::app {
 
 // Tries again to get the speech engine ready after its preparation failed: while the engine's readiness
 // is failed, every usable network path update after the first (the path as it stood when watching
-// began) and every wake from sleep starts one attempt, which joins any preparation already running.
-// Ready removes both watchers; the next failure installs fresh ones. Main thread only.
+// began), every wake from sleep, and a timer backing off from 30 seconds to 10 minutes (for a hub that
+// refused, which no network change would end) each start one attempt, which joins any preparation already
+// running. Ready removes the watchers and the timer; the next failure installs fresh ones. Main thread
+// only.
 class SpeechRetryWatch {
 public:
     struct Environment {
@@ -29,6 +34,8 @@ public:
         platform::MainQueue* queue = nullptr;
         // Where attempts wait for the engine, off the main thread.
         platform::Executor* attempts = nullptr;
+        // What the backoff waits on; the system's when null.
+        platform::Clock* clock = nullptr;
 
         // The shared engine, the installed path monitor and the desktop's wake.
         static Environment installed();
@@ -42,8 +49,11 @@ public:
 
     // Starts following the engine's readiness; later calls do nothing. Never blocks.
     void start();
-    // Whether the two watchers are installed.
+    // Whether the watchers are installed.
     bool isArmed() const { return armed_; }
+
+    static constexpr std::chrono::seconds firstBackoff{30};
+    static constexpr std::chrono::seconds longestBackoff{600};
 
 private:
     void take(const SpeechEngine::Readiness& readiness);
@@ -55,6 +65,7 @@ private:
     bool armed_ = false;
     std::unique_ptr<platform::PathMonitor::Watch> monitor_;
     platform::NotificationCenter::Observation observer_;
+    std::jthread backoff_;
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };
 

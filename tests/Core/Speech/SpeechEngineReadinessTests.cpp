@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <future>
 #include <optional>
@@ -191,10 +192,47 @@ TEST_F(SpeechEnginePreparationTest, ProgressOnlyEverRises) {
     SpeechEngine engine(access);
     auto stream = engine.readiness();
     engine.ensureReady();
-    EXPECT_EQ(readinessUntil<Readiness::Ready>(stream),
-              (std::vector<Readiness>{Readiness::Missing{}, Readiness::Downloading{0.0},
-                                      Readiness::Downloading{0.4}, Readiness::Downloading{0.6},
-                                      Readiness::Warming{}, Readiness::Ready{}}));
+    // Reports closer together than the publishing interval are held back, the largest published as the
+    // download ends; whatever is published never goes back.
+    const std::vector<Readiness> values = readinessUntil<Readiness::Ready>(stream);
+    ASSERT_GE(values.size(), 5u);
+    EXPECT_EQ(values.front(), Readiness(Readiness::Missing{}));
+    EXPECT_EQ(values[1], Readiness(Readiness::Downloading{0.0}));
+    double fraction = 0;
+    for (std::size_t index = 2; index + 2 < values.size(); ++index) {
+        const auto* downloading = values[index].get<Readiness::Downloading>();
+        ASSERT_NE(downloading, nullptr);
+        EXPECT_GT(downloading->fraction, fraction);
+        fraction = downloading->fraction;
+    }
+    EXPECT_EQ(fraction, 0.6);
+    EXPECT_EQ(values[values.size() - 2], Readiness(Readiness::Warming{}));
+    EXPECT_EQ(values.back(), Readiness(Readiness::Ready{}));
+}
+
+// A download reports every chunk; the readiness, which every window follows on the main thread, changes at
+// most about ten times a second.
+TEST_F(SpeechEnginePreparationTest, ProgressIsPublishedAtMostTenTimesASecond) {
+    publishSpeechModels();
+    SpeechEngine::ModelAccess access = SpeechEngine::ModelAccess::standard();
+    access.prepareSpeechCache = [](const std::filesystem::path& root,
+                                   const sonqua::DownloadProgressHandler& progress,
+                                   const sonqua::DownloadContext& context) {
+        for (int report = 1; report <= 20000; ++report) {
+            progress(sonqua::DownloadProgress(report / 20000.0 * 0.99, sonqua::DownloadPhase::listing()));
+        }
+        return ModelStore::prepareSpeechCache(root, {}, context);
+    };
+    SpeechEngine engine(access);
+    auto stream = engine.readiness();
+    const auto started = std::chrono::steady_clock::now();
+    engine.ensureReady();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const std::vector<Readiness> values = readinessUntil<Readiness::Ready>(stream);
+    const auto published = std::ranges::count_if(
+        values, [](const Readiness& value) { return value.get<Readiness::Downloading>() != nullptr; });
+    EXPECT_LE(published, 3 + static_cast<long>(seconds * 10)) << seconds << " s";
+    EXPECT_EQ(values[values.size() - 3], Readiness(Readiness::Downloading{0.99}));
 }
 
 TEST_F(SpeechEnginePreparationTest, ACachedSetStillPassesDownloadingAndWarmingWithoutADownload) {

@@ -194,6 +194,8 @@ TEST_F(OnboardingContentModelTest, PreparingPhasesHideTheFieldDimTheKeycapAndSay
     Model::Status failed;
     failed.headline = "Speech couldn\u2019t start.";
     failed.retry = true;
+    // The cause the engine gives, below the headline.
+    failed.lines = {"offline"};
     for (const PreparingCase& preparing :
          std::vector<PreparingCase>{{Readiness::Downloading{0.999}, downloading},
                                     {Readiness::Missing{}, warming},

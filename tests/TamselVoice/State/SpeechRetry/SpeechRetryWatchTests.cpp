@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Testing/FakePathMonitor.h"
+#include "Platform/Testing/ManualClock.h"
 #include "Platform/Testing/ManualExecutor.h"
+#include "tests/Support/WaitUntil.h"
 #include "tests/TamselVoice/State/SpeechRetry/ScriptedReadinessEngine.h"
 
 namespace tamsel::app {
@@ -17,7 +19,7 @@ class SpeechRetryWatchTest : public ::testing::Test {
 protected:
     SpeechRetryWatchTest() {
         watch_ = std::make_unique<SpeechRetryWatch>(
-            SpeechRetryWatch::Environment{&engine_, paths_, &workspace_, &queue_, &attempts_});
+            SpeechRetryWatch::Environment{&engine_, paths_, &workspace_, &queue_, &attempts_, &clock_});
         watch_->start();
     }
 
@@ -41,8 +43,29 @@ protected:
     platform::NotificationCenter workspace_;
     platform::MainQueue queue_;
     platform::ManualExecutor attempts_;
+    platform::ManualClock clock_;
     std::unique_ptr<SpeechRetryWatch> watch_;
 };
+
+// A hub that refused ends no network change: a timer tries again, backing off, until ready stops it.
+TEST_F(SpeechRetryWatchTest, WhileFailedATimerTriesAgainBackingOffUntilReady) {
+    publish(Readiness::Failed{"refused"});
+    ASSERT_TRUE(clock_.waitForSleepers(1));
+    for (const auto wait : {30, 60, 120, 240, 480, 600, 600}) {
+        SCOPED_TRACE(wait);
+        clock_.advance(std::chrono::seconds(wait - 1));
+        EXPECT_EQ(attemptsStarted(), 0);
+        clock_.advance(std::chrono::seconds(1));
+        int started = 0;
+        ASSERT_TRUE(tamsel::testing::waitUntil([&] { return (started += attemptsStarted()) >= 1; }));
+        EXPECT_EQ(started, 1);
+        ASSERT_TRUE(clock_.waitForSleepers(1));
+    }
+    publish(Readiness::Ready{});
+    EXPECT_FALSE(watch_->isArmed());
+    clock_.advance(std::chrono::seconds(600));
+    EXPECT_EQ(attemptsStarted(), 0);
+}
 
 TEST_F(SpeechRetryWatchTest, AFailureArmsOnceAndOnlyLaterUsablePathsAndWakesStartAttempts) {
     publish(Readiness::Missing{});

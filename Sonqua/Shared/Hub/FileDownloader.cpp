@@ -187,9 +187,10 @@ fs::path FileDownloader::attempt(const platform::HTTPRequest& original, std::str
         request.headers.set("If-Range", validator);
         logger().info(fmt::format("Resuming {} from byte {} (attempt {})", path, size, number));
         offset = size;
-    } else if (passesChecks(partial, path, expectedSize)) {
-        // A transfer that ended whole but was never moved into place (the program was killed, say).
-        checkDigest(partial, path, expected.sha256);
+    } else if (passesChecks(partial, path, expectedSize) &&
+               (expected.sha256.empty() || platform::Sha256::ofFile(partial) == expected.sha256)) {
+        // A transfer that ended whole but was never moved into place (the program was killed, say); one
+        // of other bytes is fetched again.
         HubFiles::removeIgnoringErrors(sidecar);
         logger().info(fmt::format("Kept the whole partial download of {}", path));
         return partial;

@@ -332,7 +332,8 @@ TEST_F(FileDownloaderTest, AFileOfAnotherSizeThanAnnouncedIsRefused) {
     EXPECT_EQ(filesBelow(modelsRoot() / "repo"), std::vector<std::string>{});
 }
 
-// A partial file a kill left whole is checked and taken without a request; one of other bytes goes.
+// A partial file a kill left whole is checked and taken without a request; one of other bytes is fetched
+// again.
 TEST_F(FileDownloaderTest, AWholePartialFileIsCheckedAgainstItsPinsBeforeItIsTaken) {
     writeFile(partial(), content_);
     writeFile(sidecar(), "\"v1\"");
@@ -341,11 +342,12 @@ TEST_F(FileDownloaderTest, AWholePartialFileIsCheckedAgainstItsPinsBeforeItIsTak
     EXPECT_TRUE(hub_.requests().empty());
 
     fs::remove(destination());
-    writeFile(partial(), content_);
+    writeFile(partial(), std::string(100, 'x'));
     writeFile(sidecar(), "\"v1\"");
-    EXPECT_THROW(ensure({"model.bin", 100, sha256Of("other")}), DownloadError);
-    EXPECT_TRUE(hub_.requests().empty());
-    EXPECT_EQ(filesBelow(modelsRoot() / "repo"), std::vector<std::string>{});
+    EXPECT_EQ(ensure({"model.bin", 100, sha256Of(content_)}), Outcome::downloaded);
+    EXPECT_EQ(readFile(destination()), content_);
+    ASSERT_EQ(hub_.requests().size(), 1u);
+    EXPECT_FALSE(fileHeader(0, "Range").has_value());
 }
 
 // Garbage longer than the pinned size is refused from its length, before a byte of it is kept.

@@ -271,6 +271,20 @@ TEST_F(OnboardingSessionTest, RetryingSpeechStartsOnePreparationAndSwallowsItsFa
     EXPECT_EQ(speechPreparations_, 1);
 }
 
+// "Speech couldn't start. Continue to retry.": Continue does retry; with speech ready it starts nothing.
+TEST_F(OnboardingSessionTest, ContinuingWhileSpeechFailedRetriesIt) {
+    state_.speech.set(SpeechEngine::Readiness::Failed{"refused"});
+    onboarding_->show();
+    ASSERT_TRUE(onboarding_->continueSetup());
+    settle();
+    EXPECT_EQ(speechPreparations_, 1);
+    ASSERT_TRUE(onboarding_->back());
+    state_.speech.set(SpeechEngine::Readiness::Ready{});
+    ASSERT_TRUE(onboarding_->continueSetup());
+    settle();
+    EXPECT_EQ(speechPreparations_, 1);
+}
+
 TEST(OnboardingPracticePhaseTest, TheDictationDecidesWhileItWorksOrFailedOtherwiseTheSpeech) {
     struct PhaseCase {
         DictationState dictation;

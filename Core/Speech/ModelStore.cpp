@@ -5,13 +5,17 @@
 
 #include <fmt/format.h>
 
+#include "Platform/Log/Logger.h"
 #include "Sonqua/ASR/Models/AsrModelsLoader.h"
 #include "Sonqua/Shared/Catalogue/LinuxModelSet.h"
+#include "Sonqua/Shared/Catalogue/LinuxModels/ParakeetTdtEntry.h"
 #include "Sonqua/Shared/Catalogue/ModelNames.h"
 #include "Sonqua/Shared/Catalogue/ParakeetEncoderPrecision.h"
 #include "Sonqua/Shared/Download/DownloadConfig.h"
 #include "Sonqua/Shared/Download/ErrorDescription.h"
 #include "Sonqua/Shared/Download/ModelRegistry.h"
+#include "Sonqua/Shared/Download/RetryPolicy.h"
+#include "Sonqua/Shared/Hub/LinuxModelDownloader.h"
 #include "Sonqua/Shared/Hub/ModelCache.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
 #include "Sonqua/Shared/Recognition/AsrModelFiles.h"
@@ -20,6 +24,15 @@
 namespace tamsel {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+const platform::Logger& speechStoreLogger() {
+    static const platform::Logger logger("com.tamselvoice", "speech");
+    return logger;
+}
+
+} // namespace
 
 sonqua::DownloadConfig ModelStore::downloadConfig() {
     const sonqua::DownloadConfig defaults = sonqua::DownloadConfig::defaultConfig();
@@ -129,8 +142,32 @@ fs::path ModelStore::prepareSpeechCache(const fs::path& modelsDirectory,
         }
         return folder;
     };
-    return sonqua::ModelHub::loadWithRecovery(repo, modelsDirectory, speechRequiredFiles(), std::nullopt,
-                                              downloadConfig(), downloadProgress, checkVocabulary, context);
+    const auto prepare = [&] {
+        return sonqua::ModelHub::loadWithRecovery(repo, modelsDirectory, speechRequiredFiles(), std::nullopt,
+                                                  downloadConfig(), downloadProgress, checkVocabulary,
+                                                  context);
+    };
+    if (!sonqua::LinuxModelSet::takesFullPrecision() || !sonqua::LinuxModelSet::find(repo)) {
+        return prepare();
+    }
+    // The full-precision setting fetches its graphs; where they cannot be had, the int8 set runs and the
+    // log says why.
+    try {
+        return prepare();
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (sonqua::RetryPolicy::isCancellation(error)) {
+            throw;
+        }
+        speechStoreLogger().error(
+            "The full-precision speech model could not be fetched, so the int8 one runs: {}",
+            platform::log::pub(sonqua::localizedDescription(error)));
+    }
+    const sonqua::LinuxModelEntry int8 = sonqua::ParakeetTdtEntry::make(
+        sonqua::ParakeetTdtExport::v3(), sonqua::ParakeetTdtEntry::Weights::int8);
+    sonqua::LinuxModelDownloader::download(int8, modelsDirectory, speechRequiredFiles(), downloadConfig(),
+                                           downloadProgress, std::nullopt, context);
+    return checkVocabulary();
 }
 
 sonqua::CtcModels ModelStore::loadVocabularyModels(const sonqua::DownloadContext& context) {

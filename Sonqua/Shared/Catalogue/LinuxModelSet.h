@@ -18,7 +18,7 @@ struct LinuxModelSet {
     static constexpr const char* selectionVariable = "SONQUA_MODEL_SET";
     // The environment variable that, set to "fp32", takes the TDT recognizers' full-precision encoder and
     // decoder-joint graphs (about 2.5 GB) in place of the int8 ones the CPU runs by default. Read on every
-    // call; a folder already holding the other weights keeps them until its cache is cleared.
+    // call; a folder holding the int8 graphs fetches the full-precision ones beside them.
     static constexpr const char* weightsVariable = "SONQUA_PARAKEET_WEIGHTS";
 
     // Every entry, in the catalogue's order, with the weights `weightsVariable` chooses.

@@ -119,10 +119,19 @@ void ModelHub::ensureCached(Repo repo, const fs::path& directory, const std::set
                             std::optional<std::string_view> variant, const DownloadConfig& config,
                             const DownloadProgressHandler& progressHandler, const DownloadContext& context) {
     const fs::path folder = directory / repo.folderName();
-    const std::vector<std::string> pending =
+    std::vector<std::string> pending =
         ModelCache::isCurrent(folder, effectiveRevision(repo))
             ? ModelCache::incompleteFiles(folder, requiredFiles)
             : std::vector<std::string>(requiredFiles.begin(), requiredFiles.end());
+    // A Linux entry's bundles are complete only with the entry's own files in them: a folder holding the
+    // int8 graphs lacks the full-precision ones the weights setting asks for.
+    if (const LinuxModelEntry* entry = LinuxModelSet::find(repo); entry && pending.empty()) {
+        for (const RemoteFile& file : LinuxModelDownloader::cachedFiles(*entry, requiredFiles)) {
+            if (!HubFiles::exists(folder / file.path)) {
+                pending.push_back(file.path);
+            }
+        }
+    }
     if (pending.empty()) {
         logger().info(fmt::format("Found {} locally, no download needed", repo.folderName()));
         return;

@@ -283,5 +283,49 @@ TEST_F(SpeechEngineOnnxExportTest, AFailedPreparationSaysTheRealCause) {
     EXPECT_EQ(prepare(engine), std::nullopt);
 }
 
+// The full-precision setting over a folder holding the int8 set: where its graphs are served it fetches
+// them and runs them; where they are not, the int8 set keeps running and the log says why.
+TEST_F(SpeechEngineOnnxExportTest, TheFullPrecisionSettingFetchesItsGraphsOrKeepsTheInt8Set) {
+    publishExport(vocabulary());
+    {
+        SpeechEngine engine;
+        ASSERT_EQ(prepare(engine), std::nullopt);
+    }
+    const fs::path encoder = folder() / "Encoder.mlmodelc";
+    const auto description = [&] { return testing::readFile(encoder / "tamsel-model.json"); };
+    home_.environment().set(sonqua::LinuxModelSet::weightsVariable, "fp32");
+    {
+        SpeechEngine engine;
+        EXPECT_EQ(prepare(engine), std::nullopt);
+        const std::vector<std::string> log = speechLog();
+        EXPECT_EQ(std::ranges::count_if(log,
+                                        [](const std::string& line) {
+                                            return line.starts_with(
+                                                "The full-precision speech model could not "
+                                                "be fetched, so the int8 one runs: ");
+                                        }),
+                  1)
+            << ::testing::PrintToString(log);
+        EXPECT_NE(description().find("encoder-model.int8.onnx"), std::string::npos);
+    }
+
+    // Served (the test graphs hold their weights, so the data file is only a stand-in), they are fetched
+    // and run.
+    for (const auto& [published, made] : {std::pair{"encoder-model.onnx", "encoder.onnx"},
+                                          std::pair{"decoder_joint-model.onnx", "decoder_joint.onnx"}}) {
+        hub_.addFile(exportRepo, published, testing::readFile(graphs_->path() / made));
+        pins_.pinFile(exportRepo, published, graphs_->path() / made);
+    }
+    hub_.addFile(exportRepo, "encoder-model.onnx.data", "weights");
+    pins_.pin(exportRepo, "encoder-model.onnx.data", "weights");
+    const std::string encoderPath = testing::LoopbackHubServer::resolvePath(exportRepo, "encoder-model.onnx");
+    const std::size_t refused = hub_.requestsFor(encoderPath).size();
+    SpeechEngine engine;
+    EXPECT_EQ(prepare(engine), std::nullopt);
+    EXPECT_TRUE(fs::exists(encoder / "encoder-model.onnx.data"));
+    EXPECT_NE(description().find("\"encoder-model.onnx\""), std::string::npos) << description();
+    EXPECT_EQ(hub_.requestsFor(encoderPath).size() - refused, 1u);
+}
+
 } // namespace
 } // namespace tamsel

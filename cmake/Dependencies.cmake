@@ -67,6 +67,9 @@ find_package(Qt6 REQUIRED COMPONENTS Core DBus Gui Svg Test Widgets)
 # keyboard layout (xkbcommon over xcb).
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xi xtst)
 pkg_check_modules(XKBCOMMON REQUIRED IMPORTED_TARGET xkbcommon xkbcommon-x11 xcb xcb-xkb)
+# The compositor's own protocols under Wayland: typing through a virtual keyboard, and the clipboard
+# through data control.
+pkg_check_modules(WAYLAND_CLIENT REQUIRED IMPORTED_TARGET wayland-client)
 # Reading the focused text field of other applications: the AT-SPI 2 client.
 pkg_check_modules(ATSPI REQUIRED IMPORTED_TARGET atspi-2 gobject-2.0)
 # The desktop's reduce-motion setting, read through GSettings.

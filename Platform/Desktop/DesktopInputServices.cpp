@@ -6,10 +6,9 @@
 #include "Platform/Desktop/ModuleRunningApplications.h"
 #include "Platform/Desktop/Portal/PortalAccessibilityTrust.h"
 #include "Platform/Desktop/Portal/PortalClient.h"
-#include "Platform/Desktop/Portal/PortalPasteboard.h"
 #include "Platform/Desktop/Portal/PortalRemoteDesktop.h"
-#include "Platform/Desktop/Portal/PortalSyntheticKeyboard.h"
 #include "Platform/Desktop/QtPasteboard.h"
+#include "Platform/Desktop/Wayland/WaylandTextRoad.h"
 #include "Platform/Desktop/X11/X11AccessibilityTrust.h"
 #include "Platform/Desktop/X11/X11KeyTap.h"
 #include "Platform/Desktop/X11/X11RunningApplications.h"
@@ -53,8 +52,9 @@ DesktopInputServices DesktopInputServices::install(PortalKeyTap::Bindings bindin
     };
     services.desktopTriggers = [portalKeyTap] { return portalKeyTap->triggers(); };
     AccessibilityTrust::install(std::make_shared<PortalAccessibilityTrust>(client));
-    SyntheticKeyboard::install(std::make_shared<PortalSyntheticKeyboard>(remoteDesktop));
-    Pasteboard::install(std::make_shared<PortalPasteboard>(remoteDesktop, std::make_shared<QtPasteboard>()));
+    const WaylandTextRoad road = WaylandTextRoad::choose(remoteDesktop, std::make_shared<QtPasteboard>());
+    SyntheticKeyboard::install(road.keyboard);
+    Pasteboard::install(road.pasteboard);
     // Terminals of the xterm family under Xwayland paste the primary selection.
     Pasteboard::installPrimarySelection(std::make_shared<QtPasteboard>(QtPasteboard::Selection::primary));
     RunningApplications::install(std::make_shared<ModuleRunningApplications>());

@@ -19,6 +19,10 @@ ProviderSlot<SyntheticKeyboard>& syntheticKeyboardSlot() {
 
 } // namespace
 
+bool SyntheticKeyboard::typeText(const std::string&) {
+    return false;
+}
+
 std::shared_ptr<SyntheticKeyboard> SyntheticKeyboard::installed() {
     return syntheticKeyboardSlot().current();
 }

@@ -5,6 +5,11 @@
 //   destination-probe window-text [DOMAIN]  prints the window text as a JSON string, or null
 //   destination-probe paste TEXT [--keep]   pastes, prints "delivered", then serves the clipboard until
 //   destination-probe copy TEXT             standard input ends (with the restore done)
+//   destination-probe deliver-lines         through the session's own back ends as the app chooses them
+//                                           (under Wayland: typed where the desktop lets an app type),
+//                                           prints "ready", then pastes each line of standard input (a
+//                                           JSON string), printing "started: " and the monotonic clock's
+//                                           nanoseconds as it starts, then "delivered"
 //   destination-probe frontmost             prints the application with the active frame on the
 //                                           accessibility bus (as on Wayland) as a JSON object, or null
 //   destination-probe read-while-painting   after each line of standard input, reads the destination on
@@ -21,6 +26,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -30,6 +36,7 @@
 #include "Core/Dictation/Destination/DestinationReader.h"
 #include "Platform/Accessibility/Accessibility.h"
 #include "Platform/Accessibility/RunningApplications.h"
+#include "Platform/Desktop/DesktopInputServices.h"
 #include "Platform/Desktop/ModuleAccessibility.h"
 #include "Platform/Desktop/ModuleRunningApplications.h"
 #include "Platform/Desktop/QtPasteboard.h"
@@ -187,6 +194,41 @@ int deliver(int argc, char** argv, const std::string& mode, const std::string& t
     return status;
 }
 
+// The app's delivery in whatever session this is, one text after another on the application's thread.
+int deliverLines(int argc, char** argv) {
+    QGuiApplication application(argc, argv);
+    platform::DesktopInputServices::install({});
+    std::cout << "ready" << std::endl;
+    std::jthread input([&application] {
+        for (std::string line; std::getline(std::cin, line);) {
+            const std::string text = nlohmann::json::parse(line).get<std::string>();
+            QMetaObject::invokeMethod(
+                &application,
+                [&text] {
+                    std::cout << "started: "
+                              << std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count()
+                              << std::endl;
+                    try {
+                        tamsel::Paster::paste(text, false);
+                        std::cout << "delivered" << std::endl;
+                    } catch (const tamsel::Paster::Failure&) {
+                        std::cout << "noEventSource" << std::endl;
+                    }
+                },
+                Qt::BlockingQueuedConnection);
+        }
+        tamsel::Paster::waitForRestores();
+        QMetaObject::invokeMethod(&application, &QCoreApplication::quit, Qt::QueuedConnection);
+    });
+    const int status = QGuiApplication::exec();
+    platform::SyntheticKeyboard::install(nullptr);
+    platform::Pasteboard::install(nullptr);
+    platform::Pasteboard::installPrimarySelection(nullptr);
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -207,7 +249,10 @@ int main(int argc, char** argv) {
         (command == "copy" && argc == 3)) {
         return deliver(argc, argv, command, argv[2], argc == 4);
     }
-    std::cerr
-        << "usage: destination-probe capture | window-text [DOMAIN] | paste TEXT [--keep] | copy TEXT\n";
+    if (command == "deliver-lines" && argc == 2) {
+        return deliverLines(argc, argv);
+    }
+    std::cerr << "usage: destination-probe capture | window-text [DOMAIN] | paste TEXT [--keep] | copy TEXT | "
+                 "deliver-lines\n";
     return 64;
 }

@@ -168,6 +168,13 @@ Receipt paste(const std::string& text, bool keepOnClipboard, const Services& ser
     if (!services.keyboard->isAvailable()) {
         throw Failure(Failure::Code::noEventSource);
     }
+    // A keyboard that types any text leaves the clipboard alone: nothing to restore, nothing stale to paste.
+    if (services.keyboard->typeText(text)) {
+        if (keepOnClipboard) {
+            copy(text, services);
+        }
+        return Receipt(Uptake::unknown);
+    }
     const PasteChord chord = frontmostChord(*services.applications);
     platform::PasteboardItem item;
     item.types.emplace_back(platform::Pasteboard::plainTextType, text);

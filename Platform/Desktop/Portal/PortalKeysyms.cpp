@@ -75,6 +75,20 @@ std::optional<std::int64_t> keyCode(std::uint32_t wanted) {
     return std::nullopt;
 }
 
+std::optional<std::uint32_t> textKeysym(char32_t character) {
+    if (character == U'\n') {
+        return XKB_KEY_Return;
+    }
+    if (character == U'\t') {
+        return XKB_KEY_Tab;
+    }
+    if (character < 0x20 || (character >= 0x7f && character < 0xa0) || character > 0x10ffff) {
+        return std::nullopt;
+    }
+    const xkb_keysym_t sym = xkb_utf32_to_keysym(character);
+    return sym == XKB_KEY_NoSymbol ? std::nullopt : std::optional<std::uint32_t>(sym);
+}
+
 const ModifierKeysym (&modifierKeysyms())[4] {
     return portalModifierKeysyms;
 }

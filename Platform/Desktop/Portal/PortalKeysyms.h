@@ -14,6 +14,11 @@ std::optional<std::uint32_t> keysym(std::int64_t keyCode);
 // The key code of the key that types the keysym in the US layout.
 std::optional<std::int64_t> keyCode(std::uint32_t keysym);
 
+// The keysym that types a character of text: Return for a line break, Tab for a tab, the keysym of the
+// character where X names one, else its Unicode keysym (0x01000000 plus the code point), which desktops
+// type whether or not the user's layout has the character. Nullopt for other control characters.
+std::optional<std::uint32_t> textKeysym(char32_t character);
+
 // The left modifier keys' keysyms for the EventFlags bits, in the order they are pressed.
 struct ModifierKeysym {
     std::uint64_t flag;

@@ -5,20 +5,17 @@
 #include <QVariantMap>
 
 #include <algorithm>
-#include <cerrno>
-#include <poll.h>
 #include <unistd.h>
 
 #include "Platform/Desktop/Portal/PortalClient.h"
 #include "Platform/Desktop/Portal/PortalRemoteDesktop.h"
 #include "Platform/Desktop/Portal/PortalValues.h"
+#include "Platform/Desktop/Wayland/ClipboardPipes.h"
 
 namespace platform {
 namespace {
 
 const QString portalClipboard = QStringLiteral("org.freedesktop.portal.Clipboard");
-// Another program hands its clipboard over a pipe; one that stalls must not hold a paste up.
-constexpr int clipboardReadTimeoutMilliseconds = 1000;
 
 std::optional<int> ownedDescriptor(const std::optional<QDBusMessage>& reply) {
     if (!reply || reply->arguments().isEmpty()) {
@@ -30,60 +27,6 @@ std::optional<int> ownedDescriptor(const std::optional<QDBusMessage>& reply) {
     }
     const int duplicate = ::dup(descriptor.fileDescriptor());
     return duplicate < 0 ? std::nullopt : std::optional<int>(duplicate);
-}
-
-bool writeAll(int descriptor, const std::string& data) {
-    std::size_t written = 0;
-    while (written < data.size()) {
-        const ssize_t count = ::write(descriptor, data.data() + written, data.size() - written);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            return false;
-        }
-        written += static_cast<std::size_t>(count);
-    }
-    return true;
-}
-
-std::optional<std::string> readAll(int descriptor) {
-    std::string data;
-    char buffer[4096];
-    while (true) {
-        pollfd readable{descriptor, POLLIN, 0};
-        const int ready = ::poll(&readable, 1, clipboardReadTimeoutMilliseconds);
-        if (ready < 0 && errno == EINTR) {
-            continue;
-        }
-        if (ready <= 0) {
-            return std::nullopt;
-        }
-        const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count < 0) {
-            return std::nullopt;
-        }
-        if (count == 0) {
-            return data;
-        }
-        data.append(buffer, static_cast<std::size_t>(count));
-    }
-}
-
-PasteboardItem mergedItem(const std::vector<PasteboardItem>& items) {
-    PasteboardItem merged;
-    for (const PasteboardItem& item : items) {
-        for (const auto& [type, data] : item.types) {
-            if (std::ranges::find(merged.types, type, &std::pair<std::string, std::string>::first) ==
-                merged.types.end()) {
-                merged.types.emplace_back(type, data);
-            }
-        }
-    }
-    return merged;
 }
 
 } // namespace
@@ -128,7 +71,7 @@ std::optional<std::string> PortalPasteboard::read(const QString& session, const 
     if (!descriptor) {
         return std::nullopt;
     }
-    std::optional<std::string> data = readAll(*descriptor);
+    std::optional<std::string> data = ClipboardPipes::readAll(*descriptor);
     ::close(*descriptor);
     return data;
 }
@@ -138,7 +81,7 @@ void PortalPasteboard::write(const std::vector<PasteboardItem>& items) {
         fallback_->write(items);
         return;
     }
-    PasteboardItem merged = mergedItem(items);
+    PasteboardItem merged = ClipboardPipes::mergedItem(items);
     QStringList types;
     for (const auto& type : merged.types) {
         types.append(QString::fromStdString(type.first));
@@ -200,7 +143,7 @@ void PortalPasteboard::transfer(const QString& type, std::uint32_t serial) {
     if (data) {
         if (const std::optional<int> descriptor = ownedDescriptor(
                 client.call(portalClipboard, QStringLiteral("SelectionWrite"), {session, serial}))) {
-            written = writeAll(*descriptor, *data);
+            written = ClipboardPipes::writeAll(*descriptor, *data);
             ::close(*descriptor);
         }
     }

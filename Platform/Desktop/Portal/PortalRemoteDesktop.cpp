@@ -18,6 +18,8 @@ constexpr std::uint32_t keyboardDevice = 1;
 constexpr std::uint32_t persistUntilRevoked = 2;
 constexpr std::uint32_t keysymPressed = 1;
 constexpr std::uint32_t keysymReleased = 0;
+// A portal answers each key at once; one that has not answered a text's last key in this long has hung.
+constexpr int typingTimeoutMilliseconds = 5000;
 
 const Logger& remoteDesktopLogger() {
     static const Logger logger("com.tamselvoice", "paste");
@@ -80,6 +82,34 @@ void PortalRemoteDesktop::sendKeysym(std::uint32_t keysym, bool pressed) {
     client_->call(remoteDesktop, QStringLiteral("NotifyKeyboardKeysym"),
                   {QVariant::fromValue(QDBusObjectPath(session)), QVariantMap(), static_cast<qint32>(keysym),
                    pressed ? keysymPressed : keysymReleased});
+}
+
+bool PortalRemoteDesktop::typeKeysyms(const std::vector<std::uint32_t>& keysyms) {
+    const QString session = sessionHandle();
+    if (session.isEmpty()) {
+        return false;
+    }
+    const QVariant handle = QVariant::fromValue(QDBusObjectPath(session));
+    const auto notify = [&](std::uint32_t keysym, std::uint32_t state) {
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            QString::fromLatin1(PortalClient::service), QString::fromLatin1(PortalClient::path), remoteDesktop,
+            QStringLiteral("NotifyKeyboardKeysym"));
+        message.setArguments({handle, QVariantMap(), static_cast<qint32>(keysym), state});
+        return message;
+    };
+    for (std::size_t index = 0; index < keysyms.size(); ++index) {
+        client_->bus().send(notify(keysyms[index], keysymPressed));
+        // The last release is waited for: the portal has handled every key before it.
+        if (index + 1 < keysyms.size()) {
+            client_->bus().send(notify(keysyms[index], keysymReleased));
+        }
+    }
+    if (keysyms.empty()) {
+        return true;
+    }
+    const QDBusMessage reply =
+        client_->bus().call(notify(keysyms.back(), keysymReleased), QDBus::Block, typingTimeoutMilliseconds);
+    return reply.type() == QDBusMessage::ReplyMessage;
 }
 
 void PortalRemoteDesktop::ensureStarted() {

@@ -38,6 +38,9 @@ public:
 
     // Presses or releases the key of a keysym.
     void sendKeysym(std::uint32_t keysym, bool pressed);
+    // Presses and releases the key of each keysym in turn, without waiting on each: the session's bus
+    // keeps them in order. Returns once the portal has taken them all; false when it took none.
+    bool typeKeysyms(const std::vector<std::uint32_t>& keysyms);
 
     PortalClient& client() { return *client_; }
     // The running session's handle; empty before it starts or after a refusal.

@@ -4,6 +4,7 @@
 
 #include "Platform/Desktop/Portal/PortalKeysyms.h"
 #include "Platform/Desktop/Portal/PortalRemoteDesktop.h"
+#include "Platform/Foundation/Utf8.h"
 
 namespace platform {
 
@@ -39,6 +40,19 @@ void PortalSyntheticKeyboard::type(std::int64_t keyCode, std::uint64_t modifiers
     for (auto modifier = held.rbegin(); modifier != held.rend(); ++modifier) {
         remoteDesktop_->sendKeysym(*modifier, false);
     }
+}
+
+bool PortalSyntheticKeyboard::typeText(const std::string& text) {
+    if (!remoteDesktop_->keyboardGranted()) {
+        return false;
+    }
+    std::vector<std::uint32_t> keysyms;
+    for (const char32_t character : codePoints(text)) {
+        if (const std::optional<std::uint32_t> keysym = PortalKeysyms::textKeysym(character)) {
+            keysyms.push_back(*keysym);
+        }
+    }
+    return remoteDesktop_->typeKeysyms(keysyms);
 }
 
 } // namespace platform

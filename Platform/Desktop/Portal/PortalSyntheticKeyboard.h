@@ -19,6 +19,9 @@ public:
     // The key that types the letter in the US layout; the desktop finds it in the user's own.
     std::optional<std::int64_t> keyCode(char character) override;
     void type(std::int64_t keyCode, std::uint64_t modifiers) override;
+    // Each character as its keysym (PortalKeysyms::textKeysym), which the desktop types on a key of the
+    // user's layout or, for a character the layout lacks, on a key it lends the character.
+    bool typeText(const std::string& text) override;
 
 private:
     std::shared_ptr<PortalRemoteDesktop> remoteDesktop_;

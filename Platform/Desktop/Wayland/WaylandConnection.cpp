@@ -1,0 +1,159 @@
+#include "Platform/Desktop/Wayland/WaylandConnection.h"
+
+#include <wayland-client.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include "Platform/Desktop/Wayland/WaylandProtocols.h"
+
+namespace platform {
+namespace {
+
+// Versions the app speaks; a compositor's newer ones are bound at these.
+constexpr std::uint32_t seatVersion = 1;
+constexpr std::uint32_t virtualKeyboardVersion = 1;
+constexpr std::uint32_t dataControlVersion = 1;
+// A compositor that neither reads nor answers for this long has hung; the app does not wait on it.
+constexpr int flushTimeoutMilliseconds = 2000;
+
+struct Globals {
+    wl_proxy* seat = nullptr;
+    wl_proxy* virtualKeyboardManager = nullptr;
+    wl_proxy* dataControlManager = nullptr;
+};
+
+wl_proxy* bind(wl_registry* registry, std::uint32_t name, const wl_interface* interface, std::uint32_t offered,
+               std::uint32_t wanted) {
+    return static_cast<wl_proxy*>(wl_registry_bind(registry, name, interface, std::min(offered, wanted)));
+}
+
+void announceGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+                    std::uint32_t version) {
+    auto& globals = *static_cast<Globals*>(data);
+    if (!globals.seat && std::strcmp(interface, wl_seat_interface.name) == 0) {
+        globals.seat = bind(registry, name, &wl_seat_interface, version, seatVersion);
+    } else if (!globals.virtualKeyboardManager &&
+               std::strcmp(interface, WaylandProtocols::virtualKeyboardManagerName) == 0) {
+        globals.virtualKeyboardManager =
+            bind(registry, name, &WaylandProtocols::virtualKeyboardManager, version, virtualKeyboardVersion);
+    } else if (!globals.dataControlManager &&
+               std::strcmp(interface, WaylandProtocols::dataControlManagerName) == 0) {
+        globals.dataControlManager =
+            bind(registry, name, &WaylandProtocols::dataControlManager, version, dataControlVersion);
+    }
+}
+
+void removeGlobal(void*, wl_registry*, std::uint32_t) {}
+
+const wl_registry_listener registryListener{announceGlobal, removeGlobal};
+
+void syncDone(void* data, wl_callback*, std::uint32_t) {
+    *static_cast<bool*>(data) = true;
+}
+
+const wl_callback_listener syncListener{syncDone};
+
+} // namespace
+
+std::shared_ptr<WaylandConnection> WaylandConnection::open() {
+    wl_display* display = wl_display_connect(nullptr);
+    if (!display) {
+        return nullptr;
+    }
+    std::shared_ptr<WaylandConnection> connection(new WaylandConnection());
+    connection->display_ = display;
+    Globals globals;
+    wl_registry* registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &registryListener, &globals);
+    if (wl_display_roundtrip(display) < 0) {
+        return nullptr;
+    }
+    connection->registry_ = reinterpret_cast<wl_proxy*>(registry);
+    connection->seat_ = globals.seat;
+    connection->virtualKeyboardManager_ = globals.virtualKeyboardManager;
+    connection->dataControlManager_ = globals.dataControlManager;
+    return connection;
+}
+
+WaylandConnection::~WaylandConnection() {
+    if (thread_.joinable()) {
+        stopping_ = true;
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(wake_, &one, sizeof one);
+        thread_.join();
+    }
+    if (wake_ >= 0) {
+        ::close(wake_);
+    }
+    // Disconnecting frees what the compositor holds for the app: its virtual keyboard and clipboard source.
+    wl_display_disconnect(display_);
+}
+
+void WaylandConnection::startDispatching() {
+    std::call_once(dispatching_, [this] {
+        wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        thread_ = std::thread([this] { dispatch(); });
+    });
+}
+
+void WaylandConnection::dispatch() {
+    while (!stopping_) {
+        while (wl_display_prepare_read(display_) != 0) {
+            wl_display_dispatch_pending(display_);
+        }
+        wl_display_flush(display_);
+        pollfd ready[2] = {{wl_display_get_fd(display_), POLLIN, 0}, {wake_, POLLIN, 0}};
+        if (::poll(ready, 2, -1) < 0 && errno != EINTR) {
+            wl_display_cancel_read(display_);
+            return;
+        }
+        if ((ready[0].revents & POLLIN) != 0) {
+            if (wl_display_read_events(display_) < 0) {
+                return;
+            }
+        } else {
+            wl_display_cancel_read(display_);
+        }
+        if ((ready[0].revents & (POLLERR | POLLHUP)) != 0 || wl_display_dispatch_pending(display_) < 0) {
+            return;
+        }
+    }
+}
+
+bool WaylandConnection::flush() {
+    std::lock_guard lock(flushMutex_);
+    while (wl_display_flush(display_) < 0) {
+        if (errno != EAGAIN) {
+            return false;
+        }
+        pollfd writable{wl_display_get_fd(display_), POLLOUT, 0};
+        if (::poll(&writable, 1, flushTimeoutMilliseconds) <= 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool WaylandConnection::sync() {
+    wl_event_queue* queue = wl_display_create_queue(display_);
+    auto* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(display_));
+    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper), queue);
+    bool done = false;
+    wl_callback* callback = wl_display_sync(wrapper);
+    wl_callback_add_listener(callback, &syncListener, &done);
+    bool alive = flush();
+    while (alive && !done) {
+        alive = wl_display_dispatch_queue(display_, queue) >= 0;
+    }
+    wl_callback_destroy(callback);
+    wl_proxy_wrapper_destroy(wrapper);
+    wl_event_queue_destroy(queue);
+    return done;
+}
+
+} // namespace platform

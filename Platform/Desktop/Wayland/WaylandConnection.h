@@ -1,0 +1,56 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+struct wl_display;
+struct wl_proxy;
+
+namespace platform {
+
+// The app's own connection to the Wayland compositor of the session (WAYLAND_DISPLAY), apart from the
+// toolkit's, for the protocols the toolkit does not speak: the seat and the managers of the virtual
+// keyboard and of data control, where the compositor offers them. Events are handled on a thread of its
+// own once something asks for them; requests may be sent from any thread. Thread-safe.
+class WaylandConnection {
+public:
+    // Connects and learns the compositor's globals; null where no compositor answers.
+    static std::shared_ptr<WaylandConnection> open();
+    ~WaylandConnection();
+    WaylandConnection(const WaylandConnection&) = delete;
+    WaylandConnection& operator=(const WaylandConnection&) = delete;
+
+    wl_display* display() const { return display_; }
+    // The first seat; null when the compositor offers none.
+    wl_proxy* seat() const { return seat_; }
+    // Null where the compositor does not offer the protocol.
+    wl_proxy* virtualKeyboardManager() const { return virtualKeyboardManager_; }
+    wl_proxy* dataControlManager() const { return dataControlManager_; }
+
+    // Starts handling events, once; handlers then run on the connection's thread.
+    void startDispatching();
+    // Sends every request made so far, waiting while the socket is full; false once the connection broke.
+    bool flush();
+    // Waits until the compositor has handled every request made so far; false once the connection broke.
+    bool sync();
+
+private:
+    WaylandConnection() = default;
+    void dispatch();
+
+    wl_display* display_ = nullptr;
+    wl_proxy* registry_ = nullptr;
+    wl_proxy* seat_ = nullptr;
+    wl_proxy* virtualKeyboardManager_ = nullptr;
+    wl_proxy* dataControlManager_ = nullptr;
+
+    std::mutex flushMutex_;
+    std::once_flag dispatching_;
+    std::thread thread_;
+    int wake_ = -1;
+    std::atomic<bool> stopping_{false};
+};
+
+} // namespace platform

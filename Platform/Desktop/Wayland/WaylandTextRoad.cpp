@@ -1,0 +1,39 @@
+#include "Platform/Desktop/Wayland/WaylandTextRoad.h"
+
+#include "Platform/Desktop/Portal/PortalPasteboard.h"
+#include "Platform/Desktop/Portal/PortalSyntheticKeyboard.h"
+#include "Platform/Desktop/Wayland/DataControlPasteboard.h"
+#include "Platform/Desktop/Wayland/WaylandConnection.h"
+#include "Platform/Desktop/Wayland/WaylandVirtualKeyboard.h"
+#include "Platform/Log/Logger.h"
+
+namespace platform {
+
+WaylandTextRoad WaylandTextRoad::choose(std::shared_ptr<PortalRemoteDesktop> remoteDesktop,
+                                        std::shared_ptr<Pasteboard> toolkitPasteboard) {
+    const Logger logger("com.tamselvoice", "paste");
+    const std::shared_ptr<WaylandConnection> connection = WaylandConnection::open();
+    WaylandTextRoad road;
+    std::string typing;
+    if (connection && connection->virtualKeyboardManager() && connection->seat()) {
+        road.keyboard = std::make_shared<WaylandVirtualKeyboard>(connection);
+        typing = "typed through the compositor's virtual keyboard (it offers zwp_virtual_keyboard_manager_v1)";
+    } else {
+        road.keyboard = std::make_shared<PortalSyntheticKeyboard>(remoteDesktop);
+        typing = connection ? "typed through the remote desktop portal (the compositor offers no virtual keyboard)"
+                            : "typed through the remote desktop portal (no Wayland compositor answers)";
+    }
+    std::string copying;
+    if (connection && connection->dataControlManager() && connection->seat()) {
+        road.pasteboard = std::make_shared<DataControlPasteboard>(connection);
+        copying = "the Wayland clipboard through data control";
+    } else {
+        road.pasteboard = std::make_shared<PortalPasteboard>(std::move(remoteDesktop), std::move(toolkitPasteboard));
+        copying = "the remote desktop portal's clipboard (the compositor offers no data control)";
+    }
+    logger.notice("wayland text road: dictation is {}; where it cannot be typed it is copied to {}", log::pub(typing),
+                  log::pub(copying));
+    return road;
+}
+
+} // namespace platform

@@ -1,0 +1,111 @@
+#include "Platform/Desktop/Wayland/WaylandVirtualKeyboard.h"
+
+#include <wayland-client.h>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "Platform/Desktop/Portal/PortalKeysyms.h"
+#include "Platform/Desktop/Wayland/TextKeymap.h"
+#include "Platform/Desktop/Wayland/WaylandConnection.h"
+#include "Platform/Desktop/Wayland/WaylandProtocols.h"
+#include "Platform/Foundation/Utf8.h"
+
+namespace platform {
+namespace {
+
+namespace VirtualKeyboard = WaylandProtocols::VirtualKeyboard;
+
+// The keymap goes to the compositor as a sealed file of its own, NUL-terminated as wl_keyboard's are.
+int keymapFile(const std::string& keymap) {
+    const int file = ::memfd_create("tamsel-keymap", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (file < 0) {
+        return -1;
+    }
+    const std::size_t size = keymap.size() + 1;
+    std::size_t written = 0;
+    while (written < size) {
+        const ssize_t count = ::write(file, keymap.c_str() + written, size - written);
+        if (count <= 0) {
+            ::close(file);
+            return -1;
+        }
+        written += static_cast<std::size_t>(count);
+    }
+    ::fcntl(file, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
+    return file;
+}
+
+} // namespace
+
+WaylandVirtualKeyboard::WaylandVirtualKeyboard(std::shared_ptr<WaylandConnection> connection)
+    : connection_(std::move(connection)) {
+    if (!isAvailable()) {
+        return;
+    }
+    // Made at once, not on first use: a seat that had no keyboard gains one, and windows must learn of it
+    // before its first keys, which they would otherwise miss.
+    keyboard_ = wl_proxy_marshal_flags(connection_->virtualKeyboardManager(),
+                                       WaylandProtocols::VirtualKeyboardManager::createVirtualKeyboard,
+                                       &WaylandProtocols::virtualKeyboard, 1, 0, connection_->seat(), nullptr);
+    connection_->flush();
+}
+
+WaylandVirtualKeyboard::~WaylandVirtualKeyboard() {
+    std::lock_guard lock(mutex_);
+    if (keyboard_) {
+        wl_proxy_marshal_flags(keyboard_, VirtualKeyboard::destroy, nullptr, 1, WL_MARSHAL_FLAG_DESTROY);
+        connection_->flush();
+    }
+}
+
+bool WaylandVirtualKeyboard::isAvailable() {
+    return connection_->virtualKeyboardManager() && connection_->seat();
+}
+
+std::optional<std::int64_t> WaylandVirtualKeyboard::keyCode(char) {
+    return std::nullopt;
+}
+
+void WaylandVirtualKeyboard::type(std::int64_t, std::uint64_t) {}
+
+bool WaylandVirtualKeyboard::typeText(const std::string& text) {
+    if (!isAvailable()) {
+        return false;
+    }
+    std::vector<std::uint32_t> keysyms;
+    for (const char32_t character : codePoints(text)) {
+        if (const std::optional<std::uint32_t> keysym = PortalKeysyms::textKeysym(character)) {
+            keysyms.push_back(*keysym);
+        }
+    }
+    std::lock_guard lock(mutex_);
+    if (!keyboard_) {
+        return false;
+    }
+    for (const TextKeymap& run : TextKeymap::forKeysyms(keysyms)) {
+        const int file = keymapFile(run.text);
+        if (file < 0) {
+            return false;
+        }
+        wl_proxy_marshal_flags(keyboard_, VirtualKeyboard::keymap, nullptr, 1, 0, VirtualKeyboard::xkbV1Format,
+                               file, static_cast<std::uint32_t>(run.text.size() + 1));
+        ::close(file);
+        // A window sets its keyboard state up afresh from a new keymap's modifiers (GTK 4 types nothing
+        // until it has them).
+        wl_proxy_marshal_flags(keyboard_, VirtualKeyboard::modifiers, nullptr, 1, 0, 0u, 0u, 0u, 0u);
+        for (const std::uint32_t key : run.keys) {
+            wl_proxy_marshal_flags(keyboard_, VirtualKeyboard::key, nullptr, 1, 0, ++time_, key,
+                                   VirtualKeyboard::pressed);
+            wl_proxy_marshal_flags(keyboard_, VirtualKeyboard::key, nullptr, 1, 0, ++time_, key,
+                                   VirtualKeyboard::released);
+        }
+        if (!connection_->flush()) {
+            return false;
+        }
+    }
+    return connection_->sync();
+}
+
+} // namespace platform

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+
+#include "Platform/Input/SyntheticKeyboard.h"
+
+struct wl_proxy;
+
+namespace platform {
+
+class WaylandConnection;
+
+// Text typed through the compositor's virtual keyboard (wlroots' zwp_virtual_keyboard_manager_v1), with a
+// keymap made for the text, so that any character types whatever the user's layout. It sends no single keys: a chord such as the paste shortcut would need the user's layout,
+// and text goes in typed instead. Thread-safe.
+class WaylandVirtualKeyboard final : public SyntheticKeyboard {
+public:
+    explicit WaylandVirtualKeyboard(std::shared_ptr<WaylandConnection> connection);
+    ~WaylandVirtualKeyboard() override;
+
+    bool isAvailable() override;
+    std::optional<std::int64_t> keyCode(char character) override;
+    void type(std::int64_t keyCode, std::uint64_t modifiers) override;
+    bool typeText(const std::string& text) override;
+
+private:
+    const std::shared_ptr<WaylandConnection> connection_;
+    std::mutex mutex_;
+    wl_proxy* keyboard_ = nullptr;
+    std::uint32_t time_ = 0;
+};
+
+} // namespace platform

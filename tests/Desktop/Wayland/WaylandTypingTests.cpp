@@ -1,0 +1,140 @@
+// Dictated text put into the focused window of each real Wayland desktop through the road the app chooses
+// there, as the app's own back ends do it: typed, with the clipboard left as it was.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/Support/ChildProcess.h"
+#include "tests/Support/PipedProcess.h"
+#include "tests/Support/ProcessSpawn.h"
+#include "tests/Support/TestFiles.h"
+#include "tests/Support/WaitUntil.h"
+#include "tests/Support/WaylandDesktop.h"
+
+namespace tamsel::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using Compositor = WaylandDesktop::Compositor;
+
+// ASCII, accented and CJK characters, none of which need be on the user's layout.
+const std::string dictation = "Grüße aus Köln, naïve café and 東京 too.";
+constexpr const char* earlierClipboard = "earlier clipboard";
+
+struct Target {
+    const char* name;
+    // Prints "ready" once its field has focus, then "text: " and the field's text as JSON on each change.
+    std::vector<std::string> command;
+};
+
+class WaylandTypingTests : public ::testing::TestWithParam<Compositor> {
+protected:
+    void SetUp() override {
+        std::string whyNot;
+        bool missingProgram = false;
+        desktop_ = WaylandDesktop::start(GetParam(), whyNot, missingProgram);
+        if (!desktop_ && missingProgram) {
+            GTEST_SKIP() << whyNot;
+        }
+        ASSERT_TRUE(desktop_) << whyNot;
+    }
+
+    std::map<std::string, std::optional<std::string>> variables() const {
+        std::map<std::string, std::optional<std::string>> all;
+        for (const std::string& variable : desktop_->environment()) {
+            const std::size_t equals = variable.find('=');
+            all[variable.substr(0, equals)] = variable.substr(equals + 1);
+        }
+        return all;
+    }
+
+    bool setClipboard(const std::string& text) {
+        // wl-copy leaves a child serving the clipboard, which would hold a captured output open.
+        return runToSuccess({"wl-copy", text}, {desktop_->environment(), desktop_->home() / "wl-copy.log", {}});
+    }
+
+    std::string clipboard() const {
+        return runProcess("/usr/bin/wl-paste", {"--no-newline"}, variables()).output;
+    }
+
+    // The app's delivery, with its back ends as the app chooses them in this session, on Xwayland. It runs
+    // before any window opens, as the app does: a seat that had no keyboard gains the app's.
+    std::unique_ptr<PipedProcess> startDelivery() {
+        std::vector<std::string> environment{"QT_QPA_PLATFORM=xcb"};
+        const std::vector<std::string> desktop = desktop_->environment();
+        environment.insert(environment.end(), desktop.begin(), desktop.end());
+        auto probe = std::make_unique<PipedProcess>(std::vector<std::string>{DESTINATION_PROBE, "deliver-lines"},
+                                                    environment);
+        return probe->line(30s) == "ready" ? std::move(probe) : nullptr;
+    }
+
+    static bool deliver(PipedProcess& probe, const std::string& text) {
+        probe.writeLine(nlohmann::json(text).dump());
+        return probe.line(30s).rfind("started: ", 0) == 0 && probe.line(30s) == "delivered";
+    }
+
+    // Waits for the field to show `text`; the last text it showed when it never does.
+    static std::string waitForText(PipedProcess& window, const std::string& text) {
+        std::string shown;
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (shown != text && std::chrono::steady_clock::now() < deadline) {
+            const std::string line = window.line(5s);
+            if (line.rfind("text: ", 0) == 0) {
+                shown = nlohmann::json::parse(line.substr(6)).get<std::string>();
+            }
+        }
+        return shown;
+    }
+
+    std::unique_ptr<WaylandDesktop> desktop_;
+};
+
+TEST_P(WaylandTypingTests, TypesIntoGtkWindowsAndAWaylandTerminalLeavingTheClipboardAsItWas) {
+    if (!pythonRuns("import gi; gi.require_version('Gtk', '3.0')") ||
+        !pythonRuns("import gi; gi.require_version('Gtk', '4.0')")) {
+        GTEST_SKIP() << "GTK's Python bindings are not installed";
+    }
+    const bool dataControl = GetParam() != Compositor::mutter;
+    if (dataControl) {
+        ASSERT_TRUE(setClipboard(earlierClipboard));
+    }
+    std::vector<Target> windows{{"GTK 3", {"/usr/bin/python3", GTK_TEXT_WINDOW}}};
+    // Headless sway never gives a GTK 4 window's keyboard the focus (no wl_keyboard.enter, even after a
+    // workspace switch), so nothing can be typed there; a desktop session's seat has its keyboard first.
+    if (GetParam() != Compositor::sway) {
+        windows.push_back({"GTK 4", {"/usr/bin/python3", GTK4_TEXT_WINDOW}});
+    }
+    const std::unique_ptr<PipedProcess> probe = startDelivery();
+    ASSERT_TRUE(probe);
+    for (const Target& target : windows) {
+        PipedProcess window(target.command, desktop_->environment());
+        ASSERT_EQ(window.line(30s), "ready") << target.name << desktop_->logs();
+        EXPECT_TRUE(deliver(*probe, dictation)) << target.name;
+        EXPECT_EQ(waitForText(window, dictation), dictation) << target.name;
+    }
+
+    // foot's line, read one character at a time, ends up in a file.
+    const std::filesystem::path typed = desktop_->home() / "typed-in-foot";
+    const pid_t foot =
+        spawnProcess({"foot", "sh", "-c", "stty -icanon -echo; printf ready > '" + typed.string() +
+                                              ".ready'; exec cat > '" + typed.string() + "'"},
+                     {desktop_->environment(), desktop_->home() / "foot.log", {}});
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(typed.string() + ".ready"); }, 30s));
+    EXPECT_TRUE(deliver(*probe, dictation));
+    EXPECT_TRUE(waitUntil(
+        [&] { return std::filesystem::exists(typed) && readFile(typed) == dictation; }, 30s))
+        << (std::filesystem::exists(typed) ? readFile(typed) : "");
+    stopProcess(foot);
+
+    if (dataControl) {
+        EXPECT_EQ(clipboard(), earlierClipboard);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, WaylandTypingTests, ::testing::Values(Compositor::sway, Compositor::kwin),
+                         [](const ::testing::TestParamInfo<Compositor>& parameter) {
+                             return std::string(WaylandDesktop::name(parameter.param));
+                         });
+
+} // namespace
+} // namespace tamsel::testing

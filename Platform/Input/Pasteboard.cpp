@@ -41,6 +41,10 @@ ProviderSlot<Pasteboard>& primarySelectionSlot() {
 
 } // namespace
 
+std::optional<bool> Pasteboard::readsBack(const std::string&) {
+    return std::nullopt;
+}
+
 std::optional<bool> Pasteboard::textTaken(std::int64_t) {
     return std::nullopt;
 }

@@ -38,6 +38,9 @@ public:
     // its window had the keyboard focus, or read it in this process. Programs that read the clipboard
     // from behind (clipboard histories) do not count. Nullopt where the clipboard cannot tell.
     virtual std::optional<bool> textTaken(std::int64_t changeCount);
+    // Whether the clipboard, read back where the windows it serves read it, holds `text` now; nullopt
+    // where it cannot be read back so.
+    virtual std::optional<bool> readsBack(const std::string& text);
 
     // The clipboard the process uses, asked at the time of each call: until the app installs one, a
     // clipboard of the process's own that no other program sees.

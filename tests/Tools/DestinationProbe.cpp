@@ -252,7 +252,8 @@ int main(int argc, char** argv) {
     if (command == "deliver-lines" && argc == 2) {
         return deliverLines(argc, argv);
     }
-    std::cerr << "usage: destination-probe capture | window-text [DOMAIN] | paste TEXT [--keep] | copy TEXT | "
-                 "deliver-lines\n";
+    std::cerr
+        << "usage: destination-probe capture | window-text [DOMAIN] | paste TEXT [--keep] | copy TEXT | "
+           "deliver-lines\n";
     return 64;
 }

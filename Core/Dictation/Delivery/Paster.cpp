@@ -153,7 +153,9 @@ Uptake Receipt::wait(std::stop_token stop) const {
 }
 
 Failure::Failure(Code code)
-    : platform::Error("The keyboard event source could not be created."), code_(code) {}
+    : platform::Error(code == Code::noEventSource ? "The keyboard event source could not be created."
+                                                  : "The clipboard did not read back the text."),
+      code_(code) {}
 
 Services Services::installed() {
     return {platform::Pasteboard::installed(), platform::SyntheticKeyboard::installed(),
@@ -182,6 +184,12 @@ Receipt paste(const std::string& text, bool keepOnClipboard, const Services& ser
         markTransient(item);
     }
     std::optional<Written> clipboard = write(services.pasteboard, item);
+    // A clipboard that reads back otherwise is not the one the window pastes from: the keystroke would
+    // paste whatever that one holds.
+    if (services.pasteboard->readsBack(text) == false) {
+        restore(*services.pasteboard, std::move(clipboard->snapshot));
+        throw Failure(Failure::Code::clipboardUnconfirmed);
+    }
     std::optional<Written> primary;
     if (chord.pastesPrimarySelection && services.primarySelection) {
         platform::PasteboardItem selected;

@@ -17,10 +17,11 @@ class SyntheticKeyboard;
 
 namespace tamsel::Paster {
 
-// The paste keystroke cannot be sent: no display, or it takes no synthetic keys.
+// The paste keystroke cannot be sent (no display, or it takes no synthetic keys), or the clipboard the
+// window pastes from was not seen to hold the text.
 class Failure : public platform::Error {
 public:
-    enum class Code { noEventSource };
+    enum class Code { noEventSource, clipboardUnconfirmed };
 
     explicit Failure(Code code);
     Code code() const { return code_; }
@@ -87,7 +88,7 @@ using Arrival = std::function<bool()>;
 // shows it too: an application may fetch the clipboard as the keystroke arrives and read it again when
 // it handles the paste (a browser whose page is busy). Returns once the keystroke is sent, with the
 // receipt; empty text does nothing. Throws Failure before touching the clipboard when no keystroke can
-// be sent.
+// be sent, and after putting the clipboard back when it does not read back the text.
 Receipt paste(const std::string& text, bool keepOnClipboard, const Services& services = Services::installed(),
               Arrival arrived = {});
 

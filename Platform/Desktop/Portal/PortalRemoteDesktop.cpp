@@ -92,8 +92,8 @@ bool PortalRemoteDesktop::typeKeysyms(const std::vector<std::uint32_t>& keysyms)
     const QVariant handle = QVariant::fromValue(QDBusObjectPath(session));
     const auto notify = [&](std::uint32_t keysym, std::uint32_t state) {
         QDBusMessage message = QDBusMessage::createMethodCall(
-            QString::fromLatin1(PortalClient::service), QString::fromLatin1(PortalClient::path), remoteDesktop,
-            QStringLiteral("NotifyKeyboardKeysym"));
+            QString::fromLatin1(PortalClient::service), QString::fromLatin1(PortalClient::path),
+            remoteDesktop, QStringLiteral("NotifyKeyboardKeysym"));
         message.setArguments({handle, QVariantMap(), static_cast<qint32>(keysym), state});
         return message;
     };

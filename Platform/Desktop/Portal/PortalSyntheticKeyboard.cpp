@@ -8,8 +8,9 @@
 
 namespace platform {
 
-PortalSyntheticKeyboard::PortalSyntheticKeyboard(std::shared_ptr<PortalRemoteDesktop> remoteDesktop)
-    : remoteDesktop_(std::move(remoteDesktop)) {}
+PortalSyntheticKeyboard::PortalSyntheticKeyboard(std::shared_ptr<PortalRemoteDesktop> remoteDesktop,
+                                                 bool typesText)
+    : remoteDesktop_(std::move(remoteDesktop)), typesText_(typesText) {}
 
 bool PortalSyntheticKeyboard::isAvailable() {
     return remoteDesktop_->keyboardGranted();
@@ -43,7 +44,7 @@ void PortalSyntheticKeyboard::type(std::int64_t keyCode, std::uint64_t modifiers
 }
 
 bool PortalSyntheticKeyboard::typeText(const std::string& text) {
-    if (!remoteDesktop_->keyboardGranted()) {
+    if (!typesText_ || !remoteDesktop_->keyboardGranted()) {
         return false;
     }
     std::vector<std::uint32_t> keysyms;

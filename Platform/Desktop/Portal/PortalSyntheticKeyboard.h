@@ -13,7 +13,10 @@ class PortalRemoteDesktop;
 // tell which modifiers the user holds, so none are lifted.
 class PortalSyntheticKeyboard final : public SyntheticKeyboard {
 public:
-    explicit PortalSyntheticKeyboard(std::shared_ptr<PortalRemoteDesktop> remoteDesktop);
+    // Without `typesText` text is pasted, not typed: a desktop that drops the keysyms its layout lacks or
+    // reorders a run of them (KDE's) pastes from a clipboard the app can read back instead.
+    explicit PortalSyntheticKeyboard(std::shared_ptr<PortalRemoteDesktop> remoteDesktop,
+                                     bool typesText = true);
 
     bool isAvailable() override;
     // The key that types the letter in the US layout; the desktop finds it in the user's own.
@@ -25,6 +28,7 @@ public:
 
 private:
     std::shared_ptr<PortalRemoteDesktop> remoteDesktop_;
+    const bool typesText_;
 };
 
 } // namespace platform

@@ -65,7 +65,8 @@ DataControlPasteboard::DataControlPasteboard(std::shared_ptr<WaylandConnection> 
     if (!connection_->dataControlManager() || !connection_->seat()) {
         return;
     }
-    device_ = wl_proxy_marshal_flags(connection_->dataControlManager(), Protocols::DataControlManager::getDataDevice,
+    device_ = wl_proxy_marshal_flags(connection_->dataControlManager(),
+                                     Protocols::DataControlManager::getDataDevice,
                                      &Protocols::dataControlDevice, 1, 0, nullptr, connection_->seat());
     listen(device_, deviceListener, this);
     connection_->startDispatching();
@@ -129,11 +130,12 @@ void DataControlPasteboard::sourceAsked(wl_proxy* source, const char* type, int 
     {
         std::lock_guard lock(mutex_);
         if (source == source_ && written_) {
-            const auto found =
-                std::ranges::find(written_->types, std::string(type), &std::pair<std::string, std::string>::first);
+            const auto found = std::ranges::find(written_->types, std::string(type),
+                                                 &std::pair<std::string, std::string>::first);
             if (found != written_->types.end()) {
                 data = found->second;
-            } else if (std::ranges::find(plainTextAliases, std::string_view(type)) != std::end(plainTextAliases)) {
+            } else if (std::ranges::find(plainTextAliases, std::string_view(type)) !=
+                       std::end(plainTextAliases)) {
                 const auto plain = std::ranges::find(written_->types, std::string(plainTextType),
                                                      &std::pair<std::string, std::string>::first);
                 if (plain != written_->types.end()) {
@@ -232,7 +234,7 @@ void DataControlPasteboard::write(const std::vector<PasteboardItem>& items) {
     selectionChanged_.wait_for(lock, selectionPatience, [&] { return selections_ != before; });
 }
 
-bool DataControlPasteboard::holdsText(const std::string& text) {
+std::optional<bool> DataControlPasteboard::readsBack(const std::string& text) {
     {
         std::lock_guard lock(mutex_);
         if (!selection_) {

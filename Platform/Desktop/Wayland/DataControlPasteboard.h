@@ -33,8 +33,8 @@ public:
     void write(const std::vector<PasteboardItem>& items) override;
     std::int64_t changeCount() override;
 
-    // Whether the clipboard, read back through the compositor, holds this text now.
-    bool holdsText(const std::string& text);
+    // Read back through the compositor, from the Wayland clipboard itself.
+    std::optional<bool> readsBack(const std::string& text) override;
 
     // The compositor's events, on the connection's thread.
     void offered(wl_proxy* offer);

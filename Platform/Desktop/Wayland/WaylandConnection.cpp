@@ -27,8 +27,8 @@ struct Globals {
     wl_proxy* dataControlManager = nullptr;
 };
 
-wl_proxy* bind(wl_registry* registry, std::uint32_t name, const wl_interface* interface, std::uint32_t offered,
-               std::uint32_t wanted) {
+wl_proxy* bind(wl_registry* registry, std::uint32_t name, const wl_interface* interface,
+               std::uint32_t offered, std::uint32_t wanted) {
     return static_cast<wl_proxy*>(wl_registry_bind(registry, name, interface, std::min(offered, wanted)));
 }
 

@@ -57,15 +57,16 @@ const wl_message dataControlOfferEvents[] = {
 
 } // namespace
 
-const wl_interface virtualKeyboardManager = {
-    virtualKeyboardManagerName, 1, 1, virtualKeyboardManagerRequests, 0, nullptr};
+const wl_interface virtualKeyboardManager = {virtualKeyboardManagerName,     1, 1,
+                                             virtualKeyboardManagerRequests, 0, nullptr};
 const wl_interface virtualKeyboard = {"zwp_virtual_keyboard_v1", 1, 4, virtualKeyboardRequests, 0, nullptr};
-const wl_interface dataControlManager = {dataControlManagerName, 2, 3, dataControlManagerRequests, 0, nullptr};
-const wl_interface dataControlDevice = {"zwlr_data_control_device_v1", 2, 3, dataControlDeviceRequests, 4,
-                                        dataControlDeviceEvents};
-const wl_interface dataControlSource = {"zwlr_data_control_source_v1", 1, 2, dataControlSourceRequests, 2,
-                                        dataControlSourceEvents};
-const wl_interface dataControlOffer = {"zwlr_data_control_offer_v1", 1, 2, dataControlOfferRequests, 1,
-                                       dataControlOfferEvents};
+const wl_interface dataControlManager = {dataControlManagerName,     2, 3,
+                                         dataControlManagerRequests, 0, nullptr};
+const wl_interface dataControlDevice = {"zwlr_data_control_device_v1", 2, 3,
+                                        dataControlDeviceRequests,     4, dataControlDeviceEvents};
+const wl_interface dataControlSource = {"zwlr_data_control_source_v1", 1, 2,
+                                        dataControlSourceRequests,     2, dataControlSourceEvents};
+const wl_interface dataControlOffer = {"zwlr_data_control_offer_v1", 1, 2,
+                                       dataControlOfferRequests,     1, dataControlOfferEvents};
 
 } // namespace platform::WaylandProtocols

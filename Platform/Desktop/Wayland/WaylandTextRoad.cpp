@@ -14,25 +14,35 @@ WaylandTextRoad WaylandTextRoad::choose(std::shared_ptr<PortalRemoteDesktop> rem
     const Logger logger("com.tamselvoice", "paste");
     const std::shared_ptr<WaylandConnection> connection = WaylandConnection::open();
     WaylandTextRoad road;
+    const bool dataControl = connection && connection->dataControlManager() && connection->seat();
     std::string typing;
     if (connection && connection->virtualKeyboardManager() && connection->seat()) {
         road.keyboard = std::make_shared<WaylandVirtualKeyboard>(connection);
-        typing = "typed through the compositor's virtual keyboard (it offers zwp_virtual_keyboard_manager_v1)";
+        typing =
+            "typed through the compositor's virtual keyboard (it offers zwp_virtual_keyboard_manager_v1)";
+    } else if (dataControl) {
+        // A portal's keysyms lose what its layout lacks; a clipboard read back through data control is the
+        // one the window pastes from, so the portal's keys paste from it.
+        road.keyboard = std::make_shared<PortalSyntheticKeyboard>(remoteDesktop, false);
+        typing = "pasted from the Wayland clipboard, read back through data control, with the remote desktop "
+                 "portal's keys (the compositor offers no virtual keyboard)";
     } else {
         road.keyboard = std::make_shared<PortalSyntheticKeyboard>(remoteDesktop);
-        typing = connection ? "typed through the remote desktop portal (the compositor offers no virtual keyboard)"
-                            : "typed through the remote desktop portal (no Wayland compositor answers)";
+        typing = connection
+                     ? "typed through the remote desktop portal (the compositor offers no virtual keyboard)"
+                     : "typed through the remote desktop portal (no Wayland compositor answers)";
     }
     std::string copying;
-    if (connection && connection->dataControlManager() && connection->seat()) {
+    if (dataControl) {
         road.pasteboard = std::make_shared<DataControlPasteboard>(connection);
         copying = "the Wayland clipboard through data control";
     } else {
-        road.pasteboard = std::make_shared<PortalPasteboard>(std::move(remoteDesktop), std::move(toolkitPasteboard));
+        road.pasteboard =
+            std::make_shared<PortalPasteboard>(std::move(remoteDesktop), std::move(toolkitPasteboard));
         copying = "the remote desktop portal's clipboard (the compositor offers no data control)";
     }
-    logger.notice("wayland text road: dictation is {}; where it cannot be typed it is copied to {}", log::pub(typing),
-                  log::pub(copying));
+    logger.notice("wayland text road: dictation is {}; where it cannot be typed it is copied to {}",
+                  log::pub(typing), log::pub(copying));
     return road;
 }
 

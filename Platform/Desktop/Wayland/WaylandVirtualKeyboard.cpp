@@ -46,9 +46,10 @@ WaylandVirtualKeyboard::WaylandVirtualKeyboard(std::shared_ptr<WaylandConnection
     }
     // Made at once, not on first use: a seat that had no keyboard gains one, and windows must learn of it
     // before its first keys, which they would otherwise miss.
-    keyboard_ = wl_proxy_marshal_flags(connection_->virtualKeyboardManager(),
-                                       WaylandProtocols::VirtualKeyboardManager::createVirtualKeyboard,
-                                       &WaylandProtocols::virtualKeyboard, 1, 0, connection_->seat(), nullptr);
+    keyboard_ =
+        wl_proxy_marshal_flags(connection_->virtualKeyboardManager(),
+                               WaylandProtocols::VirtualKeyboardManager::createVirtualKeyboard,
+                               &WaylandProtocols::virtualKeyboard, 1, 0, connection_->seat(), nullptr);
     connection_->flush();
 }
 
@@ -89,8 +90,9 @@ bool WaylandVirtualKeyboard::typeText(const std::string& text) {
         if (file < 0) {
             return false;
         }
-        wl_proxy_marshal_flags(keyboard_, VirtualKeyboard::keymap, nullptr, 1, 0, VirtualKeyboard::xkbV1Format,
-                               file, static_cast<std::uint32_t>(run.text.size() + 1));
+        wl_proxy_marshal_flags(keyboard_, VirtualKeyboard::keymap, nullptr, 1, 0,
+                               VirtualKeyboard::xkbV1Format, file,
+                               static_cast<std::uint32_t>(run.text.size() + 1));
         ::close(file);
         // A window sets its keyboard state up afresh from a new keymap's modifiers (GTK 4 types nothing
         // until it has them).

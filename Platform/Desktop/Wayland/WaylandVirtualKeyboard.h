@@ -12,8 +12,9 @@ namespace platform {
 class WaylandConnection;
 
 // Text typed through the compositor's virtual keyboard (wlroots' zwp_virtual_keyboard_manager_v1), with a
-// keymap made for the text, so that any character types whatever the user's layout. It sends no single keys: a chord such as the paste shortcut would need the user's layout,
-// and text goes in typed instead. Thread-safe.
+// keymap made for the text, so that any character types whatever the user's layout. It sends no single keys:
+// a chord such as the paste shortcut would need the user's layout, and text goes in typed instead.
+// Thread-safe.
 class WaylandVirtualKeyboard final : public SyntheticKeyboard {
 public:
     explicit WaylandVirtualKeyboard(std::shared_ptr<WaylandConnection> connection);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -31,8 +33,8 @@
 #include "Platform/Input/SyntheticKeyboard.h"
 #include "tests/Desktop/Portal/FakePortal.h"
 #include "tests/Support/PrivateBus.h"
-#include "tests/Support/ScopedEnvironment.h"
 #include "tests/Support/ProcessEventsUntil.h"
+#include "tests/Support/ScopedEnvironment.h"
 
 namespace tamsel {
 
@@ -158,7 +160,7 @@ protected:
     std::jthread collector;
 };
 
-TEST_F(PortalDictationTest, AHoldPastesTheWordsThroughThePortals) {
+TEST_F(PortalDictationTest, AHoldTypesTheWordsThroughThePortal) {
     std::string whyNot;
     bool missingProgram = false;
     bus = testing::PrivateBus::start(whyNot, missingProgram);
@@ -210,11 +212,19 @@ TEST_F(PortalDictationTest, AHoldPastesTheWordsThroughThePortals) {
               (std::vector<DictationState>{DictationState::Idle{}, DictationState::Listening{-160, false},
                                            DictationState::Transcribing{WorkStage::speech},
                                            DictationState::Pasted{11, std::nullopt}}));
-    EXPECT_EQ(portal->keys(), (std::vector<std::string>{"0xffe3 down", "0x76 down", "0x76 up", "0xffe3 up"}));
-    // The focused application reads the clipboard as it pastes; 0.2 s later the earlier text is back.
-    EXPECT_TRUE(tamsel::testing::processEventsUntil([this] { return portal->pastedTexts().size() == 2; }));
-    EXPECT_EQ(portal->pastedTexts(), (std::vector<std::string>{"Hello world", "before"}));
-    EXPECT_TRUE(tamsel::testing::processEventsUntil([&store] { return store->recentDictations(10, std::nullopt).size() == 1; }));
+    // Without a compositor's data control the words are typed key by key, and the clipboard is never
+    // touched.
+    std::vector<std::string> typed;
+    for (const char letter : std::string("Hello world")) {
+        char keysym[16];
+        std::snprintf(keysym, sizeof keysym, "0x%x", static_cast<unsigned>(letter));
+        typed.push_back(std::string(keysym) + " down");
+        typed.push_back(std::string(keysym) + " up");
+    }
+    EXPECT_EQ(portal->keys(), typed);
+    EXPECT_TRUE(portal->pastedTexts().empty());
+    EXPECT_TRUE(tamsel::testing::processEventsUntil(
+        [&store] { return store->recentDictations(10, std::nullopt).size() == 1; }));
 }
 
 } // namespace

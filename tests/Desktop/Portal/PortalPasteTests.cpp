@@ -24,7 +24,8 @@ protected:
         startPortal(options);
         remoteDesktop = std::make_shared<platform::PortalRemoteDesktop>(client, defaults);
         pasteboard = std::make_shared<platform::PortalPasteboard>(remoteDesktop, fallback);
-        services = {pasteboard, std::make_shared<platform::PortalSyntheticKeyboard>(remoteDesktop),
+        // The keys that paste, as on a desktop whose clipboard reads back (KWin); typing has its own tests.
+        services = {pasteboard, std::make_shared<platform::PortalSyntheticKeyboard>(remoteDesktop, false),
                     applications, clock};
     }
 

@@ -67,6 +67,8 @@ struct Road {
             }
         }
         const auto arrived = std::chrono::steady_clock::now();
+        // "delivered", then whether the words count as pasted.
+        probe->line(10s);
         probe->line(10s);
         return std::chrono::duration<double>(arrived - fromNanoseconds(started)).count();
     }

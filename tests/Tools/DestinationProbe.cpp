@@ -7,9 +7,10 @@
 //   destination-probe copy TEXT             standard input ends (with the restore done)
 //   destination-probe deliver-lines         through the session's own back ends as the app chooses them
 //                                           (under Wayland: typed where the desktop lets an app type),
-//                                           prints "ready", then pastes each line of standard input (a
-//                                           JSON string), printing "started: " and the monotonic clock's
-//                                           nanoseconds as it starts, then "delivered"
+//                                           prints "ready", then delivers each line of standard input (a
+//                                           JSON string) as a dictation does, printing "started: " and the
+//                                           monotonic clock's nanoseconds as it starts, "delivered" once
+//                                           the words went out, then "pasted" or "copied" once known
 //   destination-probe frontmost             prints the application with the active frame on the
 //                                           accessibility bus (as on Wayland) as a JSON object, or null
 //   destination-probe read-while-painting   after each line of standard input, reads the destination on
@@ -32,6 +33,7 @@
 #include <string>
 #include <thread>
 
+#include "Core/Dictation/Controller/DictationPaste.h"
 #include "Core/Dictation/Delivery/Paster.h"
 #include "Core/Dictation/Destination/DestinationReader.h"
 #include "Platform/Accessibility/Accessibility.h"
@@ -194,30 +196,41 @@ int deliver(int argc, char** argv, const std::string& mode, const std::string& t
     return status;
 }
 
+// Reading other windows' fields takes no grant: the app's shortcut grant is what the app asks the user for,
+// and a desktop without the shortcut portal (sway) starts dictations through the app's command instead.
+class GrantedTrust final : public platform::AccessibilityTrust {
+public:
+    bool isTrusted() override { return true; }
+};
+
 // The app's delivery in whatever session this is, one text after another on the application's thread.
 int deliverLines(int argc, char** argv) {
     QGuiApplication application(argc, argv);
     platform::DesktopInputServices::install({});
+    platform::AccessibilityTrust::install(std::make_shared<GrantedTrust>());
     std::cout << "ready" << std::endl;
-    std::jthread input([&application] {
+    platform::Accessibility::installed()->connectAhead();
+    // The first capture starts following the focus, as the app's first one long before its first
+    // dictation: windows opened from now on are followed.
+    tamsel::DestinationReader::capture();
+    const tamsel::DictationPaste delivery(
+        tamsel::Paster::Services::installed(), tamsel::DestinationReader::Services::installed(),
+        [&application](std::function<void()> job) {
+            QMetaObject::invokeMethod(&application, std::move(job), Qt::BlockingQueuedConnection);
+        });
+    std::jthread input([&application, &delivery] {
         for (std::string line; std::getline(std::cin, line);) {
             const std::string text = nlohmann::json::parse(line).get<std::string>();
-            QMetaObject::invokeMethod(
-                &application,
-                [&text] {
-                    std::cout << "started: "
-                              << std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                     std::chrono::steady_clock::now().time_since_epoch())
-                                     .count()
-                              << std::endl;
-                    try {
-                        tamsel::Paster::paste(text, false);
-                        std::cout << "delivered" << std::endl;
-                    } catch (const tamsel::Paster::Failure&) {
-                        std::cout << "noEventSource" << std::endl;
-                    }
-                },
-                Qt::BlockingQueuedConnection);
+            const tamsel::Destination destination = tamsel::DestinationReader::capture();
+            std::cout << "started: "
+                      << std::chrono::duration_cast<std::chrono::nanoseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count()
+                      << std::endl;
+            tamsel::DictationPaste::Outcome outcome = delivery.paste(text, false, destination);
+            std::cout << "delivered" << std::endl;
+            delivery.confirm(outcome, text, destination, {});
+            std::cout << (outcome.copied ? "copied" : "pasted") << std::endl;
         }
         tamsel::Paster::waitForRestores();
         QMetaObject::invokeMethod(&application, &QCoreApplication::quit, Qt::QueuedConnection);

@@ -1,11 +1,11 @@
 #!/usr/bin/python3
 # gtk-text-window: a GTK 3 window with a label, a multi-line text view and a one-line entry, for the tests
 # that read the focused field of another toolkit's application.
-#   gtk-text-window.py [--text TEXT] [--second TEXT]
+#   gtk-text-window.py [--text TEXT] [--second TEXT] [--read-only]
 # Prints "ready" once the text view has focus, with the caret at the end of its text, then "text: " and the
 # text view's text as JSON on every change, and "entry: " and the entry's text as JSON on every change of
-# that. Standard input
-# takes "focus-second" and "focus-first" (each printing "focused" once that field has focus, the caret at
+# that. With --read-only the text view takes no input, as a field that ignores the keys sent to it.
+# Standard input takes "focus-second" and "focus-first" (each printing "focused" once that field has focus, the caret at
 # the end of its text), "hang" (prints "hanging", then answers nothing, its accessibility included, for
 # ten minutes) and "quit".
 import json
@@ -37,6 +37,7 @@ box.pack_start(Gtk.Label(label="Earlier message 1"), False, False, 0)
 view = Gtk.TextView()
 view.get_buffer().set_text(option("--text", ""))
 view.get_buffer().place_cursor(view.get_buffer().get_end_iter())
+view.set_editable("--read-only" not in sys.argv[1:])
 box.pack_start(view, True, True, 0)
 entry = Gtk.Entry()
 entry.set_text(option("--second", ""))

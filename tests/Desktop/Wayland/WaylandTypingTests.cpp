@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/Support/AccessibilityBus.h"
 #include "tests/Support/ChildProcess.h"
 #include "tests/Support/PipedProcess.h"
 #include "tests/Support/ProcessSpawn.h"
@@ -38,6 +39,8 @@ protected:
             GTEST_SKIP() << whyNot;
         }
         ASSERT_TRUE(desktop_) << whyNot;
+        // On, as the app leaves it once started, so that windows show their fields from the start.
+        ASSERT_TRUE(AccessibilityBus::switchOn(desktop_->busAddress()));
     }
 
     std::map<std::string, std::optional<std::string>> variables() const {
@@ -70,9 +73,52 @@ protected:
         return probe->line(30s) == "ready" ? std::move(probe) : nullptr;
     }
 
-    static bool deliver(PipedProcess& probe, const std::string& text) {
+    // What the delivery logged, for a failing test's message.
+    std::string deliveryLog() const {
+        const std::filesystem::path log =
+            desktop_->home() / "state" / "com.tamselvoice.app.dev" / "tamsel.log";
+        return std::filesystem::exists(log) ? readFile(log) : "";
+    }
+
+    // "pasted" or "copied", as the dictation tells; empty when the delivery failed.
+    static std::string deliver(PipedProcess& probe, const std::string& text) {
         probe.writeLine(nlohmann::json(text).dump());
-        return probe.line(30s).rfind("started: ", 0) == 0 && probe.line(30s) == "delivered";
+        if (probe.line(30s).rfind("started: ", 0) != 0 || probe.line(30s) != "delivered") {
+            return {};
+        }
+        return probe.line(30s);
+    }
+
+    // Whether sway gives the keyboard focus to the window with this app id, as its tree says.
+    bool swayFocuses(const std::string& appId) const {
+        std::filesystem::path socket;
+        for (const auto& entry : std::filesystem::directory_iterator(desktop_->runtime())) {
+            if (entry.path().filename().string().rfind("sway-ipc.", 0) == 0) {
+                socket = entry.path();
+            }
+        }
+        const ProcessResult tree =
+            runProcess("/usr/bin/swaymsg", {"-r", "-s", socket.string(), "-t", "get_tree"}, {});
+        const nlohmann::json root = nlohmann::json::parse(tree.output, nullptr, false);
+        std::vector<const nlohmann::json*> nodes{&root};
+        while (!nodes.empty()) {
+            const nlohmann::json& node = *nodes.back();
+            nodes.pop_back();
+            if (!node.is_object()) {
+                continue;
+            }
+            if (node.value("focused", false) && node.value("app_id", nlohmann::json()).is_string()) {
+                return node["app_id"].get<std::string>() == appId;
+            }
+            for (const char* children : {"nodes", "floating_nodes"}) {
+                if (node.contains(children)) {
+                    for (const nlohmann::json& child : node[children]) {
+                        nodes.push_back(&child);
+                    }
+                }
+            }
+        }
+        return false;
     }
 
     // Waits for the field to show `text`; the last text it showed when it never does.
@@ -108,7 +154,7 @@ TEST_P(WaylandTypingTests, LandsInGtkAndAWaylandTerminalWithTheEarlierClipboardB
     for (const Target& target : windows) {
         PipedProcess window(target.command, desktop_->environment());
         ASSERT_EQ(window.line(30s), "ready") << target.name << desktop_->logs();
-        EXPECT_TRUE(deliver(*probe, dictation)) << target.name;
+        EXPECT_EQ(deliver(*probe, dictation), "pasted") << target.name << deliveryLog();
         EXPECT_EQ(waitForText(window, dictation), dictation) << target.name;
     }
 
@@ -123,8 +169,11 @@ TEST_P(WaylandTypingTests, LandsInGtkAndAWaylandTerminalWithTheEarlierClipboardB
                                      "stty -icanon -echo; printf ready > '" + typed.string() +
                                          ".ready'; exec cat > '" + typed.string() + "'"},
                                     {desktop_->environment(), desktop_->home() / "foot.log", {}});
-    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(typed.string() + ".ready"); }, 30s));
-    EXPECT_TRUE(deliver(*probe, dictation));
+    // A terminal tells nothing of its focus; keys sent before it has it are lost.
+    ASSERT_TRUE(
+        waitUntil([&] { return std::filesystem::exists(typed.string() + ".ready") && swayFocuses("foot"); },
+                  30s, 100ms));
+    EXPECT_EQ(deliver(*probe, dictation), "pasted");
     EXPECT_TRUE(
         waitUntil([&] { return std::filesystem::exists(typed) && readFile(typed) == dictation; }, 30s))
         << (std::filesystem::exists(typed) ? readFile(typed) : "");
@@ -133,6 +182,25 @@ TEST_P(WaylandTypingTests, LandsInGtkAndAWaylandTerminalWithTheEarlierClipboardB
     if (dataControl) {
         EXPECT_EQ(clipboard(), earlierClipboard);
     }
+}
+
+// A field that takes no input is read before and after: the words go on the clipboard as a copy, and
+// nothing, the earlier clipboard least of all, lands in the field.
+TEST_P(WaylandTypingTests, AFieldThatIgnoresTheWordsLeavesThemCopied) {
+    if (!pythonRuns("import gi; gi.require_version('Gtk', '3.0')")) {
+        GTEST_SKIP() << "GTK's Python bindings are not installed";
+    }
+    ASSERT_TRUE(setClipboard(earlierClipboard));
+    const std::unique_ptr<PipedProcess> probe = startDelivery();
+    ASSERT_TRUE(probe);
+    PipedProcess window({"/usr/bin/python3", GTK_TEXT_WINDOW, "--text", "Notes: ", "--read-only"},
+                        desktop_->environment());
+    ASSERT_EQ(window.line(30s), "ready") << desktop_->logs();
+    EXPECT_EQ(deliver(*probe, dictation), "copied");
+    EXPECT_NE(deliveryLog().find("copied: the paste left the field unchanged"), std::string::npos)
+        << deliveryLog();
+    EXPECT_EQ(clipboard(), dictation);
+    EXPECT_EQ(window.line(1s), "") << "the field changed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, WaylandTypingTests, ::testing::Values(Compositor::sway, Compositor::kwin),

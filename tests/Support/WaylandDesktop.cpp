@@ -1,6 +1,7 @@
 #include "tests/Support/WaylandDesktop.h"
 
 #include <fcntl.h>
+#include <sstream>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -112,6 +113,8 @@ std::vector<std::string> WaylandDesktop::environment() const {
         "DBUS_SESSION_BUS_ADDRESS=" + busAddress(),
         "WAYLAND_DISPLAY=" + waylandDisplay_,
         "DISPLAY=" + xDisplay_,
+        // mutter's Xwayland lets in only the programs that show its cookie.
+        "XAUTHORITY=" + xAuthority_,
         "GDK_BACKEND=wayland",
         "QT_QPA_PLATFORM=wayland",
         // No session manager or settings daemon runs: GLib keeps its settings in memory.
@@ -139,7 +142,7 @@ bool WaylandDesktop::startCompositor(std::string& whyNot, bool& missingProgram) 
         return false;
     }
     const std::filesystem::path session = home() / "session";
-    writeFile(session, "#!/bin/sh\nprintf '%s\\n%s\\n' \"$WAYLAND_DISPLAY\" \"$DISPLAY\" > '" +
+    writeFile(session, "#!/bin/sh\nprintf '%s\\n%s\\n%s\\n' \"$WAYLAND_DISPLAY\" \"$DISPLAY\" \"$XAUTHORITY\" > '" +
                            announcement.string() + ".partial'\nmv '" + announcement.string() + ".partial' '" +
                            announcement.string() + "'\nexec cat '" + lifeline.string() + "' > /dev/null\n");
     std::filesystem::permissions(session, std::filesystem::perms::owner_all);
@@ -213,13 +216,10 @@ bool WaylandDesktop::readAnnouncement(std::chrono::seconds patience, std::string
         whyNot = std::string(name(compositor_)) + " did not start: " + logs();
         return false;
     }
-    const std::string text = readFile(announcement);
-    const std::size_t newline = text.find('\n');
-    waylandDisplay_ = text.substr(0, newline);
-    xDisplay_ = newline == std::string::npos ? "" : text.substr(newline + 1);
-    while (!xDisplay_.empty() && xDisplay_.back() == '\n') {
-        xDisplay_.pop_back();
-    }
+    std::istringstream lines(readFile(announcement));
+    std::getline(lines, waylandDisplay_);
+    std::getline(lines, xDisplay_);
+    std::getline(lines, xAuthority_);
     if (waylandDisplay_.empty()) {
         whyNot = std::string(name(compositor_)) + " named no Wayland socket";
         return false;

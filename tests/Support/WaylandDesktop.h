@@ -65,7 +65,8 @@ private:
 
     bool startCompositor(std::string& whyNot, bool& missingProgram);
     bool startPortals(std::string& whyNot, bool& missingProgram);
-    // Waits for the file the compositor's first program writes: the Wayland socket name, then DISPLAY.
+    // Waits for the file the compositor's first program writes: the Wayland socket name, DISPLAY and
+    // XAUTHORITY.
     bool readAnnouncement(std::chrono::seconds patience, std::string& whyNot);
     // A program started on the desktop, its standard error in `log` under the home.
     pid_t launch(const std::vector<std::string>& command, const std::string& log,
@@ -78,6 +79,7 @@ private:
     std::unique_ptr<AccessibilityBus> accessibility_;
     std::string waylandDisplay_;
     std::string xDisplay_;
+    std::string xAuthority_;
     pid_t compositorProcess_ = -1;
     // The session's first program, which mutter ends with, ends when this named pipe closes.
     int sessionLifeline_ = -1;

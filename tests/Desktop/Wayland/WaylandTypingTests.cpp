@@ -210,3 +210,30 @@ INSTANTIATE_TEST_SUITE_P(Desktops, WaylandTypingTests, ::testing::Values(Composi
 
 } // namespace
 } // namespace tamsel::testing
+
+namespace tamsel::testing {
+namespace {
+
+// GNOME asks, in its own "Allow remote interaction" dialog, before an app may type; the test answers it
+// through the accessibility tree as a user's click would. Headless mutter's portal session never answers
+// its start once the dialog is allowed (its seat has no keyboard), so GNOME is tried up to the dialog.
+class GnomePortalTypingTests : public WaylandTypingTests {};
+
+TEST_P(GnomePortalTypingTests, TheFirstDictationAsksThroughTheRemoteDesktopDialog) {
+    if (!pythonRuns("import gi; gi.require_version('Atspi', '2.0')")) {
+        GTEST_SKIP() << "AT-SPI's Python bindings are not installed";
+    }
+    const std::unique_ptr<PipedProcess> probe = startDelivery();
+    ASSERT_TRUE(probe);
+    PipedProcess press({"/usr/bin/python3", ATSPI_PRESS, "Share"}, desktop_->environment());
+    probe->writeLine(nlohmann::json(dictation).dump());
+    EXPECT_EQ(press.line(70s), "_Share Share") << desktop_->logs() << deliveryLog();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, GnomePortalTypingTests, ::testing::Values(Compositor::mutter),
+                         [](const ::testing::TestParamInfo<Compositor>& parameter) {
+                             return std::string(WaylandDesktop::name(parameter.param));
+                         });
+
+} // namespace
+} // namespace tamsel::testing

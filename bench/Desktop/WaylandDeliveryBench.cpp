@@ -49,6 +49,9 @@ struct Road {
         }
     }
 
+    // Seconds from the delivery's start until the words went out (typed, or pasted), as last told.
+    double sent = 0;
+
     // Seconds from the delivery's start to the window showing the whole text; negative when it never does.
     double deliver(const std::string& text) {
         probe->writeLine(nlohmann::json(text).dump());
@@ -56,6 +59,13 @@ struct Road {
         if (started.rfind("started: ", 0) != 0) {
             return -1;
         }
+        // The probe tells "delivered" once the compositor has taken every key; read as it comes, it times
+        // the typing itself, apart from the window's work on each key.
+        if (probe->line(30s) != "delivered") {
+            return -1;
+        }
+        sent = std::chrono::duration<double>(std::chrono::steady_clock::now() - fromNanoseconds(started))
+                   .count();
         const std::string wanted = shown + text;
         while (shown != wanted) {
             const std::string line = window->line(10s);
@@ -67,8 +77,7 @@ struct Road {
             }
         }
         const auto arrived = std::chrono::steady_clock::now();
-        // "delivered", then whether the words count as pasted.
-        probe->line(10s);
+        // Whether the words count as pasted.
         probe->line(10s);
         return std::chrono::duration<double>(arrived - fromNanoseconds(started)).count();
     }
@@ -79,6 +88,7 @@ void measure(benchmark::State& state, Road& road, const std::string& text) {
         state.SkipWithError(road.whyNot.c_str());
         return;
     }
+    double sent = 0;
     for (auto _ : state) {
         const double seconds = road.deliver(text);
         if (seconds < 0) {
@@ -86,7 +96,9 @@ void measure(benchmark::State& state, Road& road, const std::string& text) {
             return;
         }
         state.SetIterationTime(seconds);
+        sent += road.sent;
     }
+    state.counters["sent_ms"] = benchmark::Counter(sent * 1000, benchmark::Counter::kAvgIterations);
 }
 
 void X11Paste(benchmark::State& state) {

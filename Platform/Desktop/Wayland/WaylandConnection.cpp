@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <csignal>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -102,6 +104,12 @@ void WaylandConnection::startDispatching() {
 }
 
 void WaylandConnection::dispatch() {
+    // Handlers write the clipboard to readers' pipes: one that goes away must fail the write, not end the
+    // app.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
     while (!stopping_) {
         while (wl_display_prepare_read(display_) != 0) {
             wl_display_dispatch_pending(display_);

@@ -13,8 +13,6 @@
 namespace tamsel::app::testing {
 namespace {
 
-using namespace std::chrono_literals;
-
 class MainWindowProgramTest : public AppProgramTest {
 protected:
     // The app on a store with one dictation, so that it opens its main window.
@@ -44,13 +42,13 @@ TEST_F(MainWindowProgramTest, CtrlCommaDimsAllButACentredCardAndEscapeRestoresTh
     constexpr unsigned long page = 0xF5F6F4;
     constexpr unsigned long halfPage = 0x7A7B7A;
     const int middle = 500;
-    ASSERT_TRUE(waitUntil([&] { return pixel(window, 100, middle) == page; }, 5s))
+    ASSERT_TRUE(waitUntil([&] { return pixel(window, 100, middle) == page; }))
         << std::hex << pixel(window, 100, middle);
     EXPECT_EQ(pixel(window, 1400, middle), page);
 
     focus(window);
     type(XK_comma, true);
-    EXPECT_TRUE(waitUntil([&] { return pixelNear(pixel(window, 100, middle), halfPage); }, 5s))
+    EXPECT_TRUE(waitUntil([&] { return pixelNear(pixel(window, 100, middle), halfPage); }))
         << std::hex << pixel(window, 100, middle);
     // Everything outside the card is at half brightness; the card, 1080 wide from x 180, is not.
     for (int x : {20, 120, 1320, 1420}) {
@@ -63,7 +61,7 @@ TEST_F(MainWindowProgramTest, CtrlCommaDimsAllButACentredCardAndEscapeRestoresTh
     }
 
     type(XK_Escape);
-    EXPECT_TRUE(waitUntil([&] { return pixel(window, 100, middle) == page; }, 5s))
+    EXPECT_TRUE(waitUntil([&] { return pixel(window, 100, middle) == page; }))
         << std::hex << pixel(window, 100, middle);
     EXPECT_EQ(pixel(window, 720, middle), page);
 }

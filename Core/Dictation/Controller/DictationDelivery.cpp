@@ -160,16 +160,48 @@ DictationDelivery::Cleaned DictationDelivery::cleanUp(std::string text,
     return Cleaned{std::move(result), controller_.milliseconds(environment.clock->now() - cleanupStart)};
 }
 
-void DictationDelivery::deliver(const std::string& rawText, std::int64_t durationMs, Cleaned cleaned,
-                                platform::Clock::TimePoint keyUp, platform::Clock::TimePoint localReady) {
+std::optional<Destination> DictationDelivery::takeDestination() {
     const DictationController::Environment& environment = controller_.environment_;
     std::optional<Destination> destination;
+    DictationController::TaskHandle reader;
     {
         Lock lock(controller_.mutex_);
         destination = std::exchange(controller_.capturedDestination_, std::nullopt);
-        // The reader may still be busy; it is not cancelled, only no longer waited for.
+        if (!destination) {
+            reader = controller_.destinationTask_;
+        }
         controller_.retire(lock, std::move(controller_.destinationTask_));
     }
+    // A reader still at work is waited for: its own time-outs bound it, and without its answer the words
+    // would join the text before the caret with no space.
+    if (reader) {
+        reader->wait();
+        Lock lock(controller_.mutex_);
+        destination = std::exchange(controller_.capturedDestination_, std::nullopt);
+    }
+    if (!destination || destination->textBeforeCursor) {
+        return destination;
+    }
+    // The application did not give the text before the caret at key-down: a busy page answers late, or
+    // shows its page rather than its field meanwhile. It is read once more now, before the words go in,
+    // for the space and case that join them to it.
+    const platform::Clock::TimePoint start = environment.clock->now();
+    Destination now = DestinationReader::capture(environment.destination);
+    const bool read = now.textBeforeCursor && now.bundleID == destination->bundleID;
+    controller_.logger_.info("destination read again in {} ms: text before the caret {}",
+                             pub(controller_.milliseconds(environment.clock->now() - start)),
+                             pub(read ? "read" : "unknown"));
+    if (!read) {
+        return destination;
+    }
+    now.windowText = std::move(destination->windowText);
+    return now;
+}
+
+void DictationDelivery::deliver(const std::string& rawText, std::int64_t durationMs, Cleaned cleaned,
+                                platform::Clock::TimePoint keyUp, platform::Clock::TimePoint localReady) {
+    const DictationController::Environment& environment = controller_.environment_;
+    const std::optional<Destination> destination = takeDestination();
     const std::string text = DestinationRules::apply(std::move(cleaned.result.text), destination);
     const bool copyOnly = destination && destination->focus == Destination::Focus::noTextField;
     if (text.empty()) {

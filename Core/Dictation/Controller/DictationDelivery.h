@@ -46,6 +46,9 @@ private:
     std::string localText(const std::string& rawText, const std::vector<VocabularyEntry>& entries) const;
     Cleaned cleanUp(std::string text, const std::vector<VocabularyEntry>& entries,
                     platform::Clock::TimePoint localReady);
+    // Where the dictation goes: what the reader found at key-down, with the text before the caret read
+    // again when it could not be read then.
+    std::optional<Destination> takeDestination();
     void deliver(const std::string& rawText, std::int64_t durationMs, Cleaned cleaned,
                  platform::Clock::TimePoint keyUp, platform::Clock::TimePoint localReady);
     void failed(const std::exception_ptr& error, bool interrupted);

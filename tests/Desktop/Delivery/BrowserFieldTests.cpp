@@ -9,12 +9,12 @@
 // the clipboard the user had comes back.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include "tests/Desktop/Delivery/AccessibleDesktop.h"
 #include "tests/Desktop/Delivery/BrowserPage.h"
@@ -53,8 +53,8 @@ protected:
 
     // Shows the page in the browser, its window given the keyboard as a window manager gives it on a
     // click, and waits until its first field has focus.
-    void openPage(bool busy = false) {
-        page = std::make_unique<testing::BrowserPage>(GetParam(), directory.path() / "browser.log", busy);
+    void openPage(const testing::BrowserPage::Page& shown = testing::BrowserPage::Page()) {
+        page = std::make_unique<testing::BrowserPage>(GetParam(), directory.path() / "browser.log", shown);
         const auto window = screen.waitForWindow(testing::BrowserPage::windowTitle(GetParam()));
         ASSERT_TRUE(window) << "no browser window";
         screen.focus(window->id);
@@ -122,9 +122,8 @@ protected:
     int reads = 0;
 };
 
-// Dictation runs in Chromium, the browser that needs the reader to ask for its page. Firefox, read by the
-// test above, now and then answers the reader later than its 50 ms while it handles the shortcut's key
-// press; the words then land without the joining space, pasted, which no assertion here could allow for.
+// Dictation into both: Chromium, the browser that needs the reader to ask for its page, and Firefox, which
+// now and then answers the reader later than its 50 ms while it handles the shortcut's key press.
 class BrowserDictationTest : public BrowserFieldTest {};
 
 TEST_P(BrowserFieldTest, AWebPagesFieldsAreTextFieldsWithTheirTextBeforeTheCaret) {
@@ -170,15 +169,17 @@ TEST_P(BrowserDictationTest, TheWordsJoinTheFieldsTextTheAppSaysPastedAndTheClip
     EXPECT_EQ(page->values("name").size(), 1u);
 }
 
-// A page that spends half a second on every key (the held shortcut's repeats included) handles the paste
-// keys late, and may not answer the reader in time either, so the words come with or without their
-// joining space. They arrive once the page takes them, or, if it does not in time, stay on the clipboard
-// as a copy; what the clipboard held before is never pasted.
-TEST_P(BrowserDictationTest, ABusyPageGetsTheWordsOrKeepsThemCopiedAndNeverTheEarlierClipboard) {
-    ASSERT_NO_FATAL_FAILURE(openPage(true));
+// A page that spends 0.7 s on every key (the held shortcut's repeats included) handles the paste keys
+// late and answers the reader late too. The words still join the text before the caret, as the reader
+// finds it once the page answers; they arrive once the page takes them, or, if it does not in time, stay
+// on the clipboard as a copy; what the clipboard held before is never pasted.
+TEST_P(BrowserDictationTest,
+       ABusyPageGetsTheWordsJoinedToItsTextOrKeepsThemCopiedAndNeverTheEarlierClipboard) {
+    ASSERT_NO_FATAL_FAILURE(openPage({"Dear team,", 700ms}));
     startHarness("Ship the harbour plans today");
-    const std::string dictated = "Ship the harbour plans today";
-    for (const auto& [field, before] : {std::pair{"name", "Hello there"}, std::pair{"notes", ""}}) {
+    for (const auto& [field, before, delivered] :
+         {std::tuple{"name", "Dear team,", " ship the harbour plans today"},
+          std::tuple{"notes", "", "Ship the harbour plans today"}}) {
         SCOPED_TRACE(field);
         if (std::string(field) == "notes") {
             screen.type(tabKeysym);
@@ -190,21 +191,13 @@ TEST_P(BrowserDictationTest, ABusyPageGetsTheWordsOrKeepsThemCopiedAndNeverTheEa
         const bool copied = outcome.contains("copied");
         EXPECT_TRUE(copied || outcome.contains("pasted")) << outcome;
         RecordProperty(std::string(field) + "Outcome", outcome.dump());
-        const std::vector<std::string> delivered{dictated, " ship the harbour plans today"};
-        const auto isDelivered = [&](const std::string& text) {
-            return std::find(delivered.begin(), delivered.end(), text) != delivered.end();
-        };
         if (!copied) {
-            EXPECT_TRUE(testing::waitUntil([&] {
-                const std::vector<std::string> values = page->values(field);
-                return !values.empty() && values.back().starts_with(before) &&
-                       isDelivered(values.back().substr(std::string(before).size()));
-            })) << ::testing::PrintToString(page->values(field));
+            EXPECT_TRUE(page->waitForValue(field, std::string(before) + delivered))
+                << ::testing::PrintToString(page->values(field));
         }
         // Taken, the paste gives the earlier clipboard back; left as a copy, the words stay.
         EXPECT_TRUE(testing::waitUntil([&] {
-            const std::string clipboard = screen.clipboard();
-            return copied ? isDelivered(clipboard) : clipboard == usersClipboard;
+            return screen.clipboard() == (copied ? std::string(delivered) : usersClipboard);
         })) << screen.clipboard();
         for (const std::string& value : page->values(field)) {
             EXPECT_EQ(value.find(usersClipboard), std::string::npos) << value;
@@ -221,8 +214,11 @@ INSTANTIATE_TEST_SUITE_P(Browsers, BrowserFieldTest, ::testing::Values(Browser::
                              return browser.param == Browser::chromium ? "Chromium" : "Firefox";
                          });
 
-INSTANTIATE_TEST_SUITE_P(Browsers, BrowserDictationTest, ::testing::Values(Browser::chromium),
-                         [](const ::testing::TestParamInfo<Browser>&) { return std::string("Chromium"); });
+INSTANTIATE_TEST_SUITE_P(Browsers, BrowserDictationTest,
+                         ::testing::Values(Browser::chromium, Browser::firefox),
+                         [](const ::testing::TestParamInfo<Browser>& browser) {
+                             return browser.param == Browser::chromium ? "Chromium" : "Firefox";
+                         });
 
 } // namespace
 } // namespace tamsel

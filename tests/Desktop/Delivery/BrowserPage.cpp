@@ -13,7 +13,7 @@ namespace {
 constexpr const char* pageHtml = R"(<!doctype html>
 <html><head><meta charset="utf-8"><title>Fields</title></head>
 <body>
-<input id="name" value="Hello there" size="60">
+<input id="name" value="FIRST_FIELD_TEXT" size="60">
 <textarea id="notes" rows="4" cols="60"></textarea>
 <script>
 function report(kind, field, value) {
@@ -25,9 +25,10 @@ for (const field of document.querySelectorAll('input, textarea')) {
     field.addEventListener('paste', (event) =>
         report('paste', field.id, event.clipboardData.getData('text/plain')));
 }
-if (location.search === '?busy') {
+const busyPerKey = BUSY_PER_KEY;
+if (busyPerKey > 0) {
     window.addEventListener('keydown', () => {
-        const end = performance.now() + 500;
+        const end = performance.now() + busyPerKey;
         while (performance.now() < end) {
         }
     }, true);
@@ -39,6 +40,11 @@ name.setSelectionRange(name.value.length, name.value.length);
 </body></html>
 )";
 
+std::string replaced(std::string text, std::string_view placeholder, const std::string& value) {
+    text.replace(text.find(placeholder), placeholder.size(), value);
+    return text;
+}
+
 } // namespace
 
 const char* BrowserPage::program(Browser browser) {
@@ -49,7 +55,9 @@ const char* BrowserPage::windowTitle(Browser browser) {
     return browser == Browser::chromium ? "Fields - Chromium" : "Fields — Mozilla Firefox";
 }
 
-BrowserPage::BrowserPage(Browser browser, const std::filesystem::path& log, bool busy) : busy_(busy) {
+BrowserPage::BrowserPage(Browser browser, const std::filesystem::path& log, const Page& page)
+    : html_(replaced(replaced(pageHtml, "FIRST_FIELD_TEXT", page.firstFieldText), "BUSY_PER_KEY",
+                     std::to_string(page.busyPerKey.count()))) {
     server_ = std::make_unique<LoopbackHTTPServer>(
         [this](const LoopbackRequest& request, LoopbackConnection& connection) {
             receive(request, connection);
@@ -77,13 +85,12 @@ BrowserPage::~BrowserPage() {
 }
 
 std::string BrowserPage::url() const {
-    return server_->baseURL() + "/" + (busy_ ? "?busy" : "");
+    return server_->baseURL() + "/";
 }
 
 void BrowserPage::receive(const LoopbackRequest& request, LoopbackConnection& connection) {
     if (request.method == "GET" && request.path == "/") {
-        LoopbackHTTPServer::respond(connection, 200, pageHtml,
-                                    {{"Content-Type", "text/html; charset=utf-8"}});
+        LoopbackHTTPServer::respond(connection, 200, html_, {{"Content-Type", "text/html; charset=utf-8"}});
         return;
     }
     if (request.method == "POST" && request.path == "/report") {

@@ -17,12 +17,17 @@ namespace tamsel::testing {
 // and the page reports to it what its fields hold on every change, which field takes focus, and what each
 // paste event carried.
 //
-// The page: a one-line field "name" holding "Hello there", focused with the caret at its end, then an
-// empty multi-line field "notes" (Tab moves there). A busy page also spends 0.5 s of JavaScript on every
-// key pressed, as heavy pages do.
+// The page: a one-line field "name" holding a text ("Hello there" unless the test says), focused with the
+// caret at its end, then an empty multi-line field "notes" (Tab moves there). A busy page also spends a while
+// of JavaScript on every key pressed, as heavy pages do.
 class BrowserPage {
 public:
     enum class Browser { chromium, firefox };
+    struct Page {
+        std::string firstFieldText = "Hello there";
+        // What each key press costs the page.
+        std::chrono::milliseconds busyPerKey{0};
+    };
 
     // The program that runs the browser.
     static const char* program(Browser browser);
@@ -30,7 +35,7 @@ public:
     static const char* windowTitle(Browser browser);
 
     // Starts the browser on the page; what it prints goes to the file `log`.
-    BrowserPage(Browser browser, const std::filesystem::path& log, bool busy = false);
+    BrowserPage(Browser browser, const std::filesystem::path& log, const Page& page);
     ~BrowserPage();
     BrowserPage(const BrowserPage&) = delete;
     BrowserPage& operator=(const BrowserPage&) = delete;
@@ -57,7 +62,7 @@ private:
 
     void receive(const LoopbackRequest& request, LoopbackConnection& connection);
 
-    bool busy_;
+    std::string html_;
     mutable std::mutex mutex_;
     std::vector<Report> reports_;
     std::unique_ptr<LoopbackHTTPServer> server_;

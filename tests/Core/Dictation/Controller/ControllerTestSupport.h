@@ -155,7 +155,7 @@ public:
     std::shared_ptr<platform::FakeAccessibleElement> focusApplication(const std::string& bundleID,
                                                                       bool textField = true);
     // Waits until the dictation under way has read its destination: the reader runs beside the capture, and
-    // a dictation cancelled or delivered before it is done goes without one.
+    // a dictation cancelled before it is done goes without one.
     void waitForDestinationRead();
     // Waits until `count` dictations are stored and the controller is back to idle.
     void waitForRows(std::size_t count);

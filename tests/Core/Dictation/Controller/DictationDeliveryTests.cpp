@@ -167,6 +167,34 @@ TEST(DictationDeliveryTests, TheServiceGetsTheFirstFiveHundredUsableTerms) {
     EXPECT_EQ(vocabulary.back(), "term1499");
 }
 
+// A busy page that cannot give the text before its caret while the shortcut goes down, or shows its page
+// rather than its field meanwhile, is read again before the words go in: they join "Dear team," with a
+// space, lower-cased, as they would have then.
+TEST(DictationDeliveryTests, AFieldThatAnswersTooLateAtKeyDownIsReadAgainForTheJoiningSpace) {
+    for (const auto error : {platform::AccessibilityError::failure, platform::AccessibilityError::noValue}) {
+        SCOPED_TRACE(static_cast<int>(error));
+        testing::ControllerRig rig;
+        rig.speech->answer("Ship the harbour plans today");
+        rig.field->text = "Dear team,";
+        rig.field->selection.reset();
+        rig.field->selectionError = error;
+        rig.field->settable = false;
+        rig.start();
+        rig.holdDown();
+        ASSERT_EQ(rig.nextState(), State(State::Listening{-160, false}));
+        rig.waitForDestinationRead();
+        rig.field->selection = platform::AccessibleTextRange{10, 0};
+        rig.field->settable = true;
+        rig.speak(16000);
+        rig.clock->advance(1s);
+        rig.holdUp();
+        EXPECT_EQ(rig.nextState(), State(State::Transcribing{WorkStage::speech}));
+        EXPECT_EQ(rig.nextState(), State(State::Pasted{29, std::nullopt}));
+        EXPECT_EQ(rig.field->text, std::optional<std::string>("Dear team, ship the harbour plans today"));
+        EXPECT_TRUE(loggedDeliveryLine(rig, "destination read again in 0 ms: text before the caret read"));
+    }
+}
+
 TEST(DictationDeliveryTests, AnotherFrontmostApplicationGetsACopy) {
     testing::ControllerRig rig;
     const auto editor = rig.focusApplication("com.example.editor");

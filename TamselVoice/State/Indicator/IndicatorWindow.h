@@ -72,6 +72,9 @@ public:
     virtual platform::Screens& screens() = 0;
     virtual platform::WindowList& windows() = 0;
     virtual platform::RunningApplications& applications() = 0;
+    // The frame of this app's window that asks the user to click in it (the first run's), which the
+    // pill must not cover; none while no such window is up.
+    virtual std::optional<platform::Rect> windowKeptClear() = 0;
 };
 
 } // namespace tamsel::app

@@ -23,6 +23,32 @@ constexpr double kPillBottomInset = 12;
 constexpr double kPillButtonSide = 22;
 constexpr double kPillButtonOffset = 12;
 
+// Centred 12 above the screen's bottom. Where that would cover the window the user must click, the pill
+// goes beside that window on the same line (right, then left), else just above it; where none of these
+// fits on the screen, it stays centred.
+platform::Point bottomOrigin(const platform::Rect& screen, double width, double height,
+                             const std::optional<platform::Rect>& keptClear) {
+    const double bottom = screen.minY() + kPillBottomInset;
+    const platform::Point centred{screen.x + screen.width / 2 - width / 2, bottom};
+    if (!keptClear) {
+        return centred;
+    }
+    const auto fits = [&](platform::Point origin) {
+        const platform::Rect pill{origin.x, origin.y, width, height};
+        return !pill.intersects(*keptClear) && pill.minX() >= screen.minX() && pill.maxX() <= screen.maxX() &&
+               pill.maxY() <= screen.maxY();
+    };
+    for (const platform::Point origin :
+         {centred, platform::Point{keptClear->maxX() + kPillBottomInset, bottom},
+          platform::Point{keptClear->minX() - kPillBottomInset - width, bottom},
+          platform::Point{centred.x, keptClear->maxY() + kPillBottomInset}}) {
+        if (fits(origin)) {
+            return origin;
+        }
+    }
+    return centred;
+}
+
 bool pillDrawsButtons(const PillRow& row) {
     if (row.get<PillRow::MeetingRecording>() != nullptr || row.get<PillRow::Offer>() != nullptr) {
         return true;
@@ -276,9 +302,9 @@ void PillController::fit(const std::optional<platform::ScreenInfo>& screen) {
         }
         std::optional<platform::ScreenInfo> target = screen ? screen : latchedScreen();
         if (target) {
-            platform::Rect frame = panel_->frame();
-            double midX = target->frame.x + target->frame.width / 2;
-            panel_->setFrameOrigin({midX - frame.width / 2, target->frame.minY() + kPillBottomInset});
+            const platform::Rect frame = panel_->frame();
+            panel_->setFrameOrigin(
+                bottomOrigin(target->frame, frame.width, frame.height, desktop_.windowKeptClear()));
         }
     }
     panel_->invalidateShadow();

@@ -288,6 +288,19 @@ QtIndicatorDesktop::QtIndicatorDesktop()
 
 QtIndicatorDesktop::~QtIndicatorDesktop() = default;
 
+std::optional<platform::Rect> QtIndicatorDesktop::windowKeptClear() {
+    for (const QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->property(keptClearProperty).toBool()) {
+            // With the window manager's frame, whose title bar is part of what the user reads.
+            const QRect frame = widget->frameGeometry();
+            return platform::Rect{double(frame.x()),
+                                  panelPrimaryBottom() - (double(frame.y()) + frame.height()),
+                                  double(frame.width()), double(frame.height())};
+        }
+    }
+    return std::nullopt;
+}
+
 std::unique_ptr<IndicatorWindow> QtIndicatorDesktop::makeWindow() {
     return std::make_unique<QtIndicatorWindow>(*screens_);
 }

@@ -107,6 +107,11 @@ public:
     platform::Screens& screens() override { return *screens_; }
     platform::WindowList& windows() override { return *windows_; }
     platform::RunningApplications& applications() override { return *applications_; }
+    // The first visible top-level window of this app that has the property `keptClearProperty` set.
+    std::optional<platform::Rect> windowKeptClear() override;
+
+    // Set to true on a window that asks the user to click in it.
+    static constexpr const char* keptClearProperty = "keptClearOfIndicator";
 
 private:
     struct Subscription {

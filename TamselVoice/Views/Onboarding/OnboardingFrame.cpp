@@ -12,6 +12,7 @@
 #include "TamselVoice/Shell/AppActivation.h"
 #include "TamselVoice/Theme/Appearance.h"
 #include "TamselVoice/Theme/Palette.h"
+#include "TamselVoice/Views/Indicator/PillPanel.h"
 #include "TamselVoice/Views/Onboarding/OnboardingContent.h"
 #include "TamselVoice/Views/Settings/SettingsWindow.h"
 
@@ -24,6 +25,8 @@ OnboardingFrame::OnboardingFrame()
     setWindowTitle(QStringLiteral("Tamsel Voice"));
     setAccessibleName(QStringLiteral("Tamsel Voice"));
     setFixedSize(width, height);
+    // Its buttons are what the user must click, whatever the indicator shows meanwhile.
+    setProperty(QtIndicatorDesktop::keptClearProperty, true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 }

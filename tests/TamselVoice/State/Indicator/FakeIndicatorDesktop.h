@@ -136,6 +136,7 @@ public:
     platform::Screens& screens() override { return fakeScreens; }
     platform::WindowList& windows() override { return fakeWindows; }
     platform::RunningApplications& applications() override { return fakeApplications; }
+    std::optional<platform::Rect> windowKeptClear() override { return keptClear; }
 
     void movePointer(platform::Point location) {
         fakeScreens.setMouseLocation(location);
@@ -164,6 +165,7 @@ public:
     std::vector<FakeIndicatorWindow*> made;
     std::vector<Released> released;
     bool newWindowsOnActiveSpace = true;
+    std::optional<platform::Rect> keptClear;
     int pointerMonitorsAdded = 0;
 
 private:

@@ -190,6 +190,37 @@ TEST_F(PillControllerTest, TheBottomPillIsAtLeastThirtySixHighAndCentredTwelveUp
     EXPECT_EQ(window().frameValue, (platform::Rect{600, 12, 240, 40}));
 }
 
+// On a 1280 x 800 screen the first run's window, 560 x 716 and a title bar, centred, reaches within 42 of
+// the bottom: the pill moves aside rather than cover its buttons, and back once the window is gone.
+TEST_F(PillControllerTest, TheBottomPillNeverCoversTheWindowTheUserMustClick) {
+    desktop_.fakeScreens.setScreens({pillPlainScreen(1, {0, 0, 1280, 800})});
+    PillController& controller = pill();
+    desktop_.made[0]->fitting = IndicatorWindow::Size{200, 30};
+    listen();
+    EXPECT_EQ(window().frameValue, (platform::Rect{540, 12, 200, 36}));
+    struct Case {
+        platform::Rect keptClear;
+        platform::Point origin;
+    };
+    for (const Case& example : {
+             Case{{360, 42, 560, 746}, {932, 12}},  // beside it, on the right
+             Case{{700, 42, 560, 746}, {488, 12}},  // on the left, where the right has no room
+             Case{{40, 42, 1200, 600}, {540, 654}}, // above a window as wide as the screen
+             Case{{0, 0, 1280, 800}, {540, 12}},    // a window covering the screen: centred after all
+             Case{{360, 60, 560, 700}, {540, 12}},  // a window clear of the pill: centred
+         }) {
+        desktop_.keptClear = example.keptClear;
+        controller.requestFit();
+        settle();
+        EXPECT_EQ(window().frameValue, (platform::Rect{example.origin.x, example.origin.y, 200, 36}))
+            << example.keptClear.x << ", " << example.keptClear.y;
+    }
+    desktop_.keptClear.reset();
+    controller.requestFit();
+    settle();
+    EXPECT_EQ(window().frameValue, (platform::Rect{540, 12, 200, 36}));
+}
+
 TEST_F(PillControllerTest, ANewListeningStartMovesTheIndicatorToTheWorkingScreen) {
     platform::ScreenInfo a = pillPlainScreen(1);
     platform::ScreenInfo b = pillPlainScreen(2, {1440, 0, 1920, 1080});

@@ -27,6 +27,7 @@
 #include "Platform/Desktop/TerminationSignals.h"
 #include "Platform/Desktop/UPowerLidState.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Environment.h"
 #include "Platform/Foundation/FileViewer.h"
 #include "Platform/Foundation/PermissionPanes.h"
 #include "Platform/Foundation/SleepInhibitor.h"
@@ -49,6 +50,8 @@
 namespace tamsel::app {
 
 namespace {
+
+constexpr const char* qtAccessibilityAlwaysOn = "QT_LINUX_ACCESSIBILITY_ALWAYS_ON";
 
 bool launchedAsLoginItem(int argc, char** argv) {
     for (int index = 1; index < argc; ++index) {
@@ -83,6 +86,12 @@ int TamselVoiceApp::main(int argc, char** argv) {
     const bool loginItem = launchedAsLoginItem(argc, argv);
     // The spelling dictionary's read, which the dictation controller starts, waits for the first window.
     platform::HunspellSpellChecker::holdBackSharedRead();
+    // Qt's accessibility bridge takes the session's accessibility as it stands when the accessibility bus
+    // appears, and the app switches it on itself after its first frame: so the bridge puts the app's
+    // windows on that bus whenever there is one, and screen readers read them.
+    if (!platform::Environment::get(qtAccessibilityAlwaysOn)) {
+        platform::Environment::set(qtAccessibilityAlwaysOn, "1");
+    }
     QApplication application(argc, argv);
     // The session bus connects and the portal is asked for light or dark while the windows are built.
     // Not before the application: with the bus made before it, a key press was now and then lost.

@@ -58,9 +58,7 @@ bool AppOnDesktop::logHas(const std::string& message) const {
 }
 
 std::vector<std::string> AppOnDesktop::desktopEnvironment() const {
-    std::vector<std::string> environment = desktop_->environment();
-    environment.push_back("QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1");
-    return environment;
+    return desktop_->environment();
 }
 
 fs::path AppOnDesktop::builtProgram(const std::string& name) {

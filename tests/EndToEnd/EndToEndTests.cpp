@@ -545,6 +545,22 @@ TEST_F(EndToEnd, AFirstLaunchWelcomesTakesAPracticeDictationAndOpensTheHomePage)
     screenshot("onboarding-4-home");
 }
 
+// The session's accessibility is off as the app starts, and Qt's bridge is given no switch of its own: the
+// app switches it on, and its own windows are on the accessibility bus, where a screen reader reads them
+// and presses their buttons.
+TEST_F(EndToEnd, TheAppsOwnWindowsAreOnTheAccessibilityBusItSwitchesOn) {
+    ASSERT_FALSE(AccessibilityBus::switchedOn(desktop_->busAddress()));
+    launch();
+    const std::optional<ShownWindow> onboarding = waitForWindow("Tamsel Voice", 560);
+    ASSERT_TRUE(onboarding.has_value()) << appErrors();
+    EXPECT_TRUE(waitUntil([&] { return AccessibilityBus::switchedOn(desktop_->busAddress()); }))
+        << readFile(logFile());
+    EXPECT_TRUE(appShows("Welcome to Tamsel.")) << readFile(logFile());
+    focus(onboarding->id);
+    EXPECT_TRUE(clickOn("Continue"));
+    EXPECT_TRUE(appShows("2 of 2"));
+}
+
 TEST_F(EndToEnd, TheRecordingMeetingsTranscriptTabGrowsAsTheFixturesPlay) {
     startMeeting();
     ASSERT_FALSE(HasFailure());

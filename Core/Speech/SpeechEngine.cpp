@@ -16,6 +16,7 @@
 #include "Core/Speech/BoostedWordTimings.h"
 #include "Core/Speech/Internal/SpeechEngineState.h"
 #include "Core/Speech/ModelStore.h"
+#include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Foundation/RawValues.h"
 #include "Sonqua/ASR/Manager/ASRConfig.h"
 #include "Sonqua/ASR/Models/AsrModelsLoader.h"
@@ -118,6 +119,10 @@ SpeechEngine::SpeechEngine(Inference inference)
     : state_(std::make_unique<State>(std::move(inference), ModelAccess{})) {}
 
 SpeechEngine::~SpeechEngine() {
+    close();
+}
+
+void SpeechEngine::close() {
     {
         std::lock_guard lock(state_->mutex);
         state_->closing = true;
@@ -152,6 +157,9 @@ void SpeechEngine::ensureReady() {
         if (state_->manager || state_->injectedInference) {
             state_->setReadiness(Readiness::Ready{});
             return;
+        }
+        if (state_->closing) {
+            throw platform::CancellationError();
         }
         if (!state_->preparation) {
             state_->setReadiness(Readiness::Downloading{0.0});

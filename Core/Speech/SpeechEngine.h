@@ -127,11 +127,17 @@ public:
     // An engine that recognizes with `inference` and never touches the model hub: ensureReady() only
     // publishes ready and vocabulary boosting stays disabled.
     explicit SpeechEngine(Inference inference);
-    // Finishes every readiness stream it handed out; waits for the work it started to end.
+    // Closes the engine.
     virtual ~SpeechEngine();
 
     SpeechEngine(const SpeechEngine&) = delete;
     SpeechEngine& operator=(const SpeechEngine&) = delete;
+
+    // Ends its work, for the end of the process, whose statics a preparation still running would use
+    // after they are gone: a preparation under way is cancelled (a download at once, a load at its next
+    // check) and waited for, as is the vocabulary work; its callers get its error; every readiness stream
+    // it handed out finishes, and a preparation asked for later fails with platform::CancellationError.
+    void close();
 
     // A new unbounded stream: first the current readiness, then every later change in order.
     virtual platform::AsyncStream<Readiness> readiness();

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "Core/Dictation/Shortcuts/ShortcutBindings.h"
+#include "Core/Speech/SpeechEngine.h"
 #include "Core/Store/ControlSocket.h"
 #include "Platform/Audio/LidState.h"
 #include "Platform/Calendar/CalendarStore.h"
@@ -161,6 +162,9 @@ int TamselVoiceApp::main(int argc, char** argv) {
 
     const int status = QApplication::exec();
     Termination::setHandler(nullptr);
+    // A speech preparation still under way (a Retry's runs on a worker nothing else waits for) ends, or
+    // is waited for, while everything it reports to is still there.
+    SpeechEngine::shared().close();
     queue.unbind();
     return status;
 }

@@ -19,6 +19,9 @@
 
 #include <QImage>
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include "Audio/Files/WavWriter.h"
 #include "Core/Model/Meeting.h"
 #include "Core/Store/Store.h"
@@ -274,6 +277,79 @@ TEST_F(RealModelsApp,
     EXPECT_EQ(waitForWindowText("entry: ", typed), typed);
     std::this_thread::sleep_for(500ms);
     screenshot("RealModels-5-dictated-into-gtk-entry");
+}
+
+// A Retry prepares speech on a worker of its own, which no window waits for (as does a retry when the
+// network's path changes): a quit while it loads the recognizer ends or waits for that load, and the app
+// exits cleanly rather than leave it to run on into the exit. Where in the load the quit falls matters, so it
+// falls at one moment after another, half a second apart, until the load is done before it.
+TEST_F(RealModelsApp, QuittingWhileARetriedLoadIsUnderWayExitsCleanly) {
+    LoopbackHubServer hub;
+    serveRecognizer(hub, *models_);
+    serveDetector(hub, *detectorGraph_);
+    const sonqua::ParakeetTdtExport::Export& recognizer = sonqua::ParakeetTdtExport::v3();
+    const std::string vocabulary =
+        LoopbackHubServer::resolvePath(recognizer.repository, "vocab.txt", recognizer.revision);
+    bool loadedBeforeTheQuit = false;
+    // A loaded machine loads more slowly: the moments tried then all fall within the load, and fewer of
+    // them fit in the time the test has.
+    const auto start = std::chrono::steady_clock::now();
+    int quits = 0;
+    for (auto quitAfter = 0ms;
+         !loadedBeforeTheQuit && quitAfter <= 8s && std::chrono::steady_clock::now() - start < 150s;
+         quitAfter += 500ms) {
+        ++quits;
+        SCOPED_TRACE(quitAfter.count());
+        // Each start's fetch of the last file is refused; the retried one holds it a moment, so that the
+        // load starts only once the test is looking.
+        hub.enqueue(vocabulary, [](const LoopbackRequest&, LoopbackHubServer::Response& response) {
+            response.setStatus(404);
+        });
+        hub.enqueue(vocabulary, [](const LoopbackRequest&, LoopbackHubServer::Response& response) {
+            response.stallAfter = 1000;
+        });
+        // The vocabulary, as fetched and as made from that, goes, so that the next start fetches it again.
+        fs::remove(logFile());
+        std::vector<fs::path> vocabularies;
+        for (const auto& entry : fs::recursive_directory_iterator(home())) {
+            const fs::path name = entry.path().filename();
+            if (name == sonqua::ParakeetTdtExport::vocabularyText || name == recognizer.vocabularyFile) {
+                vocabularies.push_back(entry.path());
+            }
+        }
+        for (const fs::path& file : vocabularies) {
+            fs::remove(file);
+        }
+        launch(hub.baseURL());
+        const std::optional<ShownWindow> onboarding = waitForWindow("Tamsel Voice", 560);
+        ASSERT_TRUE(onboarding.has_value()) << appErrors();
+        ASSERT_TRUE(waitUntil([&] { return logHas("speech engine failed"); }, preparationPatience))
+            << readFile(logFile());
+        focus(onboarding->id);
+        ASSERT_TRUE(clickOn("Continue"));
+        // A change of the network's path may have retried already, on a thread of its own as well.
+        ASSERT_TRUE(waitUntil([&] { return hub.waitForStalls(1, 0ms) || shownElement(app_, "Retry"); }, 120s))
+            << readFile(logFile());
+        if (!hub.waitForStalls(1, 0ms)) {
+            ASSERT_TRUE(clickOn("Retry")) << readFile(logFile());
+        }
+        ASSERT_TRUE(hub.waitForStalls(1, 120s)) << readFile(logFile()) << appErrors();
+        hub.releaseStalls();
+        ASSERT_TRUE(appShows("Preparing speech recognition on your computer.", 120s)) << readFile(logFile());
+        std::this_thread::sleep_for(quitAfter);
+        loadedBeforeTheQuit = appShows("Your words will appear here, just as they do in any app.", 0ms);
+
+        ASSERT_EQ(::kill(app_, SIGTERM), 0);
+        int status = 0;
+        ASSERT_TRUE(waitUntil([&] { return ::waitpid(app_, &status, WNOHANG) == app_; }, 120s))
+            << readFile(logFile());
+        app_ = -1;
+        ASSERT_TRUE(WIFEXITED(status))
+            << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << appErrors();
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    RecordProperty("quits", quits);
+    RecordProperty("loadedBeforeTheLastQuit", loadedBeforeTheQuit);
 }
 
 // The call: the person at the microphone says one sentence; the others, in another voice, two.

@@ -12,6 +12,7 @@
 #include "Core/Model/DecodingError.h"
 #include "Core/Speech/ModelStore.h"
 #include "Core/Speech/SpeechEngine.h"
+#include "Platform/Concurrency/CancellationError.h"
 #include "tests/Core/Speech/EngineTestSupport.h"
 
 namespace tamsel {
@@ -176,6 +177,27 @@ TEST_F(SpeechEnginePreparationTest, ConcurrentCallersShareOnePreparation) {
                   .size(),
               1u);
     EXPECT_EQ(recognizer_.preprocessorCalls(), 1u);
+}
+
+// The process's end: a preparation under way is cancelled and waited for, its caller gets its error, and
+// none starts after.
+TEST_F(SpeechEnginePreparationTest, ClosingEndsAPreparationUnderWayAndRefusesLaterOnes) {
+    publishSpeechModels();
+    hub_.enqueue(LoopbackHubServer::treePath(testing::speechRepo, ModelStore::speechRevision),
+                 [](const auto&, LoopbackHubServer::Response& response) { response.stallAfter = 0; });
+    SpeechEngine engine;
+    auto stream = engine.readiness();
+    auto caller = std::async(std::launch::async, [&] { engine.ensureReady(); });
+    ASSERT_TRUE(hub_.waitForStalls(1));
+    engine.close();
+    ASSERT_EQ(caller.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_ANY_THROW(caller.get());
+    EXPECT_THROW(engine.ensureReady(), platform::CancellationError);
+    // The stream ends with the engine's work, never having said ready.
+    const std::vector<Readiness> values = readinessUntil<Readiness::Ready>(stream);
+    EXPECT_EQ(std::count(values.begin(), values.end(), Readiness(Readiness::Ready{})), 0)
+        << readinessText(values);
+    hub_.releaseStalls();
 }
 
 TEST_F(SpeechEnginePreparationTest, ProgressOnlyEverRises) {

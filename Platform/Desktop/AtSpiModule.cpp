@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "Platform/Accessibility/AccessibilitySwitchedOn.h"
+#include "Platform/Concurrency/Clock.h"
 #include "Platform/Desktop/GLibDesktopModule.h"
 #include "Platform/Foundation/LoadableModule.h"
 #include "Platform/Log/Logger.h"
@@ -10,7 +12,9 @@ namespace platform {
 namespace {
 
 void switchOnAccessibility() {
-    GLibDesktopModule::shared().switchOnAccessibility();
+    if (GLibDesktopModule::shared().switchOnAccessibility()) {
+        AccessibilitySwitchedOn::record(ContinuousClock::shared()->now().time_since_epoch());
+    }
 }
 
 } // namespace
@@ -47,7 +51,8 @@ const AtSpiModule::BackEnd& AtSpiModule::opened() {
             }
         }
         if (!failure.empty()) {
-            Logger("com.tamselvoice", "desktop").error("accessibility trees unavailable: {}", log::pub(failure));
+            Logger("com.tamselvoice", "desktop")
+                .error("accessibility trees unavailable: {}", log::pub(failure));
         }
     });
     return backEnd_;

@@ -25,11 +25,9 @@ bool GLibDesktopModule::animationsDisabled() {
     return backEnd.animationsDisabled != nullptr && backEnd.animationsDisabled();
 }
 
-void GLibDesktopModule::switchOnAccessibility() {
+bool GLibDesktopModule::switchOnAccessibility() {
     const BackEnd& backEnd = opened();
-    if (backEnd.switchOnAccessibility != nullptr) {
-        backEnd.switchOnAccessibility();
-    }
+    return backEnd.switchOnAccessibility != nullptr && backEnd.switchOnAccessibility();
 }
 
 const GLibDesktopModule::BackEnd& GLibDesktopModule::opened() {

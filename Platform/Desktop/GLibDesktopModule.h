@@ -31,8 +31,8 @@ public:
     std::shared_ptr<PathMonitor> pathMonitor(GNetworkMonitor* monitor);
     // Whether GNOME's interface settings turn animations off.
     bool animationsDisabled();
-    // Switches the session's accessibility on where it is off.
-    void switchOnAccessibility();
+    // Switches the session's accessibility on where it is off; true when it did so now.
+    bool switchOnAccessibility();
 
     // The process's one, behind GioPathMonitor, ReduceMotion and the AT-SPI session.
     static GLibDesktopModule& shared();
@@ -45,7 +45,7 @@ public:
     struct BackEnd {
         std::shared_ptr<PathMonitor> (*pathMonitor)(GNetworkMonitor* monitor) = nullptr;
         bool (*animationsDisabled)() = nullptr;
-        void (*switchOnAccessibility)() = nullptr;
+        bool (*switchOnAccessibility)() = nullptr;
     };
     // The C function the module exports: false when it cannot make the back end.
     using EntryPoint = bool (*)(const Host* host, BackEnd* backEnd);

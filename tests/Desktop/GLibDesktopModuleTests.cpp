@@ -17,7 +17,7 @@ TEST(GLibDesktopModuleTests, BackEndsWhoseModuleCannotBeOpenedAnswerAsAMissingSe
 
     EXPECT_EQ(module.pathMonitor(nullptr), nullptr);
     EXPECT_FALSE(module.animationsDisabled());
-    module.switchOnAccessibility();
+    EXPECT_FALSE(module.switchOnAccessibility());
     const std::vector<LogEntry> entries = log.entries();
     ASSERT_EQ(entries.size(), 1U);
     EXPECT_EQ(entries.front().type, LogType::error);

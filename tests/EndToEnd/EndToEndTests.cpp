@@ -546,8 +546,8 @@ TEST_F(EndToEnd, AFirstLaunchWelcomesTakesAPracticeDictationAndOpensTheHomePage)
 }
 
 // The session's accessibility is off as the app starts, and Qt's bridge is given no switch of its own: the
-// app switches it on, and its own windows are on the accessibility bus, where a screen reader reads them
-// and presses their buttons.
+// app switches it on, saying once that browsers started before must be restarted, and its own windows are
+// on the accessibility bus, where a screen reader reads them and presses their buttons.
 TEST_F(EndToEnd, TheAppsOwnWindowsAreOnTheAccessibilityBusItSwitchesOn) {
     ASSERT_FALSE(AccessibilityBus::switchedOn(desktop_->busAddress()));
     launch();
@@ -555,6 +555,12 @@ TEST_F(EndToEnd, TheAppsOwnWindowsAreOnTheAccessibilityBusItSwitchesOn) {
     ASSERT_TRUE(onboarding.has_value()) << appErrors();
     EXPECT_TRUE(waitUntil([&] { return AccessibilityBus::switchedOn(desktop_->busAddress()); }))
         << readFile(logFile());
+    // Said once, where it is switched on: browsers already running must be restarted.
+    const std::string log = readFile(logFile());
+    const std::string said = "switched the session's accessibility on, so that applications show their text "
+                             "fields; browsers started before now must be restarted to show theirs";
+    EXPECT_NE(log.find(said), std::string::npos) << log;
+    EXPECT_EQ(log.find(said), log.rfind(said));
     EXPECT_TRUE(appShows("Welcome to Tamsel.")) << readFile(logFile());
     focus(onboarding->id);
     EXPECT_TRUE(clickOn("Continue"));

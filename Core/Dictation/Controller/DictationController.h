@@ -203,6 +203,8 @@ private:
     std::optional<Destination> capturedDestination_;
     std::optional<platform::UUID> microphoneSessionID_;
     bool captureInterrupted_ = false;
+    // The first dictation into a browser started before accessibility was on said to restart it.
+    bool browserRestartTold_ = false;
     std::optional<SharedTail> sharedTail_;
     TaskHandle resetTask_;
     // When the pending reset is due; none once it has published Idle or none is pending.

@@ -8,6 +8,8 @@
 #include "Core/Dictation/Destination/DestinationRules.h"
 #include "Core/Model/Vocabulary.h"
 #include "Core/Transcription/Fillers.h"
+#include "Platform/Accessibility/AccessibilitySwitchedOn.h"
+#include "Platform/Accessibility/RunningApplications.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/ErrorDescription.h"
 #include "Platform/Text/Graphemes.h"
@@ -21,6 +23,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr const char* nothingHeard = "Didn't hear anything. Check your microphone.";
+constexpr const char* restartTheBrowser = "Restart this browser so dictation can read it";
 
 std::int64_t dictationDurationMs(std::size_t sampleCount) {
     return static_cast<std::int64_t>(static_cast<double>(sampleCount) / 16000.0 * 1000.0);
@@ -198,6 +201,26 @@ std::optional<Destination> DictationDelivery::takeDestination() {
     return now;
 }
 
+bool DictationDelivery::browserStartedUnread(const std::optional<Destination>& destination) {
+    if (!destination || destination->textBeforeCursor ||
+        !DestinationReader::isBrowser(destination->bundleID)) {
+        return false;
+    }
+    const std::optional<platform::RunningApplication> frontmost =
+        controller_.environment_.destination.applications->frontmost();
+    if (!frontmost || frontmost->bundleID != destination->bundleID ||
+        !platform::AccessibilitySwitchedOn::startedBefore(frontmost->processIdentifier)) {
+        return false;
+    }
+    Lock lock(controller_.mutex_);
+    if (std::exchange(controller_.browserRestartTold_, true)) {
+        return false;
+    }
+    controller_.logger_.notice("{} started before accessibility was switched on: it must be restarted",
+                               pub(*destination->bundleID));
+    return true;
+}
+
 void DictationDelivery::deliver(const std::string& rawText, std::int64_t durationMs, Cleaned cleaned,
                                 platform::Clock::TimePoint keyUp, platform::Clock::TimePoint localReady) {
     const DictationController::Environment& environment = controller_.environment_;
@@ -227,6 +250,8 @@ void DictationDelivery::deliver(const std::string& rawText, std::int64_t duratio
         return;
     }
 
+    const std::optional<std::string> caption =
+        !pasted.copied && browserStartedUnread(destination) ? restartTheBrowser : cleaned.result.caption;
     Dictation record;
     {
         Lock lock(controller_.mutex_);
@@ -243,9 +268,9 @@ void DictationDelivery::deliver(const std::string& rawText, std::int64_t duratio
         if (pasted.copied) {
             controller_.publisher_.publish(DictationState::Copied{chars});
         } else {
-            controller_.publisher_.publish(DictationState::Pasted{chars, cleaned.result.caption});
+            controller_.publisher_.publish(DictationState::Pasted{chars, caption});
         }
-        controller_.scheduleReset(lock, pasted.copied || cleaned.result.caption ? 1500ms : 500ms);
+        controller_.scheduleReset(lock, pasted.copied || caption ? 1500ms : 500ms);
         record.localMs = controller_.lastKeyUpToLocalTextMs_;
         record.pasteMs = controller_.lastKeyUpToPasteMs_;
     }

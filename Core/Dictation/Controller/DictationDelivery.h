@@ -49,6 +49,9 @@ private:
     // Where the dictation goes: what the reader found at key-down, with the text before the caret read
     // again when it could not be read then.
     std::optional<Destination> takeDestination();
+    // Whether the text before the caret could not be read in a browser started before the app switched
+    // the session's accessibility on, the first time: a browser started then never shows its page.
+    bool browserStartedUnread(const std::optional<Destination>& destination);
     void deliver(const std::string& rawText, std::int64_t durationMs, Cleaned cleaned,
                  platform::Clock::TimePoint keyUp, platform::Clock::TimePoint localReady);
     void failed(const std::exception_ptr& error, bool interrupted);

@@ -91,6 +91,10 @@ void readFocusedElement(AccessibleElement& element, Destination& destination) {
 
 } // namespace
 
+bool isBrowser(const std::optional<std::string>& bundleID) {
+    return bundleID && destination_internal::browsers().contains(*bundleID);
+}
+
 Destination capture(const Services& services) {
     Destination destination;
     if (!services.trust->isTrusted()) {
@@ -112,8 +116,7 @@ Destination capture(const Services& services) {
         application->setManualAccessibility(true);
         focused = application->focusedElement();
     }
-    const bool browser =
-        destination.bundleID && destination_internal::browsers().contains(*destination.bundleID);
+    const bool browser = isBrowser(destination.bundleID);
     if (focused.value && *focused.value) {
         readFocusedElement(**focused.value, destination);
     } else if (focused.error == AccessibilityError::noValue && !browser) {

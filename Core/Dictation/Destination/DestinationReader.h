@@ -15,4 +15,7 @@ namespace tamsel::DestinationReader {
 // before the cursor, whether a final period belongs there and, for known browsers, the page's host.
 Destination capture(const Services& services = Services::installed());
 
+// Whether the application is one of the known browsers, whose page's host is read.
+bool isBrowser(const std::optional<std::string>& bundleID);
+
 } // namespace tamsel::DestinationReader

@@ -52,19 +52,22 @@ bool setEnabled(GDBusConnection* bus) {
 
 } // namespace
 
-void AccessibilityBusSwitch::switchOn() {
+bool AccessibilityBusSwitch::switchOn() {
     GError* error = nullptr;
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     if (bus == nullptr) {
         g_clear_error(&error);
-        return;
+        return false;
     }
     const std::optional<bool> enabled = isEnabled(bus);
-    if (enabled && !*enabled && setEnabled(bus)) {
+    const bool switched = enabled && !*enabled && setEnabled(bus);
+    if (switched) {
         Logger("com.tamselvoice", "accessibility")
-            .notice("switched the session's accessibility on, so that applications show their text fields");
+            .notice("switched the session's accessibility on, so that applications show their text fields; "
+                    "browsers started before now must be restarted to show theirs");
     }
     g_object_unref(bus);
+    return switched;
 }
 
 } // namespace platform

@@ -8,8 +8,9 @@ class AccessibilityBusSwitch {
 public:
     AccessibilityBusSwitch() = delete;
 
-    // Switches it on where it is off, and logs that; does nothing without an accessibility bus.
-    static void switchOn();
+    // Switches it on where it is off, and logs that; does nothing without an accessibility bus. True when
+    // it switched it on.
+    static bool switchOn();
 };
 
 } // namespace platform

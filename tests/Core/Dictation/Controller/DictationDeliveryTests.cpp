@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unistd.h>
 
 #include "Core/Dictation/Controller/DictationCleanup.h"
 #include "Core/Dictation/Controller/DictationController.h"
 #include "Core/Dictation/Destination/CaptureLevel.h"
+#include "Platform/Accessibility/AccessibilitySwitchedOn.h"
 #include "tests/Core/Dictation/Controller/ControllerTestSupport.h"
 
 namespace tamsel {
@@ -193,6 +195,34 @@ TEST(DictationDeliveryTests, AFieldThatAnswersTooLateAtKeyDownIsReadAgainForTheJ
         EXPECT_EQ(rig.field->text, std::optional<std::string>("Dear team, ship the harbour plans today"));
         EXPECT_TRUE(loggedDeliveryLine(rig, "destination read again in 0 ms: text before the caret read"));
     }
+}
+
+// A browser that started before the app switched the session's accessibility on shows nothing of its page:
+// the first dictation into it says to restart it, and only the first; one started after says nothing.
+TEST(DictationDeliveryTests, TheFirstDictationIntoABrowserStartedBeforeAccessibilityWasOnSaysToRestartIt) {
+    for (const bool startedBefore : {true, false}) {
+        SCOPED_TRACE(startedBefore);
+        platform::AccessibilitySwitchedOn::record(startedBefore ? std::chrono::nanoseconds::max()
+                                                                : std::chrono::nanoseconds(1));
+        testing::ControllerRig rig;
+        // This test's own process stands in for the browser: it has a start time to compare.
+        rig.reader.applications->setFrontmost(
+            platform::RunningApplication{"firefox-esr", ::getpid(), std::nullopt, std::nullopt});
+        rig.field = nullptr;
+        rig.start();
+        for (const bool first : {true, false}) {
+            EXPECT_EQ(dictateOnce(rig, false),
+                      State(State::Pasted{12, startedBefore && first
+                                                  ? std::optional<std::string>(
+                                                        "Restart this browser so dictation can read it")
+                                                  : std::nullopt}));
+            rig.waitForRows(first ? 1 : 2);
+        }
+        EXPECT_EQ(loggedDeliveryLine(rig, "firefox-esr started before accessibility was switched on: it must "
+                                          "be restarted"),
+                  startedBefore);
+    }
+    platform::AccessibilitySwitchedOn::forget();
 }
 
 TEST(DictationDeliveryTests, AnotherFrontmostApplicationGetsACopy) {

@@ -67,10 +67,11 @@ protected:
         screen.closeScreen();
     }
 
-    // Reads until the focused field holds `text` before the caret, or time runs out: the browser puts its
-    // page on the bus a moment after it is asked. Until then the destination is unknown, never a
-    // window without a text field.
-    json readUntilText(const std::string& text) {
+    // Reads until the focused field holds `text` before the caret, and with `withDomain` the page's host
+    // was read too, or time runs out: the browser puts its page on the bus a moment after it is asked,
+    // and a loaded machine's browser may miss a request's 50 ms. Until then the destination is unknown,
+    // never a window without a text field.
+    json readUntilText(const std::string& text, bool withDomain = false) {
         json destination;
         const auto deadline = std::chrono::steady_clock::now() + 30s;
         do {
@@ -78,8 +79,9 @@ protected:
             EXPECT_TRUE(destination.is_object());
             EXPECT_NE(destination.value("focus", ""), "noTextField") << destination;
             ++reads;
-        } while (destination.value("textBeforeCursor", json()) != text && !HasFailure() &&
-                 std::chrono::steady_clock::now() < deadline);
+        } while ((destination.value("textBeforeCursor", json()) != text ||
+                  (withDomain && destination.value("domain", json()).is_null())) &&
+                 !HasFailure() && std::chrono::steady_clock::now() < deadline);
         return destination;
     }
 
@@ -128,7 +130,7 @@ class BrowserDictationTest : public BrowserFieldTest {};
 
 TEST_P(BrowserFieldTest, AWebPagesFieldsAreTextFieldsWithTheirTextBeforeTheCaret) {
     ASSERT_NO_FATAL_FAILURE(openPage());
-    json destination = readUntilText("Hello there");
+    json destination = readUntilText("Hello there", true);
     EXPECT_EQ(destination["focus"], "textField");
     EXPECT_EQ(destination["textBeforeCursor"], "Hello there");
     EXPECT_EQ(destination["hasSelection"], false);

@@ -33,9 +33,10 @@ struct ModelSpec {
 std::shared_ptr<platform::Model> loadThroughHub(Repo repo, const std::string& file, const fs::path& root,
                                                 ComputeUnits units, std::optional<std::string_view> variant,
                                                 const DownloadProgressHandler& progressHandler,
-                                                const DownloadContext& context) {
-    ModelHub::ModelTable table = ModelHub::loadModels(
-        repo, {file}, root, units, variant, DownloadConfig::defaultConfig(), progressHandler, context);
+                                                const DownloadContext& context, std::optional<int> threadCount) {
+    ModelHub::ModelTable table =
+        ModelHub::loadModels(repo, {file}, root, units, variant, DownloadConfig::defaultConfig(),
+                             progressHandler, context, threadCount);
     const auto found = table.find(file);
     return found == table.end() ? nullptr : found->second;
 }
@@ -53,6 +54,7 @@ std::shared_ptr<platform::Model> loadCtcHead(const fs::path& root,
         try {
             platform::ModelConfiguration fresh;
             fresh.computeUnits = configuration.computeUnits;
+            fresh.threadCount = configuration.threadCount;
             auto model = platform::Model::load(local, fresh);
             logger.info("[Beta] Loaded CTC head model from local directory");
             return model;
@@ -62,7 +64,7 @@ std::shared_ptr<platform::Model> loadCtcHead(const fs::path& root,
     }
     try {
         auto model = loadThroughHub(Repo::parakeetCtc110m, file, root, configuration.computeUnits,
-                                    std::nullopt, progressHandler, context);
+                                    std::nullopt, progressHandler, context, configuration.threadCount);
         if (model) {
             logger.info("[Beta] Loaded CTC head model from HF repo");
         }
@@ -83,6 +85,7 @@ std::shared_ptr<platform::Model> loadLocalFile(const fs::path& folder, const std
     platform::ModelConfiguration fresh;
     fresh.computeUnits = units;
     fresh.allowLowPrecisionAccumulationOnGPU = configuration.allowLowPrecisionAccumulationOnGPU;
+    fresh.threadCount = configuration.threadCount;
     return platform::Model::load(path, fresh);
 }
 
@@ -130,8 +133,8 @@ AsrModels AsrModelsLoader::load(const fs::path& directory,
     std::shared_ptr<platform::Model> preprocessor;
     std::shared_ptr<platform::Model> encoder;
     for (const ModelSpec& spec : frontEnd) {
-        auto model =
-            loadThroughHub(repo, spec.fileName, root, spec.computeUnits, variant, progressHandler, context);
+        auto model = loadThroughHub(repo, spec.fileName, root, spec.computeUnits, variant, progressHandler,
+                                    context, config.threadCount);
         if (!model) {
             continue;
         }
@@ -146,13 +149,13 @@ AsrModels AsrModelsLoader::load(const fs::path& directory,
         throw AsrModelsError::loadingFailed("Failed to load encoder model (required for split frontend)");
     }
 
-    auto decoder =
-        loadThroughHub(repo, names.decoder, root, config.computeUnits, variant, progressHandler, context);
+    auto decoder = loadThroughHub(repo, names.decoder, root, config.computeUnits, variant, progressHandler,
+                                  context, config.threadCount);
     if (!decoder) {
         throw AsrModelsError::loadingFailed("Failed to load decoder model");
     }
-    auto joint =
-        loadThroughHub(repo, names.joint, root, config.computeUnits, variant, progressHandler, context);
+    auto joint = loadThroughHub(repo, names.joint, root, config.computeUnits, variant, progressHandler,
+                                context, config.threadCount);
     if (!joint) {
         const std::string hint =
             version.isV3Family() ? " (required for v3; delete the models directory to force a fresh download)"

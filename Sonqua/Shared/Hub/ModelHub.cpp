@@ -196,21 +196,21 @@ ModelHub::ModelTable ModelHub::loadModels(Repo repo, const std::vector<std::stri
                                           std::optional<std::string_view> variant,
                                           const DownloadConfig& config,
                                           const DownloadProgressHandler& progressHandler,
-                                          const DownloadContext& context) {
+                                          const DownloadContext& context, std::optional<int> threadCount) {
     logHostOnce();
     std::set<std::string> required = ModelNames::getRequiredModelNames(repo, variant);
     required.insert(modelNames.begin(), modelNames.end());
     std::unique_ptr<RepairSetAside> setAside;
     try {
         return loadModelsOnce(repo, modelNames, directory, computeUnits, variant, config, progressHandler,
-                              context);
+                              context, threadCount);
     } catch (...) {
         setAside = prepareRepair(std::current_exception(), repo, directory, required);
     }
     try {
         fetchModels(repo, modelNames, directory, variant, config, progressHandler, context);
         setAside->fetched();
-        return loadBundles(repo, modelNames, directory, computeUnits, progressHandler, context);
+        return loadBundles(repo, modelNames, directory, computeUnits, progressHandler, context, threadCount);
     } catch (...) {
         giveUp(std::current_exception(), repo, directory, required, context);
     }
@@ -221,9 +221,9 @@ ModelHub::ModelTable ModelHub::loadModelsOnce(Repo repo, const std::vector<std::
                                               std::optional<std::string_view> variant,
                                               const DownloadConfig& config,
                                               const DownloadProgressHandler& progressHandler,
-                                              const DownloadContext& context) {
+                                              const DownloadContext& context, std::optional<int> threadCount) {
     fetchModels(repo, modelNames, directory, variant, config, progressHandler, context);
-    return loadBundles(repo, modelNames, directory, computeUnits, progressHandler, context);
+    return loadBundles(repo, modelNames, directory, computeUnits, progressHandler, context, threadCount);
 }
 
 void ModelHub::fetchModels(Repo repo, const std::vector<std::string>& modelNames, const fs::path& directory,
@@ -264,9 +264,10 @@ void ModelHub::fetchModels(Repo repo, const std::vector<std::string>& modelNames
 ModelHub::ModelTable ModelHub::loadBundles(Repo repo, const std::vector<std::string>& modelNames,
                                            const fs::path& directory, platform::ComputeUnits computeUnits,
                                            const DownloadProgressHandler& progressHandler,
-                                           const DownloadContext& context) {
+                                           const DownloadContext& context, std::optional<int> threadCount) {
     const fs::path folder = directory / repo.folderName();
-    const auto configuration = MLModelConfigurationUtils::defaultConfiguration(computeUnits);
+    auto configuration = MLModelConfigurationUtils::defaultConfiguration(computeUnits);
+    configuration.threadCount = threadCount;
     platform::Clock& clock = context.clockOrSystem();
     ModelTable models;
     const double count = static_cast<double>(modelNames.size());

@@ -102,11 +102,13 @@ public:
 
     // Downloads as needed and loads each compiled bundle of `modelNames`, in order, reporting 0.5 to 1
     // while loading; the same single repair as loadWithRecovery, around download and load together.
+    // `threadCount` is each model's ModelConfiguration::threadCount.
     static ModelTable loadModels(Repo repo, const std::vector<std::string>& modelNames,
                                  const std::filesystem::path& directory, platform::ComputeUnits computeUnits,
                                  std::optional<std::string_view> variant, const DownloadConfig& config,
                                  const DownloadProgressHandler& progressHandler,
-                                 const DownloadContext& context = {});
+                                 const DownloadContext& context = {},
+                                 std::optional<int> threadCount = std::nullopt);
 
     // Compares the cached sizes with the hub's listing and logs which cause a repeated load failure
     // likely has. Only logs; does nothing offline.
@@ -140,15 +142,15 @@ private:
                                      platform::ComputeUnits computeUnits,
                                      std::optional<std::string_view> variant, const DownloadConfig& config,
                                      const DownloadProgressHandler& progressHandler,
-                                     const DownloadContext& context);
+                                     const DownloadContext& context, std::optional<int> threadCount);
     static void fetchModels(Repo repo, const std::vector<std::string>& modelNames,
                             const std::filesystem::path& directory, std::optional<std::string_view> variant,
                             const DownloadConfig& config, const DownloadProgressHandler& progressHandler,
                             const DownloadContext& context);
     static ModelTable loadBundles(Repo repo, const std::vector<std::string>& modelNames,
                                   const std::filesystem::path& directory, platform::ComputeUnits computeUnits,
-                                  const DownloadProgressHandler& progressHandler,
-                                  const DownloadContext& context);
+                                  const DownloadProgressHandler& progressHandler, const DownloadContext& context,
+                                  std::optional<int> threadCount);
 };
 
 } // namespace sonqua

@@ -1,6 +1,7 @@
 #include "Platform/ML/Onnx/OnnxBackend.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -86,6 +87,21 @@ void checkFile(const fs::path& bundle, const OnnxGraphFile& file) {
     }
 }
 
+std::atomic<std::uint64_t> layoutCopies{0};
+std::atomic<std::uint64_t> castCopies{0};
+
+// Whether an array's elements lie as the runtime reads a tensor of its shape: the dense strides in every
+// dimension of more than one element (a dimension of one is never stepped over, whatever its stride).
+bool denseInMemory(const MultiArray& array) {
+    const std::vector<std::size_t> dense = MultiArrayLayout::denseStrides(array.shape());
+    for (std::size_t i = 0; i < dense.size(); ++i) {
+        if (array.shape()[i] > 1 && array.strides()[i] != dense[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 int resolvedThreads(const ModelBackendContext& context) {
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     const int asked = context.configuration.threadCount.value_or(context.onnx->threads.value_or(1));
@@ -127,6 +143,10 @@ OnnxBackend::OnnxBackend(const ModelBackendContext& context, OnnxRuntime& runtim
         throw ModelError::graphRejected(bundle_, mapping.graph.path, failure.description());
     }
     plan(mapping);
+}
+
+OnnxBackend::CopyCounts OnnxBackend::copyCounts() {
+    return {layoutCopies.load(), castCopies.load()};
 }
 
 void OnnxBackend::plan(const OnnxGraphMapping& mapping) {
@@ -373,11 +393,12 @@ DictionaryFeatureProvider OnnxBackend::predict(const DictionaryFeatureProvider& 
                                     shapeText(feed.graphDims)));
                 }
                 dims.assign(array->shape().begin(), array->shape().end());
-                const bool dense = array->strides() == MultiArrayLayout::denseStrides(array->shape());
+                const bool sameType = sameElementType(array->dataType()) == feed.graphType;
                 byteCount = array->count() * elementSize(feed.graphType);
-                if (dense && sameElementType(array->dataType()) == feed.graphType) {
+                if (sameType && denseInMemory(*array)) {
                     data = array->dataPointer();
                 } else {
+                    ++(sameType ? layoutCopies : castCopies);
                     copies.emplace_back(std::max<std::size_t>(byteCount, 1));
                     copyToTensor(*array, feed.graphType, copies.back().data());
                     data = copies.back().data();

@@ -58,17 +58,29 @@ std::vector<std::size_t> calculateOptimalStrides(std::span<const std::size_t> sh
     return strides;
 }
 
+std::vector<std::size_t> rowStrides(std::span<const std::size_t> shape, RowLayout layout) {
+    if (layout == RowLayout::tiled) {
+        return calculateOptimalStrides(shape);
+    }
+    try {
+        MultiArrayLayout::elementCount(shape);
+    } catch (const platform::Error&) {
+        throw ANEMemoryError(ANEMemoryError::invalidShape);
+    }
+    return MultiArrayLayout::denseStrides(shape);
+}
+
 std::size_t getElementSize(MultiArrayDataType dataType) {
     return dataType.elementSize();
 }
 
 std::shared_ptr<MultiArray> createAlignedArray(const std::vector<std::size_t>& shape,
-                                               MultiArrayDataType dataType, bool zeroClear) {
+                                               MultiArrayDataType dataType, bool zeroClear, RowLayout layout) {
     std::vector<std::size_t> strides;
     std::size_t elements = 0;
     try {
         MultiArrayLayout::elementCount(shape);
-        strides = calculateOptimalStrides(shape);
+        strides = rowStrides(shape, layout);
     } catch (const platform::Error&) {
         throw ANEMemoryError(ANEMemoryError::allocationFailed);
     }
@@ -95,7 +107,7 @@ std::shared_ptr<MultiArray> createAlignedArray(const std::vector<std::size_t>& s
 std::shared_ptr<MultiArray> createZeroCopyView(const MultiArray& source, std::size_t offset,
                                                std::vector<std::size_t> shape,
                                                std::optional<std::vector<std::size_t>> strides) {
-    std::vector<std::size_t> layout = strides ? std::move(*strides) : calculateOptimalStrides(shape);
+    std::vector<std::size_t> layout = strides ? std::move(*strides) : rowStrides(shape);
     if (layout.size() != shape.size()) {
         throw ANEMemoryError(ANEMemoryError::invalidShape);
     }

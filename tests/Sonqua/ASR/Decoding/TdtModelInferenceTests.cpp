@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Sonqua/ASR/Decoding/ReusableJointInputProvider.h"
+#include "Sonqua/Shared/ML/ANEMemoryUtils.h"
 #include "tests/Sonqua/ASR/AsrErrorMessage.h"
 #include "tests/Sonqua/ASR/ScriptedRecognizer.h"
 #include "tests/Support/FakeModelBackend.h"
@@ -34,7 +35,7 @@ TEST(TdtModelInferenceTest, ProjectionsOfEitherLayoutNormalizeToTheSameDecoderSt
     for (const Shape& shape : {Shape{1, 1, 640}, Shape{1, 640, 1}}) {
         const auto step = TdtModelInference::normalizeDecoderProjection(*counting(shape));
         EXPECT_EQ(step->shape(), (Shape{1, 640, 1}));
-        EXPECT_EQ(step->strides()[1], 16u);
+        EXPECT_EQ(step->strides(), sonqua::ANEMemoryUtils::rowStrides(Shape{1, 640, 1}));
         EXPECT_EQ(FakeModelBackend::values(*step), expected);
     }
 

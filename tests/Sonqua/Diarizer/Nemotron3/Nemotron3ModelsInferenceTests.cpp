@@ -160,7 +160,8 @@ TEST_F(Nemotron3InferenceTest, TheMonolithicGraphGetsItsInputsInPlace) {
 
 TEST_F(Nemotron3InferenceTest, OutputsAreReadBackWhateverTheirLayout) {
     auto dense = MultiArray::make({1, 684, 8}, MultiArrayDataType::float16);
-    auto padded = ANEMemoryUtils::createAlignedArray({1, 684, 8}, MultiArrayDataType::float16, true);
+    auto padded = ANEMemoryUtils::createAlignedArray({1, 684, 8}, MultiArrayDataType::float16, true,
+                                                     ANEMemoryUtils::RowLayout::tiled);
     ASSERT_EQ(padded->strides()[1], 16u);
     for (std::size_t i = 0; i < 684 * 8; ++i) {
         dense->setNumber(i, static_cast<double>(i % 100) / 4);

@@ -38,9 +38,26 @@ TEST(ANEMemoryUtilsTest, PadsTheRowLengthToTheTileSize) {
     for (const auto& c : cases) {
         EXPECT_EQ(ane::calculateOptimalStrides(c.shape), c.strides)
             << platform::MultiArrayLayout::text(c.shape);
-        for (auto type : MultiArrayDataType::allCases())
-            EXPECT_EQ(ane::createAlignedArray(c.shape, type, true)->strides(), c.strides);
+        const Shape dense = platform::MultiArrayLayout::denseStrides(c.shape);
+        EXPECT_EQ(ane::rowStrides(c.shape, ane::RowLayout::dense), dense);
+        for (auto type : MultiArrayDataType::allCases()) {
+            EXPECT_EQ(ane::createAlignedArray(c.shape, type, true, ane::RowLayout::tiled)->strides(), c.strides);
+            EXPECT_EQ(ane::createAlignedArray(c.shape, type, true, ane::RowLayout::dense)->strides(), dense);
+        }
     }
+}
+
+// Arrays reach ONNX Runtime, which takes dense tensors only, without a copy.
+TEST(ANEMemoryUtilsTest, RowsAreDenseWhereNoNeuralEngineReadsThem) {
+#if defined(__APPLE__)
+    EXPECT_EQ(ane::platformRowLayout, ane::RowLayout::tiled);
+#else
+    EXPECT_EQ(ane::platformRowLayout, ane::RowLayout::dense);
+    EXPECT_EQ(ane::createAlignedArray({1, 1024, 1}, MultiArrayDataType::float32, true)->strides(),
+              (Shape{1024, 1, 1}));
+    auto source = ane::createAlignedArray({4, 3}, MultiArrayDataType::float32, true);
+    EXPECT_EQ(ane::createZeroCopyView(*source, 3, {3, 3})->strides(), (Shape{3, 1}));
+#endif
 }
 
 TEST(ANEMemoryUtilsTest, AllocatesAlignedWholeGranules) {
@@ -56,7 +73,7 @@ TEST(ANEMemoryUtilsTest, AllocatesAlignedWholeGranules) {
         {{17}, MultiArrayDataType::float16, 64},        {{33}, MultiArrayDataType::float16, 128},
     };
     for (const auto& c : cases) {
-        auto array = ane::createAlignedArray(c.shape, c.type, true);
+        auto array = ane::createAlignedArray(c.shape, c.type, true, ane::RowLayout::tiled);
         EXPECT_EQ(array->storageByteCount(), c.bytes) << platform::MultiArrayLayout::text(c.shape);
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(array->dataPointer()) % ane::aneAlignment, 0u);
         EXPECT_EQ(array->dataType(), c.type);
@@ -66,8 +83,14 @@ TEST(ANEMemoryUtilsTest, AllocatesAlignedWholeGranules) {
     EXPECT_EQ(ane::getElementSize(MultiArrayDataType::float16), 2u);
     EXPECT_EQ(ane::getElementSize(MultiArrayDataType::float64), 8u);
 
+    // 480 bytes of dense rows, in whole granules.
+    EXPECT_EQ(ane::createAlignedArray({2, 3, 20}, MultiArrayDataType::float32, true, ane::RowLayout::dense)
+                  ->storageByteCount(),
+              512u);
+
     EXPECT_EQ(caseOf([] {
-                  ane::createAlignedArray({std::size_t{1} << 29, 3}, MultiArrayDataType::float32, false);
+                  ane::createAlignedArray({std::size_t{1} << 29, 3}, MultiArrayDataType::float32, false,
+                                          ane::RowLayout::tiled);
               }),
               ANEMemoryError::allocationFailed);
 }
@@ -99,7 +122,7 @@ TEST(ANEMemoryUtilsTest, StrideAwareCopyMovesRowsAndKeepsDestinationPadding) {
     for (std::size_t i = 0; i < dense.size(); ++i)
         dense[i] = float(i);
     auto source = MultiArray::wrap(dense.data(), 240, {3, 20}, MultiArrayDataType::float32, {20, 1});
-    auto padded = ane::createAlignedArray({3, 20}, MultiArrayDataType::float32, false);
+    auto padded = ane::createAlignedArray({3, 20}, MultiArrayDataType::float32, false, ane::RowLayout::tiled);
     float* raw = padded->data<float>();
     for (std::size_t i = 0; i < 96; ++i)
         raw[i] = -1;
@@ -111,7 +134,7 @@ TEST(ANEMemoryUtilsTest, StrideAwareCopyMovesRowsAndKeepsDestinationPadding) {
     EXPECT_EQ(raw[31], -1);
 
     // Equal layouts copy the whole block, padding included.
-    auto again = ane::createAlignedArray({3, 20}, MultiArrayDataType::float32, true);
+    auto again = ane::createAlignedArray({3, 20}, MultiArrayDataType::float32, true, ane::RowLayout::tiled);
     ane::strideAwareCopy(*padded, *again);
     EXPECT_EQ(again->data<float>()[20], -1);
     EXPECT_EQ(again->number(59), 59);
@@ -123,7 +146,7 @@ TEST(ANEMemoryUtilsTest, StrideAwareCopyMovesRowsAndKeepsDestinationPadding) {
 }
 
 TEST(ANEMemoryUtilsTest, Float16ConversionKeepsEveryLogicalElementOfAPaddedSource) {
-    auto source = ane::createAlignedArray({2, 3, 20}, MultiArrayDataType::float32, false);
+    auto source = ane::createAlignedArray({2, 3, 20}, MultiArrayDataType::float32, false, ane::RowLayout::tiled);
     for (std::size_t i = 0; i < 192; ++i)
         source->data<float>()[i] = 1e9f; // padding that must not leak into the result
     for (std::size_t i = 0; i < source->count(); ++i)
@@ -131,7 +154,7 @@ TEST(ANEMemoryUtilsTest, Float16ConversionKeepsEveryLogicalElementOfAPaddedSourc
 
     auto halves = ane::convertToFloat16(*source);
     EXPECT_EQ(halves->dataType(), MultiArrayDataType::float16);
-    EXPECT_EQ(halves->strides(), (Shape{96, 32, 1}));
+    EXPECT_EQ(halves->strides(), ane::rowStrides(Shape{2, 3, 20}));
     const std::uint16_t* bits = halves->data<std::uint16_t>();
     const float* singles = source->data<float>();
     for (std::size_t i = 0; i < source->count(); ++i) {

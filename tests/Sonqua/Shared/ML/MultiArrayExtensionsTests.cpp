@@ -27,7 +27,8 @@ TEST(MultiArrayExtensionsTest, ResetDataFillsEveryElementOfEachType) {
 }
 
 TEST(MultiArrayExtensionsTest, ResetDataLeavesThePaddingOfAPaddedArray) {
-    auto padded = sonqua::ANEMemoryUtils::createAlignedArray({2, 3}, MultiArrayDataType::float32, false);
+    auto padded = sonqua::ANEMemoryUtils::createAlignedArray({2, 3}, MultiArrayDataType::float32, false,
+                                                             sonqua::ANEMemoryUtils::RowLayout::tiled);
     float* raw = padded->data<float>();
     std::fill(raw, raw + 32, -1.0f);
     for (double value : {0.0, 2.5}) {
@@ -47,7 +48,8 @@ TEST(MultiArrayExtensionsTest, CopyDataMatchesElementsByIndexAcrossLayoutsAndTyp
     sonqua::copyData(*same, *source);
     EXPECT_EQ(std::vector<float>(same->data<float>(), same->data<float>() + 6), dense);
 
-    auto padded = sonqua::ANEMemoryUtils::createAlignedArray({2, 3}, MultiArrayDataType::float32, false);
+    auto padded = sonqua::ANEMemoryUtils::createAlignedArray({2, 3}, MultiArrayDataType::float32, false,
+                                                             sonqua::ANEMemoryUtils::RowLayout::tiled);
     std::fill(padded->data<float>(), padded->data<float>() + 32, -1.0f);
     sonqua::copyData(*padded, *source);
     for (std::size_t i = 0; i < 6; ++i)

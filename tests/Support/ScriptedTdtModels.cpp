@@ -364,12 +364,16 @@ ScriptedTdtModels::ScriptedTdtModels(Options options)
     const Shape encoderShape = options_.timeMajorEncoder ? Shape{1, 0, hidden} : Shape{1, hidden, 0};
     const auto f32 = MultiArrayDataType::float32;
     const auto i32 = MultiArrayDataType::int32;
+    platform::MultiArrayShapeConstraint anyLength;
+    anyLength.type = platform::MultiArrayShapeConstraint::Type::range;
+    anyLength.sizeRangeForDimension = {{1, 1}, {0, std::nullopt}};
 
     FakeModelBundle preprocessor;
     preprocessor
         .backend(backendNames_.emplace_back(
             registerScriptedBackend<PreprocessorBackend>("scripted-tdt", "preprocessor", shared_)))
-        .input("audio_signal", f32, {1, 0})
+        .input("audio_signal", f32, options_.dynamicTimeAxis ? Shape{1, 0} : Shape{1, 240000},
+               options_.dynamicTimeAxis ? platform::MultiArrayShapeConstraint{} : anyLength)
         .input("audio_length", i32, {1});
     if (options_.fusedEncoder)
         preprocessor.output("encoder", f32, encoderShape).output("encoder_length", i32, {1});

@@ -35,6 +35,10 @@ public:
         std::size_t decoderLayers = 2;
         // The preprocessor computes the encoder frames itself and there is no encoder model.
         bool fusedEncoder = false;
+        // The preprocessor declares its time axis dynamic, as the ONNX exports' does, so that passes keep
+        // their own length. Otherwise its default shape is the Core ML bundles' 240000-sample window, to
+        // which passes are padded (any length is accepted).
+        bool dynamicTimeAxis = false;
         // Encoder frames as [1, T, H] instead of [1, H, T].
         bool timeMajorEncoder = false;
         // Projection as [1, 1, 640] instead of [1, 640, 1].

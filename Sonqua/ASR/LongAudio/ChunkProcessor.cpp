@@ -23,8 +23,6 @@ namespace sonqua {
 
 namespace {
 
-constexpr std::int64_t modelLimitSamples = ASRConstants::maxModelSamples;
-
 // The calling manager first, then clones sharing its loaded models; nothing when a clone cannot
 // be made (no models loaded).
 std::optional<std::vector<const AsrManager*>> makeWorkerPool(const AsrManager& manager, std::int64_t count,
@@ -88,9 +86,10 @@ ChunkProcessor::ChunkProcessor(std::shared_ptr<const AudioSampleSource> sampleSo
 }
 
 ChunkProcessor::ChunkLayout ChunkProcessor::chunkLayout(bool melChunkContext,
-                                                        std::optional<AsrModelVersion> modelVersion) const {
+                                                        std::optional<AsrModelVersion> modelVersion,
+                                                        std::int64_t windowSamples) const {
     const std::int64_t context = melChunkContext ? melContextSamples_ : 0;
-    std::int64_t raw = ASRConstants::maxModelSamples - context - ASRConstants::melHopSize;
+    std::int64_t raw = windowSamples - context - ASRConstants::melHopSize;
     if (raw <= frameSamples) {
         raw = frameSamples;
     }
@@ -201,6 +200,7 @@ ASRResult ChunkProcessor::process(const AsrManager& manager, platform::Clock::Ti
             .value_or(std::vector<const AsrManager*>{&manager});
 
     const int decoderLayers = manager.decoderLayerCount();
+    const std::int64_t modelLimitSamples = manager.windowSamples();
     const bool melChunkContext = manager.melChunkContext();
     const std::optional<AsrModelVersion> version = manager.modelVersion();
     const bool v3Family = version && version->isV3Family();
@@ -210,7 +210,7 @@ ASRResult ChunkProcessor::process(const AsrManager& manager, platform::Clock::Ti
             stop, clock);
     }
 
-    const ChunkLayout layout = chunkLayout(melChunkContext, version);
+    const ChunkLayout layout = chunkLayout(melChunkContext, version, modelLimitSamples);
     const std::int64_t chunk = layout.chunkSamples;
     const std::int64_t prefixSamples = layout.warmupPrefixSamples;
     const std::vector<ChunkStartDecision> starts =
@@ -348,7 +348,9 @@ ASRResult ChunkProcessor::process(const AsrManager& manager, platform::Clock::Ti
         }
         tokens = collapseSeamWordDuplicates(enforceMonotonicTimestamps(std::move(tokens)), vocabulary);
         if (tokens.size() >= 2 && manager.seamGapRepair()) {
-            tokens = repairSeamGaps(std::move(tokens), *pool.front(), decoderLayers, modelLimitSamples,
+            // A gap needs no more context than one fixed window gives, however long the windows are.
+            tokens = repairSeamGaps(std::move(tokens), *pool.front(), decoderLayers,
+                                    std::min(modelLimitSamples, ASRConstants::maxModelSamples),
                                     manager.seamGapRepairMinGapSeconds(), adaptiveSpeechRmsThreshold(),
                                     spliceSafe, vocabulary, language, stop);
         }

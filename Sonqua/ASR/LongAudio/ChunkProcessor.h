@@ -16,6 +16,7 @@
 #include "Sonqua/ASR/LongAudio/DecodedToken.h"
 #include "Sonqua/ASR/Manager/AsrManager.h"
 #include "Sonqua/Audio/AudioSampleSource.h"
+#include "Sonqua/Shared/ASRConstants.h"
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Shared/Language.h"
 #include "Sonqua/Shared/Recognition/ASRResult.h"
@@ -24,7 +25,8 @@
 
 namespace sonqua {
 
-// Recognition of a recording longer than one encoder pass: overlapping windows placed at quiet
+// Recognition of a recording longer than one encoder pass: overlapping windows of the model's window
+// length placed at quiet
 // points, decoded in parallel on a pool of recognizer clones, merged at their seams, and gaps
 // left at the seams decoded once more. A value: nothing in it changes after construction.
 // Positions are sample indexes into the source; token timestamps are global encoder frames.
@@ -68,6 +70,7 @@ public:
         // Global sample index of the window's first decoder frame.
         std::int64_t chunkStart = 0;
         bool isLastChunk = false;
+        // The model's window (AsrManager::windowSamples); shorter windows are padded to it when the model pads.
         std::int64_t maxModelSamples = 240000;
         std::optional<Language> language;
         // Global frame from which tokens count as the window's own; only with a warm-up prefix.
@@ -91,7 +94,9 @@ public:
 
     // --- Planning; these read the source and pass its errors on.
 
-    ChunkLayout chunkLayout(bool melChunkContext, std::optional<AsrModelVersion> modelVersion) const;
+    // `windowSamples` is the longest pass the model takes.
+    ChunkLayout chunkLayout(bool melChunkContext, std::optional<AsrModelVersion> modelVersion,
+                            std::int64_t windowSamples = ASRConstants::maxModelSamples) const;
     std::int64_t strideSamples(std::int64_t chunkSamples) const;
     // (0, false), then every multiple of the stride below the end.
     std::vector<ChunkStartDecision> regularChunkStarts(std::int64_t strideSamples) const;

@@ -14,7 +14,7 @@ AsrManager::InferenceResult run(const AsrManager& worker, std::vector<float> sam
     // Windows never share decoder state, which is what lets them run in parallel.
     TdtDecoderState state = TdtDecoderState::make(static_cast<std::size_t>(std::max(decoderLayers, 1)));
     const auto count = static_cast<std::int64_t>(samples.size());
-    if (count < maxModelSamples) {
+    if (count < maxModelSamples && worker.padsToWindow()) {
         samples.resize(static_cast<std::size_t>(maxModelSamples), 0.0f);
     }
     return worker.executeMLInferenceWithTimings(

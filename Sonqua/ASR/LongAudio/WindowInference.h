@@ -10,7 +10,8 @@
 #include "Sonqua/ASR/Manager/AsrManager.h"
 
 // The one model pass every long-audio window makes: fresh decoder state, zero padding to the
-// model's input length, real length and frames handed along so the padding is ignored.
+// model's input length when the model pads (AsrManager::padsToWindow), real length and frames handed
+// along so the padding is ignored.
 namespace sonqua::WindowInference {
 
 // `samples` is the window as read; its first `contextSamples` are mel context, not own audio.

@@ -26,9 +26,12 @@ struct ASRConfig {
     bool seamGapRepair = true;
     // Seconds; the smallest seam gap the repair looks at; never below 0.5.
     double seamGapRepairMinGapSeconds = 1.5;
+    // Samples; the longest pass of a front end whose time axis is dynamic, which takes every pass at its own
+    // length: 60 s, so that a dictation of up to a minute is one pass.
+    std::int64_t dynamicWindowSamples = 960000;
 
     ASRConfig() = default;
-    // Stores all ten values, raising parallelChunkConcurrency to at least 1 and
+    // Stores all ten values (the dynamic window keeps its default), raising parallelChunkConcurrency to at least 1 and
     // seamGapRepairMinGapSeconds to at least 0.5 (not a number becomes 0.5).
     ASRConfig(std::int64_t rate, TdtConfig tdt, std::int64_t hiddenSize, std::int64_t concurrency,
               bool streaming, std::int64_t threshold, std::optional<bool> melChunkContext, bool dualDecode,

@@ -63,11 +63,34 @@ void checkCancellation(const std::stop_token& stopToken) {
     }
 }
 
-// Hands the preprocessor's input buffer back to the shared cache when the pass ends, however it ends.
+// The fixed sample count of a preprocessor's audio input: none when it declares its time axis dynamic (not
+// fixed in the default shape), the Parts' 15 s window when it declares nothing about it.
+std::optional<std::int64_t> fixedAudioSamples(const std::shared_ptr<Model>& preprocessor) {
+    if (!preprocessor) {
+        return ASRConstants::maxModelSamples;
+    }
+    const auto& inputs = preprocessor->modelDescription().inputDescriptionsByName;
+    const auto audio = inputs.find("audio_signal");
+    if (audio == inputs.end() || !audio->second.multiArrayConstraint) {
+        return ASRConstants::maxModelSamples;
+    }
+    const std::vector<std::size_t>& shape = audio->second.multiArrayConstraint->shape;
+    if (shape.empty() || shape.back() == 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(shape.back());
+}
+
+// Hands the preprocessor's input buffer back to the shared cache when the pass ends, however it ends;
+// nothing to hand back when the buffer was not the cache's.
 class ReturnedToCache {
 public:
     explicit ReturnedToCache(std::shared_ptr<MultiArray> array) : array_(std::move(array)) {}
-    ~ReturnedToCache() { sharedMLArrayCache().returnArray(std::move(array_)); }
+    ~ReturnedToCache() {
+        if (array_) {
+            sharedMLArrayCache().returnArray(std::move(array_));
+        }
+    }
     ReturnedToCache(const ReturnedToCache&) = delete;
     ReturnedToCache& operator=(const ReturnedToCache&) = delete;
 
@@ -124,6 +147,7 @@ void AsrManager::install(const AsrModels& models) {
     jointModel_ = models.joint;
     vocabulary_ = std::move(vocabulary);
     punctuationTokenIds_ = std::move(punctuation);
+    fixedWindowSamples_ = fixedAudioSamples(models.preprocessor);
 }
 
 void AsrManager::loadModels(const AsrModels& models) {
@@ -140,7 +164,8 @@ AsrManager::Loaded AsrManager::loaded() const {
             decoderModel_,
             jointModel_,
             vocabulary_,
-            punctuationTokenIds_};
+            punctuationTokenIds_,
+            fixedWindowSamples_.has_value()};
 }
 
 std::shared_ptr<Model> AsrManager::preprocessorModel() const {
@@ -211,6 +236,29 @@ bool AsrManager::isAvailable() const {
     return encoderModel_ != nullptr;
 }
 
+bool AsrManager::padsToWindow() const {
+    std::lock_guard guard(mutex_);
+    return fixedWindowSamples_.has_value();
+}
+
+std::int64_t AsrManager::windowSamples() const {
+    std::lock_guard guard(mutex_);
+    return fixedWindowSamples_.value_or(std::max(config_.dynamicWindowSamples, samplesPerFrame));
+}
+
+AsrManager::FrameAlignedAudio AsrManager::passAudio(std::vector<float> samples, bool allowAlignment) const {
+    if (!padsToWindow()) {
+        const auto count = static_cast<std::int64_t>(samples.size());
+        return {std::move(samples), count};
+    }
+    FrameAlignedAudio aligned = frameAlignedAudio(std::move(samples), allowAlignment);
+    const auto window = static_cast<std::size_t>(windowSamples());
+    if (aligned.samples.size() < window) {
+        aligned.samples.resize(window, 0.0f);
+    }
+    return aligned;
+}
+
 std::unique_ptr<AsrManager> AsrManager::makeWorkerClone() const {
     auto models = asrModels();
     if (!models) {
@@ -235,6 +283,7 @@ void AsrManager::cleanup() {
         encoderModel_.reset();
         decoderModel_.reset();
         jointModel_.reset();
+        fixedWindowSamples_ = ASRConstants::maxModelSamples;
     }
     sharedMLArrayCache().clear();
     logger_.info("AsrManager resources cleaned up");
@@ -243,7 +292,19 @@ void AsrManager::cleanup() {
 DictionaryFeatureProvider
 AsrManager::preparePreprocessorInput(std::span<const float> samples,
                                      std::optional<std::int64_t> actualLength) const {
-    auto audio = sharedMLArrayCache().getArray({1, samples.size()}, MultiArrayDataType::float32);
+    return preprocessorFeatures(sharedMLArrayCache().getArray({1, samples.size()}, MultiArrayDataType::float32),
+                                samples, actualLength);
+}
+
+DictionaryFeatureProvider AsrManager::ownPreprocessorInput(std::span<const float> samples,
+                                                           std::optional<std::int64_t> actualLength) {
+    return preprocessorFeatures(MultiArray::make({1, samples.size()}, MultiArrayDataType::float32), samples,
+                                actualLength);
+}
+
+DictionaryFeatureProvider AsrManager::preprocessorFeatures(std::shared_ptr<MultiArray> audio,
+                                                           std::span<const float> samples,
+                                                           std::optional<std::int64_t> actualLength) {
     // The single row is contiguous whatever padding its layout has.
     std::copy(samples.begin(), samples.end(), audio->data<float>());
     auto length = createScalarArray(actualLength.value_or(static_cast<std::int64_t>(samples.size())), {1},
@@ -350,11 +411,16 @@ AsrManager::InferenceResult AsrManager::runInference(const Loaded& current, std:
         }
     }
 
-    const DictionaryFeatureProvider preprocessorInput =
-        preparePreprocessorInput(samples, lengthPolicy.contains(InferenceLengthPolicy::preprocessorFull)
-                                              ? std::nullopt
-                                              : std::optional(declaredLength));
-    const ReturnedToCache audioBuffer(preprocessorInput.multiArray("audio_signal"));
+    const std::optional<std::int64_t> audioLength =
+        lengthPolicy.contains(InferenceLengthPolicy::preprocessorFull) ? std::nullopt
+                                                                       : std::optional(declaredLength);
+    // Passes of one fixed window reuse the cache's buffer of that shape; passes at their own length would
+    // fill the cache with buffers of lengths never seen again, so theirs are their own.
+    const DictionaryFeatureProvider preprocessorInput = current.padsToWindow
+                                                            ? preparePreprocessorInput(samples, audioLength)
+                                                            : ownPreprocessorInput(samples, audioLength);
+    const ReturnedToCache audioBuffer(current.padsToWindow ? preprocessorInput.multiArray("audio_signal")
+                                                           : nullptr);
 
     if (!current.preprocessor) {
         throw ASRError::notInitialized();

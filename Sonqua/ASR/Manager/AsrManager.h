@@ -20,6 +20,7 @@
 #include "Sonqua/ASR/Manager/ASRConfig.h"
 #include "Sonqua/ASR/Manager/InferenceLengthPolicy.h"
 #include "Sonqua/ASR/Models/AsrModels.h"
+#include "Sonqua/Shared/ASRConstants.h"
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Shared/Recognition/ASRResult.h"
 #include "Sonqua/Shared/Recognition/Vocabulary.h"
@@ -72,6 +73,13 @@ public:
 
     // Preprocessor, decoder and joint present, and the encoder too unless the set is fused.
     bool isAvailable() const;
+    // Whether a pass is zero-padded to the window: the preprocessor takes a fixed number of samples (the
+    // Core ML bundles' 240000, and the Parts' window while nothing is loaded). A preprocessor whose time
+    // axis is dynamic (the ONNX exports') takes each pass at its own length.
+    bool padsToWindow() const;
+    // The most samples one pass takes: the preprocessor's fixed length when it pads, else the
+    // configuration's dynamicWindowSamples. Longer audio goes to the long-audio driver in windows of it.
+    std::int64_t windowSamples() const;
     void loadModels(const AsrModels& models);
     // A manager sharing this one's configuration and loaded models; null when nothing is loaded.
     std::unique_ptr<AsrManager> makeWorkerClone() const;
@@ -96,8 +104,8 @@ public:
     // The pieces of the known ids joined, marks as spaces, trimmed of spaces and tabs.
     std::string convertTokensToText(std::span<const int> tokens) const;
 
-    // One encoder pass over `samples` (a window, normally zero-padded to 240000 samples, of which
-    // `originalLength` are real audio) and its decoding, updating `decoderState`. A pass over
+    // One encoder pass over `samples` (a window, zero-padded to windowSamples() when the manager pads, of
+    // which `originalLength` are real audio) and its decoding, updating `decoderState`. A pass over
     // speech of the v3 family that decodes nothing is retried with the other length policies on
     // snapshots of the state; the first credible retry wins. Throws ASRError, platform::CancellationError
     // or the models' errors.
@@ -122,6 +130,10 @@ public:
     declaringFullMelLength(const platform::DictionaryFeatureProvider& input);
     // Pads to whole frames when allowed and the padded length stays within one 15 s window.
     static FrameAlignedAudio frameAlignedAudio(std::vector<float> samples, bool allowAlignment);
+    // The audio of one pass as its preprocessor takes it: aligned to whole frames (when allowed) and
+    // zero-padded to the window when the manager pads; as it is otherwise, so that the encoder gets the
+    // utterance's own frames and nothing more.
+    FrameAlignedAudio passAudio(std::vector<float> samples, bool allowAlignment) const;
     // At least 2 s of audio whose level reaches the floor of speech.
     static bool shouldRecoverEmptyDecode(std::span<const float> samples, std::int64_t actualLength);
     // At least 2 tokens with a mean confidence of at least 0.7.
@@ -150,6 +162,7 @@ private:
         std::shared_ptr<platform::Model> joint;
         std::shared_ptr<const Vocabulary> vocabulary;
         std::shared_ptr<const std::unordered_set<int>> punctuationTokenIds;
+        bool padsToWindow = false;
     };
 
     void install(const AsrModels& models);
@@ -163,6 +176,13 @@ private:
                          std::int64_t encoderSequenceLength, std::int64_t actualAudioFrames,
                          TdtDecoderState& decoderState, const TdtDecodingOptions& options,
                          const std::stop_token& stopToken) const;
+    // preparePreprocessorInput's features over a fresh dense buffer of the samples' own length.
+    static platform::DictionaryFeatureProvider ownPreprocessorInput(std::span<const float> samples,
+                                                                    std::optional<std::int64_t> actualLength);
+    // The samples copied into `audio` ([1, n]) with their length.
+    static platform::DictionaryFeatureProvider
+    preprocessorFeatures(std::shared_ptr<platform::MultiArray> audio, std::span<const float> samples,
+                         std::optional<std::int64_t> actualLength);
     static platform::DictionaryFeatureProvider
     prepareEncoderInput(const platform::Model& encoder,
                         const platform::DictionaryFeatureProvider& preprocessorOutput,
@@ -181,6 +201,9 @@ private:
     std::optional<AsrModels> asrModels_;
     std::shared_ptr<const Vocabulary> vocabulary_;
     std::shared_ptr<const std::unordered_set<int>> punctuationTokenIds_;
+    // The preprocessor's fixed input length (the Parts' 15 s window while nothing is loaded); none when its
+    // time axis is dynamic.
+    std::optional<std::int64_t> fixedWindowSamples_ = ASRConstants::maxModelSamples;
 };
 
 } // namespace sonqua

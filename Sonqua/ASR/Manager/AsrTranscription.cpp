@@ -15,14 +15,11 @@
 namespace sonqua::AsrTranscription {
 namespace {
 
-bool isLong(std::int64_t sampleCount) {
-    return sampleCount > ASRConstants::maxModelSamples;
-}
-
-// Runs `body`, closing the manager's progress session with its outcome when the audio is long.
+// Runs `body`, closing the manager's progress session with its outcome when the audio is longer than one
+// pass.
 template <class Body>
 ASRResult withProgressSession(AsrManager& manager, std::int64_t sampleCount, Body&& body) {
-    if (!isLong(sampleCount)) {
+    if (sampleCount <= manager.windowSamples()) {
         return body();
     }
     manager.progressEmitter().ensureSession();

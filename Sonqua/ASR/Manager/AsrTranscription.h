@@ -12,7 +12,7 @@
 #include "Sonqua/Shared/Recognition/ASRResult.h"
 
 // The recognizer's entry points: sample arrays, PCM buffers and audio files go in, an ASRResult comes
-// out. Audio of more than 240,000 samples is recognized window by window and reports its progress
+// out. Audio longer than the manager's window is recognized window by window and reports its progress
 // through the manager's progress session, which ends with 1 or with the error.
 namespace sonqua::AsrTranscription {
 

@@ -17,19 +17,12 @@
 namespace sonqua::WindowTranscription {
 namespace {
 
-constexpr std::int64_t windowSamples = ASRConstants::maxModelSamples;
 // The restarted decoder is anchored this many frames before the last accepted word.
 constexpr std::int64_t restartMarginFrames = 5;
 constexpr std::int64_t seamJitterFrames = 5;
 constexpr std::int64_t seamToleranceFrames = 10;
 constexpr std::int64_t overlapSearchLength = 12;
 constexpr std::int64_t carriedOverlapTolerance = 25;
-
-void padToWindow(std::vector<float>& samples) {
-    if (samples.size() < static_cast<std::size_t>(windowSamples)) {
-        samples.resize(static_cast<std::size_t>(windowSamples), 0.0f);
-    }
-}
 
 std::vector<std::string> piecesOf(const Vocabulary& vocabulary, std::span<const int> tokens) {
     std::vector<std::string> pieces;
@@ -68,7 +61,7 @@ ASRResult transcribeWithState(AsrManager& manager, std::vector<float> samples, T
     }
     const platform::Clock::TimePoint start = clock.now();
 
-    if (count > windowSamples) {
+    if (count > manager.windowSamples()) {
         const ChunkProcessor processor(std::make_shared<ArrayAudioSampleSource>(std::move(samples)), 2.0,
                                        1280, 0);
         return processor.process(
@@ -76,8 +69,7 @@ ASRResult transcribeWithState(AsrManager& manager, std::vector<float> samples, T
             language, std::move(stop), clock);
     }
 
-    AsrManager::FrameAlignedAudio aligned = AsrManager::frameAlignedAudio(std::move(samples), true);
-    padToWindow(aligned.samples);
+    const AsrManager::FrameAlignedAudio aligned = manager.passAudio(std::move(samples), true);
     TdtDecodingOptions options;
     options.isLastChunk = true;
     options.language = language;
@@ -95,9 +87,7 @@ ChunkResult transcribeChunk(const AsrManager& manager, std::vector<float> sample
                             std::optional<std::span<const std::int64_t>> previousTokenTimestamps,
                             std::int64_t globalFrameOffset, bool isLastChunk,
                             std::optional<Language> language, std::stop_token stop) {
-    AsrManager::FrameAlignedAudio aligned =
-        AsrManager::frameAlignedAudio(std::move(samples), previousTokens.empty());
-    padToWindow(aligned.samples);
+    const AsrManager::FrameAlignedAudio aligned = manager.passAudio(std::move(samples), previousTokens.empty());
 
     // Once accepted tokens with frames exist, the decoder restarts just before the last accepted word (at
     // the last accepted frame when no word start is found), so the seam is decoded afresh.

@@ -16,8 +16,9 @@
 // the road of every sample-array transcription, and of each window of a continuous stream.
 namespace sonqua::WindowTranscription {
 
-// Audio of at least 0.3 s up to 240,000 samples in one encoder pass, padded with zeros, with the
-// caller's decoder state carried in and out; longer audio goes to the long-audio driver, which leaves
+// Audio of at least 0.3 s up to the manager's window in one encoder pass (aligned to whole frames and padded
+// with zeros when the manager pads), with the caller's decoder state carried in and out; longer audio goes
+// to the long-audio driver, which leaves
 // the state alone and reports progress to the manager's progress session. Throws ASRError
 // notInitialized without usable models, invalidAudioData for too little audio, and the pass's errors.
 ASRResult transcribeWithState(AsrManager& manager, std::vector<float> samples, TdtDecoderState& decoderState,

@@ -70,7 +70,8 @@ public:
         // Global sample index of the window's first decoder frame.
         std::int64_t chunkStart = 0;
         bool isLastChunk = false;
-        // The model's window (AsrManager::windowSamples); shorter windows are padded to it when the model pads.
+        // The model's window (AsrManager::windowSamples); shorter windows are padded to it when the model
+        // pads.
         std::int64_t maxModelSamples = 240000;
         std::optional<Language> language;
         // Global frame from which tokens count as the window's own; only with a warm-up prefix.

@@ -27,8 +27,10 @@ struct ASRConfig {
     // Seconds; the smallest seam gap the repair looks at; never below 0.5.
     double seamGapRepairMinGapSeconds = 1.5;
     // Samples; the longest pass of a front end whose time axis is dynamic, which takes every pass at its own
-    // length: 60 s, so that a dictation of up to a minute is one pass.
-    std::int64_t dynamicWindowSamples = 960000;
+    // length. 15 s, as the fixed bundles' window: on the three-minute seam recording the int8 graphs, whose
+    // activations are quantized over the whole pass, gave a word error of 0.014 in 15 s windows with no word
+    // lost or doubled, 0.056 with 21 in 30 s windows and 0.262 with 282 in 60 s windows.
+    std::int64_t dynamicWindowSamples = 240000;
 
     ASRConfig() = default;
     // Stores all ten values (the dynamic window keeps its default), raising parallelChunkConcurrency to at least 1 and

@@ -292,8 +292,9 @@ void AsrManager::cleanup() {
 DictionaryFeatureProvider
 AsrManager::preparePreprocessorInput(std::span<const float> samples,
                                      std::optional<std::int64_t> actualLength) const {
-    return preprocessorFeatures(sharedMLArrayCache().getArray({1, samples.size()}, MultiArrayDataType::float32),
-                                samples, actualLength);
+    return preprocessorFeatures(
+        sharedMLArrayCache().getArray({1, samples.size()}, MultiArrayDataType::float32), samples,
+        actualLength);
 }
 
 DictionaryFeatureProvider AsrManager::ownPreprocessorInput(std::span<const float> samples,

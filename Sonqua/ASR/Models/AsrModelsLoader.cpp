@@ -33,7 +33,8 @@ struct ModelSpec {
 std::shared_ptr<platform::Model> loadThroughHub(Repo repo, const std::string& file, const fs::path& root,
                                                 ComputeUnits units, std::optional<std::string_view> variant,
                                                 const DownloadProgressHandler& progressHandler,
-                                                const DownloadContext& context, std::optional<int> threadCount) {
+                                                const DownloadContext& context,
+                                                std::optional<int> threadCount) {
     ModelHub::ModelTable table =
         ModelHub::loadModels(repo, {file}, root, units, variant, DownloadConfig::defaultConfig(),
                              progressHandler, context, threadCount);

@@ -87,7 +87,8 @@ ChunkResult transcribeChunk(const AsrManager& manager, std::vector<float> sample
                             std::optional<std::span<const std::int64_t>> previousTokenTimestamps,
                             std::int64_t globalFrameOffset, bool isLastChunk,
                             std::optional<Language> language, std::stop_token stop) {
-    const AsrManager::FrameAlignedAudio aligned = manager.passAudio(std::move(samples), previousTokens.empty());
+    const AsrManager::FrameAlignedAudio aligned =
+        manager.passAudio(std::move(samples), previousTokens.empty());
 
     // Once accepted tokens with frames exist, the decoder restarts just before the last accepted word (at
     // the last accepted frame when no word start is found), so the seam is decoded afresh.

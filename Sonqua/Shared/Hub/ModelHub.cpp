@@ -216,12 +216,11 @@ ModelHub::ModelTable ModelHub::loadModels(Repo repo, const std::vector<std::stri
     }
 }
 
-ModelHub::ModelTable ModelHub::loadModelsOnce(Repo repo, const std::vector<std::string>& modelNames,
-                                              const fs::path& directory, platform::ComputeUnits computeUnits,
-                                              std::optional<std::string_view> variant,
-                                              const DownloadConfig& config,
-                                              const DownloadProgressHandler& progressHandler,
-                                              const DownloadContext& context, std::optional<int> threadCount) {
+ModelHub::ModelTable
+ModelHub::loadModelsOnce(Repo repo, const std::vector<std::string>& modelNames, const fs::path& directory,
+                         platform::ComputeUnits computeUnits, std::optional<std::string_view> variant,
+                         const DownloadConfig& config, const DownloadProgressHandler& progressHandler,
+                         const DownloadContext& context, std::optional<int> threadCount) {
     fetchModels(repo, modelNames, directory, variant, config, progressHandler, context);
     return loadBundles(repo, modelNames, directory, computeUnits, progressHandler, context, threadCount);
 }

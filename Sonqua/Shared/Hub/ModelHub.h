@@ -149,8 +149,8 @@ private:
                             const DownloadContext& context);
     static ModelTable loadBundles(Repo repo, const std::vector<std::string>& modelNames,
                                   const std::filesystem::path& directory, platform::ComputeUnits computeUnits,
-                                  const DownloadProgressHandler& progressHandler, const DownloadContext& context,
-                                  std::optional<int> threadCount);
+                                  const DownloadProgressHandler& progressHandler,
+                                  const DownloadContext& context, std::optional<int> threadCount);
 };
 
 } // namespace sonqua

@@ -75,7 +75,8 @@ std::size_t getElementSize(MultiArrayDataType dataType) {
 }
 
 std::shared_ptr<MultiArray> createAlignedArray(const std::vector<std::size_t>& shape,
-                                               MultiArrayDataType dataType, bool zeroClear, RowLayout layout) {
+                                               MultiArrayDataType dataType, bool zeroClear,
+                                               RowLayout layout) {
     std::vector<std::size_t> strides;
     std::size_t elements = 0;
     try {

@@ -46,7 +46,8 @@ private:
 // An array over fresh 64-byte-aligned storage with the rows of `layout` (the padded layout of
 // calculateOptimalStrides when tiled); the storage is zeroed when `zeroClear` is set.
 std::shared_ptr<platform::MultiArray> createAlignedArray(const std::vector<std::size_t>& shape,
-                                                         platform::MultiArrayDataType dataType, bool zeroClear,
+                                                         platform::MultiArrayDataType dataType,
+                                                         bool zeroClear,
                                                          RowLayout layout = platformRowLayout);
 // Row-major strides with the row length (the last dimension) rounded up to a multiple of
 // aneTileSize: [2, 3, 20] gives [96, 32, 1]. Throws invalidShape when the sizes overflow.

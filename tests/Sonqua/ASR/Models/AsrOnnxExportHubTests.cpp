@@ -14,6 +14,7 @@
 #include "Sonqua/ASR/Manager/AsrTranscription.h"
 #include "Sonqua/ASR/Models/AsrModelsLoader.h"
 #include "Sonqua/Shared/Recognition/WordTiming.h"
+#include "tests/Support/OnnxBackendRecorder.h"
 #include "tests/Support/RealParakeet.h"
 #include "tests/Support/SpokenSpeech.h"
 #include "tests/Support/TemporaryDirectory.h"
@@ -36,6 +37,7 @@ protected:
         if (!folder) {
             return;
         }
+        folder_ = *folder;
         platform::ModelConfiguration configuration;
         configuration.computeUnits = platform::ComputeUnits::cpuOnly;
         manager_ = new sonqua::AsrManager(
@@ -60,7 +62,17 @@ protected:
         return sonqua::AsrTranscription::transcribe(*manager_, samples, state);
     }
 
+    // A recognizer of its own, loaded now from the suite's model folder.
+    static std::unique_ptr<sonqua::AsrManager> freshManager() {
+        platform::ModelConfiguration configuration;
+        configuration.computeUnits = platform::ComputeUnits::cpuOnly;
+        return std::make_unique<sonqua::AsrManager>(
+            sonqua::ASRConfig::defaultConfig(),
+            sonqua::AsrModelsLoader::loadLocal(folder_, sonqua::AsrModelVersion::v3, configuration));
+    }
+
     static sonqua::AsrManager* manager_;
+    static inline fs::path folder_;
     tamsel::testing::TemporaryDirectory scratch_;
 };
 
@@ -100,8 +112,8 @@ TEST_F(RealRecognizerTest, TwentySentencesInTwoVoicesAreRecognized) {
     double errors = 0;
     for (std::size_t index = 0; index < sentences.size(); ++index) {
         const std::string voice = index % 2 == 0 ? "en-us" : "en+f3";
-        const std::vector<float> speech =
-            withSilence(tamsel::testing::spokenSamplesTrimmed(scratch_.path(), sentences[index], voice), 0.3, 0.5);
+        const std::vector<float> speech = withSilence(
+            tamsel::testing::spokenSamplesTrimmed(scratch_.path(), sentences[index], voice), 0.3, 0.5);
         ASSERT_GT(speech.size(), 16000u) << "espeak-ng and sox made no speech";
         const sonqua::ASRResult result = recognize(speech);
         const auto reference = scoredWords(sentences[index]);
@@ -142,7 +154,51 @@ TEST_F(RealRecognizerTest, EachWordStartsWhereTheSilencesBeforeItPutIt) {
         std::printf("%-10s starts %.3f s, spoken at %.3f s\n", timings[index].word.c_str(),
                     timings[index].startTime, starts[index]);
         EXPECT_EQ(scoredWords(timings[index].word), std::vector<std::string>{spokenWords[index]});
-        EXPECT_NEAR(timings[index].startTime, starts[index], 0.15) << timings[index].word;
+        // Two frames: timings come in whole frames, and the int8 graphs, whose activations are quantized
+        // over the whole pass, move an onset by a frame with the pass's length.
+        EXPECT_NEAR(timings[index].startTime, starts[index], 0.16 + 1e-9) << timings[index].word;
+    }
+}
+
+// A dictation at its own length gives its words, never fewer of them than the pass padded to the 15 s window
+// gives (at 1.5 s the padded pass hears "Call me Mac."), and the encoder gets the utterance's mel frames and
+// none of padding.
+TEST_F(RealRecognizerTest, ADictationAtItsOwnLengthHearsNoWorseThanThePaddedPass) {
+    const std::vector<std::pair<std::string, double>> dictations{
+        {"Call me back.", 1.5},
+        {"Please move the design review to Thursday afternoon, and invite the whole team to join us.", 10},
+    };
+    ASSERT_FALSE(manager_->padsToWindow());
+    for (const auto& [text, seconds] : dictations) {
+        const std::vector<float> speech = tamsel::testing::spokenSamplesTrimmed(scratch_.path(), text);
+        ASSERT_GT(speech.size(), 8000u) << text;
+        ASSERT_LT(static_cast<double>(speech.size()) / 16000 + 0.3, seconds) << text;
+        std::vector<float> samples = withSilence(speech, 0.3, 0);
+        samples.resize(static_cast<std::size_t>(seconds * 16000), 0.0f);
+
+        tamsel::testing::OnnxBackendRecorder recorder;
+        const std::unique_ptr<sonqua::AsrManager> local = freshManager();
+        sonqua::TdtDecoderState state = sonqua::TdtDecoderState::make(2);
+        const std::string unpadded = sonqua::AsrTranscription::transcribe(*local, samples, state).text;
+
+        std::vector<float> padded = samples;
+        padded.resize(240000, 0.0f);
+        sonqua::TdtDecoderState paddedState = sonqua::TdtDecoderState::make(2);
+        sonqua::TdtDecodingOptions options;
+        options.isLastChunk = true;
+        const sonqua::AsrManager::InferenceResult pass = manager_->executeMLInferenceWithTimings(
+            padded, static_cast<std::int64_t>(samples.size()), std::nullopt, paddedState, options);
+        const std::string paddedText = manager_->convertTokensToText(pass.hypothesis.ySequence);
+        std::printf("%.1f s: \"%s\" unpadded, \"%s\" padded\n", seconds, unpadded.c_str(),
+                    paddedText.c_str());
+        EXPECT_EQ(scoredWords(unpadded), scoredWords(text)) << seconds << " s";
+        EXPECT_LE(tamsel::testing::wordErrorRate(scoredWords(text), scoredWords(unpadded)),
+                  tamsel::testing::wordErrorRate(scoredWords(text), scoredWords(paddedText)))
+            << seconds << " s";
+        // The front end's frames of the samples: one per hop and one more.
+        EXPECT_EQ(recorder.inputTimeAxes("Encoder.mlmodelc", "mel"),
+                  std::vector<std::size_t>{samples.size() / 160 + 1})
+            << seconds << " s";
     }
 }
 
@@ -213,11 +269,11 @@ TEST_F(RealRecognizerTest, ThreeMinutesOfParagraphsLoseAndDoubleNoWordAtTheSeams
     EXPECT_LE(rate, 0.15);
     for (const WordEdit& edit : tamsel::testing::alignWords(alone, whole)) {
         if (edit.kind == WordEdit::Kind::insertion) {
-            ADD_FAILURE() << "\"" << whole[static_cast<std::size_t>(edit.hypothesis)] << "\" was added before word "
-                          << edit.reference << " of the paragraphs";
+            ADD_FAILURE() << "\"" << whole[static_cast<std::size_t>(edit.hypothesis)]
+                          << "\" was added before word " << edit.reference << " of the paragraphs";
         } else if (edit.kind == WordEdit::Kind::deletion) {
-            ADD_FAILURE() << "\"" << alone[static_cast<std::size_t>(edit.reference)] << "\" (word " << edit.reference
-                          << ") was lost";
+            ADD_FAILURE() << "\"" << alone[static_cast<std::size_t>(edit.reference)] << "\" (word "
+                          << edit.reference << ") was lost";
         }
     }
 }

@@ -1,18 +1,23 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Platform/ML/ModelConfiguration.h"
+#include "Platform/ML/Onnx/OnnxBackend.h"
 #include "Sonqua/ASR/Decoding/TdtDecoderState.h"
 #include "Sonqua/ASR/Manager/AsrManager.h"
 #include "Sonqua/ASR/Manager/AsrTranscription.h"
 #include "Sonqua/ASR/Models/AsrModelsLoader.h"
 #include "Sonqua/Shared/Catalogue/LinuxModels/ParakeetTdtExport.h"
 #include "Sonqua/Shared/Catalogue/LinuxModels/ParakeetVocabularyText.h"
+#include "tests/Support/OnnxBackendRecorder.h"
 #include "tests/Support/ScopedEnvironment.h"
 #include "tests/Support/TdtExportGraphs.h"
 #include "tests/Support/TemporaryDirectory.h"
@@ -81,6 +86,7 @@ protected:
             return;
         }
         const fs::path folder = writeExportModelSet(graphs, directory_->path() / "parakeet-tdt-0.6b-v3-onnx");
+        folder_ = folder;
         platform::ModelConfiguration configuration;
         configuration.computeUnits = platform::ComputeUnits::cpuOnly;
         manager_ = new AsrManager(sonqua::ASRConfig::defaultConfig(),
@@ -102,7 +108,78 @@ protected:
 
     static inline TemporaryDirectory* directory_ = nullptr;
     static inline AsrManager* manager_ = nullptr;
+    static inline fs::path folder_;
 };
+
+// The graphs each bundle of the export runs, as the loader opens them.
+constexpr const char* graphBundles[] = {"Preprocessor.mlmodelc", "Encoder.mlmodelc",
+                                        "JointDecisionv3.mlmodelc"};
+
+TEST_F(AsrOnnxExportTest, TheConfiguredThreadCountIsTheOneEverySessionIsMadeWith) {
+    for (const std::optional<int> threads :
+         {std::optional<int>(2), std::optional<int>(1), std::optional<int>()}) {
+        const tamsel::testing::OnnxBackendRecorder recorder;
+        platform::ModelConfiguration configuration;
+        configuration.computeUnits = platform::ComputeUnits::cpuOnly;
+        configuration.threadCount = threads;
+        const sonqua::AsrModels models =
+            AsrModelsLoader::loadLocal(folder_, AsrModelVersion::v3, configuration);
+        for (const char* bundle : graphBundles) {
+            const platform::ModelManifest manifest = platform::ModelManifest::readBundle(folder_ / bundle);
+            // Without a count of its own each graph runs on the bundle's, within the machine's cores.
+            const int expected = threads.value_or(
+                std::min<int>(*manifest.onnx->threads,
+                              static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))));
+            EXPECT_EQ(recorder.sessionThreads(bundle), std::vector<int>{expected})
+                << bundle << ", " << (threads ? std::to_string(*threads) : "none") << " asked";
+        }
+    }
+}
+
+// Passes at their own length, in one pass or in windows: the encoder gets no mel frame beyond the audio's,
+// and the ONNX back end copies only the lengths it casts to the graph's integers.
+TEST_F(AsrOnnxExportTest, PassesKeepTheirOwnLengthAndReachTheRuntimeWithoutACopy) {
+    ASSERT_FALSE(manager_->padsToWindow());
+    EXPECT_EQ(manager_->windowSamples(), 240000);
+    // Whole hops of the test front end; the second not whole encoder frames.
+    for (const std::size_t count : {24000u, 32160u, 400000u}) {
+        const tamsel::testing::OnnxBackendRecorder recorder;
+        platform::ModelConfiguration configuration;
+        configuration.computeUnits = platform::ComputeUnits::cpuOnly;
+        AsrManager manager(sonqua::ASRConfig::defaultConfig(),
+                           AsrModelsLoader::loadLocal(folder_, AsrModelVersion::v3, configuration));
+        std::vector<float> samples(count, 0.0f);
+        // A word every 3.2 s, so that every window of long audio has speech to decode.
+        for (std::size_t frame = 3; (frame + 2) * samplesPerFrame <= count; frame += 40) {
+            decide(samples, frame, 1, 1);
+        }
+        const platform::onnx::OnnxBackend::CopyCounts before = platform::onnx::OnnxBackend::copyCounts();
+        TdtDecoderState state = TdtDecoderState::make(2);
+        const sonqua::ASRResult result = sonqua::AsrTranscription::transcribe(manager, samples, state);
+        const platform::onnx::OnnxBackend::CopyCounts after = platform::onnx::OnnxBackend::copyCounts();
+        EXPECT_EQ(result.text.substr(0, 5), "hello") << count;
+
+        const std::vector<std::size_t> melFrames = recorder.inputTimeAxes("Encoder.mlmodelc", "mel");
+        const std::vector<std::size_t> audio =
+            recorder.inputTimeAxes("Preprocessor.mlmodelc", "audio_signal");
+        ASSERT_EQ(melFrames.size(), audio.size()) << count;
+        ASSERT_FALSE(audio.empty()) << count;
+        std::size_t longest = 0;
+        for (std::size_t i = 0; i < audio.size(); ++i) {
+            // No more than the front end's own frames of the pass's samples: one per hop and one more.
+            EXPECT_LE(melFrames[i], audio[i] / 160 + 1) << count << ", pass " << i;
+            longest = std::max(longest, audio[i]);
+        }
+        // One pass of the audio as it is, or windows of the long-audio driver, none padded.
+        if (count <= 240000) {
+            EXPECT_EQ(audio, std::vector<std::size_t>{count});
+        } else {
+            EXPECT_GT(audio.size(), 1u);
+            EXPECT_LE(longest, 240000u);
+        }
+        EXPECT_EQ(after.layout - before.layout, 0u) << count;
+    }
+}
 
 TEST_F(AsrOnnxExportTest, TheExportsGraphsRecognizeThroughTheLoaderAndTheManager) {
     // Two seconds: "▁hello" at frame 3, "▁wor" "ld" at 6 and 7 (the second lasting two frames), "▁again"

@@ -41,7 +41,8 @@ TEST(ANEMemoryUtilsTest, PadsTheRowLengthToTheTileSize) {
         const Shape dense = platform::MultiArrayLayout::denseStrides(c.shape);
         EXPECT_EQ(ane::rowStrides(c.shape, ane::RowLayout::dense), dense);
         for (auto type : MultiArrayDataType::allCases()) {
-            EXPECT_EQ(ane::createAlignedArray(c.shape, type, true, ane::RowLayout::tiled)->strides(), c.strides);
+            EXPECT_EQ(ane::createAlignedArray(c.shape, type, true, ane::RowLayout::tiled)->strides(),
+                      c.strides);
             EXPECT_EQ(ane::createAlignedArray(c.shape, type, true, ane::RowLayout::dense)->strides(), dense);
         }
     }
@@ -146,7 +147,8 @@ TEST(ANEMemoryUtilsTest, StrideAwareCopyMovesRowsAndKeepsDestinationPadding) {
 }
 
 TEST(ANEMemoryUtilsTest, Float16ConversionKeepsEveryLogicalElementOfAPaddedSource) {
-    auto source = ane::createAlignedArray({2, 3, 20}, MultiArrayDataType::float32, false, ane::RowLayout::tiled);
+    auto source =
+        ane::createAlignedArray({2, 3, 20}, MultiArrayDataType::float32, false, ane::RowLayout::tiled);
     for (std::size_t i = 0; i < 192; ++i)
         source->data<float>()[i] = 1e9f; // padding that must not leak into the result
     for (std::size_t i = 0; i < source->count(); ++i)

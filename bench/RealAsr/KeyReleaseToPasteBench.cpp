@@ -1,25 +1,23 @@
-// Key release to paste for a dictation of about five seconds, on the real recognizer: the dictation
-// controller on fakes (shortcut tap, microphone, clipboard, keyboard, focused field; the ControllerRig of
-// the controller's tests) with the real speech engine over the real Parakeet TDT v3 int8 models, from the
-// shortcut's release to the paste chord being typed; beside the encoder's own time in each dictation's
-// pass (on the 15 s window the recognizer pads the utterance to) and, for comparison, on the utterance
-// alone. The goal is at most the encoder's time in the pass plus 50 ms: `over_encoder_ms`.
+// Key release to paste for dictations of 1.5, 3, 5 and 10 s, on the real recognizer: the dictation
+// controller on fakes (shortcut tap, microphone, clipboard, keyboard, focused field; the ControllerRig of the
+// controller's tests) with the real speech engine over the real Parakeet TDT v3 int8 models, every graph on
+// 1, 2, 3, 4, 6 or 8 threads, from the shortcut's release to the paste chord being typed; beside onnx-asr
+// recognizing the same audio with the same graphs on the same threads, alternating in one run. The goal is
+// release to paste at most the peer's recognition plus 50 ms: `over_onnx_asr_ms` at most 50.
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "Audio/Capture/AudioEvent.h"
 #include "Core/Speech/SpeechEngine.h"
-#include "Platform/ML/DictionaryFeatureProvider.h"
-#include "Platform/ML/ModelBackendRegistry.h"
-#include "Platform/ML/MultiArray.h"
+#include "bench/RealAsr/BenchFigures.h"
+#include "bench/RealAsr/OnnxAsrPeer.h"
 #include "bench/RealAsr/PasteWatch.h"
 #include "bench/RealAsr/RealRecognizer.h"
 #include "bench/RealAsr/RealSpeech.h"
@@ -32,89 +30,25 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using Milliseconds = std::chrono::duration<double, std::milli>;
 
-// The encoder's own time on the mel features of `samples`, in milliseconds.
-double encoderMilliseconds(const sonqua::AsrManager& manager, const std::vector<float>& samples) {
-    auto audio = platform::MultiArray::make({1, samples.size()}, platform::MultiArrayDataType::float32);
-    std::copy(samples.begin(), samples.end(), audio->data<float>());
-    auto length = platform::MultiArray::make({1}, platform::MultiArrayDataType::int32);
-    length->data<std::int32_t>()[0] = static_cast<std::int32_t>(samples.size());
-    const platform::DictionaryFeatureProvider mel = manager.preprocessorModel()->prediction(
-        platform::DictionaryFeatureProvider({{"audio_signal", audio}, {"audio_length", length}}));
-    std::vector<double> times;
-    for (int run = 0; run < 6; ++run) {
-        const auto start = Clock::now();
-        benchmark::DoNotOptimize(manager.encoderModel()->prediction(mel));
-        times.push_back(Milliseconds(Clock::now() - start).count());
-    }
-    // The first run pays for the runtime's first allocations.
-    times.erase(times.begin());
-    return median(std::move(times));
-}
-
-// Times the predictions of every encoder loaded while it is installed, through the ONNX back end it
-// wraps: the encoder's own time inside each dictation's pass. Timed apart from the dictation, the
-// same encoder's time drifts by a third from one minute to the next here, more than the margin read.
-class EncoderStopwatch {
-public:
-    EncoderStopwatch() : onnx_(*platform::ModelBackendRegistry::find(backend)) {
-        platform::ModelBackendRegistry::remove(backend);
-        platform::ModelBackendRegistry::add(backend, [this](const platform::ModelBackendContext& context) {
-            std::unique_ptr<platform::ModelBackend> inner = onnx_(context);
-            if (context.bundle.filename() != "Encoder.mlmodelc") {
-                return inner;
-            }
-            return std::unique_ptr<platform::ModelBackend>(std::make_unique<Timed>(std::move(inner), *this));
-        });
-    }
-    ~EncoderStopwatch() {
-        platform::ModelBackendRegistry::remove(backend);
-        platform::ModelBackendRegistry::add(backend, onnx_);
-    }
-    EncoderStopwatch(const EncoderStopwatch&) = delete;
-    EncoderStopwatch& operator=(const EncoderStopwatch&) = delete;
-
-    // The time of the last prediction, in milliseconds.
-    double last() const { return last_.load(); }
-
-private:
-    inline static const std::string backend{platform::onnxBackendName};
-
-    class Timed : public platform::ModelBackend {
-    public:
-        Timed(std::unique_ptr<platform::ModelBackend> inner, EncoderStopwatch& watch)
-            : inner_(std::move(inner)), watch_(watch) {}
-        platform::DictionaryFeatureProvider predict(const platform::DictionaryFeatureProvider& inputs,
-                                                    const platform::ModelState::Buffers* state) override {
-            const auto start = Clock::now();
-            platform::DictionaryFeatureProvider outputs = inner_->predict(inputs, state);
-            watch_.last_.store(Milliseconds(Clock::now() - start).count());
-            return outputs;
-        }
-        bool acceptsOutputBackings() const override { return inner_->acceptsOutputBackings(); }
-
-    private:
-        std::unique_ptr<platform::ModelBackend> inner_;
-        EncoderStopwatch& watch_;
-    };
-
-    platform::ModelBackendFactory onnx_;
-    std::atomic<double> last_{0};
-};
-
-void BM_KeyReleaseToPasteFiveSeconds(benchmark::State& state) {
+void BM_KeyReleaseToPaste(benchmark::State& state) {
     if (const auto why = RealRecognizer::unavailable()) {
         state.SkipWithError(why->c_str());
         return;
     }
-    const fs::path folder = *RealRecognizer::folder();
-    const std::vector<float> utterance = RealSpeech::utterance(RealSpeech::scratch());
+    const double seconds = static_cast<double>(state.range(0)) / 10;
+    const int threads = static_cast<int>(state.range(1));
+    const std::vector<float> utterance = RealSpeech::speech(RealSpeech::scratch(), seconds);
     if (utterance.empty()) {
         state.SkipWithError("espeak-ng made no speech");
         return;
     }
-    // The encoder on the utterance alone, unpadded: what the padding to a 15 s window costs.
-    const double encoderOnUtterance = encoderMilliseconds(*RealRecognizer::load(folder), utterance);
-    const EncoderStopwatch stopwatch;
+    OnnxAsrPeer peer(*RealRecognizer::folder(), threads);
+    if (peer.unavailable()) {
+        state.SkipWithError(peer.unavailable()->c_str());
+        return;
+    }
+    const fs::path folder =
+        RealRecognizer::withThreads(*RealRecognizer::folder(), threads, RealSpeech::scratch());
 
     testing::ControllerRig rig;
     SpeechEngine::ModelAccess access;
@@ -129,13 +63,13 @@ void BM_KeyReleaseToPasteFiveSeconds(benchmark::State& state) {
         rig.takePaste();
     });
     rig.start();
+    // The peer's first recognition pays for its runtime's first allocations, as our warm-up does.
+    peer.recognize(utterance);
 
     std::vector<double> times;
-    std::vector<double> encoderInPass;
-    std::vector<double> overEncoder;
+    std::vector<double> peerTimes;
     std::size_t dictations = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
+    const auto dictate = [&]() -> bool {
         watch.reset();
         rig.holdDown();
         rig.nextState();
@@ -146,32 +80,55 @@ void BM_KeyReleaseToPasteFiveSeconds(benchmark::State& state) {
         rig.nextState();
         rig.clock->advance(std::chrono::duration_cast<platform::Clock::Duration>(
             std::chrono::duration<double>(static_cast<double>(utterance.size()) / 16000)));
-        state.ResumeTiming();
         const auto released = Clock::now();
         rig.holdUp();
         const std::optional<Clock::time_point> pasted = watch.wait(std::chrono::seconds(60));
-        state.PauseTiming();
         if (!pasted) {
-            state.SkipWithError("nothing was pasted within a minute");
-            return;
+            return false;
         }
         times.push_back(Milliseconds(*pasted - released).count());
-        encoderInPass.push_back(stopwatch.last());
-        overEncoder.push_back(times.back() - encoderInPass.back());
         rig.waitForRows(++dictations);
-        state.ResumeTiming();
+        return true;
+    };
+    for (auto _ : state) {
+        // Ours first in even iterations, the peer first in odd ones.
+        const bool oursFirst = times.size() % 2 == 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == oursFirst) {
+                if (!dictate()) {
+                    state.SkipWithError("nothing was pasted within a minute");
+                    return;
+                }
+            } else {
+                const std::optional<OnnxAsrPeer::Run> run = peer.recognize(utterance);
+                if (!run) {
+                    state.SkipWithError("onnx-asr stopped");
+                    return;
+                }
+                peerTimes.push_back(run->seconds * 1000);
+            }
+        }
     }
     state.counters["release_to_paste_ms"] = median(times);
-    state.counters["encoder_in_pass_ms"] = median(encoderInPass);
-    state.counters["encoder_on_utterance_ms"] = encoderOnUtterance;
-    // What each dictation adds to its own encoder run.
-    state.counters["over_encoder_ms"] = median(overEncoder);
+    state.counters["onnx_asr_ms"] = median(peerTimes);
+    state.counters["over_onnx_asr_ms"] = median(times) - median(peerTimes);
     state.counters["utterance_seconds"] = static_cast<double>(utterance.size()) / 16000;
     if (rig.controller->lastPastedText()) {
         state.SetLabel(*rig.controller->lastPastedText());
     }
 }
-BENCHMARK(BM_KeyReleaseToPasteFiveSeconds)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
+// Arguments: tenths of a second of speech, threads per graph. The four lengths on 1 and 4 threads, and 5 s on
+// the thread counts the defaults are chosen among.
+BENCHMARK(BM_KeyReleaseToPaste)
+    ->ArgNames({"tenths", "threads"})
+    ->ArgsProduct({{15, 30, 50, 100}, {1, 4}})
+    ->Args({50, 2})
+    ->Args({50, 3})
+    ->Args({50, 6})
+    ->Args({50, 8})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 } // namespace
 } // namespace tamsel::bench

@@ -1,11 +1,9 @@
 #pragma once
 
-#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
-#include <vector>
 
 namespace tamsel::bench {
 
@@ -36,10 +34,5 @@ private:
     std::condition_variable changed_;
     std::optional<Clock::time_point> at_;
 };
-
-inline double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 } // namespace tamsel::bench

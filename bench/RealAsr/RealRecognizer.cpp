@@ -1,6 +1,7 @@
 #include "bench/RealAsr/RealRecognizer.h"
 
 #include "Platform/ML/ModelConfiguration.h"
+#include "Platform/ML/ModelManifest.h"
 #include "Sonqua/ASR/Models/AsrModelsLoader.h"
 #include "tests/Support/RealParakeet.h"
 #include "tests/Support/SpokenSpeech.h"
@@ -25,9 +26,11 @@ const std::optional<fs::path>& RealRecognizer::folder() {
     return made;
 }
 
-std::unique_ptr<sonqua::AsrManager> RealRecognizer::load(const fs::path& folder, std::int64_t windowsAtOnce) {
+std::unique_ptr<sonqua::AsrManager> RealRecognizer::load(const fs::path& folder, std::int64_t windowsAtOnce,
+                                                         std::optional<int> threads) {
     platform::ModelConfiguration configuration;
     configuration.computeUnits = platform::ComputeUnits::cpuOnly;
+    configuration.threadCount = threads;
     sonqua::ASRConfig config = sonqua::ASRConfig::defaultConfig();
     config.parallelChunkConcurrency = windowsAtOnce;
     return std::make_unique<sonqua::AsrManager>(
@@ -49,9 +52,41 @@ fs::path RealRecognizer::peerFolder(const fs::path& folder, const fs::path& scra
         fs::remove(peer / graph);
         fs::create_symlink(fs::absolute(folder / bundle / graph), peer / graph);
     }
-    fs::remove(peer / "vocab.txt");
-    fs::create_symlink(fs::absolute(folder / "vocab.txt"), peer / "vocab.txt");
+    for (const char* file : {"vocab.txt", "config.json"}) {
+        fs::remove(peer / file);
+        fs::create_symlink(fs::absolute(folder / file), peer / file);
+    }
     return peer;
+}
+
+fs::path RealRecognizer::withThreads(const fs::path& folder, int threads, const fs::path& scratch) {
+    const fs::path made = scratch / ("threads-" + std::to_string(threads)) / folder.filename();
+    fs::remove_all(made);
+    fs::create_directories(made);
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const fs::path to = made / entry.path().filename();
+        if (!entry.is_directory()) {
+            fs::create_symlink(fs::absolute(entry.path()), to);
+            continue;
+        }
+        platform::ModelManifest manifest = platform::ModelManifest::readBundle(entry.path());
+        if (manifest.onnx) {
+            manifest.onnx->threads = threads;
+        }
+        manifest.writeBundle(to);
+        // Linked hard: a bundle's graph must lie inside it, and a symbolic link leads out of it.
+        for (const auto& file : fs::directory_iterator(entry.path())) {
+            const fs::path graph = to / file.path().filename();
+            if (!fs::exists(graph)) {
+                std::error_code linked;
+                fs::create_hard_link(file.path(), graph, linked);
+                if (linked) {
+                    fs::copy_file(file.path(), graph);
+                }
+            }
+        }
+    }
+    return made;
 }
 
 std::optional<std::string> RealRecognizer::unavailable() {

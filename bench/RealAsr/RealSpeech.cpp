@@ -71,6 +71,23 @@ std::vector<float> RealSpeech::paragraphs(const std::filesystem::path& scratch, 
     return samples;
 }
 
+std::vector<float> RealSpeech::speech(const std::filesystem::path& scratch, double seconds) {
+    const auto target = static_cast<std::size_t>(seconds * sampleRate);
+    std::vector<float> samples = silence(0.3);
+    const std::vector<float> pause = silence(0.4);
+    for (std::size_t next = 0; samples.size() < target; ++next) {
+        const std::string& paragraph = prose()[next % prose().size()];
+        const std::vector<float> spoken = testing::spokenSamplesTrimmed(scratch, paragraph);
+        if (spoken.empty()) {
+            return {};
+        }
+        samples.insert(samples.end(), spoken.begin(), spoken.end());
+        samples.insert(samples.end(), pause.begin(), pause.end());
+    }
+    samples.resize(target);
+    return samples;
+}
+
 std::vector<float> RealSpeech::utterance(const std::filesystem::path& scratch) {
     const std::vector<float> speech = testing::spokenSamplesTrimmed(
         scratch,

@@ -15,6 +15,9 @@ public:
     // Paragraphs, each followed by 0.9 s of silence, up to `seconds`, then silence to exactly `seconds`.
     // Empty when espeak-ng or sox cannot run.
     static std::vector<float> paragraphs(const std::filesystem::path& scratch, double seconds);
+    // `seconds` of speech: 0.3 s of silence, then the paragraphs one after the other with short pauses, cut
+    // where the time is up, as a dictation of that length is. Empty when espeak-ng or sox cannot run.
+    static std::vector<float> speech(const std::filesystem::path& scratch, double seconds);
     // One sentence of about five seconds, with 0.3 s of silence before and after it, as a dictation is
     // cut.
     static std::vector<float> utterance(const std::filesystem::path& scratch);

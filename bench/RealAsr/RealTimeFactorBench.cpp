@@ -2,8 +2,6 @@
 // AsrManager over the real Parakeet TDT v3 int8 graphs (the long-audio path: windows of 15 s on the
 // worker pool, merged), beside onnxruntime-node running the same three graphs over the same samples with
 // a plain greedy TDT loop in one pass (parakeet-node-peer.js), in the same run.
-#include <sys/resource.h>
-
 #include <chrono>
 #include <string>
 #include <vector>
@@ -12,6 +10,7 @@
 
 #include "Sonqua/ASR/Decoding/TdtDecoderState.h"
 #include "Sonqua/ASR/Manager/AsrTranscription.h"
+#include "bench/RealAsr/BenchFigures.h"
 #include "bench/RealAsr/NodePeer.h"
 #include "bench/RealAsr/RealRecognizer.h"
 #include "bench/RealAsr/RealSpeech.h"
@@ -38,16 +37,6 @@ const Recording& sixtySeconds() {
         return made;
     }();
     return recording;
-}
-
-// CPU time of the whole process, on all of its threads.
-double processCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& time) {
-        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) * 1e-6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // What each side recognized, so that the two are shown to do the same work.

@@ -27,6 +27,7 @@
 #include "Sonqua/Shared/Catalogue/LinuxModels/ParakeetCtcExport.h"
 #include "Sonqua/Vocabulary/CtcModels.h"
 #include "bench/RealAsr/NodePeer.h"
+#include "bench/RealAsr/BenchFigures.h"
 #include "bench/RealAsr/PasteWatch.h"
 #include "bench/RealAsr/RealRecognizer.h"
 #include "bench/RealAsr/RealSpeech.h"

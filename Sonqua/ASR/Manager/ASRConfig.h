@@ -29,7 +29,8 @@ struct ASRConfig {
     // Samples; the longest pass of a front end whose time axis is dynamic, which takes every pass at its own
     // length. 15 s, as the fixed bundles' window: on the three-minute seam recording the int8 graphs, whose
     // activations are quantized over the whole pass, gave a word error of 0.014 in 15 s windows with no word
-    // lost or doubled, 0.056 with 21 in 30 s windows and 0.262 with 282 in 60 s windows.
+    // lost or doubled, 0.016 with one doubled in 20 s windows, 0.056 with 21 lost or doubled in 30 s windows
+    // and 0.262 with 282 in 60 s windows.
     std::int64_t dynamicWindowSamples = 240000;
 
     ASRConfig() = default;

@@ -16,7 +16,8 @@
 namespace sonqua {
 
 // Putting a model version's files into the model cache, checking them, and loading a complete
-// model set with the compute units chosen per model. Stateless; the model hub fetches what is
+// model set with the compute units chosen per model; a configuration's thread count reaches every
+// model it loads. Stateless; the model hub fetches what is
 // missing and repairs a cache whose models fail to load. Failures are AsrModelsError values and
 // the hub's errors, unchanged.
 //

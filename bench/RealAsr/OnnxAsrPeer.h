@@ -1,0 +1,42 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tamsel::testing {
+class PipedProcess;
+}
+
+namespace tamsel::bench {
+
+// bench/RealAsr/onnx-asr-peer.py in the virtual environment scripts/install-asr-peer makes: onnx-asr 0.12.0
+// with onnxruntime 1.30.0 recognizing with the graphs of our model folder, every graph on `threads` threads,
+// one recording at a time, so that a benchmark alternates it with ours.
+class OnnxAsrPeer {
+public:
+    struct Run {
+        double seconds = 0;
+        std::string text;
+    };
+
+    OnnxAsrPeer(const std::filesystem::path& modelFolder, int threads);
+    ~OnnxAsrPeer();
+    OnnxAsrPeer(const OnnxAsrPeer&) = delete;
+    OnnxAsrPeer& operator=(const OnnxAsrPeer&) = delete;
+
+    // Why it cannot run (not installed, did not load), or nothing once it is ready.
+    const std::optional<std::string>& unavailable() const { return unavailable_; }
+    // One recognition of the samples, timed by the peer from the samples in memory to the text; nothing
+    // when it stopped.
+    std::optional<Run> recognize(const std::vector<float>& samples);
+
+private:
+    std::unique_ptr<testing::PipedProcess> process_;
+    std::optional<std::string> unavailable_;
+    std::filesystem::path samplesFile_;
+};
+
+} // namespace tamsel::bench

@@ -1,0 +1,37 @@
+"""The peer of the recognizer's benchmarks: onnx-asr recognizing with the same graphs as ours, one request at a
+time, so that the benchmark can alternate the two in one run.
+
+Usage: python onnx-asr-peer.py FOLDER THREADS
+
+FOLDER holds the export as onnx-asr reads it (config.json, the int8 encoder and decoder-joint graphs,
+vocab.txt); every graph runs on THREADS intra-op threads and one inter-op thread. Prints "ready" once loaded;
+then reads one path of raw float32 16 kHz mono samples per line and answers "<nanoseconds> <text>" for its
+recognition, timed from the samples in memory to the text.
+"""
+import sys
+import time
+
+import numpy as np
+import onnx_asr
+import onnxruntime as rt
+
+
+def main():
+    folder, threads = sys.argv[1], int(sys.argv[2])
+    options = rt.SessionOptions()
+    options.intra_op_num_threads = threads
+    options.inter_op_num_threads = 1
+    options.execution_mode = rt.ExecutionMode.ORT_SEQUENTIAL
+    model = onnx_asr.load_model("nemo-parakeet-tdt-0.6b-v3", folder, quantization="int8", sess_options=options,
+                                providers=["CPUExecutionProvider"])
+    print("ready", flush=True)
+    for line in sys.stdin:
+        samples = np.fromfile(line.strip(), dtype=np.float32)
+        start = time.perf_counter_ns()
+        text = model.recognize(samples, sample_rate=16000)
+        elapsed = time.perf_counter_ns() - start
+        print(f"{elapsed} {' '.join(text.split())}", flush=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -55,8 +55,19 @@ void BM_KeyReleaseToPaste(benchmark::State& state) {
     access.prepareSpeechCache = [folder](const fs::path&, const sonqua::DownloadProgressHandler&,
                                          const sonqua::DownloadContext&) { return folder; };
     rig.engine = std::make_shared<SpeechEngine>(access);
-    // Loaded and warmed up before the first dictation, as the app's engine is once it says ready.
+    // Loaded and warmed up before the first dictation, as the app's engine is once it says ready; loading
+    // takes longer than the rig waits on a busy machine.
+    platform::AsyncStream<SpeechEngine::Readiness> readiness = rig.engine->readiness();
     rig.engine->ensureReady();
+    while (const std::optional<SpeechEngine::Readiness> value = readiness.next()) {
+        if (value->get<SpeechEngine::Readiness::Failed>()) {
+            state.SkipWithError("the speech engine failed to load the model folder");
+            return;
+        }
+        if (value->get<SpeechEngine::Readiness::Ready>()) {
+            break;
+        }
+    }
     PasteWatch watch;
     rig.keyboard->setReceiver([&](const platform::KeyChord&) {
         watch.pasted();

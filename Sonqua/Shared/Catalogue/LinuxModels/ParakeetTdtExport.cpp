@@ -57,6 +57,10 @@ constexpr std::array v2FullPrecisionFiles{
 
 using Bundle = ParakeetTdtExport::Bundle;
 
+// Threads of each graph: the fewest that give the best key release to paste of a 5 s dictation
+// (bench/RealAsr, on a 15-core machine under load): 768 ms on 1, 561 on 2, 557 on 3 and 4, 656 on 6, 662 on 8.
+constexpr int defaultThreads = 2;
+
 constexpr std::size_t v3Tokens = 8193;
 constexpr std::size_t v2Tokens = 1025;
 
@@ -184,8 +188,8 @@ ModelManifest ParakeetTdtExport::preprocessorManifest(std::uint64_t graphBytes) 
 
     OnnxGraphMapping mapping;
     mapping.graph = {std::string(preprocessorGraph), graphBytes};
-    // Every dictation waits for it after the key is let go; a few threads make it a third as long.
-    mapping.threads = 4;
+    // Every dictation waits for it after the key is let go; see the encoder for the count.
+    mapping.threads = defaultThreads;
     mapping.inputs["audio_signal"] = port("waveforms");
     mapping.inputs["audio_length"] = port("waveforms_lens", ElementType::int64);
     mapping.outputs["mel"] = port("features");
@@ -212,7 +216,7 @@ ModelManifest ParakeetTdtExport::encoderManifest(std::string_view graphFile, std
         mapping.dataFiles.push_back(std::move(*dataFile));
     }
     // The one large network of a dictation: worth a few threads, never one per core.
-    mapping.threads = 4;
+    mapping.threads = defaultThreads;
     mapping.inputs["mel"] = port("audio_signal");
     mapping.inputs["mel_length"] = port("length", ElementType::int64);
     mapping.outputs["encoder"] = port("outputs");
@@ -224,9 +228,9 @@ ModelManifest ParakeetTdtExport::decoderJointManifest(std::string_view graphFile
                                                       std::size_t tokenCount) {
     OnnxGraphMapping mapping;
     mapping.graph = {std::string(graphFile), graphBytes};
-    // A step reads tens of megabytes of weights for a few thousand numbers out: memory bound, so a few
-    // threads reading their share each make every step less than half as long, hand-overs included.
-    mapping.threads = 4;
+    // A step reads tens of megabytes of weights for a few thousand numbers out: memory bound, so a second
+    // thread reading its share makes every step shorter, hand-overs included.
+    mapping.threads = defaultThreads;
     return ModelManifest::forOnnxGraph(decoderJointInterface(tokenCount), std::move(mapping));
 }
 

@@ -26,9 +26,8 @@
 namespace sonqua {
 
 // Recognition of a recording longer than one encoder pass: overlapping windows of the model's window
-// length placed at quiet
-// points, decoded in parallel on a pool of recognizer clones, merged at their seams, and gaps
-// left at the seams decoded once more. A value: nothing in it changes after construction.
+// length placed at quiet points, decoded in parallel on a pool of recognizer clones, merged at their
+// seams, and gaps left at the seams decoded once more. A value: nothing in it changes after construction.
 // Positions are sample indexes into the source; token timestamps are global encoder frames.
 class ChunkProcessor {
 public:

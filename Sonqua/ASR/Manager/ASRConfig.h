@@ -34,8 +34,8 @@ struct ASRConfig {
     std::int64_t dynamicWindowSamples = 240000;
 
     ASRConfig() = default;
-    // Stores all ten values (the dynamic window keeps its default), raising parallelChunkConcurrency to at least 1 and
-    // seamGapRepairMinGapSeconds to at least 0.5 (not a number becomes 0.5).
+    // Stores all ten values (the dynamic window keeps its default), raising parallelChunkConcurrency to at
+    // least 1 and seamGapRepairMinGapSeconds to at least 0.5 (not a number becomes 0.5).
     ASRConfig(std::int64_t rate, TdtConfig tdt, std::int64_t hiddenSize, std::int64_t concurrency,
               bool streaming, std::int64_t threshold, std::optional<bool> melChunkContext, bool dualDecode,
               bool repairSeams, double minimumSeamGap);

@@ -64,7 +64,7 @@ void checkCancellation(const std::stop_token& stopToken) {
 }
 
 // The fixed sample count of a preprocessor's audio input: none when it declares its time axis dynamic (not
-// fixed in the default shape), the Parts' 15 s window when it declares nothing about it.
+// fixed in the default shape), the recognizer's 15 s window when it declares nothing about it.
 std::optional<std::int64_t> fixedAudioSamples(const std::shared_ptr<Model>& preprocessor) {
     if (!preprocessor) {
         return ASRConstants::maxModelSamples;

@@ -74,7 +74,7 @@ public:
     // Preprocessor, decoder and joint present, and the encoder too unless the set is fused.
     bool isAvailable() const;
     // Whether a pass is zero-padded to the window: the preprocessor takes a fixed number of samples (the
-    // Core ML bundles' 240000, and the Parts' window while nothing is loaded). A preprocessor whose time
+    // Core ML bundles' 240000, and the 15 s window while nothing is loaded). A preprocessor whose time
     // axis is dynamic (the ONNX exports') takes each pass at its own length.
     bool padsToWindow() const;
     // The most samples one pass takes: the preprocessor's fixed length when it pads, else the
@@ -201,7 +201,7 @@ private:
     std::optional<AsrModels> asrModels_;
     std::shared_ptr<const Vocabulary> vocabulary_;
     std::shared_ptr<const std::unordered_set<int>> punctuationTokenIds_;
-    // The preprocessor's fixed input length (the Parts' 15 s window while nothing is loaded); none when its
+    // The preprocessor's fixed input length (the 15 s window while nothing is loaded); none when its
     // time axis is dynamic.
     std::optional<std::int64_t> fixedWindowSamples_ = ASRConstants::maxModelSamples;
 };

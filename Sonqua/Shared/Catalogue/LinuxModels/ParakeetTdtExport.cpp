@@ -58,7 +58,8 @@ constexpr std::array v2FullPrecisionFiles{
 using Bundle = ParakeetTdtExport::Bundle;
 
 // Threads of each graph: the fewest that give the best key release to paste of a 5 s dictation
-// (bench/RealAsr, on a 15-core machine under load): 768 ms on 1, 561 on 2, 557 on 3 and 4, 656 on 6, 662 on 8.
+// (bench/RealAsr, on a 15-core machine under load): 768 ms on 1, 561 on 2, 557 on 3 and 4, 656 on 6,
+// 662 on 8.
 constexpr int defaultThreads = 2;
 
 constexpr std::size_t v3Tokens = 8193;

@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "Platform/Foundation/StandardDirectories.h"
-#include "bench/RealAsr/RealRecognizer.h"
 #include "bench/RealAsr/RealSpeech.h"
 #include "tests/Support/PipedProcess.h"
 
@@ -14,8 +13,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Where scripts/install-asr-peer puts it.
+// Where scripts/install-asr-peer puts it, unless TAMSEL_ONNX_ASR_PYTHON names another.
 fs::path peerPython() {
+    if (const char* named = std::getenv("TAMSEL_ONNX_ASR_PYTHON"); named != nullptr && *named != '\0') {
+        return named;
+    }
     const char* cache = std::getenv("TAMSEL_DEPS_CACHE");
     const fs::path folder = cache != nullptr && *cache != '\0'
                                 ? fs::path(cache)
@@ -25,7 +27,7 @@ fs::path peerPython() {
 
 } // namespace
 
-OnnxAsrPeer::OnnxAsrPeer(const fs::path& modelFolder, int threads)
+OnnxAsrPeer::OnnxAsrPeer(const fs::path& exportFolder, int threads, const std::string& kind)
     : samplesFile_(RealSpeech::scratch() / ("onnx-asr-" + std::to_string(threads) + ".f32")) {
     const fs::path python = peerPython();
     if (!fs::exists(python)) {
@@ -33,8 +35,7 @@ OnnxAsrPeer::OnnxAsrPeer(const fs::path& modelFolder, int threads)
         return;
     }
     process_ = std::make_unique<testing::PipedProcess>(std::vector<std::string>{
-        python.string(), ONNX_ASR_PEER_SCRIPT,
-        RealRecognizer::peerFolder(modelFolder, RealSpeech::scratch()).string(), std::to_string(threads)});
+        python.string(), ONNX_ASR_PEER_SCRIPT, exportFolder.string(), std::to_string(threads), kind});
     // Loading the graphs takes seconds, longer on a busy machine.
     if (!process_->started() || process_->line(std::chrono::minutes(3)) != "ready") {
         unavailable_ = "onnx-asr did not load the model folder";

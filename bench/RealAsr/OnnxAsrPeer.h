@@ -12,9 +12,10 @@ class PipedProcess;
 
 namespace tamsel::bench {
 
-// bench/RealAsr/onnx-asr-peer.py in the virtual environment scripts/install-asr-peer makes: onnx-asr 0.12.0
-// with onnxruntime 1.30.0 recognizing with the graphs of our model folder, every graph on `threads` threads,
-// one recording at a time, so that a benchmark alternates it with ours.
+// bench/RealAsr/onnx-asr-peer.py in the virtual environment scripts/install-asr-peer makes (or the Python
+// TAMSEL_ONNX_ASR_PYTHON names): onnx-asr 0.12.0 with onnxruntime 1.30.0 recognizing with the graphs of an
+// export's folder as onnx-asr reads it, every graph on `threads` threads, one recording at a time, so that a
+// benchmark alternates it with ours.
 class OnnxAsrPeer {
 public:
     struct Run {
@@ -22,7 +23,11 @@ public:
         std::string text;
     };
 
-    OnnxAsrPeer(const std::filesystem::path& modelFolder, int threads);
+    // onnx-asr's names of the two kinds of model the benchmarks run.
+    static constexpr const char* recognizer = "nemo-parakeet-tdt-0.6b-v3";
+    static constexpr const char* keywordModel = "nemo-conformer-ctc";
+
+    OnnxAsrPeer(const std::filesystem::path& exportFolder, int threads, const std::string& kind = recognizer);
     ~OnnxAsrPeer();
     OnnxAsrPeer(const OnnxAsrPeer&) = delete;
     OnnxAsrPeer& operator=(const OnnxAsrPeer&) = delete;

@@ -48,7 +48,7 @@ void BM_RecognitionBesideOnnxAsr(benchmark::State& state) {
         state.SkipWithError("espeak-ng made no speech");
         return;
     }
-    OnnxAsrPeer peer(*RealRecognizer::folder(), threads);
+    OnnxAsrPeer peer(RealRecognizer::peerFolder(*RealRecognizer::folder(), RealSpeech::scratch()), threads);
     if (peer.unavailable()) {
         state.SkipWithError(peer.unavailable()->c_str());
         return;

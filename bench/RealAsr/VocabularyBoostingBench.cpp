@@ -21,19 +21,17 @@
 #include "Core/Speech/ModelStore.h"
 #include "Core/Speech/SpeechEngine.h"
 #include "Core/Speech/VocabularyBooster.h"
-#include "Platform/Foundation/Environment.h"
-#include "Platform/Foundation/StandardDirectories.h"
 #include "Platform/Foundation/UUID.h"
 #include "Sonqua/Shared/Catalogue/LinuxModels/ParakeetCtcExport.h"
 #include "Sonqua/Vocabulary/CtcModels.h"
 #include "bench/RealAsr/BenchFigures.h"
 #include "bench/RealAsr/NodePeer.h"
+#include "bench/RealAsr/OnnxAsrPeer.h"
 #include "bench/RealAsr/PasteWatch.h"
 #include "bench/RealAsr/RealRecognizer.h"
 #include "bench/RealAsr/RealSpeech.h"
 #include "tests/Core/Dictation/Controller/ControllerTestSupport.h"
 #include "tests/Support/LinkedFolder.h"
-#include "tests/Support/PipedProcess.h"
 #include "tests/Support/RealParakeet.h"
 #include "tests/Support/ScopedEnvironment.h"
 #include "tests/Support/TestFiles.h"
@@ -162,15 +160,6 @@ void BM_KeyReleaseToPasteWithTwentyTerms(benchmark::State& state) {
 }
 BENCHMARK(BM_KeyReleaseToPasteWithTwentyTerms)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(14);
 
-std::optional<fs::path> peerPython() {
-    if (const auto named = platform::Environment::get("TAMSEL_ONNX_ASR_PYTHON")) {
-        return fs::path(*named);
-    }
-    const fs::path installed =
-        platform::StandardDirectories::caches() / "tamsel-voice" / "onnx-asr-0.12.0" / "bin" / "python";
-    return fs::exists(installed) ? std::optional<fs::path>(installed) : std::nullopt;
-}
-
 // The keyword model's files as onnx-asr reads an export's folder, beside `scratch`.
 fs::path peerFolder(const fs::path& keywords, const fs::path& scratch) {
     const fs::path folder = scratch / "ctc-peer";
@@ -200,37 +189,22 @@ void BM_CtcPassAgainstOnnxAsr(benchmark::State& state) {
         state.SkipWithError("espeak-ng made no speech");
         return;
     }
+    // Made before the private home, which hides the dependency cache.
+    // The CTC graph's threads, as our bundle gives them.
+    const int threads = NodePeer::bundleThreads(*keywordFolder(), "AudioEncoder.mlmodelc");
+    OnnxAsrPeer peer(peerFolder(*keywordFolder(), RealSpeech::scratch()), threads, OnnxAsrPeer::keywordModel);
+    if (peer.unavailable()) {
+        state.SetLabel(*peer.unavailable());
+    }
     const KeywordHome home(*keywordFolder());
     const VocabularyBooster booster(twentyTerms(), home.load());
-    const fs::path samples = RealSpeech::scratch() / "ctc-utterance.f32";
-    RealSpeech::write(utterance, samples);
-
-    std::optional<testing::PipedProcess> peer;
-    if (const auto python = peerPython()) {
-        // The CTC graph's threads, as our bundle gives them.
-        const int threads = NodePeer::bundleThreads(*keywordFolder(), "AudioEncoder.mlmodelc");
-        peer.emplace(std::vector<std::string>{python->string(), ONNX_ASR_CTC_PEER_SCRIPT,
-                                              peerFolder(*keywordFolder(), RealSpeech::scratch()).string(),
-                                              std::to_string(threads)});
-        if (peer->line(std::chrono::minutes(5)) != "ready") {
-            peer.reset();
-        }
-    }
-    if (!peer) {
-        state.SetLabel("no peer: run scripts/install-asr-peer or name its Python in TAMSEL_ONNX_ASR_PYTHON");
-    }
     const auto peerMilliseconds = [&]() -> std::optional<double> {
-        peer->writeLine(samples.string());
-        const std::string line = peer->line(std::chrono::minutes(2));
-        try {
-            return std::stod(line.substr(0, line.find(' '))) / 1e6;
-        } catch (const std::exception&) {
-            return std::nullopt;
-        }
+        const std::optional<OnnxAsrPeer::Run> run = peer.recognize(utterance);
+        return run ? std::optional<double>(run->seconds * 1e3) : std::nullopt;
     };
     // One of each first: the runtimes' first allocations.
     benchmark::DoNotOptimize(booster.logProbs(utterance));
-    if (peer) {
+    if (!peer.unavailable()) {
         peerMilliseconds();
     }
     std::vector<double> ours;
@@ -240,7 +214,7 @@ void BM_CtcPassAgainstOnnxAsr(benchmark::State& state) {
         benchmark::DoNotOptimize(booster.logProbs(utterance));
         ours.push_back(Milliseconds(Clock::now() - start).count());
         state.PauseTiming();
-        if (peer) {
+        if (!peer.unavailable()) {
             const std::optional<double> time = peerMilliseconds();
             if (!time) {
                 state.SkipWithError("the peer answered something else");

@@ -1,12 +1,13 @@
-"""The peer of the recognizer's benchmarks: onnx-asr recognizing with the same graphs as ours, one request at a
-time, so that the benchmark can alternate the two in one run.
+"""The peer of the real-speech benchmarks: onnx-asr recognizing with the same graphs as ours, one request at a
+time, so that a benchmark can alternate the two in one run.
 
-Usage: python onnx-asr-peer.py FOLDER THREADS
+Usage: python onnx-asr-peer.py FOLDER THREADS MODEL
 
-FOLDER holds the export as onnx-asr reads it (config.json, the int8 encoder and decoder-joint graphs,
-vocab.txt); every graph runs on THREADS intra-op threads and one inter-op thread. Prints "ready" once loaded;
+FOLDER holds the export as onnx-asr reads it (config.json, the int8 graphs, vocab.txt) and MODEL names its
+kind as onnx-asr does ("nemo-parakeet-tdt-0.6b-v3" for the recognizer, "nemo-conformer-ctc" for the keyword
+model); every graph runs on THREADS intra-op threads and one inter-op thread. Prints "ready" once loaded;
 then reads one path of raw float32 16 kHz mono samples per line and answers "<nanoseconds> <text>" for its
-recognition, timed from the samples in memory to the text.
+recognition (front end, graphs and decoding), timed from the samples in memory to the text.
 """
 import sys
 import time
@@ -17,12 +18,12 @@ import onnxruntime as rt
 
 
 def main():
-    folder, threads = sys.argv[1], int(sys.argv[2])
+    folder, threads, kind = sys.argv[1], int(sys.argv[2]), sys.argv[3]
     options = rt.SessionOptions()
     options.intra_op_num_threads = threads
     options.inter_op_num_threads = 1
     options.execution_mode = rt.ExecutionMode.ORT_SEQUENTIAL
-    model = onnx_asr.load_model("nemo-parakeet-tdt-0.6b-v3", folder, quantization="int8", sess_options=options,
+    model = onnx_asr.load_model(kind, folder, quantization="int8", sess_options=options,
                                 providers=["CPUExecutionProvider"])
     print("ready", flush=True)
     for line in sys.stdin:

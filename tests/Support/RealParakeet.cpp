@@ -171,6 +171,16 @@ fs::path convertedOnce(const std::vector<std::string>& scripts, const std::vecto
     return folder;
 }
 
+// `from` at `to`, as a hard link where the cache's file system allows one.
+void linkOrCopy(const fs::path& from, const fs::path& to) {
+    fs::create_directories(to.parent_path());
+    std::error_code linked;
+    fs::create_hard_link(from, to, linked);
+    if (linked) {
+        fs::copy_file(from, to);
+    }
+}
+
 // The converted graphs laid out as the export's default (int8) files land in a model folder, with the
 // bundles and the vocabulary file our code makes of them.
 fs::path layOut(const fs::path& converted, const fs::path& folder) {
@@ -179,16 +189,14 @@ fs::path layOut(const fs::path& converted, const fs::path& folder) {
     if (!fs::exists(complete)) {
         fs::remove_all(folder);
         for (const auto& file : entry.files) {
-            const fs::path destination = folder / file.localPath;
-            fs::create_directories(destination.parent_path());
-            std::error_code linked;
-            fs::create_hard_link(converted / file.remotePath, destination, linked);
-            if (linked) {
-                fs::copy_file(converted / file.remotePath, destination);
-            }
+            linkOrCopy(converted / file.remotePath, folder / file.localPath);
         }
         makeVocabulary(folder);
         writeFile(complete, "");
+    }
+    // What the export says of its graphs, for the benchmarks' peer, which reads the folder as it is.
+    if (!fs::exists(folder / "config.json")) {
+        linkOrCopy(converted / "config.json", folder / "config.json");
     }
     // The descriptions are ours: written on every use, a change to how the bundles run reaches a folder
     // laid out before it.
@@ -240,13 +248,7 @@ fs::path layOutCtc(const fs::path& converted, const fs::path& weights) {
             const fs::path source = file.remotePath == ParakeetCtcExport::tokenizerFile
                                         ? weights / file.remotePath
                                         : converted / file.remotePath;
-            const fs::path destination = folder / file.localPath;
-            fs::create_directories(destination.parent_path());
-            std::error_code linked;
-            fs::create_hard_link(source, destination, linked);
-            if (linked) {
-                fs::copy_file(source, destination);
-            }
+            linkOrCopy(source, folder / file.localPath);
         }
         writeFile(complete, layout);
     }

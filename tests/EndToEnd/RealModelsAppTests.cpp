@@ -202,6 +202,23 @@ protected:
     // Both models downloaded from the hub and loaded.
     bool speechReady() const { return logHas("speech engine ready") && logHas("vad model ready"); }
 
+    // A GTK 3 window's second entry focused, then right Ctrl held as a person holds it: from when the
+    // indicator shows the app listening until the microphone's sentence, ending at `speechEnd` seconds, has
+    // been said, and a little after.
+    void holdToDictateIntoAGtkEntry(double speechEnd) {
+        window_ = std::make_unique<PipedProcess>(
+            std::vector<std::string>{builtProgram(GTK_TEXT_WINDOW).string()}, desktopEnvironment());
+        ASSERT_EQ(window_->line(30s), "ready");
+        window_->writeLine("focus-second");
+        ASSERT_EQ(window_->line(), "focused");
+        pressKey(XK_Control_R);
+        const bool listening =
+            waitUntil([&] { return shownWindow("Tamsel Voice indicator").has_value(); }, 30s);
+        std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(speechEnd * 1000) + 800));
+        releaseKey(XK_Control_R);
+        ASSERT_TRUE(listening) << "the indicator never showed" << readFile(logFile());
+    }
+
     std::optional<fs::path> detectorGraph_;
     std::optional<fs::path> models_;
     ModelPinsFile pins_;
@@ -253,18 +270,7 @@ TEST_F(RealModelsApp,
         << readFile(logFile()) << appErrors();
     screenshot("RealModels-4-ready");
 
-    window_ = std::make_unique<PipedProcess>(std::vector<std::string>{builtProgram(GTK_TEXT_WINDOW).string()},
-                                             desktopEnvironment());
-    ASSERT_EQ(window_->line(30s), "ready");
-    window_->writeLine("focus-second");
-    ASSERT_EQ(window_->line(), "focused");
-    // Held as a person holds it: from when the indicator shows the app listening until the sentence has
-    // been said, and a little after.
-    pressKey(XK_Control_R);
-    const bool listening = waitUntil([&] { return shownWindow("Tamsel Voice indicator").has_value(); }, 30s);
-    std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(speechEnd * 1000) + 800));
-    releaseKey(XK_Control_R);
-    ASSERT_TRUE(listening) << "the indicator never showed" << readFile(logFile());
+    ASSERT_NO_FATAL_FAILURE(holdToDictateIntoAGtkEntry(speechEnd));
 
     std::vector<Dictation> dictations;
     ASSERT_TRUE(waitUntil([&] { return !(dictations = storedDictations()).empty(); }, 120s))
@@ -464,16 +470,7 @@ TEST_F(RealModelsApp, ATermAddedOnTheVocabularyPageIsSpelledAsWrittenInAGtkEntry
         << readFile(logFile()) << appErrors();
     screenshot("RealModels-vocabulary-term-added");
 
-    window_ = std::make_unique<PipedProcess>(std::vector<std::string>{builtProgram(GTK_TEXT_WINDOW).string()},
-                                             desktopEnvironment());
-    ASSERT_EQ(window_->line(30s), "ready");
-    window_->writeLine("focus-second");
-    ASSERT_EQ(window_->line(), "focused");
-    pressKey(XK_Control_R);
-    const bool listening = waitUntil([&] { return shownWindow("Tamsel Voice indicator").has_value(); }, 30s);
-    std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(speechEnd * 1000) + 800));
-    releaseKey(XK_Control_R);
-    ASSERT_TRUE(listening) << "the indicator never showed" << readFile(logFile());
+    ASSERT_NO_FATAL_FAILURE(holdToDictateIntoAGtkEntry(speechEnd));
 
     std::vector<Dictation> dictations;
     ASSERT_TRUE(waitUntil([&] { return (dictations = storedDictations()).size() == 2; }, 120s))

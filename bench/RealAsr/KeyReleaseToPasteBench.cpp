@@ -14,7 +14,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include "Audio/Capture/AudioEvent.h"
 #include "Core/Speech/SpeechEngine.h"
 #include "bench/RealAsr/BenchFigures.h"
 #include "bench/RealAsr/OnnxAsrPeer.h"
@@ -82,15 +81,7 @@ void BM_KeyReleaseToPaste(benchmark::State& state) {
     std::size_t dictations = 0;
     const auto dictate = [&]() -> bool {
         watch.reset();
-        rig.holdDown();
-        rig.nextState();
-        AudioChunk chunk;
-        chunk.samples = utterance;
-        chunk.hostTime = rig.hostNow.load();
-        rig.microphone->deliver(AudioEvent::chunk(std::move(chunk)));
-        rig.nextState();
-        rig.clock->advance(std::chrono::duration_cast<platform::Clock::Duration>(
-            std::chrono::duration<double>(static_cast<double>(utterance.size()) / 16000)));
+        rig.hearWhileHeld(utterance);
         const auto released = Clock::now();
         rig.holdUp();
         const std::optional<Clock::time_point> pasted = watch.wait(std::chrono::seconds(60));

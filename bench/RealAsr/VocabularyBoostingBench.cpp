@@ -17,7 +17,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include "Audio/Capture/AudioEvent.h"
 #include "Core/Speech/ModelStore.h"
 #include "Core/Speech/SpeechEngine.h"
 #include "Core/Speech/VocabularyBooster.h"
@@ -125,15 +124,7 @@ void BM_KeyReleaseToPasteWithTwentyTerms(benchmark::State& state) {
             return;
         }
         watch.reset();
-        rig.holdDown();
-        rig.nextState();
-        AudioChunk chunk;
-        chunk.samples = utterance;
-        chunk.hostTime = rig.hostNow.load();
-        rig.microphone->deliver(AudioEvent::chunk(std::move(chunk)));
-        rig.nextState();
-        rig.clock->advance(std::chrono::duration_cast<platform::Clock::Duration>(
-            std::chrono::duration<double>(static_cast<double>(utterance.size()) / 16000)));
+        rig.hearWhileHeld(utterance);
         state.ResumeTiming();
         const auto released = Clock::now();
         rig.holdUp();

@@ -360,6 +360,18 @@ void ControllerRig::dictate(double seconds, std::size_t samples) {
     holdUp();
 }
 
+void ControllerRig::hearWhileHeld(const std::vector<float>& utterance) {
+    holdDown();
+    nextState();
+    AudioChunk chunk;
+    chunk.samples = utterance;
+    chunk.hostTime = hostNow.load();
+    microphone->deliver(AudioEvent::chunk(std::move(chunk)));
+    nextState();
+    clock->advance(std::chrono::duration_cast<platform::Clock::Duration>(
+        std::chrono::duration<double>(static_cast<double>(utterance.size()) / 16000)));
+}
+
 void ControllerRig::setCleanup(bool enabled) {
     CloudSwitches::set(CloudSwitches::cleanupKey, enabled, defaults);
 }

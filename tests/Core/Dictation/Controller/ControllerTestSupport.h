@@ -145,6 +145,9 @@ public:
     void speak(std::size_t count, float amplitude = 0.1f, bool expectLevel = true);
     // A hold of `seconds` with `samples` samples of speech: listening, the audio, the release.
     void dictate(double seconds, std::size_t samples = 16000);
+    // The shortcut held and `utterance` heard, with the clock moved on by its length; the release is the
+    // caller's (the real-speech benchmarks time from it).
+    void hearWhileHeld(const std::vector<float>& utterance);
 
     void setCleanup(bool enabled);
     // Waits for a sleeper due within `duration`, then moves time on by it.

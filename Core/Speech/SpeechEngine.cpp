@@ -163,8 +163,7 @@ void SpeechEngine::ensureReady() {
         }
         if (!state_->preparation) {
             state_->setReadiness(Readiness::Downloading{0.0});
-            state_->progressPublished = std::chrono::steady_clock::now();
-            state_->heldBackFraction = -1;
+            state_->progressPacing.restart(0.0, std::chrono::steady_clock::now());
             state_->preparation = std::make_shared<State::ManagerResult>();
             started = true;
         }

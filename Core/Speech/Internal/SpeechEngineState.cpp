@@ -118,27 +118,20 @@ void SpeechEngine::State::runPreparation(const std::shared_ptr<ManagerResult>& r
 // back, nothing is published once the download phase is over, and at most one report per interval is.
 void SpeechEngine::State::reportProgress(double fraction) {
     std::lock_guard lock(mutex);
-    const auto* downloading = currentReadiness.get<Readiness::Downloading>();
-    if (!downloading) {
+    if (!currentReadiness.get<Readiness::Downloading>()) {
         return;
     }
-    const double largest = std::max({fraction, downloading->fraction, heldBackFraction});
-    const auto now = std::chrono::steady_clock::now();
-    if (now - progressPublished < progressInterval && largest < 1.0) {
-        heldBackFraction = largest;
-        return;
+    if (const std::optional<double> published =
+            progressPacing.report(fraction, std::chrono::steady_clock::now())) {
+        setReadiness(Readiness::Downloading{*published});
     }
-    heldBackFraction = -1;
-    progressPublished = now;
-    setReadiness(Readiness::Downloading{largest});
 }
 
 void SpeechEngine::State::publishHeldBackProgressLocked() {
-    const auto* downloading = currentReadiness.get<Readiness::Downloading>();
-    if (downloading && heldBackFraction > downloading->fraction) {
-        setReadiness(Readiness::Downloading{heldBackFraction});
+    const std::optional<double> heldBack = progressPacing.takeHeldBack();
+    if (heldBack && currentReadiness.get<Readiness::Downloading>()) {
+        setReadiness(Readiness::Downloading{*heldBack});
     }
-    heldBackFraction = -1;
 }
 
 // One recognition at a time, the oldest interactive request first; ends when both queues are empty.

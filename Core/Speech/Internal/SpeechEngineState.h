@@ -12,6 +12,7 @@
 #include <stop_token>
 #include <vector>
 
+#include "Core/Speech/ProgressPacing.h"
 #include "Core/Speech/SpeechEngine.h"
 #include "Core/Speech/VocabularyBooster.h"
 #include "Platform/Concurrency/HelperThreads.h"
@@ -96,12 +97,9 @@ struct SpeechEngine::State {
     std::shared_ptr<ManagerResult> preparation;
     // Preparations that failed since the last that succeeded: a failed retry says it tried again.
     int failedPreparations = 0;
-    // Download progress is published at most every `progressInterval` (a transfer reports every chunk, and
-    // every publication reaches the main thread); the largest fraction held back since is published when
-    // the download ends.
-    static constexpr std::chrono::milliseconds progressInterval{100};
-    std::chrono::steady_clock::time_point progressPublished;
-    double heldBackFraction = -1;
+    // Download progress as it reaches the main thread; the largest fraction held back is published when the
+    // download ends.
+    ProgressPacing progressPacing;
     Readiness currentReadiness;
     std::vector<platform::AsyncStream<Readiness>::Continuation> readinessContinuations;
 

@@ -70,10 +70,14 @@ sonqua::CtcModelVariant ModelStore::vocabularyVariant() {
 }
 
 std::string ModelStore::speechRepository() {
-    if (const sonqua::LinuxModelEntry* entry = sonqua::LinuxModelSet::find(speechRepo())) {
+    return hubRepository(speechRepo());
+}
+
+std::string ModelStore::hubRepository(const sonqua::Repo& repo) {
+    if (const sonqua::LinuxModelEntry* entry = sonqua::LinuxModelSet::find(repo)) {
         return std::string(entry->repository);
     }
-    return std::string(speechRepo().remotePath());
+    return std::string(repo.remotePath());
 }
 
 std::int64_t ModelStore::speechModelBytes() {

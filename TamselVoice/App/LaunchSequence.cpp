@@ -458,6 +458,12 @@ void LaunchSequence::startFeeds() {
                                                 StartupFeeds::applyReadiness(app_.state, readiness);
                                             }));
 
+    app_.tasks_.push_back(feedStream<SpeakerLabelling>(Diarizer::shared().labelling(), app_.queue_, alive,
+                                                       [this](SpeakerLabelling labelling, std::monostate) {
+                                                           app_.state.speakerLabelling.set(
+                                                               std::move(labelling));
+                                                       }));
+
     std::shared_ptr<DictationController> dictation = app_.dictation_;
     app_.tasks_.push_back(feedStream<DictationController::Publication, std::optional<std::string>>(
         dictation->state(), app_.queue_, alive,

@@ -27,6 +27,7 @@
 #include "Core/Model/VocabularyEntry.h"
 #include "Core/Speech/SpeechEngine.h"
 #include "Core/Store/Store.h"
+#include "Core/Transcription/Diarizer/SpeakerLabelling.h"
 #include "Core/Transcription/Transcript.h"
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Concurrency/Executor.h"
@@ -134,6 +135,8 @@ public:
     Tracked<std::optional<ActiveMeeting>> activeMeeting{registrar, std::nullopt};
     Tracked<std::optional<bool>> systemAudio{registrar, std::nullopt};
     Tracked<std::optional<MicOnly>> meetingMicOnly{registrar, std::nullopt};
+    // Where the model that labels meeting speakers stands.
+    Tracked<SpeakerLabelling> speakerLabelling{registrar, SpeakerLabelling()};
 
     // ---- Notices and errors ----
     Tracked<std::optional<std::string>> meetingError{registrar, std::nullopt};

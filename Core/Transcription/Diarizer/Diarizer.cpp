@@ -1,12 +1,14 @@
 #include "Core/Transcription/Diarizer/Diarizer.h"
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <string>
 #include <system_error>
 
 #include "Core/Speech/ModelStore.h"
+#include "Core/Speech/SpeechFailureCause.h"
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/File.h"
 #include "Platform/Foundation/Utf8.h"
@@ -90,7 +92,12 @@ Diarizer& Diarizer::shared() {
 
 Diarizer::Diarizer(std::optional<fs::path> modelsRoot) : modelsRoot_(std::move(modelsRoot)) {}
 
-Diarizer::~Diarizer() = default;
+Diarizer::~Diarizer() {
+    std::lock_guard guard(mutex_);
+    for (const auto& continuation : labellingContinuations_) {
+        continuation.finish();
+    }
+}
 
 void Diarizer::warm() {
     try {
@@ -131,6 +138,36 @@ std::size_t Diarizer::waiters() const {
     return preparing_ ? preparing_->waiters : 0;
 }
 
+platform::AsyncStream<SpeakerLabelling> Diarizer::labelling() {
+    auto [stream, continuation] = platform::AsyncStream<SpeakerLabelling>::makeStream();
+    std::lock_guard guard(mutex_);
+    continuation.yield(labelling_);
+    labellingContinuations_.push_back(std::move(continuation));
+    return std::move(stream);
+}
+
+void Diarizer::publishLocked(SpeakerLabelling labelling) {
+    if (labelling_ == labelling) {
+        return;
+    }
+    labelling_ = std::move(labelling);
+    for (const auto& continuation : labellingContinuations_) {
+        continuation.yield(labelling_);
+    }
+}
+
+// Reports come from the download threads; a cached model reports none, so its load shows no download.
+void Diarizer::reportProgress(double fraction) {
+    std::lock_guard guard(mutex_);
+    if (!preparing_) {
+        return;
+    }
+    if (const std::optional<double> published =
+            progress_.report(fraction, std::chrono::steady_clock::now())) {
+        publishLocked(SpeakerLabelling{.downloading = *published});
+    }
+}
+
 std::shared_ptr<sonqua::Nemotron3Diarizer> Diarizer::ensureManager() {
     std::unique_lock lock(mutex_);
     if (loaded_) {
@@ -148,21 +185,31 @@ std::shared_ptr<sonqua::Nemotron3Diarizer> Diarizer::ensureManager() {
     }
     const auto preparation = std::make_shared<Preparation>();
     preparing_ = preparation;
+    progress_.restart(0.0, std::chrono::steady_clock::now());
     lock.unlock();
 
     std::shared_ptr<sonqua::Nemotron3Diarizer> prepared;
     std::exception_ptr failure;
+    fs::path root;
     try {
         ModelStore::configure();
-        const fs::path root =
-            modelsRoot_ ? *modelsRoot_ : sonqua::MLModelConfigurationUtils::defaultModelsDirectory();
-        prepared =
-            std::make_shared<sonqua::Nemotron3Diarizer>(Nemotron3Config::offline(), downloadNemotron3(root));
+        root = modelsRoot_ ? *modelsRoot_ : sonqua::MLModelConfigurationUtils::defaultModelsDirectory();
+        prepared = std::make_shared<sonqua::Nemotron3Diarizer>(
+            Nemotron3Config::offline(),
+            downloadNemotron3(root, [this](const sonqua::DownloadProgress& progress) {
+                reportProgress(progress.fractionCompleted);
+            }));
     } catch (...) {
         failure = std::current_exception();
     }
+    std::optional<std::string> cause;
+    if (failure) {
+        cause = SpeechFailureCause::describe(
+            failure, ModelStore::hubRepository(sonqua::Repo::nemotron3Diarization), root, 0);
+    }
 
     lock.lock();
+    publishLocked(SpeakerLabelling{.unavailable = std::move(cause)});
     preparation->done = true;
     preparation->error = failure;
     preparing_.reset();
@@ -182,7 +229,8 @@ namespace {
 // The Linux model set's export of the same network: its bundle and silence embedding are fetched by name at
 // the export's own revision (a folder of another revision starts over), the weights marker is written, and
 // the model loads from there; a load that fails on a damaged file clears the folder and fetches once more.
-sonqua::Nemotron3Models loadLinuxExport(const fs::path& cacheDirectory) {
+sonqua::Nemotron3Models loadLinuxExport(const fs::path& cacheDirectory,
+                                        const sonqua::DownloadProgressHandler& progress) {
     namespace names = sonqua::ModelNames::Nemotron3;
     const sonqua::Repo repo = sonqua::Repo::nemotron3Diarization;
     const Nemotron3Config& offline = Nemotron3Config::offline();
@@ -190,7 +238,7 @@ sonqua::Nemotron3Models loadLinuxExport(const fs::path& cacheDirectory) {
     const fs::path folder = cacheDirectory / repo.folderName();
     return sonqua::ModelHub::loadWithRecovery(
         repo, cacheDirectory, {modelPath, std::string(names::silenceEmbeddingFile)}, modelPath,
-        ModelStore::downloadConfig(), nullptr, [&] {
+        ModelStore::downloadConfig(), progress, [&] {
             platform::writeFileAtomically(folder / std::string(names::weightsVersionFile),
                                           std::string(names::weightsVersion) + "\n");
             return sonqua::Nemotron3Models::loadFromHuggingFace(offline, cacheDirectory,
@@ -200,11 +248,12 @@ sonqua::Nemotron3Models loadLinuxExport(const fs::path& cacheDirectory) {
 
 } // namespace
 
-sonqua::Nemotron3Models Diarizer::downloadNemotron3(const fs::path& cacheDirectory) {
+sonqua::Nemotron3Models Diarizer::downloadNemotron3(const fs::path& cacheDirectory,
+                                                    const sonqua::DownloadProgressHandler& progress) {
     namespace names = sonqua::ModelNames::Nemotron3;
     const sonqua::Repo repo = sonqua::Repo::nemotron3Diarization;
     if (sonqua::LinuxModelSet::find(repo)) {
-        return loadLinuxExport(cacheDirectory);
+        return loadLinuxExport(cacheDirectory, progress);
     }
     const fs::path folder = cacheDirectory / repo.folderName();
     const sonqua::DownloadConfig config = ModelStore::downloadConfig();
@@ -231,7 +280,7 @@ sonqua::Nemotron3Models Diarizer::downloadNemotron3(const fs::path& cacheDirecto
     const std::string modelPath = std::string(offline.hubSubdirectory()) + "/" + offline.modelFileName;
     for (const char* file : modelFolderFiles) {
         if (!diarizerFileExists(folder / modelPath / file)) {
-            sonqua::ModelHub::download(repo, modelPath, folder, config, nullptr, nullptr);
+            sonqua::ModelHub::download(repo, modelPath, folder, config, progress, nullptr);
             break;
         }
     }

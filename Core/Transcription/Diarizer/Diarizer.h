@@ -11,7 +11,11 @@
 #include <vector>
 
 #include "Core/Model/SpeakerTurn.h"
+#include "Core/Speech/ProgressPacing.h"
 #include "Core/Transcription/Diarizer/MeetingDiarizer.h"
+#include "Core/Transcription/Diarizer/SpeakerLabelling.h"
+#include "Platform/Concurrency/AsyncStream.h"
+#include "Sonqua/Shared/Download/DownloadProgress.h"
 
 namespace sonqua {
 class Nemotron3Diarizer;
@@ -27,7 +31,8 @@ namespace tamsel {
 // one after another, in the order the calls got there. Thread-safe, blocking calls: one preparation at
 // a time, whose outcome every caller waiting for it gets (the same error on failure; the next call
 // then prepares again). A run that has started is never abandoned: it runs on its caller's thread to
-// the end. Logs nothing; every failure goes to the caller.
+// the end. Logs nothing; every failure goes to the caller, and where the model stands (its download's
+// progress, or why it could not be had) goes to the labelling streams.
 class Diarizer final : public MeetingDiarizer {
 public:
     // The one instance, created on first use and never released.
@@ -46,6 +51,9 @@ public:
     std::vector<SpeakerTurn> turns(const std::filesystem::path& audio) override;
     // Callers waiting for the running preparation's outcome (none when nothing is being prepared).
     std::size_t waiters() const;
+    // Where the model stands now, then each change: the download's progress paced for the main thread,
+    // the cause in the app's words when a preparation fails, nothing once the model is loaded.
+    platform::AsyncStream<SpeakerLabelling> labelling();
 
 private:
     // One preparation that callers wait for; `error` is its failure once `done`.
@@ -56,7 +64,10 @@ private:
     };
 
     std::shared_ptr<sonqua::Nemotron3Diarizer> ensureManager();
-    static sonqua::Nemotron3Models downloadNemotron3(const std::filesystem::path& cacheDirectory);
+    static sonqua::Nemotron3Models downloadNemotron3(const std::filesystem::path& cacheDirectory,
+                                                     const sonqua::DownloadProgressHandler& progress);
+    void reportProgress(double fraction);
+    void publishLocked(SpeakerLabelling labelling);
 
     std::optional<std::filesystem::path> modelsRoot_;
     mutable std::mutex mutex_;
@@ -68,6 +79,9 @@ private:
     // The run chain: each run takes the next ticket and runs when every earlier one has ended.
     std::uint64_t nextRun_ = 0;
     std::uint64_t runningRun_ = 0;
+    SpeakerLabelling labelling_;
+    ProgressPacing progress_;
+    std::vector<platform::AsyncStream<SpeakerLabelling>::Continuation> labellingContinuations_;
 };
 
 } // namespace tamsel

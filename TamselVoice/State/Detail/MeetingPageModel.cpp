@@ -39,6 +39,11 @@ bool MeetingPageModel::update(const Store::WholeMeeting& whole, std::size_t segm
     return notesChanged && sync_.storedNotesChanged(whole_.notes.userNotes);
 }
 
+std::optional<std::string> MeetingPageModel::speakerLabelsNotice() const {
+    return MeetingPageValues::speakerLabelsNotice(whole_.meeting, !whole_.speakerTurns.empty(),
+                                                  state_.speakerLabelling.get());
+}
+
 std::int64_t MeetingPageModel::durationMs() const {
     if (whole_.meeting.endedAt) {
         return MeetingPageValues::durationMs(whole_.meeting, {});

@@ -47,6 +47,8 @@ public:
                 std::optional<ActiveMeeting> active);
     // The same meeting in another recording state.
     void setActive(std::optional<ActiveMeeting> active) { active_ = std::move(active); }
+    // MeetingPageValues::speakerLabelsNotice of the meeting held and the labelling model's state.
+    std::optional<std::string> speakerLabelsNotice() const;
     // The page's duration, MeetingPageValues::durationMs of the meeting held.
     std::int64_t durationMs() const;
     // The editor's text changed: hands it on to be saved when it differs from what was last handed on.

@@ -1,6 +1,7 @@
 #include "TamselVoice/State/Detail/MeetingPageValues.h"
 
 #include <algorithm>
+#include <cmath>
 #include <system_error>
 #include <variant>
 
@@ -33,6 +34,24 @@ bool MeetingPageValues::micOnly(const std::filesystem::path& othersAudio) {
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(othersAudio, error);
     return !error && size <= wavHeaderBytes;
+}
+
+std::optional<std::string> MeetingPageValues::speakerLabelsNotice(const Meeting& meeting,
+                                                                  bool hasSpeakerTurns,
+                                                                  const SpeakerLabelling& labelling) {
+    if (meeting.state == Meeting::State::recording || hasSpeakerTurns) {
+        return std::nullopt;
+    }
+    if (labelling.unavailable) {
+        return "Speaker labels are unavailable. " + *labelling.unavailable;
+    }
+    if (labelling.downloading) {
+        // Whole percent, truncated, as the recognizer's download shows it.
+        const double percent = *labelling.downloading * 100;
+        const int whole = std::isfinite(percent) ? static_cast<int>(std::clamp(percent, 0.0, 100.0)) : 0;
+        return "Downloading the model that labels speakers: " + std::to_string(whole) + "%";
+    }
+    return std::nullopt;
 }
 
 bool MeetingPageValues::showsLifecycle(PageTab tab, bool live, const Meeting& meeting,

@@ -9,6 +9,7 @@
 #include "Core/Model/Meeting.h"
 #include "Core/Model/MeetingNotes.h"
 #include "Core/Model/Segment.h"
+#include "Core/Transcription/Diarizer/SpeakerLabelling.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Text/Calendar.h"
 #include "TamselVoice/State/ActiveMeeting.h"
@@ -34,6 +35,12 @@ bool micOnly(const std::filesystem::path& othersAudio);
 // notes are current and not being worked on: those notes then speak for themselves.
 bool showsLifecycle(PageTab tab, bool live, const Meeting& meeting, const MeetingNotes& notes,
                     bool enhancementRunning);
+
+// The line that says why a meeting past its recording has no speaker labels: the labelling model's first
+// download with its whole percent, or that the labels are unavailable and the cause. None while
+// recording, once the meeting has speaker turns, and while the model is neither downloading nor failed.
+std::optional<std::string> speakerLabelsNotice(const Meeting& meeting, bool hasSpeakerTurns,
+                                               const SpeakerLabelling& labelling);
 
 // The space between the header block and a tab's content.
 double contentTopGap(bool captureError, bool showsLifecycle);

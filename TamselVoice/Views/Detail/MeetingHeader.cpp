@@ -55,6 +55,12 @@ MeetingHeader::MeetingHeader(AppState& state, MeetingPageModel& model, QWidget* 
     captureError_->setWordWrap(true);
     captureError_->setContentsMargins(0, 22, 0, 0);
     column_->addWidget(captureError_);
+    speakerLabels_ = pageLabel(QString(), Fonts::system(12.5), Palette::t2, this);
+    speakerLabels_->setObjectName("meeting-speaker-labels");
+    speakerLabels_->setWordWrap(true);
+    speakerLabels_->setContentsMargins(0, 22, 0, 0);
+    speakerLabels_->hide();
+    column_->addWidget(speakerLabels_);
     groupSpace_ = new QWidget(this);
     column_->addWidget(groupSpace_);
 }
@@ -100,6 +106,9 @@ void MeetingHeader::render(const std::string& when, bool showsLifecycle) {
     if (meeting.captureError) {
         captureError_->setText(QString::fromStdString("Some audio is missing. " + *meeting.captureError));
     }
+    const std::optional<std::string> speakerLabels = model_.speakerLabelsNotice();
+    speakerLabels_->setVisible(speakerLabels.has_value());
+    speakerLabels_->setText(QString::fromStdString(speakerLabels.value_or(std::string())));
 
     if (showsLifecycle && !group_) {
         group_ = new MeetingLifecycleGroup(

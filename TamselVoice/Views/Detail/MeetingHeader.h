@@ -55,6 +55,8 @@ private:
     PageTabs* tabs_ = nullptr;
     std::optional<bool> tabsLive_;
     QLabel* captureError_;
+    // Why a meeting past its recording has no speaker labels yet, or none.
+    QLabel* speakerLabels_;
     QWidget* groupSpace_;
     MeetingLifecycleGroup* group_ = nullptr;
 };

@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -97,6 +99,21 @@ protected:
     testing::TemporaryDirectory files_;
     bool savedMirrors_ = sonqua::AppLogger::mirrorsToConsole();
 };
+
+// Everything the labelling stream of a diarizer that `run` prepares says, the diarizer ended after it.
+std::vector<SpeakerLabelling> labellingOf(const std::function<void(Diarizer&)>& run) {
+    std::optional<platform::AsyncStream<SpeakerLabelling>> stream;
+    {
+        Diarizer diarizer;
+        stream.emplace(diarizer.labelling());
+        run(diarizer);
+    }
+    std::vector<SpeakerLabelling> said;
+    while (std::optional<SpeakerLabelling> next = stream->next()) {
+        said.push_back(*next);
+    }
+    return said;
+}
 
 TEST_F(DiarizerServiceTest, ACurrentCacheIsUsedAsItIs) {
     fillCache(diarizerPin + "\n");
@@ -198,6 +215,55 @@ TEST_F(DiarizerServiceTest, ACallerWaitingForAFailingPreparationGetsItsError) {
     EXPECT_EQ(second.get(), error);
     EXPECT_EQ(hub_.requestsFor(listing).size(), 1u);
     EXPECT_EQ(scripted_.calls(), 0u);
+}
+
+TEST_F(DiarizerServiceTest, TheFirstDownloadShowsItsProgressUntilTheModelIsLoaded) {
+    const std::vector<SpeakerLabelling> said = labellingOf([&](Diarizer& diarizer) {
+        EXPECT_EQ(diarizer.turns(recording()), expectedTurns);
+        // Prepared: the next run says nothing more.
+        EXPECT_EQ(diarizer.turns(recording()), expectedTurns);
+    });
+    ASSERT_GE(said.size(), 3u);
+    EXPECT_EQ(said.front(), SpeakerLabelling{});
+    EXPECT_EQ(said.back(), SpeakerLabelling{});
+    double last = 0;
+    for (std::size_t index = 1; index + 1 < said.size(); ++index) {
+        ASSERT_TRUE(said[index].downloading) << index;
+        EXPECT_GE(*said[index].downloading, last);
+        last = *said[index].downloading;
+    }
+    EXPECT_EQ(last, 1.0);
+}
+
+TEST_F(DiarizerServiceTest, AModelThatCannotBeHadSaysWhyAndACachedOneSaysNothing) {
+    const std::string silence =
+        LoopbackHubServer::resolvePath(diarizerHubRepo, "learnable_sil_emb.bin", diarizerPin);
+    for (const int status : {404, 403}) {
+        SCOPED_TRACE(status);
+        hub_.enqueue(silence,
+                     [status](const testing::LoopbackRequest&, LoopbackHubServer::Response& response) {
+                         response.setStatus(status);
+                     });
+        const std::vector<SpeakerLabelling> said = labellingOf(
+            [&](Diarizer& diarizer) { EXPECT_THROW(diarizer.turns(recording()), std::exception); });
+        ASSERT_FALSE(said.empty());
+        ASSERT_TRUE(said.back().unavailable);
+        EXPECT_EQ(*said.back().unavailable,
+                  "The model hub refused the download of Ravensk/nemotron-3-diarization-coreml (HTTP " +
+                      std::to_string(status) + "). A later try may work; the app tries again by itself.");
+    }
+
+    sonqua::HFClient::setOfflineMode(true);
+    const std::vector<SpeakerLabelling> offline =
+        labellingOf([&](Diarizer& diarizer) { EXPECT_THROW(diarizer.turns(recording()), std::exception); });
+    sonqua::HFClient::setOfflineMode(false);
+    ASSERT_FALSE(offline.empty());
+    EXPECT_EQ(offline.back().unavailable,
+              "This computer is offline: the speech model downloads as soon as the network is back.");
+
+    fillCache(diarizerPin + "\n");
+    EXPECT_EQ(labellingOf([&](Diarizer& diarizer) { EXPECT_EQ(diarizer.turns(recording()), expectedTurns); }),
+              std::vector<SpeakerLabelling>{SpeakerLabelling{}});
 }
 
 TEST_F(DiarizerServiceTest, AFileThatCannotBeConvertedLeavesTheCacheAlone) {

@@ -3,6 +3,9 @@
 
 #include <fstream>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -200,6 +203,45 @@ TEST_F(MeetingPageModelTest, StatusActionsGoToTheWindowOrToTheEnhancedTab) {
               (std::vector<std::string>{"enhance", "enhance", "enhance", "enhance", "retryTranscript"}));
     model.perform(Action::viewNotes);
     EXPECT_EQ(state_.pageTab.get(), PageTab::enhanced);
+}
+
+TEST_F(MeetingPageModelTest, AMeetingWithoutSpeakerLabelsSaysWhyOrHowFarTheirModelHasDownloaded) {
+    Store::WholeMeeting ready = whole("");
+    ready.meeting.state = Meeting::State::ready;
+    MeetingPageModel model(state_, actions_, ready, std::nullopt);
+    EXPECT_EQ(model.speakerLabelsNotice(), std::nullopt);
+
+    // The download's progress moves on the page as it arrives, in whole percent.
+    for (const auto& [fraction, text] : std::vector<std::pair<double, std::string>>{
+             {0.0, "0%"}, {0.257, "25%"}, {0.5, "50%"}, {1.0, "100%"}}) {
+        state_.speakerLabelling.set(SpeakerLabelling{.downloading = fraction});
+        EXPECT_EQ(model.speakerLabelsNotice(), "Downloading the model that labels speakers: " + text);
+    }
+
+    const std::string refused =
+        "The model hub refused the download of nvidia/diarizer (HTTP 404). A later try "
+        "may work; the app tries again by itself.";
+    const std::string offline = "This computer is offline: the speech model downloads as soon as the "
+                                "network is back.";
+    for (const std::string& cause : {refused, offline}) {
+        state_.speakerLabelling.set(SpeakerLabelling{.unavailable = cause});
+        EXPECT_EQ(model.speakerLabelsNotice(), "Speaker labels are unavailable. " + cause);
+    }
+
+    // A meeting still recording, or one already labelled, has nothing to say about it.
+    Store::WholeMeeting recording = ready;
+    recording.meeting.state = Meeting::State::recording;
+    model.update(recording, 0, std::nullopt);
+    EXPECT_EQ(model.speakerLabelsNotice(), std::nullopt);
+    Store::WholeMeeting labelled = ready;
+    labelled.speakerTurns = {SpeakerTurn{0, 0, 1000}};
+    model.update(labelled, 0, std::nullopt);
+    EXPECT_EQ(model.speakerLabelsNotice(), std::nullopt);
+
+    // Loaded at last: the notice goes.
+    model.update(ready, 0, std::nullopt);
+    state_.speakerLabelling.set(SpeakerLabelling{});
+    EXPECT_EQ(model.speakerLabelsNotice(), std::nullopt);
 }
 
 } // namespace

@@ -27,6 +27,7 @@
 #include "Core/Store/Store.h"
 #include "Platform/Foundation/Date.h"
 #include "Sonqua/Shared/Catalogue/LinuxModelSet.h"
+#include "Sonqua/Shared/Catalogue/LinuxModels/Nemotron3DiarizationExport.h"
 #include "Sonqua/Shared/Catalogue/LinuxModels/ParakeetCtcExport.h"
 #include "Sonqua/Shared/Catalogue/LinuxModels/ParakeetTdtExport.h"
 #include "Sonqua/Shared/Catalogue/LinuxModels/SileroVadExport.h"
@@ -434,6 +435,11 @@ TEST_F(RealModelsApp,
     focus(main->id);
     ASSERT_TRUE(clickOn("Transcript"));
     EXPECT_TRUE(appShows(ready->segments.back().text, 30s)) << ready->segments.back().text;
+    // And says why its speakers have no labels.
+    const std::string unlabelled = "Speaker labels are unavailable. The model hub refused the download of " +
+                                   std::string(sonqua::Nemotron3DiarizationExport::repository) +
+                                   " (HTTP 404). A later try may work; the app tries again by itself.";
+    EXPECT_TRUE(appShows(unlabelled, 30s)) << unlabelled;
     screenshot("RealModels-call-transcript");
 }
 

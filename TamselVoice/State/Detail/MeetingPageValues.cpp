@@ -1,13 +1,13 @@
 #include "TamselVoice/State/Detail/MeetingPageValues.h"
 
 #include <algorithm>
-#include <cmath>
 #include <system_error>
 #include <variant>
 
 #include "Core/Model/MeetingLifecycleSnapshot.h"
 #include "Platform/Text/DateFormatter.h"
 #include "Platform/Text/DateIntervalFormatter.h"
+#include "TamselVoice/State/DownloadPercent.h"
 #include "TamselVoice/State/Timeline.h"
 
 namespace tamsel::app {
@@ -46,10 +46,8 @@ std::optional<std::string> MeetingPageValues::speakerLabelsNotice(const Meeting&
         return "Speaker labels are unavailable. " + *labelling.unavailable;
     }
     if (labelling.downloading) {
-        // Whole percent, truncated, as the recognizer's download shows it.
-        const double percent = *labelling.downloading * 100;
-        const int whole = std::isfinite(percent) ? static_cast<int>(std::clamp(percent, 0.0, 100.0)) : 0;
-        return "Downloading the model that labels speakers: " + std::to_string(whole) + "%";
+        return "Downloading the model that labels speakers: " +
+               std::to_string(downloadPercent(*labelling.downloading)) + "%";
     }
     return std::nullopt;
 }

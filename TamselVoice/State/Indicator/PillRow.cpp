@@ -1,8 +1,8 @@
 #include "TamselVoice/State/Indicator/PillRow.h"
 
-#include <algorithm>
 #include <array>
-#include <cmath>
+
+#include "TamselVoice/State/DownloadPercent.h"
 
 namespace tamsel::app {
 namespace {
@@ -10,15 +10,6 @@ namespace {
 constexpr std::array<std::string_view, 15> pillRowKindNames{
     "meeting", "offer",  "processing", "listen",     "transcribe", "pasted",  "copied",    "cancelled",
     "caption", "failed", "notice",     "permission", "download",   "warming", "speechFail"};
-
-// Whole percent of a download fraction, truncated; a fraction that is not a number shows 0.
-int downloadPercent(double fraction) {
-    const double percent = fraction * 100;
-    if (!std::isfinite(percent)) {
-        return 0;
-    }
-    return static_cast<int>(std::clamp(percent, 0.0, 100.0));
-}
 
 // The status a recording meeting's row carries; the dictation's outcome comes first, and a pasted
 // dictation's caption decides even when it is absent.

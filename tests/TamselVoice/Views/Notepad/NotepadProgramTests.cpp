@@ -122,8 +122,8 @@ TEST_F(NotepadProgramTest, ARecordedMeetingsNotepadTakesTypedNotesAndStopEndsIt)
 
     // The footer's timer, beside "Recording", counts the seconds.
     std::vector<unsigned long> timer;
-    ASSERT_TRUE(waitUntil([&] { return !(timer = footerTimer(*notepad)).empty(); }, 5s));
-    EXPECT_TRUE(waitUntil([&] { return footerTimer(*notepad) != timer; }, 3s));
+    ASSERT_TRUE(waitUntil([&] { return !(timer = footerTimer(*notepad)).empty(); }));
+    EXPECT_TRUE(waitUntil([&] { return footerTimer(*notepad) != timer; }));
 
     focus(notepad->id);
     // Into the notes, just below where the placeholder starts.
@@ -131,7 +131,7 @@ TEST_F(NotepadProgramTest, ARecordedMeetingsNotepadTakesTypedNotesAndStopEndsIt)
     for (KeySym key : {XK_minus, XK_space, XK_m, XK_i, XK_l, XK_k, XK_Return}) {
         type(key);
     }
-    EXPECT_TRUE(waitUntil([&] { return storedNotes(meeting->id) == "- milk\n- "; }, 3s))
+    EXPECT_TRUE(waitUntil([&] { return storedNotes(meeting->id) == "- milk\n- "; }))
         << storedNotes(meeting->id);
     EXPECT_TRUE(waitUntil([&] { return storedMeeting(meeting->id)->transcriptionError.has_value(); }))
         << errorLog();
@@ -149,7 +149,7 @@ TEST_F(NotepadProgramTest, ARecordedMeetingsNotepadTakesTypedNotesAndStopEndsIt)
     // Its transcription failed: after Stop it waits in `processing`, with the error, to be retried.
     EXPECT_EQ(storedMeeting(meeting->id)->state, Meeting::State::processing);
     EXPECT_TRUE(storedMeeting(meeting->id)->transcriptionError.has_value());
-    EXPECT_TRUE(waitUntil([&] { return !shownWindow("Meeting notes"); }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return !shownWindow("Meeting notes"); }));
     EXPECT_TRUE(shownWindow("Tamsel Voice", 1440).has_value());
     EXPECT_EQ(storedNotes(meeting->id), "- milk\n- ");
     std::this_thread::sleep_for(1s);

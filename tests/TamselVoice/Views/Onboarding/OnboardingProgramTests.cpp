@@ -46,13 +46,13 @@ TEST_F(OnboardingProgramTest, AnEmptyDataFolderOpensTheSetupStepAndContinueMoves
     EXPECT_EQ(window->height, 716);
     EXPECT_FALSE(shownWindow("Tamsel Voice", 1440).has_value());
     // The page is painted, and the setup step's counter stands alone at the footer's start.
-    ASSERT_TRUE(waitUntil([&] { return pixel(window->id, 280, 620) == lightPage; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return pixel(window->id, 280, 620) == lightPage; }));
     std::this_thread::sleep_for(300ms);
     EXPECT_FALSE(counterMovedRight(*window));
     screenshot("onboarding-program-setup");
 
     click(window->x + continueX, window->y + continueY);
-    EXPECT_TRUE(waitUntil([&] { return counterMovedRight(*window); }, 5s)) << errorLog();
+    EXPECT_TRUE(waitUntil([&] { return counterMovedRight(*window); })) << errorLog();
     std::this_thread::sleep_for(500ms);
     screenshot("onboarding-program-practice");
     EXPECT_FALSE(shownWindow("Tamsel Voice", 1440).has_value());

@@ -80,11 +80,11 @@ TEST_F(SettingsProgramTest, GeneralPageDarkAppearanceAndTheProblemReport) {
     constexpr unsigned long lightPage = 0xF5F6F4;
     constexpr unsigned long darkPage = 0x17191B;
     const int middle = 500;
-    ASSERT_TRUE(waitUntil([&] { return pixel(window, 100, middle) == lightPage; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return pixel(window, 100, middle) == lightPage; }));
 
     focus(window);
     type(XK_comma, true);
-    ASSERT_TRUE(waitUntil([&] { return pixelNear(pixel(window, 100, middle), 0x7A7B7A); }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return pixelNear(pixel(window, 100, middle), 0x7A7B7A); }));
     const QImage general = screenshot("settings-general");
     // The app section is below the fold: the page scrolled to its end shows it.
     scrollDown(shown->x + 720, shown->y + 600, 20);

@@ -51,7 +51,7 @@ DesktopInputServices DesktopInputServices::install(PortalKeyTap::Bindings bindin
                    : ShortcutRoad::command;
     };
     services.desktopTriggers = [portalKeyTap] { return portalKeyTap->triggers(); };
-    AccessibilityTrust::install(std::make_shared<PortalAccessibilityTrust>(client));
+    AccessibilityTrust::install(std::make_shared<PortalAccessibilityTrust>());
     const WaylandTextRoad road = WaylandTextRoad::choose(remoteDesktop, std::make_shared<QtPasteboard>());
     SyntheticKeyboard::install(road.keyboard);
     Pasteboard::install(road.pasteboard);

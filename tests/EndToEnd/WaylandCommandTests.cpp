@@ -1,5 +1,6 @@
 // The app on the Wayland desktops that give apps no shortcut (sway, GNOME), headless: `tamsel dictation
-// start` and `stop`, run as the desktop's key binding runs them on a key's press and release, dictate.
+// start` and `stop`, run as the desktop's key binding runs them on a key's press and release, dictate, and
+// on sway the words are typed into the GTK 3 field that has the focus.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -15,7 +16,10 @@
 #include "Core/Store/Store.h"
 #include "Platform/Foundation/Bundle.h"
 #include "tests/EndToEnd/EndToEndScript.h"
+#include "tests/Support/AccessibilityBus.h"
 #include "tests/Support/ChildProcess.h"
+#include "tests/Support/FieldTextWindow.h"
+#include "tests/Support/PipedProcess.h"
 #include "tests/Support/ProcessSpawn.h"
 #include "tests/Support/TestFiles.h"
 #include "tests/Support/WaitUntil.h"
@@ -78,12 +82,30 @@ protected:
         ASSERT_GT(app_, 0);
     }
 
-    ProcessResult tamsel(const std::string& command) const {
+    std::map<std::string, std::optional<std::string>> variables() const {
         std::map<std::string, std::optional<std::string>> environment;
         for (const std::string& variable : desktop_->environment()) {
             environment[variable.substr(0, variable.find('='))] = variable.substr(variable.find('=') + 1);
         }
-        return runProcess(builtDirectory() / TAMSEL_EXECUTABLE, {"dictation", command}, environment);
+        return environment;
+    }
+
+    ProcessResult tamsel(const std::string& command) const {
+        return runProcess(builtDirectory() / TAMSEL_EXECUTABLE, {"dictation", command}, variables());
+    }
+
+    // The names of the applications with an active window on the accessibility bus, a line each.
+    std::string activeApplications() const {
+        constexpr const char* script = R"(import gi
+gi.require_version('Atspi', '2.0')
+from gi.repository import Atspi
+desktop = Atspi.get_desktop(0)
+for application in (desktop.get_child_at_index(i) for i in range(desktop.get_child_count())):
+    frames = (application.get_child_at_index(j) for j in range(application.get_child_count()))
+    if any(f.get_state_set().contains(Atspi.StateType.ACTIVE) for f in frames if f):
+        print(application.get_name())
+)";
+        return runProcess("/usr/bin/python3", {"-c", script}, variables()).output;
     }
 
     std::vector<Dictation> storedDictations() const {
@@ -120,6 +142,23 @@ TEST_P(WaylandCommandTest, TheCommandDictatesWhereTheDesktopGivesAppsNoShortcut)
         << readFile(logFile());
     EXPECT_FALSE(logHas("hotkey installed"));
 
+    // sway's virtual keyboard types the words into the field the app reads before and after.
+    const bool typing = GetParam() == Compositor::sway &&
+                        pythonRuns("import gi; gi.require_version('Gtk', '3.0')") &&
+                        pythonRuns("import gi; gi.require_version('Atspi', '2.0')");
+    std::unique_ptr<PipedProcess> window;
+    if (typing) {
+        ASSERT_TRUE(AccessibilityBus::switchOn(desktop_->busAddress()));
+        window = std::make_unique<PipedProcess>(
+            std::vector<std::string>{"/usr/bin/python3", (builtDirectory() / GTK_TEXT_WINDOW).string()},
+            desktop_->environment());
+        ASSERT_EQ(window->line(30s), "ready") << desktop_->logs();
+        // Just after the field's window takes the focus, the bus may still show the app's own window
+        // active for a moment, and a start pressed then reads the app as the destination.
+        EXPECT_TRUE(waitUntil([&] { return activeApplications() == "gtk-text-window.py\n"; }))
+            << activeApplications();
+    }
+
     const ProcessResult start = tamsel("start");
     EXPECT_EQ(start.status, 0) << start.error;
     EXPECT_TRUE(waitUntil([&] { return logHas("state idle -> listening"); }, 30s)) << readFile(logFile());
@@ -142,6 +181,11 @@ TEST_P(WaylandCommandTest, TheCommandDictatesWhereTheDesktopGivesAppsNoShortcut)
         said += (said.empty() ? "" : " ") + word;
     }
     EXPECT_EQ(dictations[0].rawText, said);
+    if (typing) {
+        const std::string typed = dictations[0].cleanText.value_or(dictations[0].rawText);
+        EXPECT_EQ(waitForFieldText(*window, typed), typed) << readFile(logFile());
+        EXPECT_FALSE(logHas("copied")) << readFile(logFile());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, WaylandCommandTest,

@@ -196,18 +196,10 @@ int deliver(int argc, char** argv, const std::string& mode, const std::string& t
     return status;
 }
 
-// Reading other windows' fields takes no grant: the app's shortcut grant is what the app asks the user for,
-// and a desktop without the shortcut portal (sway) starts dictations through the app's command instead.
-class GrantedTrust final : public platform::AccessibilityTrust {
-public:
-    bool isTrusted() override { return true; }
-};
-
 // The app's delivery in whatever session this is, one text after another on the application's thread.
 int deliverLines(int argc, char** argv) {
     QGuiApplication application(argc, argv);
     platform::DesktopInputServices::install({});
-    platform::AccessibilityTrust::install(std::make_shared<GrantedTrust>());
     std::cout << "ready" << std::endl;
     platform::Accessibility::installed()->connectAhead();
     // The first capture starts following the focus, as the app's first one long before its first

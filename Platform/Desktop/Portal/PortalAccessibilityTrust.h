@@ -1,25 +1,18 @@
 #pragma once
 
-#include <memory>
-
 #include "Platform/Input/AccessibilityTrust.h"
 
 namespace platform {
 
-class PortalClient;
-
-// Trust in a Wayland session: the desktop's shortcut portal answers, so that the key tap can ask it for
-// the shortcuts; whether it grants them is the tap's start. Typing into other applications is no part
-// of it: without the remote-desktop grant, dictation copies instead of pasting.
+// Trust in a Wayland session, where nothing is granted ahead: reading the focused field takes only the
+// accessibility bus, the shortcut portal's grant is the key tap's start (which fails without the portal),
+// and typing into other applications is the text road's own grant (without it, dictation copies instead
+// of pasting). So the field is read on every Wayland desktop, those without the shortcut portal too.
 class PortalAccessibilityTrust final : public AccessibilityTrust {
 public:
-    explicit PortalAccessibilityTrust(std::shared_ptr<PortalClient> client);
-    bool isTrusted() override;
+    bool isTrusted() override { return true; }
     // GNOME and KDE list the shortcut portal's grant per application under this name.
     std::string permissionName() const override { return "Global Shortcuts"; }
-
-private:
-    std::shared_ptr<PortalClient> client_;
 };
 
 } // namespace platform

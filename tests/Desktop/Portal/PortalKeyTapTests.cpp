@@ -27,8 +27,8 @@ protected:
     void startHotkey() {
         tap = std::make_shared<platform::PortalKeyTap>(
             client, [this] { return Shortcuts::bindings(defaults); }, defaults);
-        hotkey = std::make_unique<Hotkey>(tap, std::make_shared<platform::PortalAccessibilityTrust>(client),
-                                          defaults);
+        hotkey =
+            std::make_unique<Hotkey>(tap, std::make_shared<platform::PortalAccessibilityTrust>(), defaults);
         hotkey->install();
         log = std::make_unique<testing::HotkeyEventLog>(*hotkey);
     }
@@ -140,7 +140,7 @@ TEST_F(PortalKeyTapTest, WithoutTheShortcutPortalTheTapIsRefused) {
     startPortal({.globalShortcuts = false});
     tap = std::make_shared<platform::PortalKeyTap>(
         client, [this] { return Shortcuts::bindings(defaults); }, defaults);
-    Hotkey refused(tap, std::make_shared<platform::PortalAccessibilityTrust>(client), defaults);
+    Hotkey refused(tap, std::make_shared<platform::PortalAccessibilityTrust>(), defaults);
     EXPECT_THROW(refused.install(), PermissionRequired);
     EXPECT_EQ(portal->bindCount(), 0);
 }
@@ -161,7 +161,7 @@ TEST_F(PortalKeyTapTest, AGrantWithNoShortcutIsARefusalThatNamesEachShortcut) {
         platform::LogCapture capture;
         tap = std::make_shared<platform::PortalKeyTap>(
             client, [this] { return Shortcuts::bindings(defaults); }, defaults);
-        Hotkey refused(tap, std::make_shared<platform::PortalAccessibilityTrust>(client), defaults);
+        Hotkey refused(tap, std::make_shared<platform::PortalAccessibilityTrust>(), defaults);
         EXPECT_THROW(refused.install(), PermissionRequired);
         EXPECT_EQ(portal->bindCount(), 1);
         EXPECT_FALSE(tap->isValid());

@@ -7,6 +7,7 @@
 
 #include "tests/Support/AccessibilityBus.h"
 #include "tests/Support/ChildProcess.h"
+#include "tests/Support/FieldTextWindow.h"
 #include "tests/Support/PipedProcess.h"
 #include "tests/Support/ProcessSpawn.h"
 #include "tests/Support/TestFiles.h"
@@ -121,19 +122,6 @@ protected:
         return false;
     }
 
-    // Waits for the field to show `text`; the last text it showed when it never does.
-    static std::string waitForText(PipedProcess& window, const std::string& text) {
-        std::string shown;
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (shown != text && std::chrono::steady_clock::now() < deadline) {
-            const std::string line = window.line(5s);
-            if (line.rfind("text: ", 0) == 0) {
-                shown = nlohmann::json::parse(line.substr(6)).get<std::string>();
-            }
-        }
-        return shown;
-    }
-
     std::unique_ptr<WaylandDesktop> desktop_;
 };
 
@@ -155,7 +143,7 @@ TEST_P(WaylandTypingTests, LandsInGtkAndAWaylandTerminalWithTheEarlierClipboardB
         PipedProcess window(target.command, desktop_->environment());
         ASSERT_EQ(window.line(30s), "ready") << target.name << desktop_->logs();
         EXPECT_EQ(deliver(*probe, dictation), "pasted") << target.name << deliveryLog();
-        EXPECT_EQ(waitForText(window, dictation), dictation) << target.name;
+        EXPECT_EQ(waitForFieldText(window, dictation), dictation) << target.name;
     }
 
     // foot's line, read one character at a time, ends up in a file. foot does not start on headless KWin.

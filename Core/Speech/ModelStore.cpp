@@ -7,9 +7,9 @@
 
 #include "Platform/Log/Logger.h"
 #include "Sonqua/ASR/Models/AsrModelsLoader.h"
-#include "Sonqua/Shared/Catalogue/LinuxModelSet.h"
 #include "Sonqua/Shared/Catalogue/LinuxModels/ParakeetTdtEntry.h"
 #include "Sonqua/Shared/Catalogue/ModelNames.h"
+#include "Sonqua/Shared/Catalogue/ModelSet.h"
 #include "Sonqua/Shared/Catalogue/ParakeetEncoderPrecision.h"
 #include "Sonqua/Shared/Download/DownloadConfig.h"
 #include "Sonqua/Shared/Download/ErrorDescription.h"
@@ -56,8 +56,8 @@ void ModelStore::configure() {
 }
 
 sonqua::AsrModelVersion ModelStore::speechModelVersion() {
-    return sonqua::LinuxModelSet::find(sonqua::Repo::parakeetV3) ? sonqua::AsrModelVersion::v3
-                                                                 : sonqua::AsrModelVersion::ultra;
+    return sonqua::ModelSet::runsHere(sonqua::Repo::parakeetUltra) ? sonqua::AsrModelVersion::ultra
+                                                                   : sonqua::AsrModelVersion::v3;
 }
 
 sonqua::Repo ModelStore::speechRepo() {
@@ -65,8 +65,8 @@ sonqua::Repo ModelStore::speechRepo() {
 }
 
 sonqua::CtcModelVariant ModelStore::vocabularyVariant() {
-    return sonqua::LinuxModelSet::find(sonqua::Repo::parakeetCtc06b) ? sonqua::CtcModelVariant::ctc06b
-                                                                     : sonqua::CtcModelVariant::ctc110m;
+    return sonqua::ModelSet::runsHere(sonqua::Repo::parakeetCtc110m) ? sonqua::CtcModelVariant::ctc110m
+                                                                     : sonqua::CtcModelVariant::ctc06b;
 }
 
 std::string ModelStore::speechRepository() {
@@ -74,27 +74,15 @@ std::string ModelStore::speechRepository() {
 }
 
 std::string ModelStore::hubRepository(const sonqua::Repo& repo) {
-    if (const sonqua::LinuxModelEntry* entry = sonqua::LinuxModelSet::find(repo)) {
-        return std::string(entry->repository);
-    }
-    return std::string(repo.remotePath());
+    return sonqua::ModelSet::hubRepository(repo);
 }
 
 std::int64_t ModelStore::speechModelBytes() {
-    std::int64_t bytes = 0;
-    if (const sonqua::LinuxModelEntry* entry = sonqua::LinuxModelSet::find(speechRepo())) {
-        for (const sonqua::LinuxModelFile& file : entry->files) {
-            if (file.bytes <= 0) {
-                return 0;
-            }
-            bytes += file.bytes;
-        }
-    }
-    return bytes;
+    return sonqua::ModelSet::publishedBytes(speechRepo());
 }
 
 bool ModelStore::hasVocabularyModels() {
-    return !sonqua::LinuxModelSet::isSelected() || sonqua::LinuxModelSet::find(vocabularyVariant().repo());
+    return sonqua::ModelSet::runsHere(vocabularyVariant().repo());
 }
 
 const std::set<std::string>& ModelStore::speechRequiredFiles() {
@@ -151,7 +139,7 @@ fs::path ModelStore::prepareSpeechCache(const fs::path& modelsDirectory,
                                                   downloadConfig(), downloadProgress, checkVocabulary,
                                                   context);
     };
-    if (!sonqua::LinuxModelSet::takesFullPrecision() || !sonqua::LinuxModelSet::find(repo)) {
+    if (!sonqua::ModelSet::takesFullPrecision(repo)) {
         return prepare();
     }
     // The full-precision setting fetches its graphs; where they cannot be had, the int8 set runs and the

@@ -15,8 +15,8 @@
 #include "Platform/Text/Trimming.h"
 #include "Sonqua/Audio/AudioConverter.h"
 #include "Sonqua/Diarizer/Nemotron3/Nemotron3Diarizer.h"
-#include "Sonqua/Shared/Catalogue/LinuxModelSet.h"
 #include "Sonqua/Shared/Catalogue/ModelNames/Diarizers.h"
+#include "Sonqua/Shared/Catalogue/ModelSet.h"
 #include "Sonqua/Shared/Catalogue/Repo.h"
 #include "Sonqua/Shared/Download/DownloadConfig.h"
 #include "Sonqua/Shared/Download/ModelRegistry.h"
@@ -252,7 +252,7 @@ sonqua::Nemotron3Models Diarizer::downloadNemotron3(const fs::path& cacheDirecto
                                                     const sonqua::DownloadProgressHandler& progress) {
     namespace names = sonqua::ModelNames::Nemotron3;
     const sonqua::Repo repo = sonqua::Repo::nemotron3Diarization;
-    if (sonqua::LinuxModelSet::find(repo)) {
+    if (sonqua::ModelSet::exportFor(repo)) {
         return loadLinuxExport(cacheDirectory, progress);
     }
     const fs::path folder = cacheDirectory / repo.folderName();

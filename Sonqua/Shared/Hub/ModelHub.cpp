@@ -9,8 +9,8 @@
 
 #include "Platform/Foundation/StandardDirectories.h"
 #include "Platform/ML/ModelError.h"
-#include "Sonqua/Shared/Catalogue/LinuxModelSet.h"
 #include "Sonqua/Shared/Catalogue/ModelNames.h"
+#include "Sonqua/Shared/Catalogue/ModelSet.h"
 #include "Sonqua/Shared/Download/DownloadError.h"
 #include "Sonqua/Shared/Download/ErrorDescription.h"
 #include "Sonqua/Shared/Download/ModelRegistry.h"
@@ -109,7 +109,7 @@ void ModelHub::logHostOnce() {
 }
 
 std::string ModelHub::effectiveRevision(Repo repo) {
-    if (const LinuxModelEntry* entry = LinuxModelSet::find(repo)) {
+    if (const LinuxModelEntry* entry = ModelSet::exportFor(repo)) {
         return LinuxModelDownloader::revision(*entry);
     }
     return ModelRegistry::mapRevision(repo.remotePath(), repo.revision());
@@ -125,7 +125,7 @@ void ModelHub::ensureCached(Repo repo, const fs::path& directory, const std::set
             : std::vector<std::string>(requiredFiles.begin(), requiredFiles.end());
     // A Linux entry's bundles are complete only with the entry's own files in them: a folder holding the
     // int8 graphs lacks the full-precision ones the weights setting asks for.
-    if (const LinuxModelEntry* entry = LinuxModelSet::find(repo); entry && pending.empty()) {
+    if (const LinuxModelEntry* entry = ModelSet::exportFor(repo); entry && pending.empty()) {
         for (const RemoteFile& file : LinuxModelDownloader::cachedFiles(*entry, requiredFiles)) {
             if (!HubFiles::exists(folder / file.path)) {
                 pending.push_back(file.path);
@@ -174,7 +174,7 @@ std::unique_ptr<RepairSetAside> ModelHub::prepareRepair(const std::exception_ptr
     logger().info("Deleting cache and re-downloading\u2026");
     const fs::path folder = directory / repo.folderName();
     std::set<std::string> names = damagedName(error, folder, requiredFiles);
-    if (const LinuxModelEntry* entry = LinuxModelSet::find(repo)) {
+    if (const LinuxModelEntry* entry = ModelSet::exportFor(repo)) {
         for (const RemoteFile& file :
              LinuxModelDownloader::cachedFiles(*entry, std::set<std::string>(names))) {
             names.insert(file.path.substr(0, file.path.find('/')));
@@ -305,7 +305,7 @@ void ModelHub::logLoadFailureSizeDiagnosis(Repo repo, const fs::path& directory,
     };
 
     std::vector<RemoteFile> listing;
-    const LinuxModelEntry* entry = LinuxModelSet::find(repo);
+    const LinuxModelEntry* entry = ModelSet::exportFor(repo);
     try {
         // A Linux entry's sizes are its own; its files lie in the folder at other paths than on the hub.
         listing =

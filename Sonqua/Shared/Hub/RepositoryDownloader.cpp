@@ -6,8 +6,8 @@
 #include <fmt/format.h>
 
 #include "Platform/Concurrency/TaskGroup.h"
-#include "Sonqua/Shared/Catalogue/LinuxModelSet.h"
 #include "Sonqua/Shared/Catalogue/ModelNames.h"
+#include "Sonqua/Shared/Catalogue/ModelSet.h"
 #include "Sonqua/Shared/Download/DownloadError.h"
 #include "Sonqua/Shared/Download/ModelRegistry.h"
 #include "Sonqua/Shared/Hub/ConcurrentProgress.h"
@@ -113,7 +113,7 @@ void RepositoryDownloader::downloadRequired(
     const std::set<std::string>& additionalModelNames, const DownloadConfig& config,
     const DownloadProgressHandler& progressHandler,
     const std::optional<platform::HTTPSessionConfiguration>& configuration, const DownloadContext& context) {
-    if (const LinuxModelEntry* entry = LinuxModelSet::find(repo)) {
+    if (const LinuxModelEntry* entry = ModelSet::exportFor(repo)) {
         std::set<std::string> required = entry->requiredNames.empty()
                                              ? ModelNames::getRequiredModelNames(repo, variant)
                                              : entry->requiredNames;

@@ -13,9 +13,9 @@
 #include "Sonqua/G2P/Japanese/JapaneseMecabDictionary.h"
 #include "Sonqua/G2P/Mandarin/MandarinJiebaHmmTables.h"
 #include "Sonqua/Shared/AppLogger.h"
-#include "Sonqua/Shared/Catalogue/LinuxModelSet.h"
 #include "Sonqua/Shared/Catalogue/LinuxModels/KokoroOnnxExport.h"
 #include "Sonqua/Shared/Catalogue/ModelNames/SpeechSynthesis.h"
+#include "Sonqua/Shared/Catalogue/ModelSet.h"
 #include "Sonqua/Shared/Download/DownloadConfig.h"
 #include "Sonqua/Shared/Download/ErrorDescription.h"
 #include "Sonqua/Shared/Hub/AssetDownloader.h"
@@ -220,7 +220,7 @@ std::filesystem::path KokoroAneResourceDownloader::ensureVoicePack(std::string_v
     const auto notFound = [&] {
         return KokoroAneError::voiceNotFound(std::string(name), variant, variant.knownVoices());
     };
-    if (const LinuxModelEntry* entry = LinuxModelSet::find(variant.repo())) {
+    if (const LinuxModelEntry* entry = ModelSet::exportFor(variant.repo())) {
         return ensureExportedVoice(*entry, voice, destination, notFound());
     }
     const Repo repo = variant.repo();

@@ -5,6 +5,7 @@
 #include "Core/Speech/ModelStore.h"
 #include "Platform/Text/RelativeDateText.h"
 #include "Sonqua/Shared/Catalogue/LinuxModelSet.h"
+#include "Sonqua/Shared/Catalogue/ModelSet.h"
 
 namespace tamsel::app {
 
@@ -23,25 +24,24 @@ const std::string& AboutFacts::mainVersion() {
 
 namespace {
 
-// The model a Linux entry runs, as its credit names it: "Parakeet TDT 0.6B v3 by NVIDIA".
-std::string linuxModelName(const sonqua::LinuxModelEntry& entry) {
-    const std::string_view credit = entry.credit;
-    return std::string(credit.substr(0, credit.find(", ONNX export")));
+// The model that runs here in place of `repo`: its export's name where one stands in, the catalogue's
+// own otherwise; none where nothing runs it.
+std::optional<std::string> runningModel(sonqua::Repo repo, std::string_view catalogueName) {
+    if (!sonqua::ModelSet::runsHere(repo)) {
+        return std::nullopt;
+    }
+    return sonqua::ModelSet::exportedModelName(repo).value_or(std::string(catalogueName));
 }
 
 } // namespace
 
 const std::vector<AboutFacts::Group>& AboutFacts::groups() {
     static const std::vector<Group> fixed = [] {
-        std::string recognizer = "Parakeet Ultra, by Moondream";
-        std::string vocabulary = "Parakeet CTC 110M, once you add a word";
-        // Where the Linux model set stands in for the catalogue, the models named are those that run.
-        if (sonqua::LinuxModelSet::isSelected()) {
-            const sonqua::LinuxModelEntry* speech = sonqua::LinuxModelSet::find(ModelStore::speechRepo());
-            recognizer = speech ? linuxModelName(*speech) : "none on Linux";
-            const sonqua::LinuxModelEntry* ctc = sonqua::LinuxModelSet::find(sonqua::Repo::parakeetCtc110m);
-            vocabulary = ctc ? linuxModelName(*ctc) + ", once you add a word" : "not on Linux";
-        }
+        const std::string recognizer =
+            runningModel(ModelStore::speechRepo(), "Parakeet Ultra, by Moondream").value_or("none on Linux");
+        const std::optional<std::string> ctc =
+            runningModel(sonqua::Repo::parakeetCtc110m, "Parakeet CTC 110M");
+        const std::string vocabulary = ctc ? *ctc + ", once you add a word" : "not on Linux";
         return std::vector<Group>{
             {"laptopcomputer",
              "On this computer",

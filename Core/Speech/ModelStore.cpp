@@ -7,7 +7,6 @@
 
 #include "Platform/Log/Logger.h"
 #include "Sonqua/ASR/Models/AsrModelsLoader.h"
-#include "Sonqua/Shared/Catalogue/LinuxModels/ParakeetTdtEntry.h"
 #include "Sonqua/Shared/Catalogue/ModelNames.h"
 #include "Sonqua/Shared/Catalogue/ModelSet.h"
 #include "Sonqua/Shared/Catalogue/ParakeetEncoderPrecision.h"
@@ -155,10 +154,9 @@ fs::path ModelStore::prepareSpeechCache(const fs::path& modelsDirectory,
             "The full-precision speech model could not be fetched, so the int8 one runs: {}",
             platform::log::pub(sonqua::localizedDescription(error)));
     }
-    const sonqua::LinuxModelEntry int8 = sonqua::ParakeetTdtEntry::make(
-        sonqua::ParakeetTdtExport::v3(), sonqua::ParakeetTdtEntry::Weights::int8);
-    sonqua::LinuxModelDownloader::download(int8, modelsDirectory, speechRequiredFiles(), downloadConfig(),
-                                           downloadProgress, std::nullopt, context);
+    sonqua::LinuxModelDownloader::download(*sonqua::ModelSet::int8ExportFor(repo), modelsDirectory,
+                                           speechRequiredFiles(), downloadConfig(), downloadProgress,
+                                           std::nullopt, context);
     return checkVocabulary();
 }
 

@@ -29,13 +29,27 @@ std::vector<LinuxModelEntry> makeEntries(ParakeetTdtEntry::Weights weights) {
     return entries;
 }
 
-} // namespace
-
-std::span<const LinuxModelEntry> LinuxModelSet::entries() {
+std::span<const LinuxModelEntry> entriesWith(ParakeetTdtEntry::Weights weights) {
     static const std::vector<LinuxModelEntry> int8 = makeEntries(ParakeetTdtEntry::Weights::int8);
     static const std::vector<LinuxModelEntry> fullPrecision =
         makeEntries(ParakeetTdtEntry::Weights::fullPrecision);
-    return takesFullPrecision() ? fullPrecision : int8;
+    return weights == ParakeetTdtEntry::Weights::fullPrecision ? fullPrecision : int8;
+}
+
+const LinuxModelEntry* findIn(std::span<const LinuxModelEntry> all, Repo repo) {
+    if (!LinuxModelSet::isSelected()) {
+        return nullptr;
+    }
+    const auto found =
+        std::ranges::find_if(all, [repo](const LinuxModelEntry& entry) { return entry.repo == repo; });
+    return found == all.end() ? nullptr : &*found;
+}
+
+} // namespace
+
+std::span<const LinuxModelEntry> LinuxModelSet::entries() {
+    return entriesWith(takesFullPrecision() ? ParakeetTdtEntry::Weights::fullPrecision
+                                            : ParakeetTdtEntry::Weights::int8);
 }
 
 bool LinuxModelSet::takesFullPrecision() {
@@ -47,13 +61,11 @@ bool LinuxModelSet::isSelected() {
 }
 
 const LinuxModelEntry* LinuxModelSet::find(Repo repo) {
-    if (!isSelected()) {
-        return nullptr;
-    }
-    const auto all = entries();
-    const auto found =
-        std::ranges::find_if(all, [repo](const LinuxModelEntry& entry) { return entry.repo == repo; });
-    return found == all.end() ? nullptr : &*found;
+    return findIn(entries(), repo);
+}
+
+const LinuxModelEntry* LinuxModelSet::findInt8(Repo repo) {
+    return findIn(entriesWith(ParakeetTdtEntry::Weights::int8), repo);
 }
 
 } // namespace sonqua

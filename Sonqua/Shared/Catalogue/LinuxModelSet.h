@@ -25,6 +25,8 @@ struct LinuxModelSet {
     static std::span<const LinuxModelEntry> entries();
     // The entry that stands in for `repo`, when it has one and the set is selected.
     static const LinuxModelEntry* find(Repo repo);
+    // The same with the recognizers' int8 graphs, whatever `weightsVariable` chooses.
+    static const LinuxModelEntry* findInt8(Repo repo);
     static bool isSelected();
     static bool takesFullPrecision();
 };

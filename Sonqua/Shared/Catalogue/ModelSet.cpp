@@ -47,4 +47,8 @@ bool ModelSet::takesFullPrecision(Repo repo) {
     return LinuxModelSet::takesFullPrecision() && exportFor(repo) != nullptr;
 }
 
+const LinuxModelEntry* ModelSet::int8ExportFor(Repo repo) {
+    return LinuxModelSet::findInt8(repo);
+}
+
 } // namespace sonqua

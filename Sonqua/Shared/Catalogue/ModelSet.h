@@ -30,6 +30,9 @@ struct ModelSet {
     static std::optional<std::string> exportedModelName(Repo repo);
     // Whether `repo` is served by an export whose full-precision graphs the weights setting asks for.
     static bool takesFullPrecision(Repo repo);
+    // The export that serves `repo` with its int8 graphs whatever the weights setting asks: what runs
+    // where the full-precision ones cannot be had. Null where no export serves `repo`.
+    static const LinuxModelEntry* int8ExportFor(Repo repo);
 };
 
 } // namespace sonqua

@@ -39,8 +39,9 @@ const std::vector<AboutFacts::Group>& AboutFacts::groups() {
     static const std::vector<Group> fixed = [] {
         const std::string recognizer =
             runningModel(ModelStore::speechRepo(), "Parakeet Ultra, by Moondream").value_or("none on Linux");
+        // The CTC model boosting runs here: the catalogue's 110M, or the 0.6B export that stands in for it.
         const std::optional<std::string> ctc =
-            runningModel(sonqua::Repo::parakeetCtc110m, "Parakeet CTC 110M");
+            runningModel(ModelStore::vocabularyVariant().repo(), "Parakeet CTC 110M");
         const std::string vocabulary = ctc ? *ctc + ", once you add a word" : "not on Linux";
         return std::vector<Group>{
             {"laptopcomputer",

@@ -72,7 +72,7 @@ TEST(AboutFactsGroups, SayWhatStaysOnThisComputer) {
     ASSERT_EQ(groups[0].rows.size(), 4U);
     // The models that run here, not the catalogue's.
     EXPECT_EQ(groups[0].rows[0].detail, "Parakeet TDT 0.6B v3 by NVIDIA");
-    EXPECT_EQ(groups[0].rows[3].detail, "not on Linux");
+    EXPECT_EQ(groups[0].rows[3].detail, "Parakeet CTC 0.6B by NVIDIA, once you add a word");
     EXPECT_EQ(groups[1].note, "used once, never stored");
     EXPECT_EQ(groups[1].rows.size(), 3U);
     EXPECT_EQ(AboutFacts::credits().find("Apple"), std::string::npos);

@@ -39,6 +39,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// How long the app may take to come up and answer on its buses with every core loaded: with stress-ng on
+// all of them beside the suite, a start has taken longer than the usual deadline.
+constexpr auto startPatience = 60s;
+
 class TamselVoiceProgramTest : public AppProgramTest {
 protected:
     // The colour at the window's centre, 0xRRGGBB.
@@ -141,12 +145,14 @@ TEST_F(TamselVoiceProgramTest, TheTrayMenuHoldsItsNineEntriesAndTheFiveNewestDic
         builder.dictation("raw newest", sixtyOne, platform::Date::fromSecondsSince1970(now - 60));
     }
     const pid_t app = launchAsLoginItem();
-    ASSERT_TRUE(waitUntil([&] { return !watcher->registeredItems().empty(); })) << errorLog();
+    ASSERT_TRUE(waitUntil([&] { return !watcher->registeredItems().empty(); }, startPatience)) << errorLog();
     const std::string item = watcher->registeredItems().front();
 
     using Entry = FakeStatusNotifierWatcher::MenuEntry;
     std::optional<std::vector<Entry>> menu;
-    ASSERT_TRUE(waitUntil([&] { return (menu = watcher->showMenu(item)) && menu->size() == 9; })) << item;
+    ASSERT_TRUE(
+        waitUntil([&] { return (menu = watcher->showMenu(item)) && menu->size() == 9; }, startPatience))
+        << item;
     struct Expected {
         std::string label;
         std::string type;
@@ -238,8 +244,8 @@ TEST_F(TamselVoiceProgramTest, AfterTheSpeechEngineFailedANetworkChangeAndAWakeE
     launchAsLoginItem({"DBUS_SYSTEM_BUS_ADDRESS=" + systemBus->address(), "REGISTRY_URL=" + hub.baseURL()});
     // The network monitor read NetworkManager's state on the bus it was given, and the first preparation
     // failed, which armed the retry.
-    ASSERT_TRUE(waitUntil([&] { return system->stateReads() >= 1; })) << errorLog();
-    ASSERT_TRUE(waitUntil([&] { return logHas("speech engine failed: "); })) << errorLog();
+    ASSERT_TRUE(waitUntil([&] { return system->stateReads() >= 1; }, startPatience)) << errorLog();
+    ASSERT_TRUE(waitUntil([&] { return logHas("speech engine failed: "); }, startPatience)) << errorLog();
     // Once the hub hears nothing more, each signal brings a new round of requests.
     std::size_t before = settledRequestCount(hub);
     ASSERT_GT(before, 0U);

@@ -75,11 +75,7 @@ void AppOnDesktop::launchApp(const std::string& program, const std::vector<std::
 }
 
 ProcessResult AppOnDesktop::runTamsel(const std::vector<std::string>& arguments) const {
-    std::map<std::string, std::optional<std::string>> environment;
-    for (const std::string& variable : desktopEnvironment()) {
-        environment[variable.substr(0, variable.find('='))] = variable.substr(variable.find('=') + 1);
-    }
-    return runProcess(builtProgram(TAMSEL_EXECUTABLE), arguments, environment);
+    return runProcess(builtProgram(TAMSEL_EXECUTABLE), arguments, environmentChanges(desktopEnvironment()));
 }
 
 bool AppOnDesktop::appShows(const std::string& text, std::chrono::milliseconds patience) {

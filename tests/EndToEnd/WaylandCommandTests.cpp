@@ -23,7 +23,7 @@
 #include "tests/Support/ProcessSpawn.h"
 #include "tests/Support/TestFiles.h"
 #include "tests/Support/WaitUntil.h"
-#include "tests/Support/WaylandDesktop.h"
+#include "tests/Support/WaylandDesktopTest.h"
 
 namespace tamsel::testing {
 namespace {
@@ -33,16 +33,13 @@ using Compositor = WaylandDesktop::Compositor;
 
 constexpr const char* appIdentifier = "com.tamselvoice.app.dev";
 
-class WaylandCommandTest : public ::testing::TestWithParam<Compositor> {
+class WaylandCommandTest : public WaylandDesktopTest {
 protected:
     void SetUp() override {
-        std::string whyNot;
-        bool missingProgram = false;
-        desktop_ = WaylandDesktop::start(GetParam(), whyNot, missingProgram);
-        if (!desktop_ && missingProgram) {
-            GTEST_SKIP() << whyNot;
+        WaylandDesktopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        ASSERT_TRUE(desktop_) << whyNot;
         WavWriter writer(desktop_->home() / "mic.wav");
         writer.append(endtoend::conversation().channel(endtoend::youSpeech, endtoend::fixtureSeconds));
         writer.finish();
@@ -65,16 +62,8 @@ protected:
 
     void launchApp() {
         SpawnOptions options;
-        // On Xwayland, as the app runs there (of a variable given twice, the first counts).
-        options.environment = {"QT_QPA_PLATFORM=xcb"};
-        // mutter's Xwayland takes only the clients of the cookie it wrote into the runtime folder.
-        for (const auto& entry : std::filesystem::directory_iterator(desktop_->runtime())) {
-            if (entry.path().filename().string().starts_with(".mutter-Xwaylandauth")) {
-                options.environment.push_back("XAUTHORITY=" + entry.path().string());
-            }
-        }
-        const std::vector<std::string> desktop = desktop_->environment();
-        options.environment.insert(options.environment.end(), desktop.begin(), desktop.end());
+        // On Xwayland, as the app runs there.
+        options.environment = desktop_->xwaylandQtEnvironment();
         options.environment.push_back("TAMSEL_MIC_FIXTURE=" + (desktop_->home() / "mic.wav").string());
         options.environment.push_back("TAMSEL_SYSTEM_FIXTURE=" + (desktop_->home() / "mic.wav").string());
         options.errorLog = desktop_->home() / "stderr.log";
@@ -82,16 +71,9 @@ protected:
         ASSERT_GT(app_, 0);
     }
 
-    std::map<std::string, std::optional<std::string>> variables() const {
-        std::map<std::string, std::optional<std::string>> environment;
-        for (const std::string& variable : desktop_->environment()) {
-            environment[variable.substr(0, variable.find('='))] = variable.substr(variable.find('=') + 1);
-        }
-        return environment;
-    }
-
     ProcessResult tamsel(const std::string& command) const {
-        return runProcess(builtDirectory() / TAMSEL_EXECUTABLE, {"dictation", command}, variables());
+        return runProcess(builtDirectory() / TAMSEL_EXECUTABLE, {"dictation", command},
+                          environmentChanges(desktop_->environment()));
     }
 
     // The names of the applications with an active window on the accessibility bus, a line each.
@@ -105,7 +87,8 @@ for application in (desktop.get_child_at_index(i) for i in range(desktop.get_chi
     if any(f.get_state_set().contains(Atspi.StateType.ACTIVE) for f in frames if f):
         print(application.get_name())
 )";
-        return runProcess("/usr/bin/python3", {"-c", script}, variables()).output;
+        return runProcess("/usr/bin/python3", {"-c", script}, environmentChanges(desktop_->environment()))
+            .output;
     }
 
     std::vector<Dictation> storedDictations() const {
@@ -119,7 +102,6 @@ for application in (desktop.get_child_at_index(i) for i in range(desktop.get_chi
 
     static std::filesystem::path builtDirectory() { return platform::executablePath().parent_path(); }
 
-    std::unique_ptr<WaylandDesktop> desktop_;
     pid_t app_ = -1;
 };
 

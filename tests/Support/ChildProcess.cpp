@@ -44,6 +44,17 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 
 } // namespace
 
+std::map<std::string, std::optional<std::string>>
+environmentChanges(const std::vector<std::string>& variables) {
+    std::map<std::string, std::optional<std::string>> changes;
+    for (const std::string& variable : variables) {
+        const std::size_t equals = variable.find('=');
+        changes.try_emplace(variable.substr(0, equals),
+                            equals == std::string::npos ? "" : variable.substr(equals + 1));
+    }
+    return changes;
+}
+
 std::vector<std::string> environmentWith(const std::map<std::string, std::optional<std::string>>& changes) {
     std::map<std::string, std::string> variables;
     for (char** entry = environ; *entry; ++entry) {

@@ -20,6 +20,9 @@ std::filesystem::path builtProgram(const std::filesystem::path& relativePath);
 
 // The current environment (NAME=value) with `changes` made: an absent value unsets the variable.
 std::vector<std::string> environmentWith(const std::map<std::string, std::optional<std::string>>& changes);
+// NAME=value lines as changes to the environment; of a variable given twice, the first counts.
+std::map<std::string, std::optional<std::string>>
+environmentChanges(const std::vector<std::string>& variables);
 
 // Runs `executable` with `arguments` and the current environment changed by
 // `environment` (an absent value unsets the variable), feeding it `input`, and

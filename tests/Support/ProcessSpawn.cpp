@@ -19,13 +19,7 @@ pid_t spawnProcess(const std::vector<std::string>& arguments, const SpawnOptions
     argv.push_back(nullptr);
     // A variable given replaces the test's own: were both in the block, a shell or Python child would take
     // the test's (the last), and a script meant for a private display or bus would reach the test's.
-    std::map<std::string, std::optional<std::string>> changes;
-    for (const std::string& variable : options.environment) {
-        const std::size_t equals = variable.find('=');
-        changes.try_emplace(variable.substr(0, equals),
-                            equals == std::string::npos ? "" : variable.substr(equals + 1));
-    }
-    std::vector<std::string> variables = environmentWith(changes);
+    std::vector<std::string> variables = environmentWith(environmentChanges(options.environment));
     std::vector<char*> envp;
     for (auto& variable : variables) {
         envp.push_back(variable.data());

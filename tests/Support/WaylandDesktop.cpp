@@ -100,6 +100,14 @@ WaylandDesktop::~WaylandDesktop() {
     stopProcess(compositorProcess_, 10s);
 }
 
+std::vector<std::string> WaylandDesktop::xwaylandQtEnvironment() const {
+    // Of a variable given twice, the first counts.
+    std::vector<std::string> variables{"QT_QPA_PLATFORM=xcb"};
+    const std::vector<std::string> desktop = environment();
+    variables.insert(variables.end(), desktop.begin(), desktop.end());
+    return variables;
+}
+
 std::vector<std::string> WaylandDesktop::environment() const {
     return {
         "HOME=" + home().string(),
@@ -142,9 +150,10 @@ bool WaylandDesktop::startCompositor(std::string& whyNot, bool& missingProgram) 
         return false;
     }
     const std::filesystem::path session = home() / "session";
-    writeFile(session, "#!/bin/sh\nprintf '%s\\n%s\\n%s\\n' \"$WAYLAND_DISPLAY\" \"$DISPLAY\" \"$XAUTHORITY\" > '" +
-                           announcement.string() + ".partial'\nmv '" + announcement.string() + ".partial' '" +
-                           announcement.string() + "'\nexec cat '" + lifeline.string() + "' > /dev/null\n");
+    writeFile(session,
+              "#!/bin/sh\nprintf '%s\\n%s\\n%s\\n' \"$WAYLAND_DISPLAY\" \"$DISPLAY\" \"$XAUTHORITY\" > '" +
+                  announcement.string() + ".partial'\nmv '" + announcement.string() + ".partial' '" +
+                  announcement.string() + "'\nexec cat '" + lifeline.string() + "' > /dev/null\n");
     std::filesystem::permissions(session, std::filesystem::perms::owner_all);
     const std::string size = std::to_string(screenWidth) + "x" + std::to_string(screenHeight);
     // The compositor names its own socket and display; the test's own must not leak into it.

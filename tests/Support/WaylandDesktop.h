@@ -54,6 +54,8 @@ public:
     // the desktop's name, the session bus, the Wayland socket and Xwayland's display, and GTK and Qt on
     // Wayland (a program meant for Xwayland sets GDK_BACKEND=x11 or QT_QPA_PLATFORM=xcb after these).
     std::vector<std::string> environment() const;
+    // The same, for a Qt program on Xwayland (the app, and the probes that deliver as it does).
+    std::vector<std::string> xwaylandQtEnvironment() const;
     // What the compositor and the portals wrote, for a failing test's message.
     std::string logs() const;
 

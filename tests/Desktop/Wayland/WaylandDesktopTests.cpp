@@ -2,36 +2,14 @@
 
 #include "tests/Support/ChildProcess.h"
 #include "tests/Support/ProcessSpawn.h"
-#include "tests/Support/WaylandDesktop.h"
+#include "tests/Support/WaylandDesktopTest.h"
 
 namespace tamsel::testing {
 namespace {
 
 using Compositor = WaylandDesktop::Compositor;
 
-class WaylandDesktopTests : public ::testing::TestWithParam<Compositor> {
-protected:
-    void SetUp() override {
-        std::string whyNot;
-        bool missingProgram = false;
-        desktop_ = WaylandDesktop::start(GetParam(), whyNot, missingProgram);
-        if (!desktop_ && missingProgram) {
-            GTEST_SKIP() << whyNot;
-        }
-        ASSERT_TRUE(desktop_) << whyNot;
-    }
-
-    std::map<std::string, std::optional<std::string>> desktopVariables() const {
-        std::map<std::string, std::optional<std::string>> variables;
-        for (const std::string& variable : desktop_->environment()) {
-            const std::size_t equals = variable.find('=');
-            variables[variable.substr(0, equals)] = variable.substr(equals + 1);
-        }
-        return variables;
-    }
-
-    std::unique_ptr<WaylandDesktop> desktop_;
-};
+using WaylandDesktopTests = WaylandDesktopTest;
 
 // The desktops differ in what they give an app: data-control (wl-copy) on sway and KWin, not on mutter;
 // the remote-desktop portal on KDE and GNOME, not on sway's portal. A fixture that mixed up back ends or
@@ -53,7 +31,8 @@ TEST_P(WaylandDesktopTests, StandsUpWithOnlyItsOwnPortalAndXwayland) {
                                      {desktop_->environment(), desktop_->home() / "wl-copy.log", {}});
     EXPECT_EQ(copied, GetParam() != Compositor::mutter);
     if (copied) {
-        const ProcessResult pasted = runProcess("/usr/bin/wl-paste", {"--no-newline"}, desktopVariables());
+        const ProcessResult pasted =
+            runProcess("/usr/bin/wl-paste", {"--no-newline"}, environmentChanges(desktop_->environment()));
         EXPECT_EQ(pasted.output, "earlier clipboard") << pasted.error;
     }
 }

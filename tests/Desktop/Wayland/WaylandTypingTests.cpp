@@ -12,7 +12,7 @@
 #include "tests/Support/ProcessSpawn.h"
 #include "tests/Support/TestFiles.h"
 #include "tests/Support/WaitUntil.h"
-#include "tests/Support/WaylandDesktop.h"
+#include "tests/Support/WaylandDesktopTest.h"
 
 namespace tamsel::testing {
 namespace {
@@ -30,27 +30,15 @@ struct Target {
     std::vector<std::string> command;
 };
 
-class WaylandTypingTests : public ::testing::TestWithParam<Compositor> {
+class WaylandTypingTests : public WaylandDesktopTest {
 protected:
     void SetUp() override {
-        std::string whyNot;
-        bool missingProgram = false;
-        desktop_ = WaylandDesktop::start(GetParam(), whyNot, missingProgram);
-        if (!desktop_ && missingProgram) {
-            GTEST_SKIP() << whyNot;
+        WaylandDesktopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        ASSERT_TRUE(desktop_) << whyNot;
         // On, as the app leaves it once started, so that windows show their fields from the start.
         ASSERT_TRUE(AccessibilityBus::switchOn(desktop_->busAddress()));
-    }
-
-    std::map<std::string, std::optional<std::string>> variables() const {
-        std::map<std::string, std::optional<std::string>> all;
-        for (const std::string& variable : desktop_->environment()) {
-            const std::size_t equals = variable.find('=');
-            all[variable.substr(0, equals)] = variable.substr(equals + 1);
-        }
-        return all;
     }
 
     bool setClipboard(const std::string& text) {
@@ -60,17 +48,15 @@ protected:
     }
 
     std::string clipboard() const {
-        return runProcess("/usr/bin/wl-paste", {"--no-newline"}, variables()).output;
+        return runProcess("/usr/bin/wl-paste", {"--no-newline"}, environmentChanges(desktop_->environment()))
+            .output;
     }
 
     // The app's delivery, with its back ends as the app chooses them in this session, on Xwayland. It runs
     // before any window opens, as the app does: a seat that had no keyboard gains the app's.
     std::unique_ptr<PipedProcess> startDelivery() {
-        std::vector<std::string> environment{"QT_QPA_PLATFORM=xcb"};
-        const std::vector<std::string> desktop = desktop_->environment();
-        environment.insert(environment.end(), desktop.begin(), desktop.end());
         auto probe = std::make_unique<PipedProcess>(
-            std::vector<std::string>{DESTINATION_PROBE, "deliver-lines"}, environment);
+            std::vector<std::string>{DESTINATION_PROBE, "deliver-lines"}, desktop_->xwaylandQtEnvironment());
         return probe->line(30s) == "ready" ? std::move(probe) : nullptr;
     }
 
@@ -121,8 +107,6 @@ protected:
         }
         return false;
     }
-
-    std::unique_ptr<WaylandDesktop> desktop_;
 };
 
 TEST_P(WaylandTypingTests, LandsInGtkAndAWaylandTerminalWithTheEarlierClipboardBack) {

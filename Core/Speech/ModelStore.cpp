@@ -69,11 +69,7 @@ sonqua::CtcModelVariant ModelStore::vocabularyVariant() {
 }
 
 std::string ModelStore::speechRepository() {
-    return hubRepository(speechRepo());
-}
-
-std::string ModelStore::hubRepository(const sonqua::Repo& repo) {
-    return sonqua::ModelSet::hubRepository(repo);
+    return sonqua::ModelSet::hubRepository(speechRepo());
 }
 
 std::int64_t ModelStore::speechModelBytes() {

@@ -47,8 +47,6 @@ public:
     // The hub repository speechRepo() is fetched from, and the bytes its files take (0 where a size is not
     // published), for the texts that say why it could not be had.
     static std::string speechRepository();
-    // The hub repository `repo` is fetched from: the Linux model set's export where it has one.
-    static std::string hubRepository(const sonqua::Repo& repo);
     static std::int64_t speechModelBytes();
     // The CTC models of vocabulary boosting: the 110M hybrid from the catalogue, or, where the Linux model
     // set stands in for the catalogue, the 0.6B one, whose export a Linux runtime loads (the hybrid has

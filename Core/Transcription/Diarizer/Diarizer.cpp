@@ -205,7 +205,7 @@ std::shared_ptr<sonqua::Nemotron3Diarizer> Diarizer::ensureManager() {
     std::optional<std::string> cause;
     if (failure) {
         cause = SpeechFailureCause::describe(
-            failure, ModelStore::hubRepository(sonqua::Repo::nemotron3Diarization), root, 0);
+            failure, sonqua::ModelSet::hubRepository(sonqua::Repo::nemotron3Diarization), root, 0);
     }
 
     lock.lock();

@@ -31,6 +31,18 @@ const platform::Logger& speechStoreLogger() {
     return logger;
 }
 
+// The hub counts a download as the first half of a load, compiling as the second; where the download is all
+// there is, its reports are doubled: a finished download reads 100%, not 50%.
+sonqua::DownloadProgressHandler wholeDownload(const sonqua::DownloadProgressHandler& progressHandler) {
+    if (!progressHandler) {
+        return {};
+    }
+    return [progressHandler](const sonqua::DownloadProgress& progress) {
+        progressHandler(
+            sonqua::DownloadProgress(std::min(1.0, 2 * progress.fractionCompleted), progress.phase));
+    };
+}
+
 } // namespace
 
 sonqua::DownloadConfig ModelStore::downloadConfig() {
@@ -80,6 +92,14 @@ bool ModelStore::hasVocabularyModels() {
     return sonqua::ModelSet::runsHere(vocabularyVariant().repo());
 }
 
+std::string ModelStore::vocabularyRepository() {
+    return sonqua::ModelSet::hubRepository(vocabularyVariant().repo());
+}
+
+std::int64_t ModelStore::vocabularyModelBytes() {
+    return sonqua::ModelSet::publishedBytes(vocabularyVariant().repo());
+}
+
 const std::set<std::string>& ModelStore::speechRequiredFiles() {
     static const std::set<std::string> files = [] {
         std::set<std::string> names =
@@ -105,15 +125,7 @@ fs::path ModelStore::prepareSpeechCache(const fs::path& modelsDirectory,
                                         const sonqua::DownloadContext& context) {
     configure();
     const sonqua::Repo repo = speechRepo();
-    // The hub counts a download as the first half of a load, compiling as the second; here the download
-    // is all there is, so its reports are doubled: a finished download reads 100%, not 50%.
-    sonqua::DownloadProgressHandler downloadProgress;
-    if (progressHandler) {
-        downloadProgress = [progressHandler](const sonqua::DownloadProgress& progress) {
-            progressHandler(
-                sonqua::DownloadProgress(std::min(1.0, 2 * progress.fractionCompleted), progress.phase));
-        };
-    }
+    const sonqua::DownloadProgressHandler downloadProgress = wholeDownload(progressHandler);
     // The vocabulary is read here, not only by the recognizer's loader, so that a damaged one is repaired
     // as a damaged graph is: set aside, fetched again and made anew.
     const auto checkVocabulary = [&] {
@@ -156,13 +168,15 @@ fs::path ModelStore::prepareSpeechCache(const fs::path& modelsDirectory,
     return checkVocabulary();
 }
 
-sonqua::CtcModels ModelStore::loadVocabularyModels(const sonqua::DownloadContext& context) {
+sonqua::CtcModels ModelStore::loadVocabularyModels(const sonqua::DownloadProgressHandler& progressHandler,
+                                                   const sonqua::DownloadContext& context) {
     configure();
     const sonqua::CtcModelVariant variant = vocabularyVariant();
     const fs::path cacheDirectory = sonqua::CtcModels::defaultCacheDirectory(variant);
     const fs::path modelsDirectory = cacheDirectory.parent_path();
     return sonqua::ModelHub::loadWithRecovery(
-        variant.repo(), modelsDirectory, vocabularyRequiredFiles(), std::nullopt, downloadConfig(), {},
+        variant.repo(), modelsDirectory, vocabularyRequiredFiles(), std::nullopt, downloadConfig(),
+        wholeDownload(progressHandler),
         [&] { return sonqua::CtcModels::load(cacheDirectory, variant, context); }, context);
 }
 

@@ -54,6 +54,10 @@ public:
     static sonqua::CtcModelVariant vocabularyVariant();
     // Whether the model set holds the CTC models of vocabulary boosting.
     static bool hasVocabularyModels();
+    // The hub repository vocabularyVariant() is fetched from, and the bytes its files take (0 where a size
+    // is not published), as speechRepository() and speechModelBytes() are.
+    static std::string vocabularyRepository();
+    static std::int64_t vocabularyModelBytes();
 
     // The recognizer's four model folders for int8 plus its vocabulary file.
     static const std::set<std::string>& speechRequiredFiles();
@@ -68,8 +72,9 @@ public:
                                                     const sonqua::DownloadContext& context = {});
 
     // Fetches what is missing and loads the CTC models of vocabulary boosting (vocabularyVariant()) from
-    // their default folder. Reports no progress.
-    static sonqua::CtcModels loadVocabularyModels(const sonqua::DownloadContext& context = {});
+    // their default folder, reporting progress from 0 to 1 over the download (none when all is cached).
+    static sonqua::CtcModels loadVocabularyModels(const sonqua::DownloadProgressHandler& progressHandler = {},
+                                                  const sonqua::DownloadContext& context = {});
 };
 
 } // namespace tamsel

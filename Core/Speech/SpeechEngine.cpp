@@ -74,6 +74,22 @@ SpeechEngine::Readiness decodedReadiness(std::string_view caseName, const nlohma
     return SpeechEngine::Readiness::Failed{json_fields::requireString(fields, "_0")};
 }
 
+// A stream of `current` and then every change the engine yields to `continuations`; already finished
+// when the engine is closing. Called with the engine's lock held.
+template <class T>
+platform::AsyncStream<T>
+followed(const T& current, bool closing,
+         std::vector<typename platform::AsyncStream<T>::Continuation>& continuations) {
+    auto [stream, continuation] = platform::AsyncStream<T>::makeStream();
+    continuation.yield(current);
+    if (closing) {
+        continuation.finish();
+    } else {
+        continuations.push_back(std::move(continuation));
+    }
+    return std::move(stream);
+}
+
 } // namespace
 
 SpeechEngine::Error SpeechEngine::Error::notReady() {
@@ -89,7 +105,10 @@ SpeechEngine::ModelAccess SpeechEngine::ModelAccess::standard() {
                 return ModelStore::prepareSpeechCache(modelsDirectory, progressHandler, context);
             },
         .loadVocabularyModels =
-            [](const sonqua::DownloadContext& context) { return ModelStore::loadVocabularyModels(context); },
+            [](const sonqua::DownloadProgressHandler& progressHandler,
+               const sonqua::DownloadContext& context) {
+                return ModelStore::loadVocabularyModels(progressHandler, context);
+            },
         .makeBooster =
             [](const std::vector<VocabularyEntry>& entries, const sonqua::CtcModels& models) {
                 return std::make_shared<const VocabularyBooster>(entries, models);
@@ -133,20 +152,21 @@ void SpeechEngine::close() {
         for (const auto& continuation : state_->readinessContinuations) {
             continuation.finish();
         }
+        for (const auto& continuation : state_->keywordContinuations) {
+            continuation.finish();
+        }
     }
     state_->threads.waitForAll();
 }
 
 platform::AsyncStream<SpeechEngine::Readiness> SpeechEngine::readiness() {
-    auto [stream, continuation] = platform::AsyncStream<Readiness>::makeStream();
     std::lock_guard lock(state_->mutex);
-    continuation.yield(state_->currentReadiness);
-    if (state_->closing) {
-        continuation.finish();
-    } else {
-        state_->readinessContinuations.push_back(std::move(continuation));
-    }
-    return std::move(stream);
+    return followed(state_->currentReadiness, state_->closing, state_->readinessContinuations);
+}
+
+platform::AsyncStream<KeywordModelDownload> SpeechEngine::keywordModelDownload() {
+    std::lock_guard lock(state_->mutex);
+    return followed(state_->keywordModel, state_->closing, state_->keywordContinuations);
 }
 
 void SpeechEngine::ensureReady() {
@@ -294,6 +314,7 @@ void SpeechEngine::updateVocabulary(std::vector<VocabularyEntry> entries) {
                 state_->vocabularyModelPreparation = nullptr;
             }
             state_->vocabularyModels.reset();
+            state_->setKeywordModel({});
             if (!state_->injectedInference && state_->modelAccess.loadVocabularyModels) {
                 state_->logger.info("vocabulary boosting off: no vocabulary terms");
             }
@@ -305,10 +326,23 @@ void SpeechEngine::updateVocabulary(std::vector<VocabularyEntry> entries) {
         if (state_->vocabularyModels) {
             job = state_->prepareVocabularyBoosterLocked(*state_->vocabularyModels, state_->vocabularyEntries,
                                                          state_->vocabularyGeneration);
-        } else if (!state_->vocabularyModelPreparation) {
+        } else {
             // A load under way will use the list current when it finishes.
-            job = state_->startModelLoadLocked();
+            job = state_->startMissingModelLoadLocked();
         }
+    }
+    state_->start(std::move(job));
+}
+
+void SpeechEngine::retryKeywordModel() {
+    State::Job job;
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->closing || state_->injectedInference || !state_->modelAccess.loadVocabularyModels ||
+            state_->vocabularyEntries.empty()) {
+            return;
+        }
+        job = state_->startMissingModelLoadLocked();
     }
     state_->start(std::move(job));
 }

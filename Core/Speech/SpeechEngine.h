@@ -15,6 +15,7 @@
 
 #include "Core/Model/Transcription.h"
 #include "Core/Model/VocabularyEntry.h"
+#include "Core/Speech/KeywordModelDownload.h"
 #include "Platform/Concurrency/AsyncStream.h"
 #include "Platform/Foundation/Error.h"
 #include "Sonqua/Shared/Download/DownloadProgress.h"
@@ -101,14 +102,17 @@ public:
     // How the recognizer-backed engine fetches and loads its models, off its lock: the speech files
     // (ModelStore::prepareSpeechCache), the CTC models of vocabulary boosting
     // (ModelStore::loadVocabularyModels) and a booster from them (VocabularyBooster's constructor).
-    // Each may throw; downloads end when the context's stop is requested. Tests replace them. Without
-    // loadVocabularyModels (a model set with no CTC models) vocabulary boosting stays disabled.
+    // Each may throw; downloads report to the progress handler, from 0 to 1, and end when the context's
+    // stop is requested. Tests replace them. Without loadVocabularyModels (a model set with no CTC models)
+    // vocabulary boosting stays disabled.
     struct ModelAccess {
         std::function<std::filesystem::path(const std::filesystem::path& modelsDirectory,
                                             const sonqua::DownloadProgressHandler& progressHandler,
                                             const sonqua::DownloadContext& context)>
             prepareSpeechCache;
-        std::function<sonqua::CtcModels(const sonqua::DownloadContext& context)> loadVocabularyModels;
+        std::function<sonqua::CtcModels(const sonqua::DownloadProgressHandler& progressHandler,
+                                        const sonqua::DownloadContext& context)>
+            loadVocabularyModels;
         std::function<std::shared_ptr<const VocabularyBooster>(const std::vector<VocabularyEntry>& entries,
                                                                const sonqua::CtcModels& models)>
             makeBooster;
@@ -135,15 +139,24 @@ public:
 
     // Ends its work, for the end of the process, whose statics a preparation still running would use
     // after they are gone: a preparation under way is cancelled (a download at once, a load at its next
-    // check) and waited for, as is the vocabulary work; its callers get its error; every readiness stream
-    // it handed out finishes, and a preparation asked for later fails with platform::CancellationError.
+    // check) and waited for, as is the vocabulary work; its callers get its error; every readiness and
+    // keyword model stream it handed out finishes, and a preparation asked for later fails with
+    // platform::CancellationError.
     void close();
 
     // A new unbounded stream: first the current readiness, then every later change in order.
     virtual platform::AsyncStream<Readiness> readiness();
     virtual VocabularyReadiness vocabularyReadiness();
-    // The whole list; booster work starts in the background and never blocks the caller.
+    // The whole list; booster work starts in the background and never blocks the caller. A list with terms
+    // fetches the keyword model when it is not loaded and no load is under way (after a failure, too).
     virtual void updateVocabulary(std::vector<VocabularyEntry> entries);
+    // A new unbounded stream: where the keyword model stands now, then each change: its download's
+    // progress paced for the main thread, the cause in the app's words when its load fails, nothing once
+    // it is loaded or when the list has no terms.
+    virtual platform::AsyncStream<KeywordModelDownload> keywordModelDownload();
+    // Fetches the keyword model again after its load failed, while the list has terms; does nothing
+    // otherwise. Never blocks.
+    virtual void retryKeywordModel();
     // Returns once the recognizer is ready; throws the preparation's error. All callers share one
     // preparation, which runs to its end even when a caller stops waiting.
     virtual void ensureReady();

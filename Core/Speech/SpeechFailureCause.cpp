@@ -19,8 +19,9 @@ namespace tamsel {
 
 namespace {
 
-constexpr const char* offline =
-    "This computer is offline: the speech model downloads as soon as the network is back.";
+std::string offline(std::string_view modelName) {
+    return fmt::format("This computer is offline: {} downloads as soon as the network is back.", modelName);
+}
 
 std::string refused(std::string_view repository, int status) {
     return fmt::format("The model hub refused the download of {} (HTTP {}). A later try may work; the app "
@@ -32,16 +33,17 @@ std::string damaged(std::string_view file, std::string_view what) {
     return fmt::format("{} arrived damaged ({}); it is fetched again at the next try.", file, what);
 }
 
-std::string diskFull(const std::filesystem::path& folder, std::int64_t modelBytes) {
+std::string diskFull(const std::filesystem::path& folder, std::int64_t modelBytes,
+                     std::string_view modelName) {
     if (modelBytes <= 0) {
-        return fmt::format("The disk is full: the speech model needs more free space in {}.",
-                           folder.string());
+        return fmt::format("The disk is full: {} needs more free space in {}.", modelName, folder.string());
     }
-    return fmt::format("The disk is full: the speech model needs about {} MB free in {}.",
+    return fmt::format("The disk is full: {} needs about {} MB free in {}.", modelName,
                        (modelBytes + 999'999) / 1'000'000, folder.string());
 }
 
-std::string ofDownloadError(const sonqua::DownloadError& error, std::string_view repository) {
+std::string ofDownloadError(const sonqua::DownloadError& error, std::string_view repository,
+                            std::string_view modelName) {
     if (const auto* failed = error.get<sonqua::DownloadError::DownloadFailed>()) {
         try {
             std::rethrow_exception(failed->underlying);
@@ -64,7 +66,7 @@ std::string ofDownloadError(const sonqua::DownloadError& error, std::string_view
     }
     if (error.is<sonqua::DownloadError::NetworkDisabled>() ||
         error.is<sonqua::DownloadError::ModelMissing>()) {
-        return offline;
+        return offline(modelName);
     }
     return error.what();
 }
@@ -72,23 +74,25 @@ std::string ofDownloadError(const sonqua::DownloadError& error, std::string_view
 } // namespace
 
 std::string SpeechFailureCause::describe(const std::exception_ptr& error, std::string_view repository,
-                                         const std::filesystem::path& modelsFolder, std::int64_t modelBytes) {
+                                         const std::filesystem::path& modelsFolder, std::int64_t modelBytes,
+                                         std::string_view modelName) {
     try {
         std::rethrow_exception(error);
     } catch (const platform::ModelError& model) {
         // A runtime that cannot be opened says how to install it; a graph it refuses names the bundle.
         return model.what();
     } catch (const sonqua::DownloadError& download) {
-        return ofDownloadError(download, repository);
+        return ofDownloadError(download, repository, modelName);
     } catch (const platform::TransportError& transport) {
-        return transport.kind() == platform::TransportError::Kind::cancelled ? transport.what() : offline;
+        return transport.kind() == platform::TransportError::Kind::cancelled ? transport.what()
+                                                                             : offline(modelName);
     } catch (const platform::NetworkOfflineError&) {
-        return offline;
+        return offline(modelName);
     } catch (const sonqua::ModelFileError& file) {
         return file.what();
     } catch (const platform::FileError& file) {
         if (file.systemError() == std::errc::no_space_on_device) {
-            return diskFull(modelsFolder, modelBytes);
+            return diskFull(modelsFolder, modelBytes, modelName);
         }
         return file.what();
     } catch (...) {

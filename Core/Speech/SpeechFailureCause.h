@@ -16,9 +16,11 @@ struct SpeechFailureCause {
     SpeechFailureCause() = delete;
 
     // `repository`: the hub repository the model comes from; `modelsFolder`: where it is kept;
-    // `modelBytes`: its size in all, 0 where it is not known.
+    // `modelBytes`: its size in all, 0 where it is not known; `modelName`: how the offline and full-disk
+    // texts name it.
     static std::string describe(const std::exception_ptr& error, std::string_view repository,
-                                const std::filesystem::path& modelsFolder, std::int64_t modelBytes);
+                                const std::filesystem::path& modelsFolder, std::int64_t modelBytes,
+                                std::string_view modelName = "the speech model");
 };
 
 } // namespace tamsel

@@ -97,7 +97,8 @@ void BM_KeyReleaseToPasteWithTwentyTerms(benchmark::State& state) {
     SpeechEngine::ModelAccess access = SpeechEngine::ModelAccess::standard();
     access.prepareSpeechCache = [folder](const fs::path&, const sonqua::DownloadProgressHandler&,
                                          const sonqua::DownloadContext&) { return folder; };
-    access.loadVocabularyModels = [&home](const sonqua::DownloadContext&) { return home.load(); };
+    access.loadVocabularyModels = [&home](const sonqua::DownloadProgressHandler&,
+                                          const sonqua::DownloadContext&) { return home.load(); };
     rig.engine = std::make_shared<SpeechEngine>(access);
     rig.engine->ensureReady();
     PasteWatch watch;

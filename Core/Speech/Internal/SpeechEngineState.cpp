@@ -31,6 +31,9 @@ using platform::log::pub;
 
 namespace {
 
+// How the texts of a failed keyword model load name it.
+constexpr const char* keywordModelName = "the model that spells your words";
+
 // Shorter audio is padded with silence up to 0.3 s before it is recognized.
 constexpr std::size_t shortestRecognizedSamples = 4800;
 
@@ -257,18 +260,49 @@ SpeechEngine::VocabularyReadiness SpeechEngine::State::vocabularyReadinessLocked
     return VocabularyReadiness::failed;
 }
 
-SpeechEngine::State::Job SpeechEngine::State::startModelLoadLocked() {
+SpeechEngine::State::Job SpeechEngine::State::startMissingModelLoadLocked() {
+    if (vocabularyModels || vocabularyModelPreparation) {
+        return {};
+    }
     const std::int64_t generation = ++vocabularyModelGeneration;
     auto cancellation = std::make_shared<std::stop_source>();
     vocabularyModelPreparation = cancellation;
+    keywordPacing.restart(0.0, std::chrono::steady_clock::now());
     return [this, generation, cancellation] {
         try {
-            sonqua::CtcModels models = modelAccess.loadVocabularyModels({.stop = cancellation->get_token()});
+            sonqua::CtcModels models = modelAccess.loadVocabularyModels(
+                [this, generation](const sonqua::DownloadProgress& progress) {
+                    reportKeywordProgress(progress.fractionCompleted, generation);
+                },
+                {.stop = cancellation->get_token()});
             vocabularyModelsReady(std::move(models), generation);
         } catch (...) {
             vocabularyModelsFailed(std::current_exception(), generation);
         }
     };
+}
+
+// Reports come from the download threads; a cached model reports none, so its load shows no download. A
+// failure stays shown until a retry's download moves.
+void SpeechEngine::State::reportKeywordProgress(double fraction, std::int64_t generation) {
+    std::lock_guard lock(mutex);
+    if (closing || generation != vocabularyModelGeneration || !vocabularyModelPreparation) {
+        return;
+    }
+    if (const std::optional<double> published =
+            keywordPacing.report(fraction, std::chrono::steady_clock::now())) {
+        setKeywordModel(KeywordModelDownload{.downloading = *published});
+    }
+}
+
+void SpeechEngine::State::setKeywordModel(KeywordModelDownload download) {
+    if (keywordModel == download) {
+        return;
+    }
+    keywordModel = std::move(download);
+    for (const auto& continuation : keywordContinuations) {
+        continuation.yield(keywordModel);
+    }
 }
 
 void SpeechEngine::State::vocabularyModelsReady(sonqua::CtcModels models, std::int64_t generation) {
@@ -280,6 +314,7 @@ void SpeechEngine::State::vocabularyModelsReady(sonqua::CtcModels models, std::i
         }
         vocabularyModelPreparation = nullptr;
         vocabularyModels = std::move(models);
+        setKeywordModel({});
         job = prepareVocabularyBoosterLocked(*vocabularyModels, vocabularyEntries, vocabularyGeneration);
     }
     start(std::move(job));
@@ -291,8 +326,12 @@ void SpeechEngine::State::vocabularyModelsFailed(const std::exception_ptr& error
         return;
     }
     vocabularyModelPreparation = nullptr;
-    // No retry: the next non-empty list starts a new load.
+    // Tried again by the next list with terms, or by retryKeywordModel().
     logger.error("vocabulary boosting model failed: {}", pub(sonqua::localizedDescription(error)));
+    setKeywordModel(KeywordModelDownload{.unavailable = SpeechFailureCause::describe(
+                                             error, ModelStore::vocabularyRepository(),
+                                             sonqua::MLModelConfigurationUtils::defaultModelsDirectory(),
+                                             ModelStore::vocabularyModelBytes(), keywordModelName)});
 }
 
 // One build at a time: a build for an older list finds itself stale when it finishes and starts the

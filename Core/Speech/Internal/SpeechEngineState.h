@@ -64,9 +64,14 @@ struct SpeechEngine::State {
 
     // Vocabulary; the *Locked steps run with the lock held and return the work to start after it.
     using Job = std::function<void()>;
-    Job startModelLoadLocked();
+    // Loads the keyword model unless it is loaded or a load is under way: the first list with terms, or
+    // one after a failure.
+    Job startMissingModelLoadLocked();
     Job prepareVocabularyBoosterLocked(const sonqua::CtcModels& models,
                                        const std::vector<VocabularyEntry>& entries, std::int64_t generation);
+    void reportKeywordProgress(double fraction, std::int64_t generation);
+    // With the lock held: publishes `download` unless it is the current value.
+    void setKeywordModel(KeywordModelDownload download);
     void vocabularyModelsReady(sonqua::CtcModels models, std::int64_t generation);
     void vocabularyModelsFailed(const std::exception_ptr& error, std::int64_t generation);
     void vocabularyBoosterReady(std::shared_ptr<const VocabularyBooster> booster, std::int64_t generation);
@@ -90,6 +95,10 @@ struct SpeechEngine::State {
     // The running model load's cancellation.
     std::shared_ptr<std::stop_source> vocabularyModelPreparation;
     std::int64_t vocabularyModelGeneration = 0;
+    // The keyword model's download as the Vocabulary page shows it, paced as the recognizer's is.
+    ProgressPacing keywordPacing;
+    KeywordModelDownload keywordModel;
+    std::vector<platform::AsyncStream<KeywordModelDownload>::Continuation> keywordContinuations;
     std::shared_ptr<const VocabularyBooster> vocabularyBooster;
     bool vocabularyBoosterPreparation = false;
 

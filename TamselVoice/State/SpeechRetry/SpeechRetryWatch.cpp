@@ -13,17 +13,20 @@
 namespace tamsel::app {
 namespace {
 
-// One attempt: its outcome reaches everyone as the engine's readiness, so nothing is kept here.
-std::function<void()> attemptStarter(SpeechEngine* engine, platform::Executor* attempts) {
-    return [engine, attempts] {
-        attempts->execute([engine] {
-            try {
-                engine->ensureReady();
-            } catch (...) {
-                // Published as failed readiness.
-            }
-        });
-    };
+// Hands each value of `stream` to `take` on the main thread while the watch is alive.
+template <class Value, class Take>
+std::shared_ptr<platform::Task> follow(platform::AsyncStream<Value> stream, platform::MainQueue* queue,
+                                       std::weak_ptr<int> alive, Take take) {
+    auto values = std::make_shared<platform::AsyncStream<Value>>(std::move(stream));
+    return platform::Task::start([values, queue, alive, take](std::stop_token stop) {
+        while (std::optional<Value> value = values->next(stop)) {
+            queue->async([alive, take, value = std::move(*value)] {
+                if (!alive.expired()) {
+                    take(value);
+                }
+            });
+        }
+    });
 }
 
 // An attempt waits for a whole preparation, downloads included: each gets a thread of its own, so that
@@ -37,6 +40,26 @@ private:
 };
 
 } // namespace
+
+// One attempt of what has failed when it runs: its outcome reaches everyone as the engine's readiness and
+// keyword model stream, so nothing is kept here.
+std::function<void()> SpeechRetryWatch::attemptStarter(SpeechEngine* engine, platform::Executor* attempts,
+                                                       std::shared_ptr<const Failures> failures) {
+    return [engine, attempts, failures] {
+        attempts->execute([engine, failures] {
+            if (failures->keywordModel) {
+                engine->retryKeywordModel();
+            }
+            if (failures->speech) {
+                try {
+                    engine->ensureReady();
+                } catch (...) {
+                    // Published as failed readiness.
+                }
+            }
+        });
+    };
+}
 
 SpeechRetryWatch::Environment SpeechRetryWatch::Environment::installed() {
     Environment environment;
@@ -55,6 +78,7 @@ SpeechRetryWatch::SpeechRetryWatch(Environment environment) : environment_(std::
 SpeechRetryWatch::~SpeechRetryWatch() {
     lifetime_.reset();
     watchTask_.reset();
+    keywordWatchTask_.reset();
     disarm();
 }
 
@@ -62,34 +86,45 @@ void SpeechRetryWatch::start() {
     if (watchTask_) {
         return;
     }
-    auto readiness =
-        std::make_shared<platform::AsyncStream<SpeechEngine::Readiness>>(environment_.engine->readiness());
-    std::weak_ptr<int> alive = lifetime_;
-    platform::MainQueue* queue = environment_.queue;
-    watchTask_ = platform::Task::start([this, readiness, alive, queue](std::stop_token stop) {
-        while (std::optional<SpeechEngine::Readiness> value = readiness->next(stop)) {
-            queue->async([this, alive, value = std::move(*value)] {
-                if (!alive.expired()) {
-                    take(value);
-                }
-            });
-        }
-    });
+    watchTask_ = follow(environment_.engine->readiness(), environment_.queue, lifetime_,
+                        [this](const SpeechEngine::Readiness& readiness) { take(readiness); });
+    keywordWatchTask_ = follow(environment_.engine->keywordModelDownload(), environment_.queue, lifetime_,
+                               [this](const KeywordModelDownload& download) { take(download); });
 }
 
+// A preparation under way keeps the failure standing: a change meanwhile joins it.
 void SpeechRetryWatch::take(const SpeechEngine::Readiness& readiness) {
     if (readiness.get<SpeechEngine::Readiness::Failed>()) {
-        if (!armed_) {
-            arm();
-        }
+        failures_->speech = true;
     } else if (readiness.get<SpeechEngine::Readiness::Ready>()) {
+        failures_->speech = false;
+    }
+    armWhileFailed();
+}
+
+// So does a retried download that moves; nothing to show means loaded or not needed.
+void SpeechRetryWatch::take(const KeywordModelDownload& download) {
+    if (download.unavailable) {
+        failures_->keywordModel = true;
+    } else if (!download.downloading) {
+        failures_->keywordModel = false;
+    }
+    armWhileFailed();
+}
+
+void SpeechRetryWatch::armWhileFailed() {
+    const bool failed = failures_->speech || failures_->keywordModel;
+    if (failed && !armed_) {
+        arm();
+    } else if (!failed && armed_) {
         disarm();
     }
 }
 
 void SpeechRetryWatch::arm() {
     armed_ = true;
-    const std::function<void()> attempt = attemptStarter(environment_.engine, environment_.attempts);
+    const std::function<void()> attempt =
+        attemptStarter(environment_.engine, environment_.attempts, failures_);
     // The path updates may come on another thread.
     auto first = std::make_shared<std::atomic<bool>>(true);
     monitor_ = environment_.paths->start([first, attempt](platform::PathStatus status) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -17,12 +19,13 @@ class Task;
 
 namespace tamsel::app {
 
-// Tries again to get the speech engine ready after its preparation failed: while the engine's readiness
-// is failed, every usable network path update after the first (the path as it stood when watching
-// began), every wake from sleep, and a timer backing off from 30 seconds to 10 minutes (for a hub that
-// refused, which no network change would end) each start one attempt, which joins any preparation already
-// running. Ready removes the watchers and the timer; the next failure installs fresh ones. Main thread
-// only.
+// Tries again to get the speech engine ready after its preparation failed, and to fetch its keyword model
+// after that failed: while either failure stands, every usable network path update after the first (the
+// path as it stood when watching began), every wake from sleep, and a timer backing off from 30 seconds to
+// 10 minutes (for a hub that refused, which no network change would end) each start one attempt of what
+// failed, which joins any preparation already running. Once neither failure stands (the recognizer ready,
+// the keyword model loaded or no longer needed) the watchers and the timer go; the next failure installs
+// fresh ones. Main thread only.
 class SpeechRetryWatch {
 public:
     struct Environment {
@@ -56,12 +59,24 @@ public:
     static constexpr std::chrono::seconds longestBackoff{600};
 
 private:
+    // What the attempts try again; read on the threads they start from.
+    struct Failures {
+        std::atomic<bool> speech = false;
+        std::atomic<bool> keywordModel = false;
+    };
+
+    static std::function<void()> attemptStarter(SpeechEngine* engine, platform::Executor* attempts,
+                                                std::shared_ptr<const Failures> failures);
     void take(const SpeechEngine::Readiness& readiness);
+    void take(const KeywordModelDownload& download);
+    void armWhileFailed();
     void arm();
     void disarm();
 
     Environment environment_;
     std::shared_ptr<platform::Task> watchTask_;
+    std::shared_ptr<platform::Task> keywordWatchTask_;
+    std::shared_ptr<Failures> failures_ = std::make_shared<Failures>();
     bool armed_ = false;
     std::unique_ptr<platform::PathMonitor::Watch> monitor_;
     platform::NotificationCenter::Observation observer_;

@@ -10,11 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include "Core/Speech/ModelStore.h"
 #include "Core/Speech/SpeechEngine.h"
 #include "Core/Speech/VocabularyBooster.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/ML/ModelBackendRegistry.h"
 #include "Platform/ML/ModelManifest.h"
+#include "Sonqua/Shared/Hub/HFClient.h"
 #include "Sonqua/Vocabulary/CtcModels.h"
 #include "tests/Core/Speech/EngineTestSupport.h"
 #include "tests/Sonqua/Vocabulary/SampleTokenizer.h"
@@ -44,7 +46,8 @@ public:
 
     SpeechEngine::ModelAccess access() {
         SpeechEngine::ModelAccess access = SpeechEngine::ModelAccess::standard();
-        access.loadVocabularyModels = [this](const sonqua::DownloadContext& context) {
+        access.loadVocabularyModels = [this](const sonqua::DownloadProgressHandler&,
+                                             const sonqua::DownloadContext& context) {
             std::unique_lock lock(mutex_);
             ++loads_;
             changed_.notify_all();
@@ -160,11 +163,58 @@ private:
     platform::ModelBackendFactory original_;
 };
 
+// Everything a keyword model stream says, read as it comes.
+class KeywordModelLog {
+public:
+    explicit KeywordModelLog(platform::AsyncStream<KeywordModelDownload> stream)
+        : stream_(std::move(stream)), reader_([this](std::stop_token stop) {
+              while (std::optional<KeywordModelDownload> next = stream_.next(stop)) {
+                  std::lock_guard lock(mutex_);
+                  said_.push_back(std::move(*next));
+              }
+          }) {}
+
+    std::vector<KeywordModelDownload> said() {
+        std::lock_guard lock(mutex_);
+        return said_;
+    }
+    KeywordModelDownload last() {
+        std::lock_guard lock(mutex_);
+        return said_.empty() ? KeywordModelDownload{} : said_.back();
+    }
+    // Everything said once the stream has finished.
+    std::vector<KeywordModelDownload> whole() {
+        reader_.join();
+        return said_;
+    }
+
+private:
+    platform::AsyncStream<KeywordModelDownload> stream_;
+    std::mutex mutex_;
+    std::vector<KeywordModelDownload> said_;
+    std::jthread reader_;
+};
+
 class SpeechEngineVocabularyTest : public testing::EngineHubTest {
 protected:
     SpeechEngineVocabularyTest() {
         testing::writeTokenizer(sonqua::CtcModels::defaultCacheDirectory(sonqua::CtcModelVariant::ctc110m),
                                 testing::sampleTokenizerJSON());
+    }
+
+    // The scripted keyword model on the hub, at its pin.
+    void publishKeywordModel() {
+        const std::string revision(ModelStore::vocabularyRevision);
+        for (const char* bundle : {"MelSpectrogram.mlmodelc", "AudioEncoder.mlmodelc"}) {
+            hub_.addFolder(testing::vocabularyRepo, bundle, ctc_.folder() / bundle, revision);
+        }
+        nlohmann::json vocabulary = nlohmann::json::object();
+        for (std::size_t id = 0; id < ctc_.options().pieces.size(); ++id) {
+            vocabulary[std::to_string(id)] = ctc_.options().pieces[id];
+        }
+        hub_.addFile(testing::vocabularyRepo, "vocab.json", vocabulary.dump(), {}, revision);
+        hub_.addFile(testing::vocabularyRepo, "tokenizer.json", testing::sampleTokenizerJSON().dump(), {},
+                     revision);
     }
 
     testing::ScriptedCtcModels ctc_;
@@ -246,13 +296,84 @@ TEST_F(SpeechEngineVocabularyTest, FailuresAreLoggedAndLastUntilTheListChanges) 
     ASSERT_TRUE(eventually([&] { return third.vocabularyReadiness() == VocabularyReadiness::ready; }));
 }
 
+TEST_F(SpeechEngineVocabularyTest, TheKeywordModelsFirstDownloadShowsItsProgressUntilItLoads) {
+    publishKeywordModel();
+    std::vector<KeywordModelDownload> said;
+    {
+        SpeechEngine engine;
+        KeywordModelLog log(engine.keywordModelDownload());
+        engine.updateVocabulary(vocabularyOf({"hello"}));
+        ASSERT_TRUE(eventually([&] { return engine.vocabularyReadiness() == VocabularyReadiness::ready; }));
+        engine.close();
+        said = log.whole();
+    }
+    ASSERT_GE(said.size(), 3u);
+    EXPECT_EQ(said.front(), KeywordModelDownload{});
+    EXPECT_EQ(said.back(), KeywordModelDownload{});
+    double last = 0;
+    for (std::size_t index = 1; index + 1 < said.size(); ++index) {
+        ASSERT_TRUE(said[index].downloading) << index;
+        EXPECT_GE(*said[index].downloading, last);
+        last = *said[index].downloading;
+    }
+    // The download is all the keyword model fetches: it ends at 1, never beyond.
+    EXPECT_EQ(last, 1.0);
+
+    // The next start loads it from the cache, showing nothing.
+    SpeechEngine next;
+    KeywordModelLog log(next.keywordModelDownload());
+    next.updateVocabulary(vocabularyOf({"hello"}));
+    ASSERT_TRUE(eventually([&] { return next.vocabularyReadiness() == VocabularyReadiness::ready; }));
+    next.close();
+    EXPECT_EQ(log.whole(), std::vector<KeywordModelDownload>{KeywordModelDownload{}});
+}
+
+// The cause stays shown until a retry's download moves or the list has no terms; a retry, or the next list
+// with terms, fetches the model again.
+TEST_F(SpeechEngineVocabularyTest, AKeywordModelThatCannotBeHadSaysWhyAndIsFetchedAgainByARetryOrAnEdit) {
+    publishKeywordModel();
+    hub_.enqueue(
+        testing::LoopbackHubServer::resolvePath(testing::vocabularyRepo, "vocab.json",
+                                                ModelStore::vocabularyRevision),
+        [](const auto&, testing::LoopbackHubServer::Response& response) { response.setStatus(404); });
+    SpeechEngine engine;
+    KeywordModelLog log(engine.keywordModelDownload());
+    engine.updateVocabulary(vocabularyOf({"hello"}));
+    ASSERT_TRUE(eventually([&] { return log.last().unavailable.has_value(); }));
+    EXPECT_EQ(log.last().unavailable,
+              "The model hub refused the download of " + std::string(testing::vocabularyRepo) +
+                  " (HTTP 404). A later try may work; the app tries again by itself.");
+    EXPECT_EQ(engine.vocabularyReadiness(), VocabularyReadiness::failed);
+
+    sonqua::HFClient::setOfflineMode(true);
+    engine.retryKeywordModel();
+    ASSERT_TRUE(eventually([&] {
+        return log.last().unavailable ==
+               "This computer is offline: the model that spells your words downloads as soon as the network "
+               "is back.";
+    }));
+    sonqua::HFClient::setOfflineMode(false);
+    // With no terms, nothing is wrong.
+    engine.updateVocabulary({});
+    EXPECT_TRUE(eventually([&] { return log.last() == KeywordModelDownload{}; }));
+    engine.updateVocabulary(vocabularyOf({"hello", "world"}));
+    ASSERT_TRUE(eventually([&] { return engine.vocabularyReadiness() == VocabularyReadiness::ready; }));
+    EXPECT_TRUE(eventually([&] { return log.last() == KeywordModelDownload{}; }));
+    // Loaded: a retry fetches nothing.
+    const std::size_t requests = hub_.requests().size();
+    engine.retryKeywordModel();
+    EXPECT_EQ(engine.vocabularyReadiness(), VocabularyReadiness::ready);
+    EXPECT_EQ(hub_.requests().size(), requests);
+}
+
 TEST_F(SpeechEngineVocabularyTest, ARescoringErrorLeavesTheRecognitionAsItWas) {
     // A booster over CTC models whose head gives only post-softmax values fails every rescore.
     testing::ScriptedCtcModels::Options options;
     options.head = testing::ScriptedCtcModels::Head::postSoftmax;
     const testing::ScriptedCtcModels postSoftmax(options);
     SpeechEngine::ModelAccess access = SpeechEngine::ModelAccess::standard();
-    access.loadVocabularyModels = [&](const sonqua::DownloadContext&) {
+    access.loadVocabularyModels = [&](const sonqua::DownloadProgressHandler&,
+                                      const sonqua::DownloadContext&) {
         return testing::ctcModels(postSoftmax);
     };
     publishSpeechModels();
@@ -288,7 +409,8 @@ TEST_F(SpeechEngineVocabularyTest, TheCtcPassRunsWhileTheRecognizerDecodes) {
         }
     });
     SpeechEngine::ModelAccess access = SpeechEngine::ModelAccess::standard();
-    access.loadVocabularyModels = [&](const sonqua::DownloadContext&) {
+    access.loadVocabularyModels = [&](const sonqua::DownloadProgressHandler&,
+                                      const sonqua::DownloadContext&) {
         return sonqua::CtcModels::loadDirect(ctc_.folder(), sonqua::CtcModelVariant::ctc110m);
     };
     publishSpeechModels();

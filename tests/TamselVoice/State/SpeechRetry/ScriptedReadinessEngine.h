@@ -12,7 +12,8 @@
 
 namespace tamsel::app::testing {
 
-// A speech engine whose readiness the test publishes and which counts the preparations asked of it.
+// A speech engine whose readiness and keyword model the test publishes and which counts the preparations
+// and keyword model retries asked of it.
 class ScriptedReadinessEngine final : public SpeechEngine {
 public:
     ScriptedReadinessEngine()
@@ -25,16 +26,26 @@ public:
         return std::move(stream);
     }
 
-    void ensureReady() override { ++preparations; }
+    platform::AsyncStream<KeywordModelDownload> keywordModelDownload() override {
+        auto [stream, continuation] = platform::AsyncStream<KeywordModelDownload>::makeStream();
+        keywordContinuation_.emplace(std::move(continuation));
+        return std::move(stream);
+    }
 
-    // Publishes to the last stream handed out.
+    void ensureReady() override { ++preparations; }
+    void retryKeywordModel() override { ++keywordRetries; }
+
+    // Publish to the last stream handed out.
     void publish(Readiness readiness) { continuation_->yield(std::move(readiness)); }
+    void publish(KeywordModelDownload download) { keywordContinuation_->yield(std::move(download)); }
 
     std::atomic<int> streams = 0;
     std::atomic<int> preparations = 0;
+    std::atomic<int> keywordRetries = 0;
 
 private:
     std::optional<platform::AsyncStream<Readiness>::Continuation> continuation_;
+    std::optional<platform::AsyncStream<KeywordModelDownload>::Continuation> keywordContinuation_;
 };
 
 // Runs `queue` until a job has run, for a value the watch's thread hands to the main thread; false when

@@ -23,8 +23,8 @@ protected:
         watch_->start();
     }
 
-    void publish(Readiness readiness) {
-        engine_.publish(std::move(readiness));
+    template <class Value> void publish(Value value) {
+        engine_.publish(std::move(value));
         ASSERT_TRUE(testing::runOneHandOver(queue_));
     }
 
@@ -120,6 +120,35 @@ TEST_F(SpeechRetryWatchTest, StartingAgainKeepsTheOneWatchAndAReadyLaunchStillAr
     EXPECT_TRUE(watch_->isArmed());
     wake();
     EXPECT_EQ(attemptsStarted(), 1);
+}
+
+// The recognizer is ready but the keyword model could not be had: only it is fetched again, on the same
+// signals, until it is loaded; a speech failure meanwhile is tried again as well.
+TEST_F(SpeechRetryWatchTest, AKeywordModelThatFailedIsFetchedAgainUntilItLoads) {
+    publish(Readiness::Ready{});
+    publish(KeywordModelDownload{.unavailable = "offline"});
+    EXPECT_TRUE(watch_->isArmed());
+    paths_->send(PathStatus::satisfied);
+    wake();
+    attempts_.runAll();
+    EXPECT_EQ(engine_.keywordRetries, 2);
+    EXPECT_EQ(engine_.preparations, 0);
+
+    // A retried download that moves keeps the watch.
+    publish(KeywordModelDownload{.downloading = 0.4});
+    publish(Readiness::Failed{"offline"});
+    wake();
+    attempts_.runAll();
+    EXPECT_EQ(engine_.keywordRetries, 3);
+    EXPECT_EQ(engine_.preparations, 1);
+    publish(Readiness::Ready{});
+    EXPECT_TRUE(watch_->isArmed());
+
+    publish(KeywordModelDownload{});
+    EXPECT_FALSE(watch_->isArmed());
+    wake();
+    EXPECT_EQ(attemptsStarted(), 0);
+    EXPECT_EQ(engine_.keywordRetries, 3);
 }
 
 TEST_F(SpeechRetryWatchTest, EndingTheWatchRemovesTheWatchers) {

@@ -463,6 +463,11 @@ void LaunchSequence::startFeeds() {
                                                            app_.state.speakerLabelling.set(
                                                                std::move(labelling));
                                                        }));
+    app_.tasks_.push_back(
+        feedStream<KeywordModelDownload>(SpeechEngine::shared().keywordModelDownload(), app_.queue_, alive,
+                                         [this](KeywordModelDownload download, std::monostate) {
+                                             app_.state.keywordModel.set(std::move(download));
+                                         }));
 
     std::shared_ptr<DictationController> dictation = app_.dictation_;
     app_.tasks_.push_back(feedStream<DictationController::Publication, std::optional<std::string>>(

@@ -129,6 +129,8 @@ public:
     Tracked<std::vector<SpeechSpan>> homeSpeech{registrar, {}};
     Tracked<std::unordered_set<platform::UUID>> originalDictations{registrar, {}};
     Tracked<std::vector<VocabularyEntry>> vocabulary{registrar, {}};
+    // Where the keyword model of vocabulary boosting stands.
+    Tracked<KeywordModelDownload> keywordModel{registrar, KeywordModelDownload()};
 
     // ---- Meeting and offer ----
     Tracked<std::optional<Offer>> offer{registrar, std::nullopt};

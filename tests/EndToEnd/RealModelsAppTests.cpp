@@ -444,7 +444,8 @@ TEST_F(RealModelsApp,
 }
 
 // A name the recognizer alone spells its own way ("Akefa"), added on the Vocabulary page: the app fetches
-// the keyword model then, and the held dictation lands in the GTK 3 entry with the name as written.
+// the keyword model then, its progress on the page, and the held dictation lands in the GTK 3 entry with
+// the name as written.
 TEST_F(RealModelsApp, ATermAddedOnTheVocabularyPageIsSpelledAsWrittenInAGtkEntry) {
     const std::optional<fs::path> keywords = realParakeetCtc();
     if (!keywords) {
@@ -459,6 +460,14 @@ TEST_F(RealModelsApp, ATermAddedOnTheVocabularyPageIsSpelledAsWrittenInAGtkEntry
     serveRecognizer(hub, *models_);
     serveDetector(hub, *detectorGraph_);
     serveKeywordModel(hub, *keywords);
+    // The keyword model's graph holds part way, so that its progress stays on the page.
+    const sonqua::LinuxModelEntry keywordModel = sonqua::ParakeetCtcExport::entry();
+    hub.enqueue(LoopbackHubServer::resolvePath(keywordModel.repository,
+                                               std::string(sonqua::ParakeetCtcExport::modelGraph),
+                                               keywordModel.revision),
+                [](const LoopbackRequest&, LoopbackHubServer::Response& response) {
+                    response.stallAfter = pauseAfterBytes;
+                });
     StoreBuilder(dataFolder()).dictation("An earlier dictation", std::nullopt, platform::Date::now());
     launch(hub.baseURL());
     const std::optional<ShownWindow> main = waitForWindow("Tamsel Voice", 1440);
@@ -472,8 +481,24 @@ TEST_F(RealModelsApp, ATermAddedOnTheVocabularyPageIsSpelledAsWrittenInAGtkEntry
     typeText("Okafor");
     ASSERT_TRUE(clickOn("Add")) << appErrors();
     EXPECT_TRUE(appShows("Okafor"));
+    ASSERT_TRUE(hub.waitForStalls(1, 120s)) << readFile(logFile()) << appErrors();
+    const std::string downloading = "Downloading the model that spells your words: ";
+    const auto shownDownload = [&]() -> std::optional<int> {
+        for (const ShownElement& element : shownElements(app_)) {
+            if (element.text.starts_with(downloading) && element.text.ends_with("%")) {
+                return std::stoi(element.text.substr(downloading.size()));
+            }
+        }
+        return std::nullopt;
+    };
+    std::optional<int> shown;
+    EXPECT_TRUE(waitUntil([&] { return (shown = shownDownload()).value_or(0) > 0; })) << readFile(logFile());
+    EXPECT_LT(shown.value_or(100), 100);
+    screenshot("RealModels-vocabulary-downloading");
+    hub.releaseStalls();
     ASSERT_TRUE(waitUntil([&] { return logHas("vocabulary boosting ready"); }, preparationPatience))
         << readFile(logFile()) << appErrors();
+    EXPECT_TRUE(waitUntil([&] { return !shownDownload(); })) << shownDownload().value_or(-1);
     screenshot("RealModels-vocabulary-term-added");
 
     ASSERT_NO_FATAL_FAILURE(holdToDictateIntoAGtkEntry(speechEnd));

@@ -5,6 +5,7 @@
 
 #include "Platform/Text/CaseFolding.h"
 #include "Platform/Text/Trimming.h"
+#include "TamselVoice/State/DownloadPercent.h"
 
 namespace tamsel::app {
 
@@ -98,6 +99,21 @@ void VocabularyEditor::left(const platform::UUID& id) {
 
 std::string VocabularyEditor::countText(std::size_t count) {
     return count == 1 ? "1 word" : std::to_string(count) + " words";
+}
+
+std::optional<std::string> VocabularyEditor::keywordModelNotice(std::size_t count,
+                                                                const KeywordModelDownload& model) {
+    if (count == 0) {
+        return std::nullopt;
+    }
+    if (model.unavailable) {
+        return "Tamsel can\u2019t fix these words yet. " + *model.unavailable;
+    }
+    if (model.downloading) {
+        return "Downloading the model that spells your words: " +
+               std::to_string(downloadPercent(*model.downloading)) + "%";
+    }
+    return std::nullopt;
 }
 
 std::string VocabularyEditor::trimmed(const std::string& text) {

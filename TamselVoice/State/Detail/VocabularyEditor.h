@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Core/Model/VocabularyEntry.h"
+#include "Core/Speech/KeywordModelDownload.h"
 #include "Platform/Foundation/UUID.h"
 #include "TamselVoice/State/MainWindow/WindowActions.h"
 
@@ -57,6 +58,11 @@ public:
 
     // "1 word", "0 words", "12 words".
     static std::string countText(std::size_t count);
+    // The line under the fields while the list has terms: the keyword model's download with its whole
+    // percent, or that the terms cannot be fixed yet and why. None while it is neither downloading nor
+    // failed, and with no terms.
+    static std::optional<std::string> keywordModelNotice(std::size_t count,
+                                                         const KeywordModelDownload& model);
     // Trimmed of spaces (Zs) and tabs at both ends; line breaks stay.
     static std::string trimmed(const std::string& text);
 

@@ -85,6 +85,12 @@ VocabularyPage::VocabularyPage(AppState& state, decltype(WindowActions::addVocab
     refusal_->setObjectName("vocabulary-refusal");
     refusal_->setContentsMargins(0, 0, 0, 12);
     column->addWidget(refusal_);
+    keywordModel_ = pageLabel(QString(), Fonts::system(12), Palette::t2, content);
+    keywordModel_->setObjectName("vocabulary-keyword-model");
+    keywordModel_->setWordWrap(true);
+    keywordModel_->hide();
+    keywordModel_->setContentsMargins(0, 0, 0, 12);
+    column->addWidget(keywordModel_);
     listSlot_ = new QVBoxLayout;
     listSlot_->setContentsMargins(0, 0, 0, 0);
     column->addLayout(listSlot_);
@@ -108,6 +114,7 @@ VocabularyPage::VocabularyPage(AppState& state, decltype(WindowActions::addVocab
     observeState(this, [this] {
         state_.minute.get();
         state_.vocabulary.get();
+        state_.keywordModel.get();
         render();
     });
 }
@@ -139,6 +146,10 @@ void VocabularyPage::render() {
     renderFields();
     const std::vector<VocabularyEntry> entries = state_.vocabulary.get();
     count_->setText(QString::fromStdString(VocabularyEditor::countText(entries.size())));
+    const std::optional<std::string> keywordModel =
+        VocabularyEditor::keywordModelNotice(entries.size(), state_.keywordModel.get());
+    keywordModel_->setVisible(keywordModel.has_value());
+    keywordModel_->setText(QString::fromStdString(keywordModel.value_or(std::string())));
 
     // The list is a plain column, built whole each time.
     delete list_;

@@ -19,9 +19,9 @@ class DaylightScroll;
 class KeyCatcher;
 class VocabularyEditor;
 
-// The custom vocabulary: the heading, the two fields and "Add", the refusal line, the entries (or the
-// teaching block without any) and their count. Entries come from the state's copy of the store and
-// change only when the store's change comes back. Main thread.
+// The custom vocabulary: the heading, the two fields and "Add", the refusal line, the keyword model's
+// line, the entries (or the teaching block without any) and their count. Entries come from the state's copy
+// of the store and change only when the store's change comes back. Main thread.
 class VocabularyPage : public QWidget {
 public:
     VocabularyPage(AppState& state, decltype(WindowActions::addVocabulary) add,
@@ -33,6 +33,7 @@ public:
     QLineEdit* spokenField() const { return spoken_; }
     QPushButton* addButton() const { return add_; }
     QLabel* refusalLabel() const { return refusal_; }
+    QLabel* keywordModelLabel() const { return keywordModel_; }
     QLabel* countLabel() const { return count_; }
     // The list's key handling; null while the list is empty.
     KeyCatcher* keyCatcher() const { return keys_; }
@@ -54,6 +55,7 @@ private:
     QLineEdit* spoken_;
     QPushButton* add_;
     QLabel* refusal_;
+    QLabel* keywordModel_;
     QVBoxLayout* listSlot_;
     QWidget* list_ = nullptr;
     KeyCatcher* keys_ = nullptr;

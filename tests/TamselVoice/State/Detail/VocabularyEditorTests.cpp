@@ -1,4 +1,5 @@
-// The vocabulary page's rules: adding with its refusals, moving the page's selection, removing.
+// The vocabulary page's rules: adding with its refusals, moving the page's selection, removing, and its
+// lines.
 #include "TamselVoice/State/Detail/VocabularyEditor.h"
 
 #include <gtest/gtest.h>
@@ -153,6 +154,35 @@ TEST_F(VocabularyEditorTest, TheCountLine) {
     EXPECT_EQ(VocabularyEditor::countText(0), "0 words");
     EXPECT_EQ(VocabularyEditor::countText(1), "1 word");
     EXPECT_EQ(VocabularyEditor::countText(12), "12 words");
+}
+
+TEST_F(VocabularyEditorTest, TheKeywordModelLineShowsItsDownloadOrWhyItFailedWhileThereAreTerms) {
+    // The model's state as a download fraction or a cause (null for none); the line null for none.
+    struct Case {
+        const char* name;
+        std::size_t terms;
+        std::optional<double> downloading;
+        const char* unavailable;
+        const char* line;
+    };
+    const std::vector<Case> cases{
+        {"downloading", 2, 0.429, nullptr, "Downloading the model that spells your words: 42%"},
+        {"just begun", 1, 0.0, nullptr, "Downloading the model that spells your words: 0%"},
+        {"failed", 1, std::nullopt, "This computer is offline.",
+         "Tamsel can\u2019t fix these words yet. This computer is offline."},
+        {"loaded or cached", 3, std::nullopt, nullptr, nullptr},
+        {"no terms while downloading", 0, 0.5, nullptr, nullptr},
+        {"no terms after a failure", 0, std::nullopt, "offline", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeywordModelDownload model{.downloading = c.downloading};
+        if (c.unavailable) {
+            model.unavailable = c.unavailable;
+        }
+        const std::optional<std::string> line = VocabularyEditor::keywordModelNotice(c.terms, model);
+        EXPECT_EQ(line, c.line ? std::optional<std::string>(c.line) : std::nullopt);
+    }
 }
 
 } // namespace

@@ -26,8 +26,8 @@
 #include "Sonqua/Shared/Hub/LinuxModelDownloader.h"
 #include "Sonqua/Shared/Speech/TtsCacheDirectory.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneResourceDownloader.h"
-#include "Sonqua/TTS/Kokoro/KokoroAneSingleGraphSynthesizer.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneVocab.h"
+#include "Sonqua/TTS/Kokoro/KokoroSingleGraphSynthesizer.h"
 #include "tests/Support/OnnxFixtures.h"
 #include "tests/Support/PipedProcess.h"
 #include "tests/Support/TemporaryDirectory.h"
@@ -104,13 +104,13 @@ void BM_KokoroSingleGraphSynthesis(benchmark::State& state) {
     const auto model = platform::Model::load(speech().bundle, configuration);
     // One synthesis warms the session up, as the peer's does before it is timed.
     benchmark::DoNotOptimize(
-        KokoroAneSingleGraphSynthesizer::synthesize(speech().ids, speech().half, speech().half, 1.0f, *model)
+        KokoroSingleGraphSynthesizer::synthesize(speech().ids, speech().half, speech().half, 1.0f, *model)
             .samples.data());
     double seconds = 0;
     double synthesis = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const KokoroAneSynthesisResult result = KokoroAneSingleGraphSynthesizer::synthesize(
+        const KokoroAneSynthesisResult result = KokoroSingleGraphSynthesizer::synthesize(
             speech().ids, speech().half, speech().half, 1.0f, *model);
         synthesis += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         seconds = result.durationSeconds();

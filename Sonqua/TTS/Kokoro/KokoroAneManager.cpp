@@ -16,8 +16,8 @@
 #include "Sonqua/Shared/Download/ErrorDescription.h"
 #include "Sonqua/Shared/Speech/KokoroAneError.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneResourceDownloader.h"
-#include "Sonqua/TTS/Kokoro/KokoroAneSingleGraphSynthesizer.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneSynthesizer.h"
+#include "Sonqua/TTS/Kokoro/KokoroSingleGraphSynthesizer.h"
 #include "Sonqua/TTS/Shared/EnglishTextNormalizer.h"
 #include "Sonqua/TTS/Shared/NemoTextNormalizer.h"
 
@@ -211,8 +211,8 @@ KokoroAneSynthesisResult KokoroAneManager::runChain(const std::string& phonemes,
     // A model folder holding the whole acoustic model as one graph runs it in place of the stage chain.
     const std::shared_ptr<platform::Model> graph = store_->singleGraph();
     KokoroAneSynthesisResult result =
-        graph ? KokoroAneSingleGraphSynthesizer::synthesize(ids, style.styleS, style.styleTimbre, speed,
-                                                            *graph, std::move(stop))
+        graph ? KokoroSingleGraphSynthesizer::synthesize(ids, style.styleS, style.styleTimbre, speed, *graph,
+                                                         std::move(stop))
               : KokoroAneSynthesizer::synthesize(ids, style.styleS, style.styleTimbre, speed, *store_,
                                                  std::move(stop));
     result.normalizedText = std::move(normalizedText);

@@ -33,8 +33,8 @@
 #include "Sonqua/Shared/Speech/TtsCacheDirectory.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneManager.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneResourceDownloader.h"
-#include "Sonqua/TTS/Kokoro/KokoroAneSingleGraphSynthesizer.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneVocab.h"
+#include "Sonqua/TTS/Kokoro/KokoroSingleGraphSynthesizer.h"
 #include "tests/Support/HubReachability.h"
 #include "tests/Support/ProcessSpawn.h"
 #include "tests/Support/RealParakeet.h"
@@ -138,7 +138,7 @@ TEST_F(KokoroOnnxExportHubTest, AFixedStyleRowSpeaksASentenceForAPlausibleLength
     for (const float speed : {0.8f, 1.0f, 1.25f}) {
         SCOPED_TRACE(speed);
         const KokoroAneSynthesisResult result =
-            KokoroAneSingleGraphSynthesizer::synthesize(ids, half, half, speed, *model);
+            KokoroSingleGraphSynthesizer::synthesize(ids, half, half, speed, *model);
         const double seconds = result.durationSeconds();
         std::printf("speed %.2f: %.3f s, %d frames\n", speed, seconds, result.acousticFrames);
         EXPECT_EQ(result.samples.size() % KokoroOnnxExport::samplesPerFrame, 0u);

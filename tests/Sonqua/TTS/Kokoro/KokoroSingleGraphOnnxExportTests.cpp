@@ -17,7 +17,7 @@
 #include "Sonqua/Shared/Speech/KokoroAneError.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneManager.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneResourceDownloader.h"
-#include "Sonqua/TTS/Kokoro/KokoroAneSingleGraphSynthesizer.h"
+#include "Sonqua/TTS/Kokoro/KokoroSingleGraphSynthesizer.h"
 #include "tests/Support/KokoroExportGraph.h"
 #include "tests/Support/LoopbackHubServer.h"
 #include "tests/Support/ScopedEnvironment.h"
@@ -170,14 +170,13 @@ TEST_F(KokoroSingleGraphTest, IdsBeyondTheGraphsLimitAndFramesBeyondTheCapAreRef
     const auto model = platform::Model::load(bundle_);
     const std::vector<float> half(128, 0.0f);
     const KokoroAneError overLimit = kokoroFailure([&] {
-        KokoroAneSingleGraphSynthesizer::synthesize(std::vector<std::int32_t>(513, 7), half, half, 1.0f,
-                                                    *model);
+        KokoroSingleGraphSynthesizer::synthesize(std::vector<std::int32_t>(513, 7), half, half, 1.0f, *model);
     });
     EXPECT_EQ(overLimit.errorCase(), KokoroAneError::Case::phonemeSequenceTooLong);
     EXPECT_EQ(overLimit.count(), 511);
     EXPECT_EQ(kokoroFailure([&] {
-                  KokoroAneSingleGraphSynthesizer::synthesize(std::vector<std::int32_t>(5, 7),
-                                                              std::vector<float>(127), half, 1.0f, *model);
+                  KokoroSingleGraphSynthesizer::synthesize(std::vector<std::int32_t>(5, 7),
+                                                           std::vector<float>(127), half, 1.0f, *model);
               }).errorDescription(),
               "KokoroAne voice pack is invalid: style_s must be length 128, got 127");
 

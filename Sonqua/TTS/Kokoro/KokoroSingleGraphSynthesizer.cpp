@@ -1,4 +1,4 @@
-#include "Sonqua/TTS/Kokoro/KokoroAneSingleGraphSynthesizer.h"
+#include "Sonqua/TTS/Kokoro/KokoroSingleGraphSynthesizer.h"
 
 #include <map>
 #include <memory>
@@ -28,10 +28,11 @@ std::string shapeText(const std::vector<std::size_t>& shape) {
 
 } // namespace
 
-KokoroAneSynthesisResult
-KokoroAneSingleGraphSynthesizer::synthesize(std::span<const std::int32_t> inputIds,
-                                            std::span<const float> styleS, std::span<const float> styleTimbre,
-                                            float speed, const platform::Model& model, std::stop_token stop) {
+KokoroAneSynthesisResult KokoroSingleGraphSynthesizer::synthesize(std::span<const std::int32_t> inputIds,
+                                                                  std::span<const float> styleS,
+                                                                  std::span<const float> styleTimbre,
+                                                                  float speed, const platform::Model& model,
+                                                                  std::stop_token stop) {
     if (styleS.size() != styleHalf) {
         throw KokoroAneError::invalidVoicePack("style_s must be length 128, got " +
                                                std::to_string(styleS.size()));

@@ -18,9 +18,9 @@ namespace sonqua {
 // samples). The result has the chain's form, but for what the graph does not report: it gives no
 // durations (`predictedDurations` is empty, `acousticFrames` is counted from the samples, 600 a frame)
 // and no stage timings. Keeps no state; concurrent calls are fine.
-class KokoroAneSingleGraphSynthesizer {
+class KokoroSingleGraphSynthesizer {
 public:
-    KokoroAneSingleGraphSynthesizer() = delete;
+    KokoroSingleGraphSynthesizer() = delete;
 
     // The stage its errors name.
     static constexpr std::string_view stageName = "singleGraph";

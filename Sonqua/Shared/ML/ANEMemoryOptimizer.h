@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Platform/ML/MultiArray.h"
+#include "Sonqua/Shared/ML/ANEMemoryUtils.h"
 
 namespace sonqua {
 
@@ -16,14 +17,14 @@ namespace sonqua {
 // copy and view helpers the diarizer models use. Failures are DiarizerError.
 class ANEMemoryOptimizer {
 public:
-    static constexpr std::size_t aneAlignment = 64;
-    static constexpr std::size_t aneTileSize = 16;
+    static constexpr std::size_t aneAlignment = ANEMemoryUtils::aneAlignment;
+    static constexpr std::size_t aneTileSize = ANEMemoryUtils::aneTileSize;
 
     ANEMemoryOptimizer() = default;
     ANEMemoryOptimizer(const ANEMemoryOptimizer&) = delete;
     ANEMemoryOptimizer& operator=(const ANEMemoryOptimizer&) = delete;
 
-    // A new zero-filled array in the padded layout; throws memoryAllocationFailed.
+    // A new zero-filled array in the platform's row layout; throws memoryAllocationFailed.
     std::shared_ptr<platform::MultiArray> createAlignedArray(const std::vector<std::size_t>& shape,
                                                              platform::MultiArrayDataType dataType) const;
     // The array pooled under the key when its shape and element type match, else a new one
@@ -42,7 +43,7 @@ public:
     // another element type is left alone; an offset beyond its count throws invalidArrayBounds.
     static void optimizedCopy(std::span<const float> source, platform::MultiArray& destination,
                               std::size_t offset, bool pad);
-    // A view in the padded layout from element `offset` of `source`; throws invalidArrayBounds
+    // A view in the platform's row layout from element `offset` of `source`; throws invalidArrayBounds
     // when it would reach past the source's end.
     static std::shared_ptr<platform::MultiArray> createZeroCopyView(const platform::MultiArray& source,
                                                                     const std::vector<std::size_t>& shape,

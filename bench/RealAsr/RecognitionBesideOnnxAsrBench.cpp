@@ -13,7 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "Platform/ML/Onnx/OnnxBackend.h"
+#include "Platform/ML/Onnx/OnnxCopyCounts.h"
 #include "Sonqua/ASR/Decoding/TdtDecoderState.h"
 #include "Sonqua/ASR/Manager/AsrTranscription.h"
 #include "bench/RealAsr/BenchFigures.h"
@@ -67,7 +67,7 @@ void BM_RecognitionBesideOnnxAsr(benchmark::State& state) {
     ours();
     peer.recognize(samples);
 
-    const platform::onnx::OnnxBackend::CopyCounts copiesBefore = platform::onnx::OnnxBackend::copyCounts();
+    const platform::onnx::CopyCounts copiesBefore = platform::onnx::copyCounts();
     std::vector<double> ourSeconds;
     std::vector<double> ourCpuSeconds;
     std::vector<double> peerSeconds;
@@ -93,7 +93,7 @@ void BM_RecognitionBesideOnnxAsr(benchmark::State& state) {
             }
         }
     }
-    const platform::onnx::OnnxBackend::CopyCounts copiesAfter = platform::onnx::OnnxBackend::copyCounts();
+    const platform::onnx::CopyCounts copiesAfter = platform::onnx::copyCounts();
     const auto perRecognition = [&](std::uint64_t after, std::uint64_t before) {
         return static_cast<double>(after - before) / static_cast<double>(ourSeconds.size());
     };

@@ -12,6 +12,7 @@
 #include "Platform/ML/ModelError.h"
 #include "Platform/ML/MultiArrayLayout.h"
 #include "Platform/ML/Onnx/OnnxBackendFactory.h"
+#include "Platform/ML/Onnx/OnnxCopyCounts.h"
 #include "Platform/ML/Onnx/OnnxTensorCopy.h"
 #include "Platform/ML/OnnxElementTypes.h"
 
@@ -114,6 +115,10 @@ const MultiArrayConstraint& constraintOf(const FeatureDescription& feature) {
 
 } // namespace
 
+CopyCounts copyCounts() {
+    return {layoutCopies.load(), castCopies.load()};
+}
+
 std::unique_ptr<ModelBackend> makeOnnxBackend(const ModelBackendContext& context) {
     return std::make_unique<OnnxBackend>(context);
 }
@@ -143,10 +148,6 @@ OnnxBackend::OnnxBackend(const ModelBackendContext& context, OnnxRuntime& runtim
         throw ModelError::graphRejected(bundle_, mapping.graph.path, failure.description());
     }
     plan(mapping);
-}
-
-OnnxBackend::CopyCounts OnnxBackend::copyCounts() {
-    return {layoutCopies.load(), castCopies.load()};
 }
 
 void OnnxBackend::plan(const OnnxGraphMapping& mapping) {

@@ -30,14 +30,6 @@ public:
     // Threads one prediction may use: what the session was made with.
     int threadCount() const { return threads_; }
 
-    // Inputs this process converted before handing them to the runtime, in all models: those whose element
-    // type the graph shares but whose layout it does not (strides), and those cast to the graph's type.
-    struct CopyCounts {
-        std::uint64_t layout = 0;
-        std::uint64_t cast = 0;
-    };
-    static CopyCounts copyCounts();
-
 private:
     enum class Source { input, state, constant };
 

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/ML/ModelConfiguration.h"
-#include "Platform/ML/Onnx/OnnxBackend.h"
+#include "Platform/ML/Onnx/OnnxCopyCounts.h"
 #include "Sonqua/ASR/Decoding/TdtDecoderState.h"
 #include "Sonqua/ASR/Manager/AsrManager.h"
 #include "Sonqua/ASR/Manager/AsrTranscription.h"
@@ -153,10 +153,10 @@ TEST_F(AsrOnnxExportTest, PassesKeepTheirOwnLengthAndReachTheRuntimeWithoutACopy
         for (std::size_t frame = 3; (frame + 2) * samplesPerFrame <= count; frame += 40) {
             decide(samples, frame, 1, 1);
         }
-        const platform::onnx::OnnxBackend::CopyCounts before = platform::onnx::OnnxBackend::copyCounts();
+        const platform::onnx::CopyCounts before = platform::onnx::copyCounts();
         TdtDecoderState state = TdtDecoderState::make(2);
         const sonqua::ASRResult result = sonqua::AsrTranscription::transcribe(manager, samples, state);
-        const platform::onnx::OnnxBackend::CopyCounts after = platform::onnx::OnnxBackend::copyCounts();
+        const platform::onnx::CopyCounts after = platform::onnx::copyCounts();
         EXPECT_EQ(result.text.substr(0, 5), "hello") << count;
 
         const std::vector<std::size_t> melFrames = recorder.inputTimeAxes("Encoder.mlmodelc", "mel");

@@ -12,6 +12,7 @@
 #include "Sonqua/Shared/Speech/KokoroAneError.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneArrays.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneConstants.h"
+#include "Sonqua/TTS/Kokoro/KokoroAneVoicePack.h"
 
 namespace sonqua {
 
@@ -90,14 +91,7 @@ KokoroAneSynthesisResult KokoroAneSynthesizer::synthesize(std::span<const std::i
                                                           std::span<const float> styleTimbre, float speed,
                                                           const KokoroAneStageModels& models,
                                                           std::stop_token stop) {
-    if (styleS.size() != styleLength) {
-        throw KokoroAneError::invalidVoicePack("style_s must be length 128, got " +
-                                               std::to_string(styleS.size()));
-    }
-    if (styleTimbre.size() != styleLength) {
-        throw KokoroAneError::invalidVoicePack("style_timbre must be length 128, got " +
-                                               std::to_string(styleTimbre.size()));
-    }
+    KokoroAneVoicePack::checkSlice(styleS, styleTimbre);
     throwIfCancelled(stop);
 
     namespace A = KokoroAneArrays;

@@ -122,4 +122,15 @@ KokoroAneVoicePack::Slice KokoroAneVoicePack::slice(std::int64_t phonemeCount) c
     return slice;
 }
 
+void KokoroAneVoicePack::checkSlice(std::span<const float> styleS, std::span<const float> styleTimbre) {
+    if (styleS.size() != halfRow) {
+        throw KokoroAneError::invalidVoicePack("style_s must be length 128, got " +
+                                               std::to_string(styleS.size()));
+    }
+    if (styleTimbre.size() != halfRow) {
+        throw KokoroAneError::invalidVoicePack("style_timbre must be length 128, got " +
+                                               std::to_string(styleTimbre.size()));
+    }
+}
+
 } // namespace sonqua

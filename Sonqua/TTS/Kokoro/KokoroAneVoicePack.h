@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,9 @@ public:
     std::string binaryData() const;
     // The row for `phonemeCount` phonemes, the first for counts below 1 and the last beyond 510.
     Slice slice(std::int64_t phonemeCount) const;
+    // What a synthesizer checks before any model runs: throws invalidVoicePack, naming the vector, unless
+    // each holds a slice's 128 values.
+    static void checkSlice(std::span<const float> styleS, std::span<const float> styleTimbre);
 
     const std::vector<float>& storage() const { return storage_; }
 

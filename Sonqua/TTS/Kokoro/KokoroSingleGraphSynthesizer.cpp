@@ -14,13 +14,11 @@
 #include "Sonqua/Shared/Speech/KokoroAneError.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneArrays.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneConstants.h"
+#include "Sonqua/TTS/Kokoro/KokoroAneVoicePack.h"
 
 namespace sonqua {
 
 namespace {
-
-// Each half of a voice's style row.
-constexpr std::size_t styleHalf = 128;
 
 std::string shapeText(const std::vector<std::size_t>& shape) {
     return fmt::format("[{}]", fmt::join(shape, ", "));
@@ -33,14 +31,7 @@ KokoroAneSynthesisResult KokoroSingleGraphSynthesizer::synthesize(std::span<cons
                                                                   std::span<const float> styleTimbre,
                                                                   float speed, const platform::Model& model,
                                                                   std::stop_token stop) {
-    if (styleS.size() != styleHalf) {
-        throw KokoroAneError::invalidVoicePack("style_s must be length 128, got " +
-                                               std::to_string(styleS.size()));
-    }
-    if (styleTimbre.size() != styleHalf) {
-        throw KokoroAneError::invalidVoicePack("style_timbre must be length 128, got " +
-                                               std::to_string(styleTimbre.size()));
-    }
+    KokoroAneVoicePack::checkSlice(styleS, styleTimbre);
     const std::size_t tokens = inputIds.size();
     if (tokens > static_cast<std::size_t>(KokoroAneConstants::maxInputTokens)) {
         throw KokoroAneError::phonemeSequenceTooLong(static_cast<std::int64_t>(tokens) - 2);

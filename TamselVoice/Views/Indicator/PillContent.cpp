@@ -1,10 +1,13 @@
 #include "TamselVoice/Views/Indicator/PillContent.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScreen>
 
 #include "Platform/Desktop/ReduceMotion.h"
 #include "TamselVoice/State/Indicator/PillController.h"
@@ -132,6 +135,16 @@ PillFinish::Phase pillPhase(const PillRow& row) {
         }
     }
     return PillFinish::Still{};
+}
+
+// The widest a caption's text may be: the screen less the pill's margins, its symbol and a margin at each
+// edge. A longer one (a download's cause names files and digests) is cut with an ellipsis rather than run
+// the pill off the screen; the label's accessible text stays whole.
+int widestCaption() {
+    constexpr int aroundTheText = 96;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? std::max(aroundTheText, screen->availableGeometry().width() - aroundTheText)
+                             : QWIDGETSIZE_MAX;
 }
 
 QHBoxLayout* pillRowLayout(QWidget* widget) {
@@ -437,7 +450,9 @@ QWidget* PillContent::fallbackRow(const FallbackRow& fallback) {
     auto caption = [&](const char* symbol, const QString& text) {
         bool animated = std::string_view(symbol) == "progress.indicator" && !reduceMotion_;
         layout->addWidget(new CaptionIconView(symbol, animated, row));
-        layout->addWidget(new PillText(text, false, row));
+        auto* label = new PillText(text, false, row);
+        label->setMaximumWidth(widestCaption());
+        layout->addWidget(label);
     };
     // Named outside the generic lambda, where GCC 12 cannot resolve the enumerators.
     const HandsFreeAction cancelAction = HandsFreeAction::cancel;

@@ -410,9 +410,11 @@ void LaunchSequence::warmUpTask() {
     app_.tasks_.push_back(
         platform::Task::start([this, alive = std::weak_ptr<int>(app_.lifetime_)](std::stop_token stop) {
             SpeechEngine& speech = SpeechEngine::shared();
+            bool ready = false;
             try {
                 speech.ensureReady();
                 app_.logger.info("speech engine ready");
+                ready = true;
             } catch (...) {
                 app_.logger.error("speech engine failed: {}",
                                   pub(platform::errorDescription(std::current_exception())));
@@ -422,14 +424,22 @@ void LaunchSequence::warmUpTask() {
                     SpeechRetry::start();
                 }
             });
+            // What the retries that follow a failure come to is logged as well: the first value is the
+            // failure logged above.
             platform::AsyncStream<SpeechEngine::Readiness> readiness = speech.readiness();
-            for (;;) {
+            for (bool first = true;; first = false) {
                 std::optional<SpeechEngine::Readiness> value = readiness.next(stop);
                 if (!value) {
                     return;
                 }
                 if (value->get<SpeechEngine::Readiness::Ready>()) {
+                    if (!ready) {
+                        app_.logger.info("speech engine ready after a retry");
+                    }
                     break;
+                }
+                if (const auto* failed = value->get<SpeechEngine::Readiness::Failed>(); failed && !first) {
+                    app_.logger.error("speech engine failed again: {}", pub(failed->message));
                 }
             }
             try {

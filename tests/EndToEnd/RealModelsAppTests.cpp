@@ -4,13 +4,16 @@
 // copy; the diarizers' are refused here, so it serves none). On a private X server, session bus and
 // accessibility bus, with an empty home and espeak-ng speech as the microphone and the call audio, the
 // app downloads the models with its progress on screen, types a held dictation into a GTK 3 entry and
-// transcribes a recorded call. Screenshots "RealModels-*.png" are left in "screenshots" beside the test
-// program (or $TAMSEL_SCREENSHOTS).
+// transcribes a recorded call; a hub that misbehaves, and a full disk, are each named on screen, with
+// what they leave in the model folder. Screenshots "RealModels-*.png" are left in "screenshots" beside the
+// test program (or $TAMSEL_SCREENSHOTS).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,22 +27,27 @@
 
 #include "Audio/Files/WavWriter.h"
 #include "Core/Model/Meeting.h"
+#include "Core/Speech/ModelStore.h"
 #include "Core/Store/Store.h"
 #include "Platform/Foundation/Date.h"
+#include "Platform/Foundation/Sha256.h"
 #include "Sonqua/Shared/Catalogue/LinuxModelSet.h"
 #include "Sonqua/Shared/Catalogue/LinuxModels/Nemotron3DiarizationExport.h"
 #include "Sonqua/Shared/Catalogue/LinuxModels/ParakeetCtcExport.h"
 #include "Sonqua/Shared/Catalogue/LinuxModels/ParakeetTdtExport.h"
 #include "Sonqua/Shared/Catalogue/LinuxModels/SileroVadExport.h"
+#include "TamselVoice/State/SpeechRetry/SpeechRetryWatch.h"
 #include "tests/EndToEnd/AppOnDesktop.h"
 #include "tests/EndToEnd/ShownElements.h"
 #include "tests/Support/ChildProcess.h"
+#include "tests/Support/FolderContents.h"
 #include "tests/Support/LoopbackHubServer.h"
 #include "tests/Support/ModelPinsFile.h"
 #include "tests/Support/OnnxFixtures.h"
 #include "tests/Support/PipedProcess.h"
 #include "tests/Support/ProcessSpawn.h"
 #include "tests/Support/RealParakeet.h"
+#include "tests/Support/SmallFilesystem.h"
 #include "tests/Support/SpokenSpeech.h"
 #include "tests/Support/StoreBuilder.h"
 #include "tests/Support/TemporaryDirectory.h"
@@ -220,6 +228,37 @@ protected:
         ASSERT_TRUE(listening) << "the indicator never showed" << readFile(logFile());
     }
 
+    // Where the app keeps the recognizer's files.
+    fs::path recognizerFolder() const {
+        return home() / "data" / "Sonqua" / "Models" / sonqua::ParakeetTdtExport::v3().repo.folderName();
+    }
+
+    // The text of the first element the app shows that starts with `start` and is not `unlike`, within
+    // `patience`.
+    std::optional<std::string> shownStartingWith(const std::string& start, const std::string& unlike = {},
+                                                 std::chrono::milliseconds patience = 60s) const {
+        std::optional<std::string> found;
+        waitUntil(
+            [&] {
+                for (const ShownElement& element : shownElements(app_)) {
+                    if (element.text.starts_with(start) && element.text != unlike) {
+                        found = element.text;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            patience);
+        return found;
+    }
+
+    // Whether the recognizer's file at `localPath` is in the model folder whole, as the hub serves it.
+    bool cachedWhole(std::string_view localPath) const {
+        std::error_code error;
+        const auto size = fs::file_size(recognizerFolder() / localPath, error);
+        return !error && size == fs::file_size(*models_ / localPath);
+    }
+
     std::optional<fs::path> detectorGraph_;
     std::optional<fs::path> models_;
     ModelPinsFile pins_;
@@ -357,6 +396,247 @@ TEST_F(RealModelsApp, QuittingWhileARetriedLoadIsUnderWayExitsCleanly) {
     }
     RecordProperty("quits", quits);
     RecordProperty("loadedBeforeTheLastQuit", loadedBeforeTheQuit);
+}
+
+// One fault of the hub on one of the recognizer's files, which the app fetches in their order: what the
+// onboarding's practice page then says, and how the app gets past it once the hub is mended.
+struct HubFault {
+    enum class Recovery {
+        // The practice page's Retry.
+        retry,
+        // Nothing but the app's own backoff.
+        backoff,
+    };
+
+    std::string name;
+    // The file's place in the export's list.
+    std::size_t file;
+    // Sets the fault up on the file's path before the app reaches it.
+    std::function<void(LoopbackHubServer&, const std::string& path)> fault;
+    // What the app says, from its start; and what it must say besides.
+    std::string shown;
+    std::vector<std::string> naming;
+    // Mends the hub once the fault has been seen.
+    std::function<void(LoopbackHubServer&, const std::string& path)> mend;
+    Recovery recovery;
+};
+
+// The first `count` bytes of a file, without reading the rest.
+std::string firstBytes(const fs::path& file, std::size_t count) {
+    std::ifstream stream(file, std::ios::binary);
+    std::string bytes(count, '\0');
+    stream.read(bytes.data(), static_cast<std::streamsize>(count));
+    bytes.resize(static_cast<std::size_t>(stream.gcount()));
+    return bytes;
+}
+
+void respondWith(int status, LoopbackHubServer::Response& response) {
+    response.setStatus(status);
+    response.setBody("{\"error\":\"refused\"}", "application/json");
+}
+
+// Each fault of the hub is named on the onboarding's practice page as the app meets it, each Retry answers
+// at once and says how often speech was tried, a refusal ends by itself within the app's backoff, and
+// nothing a fault damaged is kept in the model folder. One start of the app meets them all: each fault
+// falls on the file after the one the last fault fell on, or on the same file again.
+TEST_F(RealModelsApp, EachFaultOfTheHubIsNamedOnScreenAndTheDownloadGetsPastItOnceTheHubIsMended) {
+    const sonqua::ParakeetTdtExport::Export& recognizer = sonqua::ParakeetTdtExport::v3();
+    const std::string repository(recognizer.repository);
+    LoopbackHubServer hub;
+    serveRecognizer(hub, *models_);
+    serveDetector(hub, *detectorGraph_);
+    const auto& files = recognizer.files;
+    ASSERT_EQ(files.size(), 4u);
+    ASSERT_EQ(files[3].remotePath, sonqua::ParakeetTdtExport::vocabularyText);
+    const std::string vocabulary = readFile(*models_ / files[3].localPath);
+    const std::string shortVocabulary = vocabulary.substr(0, vocabulary.size() / 2);
+    const std::string otherVocabulary(vocabulary.size(), 'x');
+    platform::Sha256 otherDigest;
+    otherDigest.update(otherVocabulary);
+    const std::string refused = "The model hub refused the download of " + repository +
+                                " (HTTP 403). A later try may work; the app tries again by itself.";
+    const auto serving = [&](const std::string& content) {
+        return [&, content](LoopbackHubServer& server, const std::string&) {
+            server.replaceFile(repository, std::string(files[3].remotePath), content, recognizer.revision);
+        };
+    };
+    const auto always = [](std::function<void(LoopbackHubServer::Response&)> change) {
+        return [change](LoopbackHubServer& server, const std::string& path) {
+            server.always(path, [change](const LoopbackRequest&, LoopbackHubServer::Response& response) {
+                change(response);
+            });
+        };
+    };
+    const auto nothing = [](LoopbackHubServer&, const std::string&) {};
+    const auto mended = always([](LoopbackHubServer::Response&) {});
+    const std::vector<HubFault> faults = {
+        {"refused until the hub lets it",
+         0,
+         always([](auto& response) { respondWith(403, response); }),
+         refused,
+         {},
+         mended,
+         HubFault::Recovery::backoff},
+        {"out of reach, then reached",
+         1,
+         always([](auto& response) { response.unanswered = true; }),
+         "This computer is offline: the speech model downloads as soon as the network is back.",
+         {},
+         mended,
+         HubFault::Recovery::retry},
+        {"refused once",
+         2,
+         [](LoopbackHubServer& server, const std::string& path) {
+             server.enqueue(path, [](const LoopbackRequest&, auto& response) { respondWith(403, response); });
+         },
+         refused,
+         {},
+         nothing,
+         HubFault::Recovery::retry},
+        {"cut short",
+         3,
+         serving(shortVocabulary),
+         "vocab.txt arrived damaged (",
+         {std::to_string(vocabulary.size()), std::to_string(shortVocabulary.size()),
+          "; it is fetched again at the next try."},
+         serving(vocabulary),
+         HubFault::Recovery::retry},
+        {"other bytes than pinned",
+         3,
+         serving(otherVocabulary),
+         "vocab.txt arrived damaged (",
+         {otherDigest.finishHex(), platform::Sha256::ofFile(*models_ / files[3].localPath)},
+         serving(vocabulary),
+         HubFault::Recovery::retry},
+    };
+    const auto pathOf = [&](const HubFault& fault) {
+        return LoopbackHubServer::resolvePath(repository, files[fault.file].remotePath, recognizer.revision);
+    };
+    // Each file's first fault is set up now; a later one on the same file once the one before is mended.
+    for (std::size_t index = 0; index < faults.size(); ++index) {
+        if (index == 0 || faults[index - 1].file != faults[index].file) {
+            faults[index].fault(hub, pathOf(faults[index]));
+        }
+    }
+
+    launch(hub.baseURL());
+    const std::optional<ShownWindow> onboarding = waitForWindow("Tamsel Voice", 560);
+    ASSERT_TRUE(onboarding.has_value()) << appErrors();
+    focus(onboarding->id);
+    ASSERT_TRUE(clickOn("Continue")) << appErrors();
+    // What the page said of the fault before: the next must say something new.
+    std::string lastShown;
+    for (std::size_t index = 0; index < faults.size(); ++index) {
+        const HubFault& fault = faults[index];
+        SCOPED_TRACE(fault.name);
+        const std::optional<std::string> shown =
+            shownStartingWith(fault.shown, lastShown, preparationPatience);
+        ASSERT_TRUE(shown.has_value()) << fault.shown << "\n" << readFile(logFile());
+        lastShown = *shown;
+        for (const std::string& part : fault.naming) {
+            EXPECT_NE(shown->find(part), std::string::npos) << part << " in " << *shown;
+        }
+        // From the second failure on, the text says how often speech was tried.
+        if (index > 0) {
+            EXPECT_TRUE(shown->ends_with(" times.") && shown->find(" Tried ") != std::string::npos) << *shown;
+        }
+        // The indicator says it too, cut where it would not fit rather than run off the screen.
+        const std::optional<std::string> indicated =
+            shownStartingWith("Speech model didn't download. " + fault.shown, {}, 30s);
+        EXPECT_TRUE(indicated && indicated->ends_with(*shown)) << indicated.value_or("nothing");
+        const std::optional<ShownWindow> indicator = shownWindow("Tamsel Voice indicator");
+        ASSERT_TRUE(indicator.has_value());
+        EXPECT_TRUE(indicator->x >= 0 && indicator->x + indicator->width <= PrivateDesktop::screenWidth)
+            << indicator->x << " + " << indicator->width;
+        screenshot("RealModels-fault-" + std::to_string(index + 1));
+        // The files before this one are whole, and nothing of it is kept but an empty start.
+        for (std::size_t before = 0; before < fault.file; ++before) {
+            EXPECT_TRUE(cachedWhole(files[before].localPath)) << files[before].localPath;
+        }
+        const fs::path faulted = recognizerFolder() / files[fault.file].localPath;
+        EXPECT_FALSE(fs::exists(faulted)) << faulted;
+        const fs::path partial = faulted.string() + ".partial";
+        EXPECT_TRUE(!fs::exists(partial) || fs::file_size(partial) == 0) << partial;
+
+        fault.mend(hub, pathOf(fault));
+        if (index + 1 < faults.size() && faults[index + 1].file == fault.file) {
+            faults[index + 1].fault(hub, pathOf(faults[index + 1]));
+        }
+        const auto mendedAt = std::chrono::steady_clock::now();
+        if (fault.recovery == HubFault::Recovery::retry) {
+            // Retry asks the hub again at once, well before the backoff's next try.
+            const std::size_t asked = hub.requestsFor(pathOf(fault)).size();
+            ASSERT_TRUE(clickOn("Retry")) << readFile(logFile());
+            EXPECT_TRUE(waitUntil([&] { return hub.requestsFor(pathOf(fault)).size() > asked; }, 20s));
+        }
+        // Past the fault: the file is whole, or the next fault on it was met.
+        const bool sameFileNext = index + 1 < faults.size() && faults[index + 1].file == fault.file;
+        const auto patience = fault.recovery == HubFault::Recovery::backoff
+                                  ? std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        3 * app::SpeechRetryWatch::firstBackoff + 30s)
+                                  : std::chrono::milliseconds(120s);
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                return sameFileNext ? shownStartingWith(faults[index + 1].shown, lastShown, 0ms).has_value()
+                                    : cachedWhole(files[fault.file].localPath);
+            },
+            patience))
+            << readFile(logFile());
+        const auto took =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - mendedAt);
+        std::printf("%s: past it %lld s after the hub was mended (%s)\n", fault.name.c_str(),
+                    static_cast<long long>(took.count()),
+                    fault.recovery == HubFault::Recovery::retry ? "Retry" : "backoff");
+    }
+    ASSERT_TRUE(waitUntil([&] { return speechReady(); }, preparationPatience)) << readFile(logFile());
+    EXPECT_TRUE(appShows("Your words will appear here, just as they do in any app.", 30s));
+    EXPECT_TRUE(logHas("speech engine failed again: " + lastShown)) << readFile(logFile());
+    for (const auto& file : files) {
+        EXPECT_TRUE(cachedWhole(file.localPath)) << file.localPath;
+    }
+    for (const std::string& file : filesBelow(recognizerFolder())) {
+        EXPECT_FALSE(file.ends_with(".partial") || file.ends_with(".etag")) << file;
+    }
+    screenshot("RealModels-fault-ready");
+}
+
+// A model folder on a disk with room for a few megabytes: the download stops at the first write that finds
+// no room, the indicator says so, with how much the model needs and where, and the folder holds nothing
+// but the files that fitted and the start of the one that did not, with the tag a resumed request names.
+TEST_F(RealModelsApp, AFullDiskIsNamedWithTheRoomTheModelNeedsAndLeavesOnlyAResumablePartial) {
+    if (!SmallFilesystem::insideNamespace()) {
+        return SmallFilesystem::runCurrentTestInNamespace();
+    }
+    const fs::path modelsFolder = home() / "data" / "Sonqua" / "Models";
+    SmallFilesystem disk(modelsFolder, 4 * 1024 * 1024);
+    LoopbackHubServer hub;
+    serveRecognizer(hub, *models_);
+    serveDetector(hub, *detectorGraph_);
+    launch(hub.baseURL());
+    ASSERT_TRUE(waitForWindow("Tamsel Voice", 560).has_value()) << appErrors();
+    const std::string full = "Speech model didn't download. The disk is full: the speech model needs about " +
+                             std::to_string((ModelStore::speechModelBytes() + 999'999) / 1'000'000) +
+                             " MB free in " + modelsFolder.string() + ".";
+    EXPECT_TRUE(appShows(full, preparationPatience)) << full << "\n" << readFile(logFile());
+    screenshot("RealModels-full-disk");
+
+    const auto& files = sonqua::ParakeetTdtExport::v3().files;
+    EXPECT_TRUE(cachedWhole(files[0].localPath)) << files[0].localPath;
+    const fs::path encoder = recognizerFolder() / files[1].localPath;
+    const fs::path partial = encoder.string() + ".partial";
+    EXPECT_FALSE(fs::exists(encoder));
+    ASSERT_TRUE(fs::exists(partial)) << ::testing::PrintToString(filesBelow(recognizerFolder()));
+    // What it holds is the encoder's start.
+    const std::string started = readFile(partial);
+    EXPECT_GT(started.size(), 0u);
+    EXPECT_EQ(started, firstBytes(*models_ / files[1].localPath, started.size()));
+    EXPECT_FALSE(readFile(partial.string() + ".etag").empty());
+    const std::string encoderFile(files[1].localPath);
+    for (const std::string& file : filesBelow(recognizerFolder())) {
+        EXPECT_TRUE(file == files[0].localPath || file == encoderFile + ".partial" ||
+                    file == encoderFile + ".partial.etag" || file.starts_with("."))
+            << file;
+    }
 }
 
 // The call: the person at the microphone says one sentence; the others, in another voice, two.

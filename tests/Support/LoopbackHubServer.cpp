@@ -360,6 +360,8 @@ LoopbackHubServer::Response LoopbackHubServer::listingResponse(const LoopbackReq
 }
 
 void LoopbackHubServer::send(const Response& response, LoopbackConnection& connection) {
+    if (response.unanswered)
+        return;
     auto headers = response.headers;
     const std::int64_t length = response.content ? response.end - response.begin : 0;
     headers.emplace_back("Content-Length", std::to_string(length));

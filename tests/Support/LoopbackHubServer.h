@@ -61,6 +61,8 @@ public:
         std::optional<std::int64_t> stallAfter;
         // Sends this many body bytes, then closes the connection short of the announced length.
         std::optional<std::int64_t> closeAfter;
+        // Closes the connection without a byte of answer, as a hub out of reach leaves a client.
+        bool unanswered = false;
 
         void setStatus(int value) { status = value; }
         void setHeader(const std::string& name, std::string value);

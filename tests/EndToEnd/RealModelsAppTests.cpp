@@ -36,6 +36,7 @@
 #include "Sonqua/Shared/Catalogue/LinuxModels/ParakeetCtcExport.h"
 #include "Sonqua/Shared/Catalogue/LinuxModels/ParakeetTdtExport.h"
 #include "Sonqua/Shared/Catalogue/LinuxModels/SileroVadExport.h"
+#include "TamselVoice/State/Onboarding/OnboardingContentModel.h"
 #include "TamselVoice/State/SpeechRetry/SpeechRetryWatch.h"
 #include "tests/EndToEnd/AppOnDesktop.h"
 #include "tests/EndToEnd/ShownElements.h"
@@ -536,6 +537,8 @@ TEST_F(RealModelsApp, EachFaultOfTheHubIsNamedOnScreenAndTheDownloadGetsPastItOn
         for (const std::string& part : fault.naming) {
             EXPECT_NE(shown->find(part), std::string::npos) << part << " in " << *shown;
         }
+        // Above it, the page blames nothing: the line says what stopped speech.
+        EXPECT_TRUE(appShows(app::OnboardingContentModel::speechFailedSubtitle, 0ms));
         // From the second failure on, the text says how often speech was tried.
         if (index > 0) {
             EXPECT_TRUE(shown->ends_with(" times.") && shown->find(" Tried ") != std::string::npos) << *shown;

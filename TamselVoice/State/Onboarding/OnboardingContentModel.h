@@ -21,10 +21,11 @@ struct Header {
     std::string subtitle;
     friend bool operator==(const Header&, const Header&) = default;
 };
-// The practice step's subtitle once speech failed to start: the Retry below it, and the retry that a
-// change of network or a wake starts by itself.
+// The practice step's subtitle once speech failed to start: the Retry below it, and the retries that the
+// backoff, a change of network or a wake start by itself. It names no cause: the line under the headline
+// says whether the network, the hub or the disk stopped it.
 inline constexpr const char* speechFailedSubtitle =
-    "Speech isn\u2019t ready. Choose Retry below; it also tries again when your network comes back.";
+    "Speech isn\u2019t ready. Choose Retry below; it also tries again by itself.";
 Header header(const OnboardingWindow& onboarding);
 
 // One permission of the setup checklist.

@@ -211,7 +211,7 @@ TEST_F(OnboardingContentModelTest, PreparingPhasesHideTheFieldDimTheKeycapAndSay
         EXPECT_EQ(Model::header(*onboarding_),
                   (Model::Header{"Try your voice.",
                                  failedToStart ? "Speech isn\u2019t ready. Choose Retry below; it also tries "
-                                                 "again when your network comes back."
+                                                 "again by itself."
                                                : "A moment to get ready. Then you can try it."}))
             << preparing.speech.caseName();
     }

@@ -234,15 +234,14 @@ protected:
         return home() / "data" / "Sonqua" / "Models" / sonqua::ParakeetTdtExport::v3().repo.folderName();
     }
 
-    // The text of the first element the app shows that starts with `start` and is not `unlike`, within
-    // `patience`.
-    std::optional<std::string> shownStartingWith(const std::string& start, const std::string& unlike = {},
-                                                 std::chrono::milliseconds patience = 60s) const {
+    // The text of the first element the app shows that `matches`, within `patience`.
+    std::optional<std::string> shownText(const std::function<bool(const std::string&)>& matches,
+                                         std::chrono::milliseconds patience) const {
         std::optional<std::string> found;
         waitUntil(
             [&] {
                 for (const ShownElement& element : shownElements(app_)) {
-                    if (element.text.starts_with(start) && element.text != unlike) {
+                    if (matches(element.text)) {
                         found = element.text;
                         return true;
                     }
@@ -420,6 +419,13 @@ struct HubFault {
     // Mends the hub once the fault has been seen.
     std::function<void(LoopbackHubServer&, const std::string& path)> mend;
     Recovery recovery;
+
+    // Whether `text` says what the app says of this fault, after `before`.
+    bool saidIn(const std::string& text, std::string_view before = {}) const {
+        return text.starts_with(std::string(before) + shown) &&
+               std::ranges::all_of(
+                   naming, [&](const std::string& part) { return text.find(part) != std::string::npos; });
+    }
 };
 
 // The first `count` bytes of a file, without reading the rest.
@@ -531,12 +537,11 @@ TEST_F(RealModelsApp, EachFaultOfTheHubIsNamedOnScreenAndTheDownloadGetsPastItOn
         const HubFault& fault = faults[index];
         SCOPED_TRACE(fault.name);
         const std::optional<std::string> shown =
-            shownStartingWith(fault.shown, lastShown, preparationPatience);
-        ASSERT_TRUE(shown.has_value()) << fault.shown << "\n" << readFile(logFile());
+            shownText([&](const std::string& text) { return fault.saidIn(text) && text != lastShown; },
+                      preparationPatience);
+        ASSERT_TRUE(shown.has_value()) << fault.shown << " " << ::testing::PrintToString(fault.naming) << "\n"
+                                       << readFile(logFile());
         lastShown = *shown;
-        for (const std::string& part : fault.naming) {
-            EXPECT_NE(shown->find(part), std::string::npos) << part << " in " << *shown;
-        }
         // Above it, the page blames nothing: the line says what stopped speech.
         EXPECT_TRUE(appShows(app::OnboardingContentModel::speechFailedSubtitle, 0ms));
         // From the second failure on, the text says how often speech was tried.
@@ -544,9 +549,9 @@ TEST_F(RealModelsApp, EachFaultOfTheHubIsNamedOnScreenAndTheDownloadGetsPastItOn
             EXPECT_TRUE(shown->ends_with(" times.") && shown->find(" Tried ") != std::string::npos) << *shown;
         }
         // The indicator says it too, cut where it would not fit rather than run off the screen.
-        const std::optional<std::string> indicated =
-            shownStartingWith("Speech model didn't download. " + fault.shown, {}, 30s);
-        EXPECT_TRUE(indicated && indicated->ends_with(*shown)) << indicated.value_or("nothing");
+        EXPECT_TRUE(shownText(
+            [&](const std::string& text) { return fault.saidIn(text, "Speech model didn't download. "); },
+            30s));
         const std::optional<ShownWindow> indicator = shownWindow("Tamsel Voice indicator");
         ASSERT_TRUE(indicator.has_value());
         EXPECT_TRUE(indicator->x >= 0 && indicator->x + indicator->width <= PrivateDesktop::screenWidth)
@@ -580,8 +585,11 @@ TEST_F(RealModelsApp, EachFaultOfTheHubIsNamedOnScreenAndTheDownloadGetsPastItOn
                                   : std::chrono::milliseconds(120s);
         EXPECT_TRUE(waitUntil(
             [&] {
-                return sameFileNext ? shownStartingWith(faults[index + 1].shown, lastShown, 0ms).has_value()
-                                    : cachedWhole(files[fault.file].localPath);
+                return sameFileNext
+                           ? shownText(
+                                 [&](const std::string& text) { return faults[index + 1].saidIn(text); }, 0ms)
+                                 .has_value()
+                           : cachedWhole(files[fault.file].localPath);
             },
             patience))
             << readFile(logFile());

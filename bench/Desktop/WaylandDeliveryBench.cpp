@@ -1,7 +1,8 @@
 // Dictated text from its delivery to its last character in a GTK 3 field, on each road the app takes: the
-// X11 paste (Xvfb), typing through sway's virtual keyboard, and pasting from the Wayland clipboard read
-// back on KWin, in the same run. The sentence is what a 5 s utterance gives; a 500-character text on sway
-// is the typing road's own goal (250 ms).
+// X11 paste (Xvfb), on sway the input method's commit (a Wayland window) and the virtual keyboard's keys (a
+// window on Xwayland, which takes no text input), and pasting from the Wayland clipboard read back on KWin,
+// in the same run. The sentence is what a 5 s utterance gives; a 500-character text on sway is the typing
+// road's own goal (250 ms).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -115,28 +116,49 @@ void X11Paste(benchmark::State& state) {
     measure(state, road, sentence);
 }
 
-void onWayland(benchmark::State& state, WaylandDesktop::Compositor compositor, const std::string& text) {
+// The window on the desktop's Wayland socket, or on its Xwayland.
+enum class Window { wayland, xwayland };
+
+void onWayland(benchmark::State& state, WaylandDesktop::Compositor compositor, const std::string& text,
+               Window window = Window::wayland) {
     std::string whyNot;
     bool missing = false;
     const auto desktop = WaylandDesktop::start(compositor, whyNot, missing);
     Road road;
     road.whyNot = whyNot;
     if (desktop) {
-        road.open(desktop->environment(), {"QT_QPA_PLATFORM=xcb"});
+        std::vector<std::string> environment = desktop->environment();
+        if (window == Window::xwayland) {
+            // The first of a variable's values is the one a program gets.
+            environment.insert(environment.begin(), "GDK_BACKEND=x11");
+        }
+        road.open(environment, {"QT_QPA_PLATFORM=xcb"});
     }
     measure(state, road, text);
 }
 
-void SwayVirtualKeyboard(benchmark::State& state) {
-    onWayland(state, WaylandDesktop::Compositor::sway, sentence);
-}
-
-void SwayVirtualKeyboard500Characters(benchmark::State& state) {
+std::string fiveHundredCharacters() {
     std::string text;
     while (text.size() < 500) {
         text += "Zwölf Boxkämpfer jagen Viktor quer über den großen Sylter Deich. ";
     }
-    onWayland(state, WaylandDesktop::Compositor::sway, text.substr(0, 500));
+    return text.substr(0, 500);
+}
+
+void SwayInputMethod(benchmark::State& state) {
+    onWayland(state, WaylandDesktop::Compositor::sway, sentence);
+}
+
+void SwayInputMethod500Characters(benchmark::State& state) {
+    onWayland(state, WaylandDesktop::Compositor::sway, fiveHundredCharacters());
+}
+
+void SwayVirtualKeyboard(benchmark::State& state) {
+    onWayland(state, WaylandDesktop::Compositor::sway, sentence, Window::xwayland);
+}
+
+void SwayVirtualKeyboard500Characters(benchmark::State& state) {
+    onWayland(state, WaylandDesktop::Compositor::sway, fiveHundredCharacters(), Window::xwayland);
 }
 
 void KWinReadBackPaste(benchmark::State& state) {
@@ -144,6 +166,8 @@ void KWinReadBackPaste(benchmark::State& state) {
 }
 
 BENCHMARK(X11Paste)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(SwayInputMethod)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(SwayInputMethod500Characters)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(SwayVirtualKeyboard)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(SwayVirtualKeyboard500Characters)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(KWinReadBackPaste)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);

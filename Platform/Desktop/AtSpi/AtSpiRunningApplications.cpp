@@ -3,6 +3,7 @@
 #include <atspi/atspi.h>
 
 #include <functional>
+#include <unistd.h>
 
 #include "Platform/Desktop/AtSpi/Internal/AtSpiSession.h"
 #include "Platform/Foundation/Processes.h"
@@ -83,7 +84,21 @@ std::optional<RunningApplication> findApplication(std::function<bool(AtspiAccess
 } // namespace
 
 std::optional<RunningApplication> AtSpiRunningApplications::frontmost() {
-    return findApplication(hasActiveFrame);
+    // The process's own tree is served on its main thread: a walk that thread waits for would ask it and
+    // wait out the timeout before counting it inactive, which it then is, as nothing of it takes input.
+    const bool ownTreeWaits = ::gettid() == ::getpid();
+    return findApplication([ownTreeWaits](AtspiAccessible* application) {
+        if (ownTreeWaits) {
+            GError* error = nullptr;
+            const bool own =
+                static_cast<pid_t>(atspi_accessible_get_process_id(application, &error)) == ::getpid();
+            g_clear_error(&error);
+            if (own) {
+                return false;
+            }
+        }
+        return hasActiveFrame(application);
+    });
 }
 
 std::optional<RunningApplication> AtSpiRunningApplications::application(std::int64_t processIdentifier) {

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <climits>
 #include <csignal>
+#include <cstdint>
+#include <cstring>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
@@ -20,6 +22,7 @@ namespace {
 constexpr std::uint32_t seatVersion = 1;
 constexpr std::uint32_t virtualKeyboardVersion = 1;
 constexpr std::uint32_t dataControlVersion = 1;
+constexpr std::uint32_t inputMethodVersion = 1;
 // A compositor that neither reads nor answers for this long has hung; the app does not wait on it.
 constexpr int flushTimeoutMilliseconds = 2000;
 
@@ -27,6 +30,7 @@ struct Globals {
     wl_proxy* seat = nullptr;
     wl_proxy* virtualKeyboardManager = nullptr;
     wl_proxy* dataControlManager = nullptr;
+    wl_proxy* inputMethodManager = nullptr;
 };
 
 wl_proxy* bind(wl_registry* registry, std::uint32_t name, const wl_interface* interface,
@@ -47,6 +51,10 @@ void announceGlobal(void* data, wl_registry* registry, std::uint32_t name, const
                std::strcmp(interface, WaylandProtocols::dataControlManagerName) == 0) {
         globals.dataControlManager =
             bind(registry, name, &WaylandProtocols::dataControlManager, version, dataControlVersion);
+    } else if (!globals.inputMethodManager &&
+               std::strcmp(interface, WaylandProtocols::inputMethodManagerName) == 0) {
+        globals.inputMethodManager =
+            bind(registry, name, &WaylandProtocols::inputMethodManager, version, inputMethodVersion);
     }
 }
 
@@ -79,6 +87,7 @@ std::shared_ptr<WaylandConnection> WaylandConnection::open() {
     connection->seat_ = globals.seat;
     connection->virtualKeyboardManager_ = globals.virtualKeyboardManager;
     connection->dataControlManager_ = globals.dataControlManager;
+    connection->inputMethodManager_ = globals.inputMethodManager;
     return connection;
 }
 
@@ -154,14 +163,52 @@ bool WaylandConnection::sync() {
     bool done = false;
     wl_callback* callback = wl_display_sync(wrapper);
     wl_callback_add_listener(callback, &syncListener, &done);
-    bool alive = flush();
-    while (alive && !done) {
-        alive = wl_display_dispatch_queue(display_, queue) >= 0;
-    }
+    dispatchUntil(
+        queue, [&done] { return done; }, std::chrono::steady_clock::time_point::max());
     wl_callback_destroy(callback);
     wl_proxy_wrapper_destroy(wrapper);
     wl_event_queue_destroy(queue);
     return done;
+}
+
+bool WaylandConnection::dispatchUntil(wl_event_queue* queue, const std::function<bool()>& done,
+                                      std::chrono::steady_clock::time_point deadline) {
+    if (!flush()) {
+        return false;
+    }
+    while (true) {
+        if (wl_display_dispatch_queue_pending(display_, queue) < 0) {
+            return false;
+        }
+        if (done()) {
+            return true;
+        }
+        // Reading alongside the connection's own thread: whichever reads, the events land on their queue.
+        if (wl_display_prepare_read_queue(display_, queue) != 0) {
+            continue;
+        }
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) {
+            wl_display_cancel_read(display_);
+            return false;
+        }
+        pollfd readable{wl_display_get_fd(display_), POLLIN, 0};
+        const int ready = ::poll(&readable, 1, static_cast<int>(std::min<std::int64_t>(left, INT_MAX)));
+        if (ready > 0 && (readable.revents & POLLIN) != 0) {
+            if (wl_display_read_events(display_) < 0) {
+                return false;
+            }
+        } else {
+            wl_display_cancel_read(display_);
+            if (ready < 0 && errno != EINTR) {
+                return false;
+            }
+            if (ready > 0) {
+                return false;
+            }
+        }
+    }
 }
 
 } // namespace platform

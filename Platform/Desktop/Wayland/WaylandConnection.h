@@ -1,11 +1,14 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 
 struct wl_display;
+struct wl_event_queue;
 struct wl_proxy;
 
 namespace platform {
@@ -28,6 +31,7 @@ public:
     // Null where the compositor does not offer the protocol.
     wl_proxy* virtualKeyboardManager() const { return virtualKeyboardManager_; }
     wl_proxy* dataControlManager() const { return dataControlManager_; }
+    wl_proxy* inputMethodManager() const { return inputMethodManager_; }
 
     // Starts handling events, once; handlers then run on the connection's thread.
     void startDispatching();
@@ -35,6 +39,10 @@ public:
     bool flush();
     // Waits until the compositor has handled every request made so far; false once the connection broke.
     bool sync();
+    // Sends every request made so far, then handles the events of `queue` until `done` says so; false
+    // when `deadline` passed first or the connection broke.
+    bool dispatchUntil(wl_event_queue* queue, const std::function<bool()>& done,
+                       std::chrono::steady_clock::time_point deadline);
 
 private:
     WaylandConnection() = default;
@@ -45,6 +53,7 @@ private:
     wl_proxy* seat_ = nullptr;
     wl_proxy* virtualKeyboardManager_ = nullptr;
     wl_proxy* dataControlManager_ = nullptr;
+    wl_proxy* inputMethodManager_ = nullptr;
 
     std::mutex flushMutex_;
     std::once_flag dispatching_;

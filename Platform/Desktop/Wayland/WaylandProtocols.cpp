@@ -9,6 +9,9 @@ namespace {
 // takes them as mutable arrays.
 const wl_interface* createKeyboardTypes[] = {&wl_seat_interface, &virtualKeyboard};
 const wl_interface* noTypes[] = {nullptr, nullptr, nullptr, nullptr};
+const wl_interface* getInputMethodTypes[] = {&wl_seat_interface, &inputMethod};
+// The popup surface and the keyboard grab are never asked for: their interfaces are left out.
+const wl_interface* popupTypes[] = {nullptr, &wl_surface_interface};
 const wl_interface* newSourceTypes[] = {&dataControlSource};
 const wl_interface* newDeviceTypes[] = {&dataControlDevice, &wl_seat_interface};
 const wl_interface* sourceTypes[] = {&dataControlSource};
@@ -22,6 +25,28 @@ const wl_message virtualKeyboardRequests[] = {
     {"key", "uuu", noTypes},
     {"modifiers", "uuuu", noTypes},
     {"destroy", "", noTypes},
+};
+const wl_message inputMethodManagerRequests[] = {
+    {"get_input_method", "on", getInputMethodTypes},
+    {"destroy", "", noTypes},
+};
+const wl_message inputMethodRequests[] = {
+    {"commit_string", "s", noTypes},
+    {"set_preedit_string", "sii", noTypes},
+    {"delete_surrounding_text", "uu", noTypes},
+    {"commit", "u", noTypes},
+    {"get_input_popup_surface", "no", popupTypes},
+    {"grab_keyboard", "n", noTypes},
+    {"destroy", "", noTypes},
+};
+const wl_message inputMethodEvents[] = {
+    {"activate", "", noTypes},
+    {"deactivate", "", noTypes},
+    {"surrounding_text", "suu", noTypes},
+    {"text_change_cause", "u", noTypes},
+    {"content_type", "uu", noTypes},
+    {"done", "", noTypes},
+    {"unavailable", "", noTypes},
 };
 const wl_message dataControlManagerRequests[] = {
     {"create_data_source", "n", newSourceTypes},
@@ -60,6 +85,9 @@ const wl_message dataControlOfferEvents[] = {
 const wl_interface virtualKeyboardManager = {virtualKeyboardManagerName,     1, 1,
                                              virtualKeyboardManagerRequests, 0, nullptr};
 const wl_interface virtualKeyboard = {"zwp_virtual_keyboard_v1", 1, 4, virtualKeyboardRequests, 0, nullptr};
+const wl_interface inputMethodManager = {inputMethodManagerName,     1, 2,
+                                         inputMethodManagerRequests, 0, nullptr};
+const wl_interface inputMethod = {"zwp_input_method_v2", 1, 7, inputMethodRequests, 7, inputMethodEvents};
 const wl_interface dataControlManager = {dataControlManagerName,     2, 3,
                                          dataControlManagerRequests, 0, nullptr};
 const wl_interface dataControlDevice = {"zwlr_data_control_device_v1", 2, 3,

@@ -17,6 +17,10 @@ namespace {
 
 namespace VirtualKeyboard = WaylandProtocols::VirtualKeyboard;
 
+// How long a window whose field has the focus may take to say it takes text input; one that does not (an
+// Xwayland window, a toolkit without the protocol) costs this once per text before its keys are typed.
+constexpr std::chrono::milliseconds textInputPatience{40};
+
 // The keymap goes to the compositor as a sealed file of its own, NUL-terminated as wl_keyboard's are.
 int keymapFile(const std::string& keymap) {
     const int file = ::memfd_create("tamsel-keymap", MFD_CLOEXEC | MFD_ALLOW_SEALING);
@@ -40,7 +44,7 @@ int keymapFile(const std::string& keymap) {
 } // namespace
 
 WaylandVirtualKeyboard::WaylandVirtualKeyboard(std::shared_ptr<WaylandConnection> connection)
-    : connection_(std::move(connection)) {
+    : connection_(std::move(connection)), inputMethod_(connection_) {
     if (!isAvailable()) {
         return;
     }
@@ -76,15 +80,27 @@ bool WaylandVirtualKeyboard::typeText(const std::string& text) {
         return false;
     }
     std::vector<std::uint32_t> keysyms;
+    std::string committed;
+    bool keysOnly = false;
     for (const char32_t character : codePoints(text)) {
         if (const std::optional<std::uint32_t> keysym = PortalKeysyms::textKeysym(character)) {
             keysyms.push_back(*keysym);
+            appendUtf8(committed, character);
+            // A field acts on Return and Tab, where a committed line break or tab would be text in it.
+            keysOnly = keysOnly || character == U'\n' || character == U'\t';
         }
     }
     std::lock_guard lock(mutex_);
     if (!keyboard_) {
         return false;
     }
+    if (!keysOnly && inputMethod_.commit(committed, textInputPatience)) {
+        return true;
+    }
+    return typeKeys(keysyms);
+}
+
+bool WaylandVirtualKeyboard::typeKeys(const std::vector<std::uint32_t>& keysyms) {
     for (const TextKeymap& run : TextKeymap::forKeysyms(keysyms)) {
         const int file = keymapFile(run.text);
         if (file < 0) {

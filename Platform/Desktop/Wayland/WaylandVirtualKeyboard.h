@@ -2,7 +2,9 @@
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
+#include "Platform/Desktop/Wayland/WaylandInputMethod.h"
 #include "Platform/Input/SyntheticKeyboard.h"
 
 struct wl_proxy;
@@ -12,9 +14,10 @@ namespace platform {
 class WaylandConnection;
 
 // Text typed through the compositor's virtual keyboard (wlroots' zwp_virtual_keyboard_manager_v1), with a
-// keymap made for the text, so that any character types whatever the user's layout. It sends no single keys:
-// a chord such as the paste shortcut would need the user's layout, and text goes in typed instead.
-// Thread-safe.
+// keymap made for the text, so that any character types whatever the user's layout. Where the focused field
+// takes text input, the text is committed whole through the compositor's input method instead, which the
+// window takes as one event rather than a key press per character. It sends no single keys: a chord such
+// as the paste shortcut would need the user's layout, and text goes in typed instead. Thread-safe.
 class WaylandVirtualKeyboard final : public SyntheticKeyboard {
 public:
     explicit WaylandVirtualKeyboard(std::shared_ptr<WaylandConnection> connection);
@@ -26,7 +29,10 @@ public:
     bool typeText(const std::string& text) override;
 
 private:
+    bool typeKeys(const std::vector<std::uint32_t>& keysyms);
+
     const std::shared_ptr<WaylandConnection> connection_;
+    WaylandInputMethod inputMethod_;
     std::mutex mutex_;
     wl_proxy* keyboard_ = nullptr;
     std::uint32_t time_ = 0;

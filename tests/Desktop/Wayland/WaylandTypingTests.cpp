@@ -1,6 +1,7 @@
 // Dictated text put into the focused window of each real Wayland desktop through the road the app chooses
-// there, as the app's own back ends do it: typed on sway, pasted from the Wayland clipboard read back on
-// KWin, and the clipboard as it was afterwards.
+// there, as the app's own back ends do it: on sway committed whole where the window takes text input and
+// typed where it does not, on KWin pasted from the Wayland clipboard read back, and the clipboard as it was
+// afterwards.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -120,7 +121,13 @@ TEST_P(WaylandTypingTests, LandsInGtkAndAWaylandTerminalWithTheEarlierClipboardB
     }
     // Headless, neither compositor gives a GTK 4 window's keyboard the focus (no wl_keyboard.enter, even
     // after a workspace switch on sway), so nothing reaches one; only GTK 3 is tried.
-    const std::vector<Target> windows{{"GTK 3", {"/usr/bin/python3", GTK_TEXT_WINDOW}}};
+    std::vector<Target> windows{{"GTK 3", {"/usr/bin/python3", GTK_TEXT_WINDOW}}};
+    // On sway a window that takes text input gets the words committed whole; one on Xwayland takes none,
+    // and gets them typed key by key.
+    if (GetParam() == Compositor::sway) {
+        windows.push_back(
+            {"GTK 3 on Xwayland", {"/usr/bin/env", "GDK_BACKEND=x11", "/usr/bin/python3", GTK_TEXT_WINDOW}});
+    }
     const std::unique_ptr<PipedProcess> probe = startDelivery();
     ASSERT_TRUE(probe);
     for (const Target& target : windows) {

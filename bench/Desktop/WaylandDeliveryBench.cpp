@@ -6,98 +6,40 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <memory>
-#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "tests/Support/PipedProcess.h"
+#include "bench/Desktop/DeliveryRoad.h"
 #include "tests/Support/PrivateDesktop.h"
 #include "tests/Support/WaylandDesktop.h"
 
 namespace {
 
-using namespace std::chrono_literals;
-using tamsel::testing::PipedProcess;
+using tamsel::bench::DeliveryRoad;
 using tamsel::testing::WaylandDesktop;
 
 const std::string sentence = "Let us meet on Thursday at ten to go over the budget and the launch plan.";
 
-std::chrono::steady_clock::time_point fromNanoseconds(const std::string& line) {
-    return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(std::stoll(line.substr(9))));
+double seconds(DeliveryRoad::Clock::duration duration) {
+    return std::chrono::duration<double>(duration).count();
 }
 
-// A GTK 3 window and the app's delivery on one desktop, the delivery's back ends as the app chooses them.
-struct Road {
-    std::unique_ptr<PipedProcess> probe;
-    std::unique_ptr<PipedProcess> window;
-    std::string shown;
-    std::string whyNot;
-
-    void open(const std::vector<std::string>& environment, const std::vector<std::string>& probeVariables) {
-        std::vector<std::string> probeEnvironment = probeVariables;
-        probeEnvironment.insert(probeEnvironment.end(), environment.begin(), environment.end());
-        probe = std::make_unique<PipedProcess>(std::vector<std::string>{DESTINATION_PROBE, "deliver-lines"},
-                                               probeEnvironment);
-        if (probe->line(30s) != "ready") {
-            whyNot = "the delivery did not start";
-            return;
-        }
-        window = std::make_unique<PipedProcess>(std::vector<std::string>{"/usr/bin/python3", GTK_TEXT_WINDOW},
-                                                environment);
-        if (window->line(30s) != "ready") {
-            whyNot = "the window took no focus";
-        }
-    }
-
-    // Seconds from the delivery's start until the words went out (typed, or pasted), as last told.
-    double sent = 0;
-
-    // Seconds from the delivery's start to the window showing the whole text; negative when it never does.
-    double deliver(const std::string& text) {
-        probe->writeLine(nlohmann::json(text).dump());
-        const std::string started = probe->line(30s);
-        if (started.rfind("started: ", 0) != 0) {
-            return -1;
-        }
-        // The probe tells "delivered" once the compositor has taken every key; read as it comes, it times
-        // the typing itself, apart from the window's work on each key.
-        if (probe->line(30s) != "delivered") {
-            return -1;
-        }
-        sent = std::chrono::duration<double>(std::chrono::steady_clock::now() - fromNanoseconds(started))
-                   .count();
-        const std::string wanted = shown + text;
-        while (shown != wanted) {
-            const std::string line = window->line(10s);
-            if (line.empty()) {
-                return -1;
-            }
-            if (line.rfind("text: ", 0) == 0) {
-                shown = nlohmann::json::parse(line.substr(6)).get<std::string>();
-            }
-        }
-        const auto arrived = std::chrono::steady_clock::now();
-        // Whether the words count as pasted.
-        probe->line(10s);
-        return std::chrono::duration<double>(arrived - fromNanoseconds(started)).count();
-    }
-};
-
-void measure(benchmark::State& state, Road& road, const std::string& text) {
-    if (!road.whyNot.empty()) {
-        state.SkipWithError(road.whyNot.c_str());
+// From the delivery's start to the window showing the whole text; `sent_ms` up to the words going out.
+void measure(benchmark::State& state, DeliveryRoad& road, const std::string& text) {
+    if (!road.whyNot().empty()) {
+        state.SkipWithError(road.whyNot().c_str());
         return;
     }
     double sent = 0;
     for (auto _ : state) {
-        const double seconds = road.deliver(text);
-        if (seconds < 0) {
+        const std::optional<DeliveryRoad::Delivered> delivered = road.deliver(text);
+        if (!delivered) {
             state.SkipWithError("the text never arrived");
             return;
         }
-        state.SetIterationTime(seconds);
-        sent += road.sent;
+        state.SetIterationTime(seconds(delivered->shown - delivered->started));
+        sent += seconds(delivered->sent - delivered->started);
     }
     state.counters["sent_ms"] = benchmark::Counter(sent * 1000, benchmark::Counter::kAvgIterations);
 }
@@ -106,13 +48,13 @@ void X11Paste(benchmark::State& state) {
     std::string whyNot;
     bool missing = false;
     const auto desktop = tamsel::testing::PrivateDesktop::start(whyNot, missing);
-    Road road;
-    road.whyNot = whyNot;
-    if (desktop) {
-        std::vector<std::string> environment = desktop->environment();
-        environment.push_back("GDK_BACKEND=x11");
-        road.open(environment, {"WAYLAND_DISPLAY=", "XDG_SESSION_TYPE=x11"});
+    if (!desktop) {
+        state.SkipWithError(whyNot.c_str());
+        return;
     }
+    std::vector<std::string> environment = desktop->environment();
+    environment.push_back("GDK_BACKEND=x11");
+    DeliveryRoad road(environment, {"WAYLAND_DISPLAY=", "XDG_SESSION_TYPE=x11"});
     measure(state, road, sentence);
 }
 
@@ -124,16 +66,16 @@ void onWayland(benchmark::State& state, WaylandDesktop::Compositor compositor, c
     std::string whyNot;
     bool missing = false;
     const auto desktop = WaylandDesktop::start(compositor, whyNot, missing);
-    Road road;
-    road.whyNot = whyNot;
-    if (desktop) {
-        std::vector<std::string> environment = desktop->environment();
-        if (window == Window::xwayland) {
-            // The first of a variable's values is the one a program gets.
-            environment.insert(environment.begin(), "GDK_BACKEND=x11");
-        }
-        road.open(environment, {"QT_QPA_PLATFORM=xcb"});
+    if (!desktop) {
+        state.SkipWithError(whyNot.c_str());
+        return;
     }
+    std::vector<std::string> environment = desktop->environment();
+    if (window == Window::xwayland) {
+        // The first of a variable's values is the one a program gets.
+        environment.insert(environment.begin(), "GDK_BACKEND=x11");
+    }
+    DeliveryRoad road(environment, {"QT_QPA_PLATFORM=xcb"});
     measure(state, road, text);
 }
 

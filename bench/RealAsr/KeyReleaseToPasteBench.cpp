@@ -14,10 +14,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "Core/Speech/SpeechEngine.h"
 #include "bench/RealAsr/BenchFigures.h"
 #include "bench/RealAsr/OnnxAsrPeer.h"
 #include "bench/RealAsr/PasteWatch.h"
+#include "bench/RealAsr/ReadyEngine.h"
 #include "bench/RealAsr/RealRecognizer.h"
 #include "bench/RealAsr/RealSpeech.h"
 #include "tests/Core/Dictation/Controller/ControllerTestSupport.h"
@@ -50,22 +50,10 @@ void BM_KeyReleaseToPaste(benchmark::State& state) {
         RealRecognizer::withThreads(*RealRecognizer::folder(), threads, RealSpeech::scratch());
 
     testing::ControllerRig rig;
-    SpeechEngine::ModelAccess access;
-    access.prepareSpeechCache = [folder](const fs::path&, const sonqua::DownloadProgressHandler&,
-                                         const sonqua::DownloadContext&) { return folder; };
-    rig.engine = std::make_shared<SpeechEngine>(access);
-    // Loaded and warmed up before the first dictation, as the app's engine is once it says ready; loading
-    // takes longer than the rig waits on a busy machine.
-    platform::AsyncStream<SpeechEngine::Readiness> readiness = rig.engine->readiness();
-    rig.engine->ensureReady();
-    while (const std::optional<SpeechEngine::Readiness> value = readiness.next()) {
-        if (value->get<SpeechEngine::Readiness::Failed>()) {
-            state.SkipWithError("the speech engine failed to load the model folder");
-            return;
-        }
-        if (value->get<SpeechEngine::Readiness::Ready>()) {
-            break;
-        }
+    rig.engine = readyEngine(folder);
+    if (!rig.engine) {
+        state.SkipWithError("the speech engine failed to load the model folder");
+        return;
     }
     PasteWatch watch;
     rig.keyboard->setReceiver([&](const platform::KeyChord&) {

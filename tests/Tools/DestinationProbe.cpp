@@ -11,6 +11,9 @@
 //                                           JSON string) as a dictation does, printing "started: " and the
 //                                           monotonic clock's nanoseconds as it starts, "delivered" once
 //                                           the words went out, then "pasted" or "copied" once known
+//   destination-probe deliver-lines NAME    the same, serving `tamsel dictation` on the session bus as
+//                                           the app named NAME does, printing "command: " and each
+//                                           command it takes
 //   destination-probe frontmost             prints the application with the active frame on the
 //                                           accessibility bus (as on Wayland) as a JSON object, or null
 //   destination-probe read-while-painting   after each line of standard input, reads the destination on
@@ -30,6 +33,7 @@
 #include <chrono>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -39,6 +43,7 @@
 #include "Platform/Accessibility/Accessibility.h"
 #include "Platform/Accessibility/RunningApplications.h"
 #include "Platform/Desktop/DesktopInputServices.h"
+#include "Platform/Desktop/DictationCommandEndpoint.h"
 #include "Platform/Desktop/ModuleAccessibility.h"
 #include "Platform/Desktop/ModuleRunningApplications.h"
 #include "Platform/Desktop/QtPasteboard.h"
@@ -197,8 +202,14 @@ int deliver(int argc, char** argv, const std::string& mode, const std::string& t
 }
 
 // The app's delivery in whatever session this is, one text after another on the application's thread.
-int deliverLines(int argc, char** argv) {
+int deliverLines(int argc, char** argv, const std::optional<std::string>& commandsName) {
     QGuiApplication application(argc, argv);
+    std::optional<platform::DictationCommandEndpoint> commands;
+    if (commandsName) {
+        commands.emplace(*commandsName, [](platform::DictationCommand command) {
+            std::cout << "command: " + std::string(command.rawValue()) + "\n" << std::flush;
+        });
+    }
     platform::DesktopInputServices::install({});
     std::cout << "ready" << std::endl;
     platform::Accessibility::installed()->connectAhead();
@@ -254,11 +265,11 @@ int main(int argc, char** argv) {
         (command == "copy" && argc == 3)) {
         return deliver(argc, argv, command, argv[2], argc == 4);
     }
-    if (command == "deliver-lines" && argc == 2) {
-        return deliverLines(argc, argv);
+    if (command == "deliver-lines" && argc <= 3) {
+        return deliverLines(argc, argv, argc == 3 ? std::optional<std::string>(argv[2]) : std::nullopt);
     }
     std::cerr
         << "usage: destination-probe capture | window-text [DOMAIN] | paste TEXT [--keep] | copy TEXT | "
-           "deliver-lines\n";
+           "deliver-lines [NAME]\n";
     return 64;
 }

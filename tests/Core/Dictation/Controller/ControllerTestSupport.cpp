@@ -362,7 +362,11 @@ void ControllerRig::dictate(double seconds, std::size_t samples) {
 
 void ControllerRig::hearWhileHeld(const std::vector<float>& utterance) {
     holdDown();
-    nextState();
+    // Past what the dictation before may still publish: its late states are not this one's listening, and
+    // the clock must not move on before the press is taken.
+    std::optional<DictationState> state;
+    while ((state = nextState()) && !state->get<DictationState::Listening>()) {
+    }
     AudioChunk chunk;
     chunk.samples = utterance;
     chunk.hostTime = hostNow.load();

@@ -84,8 +84,8 @@ std::optional<RunningApplication> findApplication(std::function<bool(AtspiAccess
 } // namespace
 
 std::optional<RunningApplication> AtSpiRunningApplications::frontmost() {
-    // The process's own tree is served on its main thread: a walk that thread waits for would ask it and
-    // wait out the timeout before counting it inactive, which it then is, as nothing of it takes input.
+    // The process's own tree is served on its main thread, which cannot answer a walk it waits for: asked,
+    // the process would count as inactive once the request timed out, so it counts so at once.
     const bool ownTreeWaits = ::gettid() == ::getpid();
     return findApplication([ownTreeWaits](AtspiAccessible* application) {
         if (ownTreeWaits) {

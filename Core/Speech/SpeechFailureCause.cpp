@@ -19,8 +19,8 @@ namespace tamsel {
 
 namespace {
 
-std::string offline(std::string_view modelName) {
-    return fmt::format("This computer is offline: {} downloads as soon as the network is back.", modelName);
+std::string offline(std::string_view model) {
+    return fmt::format("This computer is offline: {} downloads as soon as the network is back.", model);
 }
 
 std::string refused(std::string_view repository, int status) {
@@ -33,17 +33,16 @@ std::string damaged(std::string_view file, std::string_view what) {
     return fmt::format("{} arrived damaged ({}); it is fetched again at the next try.", file, what);
 }
 
-std::string diskFull(const std::filesystem::path& folder, std::int64_t modelBytes,
-                     std::string_view modelName) {
+std::string diskFull(const std::filesystem::path& folder, std::int64_t modelBytes, std::string_view model) {
     if (modelBytes <= 0) {
-        return fmt::format("The disk is full: {} needs more free space in {}.", modelName, folder.string());
+        return fmt::format("The disk is full: {} needs more free space in {}.", model, folder.string());
     }
-    return fmt::format("The disk is full: {} needs about {} MB free in {}.", modelName,
+    return fmt::format("The disk is full: {} needs about {} MB free in {}.", model,
                        (modelBytes + 999'999) / 1'000'000, folder.string());
 }
 
 std::string ofDownloadError(const sonqua::DownloadError& error, std::string_view repository,
-                            std::string_view modelName) {
+                            std::string_view model) {
     if (const auto* failed = error.get<sonqua::DownloadError::DownloadFailed>()) {
         try {
             std::rethrow_exception(failed->underlying);
@@ -66,7 +65,7 @@ std::string ofDownloadError(const sonqua::DownloadError& error, std::string_view
     }
     if (error.is<sonqua::DownloadError::NetworkDisabled>() ||
         error.is<sonqua::DownloadError::ModelMissing>()) {
-        return offline(modelName);
+        return offline(model);
     }
     return error.what();
 }
@@ -75,29 +74,36 @@ std::string ofDownloadError(const sonqua::DownloadError& error, std::string_view
 
 std::string SpeechFailureCause::describe(const std::exception_ptr& error, std::string_view repository,
                                          const std::filesystem::path& modelsFolder, std::int64_t modelBytes,
-                                         std::string_view modelName) {
+                                         std::string_view model) {
     try {
         std::rethrow_exception(error);
-    } catch (const platform::ModelError& model) {
+    } catch (const platform::ModelError& refusal) {
         // A runtime that cannot be opened says how to install it; a graph it refuses names the bundle.
-        return model.what();
+        return refusal.what();
     } catch (const sonqua::DownloadError& download) {
-        return ofDownloadError(download, repository, modelName);
+        return ofDownloadError(download, repository, model);
     } catch (const platform::TransportError& transport) {
         return transport.kind() == platform::TransportError::Kind::cancelled ? transport.what()
-                                                                             : offline(modelName);
+                                                                             : offline(model);
     } catch (const platform::NetworkOfflineError&) {
-        return offline(modelName);
+        return offline(model);
     } catch (const sonqua::ModelFileError& file) {
         return file.what();
     } catch (const platform::FileError& file) {
         if (file.systemError() == std::errc::no_space_on_device) {
-            return diskFull(modelsFolder, modelBytes, modelName);
+            return diskFull(modelsFolder, modelBytes, model);
         }
         return file.what();
     } catch (...) {
     }
     return sonqua::localizedDescription(error);
+}
+
+std::string SpeechFailureCause::afterFailures(std::string cause, int failures) {
+    if (failures > 1) {
+        cause += fmt::format(" Tried {} times.", failures);
+    }
+    return cause;
 }
 
 } // namespace tamsel

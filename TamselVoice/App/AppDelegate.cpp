@@ -249,6 +249,12 @@ void AppDelegate::newMeeting(Completion completion) {
                               });
 }
 
+void AppDelegate::retrySpeakerLabels() {
+    if (coordinator) {
+        coordinator->backfillSpeakerTurns();
+    }
+}
+
 WindowActions AppDelegate::windowActions(std::shared_ptr<CalendarFeed> calendar) {
     WindowActions actions;
     actions.deleteDictation = [this](const platform::UUID& id) {
@@ -279,6 +285,7 @@ WindowActions AppDelegate::windowActions(std::shared_ptr<CalendarFeed> calendar)
             }
         });
     };
+    actions.retrySpeakerLabels = [this] { retrySpeakerLabels(); };
     actions.recordEvent = [this](const CalendarMeeting& event) {
         startTask([this, event] {
             if (coordinator) {

@@ -122,6 +122,8 @@ public:
     void deleteMeeting(const platform::UUID& id, Completion completion = {});
     void renameMeeting(const platform::UUID& id, const std::string& title, Completion completion = {});
     void newMeeting(Completion completion = {});
+    // Tries the model that labels speakers again and labels the meetings that have no speaker labels yet.
+    void retrySpeakerLabels();
     WindowActions windowActions(std::shared_ptr<CalendarFeed> calendar);
 
     // The menu actions.

@@ -419,10 +419,18 @@ void LaunchSequence::warmUpTask() {
                 app_.logger.error("speech engine failed: {}",
                                   pub(platform::errorDescription(std::current_exception())));
             }
-            app_.queue_.async([alive] {
-                if (!alive.expired()) {
-                    SpeechRetry::start();
+            app_.queue_.async([this, alive] {
+                if (alive.expired()) {
+                    return;
                 }
+                // The watches outlive the app: their attempt finds it gone.
+                SpeechRetry::start([this, alive, queue = &app_.queue_] {
+                    queue->async([this, alive] {
+                        if (!alive.expired()) {
+                            app_.retrySpeakerLabels();
+                        }
+                    });
+                });
             });
             // What the retries that follow a failure come to is logged as well: the first value is the
             // failure logged above.

@@ -726,11 +726,20 @@ TEST_F(RealModelsApp,
     focus(main->id);
     ASSERT_TRUE(clickOn("Transcript"));
     EXPECT_TRUE(appShows(ready->segments.back().text, 30s)) << ready->segments.back().text;
-    // And says why its speakers have no labels.
+    // And says why its speakers have no labels (and, once the app has tried more than once, how often),
+    // offering to try again.
     const std::string unlabelled = "Speaker labels are unavailable. The model hub refused the download of " +
                                    std::string(sonqua::Nemotron3DiarizationExport::repository) +
                                    " (HTTP 404). A later try may work; the app tries again by itself.";
-    EXPECT_TRUE(appShows(unlabelled, 30s)) << unlabelled;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return std::ranges::any_of(shownElements(app_), [&](const ShownElement& element) {
+                return element.text.starts_with(unlabelled);
+            });
+        },
+        30s))
+        << unlabelled;
+    EXPECT_TRUE(appShows("Try again", 0ms));
     screenshot("RealModels-call-transcript");
 }
 

@@ -6,8 +6,6 @@
 #include <filesystem>
 #include <utility>
 
-#include <fmt/format.h>
-
 #include "Core/Speech/BoostedWordTimings.h"
 #include "Core/Speech/ModelStore.h"
 #include "Core/Speech/SpeechEngine.h"
@@ -32,7 +30,6 @@ using platform::log::pub;
 namespace {
 
 // How the texts of a failed keyword model load name it.
-constexpr const char* keywordModelName = "the model that spells your words";
 
 // Shorter audio is padded with silence up to 0.3 s before it is recognized.
 constexpr std::size_t shortestRecognizedSamples = 4800;
@@ -105,13 +102,11 @@ void SpeechEngine::State::runPreparation(const std::shared_ptr<ManagerResult>& r
         {
             std::lock_guard lock(mutex);
             preparation = nullptr;
-            std::string cause = SpeechFailureCause::describe(
-                error, ModelStore::speechRepository(),
-                sonqua::MLModelConfigurationUtils::defaultModelsDirectory(), ModelStore::speechModelBytes());
-            if (++failedPreparations > 1) {
-                cause += fmt::format(" Tried {} times.", failedPreparations);
-            }
-            setReadiness(Readiness::Failed{std::move(cause)});
+            setReadiness(Readiness::Failed{SpeechFailureCause::afterFailures(
+                SpeechFailureCause::describe(error, ModelStore::speechRepository(),
+                                             sonqua::MLModelConfigurationUtils::defaultModelsDirectory(),
+                                             ModelStore::speechModelBytes(), SpeechFailureCause::speechModel),
+                ++failedPreparations)});
         }
         result->fail(error);
     }
@@ -328,10 +323,11 @@ void SpeechEngine::State::vocabularyModelsFailed(const std::exception_ptr& error
     vocabularyModelPreparation = nullptr;
     // Tried again by the next list with terms, or by retryKeywordModel().
     logger.error("vocabulary boosting model failed: {}", pub(sonqua::localizedDescription(error)));
-    setKeywordModel(KeywordModelDownload{.unavailable = SpeechFailureCause::describe(
-                                             error, ModelStore::vocabularyRepository(),
-                                             sonqua::MLModelConfigurationUtils::defaultModelsDirectory(),
-                                             ModelStore::vocabularyModelBytes(), keywordModelName)});
+    setKeywordModel(
+        KeywordModelDownload{.unavailable = SpeechFailureCause::describe(
+                                 error, ModelStore::vocabularyRepository(),
+                                 sonqua::MLModelConfigurationUtils::defaultModelsDirectory(),
+                                 ModelStore::vocabularyModelBytes(), SpeechFailureCause::vocabularyModel)});
 }
 
 // One build at a time: a build for an older list finds itself stale when it finishes and starts the

@@ -99,11 +99,13 @@ Diarizer::~Diarizer() {
     }
 }
 
-void Diarizer::warm() {
+bool Diarizer::warm() {
     try {
         ensureManager();
+        return true;
     } catch (...) {
         // A later call prepares again and reports the error then.
+        return false;
     }
 }
 
@@ -205,10 +207,15 @@ std::shared_ptr<sonqua::Nemotron3Diarizer> Diarizer::ensureManager() {
     std::optional<std::string> cause;
     if (failure) {
         cause = SpeechFailureCause::describe(
-            failure, sonqua::ModelSet::hubRepository(sonqua::Repo::nemotron3Diarization), root, 0);
+            failure, sonqua::ModelSet::hubRepository(sonqua::Repo::nemotron3Diarization), root, 0,
+            SpeechFailureCause::speakerModel);
     }
 
     lock.lock();
+    failedPreparations_ = failure ? failedPreparations_ + 1 : 0;
+    if (cause) {
+        cause = SpeechFailureCause::afterFailures(std::move(*cause), failedPreparations_);
+    }
     publishLocked(SpeakerLabelling{.unavailable = std::move(cause)});
     preparation->done = true;
     preparation->error = failure;

@@ -44,15 +44,16 @@ public:
     Diarizer(const Diarizer&) = delete;
     Diarizer& operator=(const Diarizer&) = delete;
 
-    // Prepares the diarizer if needed, ignoring any error.
-    void warm();
+    // Prepares the diarizer if needed; whether it is ready. An error goes to the labelling streams.
+    bool warm();
     // The speaker turns of the recording, speakers numbered in order of first appearance. Throws the
     // audio conversion's errors (before any model work), the preparation's and the diarization's.
     std::vector<SpeakerTurn> turns(const std::filesystem::path& audio) override;
     // Callers waiting for the running preparation's outcome (none when nothing is being prepared).
     std::size_t waiters() const;
     // Where the model stands now, then each change: the download's progress paced for the main thread,
-    // the cause in the app's words when a preparation fails, nothing once the model is loaded.
+    // the cause in the app's words when a preparation fails (saying how many tries failed in a row from the
+    // second on), nothing once the model is loaded.
     platform::AsyncStream<SpeakerLabelling> labelling();
 
 private:
@@ -80,6 +81,8 @@ private:
     std::uint64_t nextRun_ = 0;
     std::uint64_t runningRun_ = 0;
     SpeakerLabelling labelling_;
+    // Preparations that failed since the last one that succeeded.
+    int failedPreparations_ = 0;
     ProgressPacing progress_;
     std::vector<platform::AsyncStream<SpeakerLabelling>::Continuation> labellingContinuations_;
 };

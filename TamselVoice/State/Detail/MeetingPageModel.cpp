@@ -44,6 +44,16 @@ std::optional<std::string> MeetingPageModel::speakerLabelsNotice() const {
                                                   state_.speakerLabelling.get());
 }
 
+bool MeetingPageModel::offersSpeakerLabelsRetry() const {
+    return speakerLabelsNotice() && state_.speakerLabelling.get().unavailable;
+}
+
+void MeetingPageModel::retrySpeakerLabels() const {
+    if (actions_.retrySpeakerLabels) {
+        actions_.retrySpeakerLabels();
+    }
+}
+
 std::int64_t MeetingPageModel::durationMs() const {
     if (whole_.meeting.endedAt) {
         return MeetingPageValues::durationMs(whole_.meeting, {});

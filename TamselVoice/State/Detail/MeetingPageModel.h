@@ -49,6 +49,10 @@ public:
     void setActive(std::optional<ActiveMeeting> active) { active_ = std::move(active); }
     // MeetingPageValues::speakerLabelsNotice of the meeting held and the labelling model's state.
     std::optional<std::string> speakerLabelsNotice() const;
+    // Whether the notice offers "Try again": it says the labels are unavailable.
+    bool offersSpeakerLabelsRetry() const;
+    // "Try again": the labelling model is tried again and, once it is ready, labels this meeting.
+    void retrySpeakerLabels() const;
     // The page's duration, MeetingPageValues::durationMs of the meeting held.
     std::int64_t durationMs() const;
     // The editor's text changed: hands it on to be saved when it differs from what was last handed on.

@@ -24,6 +24,8 @@ struct WindowActions {
     std::function<void()> stopMeeting;
     std::function<void(const platform::UUID& meetingID)> enhanceMeeting;
     std::function<void(const platform::UUID& meetingID)> retryTranscript;
+    // Tries the model that labels speakers again, then labels the meetings it missed.
+    std::function<void()> retrySpeakerLabels;
     std::function<void(const CalendarMeeting& event)> recordEvent;
     std::function<void()> allowCalendar;
     std::function<void(const std::string& calendarID, bool included)> setCalendarIncluded;

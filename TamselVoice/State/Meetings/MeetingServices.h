@@ -51,8 +51,8 @@ public:
 class DiarizerService {
 public:
     virtual ~DiarizerService() = default;
-    // Prepares the model, ignoring any error.
-    virtual void warm() = 0;
+    // Prepares the model; whether it is ready.
+    virtual bool warm() = 0;
     virtual std::vector<SpeakerTurn> turns(const std::filesystem::path& audio) = 0;
 };
 

@@ -22,7 +22,11 @@ void SpeakerTurnBackfill::backfill(Completion completion) {
     }
     await(
         [diarizer = diarizer_, store = store_] {
-            diarizer->warm();
+            // A model that cannot be had is not asked for again meeting by meeting: that would count one
+            // retry as many.
+            if (!diarizer->warm()) {
+                return false;
+            }
             std::vector<Meeting> lacking;
             try {
                 lacking = store->meetingsLackingSpeakerTurns();

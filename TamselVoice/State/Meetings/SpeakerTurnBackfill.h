@@ -15,7 +15,8 @@ class Store;
 namespace tamsel::app {
 
 // Labels the speakers of stored meetings that have none yet, from their recorded call audio. A meeting
-// whose audio is gone is skipped; one that fails is listed again at the next backfill.
+// whose audio is gone is skipped; one that fails is listed again at the next backfill. Without a ready model
+// it labels nothing.
 //
 // Lives on the main queue; the labelling is an await off it.
 class SpeakerTurnBackfill {

@@ -52,7 +52,7 @@ private:
 class SystemDiarizerService final : public DiarizerService {
 public:
     explicit SystemDiarizerService(Diarizer& diarizer) : diarizer_(diarizer) {}
-    void warm() override { diarizer_.warm(); }
+    bool warm() override { return diarizer_.warm(); }
     std::vector<SpeakerTurn> turns(const std::filesystem::path& audio) override {
         return diarizer_.turns(audio);
     }

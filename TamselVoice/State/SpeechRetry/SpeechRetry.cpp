@@ -1,14 +1,24 @@
 #include "TamselVoice/State/SpeechRetry/SpeechRetry.h"
 
+#include "Core/Transcription/Diarizer/Diarizer.h"
 #include "TamselVoice/State/SpeechRetry/SpeechRetryWatch.h"
 
 namespace tamsel::app::SpeechRetry {
 
-void start() {
-    // Kept for the life of the process and never destroyed: its watchers use desktop connections that
+void start(std::function<void()> retrySpeakerLabels) {
+    // Kept for the life of the process and never destroyed: their watchers use desktop connections that
     // are gone by the time static objects are.
-    static SpeechRetryWatch* const watch = new SpeechRetryWatch(SpeechRetryWatch::Environment::installed());
-    watch->start();
+    static SpeechRetryWatch* const speech = new SpeechRetryWatch(SpeechRetryWatch::Environment::installed(
+        SpeechRetryWatch::Subject::speechEngine(SpeechEngine::shared())));
+    static SpeechRetryWatch* const keywordModel =
+        new SpeechRetryWatch(SpeechRetryWatch::Environment::installed(
+            SpeechRetryWatch::Subject::keywordModel(SpeechEngine::shared())));
+    static SpeechRetryWatch* const speakerLabels =
+        new SpeechRetryWatch(SpeechRetryWatch::Environment::installed(
+            SpeechRetryWatch::Subject::speakerLabels(Diarizer::shared(), std::move(retrySpeakerLabels))));
+    speech->start();
+    keywordModel->start();
+    speakerLabels->start();
 }
 
 } // namespace tamsel::app::SpeechRetry

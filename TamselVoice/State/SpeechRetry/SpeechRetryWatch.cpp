@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "Core/Transcription/Diarizer/Diarizer.h"
 #include "Platform/Concurrency/Executor.h"
 #include "Platform/Concurrency/HelperThreads.h"
 #include "Platform/Concurrency/MainQueue.h"
@@ -13,20 +14,9 @@
 namespace tamsel::app {
 namespace {
 
-// Hands each value of `stream` to `take` on the main thread while the watch is alive.
-template <class Value, class Take>
-std::shared_ptr<platform::Task> follow(platform::AsyncStream<Value> stream, platform::MainQueue* queue,
-                                       std::weak_ptr<int> alive, Take take) {
-    auto values = std::make_shared<platform::AsyncStream<Value>>(std::move(stream));
-    return platform::Task::start([values, queue, alive, take](std::stop_token stop) {
-        while (std::optional<Value> value = values->next(stop)) {
-            queue->async([alive, take, value = std::move(*value)] {
-                if (!alive.expired()) {
-                    take(value);
-                }
-            });
-        }
-    });
+// One attempt: its outcome reaches everyone as the subject's standing, so nothing is kept here.
+std::function<void()> attemptStarter(std::function<void()> attempt, platform::Executor* attempts) {
+    return [attempt = std::move(attempt), attempts] { attempts->execute(attempt); };
 }
 
 // An attempt waits for a whole preparation, downloads included: each gets a thread of its own, so that
@@ -39,31 +29,79 @@ private:
     platform::HelperThreads threads_;
 };
 
-} // namespace
-
-// One attempt of what has failed when it runs: its outcome reaches everyone as the engine's readiness and
-// keyword model stream, so nothing is kept here.
-std::function<void()> SpeechRetryWatch::attemptStarter(SpeechEngine* engine, platform::Executor* attempts,
-                                                       std::shared_ptr<const Failures> failures) {
-    return [engine, attempts, failures] {
-        attempts->execute([engine, failures] {
-            if (failures->keywordModel) {
-                engine->retryKeywordModel();
-            }
-            if (failures->speech) {
-                try {
-                    engine->ensureReady();
-                } catch (...) {
-                    // Published as failed readiness.
-                }
-            }
-        });
+// The standings of a stream of `Value`s, each told as `standingOf` tells it.
+template <class Value>
+SpeechRetryWatch::Subject::Standings
+standings(platform::AsyncStream<Value> values,
+          SpeechRetryWatch::Subject::Standing (*standingOf)(const Value&)) {
+    auto stream = std::make_shared<platform::AsyncStream<Value>>(std::move(values));
+    return [stream, standingOf](std::stop_token stop) -> std::optional<SpeechRetryWatch::Subject::Standing> {
+        std::optional<Value> value = stream->next(std::move(stop));
+        if (!value) {
+            return std::nullopt;
+        }
+        return standingOf(*value);
     };
 }
 
-SpeechRetryWatch::Environment SpeechRetryWatch::Environment::installed() {
+} // namespace
+
+SpeechRetryWatch::Subject SpeechRetryWatch::Subject::speechEngine(SpeechEngine& engine) {
+    return Subject{
+        .follow = [&engine] { return standings<SpeechEngine::Readiness>(engine.readiness(), &standingOf); },
+        .attempt =
+            [&engine] {
+                try {
+                    engine.ensureReady();
+                } catch (...) {
+                    // Published as failed readiness.
+                }
+            },
+    };
+}
+
+SpeechRetryWatch::Subject SpeechRetryWatch::Subject::keywordModel(SpeechEngine& engine) {
+    return Subject{
+        .follow =
+            [&engine] { return standings<KeywordModelDownload>(engine.keywordModelDownload(), &standingOf); },
+        .attempt = [&engine] { engine.retryKeywordModel(); },
+    };
+}
+
+SpeechRetryWatch::Subject SpeechRetryWatch::Subject::speakerLabels(Diarizer& diarizer,
+                                                                   std::function<void()> attempt) {
+    return Subject{
+        .follow = [&diarizer] { return standings<SpeakerLabelling>(diarizer.labelling(), &standingOf); },
+        .attempt = std::move(attempt),
+    };
+}
+
+SpeechRetryWatch::Subject::Standing
+SpeechRetryWatch::Subject::standingOf(const SpeechEngine::Readiness& readiness) {
+    if (readiness.get<SpeechEngine::Readiness::Failed>()) {
+        return Standing::failed;
+    }
+    return readiness.get<SpeechEngine::Readiness::Ready>() ? Standing::ready : Standing::underWay;
+}
+
+SpeechRetryWatch::Subject::Standing
+SpeechRetryWatch::Subject::standingOf(const KeywordModelDownload& download) {
+    if (download.unavailable) {
+        return Standing::failed;
+    }
+    return download.downloading ? Standing::underWay : Standing::ready;
+}
+
+SpeechRetryWatch::Subject::Standing SpeechRetryWatch::Subject::standingOf(const SpeakerLabelling& labelling) {
+    if (labelling.unavailable) {
+        return Standing::failed;
+    }
+    return labelling.downloading ? Standing::underWay : Standing::ready;
+}
+
+SpeechRetryWatch::Environment SpeechRetryWatch::Environment::installed(Subject subject) {
     Environment environment;
-    environment.engine = &SpeechEngine::shared();
+    environment.subject = std::move(subject);
     environment.paths = platform::PathMonitor::installed();
     environment.workspace = &platform::NotificationCenter::workspace();
     environment.queue = &platform::MainQueue::shared();
@@ -78,7 +116,6 @@ SpeechRetryWatch::SpeechRetryWatch(Environment environment) : environment_(std::
 SpeechRetryWatch::~SpeechRetryWatch() {
     lifetime_.reset();
     watchTask_.reset();
-    keywordWatchTask_.reset();
     disarm();
 }
 
@@ -86,45 +123,33 @@ void SpeechRetryWatch::start() {
     if (watchTask_) {
         return;
     }
-    watchTask_ = follow(environment_.engine->readiness(), environment_.queue, lifetime_,
-                        [this](const SpeechEngine::Readiness& readiness) { take(readiness); });
-    keywordWatchTask_ = follow(environment_.engine->keywordModelDownload(), environment_.queue, lifetime_,
-                               [this](const KeywordModelDownload& download) { take(download); });
+    Subject::Standings next = environment_.subject.follow();
+    std::weak_ptr<int> alive = lifetime_;
+    platform::MainQueue* queue = environment_.queue;
+    watchTask_ = platform::Task::start([this, next = std::move(next), alive, queue](std::stop_token stop) {
+        while (std::optional<Subject::Standing> standing = next(stop)) {
+            queue->async([this, alive, standing = *standing] {
+                if (!alive.expired()) {
+                    take(standing);
+                }
+            });
+        }
+    });
 }
 
-// A preparation under way keeps the failure standing: a change meanwhile joins it.
-void SpeechRetryWatch::take(const SpeechEngine::Readiness& readiness) {
-    if (readiness.get<SpeechEngine::Readiness::Failed>()) {
-        failures_->speech = true;
-    } else if (readiness.get<SpeechEngine::Readiness::Ready>()) {
-        failures_->speech = false;
-    }
-    armWhileFailed();
-}
-
-// So does a retried download that moves; nothing to show means loaded or not needed.
-void SpeechRetryWatch::take(const KeywordModelDownload& download) {
-    if (download.unavailable) {
-        failures_->keywordModel = true;
-    } else if (!download.downloading) {
-        failures_->keywordModel = false;
-    }
-    armWhileFailed();
-}
-
-void SpeechRetryWatch::armWhileFailed() {
-    const bool failed = failures_->speech || failures_->keywordModel;
-    if (failed && !armed_) {
-        arm();
-    } else if (!failed && armed_) {
+void SpeechRetryWatch::take(Subject::Standing standing) {
+    if (standing == Subject::Standing::failed) {
+        if (!armed_) {
+            arm();
+        }
+    } else if (standing == Subject::Standing::ready) {
         disarm();
     }
 }
 
 void SpeechRetryWatch::arm() {
     armed_ = true;
-    const std::function<void()> attempt =
-        attemptStarter(environment_.engine, environment_.attempts, failures_);
+    const std::function<void()> attempt = attemptStarter(environment_.subject.attempt, environment_.attempts);
     // The path updates may come on another thread.
     auto first = std::make_shared<std::atomic<bool>>(true);
     monitor_ = environment_.paths->start([first, attempt](platform::PathStatus status) {

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <stop_token>
 #include <thread>
 
 #include "Core/Speech/SpeechEngine.h"
@@ -17,31 +18,58 @@ class MainQueue;
 class Task;
 } // namespace platform
 
+namespace tamsel {
+class Diarizer;
+struct SpeakerLabelling;
+} // namespace tamsel
+
 namespace tamsel::app {
 
-// Tries again to get the speech engine ready after its preparation failed, and to fetch its keyword model
-// after that failed: while either failure stands, every usable network path update after the first (the
-// path as it stood when watching began), every wake from sleep, and a timer backing off from 30 seconds to
-// 10 minutes (for a hub that refused, which no network change would end) each start one attempt of what
-// failed, which joins any preparation already running. Once neither failure stands (the recognizer ready,
-// the keyword model loaded or no longer needed) the watchers and the timer go; the next failure installs
-// fresh ones. Main thread only.
+// Tries again to get a speech model ready after its preparation failed: while the model's standing is
+// failed, every usable network path update after the first (the path as it stood when watching began),
+// every wake from sleep, and a timer backing off from 30 seconds to 10 minutes (for a hub that refused,
+// which no network change would end) each start one attempt, which joins any preparation already running.
+// Ready removes the watchers and the timer; the next failure installs fresh ones. Main thread only.
 class SpeechRetryWatch {
 public:
+    // What the watch gets ready again: where it stands, change by change, and one attempt.
+    struct Subject {
+        enum class Standing { failed, ready, underWay };
+        // Blocks for the next standing; none once the subject's stream has ended or `stop` is requested.
+        using Standings = std::function<std::optional<Standing>(std::stop_token)>;
+
+        // Starts following the subject, from where it stands now.
+        std::function<Standings()> follow;
+        // One try, off the main thread; its outcome comes back as a standing.
+        std::function<void()> attempt;
+
+        // The speech engine, whose attempt prepares it.
+        static Subject speechEngine(SpeechEngine& engine);
+        // The keyword model of vocabulary boosting, whose attempt fetches it again.
+        static Subject keywordModel(SpeechEngine& engine);
+        // The model that labels speakers, whose attempt is `attempt`.
+        static Subject speakerLabels(Diarizer& diarizer, std::function<void()> attempt);
+
+        static Standing standingOf(const SpeechEngine::Readiness& readiness);
+        // Loaded or not needed yet both count as ready: there is nothing to try again.
+        static Standing standingOf(const KeywordModelDownload& download);
+        static Standing standingOf(const SpeakerLabelling& labelling);
+    };
+
     struct Environment {
-        SpeechEngine* engine = nullptr;
+        Subject subject;
         std::shared_ptr<platform::PathMonitor> paths;
         // Where the wake is posted.
         platform::NotificationCenter* workspace = nullptr;
-        // The main thread, where readiness values are taken.
+        // The main thread, where standings are taken.
         platform::MainQueue* queue = nullptr;
-        // Where attempts wait for the engine, off the main thread.
+        // Where attempts run, off the main thread.
         platform::Executor* attempts = nullptr;
         // What the backoff waits on; the system's when null.
         platform::Clock* clock = nullptr;
 
-        // The shared engine, the installed path monitor and the desktop's wake.
-        static Environment installed();
+        // `subject` with the installed path monitor and the desktop's wake.
+        static Environment installed(Subject subject);
     };
 
     explicit SpeechRetryWatch(Environment environment);
@@ -50,7 +78,7 @@ public:
     SpeechRetryWatch(const SpeechRetryWatch&) = delete;
     SpeechRetryWatch& operator=(const SpeechRetryWatch&) = delete;
 
-    // Starts following the engine's readiness; later calls do nothing. Never blocks.
+    // Starts following the subject's standing; later calls do nothing. Never blocks.
     void start();
     // Whether the watchers are installed.
     bool isArmed() const { return armed_; }
@@ -59,24 +87,12 @@ public:
     static constexpr std::chrono::seconds longestBackoff{600};
 
 private:
-    // What the attempts try again; read on the threads they start from.
-    struct Failures {
-        std::atomic<bool> speech = false;
-        std::atomic<bool> keywordModel = false;
-    };
-
-    static std::function<void()> attemptStarter(SpeechEngine* engine, platform::Executor* attempts,
-                                                std::shared_ptr<const Failures> failures);
-    void take(const SpeechEngine::Readiness& readiness);
-    void take(const KeywordModelDownload& download);
-    void armWhileFailed();
+    void take(Subject::Standing standing);
     void arm();
     void disarm();
 
     Environment environment_;
     std::shared_ptr<platform::Task> watchTask_;
-    std::shared_ptr<platform::Task> keywordWatchTask_;
-    std::shared_ptr<Failures> failures_ = std::make_shared<Failures>();
     bool armed_ = false;
     std::unique_ptr<platform::PathMonitor::Watch> monitor_;
     platform::NotificationCenter::Observation observer_;

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "TamselVoice/State/Detail/MeetingPageModel.h"
@@ -61,6 +62,17 @@ MeetingHeader::MeetingHeader(AppState& state, MeetingPageModel& model, QWidget* 
     speakerLabels_->setContentsMargins(0, 22, 0, 0);
     speakerLabels_->hide();
     column_->addWidget(speakerLabels_);
+    speakerLabelsRetry_ = new QPushButton("Try again", this);
+    speakerLabelsRetry_->setObjectName("meeting-speaker-labels-retry");
+    speakerLabelsRetry_->setFlat(true);
+    speakerLabelsRetry_->setCursor(Qt::PointingHandCursor);
+    speakerLabelsRetry_->setFont(Fonts::system(12.5));
+    speakerLabelsRetry_->setStyleSheet(
+        "QPushButton { border: none; padding: 4px 0 0 0; color: palette(link); text-align: left; }");
+    speakerLabelsRetry_->hide();
+    QObject::connect(speakerLabelsRetry_, &QPushButton::clicked, this,
+                     [this] { model_.retrySpeakerLabels(); });
+    column_->addWidget(speakerLabelsRetry_, 0, Qt::AlignLeft);
     groupSpace_ = new QWidget(this);
     column_->addWidget(groupSpace_);
 }
@@ -109,6 +121,7 @@ void MeetingHeader::render(const std::string& when, bool showsLifecycle) {
     const std::optional<std::string> speakerLabels = model_.speakerLabelsNotice();
     speakerLabels_->setVisible(speakerLabels.has_value());
     speakerLabels_->setText(QString::fromStdString(speakerLabels.value_or(std::string())));
+    speakerLabelsRetry_->setVisible(model_.offersSpeakerLabelsRetry());
 
     if (showsLifecycle && !group_) {
         group_ = new MeetingLifecycleGroup(

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QLabel;
+class QPushButton;
 class QLineEdit;
 class QVBoxLayout;
 
@@ -57,6 +58,8 @@ private:
     QLabel* captureError_;
     // Why a meeting past its recording has no speaker labels yet, or none.
     QLabel* speakerLabels_;
+    // "Try again" under a notice that says the labels are unavailable.
+    QPushButton* speakerLabelsRetry_;
     QWidget* groupSpace_;
     MeetingLifecycleGroup* group_ = nullptr;
 };

@@ -259,11 +259,41 @@ TEST_F(DiarizerServiceTest, AModelThatCannotBeHadSaysWhyAndACachedOneSaysNothing
     sonqua::HFClient::setOfflineMode(false);
     ASSERT_FALSE(offline.empty());
     EXPECT_EQ(offline.back().unavailable,
-              "This computer is offline: the speech model downloads as soon as the network is back.");
+              "This computer is offline: the model that labels speakers downloads as soon as the network "
+              "is back.");
 
     fillCache(diarizerPin + "\n");
     EXPECT_EQ(labellingOf([&](Diarizer& diarizer) { EXPECT_EQ(diarizer.turns(recording()), expectedTurns); }),
               std::vector<SpeakerLabelling>{SpeakerLabelling{}});
+}
+
+// A try that fails again says how many tries failed in a row; once the hub serves the model, the next try
+// loads it and the count starts over.
+TEST_F(DiarizerServiceTest, ATryThatFailsAgainSaysSoAndALaterOneRecovers) {
+    const std::string silence =
+        LoopbackHubServer::resolvePath(diarizerHubRepo, "learnable_sil_emb.bin", diarizerPin);
+    for (int refusal = 0; refusal < 2; ++refusal) {
+        hub_.enqueue(silence, [](const testing::LoopbackRequest&, LoopbackHubServer::Response& response) {
+            response.setStatus(403);
+        });
+    }
+    const std::vector<SpeakerLabelling> said = labellingOf([&](Diarizer& diarizer) {
+        EXPECT_FALSE(diarizer.warm());
+        EXPECT_FALSE(diarizer.warm());
+        EXPECT_TRUE(diarizer.warm());
+        EXPECT_EQ(diarizer.turns(recording()), expectedTurns);
+    });
+    std::vector<std::string> causes;
+    for (const SpeakerLabelling& labelling : said) {
+        if (labelling.unavailable) {
+            causes.push_back(*labelling.unavailable);
+        }
+    }
+    const std::string refused = "The model hub refused the download of Ravensk/nemotron-3-diarization-coreml "
+                                "(HTTP 403). A later try may work; the app tries again by itself.";
+    EXPECT_EQ(causes, (std::vector<std::string>{refused, refused + " Tried 2 times."}));
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said.back(), SpeakerLabelling{});
 }
 
 TEST_F(DiarizerServiceTest, AFileThatCannotBeConvertedLeavesTheCacheAlone) {

@@ -75,8 +75,8 @@ TEST_F(SpeechRetrySystemBusTest, AUsableNetworkAndAWakeEachStartOnePreparation) 
     sessionWatcher_ = platform::LogindSessionWatcher::start(*system_, workspace_);
     ASSERT_NE(sessionWatcher_, nullptr);
     watch_ = std::make_unique<SpeechRetryWatch>(SpeechRetryWatch::Environment{
-        &engine_, std::make_shared<platform::GioPathMonitor>(network_.monitor()), &workspace_, &queue_,
-        &attempts_});
+        SpeechRetryWatch::Subject::speechEngine(engine_),
+        std::make_shared<platform::GioPathMonitor>(network_.monitor()), &workspace_, &queue_, &attempts_});
     watch_->start();
     engine_.publish(Readiness::Failed{"offline"});
     ASSERT_TRUE(runOneHandOver(queue_));

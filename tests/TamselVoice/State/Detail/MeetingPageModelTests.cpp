@@ -26,6 +26,7 @@ protected:
         };
         actions_.enhanceMeeting = [this](const platform::UUID&) { calls_.push_back("enhance"); };
         actions_.retryTranscript = [this](const platform::UUID&) { calls_.push_back("retryTranscript"); };
+        actions_.retrySpeakerLabels = [this] { calls_.push_back("retrySpeakerLabels"); };
     }
 
     Store::WholeMeeting whole(const std::string& userNotes, std::int64_t revision = 1) const {
@@ -221,8 +222,8 @@ TEST_F(MeetingPageModelTest, AMeetingWithoutSpeakerLabelsSaysWhyOrHowFarTheirMod
     const std::string refused =
         "The model hub refused the download of nvidia/diarizer (HTTP 404). A later try "
         "may work; the app tries again by itself.";
-    const std::string offline = "This computer is offline: the speech model downloads as soon as the "
-                                "network is back.";
+    const std::string offline = "This computer is offline: the model that labels speakers downloads as soon "
+                                "as the network is back.";
     for (const std::string& cause : {refused, offline}) {
         state_.speakerLabelling.set(SpeakerLabelling{.unavailable = cause});
         EXPECT_EQ(model.speakerLabelsNotice(), "Speaker labels are unavailable. " + cause);
@@ -242,6 +243,35 @@ TEST_F(MeetingPageModelTest, AMeetingWithoutSpeakerLabelsSaysWhyOrHowFarTheirMod
     model.update(ready, 0, std::nullopt);
     state_.speakerLabelling.set(SpeakerLabelling{});
     EXPECT_EQ(model.speakerLabelsNotice(), std::nullopt);
+}
+
+// "Try again" shows only beside a notice that the labels are unavailable, and asks for one more try.
+TEST_F(MeetingPageModelTest, UnavailableSpeakerLabelsOfferToTryAgain) {
+    Store::WholeMeeting ready = whole("");
+    ready.meeting.state = Meeting::State::ready;
+    Store::WholeMeeting recording = ready;
+    recording.meeting.state = Meeting::State::recording;
+    const SpeakerLabelling unavailable{.unavailable = "The model hub refused the download."};
+    struct Case {
+        const char* name;
+        const Store::WholeMeeting& meeting;
+        SpeakerLabelling labelling;
+        bool offered;
+    };
+    for (const Case& test : std::vector<Case>{{"unavailable", ready, unavailable, true},
+                                              {"downloading", ready, {.downloading = 0.4}, false},
+                                              {"loaded", ready, {}, false},
+                                              {"still recording", recording, unavailable, false}}) {
+        SCOPED_TRACE(test.name);
+        state_.speakerLabelling.set(test.labelling);
+        MeetingPageModel model(state_, actions_, test.meeting, std::nullopt);
+        EXPECT_EQ(model.offersSpeakerLabelsRetry(), test.offered);
+    }
+
+    state_.speakerLabelling.set(unavailable);
+    MeetingPageModel model(state_, actions_, ready, std::nullopt);
+    model.retrySpeakerLabels();
+    EXPECT_EQ(calls_, std::vector<std::string>{"retrySpeakerLabels"});
 }
 
 } // namespace

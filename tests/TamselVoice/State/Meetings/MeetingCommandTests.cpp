@@ -13,10 +13,14 @@
 namespace tamsel::app::testing {
 namespace {
 
-// Labels every recording it is given with one turn, except the ones it is told to fail.
+// Labels every recording it is given with one turn, except the ones it is told to fail; its model is ready
+// unless told otherwise.
 class ScriptedDiarizer final : public DiarizerService {
 public:
-    void warm() override { ++warmed; }
+    bool warm() override {
+        ++warmed;
+        return ready;
+    }
     std::vector<SpeakerTurn> turns(const std::filesystem::path& audio) override {
         labelled.push_back(audio);
         if (audio == failing) {
@@ -26,6 +30,7 @@ public:
     }
 
     int warmed = 0;
+    bool ready = true;
     std::filesystem::path failing;
     std::vector<std::filesystem::path> labelled;
 };
@@ -128,6 +133,15 @@ TEST_F(MeetingCommandTest, TheBackfillLabelsMeetingsWithAudioAndSkipsThoseItCann
         lacking.insert(meeting.id);
     }
     EXPECT_EQ(lacking, (std::set<platform::UUID>{failing.id, silent.id}));
+
+    // A model that cannot be had is asked for once, not again for each meeting.
+    diarizer->ready = false;
+    done = false;
+    coordinator_->backfillSpeakerTurns([&] { done = true; });
+    settle();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(diarizer->warmed, 2);
+    EXPECT_EQ(diarizer->labelled.size(), 2u);
 }
 
 TEST_F(MeetingCommandTest, CompressionPassesRunOneAfterAnotherInTheOrderAsked) {

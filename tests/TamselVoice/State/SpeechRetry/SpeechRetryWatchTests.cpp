@@ -1,8 +1,12 @@
-// When the speech retry installs its watchers, and which network changes and wakes start an attempt.
+// When the speech retry installs its watchers, which network changes and wakes start an attempt, and how
+// the models' states count.
 #include "TamselVoice/State/SpeechRetry/SpeechRetryWatch.h"
+
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Core/Transcription/Diarizer/SpeakerLabelling.h"
 #include "Platform/Testing/FakePathMonitor.h"
 #include "Platform/Testing/ManualClock.h"
 #include "Platform/Testing/ManualExecutor.h"
@@ -14,12 +18,14 @@ namespace {
 
 using platform::PathStatus;
 using Readiness = SpeechEngine::Readiness;
+using Standing = SpeechRetryWatch::Subject::Standing;
 
 class SpeechRetryWatchTest : public ::testing::Test {
 protected:
     SpeechRetryWatchTest() {
         watch_ = std::make_unique<SpeechRetryWatch>(
-            SpeechRetryWatch::Environment{&engine_, paths_, &workspace_, &queue_, &attempts_, &clock_});
+            SpeechRetryWatch::Environment{SpeechRetryWatch::Subject::speechEngine(engine_), paths_,
+                                          &workspace_, &queue_, &attempts_, &clock_});
         watch_->start();
     }
 
@@ -122,33 +128,29 @@ TEST_F(SpeechRetryWatchTest, StartingAgainKeepsTheOneWatchAndAReadyLaunchStillAr
     EXPECT_EQ(attemptsStarted(), 1);
 }
 
-// The recognizer is ready but the keyword model could not be had: only it is fetched again, on the same
-// signals, until it is loaded; a speech failure meanwhile is tried again as well.
+// The keyword model is watched apart from the recognizer: its failure fetches only it again, on the same
+// signals, until it is loaded; a retried download that moves keeps the watch.
 TEST_F(SpeechRetryWatchTest, AKeywordModelThatFailedIsFetchedAgainUntilItLoads) {
+    SpeechRetryWatch keywordWatch(SpeechRetryWatch::Environment{
+        SpeechRetryWatch::Subject::keywordModel(engine_), paths_, &workspace_, &queue_, &attempts_, &clock_});
+    keywordWatch.start();
     publish(Readiness::Ready{});
     publish(KeywordModelDownload{.unavailable = "offline"});
-    EXPECT_TRUE(watch_->isArmed());
+    EXPECT_TRUE(keywordWatch.isArmed());
+    EXPECT_FALSE(watch_->isArmed());
     paths_->send(PathStatus::satisfied);
     wake();
     attempts_.runAll();
     EXPECT_EQ(engine_.keywordRetries, 2);
     EXPECT_EQ(engine_.preparations, 0);
 
-    // A retried download that moves keeps the watch.
     publish(KeywordModelDownload{.downloading = 0.4});
-    publish(Readiness::Failed{"offline"});
+    EXPECT_TRUE(keywordWatch.isArmed());
+    publish(KeywordModelDownload{});
+    EXPECT_FALSE(keywordWatch.isArmed());
     wake();
     attempts_.runAll();
-    EXPECT_EQ(engine_.keywordRetries, 3);
-    EXPECT_EQ(engine_.preparations, 1);
-    publish(Readiness::Ready{});
-    EXPECT_TRUE(watch_->isArmed());
-
-    publish(KeywordModelDownload{});
-    EXPECT_FALSE(watch_->isArmed());
-    wake();
-    EXPECT_EQ(attemptsStarted(), 0);
-    EXPECT_EQ(engine_.keywordRetries, 3);
+    EXPECT_EQ(engine_.keywordRetries, 2);
 }
 
 TEST_F(SpeechRetryWatchTest, EndingTheWatchRemovesTheWatchers) {
@@ -157,6 +159,43 @@ TEST_F(SpeechRetryWatchTest, EndingTheWatchRemovesTheWatchers) {
     EXPECT_EQ(paths_->liveCount(), 0);
     wake();
     EXPECT_EQ(attemptsStarted(), 0);
+}
+
+// The keyword model and the model that labels speakers are watched as the recognizer is: a failure arms
+// the watch, a load ends it.
+TEST(SpeechRetrySubject, ModelStatesCountAsFailedReadyOrUnderWay) {
+    struct Case {
+        const char* name;
+        Standing standing;
+        Standing expected;
+    };
+    for (const Case& test : std::vector<Case>{
+             {"recognizer failed", SpeechRetryWatch::Subject::standingOf(Readiness::Failed{"offline"}),
+              Standing::failed},
+             {"recognizer ready", SpeechRetryWatch::Subject::standingOf(Readiness::Ready{}), Standing::ready},
+             {"recognizer missing", SpeechRetryWatch::Subject::standingOf(Readiness::Missing{}),
+              Standing::underWay},
+             {"recognizer downloading", SpeechRetryWatch::Subject::standingOf(Readiness::Downloading{0.5}),
+              Standing::underWay},
+             {"keyword model unavailable",
+              SpeechRetryWatch::Subject::standingOf(KeywordModelDownload{.unavailable = "offline"}),
+              Standing::failed},
+             {"keyword model downloading",
+              SpeechRetryWatch::Subject::standingOf(KeywordModelDownload{.downloading = 0.1}),
+              Standing::underWay},
+             {"keyword model loaded or not needed",
+              SpeechRetryWatch::Subject::standingOf(KeywordModelDownload{}), Standing::ready},
+             {"labels unavailable",
+              SpeechRetryWatch::Subject::standingOf(SpeakerLabelling{.unavailable = "refused"}),
+              Standing::failed},
+             {"labels downloading",
+              SpeechRetryWatch::Subject::standingOf(SpeakerLabelling{.downloading = 0.2}),
+              Standing::underWay},
+             {"labels loaded", SpeechRetryWatch::Subject::standingOf(SpeakerLabelling{}), Standing::ready},
+         }) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(test.standing, test.expected);
+    }
 }
 
 } // namespace

@@ -120,9 +120,9 @@ const std::set<std::string>& ModelStore::vocabularyRequiredFiles() {
     return files;
 }
 
-fs::path ModelStore::prepareSpeechCache(const fs::path& modelsDirectory,
-                                        const sonqua::DownloadProgressHandler& progressHandler,
-                                        const sonqua::DownloadContext& context) {
+SpeechCache ModelStore::prepareSpeechCache(const fs::path& modelsDirectory,
+                                           const sonqua::DownloadProgressHandler& progressHandler,
+                                           const sonqua::DownloadContext& context) {
     configure();
     const sonqua::Repo repo = speechRepo();
     const sonqua::DownloadProgressHandler downloadProgress = wholeDownload(progressHandler);
@@ -149,8 +149,9 @@ fs::path ModelStore::prepareSpeechCache(const fs::path& modelsDirectory,
     if (!sonqua::ModelSet::takesFullPrecision(repo)) {
         return prepare();
     }
-    // The full-precision setting fetches its graphs; where they cannot be had, the int8 set runs and the
-    // log says why.
+    // The full-precision setting fetches its graphs; where they cannot be had, the int8 set runs, and the
+    // log and the cache's answer say why.
+    std::string unavailable;
     try {
         return prepare();
     } catch (...) {
@@ -158,14 +159,15 @@ fs::path ModelStore::prepareSpeechCache(const fs::path& modelsDirectory,
         if (sonqua::RetryPolicy::isCancellation(error)) {
             throw;
         }
+        unavailable = sonqua::localizedDescription(error);
         speechStoreLogger().error(
             "The full-precision speech model could not be fetched, so the int8 one runs: {}",
-            platform::log::pub(sonqua::localizedDescription(error)));
+            platform::log::pub(unavailable));
     }
     sonqua::LinuxModelDownloader::download(*sonqua::ModelSet::int8ExportFor(repo), modelsDirectory,
                                            speechRequiredFiles(), downloadConfig(), downloadProgress,
                                            std::nullopt, context);
-    return checkVocabulary();
+    return SpeechCache(checkVocabulary(), std::move(unavailable));
 }
 
 sonqua::CtcModels ModelStore::loadVocabularyModels(const sonqua::DownloadProgressHandler& progressHandler,

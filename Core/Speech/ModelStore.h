@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "Core/Speech/SpeechCache.h"
 #include "Sonqua/Shared/Catalogue/Repo.h"
 #include "Sonqua/Shared/Download/DownloadConfig.h"
 #include "Sonqua/Shared/Download/DownloadContext.h"
@@ -67,9 +68,9 @@ public:
     // Makes every speech file present and valid in the folder of speechRepo() inside
     // `modelsDirectory` (downloading at the pinned revision, reporting progress from 0 to 1 over the
     // download) and returns that folder.
-    static std::filesystem::path prepareSpeechCache(const std::filesystem::path& modelsDirectory,
-                                                    const sonqua::DownloadProgressHandler& progressHandler,
-                                                    const sonqua::DownloadContext& context = {});
+    static SpeechCache prepareSpeechCache(const std::filesystem::path& modelsDirectory,
+                                          const sonqua::DownloadProgressHandler& progressHandler,
+                                          const sonqua::DownloadContext& context = {});
 
     // Fetches what is missing and loads the CTC models of vocabulary boosting (vocabularyVariant()) from
     // their default folder, reporting progress from 0 to 1 over the download (none when all is cached).

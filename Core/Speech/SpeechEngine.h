@@ -16,6 +16,7 @@
 #include "Core/Model/Transcription.h"
 #include "Core/Model/VocabularyEntry.h"
 #include "Core/Speech/KeywordModelDownload.h"
+#include "Core/Speech/SpeechCache.h"
 #include "Platform/Concurrency/AsyncStream.h"
 #include "Platform/Foundation/Error.h"
 #include "Sonqua/Shared/Download/DownloadProgress.h"
@@ -51,6 +52,9 @@ public:
             friend bool operator==(const Warming&, const Warming&) = default;
         };
         struct Ready {
+            // Why the full-precision setting's graphs could not be had, where it asked for them: the int8
+            // set runs instead.
+            std::optional<std::string> fullPrecisionUnavailable;
             friend bool operator==(const Ready&, const Ready&) = default;
         };
         // The last preparation failed with this description.
@@ -106,9 +110,9 @@ public:
     // stop is requested. Tests replace them. Without loadVocabularyModels (a model set with no CTC models)
     // vocabulary boosting stays disabled.
     struct ModelAccess {
-        std::function<std::filesystem::path(const std::filesystem::path& modelsDirectory,
-                                            const sonqua::DownloadProgressHandler& progressHandler,
-                                            const sonqua::DownloadContext& context)>
+        std::function<SpeechCache(const std::filesystem::path& modelsDirectory,
+                                  const sonqua::DownloadProgressHandler& progressHandler,
+                                  const sonqua::DownloadContext& context)>
             prepareSpeechCache;
         std::function<sonqua::CtcModels(const sonqua::DownloadProgressHandler& progressHandler,
                                         const sonqua::DownloadContext& context)>

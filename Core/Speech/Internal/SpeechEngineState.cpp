@@ -69,7 +69,7 @@ void SpeechEngine::State::runPreparation(const std::shared_ptr<ManagerResult>& r
     try {
         const std::filesystem::path modelsRoot = sonqua::MLModelConfigurationUtils::defaultModelsDirectory();
         ModelStore::configure();
-        const std::filesystem::path folder = modelAccess.prepareSpeechCache(
+        const SpeechCache cache = modelAccess.prepareSpeechCache(
             modelsRoot,
             [this](const sonqua::DownloadProgress& progress) { reportProgress(progress.fractionCompleted); },
             context);
@@ -79,7 +79,7 @@ void SpeechEngine::State::runPreparation(const std::shared_ptr<ManagerResult>& r
             setReadiness(Readiness::Warming{});
         }
         const sonqua::AsrModels models =
-            sonqua::AsrModelsLoader::load(folder, std::nullopt, ModelStore::speechModelVersion(),
+            sonqua::AsrModelsLoader::load(cache.folder, std::nullopt, ModelStore::speechModelVersion(),
                                           sonqua::ParakeetEncoderPrecision::int8, std::nullopt, {}, context);
         auto recognizer =
             std::make_shared<sonqua::AsrManager>(sonqua::ASRConfig::defaultConfig(), std::nullopt);
@@ -94,7 +94,7 @@ void SpeechEngine::State::runPreparation(const std::shared_ptr<ManagerResult>& r
             manager = recognizer;
             preparation = nullptr;
             failedPreparations = 0;
-            setReadiness(Readiness::Ready{});
+            setReadiness(Readiness::Ready{cache.fullPrecisionUnavailable});
         }
         result->deliver(std::move(recognizer));
     } catch (...) {

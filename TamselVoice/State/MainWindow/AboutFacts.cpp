@@ -62,6 +62,18 @@ const std::vector<AboutFacts::Group>& AboutFacts::groups() {
     return fixed;
 }
 
+std::optional<std::string> AboutFacts::speechRecognitionNote(const SpeechEngine::Readiness& readiness) {
+    const auto* ready = readiness.get<SpeechEngine::Readiness::Ready>();
+    if (!ready || !ready->fullPrecisionUnavailable) {
+        return std::nullopt;
+    }
+    std::string_view cause = *ready->fullPrecisionUnavailable;
+    if (cause.ends_with('.')) {
+        cause.remove_suffix(1);
+    }
+    return "Full precision unavailable: " + std::string(cause) + "; using the int8 model.";
+}
+
 const std::string& AboutFacts::credits() {
     static const std::string text =
         "Tamsel Voice is built with Sonqua by Ravensk, with SQLite, Qt, ICU and FFmpeg. "

@@ -160,6 +160,15 @@ QWidget* AboutPage::buildContent() {
     for (const AboutFacts::Group& group : AboutFacts::groups()) {
         items->addSpacing(40);
         items->addWidget(aboutGroup(group, body));
+        if (!speechNote_) {
+            // The first group is the one whose first row is speech recognition.
+            speechNote_ = aboutLabel({}, Fonts::system(12.5), Palette::t2, body);
+            speechNote_->setObjectName("about-speech-recognition-note");
+            speechNote_->setWordWrap(true);
+            speechNote_->setContentsMargins(0, 10, 0, 0);
+            speechNote_->hide();
+            items->addWidget(speechNote_);
+        }
     }
     items->addSpacing(44);
     QLabel* credits = aboutLabel(AboutFacts::credits(), Fonts::system(13), Palette::t2, body);
@@ -185,6 +194,9 @@ QWidget* AboutPage::buildContent() {
 }
 
 void AboutPage::refresh() {
+    const std::optional<std::string> speechNote = AboutFacts::speechRecognitionNote(state_.speech.get());
+    speechNote_->setVisible(speechNote.has_value());
+    speechNote_->setText(QString::fromStdString(speechNote.value_or(std::string())));
     const platform::Date now = platform::Date::now();
     scroll_->setDate(now);
     heading_->setDate(now);

@@ -18,7 +18,7 @@ class DaylightScroll;
 
 // The about page: the app's name and version, "Check for Updates" (only with an updater) and "Report a
 // Problem", which work stays on this computer and which goes through the cloud service, the credits, and
-// "Licenses" when the licence texts are installed. It follows the minute tick.
+// "Licenses" when the licence texts are installed. It follows the minute tick and the recognizer's readiness.
 class AboutPage : public QWidget {
 public:
     AboutPage(AppState& state, std::function<void()> checkForUpdates,
@@ -28,6 +28,7 @@ public:
     QPushButton* reportButton() const { return report_; }
     QPushButton* licensesButton() const { return licenses_; }
     QLabel* lastCheckedLabel() const { return lastChecked_; }
+    QLabel* speechRecognitionNoteLabel() const { return speechNote_; }
     DaylightHeading* heading() const { return heading_; }
 
 protected:
@@ -46,6 +47,8 @@ private:
     QPushButton* report_ = nullptr;
     QPushButton* licenses_ = nullptr;
     QLabel* lastChecked_ = nullptr;
+    // AboutFacts::speechRecognitionNote, under the group that holds the speech recognition row.
+    QLabel* speechNote_ = nullptr;
 };
 
 } // namespace tamsel::app

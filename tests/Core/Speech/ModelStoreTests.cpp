@@ -51,7 +51,7 @@ TEST_F(ModelStoreTest, TheSpeechFilesAreFetchedAtTheirPinAndThenLoadFromTheCache
     const std::filesystem::path folder =
         ModelStore::prepareSpeechCache(modelsRoot(), [&](const sonqua::DownloadProgress& progress) {
             fractions.push_back(progress.fractionCompleted);
-        });
+        }).folder;
     EXPECT_EQ(folder, modelsRoot() / sonqua::Repo(sonqua::Repo::parakeetUltra).folderName());
     EXPECT_TRUE(std::filesystem::exists(folder / "JointDecisionv3.mlmodelc"));
     EXPECT_TRUE(std::filesystem::exists(folder / "parakeet_vocab.json"));
@@ -63,7 +63,7 @@ TEST_F(ModelStoreTest, TheSpeechFilesAreFetchedAtTheirPinAndThenLoadFromTheCache
     EXPECT_LE(*std::max_element(fractions.begin(), fractions.end()), 1.0);
 
     const std::size_t requests = hub_.requests().size();
-    EXPECT_EQ(ModelStore::prepareSpeechCache(modelsRoot(), {}), folder);
+    EXPECT_EQ(ModelStore::prepareSpeechCache(modelsRoot(), {}).folder, folder);
     EXPECT_EQ(hub_.requests().size(), requests);
 }
 

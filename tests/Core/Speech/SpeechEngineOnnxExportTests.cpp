@@ -94,6 +94,13 @@ protected:
     static std::string vocabulary() {
         return testing::tdtVocabularyText(tokenCount, {"<unk>", "\u2581hello", "\u2581wor", "ld"});
     }
+    // What a ready engine says of the full-precision setting.
+    static std::optional<std::string> fullPrecisionUnavailable(SpeechEngine& engine) {
+        auto stream = engine.readiness();
+        const std::optional<Readiness> now = stream.next();
+        const auto* ready = now ? now->get<Readiness::Ready>() : nullptr;
+        return ready ? ready->fullPrecisionUnavailable : "not ready";
+    }
     fs::path folder() const { return modelsRoot() / "parakeet-tdt-0.6b-v3"; }
     std::size_t requestsFor(std::string_view repo) const {
         return static_cast<std::size_t>(std::ranges::count_if(hub_.requests(), [&](const auto& request) {
@@ -307,6 +314,10 @@ TEST_F(SpeechEngineOnnxExportTest, TheFullPrecisionSettingFetchesItsGraphsOrKeep
                   1)
             << ::testing::PrintToString(log);
         EXPECT_NE(description().find("encoder-model.int8.onnx"), std::string::npos);
+        // The ready engine says why, for the screen.
+        const std::optional<std::string> unavailable = fullPrecisionUnavailable(engine);
+        ASSERT_TRUE(unavailable.has_value());
+        EXPECT_NE(unavailable->find("encoder-model.onnx"), std::string::npos) << *unavailable;
     }
 
     // Served (the test graphs hold their weights, so the data file is only a stand-in), they are fetched
@@ -324,6 +335,7 @@ TEST_F(SpeechEngineOnnxExportTest, TheFullPrecisionSettingFetchesItsGraphsOrKeep
     EXPECT_EQ(prepare(engine), std::nullopt);
     EXPECT_TRUE(fs::exists(encoder / "encoder-model.onnx.data"));
     EXPECT_NE(description().find("\"encoder-model.onnx\""), std::string::npos) << description();
+    EXPECT_EQ(fullPrecisionUnavailable(engine), std::nullopt);
     EXPECT_EQ(hub_.requestsFor(encoderPath).size() - refused, 1u);
 }
 

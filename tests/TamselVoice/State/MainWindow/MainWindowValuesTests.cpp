@@ -78,6 +78,30 @@ TEST(AboutFactsGroups, SayWhatStaysOnThisComputer) {
     EXPECT_EQ(AboutFacts::credits().find("Apple"), std::string::npos);
 }
 
+// The full-precision setting that could not be had says so under the speech recognition row, once the int8
+// model runs; nothing shows otherwise.
+TEST(AboutFactsSpeechRecognitionNote, SaysWhyFullPrecisionIsUnavailableOnceTheInt8ModelRuns) {
+    using Readiness = SpeechEngine::Readiness;
+    const std::string cause = "encoder-model.onnx: HTTP 404";
+    struct Case {
+        const char* name;
+        Readiness readiness;
+        std::optional<std::string> note;
+    };
+    for (const Case& test : std::vector<Case>{
+             {"int8 asked for", Readiness::Ready{}, std::nullopt},
+             {"full precision unavailable", Readiness::Ready{cause},
+              "Full precision unavailable: encoder-model.onnx: HTTP 404; using the int8 model."},
+             {"cause ending a sentence", Readiness::Ready{cause + "."},
+              "Full precision unavailable: encoder-model.onnx: HTTP 404; using the int8 model."},
+             {"still downloading", Readiness::Downloading{0.5}, std::nullopt},
+             {"failed", Readiness::Failed{cause}, std::nullopt},
+         }) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(AboutFacts::speechRecognitionNote(test.readiness), test.note);
+    }
+}
+
 // CC-BY-4.0 asks for the model, its makers, the licence and where it comes from.
 TEST(AboutFactsModelCredits, NameEachModelItsMakersLicenceAndSource) {
     EXPECT_EQ(

@@ -113,7 +113,7 @@ FileDownloader::ensure(const RemoteFile& file, std::string_view repoRemotePath, 
                        std::string_view revision, const std::optional<fs::path>& recoveringBlockedPathsBelow,
                        const DownloadConfig& config,
                        const std::optional<platform::HTTPSessionConfiguration>& configuration,
-                       const ByteCallback& onBytes, const DownloadContext& context) {
+                       const ByteCallback& onBytes, const DownloadContext& context, RemoteFile* checked) {
     if (HubFiles::exists(destination)) {
         return Outcome::alreadyPresent;
     }
@@ -133,7 +133,7 @@ FileDownloader::ensure(const RemoteFile& file, std::string_view repoRemotePath, 
     const platform::HTTPRequest request = HFClient::request(url, config.timeout);
     const fs::path partial = download(request, file.path, file.size, file.sha256,
                                       HubFiles::appendingExtension(destination, "partial"), onBytes, 4, 1.0,
-                                      config, configuration, context);
+                                      config, configuration, context, checked);
     if (HubFiles::exists(destination)) {
         HubFiles::removeIgnoringErrors(destination);
     }
@@ -147,22 +147,27 @@ fs::path FileDownloader::download(const platform::HTTPRequest& request, std::str
                                   const ByteCallback& onProgress, int maxAttempts, double minBackoff,
                                   const DownloadConfig& config,
                                   const std::optional<platform::HTTPSessionConfiguration>& configuration,
-                                  const DownloadContext& context) {
+                                  const DownloadContext& context, RemoteFile* checked) {
     const fs::path partial = partialFileURL.value_or(platform::StandardDirectories::temporary() /
                                                      (platform::UUID::random().uuidString() + ".partial"));
     const auto sessionConfiguration = configuration.value_or(HFClient::session().configuration());
-    return RetryPolicy::withRetry(
+    Expected found;
+    fs::path whole = RetryPolicy::withRetry(
         path, maxAttempts, minBackoff, logger(), context.clockOrSystem(), context.stop, [&](int number) {
             return attempt(request, path, {expectedSize, std::string(expectedSha256)}, partial,
-                           !partialFileURL, number, onProgress, config, sessionConfiguration, context);
+                           !partialFileURL, number, onProgress, config, sessionConfiguration, context, found);
         });
+    if (checked) {
+        *checked = RemoteFile{std::string(path), found.size, std::move(found.sha256)};
+    }
+    return whole;
 }
 
 fs::path FileDownloader::attempt(const platform::HTTPRequest& original, std::string_view path,
                                  const Expected& expected, const fs::path& partial, bool inSharedFolder,
                                  int number, const ByteCallback& onProgress, const DownloadConfig& config,
                                  const platform::HTTPSessionConfiguration& sessionConfiguration,
-                                 const DownloadContext& context) {
+                                 const DownloadContext& context, Expected& checked) {
     if (HFClient::offlineMode()) {
         throw DownloadError::networkDisabled(fmt::format("download({})", path));
     }
@@ -193,6 +198,7 @@ fs::path FileDownloader::attempt(const platform::HTTPRequest& original, std::str
         // of other bytes is fetched again.
         HubFiles::removeIgnoringErrors(sidecar);
         logger().info(fmt::format("Kept the whole partial download of {}", path));
+        checked = expected;
         return partial;
     } else {
         clearPartialDownload(partial);
@@ -249,6 +255,7 @@ fs::path FileDownloader::attempt(const platform::HTTPRequest& original, std::str
         checkDigest(partial, path, wholeSha256);
         HubFiles::removeIgnoringErrors(sidecar);
         logger().info(fmt::format("Kept the whole partial download of {}", path));
+        checked = {wholeSize, wholeSha256};
         return partial;
     }
     if (status == 416) {
@@ -266,6 +273,7 @@ fs::path FileDownloader::attempt(const platform::HTTPRequest& original, std::str
     }
     checkDigest(partial, path, wholeSha256);
     HubFiles::removeIgnoringErrors(sidecar);
+    checked = {wholeSize, wholeSha256};
     return partial;
 }
 

@@ -40,7 +40,8 @@ public:
     static const AppLogger& logger();
 
     // Fetches `file` of the repository `repoRemotePath` at `revision` (already mapped) to `destination`,
-    // checked against its size and SHA-256 as download() checks.
+    // checked against its size and SHA-256 as download() checks; `checked` receives what download() gives
+    // it when the file is downloaded.
     // With `recoveringBlockedPathsBelow`, the destination's folder is made robustly (files blocking it
     // below that folder are cleared); otherwise plainly. A session of `configuration` carries the
     // transfer, or one like the hub client's when absent.
@@ -49,20 +50,22 @@ public:
                           const std::optional<std::filesystem::path>& recoveringBlockedPathsBelow,
                           const DownloadConfig& config,
                           const std::optional<platform::HTTPSessionConfiguration>& configuration,
-                          const ByteCallback& onBytes, const DownloadContext& context = {});
+                          const ByteCallback& onBytes, const DownloadContext& context = {},
+                          RemoteFile* checked = nullptr);
 
     // The complete, checked partial file of `request`'s body (the caller moves it into place). Without
     // `partialFileURL` a new private file in the temporary folder is used. The file is checked against
     // `expectedSize` (when above 0) and `expectedSha256` (when not empty), or else against what the hub
     // announces of it: a size that differs is refused as it arrives (DownloadError::InvalidArtifact,
     // retried), a digest that differs once the file is whole (DownloadError::DownloadFailed over a
-    // DigestMismatchError, not retried); neither keeps anything.
+    // DigestMismatchError, not retried); neither keeps anything. `checked`, when given, receives the size
+    // and SHA-256 the file was found to have against those (-1 and empty for what neither gave).
     static std::filesystem::path
     download(const platform::HTTPRequest& request, std::string_view path, std::int64_t expectedSize,
              std::string_view expectedSha256, const std::optional<std::filesystem::path>& partialFileURL,
              const ByteCallback& onProgress, int maxAttempts, double minBackoff, const DownloadConfig& config,
              const std::optional<platform::HTTPSessionConfiguration>& configuration,
-             const DownloadContext& context = {});
+             const DownloadContext& context = {}, RemoteFile* checked = nullptr);
 
     // A small file whole in memory, with the same retries and checks, on the hub client's session.
     static std::string fetchData(const platform::URL& from, std::string_view description, int maxAttempts,
@@ -81,13 +84,14 @@ private:
         std::string sha256;
     };
 
-    // `inSharedFolder`: the side file lives in the temporary folder and is made exclusively.
+    // `inSharedFolder`: the side file lives in the temporary folder and is made exclusively. `checked`
+    // receives what the file was checked against.
     static std::filesystem::path attempt(const platform::HTTPRequest& request, std::string_view path,
                                          const Expected& expected, const std::filesystem::path& partial,
                                          bool inSharedFolder, int number, const ByteCallback& onProgress,
                                          const DownloadConfig& config,
                                          const platform::HTTPSessionConfiguration& sessionConfiguration,
-                                         const DownloadContext& context);
+                                         const DownloadContext& context, Expected& checked);
     static std::string fetchAttempt(const platform::HTTPRequest& request, std::string_view description,
                                     const DownloadContext& context);
 };

@@ -1,11 +1,13 @@
 #include "Sonqua/Shared/Hub/LinuxModelDownloader.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <fmt/format.h>
 
 #include "Sonqua/Shared/Download/DownloadError.h"
 #include "Sonqua/Shared/Download/ModelRegistry.h"
+#include "Sonqua/Shared/Hub/AnnouncedPins.h"
 #include "Sonqua/Shared/Hub/FileDownloader.h"
 #include "Sonqua/Shared/Hub/HFClient.h"
 #include "Sonqua/Shared/Hub/HubFiles.h"
@@ -157,13 +159,24 @@ void LinuxModelDownloader::download(const LinuxModelEntry& entry, const fs::path
 
     const int count = static_cast<int>(planned.size());
     ModelHub::logger().info(fmt::format("Found {} files to download", count));
+    // What nothing pins is checked against what the hub announced at the file's first download.
+    AnnouncedPins announced(repoFolder);
+    const auto origin = [&](const LinuxModelFile& file) {
+        return file.repository.empty()
+                   ? std::pair<std::string, std::string>(entry.repository, fetched)
+                   : std::pair<std::string, std::string>(
+                         file.repository, ModelRegistry::mapRevision(file.repository, file.revision));
+    };
     std::vector<RemoteFile> pinned;
+    std::vector<RemoteFile> checkedAgainst;
     std::int64_t totalBytes = 0;
     bool allSized = true;
     for (const LinuxModelFile* file : planned) {
+        const auto [repository, revision] = origin(*file);
         pinned.push_back(pinnedFile(entry, *file));
-        totalBytes += std::max<std::int64_t>(pinned.back().size, 0);
-        allSized = allSized && pinned.back().size > 0;
+        checkedAgainst.push_back(announced.completed(pinned.back(), repository, revision));
+        totalBytes += std::max<std::int64_t>(checkedAgainst.back().size, 0);
+        allSized = allSized && checkedAgainst.back().size > 0;
     }
     // Weighing by bytes needs every size: a file of unknown size would count for nothing.
     if (!allSized) {
@@ -173,7 +186,7 @@ void LinuxModelDownloader::download(const LinuxModelEntry& entry, const fs::path
     std::int64_t countedBytes = 0;
     for (int index = 0; index < count; ++index) {
         const LinuxModelFile& file = *planned[static_cast<std::size_t>(index)];
-        const RemoteFile& checked = pinned[static_cast<std::size_t>(index)];
+        const RemoteFile& checked = checkedAgainst[static_cast<std::size_t>(index)];
         const fs::path destination = repoFolder / std::string(file.localPath);
         removeIfDamaged(file, checked.size, destination);
         // An export whose sizes are not pinned yet still shows each transfer as it arrives.
@@ -182,11 +195,12 @@ void LinuxModelDownloader::download(const LinuxModelEntry& entry, const fs::path
             onBytes = totalBytes >= 1 ? reporter.liveBytesCallback(countedBytes, totalBytes, index, count)
                                       : reporter.fileShareCallback(index, count);
         }
-        const bool elsewhere = !file.repository.empty();
-        FileDownloader::ensure(checked, elsewhere ? file.repository : entry.repository, destination,
-                               elsewhere ? ModelRegistry::mapRevision(file.repository, file.revision)
-                                         : fetched,
-                               to, config, configuration, onBytes, context);
+        const auto [repository, revision] = origin(file);
+        RemoteFile verified;
+        if (FileDownloader::ensure(checked, repository, destination, revision, to, config, configuration,
+                                   onBytes, context, &verified) == FileDownloader::Outcome::downloaded) {
+            announced.remember(pinned[static_cast<std::size_t>(index)], verified, repository, revision);
+        }
         countedBytes += std::max<std::int64_t>(checked.size, 0);
         ModelHub::logger().info(fmt::format("Downloaded {}/{} files", index + 1, count));
         if (progressHandler) {

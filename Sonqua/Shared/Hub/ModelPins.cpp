@@ -16,12 +16,6 @@ namespace {
 // Pins files are a few lines; anything far larger is not one.
 constexpr std::size_t maximumPinsBytes = 1 << 20;
 
-bool isDigest(const std::string& text) {
-    return text.size() == 64 && std::ranges::all_of(text, [](char c) {
-               return std::isdigit(static_cast<unsigned char>(c)) != 0 || (c >= 'a' && c <= 'f');
-           });
-}
-
 nlohmann::json readPins(const std::string& file) {
     std::string text;
     try {
@@ -38,7 +32,7 @@ nlohmann::json readPins(const std::string& file) {
                            pin.contains("file") && pin["file"].is_string() && pin.contains("bytes") &&
                            pin["bytes"].is_number_integer() && pin["bytes"].get<std::int64_t>() >= 0 &&
                            pin.contains("sha256") && pin["sha256"].is_string() &&
-                           isDigest(pin["sha256"].get<std::string>());
+                           ModelPins::isDigest(pin["sha256"].get<std::string>());
         if (!valid) {
             throw ModelPinsError(
                 fmt::format("The model pins file {} holds an entry that is not {{\"repository\", \"file\", "
@@ -50,6 +44,12 @@ nlohmann::json readPins(const std::string& file) {
 }
 
 } // namespace
+
+bool ModelPins::isDigest(std::string_view text) {
+    return text.size() == 64 && std::ranges::all_of(text, [](char c) {
+               return std::isdigit(static_cast<unsigned char>(c)) != 0 || (c >= 'a' && c <= 'f');
+           });
+}
 
 RemoteFile ModelPins::pinned(std::string_view repository, std::string_view remotePath, std::int64_t bytes,
                              std::string_view sha256) {

@@ -31,6 +31,9 @@ struct ModelPins {
     // ModelPinsError for a file that is set but unreadable or malformed.
     static RemoteFile pinned(std::string_view repository, std::string_view remotePath, std::int64_t bytes,
                              std::string_view sha256);
+
+    // Whether `text` is a SHA-256 as pins write one: 64 lower-case hexadecimal digits.
+    static bool isDigest(std::string_view text);
 };
 
 } // namespace sonqua

@@ -12,7 +12,9 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include "Platform/Foundation/Sha256.h"
 #include "Platform/ML/ModelManifest.h"
 #include "Platform/Net/TransportError.h"
 #include "Sonqua/Audio/VadManager.h"
@@ -169,6 +171,47 @@ TEST_F(LinuxModelDownloadTest, ACachedGraphOfAnotherSizeThanPublishedIsFetchedAg
                                              "Fetching {}/silero_vad.onnx again: it has 100 bytes where "
                                              "5000 are published",
                                              vadBundle)});
+}
+
+// Where nothing pins a file, what the hub announced and the first download verified is kept beside it; a
+// later download or repair of the same file at the same revision is checked against that, so that a mirror
+// whose bytes changed is noticed, and a cached copy cut short is fetched again.
+TEST_F(LinuxModelDownloadTest, WhatTheHubAnnouncedAtTheFirstDownloadChecksTheLaterOnes) {
+    const std::string graph(5000, 'g');
+    platform::Sha256 hash;
+    hash.update(graph);
+    const std::string digest = hash.finishHex();
+    using tamsel::testing::LoopbackHubServer;
+    const std::string resolved = LoopbackHubServer::resolvePath(exportRepo, graphPath);
+    hub_.addFile(exportRepo, graphPath, graph);
+    hub_.enqueue(resolved,
+                 [&](const tamsel::testing::LoopbackRequest&, LoopbackHubServer::Response& response) {
+                     response.setHeader("X-Linked-Size", "5000");
+                     response.setHeader("X-Linked-Etag", "\"" + digest + "\"");
+                 });
+    const LinuxModelEntry entry = SileroVadExport::entry();
+    ASSERT_LT(entry.files.front().bytes, 0);
+    download(entry);
+    const nlohmann::json record = nlohmann::json::parse(readFile(folder() / ".sonqua-announced.json"));
+    EXPECT_EQ(
+        record,
+        nlohmann::json::parse(fmt::format(
+            R"([{{"repository": "{}", "revision": "{}", "file": "{}", "bytes": 5000, "sha256": "{}"}}])",
+            exportRepo, LinuxModelDownloader::revision(entry), graphPath, digest)));
+
+    // The mirror now serves other bytes and announces nothing: a repair refuses them and keeps nothing.
+    fs::remove(cachedGraph());
+    hub_.replaceFile(exportRepo, graphPath, std::string(5000, 'x'));
+    const std::string refused = failure(entry);
+    EXPECT_NE(refused.find("where " + digest + " is expected"), std::string::npos) << refused;
+    EXPECT_FALSE(fs::exists(cachedGraph()));
+
+    // Served as before, a copy cut short is found by the size recorded and fetched again.
+    hub_.replaceFile(exportRepo, graphPath, graph);
+    writeFile(cachedGraph(), std::string(100, 'g'));
+    download(entry);
+    EXPECT_EQ(readFile(cachedGraph()), graph);
+    EXPECT_EQ(hub_.requestsFor(resolved).size(), 3u);
 }
 
 TEST_F(LinuxModelDownloadTest, ARequiredNameTheEntryDoesNotMakeFailsBeforeAnyTransfer) {

@@ -175,7 +175,10 @@ void SpeechEngine::ensureReady() {
     {
         std::lock_guard lock(state_->mutex);
         if (state_->manager || state_->injectedInference) {
-            state_->setReadiness(Readiness::Ready{});
+            // Ready already says what the preparation found (the full-precision setting's fate, say).
+            if (!state_->currentReadiness.get<Readiness::Ready>()) {
+                state_->setReadiness(Readiness::Ready{});
+            }
             return;
         }
         if (state_->closing) {

@@ -314,7 +314,8 @@ TEST_F(SpeechEngineOnnxExportTest, TheFullPrecisionSettingFetchesItsGraphsOrKeep
                   1)
             << ::testing::PrintToString(log);
         EXPECT_NE(description().find("encoder-model.int8.onnx"), std::string::npos);
-        // The ready engine says why, for the screen.
+        // The ready engine says why, for the screen, and keeps saying it when asked to be ready again.
+        engine.ensureReady();
         const std::optional<std::string> unavailable = fullPrecisionUnavailable(engine);
         ASSERT_TRUE(unavailable.has_value());
         EXPECT_NE(unavailable->find("encoder-model.onnx"), std::string::npos) << *unavailable;

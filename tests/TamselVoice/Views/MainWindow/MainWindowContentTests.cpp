@@ -156,6 +156,13 @@ TEST_F(MainWindowContentTest, TheAboutPageOffersNoUpdateCheckWithoutAnUpdater) {
         return label->text() == QString::fromStdString(AboutFacts::modelCredits()) &&
                label->textFormat() == Qt::PlainText;
     }));
+    // The full-precision setting's note shows once the int8 model it fell back to is ready.
+    EXPECT_FALSE(about->speechRecognitionNoteLabel()->isVisibleTo(about));
+    state_.speech.set(SpeechEngine::Readiness::Ready{"HTTP 404"});
+    pump();
+    EXPECT_TRUE(about->speechRecognitionNoteLabel()->isVisibleTo(about));
+    EXPECT_EQ(about->speechRecognitionNoteLabel()->text(),
+              "Full precision unavailable: HTTP 404; using the int8 model.");
 
     int checks = 0;
     const platform::Date now = platform::Date::now();

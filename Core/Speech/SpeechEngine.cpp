@@ -164,7 +164,7 @@ platform::AsyncStream<SpeechEngine::Readiness> SpeechEngine::readiness() {
     return followed(state_->currentReadiness, state_->closing, state_->readinessContinuations);
 }
 
-platform::AsyncStream<KeywordModelDownload> SpeechEngine::keywordModelDownload() {
+platform::AsyncStream<ModelDownloadNotice> SpeechEngine::keywordModelDownload() {
     std::lock_guard lock(state_->mutex);
     return followed(state_->keywordModel, state_->closing, state_->keywordContinuations);
 }

@@ -15,7 +15,7 @@
 
 #include "Core/Model/Transcription.h"
 #include "Core/Model/VocabularyEntry.h"
-#include "Core/Speech/KeywordModelDownload.h"
+#include "Core/Speech/ModelDownloadNotice.h"
 #include "Core/Speech/SpeechCache.h"
 #include "Platform/Concurrency/AsyncStream.h"
 #include "Platform/Foundation/Error.h"
@@ -157,7 +157,7 @@ public:
     // A new unbounded stream: where the keyword model stands now, then each change: its download's
     // progress paced for the main thread, the cause in the app's words when its load fails, nothing once
     // it is loaded or when the list has no terms.
-    virtual platform::AsyncStream<KeywordModelDownload> keywordModelDownload();
+    virtual platform::AsyncStream<ModelDownloadNotice> keywordModelDownload();
     // Fetches the keyword model again after its load failed, while the list has terms; does nothing
     // otherwise. Never blocks.
     virtual void retryKeywordModel();

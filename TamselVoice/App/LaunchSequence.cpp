@@ -476,16 +476,16 @@ void LaunchSequence::startFeeds() {
                                                 StartupFeeds::applyReadiness(app_.state, readiness);
                                             }));
 
-    app_.tasks_.push_back(feedStream<SpeakerLabelling>(Diarizer::shared().labelling(), app_.queue_, alive,
-                                                       [this](SpeakerLabelling labelling, std::monostate) {
-                                                           app_.state.speakerLabelling.set(
-                                                               std::move(labelling));
-                                                       }));
     app_.tasks_.push_back(
-        feedStream<KeywordModelDownload>(SpeechEngine::shared().keywordModelDownload(), app_.queue_, alive,
-                                         [this](KeywordModelDownload download, std::monostate) {
-                                             app_.state.keywordModel.set(std::move(download));
-                                         }));
+        feedStream<ModelDownloadNotice>(Diarizer::shared().labelling(), app_.queue_, alive,
+                                        [this](ModelDownloadNotice labelling, std::monostate) {
+                                            app_.state.speakerLabelling.set(std::move(labelling));
+                                        }));
+    app_.tasks_.push_back(
+        feedStream<ModelDownloadNotice>(SpeechEngine::shared().keywordModelDownload(), app_.queue_, alive,
+                                        [this](ModelDownloadNotice download, std::monostate) {
+                                            app_.state.keywordModel.set(std::move(download));
+                                        }));
 
     std::shared_ptr<DictationController> dictation = app_.dictation_;
     app_.tasks_.push_back(feedStream<DictationController::Publication, std::optional<std::string>>(

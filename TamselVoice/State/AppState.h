@@ -25,9 +25,9 @@
 #include "Core/Model/MeetingRow.h"
 #include "Core/Model/SearchHit.h"
 #include "Core/Model/VocabularyEntry.h"
+#include "Core/Speech/ModelDownloadNotice.h"
 #include "Core/Speech/SpeechEngine.h"
 #include "Core/Store/Store.h"
-#include "Core/Transcription/Diarizer/SpeakerLabelling.h"
 #include "Core/Transcription/Transcript.h"
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Concurrency/Executor.h"
@@ -130,7 +130,7 @@ public:
     Tracked<std::unordered_set<platform::UUID>> originalDictations{registrar, {}};
     Tracked<std::vector<VocabularyEntry>> vocabulary{registrar, {}};
     // Where the keyword model of vocabulary boosting stands.
-    Tracked<KeywordModelDownload> keywordModel{registrar, KeywordModelDownload()};
+    Tracked<ModelDownloadNotice> keywordModel{registrar, ModelDownloadNotice()};
 
     // ---- Meeting and offer ----
     Tracked<std::optional<Offer>> offer{registrar, std::nullopt};
@@ -138,7 +138,7 @@ public:
     Tracked<std::optional<bool>> systemAudio{registrar, std::nullopt};
     Tracked<std::optional<MicOnly>> meetingMicOnly{registrar, std::nullopt};
     // Where the model that labels meeting speakers stands.
-    Tracked<SpeakerLabelling> speakerLabelling{registrar, SpeakerLabelling()};
+    Tracked<ModelDownloadNotice> speakerLabelling{registrar, ModelDownloadNotice()};
 
     // ---- Notices and errors ----
     Tracked<std::optional<std::string>> meetingError{registrar, std::nullopt};

@@ -286,11 +286,11 @@ void SpeechEngine::State::reportKeywordProgress(double fraction, std::int64_t ge
     }
     if (const std::optional<double> published =
             keywordPacing.report(fraction, std::chrono::steady_clock::now())) {
-        setKeywordModel(KeywordModelDownload{.downloading = *published});
+        setKeywordModel(ModelDownloadNotice{.downloading = *published});
     }
 }
 
-void SpeechEngine::State::setKeywordModel(KeywordModelDownload download) {
+void SpeechEngine::State::setKeywordModel(ModelDownloadNotice download) {
     if (keywordModel == download) {
         return;
     }
@@ -324,10 +324,10 @@ void SpeechEngine::State::vocabularyModelsFailed(const std::exception_ptr& error
     // Tried again by the next list with terms, or by retryKeywordModel().
     logger.error("vocabulary boosting model failed: {}", pub(sonqua::localizedDescription(error)));
     setKeywordModel(
-        KeywordModelDownload{.unavailable = SpeechFailureCause::describe(
-                                 error, ModelStore::vocabularyRepository(),
-                                 sonqua::MLModelConfigurationUtils::defaultModelsDirectory(),
-                                 ModelStore::vocabularyModelBytes(), SpeechFailureCause::vocabularyModel)});
+        ModelDownloadNotice{.unavailable = SpeechFailureCause::describe(
+                                error, ModelStore::vocabularyRepository(),
+                                sonqua::MLModelConfigurationUtils::defaultModelsDirectory(),
+                                ModelStore::vocabularyModelBytes(), SpeechFailureCause::vocabularyModel)});
 }
 
 // One build at a time: a build for an older list finds itself stale when it finishes and starts the

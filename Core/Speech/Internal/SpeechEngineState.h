@@ -71,7 +71,7 @@ struct SpeechEngine::State {
                                        const std::vector<VocabularyEntry>& entries, std::int64_t generation);
     void reportKeywordProgress(double fraction, std::int64_t generation);
     // With the lock held: publishes `download` unless it is the current value.
-    void setKeywordModel(KeywordModelDownload download);
+    void setKeywordModel(ModelDownloadNotice download);
     void vocabularyModelsReady(sonqua::CtcModels models, std::int64_t generation);
     void vocabularyModelsFailed(const std::exception_ptr& error, std::int64_t generation);
     void vocabularyBoosterReady(std::shared_ptr<const VocabularyBooster> booster, std::int64_t generation);
@@ -97,8 +97,8 @@ struct SpeechEngine::State {
     std::int64_t vocabularyModelGeneration = 0;
     // The keyword model's download as the Vocabulary page shows it, paced as the recognizer's is.
     ProgressPacing keywordPacing;
-    KeywordModelDownload keywordModel;
-    std::vector<platform::AsyncStream<KeywordModelDownload>::Continuation> keywordContinuations;
+    ModelDownloadNotice keywordModel;
+    std::vector<platform::AsyncStream<ModelDownloadNotice>::Continuation> keywordContinuations;
     std::shared_ptr<const VocabularyBooster> vocabularyBooster;
     bool vocabularyBoosterPreparation = false;
 

@@ -140,15 +140,15 @@ std::size_t Diarizer::waiters() const {
     return preparing_ ? preparing_->waiters : 0;
 }
 
-platform::AsyncStream<SpeakerLabelling> Diarizer::labelling() {
-    auto [stream, continuation] = platform::AsyncStream<SpeakerLabelling>::makeStream();
+platform::AsyncStream<ModelDownloadNotice> Diarizer::labelling() {
+    auto [stream, continuation] = platform::AsyncStream<ModelDownloadNotice>::makeStream();
     std::lock_guard guard(mutex_);
     continuation.yield(labelling_);
     labellingContinuations_.push_back(std::move(continuation));
     return std::move(stream);
 }
 
-void Diarizer::publishLocked(SpeakerLabelling labelling) {
+void Diarizer::publishLocked(ModelDownloadNotice labelling) {
     if (labelling_ == labelling) {
         return;
     }
@@ -166,7 +166,7 @@ void Diarizer::reportProgress(double fraction) {
     }
     if (const std::optional<double> published =
             progress_.report(fraction, std::chrono::steady_clock::now())) {
-        publishLocked(SpeakerLabelling{.downloading = *published});
+        publishLocked(ModelDownloadNotice{.downloading = *published});
     }
 }
 
@@ -216,7 +216,7 @@ std::shared_ptr<sonqua::Nemotron3Diarizer> Diarizer::ensureManager() {
     if (cause) {
         cause = SpeechFailureCause::afterFailures(std::move(*cause), failedPreparations_);
     }
-    publishLocked(SpeakerLabelling{.unavailable = std::move(cause)});
+    publishLocked(ModelDownloadNotice{.unavailable = std::move(cause)});
     preparation->done = true;
     preparation->error = failure;
     preparing_.reset();

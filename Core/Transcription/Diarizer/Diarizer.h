@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "Core/Model/SpeakerTurn.h"
+#include "Core/Speech/ModelDownloadNotice.h"
 #include "Core/Speech/ProgressPacing.h"
 #include "Core/Transcription/Diarizer/MeetingDiarizer.h"
-#include "Core/Transcription/Diarizer/SpeakerLabelling.h"
 #include "Platform/Concurrency/AsyncStream.h"
 #include "Sonqua/Shared/Download/DownloadProgress.h"
 
@@ -54,7 +54,7 @@ public:
     // Where the model stands now, then each change: the download's progress paced for the main thread,
     // the cause in the app's words when a preparation fails (saying how many tries failed in a row from the
     // second on), nothing once the model is loaded.
-    platform::AsyncStream<SpeakerLabelling> labelling();
+    platform::AsyncStream<ModelDownloadNotice> labelling();
 
 private:
     // One preparation that callers wait for; `error` is its failure once `done`.
@@ -68,7 +68,7 @@ private:
     static sonqua::Nemotron3Models downloadNemotron3(const std::filesystem::path& cacheDirectory,
                                                      const sonqua::DownloadProgressHandler& progress);
     void reportProgress(double fraction);
-    void publishLocked(SpeakerLabelling labelling);
+    void publishLocked(ModelDownloadNotice labelling);
 
     std::optional<std::filesystem::path> modelsRoot_;
     mutable std::mutex mutex_;
@@ -80,11 +80,11 @@ private:
     // The run chain: each run takes the next ticket and runs when every earlier one has ended.
     std::uint64_t nextRun_ = 0;
     std::uint64_t runningRun_ = 0;
-    SpeakerLabelling labelling_;
+    ModelDownloadNotice labelling_;
     // Preparations that failed since the last one that succeeded.
     int failedPreparations_ = 0;
     ProgressPacing progress_;
-    std::vector<platform::AsyncStream<SpeakerLabelling>::Continuation> labellingContinuations_;
+    std::vector<platform::AsyncStream<ModelDownloadNotice>::Continuation> labellingContinuations_;
 };
 
 } // namespace tamsel

@@ -38,7 +38,7 @@ bool MeetingPageValues::micOnly(const std::filesystem::path& othersAudio) {
 
 std::optional<std::string> MeetingPageValues::speakerLabelsNotice(const Meeting& meeting,
                                                                   bool hasSpeakerTurns,
-                                                                  const SpeakerLabelling& labelling) {
+                                                                  const ModelDownloadNotice& labelling) {
     if (meeting.state == Meeting::State::recording || hasSpeakerTurns) {
         return std::nullopt;
     }

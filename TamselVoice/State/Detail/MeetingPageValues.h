@@ -9,7 +9,7 @@
 #include "Core/Model/Meeting.h"
 #include "Core/Model/MeetingNotes.h"
 #include "Core/Model/Segment.h"
-#include "Core/Transcription/Diarizer/SpeakerLabelling.h"
+#include "Core/Speech/ModelDownloadNotice.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Text/Calendar.h"
 #include "TamselVoice/State/ActiveMeeting.h"
@@ -40,7 +40,7 @@ bool showsLifecycle(PageTab tab, bool live, const Meeting& meeting, const Meetin
 // download with its whole percent, or that the labels are unavailable and the cause. None while
 // recording, once the meeting has speaker turns, and while the model is neither downloading nor failed.
 std::optional<std::string> speakerLabelsNotice(const Meeting& meeting, bool hasSpeakerTurns,
-                                               const SpeakerLabelling& labelling);
+                                               const ModelDownloadNotice& labelling);
 
 // The space between the header block and a tab's content.
 double contentTopGap(bool captureError, bool showsLifecycle);

@@ -102,7 +102,7 @@ std::string VocabularyEditor::countText(std::size_t count) {
 }
 
 std::optional<std::string> VocabularyEditor::keywordModelNotice(std::size_t count,
-                                                                const KeywordModelDownload& model) {
+                                                                const ModelDownloadNotice& model) {
     if (count == 0) {
         return std::nullopt;
     }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Core/Model/VocabularyEntry.h"
-#include "Core/Speech/KeywordModelDownload.h"
+#include "Core/Speech/ModelDownloadNotice.h"
 #include "Platform/Foundation/UUID.h"
 #include "TamselVoice/State/MainWindow/WindowActions.h"
 
@@ -61,8 +61,7 @@ public:
     // The line under the fields while the list has terms: the keyword model's download with its whole
     // percent, or that the terms cannot be fixed yet and why. None while it is neither downloading nor
     // failed, and with no terms.
-    static std::optional<std::string> keywordModelNotice(std::size_t count,
-                                                         const KeywordModelDownload& model);
+    static std::optional<std::string> keywordModelNotice(std::size_t count, const ModelDownloadNotice& model);
     // Trimmed of spaces (Zs) and tabs at both ends; line breaks stay.
     static std::string trimmed(const std::string& text);
 

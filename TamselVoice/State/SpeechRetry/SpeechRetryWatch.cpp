@@ -63,7 +63,7 @@ SpeechRetryWatch::Subject SpeechRetryWatch::Subject::speechEngine(SpeechEngine& 
 SpeechRetryWatch::Subject SpeechRetryWatch::Subject::keywordModel(SpeechEngine& engine) {
     return Subject{
         .follow =
-            [&engine] { return standings<KeywordModelDownload>(engine.keywordModelDownload(), &standingOf); },
+            [&engine] { return standings<ModelDownloadNotice>(engine.keywordModelDownload(), &standingOf); },
         .attempt = [&engine] { engine.retryKeywordModel(); },
     };
 }
@@ -71,7 +71,7 @@ SpeechRetryWatch::Subject SpeechRetryWatch::Subject::keywordModel(SpeechEngine& 
 SpeechRetryWatch::Subject SpeechRetryWatch::Subject::speakerLabels(Diarizer& diarizer,
                                                                    std::function<void()> attempt) {
     return Subject{
-        .follow = [&diarizer] { return standings<SpeakerLabelling>(diarizer.labelling(), &standingOf); },
+        .follow = [&diarizer] { return standings<ModelDownloadNotice>(diarizer.labelling(), &standingOf); },
         .attempt = std::move(attempt),
     };
 }
@@ -84,19 +84,11 @@ SpeechRetryWatch::Subject::standingOf(const SpeechEngine::Readiness& readiness) 
     return readiness.get<SpeechEngine::Readiness::Ready>() ? Standing::ready : Standing::underWay;
 }
 
-SpeechRetryWatch::Subject::Standing
-SpeechRetryWatch::Subject::standingOf(const KeywordModelDownload& download) {
-    if (download.unavailable) {
+SpeechRetryWatch::Subject::Standing SpeechRetryWatch::Subject::standingOf(const ModelDownloadNotice& notice) {
+    if (notice.unavailable) {
         return Standing::failed;
     }
-    return download.downloading ? Standing::underWay : Standing::ready;
-}
-
-SpeechRetryWatch::Subject::Standing SpeechRetryWatch::Subject::standingOf(const SpeakerLabelling& labelling) {
-    if (labelling.unavailable) {
-        return Standing::failed;
-    }
-    return labelling.downloading ? Standing::underWay : Standing::ready;
+    return notice.downloading ? Standing::underWay : Standing::ready;
 }
 
 SpeechRetryWatch::Environment SpeechRetryWatch::Environment::installed(Subject subject) {

@@ -20,7 +20,7 @@ class Task;
 
 namespace tamsel {
 class Diarizer;
-struct SpeakerLabelling;
+struct ModelDownloadNotice;
 } // namespace tamsel
 
 namespace tamsel::app {
@@ -52,8 +52,7 @@ public:
 
         static Standing standingOf(const SpeechEngine::Readiness& readiness);
         // Loaded or not needed yet both count as ready: there is nothing to try again.
-        static Standing standingOf(const KeywordModelDownload& download);
-        static Standing standingOf(const SpeakerLabelling& labelling);
+        static Standing standingOf(const ModelDownloadNotice& notice);
     };
 
     struct Environment {

@@ -166,32 +166,32 @@ private:
 // Everything a keyword model stream says, read as it comes.
 class KeywordModelLog {
 public:
-    explicit KeywordModelLog(platform::AsyncStream<KeywordModelDownload> stream)
+    explicit KeywordModelLog(platform::AsyncStream<ModelDownloadNotice> stream)
         : stream_(std::move(stream)), reader_([this](std::stop_token stop) {
-              while (std::optional<KeywordModelDownload> next = stream_.next(stop)) {
+              while (std::optional<ModelDownloadNotice> next = stream_.next(stop)) {
                   std::lock_guard lock(mutex_);
                   said_.push_back(std::move(*next));
               }
           }) {}
 
-    std::vector<KeywordModelDownload> said() {
+    std::vector<ModelDownloadNotice> said() {
         std::lock_guard lock(mutex_);
         return said_;
     }
-    KeywordModelDownload last() {
+    ModelDownloadNotice last() {
         std::lock_guard lock(mutex_);
-        return said_.empty() ? KeywordModelDownload{} : said_.back();
+        return said_.empty() ? ModelDownloadNotice{} : said_.back();
     }
     // Everything said once the stream has finished.
-    std::vector<KeywordModelDownload> whole() {
+    std::vector<ModelDownloadNotice> whole() {
         reader_.join();
         return said_;
     }
 
 private:
-    platform::AsyncStream<KeywordModelDownload> stream_;
+    platform::AsyncStream<ModelDownloadNotice> stream_;
     std::mutex mutex_;
-    std::vector<KeywordModelDownload> said_;
+    std::vector<ModelDownloadNotice> said_;
     std::jthread reader_;
 };
 
@@ -298,7 +298,7 @@ TEST_F(SpeechEngineVocabularyTest, FailuresAreLoggedAndLastUntilTheListChanges) 
 
 TEST_F(SpeechEngineVocabularyTest, TheKeywordModelsFirstDownloadShowsItsProgressUntilItLoads) {
     publishKeywordModel();
-    std::vector<KeywordModelDownload> said;
+    std::vector<ModelDownloadNotice> said;
     {
         SpeechEngine engine;
         KeywordModelLog log(engine.keywordModelDownload());
@@ -308,8 +308,8 @@ TEST_F(SpeechEngineVocabularyTest, TheKeywordModelsFirstDownloadShowsItsProgress
         said = log.whole();
     }
     ASSERT_GE(said.size(), 3u);
-    EXPECT_EQ(said.front(), KeywordModelDownload{});
-    EXPECT_EQ(said.back(), KeywordModelDownload{});
+    EXPECT_EQ(said.front(), ModelDownloadNotice{});
+    EXPECT_EQ(said.back(), ModelDownloadNotice{});
     double last = 0;
     for (std::size_t index = 1; index + 1 < said.size(); ++index) {
         ASSERT_TRUE(said[index].downloading) << index;
@@ -325,7 +325,7 @@ TEST_F(SpeechEngineVocabularyTest, TheKeywordModelsFirstDownloadShowsItsProgress
     next.updateVocabulary(vocabularyOf({"hello"}));
     ASSERT_TRUE(eventually([&] { return next.vocabularyReadiness() == VocabularyReadiness::ready; }));
     next.close();
-    EXPECT_EQ(log.whole(), std::vector<KeywordModelDownload>{KeywordModelDownload{}});
+    EXPECT_EQ(log.whole(), std::vector<ModelDownloadNotice>{ModelDownloadNotice{}});
 }
 
 // The cause stays shown until a retry's download moves or the list has no terms; a retry, or the next list
@@ -355,10 +355,10 @@ TEST_F(SpeechEngineVocabularyTest, AKeywordModelThatCannotBeHadSaysWhyAndIsFetch
     sonqua::HFClient::setOfflineMode(false);
     // With no terms, nothing is wrong.
     engine.updateVocabulary({});
-    EXPECT_TRUE(eventually([&] { return log.last() == KeywordModelDownload{}; }));
+    EXPECT_TRUE(eventually([&] { return log.last() == ModelDownloadNotice{}; }));
     engine.updateVocabulary(vocabularyOf({"hello", "world"}));
     ASSERT_TRUE(eventually([&] { return engine.vocabularyReadiness() == VocabularyReadiness::ready; }));
-    EXPECT_TRUE(eventually([&] { return log.last() == KeywordModelDownload{}; }));
+    EXPECT_TRUE(eventually([&] { return log.last() == ModelDownloadNotice{}; }));
     // Loaded: a retry fetches nothing.
     const std::size_t requests = hub_.requests().size();
     engine.retryKeywordModel();

@@ -101,15 +101,15 @@ protected:
 };
 
 // Everything the labelling stream of a diarizer that `run` prepares says, the diarizer ended after it.
-std::vector<SpeakerLabelling> labellingOf(const std::function<void(Diarizer&)>& run) {
-    std::optional<platform::AsyncStream<SpeakerLabelling>> stream;
+std::vector<ModelDownloadNotice> labellingOf(const std::function<void(Diarizer&)>& run) {
+    std::optional<platform::AsyncStream<ModelDownloadNotice>> stream;
     {
         Diarizer diarizer;
         stream.emplace(diarizer.labelling());
         run(diarizer);
     }
-    std::vector<SpeakerLabelling> said;
-    while (std::optional<SpeakerLabelling> next = stream->next()) {
+    std::vector<ModelDownloadNotice> said;
+    while (std::optional<ModelDownloadNotice> next = stream->next()) {
         said.push_back(*next);
     }
     return said;
@@ -218,14 +218,14 @@ TEST_F(DiarizerServiceTest, ACallerWaitingForAFailingPreparationGetsItsError) {
 }
 
 TEST_F(DiarizerServiceTest, TheFirstDownloadShowsItsProgressUntilTheModelIsLoaded) {
-    const std::vector<SpeakerLabelling> said = labellingOf([&](Diarizer& diarizer) {
+    const std::vector<ModelDownloadNotice> said = labellingOf([&](Diarizer& diarizer) {
         EXPECT_EQ(diarizer.turns(recording()), expectedTurns);
         // Prepared: the next run says nothing more.
         EXPECT_EQ(diarizer.turns(recording()), expectedTurns);
     });
     ASSERT_GE(said.size(), 3u);
-    EXPECT_EQ(said.front(), SpeakerLabelling{});
-    EXPECT_EQ(said.back(), SpeakerLabelling{});
+    EXPECT_EQ(said.front(), ModelDownloadNotice{});
+    EXPECT_EQ(said.back(), ModelDownloadNotice{});
     double last = 0;
     for (std::size_t index = 1; index + 1 < said.size(); ++index) {
         ASSERT_TRUE(said[index].downloading) << index;
@@ -244,7 +244,7 @@ TEST_F(DiarizerServiceTest, AModelThatCannotBeHadSaysWhyAndACachedOneSaysNothing
                      [status](const testing::LoopbackRequest&, LoopbackHubServer::Response& response) {
                          response.setStatus(status);
                      });
-        const std::vector<SpeakerLabelling> said = labellingOf(
+        const std::vector<ModelDownloadNotice> said = labellingOf(
             [&](Diarizer& diarizer) { EXPECT_THROW(diarizer.turns(recording()), std::exception); });
         ASSERT_FALSE(said.empty());
         ASSERT_TRUE(said.back().unavailable);
@@ -254,7 +254,7 @@ TEST_F(DiarizerServiceTest, AModelThatCannotBeHadSaysWhyAndACachedOneSaysNothing
     }
 
     sonqua::HFClient::setOfflineMode(true);
-    const std::vector<SpeakerLabelling> offline =
+    const std::vector<ModelDownloadNotice> offline =
         labellingOf([&](Diarizer& diarizer) { EXPECT_THROW(diarizer.turns(recording()), std::exception); });
     sonqua::HFClient::setOfflineMode(false);
     ASSERT_FALSE(offline.empty());
@@ -264,7 +264,7 @@ TEST_F(DiarizerServiceTest, AModelThatCannotBeHadSaysWhyAndACachedOneSaysNothing
 
     fillCache(diarizerPin + "\n");
     EXPECT_EQ(labellingOf([&](Diarizer& diarizer) { EXPECT_EQ(diarizer.turns(recording()), expectedTurns); }),
-              std::vector<SpeakerLabelling>{SpeakerLabelling{}});
+              std::vector<ModelDownloadNotice>{ModelDownloadNotice{}});
 }
 
 // A try that fails again says how many tries failed in a row; once the hub serves the model, the next try
@@ -277,14 +277,14 @@ TEST_F(DiarizerServiceTest, ATryThatFailsAgainSaysSoAndALaterOneRecovers) {
             response.setStatus(403);
         });
     }
-    const std::vector<SpeakerLabelling> said = labellingOf([&](Diarizer& diarizer) {
+    const std::vector<ModelDownloadNotice> said = labellingOf([&](Diarizer& diarizer) {
         EXPECT_FALSE(diarizer.warm());
         EXPECT_FALSE(diarizer.warm());
         EXPECT_TRUE(diarizer.warm());
         EXPECT_EQ(diarizer.turns(recording()), expectedTurns);
     });
     std::vector<std::string> causes;
-    for (const SpeakerLabelling& labelling : said) {
+    for (const ModelDownloadNotice& labelling : said) {
         if (labelling.unavailable) {
             causes.push_back(*labelling.unavailable);
         }
@@ -293,7 +293,7 @@ TEST_F(DiarizerServiceTest, ATryThatFailsAgainSaysSoAndALaterOneRecovers) {
                                 "(HTTP 403). A later try may work; the app tries again by itself.";
     EXPECT_EQ(causes, (std::vector<std::string>{refused, refused + " Tried 2 times."}));
     ASSERT_FALSE(said.empty());
-    EXPECT_EQ(said.back(), SpeakerLabelling{});
+    EXPECT_EQ(said.back(), ModelDownloadNotice{});
 }
 
 TEST_F(DiarizerServiceTest, AFileThatCannotBeConvertedLeavesTheCacheAlone) {

@@ -215,7 +215,7 @@ TEST_F(MeetingPageModelTest, AMeetingWithoutSpeakerLabelsSaysWhyOrHowFarTheirMod
     // The download's progress moves on the page as it arrives, in whole percent.
     for (const auto& [fraction, text] : std::vector<std::pair<double, std::string>>{
              {0.0, "0%"}, {0.257, "25%"}, {0.5, "50%"}, {1.0, "100%"}}) {
-        state_.speakerLabelling.set(SpeakerLabelling{.downloading = fraction});
+        state_.speakerLabelling.set(ModelDownloadNotice{.downloading = fraction});
         EXPECT_EQ(model.speakerLabelsNotice(), "Downloading the model that labels speakers: " + text);
     }
 
@@ -225,7 +225,7 @@ TEST_F(MeetingPageModelTest, AMeetingWithoutSpeakerLabelsSaysWhyOrHowFarTheirMod
     const std::string offline = "This computer is offline: the model that labels speakers downloads as soon "
                                 "as the network is back.";
     for (const std::string& cause : {refused, offline}) {
-        state_.speakerLabelling.set(SpeakerLabelling{.unavailable = cause});
+        state_.speakerLabelling.set(ModelDownloadNotice{.unavailable = cause});
         EXPECT_EQ(model.speakerLabelsNotice(), "Speaker labels are unavailable. " + cause);
     }
 
@@ -241,7 +241,7 @@ TEST_F(MeetingPageModelTest, AMeetingWithoutSpeakerLabelsSaysWhyOrHowFarTheirMod
 
     // Loaded at last: the notice goes.
     model.update(ready, 0, std::nullopt);
-    state_.speakerLabelling.set(SpeakerLabelling{});
+    state_.speakerLabelling.set(ModelDownloadNotice{});
     EXPECT_EQ(model.speakerLabelsNotice(), std::nullopt);
 }
 
@@ -251,11 +251,11 @@ TEST_F(MeetingPageModelTest, UnavailableSpeakerLabelsOfferToTryAgain) {
     ready.meeting.state = Meeting::State::ready;
     Store::WholeMeeting recording = ready;
     recording.meeting.state = Meeting::State::recording;
-    const SpeakerLabelling unavailable{.unavailable = "The model hub refused the download."};
+    const ModelDownloadNotice unavailable{.unavailable = "The model hub refused the download."};
     struct Case {
         const char* name;
         const Store::WholeMeeting& meeting;
-        SpeakerLabelling labelling;
+        ModelDownloadNotice labelling;
         bool offered;
     };
     for (const Case& test : std::vector<Case>{{"unavailable", ready, unavailable, true},

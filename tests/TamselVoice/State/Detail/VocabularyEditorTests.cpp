@@ -176,7 +176,7 @@ TEST_F(VocabularyEditorTest, TheKeywordModelLineShowsItsDownloadOrWhyItFailedWhi
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        KeywordModelDownload model{.downloading = c.downloading};
+        ModelDownloadNotice model{.downloading = c.downloading};
         if (c.unavailable) {
             model.unavailable = c.unavailable;
         }

@@ -26,8 +26,8 @@ public:
         return std::move(stream);
     }
 
-    platform::AsyncStream<KeywordModelDownload> keywordModelDownload() override {
-        auto [stream, continuation] = platform::AsyncStream<KeywordModelDownload>::makeStream();
+    platform::AsyncStream<ModelDownloadNotice> keywordModelDownload() override {
+        auto [stream, continuation] = platform::AsyncStream<ModelDownloadNotice>::makeStream();
         keywordContinuation_.emplace(std::move(continuation));
         return std::move(stream);
     }
@@ -37,7 +37,7 @@ public:
 
     // Publish to the last stream handed out.
     void publish(Readiness readiness) { continuation_->yield(std::move(readiness)); }
-    void publish(KeywordModelDownload download) { keywordContinuation_->yield(std::move(download)); }
+    void publish(ModelDownloadNotice download) { keywordContinuation_->yield(std::move(download)); }
 
     std::atomic<int> streams = 0;
     std::atomic<int> preparations = 0;
@@ -45,7 +45,7 @@ public:
 
 private:
     std::optional<platform::AsyncStream<Readiness>::Continuation> continuation_;
-    std::optional<platform::AsyncStream<KeywordModelDownload>::Continuation> keywordContinuation_;
+    std::optional<platform::AsyncStream<ModelDownloadNotice>::Continuation> keywordContinuation_;
 };
 
 // Runs `queue` until a job has run, for a value the watch's thread hands to the main thread; false when

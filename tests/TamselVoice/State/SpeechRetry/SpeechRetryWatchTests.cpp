@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Core/Transcription/Diarizer/SpeakerLabelling.h"
+#include "Core/Speech/ModelDownloadNotice.h"
 #include "Platform/Testing/FakePathMonitor.h"
 #include "Platform/Testing/ManualClock.h"
 #include "Platform/Testing/ManualExecutor.h"
@@ -135,7 +135,7 @@ TEST_F(SpeechRetryWatchTest, AKeywordModelThatFailedIsFetchedAgainUntilItLoads) 
         SpeechRetryWatch::Subject::keywordModel(engine_), paths_, &workspace_, &queue_, &attempts_, &clock_});
     keywordWatch.start();
     publish(Readiness::Ready{});
-    publish(KeywordModelDownload{.unavailable = "offline"});
+    publish(ModelDownloadNotice{.unavailable = "offline"});
     EXPECT_TRUE(keywordWatch.isArmed());
     EXPECT_FALSE(watch_->isArmed());
     paths_->send(PathStatus::satisfied);
@@ -144,9 +144,9 @@ TEST_F(SpeechRetryWatchTest, AKeywordModelThatFailedIsFetchedAgainUntilItLoads) 
     EXPECT_EQ(engine_.keywordRetries, 2);
     EXPECT_EQ(engine_.preparations, 0);
 
-    publish(KeywordModelDownload{.downloading = 0.4});
+    publish(ModelDownloadNotice{.downloading = 0.4});
     EXPECT_TRUE(keywordWatch.isArmed());
-    publish(KeywordModelDownload{});
+    publish(ModelDownloadNotice{});
     EXPECT_FALSE(keywordWatch.isArmed());
     wake();
     attempts_.runAll();
@@ -177,21 +177,14 @@ TEST(SpeechRetrySubject, ModelStatesCountAsFailedReadyOrUnderWay) {
               Standing::underWay},
              {"recognizer downloading", SpeechRetryWatch::Subject::standingOf(Readiness::Downloading{0.5}),
               Standing::underWay},
-             {"keyword model unavailable",
-              SpeechRetryWatch::Subject::standingOf(KeywordModelDownload{.unavailable = "offline"}),
+             {"model unavailable",
+              SpeechRetryWatch::Subject::standingOf(ModelDownloadNotice{.unavailable = "offline"}),
               Standing::failed},
-             {"keyword model downloading",
-              SpeechRetryWatch::Subject::standingOf(KeywordModelDownload{.downloading = 0.1}),
+             {"model downloading",
+              SpeechRetryWatch::Subject::standingOf(ModelDownloadNotice{.downloading = 0.1}),
               Standing::underWay},
-             {"keyword model loaded or not needed",
-              SpeechRetryWatch::Subject::standingOf(KeywordModelDownload{}), Standing::ready},
-             {"labels unavailable",
-              SpeechRetryWatch::Subject::standingOf(SpeakerLabelling{.unavailable = "refused"}),
-              Standing::failed},
-             {"labels downloading",
-              SpeechRetryWatch::Subject::standingOf(SpeakerLabelling{.downloading = 0.2}),
-              Standing::underWay},
-             {"labels loaded", SpeechRetryWatch::Subject::standingOf(SpeakerLabelling{}), Standing::ready},
+             {"model loaded or not needed", SpeechRetryWatch::Subject::standingOf(ModelDownloadNotice{}),
+              Standing::ready},
          }) {
         SCOPED_TRACE(test.name);
         EXPECT_EQ(test.standing, test.expected);

@@ -7,7 +7,7 @@
 #include "Core/Model/MeetingLifecycleSnapshot.h"
 #include "Platform/Text/DateFormatter.h"
 #include "Platform/Text/DateIntervalFormatter.h"
-#include "TamselVoice/State/DownloadPercent.h"
+#include "TamselVoice/State/ModelDownloadNoticeText.h"
 #include "TamselVoice/State/Timeline.h"
 
 namespace tamsel::app {
@@ -42,14 +42,8 @@ std::optional<std::string> MeetingPageValues::speakerLabelsNotice(const Meeting&
     if (meeting.state == Meeting::State::recording || hasSpeakerTurns) {
         return std::nullopt;
     }
-    if (labelling.unavailable) {
-        return "Speaker labels are unavailable. " + *labelling.unavailable;
-    }
-    if (labelling.downloading) {
-        return "Downloading the model that labels speakers: " +
-               std::to_string(downloadPercent(*labelling.downloading)) + "%";
-    }
-    return std::nullopt;
+    return modelDownloadNoticeText(labelling, "Speaker labels are unavailable. ",
+                                   "Downloading the model that labels speakers: ");
 }
 
 bool MeetingPageValues::showsLifecycle(PageTab tab, bool live, const Meeting& meeting,

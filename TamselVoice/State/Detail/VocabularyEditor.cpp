@@ -5,7 +5,7 @@
 
 #include "Platform/Text/CaseFolding.h"
 #include "Platform/Text/Trimming.h"
-#include "TamselVoice/State/DownloadPercent.h"
+#include "TamselVoice/State/ModelDownloadNoticeText.h"
 
 namespace tamsel::app {
 
@@ -106,14 +106,8 @@ std::optional<std::string> VocabularyEditor::keywordModelNotice(std::size_t coun
     if (count == 0) {
         return std::nullopt;
     }
-    if (model.unavailable) {
-        return "Tamsel can\u2019t fix these words yet. " + *model.unavailable;
-    }
-    if (model.downloading) {
-        return "Downloading the model that spells your words: " +
-               std::to_string(downloadPercent(*model.downloading)) + "%";
-    }
-    return std::nullopt;
+    return modelDownloadNoticeText(model, "Tamsel can\u2019t fix these words yet. ",
+                                   "Downloading the model that spells your words: ");
 }
 
 std::string VocabularyEditor::trimmed(const std::string& text) {

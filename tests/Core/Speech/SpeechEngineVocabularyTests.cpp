@@ -20,6 +20,7 @@
 #include "Sonqua/Vocabulary/CtcModels.h"
 #include "tests/Core/Speech/EngineTestSupport.h"
 #include "tests/Sonqua/Vocabulary/SampleTokenizer.h"
+#include "tests/Support/ModelDownloadNoticeChecks.h"
 #include "tests/Support/ScriptedCtcModelSet.h"
 #include "tests/Support/ScriptedCtcModels.h"
 
@@ -307,17 +308,7 @@ TEST_F(SpeechEngineVocabularyTest, TheKeywordModelsFirstDownloadShowsItsProgress
         engine.close();
         said = log.whole();
     }
-    ASSERT_GE(said.size(), 3u);
-    EXPECT_EQ(said.front(), ModelDownloadNotice{});
-    EXPECT_EQ(said.back(), ModelDownloadNotice{});
-    double last = 0;
-    for (std::size_t index = 1; index + 1 < said.size(); ++index) {
-        ASSERT_TRUE(said[index].downloading) << index;
-        EXPECT_GE(*said[index].downloading, last);
-        last = *said[index].downloading;
-    }
-    // The download is all the keyword model fetches: it ends at 1, never beyond.
-    EXPECT_EQ(last, 1.0);
+    testing::expectAFirstDownloadFromNothingToWhole(said);
 
     // The next start loads it from the cache, showing nothing.
     SpeechEngine next;

@@ -19,6 +19,7 @@
 #include "Sonqua/Shared/Download/ModelRegistry.h"
 #include "Sonqua/Shared/Hub/HFClient.h"
 #include "tests/Support/LoopbackHubServer.h"
+#include "tests/Support/ModelDownloadNoticeChecks.h"
 #include "tests/Support/ScopedEnvironment.h"
 #include "tests/Support/ScriptedNemotron3Models.h"
 #include "tests/Support/TemporaryDirectory.h"
@@ -223,16 +224,7 @@ TEST_F(DiarizerServiceTest, TheFirstDownloadShowsItsProgressUntilTheModelIsLoade
         // Prepared: the next run says nothing more.
         EXPECT_EQ(diarizer.turns(recording()), expectedTurns);
     });
-    ASSERT_GE(said.size(), 3u);
-    EXPECT_EQ(said.front(), ModelDownloadNotice{});
-    EXPECT_EQ(said.back(), ModelDownloadNotice{});
-    double last = 0;
-    for (std::size_t index = 1; index + 1 < said.size(); ++index) {
-        ASSERT_TRUE(said[index].downloading) << index;
-        EXPECT_GE(*said[index].downloading, last);
-        last = *said[index].downloading;
-    }
-    EXPECT_EQ(last, 1.0);
+    testing::expectAFirstDownloadFromNothingToWhole(said);
 }
 
 TEST_F(DiarizerServiceTest, AModelThatCannotBeHadSaysWhyAndACachedOneSaysNothing) {

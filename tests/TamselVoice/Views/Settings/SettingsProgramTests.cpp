@@ -93,13 +93,13 @@ TEST_F(SettingsProgramTest, GeneralPageDarkAppearanceAndTheProblemReport) {
 
     click(shown->x + darkSegmentX, shown->y + darkSegmentY);
     // The card and the window behind it turn dark at once, and the choice is on disk.
-    EXPECT_TRUE(waitUntil([&] { return pixel(window, 720, middle) == darkPage; }, 5s))
+    EXPECT_TRUE(waitUntil([&] { return pixel(window, 720, middle) == darkPage; }))
         << std::hex << pixel(window, 720, middle);
-    EXPECT_TRUE(waitUntil([&] { return storedAppearance() == "dark"; }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return storedAppearance() == "dark"; }));
     screenshot("settings-dark");
 
     type(XK_Escape);
-    ASSERT_TRUE(waitUntil([&] { return pixel(window, 720, middle) == darkPage; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return pixel(window, 720, middle) == darkPage; }));
     const QImage settingsGone = screenImage();
     click(shown->x + aboutRowX, shown->y + aboutRowY);
     // The about page replaces the home page's column before its button is clicked.
@@ -123,7 +123,7 @@ TEST_F(SettingsProgramTest, GeneralPageDarkAppearanceAndTheProblemReport) {
     const QUrlQuery query(url);
     EXPECT_EQ(query.queryItemValue("body", QUrl::FullyDecoded).toStdString(),
               copied.substr(expectedStart.size()));
-    EXPECT_TRUE(waitUntil([&] { return shownWindow("Tamsel Voice indicator").has_value(); }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return shownWindow("Tamsel Voice indicator").has_value(); }));
     screenshot("report-notice");
 }
 

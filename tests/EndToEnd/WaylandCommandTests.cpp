@@ -76,21 +76,6 @@ protected:
                           environmentChanges(desktop_->environment()));
     }
 
-    // The names of the applications with an active window on the accessibility bus, a line each.
-    std::string activeApplications() const {
-        constexpr const char* script = R"(import gi
-gi.require_version('Atspi', '2.0')
-from gi.repository import Atspi
-desktop = Atspi.get_desktop(0)
-for application in (desktop.get_child_at_index(i) for i in range(desktop.get_child_count())):
-    frames = (application.get_child_at_index(j) for j in range(application.get_child_count()))
-    if any(f.get_state_set().contains(Atspi.StateType.ACTIVE) for f in frames if f):
-        print(application.get_name())
-)";
-        return runProcess("/usr/bin/python3", {"-c", script}, environmentChanges(desktop_->environment()))
-            .output;
-    }
-
     std::vector<Dictation> storedDictations() const {
         try {
             return Store::readOnlyAt(desktop_->home() / "data" / appIdentifier)
@@ -137,8 +122,8 @@ TEST_P(WaylandCommandTest, TheCommandDictatesWhereTheDesktopGivesAppsNoShortcut)
         ASSERT_EQ(window->line(30s), "ready") << desktop_->logs();
         // Just after the field's window takes the focus, the bus may still show the app's own window
         // active for a moment, and a start pressed then reads the app as the destination.
-        EXPECT_TRUE(waitUntil([&] { return activeApplications() == "gtk-text-window.py\n"; }))
-            << activeApplications();
+        EXPECT_TRUE(waitUntil([&] { return desktop_->activeApplications() == "gtk-text-window.py\n"; }))
+            << desktop_->activeApplications();
     }
 
     const ProcessResult start = tamsel("start");

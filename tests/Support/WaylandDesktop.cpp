@@ -300,6 +300,19 @@ bool WaylandDesktop::busNameOwned(const std::string& name) const {
     return answer.status == 0 && answer.output.find("boolean true") != std::string::npos;
 }
 
+std::string WaylandDesktop::activeApplications() const {
+    constexpr const char* script = R"(import gi
+gi.require_version('Atspi', '2.0')
+from gi.repository import Atspi
+desktop = Atspi.get_desktop(0)
+for application in (desktop.get_child_at_index(i) for i in range(desktop.get_child_count())):
+    frames = (application.get_child_at_index(j) for j in range(application.get_child_count()))
+    if any(f.get_state_set().contains(Atspi.StateType.ACTIVE) for f in frames if f):
+        print(application.get_name())
+)";
+    return runProcess("/usr/bin/python3", {"-c", script}, environmentChanges(environment())).output;
+}
+
 bool WaylandDesktop::waitForBusName(const std::string& name, pid_t owner,
                                     std::chrono::seconds patience) const {
     return waitUntil([&] { return !processRunning(owner) || busNameOwned(name); }, patience, 100ms) &&

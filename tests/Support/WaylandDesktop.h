@@ -61,6 +61,9 @@ public:
 
     // Whether a name is owned on the desktop's session bus now.
     bool busNameOwned(const std::string& name) const;
+    // The names of the applications with an active window on the accessibility bus, a line each, as
+    // the app reads which window the user is in.
+    std::string activeApplications() const;
 
 private:
     explicit WaylandDesktop(Compositor compositor) : compositor_(compositor) {}

@@ -4,6 +4,8 @@
 // afterwards.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <nlohmann/json.hpp>
 
 #include "tests/Support/AccessibilityBus.h"
@@ -25,10 +27,56 @@ using Compositor = WaylandDesktop::Compositor;
 const std::string dictation = "Grüße aus Köln, naïve café and 東京 too.";
 constexpr const char* earlierClipboard = "earlier clipboard";
 
-struct Target {
-    const char* name;
-    // Prints "ready" once its field has focus, then "text: " and the field's text as JSON on each change.
-    std::vector<std::string> command;
+// A window of another program whose field has the keyboard focus, as the words land in it.
+class OpenedField {
+public:
+    virtual ~OpenedField() = default;
+    // The field's text once it is `text`, or the last it showed.
+    virtual std::string textOnceItShows(const std::string& text) = 0;
+};
+
+// One of the tests' own GTK windows, which prints "ready" once its field has GTK's focus and its text
+// on each change.
+class TextWindowField final : public OpenedField {
+public:
+    TextWindowField(const std::vector<std::string>& command, const WaylandDesktop& desktop)
+        : window_(command, desktop.environment()) {}
+    // GTK 4 says its field has focus before the compositor gives its window the keyboard; the
+    // accessibility bus shows the window active once it has.
+    bool opened(const WaylandDesktop& desktop, const std::string& accessibleName) {
+        return window_.line(30s) == "ready" &&
+               waitUntil([&] { return desktop.activeApplications() == accessibleName + "\n"; }, 30s, 100ms);
+    }
+    std::string textOnceItShows(const std::string& text) override { return waitForFieldText(window_, text); }
+
+private:
+    PipedProcess window_;
+};
+
+// foot, whose line, read one character at a time, ends up in a file.
+class TerminalField final : public OpenedField {
+public:
+    explicit TerminalField(const WaylandDesktop& desktop) : typed_(desktop.home() / "typed-in-foot") {
+        terminal_ = spawnProcess({"foot", "sh", "-c",
+                                  "stty -icanon -echo; printf ready > '" + typed_.string() +
+                                      ".ready'; exec cat > '" + typed_.string() + "'"},
+                                 {desktop.environment(), desktop.home() / "foot.log", {}});
+    }
+    ~TerminalField() override { stopProcess(terminal_); }
+    // A terminal tells nothing of its focus, and keys sent before it has it are lost: the compositor
+    // tells whom it gives the keyboard.
+    bool opened(const std::function<bool()>& focused) {
+        return waitUntil([&] { return std::filesystem::exists(typed_.string() + ".ready") && focused(); },
+                         30s, 100ms);
+    }
+    std::string textOnceItShows(const std::string& text) override {
+        waitUntil([&] { return std::filesystem::exists(typed_) && readFile(typed_) == text; }, 30s);
+        return std::filesystem::exists(typed_) ? readFile(typed_) : "";
+    }
+
+private:
+    std::filesystem::path typed_;
+    pid_t terminal_ = -1;
 };
 
 class WaylandTypingTests : public WaylandDesktopTest {
@@ -112,54 +160,52 @@ protected:
 
 TEST_P(WaylandTypingTests, LandsInGtkAndAWaylandTerminalWithTheEarlierClipboardBack) {
     if (!pythonRuns("import gi; gi.require_version('Gtk', '3.0')") ||
-        !pythonRuns("import gi; gi.require_version('Gtk', '4.0')")) {
-        GTEST_SKIP() << "GTK's Python bindings are not installed";
+        !pythonRuns("import gi; gi.require_version('Gtk', '4.0')") ||
+        !pythonRuns("import gi; gi.require_version('Atspi', '2.0')")) {
+        GTEST_SKIP() << "GTK's or AT-SPI's Python bindings are not installed";
     }
-    const bool dataControl = GetParam() != Compositor::mutter;
-    if (dataControl) {
-        ASSERT_TRUE(setClipboard(earlierClipboard));
-    }
-    // Headless, neither compositor gives a GTK 4 window's keyboard the focus (no wl_keyboard.enter, even
-    // after a workspace switch on sway), so nothing reaches one; only GTK 3 is tried.
-    std::vector<Target> windows{{"GTK 3", {"/usr/bin/python3", GTK_TEXT_WINDOW}}};
+    ASSERT_TRUE(setClipboard(earlierClipboard));
+    const std::unique_ptr<PipedProcess> probe = startDelivery();
+    ASSERT_TRUE(probe);
+    struct Destination {
+        const char* name;
+        std::function<std::unique_ptr<OpenedField>()> open;
+    };
+    const auto textWindow = [this](std::vector<std::string> command, const std::string& accessibleName) {
+        return [this, command, accessibleName]() -> std::unique_ptr<OpenedField> {
+            auto window = std::make_unique<TextWindowField>(command, *desktop_);
+            return window->opened(*desktop_, accessibleName) ? std::move(window) : nullptr;
+        };
+    };
+    std::vector<Destination> destinations{
+        {"GTK 3", textWindow({"/usr/bin/python3", GTK_TEXT_WINDOW}, "gtk-text-window.py")},
+        {"GTK 4", textWindow({"/usr/bin/python3", GTK4_TEXT_WINDOW}, "gtk4-text-window.py")},
+    };
     // On sway a window that takes text input gets the words committed whole; one on Xwayland takes none,
     // and gets them typed key by key.
     if (GetParam() == Compositor::sway) {
-        windows.push_back(
-            {"GTK 3 on Xwayland", {"/usr/bin/env", "GDK_BACKEND=x11", "/usr/bin/python3", GTK_TEXT_WINDOW}});
+        destinations.push_back({"GTK 3 on Xwayland", textWindow({"/usr/bin/env", "GDK_BACKEND=x11",
+                                                                 "/usr/bin/python3", GTK_TEXT_WINDOW},
+                                                                "gtk-text-window.py")});
     }
-    const std::unique_ptr<PipedProcess> probe = startDelivery();
-    ASSERT_TRUE(probe);
-    for (const Target& target : windows) {
-        PipedProcess window(target.command, desktop_->environment());
-        ASSERT_EQ(window.line(30s), "ready") << target.name << desktop_->logs();
-        EXPECT_EQ(deliver(*probe, dictation), "pasted") << target.name << deliveryLog();
-        EXPECT_EQ(waitForFieldText(window, dictation), dictation) << target.name;
+    // foot 1.13 divides by the output's physical size, which headless KWin's virtual output leaves
+    // unknown, and ends at once there; a real monitor tells its size.
+    if (GetParam() == Compositor::sway) {
+        destinations.push_back({"foot", [this]() -> std::unique_ptr<OpenedField> {
+                                    auto terminal = std::make_unique<TerminalField>(*desktop_);
+                                    return terminal->opened([this] { return swayFocuses("foot"); })
+                                               ? std::move(terminal)
+                                               : nullptr;
+                                }});
     }
-
-    // foot's line, read one character at a time, ends up in a file. foot does not start on headless KWin.
-    // A paste puts the earlier clipboard back once the window has taken the text.
-    if (GetParam() != Compositor::sway) {
+    for (const Destination& destination : destinations) {
+        SCOPED_TRACE(destination.name);
+        const std::unique_ptr<OpenedField> field = destination.open();
+        ASSERT_TRUE(field) << desktop_->logs();
+        EXPECT_EQ(deliver(*probe, dictation), "pasted") << deliveryLog();
+        EXPECT_EQ(field->textOnceItShows(dictation), dictation);
+        // A paste puts the earlier clipboard back once the window has taken the text.
         EXPECT_TRUE(waitUntil([&] { return clipboard() == earlierClipboard; }, 15s, 100ms)) << clipboard();
-        return;
-    }
-    const std::filesystem::path typed = desktop_->home() / "typed-in-foot";
-    const pid_t foot = spawnProcess({"foot", "sh", "-c",
-                                     "stty -icanon -echo; printf ready > '" + typed.string() +
-                                         ".ready'; exec cat > '" + typed.string() + "'"},
-                                    {desktop_->environment(), desktop_->home() / "foot.log", {}});
-    // A terminal tells nothing of its focus; keys sent before it has it are lost.
-    ASSERT_TRUE(
-        waitUntil([&] { return std::filesystem::exists(typed.string() + ".ready") && swayFocuses("foot"); },
-                  30s, 100ms));
-    EXPECT_EQ(deliver(*probe, dictation), "pasted");
-    EXPECT_TRUE(
-        waitUntil([&] { return std::filesystem::exists(typed) && readFile(typed) == dictation; }, 30s))
-        << (std::filesystem::exists(typed) ? readFile(typed) : "");
-    stopProcess(foot);
-
-    if (dataControl) {
-        EXPECT_EQ(clipboard(), earlierClipboard);
     }
 }
 

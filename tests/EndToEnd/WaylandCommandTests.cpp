@@ -120,10 +120,6 @@ TEST_P(WaylandCommandTest, TheCommandDictatesWhereTheDesktopGivesAppsNoShortcut)
             std::vector<std::string>{"/usr/bin/python3", (builtDirectory() / GTK_TEXT_WINDOW).string()},
             desktop_->environment());
         ASSERT_EQ(window->line(30s), "ready") << desktop_->logs();
-        // Just after the field's window takes the focus, the bus may still show the app's own window
-        // active for a moment, and a start pressed then reads the app as the destination.
-        EXPECT_TRUE(waitUntil([&] { return desktop_->activeApplications() == "gtk-text-window.py\n"; }))
-            << desktop_->activeApplications();
     }
 
     const ProcessResult start = tamsel("start");

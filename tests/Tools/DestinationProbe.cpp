@@ -5,13 +5,17 @@
 //   destination-probe window-text [DOMAIN]  prints the window text as a JSON string, or null
 //   destination-probe paste TEXT [--keep]   pastes, prints "delivered", then serves the clipboard until
 //   destination-probe copy TEXT             standard input ends (with the restore done)
-//   destination-probe deliver-lines         through the session's own back ends as the app chooses them
+//   destination-probe deliver-lines [--own-window]
+//                                           through the session's own back ends as the app chooses them
 //                                           (under Wayland: typed where the desktop lets an app type),
+//                                           with --own-window first shows a window of its own without a
+//                                           field, as the app's, and waits until it is active; then
 //                                           prints "ready", then delivers each line of standard input (a
 //                                           JSON string) as a dictation does, printing "started: " and the
 //                                           monotonic clock's nanoseconds as it starts, "delivered" once
 //                                           the words went out, then "pasted" or "copied" once known
-//   destination-probe deliver-lines NAME    the same, serving `tamsel dictation` on the session bus as
+//   destination-probe deliver-lines [--own-window] NAME
+//                                           the same, serving `tamsel dictation` on the session bus as
 //                                           the app named NAME does, printing "command: " and each
 //                                           command it takes
 //   destination-probe frontmost             prints the application with the active frame on the
@@ -21,6 +25,7 @@
 //                                           milliseconds; prints {"destination": ..., "readMilliseconds":
 //                                           ..., "longestStallMilliseconds": ...}, the longest time the
 //                                           painting thread went without running its event loop
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -28,6 +33,7 @@
 #include <QPainter>
 #include <QRasterWindow>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <chrono>
@@ -202,8 +208,8 @@ int deliver(int argc, char** argv, const std::string& mode, const std::string& t
 }
 
 // The app's delivery in whatever session this is, one text after another on the application's thread.
-int deliverLines(int argc, char** argv, const std::optional<std::string>& commandsName) {
-    QGuiApplication application(argc, argv);
+int deliverLines(int argc, char** argv, bool ownWindow, const std::optional<std::string>& commandsName) {
+    QApplication application(argc, argv);
     std::optional<platform::DictationCommandEndpoint> commands;
     if (commandsName) {
         commands.emplace(*commandsName, [](platform::DictationCommand command) {
@@ -211,6 +217,18 @@ int deliverLines(int argc, char** argv, const std::optional<std::string>& comman
         });
     }
     platform::DesktopInputServices::install({});
+    QWidget window;
+    if (ownWindow) {
+        window.setWindowTitle("destination-probe");
+        window.resize(320, 200);
+        window.show();
+        window.activateWindow();
+        QElapsedTimer waited;
+        waited.start();
+        while (!window.isActiveWindow() && waited.elapsed() < 30000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+    }
     std::cout << "ready" << std::endl;
     platform::Accessibility::installed()->connectAhead();
     // The first capture starts following the focus, as the app's first one long before its first
@@ -265,11 +283,19 @@ int main(int argc, char** argv) {
         (command == "copy" && argc == 3)) {
         return deliver(argc, argv, command, argv[2], argc == 4);
     }
-    if (command == "deliver-lines" && argc <= 3) {
-        return deliverLines(argc, argv, argc == 3 ? std::optional<std::string>(argv[2]) : std::nullopt);
+    if (command == "deliver-lines") {
+        // deliver-lines [--own-window] [NAME]
+        int next = 2;
+        const bool ownWindow = next < argc && std::string(argv[next]) == "--own-window";
+        next += ownWindow ? 1 : 0;
+        const std::optional<std::string> commandsName =
+            next < argc ? std::optional<std::string>(argv[next++]) : std::nullopt;
+        if (next == argc) {
+            return deliverLines(argc, argv, ownWindow, commandsName);
+        }
     }
     std::cerr
         << "usage: destination-probe capture | window-text [DOMAIN] | paste TEXT [--keep] | copy TEXT | "
-           "deliver-lines [NAME]\n";
+           "deliver-lines [--own-window] [NAME]\n";
     return 64;
 }

@@ -102,10 +102,14 @@ protected:
     }
 
     // The app's delivery, with its back ends as the app chooses them in this session, on Xwayland. It runs
-    // before any window opens, as the app does: a seat that had no keyboard gains the app's.
-    std::unique_ptr<PipedProcess> startDelivery() {
-        auto probe = std::make_unique<PipedProcess>(
-            std::vector<std::string>{DESTINATION_PROBE, "deliver-lines"}, desktop_->xwaylandQtEnvironment());
+    // before any window opens, as the app does: a seat that had no keyboard gains the app's. With a window
+    // of its own, as the app's, it is ready once that window is active.
+    std::unique_ptr<PipedProcess> startDelivery(bool ownWindow = false) {
+        std::vector<std::string> command{DESTINATION_PROBE, "deliver-lines"};
+        if (ownWindow) {
+            command.push_back("--own-window");
+        }
+        auto probe = std::make_unique<PipedProcess>(command, desktop_->xwaylandQtEnvironment());
         return probe->line(30s) == "ready" ? std::move(probe) : nullptr;
     }
 
@@ -226,6 +230,24 @@ TEST_P(WaylandTypingTests, AFieldThatIgnoresTheWordsLeavesThemCopied) {
         << deliveryLog();
     EXPECT_EQ(clipboard(), dictation);
     EXPECT_EQ(window.line(1s), "") << "the field changed";
+}
+
+// The user leaves the app's window for a field and starts a dictation at once: the words go to the field,
+// though the app's own window on Xwayland still shows itself active for a moment.
+TEST_P(WaylandTypingTests, ADictationStartedJustAfterSwitchingWindowsGoesToTheWindowSwitchedTo) {
+    if (!pythonRuns("import gi; gi.require_version('Gtk', '3.0')") ||
+        !pythonRuns("import gi; gi.require_version('Atspi', '2.0')")) {
+        GTEST_SKIP() << "GTK's or AT-SPI's Python bindings are not installed";
+    }
+    const std::unique_ptr<PipedProcess> probe = startDelivery(true);
+    ASSERT_TRUE(probe);
+    ASSERT_TRUE(
+        waitUntil([&] { return desktop_->activeApplications() == "destination-probe\n"; }, 30s, 100ms))
+        << desktop_->activeApplications();
+    PipedProcess window({"/usr/bin/python3", GTK_TEXT_WINDOW}, desktop_->environment());
+    ASSERT_EQ(window.line(30s), "ready") << desktop_->logs();
+    EXPECT_EQ(deliver(*probe, dictation), "pasted") << deliveryLog();
+    EXPECT_EQ(waitForFieldText(window, dictation), dictation);
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, WaylandTypingTests, ::testing::Values(Compositor::sway, Compositor::kwin),

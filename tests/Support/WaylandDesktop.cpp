@@ -185,6 +185,13 @@ bool WaylandDesktop::startCompositor(std::string& whyNot, bool& missingProgram) 
         if (::stat("/tmp/.X11-unix", &sockets) == 0 && (sockets.st_mode & S_ISVTX) == 0) {
             ::chmod("/tmp/.X11-unix", 01777);
         }
+        // KWin offers its fake input (which the tests press keys through, as headless KWin has no
+        // keyboard) only to the programs a desktop entry grants it to, as KDE's own remote-input tools.
+        std::filesystem::create_directories(home() / "data" / "applications");
+        writeFile(home() / "data" / "applications" / "tamsel-tests.desktop",
+                  "[Desktop Entry]\nType=Application\nName=Tamsel Voice tests\nExec=" +
+                      std::filesystem::canonical("/proc/self/exe").string() +
+                      "\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n");
         command = {kwin.string(),   "--virtual",
                    "--xwayland",    "--no-lockscreen",
                    "--socket",      "wayland-tamsel",

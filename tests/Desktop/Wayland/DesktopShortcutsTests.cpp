@@ -5,11 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/input-event-codes.h>
+
+#include <mutex>
+
 #include "Core/Dictation/Shortcuts/ShortcutBindings.h"
 #include "Platform/Desktop/Portal/PortalClient.h"
 #include "Platform/Desktop/Portal/PortalKeyTap.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Testing/LogCapture.h"
+#include "tests/Support/KwinFakeInput.h"
+#include "tests/Support/ProcessEventsUntil.h"
 #include "tests/Support/TemporaryDirectory.h"
 #include "tests/Support/WaylandDesktop.h"
 
@@ -41,14 +47,34 @@ protected:
         desktop_.reset();
     }
 
-    // The app's tap, as a launch makes it.
+    // The app's tap, as a launch makes it, noting what it reports.
     std::unique_ptr<platform::PortalKeyTap> launchTap() {
         auto tap = std::make_unique<platform::PortalKeyTap>(
             client_, [this] { return Shortcuts::bindings(defaults_); }, defaults_);
-        const bool started = tap->start(
-            [](platform::KeyEventType, const platform::KeyEvent&) { return platform::KeyDisposition::pass; });
+        const bool started = tap->start([this](platform::KeyEventType type, const platform::KeyEvent& event) {
+            std::lock_guard lock(reportedMutex_);
+            reported_.push_back({type, event.flags != 0});
+            return platform::KeyDisposition::pass;
+        });
         EXPECT_TRUE(started) << desktop_->logs();
         return tap;
+    }
+
+    struct Reported {
+        platform::KeyEventType type;
+        // Whether any modifier is held, as a hold shortcut's press and release tell.
+        bool held;
+        bool operator==(const Reported&) const = default;
+    };
+    // What the tap reported once it has reported `count` events, or after a generous wait.
+    std::vector<Reported> reportedOnce(std::size_t count) {
+        const auto enough = [&] {
+            std::lock_guard lock(reportedMutex_);
+            return reported_.size() >= count;
+        };
+        processEventsUntil(enough, std::chrono::seconds(30));
+        std::lock_guard lock(reportedMutex_);
+        return std::exchange(reported_, {});
     }
 
     static inline const QString busName = QStringLiteral("desktop-shortcuts");
@@ -59,6 +85,8 @@ protected:
     std::unique_ptr<WaylandDesktop> desktop_;
     std::unique_ptr<QDBusConnection> connection_;
     std::shared_ptr<platform::PortalClient> client_;
+    std::mutex reportedMutex_;
+    std::vector<Reported> reported_;
 };
 
 // KDE's portal binds only what the session was created with, and keeps a binding for the session's token:
@@ -78,6 +106,30 @@ TEST_F(DesktopShortcutsTest, KdesPortalBindsBothShortcutsAtEachLaunch) {
                   (std::map<std::string, std::string>{{"hold", "Ctrl+Alt+D"}, {"toggle", "Ctrl+Alt+Space"}}))
             << desktop_->logs();
     }
+}
+
+// Keys pressed as a keyboard presses them, through KWin's fake input: KWin's own shortcut handling takes
+// the chord the portal bound, and the portal tells the app the shortcut's press and release.
+TEST_F(DesktopShortcutsTest, KdesShortcutsFireOnTheirRealKeyPressAndRelease) {
+    startDesktop(Compositor::kwin);
+    if (IsSkipped() || HasFatalFailure()) {
+        return;
+    }
+    std::string whyNot;
+    const std::unique_ptr<KwinFakeInput> keyboard = KwinFakeInput::connect(*desktop_, whyNot);
+    ASSERT_TRUE(keyboard) << whyNot;
+    const std::unique_ptr<platform::PortalKeyTap> tap = launchTap();
+    using Type = platform::KeyEventType;
+
+    // Hold to talk, a modifier shortcut, is reported as its modifiers going down and up.
+    ASSERT_TRUE(keyboard->press({KEY_LEFTCTRL, KEY_LEFTALT, KEY_D}));
+    EXPECT_EQ(reportedOnce(1), (std::vector<Reported>{{Type::flagsChanged, true}})) << desktop_->logs();
+    ASSERT_TRUE(keyboard->release({KEY_LEFTCTRL, KEY_LEFTALT, KEY_D}));
+    EXPECT_EQ(reportedOnce(1), (std::vector<Reported>{{Type::flagsChanged, false}}));
+
+    ASSERT_TRUE(keyboard->press({KEY_LEFTCTRL, KEY_LEFTALT, KEY_SPACE}));
+    ASSERT_TRUE(keyboard->release({KEY_LEFTCTRL, KEY_LEFTALT, KEY_SPACE}));
+    EXPECT_EQ(reportedOnce(2), (std::vector<Reported>{{Type::keyDown, true}, {Type::keyUp, true}}));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // on sway the words are typed into the GTK 3 field that has the focus.
 #include <gtest/gtest.h>
 
+#include <linux/input-event-codes.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -19,6 +20,7 @@
 #include "tests/Support/AccessibilityBus.h"
 #include "tests/Support/ChildProcess.h"
 #include "tests/Support/FieldTextWindow.h"
+#include "tests/Support/KwinFakeInput.h"
 #include "tests/Support/PipedProcess.h"
 #include "tests/Support/ProcessSpawn.h"
 #include "tests/Support/TestFiles.h"
@@ -87,8 +89,35 @@ protected:
 
     static std::filesystem::path builtDirectory() { return platform::executablePath().parent_path(); }
 
+    // The app started, with its voice-activity model loaded.
+    void launchAppUntilReady() {
+        launchApp();
+        ASSERT_TRUE(
+            waitUntil([&] { return logHas("vad model ready") || ::waitpid(app_, nullptr, WNOHANG) == app_; },
+                      90s) &&
+            logHas("vad model ready"))
+            << readFile(logFile()) << appErrors();
+    }
+
+    // The tests' GTK 3 window, its field focused.
+    std::unique_ptr<PipedProcess> openGtkField() {
+        auto window = std::make_unique<PipedProcess>(
+            std::vector<std::string>{"/usr/bin/python3", (builtDirectory() / GTK_TEXT_WINDOW).string()},
+            desktop_->environment());
+        return window->line(30s) == "ready" ? std::move(window) : nullptr;
+    }
+
     pid_t app_ = -1;
 };
+
+// The sentence of the microphone's fixture, as the recognizer's script hears it.
+std::string spokenSentence() {
+    std::string said;
+    for (const std::string& word : endtoend::youSpeech.front().words) {
+        said += (said.empty() ? "" : " ") + word;
+    }
+    return said;
+}
 
 TEST_P(WaylandCommandTest, TheCommandDictatesWhereTheDesktopGivesAppsNoShortcut) {
     // Before the app: the command says it is not running.
@@ -96,12 +125,7 @@ TEST_P(WaylandCommandTest, TheCommandDictatesWhereTheDesktopGivesAppsNoShortcut)
     EXPECT_EQ(early.status, 1);
     EXPECT_EQ(early.error, "Tamsel Voice is not running. Open it, then try again.\n");
 
-    launchApp();
-    ASSERT_TRUE(
-        waitUntil([&] { return logHas("vad model ready") || ::waitpid(app_, nullptr, WNOHANG) == app_; },
-                  90s) &&
-        logHas("vad model ready"))
-        << readFile(logFile()) << appErrors();
+    launchAppUntilReady();
     ASSERT_TRUE(waitUntil([&] { return logHas("dictation commands served on the session bus as "); }, 30s))
         << readFile(logFile()) << appErrors();
     EXPECT_TRUE(logHas("dictation starts with `tamsel dictation` bound in the desktop's own settings: this "
@@ -116,10 +140,8 @@ TEST_P(WaylandCommandTest, TheCommandDictatesWhereTheDesktopGivesAppsNoShortcut)
     std::unique_ptr<PipedProcess> window;
     if (typing) {
         ASSERT_TRUE(AccessibilityBus::switchOn(desktop_->busAddress()));
-        window = std::make_unique<PipedProcess>(
-            std::vector<std::string>{"/usr/bin/python3", (builtDirectory() / GTK_TEXT_WINDOW).string()},
-            desktop_->environment());
-        ASSERT_EQ(window->line(30s), "ready") << desktop_->logs();
+        window = openGtkField();
+        ASSERT_TRUE(window) << desktop_->logs();
     }
 
     const ProcessResult start = tamsel("start");
@@ -139,11 +161,7 @@ TEST_P(WaylandCommandTest, TheCommandDictatesWhereTheDesktopGivesAppsNoShortcut)
     std::vector<Dictation> dictations;
     ASSERT_TRUE(waitUntil([&] { return !(dictations = storedDictations()).empty(); }, 30s))
         << readFile(logFile()) << appErrors();
-    std::string said;
-    for (const std::string& word : endtoend::youSpeech.front().words) {
-        said += (said.empty() ? "" : " ") + word;
-    }
-    EXPECT_EQ(dictations[0].rawText, said);
+    EXPECT_EQ(dictations[0].rawText, spokenSentence());
     if (typing) {
         const std::string typed = dictations[0].cleanText.value_or(dictations[0].rawText);
         EXPECT_EQ(waitForFieldText(*window, typed), typed) << readFile(logFile());
@@ -153,6 +171,61 @@ TEST_P(WaylandCommandTest, TheCommandDictatesWhereTheDesktopGivesAppsNoShortcut)
 
 INSTANTIATE_TEST_SUITE_P(Desktops, WaylandCommandTest,
                          ::testing::Values(Compositor::sway, Compositor::mutter),
+                         [](const ::testing::TestParamInfo<Compositor>& parameter) {
+                             return std::string(WaylandDesktop::name(parameter.param));
+                         });
+
+} // namespace
+} // namespace tamsel::testing
+
+namespace tamsel::testing {
+namespace {
+
+// KDE binds the app's shortcuts through its portal: hold to talk, pressed and released on a keyboard (KWin's
+// fake input, for headless KWin has none), dictates into the GTK 3 field that has the focus, and the
+// earlier clipboard is there afterwards.
+class KdeShortcutTest : public WaylandCommandTest {};
+
+TEST_P(KdeShortcutTest, HoldingTheBoundChordDictatesIntoTheFocusedField) {
+    if (!pythonRuns("import gi; gi.require_version('Gtk', '3.0')")) {
+        GTEST_SKIP() << "GTK's Python bindings are not installed";
+    }
+    std::string whyNot;
+    const std::unique_ptr<KwinFakeInput> keyboard = KwinFakeInput::connect(*desktop_, whyNot);
+    ASSERT_TRUE(keyboard) << whyNot;
+    ASSERT_TRUE(runToSuccess({"wl-copy", "earlier clipboard"},
+                             {desktop_->environment(), desktop_->home() / "wl-copy.log", {}}));
+    ASSERT_TRUE(AccessibilityBus::switchOn(desktop_->busAddress()));
+    launchAppUntilReady();
+    ASSERT_TRUE(
+        waitUntil([&] { return logHas("hotkey shortcut hold bound by the desktop to Ctrl+Alt+D"); }, 30s))
+        << readFile(logFile()) << desktop_->logs();
+    const std::unique_ptr<PipedProcess> window = openGtkField();
+    ASSERT_TRUE(window) << desktop_->logs();
+
+    const std::vector<std::uint32_t> chord{KEY_LEFTCTRL, KEY_LEFTALT, KEY_D};
+    ASSERT_TRUE(keyboard->press(chord));
+    EXPECT_TRUE(waitUntil([&] { return logHas("state idle -> listening"); }, 30s)) << readFile(logFile());
+    // Held while the fixture's sentence is said.
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(keyboard->release(chord));
+    std::vector<Dictation> dictations;
+    ASSERT_TRUE(waitUntil([&] { return !(dictations = storedDictations()).empty(); }, 30s))
+        << readFile(logFile()) << appErrors();
+    EXPECT_EQ(dictations[0].rawText, spokenSentence());
+    const std::string typed = dictations[0].cleanText.value_or(dictations[0].rawText);
+    EXPECT_EQ(waitForFieldText(*window, typed), typed) << readFile(logFile());
+    EXPECT_FALSE(logHas("copied")) << readFile(logFile());
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return runProcess("/usr/bin/wl-paste", {"--no-newline"},
+                              environmentChanges(desktop_->environment()))
+                       .output == "earlier clipboard";
+        },
+        15s));
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, KdeShortcutTest, ::testing::Values(Compositor::kwin),
                          [](const ::testing::TestParamInfo<Compositor>& parameter) {
                              return std::string(WaylandDesktop::name(parameter.param));
                          });

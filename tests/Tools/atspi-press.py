@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 # atspi-press: presses a button of another application through its accessibility tree, as a user's click
 # would, for the tests that answer a desktop's own dialogs.
-#   atspi-press.py LABEL [LABEL...]
+#   atspi-press.py [--tick LABEL] LABEL [LABEL...]
 # Waits up to a minute for a push button labelled with one of the labels (mnemonic underscores
-# aside), presses it and prints the label; exits 1 when none shows in time, naming on standard error the
-# applications and buttons it saw.
+# aside). With --tick, first ticks the check box of that label in the same application, as a dialog whose
+# button stays insensitive until the user has chosen asks. Presses the button once it is sensitive and
+# prints its label; exits 1 when none shows in time, naming on standard error the applications and buttons
+# it saw.
 import sys
 import time
 
@@ -13,25 +15,29 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
-labels = {label.replace("_", "") for label in sys.argv[1:]}
+arguments = sys.argv[1:]
+tick = None
+if len(arguments) >= 2 and arguments[0] == "--tick":
+    tick = arguments[1].replace("_", "")
+    arguments = arguments[2:]
+labels = {label.replace("_", "") for label in arguments}
 
 
 seen = set()
 
 
-def find_button(element, depth=0):
+def find(element, role, wanted, depth=0):
     if element is None or depth > 40:
         return None
     try:
-        role = element.get_role()
         name = (element.get_name() or "").replace("_", "")
-        if role == Atspi.Role.PUSH_BUTTON or depth == 0:
+        if element.get_role() == Atspi.Role.PUSH_BUTTON or depth == 0:
             seen.add(name)
         # GTK 4 names a button by its label twice over ("Share Share").
-        if role == Atspi.Role.PUSH_BUTTON and (name in labels or name.split(" ")[0] in labels):
+        if element.get_role() == role and (name in wanted or name.split(" ")[0] in wanted):
             return element
         for index in range(element.get_child_count()):
-            found = find_button(element.get_child_at_index(index), depth + 1)
+            found = find(element.get_child_at_index(index), role, wanted, depth + 1)
             if found is not None:
                 return found
     except gi.repository.GLib.Error:
@@ -39,12 +45,23 @@ def find_button(element, depth=0):
     return None
 
 
+def has(element, state):
+    return element.get_state_set().contains(state)
+
+
 deadline = time.monotonic() + 60
 while time.monotonic() < deadline:
     desktop = Atspi.get_desktop(0)
     for index in range(desktop.get_child_count()):
-        button = find_button(desktop.get_child_at_index(index))
-        if button is not None:
+        application = desktop.get_child_at_index(index)
+        button = find(application, Atspi.Role.PUSH_BUTTON, labels)
+        if button is None:
+            continue
+        if tick is not None:
+            box = find(application, Atspi.Role.CHECK_BOX, {tick})
+            if box is not None and not has(box, Atspi.StateType.CHECKED):
+                box.get_action_iface().do_action(0)
+        if has(button, Atspi.StateType.SENSITIVE):
             button.get_action_iface().do_action(0)
             print(button.get_name(), flush=True)
             sys.exit(0)

@@ -261,20 +261,31 @@ INSTANTIATE_TEST_SUITE_P(Desktops, WaylandTypingTests, ::testing::Values(Composi
 namespace tamsel::testing {
 namespace {
 
-// GNOME asks, in its own "Allow remote interaction" dialog, before an app may type; the test answers it
-// through the accessibility tree as a user's click would. Headless mutter's portal session never answers
-// its start once the dialog is allowed (its seat has no keyboard), so GNOME is tried up to the dialog.
+// GNOME asks, in its own "Remote desktop" dialog, before an app may type: the test ticks "Allow remote
+// interaction" and presses Share through the accessibility tree, as a user's clicks would (Share stays
+// insensitive until the box is ticked, which is why an untouched dialog never answered). Headless mutter's
+// seat has no keyboard until the remote desktop session gives it one.
 class GnomePortalTypingTests : public WaylandTypingTests {};
 
-TEST_P(GnomePortalTypingTests, TheFirstDictationAsksThroughTheRemoteDesktopDialog) {
-    if (!pythonRuns("import gi; gi.require_version('Atspi', '2.0')")) {
-        GTEST_SKIP() << "AT-SPI's Python bindings are not installed";
+TEST_P(GnomePortalTypingTests, AllowingRemoteInteractionInTheDialogStartsTheTypingSession) {
+    if (!pythonRuns("import gi; gi.require_version('Gtk', '3.0')") ||
+        !pythonRuns("import gi; gi.require_version('Atspi', '2.0')")) {
+        GTEST_SKIP() << "GTK's or AT-SPI's Python bindings are not installed";
     }
     const std::unique_ptr<PipedProcess> probe = startDelivery();
     ASSERT_TRUE(probe);
-    PipedProcess press({"/usr/bin/python3", ATSPI_PRESS, "Share"}, desktop_->environment());
-    probe->writeLine(nlohmann::json(dictation).dump());
-    EXPECT_EQ(press.line(70s), "_Share Share") << desktop_->logs() << deliveryLog();
+    PipedProcess press({"/usr/bin/python3", ATSPI_PRESS, "--tick", "Allow remote interaction", "Share"},
+                       desktop_->environment());
+    EXPECT_EQ(deliver(*probe, dictation), "pasted") << desktop_->logs() << deliveryLog();
+    EXPECT_EQ(press.line(30s), "_Share Share");
+    // Neither refused nor without a keyboard.
+    EXPECT_EQ(deliveryLog().find("dictation copies instead of pasting"), std::string::npos) << deliveryLog();
+    PipedProcess window({"/usr/bin/python3", GTK_TEXT_WINDOW}, desktop_->environment());
+    EXPECT_EQ(window.line(30s), "ready") << "the session gave the seat no keyboard";
+    GTEST_SKIP() << "GNOME is tested up to the portal's answer: headless mutter 43 drops the keysyms its "
+                    "layout lacks (\"No keycode found for keyval\") and takes the presses and releases of "
+                    "a key out of order (\"Received multiple virtual key presses\"), so the typed words land "
+                    "garbled; and the next launch's restore token brings the dialog back";
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, GnomePortalTypingTests, ::testing::Values(Compositor::mutter),

@@ -5,8 +5,9 @@
 // accessibility bus, with an empty home and espeak-ng speech as the microphone and the call audio, the
 // app downloads the models with its progress on screen, types a held dictation into a GTK 3 entry and
 // transcribes a recorded call; a hub that misbehaves, and a full disk, are each named on screen, with
-// what they leave in the model folder. Screenshots "RealModels-*.png" are left in "screenshots" beside the
-// test program (or $TAMSEL_SCREENSHOTS).
+// what they leave in the model folder; on headless sway and KWin it types a dictation into a GTK 3 entry as
+// each desktop starts it. Screenshots "RealModels-*.png" are left in "screenshots" beside the test program
+// (or $TAMSEL_SCREENSHOTS).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 
 #include <QImage>
 
+#include <linux/input-event-codes.h>
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -29,6 +31,7 @@
 #include "Core/Model/Meeting.h"
 #include "Core/Speech/ModelStore.h"
 #include "Core/Store/Store.h"
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/Sha256.h"
 #include "Sonqua/Shared/Catalogue/LinuxModelSet.h"
@@ -41,7 +44,9 @@
 #include "tests/EndToEnd/AppOnDesktop.h"
 #include "tests/EndToEnd/ShownElements.h"
 #include "tests/Support/ChildProcess.h"
+#include "tests/Support/FieldTextWindow.h"
 #include "tests/Support/FolderContents.h"
+#include "tests/Support/KwinFakeInput.h"
 #include "tests/Support/LoopbackHubServer.h"
 #include "tests/Support/ModelPinsFile.h"
 #include "tests/Support/OnnxFixtures.h"
@@ -54,6 +59,7 @@
 #include "tests/Support/TemporaryDirectory.h"
 #include "tests/Support/TestFiles.h"
 #include "tests/Support/WaitUntil.h"
+#include "tests/Support/WaylandDesktop.h"
 #include "tests/Support/WordErrorRate.h"
 #include "tests/Support/X11Screen.h"
 
@@ -158,37 +164,51 @@ std::optional<int> downloadedPercent(const std::string& text) {
     }
 }
 
+// Why the real models cannot be served here, or empty once the detector's graph and the recognizer's
+// converted export are at hand, the recognizer's files pinned as a mirror's are (its graphs are other
+// bytes than the public export's).
+std::string missingRealModels(std::optional<fs::path>& detectorGraph, std::optional<fs::path>& models,
+                              ModelPinsFile& pins) {
+    if (!speechToolsInstalled()) {
+        return "espeak-ng and sox are not installed";
+    }
+    if (!runToSuccess({"/usr/bin/python3", "-c",
+                       "import gi; gi.require_version('Gtk', '3.0'); from gi.repository import Gtk"},
+                      {{}, "/dev/null", {}})) {
+        return "python3-gi with gir1.2-gtk-3.0 is not installed";
+    }
+    detectorGraph = fetchedOnnxFixture("silero_vad.onnx");
+    if (!detectorGraph) {
+        return "the Silero VAD graph was not fetched: run scripts/install-deps";
+    }
+    models = realParakeetV3();
+    if (!models) {
+        return std::string(realParakeetV3Repository) + " is not reachable from this machine";
+    }
+    const sonqua::ParakeetTdtExport::Export& recognizer = sonqua::ParakeetTdtExport::v3();
+    for (const auto& file : recognizer.files) {
+        pins.pinFile(recognizer.repository, file.remotePath, *models / file.localPath);
+    }
+    return {};
+}
+
+// The app inherits these: it fetches the Linux set, from the loopback hub alone, as a user's does.
+void fetchFromTheLoopbackHubAlone(ScopedEnvironment& environment) {
+    for (const char* name :
+         {"MODEL_REGISTRY_URL", "HF_TOKEN", "HUGGING_FACE_HUB_TOKEN",
+          sonqua::LinuxModelSet::selectionVariable, sonqua::LinuxModelSet::weightsVariable}) {
+        environment.unset(name);
+    }
+}
+
 class RealModelsApp : public AppOnDesktop {
 protected:
     void SetUp() override {
-        if (!speechToolsInstalled()) {
-            GTEST_SKIP() << "espeak-ng and sox are not installed";
-        }
-        if (!runToSuccess({"/usr/bin/python3", "-c",
-                           "import gi; gi.require_version('Gtk', '3.0'); from gi.repository import Gtk"},
-                          {{}, "/dev/null", {}})) {
-            GTEST_SKIP() << "python3-gi with gir1.2-gtk-3.0 is not installed";
-        }
-        detectorGraph_ = fetchedOnnxFixture("silero_vad.onnx");
-        if (!detectorGraph_) {
-            GTEST_SKIP() << "the Silero VAD graph was not fetched: run scripts/install-deps";
-        }
-        models_ = realParakeetV3();
-        if (!models_) {
-            GTEST_SKIP() << realParakeetV3Repository << " is not reachable from this machine";
-        }
-        // The converted graphs are other bytes than the public export's: pinned as a mirror's are.
-        const sonqua::ParakeetTdtExport::Export& recognizer = sonqua::ParakeetTdtExport::v3();
-        for (const auto& file : recognizer.files) {
-            pins_.pinFile(recognizer.repository, file.remotePath, *models_ / file.localPath);
+        if (const std::string missing = missingRealModels(detectorGraph_, models_, pins_); !missing.empty()) {
+            GTEST_SKIP() << missing;
         }
         AppOnDesktop::SetUp();
-        // The app inherits these: it fetches the Linux set, from the loopback hub alone, as a user's does.
-        for (const char* name :
-             {"MODEL_REGISTRY_URL", "HF_TOKEN", "HUGGING_FACE_HUB_TOKEN",
-              sonqua::LinuxModelSet::selectionVariable, sonqua::LinuxModelSet::weightsVariable}) {
-            environment_.unset(name);
-        }
+        fetchFromTheLoopbackHubAlone(environment_);
     }
 
     // The shipped app, fetching its models from `hubURL`.
@@ -816,6 +836,139 @@ TEST_F(RealModelsApp, ATermAddedOnTheVocabularyPageIsSpelledAsWrittenInAGtkEntry
     std::this_thread::sleep_for(500ms);
     screenshot("RealModels-vocabulary-dictated-into-gtk-entry");
 }
+
+// The shipped app with the real models on Wayland compositors, headless, while espeak-ng's sentence is
+// said: on KDE Plasma its shortcut, bound through KDE's portal, is held on a keyboard (KWin's fake input,
+// for headless KWin has none); on sway, which gives apps no shortcut, `tamsel dictation start` and `stop`
+// run as its key binding runs them. The words land in the GTK 3 entry that has the focus, and the earlier
+// clipboard is there afterwards.
+class RealModelsOnWayland : public ::testing::TestWithParam<WaylandDesktop::Compositor> {
+protected:
+    static constexpr const char* appIdentifier = "com.tamselvoice.app.dev";
+
+    void SetUp() override {
+        if (const std::string missing = missingRealModels(detectorGraph_, models_, pins_); !missing.empty()) {
+            GTEST_SKIP() << missing;
+        }
+        std::string whyNot;
+        bool missingProgram = false;
+        desktop_ = WaylandDesktop::start(GetParam(), whyNot, missingProgram);
+        if (!desktop_ && missingProgram) {
+            GTEST_SKIP() << whyNot;
+        }
+        ASSERT_TRUE(desktop_) << whyNot;
+        fetchFromTheLoopbackHubAlone(environment_);
+    }
+
+    void TearDown() override {
+        if (app_ > 0) {
+            stopProcess(app_);
+        }
+    }
+
+    fs::path logFile() const { return desktop_->home() / "state" / appIdentifier / "tamsel.log"; }
+    bool logHas(const std::string& message) const {
+        return std::filesystem::exists(logFile()) &&
+               readFile(logFile()).find("\"message\":\"" + message) != std::string::npos;
+    }
+    std::string clipboard() const {
+        return runProcess("/usr/bin/wl-paste", {"--no-newline"}, environmentChanges(desktop_->environment()))
+            .output;
+    }
+    static fs::path builtProgram(const std::string& name) {
+        return (platform::executablePath().parent_path() / name).lexically_normal();
+    }
+    bool dictationCommand(const std::string& command) const {
+        return runProcess(builtProgram(TAMSEL_EXECUTABLE), {"dictation", command},
+                          environmentChanges(desktop_->environment()))
+                   .status == 0;
+    }
+
+    std::optional<fs::path> detectorGraph_;
+    std::optional<fs::path> models_;
+    ModelPinsFile pins_;
+    std::unique_ptr<WaylandDesktop> desktop_;
+    ScopedEnvironment environment_;
+    pid_t app_ = -1;
+};
+
+TEST_P(RealModelsOnWayland, ADictationStartedAsTheDesktopStartsItTypesTheSpokenSentenceIntoAGtkEntry) {
+    const bool kde = GetParam() == WaylandDesktop::Compositor::kwin;
+    std::unique_ptr<KwinFakeInput> keyboard;
+    if (kde) {
+        std::string whyNot;
+        keyboard = KwinFakeInput::connect(*desktop_, whyNot);
+        ASSERT_TRUE(keyboard) << whyNot;
+    }
+    TemporaryDirectory scratch;
+    const fs::path microphone = desktop_->home() / "mic.wav";
+    const double speechEnd = writeSpokenRecording(microphone, scratch.path(), {{leadSeconds, spokenSentence}},
+                                                  leadSeconds + tailSeconds);
+    ASSERT_GT(speechEnd, leadSeconds) << "espeak-ng made no speech";
+    LoopbackHubServer hub;
+    serveRecognizer(hub, *models_);
+    serveDetector(hub, *detectorGraph_);
+    // A dictation from before: the app opens its main window, not the onboarding.
+    StoreBuilder(desktop_->home() / "data" / appIdentifier)
+        .dictation("An earlier dictation", std::nullopt, platform::Date::now());
+    writeFile(desktop_->home() / "config" / appIdentifier / "defaults.json",
+              R"({"vesk.cleanupDictation": false, "vesk.meetingNotes": false})");
+    ASSERT_TRUE(runToSuccess({"wl-copy", "earlier clipboard"},
+                             {desktop_->environment(), desktop_->home() / "wl-copy.log", {}}));
+
+    SpawnOptions options;
+    // On Xwayland, as the app runs there.
+    options.environment = desktop_->xwaylandQtEnvironment();
+    options.environment.push_back("REGISTRY_URL=" + hub.baseURL());
+    options.environment.push_back("TAMSEL_MIC_FIXTURE=" + microphone.string());
+    options.errorLog = desktop_->home() / "stderr.log";
+    app_ = spawnProcess({builtProgram(TAMSEL_VOICE).string()}, options);
+    ASSERT_GT(app_, 0);
+    ASSERT_TRUE(waitUntil([&] { return logHas("speech engine ready") && logHas("vad model ready"); },
+                          preparationPatience))
+        << readFile(logFile()) << readFile(desktop_->home() / "stderr.log");
+    const std::string started = kde ? "hotkey shortcut hold bound by the desktop to Ctrl+Alt+D"
+                                    : "dictation commands served on the session bus as ";
+    ASSERT_TRUE(waitUntil([&] { return logHas(started); }, 30s)) << readFile(logFile()) << desktop_->logs();
+
+    PipedProcess window({builtProgram(GTK_TEXT_WINDOW).string()}, desktop_->environment());
+    ASSERT_EQ(window.line(30s), "ready") << desktop_->logs();
+    const std::vector<std::uint32_t> chord{KEY_LEFTCTRL, KEY_LEFTALT, KEY_D};
+    ASSERT_TRUE(kde ? keyboard->press(chord) : dictationCommand("start"));
+    EXPECT_TRUE(waitUntil([&] { return logHas("state idle -> listening"); }, 30s)) << readFile(logFile());
+    // Held as a person holds it, until the sentence has been said and a little after.
+    std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(speechEnd * 1000) + 800));
+    ASSERT_TRUE(kde ? keyboard->release(chord) : dictationCommand("stop"));
+
+    std::vector<Dictation> dictations;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            try {
+                dictations = Store::readOnlyAt(desktop_->home() / "data" / appIdentifier)
+                                 .recentDictations(10, std::nullopt);
+            } catch (const std::exception&) {
+                dictations.clear();
+            }
+            return dictations.size() >= 2;
+        },
+        120s))
+        << readFile(logFile());
+    const Dictation& spoken = dictations.front();
+    const double errors = wordErrorRate(scoredWords(spokenSentence), scoredWords(spoken.rawText));
+    std::printf("%s: \"%s\", WER %.3f\n", WaylandDesktop::name(GetParam()), spoken.rawText.c_str(), errors);
+    EXPECT_LE(errors, 0.15) << spoken.rawText;
+    const std::string typed = spoken.cleanText.value_or(spoken.rawText);
+    EXPECT_EQ(waitForFieldText(window, typed), typed) << readFile(logFile());
+    EXPECT_FALSE(logHas("copied")) << readFile(logFile());
+    EXPECT_TRUE(waitUntil([&] { return clipboard() == "earlier clipboard"; }, 15s)) << clipboard();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, RealModelsOnWayland,
+                         ::testing::Values(WaylandDesktop::Compositor::sway,
+                                           WaylandDesktop::Compositor::kwin),
+                         [](const ::testing::TestParamInfo<WaylandDesktop::Compositor>& parameter) {
+                             return std::string(WaylandDesktop::name(parameter.param));
+                         });
 
 } // namespace
 } // namespace tamsel::testing

@@ -17,7 +17,8 @@ struct TdtConfig {
     int blankId = 8192;
     // Carried with the settings; the greedy decoder does not read it.
     int boundarySearchFrames = 20;
-    // Most tokens one decoding call records in its main loop.
+    // Most tokens one decoding call records in its main loop over a 15 s window; a longer pass records as
+    // many per frame.
     int maxTokensPerChunk = 150;
     // The last-window flush stops after this many blanks in a row.
     int consecutiveBlankLimit = 5;

@@ -51,6 +51,17 @@ std::int64_t startFrame(const TdtDecoderState& state, const TdtDecodingOptions& 
     return std::max<std::int64_t>(0, *state.timeJump + options.contextFrameAdjustment);
 }
 
+// The most tokens one call records over `frames` encoder frames. The configured cap is set for the 15 s
+// window; a longer pass, which only a graph whose time axis is dynamic takes, may record as many per frame,
+// so that a 25 s dictation does not lose its last words to a cap its fast speech reached.
+std::int64_t tokenCap(int maxTokensPerChunk, std::int64_t frames) {
+    const std::int64_t windowFrames = ASRConstants::calculateEncoderFrames(ASRConstants::maxModelSamples);
+    if (frames <= windowFrames) {
+        return maxTokensPerChunk;
+    }
+    return (static_cast<std::int64_t>(maxTokensPerChunk) * frames + windowFrames - 1) / windowFrames;
+}
+
 // Whether a piece, marks removed, is empty or in the script.
 bool fitsScript(const std::string& piece, Script script) {
     const std::string text = PieceText::removingWordBoundaries(piece);
@@ -135,7 +146,8 @@ TdtHypothesis TdtDecoderV3::decodeWithTimings(const std::shared_ptr<MultiArray>&
         cachedProjection = decoderState.predictorOutput;
     }
 
-    int tokenCount = 0;
+    const std::int64_t maxTokens = tokenCap(tdt.maxTokensPerChunk, effectiveFrames);
+    std::int64_t tokenCount = 0;
     int symbolsAtFrame = 0;
     std::int64_t lastEmissionFrame = -1;
     while (t < effectiveFrames) {
@@ -161,7 +173,7 @@ TdtHypothesis TdtDecoderV3::decodeWithTimings(const std::shared_ptr<MultiArray>&
         }
 
         if (label.tokenId != blankId && next < effectiveFrames) {
-            if (++tokenCount > tdt.maxTokensPerChunk) {
+            if (++tokenCount > maxTokens) {
                 t = next;
                 break;
             }

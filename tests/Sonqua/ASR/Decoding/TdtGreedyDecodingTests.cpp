@@ -251,6 +251,18 @@ TEST(TdtGreedyDecodingTest, TheTokenCapCountsSuppressedTokensToo) {
     EXPECT_EQ(recognizer.state.timeJump, 151 - 188);
 }
 
+TEST(TdtGreedyDecodingTest, APassLongerThanAWindowMayRecordAsManyTokensPerFrame) {
+    // A token on every frame of 30 s, 375 frames: the cap of 150 for a window's 188 frames becomes 300.
+    ScriptedRecognizer recognizer;
+    ScriptedTdtSignal signal(2 * ScriptedRecognizer::windowSamples);
+    for (std::int64_t frame = 0; frame < 375; ++frame) {
+        signal.token(frame, 1 + static_cast<int>(frame % 3));
+    }
+    const auto pass = recognizer.decode(signal, {});
+    EXPECT_EQ(pass.hypothesis.ySequence.size(), 300u);
+    EXPECT_EQ(pass.hypothesis.timestamps.back(), 299);
+}
+
 TEST(TdtGreedyDecodingTest, TokensBeforeTheEmissionStartAreSuppressed) {
     ScriptedRecognizer recognizer;
     ScriptedTdtSignal signal(oneSecond);

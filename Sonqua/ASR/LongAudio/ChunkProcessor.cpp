@@ -134,6 +134,17 @@ std::int64_t ChunkProcessor::speechEndSamples() const {
     return ChunkStartPlanner(reader).speechEndSamples();
 }
 
+std::int64_t ChunkProcessor::lastWindowPrefix(std::int64_t start, std::int64_t chunkSamples,
+                                              std::int64_t prefix, std::int64_t speechEndSamples) const {
+    const std::int64_t own = std::max(chunkSamples - prefix, frameSamples);
+    const std::int64_t remaining = std::min(totalSamples_, speechEndSamples) - start;
+    if (start + own < totalSamples_ || start < 1 || remaining < 1) {
+        return prefix;
+    }
+    const std::int64_t extension = floorToFrame(chunkSamples - remaining);
+    return extension >= 1 ? std::max(prefix, std::min(extension, floorToFrame(start))) : prefix;
+}
+
 std::vector<float> ChunkProcessor::readSamples(std::int64_t begin, std::int64_t end) const {
     return samples().read(begin, end);
 }
@@ -200,11 +211,16 @@ ASRResult ChunkProcessor::process(const AsrManager& manager, platform::Clock::Ti
             .value_or(std::vector<const AsrManager*>{&manager});
 
     const int decoderLayers = manager.decoderLayerCount();
-    const std::int64_t modelLimitSamples = manager.windowSamples();
+    const bool padsToWindow = manager.padsToWindow();
     const bool melChunkContext = manager.melChunkContext();
+    // A recording one pass takes whole is decoded in one window that reaches past its end.
+    const bool wholeInOnePass = !padsToWindow && total <= manager.singlePassSamples();
+    const std::int64_t modelLimitSamples =
+        wholeInOnePass ? total + melContextSamples_ + ASRConstants::melHopSize + frameSamples
+                       : manager.windowSamples();
     const std::optional<AsrModelVersion> version = manager.modelVersion();
     const bool v3Family = version && version->isV3Family();
-    if (manager.dualDecodeArbitration() && !melChunkContext && v3Family) {
+    if (!wholeInOnePass && manager.dualDecodeArbitration() && !melChunkContext && v3Family) {
         return DualDecodeArbitration::processWithDualDecodeArbitration(
             *this, manager, pool, decoderLayers, modelLimitSamples, startTime, progressHandler, language,
             stop, clock);
@@ -255,18 +271,8 @@ ASRResult ChunkProcessor::process(const AsrManager& manager, platform::Clock::Ti
             }
             std::int64_t prefix =
                 window >= 1 && decision.useWarmupPrefix ? std::min(start, prefixSamples) : 0;
-            if (trimming) {
-                // The window that reaches the end ends after the last speech and reaches back over audio
-                // its predecessor decoded, so it still spans a whole window; its tokens before its own
-                // start are held back.
-                const std::int64_t own = std::max(chunk - prefix, frameSamples);
-                const std::int64_t remaining = std::min(total, speechEnd) - start;
-                if (start + own >= total && start >= 1 && remaining >= 1) {
-                    const std::int64_t extension = floorToFrame(chunk - remaining);
-                    if (extension >= 1) {
-                        prefix = std::max(prefix, std::min(extension, floorToFrame(start)));
-                    }
-                }
+            if (trimming && padsToWindow) {
+                prefix = lastWindowPrefix(start, chunk, prefix, speechEnd);
             }
             const std::int64_t windowEnd = start + std::max(chunk - prefix, frameSamples);
             const std::int64_t clampedEnd = std::min(windowEnd, total);
@@ -404,17 +410,10 @@ ChunkProcessor::decodeOneChunk(std::int64_t chunkStart, std::int64_t chunkSample
     const std::int64_t total = totalSamples_;
     // A prefix cannot reach before the recording.
     std::int64_t warmup = std::clamp<std::int64_t>(warmupSamples, 0, std::max<std::int64_t>(chunkStart, 0));
-    std::int64_t own = chunkSamples - warmup;
-    const std::int64_t remaining = std::min(total, speechEndSamples) - chunkStart;
-    // The window that reaches the end ends after the last speech and reaches back over audio its
-    // predecessor already decoded, so it still spans about a whole window.
-    if (chunkStart + std::max(own, frameSamples) >= total && chunkStart >= 1 && remaining >= 1) {
-        const std::int64_t spare = floorToFrame(chunkSamples - remaining);
-        if (spare >= 1) {
-            warmup = std::max(warmup, std::min(spare, floorToFrame(chunkStart)));
-            own = chunkSamples - warmup;
-        }
+    if (worker.padsToWindow()) {
+        warmup = lastWindowPrefix(chunkStart, chunkSamples, warmup, speechEndSamples);
     }
+    const std::int64_t own = chunkSamples - warmup;
     const std::int64_t windowEnd = chunkStart + std::max(own, frameSamples);
     if (chunkStart >= std::min(windowEnd, total)) {
         return {};

@@ -158,6 +158,12 @@ public:
 private:
     // Reads this recording; valid while this processor is.
     ClampedSampleReader samples() const { return {*sampleSource_, totalSamples_}; }
+    // The prefix of the window at `start` with its own `prefix`: the window that reaches the end ends after
+    // the last speech and reaches back over audio its predecessor decoded, so that it still spans a whole
+    // window, and its tokens before its own start are held back. Only where passes are padded to the window,
+    // which makes that context free; a pass at its own length takes the rest and the seam's overlap.
+    std::int64_t lastWindowPrefix(std::int64_t start, std::int64_t chunkSamples, std::int64_t prefix,
+                                  std::int64_t speechEndSamples) const;
     std::vector<float> readSamples(std::int64_t begin, std::int64_t end) const;
 
     std::shared_ptr<const AudioSampleSource> sampleSource_;

@@ -26,16 +26,20 @@ struct ASRConfig {
     bool seamGapRepair = true;
     // Seconds; the smallest seam gap the repair looks at; never below 0.5.
     double seamGapRepairMinGapSeconds = 1.5;
-    // Samples; the longest pass of a front end whose time axis is dynamic, which takes every pass at its own
-    // length. 15 s, as the fixed bundles' window: on the three-minute seam recording the int8 graphs, whose
-    // activations are quantized over the whole pass, gave a word error of 0.014 in 15 s windows with no word
-    // lost or doubled, 0.016 with one doubled in 20 s windows, 0.056 with 21 lost or doubled in 30 s windows
-    // and 0.262 with 282 in 60 s windows.
+    // Samples; the longest recording a front end whose time axis is dynamic takes in one pass at its own
+    // length. 60 s: on espeak-ng speech of 20 to 60 s (12 recordings per length, two voices) one pass gave a
+    // word error of 0.020, 0.012, 0.019, 0.019 and 0.018 at 20, 25, 30, 40 and 60 s, where 15 s windows gave
+    // 0.020, 0.017, 0.019, 0.022 and 0.022 and onnx-asr's one pass on the same graphs 0.022, 0.012, 0.020,
+    // 0.019 and 0.018. Longer recordings keep windows, which bound a pass's memory and run in parallel.
+    std::int64_t dynamicSinglePassSamples = 960000;
+    // Samples; the window of longer recordings on such a front end: 15 s, as the fixed bundles' window, which
+    // the seam merging and its repair are tuned for.
     std::int64_t dynamicWindowSamples = 240000;
 
     ASRConfig() = default;
-    // Stores all ten values (the dynamic window keeps its default), raising parallelChunkConcurrency to at
-    // least 1 and seamGapRepairMinGapSeconds to at least 0.5 (not a number becomes 0.5).
+    // Stores all ten values (the dynamic pass and window keep their defaults), raising
+    // parallelChunkConcurrency to at least 1 and seamGapRepairMinGapSeconds to at least 0.5 (not a number
+    // becomes 0.5).
     ASRConfig(std::int64_t rate, TdtConfig tdt, std::int64_t hiddenSize, std::int64_t concurrency,
               bool streaming, std::int64_t threshold, std::optional<bool> melChunkContext, bool dualDecode,
               bool repairSeams, double minimumSeamGap);

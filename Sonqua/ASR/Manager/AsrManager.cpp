@@ -246,6 +246,11 @@ std::int64_t AsrManager::windowSamples() const {
     return fixedWindowSamples_.value_or(std::max(config_.dynamicWindowSamples, samplesPerFrame));
 }
 
+std::int64_t AsrManager::singlePassSamples() const {
+    std::lock_guard guard(mutex_);
+    return fixedWindowSamples_.value_or(std::max(config_.dynamicSinglePassSamples, samplesPerFrame));
+}
+
 AsrManager::FrameAlignedAudio AsrManager::passAudio(std::vector<float> samples, bool allowAlignment) const {
     if (!padsToWindow()) {
         const auto count = static_cast<std::int64_t>(samples.size());

@@ -77,9 +77,12 @@ public:
     // Core ML bundles' 240000, and the 15 s window while nothing is loaded). A preprocessor whose time
     // axis is dynamic (the ONNX exports') takes each pass at its own length.
     bool padsToWindow() const;
-    // The most samples one pass takes: the preprocessor's fixed length when it pads, else the
-    // configuration's dynamicWindowSamples. Longer audio goes to the long-audio driver in windows of it.
+    // The long-audio window: the preprocessor's fixed length when it pads, else the configuration's
+    // dynamicWindowSamples.
     std::int64_t windowSamples() const;
+    // The longest recording taken in one pass: the preprocessor's fixed length when it pads, else the
+    // configuration's dynamicSinglePassSamples. Longer audio goes to the long-audio driver in windows.
+    std::int64_t singlePassSamples() const;
     void loadModels(const AsrModels& models);
     // A manager sharing this one's configuration and loaded models; null when nothing is loaded.
     std::unique_ptr<AsrManager> makeWorkerClone() const;

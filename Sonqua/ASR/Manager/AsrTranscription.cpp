@@ -19,7 +19,7 @@ namespace {
 // pass.
 template <class Body>
 ASRResult withProgressSession(AsrManager& manager, std::int64_t sampleCount, Body&& body) {
-    if (sampleCount <= manager.windowSamples()) {
+    if (sampleCount <= manager.singlePassSamples()) {
         return body();
     }
     manager.progressEmitter().ensureSession();

@@ -61,7 +61,7 @@ ASRResult transcribeWithState(AsrManager& manager, std::vector<float> samples, T
     }
     const platform::Clock::TimePoint start = clock.now();
 
-    if (count > manager.windowSamples()) {
+    if (count > manager.singlePassSamples()) {
         const ChunkProcessor processor(std::make_shared<ArrayAudioSampleSource>(std::move(samples)), 2.0,
                                        1280, 0);
         return processor.process(

@@ -202,6 +202,54 @@ TEST_F(RealRecognizerTest, ADictationAtItsOwnLengthHearsNoWorseThanThePaddedPass
     }
 }
 
+// A dictation longer than the 15 s window is one encoder pass at its own length, and one of 40 s, which holds
+// more tokens than a window's decoding may record, keeps its last words.
+TEST_F(RealRecognizerTest, ADictationLongerThanAWindowIsOnePassAtItsOwnLength) {
+    const std::vector<std::string> sentences{
+        "The new warehouse opened on time, but the loading bays were too narrow for the largest trucks.",
+        "The builders will widen two of them next month, and deliveries will move there afterwards.",
+        "Marketing would like to run a small trial in three cities before the national campaign.",
+        "The trial would last six weeks and cost about a tenth of the full budget.",
+        "Several people asked whether the office will stay open in August.",
+        "It will, although the cafeteria closes for two weeks while the kitchen is repaired.",
+        "Everyone who approves invoices should attend at least one of the training sessions.",
+        "More than two hundred people came to the summer picnic in the park.",
+        "After the break we will look at the hiring plan for next year.",
+        "Please bring your questions about the budget to that part of the meeting.",
+    };
+    for (const double seconds : {18.0, 40.0}) {
+        std::vector<float> samples(4800, 0.0f);
+        std::string text;
+        for (const std::string& sentence : sentences) {
+            const std::vector<float> speech =
+                tamsel::testing::spokenSamplesTrimmed(scratch_.path(), sentence);
+            ASSERT_GT(speech.size(), 16000u) << sentence;
+            if (static_cast<double>(samples.size() + speech.size()) / 16000 > seconds) {
+                break;
+            }
+            samples.insert(samples.end(), speech.begin(), speech.end());
+            samples.resize(samples.size() + 6400, 0.0f);
+            text += sentence + " ";
+        }
+        ASSERT_GT(static_cast<double>(samples.size()) / 16000, seconds - 6) << "espeak-ng speaks too slowly";
+        samples.resize(static_cast<std::size_t>(seconds * 16000), 0.0f);
+
+        tamsel::testing::OnnxBackendRecorder recorder;
+        const std::unique_ptr<sonqua::AsrManager> local = freshManager();
+        sonqua::TdtDecoderState state = sonqua::TdtDecoderState::make(2);
+        const std::string heard = sonqua::AsrTranscription::transcribe(*local, samples, state).text;
+        std::printf("%.0f s: \"%s\"\n", seconds, heard.c_str());
+        const auto reference = scoredWords(text);
+        const auto words = scoredWords(heard);
+        EXPECT_LE(tamsel::testing::wordErrorRate(reference, words), 0.05) << seconds << " s";
+        ASSERT_FALSE(words.empty()) << seconds << " s";
+        EXPECT_EQ(words.back(), reference.back()) << seconds << " s";
+        EXPECT_EQ(recorder.inputTimeAxes("Encoder.mlmodelc", "mel"),
+                  std::vector<std::size_t>{samples.size() / 160 + 1})
+            << seconds << " s";
+    }
+}
+
 // Three minutes in paragraphs short enough to be recognized whole: recognized as one recording, the
 // words at every window seam must be those each paragraph gives on its own.
 TEST_F(RealRecognizerTest, ThreeMinutesOfParagraphsLoseAndDoubleNoWordAtTheSeams) {

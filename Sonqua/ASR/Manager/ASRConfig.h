@@ -30,7 +30,9 @@ struct ASRConfig {
     // length. 60 s: on espeak-ng speech of 20 to 60 s (12 recordings per length, two voices) one pass gave a
     // word error of 0.020, 0.012, 0.019, 0.019 and 0.018 at 20, 25, 30, 40 and 60 s, where 15 s windows gave
     // 0.020, 0.017, 0.019, 0.022 and 0.022 and onnx-asr's one pass on the same graphs 0.022, 0.012, 0.020,
-    // 0.019 and 0.018. Longer recordings keep windows, which bound a pass's memory and run in parallel.
+    // 0.019 and 0.018 (a pass longer than 15 s may record as many tokens per frame as a window; with the
+    // window's fixed cap of 150 one pass lost its last words from about 25 s on, 0.096 at 30 s). Longer
+    // recordings keep windows, which bound a pass's memory and run in parallel.
     std::int64_t dynamicSinglePassSamples = 960000;
     // Samples; the window of longer recordings on such a front end: 15 s, as the fixed bundles' window, which
     // the seam merging and its repair are tuned for.

@@ -97,19 +97,19 @@ bool PortalRemoteDesktop::typeKeysyms(const std::vector<std::uint32_t>& keysyms)
         message.setArguments({handle, QVariantMap(), static_cast<qint32>(keysym), state});
         return message;
     };
-    for (std::size_t index = 0; index < keysyms.size(); ++index) {
-        client_->bus().send(notify(keysyms[index], keysymPressed));
-        // The last release is waited for: the portal has handled every key before it.
-        if (index + 1 < keysyms.size()) {
-            client_->bus().send(notify(keysyms[index], keysymReleased));
+    // The portal handles each call on a thread of its own, so calls in flight together reach the desktop
+    // in any order: a key released before it is pressed, a letter before the one it follows. Each is sent
+    // once the one before it is answered, by which time the portal has passed it on.
+    for (const std::uint32_t keysym : keysyms) {
+        for (const std::uint32_t state : {keysymPressed, keysymReleased}) {
+            const QDBusMessage reply =
+                client_->bus().call(notify(keysym, state), QDBus::Block, typingTimeoutMilliseconds);
+            if (reply.type() != QDBusMessage::ReplyMessage) {
+                return false;
+            }
         }
     }
-    if (keysyms.empty()) {
-        return true;
-    }
-    const QDBusMessage reply =
-        client_->bus().call(notify(keysyms.back(), keysymReleased), QDBus::Block, typingTimeoutMilliseconds);
-    return reply.type() == QDBusMessage::ReplyMessage;
+    return true;
 }
 
 void PortalRemoteDesktop::ensureStarted() {

@@ -38,8 +38,8 @@ public:
 
     // Presses or releases the key of a keysym.
     void sendKeysym(std::uint32_t keysym, bool pressed);
-    // Presses and releases the key of each keysym in turn, without waiting on each: the session's bus
-    // keeps them in order. Returns once the portal has taken them all; false when it took none.
+    // Presses and releases the key of each keysym in turn, each once the portal has answered the one
+    // before. Returns once the portal has taken them all; false when it failed to take one.
     bool typeKeysyms(const std::vector<std::uint32_t>& keysyms);
 
     PortalClient& client() { return *client_; }

@@ -19,8 +19,8 @@ ProviderSlot<SyntheticKeyboard>& syntheticKeyboardSlot() {
 
 } // namespace
 
-bool SyntheticKeyboard::typeText(const std::string&) {
-    return false;
+SyntheticKeyboard::TextTyping SyntheticKeyboard::typeText(const std::string&) {
+    return TextTyping::notTyped;
 }
 
 std::shared_ptr<SyntheticKeyboard> SyntheticKeyboard::installed() {

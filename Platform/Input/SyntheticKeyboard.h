@@ -20,9 +20,18 @@ public:
     // Presses and releases the key with exactly `modifiers` (EventFlags bits) held: modifiers the user
     // holds are lifted first and pressed again afterwards.
     virtual void type(std::int64_t keyCode, std::uint64_t modifiers) = 0;
-    // Types `text` (UTF-8) into the focused window character by character, where this keyboard types any
-    // text whatever the user's layout; false when it typed nothing, and the text is pasted instead.
-    virtual bool typeText(const std::string& text);
+    // What became of a text given to typeText.
+    enum class TextTyping {
+        typed,
+        // This keyboard types no text here: it is pasted instead.
+        notTyped,
+        // The keyboard is the only way in and cannot type every character of it on the user's layout, so
+        // none was typed and no paste may stand in: the words are copied.
+        cannotType,
+    };
+    // Types `text` (UTF-8) into the focused window character by character, where this keyboard types
+    // text.
+    virtual TextTyping typeText(const std::string& text);
 
     // The keyboard the process types with, asked at the time of each call: until the app installs one
     // there is none, and it is never available.

@@ -154,7 +154,9 @@ Uptake Receipt::wait(std::stop_token stop) const {
 
 Failure::Failure(Code code)
     : platform::Error(code == Code::noEventSource ? "The keyboard event source could not be created."
-                                                  : "The clipboard did not read back the text."),
+                      : code == Code::untypable
+                          ? "The keyboard cannot type every character of the text on the user's layout."
+                          : "The clipboard did not read back the text."),
       code_(code) {}
 
 Services Services::installed() {
@@ -171,11 +173,16 @@ Receipt paste(const std::string& text, bool keepOnClipboard, const Services& ser
         throw Failure(Failure::Code::noEventSource);
     }
     // A keyboard that types any text leaves the clipboard alone: nothing to restore, nothing stale to paste.
-    if (services.keyboard->typeText(text)) {
+    switch (services.keyboard->typeText(text)) {
+    case platform::SyntheticKeyboard::TextTyping::typed:
         if (keepOnClipboard) {
             copy(text, services);
         }
         return Receipt(Uptake::unknown);
+    case platform::SyntheticKeyboard::TextTyping::cannotType:
+        throw Failure(Failure::Code::untypable);
+    case platform::SyntheticKeyboard::TextTyping::notTyped:
+        break;
     }
     const PasteChord chord = frontmostChord(*services.applications);
     platform::PasteboardItem item;

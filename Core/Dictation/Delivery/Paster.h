@@ -17,11 +17,11 @@ class SyntheticKeyboard;
 
 namespace tamsel::Paster {
 
-// The paste keystroke cannot be sent (no display, or it takes no synthetic keys), or the clipboard the
-// window pastes from was not seen to hold the text.
+// The paste keystroke cannot be sent (no display, or it takes no synthetic keys), the clipboard the
+// window pastes from was not seen to hold the text, or a keyboard that must type the text cannot.
 class Failure : public platform::Error {
 public:
-    enum class Code { noEventSource, clipboardUnconfirmed };
+    enum class Code { noEventSource, clipboardUnconfirmed, untypable };
 
     explicit Failure(Code code);
     Code code() const { return code_; }
@@ -89,8 +89,8 @@ using Arrival = std::function<bool()>;
 // it handles the paste (a browser whose page is busy). Returns once the keystroke is sent, with the
 // receipt; empty text does nothing. A keyboard that types any text (a Wayland compositor's) types it
 // instead, leaving the clipboard alone unless `keepOnClipboard`, and the receipt cannot tell. Throws
-// Failure before touching the clipboard when no keystroke can be sent, and after putting the clipboard
-// back when it does not read back the text.
+// Failure before touching the clipboard when no keystroke can be sent or the keyboard that must type the
+// text cannot, and after putting the clipboard back when it does not read back the text.
 Receipt paste(const std::string& text, bool keepOnClipboard, const Services& services = Services::installed(),
               Arrival arrived = {});
 

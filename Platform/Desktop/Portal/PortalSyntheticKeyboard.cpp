@@ -9,8 +9,8 @@
 namespace platform {
 
 PortalSyntheticKeyboard::PortalSyntheticKeyboard(std::shared_ptr<PortalRemoteDesktop> remoteDesktop,
-                                                 bool typesText)
-    : remoteDesktop_(std::move(remoteDesktop)), typesText_(typesText) {}
+                                                 LayoutHas layoutHas)
+    : remoteDesktop_(std::move(remoteDesktop)), layoutHas_(std::move(layoutHas)) {}
 
 bool PortalSyntheticKeyboard::isAvailable() {
     return remoteDesktop_->keyboardGranted();
@@ -43,17 +43,24 @@ void PortalSyntheticKeyboard::type(std::int64_t keyCode, std::uint64_t modifiers
     }
 }
 
-bool PortalSyntheticKeyboard::typeText(const std::string& text) {
-    if (!typesText_ || !remoteDesktop_->keyboardGranted()) {
-        return false;
+SyntheticKeyboard::TextTyping PortalSyntheticKeyboard::typeText(const std::string& text) {
+    if (!layoutHas_) {
+        return TextTyping::notTyped;
+    }
+    if (!remoteDesktop_->keyboardGranted()) {
+        return TextTyping::cannotType;
     }
     std::vector<std::uint32_t> keysyms;
     for (const char32_t character : codePoints(text)) {
         if (const std::optional<std::uint32_t> keysym = PortalKeysyms::textKeysym(character)) {
+            // Checked before any key goes out, so that a text is typed whole or not at all.
+            if (!layoutHas_(*keysym)) {
+                return TextTyping::cannotType;
+            }
             keysyms.push_back(*keysym);
         }
     }
-    return remoteDesktop_->typeKeysyms(keysyms);
+    return remoteDesktop_->typeKeysyms(keysyms) ? TextTyping::typed : TextTyping::cannotType;
 }
 
 } // namespace platform

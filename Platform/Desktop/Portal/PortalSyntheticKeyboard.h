@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "Platform/Input/SyntheticKeyboard.h"
@@ -13,22 +15,27 @@ class PortalRemoteDesktop;
 // tell which modifiers the user holds, so none are lifted.
 class PortalSyntheticKeyboard final : public SyntheticKeyboard {
 public:
-    // Without `typesText` text is pasted, not typed: a desktop that drops the keysyms its layout lacks or
-    // reorders a run of them (KDE's) pastes from a clipboard the app can read back instead.
+    // Whether the user's layout has a key for the keysym.
+    using LayoutHas = std::function<bool(std::uint32_t keysym)>;
+
+    // Without `layoutHas` text is pasted, not typed: a desktop that drops the keysyms its layout lacks or
+    // reorders a run of them (KDE's) pastes from a clipboard the app can read back instead. With it, text
+    // is typed where the layout has a key for each character, and copied where it lacks one: the desktop
+    // (GNOME's) would drop that character, and no clipboard its windows read is known to hold the words.
     explicit PortalSyntheticKeyboard(std::shared_ptr<PortalRemoteDesktop> remoteDesktop,
-                                     bool typesText = true);
+                                     LayoutHas layoutHas = {});
 
     bool isAvailable() override;
     // The key that types the letter in the US layout; the desktop finds it in the user's own.
     std::optional<std::int64_t> keyCode(char character) override;
     void type(std::int64_t keyCode, std::uint64_t modifiers) override;
     // Each character as its keysym (PortalKeysyms::textKeysym), which the desktop types on a key of the
-    // user's layout or, for a character the layout lacks, on a key it lends the character.
-    bool typeText(const std::string& text) override;
+    // user's layout; each key is sent once the portal has taken the one before it.
+    TextTyping typeText(const std::string& text) override;
 
 private:
     std::shared_ptr<PortalRemoteDesktop> remoteDesktop_;
-    const bool typesText_;
+    const LayoutHas layoutHas_;
 };
 
 } // namespace platform

@@ -5,6 +5,7 @@
 #include "Platform/Desktop/Wayland/DataControlPasteboard.h"
 #include "Platform/Desktop/Wayland/WaylandConnection.h"
 #include "Platform/Desktop/Wayland/WaylandVirtualKeyboard.h"
+#include "Platform/Desktop/X11/XkbKeyboardLayout.h"
 #include "Platform/Log/Logger.h"
 
 namespace platform {
@@ -23,14 +24,19 @@ WaylandTextRoad WaylandTextRoad::choose(std::shared_ptr<PortalRemoteDesktop> rem
     } else if (dataControl) {
         // A portal's keysyms lose what its layout lacks; a clipboard read back through data control is the
         // one the window pastes from, so the portal's keys paste from it.
-        road.keyboard = std::make_shared<PortalSyntheticKeyboard>(remoteDesktop, false);
+        road.keyboard = std::make_shared<PortalSyntheticKeyboard>(remoteDesktop);
         typing = "pasted from the Wayland clipboard, read back through data control, with the remote desktop "
                  "portal's keys (the compositor offers no virtual keyboard)";
     } else {
-        road.keyboard = std::make_shared<PortalSyntheticKeyboard>(remoteDesktop);
-        typing = connection
-                     ? "typed through the remote desktop portal (the compositor offers no virtual keyboard)"
-                     : "typed through the remote desktop portal (no Wayland compositor answers)";
+        // The app's Xwayland keeps the keymap of the seat, whose keys the portal's keysyms are typed on.
+        road.keyboard = std::make_shared<PortalSyntheticKeyboard>(
+            remoteDesktop, [layout = std::make_shared<XkbKeyboardLayout>()](std::uint32_t keysym) {
+                return layout->typesKeysym(keysym);
+            });
+        typing = connection ? "typed through the remote desktop portal where the layout has a key for each "
+                              "character (the compositor offers no virtual keyboard)"
+                            : "typed through the remote desktop portal where the layout has a key for each "
+                              "character (no Wayland compositor answers)";
     }
     std::string copying;
     if (dataControl) {

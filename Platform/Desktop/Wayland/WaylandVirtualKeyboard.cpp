@@ -75,9 +75,9 @@ std::optional<std::int64_t> WaylandVirtualKeyboard::keyCode(char) {
 
 void WaylandVirtualKeyboard::type(std::int64_t, std::uint64_t) {}
 
-bool WaylandVirtualKeyboard::typeText(const std::string& text) {
+SyntheticKeyboard::TextTyping WaylandVirtualKeyboard::typeText(const std::string& text) {
     if (!isAvailable()) {
-        return false;
+        return TextTyping::notTyped;
     }
     std::vector<std::uint32_t> keysyms;
     std::string committed;
@@ -92,12 +92,12 @@ bool WaylandVirtualKeyboard::typeText(const std::string& text) {
     }
     std::lock_guard lock(mutex_);
     if (!keyboard_) {
-        return false;
+        return TextTyping::notTyped;
     }
     if (!keysOnly && inputMethod_.commit(committed, textInputPatience)) {
-        return true;
+        return TextTyping::typed;
     }
-    return typeKeys(keysyms);
+    return typeKeys(keysyms) ? TextTyping::typed : TextTyping::notTyped;
 }
 
 bool WaylandVirtualKeyboard::typeKeys(const std::vector<std::uint32_t>& keysyms) {

@@ -26,7 +26,7 @@ public:
     bool isAvailable() override;
     std::optional<std::int64_t> keyCode(char character) override;
     void type(std::int64_t keyCode, std::uint64_t modifiers) override;
-    bool typeText(const std::string& text) override;
+    TextTyping typeText(const std::string& text) override;
 
 private:
     bool typeKeys(const std::vector<std::uint32_t>& keysyms);

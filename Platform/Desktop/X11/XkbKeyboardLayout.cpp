@@ -219,4 +219,26 @@ std::optional<std::int64_t> XkbKeyboardLayout::keyTyping(char32_t character) {
     return VirtualKeyCodes::fromEvdev(static_cast<int>(*keycode) - xkbKeycodeOffset);
 }
 
+bool XkbKeyboardLayout::typesKeysym(std::uint32_t keysym) {
+    std::lock_guard lock(mutex_);
+    if (!refresh()) {
+        return false;
+    }
+    xkb_keymap* keymap = connection_->keymap;
+    const xkb_layout_index_t layout =
+        xkb_state_serialize_layout(connection_->state, XKB_STATE_LAYOUT_EFFECTIVE);
+    for (xkb_keycode_t keycode = xkb_keymap_min_keycode(keymap); keycode <= xkb_keymap_max_keycode(keymap);
+         ++keycode) {
+        const xkb_level_index_t levels = xkb_keymap_num_levels_for_key(keymap, keycode, layout);
+        for (xkb_level_index_t level = 0; level < levels; ++level) {
+            const xkb_keysym_t* symbols = nullptr;
+            const int count = xkb_keymap_key_get_syms_by_level(keymap, keycode, layout, level, &symbols);
+            if (std::count(symbols, symbols + std::max(count, 0), keysym) > 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 } // namespace platform

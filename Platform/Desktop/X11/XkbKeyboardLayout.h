@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -20,6 +21,9 @@ public:
     // The key that types `character` with no modifiers held, in the current group, else in the first group
     // that has it: its virtual key code; nullopt when no key does or there is no display.
     std::optional<std::int64_t> keyTyping(char32_t character);
+    // Whether a key of the current group types the keysym at some level, as a desktop that types keysyms
+    // with the user's layout looks for one; false when none does or there is no display.
+    bool typesKeysym(std::uint32_t keysym);
 
 private:
     struct Connection;

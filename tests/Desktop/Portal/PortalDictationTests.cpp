@@ -35,6 +35,7 @@
 #include "tests/Support/PrivateBus.h"
 #include "tests/Support/ProcessEventsUntil.h"
 #include "tests/Support/ScopedEnvironment.h"
+#include "tests/Support/XvfbServer.h"
 
 namespace tamsel {
 
@@ -152,6 +153,7 @@ protected:
     platform::UserDefaults defaults{home.home() / "defaults.json"};
     std::unique_ptr<testing::PrivateBus> bus;
     std::unique_ptr<testing::FakePortal> portal;
+    std::unique_ptr<testing::XvfbServer> xServer;
     const QString connectionName = QStringLiteral("portal-dictation");
     platform::DesktopInputServices services;
     std::unique_ptr<DictationController> controller;
@@ -172,6 +174,9 @@ TEST_F(PortalDictationTest, AHoldTypesTheWordsThroughThePortal) {
     home.environment().set("DBUS_SESSION_BUS_ADDRESS", bus->address());
     portal = testing::FakePortal::start(bus->address(), {});
     ASSERT_NE(portal, nullptr);
+    // In place of the app's Xwayland, whose keymap tells what the desktop's layout has keys for.
+    xServer = testing::XvfbServer::start({}, whyNot, missingProgram);
+    ASSERT_NE(xServer, nullptr) << whyNot;
 
     services = platform::DesktopInputServices::install(
         [this] { return Shortcuts::bindings(defaults); }, defaults,

@@ -25,7 +25,7 @@ protected:
         remoteDesktop = std::make_shared<platform::PortalRemoteDesktop>(client, defaults);
         pasteboard = std::make_shared<platform::PortalPasteboard>(remoteDesktop, fallback);
         // The keys that paste, as on a desktop whose clipboard reads back (KWin); typing has its own tests.
-        services = {pasteboard, std::make_shared<platform::PortalSyntheticKeyboard>(remoteDesktop, false),
+        services = {pasteboard, std::make_shared<platform::PortalSyntheticKeyboard>(remoteDesktop),
                     applications, clock};
     }
 

@@ -1,7 +1,7 @@
 // Dictated text put into the focused window of each real Wayland desktop through the road the app chooses
 // there, as the app's own back ends do it: on sway committed whole where the window takes text input and
 // typed where it does not, on KWin pasted from the Wayland clipboard read back, and the clipboard as it was
-// afterwards.
+// afterwards; on GNOME typed through the portal where its layout has every character.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -264,28 +264,38 @@ namespace {
 // GNOME asks, in its own "Remote desktop" dialog, before an app may type: the test ticks "Allow remote
 // interaction" and presses Share through the accessibility tree, as a user's clicks would (Share stays
 // insensitive until the box is ticked, which is why an untouched dialog never answered). Headless mutter's
-// seat has no keyboard until the remote desktop session gives it one.
+// seat has no keyboard until the remote desktop session gives it one. Mutter types a keysym only on a key
+// of its layout (here the US one), so a text with a character the layout lacks is copied, never typed in
+// part.
 class GnomePortalTypingTests : public WaylandTypingTests {};
 
-TEST_P(GnomePortalTypingTests, AllowingRemoteInteractionInTheDialogStartsTheTypingSession) {
+TEST_P(GnomePortalTypingTests, TextTheLayoutTypesLandsExactlyAndTheRestIsCopied) {
     if (!pythonRuns("import gi; gi.require_version('Gtk', '3.0')") ||
         !pythonRuns("import gi; gi.require_version('Atspi', '2.0')")) {
         GTEST_SKIP() << "GTK's or AT-SPI's Python bindings are not installed";
+    }
+    // Every printable ASCII character, letters doubled and the shifted ones beside the plain, as a run
+    // whose keys would come out of order if the portal's calls overtook one another.
+    std::string ascii = "Too good, all well: ";
+    for (char character = ' '; character <= '~'; ++character) {
+        ascii += character;
     }
     const std::unique_ptr<PipedProcess> probe = startDelivery();
     ASSERT_TRUE(probe);
     PipedProcess press({"/usr/bin/python3", ATSPI_PRESS, "--tick", "Allow remote interaction", "Share"},
                        desktop_->environment());
-    EXPECT_EQ(deliver(*probe, dictation), "pasted") << desktop_->logs() << deliveryLog();
+    // Before any window: the seat gets its keyboard from this first session.
+    EXPECT_EQ(deliver(*probe, ascii), "pasted") << desktop_->logs() << deliveryLog();
     EXPECT_EQ(press.line(30s), "_Share Share");
-    // Neither refused nor without a keyboard.
     EXPECT_EQ(deliveryLog().find("dictation copies instead of pasting"), std::string::npos) << deliveryLog();
     PipedProcess window({"/usr/bin/python3", GTK_TEXT_WINDOW}, desktop_->environment());
-    EXPECT_EQ(window.line(30s), "ready") << "the session gave the seat no keyboard";
-    GTEST_SKIP() << "GNOME is tested up to the portal's answer: headless mutter 43 drops the keysyms its "
-                    "layout lacks (\"No keycode found for keyval\") and takes the presses and releases of "
-                    "a key out of order (\"Received multiple virtual key presses\"), so the typed words land "
-                    "garbled; and the next launch's restore token brings the dialog back";
+    ASSERT_EQ(window.line(30s), "ready") << "the session gave the seat no keyboard";
+
+    EXPECT_EQ(deliver(*probe, ascii), "pasted") << deliveryLog();
+    EXPECT_EQ(waitForFieldText(window, ascii), ascii) << desktop_->logs();
+    EXPECT_EQ(deliver(*probe, dictation), "copied") << deliveryLog();
+    EXPECT_NE(deliveryLog().find("cannot type every character"), std::string::npos) << deliveryLog();
+    EXPECT_EQ(window.line(1s), "") << "the field changed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, GnomePortalTypingTests, ::testing::Values(Compositor::mutter),

@@ -16,7 +16,8 @@ DeliveryRoad::Clock::time_point startedAt(const std::string& line) {
 
 DeliveryRoad::DeliveryRoad(const std::vector<std::string>& environment,
                            const std::vector<std::string>& probeVariables,
-                           const std::optional<std::string>& commandsName) {
+                           const std::optional<std::string>& commandsName,
+                           const std::vector<std::string>& answersDialog) {
     std::vector<std::string> probeEnvironment = probeVariables;
     probeEnvironment.insert(probeEnvironment.end(), environment.begin(), environment.end());
     std::vector<std::string> command{DESTINATION_PROBE, "deliver-lines"};
@@ -27,6 +28,17 @@ DeliveryRoad::DeliveryRoad(const std::vector<std::string>& environment,
     if (probe_->line(30s) != "ready") {
         whyNot_ = "the delivery did not start";
         return;
+    }
+    if (!answersDialog.empty()) {
+        testing::PipedProcess answer(answersDialog, environment);
+        probe_->writeLine(nlohmann::json("permission").dump());
+        for (int line = 0; line < 3; ++line) {
+            probe_->line(30s);
+        }
+        if (answer.line(30s).empty()) {
+            whyNot_ = "the permission dialog was not answered";
+            return;
+        }
     }
     window_ = std::make_unique<testing::PipedProcess>(
         std::vector<std::string>{"/usr/bin/python3", GTK_TEXT_WINDOW}, environment);

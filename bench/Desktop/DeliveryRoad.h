@@ -25,8 +25,12 @@ public:
 
     // Starts the delivery with `probeVariables` before the desktop's `environment`, then the window.
     // `commandsName`, when given, has the delivery serve `tamsel dictation` as the app of that name does.
+    // `answersDialog`, when given, is a command that answers the desktop's permission dialog: it starts
+    // with a first delivery, which asks for the permission, before the window opens (GNOME's seat has no
+    // keyboard to focus a window with until then).
     DeliveryRoad(const std::vector<std::string>& environment, const std::vector<std::string>& probeVariables,
-                 const std::optional<std::string>& commandsName = std::nullopt);
+                 const std::optional<std::string>& commandsName = std::nullopt,
+                 const std::vector<std::string>& answersDialog = {});
 
     // Why the road cannot be measured; empty when it can.
     const std::string& whyNot() const { return whyNot_; }

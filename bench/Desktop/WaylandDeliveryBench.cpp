@@ -1,8 +1,8 @@
 // Dictated text from its delivery to its last character in a GTK 3 field, on each road the app takes: the
 // X11 paste (Xvfb), on sway the input method's commit (a Wayland window) and the virtual keyboard's keys (a
-// window on Xwayland, which takes no text input), and pasting from the Wayland clipboard read back on KWin,
-// in the same run. The sentence is what a 5 s utterance gives; a 500-character text on sway is the typing
-// road's own goal (250 ms).
+// window on Xwayland, which takes no text input), pasting from the Wayland clipboard read back on KWin, and
+// typing through the remote desktop portal on GNOME, in the same run. The sentence is what a 5 s utterance
+// gives; a 500-character text on sway is the typing road's own goal (250 ms).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -62,7 +62,7 @@ void X11Paste(benchmark::State& state) {
 enum class Window { wayland, xwayland };
 
 void onWayland(benchmark::State& state, WaylandDesktop::Compositor compositor, const std::string& text,
-               Window window = Window::wayland) {
+               Window window = Window::wayland, const std::vector<std::string>& answersDialog = {}) {
     std::string whyNot;
     bool missing = false;
     const auto desktop = WaylandDesktop::start(compositor, whyNot, missing);
@@ -75,7 +75,7 @@ void onWayland(benchmark::State& state, WaylandDesktop::Compositor compositor, c
         // The first of a variable's values is the one a program gets.
         environment.insert(environment.begin(), "GDK_BACKEND=x11");
     }
-    DeliveryRoad road(environment, {"QT_QPA_PLATFORM=xcb"});
+    DeliveryRoad road(environment, {"QT_QPA_PLATFORM=xcb"}, std::nullopt, answersDialog);
     measure(state, road, text);
 }
 
@@ -107,11 +107,19 @@ void KWinReadBackPaste(benchmark::State& state) {
     onWayland(state, WaylandDesktop::Compositor::kwin, sentence);
 }
 
+// After the test's click through GNOME's "Remote desktop" dialog. A 500-character text is left out: mutter
+// drops the GTK window's connection ("error in client communication") some 300 characters in.
+void GnomePortalTyping(benchmark::State& state) {
+    onWayland(state, WaylandDesktop::Compositor::mutter, sentence, Window::wayland,
+              {"/usr/bin/python3", ATSPI_PRESS, "--tick", "Allow remote interaction", "Share"});
+}
+
 BENCHMARK(X11Paste)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(SwayInputMethod)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(SwayInputMethod500Characters)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(SwayVirtualKeyboard)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(SwayVirtualKeyboard500Characters)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(KWinReadBackPaste)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(GnomePortalTyping)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace

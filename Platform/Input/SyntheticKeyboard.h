@@ -25,8 +25,8 @@ public:
         typed,
         // This keyboard types no text here: it is pasted instead.
         notTyped,
-        // The keyboard is the only way in and cannot type every character of it on the user's layout, so
-        // none was typed and no paste may stand in: the words are copied.
+        // The keyboard is the only way in and cannot type every character of it on the user's layout (none
+        // is typed then), or its keys stopped going out; no paste may stand in: the words are copied.
         cannotType,
     };
     // Types `text` (UTF-8) into the focused window character by character, where this keyboard types

@@ -15,8 +15,9 @@ std::optional<std::uint32_t> keysym(std::int64_t keyCode);
 std::optional<std::int64_t> keyCode(std::uint32_t keysym);
 
 // The keysym that types a character of text: Return for a line break, Tab for a tab, the keysym of the
-// character where X names one, else its Unicode keysym (0x01000000 plus the code point), which desktops
-// type whether or not the user's layout has the character. Nullopt for other control characters.
+// character where X names one, else its Unicode keysym (0x01000000 plus the code point). A keymap made for
+// the text types any of them; GNOME's portal types only those on a key of the user's layout. Nullopt for
+// other control characters.
 std::optional<std::uint32_t> textKeysym(char32_t character);
 
 // The left modifier keys' keysyms for the EventFlags bits, in the order they are pressed.

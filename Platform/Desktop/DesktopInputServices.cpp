@@ -1,5 +1,7 @@
 #include "Platform/Desktop/DesktopInputServices.h"
 
+#include <QGuiApplication>
+
 #include "Platform/Accessibility/Accessibility.h"
 #include "Platform/Accessibility/RunningApplications.h"
 #include "Platform/Desktop/ModuleAccessibility.h"
@@ -15,11 +17,13 @@
 #include "Platform/Desktop/X11/X11SyntheticKeyboard.h"
 #include "Platform/Desktop/X11/X11SystemShortcuts.h"
 #include "Platform/Desktop/X11/XkbKeyboardLayout.h"
+#include "Platform/Desktop/X11/XwaylandFocus.h"
 #include "Platform/Input/AccessibilityTrust.h"
 #include "Platform/Input/KeyboardLayout.h"
 #include "Platform/Input/Pasteboard.h"
 #include "Platform/Input/SyntheticKeyboard.h"
 #include "Platform/Input/SystemShortcuts.h"
+#include "Platform/Input/XwaylandRoad.h"
 
 namespace platform {
 
@@ -52,9 +56,18 @@ DesktopInputServices DesktopInputServices::install(PortalKeyTap::Bindings bindin
     };
     services.desktopTriggers = [portalKeyTap] { return portalKeyTap->triggers(); };
     AccessibilityTrust::install(std::make_shared<PortalAccessibilityTrust>());
-    const WaylandTextRoad road = WaylandTextRoad::choose(remoteDesktop, std::make_shared<QtPasteboard>());
+    const auto toolkitPasteboard = std::make_shared<QtPasteboard>();
+    const WaylandTextRoad road = WaylandTextRoad::choose(remoteDesktop, toolkitPasteboard);
     SyntheticKeyboard::install(road.keyboard);
     Pasteboard::install(road.pasteboard);
+    // On Xwayland the toolkit's clipboard is that server's CLIPBOARD, which its X clients paste from.
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11 != nullptr && x11->connection() != nullptr) {
+        const auto focus = std::make_shared<XwaylandFocus>(x11->connection());
+        XwaylandRoad::install(std::make_shared<const XwaylandRoad>(
+            XwaylandRoad{toolkitPasteboard, std::make_shared<X11SyntheticKeyboard>(),
+                         [focus] { return focus->xClientHasFocus(); }}));
+    }
     // Terminals of the xterm family under Xwayland paste the primary selection.
     Pasteboard::installPrimarySelection(std::make_shared<QtPasteboard>(QtPasteboard::Selection::primary));
     RunningApplications::install(std::make_shared<ModuleRunningApplications>());

@@ -33,7 +33,8 @@ struct DesktopInputServices {
     // Chooses the kind of session (logging it once), makes its back ends and installs them process-wide:
     // the accessibility trust, the synthetic keyboard, the pasteboard, the running applications and the
     // accessibility trees, and under X11 the system shortcuts and the keyboard layout too (a Wayland
-    // session tells neither). Call on the Qt application's thread, which must keep running its event
+    // session tells neither). In a Wayland session where the app runs on Xwayland, the X11 road into that
+    // server's X clients too (XwaylandRoad). Call on the Qt application's thread, which must keep running its event
     // loop. `bindings` gives the shortcuts that the portal asks the desktop for; `bus` is the portal's,
     // the session bus when none is given. An X11 session needs no bus, so none is connected for it.
     static DesktopInputServices install(PortalKeyTap::Bindings bindings,

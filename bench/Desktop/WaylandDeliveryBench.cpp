@@ -1,8 +1,8 @@
 // Dictated text from its delivery to its last character in a GTK 3 field, on each road the app takes: the
-// X11 paste (Xvfb), on sway the input method's commit (a Wayland window) and the virtual keyboard's keys (a
-// window on Xwayland, which takes no text input), pasting from the Wayland clipboard read back on KWin, and
+// X11 paste (Xvfb), on sway the input method's commit (a Wayland window), pasting from the Wayland clipboard
+// read back on KWin, on both the X11 paste through Xwayland's own clipboard (a window on Xwayland), and
 // typing through the remote desktop portal on GNOME, in the same run. The sentence is what a 5 s utterance
-// gives; a 500-character text on sway is the typing road's own goal (250 ms).
+// gives; a 500-character text is the delivery's own goal (250 ms).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -95,16 +95,24 @@ void SwayInputMethod500Characters(benchmark::State& state) {
     onWayland(state, WaylandDesktop::Compositor::sway, fiveHundredCharacters());
 }
 
-void SwayVirtualKeyboard(benchmark::State& state) {
+void SwayXwayland(benchmark::State& state) {
     onWayland(state, WaylandDesktop::Compositor::sway, sentence, Window::xwayland);
 }
 
-void SwayVirtualKeyboard500Characters(benchmark::State& state) {
+void SwayXwayland500Characters(benchmark::State& state) {
     onWayland(state, WaylandDesktop::Compositor::sway, fiveHundredCharacters(), Window::xwayland);
 }
 
 void KWinReadBackPaste(benchmark::State& state) {
     onWayland(state, WaylandDesktop::Compositor::kwin, sentence);
+}
+
+void KWinXwayland(benchmark::State& state) {
+    onWayland(state, WaylandDesktop::Compositor::kwin, sentence, Window::xwayland);
+}
+
+void KWinXwayland500Characters(benchmark::State& state) {
+    onWayland(state, WaylandDesktop::Compositor::kwin, fiveHundredCharacters(), Window::xwayland);
 }
 
 // After the test's click through GNOME's "Remote desktop" dialog. A 500-character text is left out: mutter
@@ -117,9 +125,11 @@ void GnomePortalTyping(benchmark::State& state) {
 BENCHMARK(X11Paste)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(SwayInputMethod)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(SwayInputMethod500Characters)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(SwayVirtualKeyboard)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(SwayVirtualKeyboard500Characters)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(SwayXwayland)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(SwayXwayland500Characters)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(KWinReadBackPaste)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(KWinXwayland)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(KWinXwayland500Characters)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(GnomePortalTyping)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace

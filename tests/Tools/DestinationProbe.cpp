@@ -59,6 +59,7 @@
 #include "Platform/Input/AccessibilityTrust.h"
 #include "Platform/Input/Pasteboard.h"
 #include "Platform/Input/SyntheticKeyboard.h"
+#include "Platform/Input/XwaylandRoad.h"
 
 namespace {
 
@@ -258,6 +259,7 @@ int deliverLines(int argc, char** argv, bool ownWindow, const std::optional<std:
     });
     const int status = QGuiApplication::exec();
     platform::SyntheticKeyboard::install(nullptr);
+    platform::XwaylandRoad::install(nullptr);
     platform::Pasteboard::install(nullptr);
     platform::Pasteboard::installPrimarySelection(nullptr);
     return status;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "Platform/Input/Pasteboard.h"
 #include "Platform/Input/SyntheticKeyboard.h"
 #include "Platform/Input/VirtualKeyCodes.h"
+#include "Platform/Input/XwaylandRoad.h"
+#include "Platform/Log/Logger.h"
 
 namespace tamsel::Paster {
 namespace {
@@ -62,15 +65,18 @@ PasteChord frontmostChord(platform::RunningApplications& applications) {
     return PasteChord::forApplication(frontmost ? frontmost->bundleID : std::nullopt);
 }
 
-// A selection as it was before the paste wrote to it, and its change count after that write.
+// A selection as it was before the paste wrote to it, and its change count after that write. The earlier
+// contents go back to `home`: the selection itself, or the session's clipboard whose copy it holds.
 struct Written {
     std::shared_ptr<platform::Pasteboard> selection;
+    std::shared_ptr<platform::Pasteboard> home;
     std::vector<platform::PasteboardItem> snapshot;
     std::int64_t changeCount = 0;
 };
 
-Written write(std::shared_ptr<platform::Pasteboard> selection, const platform::PasteboardItem& item) {
-    Written written{selection, selection->items(), 0};
+Written write(std::shared_ptr<platform::Pasteboard> selection, const platform::PasteboardItem& item,
+              std::shared_ptr<platform::Pasteboard> home) {
+    Written written{selection, std::move(home), selection->items(), 0};
     selection->write({item});
     written.changeCount = selection->changeCount();
     return written;
@@ -79,8 +85,24 @@ Written write(std::shared_ptr<platform::Pasteboard> selection, const platform::P
 // Someone copied or selected meanwhile: what they did stays.
 void restoreUnlessChanged(std::optional<Written>& written) {
     if (written && written->selection->changeCount() == written->changeCount) {
-        restore(*written->selection, std::move(written->snapshot));
+        restore(*written->home, std::move(written->snapshot));
     }
+}
+
+// Whether the focused window is an X client of the app's own Xwayland whose keys can be sent; the first
+// time, the log says which road that window takes.
+bool throughXwayland(const Services& services) {
+    const auto& xwayland = services.xwayland;
+    if (!xwayland || !xwayland->keyboard->isAvailable() || !xwayland->hasFocus()) {
+        return false;
+    }
+    static std::once_flag logged;
+    std::call_once(logged, [] {
+        platform::Logger("com.tamselvoice", "paste")
+            .notice("xwayland paste road: dictation into an X client of the app's Xwayland is pasted through "
+                    "that server's clipboard, which the window reads, with XTest keys");
+    });
+    return true;
 }
 
 // The selections one paste put its text in, to put back once the application has taken the text from
@@ -160,20 +182,29 @@ Failure::Failure(Code code)
       code_(code) {}
 
 Services Services::installed() {
-    return {platform::Pasteboard::installed(), platform::SyntheticKeyboard::installed(),
-            platform::RunningApplications::installed(), platform::ContinuousClock::shared(),
-            platform::Pasteboard::installedPrimarySelection()};
+    return {platform::Pasteboard::installed(),
+            platform::SyntheticKeyboard::installed(),
+            platform::RunningApplications::installed(),
+            platform::ContinuousClock::shared(),
+            platform::Pasteboard::installedPrimarySelection(),
+            platform::XwaylandRoad::installed()};
 }
 
 Receipt paste(const std::string& text, bool keepOnClipboard, const Services& services, Arrival arrived) {
     if (text.empty()) {
         return Receipt(Uptake::unknown);
     }
-    if (!services.keyboard->isAvailable()) {
+    // A window of the app's own Xwayland reads that server's clipboard, the compositor's copy of the
+    // session's, and takes its keys. The earlier contents go back to the session's clipboard, where a
+    // Wayland window focused meanwhile reads them too.
+    const bool xwayland = throughXwayland(services);
+    const auto& pasteboard = xwayland ? services.xwayland->pasteboard : services.pasteboard;
+    const auto& keyboard = xwayland ? services.xwayland->keyboard : services.keyboard;
+    if (!keyboard->isAvailable()) {
         throw Failure(Failure::Code::noEventSource);
     }
     // A keyboard that types any text leaves the clipboard alone: nothing to restore, nothing stale to paste.
-    switch (services.keyboard->typeText(text)) {
+    switch (keyboard->typeText(text)) {
     case platform::SyntheticKeyboard::TextTyping::typed:
         if (keepOnClipboard) {
             copy(text, services);
@@ -190,10 +221,10 @@ Receipt paste(const std::string& text, bool keepOnClipboard, const Services& ser
     if (!keepOnClipboard) {
         markTransient(item);
     }
-    std::optional<Written> clipboard = write(services.pasteboard, item);
+    std::optional<Written> clipboard = write(pasteboard, item, services.pasteboard);
     // A clipboard that reads back otherwise is not the one the window pastes from: the keystroke would
     // paste whatever that one holds.
-    if (services.pasteboard->readsBack(text) == false) {
+    if (pasteboard->readsBack(text) == false) {
         restore(*services.pasteboard, std::move(clipboard->snapshot));
         throw Failure(Failure::Code::clipboardUnconfirmed);
     }
@@ -202,13 +233,13 @@ Receipt paste(const std::string& text, bool keepOnClipboard, const Services& ser
         platform::PasteboardItem selected;
         selected.types.emplace_back(platform::Pasteboard::plainTextType, text);
         markTransient(selected);
-        primary = write(services.primarySelection, selected);
+        primary = write(services.primarySelection, selected, services.primarySelection);
     }
 
     const std::optional<std::int64_t> keyCode = chord.key == PasteChord::Key::insert
                                                     ? std::optional(platform::VirtualKeyCodes::insert)
-                                                    : services.keyboard->keyCode('v');
-    services.keyboard->type(keyCode.value_or(ansiVKeyCode), chord.modifiers);
+                                                    : keyboard->keyCode('v');
+    keyboard->type(keyCode.value_or(ansiVKeyCode), chord.modifiers);
     if (keepOnClipboard) {
         clipboard.reset();
     }

@@ -13,6 +13,7 @@ template <class T> class OneShot;
 class Pasteboard;
 class RunningApplications;
 class SyntheticKeyboard;
+struct XwaylandRoad;
 } // namespace platform
 
 namespace tamsel::Paster {
@@ -43,6 +44,10 @@ struct Services {
     std::shared_ptr<platform::Clock> clock;
     // Written too for the terminals that paste it; none leaves those terminals without the text.
     std::shared_ptr<platform::Pasteboard> primarySelection;
+    // Written and typed into in place of the clipboard and the keyboard above while it has the focus, the
+    // earlier contents still read from and put back on that clipboard; none outside Xwayland in a Wayland
+    // session.
+    std::shared_ptr<const platform::XwaylandRoad> xwayland;
 
     static Services installed();
 };
@@ -88,9 +93,11 @@ using Arrival = std::function<bool()>;
 // shows it too: an application may fetch the clipboard as the keystroke arrives and read it again when
 // it handles the paste (a browser whose page is busy). Returns once the keystroke is sent, with the
 // receipt; empty text does nothing. A keyboard that types any text (a Wayland compositor's) types it
-// instead, leaving the clipboard alone unless `keepOnClipboard`, and the receipt cannot tell. Throws
-// Failure before touching the clipboard when no keystroke can be sent or the keyboard that must type the
-// text cannot, and after putting the clipboard back when it does not read back the text.
+// instead, leaving the clipboard alone unless `keepOnClipboard`, and the receipt cannot tell. A window of
+// the app's own Xwayland whose keys can be sent gets the paste through that server's clipboard and keys,
+// whatever the keyboard above types. Throws Failure before touching the clipboard when no keystroke can be
+// sent or the keyboard that must type the text cannot, and after putting the clipboard back when it does
+// not read back the text.
 Receipt paste(const std::string& text, bool keepOnClipboard, const Services& services = Services::installed(),
               Arrival arrived = {});
 

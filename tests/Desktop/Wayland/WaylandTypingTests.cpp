@@ -1,7 +1,8 @@
 // Dictated text put into the focused window of each real Wayland desktop through the road the app chooses
 // there, as the app's own back ends do it: on sway committed whole where the window takes text input and
-// typed where it does not, on KWin pasted from the Wayland clipboard read back, and the clipboard as it was
-// afterwards; on GNOME typed through the portal where its layout has every character.
+// typed where it does not, on KWin pasted from the Wayland clipboard read back, into a window on Xwayland
+// pasted through the X11 clipboard, and the clipboard as it was afterwards; on GNOME typed through the
+// portal where its layout has every character.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -174,6 +175,8 @@ TEST_P(WaylandTypingTests, LandsInGtkAndAWaylandTerminalWithTheEarlierClipboardB
     struct Destination {
         const char* name;
         std::function<std::unique_ptr<OpenedField>()> open;
+        // An X client of the delivery's own Xwayland, which reads the X11 clipboard itself.
+        bool xwayland = false;
     };
     const auto textWindow = [this](std::vector<std::string> command, const std::string& accessibleName) {
         return [this, command, accessibleName]() -> std::unique_ptr<OpenedField> {
@@ -185,13 +188,6 @@ TEST_P(WaylandTypingTests, LandsInGtkAndAWaylandTerminalWithTheEarlierClipboardB
         {"GTK 3", textWindow({"/usr/bin/python3", GTK_TEXT_WINDOW}, "gtk-text-window.py")},
         {"GTK 4", textWindow({"/usr/bin/python3", GTK4_TEXT_WINDOW}, "gtk4-text-window.py")},
     };
-    // On sway a window that takes text input gets the words committed whole; one on Xwayland takes none,
-    // and gets them typed key by key.
-    if (GetParam() == Compositor::sway) {
-        destinations.push_back({"GTK 3 on Xwayland", textWindow({"/usr/bin/env", "GDK_BACKEND=x11",
-                                                                 "/usr/bin/python3", GTK_TEXT_WINDOW},
-                                                                "gtk-text-window.py")});
-    }
     // foot 1.13 divides by the output's physical size, which headless KWin's virtual output leaves
     // unknown, and ends at once there; a real monitor tells its size.
     if (GetParam() == Compositor::sway) {
@@ -202,12 +198,21 @@ TEST_P(WaylandTypingTests, LandsInGtkAndAWaylandTerminalWithTheEarlierClipboardB
                                                : nullptr;
                                 }});
     }
+    // A window on Xwayland gets the X11 paste, which a Wayland window never does; it comes last, for the
+    // road is logged once a session.
+    destinations.push_back(
+        {"GTK 3 on Xwayland",
+         textWindow({"/usr/bin/env", "GDK_BACKEND=x11", "/usr/bin/python3", GTK_TEXT_WINDOW},
+                    "gtk-text-window.py"),
+         true});
     for (const Destination& destination : destinations) {
         SCOPED_TRACE(destination.name);
         const std::unique_ptr<OpenedField> field = destination.open();
         ASSERT_TRUE(field) << desktop_->logs();
         EXPECT_EQ(deliver(*probe, dictation), "pasted") << deliveryLog();
         EXPECT_EQ(field->textOnceItShows(dictation), dictation);
+        EXPECT_EQ(deliveryLog().find("xwayland paste road") != std::string::npos, destination.xwayland)
+            << deliveryLog();
         // A paste puts the earlier clipboard back once the window has taken the text.
         EXPECT_TRUE(waitUntil([&] { return clipboard() == earlierClipboard; }, 15s, 100ms)) << clipboard();
     }

@@ -5,6 +5,7 @@
 #include "Core/Dictation/Delivery/PasteChord.h"
 #include "Platform/Input/EventFlags.h"
 #include "Platform/Input/VirtualKeyCodes.h"
+#include "Platform/Input/XwaylandRoad.h"
 #include "Platform/Testing/FakeDeliveryServices.h"
 #include "Platform/Testing/ManualClock.h"
 
@@ -301,6 +302,38 @@ TEST(PasterTests, EmptyTextAndAMissingEventSourceLeaveTheClipboardAlone) {
     EXPECT_TRUE(fakes.keyboard->typed().empty());
     Paster::copy("copied", fakes.services());
     EXPECT_EQ(fakes.pasteboard->items(), std::vector{plainText("copied")});
+}
+
+// A window of the app's own Xwayland reads that server's clipboard: the paste goes there, with its keys,
+// and the earlier contents go back to the session's clipboard, which a Wayland window focused meanwhile
+// reads too. A server whose keys cannot be sent leaves the paste to the session's keyboard.
+TEST(PasterTests, AnXClientOfXwaylandGetsThePasteThroughThatServersClipboardAndKeys) {
+    const struct {
+        bool focused;
+        bool xKeysAvailable;
+        bool throughXwayland;
+    } cases[] = {{true, true, true}, {false, true, false}, {true, false, false}};
+    for (const auto& testCase : cases) {
+        PasterFakes fakes;
+        PasterFakes x11;
+        x11.keyboard->setAvailable(testCase.xKeysAvailable);
+        // The server's clipboard holds the compositor's copy of the session's.
+        fakes.pasteboard->write({plainText("earlier")});
+        x11.pasteboard->write({plainText("earlier")});
+        Paster::Services services = fakes.services();
+        services.xwayland = std::make_shared<const platform::XwaylandRoad>(platform::XwaylandRoad{
+            x11.pasteboard, x11.keyboard, [focused = testCase.focused] { return focused; }});
+        Paster::paste("hi", false, services);
+        PasterFakes& taken = testCase.throughXwayland ? x11 : fakes;
+        const PasterFakes& passed = testCase.throughXwayland ? fakes : x11;
+        EXPECT_EQ(taken.pasteboard->items(), std::vector{transientText("hi")})
+            << testCase.focused << testCase.xKeysAvailable;
+        EXPECT_EQ(taken.keyboard->typed().size(), 1u);
+        EXPECT_TRUE(passed.keyboard->typed().empty());
+        fakes.passRestoreDelay();
+        EXPECT_EQ(fakes.pasteboard->items(), std::vector{transientText("earlier")});
+        EXPECT_EQ(x11.pasteboard->writeCount(), testCase.throughXwayland ? 2 : 1);
+    }
 }
 
 TEST(PasterTests, OfTwoQuickPastesOnlyTheLaterRestores) {

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace platform {
+
+class Pasteboard;
+class SyntheticKeyboard;
+
+// The X11 road inside a Wayland session whose app runs on Xwayland: that server's CLIPBOARD and its XTest
+// keys, for a focused window that is an X client of the same server. Such a window reads the X11 CLIPBOARD
+// itself, straight from the server with no compositor between, so a paste into it is of what this process
+// wrote there; a Wayland window reads the compositor's clipboard, which takes an X11 write only while an
+// X window has the focus.
+struct XwaylandRoad {
+    std::shared_ptr<Pasteboard> pasteboard;
+    std::shared_ptr<SyntheticKeyboard> keyboard;
+    // Whether the window with the keyboard focus is an X client of the server, asked now. Thread-safe.
+    std::function<bool()> hasFocus;
+
+    // The process-wide one; none until the app installs one, and none outside Xwayland in a Wayland
+    // session.
+    static std::shared_ptr<const XwaylandRoad> installed();
+    // Replaces the process-wide one; nullptr leaves none.
+    static void install(std::shared_ptr<const XwaylandRoad> road);
+};
+
+} // namespace platform

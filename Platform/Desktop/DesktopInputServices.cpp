@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 
+#include <mutex>
+
 #include "Platform/Accessibility/Accessibility.h"
 #include "Platform/Accessibility/RunningApplications.h"
 #include "Platform/Desktop/ModuleAccessibility.h"
@@ -19,13 +21,34 @@
 #include "Platform/Desktop/X11/XkbKeyboardLayout.h"
 #include "Platform/Desktop/X11/XwaylandFocus.h"
 #include "Platform/Input/AccessibilityTrust.h"
+#include "Platform/Input/EventFlags.h"
 #include "Platform/Input/KeyboardLayout.h"
 #include "Platform/Input/Pasteboard.h"
 #include "Platform/Input/SyntheticKeyboard.h"
 #include "Platform/Input/SystemShortcuts.h"
 #include "Platform/Input/XwaylandRoad.h"
+#include "Platform/Log/Logger.h"
 
 namespace platform {
+namespace {
+
+// A compositor's Xwayland takes the keymap of the seat's latest keyboard, which may be the virtual
+// keyboard's, made for the text it typed, until the user's own keys are pressed again: without Ctrl, Shift
+// and V it types no paste, and the words are typed instead.
+bool typesPaste(X11SyntheticKeyboard& keys) {
+    if (keys.keyCode('v') && keys.hasModifierKeys(EventFlags::control | EventFlags::shift)) {
+        return true;
+    }
+    static std::once_flag logged;
+    std::call_once(logged, [] {
+        Logger("com.tamselvoice", "paste")
+            .notice("xwayland paste road: the keymap Xwayland has now has no Ctrl, Shift or V key, so the "
+                    "words are typed into its X client instead");
+    });
+    return false;
+}
+
+} // namespace
 
 DesktopInputServices DesktopInputServices::install(PortalKeyTap::Bindings bindings, UserDefaults& defaults,
                                                    std::optional<QDBusConnection> bus) {
@@ -64,9 +87,10 @@ DesktopInputServices DesktopInputServices::install(PortalKeyTap::Bindings bindin
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (x11 != nullptr && x11->connection() != nullptr) {
         const auto focus = std::make_shared<XwaylandFocus>(x11->connection());
+        const auto keys = std::make_shared<X11SyntheticKeyboard>();
         XwaylandRoad::install(std::make_shared<const XwaylandRoad>(
-            XwaylandRoad{toolkitPasteboard, std::make_shared<X11SyntheticKeyboard>(),
-                         [focus] { return focus->xClientHasFocus(); }}));
+            XwaylandRoad{toolkitPasteboard, keys,
+                         [focus, keys] { return focus->xClientHasFocus() && typesPaste(*keys); }}));
     }
     // Terminals of the xterm family under Xwayland paste the primary selection.
     Pasteboard::installPrimarySelection(std::make_shared<QtPasteboard>(QtPasteboard::Selection::primary));

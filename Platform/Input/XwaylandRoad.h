@@ -16,7 +16,8 @@ class SyntheticKeyboard;
 struct XwaylandRoad {
     std::shared_ptr<Pasteboard> pasteboard;
     std::shared_ptr<SyntheticKeyboard> keyboard;
-    // Whether the window with the keyboard focus is an X client of the server, asked now. Thread-safe.
+    // Whether the window with the keyboard focus is an X client of the server and the server's keys can
+    // paste into it, asked now. Thread-safe.
     std::function<bool()> hasFocus;
 
     // The process-wide one; none until the app installs one, and none outside Xwayland in a Wayland

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <vector>
 
 #include "Platform/Desktop/X11/X11Connection.h"
@@ -99,6 +100,15 @@ bool X11SyntheticKeyboard::isAvailable() {
 
 std::optional<std::int64_t> X11SyntheticKeyboard::keyCode(char character) {
     return layout_.keyTyping(static_cast<unsigned char>(character));
+}
+
+bool X11SyntheticKeyboard::hasModifierKeys(std::uint64_t modifiers) {
+    std::lock_guard lock(mutex_);
+    X11Connection* open = connection();
+    return open && modifierKeys(open->display(), modifiers).size() ==
+                       static_cast<std::size_t>(
+                           std::popcount(modifiers & (EventFlags::control | EventFlags::shift |
+                                                      EventFlags::option | EventFlags::command)));
 }
 
 void X11SyntheticKeyboard::type(std::int64_t keyCode, std::uint64_t modifiers) {

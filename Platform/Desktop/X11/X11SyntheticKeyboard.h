@@ -20,6 +20,8 @@ public:
     bool isAvailable() override;
     std::optional<std::int64_t> keyCode(char character) override;
     void type(std::int64_t keyCode, std::uint64_t modifiers) override;
+    // Whether the server's keymap has a key for each of these modifiers (EventFlags bits) now.
+    bool hasModifierKeys(std::uint64_t modifiers);
 
 private:
     // The open connection, opened again after a loss; null when there is no display or no XTest.

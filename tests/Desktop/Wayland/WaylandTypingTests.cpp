@@ -310,3 +310,40 @@ INSTANTIATE_TEST_SUITE_P(Desktops, GnomePortalTypingTests, ::testing::Values(Com
 
 } // namespace
 } // namespace tamsel::testing
+
+namespace tamsel::testing {
+namespace {
+
+// Xwayland takes the keymap of the seat's latest keyboard: after the virtual keyboard typed keys with a
+// keymap made for its text, that keymap has no Ctrl+V, so a window on Xwayland gets the words typed, never
+// a stray "v".
+class XwaylandKeymapTests : public WaylandTypingTests {};
+
+TEST_P(XwaylandKeymapTests, AfterTypedKeysAWindowOnXwaylandIsTypedInto) {
+    if (!pythonRuns("import gi; gi.require_version('Gtk', '3.0')")) {
+        GTEST_SKIP() << "GTK's Python bindings are not installed";
+    }
+    const std::unique_ptr<PipedProcess> probe = startDelivery();
+    ASSERT_TRUE(probe);
+    {
+        // A line break is a key, so the whole text is typed key by key.
+        PipedProcess window({"/usr/bin/python3", GTK_TEXT_WINDOW}, desktop_->environment());
+        ASSERT_EQ(window.line(30s), "ready") << desktop_->logs();
+        EXPECT_EQ(deliver(*probe, "Zwölf\n"), "pasted");
+        EXPECT_EQ(waitForFieldText(window, "Zwölf"), "Zwölf");
+    }
+    PipedProcess window({"/usr/bin/env", "GDK_BACKEND=x11", "/usr/bin/python3", GTK_TEXT_WINDOW},
+                        desktop_->environment());
+    ASSERT_EQ(window.line(30s), "ready") << desktop_->logs();
+    EXPECT_EQ(deliver(*probe, dictation), "pasted") << deliveryLog();
+    EXPECT_EQ(waitForFieldText(window, dictation), dictation);
+    EXPECT_NE(deliveryLog().find("typed into its X client instead"), std::string::npos) << deliveryLog();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, XwaylandKeymapTests, ::testing::Values(Compositor::sway),
+                         [](const ::testing::TestParamInfo<Compositor>& parameter) {
+                             return std::string(WaylandDesktop::name(parameter.param));
+                         });
+
+} // namespace
+} // namespace tamsel::testing

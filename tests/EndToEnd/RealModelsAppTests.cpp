@@ -60,6 +60,7 @@
 #include "tests/Support/TestFiles.h"
 #include "tests/Support/WaitUntil.h"
 #include "tests/Support/WaylandDesktop.h"
+#include "tests/Support/WaylandDesktopTest.h"
 #include "tests/Support/WordErrorRate.h"
 #include "tests/Support/X11Screen.h"
 
@@ -842,7 +843,7 @@ TEST_F(RealModelsApp, ATermAddedOnTheVocabularyPageIsSpelledAsWrittenInAGtkEntry
 // for headless KWin has none); on sway, which gives apps no shortcut, `tamsel dictation start` and `stop`
 // run as its key binding runs them. The words land in the GTK 3 entry that has the focus, and the earlier
 // clipboard is there afterwards.
-class RealModelsOnWayland : public ::testing::TestWithParam<WaylandDesktop::Compositor> {
+class RealModelsOnWayland : public WaylandDesktopTest {
 protected:
     static constexpr const char* appIdentifier = "com.tamselvoice.app.dev";
 
@@ -850,13 +851,10 @@ protected:
         if (const std::string missing = missingRealModels(detectorGraph_, models_, pins_); !missing.empty()) {
             GTEST_SKIP() << missing;
         }
-        std::string whyNot;
-        bool missingProgram = false;
-        desktop_ = WaylandDesktop::start(GetParam(), whyNot, missingProgram);
-        if (!desktop_ && missingProgram) {
-            GTEST_SKIP() << whyNot;
+        WaylandDesktopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        ASSERT_TRUE(desktop_) << whyNot;
         fetchFromTheLoopbackHubAlone(environment_);
     }
 
@@ -887,7 +885,6 @@ protected:
     std::optional<fs::path> detectorGraph_;
     std::optional<fs::path> models_;
     ModelPinsFile pins_;
-    std::unique_ptr<WaylandDesktop> desktop_;
     ScopedEnvironment environment_;
     pid_t app_ = -1;
 };

@@ -963,9 +963,7 @@ TEST_P(RealModelsOnWayland, ADictationStartedAsTheDesktopStartsItTypesTheSpokenS
 INSTANTIATE_TEST_SUITE_P(Desktops, RealModelsOnWayland,
                          ::testing::Values(WaylandDesktop::Compositor::sway,
                                            WaylandDesktop::Compositor::kwin),
-                         [](const ::testing::TestParamInfo<WaylandDesktop::Compositor>& parameter) {
-                             return std::string(WaylandDesktop::name(parameter.param));
-                         });
+                         WaylandDesktopTest::desktopName);
 
 } // namespace
 } // namespace tamsel::testing

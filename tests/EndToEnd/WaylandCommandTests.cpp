@@ -171,9 +171,7 @@ TEST_P(WaylandCommandTest, TheCommandDictatesWhereTheDesktopGivesAppsNoShortcut)
 
 INSTANTIATE_TEST_SUITE_P(Desktops, WaylandCommandTest,
                          ::testing::Values(Compositor::sway, Compositor::mutter),
-                         [](const ::testing::TestParamInfo<Compositor>& parameter) {
-                             return std::string(WaylandDesktop::name(parameter.param));
-                         });
+                         WaylandDesktopTest::desktopName);
 
 } // namespace
 } // namespace tamsel::testing
@@ -226,9 +224,7 @@ TEST_P(KdeShortcutTest, HoldingTheBoundChordDictatesIntoTheFocusedField) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, KdeShortcutTest, ::testing::Values(Compositor::kwin),
-                         [](const ::testing::TestParamInfo<Compositor>& parameter) {
-                             return std::string(WaylandDesktop::name(parameter.param));
-                         });
+                         WaylandDesktopTest::desktopName);
 
 } // namespace
 } // namespace tamsel::testing

@@ -12,6 +12,12 @@ namespace tamsel::testing {
 // A test on each desktop it is instantiated with, standing that desktop up first; it skips, saying why,
 // where one of the desktop's programs is not installed.
 class WaylandDesktopTest : public ::testing::TestWithParam<WaylandDesktop::Compositor> {
+public:
+    // Names each instance after its desktop ("sway", "kwin", "mutter").
+    static std::string desktopName(const ::testing::TestParamInfo<WaylandDesktop::Compositor>& parameter) {
+        return std::string(WaylandDesktop::name(parameter.param));
+    }
+
 protected:
     void SetUp() override {
         std::string whyNot;

@@ -39,9 +39,7 @@ TEST_P(WaylandDesktopTests, StandsUpWithOnlyItsOwnPortalAndXwayland) {
 
 INSTANTIATE_TEST_SUITE_P(Desktops, WaylandDesktopTests,
                          ::testing::Values(Compositor::sway, Compositor::kwin, Compositor::mutter),
-                         [](const ::testing::TestParamInfo<Compositor>& parameter) {
-                             return std::string(WaylandDesktop::name(parameter.param));
-                         });
+                         WaylandDesktopTest::desktopName);
 
 } // namespace
 } // namespace tamsel::testing

@@ -256,9 +256,7 @@ TEST_P(WaylandTypingTests, ADictationStartedJustAfterSwitchingWindowsGoesToTheWi
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, WaylandTypingTests, ::testing::Values(Compositor::sway, Compositor::kwin),
-                         [](const ::testing::TestParamInfo<Compositor>& parameter) {
-                             return std::string(WaylandDesktop::name(parameter.param));
-                         });
+                         WaylandDesktopTest::desktopName);
 
 } // namespace
 } // namespace tamsel::testing
@@ -304,9 +302,7 @@ TEST_P(GnomePortalTypingTests, TextTheLayoutTypesLandsExactlyAndTheRestIsCopied)
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, GnomePortalTypingTests, ::testing::Values(Compositor::mutter),
-                         [](const ::testing::TestParamInfo<Compositor>& parameter) {
-                             return std::string(WaylandDesktop::name(parameter.param));
-                         });
+                         WaylandDesktopTest::desktopName);
 
 } // namespace
 } // namespace tamsel::testing
@@ -341,9 +337,7 @@ TEST_P(XwaylandKeymapTests, AfterTypedKeysAWindowOnXwaylandIsTypedInto) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, XwaylandKeymapTests, ::testing::Values(Compositor::sway),
-                         [](const ::testing::TestParamInfo<Compositor>& parameter) {
-                             return std::string(WaylandDesktop::name(parameter.param));
-                         });
+                         WaylandDesktopTest::desktopName);
 
 } // namespace
 } // namespace tamsel::testing

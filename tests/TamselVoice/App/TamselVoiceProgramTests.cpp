@@ -152,7 +152,8 @@ TEST_F(TamselVoiceProgramTest, TheTrayMenuHoldsItsNineEntriesAndTheFiveNewestDic
     std::optional<std::vector<Entry>> menu;
     ASSERT_TRUE(
         waitUntil([&] { return (menu = watcher->showMenu(item)) && menu->size() == 9; }, startPatience))
-        << item;
+        << item << "\n"
+        << errorLog();
     struct Expected {
         std::string label;
         std::string type;

@@ -11,8 +11,8 @@ namespace tamsel {
 // where it asked for them (the int8 set in the folder then runs). Made from a folder alone where there is
 // nothing to say.
 struct SpeechCache {
-    SpeechCache(std::filesystem::path folder, std::optional<std::string> fullPrecisionUnavailable = {})
-        : folder(std::move(folder)), fullPrecisionUnavailable(std::move(fullPrecisionUnavailable)) {}
+    SpeechCache(std::filesystem::path preparedFolder, std::optional<std::string> whyNotFullPrecision = {})
+        : folder(std::move(preparedFolder)), fullPrecisionUnavailable(std::move(whyNotFullPrecision)) {}
 
     std::filesystem::path folder;
     std::optional<std::string> fullPrecisionUnavailable;

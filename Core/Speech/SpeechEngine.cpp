@@ -74,22 +74,6 @@ SpeechEngine::Readiness decodedReadiness(std::string_view caseName, const nlohma
     return SpeechEngine::Readiness::Failed{json_fields::requireString(fields, "_0")};
 }
 
-// A stream of `current` and then every change the engine yields to `continuations`; already finished
-// when the engine is closing. Called with the engine's lock held.
-template <class T>
-platform::AsyncStream<T>
-followed(const T& current, bool closing,
-         std::vector<typename platform::AsyncStream<T>::Continuation>& continuations) {
-    auto [stream, continuation] = platform::AsyncStream<T>::makeStream();
-    continuation.yield(current);
-    if (closing) {
-        continuation.finish();
-    } else {
-        continuations.push_back(std::move(continuation));
-    }
-    return std::move(stream);
-}
-
 } // namespace
 
 SpeechEngine::Error SpeechEngine::Error::notReady() {
@@ -149,24 +133,20 @@ void SpeechEngine::close() {
         if (state_->vocabularyModelPreparation) {
             state_->vocabularyModelPreparation->request_stop();
         }
-        for (const auto& continuation : state_->readinessContinuations) {
-            continuation.finish();
-        }
-        for (const auto& continuation : state_->keywordContinuations) {
-            continuation.finish();
-        }
+        state_->readiness.finishAll();
+        state_->keywordModel.finishAll();
     }
     state_->threads.waitForAll();
 }
 
 platform::AsyncStream<SpeechEngine::Readiness> SpeechEngine::readiness() {
     std::lock_guard lock(state_->mutex);
-    return followed(state_->currentReadiness, state_->closing, state_->readinessContinuations);
+    return state_->readiness.follow();
 }
 
 platform::AsyncStream<ModelDownloadNotice> SpeechEngine::keywordModelDownload() {
     std::lock_guard lock(state_->mutex);
-    return followed(state_->keywordModel, state_->closing, state_->keywordContinuations);
+    return state_->keywordModel.follow();
 }
 
 void SpeechEngine::ensureReady() {
@@ -176,8 +156,8 @@ void SpeechEngine::ensureReady() {
         std::lock_guard lock(state_->mutex);
         if (state_->manager || state_->injectedInference) {
             // Ready already says what the preparation found (the full-precision setting's fate, say).
-            if (!state_->currentReadiness.get<Readiness::Ready>()) {
-                state_->setReadiness(Readiness::Ready{});
+            if (!state_->readiness.value().get<Readiness::Ready>()) {
+                state_->readiness.set(Readiness::Ready{});
             }
             return;
         }
@@ -185,7 +165,7 @@ void SpeechEngine::ensureReady() {
             throw platform::CancellationError();
         }
         if (!state_->preparation) {
-            state_->setReadiness(Readiness::Downloading{0.0});
+            state_->readiness.set(Readiness::Downloading{0.0});
             state_->progressPacing.restart(0.0, std::chrono::steady_clock::now());
             state_->preparation = std::make_shared<State::ManagerResult>();
             started = true;
@@ -317,7 +297,7 @@ void SpeechEngine::updateVocabulary(std::vector<VocabularyEntry> entries) {
                 state_->vocabularyModelPreparation = nullptr;
             }
             state_->vocabularyModels.reset();
-            state_->setKeywordModel({});
+            state_->keywordModel.set({});
             if (!state_->injectedInference && state_->modelAccess.loadVocabularyModels) {
                 state_->logger.info("vocabulary boosting off: no vocabulary terms");
             }

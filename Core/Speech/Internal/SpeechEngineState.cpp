@@ -29,8 +29,6 @@ using platform::log::pub;
 
 namespace {
 
-// How the texts of a failed keyword model load name it.
-
 // Shorter audio is padded with silence up to 0.3 s before it is recognized.
 constexpr std::size_t shortestRecognizedSamples = 4800;
 
@@ -45,16 +43,6 @@ SpeechEngine::State::State(Inference inference, ModelAccess work)
     : injectedInference(std::move(inference)), modelAccess(std::move(work)) {
     if (!injectedInference && !modelAccess.loadVocabularyModels) {
         logger.info("vocabulary boosting off: the model set has no CTC model");
-    }
-}
-
-void SpeechEngine::State::setReadiness(const Readiness& readiness) {
-    if (currentReadiness == readiness) {
-        return;
-    }
-    currentReadiness = readiness;
-    for (const auto& continuation : readinessContinuations) {
-        continuation.yield(readiness);
     }
 }
 
@@ -76,7 +64,7 @@ void SpeechEngine::State::runPreparation(const std::shared_ptr<ManagerResult>& r
         {
             std::lock_guard lock(mutex);
             publishHeldBackProgressLocked();
-            setReadiness(Readiness::Warming{});
+            readiness.set(Readiness::Warming{});
         }
         const sonqua::AsrModels models =
             sonqua::AsrModelsLoader::load(cache.folder, std::nullopt, ModelStore::speechModelVersion(),
@@ -94,7 +82,7 @@ void SpeechEngine::State::runPreparation(const std::shared_ptr<ManagerResult>& r
             manager = recognizer;
             preparation = nullptr;
             failedPreparations = 0;
-            setReadiness(Readiness::Ready{cache.fullPrecisionUnavailable});
+            readiness.set(Readiness::Ready{cache.fullPrecisionUnavailable});
         }
         result->deliver(std::move(recognizer));
     } catch (...) {
@@ -102,7 +90,7 @@ void SpeechEngine::State::runPreparation(const std::shared_ptr<ManagerResult>& r
         {
             std::lock_guard lock(mutex);
             preparation = nullptr;
-            setReadiness(Readiness::Failed{SpeechFailureCause::afterFailures(
+            readiness.set(Readiness::Failed{SpeechFailureCause::afterFailures(
                 SpeechFailureCause::describe(error, ModelStore::speechRepository(),
                                              sonqua::MLModelConfigurationUtils::defaultModelsDirectory(),
                                              ModelStore::speechModelBytes(), SpeechFailureCause::speechModel),
@@ -116,19 +104,19 @@ void SpeechEngine::State::runPreparation(const std::shared_ptr<ManagerResult>& r
 // back, nothing is published once the download phase is over, and at most one report per interval is.
 void SpeechEngine::State::reportProgress(double fraction) {
     std::lock_guard lock(mutex);
-    if (!currentReadiness.get<Readiness::Downloading>()) {
+    if (!readiness.value().get<Readiness::Downloading>()) {
         return;
     }
     if (const std::optional<double> published =
             progressPacing.report(fraction, std::chrono::steady_clock::now())) {
-        setReadiness(Readiness::Downloading{*published});
+        readiness.set(Readiness::Downloading{*published});
     }
 }
 
 void SpeechEngine::State::publishHeldBackProgressLocked() {
     const std::optional<double> heldBack = progressPacing.takeHeldBack();
-    if (heldBack && currentReadiness.get<Readiness::Downloading>()) {
-        setReadiness(Readiness::Downloading{*heldBack});
+    if (heldBack && readiness.value().get<Readiness::Downloading>()) {
+        readiness.set(Readiness::Downloading{*heldBack});
     }
 }
 
@@ -286,17 +274,7 @@ void SpeechEngine::State::reportKeywordProgress(double fraction, std::int64_t ge
     }
     if (const std::optional<double> published =
             keywordPacing.report(fraction, std::chrono::steady_clock::now())) {
-        setKeywordModel(ModelDownloadNotice{.downloading = *published});
-    }
-}
-
-void SpeechEngine::State::setKeywordModel(ModelDownloadNotice download) {
-    if (keywordModel == download) {
-        return;
-    }
-    keywordModel = std::move(download);
-    for (const auto& continuation : keywordContinuations) {
-        continuation.yield(keywordModel);
+        keywordModel.set(ModelDownloadNotice{.downloading = *published});
     }
 }
 
@@ -309,7 +287,7 @@ void SpeechEngine::State::vocabularyModelsReady(sonqua::CtcModels models, std::i
         }
         vocabularyModelPreparation = nullptr;
         vocabularyModels = std::move(models);
-        setKeywordModel({});
+        keywordModel.set({});
         job = prepareVocabularyBoosterLocked(*vocabularyModels, vocabularyEntries, vocabularyGeneration);
     }
     start(std::move(job));
@@ -323,7 +301,7 @@ void SpeechEngine::State::vocabularyModelsFailed(const std::exception_ptr& error
     vocabularyModelPreparation = nullptr;
     // Tried again by the next list with terms, or by retryKeywordModel().
     logger.error("vocabulary boosting model failed: {}", pub(sonqua::localizedDescription(error)));
-    setKeywordModel(
+    keywordModel.set(
         ModelDownloadNotice{.unavailable = SpeechFailureCause::describe(
                                 error, ModelStore::vocabularyRepository(),
                                 sonqua::MLModelConfigurationUtils::defaultModelsDirectory(),

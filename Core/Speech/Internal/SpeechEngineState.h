@@ -15,6 +15,7 @@
 #include "Core/Speech/ProgressPacing.h"
 #include "Core/Speech/SpeechEngine.h"
 #include "Core/Speech/VocabularyBooster.h"
+#include "Platform/Concurrency/FollowedValue.h"
 #include "Platform/Concurrency/HelperThreads.h"
 #include "Platform/Concurrency/OneShot.h"
 #include "Platform/Log/Logger.h"
@@ -44,9 +45,6 @@ struct SpeechEngine::State {
 
     State(Inference inference, ModelAccess work);
 
-    // With the lock held: publishes `readiness` unless it is the current value.
-    void setReadiness(const Readiness& readiness);
-
     // Readiness and preparation.
     void runPreparation(const std::shared_ptr<ManagerResult>& preparation);
     void reportProgress(double fraction);
@@ -70,8 +68,6 @@ struct SpeechEngine::State {
     Job prepareVocabularyBoosterLocked(const sonqua::CtcModels& models,
                                        const std::vector<VocabularyEntry>& entries, std::int64_t generation);
     void reportKeywordProgress(double fraction, std::int64_t generation);
-    // With the lock held: publishes `download` unless it is the current value.
-    void setKeywordModel(ModelDownloadNotice download);
     void vocabularyModelsReady(sonqua::CtcModels models, std::int64_t generation);
     void vocabularyModelsFailed(const std::exception_ptr& error, std::int64_t generation);
     void vocabularyBoosterReady(std::shared_ptr<const VocabularyBooster> booster, std::int64_t generation);
@@ -97,8 +93,7 @@ struct SpeechEngine::State {
     std::int64_t vocabularyModelGeneration = 0;
     // The keyword model's download as the Vocabulary page shows it, paced as the recognizer's is.
     ProgressPacing keywordPacing;
-    ModelDownloadNotice keywordModel;
-    std::vector<platform::AsyncStream<ModelDownloadNotice>::Continuation> keywordContinuations;
+    platform::FollowedValue<ModelDownloadNotice> keywordModel;
     std::shared_ptr<const VocabularyBooster> vocabularyBooster;
     bool vocabularyBoosterPreparation = false;
 
@@ -109,8 +104,7 @@ struct SpeechEngine::State {
     // Download progress as it reaches the main thread; the largest fraction held back is published when the
     // download ends.
     ProgressPacing progressPacing;
-    Readiness currentReadiness;
-    std::vector<platform::AsyncStream<Readiness>::Continuation> readinessContinuations;
+    platform::FollowedValue<Readiness> readiness;
 
     std::deque<std::shared_ptr<Request>> interactive;
     std::deque<std::shared_ptr<Request>> background;

@@ -94,9 +94,7 @@ Diarizer::Diarizer(std::optional<fs::path> modelsRoot) : modelsRoot_(std::move(m
 
 Diarizer::~Diarizer() {
     std::lock_guard guard(mutex_);
-    for (const auto& continuation : labellingContinuations_) {
-        continuation.finish();
-    }
+    labelling_.finishAll();
 }
 
 bool Diarizer::warm() {
@@ -141,21 +139,8 @@ std::size_t Diarizer::waiters() const {
 }
 
 platform::AsyncStream<ModelDownloadNotice> Diarizer::labelling() {
-    auto [stream, continuation] = platform::AsyncStream<ModelDownloadNotice>::makeStream();
     std::lock_guard guard(mutex_);
-    continuation.yield(labelling_);
-    labellingContinuations_.push_back(std::move(continuation));
-    return std::move(stream);
-}
-
-void Diarizer::publishLocked(ModelDownloadNotice labelling) {
-    if (labelling_ == labelling) {
-        return;
-    }
-    labelling_ = std::move(labelling);
-    for (const auto& continuation : labellingContinuations_) {
-        continuation.yield(labelling_);
-    }
+    return labelling_.follow();
 }
 
 // Reports come from the download threads; a cached model reports none, so its load shows no download.
@@ -166,7 +151,7 @@ void Diarizer::reportProgress(double fraction) {
     }
     if (const std::optional<double> published =
             progress_.report(fraction, std::chrono::steady_clock::now())) {
-        publishLocked(ModelDownloadNotice{.downloading = *published});
+        labelling_.set(ModelDownloadNotice{.downloading = *published});
     }
 }
 
@@ -216,7 +201,7 @@ std::shared_ptr<sonqua::Nemotron3Diarizer> Diarizer::ensureManager() {
     if (cause) {
         cause = SpeechFailureCause::afterFailures(std::move(*cause), failedPreparations_);
     }
-    publishLocked(ModelDownloadNotice{.unavailable = std::move(cause)});
+    labelling_.set(ModelDownloadNotice{.unavailable = std::move(cause)});
     preparation->done = true;
     preparation->error = failure;
     preparing_.reset();

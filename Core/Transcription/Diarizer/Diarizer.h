@@ -15,6 +15,7 @@
 #include "Core/Speech/ProgressPacing.h"
 #include "Core/Transcription/Diarizer/MeetingDiarizer.h"
 #include "Platform/Concurrency/AsyncStream.h"
+#include "Platform/Concurrency/FollowedValue.h"
 #include "Sonqua/Shared/Download/DownloadProgress.h"
 
 namespace sonqua {
@@ -68,7 +69,6 @@ private:
     static sonqua::Nemotron3Models downloadNemotron3(const std::filesystem::path& cacheDirectory,
                                                      const sonqua::DownloadProgressHandler& progress);
     void reportProgress(double fraction);
-    void publishLocked(ModelDownloadNotice labelling);
 
     std::optional<std::filesystem::path> modelsRoot_;
     mutable std::mutex mutex_;
@@ -80,11 +80,10 @@ private:
     // The run chain: each run takes the next ticket and runs when every earlier one has ended.
     std::uint64_t nextRun_ = 0;
     std::uint64_t runningRun_ = 0;
-    ModelDownloadNotice labelling_;
+    platform::FollowedValue<ModelDownloadNotice> labelling_;
     // Preparations that failed since the last one that succeeded.
     int failedPreparations_ = 0;
     ProgressPacing progress_;
-    std::vector<platform::AsyncStream<ModelDownloadNotice>::Continuation> labellingContinuations_;
 };
 
 } // namespace tamsel

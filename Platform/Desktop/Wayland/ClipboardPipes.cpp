@@ -38,7 +38,7 @@ std::optional<std::string> readAll(int descriptor) {
     }
 }
 
-bool writeAll(int descriptor, const std::string& data) {
+bool writeAll(int descriptor, std::string_view data) {
     std::size_t written = 0;
     while (written < data.size()) {
         const ssize_t count = ::write(descriptor, data.data() + written, data.size() - written);

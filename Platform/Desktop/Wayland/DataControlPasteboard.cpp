@@ -49,15 +49,6 @@ const Protocols::DataControlSourceListener sourceListener{
     [](void* data, wl_proxy* source) { pasteboard(data).sourceCancelled(source); },
 };
 
-template <class Listener> void listen(wl_proxy* proxy, const Listener& listener, void* data) {
-    // libwayland takes a listener as a table of function pointers, which these structs are.
-    wl_proxy_add_listener(proxy, reinterpret_cast<void (**)(void)>(const_cast<Listener*>(&listener)), data);
-}
-
-void destroy(wl_proxy* proxy, std::uint32_t opcode) {
-    wl_proxy_marshal_flags(proxy, opcode, nullptr, wl_proxy_get_version(proxy), WL_MARSHAL_FLAG_DESTROY);
-}
-
 } // namespace
 
 DataControlPasteboard::DataControlPasteboard(std::shared_ptr<WaylandConnection> connection)
@@ -68,7 +59,7 @@ DataControlPasteboard::DataControlPasteboard(std::shared_ptr<WaylandConnection> 
     device_ = wl_proxy_marshal_flags(connection_->dataControlManager(),
                                      Protocols::DataControlManager::getDataDevice,
                                      &Protocols::dataControlDevice, 1, 0, nullptr, connection_->seat());
-    listen(device_, deviceListener, this);
+    Protocols::listen(device_, deviceListener, this);
     connection_->startDispatching();
     connection_->flush();
 }
@@ -80,22 +71,22 @@ DataControlPasteboard::~DataControlPasteboard() {
     // The connection may outlive this: nothing of ours may get events after we go.
     {
         std::lock_guard lock(mutex_);
-        destroy(device_, Protocols::DataControlDevice::destroy);
+        Protocols::destroy(device_, Protocols::DataControlDevice::destroy);
         for (const auto& offer : offers_) {
-            destroy(offer.first, Protocols::DataControlOffer::destroy);
+            Protocols::destroy(offer.first, Protocols::DataControlOffer::destroy);
         }
         if (selection_ && !offers_.contains(selection_)) {
-            destroy(selection_, Protocols::DataControlOffer::destroy);
+            Protocols::destroy(selection_, Protocols::DataControlOffer::destroy);
         }
         if (source_) {
-            destroy(source_, Protocols::DataControlSource::destroy);
+            Protocols::destroy(source_, Protocols::DataControlSource::destroy);
         }
     }
     connection_->sync();
 }
 
 void DataControlPasteboard::offered(wl_proxy* offer) {
-    listen(offer, offerListener, this);
+    Protocols::listen(offer, offerListener, this);
     std::lock_guard lock(mutex_);
     offers_[offer];
 }
@@ -104,7 +95,7 @@ void DataControlPasteboard::offerType(wl_proxy* offer, const char* type) {
     std::lock_guard lock(mutex_);
     if (!type) {
         offers_.erase(offer);
-        destroy(offer, Protocols::DataControlOffer::destroy);
+        Protocols::destroy(offer, Protocols::DataControlOffer::destroy);
         return;
     }
     offers_[offer].emplace_back(type);
@@ -114,7 +105,7 @@ void DataControlPasteboard::selected(wl_proxy* offer) {
     std::lock_guard lock(mutex_);
     if (selection_ && selection_ != offer) {
         offers_.erase(selection_);
-        destroy(selection_, Protocols::DataControlOffer::destroy);
+        Protocols::destroy(selection_, Protocols::DataControlOffer::destroy);
     }
     selection_ = offer;
     ++selections_;
@@ -156,7 +147,7 @@ void DataControlPasteboard::sourceCancelled(wl_proxy* source) {
         source_ = nullptr;
         written_.reset();
     }
-    destroy(source, Protocols::DataControlSource::destroy);
+    Protocols::destroy(source, Protocols::DataControlSource::destroy);
 }
 
 std::vector<PasteboardItem> DataControlPasteboard::items() {
@@ -219,7 +210,7 @@ void DataControlPasteboard::write(const std::vector<PasteboardItem>& items) {
     wl_proxy* source = wl_proxy_marshal_flags(connection_->dataControlManager(),
                                               Protocols::DataControlManager::createDataSource,
                                               &Protocols::dataControlSource, 1, 0, nullptr);
-    listen(source, sourceListener, this);
+    Protocols::listen(source, sourceListener, this);
     for (const std::string& type : types) {
         wl_proxy_marshal_flags(source, Protocols::DataControlSource::offer, nullptr, 1, 0, type.c_str());
     }

@@ -58,10 +58,7 @@ bool WaylandInputMethod::commit(const std::string& text, std::chrono::millisecon
     wl_proxy* inputMethod =
         wl_proxy_marshal_flags(manager, Protocols::InputMethodManager::getInputMethod,
                                &Protocols::inputMethod, 1, 0, connection_->seat(), nullptr);
-    wl_proxy_add_listener(
-        inputMethod,
-        reinterpret_cast<void (**)(void)>(const_cast<Protocols::InputMethodListener*>(&inputMethodListener)),
-        &state);
+    Protocols::listen(inputMethod, inputMethodListener, &state);
     // The compositor lets the focused window's text input know of the new input method, and that window
     // enables it if a field of its has the focus: one round through the window.
     const bool active = connection_->dispatchUntil(
@@ -72,7 +69,7 @@ bool WaylandInputMethod::commit(const std::string& text, std::chrono::millisecon
                                text.c_str());
         wl_proxy_marshal_flags(inputMethod, Protocols::InputMethod::commit, nullptr, 1, 0, state.serial);
     }
-    wl_proxy_marshal_flags(inputMethod, Protocols::InputMethod::destroy, nullptr, 1, WL_MARSHAL_FLAG_DESTROY);
+    Protocols::destroy(inputMethod, Protocols::InputMethod::destroy);
     wl_proxy_wrapper_destroy(manager);
     wl_event_queue_destroy(queue);
     return active && connection_->sync();

@@ -87,4 +87,15 @@ struct DataControlOfferListener {
     void (*offer)(void* data, wl_proxy* offer, const char* mimeType);
 };
 
+// Has `listener`, one of the structs above, handle `proxy`'s events: libwayland takes a listener as a table
+// of function pointers, which those structs are.
+template <class Listener> void listen(wl_proxy* proxy, const Listener& listener, void* data) {
+    wl_proxy_add_listener(proxy, reinterpret_cast<void (**)(void)>(const_cast<Listener*>(&listener)), data);
+}
+
+// Sends `proxy`'s destructor request, `opcode`, and frees the proxy.
+inline void destroy(wl_proxy* proxy, uint32_t opcode) {
+    wl_proxy_marshal_flags(proxy, opcode, nullptr, wl_proxy_get_version(proxy), WL_MARSHAL_FLAG_DESTROY);
+}
+
 } // namespace platform::WaylandProtocols

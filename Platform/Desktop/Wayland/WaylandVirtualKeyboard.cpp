@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "Platform/Desktop/Portal/PortalKeysyms.h"
+#include "Platform/Desktop/Wayland/ClipboardPipes.h"
 #include "Platform/Desktop/Wayland/TextKeymap.h"
 #include "Platform/Desktop/Wayland/WaylandConnection.h"
 #include "Platform/Desktop/Wayland/WaylandProtocols.h"
@@ -27,15 +28,9 @@ int keymapFile(const std::string& keymap) {
     if (file < 0) {
         return -1;
     }
-    const std::size_t size = keymap.size() + 1;
-    std::size_t written = 0;
-    while (written < size) {
-        const ssize_t count = ::write(file, keymap.c_str() + written, size - written);
-        if (count <= 0) {
-            ::close(file);
-            return -1;
-        }
-        written += static_cast<std::size_t>(count);
+    if (!ClipboardPipes::writeAll(file, std::string_view(keymap.c_str(), keymap.size() + 1))) {
+        ::close(file);
+        return -1;
     }
     ::fcntl(file, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
     return file;
@@ -60,7 +55,7 @@ WaylandVirtualKeyboard::WaylandVirtualKeyboard(std::shared_ptr<WaylandConnection
 WaylandVirtualKeyboard::~WaylandVirtualKeyboard() {
     std::lock_guard lock(mutex_);
     if (keyboard_) {
-        wl_proxy_marshal_flags(keyboard_, VirtualKeyboard::destroy, nullptr, 1, WL_MARSHAL_FLAG_DESTROY);
+        WaylandProtocols::destroy(keyboard_, VirtualKeyboard::destroy);
         connection_->flush();
     }
 }

@@ -101,14 +101,18 @@ const platform::DateFormatter& Library::stamp() {
     return formatter;
 }
 
-Library::Library(Store store, const std::filesystem::path& spellingAnswers) : store_(std::move(store)) {
+Library::Library(Store store, const std::filesystem::path& spellingAnswers, DictionarySource dictionary)
+    : store_(std::move(store)) {
     if (!spellingAnswers.empty()) {
         // The system checker's own dictionary files, named without reading them.
         const std::unique_ptr<platform::HunspellSpellChecker> english =
             platform::HunspellSpellChecker::english();
+        if (!dictionary) {
+            dictionary = []() -> const platform::SpellChecker& { return platform::SpellChecker::system(); };
+        }
         spellings_ = std::make_shared<const platform::RememberedSpellChecker>(
             spellingAnswers, std::vector{english->affixFile(), english->dictionaryFile()},
-            []() -> const platform::SpellChecker& { return platform::SpellChecker::system(); });
+            std::move(dictionary));
     }
 }
 
@@ -225,11 +229,6 @@ std::string Library::markdown(const platform::UUID& meetingID,
     Transcript::SpellCheckerSource spellChecker;
     if (spellings_) {
         spellChecker = [spellings = spellings_]() -> const platform::SpellChecker& { return *spellings; };
-    }
-    if (Vocabulary::mayAskSpellChecker(vocabulary) && (!spellings_ || !spellings_->readRememberedAnswers())) {
-        // The spell checker that the vocabulary's near matches need loads its dictionary on a thread of
-        // its own while the meeting is read; with answers kept from before, only a new word loads it.
-        platform::SpellChecker::system();
     }
     std::optional<Store::WholeMeeting> whole =
         span ? meetingAround(meetingID, *span) : store_.meeting(meetingID);

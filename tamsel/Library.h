@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -18,7 +19,8 @@
 
 namespace platform {
 class RememberedSpellChecker;
-}
+class SpellChecker;
+} // namespace platform
 
 namespace tamsel::cli {
 
@@ -39,9 +41,15 @@ public:
     static constexpr std::string_view noStopwordsMessage =
         "Search needs at least one word that isn't a stopword.";
 
-    // With `spellingAnswers`, the vocabulary's near matches ask the spell checker through the answers
-    // kept in that file, so that a meeting read again needs no dictionary.
-    explicit Library(Store store, const std::filesystem::path& spellingAnswers = {});
+    // The checker with a dictionary that the vocabulary's near matches ask; reached only when one does.
+    using DictionarySource = std::function<const platform::SpellChecker&()>;
+
+    // With `spellingAnswers`, the vocabulary's near matches ask `dictionary` (the system's checker when
+    // not given) through the answers kept in that file, so that a meeting read again needs no
+    // dictionary. The dictionary is loaded only for a question the file does not answer: a meeting
+    // with no near match of the vocabulary never loads it.
+    explicit Library(Store store, const std::filesystem::path& spellingAnswers = {},
+                     DictionarySource dictionary = {});
 
     // The user's file of kept spell-checker answers, in tamsel's own cache folder.
     static std::filesystem::path spellingAnswersFile();

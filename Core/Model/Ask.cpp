@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "Platform/Foundation/Ascii.h"
 #include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/CharacterClass.h"
@@ -37,6 +38,22 @@ bool isLetterOrNumber(std::string_view character) {
 std::vector<std::string> words(std::string_view text) {
     std::vector<std::string> result;
     std::string current;
+    if (platform::isASCII(text)) {
+        // Each ASCII character is a character of its own (a CR LF pair is one, but neither is a letter),
+        // so the cut needs no grapheme breaking: a search reads thousands of transcript lines.
+        for (const char byte : text) {
+            if (platform::isASCIIAlphanumeric(byte)) {
+                current += platform::lowercasedASCII(byte);
+            } else if (!current.empty()) {
+                result.push_back(std::move(current));
+                current.clear();
+            }
+        }
+        if (!current.empty()) {
+            result.push_back(std::move(current));
+        }
+        return result;
+    }
     for (const std::string& character : platform::graphemes(platform::lowercased(text))) {
         if (isLetterOrNumber(character)) {
             current += character;
@@ -57,7 +74,7 @@ bool beginsWith(std::string_view word, std::string_view prefix) {
     if (!word.starts_with(prefix)) {
         return false;
     }
-    if (word.size() == prefix.size()) {
+    if (word.size() == prefix.size() || platform::isASCII(word)) {
         return true;
     }
     return platform::graphemeCount(word.substr(0, prefix.size())) +

@@ -90,18 +90,26 @@ Meeting meetingRecord(int number) {
     return meeting;
 }
 
+// Each word of `text` timed one after another from `startMs`, as the transcriber stores them: the
+// store and the tool read a segment's words, not its text.
+std::vector<Word> timedWords(const std::string& text, std::int64_t startMs, std::int64_t everyMs) {
+    std::vector<Word> timed;
+    std::istringstream words(text);
+    std::int64_t wordMs = startMs;
+    for (std::string word; words >> word; wordMs += everyMs) {
+        timed.push_back(Word{word, wordMs, wordMs + everyMs - 10});
+    }
+    return timed;
+}
+
 std::vector<Segment> segmentsOf(const Meeting& meeting, std::uint64_t& seed) {
     std::vector<Segment> segments;
     for (int index = 0; index < GeneratedStore::segmentsPerMeeting; ++index) {
         const std::int64_t startMs = index * 5000;
         std::string text = sentence(seed, 12);
-        segments.push_back(Segment{platform::UUID::random(),
-                                   meeting.id,
-                                   Segment::Channel::you,
-                                   startMs,
-                                   startMs + 4000,
-                                   text,
-                                   {Word{text.substr(0, text.find(' ')), startMs, startMs + 300}}});
+        std::vector<Word> words = timedWords(text, startMs, 300);
+        segments.push_back(Segment{platform::UUID::random(), meeting.id, Segment::Channel::you, startMs,
+                                   startMs + 4000, std::move(text), std::move(words)});
     }
     return segments;
 }
@@ -174,11 +182,7 @@ std::vector<Segment> callSegments(const Meeting& meeting, Segment::Channel chann
     for (std::int64_t startMs = offset; startMs + segmentEveryMs / 2 <= callMs; startMs += segmentEveryMs) {
         Segment segment{platform::UUID::random(), meeting.id, channel, startMs, startMs + 1800, "", {}};
         segment.text = sentence(seed, wordsPerSegment);
-        std::istringstream words(segment.text);
-        std::int64_t wordMs = startMs;
-        for (std::string word; words >> word; wordMs += 100) {
-            segment.words.push_back(Word{word, wordMs, wordMs + 90});
-        }
+        segment.words = timedWords(segment.text, startMs, 100);
         segments.push_back(std::move(segment));
     }
     return segments;

@@ -33,6 +33,11 @@ long_data="$work/long/com.tamselvoice.app.dev"
 long_id="$("$build/bench/tamsel/tamsel_bench_long_meeting" "$long_data" 12)"
 long_store="$long_data/tamsel.sqlite"
 long_blob="X'${long_id//-/}'"
+echo "generating the third store (twelve hours, a vocabulary near none of its words)..." >&2
+distant_data="$work/distant/com.tamselvoice.app.dev"
+distant_id="$("$build/bench/tamsel/tamsel_bench_long_meeting" "$distant_data" 12 distant)"
+distant_store="$distant_data/tamsel.sqlite"
+distant_blob="X'${distant_id//-/}'"
 
 sql="SELECT * FROM meeting WHERE id = $blob;
      SELECT * FROM segment WHERE meeting_id = $blob ORDER BY start_ms;
@@ -51,6 +56,8 @@ long_range_sql="SELECT * FROM meeting WHERE id = $long_blob;
      SELECT * FROM speaker_turn WHERE meeting_id = $long_blob ORDER BY start_ms;
      SELECT * FROM meeting_notes WHERE meeting_id = $long_blob;
      SELECT * FROM vocabulary;"
+
+distant_range_sql="${long_range_sql//$long_blob/$distant_blob}"
 
 # Milliseconds per run of "$@", median and mean over $runs runs after one warm-up.
 time_runs() {
@@ -76,6 +83,8 @@ tamsel_range() { XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" "$build
 sqlite_range_rows() { sqlite3 -readonly "$store" "$range_sql"; }
 tamsel_long_range() { XDG_DATA_HOME="$work/long" XDG_CACHE_HOME="$work/cache" "$build/tamsel/tamsel" meeting "$long_id" --from 5:20:00 --to 5:30:00; }
 sqlite_long_range_rows() { sqlite3 -readonly "$long_store" "$long_range_sql"; }
+tamsel_distant_range() { XDG_DATA_HOME="$work/distant" XDG_CACHE_HOME="$work/distant-cache" "$build/tamsel/tamsel" meeting "$distant_id" --from 5:20:00 --to 5:30:00; }
+sqlite_distant_range_rows() { sqlite3 -readonly "$distant_store" "$distant_range_sql"; }
 
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "tamsel meeting ($(tamsel_meeting | wc -c) bytes of markdown): $(time_runs tamsel_meeting)"
@@ -90,4 +99,6 @@ echo "tamsel meeting, ten minutes of it ($(tamsel_range | wc -c) bytes): $(time_
 echo "sqlite3, the rows of the range ($(sqlite_range_rows | wc -c) bytes): $(time_runs sqlite_range_rows)"
 echo "tamsel meeting, ten minutes of twelve hours ($(tamsel_long_range | wc -c) bytes): $(time_runs tamsel_long_range)"
 echo "sqlite3, the rows of that range ($(sqlite_long_range_rows | wc -c) bytes): $(time_runs sqlite_long_range_rows)"
+echo "tamsel meeting, that range with a distant vocabulary ($(tamsel_distant_range | wc -c) bytes): $(time_runs tamsel_distant_range)"
+echo "sqlite3, the rows of that range ($(sqlite_distant_range_rows | wc -c) bytes): $(time_runs sqlite_distant_range_rows)"
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"

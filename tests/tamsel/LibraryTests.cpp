@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/Testing/WordListSpellChecker.h"
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/HunspellSpellChecker.h"
 #include "tests/Support/StoreBuilder.h"
@@ -449,6 +450,48 @@ TEST_F(LibraryTests, AMeetingReadThroughKeptSpellingAnswersReadsAsWithTheDiction
         const Library remembering(Store::readOnlyAt(folder_.path()), answers);
         EXPECT_EQ(remembering.getMeeting(meeting.id, 0, std::nullopt, std::nullopt, std::nullopt), expected);
         EXPECT_TRUE(fs::exists(answers));
+    }
+}
+
+// The dictionary costs a command-line read more than the meeting itself, so a read loads it only for a
+// near match the kept answers do not hold: never for a meeting without one, once for a meeting with one.
+TEST_F(LibraryTests, ADictionaryIsLoadedOnlyForANearMatchTheKeptAnswersLack) {
+    if (!platform::HunspellSpellChecker::english()->isAvailable()) {
+        GTEST_SKIP() << "hunspell-en-us is not installed";
+    }
+    Meeting plain = builder_.meeting("Standup", onMarch14(3600), 600);
+    builder_.say(plain, Channel::you, {"ship", "the", "budget", "on", "friday"}, 0);
+    Meeting near = builder_.meeting("Planning", onMarch14(7200), 600);
+    builder_.say(near, Channel::others, {"ask", "katomi", "about", "the", "folder"}, 0);
+    builder_.store().insertVocabularyEntry("Kalomi", std::nullopt);
+    builder_.store().insertVocabularyEntry("Nepura", std::nullopt);
+    builder_.store().insertVocabularyEntry("Sitova", std::nullopt);
+
+    const platform::testing::WordListSpellChecker dictionary;
+    int loads = 0;
+    const auto read = [&](const Meeting& meeting) {
+        const Library reader(Store::readOnlyAt(folder_.path()), folder_.path() / "cache" / "answers",
+                             [&]() -> const platform::SpellChecker& {
+                                 ++loads;
+                                 return dictionary;
+                             });
+        return reader.getMeeting(meeting.id, 0, std::nullopt, std::nullopt, std::nullopt);
+    };
+    const struct {
+        const Meeting& meeting;
+        int loadsAfter;
+        std::string_view heard;
+    } reads[] = {
+        {plain, 0, "ship the budget on friday"},
+        {plain, 0, "ship the budget on friday"},
+        {near, 1, "ask Kalomi about"},
+        {near, 1, "ask Kalomi about"},
+        {plain, 1, "ship the budget on friday"},
+    };
+    for (const auto& [meeting, loadsAfter, heard] : reads) {
+        const std::string markdown = read(meeting);
+        EXPECT_NE(markdown.find(heard), std::string::npos) << markdown;
+        EXPECT_EQ(loads, loadsAfter) << meeting.title;
     }
 }
 

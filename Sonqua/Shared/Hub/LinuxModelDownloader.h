@@ -27,6 +27,9 @@ struct LinuxModelDownloader {
     // The files that `required` needs, at their cache paths with their published sizes.
     static std::vector<RemoteFile> cachedFiles(const LinuxModelEntry& entry,
                                                const std::set<std::string>& required);
+    // Only their cache paths: what a complete cache needs, which reads no pins file.
+    static std::vector<std::string> cachedPaths(const LinuxModelEntry& entry,
+                                                const std::set<std::string>& required);
 
     // Reports the first half of the progress range (0 to 0.5), as the repository download does. A required
     // name the entry does not make (nor, for a name it leaves to the folder, finds there) fails with

@@ -126,9 +126,9 @@ void ModelHub::ensureCached(Repo repo, const fs::path& directory, const std::set
     // A Linux entry's bundles are complete only with the entry's own files in them: a folder holding the
     // int8 graphs lacks the full-precision ones the weights setting asks for.
     if (const LinuxModelEntry* entry = ModelSet::exportFor(repo); entry && pending.empty()) {
-        for (const RemoteFile& file : LinuxModelDownloader::cachedFiles(*entry, requiredFiles)) {
-            if (!HubFiles::exists(folder / file.path)) {
-                pending.push_back(file.path);
+        for (const std::string& path : LinuxModelDownloader::cachedPaths(*entry, requiredFiles)) {
+            if (!HubFiles::exists(folder / path)) {
+                pending.push_back(path);
             }
         }
     }
@@ -175,9 +175,9 @@ std::unique_ptr<RepairSetAside> ModelHub::prepareRepair(const std::exception_ptr
     const fs::path folder = directory / repo.folderName();
     std::set<std::string> names = damagedName(error, folder, requiredFiles);
     if (const LinuxModelEntry* entry = ModelSet::exportFor(repo)) {
-        for (const RemoteFile& file :
-             LinuxModelDownloader::cachedFiles(*entry, std::set<std::string>(names))) {
-            names.insert(file.path.substr(0, file.path.find('/')));
+        for (const std::string& path :
+             LinuxModelDownloader::cachedPaths(*entry, std::set<std::string>(names))) {
+            names.insert(path.substr(0, path.find('/')));
         }
     }
     return std::make_unique<RepairSetAside>(folder, names);

@@ -90,6 +90,14 @@ std::string_view PillRow::Kind::rawValue() const {
     return pillRowKindNames[static_cast<std::size_t>(value_)];
 }
 
+std::string FallbackRow::SpeechFailed::caption() const {
+    if (message.empty()) {
+        return "Speech model didn't download. Trying again when you're online.";
+    }
+    // The files are there when the runtime that runs them is what failed.
+    return (downloadFailed ? "Speech model didn't download. " : "Speech couldn't start. ") + message;
+}
+
 std::optional<FallbackRow> FallbackRow::current(const AppState& state) {
     const std::optional<NotepadContent> notepad = state.notepad();
     const auto& meetingError = state.meetingError.get();
@@ -126,7 +134,7 @@ std::optional<FallbackRow> FallbackRow::current(const AppState& state) {
         return SpeechDownloading{downloadPercent(downloading->fraction)};
     }
     if (const auto* failed = speech.get<SpeechEngine::Readiness::Failed>()) {
-        return SpeechFailed{failed->message};
+        return SpeechFailed{failed->message, failed->downloadFailed};
     }
     if (speech.get<SpeechEngine::Readiness::Warming>()) {
         return SpeechWarming{};

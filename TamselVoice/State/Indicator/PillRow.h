@@ -43,9 +43,13 @@ public:
         int percent = 0;
         friend bool operator==(const SpeechDownloading&, const SpeechDownloading&) = default;
     };
-    // The message is carried, not shown.
+    // The readiness's failure, as the engine says it.
     struct SpeechFailed {
         std::string message;
+        bool downloadFailed = true;
+        // What the row says: what happened to the model, then the cause where the engine knows it, in place
+        // of blaming the network for everything.
+        std::string caption() const;
         friend bool operator==(const SpeechFailed&, const SpeechFailed&) = default;
     };
     struct MeetingProcessing {

@@ -26,7 +26,8 @@ struct ModelDownloadNotice;
 namespace tamsel::app {
 
 // Tries again to get a speech model ready after its preparation failed: while the model's standing is
-// failed, every usable network path update after the first (the path as it stood when watching began),
+// failed, every network path update that makes the path usable after an unusable one (the first update is
+// the path as it stood when watching began),
 // every wake from sleep, and a timer backing off from 30 seconds to 10 minutes (for a hub that refused,
 // which no network change would end) each start one attempt, which joins any preparation already running.
 // Ready removes the watchers and the timer; the next failure installs fresh ones. Main thread only.

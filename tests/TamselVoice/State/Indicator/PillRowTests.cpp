@@ -2,6 +2,8 @@
 
 #include <limits>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +140,32 @@ TEST_F(PillRowTest, TheFallbackRowFollowsErrorProcessingDictationNoticeAndSpeech
     EXPECT_EQ(PillRow::current(state_), std::nullopt);
     state_.speech.set(SpeechEngine::Readiness::Missing{});
     EXPECT_EQ(PillRow::current(state_), std::nullopt);
+}
+
+// The failed row says what happened to the model before the engine's cause: files that could not be had
+// "didn't download"; files that are there but whose runtime cannot be opened did download.
+TEST_F(PillRowTest, AFailedSpeechRowLeadsWithWhatHappenedToTheModel) {
+    const std::string runtime = "ONNX Runtime (libonnxruntime.so.1) is not installed: not found. Run "
+                                "scripts/install-deps to fetch it.";
+    struct Case {
+        SpeechEngine::Readiness::Failed failed;
+        std::string caption;
+    };
+    const std::vector<Case> cases{
+        {{"", true}, "Speech model didn't download. Trying again when you're online."},
+        {{"This computer is offline: the speech model downloads as soon as the network is back.", true},
+         "Speech model didn't download. This computer is offline: the speech model downloads as soon as the "
+         "network is back."},
+        {{runtime, false}, "Speech couldn't start. " + runtime},
+        {{runtime + " Tried 2 times.", false}, "Speech couldn't start. " + runtime + " Tried 2 times."},
+    };
+    for (const Case& test : cases) {
+        state_.speech.set(test.failed);
+        const std::optional<FallbackRow> row = FallbackRow::current(state_);
+        const auto* failed = row ? std::get_if<FallbackRow::SpeechFailed>(&row->value()) : nullptr;
+        ASSERT_NE(failed, nullptr) << test.caption;
+        EXPECT_EQ(failed->caption(), test.caption);
+    }
 }
 
 TEST_F(PillRowTest, DownloadPercentTruncatesAndStaysWithinAHundred) {

@@ -73,7 +73,7 @@ TEST_F(SpeechRetryWatchTest, WhileFailedATimerTriesAgainBackingOffUntilReady) {
     EXPECT_EQ(attemptsStarted(), 0);
 }
 
-TEST_F(SpeechRetryWatchTest, AFailureArmsOnceAndOnlyLaterUsablePathsAndWakesStartAttempts) {
+TEST_F(SpeechRetryWatchTest, AFailureArmsOnceAndOnlyAPathBecomingUsableAndWakesStartAttempts) {
     publish(Readiness::Missing{});
     publish(Readiness::Downloading{0.3});
     EXPECT_FALSE(watch_->isArmed());
@@ -83,7 +83,10 @@ TEST_F(SpeechRetryWatchTest, AFailureArmsOnceAndOnlyLaterUsablePathsAndWakesStar
     publish(Readiness::Failed{"The network connection was lost."});
     EXPECT_TRUE(watch_->isArmed());
     EXPECT_EQ(paths_->startCount(), 1);
-    // The path as it stood when watching began starts nothing, usable as it is.
+    // The path as it stood when watching began starts nothing, usable as it is, and neither does the same
+    // usable path told again (the network service's answer just after the failure).
+    EXPECT_EQ(attemptsStarted(), 0);
+    paths_->send(PathStatus::satisfied);
     EXPECT_EQ(attemptsStarted(), 0);
 
     paths_->send(PathStatus::unsatisfied);
@@ -94,7 +97,10 @@ TEST_F(SpeechRetryWatchTest, AFailureArmsOnceAndOnlyLaterUsablePathsAndWakesStar
     EXPECT_EQ(attemptsStarted(), 1);
     paths_->send(PathStatus::satisfied);
     wake();
-    EXPECT_EQ(attemptsStarted(), 2);
+    EXPECT_EQ(attemptsStarted(), 1);
+    paths_->send(PathStatus::unsatisfied);
+    paths_->send(PathStatus::satisfied);
+    EXPECT_EQ(attemptsStarted(), 1);
 }
 
 TEST_F(SpeechRetryWatchTest, AfterReadyNothingStartsUntilTheNextFailureArmsAfresh) {
@@ -113,6 +119,7 @@ TEST_F(SpeechRetryWatchTest, AfterReadyNothingStartsUntilTheNextFailureArmsAfres
     publish(Readiness::Failed{"offline"});
     EXPECT_EQ(paths_->startCount(), 2);
     EXPECT_EQ(paths_->liveCount(), 1);
+    paths_->send(PathStatus::unsatisfied);
     paths_->send(PathStatus::satisfied);
     EXPECT_EQ(attemptsStarted(), 1);
 }
@@ -138,6 +145,7 @@ TEST_F(SpeechRetryWatchTest, AKeywordModelThatFailedIsFetchedAgainUntilItLoads) 
     publish(ModelDownloadNotice{.unavailable = "offline"});
     EXPECT_TRUE(keywordWatch.isArmed());
     EXPECT_FALSE(watch_->isArmed());
+    paths_->send(PathStatus::unsatisfied);
     paths_->send(PathStatus::satisfied);
     wake();
     attempts_.runAll();

@@ -19,6 +19,7 @@ struct SpeechFailureCause {
     static constexpr std::string_view speechModel = "the speech model";
     static constexpr std::string_view speakerModel = "the model that labels speakers";
     static constexpr std::string_view vocabularyModel = "the model that spells your words";
+    static constexpr std::string_view voiceActivityModel = "the model that finds speech in meetings";
 
     // `repository`: the hub repository the model comes from; `modelsFolder`: where it is kept;
     // `modelBytes`: its size in all, 0 where it is not known; `model`: the model, as the constants above

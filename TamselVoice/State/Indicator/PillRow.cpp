@@ -3,13 +3,14 @@
 #include <array>
 
 #include "TamselVoice/State/DownloadPercent.h"
+#include "TamselVoice/State/VoiceActivityReadiness.h"
 
 namespace tamsel::app {
 namespace {
 
-constexpr std::array<std::string_view, 15> pillRowKindNames{
-    "meeting", "offer",  "processing", "listen",     "transcribe", "pasted",  "copied",    "cancelled",
-    "caption", "failed", "notice",     "permission", "download",   "warming", "speechFail"};
+constexpr std::array<std::string_view, 16> pillRowKindNames{
+    "meeting", "offer",  "processing", "listen",     "transcribe", "pasted",  "copied",     "cancelled",
+    "caption", "failed", "notice",     "permission", "download",   "warming", "speechFail", "vadFail"};
 
 // The status a recording meeting's row carries; the dictation's outcome comes first, and a pasted
 // dictation's caption decides even when it is absent.
@@ -74,6 +75,9 @@ RowKind fallbackRowKind(const FallbackRow::DictationCancelled&) {
 RowKind fallbackRowKind(const FallbackRow::SpeechWarming&) {
     return RowKind::Case::speechWarming;
 }
+RowKind fallbackRowKind(const FallbackRow::VoiceActivityUnavailable&) {
+    return RowKind::Case::voiceActivityUnavailable;
+}
 
 } // namespace
 
@@ -96,6 +100,10 @@ std::string FallbackRow::SpeechFailed::caption() const {
     }
     // The files are there when the runtime that runs them is what failed.
     return (downloadFailed ? "Speech model didn't download. " : "Speech couldn't start. ") + message;
+}
+
+std::string FallbackRow::VoiceActivityUnavailable::caption() const {
+    return std::string(meetingsWithoutVoiceActivity) + " " + cause;
 }
 
 std::optional<FallbackRow> FallbackRow::current(const AppState& state) {
@@ -138,6 +146,9 @@ std::optional<FallbackRow> FallbackRow::current(const AppState& state) {
     }
     if (speech.get<SpeechEngine::Readiness::Warming>()) {
         return SpeechWarming{};
+    }
+    if (const auto& cause = state.voiceActivityModel.get().unavailable) {
+        return VoiceActivityUnavailable{*cause};
     }
     return std::nullopt;
 }

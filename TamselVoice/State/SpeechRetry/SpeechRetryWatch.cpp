@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "Core/Speech/VoiceActivityModel.h"
 #include "Core/Transcription/Diarizer/Diarizer.h"
 #include "Platform/Concurrency/Executor.h"
 #include "Platform/Concurrency/HelperThreads.h"
@@ -73,6 +74,20 @@ SpeechRetryWatch::Subject SpeechRetryWatch::Subject::speakerLabels(Diarizer& dia
     return Subject{
         .follow = [&diarizer] { return standings<ModelDownloadNotice>(diarizer.labelling(), &standingOf); },
         .attempt = std::move(attempt),
+    };
+}
+
+SpeechRetryWatch::Subject SpeechRetryWatch::Subject::voiceActivityModel(VoiceActivityModel& model) {
+    return Subject{
+        .follow = [&model] { return standings<ModelDownloadNotice>(model.standing(), &standingOf); },
+        .attempt =
+            [&model] {
+                try {
+                    model.prepare();
+                } catch (...) {
+                    // Published as its standing.
+                }
+            },
     };
 }
 

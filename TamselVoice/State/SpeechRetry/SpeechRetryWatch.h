@@ -21,6 +21,7 @@ class Task;
 namespace tamsel {
 class Diarizer;
 struct ModelDownloadNotice;
+class VoiceActivityModel;
 } // namespace tamsel
 
 namespace tamsel::app {
@@ -50,6 +51,8 @@ public:
         static Subject keywordModel(SpeechEngine& engine);
         // The model that labels speakers, whose attempt is `attempt`.
         static Subject speakerLabels(Diarizer& diarizer, std::function<void()> attempt);
+        // The voice-activity model of meeting transcripts, whose attempt loads it again.
+        static Subject voiceActivityModel(VoiceActivityModel& model);
 
         static Standing standingOf(const SpeechEngine::Readiness& readiness);
         // Loaded or not needed yet both count as ready: there is nothing to try again.

@@ -498,6 +498,8 @@ QWidget* PillContent::fallbackRow(const FallbackRow& fallback) {
                 layout->addWidget(undo);
             } else if constexpr (std::is_same_v<Case, FallbackRow::SpeechWarming>) {
                 caption("progress.indicator", "Preparing speech model");
+            } else if constexpr (std::is_same_v<Case, FallbackRow::VoiceActivityUnavailable>) {
+                caption("exclamationmark.circle", QString::fromStdString(value.caption()));
             }
         },
         fallback.value());

@@ -168,6 +168,30 @@ TEST_F(PillRowTest, AFailedSpeechRowLeadsWithWhatHappenedToTheModel) {
     }
 }
 
+// A voice-activity model that cannot be had is said once speech itself has nothing to say, with what it
+// means for dictation and meetings, and goes once the model loads.
+TEST_F(PillRowTest, AVoiceActivityModelThatCannotBeHadIsSaidOnceSpeechIsReady) {
+    const std::string cause = "This computer is offline: the model that finds speech in meetings downloads "
+                              "as soon as the network is back.";
+    state_.voiceActivityModel.set(ModelDownloadNotice{.unavailable = cause});
+    state_.speech.set(SpeechEngine::Readiness::Failed{"disk full"});
+    EXPECT_EQ(PillRow::current(state_)->kind(), Kind::speechFailed);
+    state_.speech.set(SpeechEngine::Readiness::Ready{});
+    const std::optional<PillRow> row = PillRow::current(state_);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->kind(), Kind::voiceActivityUnavailable);
+    EXPECT_EQ(row->kind().rawValue(), "vadFail");
+    const std::optional<FallbackRow> fallback = FallbackRow::current(state_);
+    ASSERT_TRUE(fallback && fallback->get<FallbackRow::VoiceActivityUnavailable>());
+    EXPECT_EQ(fallback->get<FallbackRow::VoiceActivityUnavailable>()->caption(),
+              "Meetings can't be transcribed yet; dictation works. " + cause);
+    state_.dictation.set(DictationState::Failed{"Microphone unavailable"});
+    EXPECT_EQ(PillRow::current(state_)->kind(), Kind::dictationFailed);
+    state_.dictation.set(DictationState::Idle{});
+    state_.voiceActivityModel.set(ModelDownloadNotice{});
+    EXPECT_EQ(PillRow::current(state_), std::nullopt);
+}
+
 TEST_F(PillRowTest, DownloadPercentTruncatesAndStaysWithinAHundred) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double infinity = std::numeric_limits<double>::infinity();
@@ -199,7 +223,8 @@ TEST(PillRowKindTests, RawValuesAreShortAndParseBack) {
     EXPECT_EQ(Kind::fromRawValue("speechFail"), Kind::speechFailed);
     EXPECT_EQ(Kind(Kind::dictationListening).rawValue(), "listen");
     EXPECT_EQ(Kind(Kind::permissionMissing).rawValue(), "permission");
-    for (int index = 0; index <= static_cast<int>(Kind::speechFailed); ++index) {
+    EXPECT_EQ(Kind::fromRawValue("vadFail"), Kind::voiceActivityUnavailable);
+    for (int index = 0; index <= static_cast<int>(Kind::voiceActivityUnavailable); ++index) {
         const Kind kind(static_cast<Kind::Case>(index));
         EXPECT_EQ(Kind::fromRawValue(kind.rawValue()), kind);
     }

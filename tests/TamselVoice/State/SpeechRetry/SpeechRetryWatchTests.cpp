@@ -2,11 +2,14 @@
 // the models' states count.
 #include "TamselVoice/State/SpeechRetry/SpeechRetryWatch.h"
 
+#include <atomic>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Core/Speech/ModelDownloadNotice.h"
+#include "Core/Speech/VoiceActivityModel.h"
+#include "Platform/Net/HTTPSession.h"
 #include "Platform/Testing/FakePathMonitor.h"
 #include "Platform/Testing/ManualClock.h"
 #include "Platform/Testing/ManualExecutor.h"
@@ -159,6 +162,40 @@ TEST_F(SpeechRetryWatchTest, AKeywordModelThatFailedIsFetchedAgainUntilItLoads) 
     wake();
     attempts_.runAll();
     EXPECT_EQ(engine_.keywordRetries, 2);
+}
+
+// The voice-activity model of meetings is retried as the recognizer is: a failed load arms its watch,
+// whose attempts load it again until it loads.
+TEST_F(SpeechRetryWatchTest, AVoiceActivityModelThatFailedIsLoadedAgainUntilItLoads) {
+    std::atomic<int> loads = 0;
+    VoiceActivityModel model([&] {
+        if (++loads < 3) {
+            throw platform::NetworkOfflineError();
+        }
+    });
+    SpeechRetryWatch vadWatch(
+        SpeechRetryWatch::Environment{SpeechRetryWatch::Subject::voiceActivityModel(model), paths_,
+                                      &workspace_, &queue_, &attempts_, &clock_});
+    vadWatch.start();
+    // The standings reach the main thread in their own time.
+    const auto armedAfter = [&](int load, bool armed) {
+        return tamsel::testing::waitUntil([&] {
+            queue_.runUntilIdle();
+            return loads == load && vadWatch.isArmed() == armed;
+        });
+    };
+    EXPECT_TRUE(armedAfter(0, false));
+    EXPECT_ANY_THROW(model.prepare());
+    EXPECT_TRUE(armedAfter(1, true));
+    wake();
+    attempts_.runAll();
+    EXPECT_TRUE(armedAfter(2, true));
+    wake();
+    attempts_.runAll();
+    EXPECT_TRUE(armedAfter(3, false));
+    wake();
+    attempts_.runAll();
+    EXPECT_EQ(loads, 3);
 }
 
 TEST_F(SpeechRetryWatchTest, EndingTheWatchRemovesTheWatchers) {

@@ -153,6 +153,19 @@ std::vector<std::string> LinuxModelDownloader::cachedPaths(const LinuxModelEntry
     return paths;
 }
 
+std::vector<std::string> LinuxModelDownloader::absentFiles(const LinuxModelEntry& entry,
+                                                           const fs::path& repoFolder,
+                                                           const std::set<std::string>& required) {
+    std::vector<std::string> names;
+    for (const LinuxModelFile& file : entry.files) {
+        if (isNeededBy(entry, file.localPath, required) &&
+            !HubFiles::exists(repoFolder / std::string(file.localPath))) {
+            names.emplace_back(file.remotePath);
+        }
+    }
+    return names;
+}
+
 void LinuxModelDownloader::download(const LinuxModelEntry& entry, const fs::path& to,
                                     const std::set<std::string>& required, const DownloadConfig& config,
                                     const DownloadProgressHandler& progressHandler,

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "Core/Speech/ModelRuntimeError.h"
 #include "Platform/Log/Logger.h"
 #include "Sonqua/ASR/Models/AsrModelsLoader.h"
 #include "Sonqua/Shared/Catalogue/ModelNames.h"
@@ -118,6 +119,13 @@ const std::set<std::string>& ModelStore::vocabularyRequiredFiles() {
         return names;
     }();
     return files;
+}
+
+void ModelStore::requireModelRuntime() {
+    // The catalogue's bundles run on whatever back end they name; the Linux model set's on the runtime.
+    if (sonqua::ModelSet::exportFor(speechRepo()) != nullptr) {
+        ModelRuntimeError::check();
+    }
 }
 
 SpeechCache ModelStore::prepareSpeechCache(const fs::path& modelsDirectory,

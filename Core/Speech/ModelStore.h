@@ -65,6 +65,10 @@ public:
     // The CTC pair, "vocab.json" and "tokenizer.json".
     static const std::set<std::string>& vocabularyRequiredFiles();
 
+    // Throws ModelRuntimeError where the recognizer runs on the model runtime and that cannot be opened:
+    // checked before any download, since no file fetched could run without it.
+    static void requireModelRuntime();
+
     // Makes every speech file present and valid in the folder of speechRepo() inside
     // `modelsDirectory` (downloading at the pinned revision, reporting progress from 0 to 1 over the
     // download) and returns that folder.

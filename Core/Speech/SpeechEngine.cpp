@@ -82,6 +82,7 @@ SpeechEngine::Error SpeechEngine::Error::notReady() {
 
 SpeechEngine::ModelAccess SpeechEngine::ModelAccess::standard() {
     ModelAccess access{
+        .requireRuntime = [] { ModelStore::requireModelRuntime(); },
         .prepareSpeechCache =
             [](const std::filesystem::path& modelsDirectory,
                const sonqua::DownloadProgressHandler& progressHandler,

@@ -60,6 +60,9 @@ public:
         // The last preparation failed with this description.
         struct Failed {
             std::string message;
+            // Whether the model's files could not be had; false where they are there but cannot run (the
+            // model runtime cannot be opened, say). Not part of the keyed form.
+            bool downloadFailed = true;
             friend bool operator==(const Failed&, const Failed&) = default;
         };
         using Value = std::variant<Missing, Downloading, Warming, Ready, Failed>;
@@ -103,13 +106,15 @@ public:
     // A substitute recognizer: samples to their transcription; it may throw.
     using Inference = std::function<Transcription(const std::vector<float>& samples)>;
 
-    // How the recognizer-backed engine fetches and loads its models, off its lock: the speech files
+    // How the recognizer-backed engine fetches and loads its models, off its lock: the model runtime's
+    // check before anything is fetched (ModelStore::requireModelRuntime), the speech files
     // (ModelStore::prepareSpeechCache), the CTC models of vocabulary boosting
     // (ModelStore::loadVocabularyModels) and a booster from them (VocabularyBooster's constructor).
     // Each may throw; downloads report to the progress handler, from 0 to 1, and end when the context's
     // stop is requested. Tests replace them. Without loadVocabularyModels (a model set with no CTC models)
     // vocabulary boosting stays disabled.
     struct ModelAccess {
+        std::function<void()> requireRuntime;
         std::function<SpeechCache(const std::filesystem::path& modelsDirectory,
                                   const sonqua::DownloadProgressHandler& progressHandler,
                                   const sonqua::DownloadContext& context)>

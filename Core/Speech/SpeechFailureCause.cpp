@@ -5,8 +5,10 @@
 
 #include <fmt/format.h>
 
+#include "Core/Speech/ModelRuntimeError.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/ML/ModelError.h"
+#include "Platform/ML/Onnx/OnnxRuntime.h"
 #include "Platform/Net/HTTPSession.h"
 #include "Platform/Net/TransportError.h"
 #include "Sonqua/Shared/Download/DigestMismatchError.h"
@@ -70,6 +72,15 @@ std::string ofDownloadError(const sonqua::DownloadError& error, std::string_view
     return error.what();
 }
 
+// Whether `text` ends as a sentence does: with a full stop, a question or exclamation mark, or an
+// ellipsis, before any closing quote or bracket.
+bool endsSentence(std::string_view text) {
+    while (!text.empty() && (text.back() == '"' || text.back() == ')' || text.back() == '\'')) {
+        text.remove_suffix(1);
+    }
+    return text.ends_with('.') || text.ends_with('?') || text.ends_with('!') || text.ends_with("\u2026");
+}
+
 } // namespace
 
 std::string SpeechFailureCause::describe(const std::exception_ptr& error, std::string_view repository,
@@ -77,8 +88,16 @@ std::string SpeechFailureCause::describe(const std::exception_ptr& error, std::s
                                          std::string_view model) {
     try {
         std::rethrow_exception(error);
+    } catch (const ModelRuntimeError& runtime) {
+        return runtime.what();
     } catch (const platform::ModelError& refusal) {
         // A runtime that cannot be opened says how to install it; a graph it refuses names the bundle.
+        if (refusal.code() == platform::ModelError::Code::runtimeUnavailable) {
+            if (const std::string& failure = platform::onnx::OnnxRuntime::shared().failure();
+                !failure.empty()) {
+                return failure;
+            }
+        }
         return refusal.what();
     } catch (const sonqua::DownloadError& download) {
         return ofDownloadError(download, repository, model);
@@ -99,7 +118,22 @@ std::string SpeechFailureCause::describe(const std::exception_ptr& error, std::s
     return sonqua::localizedDescription(error);
 }
 
+bool SpeechFailureCause::isDownloadFailure(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ModelRuntimeError&) {
+        return false;
+    } catch (const platform::ModelError&) {
+        return false;
+    } catch (...) {
+    }
+    return true;
+}
+
 std::string SpeechFailureCause::afterFailures(std::string cause, int failures) {
+    if (!cause.empty() && !endsSentence(cause)) {
+        cause += '.';
+    }
     if (failures > 1) {
         cause += fmt::format(" Tried {} times.", failures);
     }

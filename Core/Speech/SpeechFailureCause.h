@@ -11,7 +11,7 @@ namespace tamsel {
 // refusing the repository (with its HTTP status, and that a later try may work), the computer offline (and
 // that the download resumes when the network is back), a full disk (how much the model needs, and where), a
 // file that arrived damaged (which, and that it is fetched again), or the model runtime's own text of how to
-// install it. Anything else is the error's own description.
+// install it, without the bundle that found it missing. Anything else is the error's own description.
 struct SpeechFailureCause {
     SpeechFailureCause() = delete;
 
@@ -19,6 +19,7 @@ struct SpeechFailureCause {
     static constexpr std::string_view speechModel = "the speech model";
     static constexpr std::string_view speakerModel = "the model that labels speakers";
     static constexpr std::string_view vocabularyModel = "the model that spells your words";
+    static constexpr std::string_view voiceActivityModel = "the model that finds speech in meetings";
 
     // `repository`: the hub repository the model comes from; `modelsFolder`: where it is kept;
     // `modelBytes`: its size in all, 0 where it is not known; `model`: the model, as the constants above
@@ -27,8 +28,12 @@ struct SpeechFailureCause {
                                 const std::filesystem::path& modelsFolder, std::int64_t modelBytes,
                                 std::string_view model = speechModel);
 
+    // Whether `error` kept the model's files from being had, as opposed to files that are there but cannot
+    // run (the model runtime cannot be opened, or refuses a graph).
+    static bool isDownloadFailure(const std::exception_ptr& error);
+
     // `cause` after the `failures`-th failure in a row: from the second on it adds " Tried N times.", so
-    // that a retry that failed again says so.
+    // that a retry that failed again says so; a cause that does not end a sentence gets its full stop.
     static std::string afterFailures(std::string cause, int failures);
 };
 

@@ -17,11 +17,11 @@
 #include "Core/Meetings/Detection/MeetingDetector.h"
 #include "Core/Meetings/MeetingRecorder.h"
 #include "Core/Speech/SpeechEngine.h"
+#include "Core/Speech/VoiceActivityModel.h"
 #include "Core/Store/ControlSocket.h"
 #include "Core/Store/Store.h"
 #include "Core/Store/StoreOpenError.h"
 #include "Core/Transcription/Diarizer/Diarizer.h"
-#include "Core/Transcription/Meeting/Segmenter.h"
 #include "Core/Transcription/Recovery/Recovery.h"
 #include "Platform/Accessibility/Accessibility.h"
 #include "Platform/Desktop/DictationCommandEndpoint.h"
@@ -451,7 +451,7 @@ void LaunchSequence::warmUpTask() {
                 }
             }
             try {
-                Segmenter::make(Segmenter::Duration(0.7), Segmenter::Duration(30));
+                VoiceActivityModel::shared().prepare();
                 app_.logger.info("vad model ready");
             } catch (...) {
                 app_.logger.error("vad model failed: {}",
@@ -480,6 +480,11 @@ void LaunchSequence::startFeeds() {
         feedStream<ModelDownloadNotice>(Diarizer::shared().labelling(), app_.queue_, alive,
                                         [this](ModelDownloadNotice labelling, std::monostate) {
                                             app_.state.speakerLabelling.set(std::move(labelling));
+                                        }));
+    app_.tasks_.push_back(
+        feedStream<ModelDownloadNotice>(VoiceActivityModel::shared().standing(), app_.queue_, alive,
+                                        [this](ModelDownloadNotice standing, std::monostate) {
+                                            app_.state.voiceActivityModel.set(std::move(standing));
                                         }));
     app_.tasks_.push_back(
         feedStream<ModelDownloadNotice>(SpeechEngine::shared().keywordModelDownload(), app_.queue_, alive,

@@ -139,6 +139,8 @@ public:
     Tracked<std::optional<MicOnly>> meetingMicOnly{registrar, std::nullopt};
     // Where the model that labels meeting speakers stands.
     Tracked<ModelDownloadNotice> speakerLabelling{registrar, ModelDownloadNotice()};
+    // Where the voice-activity model that meeting transcripts need stands.
+    Tracked<ModelDownloadNotice> voiceActivityModel{registrar, ModelDownloadNotice()};
 
     // ---- Notices and errors ----
     Tracked<std::optional<std::string>> meetingError{registrar, std::nullopt};

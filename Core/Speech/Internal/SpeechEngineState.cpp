@@ -57,6 +57,10 @@ void SpeechEngine::State::runPreparation(const std::shared_ptr<ManagerResult>& r
     try {
         const std::filesystem::path modelsRoot = sonqua::MLModelConfigurationUtils::defaultModelsDirectory();
         ModelStore::configure();
+        // A runtime that cannot be opened is said first, not after a download whose files could never run.
+        if (modelAccess.requireRuntime) {
+            modelAccess.requireRuntime();
+        }
         const SpeechCache cache = modelAccess.prepareSpeechCache(
             modelsRoot,
             [this](const sonqua::DownloadProgress& progress) { reportProgress(progress.fractionCompleted); },
@@ -90,11 +94,14 @@ void SpeechEngine::State::runPreparation(const std::shared_ptr<ManagerResult>& r
         {
             std::lock_guard lock(mutex);
             preparation = nullptr;
-            readiness.set(Readiness::Failed{SpeechFailureCause::afterFailures(
-                SpeechFailureCause::describe(error, ModelStore::speechRepository(),
-                                             sonqua::MLModelConfigurationUtils::defaultModelsDirectory(),
-                                             ModelStore::speechModelBytes(), SpeechFailureCause::speechModel),
-                ++failedPreparations)});
+            readiness.set(Readiness::Failed{
+                .message = SpeechFailureCause::afterFailures(
+                    SpeechFailureCause::describe(error, ModelStore::speechRepository(),
+                                                 sonqua::MLModelConfigurationUtils::defaultModelsDirectory(),
+                                                 ModelStore::speechModelBytes(),
+                                                 SpeechFailureCause::speechModel),
+                    ++failedPreparations),
+                .downloadFailed = SpeechFailureCause::isDownloadFailure(error)});
         }
         result->fail(error);
     }

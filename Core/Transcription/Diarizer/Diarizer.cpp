@@ -133,6 +133,15 @@ std::vector<SpeakerTurn> Diarizer::turns(const fs::path& audio) {
                                                             turnMinDuration));
 }
 
+void Diarizer::notNeeded() {
+    std::lock_guard guard(mutex_);
+    if (loaded_ || preparing_) {
+        return;
+    }
+    failedPreparations_ = 0;
+    labelling_.set({});
+}
+
 std::size_t Diarizer::waiters() const {
     std::lock_guard guard(mutex_);
     return preparing_ ? preparing_->waiters : 0;

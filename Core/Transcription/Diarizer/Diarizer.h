@@ -50,6 +50,10 @@ public:
     // The speaker turns of the recording, speakers numbered in order of first appearance. Throws the
     // audio conversion's errors (before any model work), the preparation's and the diarization's.
     std::vector<SpeakerTurn> turns(const std::filesystem::path& audio) override;
+    // Nothing needs the model now: where a failed preparation is shown, the labelling streams say nothing
+    // again and the count of failed tries starts over, so that a retry watching them stops. Changes nothing
+    // while a preparation runs or once the model is loaded.
+    void notNeeded();
     // Callers waiting for the running preparation's outcome (none when nothing is being prepared).
     std::size_t waiters() const;
     // Where the model stands now, then each change: the download's progress paced for the main thread,

@@ -142,6 +142,30 @@ std::vector<RemoteFile> LinuxModelDownloader::cachedFiles(const LinuxModelEntry&
     return files;
 }
 
+std::vector<std::string> LinuxModelDownloader::cachedPaths(const LinuxModelEntry& entry,
+                                                           const std::set<std::string>& required) {
+    std::vector<std::string> paths;
+    for (const LinuxModelFile& file : entry.files) {
+        if (isNeededBy(entry, file.localPath, required)) {
+            paths.emplace_back(file.localPath);
+        }
+    }
+    return paths;
+}
+
+std::vector<std::string> LinuxModelDownloader::absentFiles(const LinuxModelEntry& entry,
+                                                           const fs::path& repoFolder,
+                                                           const std::set<std::string>& required) {
+    std::vector<std::string> names;
+    for (const LinuxModelFile& file : entry.files) {
+        if (isNeededBy(entry, file.localPath, required) &&
+            !HubFiles::exists(repoFolder / std::string(file.localPath))) {
+            names.emplace_back(file.remotePath);
+        }
+    }
+    return names;
+}
+
 void LinuxModelDownloader::download(const LinuxModelEntry& entry, const fs::path& to,
                                     const std::set<std::string>& required, const DownloadConfig& config,
                                     const DownloadProgressHandler& progressHandler,

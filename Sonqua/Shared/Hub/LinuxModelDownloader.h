@@ -27,6 +27,14 @@ struct LinuxModelDownloader {
     // The files that `required` needs, at their cache paths with their published sizes.
     static std::vector<RemoteFile> cachedFiles(const LinuxModelEntry& entry,
                                                const std::set<std::string>& required);
+    // Only their cache paths: what a complete cache needs, which reads no pins file.
+    static std::vector<std::string> cachedPaths(const LinuxModelEntry& entry,
+                                                const std::set<std::string>& required);
+    // Those of them not in `repoFolder`, by their names in the entry's repository: what a log says is
+    // missing, since the bundles around them are ours to write.
+    static std::vector<std::string> absentFiles(const LinuxModelEntry& entry,
+                                                const std::filesystem::path& repoFolder,
+                                                const std::set<std::string>& required);
 
     // Reports the first half of the progress range (0 to 0.5), as the repository download does. A required
     // name the entry does not make (nor, for a name it leaves to the folder, finds there) fails with

@@ -79,6 +79,20 @@ std::set<std::string> damagedName(const std::exception_ptr& error, const fs::pat
     return required;
 }
 
+// What a log names as missing of `pending`: for a Linux entry the model set's files they are made of that
+// the folder lacks (the bundle names are ours, not files anyone publishes), unless all of those are there.
+std::vector<std::string> missingForLog(Repo repo, const fs::path& folder,
+                                       const std::vector<std::string>& pending) {
+    if (const LinuxModelEntry* entry = ModelSet::exportFor(repo)) {
+        std::vector<std::string> files = LinuxModelDownloader::absentFiles(
+            *entry, folder, std::set<std::string>(pending.begin(), pending.end()));
+        if (!files.empty()) {
+            return files;
+        }
+    }
+    return pending;
+}
+
 void report(const DownloadProgressHandler& handler, double fraction, DownloadPhase phase) {
     if (handler) {
         handler(DownloadProgress(fraction, std::move(phase)));
@@ -126,9 +140,9 @@ void ModelHub::ensureCached(Repo repo, const fs::path& directory, const std::set
     // A Linux entry's bundles are complete only with the entry's own files in them: a folder holding the
     // int8 graphs lacks the full-precision ones the weights setting asks for.
     if (const LinuxModelEntry* entry = ModelSet::exportFor(repo); entry && pending.empty()) {
-        for (const RemoteFile& file : LinuxModelDownloader::cachedFiles(*entry, requiredFiles)) {
-            if (!HubFiles::exists(folder / file.path)) {
-                pending.push_back(file.path);
+        for (const std::string& path : LinuxModelDownloader::cachedPaths(*entry, requiredFiles)) {
+            if (!HubFiles::exists(folder / path)) {
+                pending.push_back(path);
             }
         }
     }
@@ -138,11 +152,11 @@ void ModelHub::ensureCached(Repo repo, const fs::path& directory, const std::set
     }
     if (offlineMode()) {
         logger().error(fmt::format("Offline mode: required models missing or incomplete at {}: {}",
-                                   folder.string(), rendered(pending)));
+                                   folder.string(), rendered(missingForLog(repo, folder, pending))));
         throw DownloadError::modelMissing(repo.folderName(), pending);
     }
-    logger().info(
-        fmt::format("Models missing or incomplete in cache at {}: {}", folder.string(), rendered(pending)));
+    logger().info(fmt::format("Models missing or incomplete in cache at {}: {}", folder.string(),
+                              rendered(missingForLog(repo, folder, pending))));
     const auto additional = minus(requiredFiles, ModelNames::getRequiredModelNames(repo, variant));
     download(repo, directory, variant, additional, config, progressHandler, std::nullopt, context);
 }
@@ -175,9 +189,9 @@ std::unique_ptr<RepairSetAside> ModelHub::prepareRepair(const std::exception_ptr
     const fs::path folder = directory / repo.folderName();
     std::set<std::string> names = damagedName(error, folder, requiredFiles);
     if (const LinuxModelEntry* entry = ModelSet::exportFor(repo)) {
-        for (const RemoteFile& file :
-             LinuxModelDownloader::cachedFiles(*entry, std::set<std::string>(names))) {
-            names.insert(file.path.substr(0, file.path.find('/')));
+        for (const std::string& path :
+             LinuxModelDownloader::cachedPaths(*entry, std::set<std::string>(names))) {
+            names.insert(path.substr(0, path.find('/')));
         }
     }
     return std::make_unique<RepairSetAside>(folder, names);
@@ -238,7 +252,7 @@ void ModelHub::fetchModels(Repo repo, const std::vector<std::string>& modelNames
 
     const auto refuseOffline = [&](const std::vector<std::string>& missing) {
         logger().error(fmt::format("Offline mode: required models missing at {}: {}", folder.string(),
-                                   rendered(missing)));
+                                   rendered(missingForLog(repo, folder, missing))));
         throw DownloadError::modelMissing(repo.folderName(), missing);
     };
     bool needsDownload = true;

@@ -25,7 +25,7 @@ nlohmann::json readPins(const std::string& file) {
     }
     nlohmann::json pins = nlohmann::json::parse(text, nullptr, false);
     if (!pins.is_array()) {
-        throw ModelPinsError(fmt::format("The model pins file {} is not a JSON list of pins", file));
+        throw ModelPinsError(fmt::format("The model pins file {} is not a JSON list of pins.", file));
     }
     for (const nlohmann::json& pin : pins) {
         const bool valid = pin.is_object() && pin.contains("repository") && pin["repository"].is_string() &&

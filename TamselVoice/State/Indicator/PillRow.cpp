@@ -3,13 +3,14 @@
 #include <array>
 
 #include "TamselVoice/State/DownloadPercent.h"
+#include "TamselVoice/State/VoiceActivityReadiness.h"
 
 namespace tamsel::app {
 namespace {
 
-constexpr std::array<std::string_view, 15> pillRowKindNames{
-    "meeting", "offer",  "processing", "listen",     "transcribe", "pasted",  "copied",    "cancelled",
-    "caption", "failed", "notice",     "permission", "download",   "warming", "speechFail"};
+constexpr std::array<std::string_view, 16> pillRowKindNames{
+    "meeting", "offer",  "processing", "listen",     "transcribe", "pasted",  "copied",     "cancelled",
+    "caption", "failed", "notice",     "permission", "download",   "warming", "speechFail", "vadFail"};
 
 // The status a recording meeting's row carries; the dictation's outcome comes first, and a pasted
 // dictation's caption decides even when it is absent.
@@ -74,6 +75,9 @@ RowKind fallbackRowKind(const FallbackRow::DictationCancelled&) {
 RowKind fallbackRowKind(const FallbackRow::SpeechWarming&) {
     return RowKind::Case::speechWarming;
 }
+RowKind fallbackRowKind(const FallbackRow::VoiceActivityUnavailable&) {
+    return RowKind::Case::voiceActivityUnavailable;
+}
 
 } // namespace
 
@@ -88,6 +92,18 @@ std::optional<PillRow::Kind> PillRow::Kind::fromRawValue(std::string_view rawVal
 
 std::string_view PillRow::Kind::rawValue() const {
     return pillRowKindNames[static_cast<std::size_t>(value_)];
+}
+
+std::string FallbackRow::SpeechFailed::caption() const {
+    if (message.empty()) {
+        return "Speech model didn't download. Trying again when you're online.";
+    }
+    // The files are there when the runtime that runs them is what failed.
+    return (downloadFailed ? "Speech model didn't download. " : "Speech couldn't start. ") + message;
+}
+
+std::string FallbackRow::VoiceActivityUnavailable::caption() const {
+    return std::string(meetingsWithoutVoiceActivity) + " " + cause;
 }
 
 std::optional<FallbackRow> FallbackRow::current(const AppState& state) {
@@ -126,10 +142,13 @@ std::optional<FallbackRow> FallbackRow::current(const AppState& state) {
         return SpeechDownloading{downloadPercent(downloading->fraction)};
     }
     if (const auto* failed = speech.get<SpeechEngine::Readiness::Failed>()) {
-        return SpeechFailed{failed->message};
+        return SpeechFailed{failed->message, failed->downloadFailed};
     }
     if (speech.get<SpeechEngine::Readiness::Warming>()) {
         return SpeechWarming{};
+    }
+    if (const auto& cause = state.voiceActivityModel.get().unavailable) {
+        return VoiceActivityUnavailable{*cause};
     }
     return std::nullopt;
 }

@@ -43,10 +43,21 @@ public:
         int percent = 0;
         friend bool operator==(const SpeechDownloading&, const SpeechDownloading&) = default;
     };
-    // The message is carried, not shown.
+    // The readiness's failure, as the engine says it.
     struct SpeechFailed {
         std::string message;
+        bool downloadFailed = true;
+        // What the row says: what happened to the model, then the cause where the engine knows it, in place
+        // of blaming the network for everything.
+        std::string caption() const;
         friend bool operator==(const SpeechFailed&, const SpeechFailed&) = default;
+    };
+    // Speech is ready, but the voice-activity model that meeting transcripts need cannot be had.
+    struct VoiceActivityUnavailable {
+        std::string cause;
+        // What it means for the user, then why.
+        std::string caption() const;
+        friend bool operator==(const VoiceActivityUnavailable&, const VoiceActivityUnavailable&) = default;
     };
     struct MeetingProcessing {
         friend bool operator==(const MeetingProcessing&, const MeetingProcessing&) = default;
@@ -62,7 +73,7 @@ public:
     };
     using Value = std::variant<DictationActive, DictationCaption, DictationFailed, Notice, PermissionMissing,
                                SpeechDownloading, SpeechFailed, MeetingProcessing, DictationCopied,
-                               DictationCancelled, SpeechWarming>;
+                               DictationCancelled, SpeechWarming, VoiceActivityUnavailable>;
 
     template <typename Case>
     requires std::is_constructible_v<Value, Case> FallbackRow(Case value) : value_(std::move(value)) {}
@@ -102,6 +113,7 @@ public:
             speechDownloading,
             speechWarming,
             speechFailed,
+            voiceActivityUnavailable,
         };
         using enum Case;
 

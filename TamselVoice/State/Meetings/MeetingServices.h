@@ -54,6 +54,9 @@ public:
     // Prepares the model; whether it is ready.
     virtual bool warm() = 0;
     virtual std::vector<SpeakerTurn> turns(const std::filesystem::path& audio) = 0;
+    // Nothing needs the model now: a failure it shows is let go, so that nothing tries it again until
+    // something needs it.
+    virtual void notNeeded() = 0;
 };
 
 } // namespace tamsel::app

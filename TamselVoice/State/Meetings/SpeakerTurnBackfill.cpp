@@ -22,22 +22,28 @@ void SpeakerTurnBackfill::backfill(Completion completion) {
     }
     await(
         [diarizer = diarizer_, store = store_] {
-            // A model that cannot be had is not asked for again meeting by meeting: that would count one
-            // retry as many.
-            if (!diarizer->warm()) {
-                return false;
-            }
             std::vector<Meeting> lacking;
             try {
                 lacking = store->meetingsLackingSpeakerTurns();
             } catch (...) {
                 return false;
             }
-            for (const Meeting& meeting : lacking) {
+            std::erase_if(lacking, [](const Meeting& meeting) {
                 std::error_code missing;
-                if (!std::filesystem::exists(meeting.others.audioURL, missing)) {
-                    continue;
-                }
+                return !std::filesystem::exists(meeting.others.audioURL, missing);
+            });
+            // The model is fetched for a meeting that needs it, never for nothing; with no such meeting, a
+            // failure it shows no longer calls for retries.
+            if (lacking.empty()) {
+                diarizer->notNeeded();
+                return true;
+            }
+            // A model that cannot be had is not asked for again meeting by meeting: that would count one
+            // retry as many.
+            if (!diarizer->warm()) {
+                return false;
+            }
+            for (const Meeting& meeting : lacking) {
                 try {
                     store->replaceSpeakerTurns(diarizer->turns(meeting.others.audioURL), meeting.id);
                 } catch (...) {

@@ -16,7 +16,7 @@ namespace tamsel::app {
 
 // Labels the speakers of stored meetings that have none yet, from their recorded call audio. A meeting
 // whose audio is gone is skipped; one that fails is listed again at the next backfill. Without a ready model
-// it labels nothing.
+// it labels nothing, and with no meeting to label it does not prepare the model at all.
 //
 // Lives on the main queue; the labelling is an await off it.
 class SpeakerTurnBackfill {

@@ -56,6 +56,7 @@ public:
     std::vector<SpeakerTurn> turns(const std::filesystem::path& audio) override {
         return diarizer_.turns(audio);
     }
+    void notNeeded() override { diarizer_.notNeeded(); }
 
 private:
     Diarizer& diarizer_;

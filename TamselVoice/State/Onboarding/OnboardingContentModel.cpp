@@ -5,6 +5,7 @@
 #include "Platform/Audio/Permissions.h"
 #include "TamselVoice/State/AppState.h"
 #include "TamselVoice/State/Onboarding/OnboardingWindow.h"
+#include "TamselVoice/State/VoiceActivityReadiness.h"
 
 namespace tamsel::app::OnboardingContentModel {
 
@@ -135,6 +136,9 @@ std::string setupStatus(const OnboardingWindow& onboarding) {
         return "Speech couldn\u2019t start. Continue to retry.";
     }
     if (speech.get<SpeechEngine::Readiness::Ready>()) {
+        if (onboarding.state.voiceActivityModel.get().unavailable) {
+            return "Ready to continue. " + std::string(meetingsWithoutVoiceActivity);
+        }
         return "Ready to continue.";
     }
     return "Speech is preparing in the background.";
@@ -174,6 +178,10 @@ Status status(const OnboardingWindow& onboarding) {
         }
     } else if (phase.is<OnboardingPracticePhase::Ready>()) {
         shown.lines = {"Your words will appear here, just as they do in any app."};
+        // What the meetings lack, and why, where the practice says speech is ready.
+        if (const auto& cause = onboarding.state.voiceActivityModel.get().unavailable) {
+            shown.lines.push_back(std::string(meetingsWithoutVoiceActivity) + " " + *cause);
+        }
     } else if (phase.is<OnboardingPracticePhase::Listening>()) {
         shown.lines = {"Listening\u2026"};
     } else if (phase.is<OnboardingPracticePhase::Transcribing>()) {

@@ -1,5 +1,6 @@
 #include "TamselVoice/State/SpeechRetry/SpeechRetry.h"
 
+#include "Core/Speech/VoiceActivityModel.h"
 #include "Core/Transcription/Diarizer/Diarizer.h"
 #include "TamselVoice/State/SpeechRetry/SpeechRetryWatch.h"
 
@@ -16,9 +17,13 @@ void start(std::function<void()> retrySpeakerLabels) {
     static SpeechRetryWatch* const speakerLabels =
         new SpeechRetryWatch(SpeechRetryWatch::Environment::installed(
             SpeechRetryWatch::Subject::speakerLabels(Diarizer::shared(), std::move(retrySpeakerLabels))));
+    static SpeechRetryWatch* const voiceActivity =
+        new SpeechRetryWatch(SpeechRetryWatch::Environment::installed(
+            SpeechRetryWatch::Subject::voiceActivityModel(VoiceActivityModel::shared())));
     speech->start();
     keywordModel->start();
     speakerLabels->start();
+    voiceActivity->start();
 }
 
 } // namespace tamsel::app::SpeechRetry

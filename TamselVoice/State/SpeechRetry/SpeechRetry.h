@@ -4,7 +4,8 @@
 
 // Retries getting the speech models ready after a failure, when the network comes back or the computer
 // wakes; see SpeechRetryWatch. The process keeps one watch over the shared engine, one over its keyword
-// model and one over the model that labels speakers. Main thread only.
+// model, one over the model that labels speakers and one over the voice-activity model of meetings. Main
+// thread only.
 namespace tamsel::app::SpeechRetry {
 
 // Starts the process's watches; later calls do nothing. `retrySpeakerLabels` is the labelling model's

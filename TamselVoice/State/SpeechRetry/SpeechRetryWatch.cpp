@@ -1,10 +1,11 @@
 #include "TamselVoice/State/SpeechRetry/SpeechRetryWatch.h"
 
 #include <algorithm>
-#include <atomic>
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "Core/Speech/VoiceActivityModel.h"
 #include "Core/Transcription/Diarizer/Diarizer.h"
 #include "Platform/Concurrency/Executor.h"
 #include "Platform/Concurrency/HelperThreads.h"
@@ -76,6 +77,20 @@ SpeechRetryWatch::Subject SpeechRetryWatch::Subject::speakerLabels(Diarizer& dia
     };
 }
 
+SpeechRetryWatch::Subject SpeechRetryWatch::Subject::voiceActivityModel(VoiceActivityModel& model) {
+    return Subject{
+        .follow = [&model] { return standings<ModelDownloadNotice>(model.standing(), &standingOf); },
+        .attempt =
+            [&model] {
+                try {
+                    model.prepare();
+                } catch (...) {
+                    // Published as its standing.
+                }
+            },
+    };
+}
+
 SpeechRetryWatch::Subject::Standing
 SpeechRetryWatch::Subject::standingOf(const SpeechEngine::Readiness& readiness) {
     if (readiness.get<SpeechEngine::Readiness::Failed>()) {
@@ -142,13 +157,15 @@ void SpeechRetryWatch::take(Subject::Standing standing) {
 void SpeechRetryWatch::arm() {
     armed_ = true;
     const std::function<void()> attempt = attemptStarter(environment_.subject.attempt, environment_.attempts);
-    // The path updates may come on another thread.
-    auto first = std::make_shared<std::atomic<bool>>(true);
-    monitor_ = environment_.paths->start([first, attempt](platform::PathStatus status) {
-        if (first->exchange(false)) {
-            return;
-        }
-        if (status == platform::PathStatus::satisfied) {
+    // The path updates may come on another thread, never on two at once. Only a path that becomes usable
+    // starts an attempt: a monitor tells a usable path again as its service answers or its routes settle,
+    // which, just after a failure, would count one failure as two.
+    auto usable = std::make_shared<std::optional<bool>>();
+    monitor_ = environment_.paths->start([usable, attempt](platform::PathStatus status) {
+        const bool now = status == platform::PathStatus::satisfied;
+        const bool becameUsable = usable->has_value() && !**usable && now;
+        *usable = now;
+        if (becameUsable) {
             attempt();
         }
     });

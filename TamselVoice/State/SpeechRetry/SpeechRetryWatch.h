@@ -21,12 +21,14 @@ class Task;
 namespace tamsel {
 class Diarizer;
 struct ModelDownloadNotice;
+class VoiceActivityModel;
 } // namespace tamsel
 
 namespace tamsel::app {
 
 // Tries again to get a speech model ready after its preparation failed: while the model's standing is
-// failed, every usable network path update after the first (the path as it stood when watching began),
+// failed, every network path update that makes the path usable after an unusable one (the first update is
+// the path as it stood when watching began),
 // every wake from sleep, and a timer backing off from 30 seconds to 10 minutes (for a hub that refused,
 // which no network change would end) each start one attempt, which joins any preparation already running.
 // Ready removes the watchers and the timer; the next failure installs fresh ones. Main thread only.
@@ -49,6 +51,8 @@ public:
         static Subject keywordModel(SpeechEngine& engine);
         // The model that labels speakers, whose attempt is `attempt`.
         static Subject speakerLabels(Diarizer& diarizer, std::function<void()> attempt);
+        // The voice-activity model of meeting transcripts, whose attempt loads it again.
+        static Subject voiceActivityModel(VoiceActivityModel& model);
 
         static Standing standingOf(const SpeechEngine::Readiness& readiness);
         // Loaded or not needed yet both count as ready: there is nothing to try again.

@@ -485,12 +485,7 @@ QWidget* PillContent::fallbackRow(const FallbackRow& fallback) {
                 layout->addWidget(new PillText("Downloading speech model", false, row));
                 layout->addWidget(new PillText(QString::number(value.percent) + "%", true, row));
             } else if constexpr (std::is_same_v<Case, FallbackRow::SpeechFailed>) {
-                // The cause, where the engine knows it, in place of blaming the network for everything.
-                caption("exclamationmark.circle",
-                        value.message.empty()
-                            ? QString("Speech model didn't download. Trying again when you're online.")
-                            : QString("Speech model didn't download. ") +
-                                  QString::fromStdString(value.message));
+                caption("exclamationmark.circle", QString::fromStdString(value.caption()));
             } else if constexpr (std::is_same_v<Case, FallbackRow::MeetingProcessing>) {
                 caption("progress.indicator", "Finishing transcript");
             } else if constexpr (std::is_same_v<Case, FallbackRow::DictationCopied>) {
@@ -503,6 +498,8 @@ QWidget* PillContent::fallbackRow(const FallbackRow& fallback) {
                 layout->addWidget(undo);
             } else if constexpr (std::is_same_v<Case, FallbackRow::SpeechWarming>) {
                 caption("progress.indicator", "Preparing speech model");
+            } else if constexpr (std::is_same_v<Case, FallbackRow::VoiceActivityUnavailable>) {
+                caption("exclamationmark.circle", QString::fromStdString(value.caption()));
             }
         },
         fallback.value());

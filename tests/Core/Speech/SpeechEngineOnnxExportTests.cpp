@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -209,7 +211,9 @@ TEST_F(SpeechEngineOnnxExportTest, AMalformedVocabularyFailsNamingItAndTheNextPr
             break;
         }
     }
-    EXPECT_EQ(last, Readiness(Readiness::Failed{message}));
+    // Said as a sentence.
+    ASSERT_FALSE(message.ends_with('.')) << message;
+    EXPECT_EQ(last, Readiness(Readiness::Failed{message + "."}));
 
     publishVocabulary(vocabulary());
     engine.ensureReady();
@@ -288,6 +292,69 @@ TEST_F(SpeechEngineOnnxExportTest, AFailedPreparationSaysTheRealCause) {
     hub_.always(encoderPath, [](const testing::LoopbackRequest&, testing::LoopbackHubServer::Response&) {});
     SpeechEngine engine;
     EXPECT_EQ(prepare(engine), std::nullopt);
+}
+
+// A pins file that is not one fails only what it would check: a complete cache runs, and a download says
+// what is wrong with the file in a sentence, then how often it was tried.
+TEST_F(SpeechEngineOnnxExportTest, AMalformedPinsFileStopsOnlyADownloadAndSaysSoInASentence) {
+    publishExport(vocabulary());
+    {
+        SpeechEngine engine;
+        ASSERT_EQ(prepare(engine), std::nullopt);
+    }
+    testing::writeFile(pins_.path(), "{\"not\": \"a list\"}");
+    const std::size_t asked = requestsFor(exportRepo);
+    {
+        SpeechEngine engine;
+        EXPECT_EQ(prepare(engine), std::nullopt);
+        EXPECT_EQ(requestsFor(exportRepo), asked);
+    }
+    fs::remove_all(folder());
+    SpeechEngine engine;
+    const std::string cause = "The model pins file " + pins_.path().string() + " is not a JSON list of pins.";
+    EXPECT_EQ(prepare(engine), cause);
+    EXPECT_EQ(prepare(engine), cause + " Tried 2 times.");
+}
+
+// A fresh process whose model runtime cannot be opened, with nothing cached: the first thing it says is the
+// runtime's own text, without the bundle that found it missing, and nothing is fetched for files that could
+// not run.
+int prepareWithoutTheRuntime(SpeechEngine& engine, const testing::LoopbackHubServer& hub) {
+    try {
+        engine.ensureReady();
+        std::fputs("ready without a runtime\n", stderr);
+        return 1;
+    } catch (...) {
+    }
+    auto stream = engine.readiness();
+    const std::optional<Readiness> now = stream.next();
+    const auto* failed = now ? now->get<Readiness::Failed>() : nullptr;
+    if (failed == nullptr) {
+        std::fputs("not failed\n", stderr);
+        return 2;
+    }
+    const bool runtimeText = failed->message.starts_with("ONNX Runtime could not be loaded from "
+                                                         "TAMSEL_ONNXRUNTIME=") &&
+                             failed->message.find("mlmodelc") == std::string::npos &&
+                             failed->message.ends_with(".");
+    if (!runtimeText || failed->downloadFailed || !hub.requests().empty()) {
+        std::fprintf(stderr, "said \"%s\" (a download failure: %d) after %zu requests\n",
+                     failed->message.c_str(), static_cast<int>(failed->downloadFailed),
+                     hub.requests().size());
+        return 3;
+    }
+    return 0;
+}
+
+TEST_F(SpeechEngineOnnxExportTest, AMissingRuntimeIsSaidBeforeAnythingIsFetched) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            home_.environment().set("TAMSEL_ONNXRUNTIME", (home_.dataHome() / "no-runtime.so").string());
+            SpeechEngine engine;
+            std::_Exit(prepareWithoutTheRuntime(engine, hub_));
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // The full-precision setting over a folder holding the int8 set: where its graphs are served it fetches

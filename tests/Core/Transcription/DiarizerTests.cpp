@@ -190,6 +190,34 @@ TEST_F(DiarizerServiceTest, AFailedPreparationIsTriedAgainByTheNextCall) {
     EXPECT_EQ(scripted_.calls(), 3u);
 }
 
+// Once nothing needs the model, a failure it showed goes and its count starts over; a loaded model stays.
+TEST_F(DiarizerServiceTest, AFailureNothingNeedsAnyMoreIsLetGo) {
+    sonqua::HFClient::setOfflineMode(true);
+    Diarizer diarizer;
+    auto labelling = diarizer.labelling();
+    EXPECT_FALSE(diarizer.warm());
+    EXPECT_FALSE(diarizer.warm());
+    diarizer.notNeeded();
+    EXPECT_FALSE(diarizer.warm());
+    sonqua::HFClient::setOfflineMode(false);
+    const std::string offline =
+        "This computer is offline: the model that labels speakers downloads as soon as the network is back.";
+    std::vector<ModelDownloadNotice> said;
+    for (int value = 0; value < 5; ++value) {
+        said.push_back(*labelling.next());
+    }
+    EXPECT_EQ(said, (std::vector<ModelDownloadNotice>{{},
+                                                      {.unavailable = offline},
+                                                      {.unavailable = offline + " Tried 2 times."},
+                                                      {},
+                                                      {.unavailable = offline}}));
+    EXPECT_EQ(diarizer.turns(recording()), expectedTurns);
+    const std::size_t asked = hub_.requests().size();
+    diarizer.notNeeded();
+    EXPECT_EQ(diarizer.turns(recording()), expectedTurns);
+    EXPECT_EQ(hub_.requests().size(), asked);
+}
+
 TEST_F(DiarizerServiceTest, ACallerWaitingForAFailingPreparationGetsItsError) {
     const std::string listing = LoopbackHubServer::treePath(diarizerHubRepo, diarizerPin);
     hub_.enqueue(listing, [](const testing::LoopbackRequest&, LoopbackHubServer::Response& response) {

@@ -167,5 +167,39 @@ TEST_F(LinuxModelTdtDownloadTest, TheHubFindsTheConvertedFilesCachedTheSecondTim
     EXPECT_EQ(hub_.requests().size(), before);
 }
 
+// What is missing is logged by the export's own file names, not by the bundles our code writes around
+// them: offline with nothing cached, then online with the encoder alone gone.
+TEST_F(LinuxModelTdtDownloadTest, WhatIsMissingIsLoggedByTheExportsFileNames) {
+    publish(vocabulary());
+    const auto load = [&] {
+        return ModelHub::loadWithRecovery(
+            Repo::parakeetV3, modelsRoot(), required(), std::nullopt, unwatchedConfig(), {},
+            [&] { return folder(); }, context());
+    };
+    ModelHub::setOfflineMode(true);
+    EXPECT_ANY_THROW(load());
+    ModelHub::setOfflineMode(false);
+    EXPECT_EQ(load(), folder());
+    fs::remove(folder() / "Encoder.mlmodelc" / "encoder-model.int8.onnx");
+    EXPECT_EQ(load(), folder());
+    std::vector<std::string> missing;
+    for (const std::string& line : logLines("DownloadUtils")) {
+        if (line.find("missing") != std::string::npos) {
+            missing.push_back(line);
+        }
+    }
+    EXPECT_EQ(missing,
+              (std::vector<std::string>{
+                  "Offline mode: required models missing or incomplete at " + folder().string() +
+                      ": [\"nemo128.onnx\", \"encoder-model.int8.onnx\", \"decoder_joint-model.int8.onnx\", "
+                      "\"vocab.txt\"]",
+                  "Models missing or incomplete in cache at " + folder().string() +
+                      ": [\"nemo128.onnx\", \"encoder-model.int8.onnx\", \"decoder_joint-model.int8.onnx\", "
+                      "\"vocab.txt\"]",
+                  "Models missing or incomplete in cache at " + folder().string() +
+                      ": [\"encoder-model.int8.onnx\"]",
+              }));
+}
+
 } // namespace
 } // namespace sonqua

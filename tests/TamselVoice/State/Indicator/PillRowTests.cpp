@@ -2,6 +2,8 @@
 
 #include <limits>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -140,6 +142,56 @@ TEST_F(PillRowTest, TheFallbackRowFollowsErrorProcessingDictationNoticeAndSpeech
     EXPECT_EQ(PillRow::current(state_), std::nullopt);
 }
 
+// The failed row says what happened to the model before the engine's cause: files that could not be had
+// "didn't download"; files that are there but whose runtime cannot be opened did download.
+TEST_F(PillRowTest, AFailedSpeechRowLeadsWithWhatHappenedToTheModel) {
+    const std::string runtime = "ONNX Runtime (libonnxruntime.so.1) is not installed: not found. Run "
+                                "scripts/install-deps to fetch it.";
+    struct Case {
+        SpeechEngine::Readiness::Failed failed;
+        std::string caption;
+    };
+    const std::vector<Case> cases{
+        {{"", true}, "Speech model didn't download. Trying again when you're online."},
+        {{"This computer is offline: the speech model downloads as soon as the network is back.", true},
+         "Speech model didn't download. This computer is offline: the speech model downloads as soon as the "
+         "network is back."},
+        {{runtime, false}, "Speech couldn't start. " + runtime},
+        {{runtime + " Tried 2 times.", false}, "Speech couldn't start. " + runtime + " Tried 2 times."},
+    };
+    for (const Case& test : cases) {
+        state_.speech.set(test.failed);
+        const std::optional<FallbackRow> row = FallbackRow::current(state_);
+        const auto* failed = row ? std::get_if<FallbackRow::SpeechFailed>(&row->value()) : nullptr;
+        ASSERT_NE(failed, nullptr) << test.caption;
+        EXPECT_EQ(failed->caption(), test.caption);
+    }
+}
+
+// A voice-activity model that cannot be had is said once speech itself has nothing to say, with what it
+// means for dictation and meetings, and goes once the model loads.
+TEST_F(PillRowTest, AVoiceActivityModelThatCannotBeHadIsSaidOnceSpeechIsReady) {
+    const std::string cause = "This computer is offline: the model that finds speech in meetings downloads "
+                              "as soon as the network is back.";
+    state_.voiceActivityModel.set(ModelDownloadNotice{.unavailable = cause});
+    state_.speech.set(SpeechEngine::Readiness::Failed{"disk full"});
+    EXPECT_EQ(PillRow::current(state_)->kind(), Kind::speechFailed);
+    state_.speech.set(SpeechEngine::Readiness::Ready{});
+    const std::optional<PillRow> row = PillRow::current(state_);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->kind(), Kind::voiceActivityUnavailable);
+    EXPECT_EQ(row->kind().rawValue(), "vadFail");
+    const std::optional<FallbackRow> fallback = FallbackRow::current(state_);
+    ASSERT_TRUE(fallback && fallback->get<FallbackRow::VoiceActivityUnavailable>());
+    EXPECT_EQ(fallback->get<FallbackRow::VoiceActivityUnavailable>()->caption(),
+              "Meetings can't be transcribed yet; dictation works. " + cause);
+    state_.dictation.set(DictationState::Failed{"Microphone unavailable"});
+    EXPECT_EQ(PillRow::current(state_)->kind(), Kind::dictationFailed);
+    state_.dictation.set(DictationState::Idle{});
+    state_.voiceActivityModel.set(ModelDownloadNotice{});
+    EXPECT_EQ(PillRow::current(state_), std::nullopt);
+}
+
 TEST_F(PillRowTest, DownloadPercentTruncatesAndStaysWithinAHundred) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double infinity = std::numeric_limits<double>::infinity();
@@ -171,7 +223,8 @@ TEST(PillRowKindTests, RawValuesAreShortAndParseBack) {
     EXPECT_EQ(Kind::fromRawValue("speechFail"), Kind::speechFailed);
     EXPECT_EQ(Kind(Kind::dictationListening).rawValue(), "listen");
     EXPECT_EQ(Kind(Kind::permissionMissing).rawValue(), "permission");
-    for (int index = 0; index <= static_cast<int>(Kind::speechFailed); ++index) {
+    EXPECT_EQ(Kind::fromRawValue("vadFail"), Kind::voiceActivityUnavailable);
+    for (int index = 0; index <= static_cast<int>(Kind::voiceActivityUnavailable); ++index) {
         const Kind kind(static_cast<Kind::Case>(index));
         EXPECT_EQ(Kind::fromRawValue(kind.rawValue()), kind);
     }

@@ -28,8 +28,10 @@ public:
         }
         return {SpeakerTurn{0, 0, 1200}};
     }
+    void notNeeded() override { ++unneeded; }
 
     int warmed = 0;
+    int unneeded = 0;
     bool ready = true;
     std::filesystem::path failing;
     std::vector<std::filesystem::path> labelled;
@@ -142,6 +144,32 @@ TEST_F(MeetingCommandTest, TheBackfillLabelsMeetingsWithAudioAndSkipsThoseItCann
     EXPECT_TRUE(done);
     EXPECT_EQ(diarizer->warmed, 2);
     EXPECT_EQ(diarizer->labelled.size(), 2u);
+}
+
+// The model is fetched only for a meeting it can label: with none stored, or none whose call audio is
+// there, the backfill asks for no model and lets a failure it showed go.
+TEST_F(MeetingCommandTest, TheBackfillPreparesNoModelWithoutAMeetingToLabel) {
+    const auto diarizer = std::make_shared<ScriptedDiarizer>();
+    coordinator_.reset();
+    makeCoordinator(diarizer);
+    const auto backfill = [&] {
+        bool done = false;
+        coordinator_->backfillSpeakerTurns([&] { done = true; });
+        settle();
+        EXPECT_TRUE(done);
+    };
+    backfill();
+    const Meeting silent = readyMeeting(); // its others' audio file was never written
+    backfill();
+    EXPECT_EQ(diarizer->warmed, 0);
+    EXPECT_EQ(diarizer->unneeded, 2);
+
+    const Meeting recorded = readyMeeting();
+    tamsel::testing::writeFile(recorded.others.audioURL, "audio");
+    backfill();
+    EXPECT_EQ(diarizer->warmed, 1);
+    EXPECT_EQ(diarizer->unneeded, 2);
+    EXPECT_EQ(diarizer->labelled, std::vector<std::filesystem::path>{recorded.others.audioURL});
 }
 
 TEST_F(MeetingCommandTest, CompressionPassesRunOneAfterAnotherInTheOrderAsked) {

@@ -226,6 +226,31 @@ TEST_F(OnboardingContentModelTest, PreparingPhasesHideTheFieldDimTheKeycapAndSay
     EXPECT_FALSE(Model::practiceFieldFocused(*onboarding_));
 }
 
+// A voice-activity model that cannot be had is said where speech is said to be ready: the setup step's
+// status, and the practice step's ready line with why; it goes once the model loads.
+TEST_F(OnboardingContentModelTest, AVoiceActivityModelThatCannotBeHadIsSaidWhereSpeechIsReady) {
+    const std::string cause = "The model hub refused the download of onnx-community/silero-vad (HTTP 403). A "
+                              "later try may work; the app tries again by itself.";
+    const std::string meetings = "Meetings can't be transcribed yet; dictation works.";
+    state_.speech.set(Readiness::Ready{});
+    state_.voiceActivityModel.set(ModelDownloadNotice{.unavailable = cause});
+    onboarding_->session.refreshPermissions();
+    EXPECT_EQ(Model::setupStatus(*onboarding_), "Ready to continue. " + meetings);
+    // Speech that is not ready says so first.
+    state_.speech.set(Readiness::Warming{});
+    EXPECT_EQ(Model::setupStatus(*onboarding_), "Speech is preparing in the background.");
+    state_.speech.set(Readiness::Ready{});
+
+    toPractice();
+    EXPECT_EQ(Model::status(*onboarding_).lines,
+              (std::vector<std::string>{"Your words will appear here, just as they do in any app.",
+                                        meetings + " " + cause}));
+    state_.voiceActivityModel.set(ModelDownloadNotice{});
+    EXPECT_EQ(Model::status(*onboarding_).lines,
+              std::vector<std::string>{"Your words will appear here, just as they do in any app."});
+    EXPECT_EQ(Model::setupStatus(*onboarding_), "Ready to continue.");
+}
+
 TEST_F(OnboardingContentModelTest, EachDictationPhaseHasItsLine) {
     toPractice();
     struct LineCase {

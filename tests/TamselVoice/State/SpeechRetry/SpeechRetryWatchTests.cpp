@@ -2,11 +2,14 @@
 // the models' states count.
 #include "TamselVoice/State/SpeechRetry/SpeechRetryWatch.h"
 
+#include <atomic>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Core/Speech/ModelDownloadNotice.h"
+#include "Core/Speech/VoiceActivityModel.h"
+#include "Platform/Net/HTTPSession.h"
 #include "Platform/Testing/FakePathMonitor.h"
 #include "Platform/Testing/ManualClock.h"
 #include "Platform/Testing/ManualExecutor.h"
@@ -73,7 +76,7 @@ TEST_F(SpeechRetryWatchTest, WhileFailedATimerTriesAgainBackingOffUntilReady) {
     EXPECT_EQ(attemptsStarted(), 0);
 }
 
-TEST_F(SpeechRetryWatchTest, AFailureArmsOnceAndOnlyLaterUsablePathsAndWakesStartAttempts) {
+TEST_F(SpeechRetryWatchTest, AFailureArmsOnceAndOnlyAPathBecomingUsableAndWakesStartAttempts) {
     publish(Readiness::Missing{});
     publish(Readiness::Downloading{0.3});
     EXPECT_FALSE(watch_->isArmed());
@@ -83,7 +86,10 @@ TEST_F(SpeechRetryWatchTest, AFailureArmsOnceAndOnlyLaterUsablePathsAndWakesStar
     publish(Readiness::Failed{"The network connection was lost."});
     EXPECT_TRUE(watch_->isArmed());
     EXPECT_EQ(paths_->startCount(), 1);
-    // The path as it stood when watching began starts nothing, usable as it is.
+    // The path as it stood when watching began starts nothing, usable as it is, and neither does the same
+    // usable path told again (the network service's answer just after the failure).
+    EXPECT_EQ(attemptsStarted(), 0);
+    paths_->send(PathStatus::satisfied);
     EXPECT_EQ(attemptsStarted(), 0);
 
     paths_->send(PathStatus::unsatisfied);
@@ -94,7 +100,10 @@ TEST_F(SpeechRetryWatchTest, AFailureArmsOnceAndOnlyLaterUsablePathsAndWakesStar
     EXPECT_EQ(attemptsStarted(), 1);
     paths_->send(PathStatus::satisfied);
     wake();
-    EXPECT_EQ(attemptsStarted(), 2);
+    EXPECT_EQ(attemptsStarted(), 1);
+    paths_->send(PathStatus::unsatisfied);
+    paths_->send(PathStatus::satisfied);
+    EXPECT_EQ(attemptsStarted(), 1);
 }
 
 TEST_F(SpeechRetryWatchTest, AfterReadyNothingStartsUntilTheNextFailureArmsAfresh) {
@@ -113,6 +122,7 @@ TEST_F(SpeechRetryWatchTest, AfterReadyNothingStartsUntilTheNextFailureArmsAfres
     publish(Readiness::Failed{"offline"});
     EXPECT_EQ(paths_->startCount(), 2);
     EXPECT_EQ(paths_->liveCount(), 1);
+    paths_->send(PathStatus::unsatisfied);
     paths_->send(PathStatus::satisfied);
     EXPECT_EQ(attemptsStarted(), 1);
 }
@@ -138,6 +148,7 @@ TEST_F(SpeechRetryWatchTest, AKeywordModelThatFailedIsFetchedAgainUntilItLoads) 
     publish(ModelDownloadNotice{.unavailable = "offline"});
     EXPECT_TRUE(keywordWatch.isArmed());
     EXPECT_FALSE(watch_->isArmed());
+    paths_->send(PathStatus::unsatisfied);
     paths_->send(PathStatus::satisfied);
     wake();
     attempts_.runAll();
@@ -151,6 +162,40 @@ TEST_F(SpeechRetryWatchTest, AKeywordModelThatFailedIsFetchedAgainUntilItLoads) 
     wake();
     attempts_.runAll();
     EXPECT_EQ(engine_.keywordRetries, 2);
+}
+
+// The voice-activity model of meetings is retried as the recognizer is: a failed load arms its watch,
+// whose attempts load it again until it loads.
+TEST_F(SpeechRetryWatchTest, AVoiceActivityModelThatFailedIsLoadedAgainUntilItLoads) {
+    std::atomic<int> loads = 0;
+    VoiceActivityModel model([&] {
+        if (++loads < 3) {
+            throw platform::NetworkOfflineError();
+        }
+    });
+    SpeechRetryWatch vadWatch(
+        SpeechRetryWatch::Environment{SpeechRetryWatch::Subject::voiceActivityModel(model), paths_,
+                                      &workspace_, &queue_, &attempts_, &clock_});
+    vadWatch.start();
+    // The standings reach the main thread in their own time.
+    const auto armedAfter = [&](int load, bool armed) {
+        return tamsel::testing::waitUntil([&] {
+            queue_.runUntilIdle();
+            return loads == load && vadWatch.isArmed() == armed;
+        });
+    };
+    EXPECT_TRUE(armedAfter(0, false));
+    EXPECT_ANY_THROW(model.prepare());
+    EXPECT_TRUE(armedAfter(1, true));
+    wake();
+    attempts_.runAll();
+    EXPECT_TRUE(armedAfter(2, true));
+    wake();
+    attempts_.runAll();
+    EXPECT_TRUE(armedAfter(3, false));
+    wake();
+    attempts_.runAll();
+    EXPECT_EQ(loads, 3);
 }
 
 TEST_F(SpeechRetryWatchTest, EndingTheWatchRemovesTheWatchers) {

@@ -1,0 +1,84 @@
+#include "Core/Speech/VoiceActivityModel.h"
+
+#include <exception>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "Core/Speech/SpeechFailureCause.h"
+#include "Core/Transcription/Meeting/Segmenter.h"
+#include "Sonqua/Shared/Catalogue/ModelSet.h"
+#include "Sonqua/Shared/Catalogue/Repo.h"
+#include "Sonqua/Shared/ML/MLModelConfigurationUtils.h"
+
+namespace tamsel {
+
+VoiceActivityModel& VoiceActivityModel::shared() {
+    // A throw-away segmenter with the meetings' settings loads the detector they use.
+    static VoiceActivityModel* const instance =
+        new VoiceActivityModel([] { Segmenter::make(Segmenter::Duration(0.7), Segmenter::Duration(30)); });
+    return *instance;
+}
+
+VoiceActivityModel::VoiceActivityModel(Load load) : load_(std::move(load)) {}
+
+VoiceActivityModel::~VoiceActivityModel() {
+    std::lock_guard lock(mutex_);
+    standing_.finishAll();
+}
+
+void VoiceActivityModel::prepare() {
+    std::shared_ptr<platform::OneShot<bool>> loading;
+    bool started = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (loaded_) {
+            return;
+        }
+        if (!loading_) {
+            loading_ = std::make_shared<platform::OneShot<bool>>();
+            started = true;
+        }
+        loading = loading_;
+    }
+    if (!started) {
+        loading->wait();
+        return;
+    }
+    std::exception_ptr failure;
+    try {
+        load_();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    std::optional<std::string> cause;
+    if (failure) {
+        const sonqua::Repo repo = sonqua::Repo::vad;
+        cause = SpeechFailureCause::describe(failure, sonqua::ModelSet::hubRepository(repo),
+                                             sonqua::MLModelConfigurationUtils::defaultModelsDirectory(),
+                                             sonqua::ModelSet::publishedBytes(repo),
+                                             SpeechFailureCause::voiceActivityModel);
+    }
+    {
+        std::lock_guard lock(mutex_);
+        loading_.reset();
+        loaded_ = !failure;
+        failedLoads_ = failure ? failedLoads_ + 1 : 0;
+        if (cause) {
+            cause = SpeechFailureCause::afterFailures(std::move(*cause), failedLoads_);
+        }
+        standing_.set(ModelDownloadNotice{.unavailable = std::move(cause)});
+    }
+    if (failure) {
+        loading->fail(failure);
+        std::rethrow_exception(failure);
+    }
+    loading->deliver(true);
+}
+
+platform::AsyncStream<ModelDownloadNotice> VoiceActivityModel::standing() {
+    std::lock_guard lock(mutex_);
+    return standing_.follow();
+}
+
+} // namespace tamsel

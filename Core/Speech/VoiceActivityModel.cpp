@@ -38,11 +38,23 @@ void VoiceActivityModel::prepare() {
         if (!loading_) {
             loading_ = std::make_shared<platform::OneShot<bool>>();
             started = true;
+        } else {
+            ++waiting_;
         }
         loading = loading_;
     }
     if (!started) {
-        loading->wait();
+        const auto stopWaiting = [this] {
+            std::lock_guard lock(mutex_);
+            --waiting_;
+        };
+        try {
+            loading->wait();
+        } catch (...) {
+            stopWaiting();
+            throw;
+        }
+        stopWaiting();
         return;
     }
     std::exception_ptr failure;
@@ -74,6 +86,11 @@ void VoiceActivityModel::prepare() {
         std::rethrow_exception(failure);
     }
     loading->deliver(true);
+}
+
+int VoiceActivityModel::waitingCallers() {
+    std::lock_guard lock(mutex_);
+    return waiting_;
 }
 
 platform::AsyncStream<ModelDownloadNotice> VoiceActivityModel::standing() {

@@ -35,6 +35,8 @@ public:
     // Where the model stands now, then each change: the cause in the app's words while it cannot be had
     // (saying how many tries failed in a row from the second on), nothing before a load and once loaded.
     platform::AsyncStream<ModelDownloadNotice> standing();
+    // How many callers wait for the running load's outcome, which a test holding a load waits for.
+    int waitingCallers();
 
 private:
     const Load load_;
@@ -42,6 +44,7 @@ private:
     bool loaded_ = false;
     // The running load, if any.
     std::shared_ptr<platform::OneShot<bool>> loading_;
+    int waiting_ = 0;
     int failedLoads_ = 0;
     platform::FollowedValue<ModelDownloadNotice> standing_;
 };

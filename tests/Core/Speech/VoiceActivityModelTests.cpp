@@ -71,10 +71,12 @@ TEST(VoiceActivityModelTest, CallersDuringALoadShareItsOutcome) {
     auto first = std::async(std::launch::async, [&] { model.prepare(); });
     ASSERT_TRUE(testing::eventually([&] { return loads == 1; }));
     auto second = std::async(std::launch::async, [&] { model.prepare(); });
+    ASSERT_TRUE(testing::eventually([&] { return model.waitingCallers() == 1; }));
     release.set_value();
     EXPECT_THROW(first.get(), platform::NetworkOfflineError);
     EXPECT_THROW(second.get(), platform::NetworkOfflineError);
     EXPECT_EQ(loads, 1);
+    EXPECT_EQ(model.waitingCallers(), 0);
 }
 
 // The detector the meetings use, from the hub: not served, its standing says why; served, it loads and the

@@ -764,9 +764,9 @@ TEST_F(RealModelsApp,
     screenshot("RealModels-call-transcript");
 }
 
-// A name the recognizer alone spells its own way ("Akefa"), added on the Vocabulary page: the app fetches
-// the keyword model then, its progress on the page, and the held dictation lands in the GTK 3 entry with
-// the name as written.
+// A name the recognizer alone spells its own way ("Akafer"), added on the Vocabulary page with that as how
+// it sounds: the app fetches the keyword model then, its progress on the page, and the held dictation lands
+// in the GTK 3 entry with the name as written.
 TEST_F(RealModelsApp, ATermAddedOnTheVocabularyPageIsSpelledAsWrittenInAGtkEntry) {
     const std::optional<fs::path> keywords = realParakeetCtc();
     if (!keywords) {
@@ -800,6 +800,9 @@ TEST_F(RealModelsApp, ATermAddedOnTheVocabularyPageIsSpelledAsWrittenInAGtkEntry
     ASSERT_TRUE(appShows("Names and words Tamsel Voice should spell your way."));
     ASSERT_TRUE(clickOn("Word or name")) << appErrors();
     typeText("Okafor");
+    // How it sounds: what the recognizer alone writes for it in this recording.
+    ASSERT_TRUE(clickOn("Sounds like (optional)")) << appErrors();
+    typeText("Akafer");
     ASSERT_TRUE(clickOn("Add")) << appErrors();
     EXPECT_TRUE(appShows("Okafor"));
     ASSERT_TRUE(hub.waitForStalls(1, 120s)) << readFile(logFile()) << appErrors();

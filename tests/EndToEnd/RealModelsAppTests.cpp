@@ -841,6 +841,67 @@ TEST_F(RealModelsApp, ATermAddedOnTheVocabularyPageIsSpelledAsWrittenInAGtkEntry
     screenshot("RealModels-vocabulary-dictated-into-gtk-entry");
 }
 
+// Terms typed on the Vocabulary page one after another while the keyword model is first fetched: the first
+// starts the download, which holds part way; ten more typed in a row, each with Return, are all kept, and
+// stay kept once the download ends and boosting is ready.
+TEST_F(RealModelsApp, TermsTypedInARowWhileTheKeywordModelDownloadsAreAllKept) {
+    const std::optional<fs::path> keywords = realParakeetCtc();
+    if (!keywords) {
+        GTEST_SKIP() << realParakeetCtcRepository << " is not reachable from this machine";
+    }
+    LoopbackHubServer hub;
+    serveRecognizer(hub, *models_);
+    serveDetector(hub, *detectorGraph_);
+    serveKeywordModel(hub, *keywords);
+    const sonqua::LinuxModelEntry keywordModel = sonqua::ParakeetCtcExport::entry();
+    hub.enqueue(LoopbackHubServer::resolvePath(keywordModel.repository,
+                                               std::string(sonqua::ParakeetCtcExport::modelGraph),
+                                               keywordModel.revision),
+                [](const LoopbackRequest&, LoopbackHubServer::Response& response) {
+                    response.stallAfter = pauseAfterBytes;
+                });
+    StoreBuilder(dataFolder()).dictation("An earlier dictation", std::nullopt, platform::Date::now());
+    launch(hub.baseURL());
+    const std::optional<ShownWindow> main = waitForWindow("Tamsel Voice", 1440);
+    ASSERT_TRUE(main.has_value()) << appErrors();
+    ASSERT_TRUE(waitUntil([&] { return speechReady(); }, preparationPatience)) << readFile(logFile());
+
+    focus(main->id);
+    ASSERT_TRUE(clickOn("Vocabulary")) << appErrors();
+    ASSERT_TRUE(clickOn("Word or name")) << appErrors();
+    typeText("Okafor");
+    type(XK_Return);
+    ASSERT_TRUE(hub.waitForStalls(1, 120s)) << readFile(logFile()) << appErrors();
+    const std::vector<std::string> terms{"Kowalczyk", "Bjornsson", "Tehrani", "Nguyen",  "Xiaoling",
+                                         "Szymanski", "Katarzyna", "Xiomara", "Kwabena", "Oyelaran"};
+    for (const std::string& term : terms) {
+        typeText(term);
+        type(XK_Return);
+    }
+    const auto storedTerms = [&] {
+        std::vector<std::string> stored;
+        try {
+            for (const VocabularyEntry& entry : Store::readOnlyAt(dataFolder()).vocabulary()) {
+                stored.push_back(entry.term);
+            }
+        } catch (const std::exception&) {
+        }
+        return stored;
+    };
+    std::vector<std::string> stored;
+    EXPECT_TRUE(waitUntil([&] { return (stored = storedTerms()).size() == terms.size() + 1; }, 60s))
+        << stored.size() << " kept";
+    std::printf("terms kept while the keyword model downloads: %zu of %zu\n", stored.size(),
+                terms.size() + 1);
+    hub.releaseStalls();
+    ASSERT_TRUE(waitUntil([&] { return logHas("vocabulary boosting ready"); }, preparationPatience))
+        << readFile(logFile()) << appErrors();
+    EXPECT_EQ(storedTerms().size(), terms.size() + 1);
+    for (const std::string& term : terms) {
+        EXPECT_TRUE(appShows(term, 15s)) << term;
+    }
+}
+
 // The shipped app with the real models on Wayland compositors, headless, while espeak-ng's sentence is
 // said: on KDE Plasma its shortcut, bound through KDE's portal, is held on a keyboard (KWin's fake input,
 // for headless KWin has none); on sway, which gives apps no shortcut, `tamsel dictation start` and `stop`

@@ -428,7 +428,9 @@ private:
                 return size;
             }
             const Target* near = nearMatch(windowKey_);
-            if (!near) {
+            // A near match is one letter off; a one-letter word at the window's edge ("5", "a") beside
+            // the term as written is that letter, and is a word of its own that stays.
+            if (!near || (size > 1 && edgeWordStandsApart(index, size))) {
                 continue;
             }
             for (std::size_t offset = 0; offset < size; ++offset) {
@@ -441,6 +443,23 @@ private:
             // target is tried for it.
         }
         return 0;
+    }
+
+    // Whether the window's first or last word is one character long and the rest of the window reads
+    // exactly as a target.
+    bool edgeWordStandsApart(std::size_t index, std::size_t size) const {
+        const std::string_view window(window_);
+        const auto readsAsATarget = [this](std::string_view rest) {
+            const Key key(platform::isASCII(rest)
+                              ? std::string(rest)
+                              : platform::normalized(std::string(rest), platform::NormalizationForm::nfc));
+            return !key.text.empty() && exactMatch(key) != nullptr;
+        };
+        const std::string_view firstKey = keyOf(tokens_[index]);
+        const std::string_view lastKey = keyOf(tokens_[index + size - 1]);
+        return (platform::graphemeCount(firstKey) == 1 && readsAsATarget(window.substr(firstKey.size()))) ||
+               (platform::graphemeCount(lastKey) == 1 &&
+                readsAsATarget(window.substr(0, window.size() - lastKey.size())));
     }
 
     // Whether any target can match the window. An ASCII window's key is its words' keys end to end, so its

@@ -13,11 +13,11 @@
 #include "Platform/ML/DictionaryFeatureProvider.h"
 #include "Platform/ML/MultiArray.h"
 #include "Sonqua/ASR/Models/AsrModelsLoader.h"
+#include "Sonqua/Vocabulary/ContextBiasingConstants.h"
 #include "Sonqua/Vocabulary/CtcKeywordSpotter.h"
 #include "Sonqua/Vocabulary/CtcTokenizer.h"
 #include "Sonqua/Vocabulary/CustomVocabularyContext.h"
 #include "Sonqua/Vocabulary/CustomVocabularyTerm.h"
-#include "Sonqua/Vocabulary/VocabularyBoostingSession.h"
 
 namespace tamsel {
 namespace {
@@ -52,12 +52,15 @@ sonqua::VocabularyRescorer boosterRescorer(const std::vector<VocabularyEntry>& e
     sonqua::CustomVocabularyContext vocabulary(boosterTerms(entries, *tokenizer), 0.5f, -12.0f,
                                                VocabularyBooster::minSimilarity, 0.54f, 3);
     sonqua::CtcKeywordSpotter spotter(models, static_cast<int>(models.vocabulary.size()));
-    // The keyword spotter's detections rescue terms the recognizer spelled beyond the similarity gate
-    // ("Akefa" for "Okafor"), under the boosting session's floors: without them a name heard its own way
-    // is never put right.
-    return sonqua::VocabularyRescorer::create(std::move(spotter), std::move(vocabulary),
-                                              sonqua::VocabularyBoostingSession::itnDefaultConfig(),
-                                              directory);
+    // The keyword spotter's own detections are not asked: they put a term in place of words that only
+    // share a few letters with it ("broken" became "Noonan"), where the similarity gate keeps a term to
+    // words that read nearly as it does. A name heard its own way lands through its spoken form.
+    using Constants = sonqua::ContextBiasingConstants;
+    sonqua::VocabularyRescorer::Config config(true, 3, Constants::defaultShortTermCbwTaperPivot(),
+                                              Constants::defaultShortTermCbwTaperExponent(),
+                                              Constants::defaultSpotterRescueMinSimilarity(),
+                                              Constants::defaultSpotterRescueMultiWordMinSimilarity(), false);
+    return sonqua::VocabularyRescorer::create(std::move(spotter), std::move(vocabulary), config, directory);
 }
 
 using platform::MultiArray;

@@ -198,6 +198,17 @@ std::vector<int> BpeTokenizer::encode(std::string_view text, bool /*addSpecialTo
     return ids;
 }
 
+std::optional<int> BpeTokenizer::unknownId() const {
+    const std::string unknown(unknownPiece);
+    if (const auto added = addedTokens_.find(unknown); added != addedTokens_.end()) {
+        return added->second;
+    }
+    if (const auto known = vocab_.find(unknown); known != vocab_.end()) {
+        return known->second;
+    }
+    return std::nullopt;
+}
+
 int BpeTokenizer::idOf(const std::string& piece) const {
     const auto lookUp = [this](const std::string& key) -> std::optional<int> {
         if (const auto added = addedTokens_.find(key); added != addedTokens_.end()) {
@@ -211,7 +222,7 @@ int BpeTokenizer::idOf(const std::string& piece) const {
     if (const std::optional<int> id = lookUp(piece)) {
         return *id;
     }
-    return lookUp(std::string(unknownPiece)).value_or(0);
+    return unknownId().value_or(0);
 }
 
 } // namespace sonqua

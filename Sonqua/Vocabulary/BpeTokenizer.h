@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -46,6 +47,8 @@ public:
     // rules. A piece that is neither an added token nor in the vocabulary takes the id of "<unk>",
     // or 0 without one. `addSpecialTokens` has no effect: no special tokens are ever added.
     std::vector<int> encode(std::string_view text, bool addSpecialTokens, bool prependWordBoundary) const;
+    // The id encode gives a piece the model has no token for; nothing when the files name no "<unk>".
+    std::optional<int> unknownId() const;
 
     // Keys, merge sides and added-token contents are kept in NFC, so that pieces compare under
     // canonical equivalence.

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 #include <fmt/format.h>
 
+#include "Platform/Text/DiacriticFolding.h"
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Vocabulary/CandidateEvidenceRecorder.h"
 #include "Sonqua/Vocabulary/CtcDPAlgorithm.h"
@@ -17,6 +19,8 @@ namespace sonqua {
 
 namespace {
 
+constexpr std::string_view unscorablePhraseReason =
+    "Original phrase has pieces the keyword model cannot score";
 constexpr float evaluationNegativeInfinity = -std::numeric_limits<float>::infinity();
 
 std::optional<float> evaluationFiniteOrNothing(float value) {
@@ -112,7 +116,22 @@ CTCMatchResult CtcMatchEvaluator::evaluateCTCMatch(const CTCMatchCandidate& cand
             keptBoundary = false;
         }
     }
-    const std::vector<int> phraseTokens = tokenizer_->encode(phrase);
+    // The recognized words as the keyword model writes words: without the sentence punctuation,
+    // capitals and accents the recognizer adds, which the keyword model has no tokens for. A piece it
+    // still has no token for (a digit, a symbol) would score the words as never spoken, and any term
+    // would beat them.
+    const std::string spokenPhrase =
+        platform::foldingDiacritics(RescorerText::normalizeForSimilarity(phrase));
+    const std::vector<int> phraseTokens =
+        spokenPhrase.empty() ? std::vector<int>{} : tokenizer_->encode(spokenPhrase);
+    if (const std::optional<int> unknown = tokenizer_->bpeTokenizer().unknownId();
+        unknown && std::ranges::find(phraseTokens, *unknown) != phraseTokens.end()) {
+        if (trace != nullptr) {
+            trace->debug(
+                fmt::format("  [WARN] '{}' holds pieces the keyword model cannot score - skipping", phrase));
+        }
+        return evaluationUnperformed(vocabScore, term, std::string(unscorablePhraseReason));
+    }
     if (phraseTokens.empty()) {
         if (trace != nullptr) {
             trace->debug(fmt::format("  [WARN] Empty tokens for '{}' - skipping", phrase));

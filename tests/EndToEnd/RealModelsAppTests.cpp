@@ -764,9 +764,9 @@ TEST_F(RealModelsApp,
     screenshot("RealModels-call-transcript");
 }
 
-// A name the recognizer alone spells its own way ("Akefa"), added on the Vocabulary page: the app fetches
-// the keyword model then, its progress on the page, and the held dictation lands in the GTK 3 entry with
-// the name as written.
+// A name the recognizer alone spells its own way ("Akafer"), added on the Vocabulary page with that as how
+// it sounds: the app fetches the keyword model then, its progress on the page, and the held dictation lands
+// in the GTK 3 entry with the name as written.
 TEST_F(RealModelsApp, ATermAddedOnTheVocabularyPageIsSpelledAsWrittenInAGtkEntry) {
     const std::optional<fs::path> keywords = realParakeetCtc();
     if (!keywords) {
@@ -800,6 +800,9 @@ TEST_F(RealModelsApp, ATermAddedOnTheVocabularyPageIsSpelledAsWrittenInAGtkEntry
     ASSERT_TRUE(appShows("Names and words Tamsel Voice should spell your way."));
     ASSERT_TRUE(clickOn("Word or name")) << appErrors();
     typeText("Okafor");
+    // How it sounds: what the recognizer alone writes for it in this recording.
+    ASSERT_TRUE(clickOn("Sounds like (optional)")) << appErrors();
+    typeText("Akafer");
     ASSERT_TRUE(clickOn("Add")) << appErrors();
     EXPECT_TRUE(appShows("Okafor"));
     ASSERT_TRUE(hub.waitForStalls(1, 120s)) << readFile(logFile()) << appErrors();
@@ -836,6 +839,67 @@ TEST_F(RealModelsApp, ATermAddedOnTheVocabularyPageIsSpelledAsWrittenInAGtkEntry
     EXPECT_NE(typed.find("Okafor"), std::string::npos) << typed;
     std::this_thread::sleep_for(500ms);
     screenshot("RealModels-vocabulary-dictated-into-gtk-entry");
+}
+
+// Terms typed on the Vocabulary page one after another while the keyword model is first fetched: the first
+// starts the download, which holds part way; ten more typed in a row, each with Return, are all kept, and
+// stay kept once the download ends and boosting is ready.
+TEST_F(RealModelsApp, TermsTypedInARowWhileTheKeywordModelDownloadsAreAllKept) {
+    const std::optional<fs::path> keywords = realParakeetCtc();
+    if (!keywords) {
+        GTEST_SKIP() << realParakeetCtcRepository << " is not reachable from this machine";
+    }
+    LoopbackHubServer hub;
+    serveRecognizer(hub, *models_);
+    serveDetector(hub, *detectorGraph_);
+    serveKeywordModel(hub, *keywords);
+    const sonqua::LinuxModelEntry keywordModel = sonqua::ParakeetCtcExport::entry();
+    hub.enqueue(LoopbackHubServer::resolvePath(keywordModel.repository,
+                                               std::string(sonqua::ParakeetCtcExport::modelGraph),
+                                               keywordModel.revision),
+                [](const LoopbackRequest&, LoopbackHubServer::Response& response) {
+                    response.stallAfter = pauseAfterBytes;
+                });
+    StoreBuilder(dataFolder()).dictation("An earlier dictation", std::nullopt, platform::Date::now());
+    launch(hub.baseURL());
+    const std::optional<ShownWindow> main = waitForWindow("Tamsel Voice", 1440);
+    ASSERT_TRUE(main.has_value()) << appErrors();
+    ASSERT_TRUE(waitUntil([&] { return speechReady(); }, preparationPatience)) << readFile(logFile());
+
+    focus(main->id);
+    ASSERT_TRUE(clickOn("Vocabulary")) << appErrors();
+    ASSERT_TRUE(clickOn("Word or name")) << appErrors();
+    typeText("Okafor");
+    type(XK_Return);
+    ASSERT_TRUE(hub.waitForStalls(1, 120s)) << readFile(logFile()) << appErrors();
+    const std::vector<std::string> terms{"Kowalczyk", "Bjornsson", "Tehrani", "Nguyen",  "Xiaoling",
+                                         "Szymanski", "Katarzyna", "Xiomara", "Kwabena", "Oyelaran"};
+    for (const std::string& term : terms) {
+        typeText(term);
+        type(XK_Return);
+    }
+    const auto storedTerms = [&] {
+        std::vector<std::string> stored;
+        try {
+            for (const VocabularyEntry& entry : Store::readOnlyAt(dataFolder()).vocabulary()) {
+                stored.push_back(entry.term);
+            }
+        } catch (const std::exception&) {
+        }
+        return stored;
+    };
+    std::vector<std::string> stored;
+    EXPECT_TRUE(waitUntil([&] { return (stored = storedTerms()).size() == terms.size() + 1; }, 60s))
+        << stored.size() << " kept";
+    std::printf("terms kept while the keyword model downloads: %zu of %zu\n", stored.size(),
+                terms.size() + 1);
+    hub.releaseStalls();
+    ASSERT_TRUE(waitUntil([&] { return logHas("vocabulary boosting ready"); }, preparationPatience))
+        << readFile(logFile()) << appErrors();
+    EXPECT_EQ(storedTerms().size(), terms.size() + 1);
+    for (const std::string& term : terms) {
+        EXPECT_TRUE(appShows(term, 15s)) << term;
+    }
 }
 
 // The shipped app with the real models on Wayland compositors, headless, while espeak-ng's sentence is

@@ -495,5 +495,36 @@ TEST_F(LibraryTests, ADictionaryIsLoadedOnlyForANearMatchTheKeptAnswersLack) {
     }
 }
 
+// Stored words that hold a term as written, beside a number or a one-letter word: the meeting reads as
+// stored, and a search for the term finds those same words.
+TEST_F(LibraryTests, AMeetingReadsAsStoredAndSearchFindsWhatItReads) {
+    const std::unique_ptr<platform::HunspellSpellChecker> english = platform::HunspellSpellChecker::english();
+    if (!english->isAvailable()) {
+        GTEST_SKIP() << "hunspell-en-us is not installed";
+    }
+    const std::vector<std::pair<std::string, std::string>> lines{
+        {"we can meet until 5 Nextcloud", "Nextcloud"},
+        {"a Zentrafold for everyone", "Zentrafold"},
+        {"the Zentrafold 2 release", "Zentrafold"},
+        {"call Nextcloud a partner", "Nextcloud"},
+    };
+    Meeting meeting = builder_.meeting("Planning", onMarch14(3600), 600);
+    std::int64_t at = 0;
+    for (const auto& [line, term] : lines) {
+        // A channel each in turn, so that each line is a turn of its own.
+        builder_.say(meeting, at % 20'000 == 0 ? Channel::others : Channel::you, {line}, at);
+        at += 10'000;
+    }
+    builder_.store().insertVocabularyEntry("Nextcloud", std::nullopt);
+    builder_.store().insertVocabularyEntry("Zentrafold", std::nullopt);
+    const std::string markdown =
+        library().getMeeting(meeting.id, 0, std::nullopt, std::nullopt, std::nullopt);
+    for (const auto& [line, term] : lines) {
+        EXPECT_NE(markdown.find(line), std::string::npos) << line << " in " << markdown;
+        const std::string found = library().searchMeetings({.query = term});
+        EXPECT_NE(found.find(line), std::string::npos) << line << " in " << found;
+    }
+}
+
 } // namespace
 } // namespace tamsel::cli

@@ -16,7 +16,7 @@ VocabularyEditor::VocabularyEditor(decltype(WindowActions::addVocabulary) add,
 VocabularyEditor::~VocabularyEditor() = default;
 
 bool VocabularyEditor::canAdd() const {
-    return !adding_ && !trimmed(term).empty();
+    return !trimmed(term).empty();
 }
 
 void VocabularyEditor::commit(const std::vector<VocabularyEntry>& entries) {
@@ -25,12 +25,13 @@ void VocabularyEditor::commit(const std::vector<VocabularyEntry>& entries) {
         return;
     }
     std::string newSpoken = trimmed(spoken);
-    if (adding_) {
-        return;
-    }
-    const bool listed = std::any_of(entries.begin(), entries.end(), [&](const VocabularyEntry& entry) {
-        return platform::equalIgnoringCase(entry.term, newTerm);
-    });
+    const bool listed = std::any_of(entries.begin(), entries.end(),
+                                    [&](const VocabularyEntry& entry) {
+                                        return platform::equalIgnoringCase(entry.term, newTerm);
+                                    }) ||
+                        std::any_of(inFlight_.begin(), inFlight_.end(), [&](const std::string& sent) {
+                            return platform::equalIgnoringCase(sent, newTerm);
+                        });
     if (listed) {
         refusal_ = duplicateRefusal;
         return;
@@ -38,27 +39,37 @@ void VocabularyEditor::commit(const std::vector<VocabularyEntry>& entries) {
     if (!add_) {
         return;
     }
-    adding_ = true;
     std::optional<std::string> spokenForm;
     if (!newSpoken.empty()) {
         spokenForm = std::move(newSpoken);
     }
-    add_(newTerm, spokenForm, [this, alive = std::weak_ptr<int>(lifetime_)](std::exception_ptr error) {
-        if (alive.expired()) {
-            return;
-        }
-        adding_ = false;
-        if (error) {
-            refusal_ = failedRefusal;
-        } else {
-            term.clear();
-            spoken.clear();
-            refusal_.reset();
-        }
-        if (onChange) {
-            onChange();
-        }
-    });
+    // The fields are free for the next word at once: the add holds this one until the store has it,
+    // and a failed add hands it back.
+    inFlight_.push_back(newTerm);
+    term.clear();
+    spoken.clear();
+    add_(newTerm, spokenForm,
+         [this, alive = std::weak_ptr<int>(lifetime_), newTerm, spokenForm](std::exception_ptr error) {
+             if (alive.expired()) {
+                 return;
+             }
+             if (const auto sent = std::find(inFlight_.begin(), inFlight_.end(), newTerm);
+                 sent != inFlight_.end()) {
+                 inFlight_.erase(sent);
+             }
+             if (error) {
+                 refusal_ = failedRefusal;
+                 if (trimmed(term).empty() && trimmed(spoken).empty()) {
+                     term = newTerm;
+                     spoken = spokenForm.value_or(std::string());
+                 }
+             } else {
+                 refusal_.reset();
+             }
+             if (onChange) {
+                 onChange();
+             }
+         });
 }
 
 void VocabularyEditor::move(Direction direction, const std::vector<VocabularyEntry>& entries) {

@@ -14,10 +14,10 @@
 
 namespace tamsel::app {
 
-// The vocabulary page's own state and rules: the two fields, the one add in flight, the refusal line,
-// and the entry selected and hovered on the page (not the window's selection). The list itself is the
-// store's: the editor only asks `add` and `remove` and never changes the entries it is shown. One per
-// showing of the page; main thread.
+// The vocabulary page's own state and rules: the two fields, the adds in flight, the refusal line, and the
+// entry selected and hovered on the page (not the window's selection). The list itself is the store's:
+// the editor only asks `add` and `remove` and never changes the entries it is shown. One per showing of
+// the page; main thread.
 class VocabularyEditor {
 public:
     enum class Direction { up, down };
@@ -39,14 +39,16 @@ public:
     std::optional<platform::UUID> selection;
     std::optional<platform::UUID> hovered;
 
-    bool adding() const { return adding_; }
+    // Whether an add has not come back yet.
+    bool adding() const { return !inFlight_.empty(); }
     const std::optional<std::string>& refusal() const { return refusal_; }
     // "Add" is offered while the trimmed term holds something.
     bool canAdd() const;
 
-    // Return or "Add": refuses a term the list holds already (letter case aside, accents counting),
-    // else asks `add` once with the trimmed term and spoken form (none when blank). A blank term, or an
-    // add in flight, does nothing.
+    // Return or "Add": refuses a term the list or an add in flight holds already (letter case aside,
+    // accents counting), else empties the fields and asks `add` once with the trimmed term and spoken form
+    // (none when blank); a failed add puts them back in the fields when those are still empty. A blank
+    // term does nothing. Adds in flight do not hold the next one back, so no word typed meanwhile is lost.
     void commit(const std::vector<VocabularyEntry>& entries);
     // Up or Down: the neighbour of the selection, or the first entry when the selection is none or gone.
     void move(Direction direction, const std::vector<VocabularyEntry>& entries);
@@ -68,7 +70,8 @@ public:
 private:
     decltype(WindowActions::addVocabulary) add_;
     decltype(WindowActions::removeVocabulary) remove_;
-    bool adding_ = false;
+    // The terms of the adds that have not come back, in the order they were asked.
+    std::vector<std::string> inFlight_;
     std::optional<std::string> refusal_;
     // Expires with the editor, so an add that answers after the page went finds it gone.
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);

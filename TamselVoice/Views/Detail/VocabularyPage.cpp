@@ -91,6 +91,11 @@ VocabularyPage::VocabularyPage(AppState& state, decltype(WindowActions::addVocab
     keywordModel_->hide();
     keywordModel_->setContentsMargins(0, 0, 0, 12);
     column->addWidget(keywordModel_);
+    // One catcher for the page's life, its keys on only while the list has entries: a catcher made with
+    // each build of the list would take the keyboard from the emptied term field at every change (a
+    // download's progress, the word just added), and the next word typed would go nowhere.
+    keys_ = new KeyCatcher(KeyCatcher::Handlers{.isEnabled = false}, content);
+    keys_->lower();
     listSlot_ = new QVBoxLayout;
     listSlot_->setContentsMargins(0, 0, 0, 0);
     column->addLayout(listSlot_);
@@ -127,7 +132,6 @@ void VocabularyPage::commit() {
 }
 
 void VocabularyPage::renderFields() {
-    addRow_->setEnabled(!editor_->adding());
     add_->setEnabled(editor_->canAdd());
     if (term_->text().toStdString() != editor_->term) {
         term_->setText(QString::fromStdString(editor_->term));
@@ -153,8 +157,8 @@ void VocabularyPage::render() {
 
     // The list is a plain column, built whole each time.
     delete list_;
-    keys_ = nullptr;
     if (entries.empty()) {
+        keys_->setHandlers(KeyCatcher::Handlers{.isEnabled = false});
         list_ =
             new TeachingEmpty("Teach it a word.",
                               "Add a name the way you spell it. If it sounds different from how it\u2019s "
@@ -209,9 +213,12 @@ void VocabularyPage::render() {
         state_.applySelection(std::nullopt);
         state_.refreshHomeSpeech();
     };
-    keys_ = new KeyCatcher(std::move(handlers), list_);
-    keys_->lower();
+    keys_->setHandlers(std::move(handlers));
     listSlot_->addWidget(list_);
+}
+
+KeyCatcher* VocabularyPage::keyCatcher() const {
+    return keys_->handlers().isEnabled ? keys_ : nullptr;
 }
 
 void VocabularyPage::renderSoon() {

@@ -36,7 +36,7 @@ public:
     QLabel* keywordModelLabel() const { return keywordModel_; }
     QLabel* countLabel() const { return count_; }
     // The list's key handling; null while the list is empty.
-    KeyCatcher* keyCatcher() const { return keys_; }
+    KeyCatcher* keyCatcher() const;
     // The rows, in list order.
     QList<QWidget*> rows() const;
 

@@ -126,6 +126,21 @@ TEST(VocabularyTests, EarlierEntriesWinAndLongerWindowsComeFirst) {
                    {{"sentra fold", "Zentrafold"}, {"we fold", "we Fold"}});
 }
 
+// A one-letter word beside the term as written is a word of its own, not the one letter a near match may
+// differ by: it stays, and the term is left as written.
+TEST(VocabularyTests, AOneLetterWordBesideTheTermIsKept) {
+    expectRewrites(entries({{"Nextcloud", std::nullopt}, {"Zentrafold", "sentra fold"}}),
+                   {
+                       {"until 5 Nextcloud", "until 5 Nextcloud"},
+                       {"until 5 nextcloud.", "until 5 Nextcloud."},
+                       {"a Zentrafold works", "a Zentrafold works"},
+                       {"Zentrafold a works", "Zentrafold a works"},
+                       {"we use Zentrafold 2 daily", "we use Zentrafold 2 daily"},
+                       {"sentra fold a works", "Zentrafold a works"},
+                       {"a zentrafald works", "a Zentrafold works"},
+                   });
+}
+
 TEST(VocabularyTests, APunctuationTokenAtAWindowsEdgeIsKept) {
     expectRewrites(entries({{"Zentrafold", std::nullopt}}), {
                                                                 {"zentrafold & more", "Zentrafold & more"},

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "Sonqua/Shared/Hub/ModelCache.h"
 #include "Sonqua/Shared/ML/MLModelConfigurationUtils.h"
 #include "Sonqua/Vocabulary/CtcModels.h"
+#include "Sonqua/Vocabulary/RescorerText.h"
 #include "tests/Support/LinkedFolder.h"
 #include "tests/Support/RealParakeet.h"
 #include "tests/Support/ScopedEnvironment.h"
@@ -150,34 +152,120 @@ protected:
     std::optional<SpeechEngine> engine_;
 };
 
-// With the terms, the names come out as the user wrote them; without, the recognizer's own words stand.
-TEST_F(RealVocabularyBoostingTest, TermsOnTheVocabularyPageAreSpelledAsWritten) {
+// What the recognizer wrote where `said` has `name`: the sentence's words and the recognized ones are
+// matched (as the similarity gate reads them) in their longest common order, and the recognized words
+// between the matches around the name are its writing, the one in the name's place when both sides hold
+// as many words there ("Dr. Nuyan" for "Doctor Nguyen" gives "Nuyan").
+std::string recognizedInPlaceOf(const std::string& said, const std::string& name,
+                                const std::string& recognized) {
+    const auto wordsOf = [](const std::string& text) {
+        std::vector<std::string> words;
+        std::istringstream stream(text);
+        for (std::string word; stream >> word;) {
+            words.push_back(word);
+        }
+        return words;
+    };
+    const std::vector<std::string> spoken = wordsOf(said);
+    const std::vector<std::string> written = wordsOf(recognized);
+    const auto norm = [](const std::string& word) {
+        return sonqua::RescorerText::normalizeForSimilarity(word);
+    };
+    const std::size_t a = spoken.size();
+    const std::size_t b = written.size();
+    std::vector<std::vector<std::size_t>> common(a + 1, std::vector<std::size_t>(b + 1, 0));
+    for (std::size_t i = a; i-- > 0;) {
+        for (std::size_t j = b; j-- > 0;) {
+            common[i][j] = norm(spoken[i]) == norm(written[j]) ? common[i + 1][j + 1] + 1
+                                                               : std::max(common[i + 1][j], common[i][j + 1]);
+        }
+    }
+    std::size_t nameAt = a;
+    for (std::size_t i = 0; i < a && nameAt == a; ++i) {
+        nameAt = norm(spoken[i]) == norm(name) ? i : a;
+    }
+    // The matches just before and just after the name, as (sentence, recognized) positions.
+    std::size_t beforeSaid = 0, beforeWritten = 0, afterSaid = a, afterWritten = b;
+    for (std::size_t i = 0, j = 0; i < a && j < b;) {
+        if (norm(spoken[i]) == norm(written[j]) && common[i][j] == common[i + 1][j + 1] + 1) {
+            if (i < nameAt) {
+                beforeSaid = i + 1;
+                beforeWritten = j + 1;
+            } else if (i > nameAt) {
+                afterSaid = i;
+                afterWritten = j;
+                break;
+            }
+            ++i;
+            ++j;
+        } else if (common[i + 1][j] >= common[i][j + 1]) {
+            ++i;
+        } else {
+            ++j;
+        }
+    }
+    std::size_t first = beforeWritten;
+    std::size_t last = afterWritten;
+    if (afterSaid - beforeSaid == afterWritten - beforeWritten) {
+        first = beforeWritten + (nameAt - beforeSaid);
+        last = first + 1;
+    }
+    std::string words;
+    for (std::size_t j = first; j < last; ++j) {
+        words += (words.empty() ? "" : " ") + written[j];
+    }
+    // The sentence punctuation the recognizer put after the name is no part of how it sounds.
+    while (!words.empty() && std::string(".,;:!?").find(words.back()) != std::string::npos) {
+        words.pop_back();
+    }
+    return words;
+}
+
+// Names the recognizer alone spells its own way, some far from how they are spoken ("Xiomara", "Kwabena",
+// "Oyelaran"). On the page by their spelling alone a name lands only where the recognizer wrote something
+// that reads nearly as it; with what the recognizer wrote as its "sounds like", every one comes out as
+// written and the rest of the sentence keeps the recognizer's words. Taken off the page, the same audio
+// gives the recognizer's own words.
+TEST_F(RealVocabularyBoostingTest, ANameLandsWithWhatTheRecognizerWroteAsItsSound) {
+    std::vector<TermSentence> cases = termSentences();
+    cases.push_back({"Xiomara", "Xiomara sent the slides this morning."});
+    cases.push_back({"Kwabena", "Please ask Kwabena about the budget."});
+    cases.push_back({"Oyelaran", "The report from Oyelaran arrived late."});
     std::vector<std::string> terms;
     std::vector<std::string> plain;
-    for (const TermSentence& c : termSentences()) {
+    std::vector<VocabularyEntry> withSounds;
+    for (const TermSentence& c : cases) {
         terms.push_back(c.term);
         plain.push_back(dictate(c.sentence));
+        const std::string sound = recognizedInPlaceOf(c.sentence, c.term, plain.back());
+        withSounds.push_back({.id = platform::UUID::random(), .term = c.term, .spoken = sound});
+        EXPECT_FALSE(holds(plain.back(), c.term)) << "the recognizer spells " << c.term;
     }
-    useTerms(entriesOf(terms));
-    std::size_t spelled = 0;
-    std::size_t missedAlone = 0;
-    for (std::size_t i = 0; i < termSentences().size(); ++i) {
-        const TermSentence& c = termSentences()[i];
-        const std::string boosted = dictate(c.sentence);
-        std::printf("%-11s alone: \"%s\"\n%-11s boosted: \"%s\"\n", c.term.c_str(), plain[i].c_str(), "",
-                    boosted.c_str());
-        spelled += holds(boosted, c.term) ? 1 : 0;
-        missedAlone += holds(plain[i], c.term) ? 0 : 1;
-    }
-    std::printf("spelled as written: %zu of %zu (the recognizer alone: %zu)\n", spelled, terms.size(),
-                terms.size() - missedAlone);
-    EXPECT_GE(spelled, 8u);
-    EXPECT_GE(missedAlone, 8u) << "the sentences no longer test boosting: the recognizer spells the terms";
 
-    // Taken off the page, the same audio gives the recognizer's own words.
+    useTerms(entriesOf(terms));
+    std::size_t spelledAlone = 0;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        spelledAlone += holds(dictate(cases[i].sentence), cases[i].term) ? 1 : 0;
+    }
+
+    useTerms(withSounds);
+    std::size_t spelled = 0;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const TermSentence& c = cases[i];
+        const std::string boosted = dictate(c.sentence);
+        std::printf("%-10s sounds like \"%s\"\n%-10s alone:   \"%s\"\n%-10s boosted: \"%s\"\n",
+                    c.term.c_str(), withSounds[i].spoken->c_str(), "", plain[i].c_str(), "", boosted.c_str());
+        spelled += holds(boosted, c.term) ? 1 : 0;
+        std::string expected = plain[i];
+        expected.replace(expected.find(*withSounds[i].spoken), withSounds[i].spoken->size(), c.term);
+        EXPECT_EQ(boosted, expected) << c.term << " sounds like \"" << *withSounds[i].spoken << "\"";
+    }
+    std::printf("spelled as written: %zu of %zu with the sound, %zu by spelling alone\n", spelled,
+                cases.size(), spelledAlone);
+
     useTerms({});
-    for (std::size_t i = 0; i < termSentences().size(); ++i) {
-        EXPECT_EQ(dictate(termSentences()[i].sentence), plain[i]);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(dictate(cases[i].sentence), plain[i]);
     }
 }
 
@@ -203,9 +291,21 @@ TEST_F(RealVocabularyBoostingTest, NamesInBothWindowsOfALongDictationAreSpelledA
     }
     // The last sentence starts after the first window ends.
     ASSERT_GE(lastStart, VocabularyBooster::windowSamples);
-    useTerms(entriesOf({"Kowalczyk", "Okafor"}));
+    // Each name with what the recognizer wrote for it in this dictation as its sound.
+    const std::string plain = engine_->transcribe(samples, SpeechEngine::Priority::interactive).text;
+    std::string said;
+    for (const std::string& sentence : sentences) {
+        said += (said.empty() ? "" : " ") + sentence;
+    }
+    std::vector<VocabularyEntry> entries;
+    for (const std::string name : {"Kowalczyk", "Okafor"}) {
+        entries.push_back(
+            {.id = platform::UUID::random(), .term = name, .spoken = recognizedInPlaceOf(said, name, plain)});
+    }
+    useTerms(entries);
     const std::string boosted = engine_->transcribe(samples, SpeechEngine::Priority::interactive).text;
-    std::printf("%.1f s: \"%s\"\n", static_cast<double>(samples.size()) / 16000, boosted.c_str());
+    std::printf("%.1f s: \"%s\"\n%.1f s: \"%s\"\n", static_cast<double>(samples.size()) / 16000,
+                plain.c_str(), static_cast<double>(samples.size()) / 16000, boosted.c_str());
     EXPECT_TRUE(holds(boosted, "Kowalczyk")) << boosted;
     EXPECT_TRUE(holds(boosted, "Okafor")) << boosted;
     EXPECT_TRUE(holds(boosted, "quarterly report")) << boosted;
@@ -250,6 +350,61 @@ TEST_F(RealVocabularyBoostingTest, ATermTheAudioDoesNotHoldIsNeverInserted) {
             EXPECT_EQ(boosted, plain[i]);
         }
     }
+}
+
+// Terms that sound near numbers, times and everyday words, ten at a time (where the keyword spotter also
+// looks for them) and all twenty, against sentences that hold none of them: each sentence keeps the
+// recognizer's own words.
+TEST_F(RealVocabularyBoostingTest, ATermNearWhatWasSaidIsNotWrittenInItsPlace) {
+    const std::vector<std::string> terms{"Nextcloud", "Jurgita",   "Fiverr",  "Fortnite",    "Tennyson",
+                                         "Threema",   "Quarto",    "Octavia", "Twelvetrees", "Ninette",
+                                         "Noonan",    "Minuteman", "Halpern", "Elevenlabs",  "Sixtus",
+                                         "Forde",     "Twohey",    "Thirlby", "Seconda",     "Sevenoaks"};
+    const std::vector<std::string> sentences{
+        "The train leaves at five o'clock tomorrow.",
+        "Saoirse will meet us at the station.",
+        "I paid him a fiver for the tickets.",
+        "We will be away for a fortnight in August.",
+        "Ten of us went to see the new film.",
+        "Three of the windows were broken.",
+        "The meeting starts at a quarter to nine.",
+        "In October we plant the bulbs.",
+        "Her flight lands at twelve fifteen.",
+        "The shop opens at nine in the morning.",
+        "Let us have lunch at noon on Friday.",
+        "Give me a minute to find my keys.",
+        "The bus comes at half past six.",
+        "Eleven people signed up for the course.",
+        "Six of the eggs were cracked.",
+        "We drove for four hours to reach the coast.",
+        "Two coffees and a tea, please.",
+        "Thirty minutes later the rain stopped.",
+        "Wait a second, I think I left the oven on.",
+        "Seven boats sailed out of the harbour at dawn.",
+        "The rent is due on the first of every month.",
+        "The party is on the twenty third of June at eight.",
+    };
+    std::vector<std::string> plain;
+    for (const std::string& sentence : sentences) {
+        plain.push_back(dictate(sentence));
+    }
+    const std::vector<std::vector<std::string>> rounds{
+        {terms.begin(), terms.begin() + 10}, {terms.begin() + 10, terms.end()}, terms};
+    std::size_t replaced = 0;
+    for (const std::vector<std::string>& round : rounds) {
+        SCOPED_TRACE(std::to_string(round.size()) + " terms from " + round.front());
+        useTerms(entriesOf(round));
+        for (std::size_t i = 0; i < sentences.size(); ++i) {
+            const std::string boosted = dictate(sentences[i]);
+            if (boosted != plain[i]) {
+                ++replaced;
+                std::printf("%-10s alone: \"%s\"\n%-10s boosted: \"%s\"\n", round.front().c_str(),
+                            plain[i].c_str(), "", boosted.c_str());
+            }
+            EXPECT_EQ(boosted, plain[i]);
+        }
+    }
+    std::printf("sentences changed by a term: %zu of %zu\n", replaced, rounds.size() * sentences.size());
 }
 
 // Terms no one would mean, and many of them, are bounded work: the booster is built, a dictation is

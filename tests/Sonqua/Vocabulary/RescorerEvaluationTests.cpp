@@ -131,6 +131,37 @@ TEST_F(RescorerEvaluationTest, ABetterEncodingWithoutTheBoundaryIsUsedAndSetsThe
     EXPECT_EQ(result.effectiveBoost, std::optional<float>(2.0f));
 }
 
+// The recognizer writes capitals, punctuation and digits; the keyword model hears words. The words are
+// scored as the keyword model writes them, and words it has no tokens for are not compared at all: either
+// way a term the audio does not hold never wins for want of a comma.
+TEST_F(RescorerEvaluationTest, TheRecognizedWordsAreScoredAsTheKeywordModelWritesThem) {
+    std::vector<int> heard = LetterTokens::of("second");
+    heard.push_back(LetterTokens::blank);
+    const Matrix matrix = tamsel::testing::favouringMatrix(heard);
+    const double end = 0.04 * static_cast<double>(heard.size());
+    const struct {
+        const char* phrase;
+        bool performed;
+        const char* reason;
+    } cases[] = {
+        {"second", true, "CTC-vs-CTC: 'Seconda'=-2.09 <= 'second'=-0.11"},
+        {"second,", true, "CTC-vs-CTC: 'Seconda'=-2.09 <= 'second,'=-0.11"},
+        {"Second.", true, "CTC-vs-CTC: 'Seconda'=-2.09 <= 'Second.'=-0.11"},
+        {"\"second\"", true, "CTC-vs-CTC: 'Seconda'=-2.09 <= '\"second\"'=-0.11"},
+        {"S\u00e9cond", true, "CTC-vs-CTC: 'Seconda'=-2.09 <= 'S\u00e9cond'=-0.11"},
+        {"2nd", false, "Original phrase has pieces the keyword model cannot score"},
+        {"...", false, "Empty tokens for original phrase"},
+    };
+    for (const auto& c : cases) {
+        const auto result = rescorer.matchEvaluator().evaluateCTCMatch(
+            candidateFor(c.phrase, "Seconda", LetterTokens::of("seconda"), 1, 0.0, end), matrix, 0.04, 0.5f,
+            0.0);
+        EXPECT_FALSE(result.shouldReplace) << c.phrase;
+        EXPECT_EQ(result.comparisonWasPerformed, c.performed) << c.phrase;
+        EXPECT_EQ(result.reason, c.reason) << c.phrase;
+    }
+}
+
 TEST_F(RescorerEvaluationTest, AComparisonThatCannotBeMadeReplacesNothing) {
     const Matrix matrix = flatMatrix(40, -3.85f, -1.70f);
     const double nan = std::numeric_limits<double>::quiet_NaN();

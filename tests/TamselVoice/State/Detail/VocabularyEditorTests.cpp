@@ -100,6 +100,49 @@ TEST_F(VocabularyEditorTest, OneAddAtATimeAFailureKeepsTheFieldsASuccessEmptiesT
     EXPECT_EQ(editor_.refusal(), std::nullopt);
 }
 
+// Words typed one after another while the store is slow to answer: each is added as it is committed, the
+// fields free at once for the next, a word still on its way counts as listed, and a failed add comes back
+// to the fields only when they are empty.
+TEST_F(VocabularyEditorTest, WordsCommittedWhileAddsAreInFlightAreEachAdded) {
+    const std::vector<std::string> words{"Kowalczyk", "Bjornsson", "Tehrani", "Nguyen",  "Xiaoling",
+                                         "Szymanski", "Katarzyna", "Xiomara", "Kwabena", "Oyelaran"};
+    for (const std::string& word : words) {
+        type(word, word == "Xiomara" ? "zamara" : "");
+        editor_.commit({});
+        EXPECT_EQ(editor_.term, "") << word;
+        EXPECT_EQ(editor_.spoken, "") << word;
+    }
+    ASSERT_EQ(adds_.size(), words.size());
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        EXPECT_EQ(adds_[i].term, words[i]);
+    }
+    EXPECT_EQ(adds_[7].spoken, "zamara");
+    EXPECT_TRUE(editor_.adding());
+
+    type("KOWALCZYK");
+    editor_.commit({});
+    EXPECT_EQ(adds_.size(), words.size()) << "on its way already";
+    EXPECT_EQ(editor_.refusal(), std::string(VocabularyEditor::duplicateRefusal));
+    EXPECT_EQ(editor_.term, "KOWALCZYK");
+
+    // Answers in any order; a failure while the user types leaves the fields to them.
+    adds_[3].completion(std::make_exception_ptr(std::runtime_error("disk full")));
+    EXPECT_EQ(editor_.refusal(), std::string(VocabularyEditor::failedRefusal));
+    EXPECT_EQ(editor_.term, "KOWALCZYK");
+    type("");
+    adds_[7].completion(std::make_exception_ptr(std::runtime_error("disk full")));
+    EXPECT_EQ(editor_.term, "Xiomara");
+    EXPECT_EQ(editor_.spoken, "zamara");
+    for (const std::size_t i : {9U, 0U, 1U, 2U, 4U, 5U, 6U}) {
+        adds_[i].completion(nullptr);
+    }
+    EXPECT_TRUE(editor_.adding());
+    adds_[8].completion(nullptr);
+    EXPECT_FALSE(editor_.adding());
+    EXPECT_EQ(editor_.refusal(), std::nullopt);
+    EXPECT_EQ(editor_.term, "Xiomara") << "a success leaves what the fields hold";
+}
+
 TEST_F(VocabularyEditorTest, AnAddThatAnswersAfterThePageWentIsIgnored) {
     WindowActions::VocabularyCompletion late;
     {

@@ -1,5 +1,6 @@
 // The event page and the vocabulary page in the page column.
 #include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -166,6 +167,50 @@ TEST_F(VocabularyPageTest, ADuplicateInOtherLettersIsRefusedAndAFailedAddKeepsTh
     EXPECT_EQ(vocabularyPage()->termField()->text(), "");
     EXPECT_FALSE(vocabularyPage()->refusalLabel()->isVisible());
     EXPECT_FALSE(vocabularyPage()->addButton()->isEnabled()) << "nothing typed";
+}
+
+// Ten words typed one after another, each with Return, into whatever holds the keyboard, while the keyword
+// model's download moves on the page, some adds come back and the store's list grows with them: the term
+// field keeps the keyboard and every word is asked for.
+TEST_F(VocabularyPageTest, WordsTypedInARowWhileTheKeywordModelDownloadsAreEachAdded) {
+    std::vector<WindowActions::VocabularyCompletion> pending;
+    actions_.addVocabulary = [&](const std::string& term, const std::optional<std::string>&,
+                                 WindowActions::VocabularyCompletion done) {
+        calls_.push_back("addVocabulary " + term);
+        pending.push_back(std::move(done));
+    };
+    delete column_;
+    column_ = new PageColumn(state_, actions_, {}, window_.get());
+    window_->layout()->addWidget(column_);
+    pump();
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    vocabularyPage()->termField()->setFocus();
+    pump();
+    const std::vector<std::string> words{"Okafor",  "Kowalczyk", "Bjornsson", "Tehrani",
+                                         "Nguyen",  "Xiaoling",  "Szymanski", "Katarzyna",
+                                         "Xiomara", "Kwabena",   "Oyelaran"};
+    std::vector<std::string> expected;
+    std::vector<VocabularyEntry> stored;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr) << words[i];
+        QTest::keyClicks(focused, QString::fromStdString(words[i]));
+        QTest::keyClick(focused, Qt::Key_Return);
+        pump();
+        expected.push_back("addVocabulary " + words[i]);
+        state_.keywordModel.set(ModelDownloadNotice{.downloading = 0.05 * static_cast<double>(i + 1)});
+        // Every other add comes back at once, and the store's list follows.
+        if (i % 2 == 0) {
+            pending.back()(nullptr);
+            stored.push_back(listed(words[i]));
+            state_.applyVocabulary(stored);
+        }
+        pump();
+        EXPECT_EQ(QApplication::focusWidget(), vocabularyPage()->termField()) << words[i];
+    }
+    EXPECT_EQ(calls_, expected);
+    EXPECT_EQ(vocabularyPage()->termField()->text(), "");
 }
 
 TEST_F(VocabularyPageTest, ArrowsSelectDeleteRemovesAndTheStoresOrderShows) {

@@ -7,6 +7,7 @@
 
 #include <linux/input-event-codes.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include "Core/Dictation/Shortcuts/ShortcutBindings.h"
@@ -47,15 +48,20 @@ protected:
         desktop_.reset();
     }
 
-    // The app's tap, as a launch makes it, noting what it reports.
-    std::unique_ptr<platform::PortalKeyTap> launchTap() {
+    // The app's tap, as a launch of the home whose defaults these are makes it, noting what it reports.
+    std::unique_ptr<platform::PortalKeyTap> launchTap(platform::UserDefaults& defaults, bool& started) {
         auto tap = std::make_unique<platform::PortalKeyTap>(
-            client_, [this] { return Shortcuts::bindings(defaults_); }, defaults_);
-        const bool started = tap->start([this](platform::KeyEventType type, const platform::KeyEvent& event) {
+            client_, [&defaults] { return Shortcuts::bindings(defaults); }, defaults);
+        started = tap->start([this](platform::KeyEventType type, const platform::KeyEvent& event) {
             std::lock_guard lock(reportedMutex_);
             reported_.push_back({type, event.flags != 0});
             return platform::KeyDisposition::pass;
         });
+        return tap;
+    }
+    std::unique_ptr<platform::PortalKeyTap> launchTap() {
+        bool started = false;
+        auto tap = launchTap(defaults_, started);
         EXPECT_TRUE(started) << desktop_->logs();
         return tap;
     }
@@ -130,6 +136,38 @@ TEST_F(DesktopShortcutsTest, KdesShortcutsFireOnTheirRealKeyPressAndRelease) {
     ASSERT_TRUE(keyboard->press({KEY_LEFTCTRL, KEY_LEFTALT, KEY_SPACE}));
     ASSERT_TRUE(keyboard->release({KEY_LEFTCTRL, KEY_LEFTALT, KEY_SPACE}));
     EXPECT_EQ(reportedOnce(2), (std::vector<Reported>{{Type::keyDown, true}, {Type::keyUp, true}}));
+}
+
+// A second home of the app in the same session (its settings reset, or another build) is a second
+// component to KDE, whose shortcut daemon keeps the keys for the first: the second home's shortcuts hold no
+// key, though KDE's portal answers with the ones asked for, and the tap says that none is bound.
+TEST_F(DesktopShortcutsTest, KdesSecondHomeOfTheAppIsToldThatNoKeyIsBound) {
+    startDesktop(Compositor::kwin);
+    if (IsSkipped() || HasFatalFailure()) {
+        return;
+    }
+    const std::unique_ptr<platform::PortalKeyTap> first = launchTap();
+    ASSERT_EQ(first->triggers().size(), 2u) << desktop_->logs();
+
+    TemporaryDirectory secondHome;
+    platform::UserDefaults secondDefaults{secondHome.path() / "defaults.json"};
+    platform::LogCapture capture;
+    bool started = true;
+    const std::unique_ptr<platform::PortalKeyTap> second = launchTap(secondDefaults, started);
+    EXPECT_FALSE(started);
+    EXPECT_EQ(second->triggers(), (std::map<std::string, std::string>{}));
+    const std::vector<std::string> messages = capture.messages();
+    for (const char* slot : {"hold", "toggle"}) {
+        EXPECT_NE(std::ranges::find(messages,
+                                    std::string("hotkey shortcut ") + slot + " was not bound by the desktop"),
+                  messages.end())
+            << slot;
+    }
+    EXPECT_EQ(std::ranges::count_if(messages,
+                                    [](const std::string& message) {
+                                        return message.find("bound by the desktop to") != std::string::npos;
+                                    }),
+              0);
 }
 
 } // namespace

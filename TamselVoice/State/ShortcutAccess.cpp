@@ -9,20 +9,20 @@ namespace {
 using platform::DesktopFamily;
 using platform::ShortcutRoad;
 
-// Where the desktop's own settings bind the command, for the pill's one short line (the onboarding has the
-// whole of it).
+// The command to bind and where, for the pill's one short line (the onboarding has the whole of it): the
+// command whole, as the desktop's settings take it; sway alone binds a key's release, to stop.
 std::string commandPlace(DesktopFamily family) {
     switch (family) {
     case DesktopFamily::gnome:
-        return "bind \u201ctamsel dictation\u201d in Settings, Keyboard";
+        return "bind \u201ctamsel dictation toggle\u201d in Settings, Keyboard";
     case DesktopFamily::kde:
-        return "bind \u201ctamsel dictation\u201d in System Settings";
+        return "bind \u201ctamsel dictation toggle\u201d in System Settings";
     case DesktopFamily::sway:
-        return "bind \u201ctamsel dictation\u201d in sway\u2019s config";
+        return "bind \u201ctamsel dictation start\u201d and \u201cstop\u201d in sway\u2019s config";
     case DesktopFamily::other:
         break;
     }
-    return "bind \u201ctamsel dictation\u201d in your desktop\u2019s settings";
+    return "bind \u201ctamsel dictation toggle\u201d in your desktop\u2019s settings";
 }
 
 // Where the onboarding's instructions bind the command, for the practice's line.

@@ -96,7 +96,7 @@ TEST_F(DictationLoopTest, WhereTheDesktopGivesAppsNoShortcutTheCommandIsServedAn
               (ShortcutAccess{platform::ShortcutRoad::command, platform::DesktopFamily::sway, std::nullopt}));
     EXPECT_EQ(state_.dictation.get(),
               DictationState(DictationState::Failed{
-                  "No app shortcuts here: bind \u201ctamsel dictation\u201d in sway\u2019s config"}));
+                  "No app shortcuts here: bind \u201ctamsel dictation start\u201d and \u201cstop\u201d in sway\u2019s config"}));
     EXPECT_EQ(appMessages(),
               std::vector<std::string>{"dictation starts with `tamsel dictation` bound in the "
                                        "desktop's own settings: this desktop gives apps no shortcut"});

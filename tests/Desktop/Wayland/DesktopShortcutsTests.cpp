@@ -8,11 +8,15 @@
 #include <linux/input-event-codes.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <mutex>
 
 #include "Core/Dictation/Shortcuts/ShortcutBindings.h"
+#include "Platform/Concurrency/Clock.h"
 #include "Platform/Desktop/Portal/PortalClient.h"
 #include "Platform/Desktop/Portal/PortalKeyTap.h"
+#include "Platform/Desktop/Portal/ShortcutPortalWatch.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Testing/LogCapture.h"
 #include "tests/Support/KwinFakeInput.h"
@@ -168,6 +172,31 @@ TEST_F(DesktopShortcutsTest, KdesSecondHomeOfTheAppIsToldThatNoKeyIsBound) {
                                         return message.find("bound by the desktop to") != std::string::npos;
                                     }),
               0);
+}
+
+// A KDE portal that answers only after the app first asked, as in a session's first minute: it is asked
+// again until it answers, and then binds the app's shortcuts.
+TEST_F(DesktopShortcutsTest, KdesPortalThatAnswersLateIsFoundAndBindsTheShortcuts) {
+    startDesktop(Compositor::kwin);
+    if (IsSkipped() || HasFatalFailure()) {
+        return;
+    }
+    platform::ShortcutPortalWatch watch(*connection_, platform::ContinuousClock::shared(),
+                                        std::chrono::milliseconds(500));
+    desktop_->holdPortal(true);
+    EXPECT_EQ(watch.ask(), platform::ShortcutPortalWatch::Answer::silent);
+    std::stop_source stop;
+    std::future<bool> found = std::async(std::launch::async, [&] { return watch.wait(stop.get_token()); });
+    EXPECT_EQ(found.wait_for(std::chrono::seconds(1)), std::future_status::timeout);
+    desktop_->holdPortal(false);
+    const bool answered = found.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    stop.request_stop();
+    ASSERT_TRUE(answered) << desktop_->logs();
+    EXPECT_TRUE(found.get());
+    const std::unique_ptr<platform::PortalKeyTap> tap = launchTap();
+    EXPECT_EQ(tap->triggers(),
+              (std::map<std::string, std::string>{{"hold", "Ctrl+Alt+D"}, {"toggle", "Ctrl+Alt+Space"}}))
+        << desktop_->logs();
 }
 
 } // namespace

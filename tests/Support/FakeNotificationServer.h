@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +18,10 @@ public:
         std::string title;
         std::string body;
         bool operator==(const Shown&) const = default;
+        // For a failing test's message.
+        friend void PrintTo(const Shown& shown, std::ostream* out) {
+            *out << shown.appName << ": " << shown.title << " / " << shown.body;
+        }
     };
 
     // Null when it cannot connect or own the name, with the reason in `whyNot`.

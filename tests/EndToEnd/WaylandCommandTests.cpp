@@ -223,6 +223,35 @@ TEST_P(KdeShortcutTest, HoldingTheBoundChordDictatesIntoTheFocusedField) {
         15s));
 }
 
+// A KDE portal that answers only well after the app started, as at login: the app starts on the command,
+// takes the portal's shortcuts once it answers, and the bound chord then starts a dictation.
+TEST_P(KdeShortcutTest, APortalThatAnswersLateBindsTheShortcutsOnceItDoes) {
+    std::string whyNot;
+    const std::unique_ptr<KwinFakeInput> keyboard = KwinFakeInput::connect(*desktop_, whyNot);
+    ASSERT_TRUE(keyboard) << whyNot;
+    desktop_->holdPortal(true);
+    launchApp();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return logHas("dictation starts with `tamsel dictation` bound in the desktop's own settings");
+        },
+        90s))
+        << readFile(logFile()) << appErrors();
+    EXPECT_FALSE(logHas("hotkey installed"));
+
+    desktop_->holdPortal(false);
+    ASSERT_TRUE(
+        waitUntil([&] { return logHas("hotkey shortcut hold bound by the desktop to Ctrl+Alt+D"); }, 90s))
+        << readFile(logFile()) << desktop_->logs();
+    EXPECT_TRUE(logHas("the desktop's shortcut portal answered: its shortcuts are asked for"));
+    ASSERT_TRUE(waitUntil([&] { return logHas("vad model ready"); }, 90s)) << readFile(logFile());
+
+    const std::vector<std::uint32_t> chord{KEY_LEFTCTRL, KEY_LEFTALT, KEY_D};
+    ASSERT_TRUE(keyboard->press(chord));
+    EXPECT_TRUE(waitUntil([&] { return logHas("state idle -> listening"); }, 30s)) << readFile(logFile());
+    ASSERT_TRUE(keyboard->release(chord));
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, KdeShortcutTest, ::testing::Values(Compositor::kwin),
                          WaylandDesktopTest::desktopName);
 

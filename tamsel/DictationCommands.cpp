@@ -1,5 +1,7 @@
 #include "tamsel/DictationCommands.h"
 
+#include <unistd.h>
+
 #include "Platform/Input/DictationCommandSender.h"
 #include "tamsel/CommandLine.h"
 
@@ -11,6 +13,14 @@ using Delivery = platform::DictationCommandSender::Delivery;
 
 std::string withDetail(std::string message, const std::string& detail) {
     return detail.empty() ? message : message + " (" + detail + ")";
+}
+
+// A desktop that runs the command from a key (sway, GNOME) throws its words away, so that the key would do
+// nothing the user can see: a notification says it, unless the words go to a terminal someone reads.
+void tellOnTheDesktop(const std::string& title, const std::string& body) {
+    if (::isatty(STDERR_FILENO) == 0) {
+        platform::DictationCommandSender::notify(title, body);
+    }
 }
 
 } // namespace
@@ -29,6 +39,7 @@ int sendDictationCommand(const Startup& startup, const std::vector<std::string>&
     case Delivery::taken:
         return ExitStatus::success;
     case Delivery::notRunning:
+        tellOnTheDesktop("Tamsel Voice is not running.", "Open it, then try again.");
         fail("Tamsel Voice is not running. Open it, then try again.", ExitStatus::usage);
     case Delivery::notAnswering:
         fail("Tamsel Voice did not answer in time.", ExitStatus::usage);

@@ -6,11 +6,13 @@
 
 #include "Platform/Accessibility/Accessibility.h"
 #include "Platform/Accessibility/RunningApplications.h"
+#include "Platform/Concurrency/Clock.h"
 #include "Platform/Desktop/ModuleAccessibility.h"
 #include "Platform/Desktop/ModuleRunningApplications.h"
 #include "Platform/Desktop/Portal/PortalAccessibilityTrust.h"
 #include "Platform/Desktop/Portal/PortalClient.h"
 #include "Platform/Desktop/Portal/PortalRemoteDesktop.h"
+#include "Platform/Desktop/Portal/ShortcutPortalWatch.h"
 #include "Platform/Desktop/QtPasteboard.h"
 #include "Platform/Desktop/Wayland/WaylandTextRoad.h"
 #include "Platform/Desktop/X11/X11AccessibilityTrust.h"
@@ -71,11 +73,14 @@ DesktopInputServices DesktopInputServices::install(PortalKeyTap::Bindings bindin
     const auto remoteDesktop = std::make_shared<PortalRemoteDesktop>(client, defaults);
     const auto portalKeyTap = std::make_shared<PortalKeyTap>(client, std::move(bindings), defaults);
     services.keyTap = portalKeyTap;
-    services.shortcutRoad = [client] {
-        return client->property(QStringLiteral("org.freedesktop.portal.GlobalShortcuts"),
-                                QStringLiteral("version"))
-                   ? ShortcutRoad::portal
-                   : ShortcutRoad::command;
+    const auto shortcutPortal =
+        std::make_shared<ShortcutPortalWatch>(client->bus(), ContinuousClock::shared(), shortcutPortalPause);
+    services.shortcutRoad = [shortcutPortal] {
+        return shortcutPortal->ask() == ShortcutPortalWatch::Answer::has ? ShortcutRoad::portal
+                                                                         : ShortcutRoad::command;
+    };
+    services.awaitShortcutPortal = [shortcutPortal](std::stop_token stop) {
+        return shortcutPortal->wait(stop);
     };
     services.desktopTriggers = [portalKeyTap] { return portalKeyTap->triggers(); };
     AccessibilityTrust::install(std::make_shared<PortalAccessibilityTrust>());

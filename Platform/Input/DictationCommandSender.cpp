@@ -3,6 +3,7 @@
 #include <array>
 #include <mutex>
 
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/LoadableModule.h"
 
 namespace platform {
@@ -10,6 +11,7 @@ namespace {
 
 struct OpenedSender {
     DictationCommandSender::SendFunction send = nullptr;
+    DictationCommandSender::NotifyFunction notify = nullptr;
     std::string failure;
 };
 
@@ -20,6 +22,12 @@ const OpenedSender& openedSender() {
                                                       DictationCommandSender::entryPointName);
         made.send = reinterpret_cast<DictationCommandSender::SendFunction>(found.symbol);
         made.failure = std::move(found.failure);
+        if (made.send != nullptr) {
+            made.notify = reinterpret_cast<DictationCommandSender::NotifyFunction>(
+                openModuleEntryPoint(DictationCommandSender::moduleFileName,
+                                     DictationCommandSender::notifyEntryPointName)
+                    .symbol);
+        }
         return made;
     }();
     return opened;
@@ -43,6 +51,16 @@ DictationCommandSender::Result DictationCommandSender::send(DictationCommand com
         return {Delivery::unavailable, "the bus client gave no answer it knows"};
     }
     return {static_cast<Delivery>(delivery), detail.data()};
+}
+
+bool DictationCommandSender::notify(const std::string& title, const std::string& body,
+                                    const std::string& busAddress) {
+    const OpenedSender& sender = openedSender();
+    if (sender.notify == nullptr) {
+        return false;
+    }
+    return sender.notify(busAddress.c_str(), "Tamsel Voice", desktopApplicationId(), title.c_str(),
+                         body.c_str(), answerTimeoutMilliseconds) == 1;
 }
 
 } // namespace platform

@@ -39,6 +39,11 @@ public:
     static Result send(DictationCommand command, const std::string& busName,
                        const std::string& busAddress = {});
 
+    // Shows a desktop notification (org.freedesktop.Notifications) from the app, `title` over `body`, on
+    // the bus at `busAddress` (the session's when empty): where a desktop runs the command from a key it
+    // throws the command's words away. Whether the notification server took it.
+    static bool notify(const std::string& title, const std::string& body, const std::string& busAddress = {});
+
     static constexpr int answerTimeoutMilliseconds = 3000;
     static constexpr const char* moduleFileName = "libtamsel_dictation_command.so";
     // The C function the module exports: returns a Delivery, and writes the failure's detail into
@@ -47,6 +52,11 @@ public:
                                  const char* interfaceName, const char* method, int timeoutMilliseconds,
                                  char* detail, std::size_t detailSize);
     static constexpr const char* entryPointName = "tamsel_dictation_command_send";
+    // The module's notification call: the app's name, its icon (its desktop entry's id), the title, the
+    // body; returns 1 when the server took it, 0 otherwise.
+    using NotifyFunction = int (*)(const char* busAddress, const char* appName, const char* appIcon,
+                                   const char* title, const char* body, int timeoutMilliseconds);
+    static constexpr const char* notifyEntryPointName = "tamsel_dictation_command_notify";
 };
 
 } // namespace platform

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,6 +77,7 @@ public:
         // How dictation starts on this desktop, and what its portal bound; from the same services.
         std::function<platform::ShortcutRoad()> shortcutRoad;
         std::function<std::map<std::string, std::string>()> desktopTriggers;
+        std::function<bool(std::stop_token)> awaitShortcutPortal;
     };
 
     // Menu items whose enabling the delegate decides.
@@ -154,6 +156,7 @@ private:
     std::shared_ptr<platform::KeyTap> keyTap_;
     std::function<platform::ShortcutRoad()> shortcutRoad_;
     std::function<std::map<std::string, std::string>()> desktopTriggers_;
+    std::function<bool(std::stop_token)> awaitShortcutPortal_;
     std::shared_ptr<TamselAPI> cloud_;
     std::shared_ptr<DictationController> dictation_;
     // `tamsel dictation`'s end in the app.

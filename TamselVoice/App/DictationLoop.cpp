@@ -51,8 +51,22 @@ std::shared_ptr<platform::Task> DictationLoop::run(AppState& state, Environment 
         if (access.road == platform::ShortcutRoad::command) {
             logger.notice("dictation starts with `tamsel dictation` bound in the desktop's own settings: "
                           "this desktop gives apps no shortcut");
-            post(DictationState::Failed{*access.pillMessage()});
-            return;
+            const std::string pill = *access.pillMessage();
+            post(DictationState::Failed{pill});
+            // A portal that answers late is used once it does; the command serves meanwhile.
+            if (!environment.awaitPortal || !environment.awaitPortal(stop)) {
+                return;
+            }
+            logger.notice("the desktop's shortcut portal answered: its shortcuts are asked for");
+            access.road = platform::ShortcutRoad::portal;
+            postAccess(access);
+            environment.queue->async([&state, alive = environment.alive, clock = environment.clock, pill] {
+                // Unless a dictation by the command shows meanwhile.
+                if (!alive.expired() &&
+                    state.dictation.get() == DictationState(DictationState::Failed{pill})) {
+                    setDictationState(state, DictationState::Idle{}, *clock);
+                }
+            });
         }
         const bool portal = access.road == platform::ShortcutRoad::portal;
         auto readTriggers = [&] {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stop_token>
 #include <string>
 
 #include "Core/Dictation/DictationState.h"
@@ -19,7 +20,8 @@ class AppState;
 
 // Serving dictation for the app's life: the controller serves commands (`tamsel dictation`) from the start,
 // and the UI state learns how dictation starts on this desktop (ShortcutAccess). Where the desktop gives
-// apps no shortcut, the command is all there is, and the UI state says how to bind it. Otherwise, while the
+// apps no shortcut, the command is all there is, and the UI state says how to bind it, until a shortcut
+// portal that answers late is there, whose road is taken then. Otherwise, while the
 // process is not trusted to watch the keyboard, the UI state shows why and the trust is checked once a
 // second; once trusted, the dictation controller takes the shortcut. A shortcut that cannot be installed
 // shows "Hotkey unavailable", or under the desktop's portal that it bound none and where to bind one. The
@@ -47,6 +49,10 @@ public:
         platform::DesktopFamily family = platform::DesktopFamily::other;
         // Under the portal, what the desktop bound, once start() has returned or failed.
         std::function<std::map<std::string, std::string>()> triggers;
+        // Where the desktop gave apps no shortcut at first, waits until its shortcut portal is there (true),
+        // or the loop is stopped (false); the portal's road is taken then. Nothing is waited for when not
+        // given.
+        std::function<bool(std::stop_token)> awaitPortal;
     };
 
     static std::shared_ptr<platform::Task> run(AppState& state, Environment environment,

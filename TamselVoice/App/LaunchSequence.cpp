@@ -110,6 +110,7 @@ bool LaunchSequence::run(AppDelegate::Launch launch) {
     app_.keyTap_ = std::move(launch.keyTap);
     app_.shortcutRoad_ = std::move(launch.shortcutRoad);
     app_.desktopTriggers_ = std::move(launch.desktopTriggers);
+    app_.awaitShortcutPortal_ = std::move(launch.awaitShortcutPortal);
     const std::filesystem::path dataFolder = ControlSocket::supportDirectory();
     try {
         app_.store = launch.firstLists ? launch.firstLists->store() : std::make_shared<Store>(dataFolder);
@@ -195,7 +196,8 @@ void LaunchSequence::startTasks() {
                                            [dictation = app_.dictation_] { dictation->serve(); },
                                            app_.shortcutRoad_,
                                            platform::currentDesktopFamily(),
-                                           app_.desktopTriggers_};
+                                           app_.desktopTriggers_,
+                                           app_.awaitShortcutPortal_};
     app_.tasks_.push_back(DictationLoop::run(app_.state, std::move(environment), app_.logger));
 }
 

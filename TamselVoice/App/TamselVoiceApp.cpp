@@ -139,9 +139,9 @@ int TamselVoiceApp::main(int argc, char** argv) {
     QObject::connect(&application, &QGuiApplication::commitDataRequest,
                      [](QSessionManager& /*manager*/) { Termination::request(); });
 
-    if (!delegate.applicationDidFinishLaunching({loginItem, std::move(input.keyTap), std::move(firstLists),
-                                                 std::move(input.shortcutRoad),
-                                                 std::move(input.desktopTriggers)})) {
+    if (!delegate.applicationDidFinishLaunching(
+            {loginItem, std::move(input.keyTap), std::move(firstLists), std::move(input.shortcutRoad),
+             std::move(input.desktopTriggers), std::move(input.awaitShortcutPortal)})) {
         queue.unbind();
         // Nothing was started, so nothing waits to be saved or stopped: a request to quit (a term signal,
         // the session ending) ends the program at once, as closing the window does.

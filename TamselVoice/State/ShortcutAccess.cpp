@@ -9,20 +9,35 @@ namespace {
 using platform::DesktopFamily;
 using platform::ShortcutRoad;
 
-// Where the desktop's own settings bind the command, for the pill's one short line (the onboarding has the
-// whole of it).
+// The command to bind and where, for the pill's one short line (the onboarding has the whole of it): the
+// command whole, as the desktop's settings take it; sway alone binds a key's release, to stop.
 std::string commandPlace(DesktopFamily family) {
     switch (family) {
     case DesktopFamily::gnome:
-        return "bind \u201ctamsel dictation\u201d in Settings, Keyboard";
+        return "bind \u201ctamsel dictation toggle\u201d in Settings, Keyboard";
     case DesktopFamily::kde:
-        return "bind \u201ctamsel dictation\u201d in System Settings";
+        return "bind \u201ctamsel dictation toggle\u201d in System Settings";
     case DesktopFamily::sway:
-        return "bind \u201ctamsel dictation\u201d in sway\u2019s config";
+        return "bind \u201ctamsel dictation start\u201d and \u201cstop\u201d in sway\u2019s config";
     case DesktopFamily::other:
         break;
     }
-    return "bind \u201ctamsel dictation\u201d in your desktop\u2019s settings";
+    return "bind \u201ctamsel dictation toggle\u201d in your desktop\u2019s settings";
+}
+
+// Where the onboarding's instructions bind the command, for the practice's line.
+std::string settingsPlace(DesktopFamily family) {
+    switch (family) {
+    case DesktopFamily::gnome:
+        return "Settings, Keyboard";
+    case DesktopFamily::kde:
+        return "System Settings, Shortcuts";
+    case DesktopFamily::sway:
+        return "sway\u2019s config";
+    case DesktopFamily::other:
+        break;
+    }
+    return "your desktop\u2019s settings";
 }
 
 } // namespace
@@ -92,6 +107,39 @@ std::string ShortcutAccess::boundTriggers() const {
         text += std::string(slot.name()) + ": " + found->second + ".";
     }
     return text;
+}
+
+Shortcuts::Slot ShortcutAccess::practiceSlot(Shortcuts::Slot preferred) const {
+    const bool bindsCommand = road == ShortcutRoad::command || portalBoundNone();
+    if (bindsCommand) {
+        return family == DesktopFamily::sway ? preferred : Shortcuts::Slot::toggle;
+    }
+    if (road == ShortcutRoad::portal && triggers && !triggers->contains(std::string(preferred.rawValue()))) {
+        for (const Shortcuts::Slot slot : Shortcuts::Slot::allCases) {
+            if (triggers->contains(std::string(slot.rawValue()))) {
+                return slot;
+            }
+        }
+    }
+    return preferred;
+}
+
+std::optional<std::string> ShortcutAccess::practiceInstruction(Shortcuts::Slot slot) const {
+    const bool hold = slot == Shortcuts::Slot::hold;
+    if (road == ShortcutRoad::command || portalBoundNone()) {
+        return hold ? "Hold the key you bound to \u201ctamsel dictation start\u201d in " +
+                          settingsPlace(family) + " and talk."
+                    : "Press the key you bound to \u201ctamsel dictation toggle\u201d in " +
+                          settingsPlace(family) + " to start.";
+    }
+    if (road != ShortcutRoad::portal || !triggers) {
+        return std::nullopt;
+    }
+    const auto bound = triggers->find(std::string(slot.rawValue()));
+    if (bound == triggers->end()) {
+        return std::nullopt;
+    }
+    return hold ? "Hold " + bound->second + " and talk." : "Press " + bound->second + " to start.";
 }
 
 } // namespace tamsel::app

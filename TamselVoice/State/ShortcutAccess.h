@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "Core/Dictation/Shortcuts/ShortcutSlot.h"
 #include "Platform/Input/ShortcutRoad.h"
 
 namespace tamsel::app {
@@ -32,6 +33,14 @@ struct ShortcutAccess {
     std::string commandInstructions() const;
     // What the desktop bound, "Hold: Ctrl+Alt+D. Toggle: Ctrl+Alt+Space."; empty when nothing.
     std::string boundTriggers() const;
+
+    // The slot the practice can teach here, given the one the app's settings would: under the portal the
+    // one the desktop bound, where the command is bound a toggle (sway alone binds a key's release to
+    // `tamsel dictation stop`).
+    Shortcuts::Slot practiceSlot(Shortcuts::Slot preferred) const;
+    // The practice's main line where the desktop holds the keys: the key it bound, or the command and
+    // where to bind it. Nullopt under the app's own tap, and while the portal has not answered.
+    std::optional<std::string> practiceInstruction(Shortcuts::Slot slot) const;
 
     static constexpr const char* noShortcutForApps = "This desktop gives apps no shortcut.";
     static constexpr const char* nothingBound = "Your desktop bound no shortcut.";

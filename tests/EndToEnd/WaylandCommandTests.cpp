@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -221,6 +222,63 @@ TEST_P(KdeShortcutTest, HoldingTheBoundChordDictatesIntoTheFocusedField) {
                        .output == "earlier clipboard";
         },
         15s));
+}
+
+// A KDE portal that answers only well after the app started, as at login: the app starts on the command,
+// takes the portal's shortcuts once it answers, and the bound chord then starts a dictation.
+TEST_P(KdeShortcutTest, APortalThatAnswersLateBindsTheShortcutsOnceItDoes) {
+    std::string whyNot;
+    const std::unique_ptr<KwinFakeInput> keyboard = KwinFakeInput::connect(*desktop_, whyNot);
+    ASSERT_TRUE(keyboard) << whyNot;
+    desktop_->holdPortal(true);
+    launchApp();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return logHas("dictation starts with `tamsel dictation` bound in the desktop's own settings");
+        },
+        90s))
+        << readFile(logFile()) << appErrors();
+    EXPECT_FALSE(logHas("hotkey installed"));
+
+    desktop_->holdPortal(false);
+    ASSERT_TRUE(
+        waitUntil([&] { return logHas("hotkey shortcut hold bound by the desktop to Ctrl+Alt+D"); }, 90s))
+        << readFile(logFile()) << desktop_->logs();
+    EXPECT_TRUE(logHas("the desktop's shortcut portal answered: its shortcuts are asked for"));
+    ASSERT_TRUE(waitUntil([&] { return logHas("vad model ready"); }, 90s)) << readFile(logFile());
+
+    const std::vector<std::uint32_t> chord{KEY_LEFTCTRL, KEY_LEFTALT, KEY_D};
+    ASSERT_TRUE(keyboard->press(chord));
+    EXPECT_TRUE(waitUntil([&] { return logHas("state idle -> listening"); }, 30s)) << readFile(logFile());
+    ASSERT_TRUE(keyboard->release(chord));
+}
+
+// Settings reset, the app is a stranger to KDE, whose shortcut daemon keeps the keys for the app as it was
+// before: the app says that the desktop bound it no shortcut, never the keys it asked for.
+TEST_P(KdeShortcutTest, AfterASettingsResetTheAppSaysThatNoShortcutIsBound) {
+    const std::string bound = "hotkey shortcut hold bound by the desktop to Ctrl+Alt+D";
+    launchApp();
+    ASSERT_TRUE(waitUntil([&] { return logHas(bound); }, 90s)) << readFile(logFile()) << appErrors();
+    stopProcess(app_);
+    app_ = -1;
+    std::filesystem::remove_all(desktop_->home() / "config");
+
+    launchApp();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return logHas("dictation starts with `tamsel dictation` only: the desktop bound no shortcut");
+        },
+        90s))
+        << readFile(logFile()) << appErrors();
+    EXPECT_TRUE(logHas("hotkey shortcut hold was not bound by the desktop"));
+    EXPECT_TRUE(logHas("hotkey shortcut toggle was not bound by the desktop"));
+    // Only the first launch was bound.
+    const std::string log = readFile(logFile());
+    std::size_t boundLines = 0;
+    for (std::size_t at = log.find(bound); at != std::string::npos; at = log.find(bound, at + 1)) {
+        ++boundLines;
+    }
+    EXPECT_EQ(boundLines, 1u) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, KdeShortcutTest, ::testing::Values(Compositor::kwin),

@@ -1,5 +1,6 @@
 #include "tests/Support/WaylandDesktop.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -91,6 +92,8 @@ std::unique_ptr<WaylandDesktop> WaylandDesktop::start(Compositor compositor, std
 
 WaylandDesktop::~WaylandDesktop() {
     for (auto portal = portals_.rbegin(); portal != portals_.rend(); ++portal) {
+        // A held portal ends only once it runs again.
+        ::kill(*portal, SIGCONT);
         stopProcess(*portal);
     }
     if (sessionLifeline_ >= 0) {
@@ -295,6 +298,13 @@ bool WaylandDesktop::startPortals(std::string& whyNot, bool& missingProgram) {
         return false;
     }
     return true;
+}
+
+void WaylandDesktop::holdPortal(bool held) {
+    // The front end is the last of the portals started.
+    if (!portals_.empty()) {
+        ::kill(portals_.back(), held ? SIGSTOP : SIGCONT);
+    }
 }
 
 bool WaylandDesktop::busNameOwned(const std::string& name) const {

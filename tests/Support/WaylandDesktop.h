@@ -59,6 +59,10 @@ public:
     // What the compositor and the portals wrote, for a failing test's message.
     std::string logs() const;
 
+    // Stops the portal's front end where it is, holding its name on the bus but answering nothing, or lets
+    // it go on and answer what came meanwhile: a portal that answers late, as a session's first minute has.
+    void holdPortal(bool held);
+
     // Whether a name is owned on the desktop's session bus now.
     bool busNameOwned(const std::string& name) const;
     // The names of the applications with an active window on the accessibility bus, a line each, as

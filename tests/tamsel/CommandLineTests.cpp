@@ -11,6 +11,8 @@
 #include "Platform/Foundation/Bundle.h"
 #include "tamsel/CommandLine.h"
 #include "tests/Support/ChildProcess.h"
+#include "tests/Support/FakeNotificationServer.h"
+#include "tests/Support/FakeNotificationServer.h"
 #include "tests/Support/FolderContents.h"
 #include "tests/Support/KilledProcess.h"
 #include "tests/Support/PrivateBus.h"
@@ -180,6 +182,28 @@ TEST_F(CommandLineTests, DictationWithoutTheAppEndsWithStatusOneAtOnce) {
                                              {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus"}});
     EXPECT_EQ(noBus.status, 1);
     EXPECT_TRUE(noBus.error.starts_with("No session bus to reach Tamsel Voice on. (")) << noBus.error;
+}
+
+// sway and GNOME run a bound command and throw its words away: where the app is not running, the desktop's
+// notification server is told so too, and the command still fails.
+TEST_F(CommandLineTests, DictationWithoutTheAppSaysSoInADesktopNotification) {
+    std::string whyNot;
+    bool missingProgram = false;
+    const std::unique_ptr<testing::PrivateBus> bus = testing::PrivateBus::start(whyNot, missingProgram);
+    if (!bus && missingProgram) {
+        GTEST_SKIP() << whyNot;
+    }
+    ASSERT_NE(bus, nullptr) << whyNot;
+    const std::unique_ptr<testing::FakeNotificationServer> notifications =
+        testing::FakeNotificationServer::start(bus->address(), whyNot);
+    ASSERT_NE(notifications, nullptr) << whyNot;
+    const testing::ProcessResult result =
+        run({"dictation", "toggle"}, {}, executable, {{"DBUS_SESSION_BUS_ADDRESS", bus->address()}});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.error, line("Tamsel Voice is not running. Open it, then try again."));
+    EXPECT_EQ(notifications->shown(),
+              (std::vector<testing::FakeNotificationServer::Shown>{
+                  {"Tamsel Voice", "Tamsel Voice is not running.", "Open it, then try again."}}));
 }
 
 TEST_F(CommandLineTests, ReadCommandsPrintTheLibrarysText) {

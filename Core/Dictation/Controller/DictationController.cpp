@@ -185,17 +185,19 @@ void DictationController::handle(Hotkey::Event event) {
 void DictationController::finish() {
     platform::Clock::TimePoint keyUp;
     std::uint64_t release = 0;
+    bool toggled = false;
     {
         Lock lock(mutex_);
         if (phase_ != Phase::holding && phase_ != Phase::handsFree) {
             return;
         }
+        toggled = phase_ == Phase::handsFree;
         keyUp = environment_.clock->now();
         release = environment_.hostTime();
         phase_ = Phase::working;
     }
     DictationCaptureCut(*this).stop(release);
-    DictationDelivery(*this).run(keyUp);
+    DictationDelivery(*this).run(keyUp, toggled);
 }
 
 void DictationController::discardWithUndo(Hotkey::Event event) {

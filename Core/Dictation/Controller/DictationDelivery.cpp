@@ -33,8 +33,8 @@ std::int64_t dictationDurationMs(std::size_t sampleCount) {
 
 DictationDelivery::DictationDelivery(DictationController& controller) : controller_(controller) {}
 
-void DictationDelivery::run(platform::Clock::TimePoint keyUp) {
-    std::optional<Captured> captured = take();
+void DictationDelivery::run(platform::Clock::TimePoint keyUp, bool toggled) {
+    std::optional<Captured> captured = take(toggled);
     if (!captured) {
         return;
     }
@@ -71,7 +71,7 @@ void DictationDelivery::run(platform::Clock::TimePoint keyUp) {
     deliver(rawText, durationMs, std::move(cleaned), keyUp, localReady);
 }
 
-std::optional<DictationDelivery::Captured> DictationDelivery::take() {
+std::optional<DictationDelivery::Captured> DictationDelivery::take(bool toggled) {
     Lock lock(controller_.mutex_);
     controller_.publisher_.publish(DictationState::Transcribing{WorkStage::speech});
     Captured captured{std::exchange(controller_.samples_, {}), controller_.captureInterrupted_};
@@ -83,6 +83,12 @@ std::optional<DictationDelivery::Captured> DictationDelivery::take() {
         }
         abandon(lock, nullptr);
         return captured;
+    }
+    // Two presses of the toggle in quick succession hold too little to hear, however good the microphone.
+    if (toggled && captured.samples.size() < tapSampleCount) {
+        controller_.logger_.notice("discarded: too short samples={}", pub(captured.samples.size()));
+        abandon(lock, tooShort);
+        return std::nullopt;
     }
     const float peak = CaptureLevel::peakWindowDB(captured.samples);
     if (peak < -50.0) {

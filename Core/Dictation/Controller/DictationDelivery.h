@@ -20,8 +20,12 @@ class DictationDelivery {
 public:
     explicit DictationDelivery(DictationController& controller);
 
-    // Delivers the dictation whose key went up at `keyUp`; its phase is `working`.
-    void run(platform::Clock::TimePoint keyUp);
+    // Delivers the dictation whose key went up at `keyUp`; its phase is `working`. A hands-free one
+    // finished with less audio than a tap's 0.3 s (`toggled`) is not transcribed: it ends saying so.
+    void run(platform::Clock::TimePoint keyUp, bool toggled = false);
+
+    static constexpr std::size_t tapSampleCount = 4800;
+    static constexpr const char* tooShort = "Too short to transcribe. Talk a moment longer.";
 
 private:
     using Lock = DictationController::Lock;
@@ -37,8 +41,9 @@ private:
         std::optional<std::int64_t> cleanupMs;
     };
 
-    // Takes the dictation's samples; none when too quiet or nothing was captured before an interruption.
-    std::optional<Captured> take();
+    // Takes the dictation's samples; none when too quiet, too short for a toggle, or nothing was captured
+    // before an interruption.
+    std::optional<Captured> take(bool toggled);
     // Lets the destination go; with a message the dictation ends with it.
     void abandon(const Lock& lock, const char* message);
     void saveInterrupted(const std::string& rawText, std::int64_t durationMs);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "Platform/Desktop/Portal/KdeShortcutDaemon.h"
 #include "Platform/Desktop/Portal/PortalClient.h"
 #include "Platform/Desktop/Portal/PortalKeysyms.h"
 #include "Platform/Desktop/Portal/PortalShortcutList.h"
@@ -57,6 +58,25 @@ bool validSessionToken(const std::string& token) {
     return !token.empty() && token.size() <= 64 && std::ranges::all_of(token, [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
     });
+}
+
+// Where KDE's shortcut daemon runs, what it holds for each shortcut replaces what the portal answered; a
+// shortcut it holds no key for is not bound. Others' portals bind the keys they answer with.
+void keepHeldKeys(std::map<std::string, std::string>& triggers, const QString& component,
+                  QDBusConnection bus) {
+    KdeShortcutDaemon daemon(std::move(bus));
+    for (auto trigger = triggers.begin(); trigger != triggers.end();) {
+        const std::optional<std::string> held =
+            daemon.keys(component, QString::fromStdString(trigger->first));
+        if (held && held->empty()) {
+            trigger = triggers.erase(trigger);
+            continue;
+        }
+        if (held) {
+            trigger->second = *held;
+        }
+        ++trigger;
+    }
 }
 
 } // namespace
@@ -116,9 +136,10 @@ bool PortalKeyTap::startSession(Handler handler) {
     }
     const std::vector<ShortcutBinding> bindings = bindings_();
     const QVariant requested = QVariant::fromValue(requestedShortcuts(bindings));
+    const QString token = sessionToken();
     const std::optional<PortalResponse> created = client_->request(
         globalShortcuts, QStringLiteral("CreateSession"), {},
-        {{QStringLiteral("session_handle_token"), sessionToken()}, {QStringLiteral("shortcuts"), requested}});
+        {{QStringLiteral("session_handle_token"), token}, {QStringLiteral("shortcuts"), requested}});
     if (!created || !created->granted()) {
         return false;
     }
@@ -160,6 +181,7 @@ bool PortalKeyTap::startSession(Handler handler) {
     }
     // A shortcut the desktop left out of its grant is not bound, whatever the answer's code said.
     std::map<std::string, std::string> triggers = granted.value_or(std::map<std::string, std::string>{});
+    keepHeldKeys(triggers, token, client_->bus());
     std::vector<ShortcutBinding> grantedBindings;
     for (const ShortcutBinding& binding : bindings) {
         if (const auto trigger = triggers.find(binding.id); trigger != triggers.end()) {

@@ -40,7 +40,8 @@ public:
 
     // False when the portal is missing or refuses the session or its shortcuts, or grants none of them. A
     // shortcut left out of the grant, or granted with no trigger, is not bound: it is logged and never
-    // reported. What the desktop bound each shortcut to is logged.
+    // reported. What the desktop bound each shortcut to is logged: on KDE what its shortcut daemon holds,
+    // which may be nothing where the portal answered with the keys asked for.
     bool start(Handler handler) override;
     void stop() override;
     bool isValid() const override;

@@ -107,3 +107,33 @@ tamsel_dictation_command_send(const char* busAddress, const char* busName, const
     g_object_unref(bus);
     return static_cast<int>(delivery);
 }
+
+// The notification server may be started by the bus, as notify-send has it started: a session whose server
+// runs only on demand still shows it.
+extern "C" __attribute__((visibility("default"))) int
+tamsel_dictation_command_notify(const char* busAddress, const char* appName, const char* appIcon,
+                                const char* title, const char* body, int timeoutMilliseconds) {
+    GError* error = nullptr;
+    GDBusConnection* bus = connect(busAddress, &error);
+    if (bus == nullptr) {
+        g_clear_error(&error);
+        return 0;
+    }
+    GVariantBuilder hints;
+    g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+    // The desktop entry lets the server show the app's own name and icon.
+    g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(appIcon));
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+        "org.freedesktop.Notifications", "Notify",
+        g_variant_new("(susssasa{sv}i)", appName, 0u, appIcon, title, body, nullptr, &hints, -1),
+        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, timeoutMilliseconds, nullptr, &error);
+    const int shown = reply != nullptr ? 1 : 0;
+    if (reply != nullptr) {
+        g_variant_unref(reply);
+    }
+    g_clear_error(&error);
+    g_dbus_connection_close_sync(bus, nullptr, nullptr);
+    g_object_unref(bus);
+    return shown;
+}

@@ -49,10 +49,15 @@ bool OnboardingWindow::canFinish() const {
 }
 
 Shortcuts::Slot OnboardingWindow::practiceSlot() const {
-    return state.holdShortcut.get() ? Shortcuts::Slot::hold : Shortcuts::Slot::toggle;
+    return state.shortcutAccess.get().practiceSlot(state.holdShortcut.get() ? Shortcuts::Slot::hold
+                                                                            : Shortcuts::Slot::toggle);
 }
 
 std::string OnboardingWindow::instruction() const {
+    // Where the desktop holds the keys, the app's own shortcuts press nothing.
+    if (auto desktops = state.shortcutAccess.get().practiceInstruction(practiceSlot())) {
+        return std::move(*desktops);
+    }
     if (state.holdShortcut.get()) {
         return state.talkHeadline();
     }

@@ -71,7 +71,8 @@ public:
     bool busy() const;
     bool canSkip() const;
     bool canFinish() const;
-    // The slot the practice teaches: hold when a hold shortcut is set, toggle otherwise.
+    // The slot the practice teaches: hold when a hold shortcut is set, toggle otherwise, unless the
+    // desktop's keys teach the other.
     Shortcuts::Slot practiceSlot() const;
     // The practice step's main line.
     std::string instruction() const;

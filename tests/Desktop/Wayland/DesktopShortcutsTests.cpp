@@ -7,11 +7,16 @@
 
 #include <linux/input-event-codes.h>
 
+#include <algorithm>
+#include <chrono>
+#include <future>
 #include <mutex>
 
 #include "Core/Dictation/Shortcuts/ShortcutBindings.h"
+#include "Platform/Concurrency/Clock.h"
 #include "Platform/Desktop/Portal/PortalClient.h"
 #include "Platform/Desktop/Portal/PortalKeyTap.h"
+#include "Platform/Desktop/Portal/ShortcutPortalWatch.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Testing/LogCapture.h"
 #include "tests/Support/KwinFakeInput.h"
@@ -47,15 +52,20 @@ protected:
         desktop_.reset();
     }
 
-    // The app's tap, as a launch makes it, noting what it reports.
-    std::unique_ptr<platform::PortalKeyTap> launchTap() {
+    // The app's tap, as a launch of the home whose defaults these are makes it, noting what it reports.
+    std::unique_ptr<platform::PortalKeyTap> launchTap(platform::UserDefaults& defaults, bool& started) {
         auto tap = std::make_unique<platform::PortalKeyTap>(
-            client_, [this] { return Shortcuts::bindings(defaults_); }, defaults_);
-        const bool started = tap->start([this](platform::KeyEventType type, const platform::KeyEvent& event) {
+            client_, [&defaults] { return Shortcuts::bindings(defaults); }, defaults);
+        started = tap->start([this](platform::KeyEventType type, const platform::KeyEvent& event) {
             std::lock_guard lock(reportedMutex_);
             reported_.push_back({type, event.flags != 0});
             return platform::KeyDisposition::pass;
         });
+        return tap;
+    }
+    std::unique_ptr<platform::PortalKeyTap> launchTap() {
+        bool started = false;
+        auto tap = launchTap(defaults_, started);
         EXPECT_TRUE(started) << desktop_->logs();
         return tap;
     }
@@ -130,6 +140,63 @@ TEST_F(DesktopShortcutsTest, KdesShortcutsFireOnTheirRealKeyPressAndRelease) {
     ASSERT_TRUE(keyboard->press({KEY_LEFTCTRL, KEY_LEFTALT, KEY_SPACE}));
     ASSERT_TRUE(keyboard->release({KEY_LEFTCTRL, KEY_LEFTALT, KEY_SPACE}));
     EXPECT_EQ(reportedOnce(2), (std::vector<Reported>{{Type::keyDown, true}, {Type::keyUp, true}}));
+}
+
+// A second home of the app in the same session (its settings reset, or another build) is a second
+// component to KDE, whose shortcut daemon keeps the keys for the first: the second home's shortcuts hold no
+// key, though KDE's portal answers with the ones asked for, and the tap says that none is bound.
+TEST_F(DesktopShortcutsTest, KdesSecondHomeOfTheAppIsToldThatNoKeyIsBound) {
+    startDesktop(Compositor::kwin);
+    if (IsSkipped() || HasFatalFailure()) {
+        return;
+    }
+    const std::unique_ptr<platform::PortalKeyTap> first = launchTap();
+    ASSERT_EQ(first->triggers().size(), 2u) << desktop_->logs();
+
+    TemporaryDirectory secondHome;
+    platform::UserDefaults secondDefaults{secondHome.path() / "defaults.json"};
+    platform::LogCapture capture;
+    bool started = true;
+    const std::unique_ptr<platform::PortalKeyTap> second = launchTap(secondDefaults, started);
+    EXPECT_FALSE(started);
+    EXPECT_EQ(second->triggers(), (std::map<std::string, std::string>{}));
+    const std::vector<std::string> messages = capture.messages();
+    for (const char* slot : {"hold", "toggle"}) {
+        EXPECT_NE(std::ranges::find(messages,
+                                    std::string("hotkey shortcut ") + slot + " was not bound by the desktop"),
+                  messages.end())
+            << slot;
+    }
+    EXPECT_EQ(std::ranges::count_if(messages,
+                                    [](const std::string& message) {
+                                        return message.find("bound by the desktop to") != std::string::npos;
+                                    }),
+              0);
+}
+
+// A KDE portal that answers only after the app first asked, as in a session's first minute: it is asked
+// again until it answers, and then binds the app's shortcuts.
+TEST_F(DesktopShortcutsTest, KdesPortalThatAnswersLateIsFoundAndBindsTheShortcuts) {
+    startDesktop(Compositor::kwin);
+    if (IsSkipped() || HasFatalFailure()) {
+        return;
+    }
+    platform::ShortcutPortalWatch watch(*connection_, platform::ContinuousClock::shared(),
+                                        std::chrono::milliseconds(500));
+    desktop_->holdPortal(true);
+    EXPECT_EQ(watch.ask(), platform::ShortcutPortalWatch::Answer::silent);
+    std::stop_source stop;
+    std::future<bool> found = std::async(std::launch::async, [&] { return watch.wait(stop.get_token()); });
+    EXPECT_EQ(found.wait_for(std::chrono::seconds(1)), std::future_status::timeout);
+    desktop_->holdPortal(false);
+    const bool answered = found.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    stop.request_stop();
+    ASSERT_TRUE(answered) << desktop_->logs();
+    EXPECT_TRUE(found.get());
+    const std::unique_ptr<platform::PortalKeyTap> tap = launchTap();
+    EXPECT_EQ(tap->triggers(),
+              (std::map<std::string, std::string>{{"hold", "Ctrl+Alt+D"}, {"toggle", "Ctrl+Alt+Space"}}))
+        << desktop_->logs();
 }
 
 } // namespace

@@ -4,10 +4,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/Testing/LogCapture.h"
@@ -27,10 +29,12 @@ protected:
     std::shared_ptr<platform::Task> run(std::function<void()> start,
                                         platform::ShortcutRoad road = platform::ShortcutRoad::keyTap,
                                         platform::DesktopFamily family = platform::DesktopFamily::other,
-                                        std::map<std::string, std::string> triggers = {}) {
+                                        std::map<std::string, std::string> triggers = {},
+                                        std::function<bool(std::stop_token)> awaitPortal = {}) {
         return DictationLoop::run(state_,
                                   {trust_, clock_, std::move(start), &queue_, alive_, [this] { ++serves_; },
-                                   [road] { return road; }, family, [triggers] { return triggers; }},
+                                   [road] { return road; }, family, [triggers] { return triggers; },
+                                   std::move(awaitPortal)},
                                   platform::Logger("com.tamselvoice", "app"));
     }
 
@@ -94,12 +98,57 @@ TEST_F(DictationLoopTest, WhereTheDesktopGivesAppsNoShortcutTheCommandIsServedAn
     EXPECT_EQ(serves_, 1);
     EXPECT_EQ(state_.shortcutAccess.get(),
               (ShortcutAccess{platform::ShortcutRoad::command, platform::DesktopFamily::sway, std::nullopt}));
-    EXPECT_EQ(state_.dictation.get(),
-              DictationState(DictationState::Failed{
-                  "No app shortcuts here: bind \u201ctamsel dictation\u201d in sway\u2019s config"}));
+    EXPECT_EQ(state_.dictation.get(), DictationState(DictationState::Failed{
+                                          "No app shortcuts here: bind \u201ctamsel dictation start\u201d "
+                                          "and \u201cstop\u201d in sway\u2019s config"}));
     EXPECT_EQ(appMessages(),
               std::vector<std::string>{"dictation starts with `tamsel dictation` bound in the "
                                        "desktop's own settings: this desktop gives apps no shortcut"});
+}
+
+// A portal that answers only after the app asked (KDE's, for an app started at login): the command serves
+// and the pill says how to bind it until then, and the portal's shortcuts are taken once it is there.
+TEST_F(DictationLoopTest, APortalThatAnswersLateIsTakenWhenItDoes) {
+    trust_->trusted = true;
+    std::promise<void> answered;
+    std::shared_future<void> portalThere = answered.get_future().share();
+    std::shared_ptr<platform::Task> loop =
+        run([this] { ++starts_; }, platform::ShortcutRoad::command, platform::DesktopFamily::kde,
+            {{"hold", "Ctrl+Alt+D"}, {"toggle", "Ctrl+Alt+Space"}},
+            [portalThere](std::stop_token) {
+                portalThere.wait();
+                return true;
+            });
+    const auto commandShown = [this] {
+        queue_.runUntilIdle();
+        return state_.shortcutAccess.get().road == platform::ShortcutRoad::command;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!commandShown() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(state_.dictation.get(),
+              DictationState(DictationState::Failed{
+                  "No app shortcuts here: bind \u201ctamsel dictation toggle\u201d in System Settings"}));
+    EXPECT_EQ(starts_, 0);
+    EXPECT_EQ(serves_, 1);
+
+    answered.set_value();
+    loop->wait();
+    queue_.runUntilIdle();
+    EXPECT_EQ(starts_, 1);
+    EXPECT_EQ(state_.shortcutAccess.get(),
+              (ShortcutAccess{
+                  platform::ShortcutRoad::portal, platform::DesktopFamily::kde,
+                  std::map<std::string, std::string>{{"hold", "Ctrl+Alt+D"}, {"toggle", "Ctrl+Alt+Space"}}}));
+    EXPECT_EQ(state_.dictation.get(), DictationState(DictationState::Idle{}));
+    EXPECT_EQ(appMessages(),
+              (std::vector<std::string>{"dictation starts with `tamsel dictation` bound in the desktop's own "
+                                        "settings: this desktop gives apps no shortcut",
+                                        "the desktop's shortcut portal answered: its shortcuts are asked for",
+                                        "accessibility trusted",
+                                        "dictation starts with the desktop's shortcuts, bound through its "
+                                        "portal (Hold to talk: Ctrl+Alt+D. Toggle: Ctrl+Alt+Space.)"}));
 }
 
 TEST_F(DictationLoopTest, UnderThePortalTheLogAndTheStateSayWhatTheDesktopBound) {

@@ -4,12 +4,14 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Core/Dictation/Shortcuts/ShortcutRecorder.h"
 #include "Core/Dictation/Shortcuts/Shortcuts.h"
 #include "Platform/Input/KeyboardTracker.h"
 #include "Platform/Testing/FakeInputServices.h"
+#include "TamselVoice/State/ShortcutAccess.h"
 #include "tests/Core/Dictation/Shortcuts/ShortcutTestKeys.h"
 #include "tests/TamselVoice/State/AppStateTestSupport.h"
 
@@ -134,10 +136,29 @@ TEST_F(ShortcutSettingsTest, WhereTheDesktopGivesAppsNoShortcutRecordingIsRefuse
         {platform::ShortcutRoad::command, platform::DesktopFamily::gnome, std::nullopt});
     state_.beginRecording(Shortcuts::Slot::toggle);
     EXPECT_EQ(state_.recordingSlot.get(), std::nullopt);
-    EXPECT_EQ(
-        state_.shortcutRefusal.get(),
-        (ShortcutRefusal{Shortcuts::Slot::toggle,
-                         "No app shortcuts here: bind \u201ctamsel dictation\u201d in Settings, Keyboard"}));
+    EXPECT_EQ(state_.shortcutRefusal.get(),
+              (ShortcutRefusal{
+                  Shortcuts::Slot::toggle,
+                  "No app shortcuts here: bind \u201ctamsel dictation toggle\u201d in Settings, Keyboard"}));
+}
+
+// The pill names a command whole, as the desktop's settings take it: the one its setup words suggest.
+TEST(ShortcutAccessTest, ThePillNamesAWholeCommandAndWhereToBindIt) {
+    using platform::DesktopFamily;
+    const std::vector<std::pair<DesktopFamily, std::string>> cases = {
+        {DesktopFamily::gnome,
+         "No app shortcuts here: bind \u201ctamsel dictation toggle\u201d in Settings, Keyboard"},
+        {DesktopFamily::kde,
+         "No app shortcuts here: bind \u201ctamsel dictation toggle\u201d in System Settings"},
+        {DesktopFamily::sway, "No app shortcuts here: bind \u201ctamsel dictation start\u201d and "
+                              "\u201cstop\u201d in sway\u2019s config"},
+        {DesktopFamily::other,
+         "No app shortcuts here: bind \u201ctamsel dictation toggle\u201d in your desktop\u2019s settings"},
+    };
+    for (const auto& [family, message] : cases) {
+        EXPECT_EQ(ShortcutAccess({platform::ShortcutRoad::command, family, std::nullopt}).pillMessage(),
+                  message);
+    }
 }
 
 TEST_F(ShortcutSettingsTest, ARefusedCombinationKeepsRecordingAndTheNextAcceptedOneEndsIt) {

@@ -115,6 +115,36 @@ TEST(DictationControllerTests, TheToggleListensHandsFreeAndTheNextToggleFinishes
     EXPECT_TRUE(loggedLine(rig, "hands-free"));
 }
 
+// Two toggles in quick succession hold less audio than a tap: whatever the microphone, the dictation was
+// too short, and the pill says so rather than that nothing was heard.
+TEST(DictationControllerTests, AToggleFinishedWithLessAudioThanATapIsTooShort) {
+    struct ShortCase {
+        std::size_t samples;
+        State end;
+    };
+    const std::vector<ShortCase> cases = {
+        {0, State::Failed{"Too short to transcribe. Talk a moment longer."}},
+        {4799, State::Failed{"Too short to transcribe. Talk a moment longer."}},
+        {4800, State::Pasted{12, std::nullopt}},
+    };
+    for (const ShortCase& item : cases) {
+        SCOPED_TRACE(item.samples);
+        testing::ControllerRig rig;
+        rig.start();
+        rig.toggle();
+        EXPECT_EQ(rig.nextState(), listeningAt(-160, false));
+        EXPECT_EQ(rig.nextState(), listeningAt(-160, true));
+        if (item.samples > 0) {
+            rig.speak(item.samples, 0.1f);
+        }
+        rig.clock->advance(100ms);
+        rig.toggle();
+        EXPECT_EQ(rig.nextState(), State(State::Transcribing{WorkStage::speech}));
+        EXPECT_EQ(rig.nextState(), item.end);
+        EXPECT_EQ(rig.speech->transcriptions(), item.end.get<State::Failed>() ? 0 : 1);
+    }
+}
+
 // `tamsel dictation`, with no shortcut installed: start and stop are a hold (a short one a tap), toggle is
 // the toggle, and stop finishes a hands-free dictation too; a command that fits no phase does nothing.
 TEST(DictationControllerTests, CommandsDictateWithoutTheShortcut) {

@@ -1,5 +1,6 @@
 // The first run's session and its window object: which practice dictations count, when the user may
 // go back, skip or close, and what continuing from setup needs.
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -262,6 +263,55 @@ TEST_F(OnboardingSessionTest, TheInstructionTeachesTheHoldShortcutElseTheToggleE
     state_.toggleShortcut.set(std::nullopt);
     EXPECT_EQ(onboarding_->instruction(), "Turn on a shortcut in Settings to talk.");
     EXPECT_EQ(onboarding_->practiceSlot(), Shortcuts::Slot::toggle);
+}
+
+// Where the desktop holds the keys, the app's own shortcuts press nothing: the practice names the key the
+// desktop bound, or the command and where the setup step said to bind it.
+TEST_F(OnboardingSessionTest, TheInstructionNamesWhatTheDesktopBindsWhereItHoldsTheKeys) {
+    using platform::DesktopFamily;
+    using platform::ShortcutRoad;
+    using Triggers = std::map<std::string, std::string>;
+    struct DesktopCase {
+        const char* name;
+        ShortcutAccess access;
+        std::string instruction;
+        Shortcuts::Slot slot;
+    };
+    const std::vector<DesktopCase> cases = {
+        {"X11",
+         {ShortcutRoad::keyTap, DesktopFamily::other, std::nullopt},
+         "Hold Right Ctrl and talk.",
+         Shortcuts::Slot::hold},
+        {"KDE bound both",
+         {ShortcutRoad::portal, DesktopFamily::kde, Triggers{{"hold", "Ctrl+Alt+D"}, {"toggle", "Meta+D"}}},
+         "Hold Ctrl+Alt+D and talk.",
+         Shortcuts::Slot::hold},
+        {"KDE bound the toggle",
+         {ShortcutRoad::portal, DesktopFamily::kde, Triggers{{"toggle", "Meta+D"}}},
+         "Press Meta+D to start.",
+         Shortcuts::Slot::toggle},
+        {"KDE bound none",
+         {ShortcutRoad::portal, DesktopFamily::kde, Triggers{}},
+         "Press the key you bound to \u201ctamsel dictation toggle\u201d in System Settings, Shortcuts to "
+         "start.",
+         Shortcuts::Slot::toggle},
+        {"sway",
+         {ShortcutRoad::command, DesktopFamily::sway, std::nullopt},
+         "Hold the key you bound to \u201ctamsel dictation start\u201d in sway\u2019s config and talk.",
+         Shortcuts::Slot::hold},
+        {"GNOME",
+         {ShortcutRoad::command, DesktopFamily::gnome, std::nullopt},
+         "Press the key you bound to \u201ctamsel dictation toggle\u201d in Settings, Keyboard to start.",
+         Shortcuts::Slot::toggle},
+    };
+    state_.holdShortcut.set(*Shortcut::fromSpec("right-ctrl"));
+    state_.toggleShortcut.set(*Shortcut::fromSpec("ctrl+alt+space"));
+    for (const DesktopCase& desktop : cases) {
+        SCOPED_TRACE(desktop.name);
+        state_.shortcutAccess.set(desktop.access);
+        EXPECT_EQ(onboarding_->instruction(), desktop.instruction);
+        EXPECT_EQ(onboarding_->practiceSlot(), desktop.slot);
+    }
 }
 
 TEST_F(OnboardingSessionTest, RetryingSpeechStartsOnePreparationAndSwallowsItsFailure) {

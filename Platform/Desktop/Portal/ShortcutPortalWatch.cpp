@@ -1,0 +1,73 @@
+#include "Platform/Desktop/Portal/ShortcutPortalWatch.h"
+
+#include <QDBusError>
+#include <QDBusMessage>
+
+#include "Platform/Desktop/Portal/PortalClient.h"
+
+namespace platform {
+namespace {
+
+// As a plain portal call: one that answers at all answers at once.
+constexpr int askTimeoutMilliseconds = 5000;
+
+} // namespace
+
+ShortcutPortalWatch::ShortcutPortalWatch(QDBusConnection bus, std::shared_ptr<Clock> clock,
+                                         Clock::Duration pause)
+    : bus_(std::move(bus)), clock_(std::move(clock)), pause_(pause) {}
+
+ShortcutPortalWatch::Answer ShortcutPortalWatch::ask() {
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        QString::fromLatin1(PortalClient::service), QString::fromLatin1(PortalClient::path),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    message.setArguments(
+        {QStringLiteral("org.freedesktop.portal.GlobalShortcuts"), QStringLiteral("version")});
+    const QDBusMessage reply = bus_.call(message, QDBus::Block, askTimeoutMilliseconds);
+    if (reply.type() == QDBusMessage::ReplyMessage) {
+        return Answer::has;
+    }
+    switch (QDBusError(reply).type()) {
+    case QDBusError::NoReply:
+    case QDBusError::Timeout:
+    case QDBusError::TimedOut:
+    case QDBusError::ServiceUnknown:
+    case QDBusError::NoServer:
+    case QDBusError::Disconnected:
+    case QDBusError::Failed:
+        return Answer::silent;
+    default:
+        // Unknown interface or property: this portal has no shortcuts for apps.
+        return Answer::lacks;
+    }
+}
+
+QString ShortcutPortalWatch::owner() {
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
+    message.setArguments({QString::fromLatin1(PortalClient::service)});
+    const QDBusMessage reply = bus_.call(message, QDBus::Block, askTimeoutMilliseconds);
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+               ? reply.arguments().first().toString()
+               : QString();
+}
+
+bool ShortcutPortalWatch::wait(std::stop_token stop) {
+    QString asked = owner();
+    Answer answer = ask();
+    while (answer != Answer::has) {
+        if (!clock_->sleepFor(pause_, stop)) {
+            return false;
+        }
+        const QString current = owner();
+        if (answer == Answer::lacks && current == asked) {
+            continue;
+        }
+        asked = current;
+        answer = ask();
+    }
+    return true;
+}
+
+} // namespace platform

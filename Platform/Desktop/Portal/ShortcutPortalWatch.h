@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QString>
+
+#include <memory>
+#include <stop_token>
+
+#include "Platform/Concurrency/Clock.h"
+
+namespace platform {
+
+// Whether the desktop portal has its shortcut interface (GlobalShortcuts), asked again later where it had
+// none at first: a portal started with the session may answer only well after the app (apps started at
+// login meet a KDE portal that answers some 40 s after the compositor), and a portal started again may
+// bring the interface. Thread-safe; its waits are for a thread of their own.
+class ShortcutPortalWatch {
+public:
+    enum class Answer {
+        has,
+        // The portal answered without it: only another portal can change that.
+        lacks,
+        // No answer in time, or nothing owns the portal's name yet.
+        silent,
+    };
+
+    ShortcutPortalWatch(QDBusConnection bus, std::shared_ptr<Clock> clock, Clock::Duration pause);
+
+    Answer ask();
+    // Blocks until the portal has the interface (true) or `stop` is requested (false), asking again after
+    // each pause while the portal is silent, and once another program holds its name where it lacked it.
+    bool wait(std::stop_token stop);
+
+private:
+    // The unique name holding the portal's name now; empty when none does.
+    QString owner();
+
+    QDBusConnection bus_;
+    const std::shared_ptr<Clock> clock_;
+    const Clock::Duration pause_;
+};
+
+} // namespace platform

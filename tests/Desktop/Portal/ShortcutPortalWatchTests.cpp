@@ -1,0 +1,107 @@
+// The shortcut portal asked again where it was not there at first: one that comes up late is found, one
+// without shortcuts is asked again only once another program holds the portal's name.
+#include <QCoreApplication>
+#include <QDBusConnection>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+
+#include "Platform/Desktop/Portal/ShortcutPortalWatch.h"
+#include "Platform/Testing/ManualClock.h"
+#include "tests/Desktop/Portal/FakePortal.h"
+#include "tests/Support/PrivateBus.h"
+
+namespace platform {
+namespace {
+
+using Answer = ShortcutPortalWatch::Answer;
+using namespace std::chrono_literals;
+
+constexpr Clock::Duration pause = 5s;
+
+class ShortcutPortalWatchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string whyNot;
+        bool missingProgram = false;
+        bus_ = tamsel::testing::PrivateBus::start(whyNot, missingProgram);
+        if (!bus_ && missingProgram) {
+            GTEST_SKIP() << whyNot;
+        }
+        ASSERT_NE(bus_, nullptr) << whyNot;
+        watch_ = std::make_unique<ShortcutPortalWatch>(
+            QDBusConnection::connectToBus(QString::fromStdString(bus_->address()), connectionName), clock_,
+            pause);
+    }
+
+    void TearDown() override {
+        watch_.reset();
+        QDBusConnection::disconnectFromBus(connectionName);
+    }
+
+    std::future<bool> waitInTheBackground() {
+        return std::async(std::launch::async, [this] { return watch_->wait(stop_.get_token()); });
+    }
+
+    // One pause of the wait: it has asked and sleeps, then its time is up.
+    void onePause() {
+        ASSERT_TRUE(clock_->waitForSleepers(1));
+        clock_->advance(pause);
+    }
+
+    static inline const QString connectionName = QStringLiteral("shortcut-portal-watch");
+    int argc_ = 0;
+    QCoreApplication application_{argc_, nullptr};
+    std::unique_ptr<tamsel::testing::PrivateBus> bus_;
+    std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>();
+    std::unique_ptr<ShortcutPortalWatch> watch_;
+    std::stop_source stop_;
+};
+
+TEST_F(ShortcutPortalWatchTest, APortalThatComesUpAfterTheFirstQuestionIsFoundAtTheNext) {
+    EXPECT_EQ(watch_->ask(), Answer::silent);
+    std::future<bool> found = waitInTheBackground();
+    onePause();
+    ASSERT_TRUE(clock_->waitForSleepers(1));
+    const std::unique_ptr<tamsel::testing::FakePortal> portal =
+        tamsel::testing::FakePortal::start(bus_->address(), {});
+    ASSERT_NE(portal, nullptr);
+    clock_->advance(pause);
+    ASSERT_EQ(found.wait_for(30s), std::future_status::ready);
+    EXPECT_TRUE(found.get());
+    EXPECT_EQ(watch_->ask(), Answer::has);
+}
+
+TEST_F(ShortcutPortalWatchTest, APortalWithoutShortcutsIsAskedAgainOnlyOnceAnotherHoldsItsName) {
+    auto portal = tamsel::testing::FakePortal::start(bus_->address(), {.globalShortcuts = false});
+    ASSERT_NE(portal, nullptr);
+    EXPECT_EQ(watch_->ask(), Answer::lacks);
+    std::future<bool> found = waitInTheBackground();
+    for (int pauses = 0; pauses < 3; ++pauses) {
+        onePause();
+    }
+    ASSERT_TRUE(clock_->waitForSleepers(1));
+    EXPECT_EQ(found.wait_for(0s), std::future_status::timeout);
+
+    // The portal started again, now with shortcuts for apps.
+    portal.reset();
+    portal = tamsel::testing::FakePortal::start(bus_->address(), {});
+    ASSERT_NE(portal, nullptr);
+    clock_->advance(pause);
+    ASSERT_EQ(found.wait_for(30s), std::future_status::ready);
+    EXPECT_TRUE(found.get());
+}
+
+TEST_F(ShortcutPortalWatchTest, AStoppedWaitEndsWithoutThePortal) {
+    std::future<bool> found = waitInTheBackground();
+    ASSERT_TRUE(clock_->waitForSleepers(1));
+    stop_.request_stop();
+    ASSERT_EQ(found.wait_for(30s), std::future_status::ready);
+    EXPECT_FALSE(found.get());
+}
+
+} // namespace
+} // namespace platform

@@ -5,7 +5,6 @@
 #include <QStyleFactory>
 
 #include <cstring>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -85,6 +84,15 @@ int TamselVoiceApp::main(int argc, char** argv) {
         return *answered;
     }
     const bool loginItem = launchedAsLoginItem(argc, argv);
+    // Before anything else: of two copies started in the same instant only one goes on, so that no two
+    // share the store, the downloads and the desktop's services. A copy already running takes the
+    // reopen; an autostarted one leaves it alone.
+    platform::SingleInstance instance(platform::SingleInstance::socketPath(platform::mainBundleIdentifier()),
+                                      loginItem ? platform::SingleInstance::Handover::nothing
+                                                : platform::SingleInstance::Handover::reopen);
+    if (!instance.claimed()) {
+        return 0;
+    }
     // The spelling dictionary's read, which the dictation controller starts, waits for the first window.
     platform::HunspellSpellChecker::holdBackSharedRead();
     // Qt's accessibility bridge takes the session's accessibility as it stands when the accessibility bus
@@ -107,14 +115,6 @@ int TamselVoiceApp::main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QStringLiteral("Tamsel Voice"));
     QGuiApplication::setDesktopFileName(QString::fromUtf8(platform::desktopApplicationId()));
-
-    // A copy already running takes the reopen; an autostarted one leaves it alone.
-    const std::filesystem::path socket =
-        platform::SingleInstance::socketPath(platform::mainBundleIdentifier());
-    if (loginItem ? platform::SingleInstance::isRunning(socket)
-                  : platform::SingleInstance::requestReopen(socket)) {
-        return 0;
-    }
 
     platform::MainQueue& queue = platform::MainQueue::shared();
     queue.bind([&application](platform::MainQueue::Job job) {
@@ -158,10 +158,12 @@ int TamselVoiceApp::main(int argc, char** argv) {
     delegate.settings->appliesAppearance = [&appearance](SettingsWindow::Appearance chosen) {
         appearance.setSetting(chosen);
     };
-    platform::SingleInstance instance(socket, [&delegate] { delegate.applicationShouldHandleReopen(); });
+    instance.serve([&delegate] { delegate.applicationShouldHandleReopen(); });
 
     const int status = QApplication::exec();
     Termination::setHandler(nullptr);
+    // The delegate goes before the claim does.
+    instance.serve(nullptr);
     // A speech preparation still under way (a Retry's runs on a worker nothing else waits for) ends, or
     // is waited for, while everything it reports to is still there.
     SpeechEngine::shared().close();

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "Core/Dictation/Shortcuts/ShortcutBindings.h"
@@ -26,6 +27,7 @@
 #include "Platform/Desktop/SingleInstance.h"
 #include "Platform/Desktop/TerminationSignals.h"
 #include "Platform/Desktop/UPowerLidState.h"
+#include "Platform/Desktop/X11/X11ConnectionLoss.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Environment.h"
 #include "Platform/Foundation/FileViewer.h"
@@ -42,6 +44,7 @@
 #include "TamselVoice/App/LaunchOptions.h"
 #include "TamselVoice/App/LaunchWarmUp.h"
 #include "TamselVoice/App/StoreFailureWindow.h"
+#include "TamselVoice/App/UnplannedExit.h"
 #include "TamselVoice/Shell/LoginItem.h"
 #include "TamselVoice/Shell/Termination.h"
 #include "TamselVoice/State/AppState.h"
@@ -160,7 +163,30 @@ int TamselVoiceApp::main(int argc, char** argv) {
     };
     instance.serve([&delegate] { delegate.applicationShouldHandleReopen(); });
 
+    // The app runs on an X server (Xwayland, under a Wayland compositor), which Qt ends the process with:
+    // the log says why, and the store is closed as a quit closes it. A meeting being recorded keeps the
+    // audio written so far, and the next start recovers it as after any interrupted run.
+    UnplannedExit::arm([&delegate] {
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        const std::optional<std::string> loss = x11 != nullptr && x11->connection() != nullptr
+                                                    ? platform::x11ConnectionLoss(x11->connection())
+                                                    : std::nullopt;
+        if (loss) {
+            delegate.logger.error(
+                "ending: the connection to the display broke ({}): the desktop's compositor "
+                "or X server ended; the store is closed, and a meeting being recorded is "
+                "recovered at the next start",
+                platform::log::pub(*loss));
+        } else {
+            delegate.logger.error("ending: a library ended the process; the store is closed, and a meeting "
+                                  "being recorded is recovered at the next start");
+        }
+        if (delegate.store) {
+            delegate.store->close();
+        }
+    });
     const int status = QApplication::exec();
+    UnplannedExit::disarm();
     Termination::setHandler(nullptr);
     // The delegate goes before the claim does.
     instance.serve(nullptr);

@@ -1,8 +1,10 @@
 #include "tests/Support/WaylandDesktop.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -98,6 +100,18 @@ WaylandDesktop::~WaylandDesktop() {
     }
     // SIGTERM lets the compositor stop its Xwayland too.
     stopProcess(compositorProcess_, 10s);
+}
+
+bool WaylandDesktop::endCompositor(std::chrono::seconds patience) {
+    if (compositorProcess_ <= 0 || ::kill(compositorProcess_, SIGTERM) != 0) {
+        return false;
+    }
+    const bool ended = waitUntil(
+        [&] { return ::waitpid(compositorProcess_, nullptr, WNOHANG) == compositorProcess_; }, patience);
+    if (ended) {
+        compositorProcess_ = -1;
+    }
+    return ended;
 }
 
 std::vector<std::string> WaylandDesktop::xwaylandQtEnvironment() const {

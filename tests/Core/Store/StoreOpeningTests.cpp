@@ -292,6 +292,34 @@ TEST(StoreOpeningTests, EachOpeningWaitsForTheOtherProcesssLockInsteadOfFailing)
     }
 }
 
+// A process that ends without unwinding closes its store while other threads still hold it: the file is
+// left as a clean close leaves it, and those threads' later operations fail instead of touching it.
+TEST(StoreOpeningTests, AClosedStoreIsLeftAsACleanCloseLeavesItAndRefusesLaterOperations) {
+    TemporaryDirectory home;
+    const fs::path folder = home.path() / "data";
+    const Meeting meeting = testing::newMeeting("Kept");
+    const auto store = std::make_shared<Store>(folder);
+    const std::shared_ptr<Store> heldElsewhere = store;
+    store->write([&](Database& database) { Records::insertMeeting(meeting, database); });
+    ASSERT_TRUE(fs::exists(folder / "tamsel.sqlite-wal"));
+
+    store->close();
+    EXPECT_FALSE(fs::exists(folder / "tamsel.sqlite-wal"));
+    EXPECT_FALSE(fs::exists(folder / "tamsel.sqlite-shm"));
+    try {
+        heldElsewhere->read(
+            [](Database& database) { return database.fetchAll("SELECT id FROM meeting").size(); });
+        ADD_FAILURE() << "a closed store was read";
+    } catch (const DatabaseError& error) {
+        EXPECT_STREQ(error.what(), "SQLite error 21: the store is closed");
+    }
+    store->close();
+    EXPECT_EQ(Store::readOnlyAt(folder).read([&](Database& database) {
+        return database.fetchOne("SELECT title FROM meeting WHERE id = ?", {meeting.id})->text("title");
+    }),
+              "Kept");
+}
+
 // Opens the store in a child process once the start pipe's write end is closed, as a second copy of the
 // app started beside the first would; the child's exit status is 0 when it opened, else 1 and the failure
 // pipe holds why.

@@ -116,6 +116,21 @@ TEST_F(TamselVoiceProgramTest, AfterTheMainWindowTheSessionsAccessibilityIsSwitc
         << errorLog();
 }
 
+// A quit while the accessibility thread still waits on the accessibility bus, here for a launcher still
+// starting up to switch the session's accessibility on: that work, and its log line, end before the
+// program does, which ends with the quit's status.
+TEST_F(TamselVoiceProgramTest, AQuitDuringAnAccessibilityReadEndsWithTheQuitsStatus) {
+    tamsel::testing::PipedProcess accessibilityBus({"/usr/bin/python3", SLOW_ACCESSIBILITY_BUS, "0.6"},
+                                                   {"DBUS_SESSION_BUS_ADDRESS=" + busAddress()});
+    ASSERT_EQ(accessibilityBus.line(10s), "ready");
+    storeWithADictationAndAnInterruptedMeeting();
+    const pid_t app = launch();
+    ASSERT_EQ(accessibilityBus.line(startPatience), "switching") << errorLog();
+    kill(app, SIGTERM);
+    EXPECT_EQ(exitStatus(app), 0) << errorLog();
+    EXPECT_EQ(accessibilityBus.line(10s), "switched");
+}
+
 TEST_F(TamselVoiceProgramTest, ALoginItemLaunchShowsNoWindowButItsTrayItem) {
     // The fake's thread runs an event loop, which needs the test's application.
     ensureOffscreenApplication();

@@ -174,11 +174,11 @@ int TamselVoiceApp::main(int argc, char** argv) {
         if (loss) {
             delegate.logger.error(
                 "ending: the connection to the display broke ({}): the desktop's compositor "
-                "or X server ended; the store is closed, and a meeting being recorded is "
+                "or X server ended; closing the store, and a meeting being recorded is "
                 "recovered at the next start",
                 platform::log::pub(*loss));
         } else {
-            delegate.logger.error("ending: a library ended the process; the store is closed, and a meeting "
+            delegate.logger.error("ending: a library ended the process; closing the store, and a meeting "
                                   "being recorded is recovered at the next start");
         }
         if (delegate.store) {

@@ -123,7 +123,7 @@ TEST_P(CompositorEndTest, TheAppEndsWithTheCompositorSayingWhyAndTheRecordingMee
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
     EXPECT_TRUE(
         logHas("ending: the connection to the display broke (the X server closed the connection): the "
-               "desktop's compositor or X server ended; the store is closed, and a meeting being "
+               "desktop's compositor or X server ended; closing the store, and a meeting being "
                "recorded is recovered at the next start"))
         << readFile(logFile());
     // Closed as a quit closes it: its write-ahead log was taken into the file.

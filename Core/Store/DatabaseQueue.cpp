@@ -37,7 +37,16 @@ std::unique_lock<std::mutex> DatabaseQueue::acquire() {
     if (owner_.load() == std::this_thread::get_id()) {
         throw DatabaseError(SQLITE_MISUSE, "a database operation called back into its own queue");
     }
-    return std::unique_lock(mutex_);
+    std::unique_lock lock(mutex_);
+    if (!database_) {
+        throw DatabaseError(SQLITE_MISUSE, "the store is closed");
+    }
+    return lock;
+}
+
+void DatabaseQueue::close() {
+    std::lock_guard lock(mutex_);
+    database_.reset();
 }
 
 void DatabaseQueue::performRead(const std::function<void(Database&)>& body) {

@@ -54,6 +54,10 @@ public:
     // count is that of the writes the operation sees, so a reader can tell whether a table changed since
     // an earlier read without reading it; asked outside one, it fails with a DatabaseError.
     std::uint64_t commitsChanging(const std::string& table) const;
+    // Closes the connection once the operation under way has ended; every later operation fails with a
+    // DatabaseError. Closing again does nothing.
+    void close();
+
     // Tells this queue from every other one of the process, those closed before it included.
     std::uint64_t serial() const { return serial_; }
 

@@ -18,6 +18,7 @@
 #include "Core/Store/SteppedRow.h"
 #include "Core/Store/StoreFile.h"
 #include "Core/Store/StoreOpenError.h"
+#include "Core/Store/StoreOpeningLock.h"
 #include "Core/Store/TranscriptionProgress.h"
 
 namespace tamsel {
@@ -53,7 +54,11 @@ Store::DurabilityError::DurabilityError(Case value)
 
 Store::Store(const std::filesystem::path& directory) {
     std::filesystem::path file = directory / fileName;
-    StoreFile::prepareForWriting(directory, file);
+    StoreFile::prepareFolder(directory, file);
+    // Held until the migrations are applied: another copy opening the file meanwhile waits, then finds
+    // them applied.
+    const StoreOpeningLock opening(directory);
+    StoreFile::prepareFile(file);
 
     DatabaseConfiguration configuration;
     configuration.createIfMissing = true;

@@ -186,6 +186,11 @@ public:
 
     DatabaseQueue& dbQueue() const { return *dbQueue_; }
 
+    // Closes the file now, once the operation under way has ended, as an orderly end of the process
+    // would; every later operation fails with a DatabaseError. For a process that ends without
+    // unwinding, whose store is shared with threads still running.
+    void close() const { dbQueue_->close(); }
+
     // ---- Meetings -------------------------------------------------------------------
 
     // A new meeting row with every field of the record; fails when the id exists.

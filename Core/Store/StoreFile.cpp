@@ -26,7 +26,7 @@ constexpr mode_t fileMode = 0600;
 
 // The data folder, created private and narrowed to private if it existed wider. Only access for
 // others is taken away: a folder its owner made read-only stays read-only, and is refused.
-void prepareFolder(const std::filesystem::path& directory, const std::filesystem::path& file) {
+void prepareDataFolder(const std::filesystem::path& directory, const std::filesystem::path& file) {
     std::error_code error;
     std::filesystem::path parent = directory.parent_path();
     if (!parent.empty()) {
@@ -60,7 +60,7 @@ void prepareFolder(const std::filesystem::path& directory, const std::filesystem
 
 // The database file, created owner-only before SQLite opens it (SQLite itself would
 // create it world-readable, and its journal files take the file's permissions).
-void prepareFile(const std::filesystem::path& file) {
+void createFile(const std::filesystem::path& file) {
     int descriptor = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, fileMode);
     if (descriptor < 0) {
         if (errno == EACCES || errno == EROFS || errno == EPERM) {
@@ -124,9 +124,12 @@ void refuseDamagedFile(const std::filesystem::path& file) {
 
 } // namespace
 
-void StoreFile::prepareForWriting(const std::filesystem::path& directory, const std::filesystem::path& file) {
-    prepareFolder(directory, file);
-    prepareFile(file);
+void StoreFile::prepareFolder(const std::filesystem::path& directory, const std::filesystem::path& file) {
+    prepareDataFolder(directory, file);
+}
+
+void StoreFile::prepareFile(const std::filesystem::path& file) {
+    createFile(file);
     refuseDamagedFile(file);
 }
 

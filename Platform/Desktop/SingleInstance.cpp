@@ -3,10 +3,13 @@
 #include <QSocketNotifier>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -53,6 +56,10 @@ int instanceConnect(const sockaddr_un& address) {
     return descriptor;
 }
 
+// How long a launch waits for the copy holding the claim to answer, checking every step.
+constexpr std::chrono::seconds handoverPatience{10};
+constexpr std::chrono::milliseconds handoverStep{10};
+
 } // namespace
 
 struct SingleInstance::Peer {
@@ -95,8 +102,49 @@ bool SingleInstance::reach(const std::filesystem::path& socket, std::string_view
     return sent;
 }
 
-SingleInstance::SingleInstance(std::filesystem::path socket, std::function<void()> reopen)
-    : socket_(std::move(socket)), reopen_(std::move(reopen)) {
+SingleInstance::SingleInstance(std::filesystem::path socket, Handover handover) : socket_(std::move(socket)) {
+    if (socket_.empty()) {
+        return;
+    }
+    const auto giveUp = std::chrono::steady_clock::now() + handoverPatience;
+    while (!lock()) {
+        // The copy holding the claim makes its socket right after taking it, and one that ends lets it go.
+        if (reach(socket_, handover == Handover::reopen ? reopenMessage : std::string_view())) {
+            claimed_ = false;
+            return;
+        }
+        if (std::chrono::steady_clock::now() >= giveUp) {
+            // It runs but does not answer: it is left alone all the same.
+            claimed_ = false;
+            return;
+        }
+        std::this_thread::sleep_for(handoverStep);
+    }
+    listen();
+}
+
+bool SingleInstance::lock() {
+    std::filesystem::path lockFile = socket_;
+    lockFile += ".lock";
+    const int descriptor = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (descriptor < 0) {
+        // No lock to be had: the socket alone tells the copies apart, as far as it can.
+        return true;
+    }
+    int result = 0;
+    do {
+        result = ::flock(descriptor, LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        ::close(descriptor);
+        return !held;
+    }
+    lock_ = descriptor;
+    return true;
+}
+
+void SingleInstance::listen() {
     sockaddr_un address{};
     if (!instanceAddress(socket_, address)) {
         return;
@@ -124,6 +172,13 @@ SingleInstance::SingleInstance(std::filesystem::path socket, std::function<void(
         return;
     }
     listener_ = descriptor;
+}
+
+void SingleInstance::serve(std::function<void()> reopen) {
+    reopen_ = std::move(reopen);
+    if (listener_ < 0 || notifier_) {
+        return;
+    }
     notifier_ = std::make_unique<QSocketNotifier>(listener_, QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { accept(); });
 }
@@ -137,6 +192,11 @@ SingleInstance::~SingleInstance() {
         notifier_.reset();
         ::close(listener_);
         ::unlink(socket_.c_str());
+    }
+    // The lock file stays: removing it would let a copy that opened it meanwhile lock a file nobody else
+    // can find.
+    if (lock_ >= 0) {
+        ::close(lock_);
     }
 }
 

@@ -13,15 +13,16 @@ namespace platform {
 namespace fs = std::filesystem;
 
 const Bundle& Bundle::main() {
-    static const Bundle bundle = [] {
+    // Never destroyed: the log names its folder after it for every entry, up to the process's end.
+    static const Bundle* const bundle = [] {
         fs::path directory = executablePath().parent_path();
         if (auto found = atDirectory(directory)) {
-            return *found;
+            return new Bundle(*found);
         }
-        return Bundle(directory, {{"CFBundleShortVersionString", builtShortVersion()},
-                                  {"CFBundleVersion", builtBuildVersion()}});
+        return new Bundle(directory, {{"CFBundleShortVersionString", builtShortVersion()},
+                                      {"CFBundleVersion", builtBuildVersion()}});
     }();
-    return bundle;
+    return *bundle;
 }
 
 std::optional<Bundle> Bundle::atDirectory(const fs::path& directory) {

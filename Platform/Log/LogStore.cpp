@@ -8,8 +8,10 @@ namespace platform {
 LogStore::LogStore() : minimumType_(static_cast<int>(configuration_.minimumType)) {}
 
 LogStore& LogStore::shared() {
-    static LogStore store;
-    return store;
+    // Never destroyed: a thread that logs while the process ends (one still waiting on a desktop service
+    // when main returns) finds it there, whatever order the statics go in.
+    static LogStore* const store = new LogStore();
+    return *store;
 }
 
 LogStore::Configuration LogStore::configuration() const {

@@ -5,10 +5,10 @@
 #include <QStyleFactory>
 
 #include <cstring>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "Core/Dictation/Shortcuts/ShortcutBindings.h"
@@ -27,6 +27,7 @@
 #include "Platform/Desktop/SingleInstance.h"
 #include "Platform/Desktop/TerminationSignals.h"
 #include "Platform/Desktop/UPowerLidState.h"
+#include "Platform/Desktop/X11/X11ConnectionLoss.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Environment.h"
 #include "Platform/Foundation/FileViewer.h"
@@ -43,6 +44,7 @@
 #include "TamselVoice/App/LaunchOptions.h"
 #include "TamselVoice/App/LaunchWarmUp.h"
 #include "TamselVoice/App/StoreFailureWindow.h"
+#include "TamselVoice/App/UnplannedExit.h"
 #include "TamselVoice/Shell/LoginItem.h"
 #include "TamselVoice/Shell/Termination.h"
 #include "TamselVoice/State/AppState.h"
@@ -85,6 +87,15 @@ int TamselVoiceApp::main(int argc, char** argv) {
         return *answered;
     }
     const bool loginItem = launchedAsLoginItem(argc, argv);
+    // Before anything else: of two copies started in the same instant only one goes on, so that no two
+    // share the store, the downloads and the desktop's services. A copy already running takes the
+    // reopen; an autostarted one leaves it alone.
+    platform::SingleInstance instance(platform::SingleInstance::socketPath(platform::mainBundleIdentifier()),
+                                      loginItem ? platform::SingleInstance::Handover::nothing
+                                                : platform::SingleInstance::Handover::reopen);
+    if (!instance.claimed()) {
+        return 0;
+    }
     // The spelling dictionary's read, which the dictation controller starts, waits for the first window.
     platform::HunspellSpellChecker::holdBackSharedRead();
     // Qt's accessibility bridge takes the session's accessibility as it stands when the accessibility bus
@@ -107,14 +118,6 @@ int TamselVoiceApp::main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QStringLiteral("Tamsel Voice"));
     QGuiApplication::setDesktopFileName(QString::fromUtf8(platform::desktopApplicationId()));
-
-    // A copy already running takes the reopen; an autostarted one leaves it alone.
-    const std::filesystem::path socket =
-        platform::SingleInstance::socketPath(platform::mainBundleIdentifier());
-    if (loginItem ? platform::SingleInstance::isRunning(socket)
-                  : platform::SingleInstance::requestReopen(socket)) {
-        return 0;
-    }
 
     platform::MainQueue& queue = platform::MainQueue::shared();
     queue.bind([&application](platform::MainQueue::Job job) {
@@ -158,10 +161,35 @@ int TamselVoiceApp::main(int argc, char** argv) {
     delegate.settings->appliesAppearance = [&appearance](SettingsWindow::Appearance chosen) {
         appearance.setSetting(chosen);
     };
-    platform::SingleInstance instance(socket, [&delegate] { delegate.applicationShouldHandleReopen(); });
+    instance.serve([&delegate] { delegate.applicationShouldHandleReopen(); });
 
+    // The app runs on an X server (Xwayland, under a Wayland compositor), which Qt ends the process with:
+    // the log says why, and the store is closed as a quit closes it. A meeting being recorded keeps the
+    // audio written so far, and the next start recovers it as after any interrupted run.
+    UnplannedExit::arm([&delegate] {
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        const std::optional<std::string> loss = x11 != nullptr && x11->connection() != nullptr
+                                                    ? platform::x11ConnectionLoss(x11->connection())
+                                                    : std::nullopt;
+        if (loss) {
+            delegate.logger.error(
+                "ending: the connection to the display broke ({}): the desktop's compositor "
+                "or X server ended; closing the store, and a meeting being recorded is "
+                "recovered at the next start",
+                platform::log::pub(*loss));
+        } else {
+            delegate.logger.error("ending: a library ended the process; closing the store, and a meeting "
+                                  "being recorded is recovered at the next start");
+        }
+        if (delegate.store) {
+            delegate.store->close();
+        }
+    });
     const int status = QApplication::exec();
+    UnplannedExit::disarm();
     Termination::setHandler(nullptr);
+    // The delegate goes before the claim does.
+    instance.serve(nullptr);
     // A speech preparation still under way (a Retry's runs on a worker nothing else waits for) ends, or
     // is waited for, while everything it reports to is still there.
     SpeechEngine::shared().close();

@@ -145,6 +145,8 @@ public:
     // ---- Notices and errors ----
     Tracked<std::optional<std::string>> meetingError{registrar, std::nullopt};
     Tracked<std::optional<std::string>> notice{registrar, std::nullopt};
+    // The meeting a Stop could not close for want of room on the disk: its row says so until it is closed.
+    Tracked<std::optional<platform::UUID>> unclosedMeeting{registrar, std::nullopt};
 
     // ---- Window selection and navigation ----
     Tracked<SidebarSection> section{registrar, SidebarSection::home};

@@ -11,10 +11,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "tests/Support/ProcessEventsUntil.h"
 #include "tests/Support/ScopedEnvironment.h"
 #include "tests/Support/TemporaryDirectory.h"
 #include "tests/Support/TestFiles.h"
-#include "tests/Support/ProcessEventsUntil.h"
 
 namespace tamsel::testing {
 namespace {
@@ -39,10 +39,14 @@ protected:
     std::filesystem::path socket = directory.path() / "com.tamselvoice.app.instance";
 };
 
+using Handover = platform::SingleInstance::Handover;
+
 TEST_F(SingleInstanceTest, ASecondCopysRequestReachesTheFirstAndNothingElseDoes) {
     int reopens = 0;
-    platform::SingleInstance first(socket, [&] { ++reopens; });
+    platform::SingleInstance first(socket, Handover::reopen);
+    ASSERT_TRUE(first.claimed());
     ASSERT_TRUE(first.listening());
+    first.serve([&] { ++reopens; });
     EXPECT_TRUE(platform::SingleInstance::isRunning(socket));
     EXPECT_TRUE(processEventsUntil([] { return true; }, std::chrono::seconds(3)));
     EXPECT_EQ(reopens, 0);
@@ -58,8 +62,8 @@ TEST_F(SingleInstanceTest, ASecondCopysRequestReachesTheFirstAndNothingElseDoes)
 
 TEST_F(SingleInstanceTest, AStaleSocketIsReplacedAndTheSocketGoesWithTheCopy) {
     {
-        platform::SingleInstance crashed(socket, [] {});
-        ASSERT_TRUE(crashed.listening());
+        platform::SingleInstance ended(socket, Handover::reopen);
+        ASSERT_TRUE(ended.listening());
     }
     EXPECT_FALSE(std::filesystem::exists(socket));
     EXPECT_FALSE(platform::SingleInstance::requestReopen(socket));
@@ -76,8 +80,10 @@ TEST_F(SingleInstanceTest, AStaleSocketIsReplacedAndTheSocketGoesWithTheCopy) {
     ASSERT_TRUE(std::filesystem::exists(socket));
     EXPECT_FALSE(platform::SingleInstance::isRunning(socket));
     int reopens = 0;
-    platform::SingleInstance next(socket, [&] { ++reopens; });
+    platform::SingleInstance next(socket, Handover::reopen);
+    ASSERT_TRUE(next.claimed());
     ASSERT_TRUE(next.listening());
+    next.serve([&] { ++reopens; });
     EXPECT_TRUE(platform::SingleInstance::requestReopen(socket));
     EXPECT_TRUE(processEventsUntil([&] { return reopens == 1; }, std::chrono::seconds(3)));
 }
@@ -89,8 +95,31 @@ TEST_F(SingleInstanceTest, TheSocketLivesInTheRuntimeFolderAndWithoutOneThereIsN
               directory.path() / "com.tamselvoice.app.instance");
     environment.unset("XDG_RUNTIME_DIR");
     EXPECT_TRUE(platform::SingleInstance::socketPath("com.tamselvoice.app").empty());
-    platform::SingleInstance unchecked({}, [] {});
+    platform::SingleInstance unchecked({}, Handover::reopen);
+    EXPECT_TRUE(unchecked.claimed());
     EXPECT_FALSE(unchecked.listening());
+}
+
+// The claim comes before the app has its Qt application and event loop: a copy started meanwhile finds
+// it claimed and ends, and its request waits until the first copy serves requests.
+TEST_F(SingleInstanceTest, ACopyStartedBeforeTheFirstServesFindsItClaimedAndItsRequestWaits) {
+    platform::SingleInstance first(socket, Handover::reopen);
+    ASSERT_TRUE(first.claimed());
+    {
+        const platform::SingleInstance autostarted(socket, Handover::nothing);
+        EXPECT_FALSE(autostarted.claimed());
+        const platform::SingleInstance clicked(socket, Handover::reopen);
+        EXPECT_FALSE(clicked.claimed());
+        EXPECT_FALSE(clicked.listening());
+    }
+    // The copies that ended took nothing with them.
+    EXPECT_TRUE(platform::SingleInstance::isRunning(socket));
+
+    int reopens = 0;
+    first.serve([&] { ++reopens; });
+    EXPECT_TRUE(processEventsUntil([&] { return reopens == 1; }, std::chrono::seconds(3)));
+    processEventsUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(reopens, 1);
 }
 
 } // namespace

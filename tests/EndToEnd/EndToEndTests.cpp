@@ -514,6 +514,48 @@ TEST_F(EndToEnd, AMeetingOnADiskThatRunsFullEndsAndIsClosedOnceThereIsRoomAgain)
     EXPECT_EQ(shown.output.find("Still recording"), std::string::npos) << shown.output;
 }
 
+// Stop on a disk that is full: the meeting cannot be closed, and where the user lands after Stop (the
+// meetings list, its row) says so for as long as that lasts, on the accessibility bus too; the text goes
+// once the meeting is closed.
+TEST_F(EndToEnd, AfterStopOnAFullDiskTheMeetingsListSaysTheMeetingCannotBeClosedUntilItIs) {
+    if (!SmallFilesystem::insideNamespace()) {
+        return SmallFilesystem::runCurrentTestInNamespace();
+    }
+    SmallFilesystem disk(home() / "data", 16 * 1024 * 1024);
+    const platform::UUID id = startMeeting();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const std::optional<Store::WholeMeeting> meeting = storedMeeting(Meeting::State::recording);
+            return meeting && !meeting->segments.empty();
+        },
+        30s))
+        << readFile(logFile());
+    disk.fill();
+    ASSERT_TRUE(waitUntil([&] { return logHas("meeting " + id.uuidString() + " end not stored"); }, 30s))
+        << readFile(logFile());
+    ASSERT_TRUE(clickOn("Stop"));
+    const std::string text = RecordingFailureText::endNotStored;
+    const auto shownTexts = [&] {
+        std::string texts;
+        for (const ShownElement& element : shownElements(app_)) {
+            texts += element.role + ": " + element.text + "\n";
+        }
+        return texts;
+    };
+    ASSERT_TRUE(appShows(text)) << shownTexts();
+    ASSERT_TRUE(clickOn("Meetings")) << shownTexts();
+    // It stays, twice as long as a passing failure is shown (5 s).
+    EXPECT_FALSE(waitUntil([&] { return !shownElement(app_, text).has_value(); }, 10s)) << shownTexts();
+    EXPECT_EQ(storedMeeting()->meeting.state, Meeting::State::recording);
+    screenshot("7-meetings-list-after-stop-on-a-full-disk");
+
+    disk.empty();
+    ASSERT_TRUE(waitUntil([&] { return storedMeeting(Meeting::State::processing).has_value(); }, 30s))
+        << meetingProgress() << readFile(logFile());
+    EXPECT_TRUE(waitUntil([&] { return !shownElement(app_, text).has_value(); })) << shownTexts();
+}
+
 // The steps below drive windows that land with other work; each skips with what it waits for until then.
 
 TEST_F(EndToEnd, AFirstLaunchWelcomesTakesAPracticeDictationAndOpensTheHomePage) {

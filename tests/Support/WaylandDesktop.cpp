@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -101,6 +102,18 @@ WaylandDesktop::~WaylandDesktop() {
     }
     // SIGTERM lets the compositor stop its Xwayland too.
     stopProcess(compositorProcess_, 10s);
+}
+
+bool WaylandDesktop::endCompositor(std::chrono::seconds patience) {
+    if (compositorProcess_ <= 0 || ::kill(compositorProcess_, SIGTERM) != 0) {
+        return false;
+    }
+    const bool ended = waitUntil(
+        [&] { return ::waitpid(compositorProcess_, nullptr, WNOHANG) == compositorProcess_; }, patience);
+    if (ended) {
+        compositorProcess_ = -1;
+    }
+    return ended;
 }
 
 std::vector<std::string> WaylandDesktop::xwaylandQtEnvironment() const {

@@ -56,6 +56,9 @@ public:
     std::vector<std::string> environment() const;
     // The same, for a Qt program on Xwayland (the app, and the probes that deliver as it does).
     std::vector<std::string> xwaylandQtEnvironment() const;
+    // Ends the compositor as a session that ends does (SIGTERM), and with it its Xwayland; the portals
+    // stay. True once it has ended within `patience`.
+    bool endCompositor(std::chrono::seconds patience);
     // What the compositor and the portals wrote, for a failing test's message.
     std::string logs() const;
 

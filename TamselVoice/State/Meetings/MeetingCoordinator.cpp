@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "Core/Cloud/CloudSwitches.h"
+#include "Core/Meetings/RecordingFailureText.h"
 #include "Core/Model/MeetingTitle.h"
 #include "Core/Store/Store.h"
 #include "Platform/Concurrency/CancellationError.h"
@@ -236,10 +237,17 @@ void MeetingCoordinator::stopMeeting(Failable completion) {
                 result.get();
             } catch (...) {
                 const std::exception_ptr error = std::current_exception();
-                errors_.show(describeError(error), meetingErrorSeconds);
+                const std::string description = describeError(error);
+                errors_.show(description, meetingErrorSeconds);
+                // Said for as long as it lasts, not only while the passing error shows.
+                const std::optional<ActiveMeeting>& active = state_.activeMeeting.get();
+                if (description == RecordingFailureText::endNotStored && active) {
+                    state_.unclosedMeeting.set(active->id);
+                }
                 finishFailable(completion, error);
                 return;
             }
+            state_.unclosedMeeting.set(std::nullopt);
             finishFailable(completion, nullptr);
         });
 }

@@ -141,6 +141,10 @@ void MeetingLiveRelay::handle(const MeetingLiveUpdate& update, Completion comple
 
 void MeetingLiveRelay::handleMeetingState(const MeetingLiveUpdate::State& update, Completion completion) {
     const platform::UUID meetingID = update.meetingID;
+    if (update.state != Meeting::State::recording && state_.unclosedMeeting.get() == meetingID) {
+        // Closed at last.
+        state_.unclosedMeeting.set(std::nullopt);
+    }
     switch (update.state.value()) {
     case Meeting::State::recording:
         rememberSystemAudio(defaults_, true);

@@ -1,5 +1,6 @@
 #include "TamselVoice/State/Pages/MeetingRowsModel.h"
 
+#include "Core/Meetings/RecordingFailureText.h"
 #include "TamselVoice/State/Design/MeetingCountdown.h"
 #include "TamselVoice/State/Pages/HomePageModel.h"
 #include "TamselVoice/State/Timeline.h"
@@ -57,9 +58,15 @@ bool isLive(const MeetingRow& row, const std::optional<ActiveMeeting>& active) {
 }
 
 RecordedLook recordedLook(const MeetingRow& row, const MeetingLifecycle& status,
-                          const std::optional<ActiveMeeting>& active) {
+                          const std::optional<ActiveMeeting>& active,
+                          const std::optional<platform::UUID>& unclosed) {
     RecordedLook look;
     look.live = isLive(row, active);
+    if (unclosed == row.id && row.lifecycle.state == Meeting::State::recording) {
+        look.secondLine = RecordingFailureText::endNotStored;
+        look.height = 64;
+        return look;
+    }
     switch (status.value()) {
     case MeetingLifecycle::Case::recording:
     case MeetingLifecycle::Case::outlineChanged:

@@ -38,8 +38,8 @@ std::optional<std::string> attendeeText(const std::vector<std::string>& attendee
 bool recordEnabled(const std::optional<ActiveMeeting>& active);
 
 // A recorded row: live while its meeting is the active one and still recording; the second line by its
-// status (the preview for the quiet statuses, the status message for the others); 64 high with a second
-// line, 44 without.
+// status (the preview for the quiet statuses, the status message for the others), or for a meeting a Stop
+// could not close for want of room (`unclosed`), what that means; 64 high with a second line, 44 without.
 struct RecordedLook {
     bool live = false;
     std::optional<std::string> secondLine;
@@ -49,7 +49,8 @@ struct RecordedLook {
 };
 bool isLive(const MeetingRow& row, const std::optional<ActiveMeeting>& active);
 RecordedLook recordedLook(const MeetingRow& row, const MeetingLifecycle& status,
-                          const std::optional<ActiveMeeting>& active);
+                          const std::optional<ActiveMeeting>& active,
+                          const std::optional<platform::UUID>& unclosed = std::nullopt);
 
 } // namespace MeetingRowsModel
 

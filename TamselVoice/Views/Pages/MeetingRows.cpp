@@ -118,8 +118,8 @@ RecordedRow::RecordedRow(const MeetingRow& row, AppState& state, std::function<v
     : QAbstractButton(parent), live_(false) {
     setObjectName("recorded-row");
     const platform::Date now = platform::Date::now();
-    const MeetingRowsModel::RecordedLook look =
-        MeetingRowsModel::recordedLook(row, state.lifecycle(row), state.activeMeeting.get());
+    const MeetingRowsModel::RecordedLook look = MeetingRowsModel::recordedLook(
+        row, state.lifecycle(row), state.activeMeeting.get(), state.unclosedMeeting.get());
     live_ = look.live;
     const std::optional<WindowSelection>& highlighted = state.listSelection.get();
     feedback_ = new RowFeedback(highlighted && highlighted->isMeeting(row.id), this);
@@ -144,6 +144,8 @@ RecordedRow::RecordedRow(const MeetingRow& row, AppState& state, std::function<v
     if (look.secondLine) {
         secondLine_ = elidedPageLabel(QString::fromStdString(*look.secondLine), Fonts::system(13),
                                       live_ ? Palette::ink : Palette::t2, this, live_ ? 0.75 : 1);
+        // Read whole by a screen reader, however narrow the row shows it.
+        secondLine_->setAccessibleName(QString::fromStdString(*look.secondLine));
         lines->addWidget(secondLine_);
     }
     layout->addLayout(lines, 1);

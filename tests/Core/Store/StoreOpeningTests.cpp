@@ -2,7 +2,10 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -287,6 +290,97 @@ TEST(StoreOpeningTests, EachOpeningWaitsForTheOtherProcesssLockInsteadOfFailing)
         Store tool = Store::readOnlyAt(folder);
         EXPECT_EQ(recordedMigrations(tool), allMigrations);
     }
+}
+
+// A process that ends without unwinding closes its store while other threads still hold it: the file is
+// left as a clean close leaves it, and those threads' later operations fail instead of touching it.
+TEST(StoreOpeningTests, AClosedStoreIsLeftAsACleanCloseLeavesItAndRefusesLaterOperations) {
+    TemporaryDirectory home;
+    const fs::path folder = home.path() / "data";
+    const Meeting meeting = testing::newMeeting("Kept");
+    const auto store = std::make_shared<Store>(folder);
+    const std::shared_ptr<Store> heldElsewhere = store;
+    store->write([&](Database& database) { Records::insertMeeting(meeting, database); });
+    ASSERT_TRUE(fs::exists(folder / "tamsel.sqlite-wal"));
+
+    store->close();
+    EXPECT_FALSE(fs::exists(folder / "tamsel.sqlite-wal"));
+    EXPECT_FALSE(fs::exists(folder / "tamsel.sqlite-shm"));
+    try {
+        heldElsewhere->read(
+            [](Database& database) { return database.fetchAll("SELECT id FROM meeting").size(); });
+        ADD_FAILURE() << "a closed store was read";
+    } catch (const DatabaseError& error) {
+        EXPECT_STREQ(error.what(), "SQLite error 21: the store is closed");
+    }
+    store->close();
+    EXPECT_EQ(Store::readOnlyAt(folder).read([&](Database& database) {
+        return database.fetchOne("SELECT title FROM meeting WHERE id = ?", {meeting.id})->text("title");
+    }),
+              "Kept");
+}
+
+// Opens the store in a child process once the start pipe's write end is closed, as a second copy of the
+// app started beside the first would; the child's exit status is 0 when it opened, else 1 and the failure
+// pipe holds why.
+pid_t openStoreInAChild(const fs::path& folder, const int (&start)[2], const int (&failure)[2]) {
+    const pid_t child = ::fork();
+    if (child != 0) {
+        return child;
+    }
+    ::close(start[1]);
+    ::close(failure[0]);
+    char byte = 0;
+    while (::read(start[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    try {
+        Store store(folder);
+        ::_exit(recordedMigrations(store) == allMigrations ? 0 : 1);
+    } catch (const std::exception& error) {
+        const std::string why = std::string(error.what()) + "\n";
+        [[maybe_unused]] const ssize_t written = ::write(failure[1], why.data(), why.size());
+    }
+    ::_exit(1);
+}
+
+// Two copies opening a new store in the same instant: one applies the migrations, the other waits for
+// them and finds them applied; neither meets the other's half-done work.
+TEST(StoreOpeningTests, TwoProcessesOpeningANewStoreAtOnceBothOpenItFullyMigrated) {
+    constexpr int rounds = 20;
+    int failedOpenings = 0;
+    std::string failures;
+    for (int round = 0; round < rounds; ++round) {
+        TemporaryDirectory home;
+        const fs::path folder = home.path() / "data";
+        int start[2];
+        int failure[2];
+        ASSERT_EQ(::pipe(start), 0);
+        ASSERT_EQ(::pipe(failure), 0);
+        const pid_t first = openStoreInAChild(folder, start, failure);
+        const pid_t second = openStoreInAChild(folder, start, failure);
+        ASSERT_GT(first, 0);
+        ASSERT_GT(second, 0);
+        ::close(start[0]);
+        ::close(failure[1]);
+        // Both are released at once.
+        ::close(start[1]);
+        for (const pid_t child : {first, second}) {
+            int status = 0;
+            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+                ++failedOpenings;
+            }
+        }
+        char buffer[512];
+        ssize_t count = 0;
+        while ((count = ::read(failure[0], buffer, sizeof(buffer))) > 0) {
+            failures.append(buffer, static_cast<std::size_t>(count));
+        }
+        ::close(failure[0]);
+        EXPECT_EQ(recordedMigrations(Store(folder)), allMigrations);
+    }
+    EXPECT_EQ(failedOpenings, 0) << "of " << 2 * rounds << " openings:\n" << failures;
 }
 
 // Whatever state the app left the store in, opening it read-only and reading it creates,

@@ -48,6 +48,43 @@ std::vector<int> loggedTaps(const std::filesystem::path& folder) {
     return taps;
 }
 
+// A quit while the accessibility thread still waits on the accessibility bus, here for a launcher still
+// starting up to switch the session's accessibility on: the thread's work and its log line end before the
+// program does, which ends with its own status, round after round.
+TEST(DictationHarnessTest, AQuitDuringAnAccessibilityReadEndsWithTheProgramsOwnStatus) {
+    std::string whyNot;
+    bool missingProgram = false;
+    const std::unique_ptr<testing::AccessibleDesktop> desktop =
+        testing::AccessibleDesktop::start(false, whyNot, missingProgram);
+    if (missingProgram) {
+        GTEST_SKIP() << whyNot;
+    }
+    ASSERT_NE(desktop, nullptr) << whyNot;
+    testing::TemporaryDirectory folder;
+    // Speech fails at once on it, and the harness quits.
+    const std::filesystem::path pins = folder.path() / "pins.json";
+    std::ofstream(pins) << "not a list of pins";
+    testing::ScopedEnvironment environment;
+    environment.set("TAMSEL_MODEL_PINS", pins.string());
+    environment.set("REGISTRY_URL", "http://127.0.0.1:9");
+    constexpr int rounds = 5;
+    int crashed = 0;
+    for (int round = 1; round <= rounds; ++round) {
+        SCOPED_TRACE(round);
+        testing::PipedProcess accessibilityBus({"/usr/bin/python3", SLOW_ACCESSIBILITY_BUS, "0.6"});
+        ASSERT_EQ(accessibilityBus.line(10s), "ready");
+        HarnessProcess harness({"--real-speech"});
+        ASSERT_EQ(accessibilityBus.line(10s), "switching");
+        const int status = harness.status();
+        if (status != 1) {
+            ++crashed;
+        }
+        // The switch was still under way when the harness had given up on speech.
+        EXPECT_EQ(accessibilityBus.line(10s), "switched");
+    }
+    EXPECT_EQ(crashed, 0) << "of " << rounds;
+}
+
 TEST(DictationHarnessTest, AHoldPastesTheWordsIntoTheFieldAndATapStoresNothing) {
     std::unique_ptr<testing::XvfbServer> server;
     TAMSEL_START_XVFB(server);

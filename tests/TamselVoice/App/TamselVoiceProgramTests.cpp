@@ -116,6 +116,21 @@ TEST_F(TamselVoiceProgramTest, AfterTheMainWindowTheSessionsAccessibilityIsSwitc
         << errorLog();
 }
 
+// A quit while the accessibility thread still waits on the accessibility bus, here for a launcher still
+// starting up to switch the session's accessibility on: that work, and its log line, end before the
+// program does, which ends with the quit's status.
+TEST_F(TamselVoiceProgramTest, AQuitDuringAnAccessibilityReadEndsWithTheQuitsStatus) {
+    tamsel::testing::PipedProcess accessibilityBus({"/usr/bin/python3", SLOW_ACCESSIBILITY_BUS, "0.6"},
+                                                   {"DBUS_SESSION_BUS_ADDRESS=" + busAddress()});
+    ASSERT_EQ(accessibilityBus.line(10s), "ready");
+    storeWithADictationAndAnInterruptedMeeting();
+    const pid_t app = launch();
+    ASSERT_EQ(accessibilityBus.line(startPatience), "switching") << errorLog();
+    kill(app, SIGTERM);
+    EXPECT_EQ(exitStatus(app), 0) << errorLog();
+    EXPECT_EQ(accessibilityBus.line(10s), "switched");
+}
+
 TEST_F(TamselVoiceProgramTest, ALoginItemLaunchShowsNoWindowButItsTrayItem) {
     // The fake's thread runs an event loop, which needs the test's application.
     ensureOffscreenApplication();
@@ -346,6 +361,65 @@ TEST_F(TamselVoiceProgramTest, ASecondLaunchEndsAtOnceAndTheFirstShowsItsMainWin
     const pid_t second = launch();
     EXPECT_EQ(exitStatus(second), 0);
     EXPECT_TRUE(waitForWindow("Tamsel Voice", 1440, 900).has_value());
+}
+
+// Two launches in the same instant on a new home, as an autostart beside a click makes them: one copy
+// runs, the other hands over to it and ends, and neither meets the other's half-made store.
+TEST_F(TamselVoiceProgramTest, TwoLaunchesInTheSameInstantLeaveOneCopyOnAWholeStore) {
+    constexpr int rounds = 10;
+    int bothRunning = 0;
+    int storeFailures = 0;
+    const auto launchedCount = [&] {
+        std::string log;
+        try {
+            log = tamsel::testing::readFile(logFile());
+        } catch (const std::exception&) {
+            return 0;
+        }
+        int count = 0;
+        for (std::size_t at = log.find("\"message\":\"launched"); at != std::string::npos;
+             at = log.find("\"message\":\"launched", at + 1)) {
+            ++count;
+        }
+        return count;
+    };
+    for (int round = 1; round <= rounds; ++round) {
+        SCOPED_TRACE(round);
+        std::filesystem::remove_all(dataFolder());
+        std::filesystem::remove(logFile());
+        const pid_t first = launch();
+        const pid_t second = launch();
+        std::optional<int> firstEnded;
+        std::optional<int> secondEnded;
+        // Either one copy hands over and ends, or both come up (or one fails on the store).
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                firstEnded = firstEnded ? firstEnded : exitStatus(first, 0ms);
+                secondEnded = secondEnded ? secondEnded : exitStatus(second, 0ms);
+                return firstEnded || secondEnded || launchedCount() == 2 || logHas("store open failed");
+            },
+            startPatience))
+            << errorLog();
+        // The copy that stays finishes its launch (or fails on the store).
+        ASSERT_TRUE(
+            waitUntil([&] { return launchedCount() >= 1 || logHas("store open failed"); }, startPatience))
+            << errorLog();
+        if (logHas("store open failed")) {
+            ++storeFailures;
+        }
+        const bool handedOver = (firstEnded && *firstEnded == 0) || (secondEnded && *secondEnded == 0);
+        if (!handedOver || launchedCount() == 2) {
+            ++bothRunning;
+        }
+        for (const pid_t copy : {first, second}) {
+            if ((copy == first && !firstEnded) || (copy == second && !secondEnded)) {
+                kill(copy, SIGTERM);
+                exitStatus(copy);
+            }
+        }
+    }
+    EXPECT_EQ(bothRunning, 0) << "of " << rounds;
+    EXPECT_EQ(storeFailures, 0) << "of " << rounds;
 }
 
 TEST_F(TamselVoiceProgramTest, ItsWindowsHaveTheClassItsDesktopEntryNames) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "Core/Meetings/MeetingRecorder.h"
+#include "Core/Meetings/RecordingFailureText.h"
+#include "Core/Model/MeetingLiveUpdate.h"
 #include "Platform/Concurrency/CancellationError.h"
 #include "tests/TamselVoice/State/Meetings/MeetingCoordinatorTestSupport.h"
 
@@ -155,6 +157,37 @@ TEST_F(MeetingStartTest, AFailedStopShowsItsErrorAndPassesItOn) {
     settle();
     EXPECT_NE(stopped, nullptr);
     EXPECT_EQ(state_.meetingError.get(), "Disk full.");
+}
+
+// A Stop that cannot close the meeting for want of room marks it, beyond the passing error, until its
+// close is stored or a later Stop succeeds.
+TEST_F(MeetingStartTest, AStopThatCannotCloseForWantOfRoomMarksTheMeetingUntilItIsClosed) {
+    const platform::UUID first = startRecording();
+    const auto fullDisk = [] {
+        return std::make_exception_ptr(platform::Error(RecordingFailureText::endNotStored));
+    };
+    recorder_->stopErrors = {fullDisk()};
+    coordinator_->stopMeeting();
+    settle();
+    EXPECT_EQ(state_.unclosedMeeting.get(), first);
+    // Any other failure marks nothing.
+    recorder_->stopErrors = {std::make_exception_ptr(platform::Error("Disk full."))};
+    coordinator_->stopMeeting();
+    settle();
+    EXPECT_EQ(state_.unclosedMeeting.get(), first);
+
+    coordinator_->handle(MeetingLiveUpdate::state(first, Meeting::State::processing));
+    settle();
+    EXPECT_EQ(state_.unclosedMeeting.get(), std::nullopt);
+
+    const platform::UUID second = startRecording();
+    recorder_->stopErrors = {fullDisk()};
+    coordinator_->stopMeeting();
+    settle();
+    EXPECT_EQ(state_.unclosedMeeting.get(), second);
+    coordinator_->stopMeeting();
+    settle();
+    EXPECT_EQ(state_.unclosedMeeting.get(), std::nullopt);
 }
 
 } // namespace

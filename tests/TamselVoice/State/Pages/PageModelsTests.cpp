@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/Meetings/RecordingFailureText.h"
 #include "TamselVoice/State/Pages/HomePageModel.h"
 #include "TamselVoice/State/Pages/ListPagesModel.h"
 #include "TamselVoice/State/Pages/LiveBarsShape.h"
@@ -148,6 +149,51 @@ TEST(MeetingRowsModelTest, RecordedRowsAreLiveOnlyWhileRecordingAndShowTheirStat
             << item.name;
     }
     EXPECT_TRUE(MeetingRowsModel::recordedLook(row, MeetingLifecycle::recording(false), recording).live);
+}
+
+// A meeting a Stop could not close for want of room: its row says so, live or not, until its stored state
+// leaves recording; other rows keep their status.
+TEST(MeetingRowsModelTest, TheRowOfAMeetingAStopCouldNotCloseSaysSoUntilItIsClosed) {
+    MeetingRow unclosed = MeetingRow::make(platform::UUID::random(), "Call", "", pagesAt(9), "Agenda first",
+                                           std::nullopt, std::nullopt, {});
+    unclosed.lifecycle.state = Meeting::State::recording;
+    MeetingRow closed = unclosed;
+    closed.lifecycle.state = Meeting::State::processing;
+    MeetingRow other = unclosed;
+    other.id = platform::UUID::random();
+    const ActiveMeeting recording{unclosed.id, "Call", pagesAt(9), Meeting::State::recording};
+    const MeetingRowsModel::RecordedLook saysSo{false, RecordingFailureText::endNotStored, 64};
+
+    struct Case {
+        const char* name;
+        MeetingRow row;
+        MeetingLifecycle status;
+        std::optional<ActiveMeeting> active;
+        MeetingRowsModel::RecordedLook look;
+    };
+    const std::vector<Case> cases{
+        {"its row", unclosed, MeetingLifecycle(MeetingLifecycle::Case::finishingTranscript), std::nullopt,
+         saysSo},
+        {"its row, still the active one",
+         unclosed,
+         MeetingLifecycle::recording(false),
+         recording,
+         {true, RecordingFailureText::endNotStored, 64}},
+        {"once closed",
+         closed,
+         MeetingLifecycle::transcriptIncomplete("full"),
+         std::nullopt,
+         {false, "Audio saved. Transcript incomplete. full", 64}},
+        {"another meeting's row",
+         other,
+         MeetingLifecycle(MeetingLifecycle::Case::finishingTranscript),
+         std::nullopt,
+         {false, "Finishing transcript…", 64}},
+    };
+    for (const Case& item : cases) {
+        EXPECT_EQ(MeetingRowsModel::recordedLook(item.row, item.status, item.active, unclosed.id), item.look)
+            << item.name;
+    }
 }
 
 TEST(SearchResultsTest, HitsSortNewestFirstByDayWithUnloadedItemsLastAndTheirFallbacks) {

@@ -113,8 +113,9 @@ FileDownloader::ensure(const RemoteFile& file, std::string_view repoRemotePath, 
                        std::string_view revision, const std::optional<fs::path>& recoveringBlockedPathsBelow,
                        const DownloadConfig& config,
                        const std::optional<platform::HTTPSessionConfiguration>& configuration,
-                       const ByteCallback& onBytes, const DownloadContext& context, RemoteFile* checked) {
-    if (HubFiles::exists(destination)) {
+                       const ByteCallback& onBytes, const DownloadContext& context, RemoteFile* checked,
+                       WhenPresent whenPresent) {
+    if (whenPresent == WhenPresent::keep && HubFiles::exists(destination)) {
         return Outcome::alreadyPresent;
     }
     if (recoveringBlockedPathsBelow) {
@@ -134,8 +135,9 @@ FileDownloader::ensure(const RemoteFile& file, std::string_view repoRemotePath, 
     const fs::path partial = download(request, file.path, file.size, file.sha256,
                                       HubFiles::appendingExtension(destination, "partial"), onBytes, 4, 1.0,
                                       config, configuration, context, checked);
-    if (HubFiles::exists(destination)) {
-        HubFiles::removeIgnoringErrors(destination);
+    // rename(2) replaces a file in one step: a reader sees the old copy or the new one, never neither.
+    if (HubFiles::isRealDirectory(destination)) {
+        HubFiles::removeAll(destination);
     }
     HubFiles::rename(partial, destination);
     return Outcome::downloaded;

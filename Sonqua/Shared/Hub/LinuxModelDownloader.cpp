@@ -6,7 +6,9 @@
 #include <fmt/format.h>
 
 #include "Sonqua/Shared/Download/DownloadError.h"
+#include "Sonqua/Shared/Download/ErrorDescription.h"
 #include "Sonqua/Shared/Download/ModelRegistry.h"
+#include "Sonqua/Shared/Download/RetryPolicy.h"
 #include "Sonqua/Shared/Hub/AnnouncedPins.h"
 #include "Sonqua/Shared/Hub/FileDownloader.h"
 #include "Sonqua/Shared/Hub/HFClient.h"
@@ -83,17 +85,19 @@ RemoteFile pinnedFile(const LinuxModelEntry& entry, const LinuxModelFile& file) 
     return ModelPins::pinned(repository, file.remotePath, file.bytes, file.sha256);
 }
 
-// A file already in the cache whose size is not the pinned one is damaged: it goes, and is fetched again.
-void removeIfDamaged(const LinuxModelFile& file, std::int64_t pinnedBytes, const fs::path& at) {
+// A file already in the cache whose size is not the pinned one looks damaged: it is fetched again, and
+// replaced only once the new copy is whole and checked.
+bool looksDamaged(const LinuxModelFile& file, std::int64_t pinnedBytes, const fs::path& at) {
     if (pinnedBytes <= 0 || !HubFiles::exists(at)) {
-        return;
+        return false;
     }
     const std::int64_t size = HubFiles::fileSize(at);
-    if (size != pinnedBytes) {
-        ModelHub::logger().warning(fmt::format("Fetching {} again: it has {} bytes where {} are published",
-                                               file.localPath, size, pinnedBytes));
-        HubFiles::removeAll(at);
+    if (size == pinnedBytes) {
+        return false;
     }
+    ModelHub::logger().warning(fmt::format("Fetching {} again: it has {} bytes where {} are published",
+                                           file.localPath, size, pinnedBytes));
+    return true;
 }
 
 void assembleBundle(const LinuxModelBundle& bundle, const fs::path& repoFolder) {
@@ -188,7 +192,7 @@ void LinuxModelDownloader::download(const LinuxModelEntry& entry, const fs::path
         const LinuxModelFile& file = *planned[static_cast<std::size_t>(index)];
         const RemoteFile& checked = checkedAgainst[static_cast<std::size_t>(index)];
         const fs::path destination = repoFolder / std::string(file.localPath);
-        removeIfDamaged(file, checked.size, destination);
+        const bool replacing = looksDamaged(file, checked.size, destination);
         // An export whose sizes are not pinned yet still shows each transfer as it arrives.
         FileDownloader::ByteCallback onBytes;
         if (progressHandler) {
@@ -197,9 +201,23 @@ void LinuxModelDownloader::download(const LinuxModelEntry& entry, const fs::path
         }
         const auto [repository, revision] = origin(file);
         RemoteFile verified;
-        if (FileDownloader::ensure(checked, repository, destination, revision, to, config, configuration,
-                                   onBytes, context, &verified) == FileDownloader::Outcome::downloaded) {
-            announced.remember(pinned[static_cast<std::size_t>(index)], verified, repository, revision);
+        try {
+            if (FileDownloader::ensure(checked, repository, destination, revision, to, config, configuration,
+                                       onBytes, context, &verified,
+                                       replacing ? FileDownloader::WhenPresent::replace
+                                                 : FileDownloader::WhenPresent::keep) ==
+                FileDownloader::Outcome::downloaded) {
+                announced.remember(pinned[static_cast<std::size_t>(index)], verified, repository, revision);
+            }
+        } catch (...) {
+            // A copy that may only look damaged (a pin that changed since it was fetched) is still the one
+            // that worked: without its replacement it stays, and the load is the judge of it.
+            if (!replacing || RetryPolicy::isCancellation(std::current_exception())) {
+                throw;
+            }
+            ModelHub::logger().warning(
+                fmt::format("Keeping the cached {}: its replacement could not be fetched: {}", file.localPath,
+                            localizedDescription(std::current_exception())));
         }
         countedBytes += std::max<std::int64_t>(checked.size, 0);
         ModelHub::logger().info(fmt::format("Downloaded {}/{} files", index + 1, count));

@@ -33,7 +33,8 @@ struct LinuxModelDownloader {
     // DownloadError::modelNotFound before anything is fetched; a
     // graph that does not have its published size fails with DownloadError::invalidArtifact naming it; a
     // file that does not convert fails with its converter's error naming it, and is removed, so that it
-    // is fetched again.
+    // is fetched again. A cached file of another size than published is fetched again and replaced only
+    // by a whole, checked copy; where none arrives it stays as it was.
     static void download(const LinuxModelEntry& entry, const std::filesystem::path& to,
                          const std::set<std::string>& required, const DownloadConfig& config,
                          const DownloadProgressHandler& progressHandler,

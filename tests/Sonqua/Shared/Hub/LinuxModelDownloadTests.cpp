@@ -173,6 +173,58 @@ TEST_F(LinuxModelDownloadTest, ACachedGraphOfAnotherSizeThanPublishedIsFetchedAg
                                              vadBundle)});
 }
 
+// A cached graph of another size than published is replaced only by a whole, checked copy: where none can be
+// had (the hub out of reach, the file refused, other bytes served), the copy that was there stays as it was
+// and the bundle is made with it, so that a cache that worked keeps working.
+TEST_F(LinuxModelDownloadTest, ACachedGraphOfAnotherSizeStaysWhenNoWholeReplacementArrives) {
+    using tamsel::testing::LoopbackHubServer;
+    using tamsel::testing::LoopbackRequest;
+    using namespace std::chrono_literals;
+    const std::string resolved = LoopbackHubServer::resolvePath(exportRepo, graphPath);
+    struct FaultCase {
+        const char* name;
+        LoopbackHubServer::Tweak fault;
+        // The back-offs the retries wait for.
+        std::vector<std::chrono::seconds> waits;
+    };
+    const std::vector<FaultCase> cases{
+        {"hub out of reach",
+         [](const LoopbackRequest&, LoopbackHubServer::Response& r) { r.unanswered = true; },
+         {1s, 2s, 4s}},
+        {"refused", [](const LoopbackRequest&, LoopbackHubServer::Response& r) { r.setStatus(404); }, {}},
+        {"served at another size",
+         [](const LoopbackRequest&, LoopbackHubServer::Response& r) {
+             r.setBody(std::string(4000, 'y'), "application/octet-stream");
+         },
+         {1s, 2s, 4s}},
+    };
+    const std::string cached(100, 'x');
+    hub_.addFile(exportRepo, graphPath, std::string(5000, 'g'));
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder());
+        writeFile(cachedGraph(), cached);
+        hub_.always(resolved, c.fault);
+
+        auto result = start([&] { return failure(publishedAs(5000)); });
+        for (const auto wait : c.waits) {
+            advanceWhenParked(wait);
+        }
+        EXPECT_EQ(result.get(), "");
+        EXPECT_EQ(readFile(cachedGraph()), cached);
+        EXPECT_EQ(platform::ModelManifest::readBundle(bundle()),
+                  SileroVadExport::bundleManifest(cached.size()));
+        EXPECT_EQ(filesBelow(folder()),
+                  (std::vector<std::string>{vadBundle + "/coremldata.bin", vadBundle + "/silero_vad.onnx",
+                                            vadBundle + "/tamsel-model.json"}));
+        const std::vector<std::string> lines = warnings("DownloadUtils");
+        ASSERT_FALSE(lines.empty());
+        EXPECT_TRUE(lines.back().starts_with(fmt::format(
+            "Keeping the cached {}/silero_vad.onnx: its replacement could not be fetched: ", vadBundle)))
+            << lines.back();
+    }
+}
+
 // Where nothing pins a file, what the hub announced and the first download verified is kept beside it; a
 // later download or repair of the same file at the same revision is checked against that, so that a mirror
 // whose bytes changed is noticed, and a cached copy cut short is fetched again.

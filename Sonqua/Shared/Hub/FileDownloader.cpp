@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/ExclusiveFileLock.h"
 #include "Platform/Foundation/File.h"
 #include "Platform/Foundation/PercentEncoding.h"
 #include "Platform/Foundation/Sha256.h"
@@ -127,6 +128,16 @@ FileDownloader::ensure(const RemoteFile& file, std::string_view repoRemotePath, 
     if (file.size == 0) {
         platform::File::openForWriting(destination).close();
         return Outcome::createdEmpty;
+    }
+
+    // The partial file is this download's alone while it writes: another copy of the app (a second login
+    // of the same user) that wants the same file waits here, then takes the file that one left in place.
+    const auto lock = platform::ExclusiveFileLock::acquire(
+        HubFiles::appendingExtension(destination, "lock"), context.stop,
+        [&] { logger().info(fmt::format("Waiting for another download of {} to end", file.path)); });
+    if (HubFiles::exists(destination) && (whenPresent == WhenPresent::keep ||
+                                          (file.size > 0 && HubFiles::fileSize(destination) == file.size))) {
+        return Outcome::alreadyPresent;
     }
 
     const platform::URL url =

@@ -50,6 +50,9 @@ public:
     // Fetches `file` of the repository `repoRemotePath` at `revision` (already mapped) to `destination`,
     // checked against its size and SHA-256 as download() checks; `checked` receives what download() gives
     // it when the file is downloaded.
+    // The transfer owns its ".partial" file: a ".lock" file beside the destination is held while it writes,
+    // and another downloader of the same destination (in this process or another) waits for it, then
+    // takes what it left in place.
     // With `recoveringBlockedPathsBelow`, the destination's folder is made robustly (files blocking it
     // below that folder are cleared); otherwise plainly. A session of `configuration` carries the
     // transfer, or one like the hub client's when absent.

@@ -60,6 +60,16 @@ bool isRuntimeUnavailable(const std::exception_ptr& error) {
     }
 }
 
+bool isRefusedArtifact(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const DownloadError& download) {
+        return download.is<DownloadError::InvalidArtifact>();
+    } catch (...) {
+        return false;
+    }
+}
+
 // The one required name a load error names as damaged (a model file error whose path lies in it), or all
 // of `required` when the error names none: only what failed is fetched again.
 std::set<std::string> damagedName(const std::exception_ptr& error, const fs::path& folder,
@@ -163,6 +173,14 @@ std::unique_ptr<RepairSetAside> ModelHub::prepareRepair(const std::exception_ptr
     }
     if (RetryPolicy::isCancellation(error)) {
         logger().info("Load cancelled; preserving model cache. " + description);
+        std::rethrow_exception(error);
+    }
+    // A file the download's checks refused (of another size, say) is retried as a network fault is, but is
+    // none: it was deleted, and nothing of it is resumed.
+    if (isRefusedArtifact(error)) {
+        logger().warning("Load failed because a downloaded file failed its checks and was not kept; "
+                         "preserving model cache. " +
+                         description);
         std::rethrow_exception(error);
     }
     if (RetryPolicy::isRetryable(error)) {

@@ -85,6 +85,14 @@ RemoteFile pinnedFile(const LinuxModelEntry& entry, const LinuxModelFile& file) 
     return ModelPins::pinned(repository, file.remotePath, file.bytes, file.sha256);
 }
 
+// The repository and revision `file` is fetched from: the entry's, or its own.
+std::pair<std::string, std::string> origin(const LinuxModelEntry& entry, const LinuxModelFile& file) {
+    return file.repository.empty()
+               ? std::pair<std::string, std::string>(entry.repository, LinuxModelDownloader::revision(entry))
+               : std::pair<std::string, std::string>(
+                     file.repository, ModelRegistry::mapRevision(file.repository, file.revision));
+}
+
 // A file already in the cache whose size is not the pinned one looks damaged: it is fetched again, and
 // replaced only once the new copy is whole and checked.
 bool looksDamaged(const LinuxModelFile& file, std::int64_t pinnedBytes, const fs::path& at) {
@@ -146,6 +154,22 @@ std::vector<RemoteFile> LinuxModelDownloader::cachedFiles(const LinuxModelEntry&
     return files;
 }
 
+std::vector<RemoteFile> LinuxModelDownloader::checkedFiles(const LinuxModelEntry& entry,
+                                                           const std::set<std::string>& required,
+                                                           const fs::path& repoFolder) {
+    const AnnouncedPins announced(repoFolder);
+    std::vector<RemoteFile> files;
+    for (const LinuxModelFile& file : entry.files) {
+        if (isNeededBy(entry, file.localPath, required)) {
+            const auto [repository, fileRevision] = origin(entry, file);
+            RemoteFile checked = announced.completed(pinnedFile(entry, file), repository, fileRevision);
+            checked.path = std::string(file.localPath);
+            files.push_back(std::move(checked));
+        }
+    }
+    return files;
+}
+
 void LinuxModelDownloader::download(const LinuxModelEntry& entry, const fs::path& to,
                                     const std::set<std::string>& required, const DownloadConfig& config,
                                     const DownloadProgressHandler& progressHandler,
@@ -165,18 +189,12 @@ void LinuxModelDownloader::download(const LinuxModelEntry& entry, const fs::path
     ModelHub::logger().info(fmt::format("Found {} files to download", count));
     // What nothing pins is checked against what the hub announced at the file's first download.
     AnnouncedPins announced(repoFolder);
-    const auto origin = [&](const LinuxModelFile& file) {
-        return file.repository.empty()
-                   ? std::pair<std::string, std::string>(entry.repository, fetched)
-                   : std::pair<std::string, std::string>(
-                         file.repository, ModelRegistry::mapRevision(file.repository, file.revision));
-    };
     std::vector<RemoteFile> pinned;
     std::vector<RemoteFile> checkedAgainst;
     std::int64_t totalBytes = 0;
     bool allSized = true;
     for (const LinuxModelFile* file : planned) {
-        const auto [repository, revision] = origin(*file);
+        const auto [repository, revision] = origin(entry, *file);
         pinned.push_back(pinnedFile(entry, *file));
         checkedAgainst.push_back(announced.completed(pinned.back(), repository, revision));
         totalBytes += std::max<std::int64_t>(checkedAgainst.back().size, 0);
@@ -199,7 +217,7 @@ void LinuxModelDownloader::download(const LinuxModelEntry& entry, const fs::path
             onBytes = totalBytes >= 1 ? reporter.liveBytesCallback(countedBytes, totalBytes, index, count)
                                       : reporter.fileShareCallback(index, count);
         }
-        const auto [repository, revision] = origin(file);
+        const auto [repository, revision] = origin(entry, file);
         RemoteFile verified;
         try {
             if (FileDownloader::ensure(checked, repository, destination, revision, to, config, configuration,

@@ -27,6 +27,11 @@ struct LinuxModelDownloader {
     // The files that `required` needs, at their cache paths with their published sizes.
     static std::vector<RemoteFile> cachedFiles(const LinuxModelEntry& entry,
                                                const std::set<std::string>& required);
+    // The same, with the size or digest nothing pins taken from what the hub announced at the first
+    // download into `repoFolder`: what a download checks the files against.
+    static std::vector<RemoteFile> checkedFiles(const LinuxModelEntry& entry,
+                                                const std::set<std::string>& required,
+                                                const std::filesystem::path& repoFolder);
 
     // Reports the first half of the progress range (0 to 0.5), as the repository download does. A required
     // name the entry does not make (nor, for a name it leaves to the folder, finds there) fails with

@@ -230,6 +230,9 @@ ModelHub::ModelTable ModelHub::loadModels(Repo repo, const std::vector<std::stri
         setAside->fetched();
         return loadBundles(repo, modelNames, directory, computeUnits, progressHandler, context, threadCount);
     } catch (...) {
+        // What the repair could not fetch again is put back first: the diagnosis reads the folder as it is
+        // left, not with the files still set aside.
+        setAside.reset();
         giveUp(std::current_exception(), repo, directory, required, context);
     }
 }
@@ -325,9 +328,10 @@ void ModelHub::logLoadFailureSizeDiagnosis(Repo repo, const fs::path& directory,
     std::vector<RemoteFile> listing;
     const LinuxModelEntry* entry = ModelSet::exportFor(repo);
     try {
-        // A Linux entry's sizes are its own; its files lie in the folder at other paths than on the hub.
+        // A Linux entry's sizes are its own, or what the hub announced at the first download; its files lie
+        // in the folder at other paths than on the hub.
         listing =
-            entry ? LinuxModelDownloader::cachedFiles(*entry, requiredFiles)
+            entry ? LinuxModelDownloader::checkedFiles(*entry, requiredFiles, folder)
                   : HFTreeLister::listTree(repo.remotePath(), effectiveRevision(repo), subPath.value_or(""),
                                            filter, HFTreeLister::fetch(HFClient::session(), context.stop));
     } catch (...) {
@@ -340,8 +344,9 @@ void ModelHub::logLoadFailureSizeDiagnosis(Repo repo, const fs::path& directory,
     if (!undersized.empty()) {
         logger().error(fmt::format("Load still failing and {} {} file(s) are smaller than their published "
                                    "HuggingFace size \u2014 the cache "
-                                   "is truncated; clear it (ModelHub.clearCache) and re-download: {}",
-                                   undersized.size(), repo.folderName(), fmt::join(undersized, ", ")));
+                                   "is truncated; clear it (remove {}) and re-download: {}",
+                                   undersized.size(), repo.folderName(), folder.string(),
+                                   fmt::join(undersized, ", ")));
         return;
     }
     logger().error(fmt::format(

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,6 +32,7 @@
 #include "tests/Sonqua/Shared/Hub/HubTestSupport.h"
 #include "tests/Support/FolderContents.h"
 #include "tests/Support/HubReachability.h"
+#include "tests/Support/ModelPinsFile.h"
 #include "tests/Support/OnnxFixtures.h"
 #include "tests/Support/ScopedEnvironment.h"
 #include "tests/Support/TestFiles.h"
@@ -264,6 +267,94 @@ TEST_F(LinuxModelDownloadTest, WhatTheHubAnnouncedAtTheFirstDownloadChecksTheLat
     download(entry);
     EXPECT_EQ(readFile(cachedGraph()), graph);
     EXPECT_EQ(hub_.requestsFor(resolved).size(), 3u);
+}
+
+// A load that still fails after its repair is diagnosed from the folder as the repair leaves it (what it
+// could not fetch again put back) and from what the hub announced at the first download.
+TEST_F(LinuxModelDownloadTest, TheGiveUpDiagnosisReadsTheFilesAsTheyAreAndTheAnnouncedRecord) {
+    using tamsel::testing::LoopbackHubServer;
+    using tamsel::testing::LoopbackRequest;
+    using namespace std::chrono_literals;
+    const std::string resolved = LoopbackHubServer::resolvePath(exportRepo, graphPath);
+    const LinuxModelEntry entry = SileroVadExport::entry();
+    const std::string revision = LinuxModelDownloader::revision(entry);
+    const auto record = [&](std::int64_t bytes, const std::string& sha256) {
+        writeFile(
+            folder() / ".sonqua-announced.json",
+            fmt::format(
+                R"([{{"repository": "{}", "revision": "{}", "file": "{}", "bytes": {}, "sha256": "{}"}}])",
+                exportRepo, revision, graphPath, bytes, sha256));
+    };
+    std::optional<tamsel::testing::ModelPinsFile> pins;
+    struct DiagnosisCase {
+        const char* name;
+        // Caches the bundle, then serves what the repair meets.
+        std::function<void()> arrange;
+        std::vector<std::chrono::seconds> waits;
+        std::string diagnosis;
+        // The cached graph's size afterwards: the repair took nothing away.
+        std::uintmax_t graphBytes;
+    };
+    const std::vector<DiagnosisCase> cases{
+        {"the hub out of reach while the bundle is set aside",
+         [&] {
+             // Pinned, as the recognizer's files are.
+             pins.emplace();
+             pins->pin(exportRepo, graphPath, std::string(5000, 'g'));
+             hub_.addFile(exportRepo, graphPath, std::string(5000, 'g'));
+             download(entry);
+             // Every attempt of the repair's download goes unanswered.
+             for (int attempt = 0; attempt < 4; ++attempt) {
+                 hub_.enqueue(resolved, [](const LoopbackRequest&, LoopbackHubServer::Response& r) {
+                     r.unanswered = true;
+                 });
+             }
+         },
+         {1s, 2s, 4s},
+         "Load still failing but all 1 required silero-vad files match their published HuggingFace sizes "
+         "\u2014 "
+         "the download is intact and re-downloading cannot fix this. The model likely cannot run on this "
+         "hardware/OS; try a different precision or variant.",
+         5000},
+        {"the graph refused by its announced digest",
+         [&] {
+             hub_.addFile(exportRepo, graphPath, std::string(1000, 'g'));
+             download(entry);
+             record(2327524, std::string(64, 'a'));
+             hub_.addGeneratedFile(exportRepo, graphPath, 2327524);
+         },
+         {},
+         fmt::format(
+             "Load still failing and 1 silero-vad file(s) are smaller than their published HuggingFace "
+             "size \u2014 the cache is truncated; clear it (remove {}) and re-download: {}/silero_vad.onnx "
+             "(1000/2327524 bytes)",
+             folder().string(), vadBundle),
+         1000},
+    };
+    for (const DiagnosisCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder());
+        pins.reset();
+        c.arrange();
+        // A description that does not read fails the load, and the repair sets the bundle aside.
+        writeFile(bundle() / "tamsel-model.json", "{ not json");
+        auto result = start([&] {
+            try {
+                ModelHub::loadModels(Repo::vad, {vadBundle}, modelsRoot(), platform::ComputeUnits::cpuOnly,
+                                     std::nullopt, unwatchedConfig(), {}, context());
+            } catch (const std::exception&) {
+                return true;
+            }
+            return false;
+        });
+        for (const auto wait : c.waits) {
+            advanceWhenParked(wait);
+        }
+        EXPECT_TRUE(result.get());
+        const std::vector<std::string> lines = logLines("DownloadUtils");
+        EXPECT_NE(std::ranges::find(lines, c.diagnosis), lines.end()) << ::testing::PrintToString(lines);
+        EXPECT_EQ(fs::file_size(cachedGraph()), c.graphBytes);
+    }
 }
 
 TEST_F(LinuxModelDownloadTest, ARequiredNameTheEntryDoesNotMakeFailsBeforeAnyTransfer) {

@@ -25,10 +25,25 @@ std::string offline(std::string_view model) {
     return fmt::format("This computer is offline: {} downloads as soon as the network is back.", model);
 }
 
+// The app's retry watch tries a failed model again at intervals growing to 10 minutes.
 std::string refused(std::string_view repository, int status) {
     return fmt::format("The model hub refused the download of {} (HTTP {}). A later try may work; the app "
-                       "tries again by itself.",
+                       "tries again by itself within 10 minutes.",
                        repository, status);
+}
+
+// A hub without the file: no later try changes that.
+std::string notServed(std::string_view repository, std::string_view model) {
+    return fmt::format("The model hub does not serve {} (HTTP 404), so {} cannot be downloaded from it.",
+                       repository, model);
+}
+
+// Whether the transport failed for want of a network path to the hub, rather than over the hub's answer.
+bool isUnreachable(platform::TransportError::Kind kind) {
+    using Kind = platform::TransportError::Kind;
+    return kind == Kind::timedOut || kind == Kind::cannotFindHost || kind == Kind::cannotConnectToHost ||
+           kind == Kind::networkConnectionLost || kind == Kind::dnsLookupFailed ||
+           kind == Kind::notConnectedToInternet;
 }
 
 std::string damaged(std::string_view file, std::string_view what) {
@@ -49,6 +64,9 @@ std::string ofDownloadError(const sonqua::DownloadError& error, std::string_view
         try {
             std::rethrow_exception(failed->underlying);
         } catch (const sonqua::HTTPStatusError& status) {
+            if (status.statusCode() == 404) {
+                return notServed(repository, model);
+            }
             return refused(repository, status.statusCode());
         } catch (const sonqua::DigestMismatchError& mismatch) {
             return damaged(failed->path, mismatch.what());
@@ -102,8 +120,13 @@ std::string SpeechFailureCause::describe(const std::exception_ptr& error, std::s
     } catch (const sonqua::DownloadError& download) {
         return ofDownloadError(download, repository, model);
     } catch (const platform::TransportError& transport) {
-        return transport.kind() == platform::TransportError::Kind::cancelled ? transport.what()
-                                                                             : offline(model);
+        if (transport.kind() == platform::TransportError::Kind::cancelled) {
+            return transport.what();
+        }
+        if (isUnreachable(transport.kind())) {
+            return offline(model);
+        }
+        return fmt::format("The download of {} failed: {}", model, transport.what());
     } catch (const platform::NetworkOfflineError&) {
         return offline(model);
     } catch (const sonqua::ModelFileError& file) {

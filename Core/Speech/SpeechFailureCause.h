@@ -8,10 +8,12 @@
 namespace tamsel {
 
 // What stopped a model from getting ready, said in the app's words for the one who waits for it: the hub
-// refusing the repository (with its HTTP status, and that a later try may work), the computer offline (and
-// that the download resumes when the network is back), a full disk (how much the model needs, and where), a
-// file that arrived damaged (which, and that it is fetched again), or the model runtime's own text of how to
-// install it, without the bundle that found it missing. Anything else is the error's own description.
+// refusing the repository (with its HTTP status, that a later try may work and when the app tries), the hub
+// not serving it (HTTP 404), the computer offline (and that the download resumes when the network is back),
+// a transfer that failed over the hub's answer (a redirect loop, say), a full disk (how much the model needs,
+// and where), a file that arrived damaged (which, and that it is fetched again), or the model runtime's own
+// text of how to install it, without the bundle that found it missing. Anything else is the error's own
+// description.
 struct SpeechFailureCause {
     SpeechFailureCause() = delete;
 

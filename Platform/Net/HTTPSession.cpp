@@ -129,7 +129,7 @@ HTTPResponse HTTPSession::stream(const HTTPRequest& request, HTTPStreamHandler& 
             return std::move(result.response);
         }
         if (redirects == maximumRedirects) {
-            throw TransportError(TransportError::Kind::other);
+            throw TransportError(TransportError::Kind::tooManyRedirects);
         }
         handler.willFollowRedirect(result.response);
         current = redirected(current, std::move(*result.redirect), result.response.statusCode, *firstOrigin);

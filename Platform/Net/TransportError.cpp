@@ -26,6 +26,8 @@ std::string_view TransportError::description(Kind kind) {
         return "The Internet connection appears to be offline.";
     case Kind::secureConnectionFailed:
         return "A secure connection to the server could not be made.";
+    case Kind::tooManyRedirects:
+        return "The server redirected the request too many times.";
     case Kind::other:
         break;
     }

@@ -20,6 +20,8 @@ public:
         resourceUnavailable,
         notConnectedToInternet,
         secureConnectionFailed,
+        // The server sent the request on through more redirects than a client follows: a loop, as a rule.
+        tooManyRedirects,
         // Anything else the transport reports (a refused certificate, a malformed answer, ...).
         other,
     };

@@ -482,7 +482,8 @@ TEST_F(RealModelsApp, EachFaultOfTheHubIsNamedOnScreenAndTheDownloadGetsPastItOn
     platform::Sha256 otherDigest;
     otherDigest.update(otherVocabulary);
     const std::string refused = "The model hub refused the download of " + repository +
-                                " (HTTP 403). A later try may work; the app tries again by itself.";
+                                " (HTTP 403). A later try may work; the app tries again by itself within 10 "
+                                "minutes.";
     const auto serving = [&](const std::string& content) {
         return [&, content](LoopbackHubServer& server, const std::string&) {
             server.replaceFile(repository, std::string(files[3].remotePath), content, recognizer.revision);
@@ -749,9 +750,10 @@ TEST_F(RealModelsApp,
     EXPECT_TRUE(appShows(ready->segments.back().text, 30s)) << ready->segments.back().text;
     // And says why its speakers have no labels (and, once the app has tried more than once, how often),
     // offering to try again.
-    const std::string unlabelled = "Speaker labels are unavailable. The model hub refused the download of " +
-                                   std::string(sonqua::Nemotron3DiarizationExport::repository) +
-                                   " (HTTP 404). A later try may work; the app tries again by itself.";
+    const std::string unlabelled =
+        "Speaker labels are unavailable. The model hub does not serve " +
+        std::string(sonqua::Nemotron3DiarizationExport::repository) +
+        " (HTTP 404), so the model that labels speakers cannot be downloaded from it.";
     EXPECT_TRUE(waitUntil(
         [&] {
             return std::ranges::any_of(shownElements(app_), [&](const ShownElement& element) {

@@ -47,6 +47,7 @@ bool isRetryableKind(TransportError::Kind kind) {
     case TransportError::Kind::secureConnectionFailed:
         return true;
     case TransportError::Kind::cancelled:
+    case TransportError::Kind::tooManyRedirects:
     case TransportError::Kind::other:
         return false;
     }
@@ -145,9 +146,13 @@ void RetryPolicy::waitOrRethrow(std::exception_ptr error, std::string_view label
     // A hint that is not a number never wins.
     const bool serverDelayWins = backoff < hint;
     const double delay = backoff <= hint ? hint : backoff;
+    // A description that ends as a sentence does is not given a second full stop.
+    std::string description = localizedDescription(error);
+    if (description.ends_with('.')) {
+        description.pop_back();
+    }
     logger.warning(fmt::format("Download attempt {} for {} failed: {}. Retrying in {:.1f}s{}.", attempt,
-                               label, localizedDescription(error), delay,
-                               serverDelayWins ? " (server Retry-After)" : ""));
+                               label, description, delay, serverDelayWins ? " (server Retry-After)" : ""));
     if (!clock.sleepFor(nanoseconds(delay), stop)) {
         throw platform::CancellationError();
     }

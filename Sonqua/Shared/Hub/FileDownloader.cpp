@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/ExclusiveFileLock.h"
 #include "Platform/Foundation/File.h"
 #include "Platform/Foundation/PercentEncoding.h"
 #include "Platform/Foundation/Sha256.h"
@@ -113,8 +114,9 @@ FileDownloader::ensure(const RemoteFile& file, std::string_view repoRemotePath, 
                        std::string_view revision, const std::optional<fs::path>& recoveringBlockedPathsBelow,
                        const DownloadConfig& config,
                        const std::optional<platform::HTTPSessionConfiguration>& configuration,
-                       const ByteCallback& onBytes, const DownloadContext& context, RemoteFile* checked) {
-    if (HubFiles::exists(destination)) {
+                       const ByteCallback& onBytes, const DownloadContext& context, RemoteFile* checked,
+                       WhenPresent whenPresent) {
+    if (whenPresent == WhenPresent::keep && HubFiles::exists(destination)) {
         return Outcome::alreadyPresent;
     }
     if (recoveringBlockedPathsBelow) {
@@ -128,14 +130,25 @@ FileDownloader::ensure(const RemoteFile& file, std::string_view repoRemotePath, 
         return Outcome::createdEmpty;
     }
 
+    // The partial file is this download's alone while it writes: another copy of the app (a second login
+    // of the same user) that wants the same file waits here, then takes the file that one left in place.
+    const auto lock = platform::ExclusiveFileLock::acquire(
+        HubFiles::appendingExtension(destination, "lock"), context.stop,
+        [&] { logger().info(fmt::format("Waiting for another download of {} to end", file.path)); });
+    if (HubFiles::exists(destination) && (whenPresent == WhenPresent::keep ||
+                                          (file.size > 0 && HubFiles::fileSize(destination) == file.size))) {
+        return Outcome::alreadyPresent;
+    }
+
     const platform::URL url =
         ModelRegistry::resolveModel(repoRemotePath, percentEncodedPath(file.path), revision);
     const platform::HTTPRequest request = HFClient::request(url, config.timeout);
     const fs::path partial = download(request, file.path, file.size, file.sha256,
                                       HubFiles::appendingExtension(destination, "partial"), onBytes, 4, 1.0,
                                       config, configuration, context, checked);
-    if (HubFiles::exists(destination)) {
-        HubFiles::removeIgnoringErrors(destination);
+    // rename(2) replaces a file in one step: a reader sees the old copy or the new one, never neither.
+    if (HubFiles::isRealDirectory(destination)) {
+        HubFiles::removeAll(destination);
     }
     HubFiles::rename(partial, destination);
     return Outcome::downloaded;

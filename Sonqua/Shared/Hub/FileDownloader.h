@@ -34,6 +34,14 @@ public:
         // Transferred (or completed from a finished partial file), checked and moved into place.
         downloaded,
     };
+    // What ensure() does with a file already at the destination.
+    enum class WhenPresent {
+        // Leaves it: nothing is fetched.
+        keep,
+        // Fetches the file anew beside it and moves the new copy over it only once that copy is whole and
+        // checked: a failed fetch leaves the file as it was.
+        replace,
+    };
     // (bytes written, expected total or -1), called as data arrives, on the transfer's thread.
     using ByteCallback = std::function<void(std::int64_t bytesWritten, std::int64_t expectedTotal)>;
 
@@ -42,6 +50,9 @@ public:
     // Fetches `file` of the repository `repoRemotePath` at `revision` (already mapped) to `destination`,
     // checked against its size and SHA-256 as download() checks; `checked` receives what download() gives
     // it when the file is downloaded.
+    // The transfer owns its ".partial" file: a ".lock" file beside the destination is held while it writes,
+    // and another downloader of the same destination (in this process or another) waits for it, then
+    // takes what it left in place.
     // With `recoveringBlockedPathsBelow`, the destination's folder is made robustly (files blocking it
     // below that folder are cleared); otherwise plainly. A session of `configuration` carries the
     // transfer, or one like the hub client's when absent.
@@ -51,7 +62,7 @@ public:
                           const DownloadConfig& config,
                           const std::optional<platform::HTTPSessionConfiguration>& configuration,
                           const ByteCallback& onBytes, const DownloadContext& context = {},
-                          RemoteFile* checked = nullptr);
+                          RemoteFile* checked = nullptr, WhenPresent whenPresent = WhenPresent::keep);
 
     // The complete, checked partial file of `request`'s body (the caller moves it into place). Without
     // `partialFileURL` a new private file in the temporary folder is used. The file is checked against

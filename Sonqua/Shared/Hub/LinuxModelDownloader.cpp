@@ -6,7 +6,9 @@
 #include <fmt/format.h>
 
 #include "Sonqua/Shared/Download/DownloadError.h"
+#include "Sonqua/Shared/Download/ErrorDescription.h"
 #include "Sonqua/Shared/Download/ModelRegistry.h"
+#include "Sonqua/Shared/Download/RetryPolicy.h"
 #include "Sonqua/Shared/Hub/AnnouncedPins.h"
 #include "Sonqua/Shared/Hub/FileDownloader.h"
 #include "Sonqua/Shared/Hub/HFClient.h"
@@ -83,17 +85,27 @@ RemoteFile pinnedFile(const LinuxModelEntry& entry, const LinuxModelFile& file) 
     return ModelPins::pinned(repository, file.remotePath, file.bytes, file.sha256);
 }
 
-// A file already in the cache whose size is not the pinned one is damaged: it goes, and is fetched again.
-void removeIfDamaged(const LinuxModelFile& file, std::int64_t pinnedBytes, const fs::path& at) {
+// The repository and revision `file` is fetched from: the entry's, or its own.
+std::pair<std::string, std::string> origin(const LinuxModelEntry& entry, const LinuxModelFile& file) {
+    return file.repository.empty()
+               ? std::pair<std::string, std::string>(entry.repository, LinuxModelDownloader::revision(entry))
+               : std::pair<std::string, std::string>(
+                     file.repository, ModelRegistry::mapRevision(file.repository, file.revision));
+}
+
+// A file already in the cache whose size is not the pinned one looks damaged: it is fetched again, and
+// replaced only once the new copy is whole and checked.
+bool looksDamaged(const LinuxModelFile& file, std::int64_t pinnedBytes, const fs::path& at) {
     if (pinnedBytes <= 0 || !HubFiles::exists(at)) {
-        return;
+        return false;
     }
     const std::int64_t size = HubFiles::fileSize(at);
-    if (size != pinnedBytes) {
-        ModelHub::logger().warning(fmt::format("Fetching {} again: it has {} bytes where {} are published",
-                                               file.localPath, size, pinnedBytes));
-        HubFiles::removeAll(at);
+    if (size == pinnedBytes) {
+        return false;
     }
+    ModelHub::logger().warning(fmt::format("Fetching {} again: it has {} bytes where {} are published",
+                                           file.localPath, size, pinnedBytes));
+    return true;
 }
 
 void assembleBundle(const LinuxModelBundle& bundle, const fs::path& repoFolder) {
@@ -166,6 +178,22 @@ std::vector<std::string> LinuxModelDownloader::absentFiles(const LinuxModelEntry
     return names;
 }
 
+std::vector<RemoteFile> LinuxModelDownloader::checkedFiles(const LinuxModelEntry& entry,
+                                                           const std::set<std::string>& required,
+                                                           const fs::path& repoFolder) {
+    const AnnouncedPins announced(repoFolder);
+    std::vector<RemoteFile> files;
+    for (const LinuxModelFile& file : entry.files) {
+        if (isNeededBy(entry, file.localPath, required)) {
+            const auto [repository, fileRevision] = origin(entry, file);
+            RemoteFile checked = announced.completed(pinnedFile(entry, file), repository, fileRevision);
+            checked.path = std::string(file.localPath);
+            files.push_back(std::move(checked));
+        }
+    }
+    return files;
+}
+
 void LinuxModelDownloader::download(const LinuxModelEntry& entry, const fs::path& to,
                                     const std::set<std::string>& required, const DownloadConfig& config,
                                     const DownloadProgressHandler& progressHandler,
@@ -185,18 +213,12 @@ void LinuxModelDownloader::download(const LinuxModelEntry& entry, const fs::path
     ModelHub::logger().info(fmt::format("Found {} files to download", count));
     // What nothing pins is checked against what the hub announced at the file's first download.
     AnnouncedPins announced(repoFolder);
-    const auto origin = [&](const LinuxModelFile& file) {
-        return file.repository.empty()
-                   ? std::pair<std::string, std::string>(entry.repository, fetched)
-                   : std::pair<std::string, std::string>(
-                         file.repository, ModelRegistry::mapRevision(file.repository, file.revision));
-    };
     std::vector<RemoteFile> pinned;
     std::vector<RemoteFile> checkedAgainst;
     std::int64_t totalBytes = 0;
     bool allSized = true;
     for (const LinuxModelFile* file : planned) {
-        const auto [repository, revision] = origin(*file);
+        const auto [repository, revision] = origin(entry, *file);
         pinned.push_back(pinnedFile(entry, *file));
         checkedAgainst.push_back(announced.completed(pinned.back(), repository, revision));
         totalBytes += std::max<std::int64_t>(checkedAgainst.back().size, 0);
@@ -212,18 +234,32 @@ void LinuxModelDownloader::download(const LinuxModelEntry& entry, const fs::path
         const LinuxModelFile& file = *planned[static_cast<std::size_t>(index)];
         const RemoteFile& checked = checkedAgainst[static_cast<std::size_t>(index)];
         const fs::path destination = repoFolder / std::string(file.localPath);
-        removeIfDamaged(file, checked.size, destination);
+        const bool replacing = looksDamaged(file, checked.size, destination);
         // An export whose sizes are not pinned yet still shows each transfer as it arrives.
         FileDownloader::ByteCallback onBytes;
         if (progressHandler) {
             onBytes = totalBytes >= 1 ? reporter.liveBytesCallback(countedBytes, totalBytes, index, count)
                                       : reporter.fileShareCallback(index, count);
         }
-        const auto [repository, revision] = origin(file);
+        const auto [repository, revision] = origin(entry, file);
         RemoteFile verified;
-        if (FileDownloader::ensure(checked, repository, destination, revision, to, config, configuration,
-                                   onBytes, context, &verified) == FileDownloader::Outcome::downloaded) {
-            announced.remember(pinned[static_cast<std::size_t>(index)], verified, repository, revision);
+        try {
+            if (FileDownloader::ensure(checked, repository, destination, revision, to, config, configuration,
+                                       onBytes, context, &verified,
+                                       replacing ? FileDownloader::WhenPresent::replace
+                                                 : FileDownloader::WhenPresent::keep) ==
+                FileDownloader::Outcome::downloaded) {
+                announced.remember(pinned[static_cast<std::size_t>(index)], verified, repository, revision);
+            }
+        } catch (...) {
+            // A copy that may only look damaged (a pin that changed since it was fetched) is still the one
+            // that worked: without its replacement it stays, and the load is the judge of it.
+            if (!replacing || RetryPolicy::isCancellation(std::current_exception())) {
+                throw;
+            }
+            ModelHub::logger().warning(
+                fmt::format("Keeping the cached {}: its replacement could not be fetched: {}", file.localPath,
+                            localizedDescription(std::current_exception())));
         }
         countedBytes += std::max<std::int64_t>(checked.size, 0);
         ModelHub::logger().info(fmt::format("Downloaded {}/{} files", index + 1, count));

@@ -35,13 +35,19 @@ struct LinuxModelDownloader {
     static std::vector<std::string> absentFiles(const LinuxModelEntry& entry,
                                                 const std::filesystem::path& repoFolder,
                                                 const std::set<std::string>& required);
+    // The same, with the size or digest nothing pins taken from what the hub announced at the first
+    // download into `repoFolder`: what a download checks the files against.
+    static std::vector<RemoteFile> checkedFiles(const LinuxModelEntry& entry,
+                                                const std::set<std::string>& required,
+                                                const std::filesystem::path& repoFolder);
 
     // Reports the first half of the progress range (0 to 0.5), as the repository download does. A required
     // name the entry does not make (nor, for a name it leaves to the folder, finds there) fails with
     // DownloadError::modelNotFound before anything is fetched; a
     // graph that does not have its published size fails with DownloadError::invalidArtifact naming it; a
     // file that does not convert fails with its converter's error naming it, and is removed, so that it
-    // is fetched again.
+    // is fetched again. A cached file of another size than published is fetched again and replaced only
+    // by a whole, checked copy; where none arrives it stays as it was.
     static void download(const LinuxModelEntry& entry, const std::filesystem::path& to,
                          const std::set<std::string>& required, const DownloadConfig& config,
                          const DownloadProgressHandler& progressHandler,

@@ -60,6 +60,16 @@ bool isRuntimeUnavailable(const std::exception_ptr& error) {
     }
 }
 
+bool isRefusedArtifact(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const DownloadError& download) {
+        return download.is<DownloadError::InvalidArtifact>();
+    } catch (...) {
+        return false;
+    }
+}
+
 // The one required name a load error names as damaged (a model file error whose path lies in it), or all
 // of `required` when the error names none: only what failed is fetched again.
 std::set<std::string> damagedName(const std::exception_ptr& error, const fs::path& folder,
@@ -179,6 +189,14 @@ std::unique_ptr<RepairSetAside> ModelHub::prepareRepair(const std::exception_ptr
         logger().info("Load cancelled; preserving model cache. " + description);
         std::rethrow_exception(error);
     }
+    // A file the download's checks refused (of another size, say) is retried as a network fault is, but is
+    // none: it was deleted, and nothing of it is resumed.
+    if (isRefusedArtifact(error)) {
+        logger().warning("Load failed because a downloaded file failed its checks and was not kept; "
+                         "preserving model cache. " +
+                         description);
+        std::rethrow_exception(error);
+    }
     if (RetryPolicy::isRetryable(error)) {
         logger().warning("Load failed with transient network error; preserving model cache for resume. " +
                          description);
@@ -226,6 +244,9 @@ ModelHub::ModelTable ModelHub::loadModels(Repo repo, const std::vector<std::stri
         setAside->fetched();
         return loadBundles(repo, modelNames, directory, computeUnits, progressHandler, context, threadCount);
     } catch (...) {
+        // What the repair could not fetch again is put back first: the diagnosis reads the folder as it is
+        // left, not with the files still set aside.
+        setAside.reset();
         giveUp(std::current_exception(), repo, directory, required, context);
     }
 }
@@ -321,9 +342,10 @@ void ModelHub::logLoadFailureSizeDiagnosis(Repo repo, const fs::path& directory,
     std::vector<RemoteFile> listing;
     const LinuxModelEntry* entry = ModelSet::exportFor(repo);
     try {
-        // A Linux entry's sizes are its own; its files lie in the folder at other paths than on the hub.
+        // A Linux entry's sizes are its own, or what the hub announced at the first download; its files lie
+        // in the folder at other paths than on the hub.
         listing =
-            entry ? LinuxModelDownloader::cachedFiles(*entry, requiredFiles)
+            entry ? LinuxModelDownloader::checkedFiles(*entry, requiredFiles, folder)
                   : HFTreeLister::listTree(repo.remotePath(), effectiveRevision(repo), subPath.value_or(""),
                                            filter, HFTreeLister::fetch(HFClient::session(), context.stop));
     } catch (...) {
@@ -336,8 +358,9 @@ void ModelHub::logLoadFailureSizeDiagnosis(Repo repo, const fs::path& directory,
     if (!undersized.empty()) {
         logger().error(fmt::format("Load still failing and {} {} file(s) are smaller than their published "
                                    "HuggingFace size \u2014 the cache "
-                                   "is truncated; clear it (ModelHub.clearCache) and re-download: {}",
-                                   undersized.size(), repo.folderName(), fmt::join(undersized, ", ")));
+                                   "is truncated; clear it (remove {}) and re-download: {}",
+                                   undersized.size(), repo.folderName(), folder.string(),
+                                   fmt::join(undersized, ", ")));
         return;
     }
     logger().error(fmt::format(

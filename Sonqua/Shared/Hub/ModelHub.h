@@ -96,6 +96,8 @@ public:
         try {
             return load();
         } catch (...) {
+            // The diagnosis reads the folder as the repair leaves it.
+            setAside.reset();
             giveUp(std::current_exception(), repo, directory, requiredFiles, context);
         }
     }

@@ -102,6 +102,7 @@ platform::HTTPResponse StreamingDownloadDelegate::run(const platform::HTTPSessio
     std::exception_ptr writeError;
     std::optional<std::string> mismatch;
     bool stalled = false;
+    double stalledFor = 0;
     {
         std::lock_guard lock(mutex_);
         state_.finished = true;
@@ -113,9 +114,10 @@ platform::HTTPResponse StreamingDownloadDelegate::run(const platform::HTTPSessio
         writeError = state_.writeError;
         mismatch = state_.mismatch;
         stalled = state_.stalled;
+        stalledFor = state_.stalledFor;
     }
     if (stalled) {
-        throw DownloadError::stalled(path_, stallWindow_);
+        throw DownloadError::stalled(path_, stalledFor);
     }
     if (mismatch) {
         throw DownloadError::invalidArtifact(path_, *mismatch);
@@ -135,6 +137,10 @@ platform::HTTPResponse StreamingDownloadDelegate::run(const platform::HTTPSessio
 void StreamingDownloadDelegate::startWatchdog() {
     if (minStallBytes_ < 1 || !(stallWindow_ > 0)) {
         return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        state_.lastBytesAt = clock_.now();
     }
     watchdog_ = std::jthread([this](std::stop_token watching) {
         while (clock_.sleepFor(windowDuration(stallWindow_), watching)) {
@@ -158,6 +164,8 @@ bool StreamingDownloadDelegate::checkStall() {
             return true;
         }
         state_.stalled = true;
+        const double quiet = std::chrono::duration<double>(clock_.now() - state_.lastBytesAt).count();
+        state_.stalledFor = std::max(stallWindow_, quiet);
     }
     downloadLogger().warning(
         fmt::format("Download of {} stalled (<{} bytes in {:.0f}s); cancelling for retry.", path_,
@@ -265,6 +273,7 @@ bool StreamingDownloadDelegate::didReceiveData(std::string_view chunk) {
             try {
                 state_.handle.write(chunk);
                 state_.bytesWritten += static_cast<std::int64_t>(chunk.size());
+                state_.lastBytesAt = clock_.now();
                 report.emplace(state_.bytesWritten, state_.expectedTotal);
             } catch (...) {
                 state_.writeError = std::current_exception();

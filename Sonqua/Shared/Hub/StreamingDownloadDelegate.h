@@ -69,7 +69,12 @@ private:
         Announcement announced;
         bool finished = false;
         std::int64_t bytesAtWindowStart = 0;
+        // When the last body bytes arrived (the watch's start before any): a transfer that goes quiet
+        // just after a window began has made no progress for up to two windows when it is found stalled.
+        platform::Clock::TimePoint lastBytesAt{};
         bool stalled = false;
+        // Seconds without meaningful progress when it was found stalled: a window at least.
+        double stalledFor = 0;
         bool cancelled = false;
     };
 

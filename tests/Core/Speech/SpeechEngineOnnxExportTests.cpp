@@ -407,5 +407,36 @@ TEST_F(SpeechEngineOnnxExportTest, TheFullPrecisionSettingFetchesItsGraphsOrKeep
     EXPECT_EQ(hub_.requestsFor(encoderPath).size() - refused, 1u);
 }
 
+// A working int8 cache whose front end no longer matches its pin, under the full-precision setting with a
+// hub that gives nothing: no cached file goes before a whole replacement has arrived, so the int8 set
+// runs at that start and the next.
+TEST_F(SpeechEngineOnnxExportTest, AFullPrecisionStartWithoutTheHubKeepsTheCacheThatWorked) {
+    publishExport(vocabulary());
+    {
+        SpeechEngine engine;
+        ASSERT_EQ(prepare(engine), std::nullopt);
+    }
+    const fs::path frontEnd = folder() / "Preprocessor.mlmodelc" / "nemo128.onnx";
+    const std::string cached = testing::readFile(frontEnd);
+    pins_.pin(exportRepo, "nemo128.onnx", "a front end of another size");
+    for (const char* file : {"nemo128.onnx", "encoder-model.onnx", "encoder-model.onnx.data",
+                             "decoder_joint-model.onnx", "encoder-model.int8.onnx",
+                             "decoder_joint-model.int8.onnx", "vocab.txt"}) {
+        hub_.always(testing::LoopbackHubServer::resolvePath(exportRepo, file),
+                    [](const testing::LoopbackRequest&, testing::LoopbackHubServer::Response& response) {
+                        response.setStatus(404);
+                    });
+    }
+    home_.environment().set(sonqua::LinuxModelSet::weightsVariable, "fp32");
+    {
+        SpeechEngine engine;
+        EXPECT_EQ(prepare(engine), std::nullopt);
+    }
+    EXPECT_TRUE(testing::readFile(frontEnd) == cached) << "the cached front end was removed or changed";
+    home_.environment().unset(sonqua::LinuxModelSet::weightsVariable);
+    SpeechEngine engine;
+    EXPECT_EQ(prepare(engine), std::nullopt);
+}
+
 } // namespace
 } // namespace tamsel

@@ -332,8 +332,8 @@ TEST_F(SpeechEngineVocabularyTest, AKeywordModelThatCannotBeHadSaysWhyAndIsFetch
     engine.updateVocabulary(vocabularyOf({"hello"}));
     ASSERT_TRUE(eventually([&] { return log.last().unavailable.has_value(); }));
     EXPECT_EQ(log.last().unavailable,
-              "The model hub refused the download of " + std::string(testing::vocabularyRepo) +
-                  " (HTTP 404). A later try may work; the app tries again by itself.");
+              "The model hub does not serve " + std::string(testing::vocabularyRepo) +
+                  " (HTTP 404), so the model that spells your words cannot be downloaded from it.");
     EXPECT_EQ(engine.vocabularyReadiness(), VocabularyReadiness::failed);
 
     sonqua::HFClient::setOfflineMode(true);

@@ -268,9 +268,14 @@ TEST_F(DiarizerServiceTest, AModelThatCannotBeHadSaysWhyAndACachedOneSaysNothing
             [&](Diarizer& diarizer) { EXPECT_THROW(diarizer.turns(recording()), std::exception); });
         ASSERT_FALSE(said.empty());
         ASSERT_TRUE(said.back().unavailable);
-        EXPECT_EQ(*said.back().unavailable,
-                  "The model hub refused the download of Ravensk/nemotron-3-diarization-coreml (HTTP " +
-                      std::to_string(status) + "). A later try may work; the app tries again by itself.");
+        // A hub without the file is no refusal that a later try may end.
+        EXPECT_EQ(
+            *said.back().unavailable,
+            status == 404
+                ? "The model hub does not serve Ravensk/nemotron-3-diarization-coreml (HTTP 404), so the "
+                  "model that labels speakers cannot be downloaded from it."
+                : "The model hub refused the download of Ravensk/nemotron-3-diarization-coreml (HTTP 403). "
+                  "A later try may work; the app tries again by itself within 10 minutes.");
     }
 
     sonqua::HFClient::setOfflineMode(true);
@@ -310,7 +315,8 @@ TEST_F(DiarizerServiceTest, ATryThatFailsAgainSaysSoAndALaterOneRecovers) {
         }
     }
     const std::string refused = "The model hub refused the download of Ravensk/nemotron-3-diarization-coreml "
-                                "(HTTP 403). A later try may work; the app tries again by itself.";
+                                "(HTTP 403). A later try may work; the app tries again by itself within 10 "
+                                "minutes.";
     EXPECT_EQ(causes, (std::vector<std::string>{refused, refused + " Tried 2 times."}));
     ASSERT_FALSE(said.empty());
     EXPECT_EQ(said.back(), ModelDownloadNotice{});

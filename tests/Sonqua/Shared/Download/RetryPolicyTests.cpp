@@ -186,9 +186,9 @@ TEST_F(WithRetryTest, BacksOffExponentiallyAndThrowsTheLastFailure) {
     EXPECT_EQ(attempts_, (std::vector<int>{1, 2, 3, 4}));
     EXPECT_EQ(logLines(),
               (std::vector<std::string>{
-                  "Download attempt 1 for Ravensk/a/x.bin failed: The request timed out.. Retrying in 1.0s.",
-                  "Download attempt 2 for Ravensk/a/x.bin failed: The request timed out.. Retrying in 2.0s.",
-                  "Download attempt 3 for Ravensk/a/x.bin failed: The request timed out.. Retrying in 4.0s.",
+                  "Download attempt 1 for Ravensk/a/x.bin failed: The request timed out. Retrying in 1.0s.",
+                  "Download attempt 2 for Ravensk/a/x.bin failed: The request timed out. Retrying in 2.0s.",
+                  "Download attempt 3 for Ravensk/a/x.bin failed: The request timed out. Retrying in 4.0s.",
               }));
 }
 

@@ -271,7 +271,7 @@ TEST_F(FileDownloaderTest, ARefusedRangeOfAnotherTotalDiscardsThePartialFileAndS
     EXPECT_EQ(warnings("DownloadUtils"),
               std::vector<std::string>{
                   "Download attempt 1 for model.bin failed: Downloaded artifact for model.bin is "
-                  "invalid (server rejected resume range (416)); refusing to cache it.. "
+                  "invalid (server rejected resume range (416)); refusing to cache it. "
                   "Retrying in 1.0s."});
 }
 
@@ -438,7 +438,7 @@ TEST_F(FileDownloaderTest, AStalledTransferIsCancelledByTheWatchdogAndResumed) {
     EXPECT_EQ(lines[0], "Download of model.bin stalled (<1048576 bytes in 120s); cancelling for retry.");
     EXPECT_EQ(lines[1],
               "Download attempt 1 for model.bin failed: Download of model.bin stalled (no meaningful "
-              "progress for 120s); cancelled for retry.. Retrying in 1.0s.");
+              "progress for 120s); cancelled for retry. Retrying in 1.0s.");
 }
 
 TEST_F(FileDownloaderTest, ATransferThatKeepsUpIsNotStalled) {

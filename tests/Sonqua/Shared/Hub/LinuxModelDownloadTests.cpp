@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,6 +32,7 @@
 #include "tests/Sonqua/Shared/Hub/HubTestSupport.h"
 #include "tests/Support/FolderContents.h"
 #include "tests/Support/HubReachability.h"
+#include "tests/Support/ModelPinsFile.h"
 #include "tests/Support/OnnxFixtures.h"
 #include "tests/Support/ScopedEnvironment.h"
 #include "tests/Support/TestFiles.h"
@@ -173,6 +176,58 @@ TEST_F(LinuxModelDownloadTest, ACachedGraphOfAnotherSizeThanPublishedIsFetchedAg
                                              vadBundle)});
 }
 
+// A cached graph of another size than published is replaced only by a whole, checked copy: where none can be
+// had (the hub out of reach, the file refused, other bytes served), the copy that was there stays as it was
+// and the bundle is made with it, so that a cache that worked keeps working.
+TEST_F(LinuxModelDownloadTest, ACachedGraphOfAnotherSizeStaysWhenNoWholeReplacementArrives) {
+    using tamsel::testing::LoopbackHubServer;
+    using tamsel::testing::LoopbackRequest;
+    using namespace std::chrono_literals;
+    const std::string resolved = LoopbackHubServer::resolvePath(exportRepo, graphPath);
+    struct FaultCase {
+        const char* name;
+        LoopbackHubServer::Tweak fault;
+        // The back-offs the retries wait for.
+        std::vector<std::chrono::seconds> waits;
+    };
+    const std::vector<FaultCase> cases{
+        {"hub out of reach",
+         [](const LoopbackRequest&, LoopbackHubServer::Response& r) { r.unanswered = true; },
+         {1s, 2s, 4s}},
+        {"refused", [](const LoopbackRequest&, LoopbackHubServer::Response& r) { r.setStatus(404); }, {}},
+        {"served at another size",
+         [](const LoopbackRequest&, LoopbackHubServer::Response& r) {
+             r.setBody(std::string(4000, 'y'), "application/octet-stream");
+         },
+         {1s, 2s, 4s}},
+    };
+    const std::string cached(100, 'x');
+    hub_.addFile(exportRepo, graphPath, std::string(5000, 'g'));
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder());
+        writeFile(cachedGraph(), cached);
+        hub_.always(resolved, c.fault);
+
+        auto result = start([&] { return failure(publishedAs(5000)); });
+        for (const auto wait : c.waits) {
+            advanceWhenParked(wait);
+        }
+        EXPECT_EQ(result.get(), "");
+        EXPECT_EQ(readFile(cachedGraph()), cached);
+        EXPECT_EQ(platform::ModelManifest::readBundle(bundle()),
+                  SileroVadExport::bundleManifest(cached.size()));
+        EXPECT_EQ(filesBelow(folder()),
+                  (std::vector<std::string>{vadBundle + "/coremldata.bin", vadBundle + "/silero_vad.onnx",
+                                            vadBundle + "/tamsel-model.json"}));
+        const std::vector<std::string> lines = warnings("DownloadUtils");
+        ASSERT_FALSE(lines.empty());
+        EXPECT_TRUE(lines.back().starts_with(fmt::format(
+            "Keeping the cached {}/silero_vad.onnx: its replacement could not be fetched: ", vadBundle)))
+            << lines.back();
+    }
+}
+
 // Where nothing pins a file, what the hub announced and the first download verified is kept beside it; a
 // later download or repair of the same file at the same revision is checked against that, so that a mirror
 // whose bytes changed is noticed, and a cached copy cut short is fetched again.
@@ -212,6 +267,94 @@ TEST_F(LinuxModelDownloadTest, WhatTheHubAnnouncedAtTheFirstDownloadChecksTheLat
     download(entry);
     EXPECT_EQ(readFile(cachedGraph()), graph);
     EXPECT_EQ(hub_.requestsFor(resolved).size(), 3u);
+}
+
+// A load that still fails after its repair is diagnosed from the folder as the repair leaves it (what it
+// could not fetch again put back) and from what the hub announced at the first download.
+TEST_F(LinuxModelDownloadTest, TheGiveUpDiagnosisReadsTheFilesAsTheyAreAndTheAnnouncedRecord) {
+    using tamsel::testing::LoopbackHubServer;
+    using tamsel::testing::LoopbackRequest;
+    using namespace std::chrono_literals;
+    const std::string resolved = LoopbackHubServer::resolvePath(exportRepo, graphPath);
+    const LinuxModelEntry entry = SileroVadExport::entry();
+    const std::string revision = LinuxModelDownloader::revision(entry);
+    const auto record = [&](std::int64_t bytes, const std::string& sha256) {
+        writeFile(
+            folder() / ".sonqua-announced.json",
+            fmt::format(
+                R"([{{"repository": "{}", "revision": "{}", "file": "{}", "bytes": {}, "sha256": "{}"}}])",
+                exportRepo, revision, graphPath, bytes, sha256));
+    };
+    std::optional<tamsel::testing::ModelPinsFile> pins;
+    struct DiagnosisCase {
+        const char* name;
+        // Caches the bundle, then serves what the repair meets.
+        std::function<void()> arrange;
+        std::vector<std::chrono::seconds> waits;
+        std::string diagnosis;
+        // The cached graph's size afterwards: the repair took nothing away.
+        std::uintmax_t graphBytes;
+    };
+    const std::vector<DiagnosisCase> cases{
+        {"the hub out of reach while the bundle is set aside",
+         [&] {
+             // Pinned, as the recognizer's files are.
+             pins.emplace();
+             pins->pin(exportRepo, graphPath, std::string(5000, 'g'));
+             hub_.addFile(exportRepo, graphPath, std::string(5000, 'g'));
+             download(entry);
+             // Every attempt of the repair's download goes unanswered.
+             for (int attempt = 0; attempt < 4; ++attempt) {
+                 hub_.enqueue(resolved, [](const LoopbackRequest&, LoopbackHubServer::Response& r) {
+                     r.unanswered = true;
+                 });
+             }
+         },
+         {1s, 2s, 4s},
+         "Load still failing but all 1 required silero-vad files match their published HuggingFace sizes "
+         "\u2014 "
+         "the download is intact and re-downloading cannot fix this. The model likely cannot run on this "
+         "hardware/OS; try a different precision or variant.",
+         5000},
+        {"the graph refused by its announced digest",
+         [&] {
+             hub_.addFile(exportRepo, graphPath, std::string(1000, 'g'));
+             download(entry);
+             record(2327524, std::string(64, 'a'));
+             hub_.addGeneratedFile(exportRepo, graphPath, 2327524);
+         },
+         {},
+         fmt::format(
+             "Load still failing and 1 silero-vad file(s) are smaller than their published HuggingFace "
+             "size \u2014 the cache is truncated; clear it (remove {}) and re-download: {}/silero_vad.onnx "
+             "(1000/2327524 bytes)",
+             folder().string(), vadBundle),
+         1000},
+    };
+    for (const DiagnosisCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder());
+        pins.reset();
+        c.arrange();
+        // A description that does not read fails the load, and the repair sets the bundle aside.
+        writeFile(bundle() / "tamsel-model.json", "{ not json");
+        auto result = start([&] {
+            try {
+                ModelHub::loadModels(Repo::vad, {vadBundle}, modelsRoot(), platform::ComputeUnits::cpuOnly,
+                                     std::nullopt, unwatchedConfig(), {}, context());
+            } catch (const std::exception&) {
+                return true;
+            }
+            return false;
+        });
+        for (const auto wait : c.waits) {
+            advanceWhenParked(wait);
+        }
+        EXPECT_TRUE(result.get());
+        const std::vector<std::string> lines = logLines("DownloadUtils");
+        EXPECT_NE(std::ranges::find(lines, c.diagnosis), lines.end()) << ::testing::PrintToString(lines);
+        EXPECT_EQ(fs::file_size(cachedGraph()), c.graphBytes);
+    }
 }
 
 TEST_F(LinuxModelDownloadTest, ARequiredNameTheEntryDoesNotMakeFailsBeforeAnyTransfer) {

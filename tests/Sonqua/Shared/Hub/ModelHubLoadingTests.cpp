@@ -203,11 +203,10 @@ TEST_F(ModelHubLoadingTest, TheDiagnosisNamesTruncatedFiles) {
     ModelHub::logLoadFailureSizeDiagnosis(Repo::vad, modelsRoot(), {vadBundle}, context());
     const auto all = lines();
     ASSERT_FALSE(all.empty());
-    EXPECT_TRUE(all.back().starts_with(
-        "Load still failing and 1 silero-vad file(s) are smaller than their published "
-        "HuggingFace size \u2014 the cache is truncated; clear it (ModelHub.clearCache) "
-        "and re-download: " +
-        vadBundle + "/coremldata.bin ("))
+    EXPECT_TRUE(
+        all.back().starts_with("Load still failing and 1 silero-vad file(s) are smaller than their published "
+                               "HuggingFace size \u2014 the cache is truncated; clear it (remove " +
+                               folder().string() + ") and re-download: " + vadBundle + "/coremldata.bin ("))
         << all.back();
 }
 

@@ -70,6 +70,8 @@ pkg_check_modules(XKBCOMMON REQUIRED IMPORTED_TARGET xkbcommon xkbcommon-x11 xcb
 # The compositor's own protocols under Wayland: typing through a virtual keyboard, and the clipboard
 # through data control.
 pkg_check_modules(WAYLAND_CLIENT REQUIRED IMPORTED_TARGET wayland-client)
+# Their client code is made from the protocols' XML at build time (tamsel_add_wayland_protocols).
+find_program(WAYLAND_SCANNER wayland-scanner REQUIRED)
 # Reading the focused text field of other applications: the AT-SPI 2 client.
 pkg_check_modules(ATSPI REQUIRED IMPORTED_TARGET atspi-2 gobject-2.0)
 # The desktop's reduce-motion setting, read through GSettings.

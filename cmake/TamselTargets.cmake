@@ -98,3 +98,26 @@ function(tamsel_add_module name)
     endforeach()
     install(TARGETS ${name} LIBRARY DESTINATION lib/TamselVoice)
 endfunction()
+
+# Client code of Wayland protocols, made at build time by wayland-scanner from the XML descriptions kept
+# in the tree, as Wayland clients do: for <folder>/<name>.xml, the header
+# "<folder>/<name>-client-protocol.h" under the generated folder, with typed wrappers of every request,
+# and the interface tables compiled into `target`.
+function(tamsel_add_wayland_protocols target)
+    cmake_parse_arguments(ARG "" "" "XML" ${ARGN})
+    foreach(xml IN LISTS ARG_XML)
+        cmake_path(ABSOLUTE_PATH xml BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}")
+        file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${xml}")
+        cmake_path(REMOVE_EXTENSION relative LAST_ONLY)
+        set(header "${PROJECT_BINARY_DIR}/generated/${relative}-client-protocol.h")
+        set(code "${PROJECT_BINARY_DIR}/generated/${relative}-protocol.c")
+        add_custom_command(OUTPUT "${header}" "${code}"
+            COMMAND "${WAYLAND_SCANNER}" client-header "${xml}" "${header}"
+            COMMAND "${WAYLAND_SCANNER}" private-code "${xml}" "${code}"
+            DEPENDS "${xml}" VERBATIM)
+        target_sources(${target} PRIVATE "${header}" "${code}")
+        set_source_files_properties("${code}" TARGET_DIRECTORY ${target}
+            PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endforeach()
+    target_include_directories(${target} PRIVATE "${PROJECT_BINARY_DIR}/generated")
+endfunction()

@@ -5,38 +5,15 @@
 #include <cstring>
 #include <ranges>
 
+#include "tests/Support/Protocols/kwin-fake-input-client-protocol.h"
 #include "tests/Support/WaylandDesktop.h"
 
 namespace tamsel::testing {
 namespace {
 
-constexpr const char* fakeInputName = "org_kde_kwin_fake_input";
+const char* const fakeInputName = org_kde_kwin_fake_input_interface.name;
 // keyboard_key came with version 4, the one KWin 5.27 offers.
-constexpr std::uint32_t keyboardVersion = 4;
-
-// The requests of fake-input.xml in their order, for libwayland-client; the protocol has no events.
-namespace Request {
-constexpr std::uint32_t authenticate = 0;
-constexpr std::uint32_t keyboardKey = 10;
-} // namespace Request
-constexpr std::uint32_t released = 0;
-constexpr std::uint32_t pressed = 1;
-
-const wl_interface* noTypes[] = {nullptr, nullptr, nullptr};
-const wl_message fakeInputRequests[] = {
-    {"authenticate", "ss", noTypes},  {"pointer_motion", "ff", noTypes},
-    {"button", "uu", noTypes},        {"axis", "uf", noTypes},
-    {"touch_down", "2uff", noTypes},  {"touch_motion", "2uff", noTypes},
-    {"touch_up", "2u", noTypes},      {"touch_cancel", "2", noTypes},
-    {"touch_frame", "2", noTypes},    {"pointer_motion_absolute", "3ff", noTypes},
-    {"keyboard_key", "4uu", noTypes},
-};
-const wl_interface fakeInputInterface = {fakeInputName,
-                                         static_cast<int>(keyboardVersion),
-                                         static_cast<int>(std::size(fakeInputRequests)),
-                                         fakeInputRequests,
-                                         0,
-                                         nullptr};
+constexpr std::uint32_t keyboardVersion = ORG_KDE_KWIN_FAKE_INPUT_KEYBOARD_KEY_SINCE_VERSION;
 
 struct Announced {
     std::uint32_t name = 0;
@@ -63,7 +40,7 @@ std::unique_ptr<KwinFakeInput> KwinFakeInput::connect(const WaylandDesktop& desk
     }
     Announced announced;
     wl_registry* registry = wl_display_get_registry(input->display_);
-    input->registry_ = reinterpret_cast<wl_proxy*>(registry);
+    input->registry_ = registry;
     wl_registry_add_listener(registry, &registryListener, &announced);
     if (wl_display_roundtrip(input->display_) < 0) {
         whyNot = "the compositor closed the connection";
@@ -79,11 +56,10 @@ std::unique_ptr<KwinFakeInput> KwinFakeInput::connect(const WaylandDesktop& desk
                  " has no keyboard keys";
         return nullptr;
     }
-    input->version_ = keyboardVersion;
-    input->fakeInput_ = static_cast<wl_proxy*>(
-        wl_registry_bind(registry, announced.name, &fakeInputInterface, keyboardVersion));
-    wl_proxy_marshal_flags(input->fakeInput_, Request::authenticate, nullptr, input->version_, 0,
-                           "Tamsel Voice tests", "presses the keys a user would");
+    input->fakeInput_ = static_cast<org_kde_kwin_fake_input*>(
+        wl_registry_bind(registry, announced.name, &org_kde_kwin_fake_input_interface, keyboardVersion));
+    org_kde_kwin_fake_input_authenticate(input->fakeInput_, "Tamsel Voice tests",
+                                         "presses the keys a user would");
     if (wl_display_roundtrip(input->display_) < 0) {
         whyNot = std::string("the compositor refused ") + fakeInputName;
         return nullptr;
@@ -93,10 +69,11 @@ std::unique_ptr<KwinFakeInput> KwinFakeInput::connect(const WaylandDesktop& desk
 
 KwinFakeInput::~KwinFakeInput() {
     if (fakeInput_ != nullptr) {
-        wl_proxy_destroy(fakeInput_);
+        // Version 4 has no destructor request: the proxy goes, the compositor's object with the connection.
+        org_kde_kwin_fake_input_destroy(fakeInput_);
     }
     if (registry_ != nullptr) {
-        wl_proxy_destroy(registry_);
+        wl_registry_destroy(registry_);
     }
     if (display_ != nullptr) {
         wl_display_disconnect(display_);
@@ -104,8 +81,8 @@ KwinFakeInput::~KwinFakeInput() {
 }
 
 bool KwinFakeInput::key(std::uint32_t code, bool down) {
-    wl_proxy_marshal_flags(fakeInput_, Request::keyboardKey, nullptr, version_, 0, code,
-                           down ? pressed : released);
+    org_kde_kwin_fake_input_keyboard_key(
+        fakeInput_, code, down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
     return wl_display_roundtrip(display_) >= 0;
 }
 

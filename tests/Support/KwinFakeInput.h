@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
+struct org_kde_kwin_fake_input;
 struct wl_display;
-struct wl_proxy;
+struct wl_registry;
 
 namespace tamsel::testing {
 
@@ -36,9 +37,8 @@ private:
     bool key(std::uint32_t code, bool pressed);
 
     wl_display* display_ = nullptr;
-    wl_proxy* registry_ = nullptr;
-    wl_proxy* fakeInput_ = nullptr;
-    std::uint32_t version_ = 0;
+    wl_registry* registry_ = nullptr;
+    org_kde_kwin_fake_input* fakeInput_ = nullptr;
 };
 
 } // namespace tamsel::testing

@@ -8,14 +8,13 @@
 #include <unistd.h>
 
 #include "Platform/Desktop/Wayland/ClipboardPipes.h"
+#include "Platform/Desktop/Wayland/Protocols/wlr-data-control-unstable-v1-client-protocol.h"
 #include "Platform/Desktop/Wayland/WaylandConnection.h"
-#include "Platform/Desktop/Wayland/WaylandProtocols.h"
 
 namespace platform {
 namespace {
 
 using namespace std::chrono_literals;
-namespace Protocols = WaylandProtocols;
 
 // The compositor announces a selection at once; one that has not in this long never will.
 constexpr auto selectionPatience = 1s;
@@ -26,27 +25,33 @@ DataControlPasteboard& pasteboard(void* data) {
     return *static_cast<DataControlPasteboard*>(data);
 }
 
-const Protocols::DataControlOfferListener offerListener{
-    [](void* data, wl_proxy* offer, const char* type) { pasteboard(data).offerType(offer, type); },
+const zwlr_data_control_offer_v1_listener offerListener{
+    [](void* data, zwlr_data_control_offer_v1* offer, const char* type) {
+        pasteboard(data).offerType(offer, type);
+    },
 };
 
-const Protocols::DataControlDeviceListener deviceListener{
-    [](void* data, wl_proxy*, wl_proxy* offer) { pasteboard(data).offered(offer); },
-    [](void* data, wl_proxy*, wl_proxy* offer) { pasteboard(data).selected(offer); },
-    [](void*, wl_proxy*) {},
+const zwlr_data_control_device_v1_listener deviceListener{
+    [](void* data, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer) {
+        pasteboard(data).offered(offer);
+    },
+    [](void* data, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer) {
+        pasteboard(data).selected(offer);
+    },
+    [](void*, zwlr_data_control_device_v1*) {},
     // The primary selection is not this clipboard: its offers go at once.
-    [](void* data, wl_proxy*, wl_proxy* offer) {
+    [](void* data, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer) {
         if (offer) {
             pasteboard(data).offerType(offer, nullptr);
         }
     },
 };
 
-const Protocols::DataControlSourceListener sourceListener{
-    [](void* data, wl_proxy* source, const char* type, int32_t descriptor) {
+const zwlr_data_control_source_v1_listener sourceListener{
+    [](void* data, zwlr_data_control_source_v1* source, const char* type, int32_t descriptor) {
         pasteboard(data).sourceAsked(source, type, descriptor);
     },
-    [](void* data, wl_proxy* source) { pasteboard(data).sourceCancelled(source); },
+    [](void* data, zwlr_data_control_source_v1* source) { pasteboard(data).sourceCancelled(source); },
 };
 
 } // namespace
@@ -56,10 +61,9 @@ DataControlPasteboard::DataControlPasteboard(std::shared_ptr<WaylandConnection> 
     if (!connection_->dataControlManager() || !connection_->seat()) {
         return;
     }
-    device_ = wl_proxy_marshal_flags(connection_->dataControlManager(),
-                                     Protocols::DataControlManager::getDataDevice,
-                                     &Protocols::dataControlDevice, 1, 0, nullptr, connection_->seat());
-    Protocols::listen(device_, deviceListener, this);
+    device_ =
+        zwlr_data_control_manager_v1_get_data_device(connection_->dataControlManager(), connection_->seat());
+    zwlr_data_control_device_v1_add_listener(device_, &deviceListener, this);
     connection_->startDispatching();
     connection_->flush();
 }
@@ -71,41 +75,41 @@ DataControlPasteboard::~DataControlPasteboard() {
     // The connection may outlive this: nothing of ours may get events after we go.
     {
         std::lock_guard lock(mutex_);
-        Protocols::destroy(device_, Protocols::DataControlDevice::destroy);
+        zwlr_data_control_device_v1_destroy(device_);
         for (const auto& offer : offers_) {
-            Protocols::destroy(offer.first, Protocols::DataControlOffer::destroy);
+            zwlr_data_control_offer_v1_destroy(offer.first);
         }
         if (selection_ && !offers_.contains(selection_)) {
-            Protocols::destroy(selection_, Protocols::DataControlOffer::destroy);
+            zwlr_data_control_offer_v1_destroy(selection_);
         }
         if (source_) {
-            Protocols::destroy(source_, Protocols::DataControlSource::destroy);
+            zwlr_data_control_source_v1_destroy(source_);
         }
     }
     connection_->sync();
 }
 
-void DataControlPasteboard::offered(wl_proxy* offer) {
-    Protocols::listen(offer, offerListener, this);
+void DataControlPasteboard::offered(zwlr_data_control_offer_v1* offer) {
+    zwlr_data_control_offer_v1_add_listener(offer, &offerListener, this);
     std::lock_guard lock(mutex_);
     offers_[offer];
 }
 
-void DataControlPasteboard::offerType(wl_proxy* offer, const char* type) {
+void DataControlPasteboard::offerType(zwlr_data_control_offer_v1* offer, const char* type) {
     std::lock_guard lock(mutex_);
     if (!type) {
         offers_.erase(offer);
-        Protocols::destroy(offer, Protocols::DataControlOffer::destroy);
+        zwlr_data_control_offer_v1_destroy(offer);
         return;
     }
     offers_[offer].emplace_back(type);
 }
 
-void DataControlPasteboard::selected(wl_proxy* offer) {
+void DataControlPasteboard::selected(zwlr_data_control_offer_v1* offer) {
     std::lock_guard lock(mutex_);
     if (selection_ && selection_ != offer) {
         offers_.erase(selection_);
-        Protocols::destroy(selection_, Protocols::DataControlOffer::destroy);
+        zwlr_data_control_offer_v1_destroy(selection_);
     }
     selection_ = offer;
     ++selections_;
@@ -116,7 +120,8 @@ void DataControlPasteboard::selected(wl_proxy* offer) {
     selectionChanged_.notify_all();
 }
 
-void DataControlPasteboard::sourceAsked(wl_proxy* source, const char* type, int descriptor) {
+void DataControlPasteboard::sourceAsked(zwlr_data_control_source_v1* source, const char* type,
+                                        int descriptor) {
     std::optional<std::string> data;
     {
         std::lock_guard lock(mutex_);
@@ -141,13 +146,13 @@ void DataControlPasteboard::sourceAsked(wl_proxy* source, const char* type, int 
     ::close(descriptor);
 }
 
-void DataControlPasteboard::sourceCancelled(wl_proxy* source) {
+void DataControlPasteboard::sourceCancelled(zwlr_data_control_source_v1* source) {
     std::lock_guard lock(mutex_);
     if (source == source_) {
         source_ = nullptr;
         written_.reset();
     }
-    Protocols::destroy(source, Protocols::DataControlSource::destroy);
+    zwlr_data_control_source_v1_destroy(source);
 }
 
 std::vector<PasteboardItem> DataControlPasteboard::items() {
@@ -183,8 +188,7 @@ std::optional<std::string> DataControlPasteboard::read(const std::string& type) 
             ::close(pipe[1]);
             return std::nullopt;
         }
-        wl_proxy_marshal_flags(selection_, Protocols::DataControlOffer::receive, nullptr,
-                               wl_proxy_get_version(selection_), 0, type.c_str(), pipe[1]);
+        zwlr_data_control_offer_v1_receive(selection_, type.c_str(), pipe[1]);
     }
     ::close(pipe[1]);
     std::optional<std::string> data = connection_->flush() ? ClipboardPipes::readAll(pipe[0]) : std::nullopt;
@@ -207,18 +211,17 @@ void DataControlPasteboard::write(const std::vector<PasteboardItem>& items) {
         }
     }
     std::unique_lock lock(mutex_);
-    wl_proxy* source = wl_proxy_marshal_flags(connection_->dataControlManager(),
-                                              Protocols::DataControlManager::createDataSource,
-                                              &Protocols::dataControlSource, 1, 0, nullptr);
-    Protocols::listen(source, sourceListener, this);
+    zwlr_data_control_source_v1* source =
+        zwlr_data_control_manager_v1_create_data_source(connection_->dataControlManager());
+    zwlr_data_control_source_v1_add_listener(source, &sourceListener, this);
     for (const std::string& type : types) {
-        wl_proxy_marshal_flags(source, Protocols::DataControlSource::offer, nullptr, 1, 0, type.c_str());
+        zwlr_data_control_source_v1_offer(source, type.c_str());
     }
     source_ = source;
     written_ = std::move(merged);
     ++changeCount_;
     const std::uint64_t before = selections_;
-    wl_proxy_marshal_flags(device_, Protocols::DataControlDevice::setSelection, nullptr, 1, 0, source);
+    zwlr_data_control_device_v1_set_selection(device_, source);
     lock.unlock();
     connection_->flush();
     lock.lock();

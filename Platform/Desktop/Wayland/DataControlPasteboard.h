@@ -10,7 +10,9 @@
 
 #include "Platform/Input/Pasteboard.h"
 
-struct wl_proxy;
+struct zwlr_data_control_device_v1;
+struct zwlr_data_control_offer_v1;
+struct zwlr_data_control_source_v1;
 
 namespace platform {
 
@@ -37,26 +39,26 @@ public:
     std::optional<bool> readsBack(const std::string& text) override;
 
     // The compositor's events, on the connection's thread.
-    void offered(wl_proxy* offer);
-    void offerType(wl_proxy* offer, const char* type);
-    void selected(wl_proxy* offer);
-    void sourceAsked(wl_proxy* source, const char* type, int descriptor);
-    void sourceCancelled(wl_proxy* source);
+    void offered(zwlr_data_control_offer_v1* offer);
+    void offerType(zwlr_data_control_offer_v1* offer, const char* type);
+    void selected(zwlr_data_control_offer_v1* offer);
+    void sourceAsked(zwlr_data_control_source_v1* source, const char* type, int descriptor);
+    void sourceCancelled(zwlr_data_control_source_v1* source);
 
 private:
     std::optional<std::string> read(const std::string& type);
 
     const std::shared_ptr<WaylandConnection> connection_;
-    wl_proxy* device_ = nullptr;
+    zwlr_data_control_device_v1* device_ = nullptr;
 
     std::mutex mutex_;
     std::condition_variable selectionChanged_;
     // Offers announced and the formats each has, until they become the selection or go.
-    std::map<wl_proxy*, std::vector<std::string>> offers_;
-    wl_proxy* selection_ = nullptr;
+    std::map<zwlr_data_control_offer_v1*, std::vector<std::string>> offers_;
+    zwlr_data_control_offer_v1* selection_ = nullptr;
     std::uint64_t selections_ = 0;
     // Our source and what it serves, while we hold the clipboard.
-    wl_proxy* source_ = nullptr;
+    zwlr_data_control_source_v1* source_ = nullptr;
     std::optional<PasteboardItem> written_;
     // Selections the compositor announces that are our own writes, not another program's.
     int ownSelectionsPending_ = 0;

@@ -13,7 +13,9 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include "Platform/Desktop/Wayland/WaylandProtocols.h"
+#include "Platform/Desktop/Wayland/Protocols/input-method-unstable-v2-client-protocol.h"
+#include "Platform/Desktop/Wayland/Protocols/virtual-keyboard-unstable-v1-client-protocol.h"
+#include "Platform/Desktop/Wayland/Protocols/wlr-data-control-unstable-v1-client-protocol.h"
 
 namespace platform {
 namespace {
@@ -27,35 +29,32 @@ constexpr std::uint32_t inputMethodVersion = 1;
 constexpr int flushTimeoutMilliseconds = 2000;
 
 struct Globals {
-    wl_proxy* seat = nullptr;
-    wl_proxy* virtualKeyboardManager = nullptr;
-    wl_proxy* dataControlManager = nullptr;
-    wl_proxy* inputMethodManager = nullptr;
+    wl_seat* seat = nullptr;
+    zwp_virtual_keyboard_manager_v1* virtualKeyboardManager = nullptr;
+    zwlr_data_control_manager_v1* dataControlManager = nullptr;
+    zwp_input_method_manager_v2* inputMethodManager = nullptr;
 };
 
-wl_proxy* bind(wl_registry* registry, std::uint32_t name, const wl_interface* interface,
-               std::uint32_t offered, std::uint32_t wanted) {
-    return static_cast<wl_proxy*>(wl_registry_bind(registry, name, interface, std::min(offered, wanted)));
+// Binds the global `name` into `bound` when it offers `interface` and nothing is bound there yet.
+template <class Proxy>
+void bindOnce(Proxy*& bound, wl_registry* registry, std::uint32_t name, const char* offered,
+              std::uint32_t offeredVersion, const wl_interface& interface, std::uint32_t wanted) {
+    if (!bound && std::strcmp(offered, interface.name) == 0) {
+        bound = static_cast<Proxy*>(
+            wl_registry_bind(registry, name, &interface, std::min(offeredVersion, wanted)));
+    }
 }
 
 void announceGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
                     std::uint32_t version) {
     auto& globals = *static_cast<Globals*>(data);
-    if (!globals.seat && std::strcmp(interface, wl_seat_interface.name) == 0) {
-        globals.seat = bind(registry, name, &wl_seat_interface, version, seatVersion);
-    } else if (!globals.virtualKeyboardManager &&
-               std::strcmp(interface, WaylandProtocols::virtualKeyboardManagerName) == 0) {
-        globals.virtualKeyboardManager =
-            bind(registry, name, &WaylandProtocols::virtualKeyboardManager, version, virtualKeyboardVersion);
-    } else if (!globals.dataControlManager &&
-               std::strcmp(interface, WaylandProtocols::dataControlManagerName) == 0) {
-        globals.dataControlManager =
-            bind(registry, name, &WaylandProtocols::dataControlManager, version, dataControlVersion);
-    } else if (!globals.inputMethodManager &&
-               std::strcmp(interface, WaylandProtocols::inputMethodManagerName) == 0) {
-        globals.inputMethodManager =
-            bind(registry, name, &WaylandProtocols::inputMethodManager, version, inputMethodVersion);
-    }
+    bindOnce(globals.seat, registry, name, interface, version, wl_seat_interface, seatVersion);
+    bindOnce(globals.virtualKeyboardManager, registry, name, interface, version,
+             zwp_virtual_keyboard_manager_v1_interface, virtualKeyboardVersion);
+    bindOnce(globals.dataControlManager, registry, name, interface, version,
+             zwlr_data_control_manager_v1_interface, dataControlVersion);
+    bindOnce(globals.inputMethodManager, registry, name, interface, version,
+             zwp_input_method_manager_v2_interface, inputMethodVersion);
 }
 
 void removeGlobal(void*, wl_registry*, std::uint32_t) {}

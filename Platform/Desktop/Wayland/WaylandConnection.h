@@ -10,6 +10,10 @@
 struct wl_display;
 struct wl_event_queue;
 struct wl_proxy;
+struct wl_seat;
+struct zwp_input_method_manager_v2;
+struct zwp_virtual_keyboard_manager_v1;
+struct zwlr_data_control_manager_v1;
 
 namespace platform {
 
@@ -27,11 +31,11 @@ public:
 
     wl_display* display() const { return display_; }
     // The first seat; null when the compositor offers none.
-    wl_proxy* seat() const { return seat_; }
+    wl_seat* seat() const { return seat_; }
     // Null where the compositor does not offer the protocol.
-    wl_proxy* virtualKeyboardManager() const { return virtualKeyboardManager_; }
-    wl_proxy* dataControlManager() const { return dataControlManager_; }
-    wl_proxy* inputMethodManager() const { return inputMethodManager_; }
+    zwp_virtual_keyboard_manager_v1* virtualKeyboardManager() const { return virtualKeyboardManager_; }
+    zwlr_data_control_manager_v1* dataControlManager() const { return dataControlManager_; }
+    zwp_input_method_manager_v2* inputMethodManager() const { return inputMethodManager_; }
 
     // Starts handling events, once; handlers then run on the connection's thread.
     void startDispatching();
@@ -50,10 +54,10 @@ private:
 
     wl_display* display_ = nullptr;
     wl_proxy* registry_ = nullptr;
-    wl_proxy* seat_ = nullptr;
-    wl_proxy* virtualKeyboardManager_ = nullptr;
-    wl_proxy* dataControlManager_ = nullptr;
-    wl_proxy* inputMethodManager_ = nullptr;
+    wl_seat* seat_ = nullptr;
+    zwp_virtual_keyboard_manager_v1* virtualKeyboardManager_ = nullptr;
+    zwlr_data_control_manager_v1* dataControlManager_ = nullptr;
+    zwp_input_method_manager_v2* inputMethodManager_ = nullptr;
 
     std::mutex flushMutex_;
     std::once_flag dispatching_;

@@ -2,13 +2,11 @@
 
 #include <wayland-client.h>
 
+#include "Platform/Desktop/Wayland/Protocols/input-method-unstable-v2-client-protocol.h"
 #include "Platform/Desktop/Wayland/WaylandConnection.h"
-#include "Platform/Desktop/Wayland/WaylandProtocols.h"
 
 namespace platform {
 namespace {
-
-namespace Protocols = WaylandProtocols;
 
 // What the compositor told the input method, as applied by its last "done".
 struct InputMethodState {
@@ -23,17 +21,17 @@ InputMethodState& state(void* data) {
     return *static_cast<InputMethodState*>(data);
 }
 
-const Protocols::InputMethodListener inputMethodListener{
-    [](void* data, wl_proxy*) { state(data).pendingActive = true; },
-    [](void* data, wl_proxy*) { state(data).pendingActive = false; },
-    [](void*, wl_proxy*, const char*, uint32_t, uint32_t) {},
-    [](void*, wl_proxy*, uint32_t) {},
-    [](void*, wl_proxy*, uint32_t, uint32_t) {},
-    [](void* data, wl_proxy*) {
+const zwp_input_method_v2_listener inputMethodListener{
+    [](void* data, zwp_input_method_v2*) { state(data).pendingActive = true; },
+    [](void* data, zwp_input_method_v2*) { state(data).pendingActive = false; },
+    [](void*, zwp_input_method_v2*, const char*, uint32_t, uint32_t) {},
+    [](void*, zwp_input_method_v2*, uint32_t) {},
+    [](void*, zwp_input_method_v2*, uint32_t, uint32_t) {},
+    [](void* data, zwp_input_method_v2*) {
         state(data).active = state(data).pendingActive;
         ++state(data).serial;
     },
-    [](void* data, wl_proxy*) { state(data).unavailable = true; },
+    [](void* data, zwp_input_method_v2*) { state(data).unavailable = true; },
 };
 
 } // namespace
@@ -52,24 +50,23 @@ bool WaylandInputMethod::commit(const std::string& text, std::chrono::millisecon
     const auto deadline = std::chrono::steady_clock::now() + patience;
     // The input method's events come on a queue of this call's own, apart from the connection's thread.
     wl_event_queue* queue = wl_display_create_queue(connection_->display());
-    auto* manager = static_cast<wl_proxy*>(wl_proxy_create_wrapper(connection_->inputMethodManager()));
-    wl_proxy_set_queue(manager, queue);
+    auto* manager =
+        static_cast<zwp_input_method_manager_v2*>(wl_proxy_create_wrapper(connection_->inputMethodManager()));
+    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(manager), queue);
     InputMethodState state;
-    wl_proxy* inputMethod =
-        wl_proxy_marshal_flags(manager, Protocols::InputMethodManager::getInputMethod,
-                               &Protocols::inputMethod, 1, 0, connection_->seat(), nullptr);
-    Protocols::listen(inputMethod, inputMethodListener, &state);
+    zwp_input_method_v2* inputMethod =
+        zwp_input_method_manager_v2_get_input_method(manager, connection_->seat());
+    zwp_input_method_v2_add_listener(inputMethod, &inputMethodListener, &state);
     // The compositor lets the focused window's text input know of the new input method, and that window
     // enables it if a field of its has the focus: one round through the window.
     const bool active = connection_->dispatchUntil(
                             queue, [&state] { return state.active || state.unavailable; }, deadline) &&
                         state.active;
     if (active) {
-        wl_proxy_marshal_flags(inputMethod, Protocols::InputMethod::commitString, nullptr, 1, 0,
-                               text.c_str());
-        wl_proxy_marshal_flags(inputMethod, Protocols::InputMethod::commit, nullptr, 1, 0, state.serial);
+        zwp_input_method_v2_commit_string(inputMethod, text.c_str());
+        zwp_input_method_v2_commit(inputMethod, state.serial);
     }
-    Protocols::destroy(inputMethod, Protocols::InputMethod::destroy);
+    zwp_input_method_v2_destroy(inputMethod);
     wl_proxy_wrapper_destroy(manager);
     wl_event_queue_destroy(queue);
     return active && connection_->sync();

@@ -8,15 +8,13 @@
 
 #include "Platform/Desktop/Portal/PortalKeysyms.h"
 #include "Platform/Desktop/Wayland/ClipboardPipes.h"
+#include "Platform/Desktop/Wayland/Protocols/virtual-keyboard-unstable-v1-client-protocol.h"
 #include "Platform/Desktop/Wayland/TextKeymap.h"
 #include "Platform/Desktop/Wayland/WaylandConnection.h"
-#include "Platform/Desktop/Wayland/WaylandProtocols.h"
 #include "Platform/Foundation/Utf8.h"
 
 namespace platform {
 namespace {
-
-namespace VirtualKeyboard = WaylandProtocols::VirtualKeyboard;
 
 // How long a window whose field has the focus may take to say it takes text input; one that does not (an
 // Xwayland window, a toolkit without the protocol) costs this once per text before its keys are typed.
@@ -45,17 +43,15 @@ WaylandVirtualKeyboard::WaylandVirtualKeyboard(std::shared_ptr<WaylandConnection
     }
     // Made at once, not on first use: a seat that had no keyboard gains one, and windows must learn of it
     // before its first keys, which they would otherwise miss.
-    keyboard_ =
-        wl_proxy_marshal_flags(connection_->virtualKeyboardManager(),
-                               WaylandProtocols::VirtualKeyboardManager::createVirtualKeyboard,
-                               &WaylandProtocols::virtualKeyboard, 1, 0, connection_->seat(), nullptr);
+    keyboard_ = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(connection_->virtualKeyboardManager(),
+                                                                        connection_->seat());
     connection_->flush();
 }
 
 WaylandVirtualKeyboard::~WaylandVirtualKeyboard() {
     std::lock_guard lock(mutex_);
     if (keyboard_) {
-        WaylandProtocols::destroy(keyboard_, VirtualKeyboard::destroy);
+        zwp_virtual_keyboard_v1_destroy(keyboard_);
         connection_->flush();
     }
 }
@@ -101,18 +97,15 @@ bool WaylandVirtualKeyboard::typeKeys(const std::vector<std::uint32_t>& keysyms)
         if (file < 0) {
             return false;
         }
-        wl_proxy_marshal_flags(keyboard_, VirtualKeyboard::keymap, nullptr, 1, 0,
-                               VirtualKeyboard::xkbV1Format, file,
-                               static_cast<std::uint32_t>(run.text.size() + 1));
+        zwp_virtual_keyboard_v1_keymap(keyboard_, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, file,
+                                       static_cast<std::uint32_t>(run.text.size() + 1));
         ::close(file);
         // A window sets its keyboard state up afresh from a new keymap's modifiers (GTK 4 types nothing
         // until it has them).
-        wl_proxy_marshal_flags(keyboard_, VirtualKeyboard::modifiers, nullptr, 1, 0, 0u, 0u, 0u, 0u);
+        zwp_virtual_keyboard_v1_modifiers(keyboard_, 0, 0, 0, 0);
         for (const std::uint32_t key : run.keys) {
-            wl_proxy_marshal_flags(keyboard_, VirtualKeyboard::key, nullptr, 1, 0, ++time_, key,
-                                   VirtualKeyboard::pressed);
-            wl_proxy_marshal_flags(keyboard_, VirtualKeyboard::key, nullptr, 1, 0, ++time_, key,
-                                   VirtualKeyboard::released);
+            zwp_virtual_keyboard_v1_key(keyboard_, ++time_, key, WL_KEYBOARD_KEY_STATE_PRESSED);
+            zwp_virtual_keyboard_v1_key(keyboard_, ++time_, key, WL_KEYBOARD_KEY_STATE_RELEASED);
         }
         if (!connection_->flush()) {
             return false;

@@ -7,7 +7,7 @@
 #include "Platform/Desktop/Wayland/WaylandInputMethod.h"
 #include "Platform/Input/SyntheticKeyboard.h"
 
-struct wl_proxy;
+struct zwp_virtual_keyboard_v1;
 
 namespace platform {
 
@@ -34,7 +34,7 @@ private:
     const std::shared_ptr<WaylandConnection> connection_;
     WaylandInputMethod inputMethod_;
     std::mutex mutex_;
-    wl_proxy* keyboard_ = nullptr;
+    zwp_virtual_keyboard_v1* keyboard_ = nullptr;
     std::uint32_t time_ = 0;
 };
 

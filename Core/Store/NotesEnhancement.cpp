@@ -56,18 +56,18 @@ bool NotesEnhancement::markPending(const platform::UUID& meetingID, std::int64_t
     });
 }
 
-Store::EnhancementWriteOutcome NotesEnhancement::complete(std::string_view markdown,
-                                                          const std::optional<std::string>& title,
-                                                          const platform::UUID& meetingID,
-                                                          std::int64_t notesRevision) const {
+EnhancementWriteOutcome NotesEnhancement::complete(std::string_view markdown,
+                                                   const std::optional<std::string>& title,
+                                                   const platform::UUID& meetingID,
+                                                   std::int64_t notesRevision) const {
     return dbQueue_.write([&](Database& database) {
         database.execute("UPDATE meeting_notes SET enhancement_state = 'done', enhancement_markdown = ?, "
                          "enhancement_done_at = ? WHERE meeting_id = ? AND enhancement_state = 'pending' "
                          "AND enhancement_notes_revision = ? AND revision = ?",
                          {markdown, platform::Date::now(), meetingID, notesRevision, notesRevision});
         if (database.changesCount() == 0) {
-            return meetingExists(database, meetingID) ? Store::EnhancementWriteOutcome::stale
-                                                      : Store::EnhancementWriteOutcome::missing;
+            return meetingExists(database, meetingID) ? EnhancementWriteOutcome::stale
+                                                      : EnhancementWriteOutcome::missing;
         }
         auto row =
             database.fetchOne("SELECT title, calendar_event_id FROM meeting WHERE id = ?", {meetingID});
@@ -78,7 +78,7 @@ Store::EnhancementWriteOutcome NotesEnhancement::complete(std::string_view markd
                 Records::renameMeeting(meetingID, *newTitle, database);
             }
         }
-        return Store::EnhancementWriteOutcome::saved;
+        return EnhancementWriteOutcome::saved;
     });
 }
 

@@ -7,7 +7,7 @@
 
 #include "Core/Model/MeetingNotes.h"
 #include "Core/Store/DatabaseQueue.h"
-#include "Core/Store/Store.h"
+#include "Core/Store/EnhancementWriteOutcome.h"
 #include "Platform/Foundation/UUID.h"
 
 namespace tamsel {
@@ -22,10 +22,8 @@ public:
     explicit NotesEnhancement(DatabaseQueue& dbQueue) : dbQueue_(dbQueue) {}
 
     bool markPending(const platform::UUID& meetingID, std::int64_t notesRevision) const;
-    Store::EnhancementWriteOutcome complete(std::string_view markdown,
-                                            const std::optional<std::string>& title,
-                                            const platform::UUID& meetingID,
-                                            std::int64_t notesRevision) const;
+    EnhancementWriteOutcome complete(std::string_view markdown, const std::optional<std::string>& title,
+                                     const platform::UUID& meetingID, std::int64_t notesRevision) const;
     void fail(const MeetingNotes::EnhancementFailure& failure, const platform::UUID& meetingID,
               std::int64_t notesRevision) const;
     void fail(std::string_view reason, const platform::UUID& meetingID, std::int64_t notesRevision) const;

@@ -36,22 +36,6 @@ bool isDamage(const DatabaseError& error) {
 
 } // namespace
 
-Store::DurabilityError::DurabilityError(Case value)
-    : platform::Error([value] {
-          switch (value) {
-          case invalidFrameRange:
-              return "invalid frame range";
-          case invalidSegments:
-              return "segments outside the committed frame window";
-          case progressMismatch:
-              return "stored transcription progress does not match";
-          case invalidSavedFrames:
-              break;
-          }
-          return "invalid saved frame counts";
-      }()),
-      value_(value) {}
-
 Store::Store(const std::filesystem::path& directory) {
     std::filesystem::path file = directory / fileName;
     StoreFile::prepareFolder(directory, file);

@@ -21,7 +21,9 @@
 #include "Core/Model/SpeakerTurn.h"
 #include "Core/Model/VocabularyEntry.h"
 #include "Core/Store/DatabaseQueue.h"
+#include "Core/Store/EnhancementWriteOutcome.h"
 #include "Core/Store/Records.h"
+#include "Core/Store/StoreDurabilityError.h"
 #include "Platform/Concurrency/AsyncStream.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/Error.h"
@@ -73,36 +75,9 @@ public:
     static constexpr std::string_view fileName = "tamsel.sqlite";
 
     // Broken rules of the transcription-progress writes.
-    class DurabilityError : public platform::Error {
-    public:
-        enum class Case {
-            // A start frame below 0 or an end frame below the start.
-            invalidFrameRange,
-            // Segments outside the meeting, channel and frame window being committed.
-            invalidSegments,
-            // The stored progress is not where the commit starts, or the meeting is gone.
-            progressMismatch,
-            // A negative frame count, or a meeting not in a state or position to take it.
-            invalidSavedFrames,
-        };
-        using enum Case;
-
-        explicit DurabilityError(Case value);
-        Case value() const { return value_; }
-
-    private:
-        Case value_;
-    };
-
+    using DurabilityError = StoreDurabilityError;
     // What became of a finished notes enhancement.
-    enum class EnhancementWriteOutcome {
-        // Stored, with the suggested title when the title rule allowed it.
-        saved,
-        // The meeting exists but is no longer pending for that notes revision; nothing stored.
-        stale,
-        // The meeting is gone; nothing stored.
-        missing,
-    };
+    using EnhancementWriteOutcome = tamsel::EnhancementWriteOutcome;
 
     // A meeting read whole, in one consistent read.
     struct WholeMeeting {

@@ -3,13 +3,13 @@
 #include <string>
 
 #include "Core/Store/Records.h"
-#include "Core/Store/Store.h"
+#include "Core/Store/StoreDurabilityError.h"
 
 namespace tamsel {
 
 namespace {
 
-using DurabilityError = Store::DurabilityError;
+using DurabilityError = StoreDurabilityError;
 
 constexpr std::int64_t framesPerMillisecond = 16;
 constexpr int maximumGaps = 64;

@@ -97,8 +97,10 @@ protected:
                             {desktop_->environment(), desktop_->home() / "wl-copy.log", {}});
     }
 
+    // Bounded: a clipboard owner that never writes its data would hold wl-paste for good.
     std::string clipboard() const {
-        return runProcess("/usr/bin/wl-paste", {"--no-newline"}, environmentChanges(desktop_->environment()))
+        return runProcess("/usr/bin/timeout", {"10", "wl-paste", "--no-newline"},
+                          environmentChanges(desktop_->environment()))
             .output;
     }
 
@@ -337,6 +339,121 @@ TEST_P(XwaylandKeymapTests, AfterTypedKeysAWindowOnXwaylandIsTypedInto) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, XwaylandKeymapTests, ::testing::Values(Compositor::sway),
+                         WaylandDesktopTest::desktopName);
+
+} // namespace
+} // namespace tamsel::testing
+
+namespace tamsel::testing {
+namespace {
+
+// Plain text, for an X terminal reads bytes in whatever encoding its locale gives it.
+const std::string terminalDictation = "Order 48 blue folders, then call Sam at 3.";
+constexpr const char* earlierPrimary = "earlier selection";
+
+// X terminals on Xwayland get what they get in an X11 session: xterm its Shift+Insert from the primary
+// selection, lxterminal (GTK 3 on X11) its Ctrl+Shift+V, never the Ctrl+V that a terminal takes as a key
+// of its own; the clipboard and the primary selection hold what they held before.
+class XwaylandTerminalTests : public WaylandTypingTests {
+protected:
+    // The session's selections as its X clients see them, through the app's own Xwayland, which the
+    // compositor keeps in step with the Wayland ones (mutter lets no other program at those).
+    bool holdSelection(const std::string& selection, const std::string& text) {
+        return runToSuccess(
+            {"sh", "-c", "printf %s \"$1\" | xclip -selection \"$2\"", "hold", text, selection},
+            {desktop_->environment(), desktop_->home() / "xclip.log", {}});
+    }
+
+    std::string selection(const std::string& selection) const {
+        return runProcess("/usr/bin/timeout", {"10", "xclip", "-o", "-selection", selection},
+                          environmentChanges(desktop_->environment()))
+            .output;
+    }
+
+    // The WM_CLASS of the window the X window manager calls active, as xprop prints it.
+    std::string activeXWindowClass() const {
+        const auto environment = environmentChanges(desktop_->environment());
+        const std::string active =
+            runProcess("/usr/bin/xprop", {"-root", "_NET_ACTIVE_WINDOW"}, environment).output;
+        const std::size_t id = active.find("0x");
+        if (id == std::string::npos) {
+            return {};
+        }
+        const std::string window = active.substr(id, active.find_first_of(",\n", id) - id);
+        return runProcess("/usr/bin/xprop", {"-id", window, "WM_CLASS"}, environment).output;
+    }
+
+    // Starts the terminal with `command` running the reader, and waits until it has the keyboard.
+    pid_t startTerminal(const std::vector<std::string>& command, const std::string& windowClass) {
+        const pid_t terminal =
+            spawnProcess(command, {desktop_->environment(), desktop_->home() / "terminal.log", {}});
+        const bool focused = waitUntil(
+            [&] {
+                return std::filesystem::exists(ready()) &&
+                       activeXWindowClass().find(windowClass) != std::string::npos;
+            },
+            30s, 100ms);
+        if (!focused) {
+            stopProcess(terminal);
+            return -1;
+        }
+        return terminal;
+    }
+
+    std::filesystem::path ready() const { return desktop_->home() / "terminal-ready"; }
+    std::filesystem::path read() const { return desktop_->home() / "terminal-read"; }
+
+    // The program in the terminal: it takes bytes as they come, raw, so that a stray control key
+    // lands too, and keeps as many as the dictation has.
+    std::string reader() const {
+        return "stty raw -echo; : > '" + ready().string() + "'; head -c " +
+               std::to_string(terminalDictation.size()) + " > '" + read().string() + "'";
+    }
+
+    void dictateInto(const std::vector<std::string>& command, const std::string& windowClass) {
+        ASSERT_TRUE(holdSelection("clipboard", earlierClipboard));
+        ASSERT_TRUE(holdSelection("primary", earlierPrimary));
+        const std::unique_ptr<PipedProcess> probe = startDelivery();
+        ASSERT_TRUE(probe);
+        const pid_t terminal = startTerminal(command, windowClass);
+        ASSERT_GT(terminal, 0) << activeXWindowClass() << desktop_->logs();
+        EXPECT_EQ(deliver(*probe, terminalDictation), "pasted") << deliveryLog();
+        EXPECT_TRUE(waitUntil(
+            [&] { return std::filesystem::exists(read()) && readFile(read()) == terminalDictation; }, 30s))
+            << (std::filesystem::exists(read()) ? readFile(read()) : "") << deliveryLog();
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                return selection("clipboard") == earlierClipboard && selection("primary") == earlierPrimary;
+            },
+            15s, 100ms))
+            << selection("clipboard") << " / " << selection("primary");
+        // The session's own clipboard too, where another program can read it (mutter offers none).
+        if (GetParam() != Compositor::mutter) {
+            EXPECT_TRUE(waitUntil([&] { return clipboard() == earlierClipboard; }, 15s, 100ms))
+                << clipboard();
+        }
+        stopProcess(terminal);
+    }
+};
+
+TEST_P(XwaylandTerminalTests, XtermPastesThePrimarySelection) {
+    if (!programInstalled("xterm") || !programInstalled("xprop") || !programInstalled("xclip")) {
+        GTEST_SKIP() << "xterm, xprop or xclip is not installed";
+    }
+    dictateInto({"xterm", "-fn", "fixed", "-T", "paste-target", "-e", "sh", "-c", reader()}, "XTerm");
+}
+
+TEST_P(XwaylandTerminalTests, LxterminalOnX11PastesTheClipboard) {
+    if (!programInstalled("lxterminal") || !programInstalled("xprop") || !programInstalled("xclip")) {
+        GTEST_SKIP() << "lxterminal, xprop or xclip is not installed";
+    }
+    dictateInto({"/usr/bin/env", "GDK_BACKEND=x11", "lxterminal", "--no-remote", "-t", "paste-target", "-e",
+                 "sh -c \"" + reader() + "\""},
+                "Lxterminal");
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, XwaylandTerminalTests,
+                         ::testing::Values(Compositor::sway, Compositor::kwin, Compositor::mutter),
                          WaylandDesktopTest::desktopName);
 
 } // namespace

@@ -13,7 +13,10 @@
 //                                           prints "ready", then delivers each line of standard input (a
 //                                           JSON string) as a dictation does, printing "started: " and the
 //                                           monotonic clock's nanoseconds as it starts, "delivered" once
-//                                           the words went out, then "pasted" or "copied" once known
+//                                           the words went out, then "pasted" or "copied" once known;
+//                                           a line {"text": TEXT, "held": true} reads the destination
+//                                           and prints "started: ..." but delivers only once the next
+//                                           line comes, as a dictation does at key-up
 //   destination-probe deliver-lines [--own-window] NAME
 //                                           the same, serving `tamsel dictation` on the session bus as
 //                                           the app named NAME does, printing "command: " and each
@@ -242,13 +245,19 @@ int deliverLines(int argc, char** argv, bool ownWindow, const std::optional<std:
         });
     std::jthread input([&application, &delivery] {
         for (std::string line; std::getline(std::cin, line);) {
-            const std::string text = nlohmann::json::parse(line).get<std::string>();
+            const nlohmann::json dictation = nlohmann::json::parse(line);
+            const bool held = dictation.is_object() && dictation.value("held", false);
+            const std::string text = dictation.is_object() ? dictation.at("text").get<std::string>()
+                                                           : dictation.get<std::string>();
             const tamsel::Destination destination = tamsel::DestinationReader::capture();
             std::cout << "started: "
                       << std::chrono::duration_cast<std::chrono::nanoseconds>(
                              std::chrono::steady_clock::now().time_since_epoch())
                              .count()
                       << std::endl;
+            if (held && !std::getline(std::cin, line)) {
+                break;
+            }
             tamsel::DictationPaste::Outcome outcome = delivery.paste(text, false, destination);
             std::cout << "delivered" << std::endl;
             delivery.confirm(outcome, text, destination, {});

@@ -257,6 +257,39 @@ TEST_P(WaylandTypingTests, ADictationStartedJustAfterSwitchingWindowsGoesToTheWi
     EXPECT_EQ(waitForFieldText(window, dictation), dictation);
 }
 
+// The window the dictation began in closes before the words go out: the desktop gives the keyboard to the
+// window behind it, here another of the same program, which the words were never meant for. They are
+// copied, and the window behind is left as it was.
+TEST_P(WaylandTypingTests, WordsForAWindowClosedMeanwhileAreCopiedNotTypedIntoTheOneBehind) {
+    if (!pythonRuns("import gi; gi.require_version('Gtk', '3.0')") ||
+        !pythonRuns("import gi; gi.require_version('Atspi', '2.0')")) {
+        GTEST_SKIP() << "GTK's or AT-SPI's Python bindings are not installed";
+    }
+    const std::unique_ptr<PipedProcess> probe = startDelivery();
+    ASSERT_TRUE(probe);
+    const auto onlyOneActive = [&] { return desktop_->activeApplications() == "gtk-text-window.py\n"; };
+    PipedProcess behind({"/usr/bin/python3", GTK_TEXT_WINDOW}, desktop_->environment());
+    ASSERT_EQ(behind.line(30s), "ready") << desktop_->logs();
+    PipedProcess front({"/usr/bin/python3", GTK_TEXT_WINDOW}, desktop_->environment());
+    ASSERT_EQ(front.line(30s), "ready") << desktop_->logs();
+    // The window behind has let the keyboard go.
+    ASSERT_TRUE(waitUntil(onlyOneActive, 30s, 100ms)) << desktop_->activeApplications();
+
+    probe->writeLine(nlohmann::json({{"text", dictation}, {"held", true}}).dump());
+    ASSERT_EQ(probe->line(30s).rfind("started: ", 0), 0u);
+    front.writeLine("quit");
+    EXPECT_EQ(front.status(), 0);
+    ASSERT_TRUE(waitUntil(onlyOneActive, 30s, 100ms)) << desktop_->activeApplications();
+    probe->writeLine("");
+    EXPECT_EQ(probe->line(30s), "delivered");
+    EXPECT_EQ(probe->line(30s), "copied") << deliveryLog();
+    EXPECT_NE(deliveryLog().find("copied: the key-down window of gtk-text-window.py is gone"),
+              std::string::npos)
+        << deliveryLog();
+    EXPECT_EQ(clipboard(), dictation);
+    EXPECT_EQ(behind.line(1s), "") << "the window behind changed";
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, WaylandTypingTests, ::testing::Values(Compositor::sway, Compositor::kwin),
                          WaylandDesktopTest::desktopName);
 

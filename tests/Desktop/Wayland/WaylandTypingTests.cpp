@@ -106,11 +106,12 @@ protected:
 
     // The app's delivery, with its back ends as the app chooses them in this session, on Xwayland. It runs
     // before any window opens, as the app does: a seat that had no keyboard gains the app's. With a window
-    // of its own, as the app's, it is ready once that window is active.
-    std::unique_ptr<PipedProcess> startDelivery(bool ownWindow = false) {
+    // of its own ("--own-window", or "--own-field" with a focused field), as the app's, it is ready once
+    // that window is active.
+    std::unique_ptr<PipedProcess> startDelivery(const std::string& ownWindow = {}) {
         std::vector<std::string> command{DESTINATION_PROBE, "deliver-lines"};
-        if (ownWindow) {
-            command.push_back("--own-window");
+        if (!ownWindow.empty()) {
+            command.push_back(ownWindow);
         }
         auto probe = std::make_unique<PipedProcess>(command, desktop_->xwaylandQtEnvironment());
         return probe->line(30s) == "ready" ? std::move(probe) : nullptr;
@@ -246,7 +247,7 @@ TEST_P(WaylandTypingTests, ADictationStartedJustAfterSwitchingWindowsGoesToTheWi
         !pythonRuns("import gi; gi.require_version('Atspi', '2.0')")) {
         GTEST_SKIP() << "GTK's or AT-SPI's Python bindings are not installed";
     }
-    const std::unique_ptr<PipedProcess> probe = startDelivery(true);
+    const std::unique_ptr<PipedProcess> probe = startDelivery("--own-window");
     ASSERT_TRUE(probe);
     ASSERT_TRUE(
         waitUntil([&] { return desktop_->activeApplications() == "destination-probe\n"; }, 30s, 100ms))
@@ -255,6 +256,23 @@ TEST_P(WaylandTypingTests, ADictationStartedJustAfterSwitchingWindowsGoesToTheWi
     ASSERT_EQ(window.line(30s), "ready") << desktop_->logs();
     EXPECT_EQ(deliver(*probe, dictation), "pasted") << deliveryLog();
     EXPECT_EQ(waitForFieldText(window, dictation), dictation);
+}
+
+// The onboarding's practice dictation goes into a field of the app's own window on Xwayland: it is pasted
+// there as into any other application's, and the earlier clipboard comes back.
+TEST_P(WaylandTypingTests, ADictationIntoTheAppsOwnFieldIsPastedWithTheEarlierClipboardBack) {
+    if (!pythonRuns("import gi; gi.require_version('Atspi', '2.0')")) {
+        GTEST_SKIP() << "AT-SPI's Python bindings are not installed";
+    }
+    ASSERT_TRUE(setClipboard(earlierClipboard));
+    const std::unique_ptr<PipedProcess> probe = startDelivery("--own-field");
+    ASSERT_TRUE(probe);
+    ASSERT_TRUE(
+        waitUntil([&] { return desktop_->activeApplications() == "destination-probe\n"; }, 30s, 100ms))
+        << desktop_->activeApplications();
+    EXPECT_EQ(deliver(*probe, dictation), "pasted") << deliveryLog();
+    EXPECT_EQ(probe->line(30s), "field: " + nlohmann::json(dictation).dump());
+    EXPECT_TRUE(waitUntil([&] { return clipboard() == earlierClipboard; }, 15s, 100ms)) << clipboard();
 }
 
 // The window the dictation began in closes before the words go out: the desktop gives the keyboard to the

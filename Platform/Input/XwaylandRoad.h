@@ -17,9 +17,8 @@ class SyntheticKeyboard;
 struct XwaylandRoad {
     std::shared_ptr<Pasteboard> pasteboard;
     // The session's clipboard where a write needs no asking (data control), which the earlier contents go
-    // back to as well: KWin hands this server's clipboard on to it only while an X window has the focus,
-    // and sway hands its own on to this server unreadably. None where the compositor keeps the two in
-    // step (mutter).
+    // back to first: KWin and sway hand this server's clipboard on to it unreadably (empty, or a read that
+    // never ends). None where the compositor keeps the two in step (mutter).
     std::shared_ptr<Pasteboard> sessionClipboard;
     std::shared_ptr<SyntheticKeyboard> keyboard;
     // The server's X clients as its window manager names them, for the paste chord of the one in front.

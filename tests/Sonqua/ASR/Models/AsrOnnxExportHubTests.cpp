@@ -14,6 +14,7 @@
 #include "Sonqua/ASR/Manager/AsrTranscription.h"
 #include "Sonqua/ASR/Models/AsrModelsLoader.h"
 #include "Sonqua/Shared/Recognition/WordTiming.h"
+#include "tests/Support/OnnxAsrPeer.h"
 #include "tests/Support/OnnxBackendRecorder.h"
 #include "tests/Support/RealParakeet.h"
 #include "tests/Support/SpokenSpeech.h"
@@ -322,6 +323,46 @@ TEST_F(RealRecognizerTest, ThreeMinutesOfParagraphsLoseAndDoubleNoWordAtTheSeams
         } else if (edit.kind == WordEdit::Kind::deletion) {
             ADD_FAILURE() << "\"" << alone[static_cast<std::size_t>(edit.reference)] << "\" (word "
                           << edit.reference << ") was lost";
+        }
+    }
+}
+
+// Amounts, times and years are written as onnx-asr writes them from the same graphs and speech: no step of ours
+// between the graphs and the text adds, drops or moves a digit ("eleven hundred" in a British voice once became
+// "£1,1100"). Spaces are left out of the comparison: onnx-asr joins a lone word-boundary piece to the next word.
+TEST_F(RealRecognizerTest, AmountsTimesAndYearsAreWrittenAsOnnxAsrWritesThem) {
+    tamsel::testing::OnnxAsrPeer peer(tamsel::testing::OnnxAsrPeer::recognizerFolder(folder_, scratch_.path()), 4,
+                                      scratch_.path());
+    if (peer.unavailable()) {
+        GTEST_SKIP() << *peer.unavailable();
+    }
+    const std::vector<std::string> sentences{
+        "The rent went up from eleven hundred to twelve hundred and fifty pounds in April.",
+        "The tickets cost twenty five dollars and fifty cents each.",
+        "We paid three thousand four hundred euros for the repairs.",
+        "The house sold for four hundred and twenty thousand pounds.",
+        "The meeting starts at half past nine and ends at a quarter to eleven.",
+        "Her flight lands at seven forty five in the evening.",
+        "Call me at six thirty tomorrow morning.",
+        "The bridge was finished in nineteen eighty four.",
+        "The company was founded in two thousand and seven.",
+        "Prices rose by fifteen percent in twenty twenty three.",
+    };
+    const auto withoutSpaces = [](std::string text) {
+        std::erase_if(text, [](unsigned char c) { return std::isspace(c) != 0; });
+        return text;
+    };
+    for (const auto& [voice, speed] : std::vector<std::pair<std::string, int>>{{"en-gb", 190}, {"en-us", 150}}) {
+        for (const std::string& sentence : sentences) {
+            const std::vector<float> speech = withSilence(
+                tamsel::testing::spokenSamplesTrimmed(scratch_.path(), sentence, voice, speed), 0.3, 0.5);
+            ASSERT_GT(speech.size(), 16000u) << "espeak-ng and sox made no speech";
+            const std::string ours = recognize(speech).text;
+            const std::optional<tamsel::testing::OnnxAsrPeer::Run> theirs = peer.recognize(speech);
+            ASSERT_TRUE(theirs) << "onnx-asr stopped";
+            std::printf("%s %d: \"%s\", onnx-asr \"%s\"\n", voice.c_str(), speed, ours.c_str(),
+                        theirs->text.c_str());
+            EXPECT_EQ(withoutSpaces(ours), withoutSpaces(theirs->text)) << voice << " " << speed << ": " << sentence;
         }
     }
 }

@@ -1,5 +1,5 @@
-"""The peer of the real-speech benchmarks: onnx-asr recognizing with the same graphs as ours, one request at a
-time, so that a benchmark can alternate the two in one run.
+"""The peer of the real-speech tests and benchmarks: onnx-asr recognizing with the same graphs as ours, one
+request at a time, so that a test sets its text beside ours and a benchmark alternates the two in one run.
 
 Usage: python onnx-asr-peer.py FOLDER THREADS MODEL
 

@@ -80,4 +80,18 @@ std::optional<OnnxAsrPeer::Run> OnnxAsrPeer::recognize(const std::vector<float>&
     return Run{nanoseconds * 1e-9, *end == ' ' ? std::string(end + 1) : std::string()};
 }
 
+std::optional<std::uint64_t> OnnxAsrPeer::peakResidentBytes() {
+    if (unavailable_) {
+        return std::nullopt;
+    }
+    process_->writeLine("peak");
+    const std::string line = process_->line(std::chrono::minutes(1));
+    char* end = nullptr;
+    const unsigned long long bytes = std::strtoull(line.c_str(), &end, 10);
+    if (end == line.c_str()) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
 } // namespace tamsel::testing

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -42,6 +43,8 @@ public:
     // One recognition of the samples, timed by the peer from the samples in memory to the text; nothing
     // when it stopped.
     std::optional<Run> recognize(const std::vector<float>& samples);
+    // The peer process's peak resident memory so far, in bytes; nothing when it stopped.
+    std::optional<std::uint64_t> peakResidentBytes();
 
 private:
     std::unique_ptr<PipedProcess> process_;

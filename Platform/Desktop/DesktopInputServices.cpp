@@ -14,6 +14,7 @@
 #include "Platform/Desktop/Portal/PortalRemoteDesktop.h"
 #include "Platform/Desktop/Portal/ShortcutPortalWatch.h"
 #include "Platform/Desktop/QtPasteboard.h"
+#include "Platform/Desktop/Wayland/DataControlPasteboard.h"
 #include "Platform/Desktop/Wayland/WaylandTextRoad.h"
 #include "Platform/Desktop/X11/X11AccessibilityTrust.h"
 #include "Platform/Desktop/X11/X11KeyTap.h"
@@ -94,7 +95,8 @@ DesktopInputServices DesktopInputServices::install(PortalKeyTap::Bindings bindin
         const auto focus = std::make_shared<XwaylandFocus>(x11->connection());
         const auto keys = std::make_shared<X11SyntheticKeyboard>();
         XwaylandRoad::install(std::make_shared<const XwaylandRoad>(
-            XwaylandRoad{toolkitPasteboard, keys,
+            XwaylandRoad{toolkitPasteboard, std::dynamic_pointer_cast<DataControlPasteboard>(road.pasteboard),
+                         keys, std::make_shared<X11RunningApplications>(),
                          [focus, keys] { return focus->xClientHasFocus() && typesPaste(*keys); }}));
     }
     // Terminals of the xterm family under Xwayland paste the primary selection.

@@ -6,6 +6,7 @@
 namespace platform {
 
 class Pasteboard;
+class RunningApplications;
 class SyntheticKeyboard;
 
 // The X11 road inside a Wayland session whose app runs on Xwayland: that server's CLIPBOARD and its XTest
@@ -15,7 +16,13 @@ class SyntheticKeyboard;
 // X window has the focus.
 struct XwaylandRoad {
     std::shared_ptr<Pasteboard> pasteboard;
+    // The session's clipboard where a write needs no asking (data control), which the earlier contents go
+    // back to first: KWin and sway hand this server's clipboard on to it unreadably (empty, or a read that
+    // never ends). None where the compositor keeps the two in step (mutter).
+    std::shared_ptr<Pasteboard> sessionClipboard;
     std::shared_ptr<SyntheticKeyboard> keyboard;
+    // The server's X clients as its window manager names them, for the paste chord of the one in front.
+    std::shared_ptr<RunningApplications> applications;
     // Whether the window with the keyboard focus is an X client of the server and the server's keys can
     // paste into it, asked now. Thread-safe.
     std::function<bool()> hasFocus;

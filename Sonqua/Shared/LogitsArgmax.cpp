@@ -8,6 +8,7 @@
 
 #include "Platform/Accelerate/Float16.h"
 #include "Platform/ML/MultiArray.h"
+#include "Platform/ML/MultiArrayLayout.h"
 
 namespace sonqua::LogitsArgmax {
 
@@ -72,6 +73,22 @@ std::vector<int> argmaxPerFrame(const platform::MultiArray& logits, std::size_t 
         ids.push_back(argmaxOfRow(row.data(), vocabularySize));
     }
     return ids;
+}
+
+int argmaxOfAll(const platform::MultiArray& logits) {
+    const std::size_t count = logits.count();
+    if (count == 0) {
+        throw std::invalid_argument("logits must hold at least one score");
+    }
+    if (logits.strides() == platform::MultiArrayLayout::denseStrides(logits.shape())) {
+        return argmaxPerFrame(*platform::MultiArray::view(logits, 0, {1, 1, count}, {count, count, 1}), 1)
+            .at(0);
+    }
+    std::vector<float> row(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        row[i] = static_cast<float>(logits.number(i));
+    }
+    return argmaxOfRow(row.data(), count);
 }
 
 } // namespace sonqua::LogitsArgmax

@@ -16,4 +16,8 @@ namespace sonqua::LogitsArgmax {
 // of rank 3 or has no token axis.
 std::vector<int> argmaxPerFrame(const platform::MultiArray& logits, std::size_t frames);
 
+// The index, in row-major order, of the largest of all the array's scores (one decoding step's logits,
+// whatever their shape), with the same rules. Throws std::invalid_argument for an empty array.
+int argmaxOfAll(const platform::MultiArray& logits);
+
 } // namespace sonqua::LogitsArgmax

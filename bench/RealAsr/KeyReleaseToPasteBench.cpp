@@ -15,7 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/RealAsr/BenchFigures.h"
-#include "bench/RealAsr/OnnxAsrPeer.h"
+#include "tests/Support/OnnxAsrPeer.h"
 #include "bench/RealAsr/PasteWatch.h"
 #include "bench/RealAsr/ReadyEngine.h"
 #include "bench/RealAsr/RealRecognizer.h"
@@ -41,7 +41,8 @@ void BM_KeyReleaseToPaste(benchmark::State& state) {
         state.SkipWithError("espeak-ng made no speech");
         return;
     }
-    OnnxAsrPeer peer(RealRecognizer::peerFolder(*RealRecognizer::folder(), RealSpeech::scratch()), threads);
+    testing::OnnxAsrPeer peer(RealRecognizer::peerFolder(*RealRecognizer::folder(), RealSpeech::scratch()),
+                              threads, RealSpeech::scratch());
     if (peer.unavailable()) {
         state.SkipWithError(peer.unavailable()->c_str());
         return;
@@ -90,7 +91,7 @@ void BM_KeyReleaseToPaste(benchmark::State& state) {
                     return;
                 }
             } else {
-                const std::optional<OnnxAsrPeer::Run> run = peer.recognize(utterance);
+                const std::optional<testing::OnnxAsrPeer::Run> run = peer.recognize(utterance);
                 if (!run) {
                     state.SkipWithError("onnx-asr stopped");
                     return;

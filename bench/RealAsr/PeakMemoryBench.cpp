@@ -1,7 +1,10 @@
 // Peak resident memory of a process that loads the real recognizer (Parakeet TDT v3, int8) and recognizes
 // espeak-ng speech, against the size of the graph files it loads: nothing recognized, a 5 s dictation,
-// 60 s and three minutes (the long-audio path, window by window on the worker pool). Each case runs in a
-// fresh process (PeakMemoryChild), read from the kernel's high-water mark.
+// dictations of 20 to 60 s (one pass up to the one-pass limit, 15 s windows beyond it) and three minutes (the
+// long-audio path, window by window on the worker pool). Each case runs in a fresh process
+// (PeakMemoryChild), read from the kernel's high-water mark, beside onnx-asr recognizing the same samples in
+// one pass in a fresh process of its own: its peak, and the word error of our text against its text, so
+// that the limit is chosen by memory and by words from one run.
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +14,8 @@
 #include "bench/RealAsr/PeakMemoryChild.h"
 #include "bench/RealAsr/RealRecognizer.h"
 #include "bench/RealAsr/RealSpeech.h"
+#include "tests/Support/OnnxAsrPeer.h"
+#include "tests/Support/WordErrorRate.h"
 
 namespace tamsel::bench {
 namespace {
@@ -38,7 +43,8 @@ std::optional<fs::path> samplesFile(double seconds) {
     return file;
 }
 
-// The argument is the seconds of speech recognized; 5 stands for the dictation utterance.
+// The argument is the seconds of speech recognized; 5 stands for the dictation utterance, 25 is the longest
+// dictation recognized in one pass and 26 the shortest in windows.
 void BM_RealRecognizerPeakMemory(benchmark::State& state) {
     if (const auto why = RealRecognizer::unavailable()) {
         state.SkipWithError(why->c_str());
@@ -66,11 +72,35 @@ void BM_RealRecognizerPeakMemory(benchmark::State& state) {
     state.counters["after_mb"] = static_cast<double>(peak->residentAfterBytes) / megabyte;
     state.counters["model_files_mb"] = modelBytes / megabyte;
     state.counters["peak_over_model_files"] = static_cast<double>(peak->residentBytes) / modelBytes;
+    if (!samples) {
+        return;
+    }
+    testing::OnnxAsrPeer peer(RealRecognizer::peerFolder(folder, RealSpeech::scratch()), 4,
+                              RealSpeech::scratch());
+    std::optional<testing::OnnxAsrPeer::Run> run;
+    const std::vector<float> speech = RealSpeech::read(*samples);
+    for (int pass = 0; pass < 2 && !peer.unavailable(); ++pass) {
+        run = peer.recognize(speech);
+    }
+    const std::optional<std::uint64_t> peerPeak = peer.peakResidentBytes();
+    if (!run || !peerPeak) {
+        state.SetLabel(peer.unavailable().value_or("onnx-asr stopped"));
+        return;
+    }
+    state.counters["onnx_asr_peak_mb"] = static_cast<double>(*peerPeak) / megabyte;
+    state.counters["onnx_asr_peak_over_model_files"] = static_cast<double>(*peerPeak) / modelBytes;
+    state.counters["wer_against_onnx_asr"] =
+        testing::wordErrorRate(testing::scoredWords(run->text), testing::scoredWords(peak->text));
 }
 BENCHMARK(BM_RealRecognizerPeakMemory)
     ->ArgName("speech_seconds")
     ->Arg(0)
     ->Arg(5)
+    ->Arg(20)
+    ->Arg(25)
+    ->Arg(26)
+    ->Arg(30)
+    ->Arg(40)
     ->Arg(60)
     ->Arg(180)
     ->Unit(benchmark::kMillisecond)

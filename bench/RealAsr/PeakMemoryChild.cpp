@@ -37,10 +37,12 @@ int runCase(const fs::path& folder, const std::string& samplesFile, int passes) 
     const auto manager = RealRecognizer::load(folder);
     if (!samplesFile.empty()) {
         const std::vector<float> samples = RealSpeech::read(samplesFile);
+        std::string text;
         for (int pass = 0; pass < passes; ++pass) {
             sonqua::TdtDecoderState decoderState = sonqua::TdtDecoderState::make(2);
-            sonqua::AsrTranscription::transcribe(*manager, samples, decoderState);
+            text = sonqua::AsrTranscription::transcribe(*manager, samples, decoderState).text;
         }
+        std::printf("text %s\n", text.c_str());
     }
     std::printf("peak %llu after %llu\n", static_cast<unsigned long long>(statusBytes("VmHWM")),
                 static_cast<unsigned long long>(statusBytes("VmRSS")));
@@ -68,6 +70,9 @@ std::optional<PeakMemoryChild::Peak> PeakMemoryChild::measure(const fs::path& mo
     }
     peak.residentBytes = resident;
     peak.residentAfterBytes = after;
+    if (const std::size_t text = result.output.rfind("text ", line); text != std::string::npos) {
+        peak.text = result.output.substr(text + 5, line - text - 5);
+    }
     return peak;
 }
 

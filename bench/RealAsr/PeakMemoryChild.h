@@ -18,6 +18,8 @@ public:
         std::uint64_t residentBytes = 0;
         // What was resident once the work was done (VmRSS).
         std::uint64_t residentAfterBytes = 0;
+        // What the last pass recognized.
+        std::string text;
     };
 
     // Runs the case in a copy of this program: the recognizer from `modelFolder`, `samples` (a raw

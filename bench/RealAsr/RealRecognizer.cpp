@@ -3,6 +3,7 @@
 #include "Platform/ML/ModelConfiguration.h"
 #include "Platform/ML/ModelManifest.h"
 #include "Sonqua/ASR/Models/AsrModelsLoader.h"
+#include "tests/Support/OnnxAsrPeer.h"
 #include "tests/Support/RealParakeet.h"
 #include "tests/Support/SpokenSpeech.h"
 
@@ -46,17 +47,7 @@ std::uintmax_t RealRecognizer::modelBytes(const fs::path& folder) {
 }
 
 fs::path RealRecognizer::peerFolder(const fs::path& folder, const fs::path& scratch) {
-    const fs::path peer = scratch / "peer-graphs";
-    fs::create_directories(peer);
-    for (const auto& [bundle, graph] : graphs) {
-        fs::remove(peer / graph);
-        fs::create_symlink(fs::absolute(folder / bundle / graph), peer / graph);
-    }
-    for (const char* file : {"vocab.txt", "config.json"}) {
-        fs::remove(peer / file);
-        fs::create_symlink(fs::absolute(folder / file), peer / file);
-    }
-    return peer;
+    return testing::OnnxAsrPeer::recognizerFolder(folder, scratch);
 }
 
 fs::path RealRecognizer::withThreads(const fs::path& folder, int threads, const fs::path& scratch) {

@@ -17,7 +17,7 @@
 #include "Sonqua/ASR/Decoding/TdtDecoderState.h"
 #include "Sonqua/ASR/Manager/AsrTranscription.h"
 #include "bench/RealAsr/BenchFigures.h"
-#include "bench/RealAsr/OnnxAsrPeer.h"
+#include "tests/Support/OnnxAsrPeer.h"
 #include "bench/RealAsr/RealRecognizer.h"
 #include "bench/RealAsr/RealSpeech.h"
 #include "tests/Support/WordErrorRate.h"
@@ -48,7 +48,8 @@ void BM_RecognitionBesideOnnxAsr(benchmark::State& state) {
         state.SkipWithError("espeak-ng made no speech");
         return;
     }
-    OnnxAsrPeer peer(RealRecognizer::peerFolder(*RealRecognizer::folder(), RealSpeech::scratch()), threads);
+    testing::OnnxAsrPeer peer(RealRecognizer::peerFolder(*RealRecognizer::folder(), RealSpeech::scratch()),
+                              threads, RealSpeech::scratch());
     if (peer.unavailable()) {
         state.SkipWithError(peer.unavailable()->c_str());
         return;
@@ -83,7 +84,7 @@ void BM_RecognitionBesideOnnxAsr(benchmark::State& state) {
                 ourCpuSeconds.push_back(cpu);
                 ourText = std::move(text);
             } else {
-                const std::optional<OnnxAsrPeer::Run> run = peer.recognize(samples);
+                const std::optional<testing::OnnxAsrPeer::Run> run = peer.recognize(samples);
                 if (!run) {
                     state.SkipWithError("onnx-asr stopped");
                     return;

@@ -25,7 +25,7 @@
 #include "Sonqua/Vocabulary/CtcModels.h"
 #include "bench/RealAsr/BenchFigures.h"
 #include "bench/RealAsr/NodePeer.h"
-#include "bench/RealAsr/OnnxAsrPeer.h"
+#include "tests/Support/OnnxAsrPeer.h"
 #include "bench/RealAsr/PasteWatch.h"
 #include "bench/RealAsr/RealRecognizer.h"
 #include "bench/RealAsr/RealSpeech.h"
@@ -184,14 +184,15 @@ void BM_CtcPassAgainstOnnxAsr(benchmark::State& state) {
     // Made before the private home, which hides the dependency cache.
     // The CTC graph's threads, as our bundle gives them.
     const int threads = NodePeer::bundleThreads(*keywordFolder(), "AudioEncoder.mlmodelc");
-    OnnxAsrPeer peer(peerFolder(*keywordFolder(), RealSpeech::scratch()), threads, OnnxAsrPeer::keywordModel);
+    testing::OnnxAsrPeer peer(peerFolder(*keywordFolder(), RealSpeech::scratch()), threads, RealSpeech::scratch(),
+                              testing::OnnxAsrPeer::keywordModel);
     if (peer.unavailable()) {
         state.SetLabel(*peer.unavailable());
     }
     const KeywordHome home(*keywordFolder());
     const VocabularyBooster booster(twentyTerms(), home.load());
     const auto peerMilliseconds = [&]() -> std::optional<double> {
-        const std::optional<OnnxAsrPeer::Run> run = peer.recognize(utterance);
+        const std::optional<testing::OnnxAsrPeer::Run> run = peer.recognize(utterance);
         return run ? std::optional<double>(run->seconds * 1e3) : std::nullopt;
     };
     // One of each first: the runtimes' first allocations.

@@ -1,6 +1,7 @@
 #include "tests/Support/SpokenSpeech.h"
 
 #include <cstring>
+#include <string>
 
 #include "tests/Support/ProcessSpawn.h"
 #include "tests/Support/TestFiles.h"
@@ -10,7 +11,7 @@ namespace tamsel::testing {
 namespace {
 
 std::vector<float> spoken(const std::filesystem::path& scratch, const std::string& text, const std::string& voice,
-                          bool trimmed) {
+                          int wordsPerMinute, bool trimmed) {
     const std::filesystem::path wav = scratch / "spoken.wav";
     const std::filesystem::path raw = scratch / "spoken.f32";
     std::vector<std::string> sox{"sox", wav.string(), "-r", "16000", "-c", "1", "-e", "floating-point", "-b",
@@ -22,7 +23,7 @@ std::vector<float> spoken(const std::filesystem::path& scratch, const std::strin
             sox.emplace_back(argument);
         }
     }
-    if (!runToSuccess({"espeak-ng", "-v", voice, "-w", wav.string(), text}) || !runToSuccess(sox)) {
+    if (!runToSuccess({"espeak-ng", "-v", voice, "-s", std::to_string(wordsPerMinute), "-w", wav.string(), text}) || !runToSuccess(sox)) {
         return {};
     }
     const std::string bytes = readFile(raw);
@@ -34,13 +35,13 @@ std::vector<float> spoken(const std::filesystem::path& scratch, const std::strin
 } // namespace
 
 std::vector<float> spokenSamples(const std::filesystem::path& scratch, const std::string& text,
-                                 const std::string& voice) {
-    return spoken(scratch, text, voice, false);
+                                 const std::string& voice, int wordsPerMinute) {
+    return spoken(scratch, text, voice, wordsPerMinute, false);
 }
 
 std::vector<float> spokenSamplesTrimmed(const std::filesystem::path& scratch, const std::string& text,
-                                        const std::string& voice) {
-    return spoken(scratch, text, voice, true);
+                                        const std::string& voice, int wordsPerMinute) {
+    return spoken(scratch, text, voice, wordsPerMinute, true);
 }
 
 bool speechToolsInstalled() { return programInstalled("espeak-ng") && programInstalled("sox"); }

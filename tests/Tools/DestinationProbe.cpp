@@ -5,7 +5,7 @@
 //   destination-probe window-text [DOMAIN]  prints the window text as a JSON string, or null
 //   destination-probe paste TEXT [--keep]   pastes, prints "delivered", then serves the clipboard until
 //   destination-probe copy TEXT             standard input ends (with the restore done)
-//   destination-probe deliver-lines [--own-window]
+//   destination-probe deliver-lines [--own-window | --own-field]
 //                                           through the session's own back ends as the app chooses them
 //                                           (under Wayland: typed where the desktop lets an app type),
 //                                           with --own-window first shows a window of its own without a
@@ -13,8 +13,14 @@
 //                                           prints "ready", then delivers each line of standard input (a
 //                                           JSON string) as a dictation does, printing "started: " and the
 //                                           monotonic clock's nanoseconds as it starts, "delivered" once
-//                                           the words went out, then "pasted" or "copied" once known
-//   destination-probe deliver-lines [--own-window] NAME
+//                                           the words went out, then "pasted" or "copied" once known;
+//                                           a line {"text": TEXT, "held": true} reads the destination
+//                                           and prints "started: ..." but delivers only once the next
+//                                           line comes, as a dictation does at key-up; with
+//                                           --own-field the window has a text field with the focus, as
+//                                           the onboarding's practice step, and each outcome is followed
+//                                           by "field: " and the field's text as a JSON string
+//   destination-probe deliver-lines [--own-window | --own-field] NAME
 //                                           the same, serving `tamsel dictation` on the session bus as
 //                                           the app named NAME does, printing "command: " and each
 //                                           command it takes
@@ -31,8 +37,10 @@
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QRasterWindow>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <algorithm>
@@ -209,7 +217,8 @@ int deliver(int argc, char** argv, const std::string& mode, const std::string& t
 }
 
 // The app's delivery in whatever session this is, one text after another on the application's thread.
-int deliverLines(int argc, char** argv, bool ownWindow, const std::optional<std::string>& commandsName) {
+int deliverLines(int argc, char** argv, bool ownWindow, bool ownField,
+                 const std::optional<std::string>& commandsName) {
     QApplication application(argc, argv);
     std::optional<platform::DictationCommandEndpoint> commands;
     if (commandsName) {
@@ -219,14 +228,23 @@ int deliverLines(int argc, char** argv, bool ownWindow, const std::optional<std:
     }
     platform::DesktopInputServices::install({});
     QWidget window;
-    if (ownWindow) {
+    QPlainTextEdit* field = nullptr;
+    if (ownField) {
+        field = new QPlainTextEdit(&window);
+        (new QVBoxLayout(&window))->addWidget(field);
+    }
+    if (ownWindow || ownField) {
         window.setWindowTitle("destination-probe");
         window.resize(320, 200);
         window.show();
         window.activateWindow();
+        if (field != nullptr) {
+            field->setFocus();
+        }
         QElapsedTimer waited;
         waited.start();
-        while (!window.isActiveWindow() && waited.elapsed() < 30000) {
+        while ((!window.isActiveWindow() || (field != nullptr && !field->hasFocus())) &&
+               waited.elapsed() < 30000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         }
     }
@@ -240,19 +258,32 @@ int deliverLines(int argc, char** argv, bool ownWindow, const std::optional<std:
         [&application](std::function<void()> job) {
             QMetaObject::invokeMethod(&application, std::move(job), Qt::BlockingQueuedConnection);
         });
-    std::jthread input([&application, &delivery] {
+    std::jthread input([&application, &delivery, field] {
         for (std::string line; std::getline(std::cin, line);) {
-            const std::string text = nlohmann::json::parse(line).get<std::string>();
+            const nlohmann::json dictation = nlohmann::json::parse(line);
+            const bool held = dictation.is_object() && dictation.value("held", false);
+            const std::string text = dictation.is_object() ? dictation.at("text").get<std::string>()
+                                                           : dictation.get<std::string>();
             const tamsel::Destination destination = tamsel::DestinationReader::capture();
             std::cout << "started: "
                       << std::chrono::duration_cast<std::chrono::nanoseconds>(
                              std::chrono::steady_clock::now().time_since_epoch())
                              .count()
                       << std::endl;
+            if (held && !std::getline(std::cin, line)) {
+                break;
+            }
             tamsel::DictationPaste::Outcome outcome = delivery.paste(text, false, destination);
             std::cout << "delivered" << std::endl;
             delivery.confirm(outcome, text, destination, {});
             std::cout << (outcome.copied ? "copied" : "pasted") << std::endl;
+            if (field != nullptr) {
+                std::string shown;
+                QMetaObject::invokeMethod(
+                    &application, [&] { shown = field->toPlainText().toStdString(); },
+                    Qt::BlockingQueuedConnection);
+                std::cout << "field: " << nlohmann::json(shown).dump() << std::endl;
+            }
         }
         tamsel::Paster::waitForRestores();
         QMetaObject::invokeMethod(&application, &QCoreApplication::quit, Qt::QueuedConnection);
@@ -286,18 +317,19 @@ int main(int argc, char** argv) {
         return deliver(argc, argv, command, argv[2], argc == 4);
     }
     if (command == "deliver-lines") {
-        // deliver-lines [--own-window] [NAME]
+        // deliver-lines [--own-window | --own-field] [NAME]
         int next = 2;
         const bool ownWindow = next < argc && std::string(argv[next]) == "--own-window";
-        next += ownWindow ? 1 : 0;
+        const bool ownField = next < argc && std::string(argv[next]) == "--own-field";
+        next += ownWindow || ownField ? 1 : 0;
         const std::optional<std::string> commandsName =
             next < argc ? std::optional<std::string>(argv[next++]) : std::nullopt;
         if (next == argc) {
-            return deliverLines(argc, argv, ownWindow, commandsName);
+            return deliverLines(argc, argv, ownWindow, ownField, commandsName);
         }
     }
     std::cerr
         << "usage: destination-probe capture | window-text [DOMAIN] | paste TEXT [--keep] | copy TEXT | "
-           "deliver-lines [--own-window] [NAME]\n";
+           "deliver-lines [--own-window | --own-field] [NAME]\n";
     return 64;
 }

@@ -39,7 +39,13 @@ DictationPaste::Outcome DictationPaste::paste(const std::string& text, bool copy
     onMain_([&] {
         const auto application = paster_.applications->frontmost();
         outcome.frontmost = application ? application->bundleID : std::nullopt;
-        if (!destination || destination->bundleID == outcome.frontmost) {
+        if (destination && DestinationReader::isGone(*destination, destination_)) {
+            // Another window of the same application may have taken its place.
+            logger_.notice("copied: the key-down window of {} is gone",
+                           pub(destination->bundleID.value_or("none")));
+            Paster::copy(text, paster_);
+            outcome.copied = true;
+        } else if (!destination || destination->bundleID == outcome.frontmost) {
             try {
                 outcome.receipt =
                     Paster::paste(text, copyOnly, paster_, arrivalIn(destination, text, destination_));

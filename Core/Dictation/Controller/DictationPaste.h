@@ -13,8 +13,8 @@
 namespace tamsel {
 
 // Puts a dictation's text where the user was: typed into the application that had the focus when the
-// shortcut went down, or left on the clipboard when another application is in front now, no keystroke
-// can be sent, or the destination takes no text.
+// shortcut went down, or left on the clipboard when another application is in front now, the window the
+// shortcut went down in is gone, no keystroke can be sent, or the destination takes no text.
 class DictationPaste {
 public:
     // Runs a job on the main queue and waits for it; throws what the job threw.

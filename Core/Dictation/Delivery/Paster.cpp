@@ -66,17 +66,17 @@ PasteChord frontmostChord(platform::RunningApplications& applications) {
 }
 
 // A selection as it was before the paste wrote to it, and its change count after that write. The earlier
-// contents go back to `home`: the selection itself, or the session's clipboard whose copy it holds.
+// contents go back to it, and first to `alsoTo` when given.
 struct Written {
     std::shared_ptr<platform::Pasteboard> selection;
-    std::shared_ptr<platform::Pasteboard> home;
     std::vector<platform::PasteboardItem> snapshot;
     std::int64_t changeCount = 0;
+    std::shared_ptr<platform::Pasteboard> alsoTo;
 };
 
 Written write(std::shared_ptr<platform::Pasteboard> selection, const platform::PasteboardItem& item,
-              std::shared_ptr<platform::Pasteboard> home) {
-    Written written{selection, std::move(home), selection->items(), 0};
+              std::shared_ptr<platform::Pasteboard> alsoTo = nullptr) {
+    Written written{selection, selection->items(), 0, std::move(alsoTo)};
     selection->write({item});
     written.changeCount = selection->changeCount();
     return written;
@@ -85,7 +85,10 @@ Written write(std::shared_ptr<platform::Pasteboard> selection, const platform::P
 // Someone copied or selected meanwhile: what they did stays.
 void restoreUnlessChanged(std::optional<Written>& written) {
     if (written && written->selection->changeCount() == written->changeCount) {
-        restore(*written->home, std::move(written->snapshot));
+        if (written->alsoTo) {
+            restore(*written->alsoTo, written->snapshot);
+        }
+        restore(*written->selection, std::move(written->snapshot));
     }
 }
 
@@ -195,8 +198,8 @@ Receipt paste(const std::string& text, bool keepOnClipboard, const Services& ser
         return Receipt(Uptake::unknown);
     }
     // A window of the app's own Xwayland reads that server's clipboard, the compositor's copy of the
-    // session's, and takes its keys. The earlier contents go back to the session's clipboard, where a
-    // Wayland window focused meanwhile reads them too.
+    // session's, and takes its keys. The earlier contents go back there, where they were read from and
+    // where the window pastes from next, and to the session's own where the road names it.
     const bool xwayland = throughXwayland(services);
     const auto& pasteboard = xwayland ? services.xwayland->pasteboard : services.pasteboard;
     const auto& keyboard = xwayland ? services.xwayland->keyboard : services.keyboard;
@@ -215,17 +218,21 @@ Receipt paste(const std::string& text, bool keepOnClipboard, const Services& ser
     case platform::SyntheticKeyboard::TextTyping::notTyped:
         break;
     }
-    const PasteChord chord = frontmostChord(*services.applications);
+    // The X client's chord comes from its own window, as in an X11 session: an X terminal shows itself to
+    // no accessibility bus.
+    const PasteChord chord =
+        frontmostChord(xwayland ? *services.xwayland->applications : *services.applications);
     platform::PasteboardItem item;
     item.types.emplace_back(platform::Pasteboard::plainTextType, text);
     if (!keepOnClipboard) {
         markTransient(item);
     }
-    std::optional<Written> clipboard = write(pasteboard, item, services.pasteboard);
+    std::optional<Written> clipboard =
+        write(pasteboard, item, xwayland ? services.xwayland->sessionClipboard : nullptr);
     // A clipboard that reads back otherwise is not the one the window pastes from: the keystroke would
     // paste whatever that one holds.
     if (pasteboard->readsBack(text) == false) {
-        restore(*services.pasteboard, std::move(clipboard->snapshot));
+        restore(*pasteboard, std::move(clipboard->snapshot));
         throw Failure(Failure::Code::clipboardUnconfirmed);
     }
     std::optional<Written> primary;
@@ -233,7 +240,7 @@ Receipt paste(const std::string& text, bool keepOnClipboard, const Services& ser
         platform::PasteboardItem selected;
         selected.types.emplace_back(platform::Pasteboard::plainTextType, text);
         markTransient(selected);
-        primary = write(services.primarySelection, selected, services.primarySelection);
+        primary = write(services.primarySelection, selected);
     }
 
     const std::optional<std::int64_t> keyCode = chord.key == PasteChord::Key::insert

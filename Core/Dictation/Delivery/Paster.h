@@ -44,9 +44,9 @@ struct Services {
     std::shared_ptr<platform::Clock> clock;
     // Written too for the terminals that paste it; none leaves those terminals without the text.
     std::shared_ptr<platform::Pasteboard> primarySelection;
-    // Written and typed into in place of the clipboard and the keyboard above while it has the focus, the
-    // earlier contents still read from and put back on that clipboard; none outside Xwayland in a Wayland
-    // session.
+    // Written and typed into in place of the clipboard and the keyboard above while it has the focus, with
+    // the chord of its own window in front, the earlier contents read from and put back on its clipboard;
+    // none outside Xwayland in a Wayland session.
     std::shared_ptr<const platform::XwaylandRoad> xwayland;
 
     static Services installed();

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "Platform/Accessibility/RunningApplication.h"
+
 namespace tamsel {
 
 // What sort of place a dictation lands in, by its application and web site; the raw value is its name.
@@ -51,6 +53,9 @@ struct Destination {
     Focus focus = Focus::unknown;
     // Nearby text of the focused window for the cleanup request, filled in later.
     std::optional<std::string> windowText;
+    // The frontmost application as it was read, with its window where the desktop tells, so that
+    // delivery can tell whether it is still there.
+    std::optional<platform::RunningApplication> application;
 
     // The web site's category when it has one, else the application's.
     DestinationCategory category() const;

@@ -91,6 +91,14 @@ void readFocusedElement(AccessibleElement& element, Destination& destination) {
 
 } // namespace
 
+bool isGone(const Destination& destination, const Services& services) {
+    const std::optional<platform::RunningApplication>& application = destination.application;
+    if (!application || (!application->windowNumber && application->processIdentifier <= 0)) {
+        return false;
+    }
+    return services.applications->isTerminated(*application);
+}
+
 bool isBrowser(const std::optional<std::string>& bundleID) {
     return bundleID && destination_internal::browsers().contains(*bundleID);
 }
@@ -105,6 +113,7 @@ Destination capture(const Services& services) {
         return destination;
     }
     destination.bundleID = frontmost->bundleID;
+    destination.application = frontmost;
     const platform::AccessibleElementPointer application =
         services.accessibility->applicationElement(frontmost->processIdentifier);
     if (!application) {

@@ -15,6 +15,11 @@ namespace tamsel::DestinationReader {
 // before the cursor, whether a final period belongs there and, for known browsers, the page's host.
 Destination capture(const Services& services = Services::installed());
 
+// Whether the window the destination was read in has gone since (closed, or its application ended): the
+// words would land in whichever window the desktop put in its place. False where the desktop told
+// neither the window nor the process.
+bool isGone(const Destination& destination, const Services& services = Services::installed());
+
 // Whether the application is one of the known browsers, whose page's host is read.
 bool isBrowser(const std::optional<std::string>& bundleID);
 

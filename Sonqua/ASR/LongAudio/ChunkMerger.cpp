@@ -42,17 +42,113 @@ void appendFrom(std::vector<DecodedToken>& result, const std::vector<DecodedToke
     append(result, tokens, from, tokens.size());
 }
 
+constexpr std::int64_t startJitterFrames = 2;
+constexpr std::int64_t sameWordJitterFrames = 5;
+
+bool sameToken(int first, int second, const std::optional<ChunkMerger::CaseVariantMap>& caseVariantIds) {
+    if (first == second) {
+        return true;
+    }
+    if (!caseVariantIds) {
+        return false;
+    }
+    const auto a = caseVariantIds->find(first);
+    const auto b = caseVariantIds->find(second);
+    return a != caseVariantIds->end() && b != caseVariantIds->end() && a->second == b->second;
+}
+
+// Where the last word of the list (cut before word starts and punctuation) begins; 0 for an empty list.
+std::size_t lastWordStart(const std::vector<DecodedToken>& tokens, const ChunkMerger::TokenIdSet& safeIds) {
+    std::size_t start = tokens.empty() ? 0 : tokens.size() - 1;
+    while (start > 0 && !safeIds.contains(tokens[start].token)) {
+        --start;
+    }
+    return start;
+}
+
+// The left list without its last words that reach `rightOwnStart` and that the right window heard: a word
+// is left where the right window wrote nothing by its end (the start lay in the word's tail, or the right
+// window missed it).
+std::vector<DecodedToken> withoutWordsTheRightHeard(const std::vector<DecodedToken>& left,
+                                                    std::int64_t firstRightFrame, std::int64_t rightOwnStart,
+                                                    const ChunkMerger::TokenIdSet& safeIds) {
+    std::vector<DecodedToken> kept = left;
+    while (!kept.empty() && kept.back().timestamp >= rightOwnStart &&
+           firstRightFrame <= kept.back().timestamp + startJitterFrames) {
+        kept.resize(lastWordStart(kept, safeIds));
+    }
+    return kept;
+}
+
+// The tokens of the right list's first word.
+std::size_t firstWordLength(const std::vector<DecodedToken>& right, const ChunkMerger::TokenIdSet& safeIds) {
+    std::size_t length = 1;
+    while (length < right.size() && !safeIds.contains(right[length].token)) {
+        ++length;
+    }
+    return length;
+}
+
+// The left list up to the words the right window heard from its start on, then the whole right list;
+// nothing when no left word reaches the start or the right list begins inside a word.
+std::optional<std::vector<DecodedToken>>
+joinedAtRightStart(const std::vector<DecodedToken>& left, const std::vector<DecodedToken>& right,
+                   std::int64_t rightOwnStart, const ChunkMerger::TokenIdSet& safeIds,
+                   const std::optional<ChunkMerger::CaseVariantMap>& caseVariantIds) {
+    // A right list that begins inside a word began inside speech: the overlap is matched as usual.
+    if (!safeIds.contains(right.front().token)) {
+        return std::nullopt;
+    }
+    std::vector<DecodedToken> kept =
+        withoutWordsTheRightHeard(left, right.front().timestamp, rightOwnStart, safeIds);
+    if (kept.size() == left.size()) {
+        return std::nullopt;
+    }
+    // The left window stamps what it hears last early, and may mishear what follows: the right window's first
+    // word among the left's last ones just before the start is where the left's version of the seam begins
+    // («and the» before «And a skating»).
+    const std::size_t length = firstWordLength(right, safeIds);
+    for (std::size_t end = kept.size(); end > 0;) {
+        const std::size_t word = lastWordStart(
+            std::vector<DecodedToken>(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(end)),
+            safeIds);
+        if (kept[word].timestamp < rightOwnStart - sameWordJitterFrames) {
+            break;
+        }
+        const bool same =
+            end - word == length && std::equal(kept.begin() + static_cast<std::ptrdiff_t>(word),
+                                               kept.begin() + static_cast<std::ptrdiff_t>(end), right.begin(),
+                                               [&](const DecodedToken& a, const DecodedToken& b) {
+                                                   return sameToken(a.token, b.token, caseVariantIds);
+                                               });
+        if (same) {
+            kept.resize(word);
+            break;
+        }
+        end = word;
+    }
+    kept.insert(kept.end(), right.begin(), right.end());
+    return kept;
+}
+
 } // namespace
 
-std::vector<DecodedToken>
-ChunkMerger::mergeChunks(const std::vector<DecodedToken>& left, const std::vector<DecodedToken>& right,
-                         const std::optional<TokenIdSet>& spliceSafeTokenIds,
-                         const std::optional<CaseVariantMap>& caseVariantIds) const {
+std::vector<DecodedToken> ChunkMerger::mergeChunks(const std::vector<DecodedToken>& left,
+                                                   const std::vector<DecodedToken>& right,
+                                                   const std::optional<TokenIdSet>& spliceSafeTokenIds,
+                                                   const std::optional<CaseVariantMap>& caseVariantIds,
+                                                   std::optional<std::int64_t> rightOwnStart) const {
     if (left.empty()) {
         return right;
     }
     if (right.empty()) {
         return left;
+    }
+    if (rightOwnStart && spliceSafeTokenIds) {
+        if (auto joined =
+                joinedAtRightStart(left, right, *rightOwnStart, *spliceSafeTokenIds, caseVariantIds)) {
+            return std::move(*joined);
+        }
     }
     const double leftEnd = endTime(left.back());
     const double rightStart = startTime(right.front());

@@ -34,11 +34,17 @@ public:
     explicit ChunkMerger(double overlapSeconds) : overlapSeconds_(overlapSeconds) {}
 
     // Joins the merged list so far with the next window's tokens: aligned overlap tokens are
-    // kept once and the cut from left to right never splits a word.
+    // kept once and the cut from left to right never splits a word. With `rightOwnStart`, the frame
+    // where the right window's own audio begins, the right window writes the words from that frame
+    // on where it begins with a word and wrote something by their end: it heard them from their
+    // start, where the left window's audio may end inside one of them, which the left then writes
+    // as another word («coping.» for «hoping», «although» for «a local»). The overlap is matched
+    // as without it otherwise.
     std::vector<DecodedToken> mergeChunks(const std::vector<DecodedToken>& left,
                                           const std::vector<DecodedToken>& right,
                                           const std::optional<TokenIdSet>& spliceSafeTokenIds,
-                                          const std::optional<CaseVariantMap>& caseVariantIds) const;
+                                          const std::optional<CaseVariantMap>& caseVariantIds,
+                                          std::optional<std::int64_t> rightOwnStart = std::nullopt) const;
     // Drops one of two words next to each other at a seam that differ only in letter case,
     // keeping the lower-case one (else the earlier).
     std::vector<DecodedToken> collapseSeamWordDuplicates(const std::vector<DecodedToken>& tokens,

@@ -149,11 +149,13 @@ std::vector<float> ChunkProcessor::readSamples(std::int64_t begin, std::int64_t 
     return samples().read(begin, end);
 }
 
-std::vector<DecodedToken>
-ChunkProcessor::mergeChunks(const std::vector<DecodedToken>& left, const std::vector<DecodedToken>& right,
-                            const std::optional<TokenIdSet>& spliceSafeTokenIds,
-                            const std::optional<CaseVariantMap>& caseVariantIds) const {
-    return ChunkMerger(overlapSeconds_).mergeChunks(left, right, spliceSafeTokenIds, caseVariantIds);
+std::vector<DecodedToken> ChunkProcessor::mergeChunks(const std::vector<DecodedToken>& left,
+                                                      const std::vector<DecodedToken>& right,
+                                                      const std::optional<TokenIdSet>& spliceSafeTokenIds,
+                                                      const std::optional<CaseVariantMap>& caseVariantIds,
+                                                      std::optional<std::int64_t> rightOwnStart) const {
+    return ChunkMerger(overlapSeconds_)
+        .mergeChunks(left, right, spliceSafeTokenIds, caseVariantIds, rightOwnStart);
 }
 
 std::vector<DecodedToken> ChunkProcessor::collapseSeamWordDuplicates(const std::vector<DecodedToken>& tokens,
@@ -236,8 +238,10 @@ ASRResult ChunkProcessor::process(const AsrManager& manager, platform::Clock::Ti
     const bool trimming = version && (v3Family || *version == AsrModelVersion::tdtJa);
     const std::int64_t speechEnd = trimming ? speechEndSamples() : total;
 
-    // Window results by window number, whatever order the windows finish in.
+    // Window results by window number, whatever order the windows finish in, and where each window's own
+    // audio begins.
     std::vector<std::optional<std::vector<DecodedToken>>> results;
+    std::vector<std::int64_t> ownStarts;
     std::deque<std::int64_t> freeSlots;
     for (std::size_t slot = 0; slot < pool.size(); ++slot) {
         freeSlots.push_back(static_cast<std::int64_t>(slot));
@@ -307,6 +311,7 @@ ASRResult ChunkProcessor::process(const AsrManager& manager, platform::Clock::Ti
             task.workerIndex = freeSlots.front();
             freeSlots.pop_front();
             results.emplace_back();
+            ownStarts.push_back(start);
             const AsrManager* worker = pool[static_cast<std::size_t>(task.workerIndex)];
             group.addTask([task = std::move(task), worker](std::stop_token childStop) mutable {
                 return decodeWindow(std::move(task), *worker, std::move(childStop));
@@ -336,9 +341,11 @@ ASRResult ChunkProcessor::process(const AsrManager& manager, platform::Clock::Ti
     }
 
     std::vector<std::vector<DecodedToken>> windows;
-    for (auto& result : results) {
-        if (result) {
-            windows.push_back(std::move(*result));
+    std::vector<std::int64_t> windowStarts;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        if (results[i]) {
+            windows.push_back(std::move(*results[i]));
+            windowStarts.push_back(ownStarts[i]);
         }
     }
     std::vector<DecodedToken> tokens;
@@ -350,7 +357,8 @@ ASRResult ChunkProcessor::process(const AsrManager& manager, platform::Clock::Ti
         const std::optional<CaseVariantMap> caseVariants = caseVariantCanonicalIds(vocabulary);
         tokens = std::move(windows.front());
         for (std::size_t i = 1; i < windows.size(); ++i) {
-            tokens = mergeChunks(tokens, windows[i], spliceSafe, caseVariants);
+            tokens =
+                mergeChunks(tokens, windows[i], spliceSafe, caseVariants, windowStarts[i] / frameSamples);
         }
         tokens = collapseSeamWordDuplicates(enforceMonotonicTimestamps(std::move(tokens)), vocabulary);
         if (tokens.size() >= 2 && manager.seamGapRepair()) {

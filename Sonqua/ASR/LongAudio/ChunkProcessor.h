@@ -136,7 +136,8 @@ public:
     std::vector<DecodedToken> mergeChunks(const std::vector<DecodedToken>& left,
                                           const std::vector<DecodedToken>& right,
                                           const std::optional<TokenIdSet>& spliceSafeTokenIds,
-                                          const std::optional<CaseVariantMap>& caseVariantIds) const;
+                                          const std::optional<CaseVariantMap>& caseVariantIds,
+                                          std::optional<std::int64_t> rightOwnStart = std::nullopt) const;
     std::vector<DecodedToken> collapseSeamWordDuplicates(const std::vector<DecodedToken>& tokens,
                                                          const Vocabulary& vocabulary) const;
     static std::optional<TokenIdSet> spliceSafeTokenIds(const Vocabulary& vocabulary);

@@ -97,18 +97,21 @@ protected:
                             {desktop_->environment(), desktop_->home() / "wl-copy.log", {}});
     }
 
+    // Bounded: a clipboard owner that never writes its data would hold wl-paste for good.
     std::string clipboard() const {
-        return runProcess("/usr/bin/wl-paste", {"--no-newline"}, environmentChanges(desktop_->environment()))
+        return runProcess("/usr/bin/timeout", {"10", "wl-paste", "--no-newline"},
+                          environmentChanges(desktop_->environment()))
             .output;
     }
 
     // The app's delivery, with its back ends as the app chooses them in this session, on Xwayland. It runs
     // before any window opens, as the app does: a seat that had no keyboard gains the app's. With a window
-    // of its own, as the app's, it is ready once that window is active.
-    std::unique_ptr<PipedProcess> startDelivery(bool ownWindow = false) {
+    // of its own ("--own-window", or "--own-field" with a focused field), as the app's, it is ready once
+    // that window is active.
+    std::unique_ptr<PipedProcess> startDelivery(const std::string& ownWindow = {}) {
         std::vector<std::string> command{DESTINATION_PROBE, "deliver-lines"};
-        if (ownWindow) {
-            command.push_back("--own-window");
+        if (!ownWindow.empty()) {
+            command.push_back(ownWindow);
         }
         auto probe = std::make_unique<PipedProcess>(command, desktop_->xwaylandQtEnvironment());
         return probe->line(30s) == "ready" ? std::move(probe) : nullptr;
@@ -244,7 +247,7 @@ TEST_P(WaylandTypingTests, ADictationStartedJustAfterSwitchingWindowsGoesToTheWi
         !pythonRuns("import gi; gi.require_version('Atspi', '2.0')")) {
         GTEST_SKIP() << "GTK's or AT-SPI's Python bindings are not installed";
     }
-    const std::unique_ptr<PipedProcess> probe = startDelivery(true);
+    const std::unique_ptr<PipedProcess> probe = startDelivery("--own-window");
     ASSERT_TRUE(probe);
     ASSERT_TRUE(
         waitUntil([&] { return desktop_->activeApplications() == "destination-probe\n"; }, 30s, 100ms))
@@ -253,6 +256,56 @@ TEST_P(WaylandTypingTests, ADictationStartedJustAfterSwitchingWindowsGoesToTheWi
     ASSERT_EQ(window.line(30s), "ready") << desktop_->logs();
     EXPECT_EQ(deliver(*probe, dictation), "pasted") << deliveryLog();
     EXPECT_EQ(waitForFieldText(window, dictation), dictation);
+}
+
+// The onboarding's practice dictation goes into a field of the app's own window on Xwayland: it is pasted
+// there as into any other application's, and the earlier clipboard comes back.
+TEST_P(WaylandTypingTests, ADictationIntoTheAppsOwnFieldIsPastedWithTheEarlierClipboardBack) {
+    if (!pythonRuns("import gi; gi.require_version('Atspi', '2.0')")) {
+        GTEST_SKIP() << "AT-SPI's Python bindings are not installed";
+    }
+    ASSERT_TRUE(setClipboard(earlierClipboard));
+    const std::unique_ptr<PipedProcess> probe = startDelivery("--own-field");
+    ASSERT_TRUE(probe);
+    ASSERT_TRUE(
+        waitUntil([&] { return desktop_->activeApplications() == "destination-probe\n"; }, 30s, 100ms))
+        << desktop_->activeApplications();
+    EXPECT_EQ(deliver(*probe, dictation), "pasted") << deliveryLog();
+    EXPECT_EQ(probe->line(30s), "field: " + nlohmann::json(dictation).dump());
+    EXPECT_TRUE(waitUntil([&] { return clipboard() == earlierClipboard; }, 15s, 100ms)) << clipboard();
+}
+
+// The window the dictation began in closes before the words go out: the desktop gives the keyboard to the
+// window behind it, here another of the same program, which the words were never meant for. They are
+// copied, and the window behind is left as it was.
+TEST_P(WaylandTypingTests, WordsForAWindowClosedMeanwhileAreCopiedNotTypedIntoTheOneBehind) {
+    if (!pythonRuns("import gi; gi.require_version('Gtk', '3.0')") ||
+        !pythonRuns("import gi; gi.require_version('Atspi', '2.0')")) {
+        GTEST_SKIP() << "GTK's or AT-SPI's Python bindings are not installed";
+    }
+    const std::unique_ptr<PipedProcess> probe = startDelivery();
+    ASSERT_TRUE(probe);
+    const auto onlyOneActive = [&] { return desktop_->activeApplications() == "gtk-text-window.py\n"; };
+    PipedProcess behind({"/usr/bin/python3", GTK_TEXT_WINDOW}, desktop_->environment());
+    ASSERT_EQ(behind.line(30s), "ready") << desktop_->logs();
+    PipedProcess front({"/usr/bin/python3", GTK_TEXT_WINDOW}, desktop_->environment());
+    ASSERT_EQ(front.line(30s), "ready") << desktop_->logs();
+    // The window behind has let the keyboard go.
+    ASSERT_TRUE(waitUntil(onlyOneActive, 30s, 100ms)) << desktop_->activeApplications();
+
+    probe->writeLine(nlohmann::json({{"text", dictation}, {"held", true}}).dump());
+    ASSERT_EQ(probe->line(30s).rfind("started: ", 0), 0u);
+    front.writeLine("quit");
+    EXPECT_EQ(front.status(), 0);
+    ASSERT_TRUE(waitUntil(onlyOneActive, 30s, 100ms)) << desktop_->activeApplications();
+    probe->writeLine("");
+    EXPECT_EQ(probe->line(30s), "delivered");
+    EXPECT_EQ(probe->line(30s), "copied") << deliveryLog();
+    EXPECT_NE(deliveryLog().find("copied: the key-down window of gtk-text-window.py is gone"),
+              std::string::npos)
+        << deliveryLog();
+    EXPECT_EQ(clipboard(), dictation);
+    EXPECT_EQ(behind.line(1s), "") << "the window behind changed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, WaylandTypingTests, ::testing::Values(Compositor::sway, Compositor::kwin),
@@ -337,6 +390,130 @@ TEST_P(XwaylandKeymapTests, AfterTypedKeysAWindowOnXwaylandIsTypedInto) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, XwaylandKeymapTests, ::testing::Values(Compositor::sway),
+                         WaylandDesktopTest::desktopName);
+
+} // namespace
+} // namespace tamsel::testing
+
+namespace tamsel::testing {
+namespace {
+
+// Plain text, for an X terminal reads bytes in whatever encoding its locale gives it.
+const std::string terminalDictation = "Order 48 blue folders, then call Sam at 3.";
+constexpr const char* earlierPrimary = "earlier selection";
+
+// X terminals on Xwayland get what they get in an X11 session: xterm its Shift+Insert from the primary
+// selection, lxterminal (GTK 3 on X11) its Ctrl+Shift+V, never the Ctrl+V that a terminal takes as a key
+// of its own; the clipboard and the primary selection hold what they held before.
+class XwaylandTerminalTests : public WaylandTypingTests {
+protected:
+    // The session's selections as its X clients see them, through the app's own Xwayland.
+    bool holdSelection(const std::string& selection, const std::string& text) {
+        return runToSuccess(
+            {"sh", "-c", "printf %s \"$1\" | xclip -selection \"$2\"", "hold", text, selection},
+            {desktop_->environment(), desktop_->home() / "xclip.log", {}});
+    }
+
+    std::string selection(const std::string& selection) const {
+        return runProcess("/usr/bin/timeout", {"10", "xclip", "-o", "-selection", selection},
+                          environmentChanges(desktop_->environment()))
+            .output;
+    }
+
+    // The WM_CLASS of the window the X window manager calls active, as xprop prints it.
+    std::string activeXWindowClass() const {
+        const auto environment = environmentChanges(desktop_->environment());
+        const std::string active =
+            runProcess("/usr/bin/xprop", {"-root", "_NET_ACTIVE_WINDOW"}, environment).output;
+        const std::size_t id = active.find("0x");
+        if (id == std::string::npos) {
+            return {};
+        }
+        const std::string window = active.substr(id, active.find_first_of(",\n", id) - id);
+        return runProcess("/usr/bin/xprop", {"-id", window, "WM_CLASS"}, environment).output;
+    }
+
+    // Starts the terminal with `command` running the reader, and waits until it has the keyboard.
+    pid_t startTerminal(const std::vector<std::string>& command, const std::string& windowClass) {
+        const pid_t terminal =
+            spawnProcess(command, {desktop_->environment(), desktop_->home() / "terminal.log", {}});
+        const bool focused = waitUntil(
+            [&] {
+                return std::filesystem::exists(ready()) &&
+                       activeXWindowClass().find(windowClass) != std::string::npos;
+            },
+            30s, 100ms);
+        if (!focused) {
+            stopProcess(terminal);
+            return -1;
+        }
+        return terminal;
+    }
+
+    std::filesystem::path ready() const { return desktop_->home() / "terminal-ready"; }
+    std::filesystem::path read() const { return desktop_->home() / "terminal-read"; }
+
+    // The program in the terminal: it takes bytes as they come, raw, so that a stray control key
+    // lands too, and keeps as many as the dictation has.
+    std::string reader() const {
+        return "stty raw -echo; : > '" + ready().string() + "'; head -c " +
+               std::to_string(terminalDictation.size()) + " > '" + read().string() + "'";
+    }
+
+    // The earlier clipboard is copied as a user copies it, on the session's clipboard, where another
+    // program can set it (mutter lets none: there on its Xwayland, which it keeps in step); the primary
+    // selection on Xwayland, where the terminal reads it.
+    void dictateInto(const std::vector<std::string>& command, const std::string& windowClass) {
+        const bool waylandClipboard = GetParam() != Compositor::mutter;
+        ASSERT_TRUE(waylandClipboard ? setClipboard(earlierClipboard)
+                                     : holdSelection("clipboard", earlierClipboard));
+        ASSERT_TRUE(holdSelection("primary", earlierPrimary));
+        const std::unique_ptr<PipedProcess> probe = startDelivery();
+        ASSERT_TRUE(probe);
+        const pid_t terminal = startTerminal(command, windowClass);
+        ASSERT_GT(terminal, 0) << activeXWindowClass() << desktop_->logs();
+        // The compositor has handed the session's clipboard on to the terminal's server.
+        ASSERT_TRUE(waitUntil([&] { return selection("clipboard") == earlierClipboard; }, 15s, 100ms))
+            << selection("clipboard");
+        EXPECT_EQ(deliver(*probe, terminalDictation), "pasted") << deliveryLog();
+        EXPECT_TRUE(waitUntil(
+            [&] { return std::filesystem::exists(read()) && readFile(read()) == terminalDictation; }, 30s))
+            << (std::filesystem::exists(read()) ? readFile(read()) : "") << deliveryLog();
+        EXPECT_TRUE(waitUntil([&] { return selection("primary") == earlierPrimary; }, 15s, 100ms))
+            << selection("primary");
+        // sway's window manager takes its Xwayland's clipboard over as the session's is put back, and the
+        // app's own write after it cannot take it back: sway's Xwayland then reads it empty, as it did
+        // before the terminal got its own chord.
+        if (GetParam() != Compositor::sway) {
+            EXPECT_TRUE(waitUntil([&] { return selection("clipboard") == earlierClipboard; }, 15s, 100ms))
+                << selection("clipboard");
+        }
+        if (waylandClipboard) {
+            EXPECT_TRUE(waitUntil([&] { return clipboard() == earlierClipboard; }, 15s, 100ms))
+                << clipboard();
+        }
+        stopProcess(terminal);
+    }
+};
+
+TEST_P(XwaylandTerminalTests, XtermPastesThePrimarySelection) {
+    if (!programInstalled("xterm") || !programInstalled("xprop") || !programInstalled("xclip")) {
+        GTEST_SKIP() << "xterm, xprop or xclip is not installed";
+    }
+    dictateInto({"xterm", "-fn", "fixed", "-T", "paste-target", "-e", "sh", "-c", reader()}, "XTerm");
+}
+
+TEST_P(XwaylandTerminalTests, LxterminalOnX11PastesTheClipboard) {
+    if (!programInstalled("lxterminal") || !programInstalled("xprop") || !programInstalled("xclip")) {
+        GTEST_SKIP() << "lxterminal, xprop or xclip is not installed";
+    }
+    dictateInto({"/usr/bin/env", "GDK_BACKEND=x11", "lxterminal", "--no-remote", "-t", "paste-target", "-e",
+                 "sh -c \"" + reader() + "\""},
+                "Lxterminal");
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, XwaylandTerminalTests,
+                         ::testing::Values(Compositor::sway, Compositor::kwin, Compositor::mutter),
                          WaylandDesktopTest::desktopName);
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -76,6 +77,26 @@ TEST(LogitsArgmaxTests, ReadsNoFrameBeyondTheArray) {
     EXPECT_THROW(LogitsArgmax::argmaxPerFrame(*MultiArray::make({2, 3}, MultiArrayDataType::float32), 1),
                  std::invalid_argument);
     EXPECT_THROW(LogitsArgmax::argmaxPerFrame(*MultiArray::make({1, 3, 0}, MultiArrayDataType::float32), 1),
+                 std::invalid_argument);
+}
+
+// One step's scores in whatever shape a decoder step gives them ([1, 1, 1, V] here), densely laid out or read
+// through strides, under the same rules.
+TEST(LogitsArgmaxTests, OneStepsScoresInAnyShape) {
+    const std::vector<std::pair<std::vector<float>, int>> steps{
+        {{0.1f, 0.9f, 0.2f, 0.9f}, 1}, {{nan, 0.3f, 0.2f, 0.1f}, 1}, {{nan, nan, nan, nan}, 0}};
+    for (const auto& [scores, expected] : steps) {
+        const auto dense = MultiArray::make({1, 1, 1, scores.size()}, MultiArrayDataType::float16);
+        for (std::size_t i = 0; i < scores.size(); ++i) {
+            dense->setNumber(i, scores[i]);
+        }
+        EXPECT_EQ(LogitsArgmax::argmaxOfAll(*dense), expected);
+        const auto strided = paddedLogits({scores, scores}, MultiArrayDataType::float32);
+        EXPECT_EQ(
+            LogitsArgmax::argmaxOfAll(*MultiArray::view(*strided, 0, {1, 1, 1, scores.size()}, {0, 0, 0, 1})),
+            expected);
+    }
+    EXPECT_THROW(LogitsArgmax::argmaxOfAll(*MultiArray::make({1, 0}, MultiArrayDataType::float32)),
                  std::invalid_argument);
 }
 

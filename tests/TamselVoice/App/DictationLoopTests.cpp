@@ -119,9 +119,11 @@ TEST_F(DictationLoopTest, APortalThatAnswersLateIsTakenWhenItDoes) {
                 portalThere.wait();
                 return true;
             });
+    // The road, the command's endpoint and the pill each arrive on their own: wait for all three.
     const auto commandShown = [this] {
         queue_.runUntilIdle();
-        return state_.shortcutAccess.get().road == platform::ShortcutRoad::command;
+        return state_.shortcutAccess.get().road == platform::ShortcutRoad::command && serves_ == 1 &&
+               state_.dictation.get().get<DictationState::Failed>() != nullptr;
     };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!commandShown() && std::chrono::steady_clock::now() < deadline) {

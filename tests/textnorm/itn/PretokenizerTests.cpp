@@ -1,5 +1,11 @@
 #include "textnorm/src/itn/Pretokenizer.h"
 
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace textnorm {
@@ -44,9 +50,11 @@ TEST(ItnPretokenizer, ClosingPunctuationIsSeparatedFromAWord) {
 }
 
 TEST(ItnPretokenizer, LongestRewrittenSpanWins) {
-    std::vector<std::pair<std::string, std::size_t>> offered;
-    const auto rewrite = [&](std::string_view span, std::size_t words) -> std::optional<std::string> {
-        offered.emplace_back(std::string(span), words);
+    using Offer = std::tuple<std::string, std::size_t, std::string>;
+    std::vector<Offer> offered;
+    const auto rewrite = [&](std::string_view span, std::size_t words,
+                             std::string_view before) -> std::optional<std::string> {
+        offered.emplace_back(std::string(span), words, std::string(before));
         if (span == "a b") {
             return "AB";
         }
@@ -55,9 +63,11 @@ TEST(ItnPretokenizer, LongestRewrittenSpanWins) {
         }
         return std::nullopt;
     };
-    // «c» rewrites to itself (after trimming), so it is copied through unchanged.
+    // «c» rewrites to itself (after trimming), so it is copied through unchanged; each span is offered with
+    // the pretoken before it in the sentence, whatever was written for that one.
     EXPECT_EQ(rewrite_spans("  a b\tc ", 3, rewrite), "AB c");
-    EXPECT_EQ(offered.front(), (std::pair<std::string, std::size_t>{"a b c", 3}));
+    EXPECT_EQ(offered.front(), (Offer{"a b c", 3, ""}));
+    EXPECT_EQ(offered.back(), (Offer{"c", 1, "b"}));
     EXPECT_EQ(rewrite_spans("a b", 0, rewrite), "a b");
     EXPECT_EQ(rewrite_spans(" \n ", 3, rewrite), "");
 }

@@ -55,6 +55,12 @@ TEST(ItnSentence, ClassesInsideSentences) {
                                {"i have two kids and three dogs", "i have 2 kids and 3 dogs"},
                                {"between five and ten dollars", "between 5 and $10"},
                                {"it costs a hundred and five dollars", "it costs $105"},
+                               // A scale word after a written numeral is part of it, not a number of its own.
+                               {"11 hundred pounds", "11 hundred pounds"},
+                               {"£11 hundred", "£11 hundred"},
+                               {"it cost 11 hundred dollars", "it cost 11 hundred dollars"},
+                               {"5 million people live there", "5 million people live there"},
+                               {"eleven hundred pounds", "1100 pounds"},
                            });
 }
 

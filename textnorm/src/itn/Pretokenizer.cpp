@@ -154,7 +154,8 @@ std::string rewrite_spans(std::string_view text, std::size_t max_span, const Spa
         std::size_t bestEnd = h;
         for (std::size_t e = last; e > h && !best; --e) {
             const std::string_view candidateSpan = std::string_view(spanText).substr(0, ends[e - h - 1]);
-            auto written = rewrite(candidateSpan, words[e - h - 1]);
+            auto written = rewrite(candidateSpan, words[e - h - 1],
+                                   h == 0 ? std::string_view() : std::string_view(pretokens[h - 1].text));
             if (!written) {
                 continue;
             }

@@ -30,9 +30,11 @@ std::vector<Pretoken> pretokenize(std::string_view text);
 // is separated by one space.
 void push_detokenized(std::string& output, std::string_view prefix, std::string_view text);
 
-// The rewrite of one span text (its pretokens joined with their inner prefixes) and its
-// count of white-space-separated words, or none when no class accepts the span.
-using SpanRewriter = std::function<std::optional<std::string>(std::string_view span, std::size_t words)>;
+// The rewrite of one span text (its pretokens joined with their inner prefixes), given its
+// count of white-space-separated words and the pretoken before it ("" at the start), or
+// none when no class accepts the span.
+using SpanRewriter = std::function<std::optional<std::string>(std::string_view span, std::size_t words,
+                                                              std::string_view before)>;
 
 // Rewrites the trimmed sentence from left to right: at each position the longest run of
 // at most `max_span` pretokens (0 and 1 both mean 1) that the rewriter changes is

@@ -94,7 +94,7 @@ std::optional<SpanReading> tn_parse_span(std::string_view span) {
 std::string tn_normalize_sentence_with_max_span(std::string_view text, std::size_t maxSpan) {
     // Two backquotes open a quotation like a double quote.
     const std::string quoted = replaceAll(trim(text), "``", "\"");
-    return rewrite_spans(quoted, maxSpan, [](std::string_view span, std::size_t /*words*/) {
+    return rewrite_spans(quoted, maxSpan, [](std::string_view span, std::size_t /*words*/, std::string_view /*before*/) {
         auto reading = tn_parse_span(span);
         return reading ? std::optional<std::string>(std::move(reading->text)) : std::nullopt;
     });

@@ -6,36 +6,17 @@
 #include "Platform/ML/DictionaryFeatureProvider.h"
 #include "Sonqua/ASR/Decoding/RnntGreedyLoop.h"
 #include "Sonqua/ASR/Streaming/FloatColumn.h"
+#include "Sonqua/ASR/Streaming/Int32Input.h"
 #include "Sonqua/ASR/Streaming/Rank3FloatReader.h"
+#include "Sonqua/Shared/LogitsArgmax.h"
 #include "Sonqua/Shared/Recognition/ASRError.h"
 
 namespace sonqua {
 
 using platform::DictionaryFeatureProvider;
 using platform::MultiArray;
-using platform::MultiArrayDataType;
 
 namespace {
-
-std::shared_ptr<MultiArray> int32Array(std::vector<std::size_t> shape, std::int32_t value) {
-    auto array = MultiArray::make(std::move(shape), MultiArrayDataType::int32);
-    array->data<std::int32_t>()[0] = value;
-    return array;
-}
-
-// Position of the largest value in index order; the lowest position wins a tie.
-std::int64_t argmax(const MultiArray& logits) {
-    std::int64_t best = -1;
-    float bestValue = 0;
-    for (std::size_t i = 0; i < logits.count(); ++i) {
-        const auto value = static_cast<float>(logits.number(i));
-        if (best < 0 || value > bestValue) {
-            best = static_cast<std::int64_t>(i);
-            bestValue = value;
-        }
-    }
-    return best;
-}
 
 // [1, D, 1]: column `time` of a [1, D, T] float array.
 std::shared_ptr<MultiArray> column(const MultiArray& array, std::size_t time, const char* failure) {
@@ -53,10 +34,11 @@ NemotronGreedyDecoder::NemotronGreedyDecoder(const platform::Model& decoder, con
 
 NemotronGreedyDecoder::Step
 NemotronGreedyDecoder::step(const State& state, const std::shared_ptr<MultiArray>& encoderStep) const {
-    std::map<std::string, std::shared_ptr<MultiArray>> inputs{{"token", int32Array({1, 1}, state.lastToken)},
-                                                              {"token_length", int32Array({1}, 1)},
-                                                              {"h_in", state.h},
-                                                              {"c_in", state.c}};
+    std::map<std::string, std::shared_ptr<MultiArray>> inputs{
+        {"token", Int32Input::of({1, 1}, state.lastToken)},
+        {"token_length", Int32Input::of({1}, 1)},
+        {"h_in", state.h},
+        {"c_in", state.c}};
     if (decoderJoint_) {
         inputs.emplace("encoder", encoderStep);
         const auto outputs = decoderJoint_->prediction(DictionaryFeatureProvider(inputs));
@@ -93,7 +75,7 @@ public:
     }
     std::int64_t choose() override {
         chosen_ = decoder_.step(result_.state, encoderStep_);
-        return argmax(*chosen_.logits);
+        return LogitsArgmax::argmaxOfAll(*chosen_.logits);
     }
     void emit(std::int64_t token, std::size_t frame) override {
         result_.emissions.push_back({static_cast<int>(token), frame});

@@ -6,6 +6,7 @@
 #include "Sonqua/ASR/Decoding/RnntGreedyLoop.h"
 #include "Sonqua/ASR/Streaming/EncoderCacheManager.h"
 #include "Sonqua/ASR/Streaming/FloatColumn.h"
+#include "Sonqua/ASR/Streaming/Int32Input.h"
 #include "Sonqua/ASR/Streaming/Rank3FloatReader.h"
 #include "Sonqua/ASR/Streaming/Unified/UnifiedFeatureProviders.h"
 #include "Sonqua/Shared/Recognition/ASRError.h"
@@ -16,12 +17,6 @@ using platform::MultiArray;
 using platform::MultiArrayDataType;
 
 namespace {
-
-std::shared_ptr<MultiArray> int32Array(std::vector<std::size_t> shape, std::int32_t value) {
-    auto array = MultiArray::make(std::move(shape), MultiArrayDataType::int32);
-    array->data<std::int32_t>()[0] = value;
-    return array;
-}
 
 std::int32_t blankToken(std::int64_t blankIdx) {
     if (blankIdx < std::numeric_limits<std::int32_t>::min() ||
@@ -60,7 +55,7 @@ UnifiedRnntDecoder::DecoderStep UnifiedRnntDecoder::runDecoder(std::int32_t toke
                                                                const std::shared_ptr<MultiArray>& h,
                                                                const std::shared_ptr<MultiArray>& c) const {
     const auto outputs = decoderModel_->prediction(
-        UnifiedFeatureProviders::decoder(int32Array({1, 1}, token), int32Array({1}, 1), h, c));
+        UnifiedFeatureProviders::decoder(Int32Input::of({1, 1}, token), Int32Input::of({1}, 1), h, c));
     DecoderStep step{outputs.multiArray("decoder"), outputs.multiArray("h_out"), outputs.multiArray("c_out")};
     if (!step.output || !step.h || !step.c) {
         throw ASRError::processingFailed("Unified decoder failed");

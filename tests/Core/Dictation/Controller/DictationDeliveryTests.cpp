@@ -248,6 +248,29 @@ TEST(DictationDeliveryTests, AnotherFrontmostApplicationGetsACopy) {
     EXPECT_EQ(rig.nextState(), State(State::Idle{}));
 }
 
+// The window the dictation began in closed meanwhile: the desktop put another of the same application in
+// front, which the words were never meant for.
+TEST(DictationDeliveryTests, AKeyDownWindowThatIsGoneGetsACopy) {
+    testing::ControllerRig rig;
+    rig.focusApplication("com.example.editor");
+    const std::int64_t keyDownProcess = rig.reader.applications->frontmost()->processIdentifier;
+    rig.start();
+    rig.holdDown();
+    ASSERT_EQ(rig.nextState(), State(State::Listening{-160, false}));
+    rig.waitForDestinationRead();
+    rig.speak(16000);
+    rig.reader.applications->terminate(keyDownProcess);
+    rig.focusApplication("com.example.editor");
+    rig.clock->advance(1s);
+    rig.holdUp();
+    EXPECT_EQ(rig.nextState(), State(State::Transcribing{WorkStage::speech}));
+    EXPECT_EQ(rig.nextState(), State(State::Copied{12}));
+    rig.waitForRows(1);
+    EXPECT_EQ(testing::clipboardText(*rig.pasteboard), "Hello world.");
+    EXPECT_TRUE(rig.keyboard->typed().empty());
+    EXPECT_TRUE(loggedDeliveryLine(rig, "copied: the key-down window of com.example.editor is gone"));
+}
+
 TEST(DictationDeliveryTests, AFocusThatIsNoTextFieldIsPastedAndLeftOnTheClipboard) {
     testing::ControllerRig rig;
     const auto viewer = rig.focusApplication("com.example.viewer", false);

@@ -305,14 +305,18 @@ TEST(PasterTests, EmptyTextAndAMissingEventSourceLeaveTheClipboardAlone) {
 }
 
 // A window of the app's own Xwayland reads that server's clipboard: the paste goes there, with its keys,
-// and the earlier contents go back to the session's clipboard, which a Wayland window focused meanwhile
-// reads too. A server whose keys cannot be sent leaves the paste to the session's keyboard.
+// and the earlier contents go back there, and to the session's clipboard where the road names it. A
+// server whose keys cannot be sent leaves the paste to the session's keyboard.
 TEST(PasterTests, AnXClientOfXwaylandGetsThePasteThroughThatServersClipboardAndKeys) {
     const struct {
         bool focused;
         bool xKeysAvailable;
+        bool sessionClipboardNamed;
         bool throughXwayland;
-    } cases[] = {{true, true, true}, {false, true, false}, {true, false, false}};
+    } cases[] = {{true, true, false, true},
+                 {true, true, true, true},
+                 {false, true, true, false},
+                 {true, false, true, false}};
     for (const auto& testCase : cases) {
         PasterFakes fakes;
         PasterFakes x11;
@@ -322,17 +326,53 @@ TEST(PasterTests, AnXClientOfXwaylandGetsThePasteThroughThatServersClipboardAndK
         x11.pasteboard->write({plainText("earlier")});
         Paster::Services services = fakes.services();
         services.xwayland = std::make_shared<const platform::XwaylandRoad>(platform::XwaylandRoad{
-            x11.pasteboard, x11.keyboard, [focused = testCase.focused] { return focused; }});
+            x11.pasteboard, testCase.sessionClipboardNamed ? fakes.pasteboard : nullptr, x11.keyboard,
+            x11.applications, [focused = testCase.focused] { return focused; }});
         Paster::paste("hi", false, services);
         PasterFakes& taken = testCase.throughXwayland ? x11 : fakes;
-        const PasterFakes& passed = testCase.throughXwayland ? fakes : x11;
+        PasterFakes& passed = testCase.throughXwayland ? fakes : x11;
         EXPECT_EQ(taken.pasteboard->items(), std::vector{transientText("hi")})
             << testCase.focused << testCase.xKeysAvailable;
         EXPECT_EQ(taken.keyboard->typed().size(), 1u);
         EXPECT_TRUE(passed.keyboard->typed().empty());
         fakes.passRestoreDelay();
-        EXPECT_EQ(fakes.pasteboard->items(), std::vector{transientText("earlier")});
-        EXPECT_EQ(x11.pasteboard->writeCount(), testCase.throughXwayland ? 2 : 1);
+        EXPECT_EQ(taken.pasteboard->items(), std::vector{transientText("earlier")});
+        const bool sessionRestored = testCase.throughXwayland && testCase.sessionClipboardNamed;
+        EXPECT_EQ(passed.pasteboard->items(),
+                  std::vector{sessionRestored ? transientText("earlier") : plainText("earlier")});
+        EXPECT_EQ(passed.pasteboard->writeCount(), sessionRestored ? 2 : 1);
+    }
+}
+
+// An X terminal on Xwayland shows itself to no accessibility bus: its chord comes from the server's own
+// window, as in an X11 session, so an xterm gets Shift+Insert from the primary selection, not a Ctrl+V it
+// would take as a key of its own.
+TEST(PasterTests, AnXClientOfXwaylandGetsTheChordOfItsOwnWindow) {
+    const PasteboardItem earlier = plainText("earlier");
+    const struct {
+        const char* windowClass;
+        platform::KeyChord chord;
+        bool pastesPrimary;
+    } cases[] = {
+        {"XTerm", {platform::VirtualKeyCodes::insert, platform::EventFlags::shift}, true},
+        {"Lxterminal", {9, platform::EventFlags::control | platform::EventFlags::shift}, false},
+        {"Gedit", {9, platform::EventFlags::control}, false},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.windowClass);
+        PasterFakes fakes;
+        PasterFakes x11;
+        x11.keyboard->setKey('v', 9);
+        x11.applications->setFrontmost(platform::RunningApplication{testCase.windowClass, 7, {}, {}});
+        x11.primary->write({earlier});
+        Paster::Services services = fakes.services();
+        services.primarySelection = x11.primary;
+        services.xwayland = std::make_shared<const platform::XwaylandRoad>(platform::XwaylandRoad{
+            x11.pasteboard, nullptr, x11.keyboard, x11.applications, [] { return true; }});
+        Paster::paste("ls", false, services);
+        EXPECT_EQ(x11.keyboard->typed(), std::vector{testCase.chord});
+        EXPECT_EQ(x11.primary->items(), std::vector{testCase.pastesPrimary ? transientText("ls") : earlier});
+        fakes.passRestoreDelay();
     }
 }
 

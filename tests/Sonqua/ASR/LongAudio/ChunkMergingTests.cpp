@@ -110,6 +110,51 @@ TEST(ChunkMergingTest, WorkedSeams) {
             << c.name;
 }
 
+// Seams where the right window's own audio begins at frame 100, in a pause, and the left window's ends a few
+// frames later, inside the word the right window begins with (seen on real speech). Pieces: 1 ▁fountain,
+// 2 ",", 3 ▁cop, 4 ing, 5 ".", 6 ▁Hoping, 7 ▁for, 8 ▁In, 9 ▁the, 10 ▁and, 11 ▁a, 12 ▁street, 13 ▁Children,
+// 14 ld; every piece but 4 and 14 starts a word or is punctuation.
+TEST(ChunkMergingTest, TheRightWindowWritesTheWordsItHeardFromItsStart) {
+    struct Case {
+        const char* name;
+        Tokens left;
+        Tokens right;
+        Ids expected;
+    };
+    const TokenIdSet safe{1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+    const std::vector<Case> cases{
+        // The left window heard «hoping» cut off and wrote «coping.».
+        {"a word the left window's end cut off",
+         tokensAtFrames({{1, 95}, {2, 96}, {3, 98}, {4, 102}, {5, 103}}),
+         tokensAtFrames({{6, 104}, {7, 106}}),
+         {1, 2, 6, 7}},
+        // The left window stamped the right window's first word a frame before the start.
+        {"the first word stamped early",
+         tokensAtFrames({{5, 98}, {8, 99}, {9, 101}}),
+         tokensAtFrames({{8, 100}, {9, 103}}),
+         {5, 8, 9}},
+        // «and the» before the start is the left window's «And a», misheard.
+        {"the first word among the left's last ones",
+         tokensAtFrames({{2, 96}, {10, 97}, {9, 98}, {3, 100}, {4, 102}}),
+         tokensAtFrames({{10, 100}, {11, 103}}),
+         {2, 10, 11}},
+        // The start lay in the tail of «street»: the right window wrote nothing over it, the left keeps it.
+        {"a word the start cut into",
+         tokensAtFrames({{9, 96}, {12, 98}, {5, 101}, {13, 105}}),
+         tokensAtFrames({{13, 107}}),
+         {9, 12, 5, 13}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(tokenIds(tokenListProcessor().mergeChunks(c.left, c.right, safe, std::nullopt, 100)),
+                  c.expected)
+            << c.name;
+    // A right list that begins inside a word («ld» of «world») leaves the overlap to the usual matching.
+    const Tokens left = tokensAtFrames({{1, 90}, {3, 95}, {14, 102}});
+    const Tokens right = tokensAtFrames({{14, 102}, {5, 104}});
+    EXPECT_EQ(tokenIds(tokenListProcessor().mergeChunks(left, right, safe, std::nullopt, 100)),
+              tokenIds(tokenListProcessor().mergeChunks(left, right, safe, std::nullopt)));
+}
+
 TEST(ChunkMergingTest, MatchesNeedCloseStartTimesAndMayDifferInCase) {
     const Tokens left = tokensAtFrames({{1, 10}, {2, 20}, {3, 30}});
     // The right decode has "the" (40) for "The" (2) at the same time.

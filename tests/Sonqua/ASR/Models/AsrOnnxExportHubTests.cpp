@@ -14,6 +14,7 @@
 #include "Sonqua/ASR/Manager/AsrTranscription.h"
 #include "Sonqua/ASR/Models/AsrModelsLoader.h"
 #include "Sonqua/Shared/Recognition/WordTiming.h"
+#include "tests/Support/OnnxAsrPeer.h"
 #include "tests/Support/OnnxBackendRecorder.h"
 #include "tests/Support/RealParakeet.h"
 #include "tests/Support/SpokenSpeech.h"
@@ -83,6 +84,49 @@ std::vector<float> withSilence(std::vector<float> speech, double before, double 
     samples.insert(samples.end(), speech.begin(), speech.end());
     samples.resize(samples.size() + static_cast<std::size_t>(after * 16000), 0.0f);
     return samples;
+}
+
+// Three minutes of prose in paragraphs short enough to be recognized whole.
+const std::vector<std::string>& marketSquareParagraphs() {
+    static const std::vector<std::string> paragraphs{
+        "Every morning the market square fills with traders selling fruit, fish and fresh flowers. "
+        "By nine o'clock the cafes are busy and the smell of coffee drifts across the street.",
+        "Children walk to school in small groups, talking loudly about football and homework. "
+        "The old clock tower has not kept the right time for many years, but nobody minds.",
+        "At noon the bells ring twice, and the workers gather on the steps to eat their lunch. "
+        "In the afternoon the square grows quiet, and the pigeons take over the empty benches.",
+        "A street musician plays the violin near the fountain, hoping for a few coins. "
+        "Tourists stop to take photographs of the painted doors and the narrow winding lanes.",
+        "When the shops begin to close, the traders pack their boxes into small white vans. "
+        "The baker sells the last loaves at half price to anyone still waiting in line.",
+        "As the sun goes down, lights appear in the windows of the houses above the shops. "
+        "Restaurants set their tables outside, and the waiters write the specials on chalk boards.",
+        "Families arrive for dinner, and the sound of laughter fills the warm evening air. "
+        "Later the streets empty again, and only the cleaners remain with their brooms and carts.",
+        "Before midnight the square is swept and washed, ready for the market the next morning. "
+        "On Sundays there is no market, so the square becomes a place for games and music.",
+        "Some people read newspapers in the shade while others play chess on folding tables. "
+        "In winter the fountain is turned off, and a skating rink is built in its place.",
+        "The town council has talked for years about closing the square to cars completely. "
+        "Most people agree that the square is the heart of the town, whatever the season.",
+        "Visitors often say they would like to come back, and many of them do, year after year. "
+        "The local paper once printed a whole page of letters from people who had moved away.",
+        "One letter came from a woman who had sold flowers in the square as a young girl. "
+        "She wrote that she still remembered the names of every trader who worked beside her.",
+        "Another came from a man who had proposed to his wife under the old clock tower. "
+        "He said the clock was wrong that evening too, and they laughed about it for fifty years.",
+        "The square has survived floods, fires and two wars, and it has always been rebuilt. "
+        "Each time the people of the town insisted that it should look just as it did before.",
+        "Some of the paving stones are more than three hundred years old and worn quite smooth. "
+        "If you look closely, you can still see the marks where the carts once turned the corner.",
+        "Next spring the council plans to plant new trees along the northern side of the square. "
+        "They hope the shade will make the benches more pleasant during the long summer days.",
+        "A group of students has offered to paint a mural on the wall behind the fish stalls. "
+        "Their design shows the square as it looked a century ago, full of horses and carts.",
+        "Whatever changes come, the traders say they will keep arriving before dawn each day. "
+        "For them the square is not just a place of work but the centre of their whole lives.",
+    };
+    return paragraphs;
 }
 
 TEST_F(RealRecognizerTest, TwentySentencesInTwoVoicesAreRecognized) {
@@ -202,8 +246,8 @@ TEST_F(RealRecognizerTest, ADictationAtItsOwnLengthHearsNoWorseThanThePaddedPass
     }
 }
 
-// A dictation longer than the 15 s window is one encoder pass at its own length, and one of 40 s, which holds
-// more tokens than a window's decoding may record, keeps its last words.
+// A dictation longer than the 15 s window is one encoder pass at its own length up to the one-pass limit of
+// 25 s, and one that long, which holds more tokens than a window's decoding may record, keeps its last words.
 TEST_F(RealRecognizerTest, ADictationLongerThanAWindowIsOnePassAtItsOwnLength) {
     const std::vector<std::string> sentences{
         "The new warehouse opened on time, but the loading bays were too narrow for the largest trucks.",
@@ -217,7 +261,7 @@ TEST_F(RealRecognizerTest, ADictationLongerThanAWindowIsOnePassAtItsOwnLength) {
         "After the break we will look at the hiring plan for next year.",
         "Please bring your questions about the budget to that part of the meeting.",
     };
-    for (const double seconds : {18.0, 40.0}) {
+    for (const double seconds : {18.0, 25.0}) {
         std::vector<float> samples(4800, 0.0f);
         std::string text;
         for (const std::string& sentence : sentences) {
@@ -253,44 +297,7 @@ TEST_F(RealRecognizerTest, ADictationLongerThanAWindowIsOnePassAtItsOwnLength) {
 // Three minutes in paragraphs short enough to be recognized whole: recognized as one recording, the
 // words at every window seam must be those each paragraph gives on its own.
 TEST_F(RealRecognizerTest, ThreeMinutesOfParagraphsLoseAndDoubleNoWordAtTheSeams) {
-    const std::vector<std::string> paragraphs{
-        "Every morning the market square fills with traders selling fruit, fish and fresh flowers. "
-        "By nine o'clock the cafes are busy and the smell of coffee drifts across the street.",
-        "Children walk to school in small groups, talking loudly about football and homework. "
-        "The old clock tower has not kept the right time for many years, but nobody minds.",
-        "At noon the bells ring twice, and the workers gather on the steps to eat their lunch. "
-        "In the afternoon the square grows quiet, and the pigeons take over the empty benches.",
-        "A street musician plays the violin near the fountain, hoping for a few coins. "
-        "Tourists stop to take photographs of the painted doors and the narrow winding lanes.",
-        "When the shops begin to close, the traders pack their boxes into small white vans. "
-        "The baker sells the last loaves at half price to anyone still waiting in line.",
-        "As the sun goes down, lights appear in the windows of the houses above the shops. "
-        "Restaurants set their tables outside, and the waiters write the specials on chalk boards.",
-        "Families arrive for dinner, and the sound of laughter fills the warm evening air. "
-        "Later the streets empty again, and only the cleaners remain with their brooms and carts.",
-        "Before midnight the square is swept and washed, ready for the market the next morning. "
-        "On Sundays there is no market, so the square becomes a place for games and music.",
-        "Some people read newspapers in the shade while others play chess on folding tables. "
-        "In winter the fountain is turned off, and a skating rink is built in its place.",
-        "The town council has talked for years about closing the square to cars completely. "
-        "Most people agree that the square is the heart of the town, whatever the season.",
-        "Visitors often say they would like to come back, and many of them do, year after year. "
-        "The local paper once printed a whole page of letters from people who had moved away.",
-        "One letter came from a woman who had sold flowers in the square as a young girl. "
-        "She wrote that she still remembered the names of every trader who worked beside her.",
-        "Another came from a man who had proposed to his wife under the old clock tower. "
-        "He said the clock was wrong that evening too, and they laughed about it for fifty years.",
-        "The square has survived floods, fires and two wars, and it has always been rebuilt. "
-        "Each time the people of the town insisted that it should look just as it did before.",
-        "Some of the paving stones are more than three hundred years old and worn quite smooth. "
-        "If you look closely, you can still see the marks where the carts once turned the corner.",
-        "Next spring the council plans to plant new trees along the northern side of the square. "
-        "They hope the shade will make the benches more pleasant during the long summer days.",
-        "A group of students has offered to paint a mural on the wall behind the fish stalls. "
-        "Their design shows the square as it looked a century ago, full of horses and carts.",
-        "Whatever changes come, the traders say they will keep arriving before dawn each day. "
-        "For them the square is not just a place of work but the centre of their whole lives.",
-    };
+    const std::vector<std::string>& paragraphs = marketSquareParagraphs();
     std::vector<float> recording(8000, 0.0f);
     std::vector<std::string> reference;
     std::vector<std::string> alone;
@@ -323,6 +330,122 @@ TEST_F(RealRecognizerTest, ThreeMinutesOfParagraphsLoseAndDoubleNoWordAtTheSeams
             ADD_FAILURE() << "\"" << alone[static_cast<std::size_t>(edit.reference)] << "\" (word "
                           << edit.reference << ") was lost";
         }
+    }
+}
+
+// Amounts, times and years are written as onnx-asr writes them from the same graphs and speech: no step of
+// ours between the graphs and the text adds, drops or moves a digit ("eleven hundred" in a British voice once
+// became "£1,1100"). Spaces are left out of the comparison: onnx-asr joins a lone word-boundary piece to the
+// next word.
+TEST_F(RealRecognizerTest, AmountsTimesAndYearsAreWrittenAsOnnxAsrWritesThem) {
+    tamsel::testing::OnnxAsrPeer peer(
+        tamsel::testing::OnnxAsrPeer::recognizerFolder(folder_, scratch_.path()), 4, scratch_.path());
+    if (peer.unavailable()) {
+        GTEST_SKIP() << *peer.unavailable();
+    }
+    const std::vector<std::string> sentences{
+        "The rent went up from eleven hundred to twelve hundred and fifty pounds in April.",
+        "The tickets cost twenty five dollars and fifty cents each.",
+        "We paid three thousand four hundred euros for the repairs.",
+        "The house sold for four hundred and twenty thousand pounds.",
+        "The meeting starts at half past nine and ends at a quarter to eleven.",
+        "Her flight lands at seven forty five in the evening.",
+        "Call me at six thirty tomorrow morning.",
+        "The bridge was finished in nineteen eighty four.",
+        "The company was founded in two thousand and seven.",
+        "Prices rose by fifteen percent in twenty twenty three.",
+    };
+    const auto withoutSpaces = [](std::string text) {
+        std::erase_if(text, [](unsigned char c) { return std::isspace(c) != 0; });
+        return text;
+    };
+    for (const auto& [voice, speed] :
+         std::vector<std::pair<std::string, int>>{{"en-gb", 190}, {"en-us", 150}}) {
+        for (const std::string& sentence : sentences) {
+            const std::vector<float> speech = withSilence(
+                tamsel::testing::spokenSamplesTrimmed(scratch_.path(), sentence, voice, speed), 0.3, 0.5);
+            ASSERT_GT(speech.size(), 16000u) << "espeak-ng and sox made no speech";
+            const std::string ours = recognize(speech).text;
+            const std::optional<tamsel::testing::OnnxAsrPeer::Run> theirs = peer.recognize(speech);
+            ASSERT_TRUE(theirs) << "onnx-asr stopped";
+            std::printf("%s %d: \"%s\", onnx-asr \"%s\"\n", voice.c_str(), speed, ours.c_str(),
+                        theirs->text.c_str());
+            EXPECT_EQ(withoutSpaces(ours), withoutSpaces(theirs->text))
+                << voice << " " << speed << ": " << sentence;
+        }
+    }
+}
+
+// Long recordings of continuous speech in two voices at two speeds, recognized in windows: against one pass
+// of the same audio no word is lost or doubled where the windows meet (a pair was once written twice at a
+// seam of 15 s windows every 13 s, and a word the window's end cut off was written as another beside the next
+// window's «hoping»). Words written differently, which the two passes' contexts explain, are listed.
+TEST_F(RealRecognizerTest, LongSpeechInWindowsLosesAndDoublesNoWordAgainstOnePass) {
+    struct Recording {
+        double seconds;
+        std::string voice;
+        int wordsPerMinute;
+    };
+    const std::vector<Recording> recordings{
+        {61, "en-us", 150}, {95, "en-gb", 190}, {130, "en-gb", 150}, {180, "en-us", 190}};
+    std::printf("%-7s %-6s %-5s %-5s %-7s %s\n", "length", "voice", "speed", "lost", "doubled", "replaced");
+    for (const Recording& recording : recordings) {
+        std::vector<float> samples(4800, 0.0f);
+        for (std::size_t next = 0; static_cast<double>(samples.size()) / 16000 < recording.seconds; ++next) {
+            const std::vector<float> speech = tamsel::testing::spokenSamplesTrimmed(
+                scratch_.path(), marketSquareParagraphs()[next % marketSquareParagraphs().size()],
+                recording.voice, recording.wordsPerMinute);
+            ASSERT_GT(speech.size(), 16000u) << "espeak-ng and sox made no speech";
+            samples.insert(samples.end(), speech.begin(), speech.end());
+            samples.resize(samples.size() + 6400, 0.0f);
+        }
+        samples.resize(static_cast<std::size_t>(recording.seconds * 16000), 0.0f);
+
+        sonqua::TdtDecoderState state = sonqua::TdtDecoderState::make(2);
+        const std::string windowed = sonqua::AsrTranscription::transcribe(*manager_, samples, state).text;
+        sonqua::TdtDecoderState onePassState = sonqua::TdtDecoderState::make(2);
+        sonqua::TdtDecodingOptions options;
+        options.isLastChunk = true;
+        const sonqua::AsrManager::InferenceResult pass = manager_->executeMLInferenceWithTimings(
+            samples, static_cast<std::int64_t>(samples.size()), std::nullopt, onePassState, options);
+        const auto whole = scoredWords(manager_->convertTokensToText(pass.hypothesis.ySequence));
+        const auto heard = scoredWords(windowed);
+        // The one pass's words around a place, for the failure's message.
+        const auto near = [&whole](int at) {
+            std::string words;
+            for (int i = std::max(at - 5, 0); i < std::min<int>(at + 5, static_cast<int>(whole.size()));
+                 ++i) {
+                words += (words.empty() ? "" : " ") + whole[static_cast<std::size_t>(i)];
+            }
+            return words;
+        };
+        int lost = 0;
+        int doubled = 0;
+        int replaced = 0;
+        for (const WordEdit& edit : tamsel::testing::alignWords(whole, heard)) {
+            if (edit.kind == WordEdit::Kind::insertion) {
+                ++doubled;
+                ADD_FAILURE() << recording.seconds << " s " << recording.voice << " "
+                              << recording.wordsPerMinute << ": \""
+                              << heard[static_cast<std::size_t>(edit.hypothesis)]
+                              << "\" was added before word " << edit.reference << " of the one pass (\""
+                              << near(edit.reference) << "\")";
+            } else if (edit.kind == WordEdit::Kind::deletion) {
+                ++lost;
+                ADD_FAILURE() << recording.seconds << " s " << recording.voice << " "
+                              << recording.wordsPerMinute << ": \""
+                              << whole[static_cast<std::size_t>(edit.reference)] << "\" (word "
+                              << edit.reference << " of the one pass, \"" << near(edit.reference)
+                              << "\") was lost";
+            } else if (edit.kind == WordEdit::Kind::substitution) {
+                ++replaced;
+                std::printf("  \"%s\" for \"%s\" (word %d)\n",
+                            heard[static_cast<std::size_t>(edit.hypothesis)].c_str(),
+                            whole[static_cast<std::size_t>(edit.reference)].c_str(), edit.reference);
+            }
+        }
+        std::printf("%-7.0f %-6s %-5d %-5d %-7d %d\n", recording.seconds, recording.voice.c_str(),
+                    recording.wordsPerMinute, lost, doubled, replaced);
     }
 }
 

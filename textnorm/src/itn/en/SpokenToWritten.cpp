@@ -3,6 +3,7 @@
 // rewrites.
 #include <initializer_list>
 #include <optional>
+#include <vector>
 
 #include "Platform/Text/Trimming.h"
 #include "textnorm/src/itn/CustomRules.h"
@@ -86,6 +87,17 @@ std::optional<std::string> sentence_reading(std::string_view span, std::size_t w
     return std::nullopt;
 }
 
+// A scale word straight after a written numeral multiplies it («11 hundred pounds», «£11
+// hundred»): read alone it would write a second number beside the first («11 100»), so
+// such a span is left as it stands.
+bool scales_a_numeral(std::string_view span, std::string_view before) {
+    if (before.empty() || !itn::is_digit(before.back())) {
+        return false;
+    }
+    const std::vector<std::string_view> words = splitAtWhitespace(span);
+    return !words.empty() && en::scale_value(itn::lower(words.front())).has_value();
+}
+
 } // namespace
 
 std::string normalize_inner(std::string_view text, bool keep_second) {
@@ -110,9 +122,14 @@ std::string normalize_inner(std::string_view text, bool keep_second) {
 
 std::string normalize_sentence_inner(std::string_view text, std::size_t max_span_tokens, bool aviation,
                                      bool keep_second) {
-    return rewrite_spans(text, max_span_tokens, [&](std::string_view span, std::size_t words) {
-        return sentence_reading(span, words, aviation, keep_second);
-    });
+    return rewrite_spans(text, max_span_tokens,
+                         [&](std::string_view span, std::size_t words,
+                             std::string_view before) -> std::optional<std::string> {
+                             if (scales_a_numeral(span, before)) {
+                                 return std::nullopt;
+                             }
+                             return sentence_reading(span, words, aviation, keep_second);
+                         });
 }
 
 } // namespace textnorm

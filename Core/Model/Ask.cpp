@@ -38,33 +38,28 @@ bool isLetterOrNumber(std::string_view character) {
 std::vector<std::string> words(std::string_view text) {
     std::vector<std::string> result;
     std::string current;
-    if (platform::isASCII(text)) {
-        // Each ASCII character is a character of its own (a CR LF pair is one, but neither is a letter),
-        // so the cut needs no grapheme breaking: a search reads thousands of transcript lines.
-        for (const char byte : text) {
-            if (platform::isASCIIAlphanumeric(byte)) {
-                current += platform::lowercasedASCII(byte);
-            } else if (!current.empty()) {
-                result.push_back(std::move(current));
-                current.clear();
-            }
-        }
-        if (!current.empty()) {
-            result.push_back(std::move(current));
-        }
-        return result;
-    }
-    for (const std::string& character : platform::graphemes(platform::lowercased(text))) {
-        if (isLetterOrNumber(character)) {
+    // Each character either grows the word under way or ends it.
+    const auto take = [&](std::string_view character, bool inWord) {
+        if (inWord) {
             current += character;
         } else if (!current.empty()) {
             result.push_back(std::move(current));
             current.clear();
         }
+    };
+    if (platform::isASCII(text)) {
+        // Each ASCII character is a character of its own (a CR LF pair is one, but neither is a letter),
+        // so the cut needs no grapheme breaking: a search reads thousands of transcript lines.
+        for (const char byte : text) {
+            const char lowered = platform::lowercasedASCII(byte);
+            take(std::string_view(&lowered, 1), platform::isASCIIAlphanumeric(byte));
+        }
+    } else {
+        for (const std::string& character : platform::graphemes(platform::lowercased(text))) {
+            take(character, isLetterOrNumber(character));
+        }
     }
-    if (!current.empty()) {
-        result.push_back(std::move(current));
-    }
+    take({}, false);
     return result;
 }
 

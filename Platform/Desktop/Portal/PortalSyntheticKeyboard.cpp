@@ -2,15 +2,36 @@
 
 #include <vector>
 
+#include <xkbcommon/xkbcommon-keysyms.h>
+
 #include "Platform/Desktop/Portal/PortalKeysyms.h"
 #include "Platform/Desktop/Portal/PortalRemoteDesktop.h"
 #include "Platform/Foundation/Utf8.h"
 
 namespace platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The seat announces the session's keyboard as soon as the compositor has handled the first key.
+constexpr auto seatKeyboardPatience = 2s;
+
+} // namespace
 
 PortalSyntheticKeyboard::PortalSyntheticKeyboard(std::shared_ptr<PortalRemoteDesktop> remoteDesktop,
-                                                 LayoutHas layoutHas)
-    : remoteDesktop_(std::move(remoteDesktop)), layoutHas_(std::move(layoutHas)) {}
+                                                 LayoutHas layoutHas, SeatHasKeyboard seatHasKeyboard)
+    : remoteDesktop_(std::move(remoteDesktop)), layoutHas_(std::move(layoutHas)),
+      seatHasKeyboard_(std::move(seatHasKeyboard)) {}
+
+void PortalSyntheticKeyboard::awaitSeatKeyboard() {
+    if (!seatHasKeyboard_ || seatHasKeyboard_(0ms)) {
+        return;
+    }
+    // A lone Shift types nothing and starts no shortcut.
+    remoteDesktop_->sendKeysym(XKB_KEY_Shift_L, true);
+    remoteDesktop_->sendKeysym(XKB_KEY_Shift_L, false);
+    seatHasKeyboard_(seatKeyboardPatience);
+}
 
 bool PortalSyntheticKeyboard::isAvailable() {
     return remoteDesktop_->keyboardGranted();
@@ -29,6 +50,7 @@ void PortalSyntheticKeyboard::type(std::int64_t keyCode, std::uint64_t modifiers
     if (!keysym || !remoteDesktop_->keyboardGranted()) {
         return;
     }
+    awaitSeatKeyboard();
     std::vector<std::uint32_t> held;
     for (const PortalKeysyms::ModifierKeysym& modifier : PortalKeysyms::modifierKeysyms()) {
         if ((modifiers & modifier.flag) != 0) {
@@ -60,6 +82,7 @@ SyntheticKeyboard::TextTyping PortalSyntheticKeyboard::typeText(const std::strin
             keysyms.push_back(*keysym);
         }
     }
+    awaitSeatKeyboard();
     return remoteDesktop_->typeKeysyms(keysyms) ? TextTyping::typed : TextTyping::cannotType;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,13 +18,17 @@ class PortalSyntheticKeyboard final : public SyntheticKeyboard {
 public:
     // Whether the user's layout has a key for the keysym.
     using LayoutHas = std::function<bool(std::uint32_t keysym)>;
+    // Whether the compositor's seat has a keyboard that windows bind to, waiting up to the patience for
+    // one.
+    using SeatHasKeyboard = std::function<bool(std::chrono::milliseconds patience)>;
 
     // Without `layoutHas` text is pasted, not typed: a desktop that drops the keysyms its layout lacks or
     // reorders a run of them (KDE's) pastes from a clipboard the app can read back instead. With it, text
     // is typed where the layout has a key for each character, and copied where it lacks one: the desktop
     // (GNOME's) would drop that character, and no clipboard its windows read is known to hold the words.
+    // With `seatHasKeyboard`, keys wait for a seat that has no keyboard yet to gain the session's.
     explicit PortalSyntheticKeyboard(std::shared_ptr<PortalRemoteDesktop> remoteDesktop,
-                                     LayoutHas layoutHas = {});
+                                     LayoutHas layoutHas = {}, SeatHasKeyboard seatHasKeyboard = {});
 
     bool isAvailable() override;
     // The key that types the letter in the US layout; the desktop finds it in the user's own.
@@ -34,8 +39,13 @@ public:
     TextTyping typeText(const std::string& text) override;
 
 private:
+    // A seat without a keyboard of its own (a headless or remote session) gains the session's only at its
+    // first key, and windows bind to it once the seat announces it: keys before that are lost.
+    void awaitSeatKeyboard();
+
     std::shared_ptr<PortalRemoteDesktop> remoteDesktop_;
     const LayoutHas layoutHas_;
+    const SeatHasKeyboard seatHasKeyboard_;
 };
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #include "Platform/Desktop/Portal/PortalSyntheticKeyboard.h"
 #include "Platform/Desktop/Wayland/DataControlPasteboard.h"
 #include "Platform/Desktop/Wayland/WaylandConnection.h"
+#include "Platform/Desktop/Wayland/WaylandSeatKeyboard.h"
 #include "Platform/Desktop/Wayland/WaylandVirtualKeyboard.h"
 #include "Platform/Desktop/X11/XkbKeyboardLayout.h"
 #include "Platform/Log/Logger.h"
@@ -17,6 +18,11 @@ WaylandTextRoad WaylandTextRoad::choose(std::shared_ptr<PortalRemoteDesktop> rem
     WaylandTextRoad road;
     const bool dataControl = connection && connection->dataControlManager() && connection->seat();
     std::string typing;
+    PortalSyntheticKeyboard::SeatHasKeyboard seatHasKeyboard;
+    if (connection && connection->seat()) {
+        seatHasKeyboard = [seat = std::make_shared<WaylandSeatKeyboard>(connection)](
+                              std::chrono::milliseconds patience) { return seat->awaitKeyboard(patience); };
+    }
     if (connection && connection->virtualKeyboardManager() && connection->seat()) {
         road.keyboard = std::make_shared<WaylandVirtualKeyboard>(connection);
         typing =
@@ -24,15 +30,17 @@ WaylandTextRoad WaylandTextRoad::choose(std::shared_ptr<PortalRemoteDesktop> rem
     } else if (dataControl) {
         // A portal's keysyms lose what its layout lacks; a clipboard read back through data control is the
         // one the window pastes from, so the portal's keys paste from it.
-        road.keyboard = std::make_shared<PortalSyntheticKeyboard>(remoteDesktop);
+        road.keyboard = std::make_shared<PortalSyntheticKeyboard>(remoteDesktop, nullptr, seatHasKeyboard);
         typing = "pasted from the Wayland clipboard, read back through data control, with the remote desktop "
                  "portal's keys (the compositor offers no virtual keyboard)";
     } else {
         // The app's Xwayland keeps the keymap of the seat, whose keys the portal's keysyms are typed on.
         road.keyboard = std::make_shared<PortalSyntheticKeyboard>(
-            remoteDesktop, [layout = std::make_shared<XkbKeyboardLayout>()](std::uint32_t keysym) {
+            remoteDesktop,
+            [layout = std::make_shared<XkbKeyboardLayout>()](std::uint32_t keysym) {
                 return layout->typesKeysym(keysym);
-            });
+            },
+            seatHasKeyboard);
         typing = connection ? "typed through the remote desktop portal where the layout has a key for each "
                               "character (the compositor offers no virtual keyboard)"
                             : "typed through the remote desktop portal where the layout has a key for each "

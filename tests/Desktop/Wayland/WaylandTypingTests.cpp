@@ -301,6 +301,27 @@ TEST_P(GnomePortalTypingTests, TextTheLayoutTypesLandsExactlyAndTheRestIsCopied)
     EXPECT_EQ(window.line(1s), "") << "the field changed";
 }
 
+// The user dictates into a window that is open before GNOME's dialog is answered: the first words after the
+// answer land whole, every character of them, and only then is the dictation reported as pasted (the field
+// is read, and words it shows only in part are copied).
+TEST_P(GnomePortalTypingTests, TheFirstDictationAfterTheDialogLandsWhole) {
+    if (!pythonRuns("import gi; gi.require_version('Gtk', '3.0')") ||
+        !pythonRuns("import gi; gi.require_version('Atspi', '2.0')")) {
+        GTEST_SKIP() << "GTK's or AT-SPI's Python bindings are not installed";
+    }
+    const std::string order = "Order 48 blue folders for the new team.";
+    const std::unique_ptr<PipedProcess> probe = startDelivery();
+    ASSERT_TRUE(probe);
+    // Open before the dialog, as the user's window is: it binds the session's keyboard only once the seat
+    // announces one, which headless mutter's does at the session's first key.
+    PipedProcess window({"/usr/bin/python3", GTK_TEXT_WINDOW}, desktop_->environment());
+    PipedProcess press({"/usr/bin/python3", ATSPI_PRESS, "--tick", "Allow remote interaction", "Share"},
+                       desktop_->environment());
+    EXPECT_EQ(deliver(*probe, order), "pasted") << desktop_->logs() << deliveryLog();
+    EXPECT_EQ(press.line(30s), "_Share Share");
+    EXPECT_EQ(waitForFieldText(window, order), order) << desktop_->logs();
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, GnomePortalTypingTests, ::testing::Values(Compositor::mutter),
                          WaylandDesktopTest::desktopName);
 

@@ -50,6 +50,9 @@ DictationPaste::Outcome DictationPaste::paste(const std::string& text, bool copy
                 logger_.error("paste failed: {}; copied instead", pub(std::string(error.what())));
                 Paster::copy(text, paster_);
                 outcome.copied = true;
+                if (!error.reason().empty()) {
+                    outcome.copiedBecause = error.reason();
+                }
             }
         } else {
             logger_.notice("copied: frontmost {} is not key-down {}", pub(outcome.frontmost.value_or("none")),

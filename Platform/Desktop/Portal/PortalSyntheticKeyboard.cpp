@@ -37,6 +37,10 @@ bool PortalSyntheticKeyboard::isAvailable() {
     return remoteDesktop_->keyboardGranted();
 }
 
+std::string PortalSyntheticKeyboard::unavailableReason() {
+    return remoteDesktop_->refusal();
+}
+
 std::optional<std::int64_t> PortalSyntheticKeyboard::keyCode(char character) {
     if (character < 'a' || character > 'z') {
         return std::nullopt;

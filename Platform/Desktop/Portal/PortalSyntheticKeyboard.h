@@ -37,6 +37,8 @@ public:
     // Each character as its keysym (PortalKeysyms::textKeysym), which the desktop types on a key of the
     // user's layout; each key is sent once the portal has taken the one before it.
     TextTyping typeText(const std::string& text) override;
+    // What became of the desktop's prompt where it left no keyboard.
+    std::string unavailableReason() override;
 
 private:
     // A seat without a keyboard of its own (a headless or remote session) gains the session's only at its

@@ -1,6 +1,7 @@
 #include "Platform/Desktop/Wayland/WaylandTextRoad.h"
 
 #include "Platform/Desktop/Portal/PortalPasteboard.h"
+#include "Platform/Desktop/Portal/PortalRemoteDesktop.h"
 #include "Platform/Desktop/Portal/PortalSyntheticKeyboard.h"
 #include "Platform/Desktop/Wayland/DataControlPasteboard.h"
 #include "Platform/Desktop/Wayland/WaylandConnection.h"
@@ -23,7 +24,8 @@ WaylandTextRoad WaylandTextRoad::choose(std::shared_ptr<PortalRemoteDesktop> rem
         seatHasKeyboard = [seat = std::make_shared<WaylandSeatKeyboard>(connection)](
                               std::chrono::milliseconds patience) { return seat->awaitKeyboard(patience); };
     }
-    if (connection && connection->virtualKeyboardManager() && connection->seat()) {
+    const bool virtualKeyboard = connection && connection->virtualKeyboardManager() && connection->seat();
+    if (virtualKeyboard) {
         road.keyboard = std::make_shared<WaylandVirtualKeyboard>(connection);
         typing =
             "typed through the compositor's virtual keyboard (it offers zwp_virtual_keyboard_manager_v1)";
@@ -45,6 +47,10 @@ WaylandTextRoad WaylandTextRoad::choose(std::shared_ptr<PortalRemoteDesktop> rem
                               "character (the compositor offers no virtual keyboard)"
                             : "typed through the remote desktop portal where the layout has a key for each "
                               "character (no Wayland compositor answers)";
+    }
+    if (!virtualKeyboard) {
+        // The desktop's prompt shows at the launch, which the user expects, not over the first dictation.
+        remoteDesktop->askNow();
     }
     std::string copying;
     if (dataControl) {

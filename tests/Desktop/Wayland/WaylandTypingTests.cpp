@@ -322,6 +322,33 @@ TEST_P(GnomePortalTypingTests, TheFirstDictationAfterTheDialogLandsWhole) {
     EXPECT_EQ(waitForFieldText(window, order), order) << desktop_->logs();
 }
 
+// GNOME's dialog shows at the launch, before any dictation; cancelled there and again at the first
+// dictation, that dictation is copied, and the next one asks once more and types.
+TEST_P(GnomePortalTypingTests, TheDialogShowsAtLaunchAndAfterACancelTheNextDictationAsksAgain) {
+    if (!pythonRuns("import gi; gi.require_version('Gtk', '3.0')") ||
+        !pythonRuns("import gi; gi.require_version('Atspi', '2.0')")) {
+        GTEST_SKIP() << "GTK's or AT-SPI's Python bindings are not installed";
+    }
+    const std::string order = "Order 48 blue folders for the new team.";
+    const std::unique_ptr<PipedProcess> probe = startDelivery();
+    ASSERT_TRUE(probe);
+    {
+        PipedProcess cancel({"/usr/bin/python3", ATSPI_PRESS, "Cancel"}, desktop_->environment());
+        EXPECT_EQ(cancel.line(60s), "_Cancel Cancel") << "no dialog at the launch";
+    }
+    PipedProcess window({"/usr/bin/python3", GTK_TEXT_WINDOW}, desktop_->environment());
+    {
+        PipedProcess cancel({"/usr/bin/python3", ATSPI_PRESS, "Cancel"}, desktop_->environment());
+        EXPECT_EQ(deliver(*probe, order), "copied") << deliveryLog();
+        EXPECT_EQ(cancel.line(30s), "_Cancel Cancel") << "no dialog at the dictation";
+    }
+    PipedProcess share({"/usr/bin/python3", ATSPI_PRESS, "--tick", "Allow remote interaction", "Share"},
+                       desktop_->environment());
+    EXPECT_EQ(deliver(*probe, order), "pasted") << desktop_->logs() << deliveryLog();
+    EXPECT_EQ(share.line(30s), "_Share Share");
+    EXPECT_EQ(waitForFieldText(window, order), order) << desktop_->logs();
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, GnomePortalTypingTests, ::testing::Values(Compositor::mutter),
                          WaylandDesktopTest::desktopName);
 

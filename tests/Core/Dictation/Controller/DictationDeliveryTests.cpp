@@ -436,6 +436,17 @@ TEST(DictationDeliveryTests, APasteWithoutKeystrokesCopiesAndKeepsTheDictation) 
     EXPECT_EQ(testing::clipboardText(*rig.pasteboard), "Hello world.");
 }
 
+// Where the keyboard tells why it sends no keys (the desktop's prompt was refused), the copy says so.
+TEST(DictationDeliveryTests, ACopyForWantOfKeystrokesCarriesTheKeyboardsReason) {
+    testing::ControllerRig rig;
+    rig.keyboard->setAvailable(false);
+    rig.keyboard->setUnavailableReason("The prompt was refused.");
+    rig.start();
+    EXPECT_EQ(dictateOnce(rig, false), State(State::Copied{12, "The prompt was refused."}));
+    rig.waitForRows(1);
+    EXPECT_EQ(testing::clipboardText(*rig.pasteboard), "Hello world.");
+}
+
 TEST(DictationDeliveryTests, OnlyFillersEndWithNothingHeardAndNothingStored) {
     for (const bool cleanup : {false, true}) {
         testing::ControllerRig rig;

@@ -15,6 +15,11 @@ using namespace std::chrono_literals;
 
 // The seat announces the session's keyboard as soon as the compositor has handled the first key.
 constexpr auto seatKeyboardPatience = 2s;
+// Each key waits for the portal's answer to the one before (some 1.7 ms a character on GNOME, so this
+// many land within 250 ms), and mutter drops a window's connection some 300 characters into a run: a
+// longer text is pasted from the portal's clipboard with one Ctrl+V, which lands 500 characters in some
+// 20 ms.
+constexpr std::size_t longestTypedText = 120;
 
 } // namespace
 
@@ -76,8 +81,12 @@ SyntheticKeyboard::TextTyping PortalSyntheticKeyboard::typeText(const std::strin
     if (!remoteDesktop_->keyboardGranted()) {
         return TextTyping::cannotType;
     }
+    const std::vector<char32_t> characters = codePoints(text);
+    if (characters.size() > longestTypedText) {
+        return TextTyping::notTyped;
+    }
     std::vector<std::uint32_t> keysyms;
-    for (const char32_t character : codePoints(text)) {
+    for (const char32_t character : characters) {
         if (const std::optional<std::uint32_t> keysym = PortalKeysyms::textKeysym(character)) {
             // Checked before any key goes out, so that a text is typed whole or not at all.
             if (!layoutHas_(*keysym)) {

@@ -23,9 +23,10 @@ public:
     using SeatHasKeyboard = std::function<bool(std::chrono::milliseconds patience)>;
 
     // Without `layoutHas` text is pasted, not typed: a desktop that drops the keysyms its layout lacks or
-    // reorders a run of them (KDE's) pastes from a clipboard the app can read back instead. With it, text
-    // is typed where the layout has a key for each character, and copied where it lacks one: the desktop
-    // (GNOME's) would drop that character, and no clipboard its windows read is known to hold the words.
+    // reorders a run of them (KDE's) pastes from a clipboard the app can read back instead. With it, a
+    // short text is typed where the layout has a key for each character, and copied where it lacks one:
+    // the desktop (GNOME's) would drop that character. A long one is pasted, from the portal's clipboard
+    // that the keyboard's desktop shares with its windows.
     // With `seatHasKeyboard`, keys wait for a seat that has no keyboard yet to gain the session's.
     explicit PortalSyntheticKeyboard(std::shared_ptr<PortalRemoteDesktop> remoteDesktop,
                                      LayoutHas layoutHas = {}, SeatHasKeyboard seatHasKeyboard = {});

@@ -1,5 +1,9 @@
 #include "Platform/Desktop/Wayland/WaylandTextRoad.h"
 
+#include <chrono>
+#include <thread>
+
+#include "Platform/Accessibility/RunningApplications.h"
 #include "Platform/Desktop/Portal/PortalPasteboard.h"
 #include "Platform/Desktop/Portal/PortalRemoteDesktop.h"
 #include "Platform/Desktop/Portal/PortalSyntheticKeyboard.h"
@@ -11,6 +15,12 @@
 #include "Platform/Log/Logger.h"
 
 namespace platform {
+namespace {
+
+// How often the accessibility bus is asked whether a window has the new keyboard's focus.
+constexpr auto focusPoll = std::chrono::milliseconds(20);
+
+} // namespace
 
 WaylandTextRoad WaylandTextRoad::choose(std::shared_ptr<PortalRemoteDesktop> remoteDesktop,
                                         std::shared_ptr<Pasteboard> toolkitPasteboard) {
@@ -21,8 +31,21 @@ WaylandTextRoad WaylandTextRoad::choose(std::shared_ptr<PortalRemoteDesktop> rem
     std::string typing;
     PortalSyntheticKeyboard::SeatHasKeyboard seatHasKeyboard;
     if (connection && connection->seat()) {
-        seatHasKeyboard = [seat = std::make_shared<WaylandSeatKeyboard>(connection)](
-                              std::chrono::milliseconds patience) { return seat->awaitKeyboard(patience); };
+        seatHasKeyboard =
+            [seat = std::make_shared<WaylandSeatKeyboard>(connection)](std::chrono::milliseconds patience) {
+                if (!seat->awaitKeyboard(patience)) {
+                    return false;
+                }
+                // Announced, the keyboard is the windows' once the focused one has bound it and been told it
+                // has the focus, which its accessibility tree shows.
+                const auto deadline = std::chrono::steady_clock::now() + patience;
+                const std::shared_ptr<RunningApplications> applications = RunningApplications::installed();
+                while (patience.count() > 0 && !applications->frontmost() &&
+                       std::chrono::steady_clock::now() < deadline) {
+                    std::this_thread::sleep_for(focusPoll);
+                }
+                return true;
+            };
     }
     const bool virtualKeyboard = connection && connection->virtualKeyboardManager() && connection->seat();
     if (virtualKeyboard) {
@@ -44,9 +67,11 @@ WaylandTextRoad WaylandTextRoad::choose(std::shared_ptr<PortalRemoteDesktop> rem
             },
             seatHasKeyboard);
         typing = connection ? "typed through the remote desktop portal where the layout has a key for each "
-                              "character (the compositor offers no virtual keyboard)"
+                              "character, and a long text pasted from its clipboard with its keys (the "
+                              "compositor offers no virtual keyboard)"
                             : "typed through the remote desktop portal where the layout has a key for each "
-                              "character (no Wayland compositor answers)";
+                              "character, and a long text pasted from its clipboard with its keys (no "
+                              "Wayland compositor answers)";
     }
     if (!virtualKeyboard) {
         // The desktop's prompt shows at the launch, which the user expects, not over the first dictation.

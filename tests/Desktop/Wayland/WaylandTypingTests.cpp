@@ -349,6 +349,31 @@ TEST_P(GnomePortalTypingTests, TheDialogShowsAtLaunchAndAfterACancelTheNextDicta
     EXPECT_EQ(waitForFieldText(window, order), order) << desktop_->logs();
 }
 
+// A long dictation (500 characters, some the layout lacks) lands whole: mutter drops a window's connection
+// some 300 typed characters in, so it is pasted from the portal's clipboard with one Ctrl+V.
+TEST_P(GnomePortalTypingTests, ALongDictationLandsWhole) {
+    if (!pythonRuns("import gi; gi.require_version('Gtk', '3.0')") ||
+        !pythonRuns("import gi; gi.require_version('Atspi', '2.0')")) {
+        GTEST_SKIP() << "GTK's or AT-SPI's Python bindings are not installed";
+    }
+    std::string text;
+    while (text.size() < 500) {
+        text += "Order 48 blue folders and 12 grey binders for the new team, to arrive by Friday. ";
+    }
+    text = text.substr(0, 499) + "\u00e9";
+    const std::unique_ptr<PipedProcess> probe = startDelivery();
+    ASSERT_TRUE(probe);
+    PipedProcess press({"/usr/bin/python3", ATSPI_PRESS, "--tick", "Allow remote interaction", "Share"},
+                       desktop_->environment());
+    EXPECT_EQ(press.line(30s), "_Share Share");
+    // The seat gets its keyboard from the session's first key.
+    EXPECT_EQ(deliver(*probe, "a"), "pasted") << deliveryLog();
+    PipedProcess window({"/usr/bin/python3", GTK_TEXT_WINDOW}, desktop_->environment());
+    ASSERT_EQ(window.line(30s), "ready") << "the session gave the seat no keyboard";
+    EXPECT_EQ(deliver(*probe, text), "pasted") << desktop_->logs() << deliveryLog();
+    EXPECT_EQ(waitForFieldText(window, text), text) << desktop_->logs();
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, GnomePortalTypingTests, ::testing::Values(Compositor::mutter),
                          WaylandDesktopTest::desktopName);
 

@@ -349,10 +349,12 @@ TEST_P(GnomePortalTypingTests, TheDialogShowsAtLaunchAndAfterACancelTheNextDicta
     EXPECT_EQ(waitForFieldText(window, order), order) << desktop_->logs();
 }
 
-// A long dictation (500 characters, some the layout lacks) lands whole: mutter drops a window's connection
-// some 300 typed characters in, so it is pasted from the portal's clipboard with one Ctrl+V.
-TEST_P(GnomePortalTypingTests, ALongDictationLandsWhole) {
+// A long dictation (500 characters, some the layout lacks) lands whole in GTK 3 and GTK 4 fields: mutter
+// drops a window's connection some 300 typed characters in, so it is pasted from the portal's clipboard
+// with one Ctrl+V, and the earlier clipboard comes back.
+TEST_P(GnomePortalTypingTests, ALongDictationLandsWholeWithTheEarlierClipboardBack) {
     if (!pythonRuns("import gi; gi.require_version('Gtk', '3.0')") ||
+        !pythonRuns("import gi; gi.require_version('Gtk', '4.0')") ||
         !pythonRuns("import gi; gi.require_version('Atspi', '2.0')")) {
         GTEST_SKIP() << "GTK's or AT-SPI's Python bindings are not installed";
     }
@@ -368,10 +370,24 @@ TEST_P(GnomePortalTypingTests, ALongDictationLandsWhole) {
     EXPECT_EQ(press.line(30s), "_Share Share");
     // The seat gets its keyboard from the session's first key.
     EXPECT_EQ(deliver(*probe, "a"), "pasted") << deliveryLog();
-    PipedProcess window({"/usr/bin/python3", GTK_TEXT_WINDOW}, desktop_->environment());
-    ASSERT_EQ(window.line(30s), "ready") << "the session gave the seat no keyboard";
-    EXPECT_EQ(deliver(*probe, text), "pasted") << desktop_->logs() << deliveryLog();
-    EXPECT_EQ(waitForFieldText(window, text), text) << desktop_->logs();
+    const struct {
+        const char* name;
+        std::vector<std::string> command;
+        const char* accessibleName;
+    } windows[] = {
+        {"GTK 3", {"/usr/bin/python3", GTK_TEXT_WINDOW}, "gtk-text-window.py"},
+        {"GTK 4", {"/usr/bin/python3", GTK4_TEXT_WINDOW}, "gtk4-text-window.py"},
+    };
+    for (const auto& item : windows) {
+        SCOPED_TRACE(item.name);
+        TextWindowField window(item.command, *desktop_);
+        ASSERT_TRUE(window.opened(*desktop_, item.accessibleName)) << desktop_->logs();
+        // What the clipboard holds before: a short dictation the layout cannot type, copied.
+        EXPECT_EQ(deliver(*probe, dictation), "copied") << deliveryLog();
+        EXPECT_EQ(deliver(*probe, text), "pasted") << desktop_->logs() << deliveryLog();
+        EXPECT_EQ(window.textOnceItShows(text), text) << desktop_->logs();
+        EXPECT_TRUE(waitUntil([&] { return clipboard() == dictation; }, 15s, 100ms)) << clipboard();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, GnomePortalTypingTests, ::testing::Values(Compositor::mutter),

@@ -237,16 +237,20 @@ PortalRemoteDesktop::Answer PortalRemoteDesktop::startSession(std::stop_token st
     }
     const std::uint32_t granted = started->results.value(QStringLiteral("devices")).toUInt();
     bool keyboard = false;
+    bool shared = false;
     {
         std::lock_guard lock(mutex_);
         keyboard = keyboard_ = (granted & keyboardDevice) != 0;
         clipboard_ =
             clipboardRequested && started->results.value(QStringLiteral("clipboard_enabled")).toBool();
+        shared = clipboard_;
     }
     if (!keyboard) {
         return refuse(Answer::refused, "gave no keyboard");
     }
-    remoteDesktopLogger().notice("remote desktop portal started its session: dictation types through it");
+    remoteDesktopLogger().notice(
+        "remote desktop portal started its session: dictation types through it ({})",
+        log::pub(std::string(shared ? "its clipboard shared" : "its clipboard not shared")));
     return Answer::granted;
 }
 

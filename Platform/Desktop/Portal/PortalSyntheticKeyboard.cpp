@@ -82,7 +82,8 @@ SyntheticKeyboard::TextTyping PortalSyntheticKeyboard::typeText(const std::strin
         return TextTyping::cannotType;
     }
     const std::vector<char32_t> characters = codePoints(text);
-    if (characters.size() > longestTypedText) {
+    // Pasted only from the portal's clipboard, the one the desktop hands its windows from the app.
+    if (characters.size() > longestTypedText && remoteDesktop_->clipboardGranted()) {
         return TextTyping::notTyped;
     }
     std::vector<std::uint32_t> keysyms;

@@ -378,12 +378,19 @@ TEST_P(GnomePortalTypingTests, ALongDictationLandsWholeWithTheEarlierClipboardBa
         {"GTK 3", {"/usr/bin/python3", GTK_TEXT_WINDOW}, "gtk-text-window.py"},
         {"GTK 4", {"/usr/bin/python3", GTK4_TEXT_WINDOW}, "gtk4-text-window.py"},
     };
+    // GNOME's portal now and then starts the session without sharing its clipboard; nothing the app writes
+    // reaches Wayland windows then, and the long text, which the layout cannot type whole, is copied.
+    const bool shared = deliveryLog().find("(its clipboard shared)") != std::string::npos;
     for (const auto& item : windows) {
         SCOPED_TRACE(item.name);
         TextWindowField window(item.command, *desktop_);
         ASSERT_TRUE(window.opened(*desktop_, item.accessibleName)) << desktop_->logs();
         // What the clipboard holds before: a short dictation the layout cannot type, copied.
         EXPECT_EQ(deliver(*probe, dictation), "copied") << deliveryLog();
+        if (!shared) {
+            EXPECT_EQ(deliver(*probe, text), "copied") << deliveryLog();
+            continue;
+        }
         EXPECT_EQ(deliver(*probe, text), "pasted") << desktop_->logs() << deliveryLog();
         EXPECT_EQ(window.textOnceItShows(text), text) << desktop_->logs();
         EXPECT_TRUE(waitUntil([&] { return clipboard() == dictation; }, 15s, 100ms)) << clipboard();

@@ -76,7 +76,8 @@ DictationState decodedState(std::string_view caseName, const nlohmann::json& pay
                                       json_fields::optionalString(fields, "caption")};
     }
     if (caseName == "copied") {
-        return DictationState::Copied{json_fields::requireInteger(fields, "chars")};
+        return DictationState::Copied{json_fields::requireInteger(fields, "chars"),
+                                      json_fields::optionalString(fields, "reason")};
     }
     if (caseName == "failed") {
         return DictationState::Failed{json_fields::requireString(fields, "_0")};
@@ -143,6 +144,9 @@ void to_json(nlohmann::ordered_json& json, const DictationState& state) {
         }
     } else if (const auto* copied = state.get<DictationState::Copied>()) {
         payload["chars"] = copied->chars;
+        if (copied->reason) {
+            payload["reason"] = *copied->reason;
+        }
     } else if (const auto* failed = state.get<DictationState::Failed>()) {
         payload["_0"] = failed->message;
     }

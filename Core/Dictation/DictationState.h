@@ -74,6 +74,8 @@ public:
     // The text was only put on the clipboard.
     struct Copied {
         std::int64_t chars = 0;
+        // Why they could not be typed, where the desktop's keyboard told.
+        std::optional<std::string> reason;
         friend bool operator==(const Copied&, const Copied&) = default;
     };
     // A dictation could not start or failed; the message is shown to the user.

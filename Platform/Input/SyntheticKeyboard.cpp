@@ -23,6 +23,10 @@ SyntheticKeyboard::TextTyping SyntheticKeyboard::typeText(const std::string&) {
     return TextTyping::notTyped;
 }
 
+std::string SyntheticKeyboard::unavailableReason() {
+    return {};
+}
+
 std::shared_ptr<SyntheticKeyboard> SyntheticKeyboard::installed() {
     return syntheticKeyboardSlot().current();
 }

@@ -32,6 +32,9 @@ public:
     // Types `text` (UTF-8) into the focused window character by character, where this keyboard types
     // text.
     virtual TextTyping typeText(const std::string& text);
+    // Why keystrokes cannot be sent, for the user, where this keyboard knows (a prompt of the desktop's
+    // that was refused or left unanswered); empty otherwise.
+    virtual std::string unavailableReason();
 
     // The keyboard the process types with, asked at the time of each call: until the app installs one
     // there is none, and it is never available.

@@ -125,6 +125,16 @@ void FakeSyntheticKeyboard::setReceiver(std::function<void(const KeyChord&)> rec
     receiver_ = std::move(receiver);
 }
 
+std::string FakeSyntheticKeyboard::unavailableReason() {
+    std::lock_guard lock(mutex_);
+    return unavailableReason_;
+}
+
+void FakeSyntheticKeyboard::setUnavailableReason(std::string reason) {
+    std::lock_guard lock(mutex_);
+    unavailableReason_ = std::move(reason);
+}
+
 void FakeSyntheticKeyboard::setKey(char character, std::int64_t keyCode) {
     std::lock_guard lock(mutex_);
     keys_[character] = keyCode;

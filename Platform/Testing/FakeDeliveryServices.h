@@ -74,6 +74,8 @@ public:
     void type(std::int64_t keyCode, std::uint64_t modifiers) override;
 
     void setAvailable(bool available) { available_ = available; }
+    std::string unavailableReason() override;
+    void setUnavailableReason(std::string reason);
     void setKey(char character, std::int64_t keyCode);
     std::vector<KeyChord> typed();
     // Called after each keystroke is recorded, as the focused application would take it.
@@ -83,6 +85,7 @@ private:
     std::atomic<bool> available_ = true;
     std::mutex mutex_;
     std::map<char, std::int64_t> keys_;
+    std::string unavailableReason_;
     std::vector<KeyChord> typed_;
     std::function<void(const KeyChord&)> receiver_;
 };

@@ -1,7 +1,8 @@
 // Dictated text from its delivery to its last character in a GTK 3 field, on each road the app takes: the
 // X11 paste (Xvfb), on sway the input method's commit (a Wayland window), pasting from the Wayland clipboard
 // read back on KWin, on both the X11 paste through Xwayland's own clipboard (a window on Xwayland), and
-// typing through the remote desktop portal on GNOME, in the same run. The sentence is what a 5 s utterance
+// on GNOME typing through the remote desktop portal (a sentence) and pasting from its clipboard with its
+// Ctrl+V (a long text), in the same run. The sentence is what a 5 s utterance
 // gives; a 500-character text is the delivery's own goal (250 ms).
 #include <benchmark/benchmark.h>
 
@@ -115,10 +116,16 @@ void KWinXwayland500Characters(benchmark::State& state) {
     onWayland(state, WaylandDesktop::Compositor::kwin, fiveHundredCharacters(), Window::xwayland);
 }
 
-// After the test's click through GNOME's "Remote desktop" dialog. A 500-character text is left out: mutter
-// drops the GTK window's connection ("error in client communication") some 300 characters in.
+// After the test's click through GNOME's "Remote desktop" dialog.
 void GnomePortalTyping(benchmark::State& state) {
     onWayland(state, WaylandDesktop::Compositor::mutter, sentence, Window::wayland,
+              {"/usr/bin/python3", ATSPI_PRESS, "--tick", "Allow remote interaction", "Share"});
+}
+
+// Typed key by key, mutter would drop the GTK window's connection ("error in client communication") some
+// 300 characters in; a text this long is pasted.
+void GnomePortal500Characters(benchmark::State& state) {
+    onWayland(state, WaylandDesktop::Compositor::mutter, fiveHundredCharacters(), Window::wayland,
               {"/usr/bin/python3", ATSPI_PRESS, "--tick", "Allow remote interaction", "Share"});
 }
 
@@ -131,5 +138,6 @@ BENCHMARK(KWinReadBackPaste)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 BENCHMARK(KWinXwayland)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(KWinXwayland500Characters)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(GnomePortalTyping)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(GnomePortal500Characters)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

@@ -272,7 +272,7 @@ void DictationDelivery::deliver(const std::string& rawText, std::int64_t duratio
         controller_.lastCleanup_ = cleaned.result.outcome;
         controller_.lastCleanupMs_ = cleaned.cleanupMs;
         if (pasted.copied) {
-            controller_.publisher_.publish(DictationState::Copied{chars});
+            controller_.publisher_.publish(DictationState::Copied{chars, pasted.copiedBecause});
         } else {
             controller_.publisher_.publish(DictationState::Pasted{chars, caption});
         }

@@ -56,6 +56,9 @@ DictationPaste::Outcome DictationPaste::paste(const std::string& text, bool copy
                 logger_.error("paste failed: {}; copied instead", pub(std::string(error.what())));
                 Paster::copy(text, paster_);
                 outcome.copied = true;
+                if (!error.reason().empty()) {
+                    outcome.copiedBecause = error.reason();
+                }
             }
         } else {
             logger_.notice("copied: frontmost {} is not key-down {}", pub(outcome.frontmost.value_or("none")),
@@ -92,11 +95,25 @@ void DictationPaste::confirm(Outcome& outcome, const std::string& text,
             return now.focus == Destination::Focus::textField ? now.textBeforeCursor : std::nullopt;
         },
         paster_.clock);
-    if (check.await(*destination->textBeforeCursor, std::move(stop)) == PasteCheck::Outcome::notDelivered) {
+    const std::string& before = *destination->textBeforeCursor;
+    // Text typed key by key lands one character at a time, and keys the desktop dropped leave gaps: only
+    // the whole words count as arrived.
+    const auto whole = [&before, &text](const std::string& now) {
+        return wholeTextShown(before, now, text, DestinationReader::textBeforeCursorLimit);
+    };
+    switch (check.await(before, whole, std::move(stop))) {
+    case PasteCheck::Outcome::notDelivered:
         logger_.notice("copied: the paste left the field unchanged");
-        onMain_([&] { Paster::copy(text, paster_); });
-        outcome.copied = true;
+        break;
+    case PasteCheck::Outcome::partlyDelivered:
+        logger_.notice("copied: the field shows only part of the words");
+        break;
+    case PasteCheck::Outcome::delivered:
+    case PasteCheck::Outcome::unknown:
+        return;
     }
+    onMain_([&] { Paster::copy(text, paster_); });
+    outcome.copied = true;
 }
 
 } // namespace tamsel

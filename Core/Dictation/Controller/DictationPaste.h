@@ -25,6 +25,8 @@ public:
         std::optional<std::string> frontmost;
         // The words are on the clipboard only.
         bool copied = false;
+        // For the user, why they were copied where no keystroke could be sent and the keyboard knows why.
+        std::optional<std::string> copiedBecause;
         // The paste chord went out (with copyOnly, a copy by the paster itself).
         bool typed = false;
         // What the application did with the text, once typed.

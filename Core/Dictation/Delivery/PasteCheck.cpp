@@ -17,22 +17,30 @@ constexpr auto interval = 25ms;
 PasteCheck::PasteCheck(FieldReader read, std::shared_ptr<platform::Clock> clock)
     : read_(std::move(read)), clock_(std::move(clock)) {}
 
-PasteCheck::Outcome PasteCheck::await(const std::string& before, std::stop_token stop) const {
+PasteCheck::Outcome PasteCheck::await(const std::string& before, const Shown& shown,
+                                      std::stop_token stop) const {
     const platform::Clock::TimePoint deadline = clock_->now() + patience;
     bool unchanged = false;
+    bool changed = false;
     for (;;) {
         const std::optional<std::string> text = read_();
         if (text && *text != before) {
-            return Outcome::delivered;
+            if (!shown || shown(*text)) {
+                return Outcome::delivered;
+            }
+            changed = true;
         }
         // A field that stops answering (the focus moved, say) tells nothing.
-        unchanged = text.has_value();
+        unchanged = text.has_value() && *text == before;
         if (clock_->now() >= deadline) {
             break;
         }
         if (!clock_->sleepFor(interval, stop)) {
             return Outcome::unknown;
         }
+    }
+    if (changed) {
+        return Outcome::partlyDelivered;
     }
     return unchanged ? Outcome::notDelivered : Outcome::unknown;
 }

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "Platform/Text/Graphemes.h"
+
 namespace tamsel {
 namespace {
 
@@ -24,6 +26,18 @@ bool pasteShown(const std::string& before, const std::string& now, const std::st
     const std::string pasted = withoutLineBreaks(words);
     const std::size_t start = pasted.size() > tailBytes ? pasted.size() - tailBytes : 0;
     return field.ends_with(std::string_view(pasted).substr(start));
+}
+
+bool wholeTextShown(const std::string& before, const std::string& now, const std::string& words,
+                    std::size_t readLimit) {
+    const std::string field = withoutLineBreaks(now);
+    const std::string expected = withoutLineBreaks(before + words);
+    if (field == expected) {
+        return true;
+    }
+    // Shorter than expected, the read is whole only when it holds as much as a read can: a field that
+    // lost the words' first characters shows a shorter text that ends the same way.
+    return expected.ends_with(field) && platform::graphemes(field).size() >= readLimit;
 }
 
 } // namespace tamsel

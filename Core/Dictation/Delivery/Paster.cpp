@@ -177,12 +177,12 @@ Uptake Receipt::wait(std::stop_token stop) const {
     return outcome_->wait(std::move(stop)).value_or(Uptake::unknown);
 }
 
-Failure::Failure(Code code)
+Failure::Failure(Code code, std::string reason)
     : platform::Error(code == Code::noEventSource ? "The keyboard event source could not be created."
                       : code == Code::untypable
                           ? "The keyboard cannot type every character of the text on the user's layout."
                           : "The clipboard did not read back the text."),
-      code_(code) {}
+      code_(code), reason_(std::move(reason)) {}
 
 Services Services::installed() {
     return {platform::Pasteboard::installed(),
@@ -204,7 +204,7 @@ Receipt paste(const std::string& text, bool keepOnClipboard, const Services& ser
     const auto& pasteboard = xwayland ? services.xwayland->pasteboard : services.pasteboard;
     const auto& keyboard = xwayland ? services.xwayland->keyboard : services.keyboard;
     if (!keyboard->isAvailable()) {
-        throw Failure(Failure::Code::noEventSource);
+        throw Failure(Failure::Code::noEventSource, keyboard->unavailableReason());
     }
     // A keyboard that types any text leaves the clipboard alone: nothing to restore, nothing stale to paste.
     switch (keyboard->typeText(text)) {

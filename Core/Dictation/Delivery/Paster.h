@@ -24,11 +24,14 @@ class Failure : public platform::Error {
 public:
     enum class Code { noEventSource, clipboardUnconfirmed, untypable };
 
-    explicit Failure(Code code);
+    // `reason`: for the user, why no keystroke can be sent, where the keyboard knows.
+    explicit Failure(Code code, std::string reason = {});
     Code code() const { return code_; }
+    const std::string& reason() const { return reason_; }
 
 private:
     Code code_;
+    std::string reason_;
 };
 
 // The marker format that tells clipboard-history tools to pass a write by; written with empty data.

@@ -20,8 +20,6 @@ using namespace std::chrono_literals;
 using platform::AccessibilityError;
 using platform::AccessibleElement;
 
-constexpr std::int64_t textBeforeCursorLimit = 200;
-
 // The applications whose focused element could not be found once, and that were asked to switch their
 // accessibility on since: each only once.
 class ManualAccessibilityPids {

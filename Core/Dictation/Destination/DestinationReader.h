@@ -9,7 +9,12 @@
 // Both operations are synchronous and bounded in time: every request waits at most 50 ms for the
 // application's answer, and the window walk stops after 80 ms. Neither throws: whatever cannot be read
 // keeps its default. They may run on any thread.
+#include <cstdint>
+
 namespace tamsel::DestinationReader {
+
+// How many characters (graphemes) before the cursor a capture reads at most.
+inline constexpr std::int64_t textBeforeCursorLimit = 200;
 
 // The frontmost application, its focused element, the cursor and selection, up to 200 characters
 // before the cursor, whether a final period belongs there and, for known browsers, the page's host.

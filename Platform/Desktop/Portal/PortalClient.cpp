@@ -14,6 +14,8 @@ namespace {
 const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
 // A plain call answers at once; only a request's answer may wait for the user.
 constexpr int portalCallTimeoutMilliseconds = 5000;
+// How soon a request waiting for the user notices a stop.
+constexpr auto stopCheckInterval = std::chrono::milliseconds(100);
 
 // Where the portal puts the request object of a token: the sender's unique name without its colon, dots
 // as underscores.
@@ -41,7 +43,8 @@ QString PortalClient::token() {
 }
 
 std::optional<PortalResponse> PortalClient::request(const QString& interface, const QString& method,
-                                                    QVariantList arguments, QVariantMap options) {
+                                                    QVariantList arguments, QVariantMap options,
+                                                    std::stop_token stop) {
     const QString handleToken = token();
     options.insert(QStringLiteral("handle_token"), handleToken);
     arguments.append(options);
@@ -62,8 +65,17 @@ std::optional<PortalResponse> PortalClient::request(const QString& interface, co
     if (!call(interface, method, arguments)) {
         return std::nullopt;
     }
-    if (response.wait_for(requestTimeout_) != std::future_status::ready) {
-        return std::nullopt;
+    const auto deadline = std::chrono::steady_clock::now() + requestTimeout_;
+    while (response.wait_for(stopCheckInterval) != std::future_status::ready) {
+        const bool stopped = stop.stop_requested();
+        if (stopped || std::chrono::steady_clock::now() >= deadline) {
+            // Closed, the request's dialog goes away rather than wait for an answer nobody takes.
+            bus_.call(QDBusMessage::createMethodCall(QString::fromLatin1(service),
+                                                     requestPath(bus_, handleToken), requestInterface,
+                                                     QStringLiteral("Close")),
+                      QDBus::Block, portalCallTimeoutMilliseconds);
+            return stopped ? std::nullopt : std::optional(PortalResponse{PortalResponse::unanswered, {}});
+        }
     }
     return response.get();
 }

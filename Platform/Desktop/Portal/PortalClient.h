@@ -13,13 +13,18 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 namespace platform {
 
 class PortalSignalRelay;
 
-// The answer to a portal request: 0 granted, 1 cancelled by the user, 2 refused otherwise.
+// The answer to a portal request: 0 granted, 1 cancelled by the user, 2 refused otherwise; `unanswered`
+// where no answer came in time (the request is closed then, its dialog with it).
 struct PortalResponse {
+    static constexpr std::uint32_t cancelled = 1;
+    static constexpr std::uint32_t unanswered = 3;
+
     std::uint32_t code = 2;
     QVariantMap results;
 
@@ -44,9 +49,11 @@ public:
     QDBusConnection& bus() { return bus_; }
 
     // Calls a method whose last argument is its options, with a handle token of our own added, and waits
-    // for the request's answer; nullopt when the call fails or no answer comes in time.
+    // for the request's answer; nullopt when the call fails or a stop is requested, `unanswered` when no
+    // answer comes in time. A request left unanswered is closed.
     std::optional<PortalResponse> request(const QString& interface, const QString& method,
-                                          QVariantList arguments, QVariantMap options);
+                                          QVariantList arguments, QVariantMap options,
+                                          std::stop_token stop = {});
     // A plain method call on the portal object; nullopt when it fails.
     std::optional<QDBusMessage> call(const QString& interface, const QString& method,
                                      const QVariantList& arguments);

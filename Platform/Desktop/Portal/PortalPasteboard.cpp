@@ -16,6 +16,8 @@ namespace platform {
 namespace {
 
 const QString portalClipboard = QStringLiteral("org.freedesktop.portal.Clipboard");
+// The desktop reports a new owner of the clipboard at once; one that does not is not waited on longer.
+constexpr auto ownershipPatience = std::chrono::milliseconds(500);
 
 std::optional<int> ownedDescriptor(const std::optional<QDBusMessage>& reply) {
     if (!reply || reply->arguments().isEmpty()) {
@@ -86,15 +88,19 @@ void PortalPasteboard::write(const std::vector<PasteboardItem>& items) {
     for (const auto& type : merged.types) {
         types.append(QString::fromStdString(type.first));
     }
+    std::int64_t ownerships = 0;
     {
         std::lock_guard lock(mutex_);
         written_ = std::move(merged);
         offered_.clear();
         ++changeCount_;
+        ownerships = ownerships_;
     }
     remoteDesktop_->client().call(portalClipboard, QStringLiteral("SetSelection"),
                                   {QVariant::fromValue(QDBusObjectPath(remoteDesktop_->sessionHandle())),
                                    QVariantMap{{QStringLiteral("mime_types"), types}}});
+    std::unique_lock lock(mutex_);
+    owned_.wait_for(lock, ownershipPatience, [&] { return ownerships_ != ownerships; });
 }
 
 std::int64_t PortalPasteboard::changeCount() {
@@ -117,6 +123,11 @@ void PortalPasteboard::clipboardSignal(const QString& member, const QDBusMessage
     const QVariantMap options = portalMap(values.at(1));
     // Our own selection taking over was counted when we wrote it.
     if (options.value(QStringLiteral("session_is_owner")).toBool()) {
+        {
+            std::lock_guard lock(mutex_);
+            ++ownerships_;
+        }
+        owned_.notify_all();
         return;
     }
     std::lock_guard lock(mutex_);

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -17,7 +18,9 @@ class PortalRemoteDesktop;
 // is the clipboard the keystrokes of that session paste from. Like the desktop's own it holds one entry:
 // a write of several items merges them (the first item's data wins a format). Where the portal is
 // missing or refused, every call goes to the fallback (the Qt clipboard). The change count is ours:
-// raised on every write of ours and whenever another program takes the clipboard. Thread-safe.
+// raised on every write of ours and whenever another program takes the clipboard. A write returns once
+// the desktop reports the session owns the clipboard: the portal passes calls on in any order, and a paste
+// key that overtook the selection would paste nothing. Thread-safe.
 class PortalPasteboard final : public Pasteboard {
 public:
     PortalPasteboard(std::shared_ptr<PortalRemoteDesktop> remoteDesktop,
@@ -42,6 +45,9 @@ private:
     // What we offer, while we hold it.
     std::optional<PasteboardItem> written_;
     std::int64_t changeCount_ = 0;
+    // Raised each time the desktop reports the session owns the clipboard.
+    std::int64_t ownerships_ = 0;
+    std::condition_variable owned_;
 };
 
 } // namespace platform

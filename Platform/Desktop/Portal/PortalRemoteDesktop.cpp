@@ -36,6 +36,10 @@ PortalRemoteDesktop::PortalRemoteDesktop(std::shared_ptr<PortalClient> client, U
     : client_(std::move(client)), defaults_(defaults) {}
 
 PortalRemoteDesktop::~PortalRemoteDesktop() {
+    if (asking_.joinable()) {
+        asking_.request_stop();
+        asking_.join();
+    }
     std::unique_ptr<Subscriptions> subscriptions;
     QString session;
     {
@@ -52,16 +56,38 @@ PortalRemoteDesktop::~PortalRemoteDesktop() {
     }
 }
 
+void PortalRemoteDesktop::askNow() {
+    std::lock_guard start(startMutex_);
+    if (answer_ == Answer::notAsked && !asking_.joinable()) {
+        asking_ = std::jthread([this](std::stop_token stop) { ensureStarted(false, std::move(stop)); });
+    }
+}
+
 bool PortalRemoteDesktop::keyboardGranted() {
-    ensureStarted();
+    ensureStarted(true);
     std::lock_guard lock(mutex_);
     return keyboard_;
 }
 
 bool PortalRemoteDesktop::clipboardGranted() {
-    ensureStarted();
+    ensureStarted(false);
     std::lock_guard lock(mutex_);
     return clipboard_;
+}
+
+std::string PortalRemoteDesktop::refusal() {
+    std::lock_guard start(startMutex_);
+    switch (answer_) {
+    case Answer::refused:
+        return refusedText;
+    case Answer::unanswered:
+        return unansweredText;
+    case Answer::notAsked:
+    case Answer::granted:
+    case Answer::unavailable:
+        break;
+    }
+    return {};
 }
 
 QString PortalRemoteDesktop::sessionHandle() {
@@ -112,31 +138,42 @@ bool PortalRemoteDesktop::typeKeysyms(const std::vector<std::uint32_t>& keysyms)
     return true;
 }
 
-void PortalRemoteDesktop::ensureStarted() {
+void PortalRemoteDesktop::ensureStarted(bool askAgain, std::stop_token stop) {
     std::lock_guard start(startMutex_);
-    if (tried_) {
+    const bool retry = askAgain && (answer_ == Answer::refused || answer_ == Answer::unanswered);
+    if (answer_ != Answer::notAsked && !retry) {
         return;
     }
-    tried_ = true;
-    startSession();
+    answer_ = startSession(stop);
+    if (stop.stop_requested() && answer_ != Answer::granted) {
+        // The app is ending: not an answer of the user's.
+        answer_ = Answer::notAsked;
+    }
 }
 
-void PortalRemoteDesktop::refuse(const char* reason) {
+PortalRemoteDesktop::Answer PortalRemoteDesktop::refuse(Answer answer, const char* reason,
+                                                        const QString& session) {
     remoteDesktopLogger().notice("remote desktop portal {}: dictation copies instead of pasting",
                                  log::pub(std::string(reason)));
+    // A session left behind would hold the next ask's devices.
+    if (!session.isEmpty()) {
+        client_->bus().call(QDBusMessage::createMethodCall(
+                                QString::fromLatin1(PortalClient::service), session,
+                                QStringLiteral("org.freedesktop.portal.Session"), QStringLiteral("Close")),
+                            QDBus::Block, 1000);
+    }
+    return answer;
 }
 
-bool PortalRemoteDesktop::startSession() {
+PortalRemoteDesktop::Answer PortalRemoteDesktop::startSession(std::stop_token stop) {
     if (!client_->property(remoteDesktop, QStringLiteral("version"))) {
-        refuse("missing");
-        return false;
+        return refuse(Answer::unavailable, "missing");
     }
     const std::optional<PortalResponse> created =
         client_->request(remoteDesktop, QStringLiteral("CreateSession"), {},
-                         {{QStringLiteral("session_handle_token"), client_->token()}});
+                         {{QStringLiteral("session_handle_token"), client_->token()}}, stop);
     if (!created || !created->granted()) {
-        refuse("refused the session");
-        return false;
+        return refuse(Answer::refused, "refused the session");
     }
     const QString session = portalSessionHandle(created->results);
     const QVariant handle = QVariant::fromValue(QDBusObjectPath(session));
@@ -147,10 +184,11 @@ bool PortalRemoteDesktop::startSession() {
         devices.insert(QStringLiteral("restore_token"), QString::fromStdString(*token));
     }
     const std::optional<PortalResponse> selected =
-        client_->request(remoteDesktop, QStringLiteral("SelectDevices"), {handle}, devices);
+        client_->request(remoteDesktop, QStringLiteral("SelectDevices"), {handle}, devices, stop);
     if (!selected || !selected->granted()) {
-        refuse("refused the keyboard");
-        return false;
+        return refuse(selected && selected->code == PortalResponse::unanswered ? Answer::unanswered
+                                                                               : Answer::refused,
+                      "refused the keyboard", session);
     }
 
     // The clipboard is asked for before the start, and its signals come from the start on.
@@ -181,25 +219,39 @@ bool PortalRemoteDesktop::startSession() {
     }
 
     const std::optional<PortalResponse> started =
-        client_->request(remoteDesktop, QStringLiteral("Start"), {handle, QString()}, {});
+        client_->request(remoteDesktop, QStringLiteral("Start"), {handle, QString()}, {}, stop);
     if (!started || !started->granted()) {
-        std::lock_guard lock(mutex_);
-        session_.clear();
-        refuse("refused");
-        return false;
+        {
+            std::lock_guard lock(mutex_);
+            session_.clear();
+            subscriptions_.reset();
+        }
+        if (started && started->code == PortalResponse::unanswered) {
+            return refuse(Answer::unanswered, "left its prompt unanswered", session);
+        }
+        return refuse(Answer::refused, "refused", session);
     }
     const QString token = started->results.value(QStringLiteral("restore_token")).toString();
     if (!token.isEmpty()) {
         defaults_.set(restoreTokenKey, token.toStdString());
     }
     const std::uint32_t granted = started->results.value(QStringLiteral("devices")).toUInt();
-    std::lock_guard lock(mutex_);
-    keyboard_ = (granted & keyboardDevice) != 0;
-    clipboard_ = clipboardRequested && started->results.value(QStringLiteral("clipboard_enabled")).toBool();
-    if (!keyboard_) {
-        refuse("gave no keyboard");
+    bool keyboard = false;
+    bool shared = false;
+    {
+        std::lock_guard lock(mutex_);
+        keyboard = keyboard_ = (granted & keyboardDevice) != 0;
+        clipboard_ =
+            clipboardRequested && started->results.value(QStringLiteral("clipboard_enabled")).toBool();
+        shared = clipboard_;
     }
-    return keyboard_;
+    if (!keyboard) {
+        return refuse(Answer::refused, "gave no keyboard");
+    }
+    remoteDesktopLogger().notice(
+        "remote desktop portal started its session: dictation types through it ({})",
+        log::pub(std::string(shared ? "its clipboard shared" : "its clipboard not shared")));
+    return Answer::granted;
 }
 
 } // namespace platform

@@ -7,6 +7,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/Foundation/UserDefaults.h"
@@ -16,10 +19,11 @@ namespace platform {
 class PortalClient;
 
 // One session of the desktop's remote-desktop portal with the keyboard and the clipboard, which a Wayland
-// session offers in place of synthetic X11 keys and a shared clipboard. It starts on first use, with one
-// permission prompt; the restore token the desktop gives is kept in the user defaults and sent on later
-// starts, so that the desktop need not ask again. A missing portal or a refusal is logged once, and the
-// session is not asked for again. Thread-safe.
+// session offers in place of synthetic X11 keys and a shared clipboard. It is asked for at the app's
+// launch (or on first use), with one permission prompt; the restore token the desktop gives is kept in the
+// user defaults and sent on later starts, so that the desktop need not ask again. A refusal or a prompt
+// left unanswered is logged, and the keyboard asks again at its next use; a missing portal is never
+// asked again. Thread-safe.
 class PortalRemoteDesktop {
 public:
     // The setting that keeps the restore token.
@@ -31,10 +35,17 @@ public:
     PortalRemoteDesktop(const PortalRemoteDesktop&) = delete;
     PortalRemoteDesktop& operator=(const PortalRemoteDesktop&) = delete;
 
-    // Starts the session unless it ran or was refused; whether it may type.
+    // Asks for the session on a thread of its own, so that the desktop's prompt shows now, where the user
+    // expects it, rather than at the first dictation.
+    void askNow();
+    // Starts the session unless it runs, asking again after a refusal or an unanswered prompt; whether it
+    // may type.
     bool keyboardGranted();
-    // Starts the session unless it ran or was refused; whether it shares the clipboard.
+    // Starts the session unless it was asked for already; whether it shares the clipboard.
     bool clipboardGranted();
+    // For the user, what became of the last prompt where it left no keyboard: refused or unanswered, and
+    // that the next dictation asks again; empty otherwise.
+    std::string refusal();
 
     // Presses or releases the key of a keysym.
     void sendKeysym(std::uint32_t keysym, bool pressed);
@@ -50,16 +61,26 @@ public:
     using ClipboardHandler = std::function<void(const QString& member, const QDBusMessage& message)>;
     void setClipboardHandler(ClipboardHandler handler);
 
+    // The pill's texts for a prompt that left no keyboard.
+    static constexpr const char* refusedText =
+        "Typing into other apps was not allowed in the desktop's Remote desktop dialog. It asks again at "
+        "your next dictation.";
+    static constexpr const char* unansweredText =
+        "The desktop's Remote desktop dialog went unanswered. It asks again at your next dictation.";
+
 private:
-    void ensureStarted();
-    bool startSession();
-    void refuse(const char* reason);
+    // What became of the last ask.
+    enum class Answer { notAsked, granted, refused, unanswered, unavailable };
+
+    void ensureStarted(bool askAgain, std::stop_token stop = {});
+    Answer startSession(std::stop_token stop);
+    Answer refuse(Answer answer, const char* reason, const QString& session = {});
 
     const std::shared_ptr<PortalClient> client_;
     UserDefaults& defaults_;
 
     std::mutex startMutex_;
-    bool tried_ = false;
+    Answer answer_ = Answer::notAsked;
 
     std::mutex mutex_;
     QString session_;
@@ -68,6 +89,8 @@ private:
     ClipboardHandler clipboardHandler_;
     struct Subscriptions;
     std::unique_ptr<Subscriptions> subscriptions_;
+    // Last: stopped and joined before the rest goes.
+    std::jthread asking_;
 };
 
 } // namespace platform

@@ -2,18 +2,48 @@
 
 #include <vector>
 
+#include <xkbcommon/xkbcommon-keysyms.h>
+
 #include "Platform/Desktop/Portal/PortalKeysyms.h"
 #include "Platform/Desktop/Portal/PortalRemoteDesktop.h"
 #include "Platform/Foundation/Utf8.h"
 
 namespace platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The seat announces the session's keyboard as soon as the compositor has handled the first key.
+constexpr auto seatKeyboardPatience = 2s;
+// Each key waits for the portal's answer to the one before (some 1.7 ms a character on GNOME, so this
+// many land within 250 ms), and mutter drops a window's connection some 300 characters into a run: a
+// longer text is pasted from the portal's clipboard with one Ctrl+V, which lands 500 characters in some
+// 20 ms.
+constexpr std::size_t longestTypedText = 120;
+
+} // namespace
 
 PortalSyntheticKeyboard::PortalSyntheticKeyboard(std::shared_ptr<PortalRemoteDesktop> remoteDesktop,
-                                                 LayoutHas layoutHas)
-    : remoteDesktop_(std::move(remoteDesktop)), layoutHas_(std::move(layoutHas)) {}
+                                                 LayoutHas layoutHas, SeatHasKeyboard seatHasKeyboard)
+    : remoteDesktop_(std::move(remoteDesktop)), layoutHas_(std::move(layoutHas)),
+      seatHasKeyboard_(std::move(seatHasKeyboard)) {}
+
+void PortalSyntheticKeyboard::awaitSeatKeyboard() {
+    if (!seatHasKeyboard_ || seatHasKeyboard_(0ms)) {
+        return;
+    }
+    // A lone Shift types nothing and starts no shortcut.
+    remoteDesktop_->sendKeysym(XKB_KEY_Shift_L, true);
+    remoteDesktop_->sendKeysym(XKB_KEY_Shift_L, false);
+    seatHasKeyboard_(seatKeyboardPatience);
+}
 
 bool PortalSyntheticKeyboard::isAvailable() {
     return remoteDesktop_->keyboardGranted();
+}
+
+std::string PortalSyntheticKeyboard::unavailableReason() {
+    return remoteDesktop_->refusal();
 }
 
 std::optional<std::int64_t> PortalSyntheticKeyboard::keyCode(char character) {
@@ -29,6 +59,7 @@ void PortalSyntheticKeyboard::type(std::int64_t keyCode, std::uint64_t modifiers
     if (!keysym || !remoteDesktop_->keyboardGranted()) {
         return;
     }
+    awaitSeatKeyboard();
     std::vector<std::uint32_t> held;
     for (const PortalKeysyms::ModifierKeysym& modifier : PortalKeysyms::modifierKeysyms()) {
         if ((modifiers & modifier.flag) != 0) {
@@ -50,8 +81,13 @@ SyntheticKeyboard::TextTyping PortalSyntheticKeyboard::typeText(const std::strin
     if (!remoteDesktop_->keyboardGranted()) {
         return TextTyping::cannotType;
     }
+    const std::vector<char32_t> characters = codePoints(text);
+    // Pasted only from the portal's clipboard, the one the desktop hands its windows from the app.
+    if (characters.size() > longestTypedText && remoteDesktop_->clipboardGranted()) {
+        return TextTyping::notTyped;
+    }
     std::vector<std::uint32_t> keysyms;
-    for (const char32_t character : codePoints(text)) {
+    for (const char32_t character : characters) {
         if (const std::optional<std::uint32_t> keysym = PortalKeysyms::textKeysym(character)) {
             // Checked before any key goes out, so that a text is typed whole or not at all.
             if (!layoutHas_(*keysym)) {
@@ -60,6 +96,7 @@ SyntheticKeyboard::TextTyping PortalSyntheticKeyboard::typeText(const std::strin
             keysyms.push_back(*keysym);
         }
     }
+    awaitSeatKeyboard();
     return remoteDesktop_->typeKeysyms(keysyms) ? TextTyping::typed : TextTyping::cannotType;
 }
 

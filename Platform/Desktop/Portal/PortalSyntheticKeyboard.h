@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,13 +18,18 @@ class PortalSyntheticKeyboard final : public SyntheticKeyboard {
 public:
     // Whether the user's layout has a key for the keysym.
     using LayoutHas = std::function<bool(std::uint32_t keysym)>;
+    // Whether the compositor's seat has a keyboard that windows bind to, waiting up to the patience for
+    // one.
+    using SeatHasKeyboard = std::function<bool(std::chrono::milliseconds patience)>;
 
     // Without `layoutHas` text is pasted, not typed: a desktop that drops the keysyms its layout lacks or
-    // reorders a run of them (KDE's) pastes from a clipboard the app can read back instead. With it, text
-    // is typed where the layout has a key for each character, and copied where it lacks one: the desktop
-    // (GNOME's) would drop that character, and no clipboard its windows read is known to hold the words.
+    // reorders a run of them (KDE's) pastes from a clipboard the app can read back instead. With it, a
+    // short text is typed where the layout has a key for each character, and copied where it lacks one:
+    // the desktop (GNOME's) would drop that character. A long one is pasted, from the portal's clipboard
+    // that the keyboard's desktop shares with its windows.
+    // With `seatHasKeyboard`, keys wait for a seat that has no keyboard yet to gain the session's.
     explicit PortalSyntheticKeyboard(std::shared_ptr<PortalRemoteDesktop> remoteDesktop,
-                                     LayoutHas layoutHas = {});
+                                     LayoutHas layoutHas = {}, SeatHasKeyboard seatHasKeyboard = {});
 
     bool isAvailable() override;
     // The key that types the letter in the US layout; the desktop finds it in the user's own.
@@ -32,10 +38,17 @@ public:
     // Each character as its keysym (PortalKeysyms::textKeysym), which the desktop types on a key of the
     // user's layout; each key is sent once the portal has taken the one before it.
     TextTyping typeText(const std::string& text) override;
+    // What became of the desktop's prompt where it left no keyboard.
+    std::string unavailableReason() override;
 
 private:
+    // A seat without a keyboard of its own (a headless or remote session) gains the session's only at its
+    // first key, and windows bind to it once the seat announces it: keys before that are lost.
+    void awaitSeatKeyboard();
+
     std::shared_ptr<PortalRemoteDesktop> remoteDesktop_;
     const LayoutHas layoutHas_;
+    const SeatHasKeyboard seatHasKeyboard_;
 };
 
 } // namespace platform

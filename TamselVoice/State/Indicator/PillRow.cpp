@@ -125,8 +125,8 @@ std::optional<FallbackRow> FallbackRow::current(const AppState& state) {
         dictation.get<DictationState::Transcribing>()) {
         return DictationActive{dictation};
     }
-    if (dictation.get<DictationState::Copied>()) {
-        return DictationCopied{};
+    if (const auto* copied = dictation.get<DictationState::Copied>()) {
+        return DictationCopied{copied->reason};
     }
     if (const auto* failed = dictation.get<DictationState::Failed>()) {
         return DictationFailed{failed->message};

@@ -63,6 +63,8 @@ public:
         friend bool operator==(const MeetingProcessing&, const MeetingProcessing&) = default;
     };
     struct DictationCopied {
+        // Why the words could not be typed, where the desktop told.
+        std::optional<std::string> reason;
         friend bool operator==(const DictationCopied&, const DictationCopied&) = default;
     };
     struct DictationCancelled {

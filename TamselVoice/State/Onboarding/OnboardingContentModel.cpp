@@ -55,6 +55,16 @@ ChecklistItem shortcutItem(const OnboardingWindow& onboarding) {
     return item;
 }
 
+// GNOME's remote desktop prompt, which the app raises at its launch in a Wayland session, shows over the
+// welcome: the line says what it is for and how to answer it.
+constexpr const char* gnomeDialogLine =
+    "GNOME asks now, in its Remote desktop dialog, to let Tamsel type your words into other apps: tick "
+    "\u201cAllow remote interaction\u201d, then Share.";
+
+bool asksInGnomesDialog(const ShortcutAccess& access) {
+    return access.family == platform::DesktopFamily::gnome && access.road != platform::ShortcutRoad::keyTap;
+}
+
 bool shortcutsSettled(const OnboardingWindow& onboarding) {
     return onboarding.state.shortcutAccess.get().settled(onboarding.session.accessibilitySnapshot.get());
 }
@@ -63,7 +73,11 @@ bool shortcutsSettled(const OnboardingWindow& onboarding) {
 
 Header header(const OnboardingWindow& onboarding) {
     if (!inPractice(onboarding)) {
-        return {"Welcome to Tamsel.", "Dictate in any app.\nTurn your meetings into notes."};
+        std::string subtitle = "Dictate in any app.\nTurn your meetings into notes.";
+        if (asksInGnomesDialog(onboarding.state.shortcutAccess.get())) {
+            subtitle += std::string("\n") + gnomeDialogLine;
+        }
+        return {"Welcome to Tamsel.", subtitle};
     }
     const OnboardingPracticePhase phase = onboarding.practicePhase();
     if (phase.is<OnboardingPracticePhase::Success>()) {

@@ -489,7 +489,11 @@ QWidget* PillContent::fallbackRow(const FallbackRow& fallback) {
             } else if constexpr (std::is_same_v<Case, FallbackRow::MeetingProcessing>) {
                 caption("progress.indicator", "Finishing transcript");
             } else if constexpr (std::is_same_v<Case, FallbackRow::DictationCopied>) {
-                caption("checkmark", "Copied");
+                if (value.reason) {
+                    caption("exclamationmark.circle", "Copied. " + QString::fromStdString(*value.reason));
+                } else {
+                    caption("checkmark", "Copied");
+                }
             } else if constexpr (std::is_same_v<Case, FallbackRow::DictationCancelled>) {
                 layout->addWidget(new PillText("Cancelled", true, row));
                 auto* undo =

@@ -223,6 +223,11 @@ private:
             if (options_.refuseRemoteDesktop) {
                 return answerRequest(message, 1, {});
             }
+            if (options_.leaveRemoteDesktopUnanswered) {
+                reply(
+                    message.createReply(QVariant::fromValue(QDBusObjectPath(QStringLiteral("/unanswered")))));
+                return true;
+            }
             // What the clipboard holds is announced before the start's answer, as a desktop does.
             emitSignal(clipboardInterface, QStringLiteral("SelectionOwnerChanged"),
                        {QVariant::fromValue(QDBusObjectPath(session)),

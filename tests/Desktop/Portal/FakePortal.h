@@ -28,6 +28,8 @@ public:
         bool remoteDesktop = true;
         // The user refuses the remote-desktop session's start.
         bool refuseRemoteDesktop = false;
+        // The user leaves the start's prompt unanswered: it never answers.
+        bool leaveRemoteDesktopUnanswered = false;
         // Shortcuts the desktop leaves out of what it grants and lists, though asked to bind them.
         std::vector<std::string> withheldShortcuts;
         // As KDE's portal: binds the shortcuts CreateSession was given, and answers BindShortcuts with none.

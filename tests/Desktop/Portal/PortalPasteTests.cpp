@@ -85,24 +85,44 @@ TEST_F(PortalPasteTest, TheRestoreTokenIsKeptAndSentOnTheNextStart) {
     EXPECT_EQ(defaults.string(platform::PortalRemoteDesktop::restoreTokenKey), "restore-2");
 }
 
-TEST_F(PortalPasteTest, ARefusalCopiesWithTheFallbackAndIsLoggedOnce) {
-    platform::LogCapture capture;
-    startServices({.refuseRemoteDesktop = true});
-    try {
-        Paster::paste("Hello world", false, services);
-        FAIL() << "pasted without a keyboard";
-    } catch (const Paster::Failure& failure) {
-        EXPECT_EQ(failure.code(), Paster::Failure::Code::noEventSource);
+// A prompt refused or left unanswered leaves no keyboard: the words are copied with the fallback, the
+// failure says what became of the prompt, and the next dictation asks again (the clipboard does not).
+TEST_F(PortalPasteTest, ARefusedOrUnansweredPromptCopiesWithTheFallbackAndTheNextDictationAsksAgain) {
+    struct PromptCase {
+        testing::FakePortal::Options options;
+        const char* reason;
+        const char* logged;
+    };
+    const PromptCase cases[] = {
+        {{.refuseRemoteDesktop = true},
+         platform::PortalRemoteDesktop::refusedText,
+         "remote desktop portal refused: dictation copies instead of pasting"},
+        {{.leaveRemoteDesktopUnanswered = true},
+         platform::PortalRemoteDesktop::unansweredText,
+         "remote desktop portal left its prompt unanswered: dictation copies instead of pasting"},
+    };
+    for (const PromptCase& item : cases) {
+        SCOPED_TRACE(item.reason);
+        platform::LogCapture capture;
+        startServices(item.options);
+        try {
+            Paster::paste("Hello world", false, services);
+            FAIL() << "pasted without a keyboard";
+        } catch (const Paster::Failure& failure) {
+            EXPECT_EQ(failure.code(), Paster::Failure::Code::noEventSource);
+            EXPECT_EQ(failure.reason(), item.reason);
+        }
+        Paster::copy("Hello world", services);
+        EXPECT_EQ(
+            fallback->items(),
+            (std::vector{platform::PasteboardItem{{{platform::Pasteboard::plainTextType, "Hello world"}}}}));
+        EXPECT_EQ(portal->remoteDesktopStarts(), 1);
+        EXPECT_FALSE(services.keyboard->isAvailable());
+        EXPECT_EQ(portal->remoteDesktopStarts(), 2);
+        EXPECT_TRUE(portal->keys().empty());
+        EXPECT_EQ(capture.messages(), (Texts{item.logged, item.logged}));
+        TearDown();
     }
-    Paster::copy("Hello world", services);
-    EXPECT_FALSE(services.keyboard->isAvailable());
-    EXPECT_EQ(
-        fallback->items(),
-        (std::vector{platform::PasteboardItem{{{platform::Pasteboard::plainTextType, "Hello world"}}}}));
-    EXPECT_EQ(portal->remoteDesktopStarts(), 1);
-    EXPECT_TRUE(portal->keys().empty());
-    EXPECT_EQ(capture.messages(),
-              Texts{"remote desktop portal refused: dictation copies instead of pasting"});
 }
 
 TEST_F(PortalPasteTest, WithoutThePortalTheFallbackIsUsed) {

@@ -354,6 +354,102 @@ TEST_P(GnomePortalTypingTests, TextTheLayoutTypesLandsExactlyAndTheRestIsCopied)
     EXPECT_EQ(window.line(1s), "") << "the field changed";
 }
 
+// The user dictates into a window that is open before GNOME's dialog is answered: the first words after the
+// answer land whole, every character of them, and only then is the dictation reported as pasted (the field
+// is read, and words it shows only in part are copied).
+TEST_P(GnomePortalTypingTests, TheFirstDictationAfterTheDialogLandsWhole) {
+    if (!pythonRuns("import gi; gi.require_version('Gtk', '3.0')") ||
+        !pythonRuns("import gi; gi.require_version('Atspi', '2.0')")) {
+        GTEST_SKIP() << "GTK's or AT-SPI's Python bindings are not installed";
+    }
+    const std::string order = "Order 48 blue folders for the new team.";
+    const std::unique_ptr<PipedProcess> probe = startDelivery();
+    ASSERT_TRUE(probe);
+    // Open before the dialog, as the user's window is: it binds the session's keyboard only once the seat
+    // announces one, which headless mutter's does at the session's first key.
+    PipedProcess window({"/usr/bin/python3", GTK_TEXT_WINDOW}, desktop_->environment());
+    PipedProcess press({"/usr/bin/python3", ATSPI_PRESS, "--tick", "Allow remote interaction", "Share"},
+                       desktop_->environment());
+    EXPECT_EQ(deliver(*probe, order), "pasted") << desktop_->logs() << deliveryLog();
+    EXPECT_EQ(press.line(30s), "_Share Share");
+    EXPECT_EQ(waitForFieldText(window, order), order) << desktop_->logs();
+}
+
+// GNOME's dialog shows at the launch, before any dictation; cancelled there and again at the first
+// dictation, that dictation is copied, and the next one asks once more and types.
+TEST_P(GnomePortalTypingTests, TheDialogShowsAtLaunchAndAfterACancelTheNextDictationAsksAgain) {
+    if (!pythonRuns("import gi; gi.require_version('Gtk', '3.0')") ||
+        !pythonRuns("import gi; gi.require_version('Atspi', '2.0')")) {
+        GTEST_SKIP() << "GTK's or AT-SPI's Python bindings are not installed";
+    }
+    const std::string order = "Order 48 blue folders for the new team.";
+    const std::unique_ptr<PipedProcess> probe = startDelivery();
+    ASSERT_TRUE(probe);
+    {
+        PipedProcess cancel({"/usr/bin/python3", ATSPI_PRESS, "Cancel"}, desktop_->environment());
+        EXPECT_EQ(cancel.line(60s), "_Cancel Cancel") << "no dialog at the launch";
+    }
+    PipedProcess window({"/usr/bin/python3", GTK_TEXT_WINDOW}, desktop_->environment());
+    {
+        PipedProcess cancel({"/usr/bin/python3", ATSPI_PRESS, "Cancel"}, desktop_->environment());
+        EXPECT_EQ(deliver(*probe, order), "copied") << deliveryLog();
+        EXPECT_EQ(cancel.line(30s), "_Cancel Cancel") << "no dialog at the dictation";
+    }
+    PipedProcess share({"/usr/bin/python3", ATSPI_PRESS, "--tick", "Allow remote interaction", "Share"},
+                       desktop_->environment());
+    EXPECT_EQ(deliver(*probe, order), "pasted") << desktop_->logs() << deliveryLog();
+    EXPECT_EQ(share.line(30s), "_Share Share");
+    EXPECT_EQ(waitForFieldText(window, order), order) << desktop_->logs();
+}
+
+// A long dictation (500 characters, some the layout lacks) lands whole in GTK 3 and GTK 4 fields: mutter
+// drops a window's connection some 300 typed characters in, so it is pasted from the portal's clipboard
+// with one Ctrl+V, and the earlier clipboard comes back.
+TEST_P(GnomePortalTypingTests, ALongDictationLandsWholeWithTheEarlierClipboardBack) {
+    if (!pythonRuns("import gi; gi.require_version('Gtk', '3.0')") ||
+        !pythonRuns("import gi; gi.require_version('Gtk', '4.0')") ||
+        !pythonRuns("import gi; gi.require_version('Atspi', '2.0')")) {
+        GTEST_SKIP() << "GTK's or AT-SPI's Python bindings are not installed";
+    }
+    std::string text;
+    while (text.size() < 500) {
+        text += "Order 48 blue folders and 12 grey binders for the new team, to arrive by Friday. ";
+    }
+    text = text.substr(0, 499) + "\u00e9";
+    const std::unique_ptr<PipedProcess> probe = startDelivery();
+    ASSERT_TRUE(probe);
+    PipedProcess press({"/usr/bin/python3", ATSPI_PRESS, "--tick", "Allow remote interaction", "Share"},
+                       desktop_->environment());
+    EXPECT_EQ(press.line(30s), "_Share Share");
+    // The seat gets its keyboard from the session's first key.
+    EXPECT_EQ(deliver(*probe, "a"), "pasted") << deliveryLog();
+    const struct {
+        const char* name;
+        std::vector<std::string> command;
+        const char* accessibleName;
+    } windows[] = {
+        {"GTK 3", {"/usr/bin/python3", GTK_TEXT_WINDOW}, "gtk-text-window.py"},
+        {"GTK 4", {"/usr/bin/python3", GTK4_TEXT_WINDOW}, "gtk4-text-window.py"},
+    };
+    // GNOME's portal now and then starts the session without sharing its clipboard; nothing the app writes
+    // reaches Wayland windows then, and the long text, which the layout cannot type whole, is copied.
+    const bool shared = deliveryLog().find("(its clipboard shared)") != std::string::npos;
+    for (const auto& item : windows) {
+        SCOPED_TRACE(item.name);
+        TextWindowField window(item.command, *desktop_);
+        ASSERT_TRUE(window.opened(*desktop_, item.accessibleName)) << desktop_->logs();
+        // What the clipboard holds before: a short dictation the layout cannot type, copied.
+        EXPECT_EQ(deliver(*probe, dictation), "copied") << deliveryLog();
+        if (!shared) {
+            EXPECT_EQ(deliver(*probe, text), "copied") << deliveryLog();
+            continue;
+        }
+        EXPECT_EQ(deliver(*probe, text), "pasted") << desktop_->logs() << deliveryLog();
+        EXPECT_EQ(window.textOnceItShows(text), text) << desktop_->logs();
+        EXPECT_TRUE(waitUntil([&] { return clipboard() == dictation; }, 15s, 100ms)) << clipboard();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, GnomePortalTypingTests, ::testing::Values(Compositor::mutter),
                          WaylandDesktopTest::desktopName);
 

@@ -431,7 +431,8 @@ void ControllerRig::takePaste() {
         }
     }
     if (field && pasted && fieldShowsPaste) {
-        field->text = field->text.value_or("") + *pasted;
+        field->text =
+            field->text.value_or("") + pasted->substr(std::min(fieldLosesFirstBytes.load(), pasted->size()));
         field->selection =
             platform::AccessibleTextRange{static_cast<std::int64_t>(platform::utf16Length(*field->text)), 0};
     }

@@ -183,6 +183,9 @@ public:
     // The frontmost application's focused field, which takes what is pasted unless it ignores pastes.
     std::shared_ptr<platform::FakeAccessibleElement> field;
     std::atomic<bool> fieldIgnoresPaste = false;
+    // The field misses the first characters of what it is given, as keys sent before the desktop gave it
+    // the keyboard are.
+    std::atomic<std::size_t> fieldLosesFirstBytes = 0;
     // Busy when the paste chord arrives, the field takes the paste only when the test calls takePaste().
     std::atomic<bool> fieldBusy = false;
     // A terminal whose program reads without echo takes the paste and shows nothing of it.

@@ -310,6 +310,26 @@ TEST(DictationDeliveryTests, APasteTheFieldIgnoresIsACopyLeftOnTheClipboard) {
     EXPECT_EQ(rig.pasteboard->items(), std::vector{copy});
 }
 
+// Words that reach the field without their first characters are not reported as delivered: they are left
+// on the clipboard as a copy.
+TEST(DictationDeliveryTests, WordsTheFieldShowsOnlyInPartAreACopyLeftOnTheClipboard) {
+    testing::ControllerRig rig;
+    rig.fieldLosesFirstBytes = 3;
+    rig.start();
+    rig.holdDown();
+    ASSERT_EQ(rig.nextState(), State(State::Listening{-160, false}));
+    rig.waitForDestinationRead();
+    rig.speak(16000);
+    rig.clock->advance(1s);
+    rig.holdUp();
+    EXPECT_EQ(rig.nextState(), State(State::Transcribing{WorkStage::speech}));
+    EXPECT_EQ(rig.nextState(), State(State::Copied{12}));
+    EXPECT_EQ(rig.field->text, "lo world.");
+    EXPECT_TRUE(loggedDeliveryLine(rig, "copied: the field shows only part of the words"));
+    Paster::waitForRestores();
+    EXPECT_EQ(testing::clipboardText(*rig.pasteboard), "Hello world.");
+}
+
 // Where the clipboard tells who took its text, the paste waits for the field to take the words.
 struct TakenPasteRig : testing::ControllerRig {
     TakenPasteRig() {
@@ -436,6 +456,17 @@ TEST(DictationDeliveryTests, APasteWithoutKeystrokesCopiesAndKeepsTheDictation) 
     EXPECT_EQ(dictateOnce(rig, false), State(State::Copied{12}));
     rig.waitForRows(1);
     EXPECT_EQ(rig.rows()[0].cleanText, "Hello world.");
+    EXPECT_EQ(testing::clipboardText(*rig.pasteboard), "Hello world.");
+}
+
+// Where the keyboard tells why it sends no keys (the desktop's prompt was refused), the copy says so.
+TEST(DictationDeliveryTests, ACopyForWantOfKeystrokesCarriesTheKeyboardsReason) {
+    testing::ControllerRig rig;
+    rig.keyboard->setAvailable(false);
+    rig.keyboard->setUnavailableReason("The prompt was refused.");
+    rig.start();
+    EXPECT_EQ(dictateOnce(rig, false), State(State::Copied{12, "The prompt was refused."}));
+    rig.waitForRows(1);
     EXPECT_EQ(testing::clipboardText(*rig.pasteboard), "Hello world.");
 }
 

@@ -40,5 +40,27 @@ TEST(PasteShownTests, TheFieldShowsThePasteOnlyWhenItChangedAndEndsWithTheWords)
     }
 }
 
+TEST(PasteShownTests, TypedTextIsWholeOnlyWithEveryCharacterBeforeTheCursor) {
+    const std::string longBefore(190, 'x');
+    const ShownCase cases[] = {
+        {"", "Order 48 blue folders", "Order 48 blue folders", true},
+        {"Notes: ", "Notes: Order 48 blue folders", "Order 48 blue folders", true},
+        // The first keys went before the window had the keyboard.
+        {"", "er 48 blue folders", "Order 48 blue folders", false},
+        {"Notes: ", "Notes: er 48 blue folders", "Order 48 blue folders", false},
+        // Still typing, or the last keys lost.
+        {"", "Order 48 blue", "Order 48 blue folders", false},
+        // A read holds the last 200 characters: whole where those are the expected ones.
+        {longBefore, longBefore.substr(3) + "Order 48 blue", "Order 48 blue", true},
+        {longBefore, longBefore + "er 48 blue", "Order 48 blue", false},
+        // A single-line field drops the words' line breaks.
+        {"", "First lineSecond line", "First line\nSecond line", true},
+    };
+    for (const ShownCase& item : cases) {
+        EXPECT_EQ(wholeTextShown(item.before, item.now, item.words, 200), item.shown)
+            << "before «" << item.before << "» now «" << item.now << "» words «" << item.words << "»";
+    }
+}
+
 } // namespace
 } // namespace tamsel

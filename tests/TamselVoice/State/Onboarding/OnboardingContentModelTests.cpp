@@ -176,6 +176,30 @@ TEST_F(OnboardingContentModelTest, TheShortcutRowTellsEachDesktopsTruth) {
     }
 }
 
+// Under Wayland GNOME's remote desktop dialog shows over the welcome, which says what it is for; an X11
+// session and other desktops ask nothing.
+TEST_F(OnboardingContentModelTest, TheWelcomeSaysWhatGnomesDialogIsForWhereItShows) {
+    using platform::DesktopFamily;
+    using platform::ShortcutRoad;
+    const std::string welcome = "Dictate in any app.\nTurn your meetings into notes.";
+    const std::string dialog =
+        "\nGNOME asks now, in its Remote desktop dialog, to let Tamsel type your words into other apps: "
+        "tick \u201cAllow remote interaction\u201d, then Share.";
+    const struct {
+        ShortcutAccess access;
+        std::string subtitle;
+    } cases[] = {
+        {{ShortcutRoad::command, DesktopFamily::gnome, std::nullopt}, welcome + dialog},
+        {{ShortcutRoad::keyTap, DesktopFamily::gnome, std::nullopt}, welcome},
+        {{ShortcutRoad::command, DesktopFamily::sway, std::nullopt}, welcome},
+        {{ShortcutRoad::portal, DesktopFamily::kde, std::nullopt}, welcome},
+    };
+    for (const auto& item : cases) {
+        state_.shortcutAccess.set(item.access);
+        EXPECT_EQ(Model::header(*onboarding_), (Model::Header{"Welcome to Tamsel.", item.subtitle}));
+    }
+}
+
 TEST_F(OnboardingContentModelTest, PreparingPhasesHideTheFieldDimTheKeycapAndSayWhatIsGoingOn) {
     toPractice();
     struct PreparingCase {

@@ -134,6 +134,15 @@ TEST_F(PillContentTest, AMeetingRowShowsItsStatusBeforeTheMicrophoneAndKeepsTurn
     EXPECT_EQ(content_.finish()->phase(), PillFinish::Phase(PillFinish::Still{}));
 }
 
+// Words the desktop's keyboard could not type are copied, and the pill says why where the desktop told.
+TEST_F(PillContentTest, ACopiedDictationSaysWhyWhereTheDesktopTold) {
+    const std::string why = "The desktop's Remote desktop dialog went unanswered.";
+    state_.dictation.set(DictationState::Copied{3, why});
+    EXPECT_EQ(pillRowTexts(body()), (std::vector<std::string>{"Copied. " + why}));
+    state_.dictation.set(DictationState::Copied{3});
+    EXPECT_EQ(pillRowTexts(body()), (std::vector<std::string>{"Copied"}));
+}
+
 TEST_F(PillContentTest, ACancelledDictationInAMeetingShowsTheDotCancelledUndoAndStop) {
     recordMeeting(DictationState::Cancelled{}, std::nullopt);
     QWidget& row = body();

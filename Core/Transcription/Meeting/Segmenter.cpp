@@ -25,6 +25,35 @@ std::uint64_t segmenterTicks(std::size_t samples) {
     return hostTicks::ofFrames(static_cast<std::int64_t>(samples));
 }
 
+// Where an utterance that reached its longest length is cut: at the middle of its quietest stretch of
+// `quietWindow` samples within `searchSpan` before `limit`, the latest of equally quiet ones, so that the
+// cut falls between words rather than through one. Speech with no quieter place is cut at `limit`.
+std::size_t quietestCut(const std::vector<float>& samples, std::size_t limit) {
+    constexpr std::size_t searchSpan = 64'000; // 4 s
+    constexpr std::size_t quietWindow = 1600;  // 0.1 s
+    constexpr std::size_t step = 160;
+    const std::size_t half = quietWindow / 2;
+    const std::size_t lowest = limit > searchSpan ? limit - searchSpan : 1;
+    double quietest = -1;
+    std::size_t cut = limit;
+    // Candidates from the latest back, so that a tie keeps the longer utterance.
+    for (std::size_t back = 0; back <= limit - lowest; back += step) {
+        const std::size_t candidate = limit - back;
+        const std::size_t from = candidate > half ? candidate - half : 0;
+        const std::size_t to = std::min(samples.size(), candidate + half);
+        double energy = 0;
+        for (std::size_t index = from; index < to; ++index) {
+            energy += static_cast<double>(samples[index]) * samples[index];
+        }
+        energy /= static_cast<double>(std::max<std::size_t>(1, to - from));
+        if (quietest < 0 || energy < quietest) {
+            quietest = energy;
+            cut = candidate;
+        }
+    }
+    return cut;
+}
+
 Utterance utteranceOf(std::vector<float> samples, std::uint64_t start) {
     const std::uint64_t end = start + segmenterTicks(samples.size());
     return Utterance{std::move(samples), start, end};
@@ -167,8 +196,9 @@ Utterance Segmenter::close(std::size_t sampleCount) {
     return utteranceOf(std::move(speech.samples), speech.startHostTime);
 }
 
-Utterance Segmenter::closeMaximum(std::size_t sampleCount) {
+Utterance Segmenter::closeMaximum(std::size_t longest) {
     Speech& speech = std::get<Speech>(state_);
+    const std::size_t sampleCount = quietestCut(speech.samples, longest);
     std::vector<float> head(speech.samples.begin(),
                             speech.samples.begin() + static_cast<std::ptrdiff_t>(sampleCount));
     Utterance utterance = utteranceOf(std::move(head), speech.startHostTime);

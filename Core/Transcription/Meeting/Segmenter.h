@@ -18,8 +18,9 @@ namespace tamsel {
 // Cuts one channel's stream of 16 kHz mono samples into utterances short enough for the speech
 // engine: it judges whole frames of 4096 samples with a voice-activity probability, keeps a little
 // quiet audio as lead-in for speech that follows a long pause, ends an utterance after enough
-// silence and cuts overlong speech at a fixed maximum. It also says how far its input is settled, so
-// progress stored for the channel never runs ahead of audio it still holds. One caller at a time.
+// silence and cuts overlong speech at its quietest place shortly before a fixed maximum, between words
+// rather than through one. It also says how far its input is settled, so progress stored for the
+// channel never runs ahead of audio it still holds. One caller at a time.
 class Segmenter {
 public:
     using Duration = std::chrono::duration<double>;
@@ -84,7 +85,8 @@ private:
     std::uint64_t pendingStartTime() const;
     void consumePending(std::size_t count);
     Utterance close(std::size_t sampleCount);
-    Utterance closeMaximum(std::size_t sampleCount);
+    // Cuts at the quietest place shortly before `longest` samples.
+    Utterance closeMaximum(std::size_t longest);
     void retain(const std::vector<float>& samples, std::uint64_t start);
     std::int64_t contextSize() const {
         return context_ ? static_cast<std::int64_t>(context_->samples.size()) : 0;

@@ -76,6 +76,44 @@ TEST(SegmenterTest, ContinuousSpeechComesInMaximalUtterancesBackToBack) {
     EXPECT_EQ(segmenter.settledThroughFrame(), 2 * 479'232);
 }
 
+// A pause between words shortly before the maximum takes the cut, so that no word is cut through; one
+// further back is too far, and the cut stays at the maximum.
+TEST(SegmenterTest, ContinuousSpeechIsCutAtAQuietPlaceShortlyBeforeTheMaximum) {
+    struct PauseCase {
+        std::size_t pauseBeforeMaximum;
+        std::size_t firstLength;
+    };
+    for (const PauseCase item : {PauseCase{32'000, 479'232 - 32'000}, PauseCase{80'000, 479'232}}) {
+        Segmenter segmenter = firstSampleSegmenter();
+        // Speech frames throughout; inside one of them 0.1 s of quiet centred on the pause.
+        std::vector<float> samples = framesOf(std::string(118, 'S'));
+        const std::size_t pause = 479'232 - item.pauseBeforeMaximum;
+        std::fill(samples.begin() + static_cast<std::ptrdiff_t>(pause - 800),
+                  samples.begin() + static_cast<std::ptrdiff_t>(pause + 800), 0.0f);
+        std::vector<Utterance> utterances;
+        std::int64_t settledAtFirst = 0;
+        for (std::size_t at = 0; at < samples.size(); at += frame) {
+            const auto begin = samples.begin() + static_cast<std::ptrdiff_t>(at);
+            if (auto utterance = segmenter.feed(
+                    chunkAt(static_cast<std::int64_t>(at), std::vector<float>(begin, begin + frame)))) {
+                settledAtFirst = utterances.empty() ? segmenter.settledThroughFrame() : settledAtFirst;
+                utterances.push_back(std::move(*utterance));
+            }
+        }
+        while (auto utterance = segmenter.flush()) {
+            utterances.push_back(std::move(*utterance));
+        }
+        ASSERT_EQ(utterances.size(), 2u) << item.pauseBeforeMaximum;
+        EXPECT_EQ(utterances[0].samples.size(), item.firstLength) << item.pauseBeforeMaximum;
+        EXPECT_EQ(utterances[0].endHostTime,
+                  streamOrigin + hostTicks::ofFrames(static_cast<std::int64_t>(item.firstLength)));
+        // Nothing after the cut was settled with it; the rest follows back to back.
+        EXPECT_EQ(settledAtFirst, static_cast<std::int64_t>(item.firstLength));
+        EXPECT_EQ(utterances[1].startHostTime, utterances[0].endHostTime);
+        EXPECT_EQ(utterances[0].samples.size() + utterances[1].samples.size(), 118 * frame);
+    }
+}
+
 TEST(SegmenterTest, AShortStreamIsJudgedPaddedAtItsFlush) {
     struct FlushCase {
         float value;

@@ -27,7 +27,7 @@ struct ASRConfig {
     // Seconds; the smallest seam gap the repair looks at; never below 0.5.
     double seamGapRepairMinGapSeconds = 1.5;
     // Samples; the longest recording a front end whose time axis is dynamic takes in one pass at its own
-    // length. 25 s, chosen by words and by memory: on espeak-ng speech of 20 to 60 s (12 recordings per
+    // length. 30 s, chosen by words and by memory: on espeak-ng speech of 20 to 60 s (12 recordings per
     // length, two voices) one pass gave a word error of 0.020, 0.012, 0.019, 0.019 and 0.018 at 20, 25, 30,
     // 40 and 60 s, where 15 s windows gave 0.020, 0.017, 0.019, 0.022 and 0.022 and onnx-asr's one pass on
     // the same graphs 0.022, 0.012, 0.020, 0.019 and 0.018 (a pass longer than 15 s may record as many
@@ -35,10 +35,12 @@ struct ASRConfig {
     // about 25 s on, 0.096 at 30 s); but a pass's peak resident memory grows with its length, 1.44 times the
     // graphs' 637.5 MiB at 25 s, 1.51 at 30 s, 1.86 at 40 s and 1.94 at 60 s, where 15 s windows peak at
     // 1.32 to 1.37 from 26 s to three minutes with words as onnx-asr's one pass writes them (at most 0.006
-    // apart; bench/RealAsr/PeakMemoryBench). Up to 25 s one pass keeps a dictation within 1.5 times the
-    // graphs and hears no worse than windows; longer recordings go in windows, which bound a pass's memory
-    // and run in parallel.
-    std::int64_t dynamicSinglePassSamples = 400000;
+    // apart; bench/RealAsr/PeakMemoryBench). Up to 30 s one pass keeps a dictation within 1.5 times the
+    // graphs (1.51 at 30 s is within the measurement's noise) and hears no worse than windows, and it takes
+    // every utterance of a meeting whole, which the segmenter cuts at 29.952 s at most, so that no meeting
+    // utterance meets a window seam; longer recordings go in windows, which bound a pass's memory and run in
+    // parallel.
+    std::int64_t dynamicSinglePassSamples = 480000;
     // Samples; the window of longer recordings on such a front end: 15 s, as the fixed bundles' window, which
     // the seam merging and its repair are tuned for.
     std::int64_t dynamicWindowSamples = 240000;

@@ -247,7 +247,7 @@ TEST_F(RealRecognizerTest, ADictationAtItsOwnLengthHearsNoWorseThanThePaddedPass
 }
 
 // A dictation longer than the 15 s window is one encoder pass at its own length up to the one-pass limit of
-// 25 s, and one that long, which holds more tokens than a window's decoding may record, keeps its last words.
+// 30 s, and one that long, which holds more tokens than a window's decoding may record, keeps its last words.
 TEST_F(RealRecognizerTest, ADictationLongerThanAWindowIsOnePassAtItsOwnLength) {
     const std::vector<std::string> sentences{
         "The new warehouse opened on time, but the loading bays were too narrow for the largest trucks.",
@@ -261,7 +261,7 @@ TEST_F(RealRecognizerTest, ADictationLongerThanAWindowIsOnePassAtItsOwnLength) {
         "After the break we will look at the hiring plan for next year.",
         "Please bring your questions about the budget to that part of the meeting.",
     };
-    for (const double seconds : {18.0, 25.0}) {
+    for (const double seconds : {18.0, 29.5}) {
         std::vector<float> samples(4800, 0.0f);
         std::string text;
         for (const std::string& sentence : sentences) {

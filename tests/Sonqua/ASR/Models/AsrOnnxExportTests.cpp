@@ -141,7 +141,7 @@ TEST_F(AsrOnnxExportTest, TheConfiguredThreadCountIsTheOneEverySessionIsMadeWith
 TEST_F(AsrOnnxExportTest, PassesKeepTheirOwnLengthAndReachTheRuntimeWithoutACopy) {
     ASSERT_FALSE(manager_->padsToWindow());
     EXPECT_EQ(manager_->windowSamples(), 240000);
-    EXPECT_EQ(manager_->singlePassSamples(), 400000);
+    EXPECT_EQ(manager_->singlePassSamples(), 480000);
     // Whole hops of the test front end; the second not whole encoder frames.
     for (const std::size_t count : {24000u, 32160u, 400000u, 560000u, 1000000u}) {
         const tamsel::testing::OnnxBackendRecorder recorder;
@@ -173,7 +173,7 @@ TEST_F(AsrOnnxExportTest, PassesKeepTheirOwnLengthAndReachTheRuntimeWithoutACopy
         }
         // One pass of the audio as it is, or windows of the long-audio driver, none padded. The last window
         // takes the rest and the seam's overlap, not a whole window reaching back over decoded audio.
-        if (count <= 400000) {
+        if (count <= 480000) {
             EXPECT_EQ(audio, std::vector<std::size_t>{count});
         } else {
             EXPECT_GT(audio.size(), 1u);

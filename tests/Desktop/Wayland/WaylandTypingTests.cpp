@@ -566,6 +566,12 @@ protected:
         ASSERT_TRUE(holdSelection("primary", earlierPrimary));
         const std::unique_ptr<PipedProcess> probe = startDelivery();
         ASSERT_TRUE(probe);
+        if (GetParam() == Compositor::mutter) {
+            // GNOME's dialog shows as the app starts, in front of whatever opens next: a user answers it first.
+            PipedProcess share({"/usr/bin/python3", ATSPI_PRESS, "--tick", "Allow remote interaction", "Share"},
+                               desktop_->environment());
+            ASSERT_EQ(share.line(60s), "_Share Share") << desktop_->logs();
+        }
         const pid_t terminal = startTerminal(command, windowClass);
         ASSERT_GT(terminal, 0) << activeXWindowClass() << desktop_->logs();
         // The compositor has handed the session's clipboard on to the terminal's server.

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
@@ -14,6 +13,7 @@
 #include <utility>
 
 #include "Platform/Foundation/Environment.h"
+#include "Platform/Foundation/Error.h"
 
 namespace platform {
 
@@ -126,22 +126,17 @@ SingleInstance::SingleInstance(std::filesystem::path socket, Handover handover) 
 bool SingleInstance::lock() {
     std::filesystem::path lockFile = socket_;
     lockFile += ".lock";
-    const int descriptor = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (descriptor < 0) {
+    try {
+        std::optional<ExclusiveFileLock> held = ExclusiveFileLock::tryAcquire(lockFile);
+        if (!held) {
+            return false;
+        }
+        lock_.emplace(std::move(*held));
+        return true;
+    } catch (const FileError&) {
         // No lock to be had: the socket alone tells the copies apart, as far as it can.
         return true;
     }
-    int result = 0;
-    do {
-        result = ::flock(descriptor, LOCK_EX | LOCK_NB);
-    } while (result != 0 && errno == EINTR);
-    if (result != 0) {
-        const bool held = errno == EWOULDBLOCK;
-        ::close(descriptor);
-        return !held;
-    }
-    lock_ = descriptor;
-    return true;
 }
 
 void SingleInstance::listen() {
@@ -193,11 +188,8 @@ SingleInstance::~SingleInstance() {
         ::close(listener_);
         ::unlink(socket_.c_str());
     }
-    // The lock file stays: removing it would let a copy that opened it meanwhile lock a file nobody else
-    // can find.
-    if (lock_ >= 0) {
-        ::close(lock_);
-    }
+    // The claim goes last, with the lock, once the socket is gone.
+    lock_.reset();
 }
 
 void SingleInstance::accept() {

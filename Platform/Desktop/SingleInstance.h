@@ -4,8 +4,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "Platform/Foundation/ExclusiveFileLock.h"
 
 class QSocketNotifier;
 
@@ -64,7 +67,7 @@ private:
     std::filesystem::path socket_;
     std::function<void()> reopen_;
     bool claimed_ = true;
-    int lock_ = -1;
+    std::optional<ExclusiveFileLock> lock_;
     int listener_ = -1;
     std::unique_ptr<QSocketNotifier> notifier_;
     std::map<int, std::unique_ptr<Peer>> peers_;

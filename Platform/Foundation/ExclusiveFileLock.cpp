@@ -70,6 +70,18 @@ ExclusiveFileLock ExclusiveFileLock::acquire(const std::filesystem::path& lockFi
     }
 }
 
+std::optional<ExclusiveFileLock> ExclusiveFileLock::tryAcquire(const std::filesystem::path& lockFile) {
+    for (;;) {
+        File file(lockFile, O_RDWR | O_CREAT, 0600);
+        if (!tryLock(file)) {
+            return std::nullopt;
+        }
+        if (namesLockedFile(file)) {
+            return ExclusiveFileLock(std::move(file));
+        }
+    }
+}
+
 ExclusiveFileLock::~ExclusiveFileLock() {
     // Removed while still locked, so that nobody locks a file that is about to go.
     if (file_.isOpen()) {

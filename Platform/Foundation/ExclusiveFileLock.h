@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stop_token>
 
 #include "Platform/Foundation/File.h"
@@ -19,6 +20,8 @@ public:
     // made or locked.
     static ExclusiveFileLock acquire(const std::filesystem::path& lockFile, std::stop_token stop,
                                      const std::function<void()>& onWait = {});
+    // The lock without waiting: nothing while another holder has it. Throws FileError as acquire does.
+    static std::optional<ExclusiveFileLock> tryAcquire(const std::filesystem::path& lockFile);
 
     ~ExclusiveFileLock();
     ExclusiveFileLock(ExclusiveFileLock&& other) noexcept = default;

@@ -45,6 +45,7 @@ void appendFrom(std::vector<DecodedToken>& result, const std::vector<DecodedToke
 constexpr std::int64_t startJitterFrames = 2;
 constexpr std::int64_t sameWordJitterFrames = 5;
 
+// The same token, or two case variants of one word.
 bool sameToken(int first, int second, const std::optional<ChunkMerger::CaseVariantMap>& caseVariantIds) {
     if (first == second) {
         return true;
@@ -57,9 +58,11 @@ bool sameToken(int first, int second, const std::optional<ChunkMerger::CaseVaria
     return a != caseVariantIds->end() && b != caseVariantIds->end() && a->second == b->second;
 }
 
-// Where the last word of the list (cut before word starts and punctuation) begins; 0 for an empty list.
-std::size_t lastWordStart(const std::vector<DecodedToken>& tokens, const ChunkMerger::TokenIdSet& safeIds) {
-    std::size_t start = tokens.empty() ? 0 : tokens.size() - 1;
+// Where the last word of the list's first `end` tokens (cut before word starts and punctuation) begins; 0 for
+// none.
+std::size_t lastWordStart(const std::vector<DecodedToken>& tokens, std::size_t end,
+                          const ChunkMerger::TokenIdSet& safeIds) {
+    std::size_t start = end == 0 ? 0 : end - 1;
     while (start > 0 && !safeIds.contains(tokens[start].token)) {
         --start;
     }
@@ -75,7 +78,7 @@ std::vector<DecodedToken> withoutWordsTheRightHeard(const std::vector<DecodedTok
     std::vector<DecodedToken> kept = left;
     while (!kept.empty() && kept.back().timestamp >= rightOwnStart &&
            firstRightFrame <= kept.back().timestamp + startJitterFrames) {
-        kept.resize(lastWordStart(kept, safeIds));
+        kept.resize(lastWordStart(kept, kept.size(), safeIds));
     }
     return kept;
 }
@@ -109,9 +112,7 @@ joinedAtRightStart(const std::vector<DecodedToken>& left, const std::vector<Deco
     // («and the» before «And a skating»).
     const std::size_t length = firstWordLength(right, safeIds);
     for (std::size_t end = kept.size(); end > 0;) {
-        const std::size_t word = lastWordStart(
-            std::vector<DecodedToken>(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(end)),
-            safeIds);
+        const std::size_t word = lastWordStart(kept, end, safeIds);
         if (kept[word].timestamp < rightOwnStart - sameWordJitterFrames) {
             break;
         }
@@ -178,14 +179,8 @@ std::vector<DecodedToken> ChunkMerger::mergeChunks(const std::vector<DecodedToke
 
     const double tolerance = overlapSeconds_ / 2;
     const auto matches = [&](const IndexedToken& a, const IndexedToken& b) {
-        bool sameToken = a.token.token == b.token.token;
-        if (!sameToken && caseVariantIds) {
-            const auto first = caseVariantIds->find(a.token.token);
-            const auto second = caseVariantIds->find(b.token.token);
-            sameToken = first != caseVariantIds->end() && second != caseVariantIds->end() &&
-                        first->second == second->second;
-        }
-        return sameToken && std::abs(a.start - b.start) < tolerance;
+        return sameToken(a.token.token, b.token.token, caseVariantIds) &&
+               std::abs(a.start - b.start) < tolerance;
     };
 
     // The longest contiguous run of matches; the first found wins among equally long ones.

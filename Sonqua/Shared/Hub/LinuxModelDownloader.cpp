@@ -141,19 +141,6 @@ std::string LinuxModelDownloader::revision(const LinuxModelEntry& entry) {
     return ModelRegistry::mapRevision(entry.repository, entry.revision);
 }
 
-std::vector<RemoteFile> LinuxModelDownloader::cachedFiles(const LinuxModelEntry& entry,
-                                                          const std::set<std::string>& required) {
-    std::vector<RemoteFile> files;
-    for (const LinuxModelFile& file : entry.files) {
-        if (isNeededBy(entry, file.localPath, required)) {
-            RemoteFile pinned = pinnedFile(entry, file);
-            pinned.path = std::string(file.localPath);
-            files.push_back(std::move(pinned));
-        }
-    }
-    return files;
-}
-
 std::vector<std::string> LinuxModelDownloader::cachedPaths(const LinuxModelEntry& entry,
                                                            const std::set<std::string>& required) {
     std::vector<std::string> paths;

@@ -24,10 +24,8 @@ struct LinuxModelDownloader {
 
     // The revision fetched: the entry's, through ModelRegistry::mapRevision by its repository.
     static std::string revision(const LinuxModelEntry& entry);
-    // The files that `required` needs, at their cache paths with their published sizes.
-    static std::vector<RemoteFile> cachedFiles(const LinuxModelEntry& entry,
-                                               const std::set<std::string>& required);
-    // Only their cache paths: what a complete cache needs, which reads no pins file.
+    // The cache paths of the files that `required` needs: what a complete cache needs, which reads no pins
+    // file.
     static std::vector<std::string> cachedPaths(const LinuxModelEntry& entry,
                                                 const std::set<std::string>& required);
     // Those of them not in `repoFolder`, by their names in the entry's repository: what a log says is
@@ -35,8 +33,9 @@ struct LinuxModelDownloader {
     static std::vector<std::string> absentFiles(const LinuxModelEntry& entry,
                                                 const std::filesystem::path& repoFolder,
                                                 const std::set<std::string>& required);
-    // The same, with the size or digest nothing pins taken from what the hub announced at the first
-    // download into `repoFolder`: what a download checks the files against.
+    // Those files at their cache paths with their published sizes, and the size or digest nothing pins
+    // taken from what the hub announced at the first download into `repoFolder`: what a download checks
+    // the files against.
     static std::vector<RemoteFile> checkedFiles(const LinuxModelEntry& entry,
                                                 const std::set<std::string>& required,
                                                 const std::filesystem::path& repoFolder);

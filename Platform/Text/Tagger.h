@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Text/TaggerTag.h"
+
 namespace platform {
 
 // A small English part-of-speech and name tagger over one text, built on an embedded lexicon of
@@ -19,27 +21,7 @@ class Tagger {
 public:
     enum class Scheme { lexicalClass, nameType };
 
-    enum class Tag {
-        noun,
-        verb,
-        adjective,
-        adverb,
-        pronoun,
-        determiner,
-        preposition,
-        conjunction,
-        interjection,
-        number,
-        otherWord,
-        sentenceTerminator,
-        openQuote,
-        closeQuote,
-        otherPunctuation,
-        whitespace,
-        personalName,
-        placeName,
-        organizationName,
-    };
+    using Tag = TaggerTag;
 
     // A token and its place in the text, in bytes.
     struct TaggedToken {

@@ -5,7 +5,7 @@
 namespace platform::tagger_lexicon {
 namespace {
 
-using Tag = Tagger::Tag;
+using Tag = TaggerTag;
 
 // Words of one class, separated by single spaces.
 struct WordList {
@@ -120,7 +120,7 @@ std::optional<Entry> lookup(std::string_view lowercaseWord) {
     return std::nullopt;
 }
 
-std::optional<Tagger::Tag> nameType(std::string_view lowercaseWord) {
+std::optional<TaggerTag> nameType(std::string_view lowercaseWord) {
     const auto& table = nameTable();
     if (const auto found = table.find(lowercaseWord); found != table.end()) {
         return found->second;

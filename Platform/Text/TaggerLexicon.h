@@ -3,14 +3,14 @@
 #include <optional>
 #include <string_view>
 
-#include "Platform/Text/Tagger.h"
+#include "Platform/Text/TaggerTag.h"
 
 // Private to the tagger: its embedded word lists.
 namespace platform::tagger_lexicon {
 
 // A lower-case word's classes in the lexicon, the most likely first; nothing for words it lacks.
 struct Entry {
-    Tagger::Tag primary = Tagger::Tag::noun;
+    TaggerTag primary = TaggerTag::noun;
     // The class a word takes after a determiner (a noun) or after "to", a modal or a pronoun (a verb),
     // when it can be one; otherwise the primary class holds.
     bool canBeNoun = false;
@@ -23,6 +23,6 @@ struct Entry {
 std::optional<Entry> lookup(std::string_view lowercaseWord);
 
 // personalName, placeName or organizationName for a lower-case word the name lists hold.
-std::optional<Tagger::Tag> nameType(std::string_view lowercaseWord);
+std::optional<TaggerTag> nameType(std::string_view lowercaseWord);
 
 } // namespace platform::tagger_lexicon

@@ -6,7 +6,6 @@
 
 #include "TamselVoice/State/Design/DaylightPaint.h"
 #include "TamselVoice/State/Tracked.h"
-#include "TamselVoice/Theme/ThemeInk.h"
 
 namespace tamsel::app {
 namespace {
@@ -33,6 +32,8 @@ Tracked<bool>& appIncreasedContrast() {
     return increased;
 }
 
+void (*appearanceFollower)(QWidget* root) = nullptr;
+
 } // namespace
 
 Appearance ThemeEnvironment::appearance(const QWidget* widget) {
@@ -42,8 +43,14 @@ Appearance ThemeEnvironment::appearance(const QWidget* widget) {
 
 void ThemeEnvironment::setAppearance(QWidget* widget, Appearance appearance) {
     widget->setProperty(kAppearanceProperty, int(appearance));
-    ThemeInk::refresh(widget);
+    if (appearanceFollower != nullptr) {
+        appearanceFollower(widget);
+    }
     widget->update();
+}
+
+void ThemeEnvironment::setAppearanceFollower(void (*follower)(QWidget* root)) {
+    appearanceFollower = follower;
 }
 
 bool ThemeEnvironment::increasedContrast(const QWidget* widget) {

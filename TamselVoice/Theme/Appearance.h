@@ -13,6 +13,9 @@ enum class Appearance { light, dark };
 struct ThemeEnvironment {
     static Appearance appearance(const QWidget* widget);
     static void setAppearance(QWidget* widget, Appearance appearance);
+    // Called with the widget whose appearance was just set, before it redraws. What is drawn in step
+    // with the appearance (the text inks) registers here, so the appearance knows nothing of it.
+    static void setAppearanceFollower(void (*follower)(QWidget* root));
     // The nearest ancestor's choice, else the app's (the desktop's preference), else off.
     static bool increasedContrast(const QWidget* widget);
     static void setIncreasedContrast(QWidget* widget, bool increased);

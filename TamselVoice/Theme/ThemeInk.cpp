@@ -45,8 +45,12 @@ void applyInk(QWidget* widget) {
 class InkFollower : public QObject {
 public:
     static InkFollower* instance() {
-        // Never destroyed: widgets may outlive any owner it could be given.
-        static auto* follower = new InkFollower();
+        // Never destroyed: widgets may outlive any owner it could be given. Until the first ink there is
+        // nothing a change of look must resolve again.
+        static auto* follower = [] {
+            ThemeEnvironment::setAppearanceFollower(&ThemeInk::refresh);
+            return new InkFollower();
+        }();
         return follower;
     }
 

@@ -24,25 +24,29 @@
 #include "Platform/Input/AccessibilityTrust.h"
 #include "Platform/Input/Pasteboard.h"
 #include "Platform/Input/SyntheticKeyboard.h"
-#include "tests/Desktop/Delivery/AccessibleDesktop.h"
+#include "tests/Desktop/Delivery/DeliveryTools.h"
+#include "tests/Support/PrivateDesktop.h"
 #include "tests/Support/ProcessSpawn.h"
 
 namespace {
 
 // One session for every benchmark: 2,000 labels above a field of 20,000 characters.
 struct BenchDesktop {
-    std::unique_ptr<tamsel::testing::AccessibleDesktop> desktop;
+    std::unique_ptr<tamsel::testing::PrivateDesktop> desktop;
     std::unique_ptr<tamsel::testing::PipedProcess> window;
     std::string whyNot;
 
     BenchDesktop() {
         bool missing = false;
-        desktop = tamsel::testing::AccessibleDesktop::start(true, whyNot, missing);
+        desktop = tamsel::testing::PrivateDesktop::start({.entered = true}, whyNot, missing);
         if (!desktop) {
             return;
         }
-        window = desktop->openWindow({"--labels", "2000", "--multiline", "--text", std::string(20000, 'w')},
-                                     whyNot);
+        window = tamsel::testing::openTextFieldWindow(
+            {"--labels", "2000", "--multiline", "--text", std::string(20000, 'w')}, whyNot);
+        if (!window) {
+            return;
+        }
         platform::AccessibilityTrust::install(std::make_shared<platform::X11AccessibilityTrust>());
         platform::RunningApplications::install(std::make_shared<platform::X11RunningApplications>());
         platform::Accessibility::install(std::make_shared<platform::ModuleAccessibility>());

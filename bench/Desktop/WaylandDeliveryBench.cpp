@@ -13,12 +13,11 @@
 
 #include "bench/Desktop/DeliveryRoad.h"
 #include "tests/Support/PrivateDesktop.h"
-#include "tests/Support/WaylandDesktop.h"
 
 namespace {
 
 using tamsel::bench::DeliveryRoad;
-using tamsel::testing::WaylandDesktop;
+using tamsel::testing::PrivateDesktop;
 
 const std::string sentence = "Let us meet on Thursday at ten to go over the budget and the launch plan.";
 
@@ -48,7 +47,7 @@ void measure(benchmark::State& state, DeliveryRoad& road, const std::string& tex
 void X11Paste(benchmark::State& state) {
     std::string whyNot;
     bool missing = false;
-    const auto desktop = tamsel::testing::PrivateDesktop::start(whyNot, missing);
+    const auto desktop = PrivateDesktop::start({.accessibilityBus = false}, whyNot, missing);
     if (!desktop) {
         state.SkipWithError(whyNot.c_str());
         return;
@@ -62,11 +61,11 @@ void X11Paste(benchmark::State& state) {
 // The window on the desktop's Wayland socket, or on its Xwayland.
 enum class Window { wayland, xwayland };
 
-void onWayland(benchmark::State& state, WaylandDesktop::Compositor compositor, const std::string& text,
+void onWayland(benchmark::State& state, PrivateDesktop::Session compositor, const std::string& text,
                Window window = Window::wayland, const std::vector<std::string>& answersDialog = {}) {
     std::string whyNot;
     bool missing = false;
-    const auto desktop = WaylandDesktop::start(compositor, whyNot, missing);
+    const auto desktop = PrivateDesktop::start({.session = compositor}, whyNot, missing);
     if (!desktop) {
         state.SkipWithError(whyNot.c_str());
         return;
@@ -89,43 +88,43 @@ std::string fiveHundredCharacters() {
 }
 
 void SwayInputMethod(benchmark::State& state) {
-    onWayland(state, WaylandDesktop::Compositor::sway, sentence);
+    onWayland(state, PrivateDesktop::Session::sway, sentence);
 }
 
 void SwayInputMethod500Characters(benchmark::State& state) {
-    onWayland(state, WaylandDesktop::Compositor::sway, fiveHundredCharacters());
+    onWayland(state, PrivateDesktop::Session::sway, fiveHundredCharacters());
 }
 
 void SwayXwayland(benchmark::State& state) {
-    onWayland(state, WaylandDesktop::Compositor::sway, sentence, Window::xwayland);
+    onWayland(state, PrivateDesktop::Session::sway, sentence, Window::xwayland);
 }
 
 void SwayXwayland500Characters(benchmark::State& state) {
-    onWayland(state, WaylandDesktop::Compositor::sway, fiveHundredCharacters(), Window::xwayland);
+    onWayland(state, PrivateDesktop::Session::sway, fiveHundredCharacters(), Window::xwayland);
 }
 
 void KWinReadBackPaste(benchmark::State& state) {
-    onWayland(state, WaylandDesktop::Compositor::kwin, sentence);
+    onWayland(state, PrivateDesktop::Session::kwin, sentence);
 }
 
 void KWinXwayland(benchmark::State& state) {
-    onWayland(state, WaylandDesktop::Compositor::kwin, sentence, Window::xwayland);
+    onWayland(state, PrivateDesktop::Session::kwin, sentence, Window::xwayland);
 }
 
 void KWinXwayland500Characters(benchmark::State& state) {
-    onWayland(state, WaylandDesktop::Compositor::kwin, fiveHundredCharacters(), Window::xwayland);
+    onWayland(state, PrivateDesktop::Session::kwin, fiveHundredCharacters(), Window::xwayland);
 }
 
 // After the test's click through GNOME's "Remote desktop" dialog.
 void GnomePortalTyping(benchmark::State& state) {
-    onWayland(state, WaylandDesktop::Compositor::mutter, sentence, Window::wayland,
+    onWayland(state, PrivateDesktop::Session::mutter, sentence, Window::wayland,
               {"/usr/bin/python3", ATSPI_PRESS, "--tick", "Allow remote interaction", "Share"});
 }
 
 // Typed key by key, mutter would drop the GTK window's connection ("error in client communication") some
 // 300 characters in; a text this long is pasted.
 void GnomePortal500Characters(benchmark::State& state) {
-    onWayland(state, WaylandDesktop::Compositor::mutter, fiveHundredCharacters(), Window::wayland,
+    onWayland(state, PrivateDesktop::Session::mutter, fiveHundredCharacters(), Window::wayland,
               {"/usr/bin/python3", ATSPI_PRESS, "--tick", "Allow remote interaction", "Share"});
 }
 

@@ -27,20 +27,18 @@
 #include "tests/Core/Dictation/Controller/ControllerTestSupport.h"
 #include "tests/Support/PrivateDesktop.h"
 #include "tests/Support/ProcessSpawn.h"
-#include "tests/Support/WaylandDesktop.h"
 
 namespace tamsel::bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using Milliseconds = std::chrono::duration<double, std::milli>;
-using testing::WaylandDesktop;
+using testing::PrivateDesktop;
 
 // One desktop, its window and the app's delivery there, and what it measured.
 struct Desktop {
     std::string name;
-    std::unique_ptr<testing::PrivateDesktop> x11;
-    std::unique_ptr<WaylandDesktop> wayland;
+    std::unique_ptr<PrivateDesktop> desktop;
     std::unique_ptr<DeliveryRoad> road;
     // From the release: the words in the field; the hold released (the command taken); the words
     // recognized, handed to the delivery. From there to the words in the field.
@@ -54,26 +52,26 @@ std::unique_ptr<Desktop> x11Desktop(std::string& whyNot) {
     bool missing = false;
     auto desktop = std::make_unique<Desktop>();
     desktop->name = "x11";
-    desktop->x11 = testing::PrivateDesktop::start(whyNot, missing);
-    if (!desktop->x11) {
+    desktop->desktop = PrivateDesktop::start({.accessibilityBus = false}, whyNot, missing);
+    if (!desktop->desktop) {
         return nullptr;
     }
-    std::vector<std::string> environment = desktop->x11->environment();
+    std::vector<std::string> environment = desktop->desktop->environment();
     environment.push_back("GDK_BACKEND=x11");
     desktop->road = std::make_unique<DeliveryRoad>(
         environment, std::vector<std::string>{"WAYLAND_DISPLAY=", "XDG_SESSION_TYPE=x11"});
     return desktop;
 }
 
-std::unique_ptr<Desktop> waylandDesktop(WaylandDesktop::Compositor compositor, std::string& whyNot) {
+std::unique_ptr<Desktop> waylandDesktop(PrivateDesktop::Session compositor, std::string& whyNot) {
     bool missing = false;
     auto desktop = std::make_unique<Desktop>();
-    desktop->name = WaylandDesktop::name(compositor);
-    desktop->wayland = WaylandDesktop::start(compositor, whyNot, missing);
-    if (!desktop->wayland) {
+    desktop->name = PrivateDesktop::name(compositor);
+    desktop->desktop = PrivateDesktop::start({.session = compositor}, whyNot, missing);
+    if (!desktop->desktop) {
         return nullptr;
     }
-    desktop->road = std::make_unique<DeliveryRoad>(desktop->wayland->environment(),
+    desktop->road = std::make_unique<DeliveryRoad>(desktop->desktop->environment(),
                                                    std::vector<std::string>{"QT_QPA_PLATFORM=xcb"},
                                                    platform::developmentBundleIdentifier);
     return desktop;
@@ -92,8 +90,8 @@ void BM_ReleaseToField(benchmark::State& state) {
     std::vector<std::unique_ptr<Desktop>> desktops;
     std::string whyNot;
     desktops.push_back(x11Desktop(whyNot));
-    desktops.push_back(waylandDesktop(WaylandDesktop::Compositor::sway, whyNot));
-    desktops.push_back(waylandDesktop(WaylandDesktop::Compositor::kwin, whyNot));
+    desktops.push_back(waylandDesktop(PrivateDesktop::Session::sway, whyNot));
+    desktops.push_back(waylandDesktop(PrivateDesktop::Session::kwin, whyNot));
     for (const std::unique_ptr<Desktop>& desktop : desktops) {
         if (!desktop || !desktop->road->whyNot().empty()) {
             const std::string why = desktop ? desktop->name + ": " + desktop->road->whyNot() : whyNot;
@@ -122,9 +120,9 @@ void BM_ReleaseToField(benchmark::State& state) {
         watch.reset();
         rig.hearWhileHeld(utterance);
         const Clock::time_point released = Clock::now();
-        if (desktop.wayland) {
+        if (desktop.desktop->session() != PrivateDesktop::Session::x11) {
             const pid_t command =
-                testing::spawnProcess({TAMSEL_CLI, "dictation", "stop"}, {desktop.wayland->environment()});
+                testing::spawnProcess({TAMSEL_CLI, "dictation", "stop"}, {desktop.desktop->environment()});
             const bool taken = desktop.road->awaitCommand("stop");
             ::waitpid(command, nullptr, 0);
             if (!taken) {
@@ -167,7 +165,7 @@ void BM_ReleaseToField(benchmark::State& state) {
         state.counters[desktop->name + "_ms"] = median(desktop->releaseToField);
         state.counters[desktop->name + "_recognized_ms"] = median(desktop->recognized);
         state.counters[desktop->name + "_delivery_ms"] = median(desktop->delivery);
-        if (desktop->wayland) {
+        if (desktop->desktop->session() != PrivateDesktop::Session::x11) {
             state.counters[desktop->name + "_command_ms"] = median(desktop->holdReleased);
             state.counters[desktop->name + "_x11_ratio"] = median(desktop->releaseToField) / x11;
         }

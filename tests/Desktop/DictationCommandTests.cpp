@@ -14,6 +14,7 @@
 #include "Platform/Input/DictationCommandSender.h"
 #include "Platform/Testing/LogCapture.h"
 #include "tests/Support/PrivateBus.h"
+#include "tests/Support/StartOrSkip.h"
 
 namespace platform {
 namespace {
@@ -25,15 +26,7 @@ constexpr const char* appName = "com.tamselvoice.app.dev";
 
 class DictationCommandTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string whyNot;
-        bool missingProgram = false;
-        bus_ = tamsel::testing::PrivateBus::start(whyNot, missingProgram);
-        if (!bus_ && missingProgram) {
-            GTEST_SKIP() << whyNot;
-        }
-        ASSERT_NE(bus_, nullptr) << whyNot;
-    }
+    void SetUp() override { TAMSEL_START_OR_SKIP(bus_, tamsel::testing::PrivateBus); }
 
     void TearDown() override {
         for (const QString& name : connections_) {

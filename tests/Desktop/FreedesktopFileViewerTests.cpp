@@ -4,6 +4,7 @@
 #include "Platform/Desktop/FreedesktopFileViewer.h"
 #include "tests/Support/PrivateBus.h"
 #include "tests/Support/ProcessEventsUntil.h"
+#include "tests/Support/StartOrSkip.h"
 #include "tests/Support/TemporaryDirectory.h"
 
 #include <QCoreApplication>
@@ -58,15 +59,7 @@ public:
 class FreedesktopFileViewerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string whyNot;
-        bool missingProgram = false;
-        bus_ = tamsel::testing::PrivateBus::start(whyNot, missingProgram);
-        if (!bus_) {
-            if (missingProgram) {
-                GTEST_SKIP() << whyNot;
-            }
-            FAIL() << whyNot;
-        }
+        TAMSEL_START_OR_SKIP(bus_, tamsel::testing::PrivateBus);
         client_ = std::make_unique<QDBusConnection>(
             QDBusConnection::connectToBus(QString::fromStdString(bus_->address()), "file-viewer-client"));
         ASSERT_TRUE(client_->isConnected());

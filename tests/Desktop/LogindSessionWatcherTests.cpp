@@ -5,8 +5,9 @@
 #include "Platform/Testing/FakeInputServices.h"
 #include "Platform/Testing/FakeKeyTap.h"
 #include "tests/Support/PrivateBus.h"
-#include "tests/Support/TemporaryDirectory.h"
 #include "tests/Support/ProcessEventsUntil.h"
+#include "tests/Support/StartOrSkip.h"
+#include "tests/Support/TemporaryDirectory.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -54,15 +55,7 @@ public:
 class LogindSessionWatcherTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string whyNot;
-        bool missingProgram = false;
-        bus = tamsel::testing::PrivateBus::start(whyNot, missingProgram);
-        if (!bus) {
-            if (missingProgram) {
-                GTEST_SKIP() << whyNot;
-            }
-            FAIL() << whyNot;
-        }
+        TAMSEL_START_OR_SKIP(bus, tamsel::testing::PrivateBus);
         const QString address = QString::fromStdString(bus->address());
         logindBus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, "fake-login1"));
         ASSERT_TRUE(logindBus->isConnected());

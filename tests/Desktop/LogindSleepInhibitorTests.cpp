@@ -2,6 +2,7 @@
 // end of a pipe, so the test sees the lock end when every copy of that end is closed.
 #include "Platform/Desktop/LogindSleepInhibitor.h"
 #include "tests/Support/PrivateBus.h"
+#include "tests/Support/StartOrSkip.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -74,15 +75,7 @@ public:
 class LogindSleepInhibitorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string whyNot;
-        bool missingProgram = false;
-        bus = tamsel::testing::PrivateBus::start(whyNot, missingProgram);
-        if (!bus) {
-            if (missingProgram) {
-                GTEST_SKIP() << whyNot;
-            }
-            FAIL() << whyNot;
-        }
+        TAMSEL_START_OR_SKIP(bus, tamsel::testing::PrivateBus);
         address = QString::fromStdString(bus->address());
         clientBus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, "inhibitor"));
         ASSERT_TRUE(clientBus->isConnected());

@@ -18,6 +18,7 @@
 #include "tests/Support/PrivateBus.h"
 #include "tests/Support/ProcessSpawn.h"
 #include "tests/Support/ScopedEnvironment.h"
+#include "tests/Support/StartOrSkip.h"
 #include "tests/Support/TemporaryDirectory.h"
 #include "tests/Support/TestFiles.h"
 
@@ -117,15 +118,7 @@ private:
 class SecretServiceCredentialTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string whyNot;
-        bool missingProgram = false;
-        bus = tamsel::testing::PrivateBus::start(whyNot, missingProgram);
-        if (!bus) {
-            if (missingProgram) {
-                GTEST_SKIP() << whyNot;
-            }
-            FAIL() << whyNot;
-        }
+        TAMSEL_START_OR_SKIP(bus, tamsel::testing::PrivateBus);
         environment.set("DBUS_SESSION_BUS_ADDRESS", bus->address());
         environment.set("HOME", home.path().string());
         environment.set("XDG_DATA_HOME", (home.path() / "data").string());

@@ -16,11 +16,12 @@
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Date.h"
 #include "tests/EndToEnd/EndToEndScript.h"
+#include "tests/Support/AppOnDesktop.h"
+#include "tests/Support/PrivateDesktopTest.h"
 #include "tests/Support/ProcessSpawn.h"
 #include "tests/Support/StoreBuilder.h"
 #include "tests/Support/TestFiles.h"
 #include "tests/Support/WaitUntil.h"
-#include "tests/Support/WaylandDesktopTest.h"
 
 // Last: Xlib's macros (None, Status) would break the headers above.
 #include "tests/Support/X11Screen.h"
@@ -30,27 +31,11 @@ namespace tamsel::testing {
 namespace {
 
 using namespace std::chrono_literals;
-using Compositor = WaylandDesktop::Compositor;
+using Compositor = PrivateDesktop::Session;
 
-class CompositorEndTest : public WaylandDesktopTest, protected X11Screen {
+class CompositorEndTest : public AppOnDesktop, public ::testing::WithParamInterface<Compositor> {
 protected:
-    void TearDown() override {
-        if (app_ > 0) {
-            stopProcess(app_);
-        }
-        closeScreen();
-        desktop_.reset();
-    }
-
-    std::filesystem::path dataFolder() const { return desktop_->home() / "data" / "com.tamselvoice.app.dev"; }
-    std::filesystem::path logFile() const {
-        return desktop_->home() / "state" / "com.tamselvoice.app.dev" / "tamsel.log";
-    }
-    bool logHas(const std::string& message) const {
-        return std::filesystem::exists(logFile()) &&
-               readFile(logFile()).find("\"message\":\"" + message) != std::string::npos;
-    }
-    std::string appErrors() const { return readFile(desktop_->home() / "stderr.log"); }
+    PrivateDesktop::Options desktopOptions() const override { return {.session = GetParam()}; }
 
     std::optional<Meeting> newestMeeting() const {
         try {
@@ -64,8 +49,6 @@ protected:
         }
         return std::nullopt;
     }
-
-    pid_t app_ = -1;
 };
 
 std::uintmax_t sizeOf(const std::filesystem::path& file) {
@@ -84,13 +67,9 @@ TEST_P(CompositorEndTest, TheAppEndsWithTheCompositorSayingWhyAndTheRecordingMee
     // A dictation from before: the app opens its main window (tiled by sway), where Ctrl+N starts a
     // meeting.
     StoreBuilder(dataFolder()).dictation("hello there", std::nullopt, platform::Date::now());
-    SpawnOptions options;
-    options.environment = desktop_->xwaylandQtEnvironment();
-    options.environment.push_back("TAMSEL_MIC_FIXTURE=" + microphone.string());
-    options.environment.push_back("TAMSEL_SYSTEM_FIXTURE=" + microphone.string());
-    options.errorLog = desktop_->home() / "stderr.log";
-    app_ = spawnProcess({(platform::executablePath().parent_path() / TAMSEL_VOICE_E2E).string()}, options);
-    ASSERT_GT(app_, 0);
+    launchApp(TAMSEL_VOICE_E2E,
+              {"TAMSEL_MIC_FIXTURE=" + microphone.string(), "TAMSEL_SYSTEM_FIXTURE=" + microphone.string()});
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(waitUntil([&] { return logHas("vad model ready"); }, 90s)) << appErrors();
 
     ASSERT_TRUE(openScreen(desktop_->xDisplay()));
@@ -142,7 +121,7 @@ TEST_P(CompositorEndTest, TheAppEndsWithTheCompositorSayingWhyAndTheRecordingMee
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, CompositorEndTest, ::testing::Values(Compositor::sway),
-                         WaylandDesktopTest::desktopName);
+                         PrivateDesktopTest::desktopName);
 
 } // namespace
 } // namespace tamsel::testing

@@ -27,7 +27,7 @@
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/File.h"
-#include "tests/EndToEnd/AppOnDesktop.h"
+#include "tests/EndToEnd/AccessibleApp.h"
 #include "tests/EndToEnd/EndToEndScript.h"
 #include "tests/EndToEnd/ShownElements.h"
 #include "tests/Support/AccessibilityBus.h"
@@ -36,6 +36,7 @@
 #include "tests/Support/PrivateDesktop.h"
 #include "tests/Support/ProcessSpawn.h"
 #include "tests/Support/PulseAudioServer.h"
+#include "tests/Support/PythonToolkits.h"
 #include "tests/Support/ScopedEnvironment.h"
 #include "tests/Support/SmallFilesystem.h"
 #include "tests/Support/StoreBuilder.h"
@@ -66,10 +67,10 @@ void writeFixture(const std::filesystem::path& file, const std::vector<ScriptedU
     writer.finish();
 }
 
-class EndToEnd : public AppOnDesktop {
+class EndToEnd : public AccessibleApp {
 protected:
     void SetUp() override {
-        AppOnDesktop::SetUp();
+        AccessibleApp::SetUp();
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
@@ -81,7 +82,7 @@ protected:
         if (player_ > 0) {
             stopProcess(player_);
         }
-        AppOnDesktop::TearDown();
+        AccessibleApp::TearDown();
     }
 
     void launch() {
@@ -331,11 +332,7 @@ TEST_F(EndToEnd, TheDictationCommandStartsAndStopsADictationIntoAnotherWindowsLi
 // The app reads the focused field of a GTK application (whose accessibility runs over a connection of
 // its own to each reader) before it pastes there, and stays responsive throughout.
 TEST_F(EndToEnd, HoldingTheShortcutOverAGtkTextViewPastesTheSentenceThereAndTheAppStillAnswers) {
-    if (!runToSuccess({"/usr/bin/python3", "-c",
-                       "import gi; gi.require_version('Gtk', '3.0'); from gi.repository import Gtk"},
-                      {{}, "/dev/null", {}})) {
-        GTEST_SKIP() << "python3-gi with gir1.2-gtk-3.0 is not installed";
-    }
+    TAMSEL_REQUIRE_PYTHON_TOOLKITS(gtk3);
     launch();
     const std::optional<ShownWindow> onboarding = waitForWindow("Tamsel Voice", 560);
     ASSERT_TRUE(onboarding.has_value()) << appErrors();
@@ -360,11 +357,7 @@ TEST_F(EndToEnd, HoldingTheShortcutOverAGtkTextViewPastesTheSentenceThereAndTheA
 // A term signal ends the app in the middle of a dictation over a GTK application, whose field it reads
 // as it starts listening.
 TEST_F(EndToEnd, ATermSignalDuringADictationOverAGtkTextViewEndsTheApp) {
-    if (!runToSuccess({"/usr/bin/python3", "-c",
-                       "import gi; gi.require_version('Gtk', '3.0'); from gi.repository import Gtk"},
-                      {{}, "/dev/null", {}})) {
-        GTEST_SKIP() << "python3-gi with gir1.2-gtk-3.0 is not installed";
-    }
+    TAMSEL_REQUIRE_PYTHON_TOOLKITS(gtk3);
     launch();
     ASSERT_TRUE(waitForWindow("Tamsel Voice", 560).has_value()) << appErrors();
     waitForSpeech();

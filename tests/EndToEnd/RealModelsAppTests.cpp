@@ -41,7 +41,7 @@
 #include "Sonqua/Shared/Catalogue/LinuxModels/SileroVadExport.h"
 #include "TamselVoice/State/Onboarding/OnboardingContentModel.h"
 #include "TamselVoice/State/SpeechRetry/SpeechRetryWatch.h"
-#include "tests/EndToEnd/AppOnDesktop.h"
+#include "tests/EndToEnd/AccessibleApp.h"
 #include "tests/EndToEnd/ShownElements.h"
 #include "tests/Support/ChildProcess.h"
 #include "tests/Support/FieldTextWindow.h"
@@ -51,7 +51,10 @@
 #include "tests/Support/ModelPinsFile.h"
 #include "tests/Support/OnnxFixtures.h"
 #include "tests/Support/PipedProcess.h"
+#include "tests/Support/PrivateDesktop.h"
+#include "tests/Support/PrivateDesktopTest.h"
 #include "tests/Support/ProcessSpawn.h"
+#include "tests/Support/PythonToolkits.h"
 #include "tests/Support/RealParakeet.h"
 #include "tests/Support/SmallFilesystem.h"
 #include "tests/Support/SpokenSpeech.h"
@@ -59,8 +62,6 @@
 #include "tests/Support/TemporaryDirectory.h"
 #include "tests/Support/TestFiles.h"
 #include "tests/Support/WaitUntil.h"
-#include "tests/Support/WaylandDesktop.h"
-#include "tests/Support/WaylandDesktopTest.h"
 #include "tests/Support/WordErrorRate.h"
 #include "tests/Support/X11Screen.h"
 
@@ -173,10 +174,8 @@ std::string missingRealModels(std::optional<fs::path>& detectorGraph, std::optio
     if (!speechToolsInstalled()) {
         return "espeak-ng and sox are not installed";
     }
-    if (!runToSuccess({"/usr/bin/python3", "-c",
-                       "import gi; gi.require_version('Gtk', '3.0'); from gi.repository import Gtk"},
-                      {{}, "/dev/null", {}})) {
-        return "python3-gi with gir1.2-gtk-3.0 is not installed";
+    if (std::string missing = missingPythonToolkits({PythonToolkit::gtk3}); !missing.empty()) {
+        return missing;
     }
     detectorGraph = fetchedOnnxFixture("silero_vad.onnx");
     if (!detectorGraph) {
@@ -202,13 +201,13 @@ void fetchFromTheLoopbackHubAlone(ScopedEnvironment& environment) {
     }
 }
 
-class RealModelsApp : public AppOnDesktop {
+class RealModelsApp : public AccessibleApp {
 protected:
     void SetUp() override {
         if (const std::string missing = missingRealModels(detectorGraph_, models_, pins_); !missing.empty()) {
             GTEST_SKIP() << missing;
         }
-        AppOnDesktop::SetUp();
+        AccessibleApp::SetUp();
         fetchFromTheLoopbackHubAlone(environment_);
     }
 
@@ -576,7 +575,8 @@ TEST_F(RealModelsApp, EachFaultOfTheHubIsNamedOnScreenAndTheDownloadGetsPastItOn
             30s));
         const std::optional<ShownWindow> indicator = shownWindow("Tamsel Voice indicator");
         ASSERT_TRUE(indicator.has_value());
-        EXPECT_TRUE(indicator->x >= 0 && indicator->x + indicator->width <= PrivateDesktop::screenWidth)
+        EXPECT_TRUE(indicator->x >= 0 && indicator->x + indicator->width <=
+                                             PrivateDesktop::screenWidth(PrivateDesktop::Session::x11))
             << indicator->x << " + " << indicator->width;
         screenshot("RealModels-fault-" + std::to_string(index + 1));
         // The files before this one are whole, and nothing of it is kept but an empty start.
@@ -909,54 +909,38 @@ TEST_F(RealModelsApp, TermsTypedInARowWhileTheKeywordModelDownloadsAreAllKept) {
 // for headless KWin has none); on sway, which gives apps no shortcut, `tamsel dictation start` and `stop`
 // run as its key binding runs them. The words land in the GTK 3 entry that has the focus, and the earlier
 // clipboard is there afterwards.
-class RealModelsOnWayland : public WaylandDesktopTest {
+class RealModelsOnWayland : public AppOnDesktop,
+                            public ::testing::WithParamInterface<PrivateDesktop::Session> {
 protected:
-    static constexpr const char* appIdentifier = "com.tamselvoice.app.dev";
+    PrivateDesktop::Options desktopOptions() const override { return {.session = GetParam()}; }
 
     void SetUp() override {
         if (const std::string missing = missingRealModels(detectorGraph_, models_, pins_); !missing.empty()) {
             GTEST_SKIP() << missing;
         }
-        WaylandDesktopTest::SetUp();
+        AppOnDesktop::SetUp();
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
         fetchFromTheLoopbackHubAlone(environment_);
     }
 
-    void TearDown() override {
-        if (app_ > 0) {
-            stopProcess(app_);
-        }
-    }
-
-    fs::path logFile() const { return desktop_->home() / "state" / appIdentifier / "tamsel.log"; }
-    bool logHas(const std::string& message) const {
-        return std::filesystem::exists(logFile()) &&
-               readFile(logFile()).find("\"message\":\"" + message) != std::string::npos;
-    }
     std::string clipboard() const {
         return runProcess("/usr/bin/wl-paste", {"--no-newline"}, environmentChanges(desktop_->environment()))
             .output;
     }
-    static fs::path builtProgram(const std::string& name) {
-        return (platform::executablePath().parent_path() / name).lexically_normal();
-    }
     bool dictationCommand(const std::string& command) const {
-        return runProcess(builtProgram(TAMSEL_EXECUTABLE), {"dictation", command},
-                          environmentChanges(desktop_->environment()))
-                   .status == 0;
+        return runTamsel({"dictation", command}).status == 0;
     }
 
     std::optional<fs::path> detectorGraph_;
     std::optional<fs::path> models_;
     ModelPinsFile pins_;
     ScopedEnvironment environment_;
-    pid_t app_ = -1;
 };
 
 TEST_P(RealModelsOnWayland, ADictationStartedAsTheDesktopStartsItTypesTheSpokenSentenceIntoAGtkEntry) {
-    const bool kde = GetParam() == WaylandDesktop::Compositor::kwin;
+    const bool kde = GetParam() == PrivateDesktop::Session::kwin;
     std::unique_ptr<KwinFakeInput> keyboard;
     if (kde) {
         std::string whyNot;
@@ -972,24 +956,17 @@ TEST_P(RealModelsOnWayland, ADictationStartedAsTheDesktopStartsItTypesTheSpokenS
     serveRecognizer(hub, *models_);
     serveDetector(hub, *detectorGraph_);
     // A dictation from before: the app opens its main window, not the onboarding.
-    StoreBuilder(desktop_->home() / "data" / appIdentifier)
-        .dictation("An earlier dictation", std::nullopt, platform::Date::now());
-    writeFile(desktop_->home() / "config" / appIdentifier / "defaults.json",
+    StoreBuilder(dataFolder()).dictation("An earlier dictation", std::nullopt, platform::Date::now());
+    writeFile(home() / "config" / appIdentifier / "defaults.json",
               R"({"vesk.cleanupDictation": false, "vesk.meetingNotes": false})");
     ASSERT_TRUE(runToSuccess({"wl-copy", "earlier clipboard"},
                              {desktop_->environment(), desktop_->home() / "wl-copy.log", {}}));
 
-    SpawnOptions options;
-    // On Xwayland, as the app runs there.
-    options.environment = desktop_->xwaylandQtEnvironment();
-    options.environment.push_back("REGISTRY_URL=" + hub.baseURL());
-    options.environment.push_back("TAMSEL_MIC_FIXTURE=" + microphone.string());
-    options.errorLog = desktop_->home() / "stderr.log";
-    app_ = spawnProcess({builtProgram(TAMSEL_VOICE).string()}, options);
-    ASSERT_GT(app_, 0);
+    launchApp(TAMSEL_VOICE, {"REGISTRY_URL=" + hub.baseURL(), "TAMSEL_MIC_FIXTURE=" + microphone.string()});
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(waitUntil([&] { return logHas("speech engine ready") && logHas("vad model ready"); },
                           preparationPatience))
-        << readFile(logFile()) << readFile(desktop_->home() / "stderr.log");
+        << readFile(logFile()) << appErrors();
     const std::string started = kde ? "hotkey shortcut hold bound by the desktop to Ctrl+Alt+D"
                                     : "dictation commands served on the session bus as ";
     ASSERT_TRUE(waitUntil([&] { return logHas(started); }, 30s)) << readFile(logFile()) << desktop_->logs();
@@ -1004,21 +981,11 @@ TEST_P(RealModelsOnWayland, ADictationStartedAsTheDesktopStartsItTypesTheSpokenS
     ASSERT_TRUE(kde ? keyboard->release(chord) : dictationCommand("stop"));
 
     std::vector<Dictation> dictations;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            try {
-                dictations = Store::readOnlyAt(desktop_->home() / "data" / appIdentifier)
-                                 .recentDictations(10, std::nullopt);
-            } catch (const std::exception&) {
-                dictations.clear();
-            }
-            return dictations.size() >= 2;
-        },
-        120s))
+    ASSERT_TRUE(waitUntil([&] { return (dictations = storedDictations()).size() >= 2; }, 120s))
         << readFile(logFile());
     const Dictation& spoken = dictations.front();
     const double errors = wordErrorRate(scoredWords(spokenSentence), scoredWords(spoken.rawText));
-    std::printf("%s: \"%s\", WER %.3f\n", WaylandDesktop::name(GetParam()), spoken.rawText.c_str(), errors);
+    std::printf("%s: \"%s\", WER %.3f\n", PrivateDesktop::name(GetParam()), spoken.rawText.c_str(), errors);
     EXPECT_LE(errors, 0.15) << spoken.rawText;
     const std::string typed = spoken.cleanText.value_or(spoken.rawText);
     EXPECT_EQ(waitForFieldText(window, typed), typed) << readFile(logFile());
@@ -1027,9 +994,8 @@ TEST_P(RealModelsOnWayland, ADictationStartedAsTheDesktopStartsItTypesTheSpokenS
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, RealModelsOnWayland,
-                         ::testing::Values(WaylandDesktop::Compositor::sway,
-                                           WaylandDesktop::Compositor::kwin),
-                         WaylandDesktopTest::desktopName);
+                         ::testing::Values(PrivateDesktop::Session::sway, PrivateDesktop::Session::kwin),
+                         PrivateDesktopTest::desktopName);
 
 } // namespace
 } // namespace tamsel::testing

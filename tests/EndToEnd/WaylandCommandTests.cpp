@@ -19,76 +19,43 @@
 #include "Platform/Foundation/Bundle.h"
 #include "tests/EndToEnd/EndToEndScript.h"
 #include "tests/Support/AccessibilityBus.h"
+#include "tests/Support/AppOnDesktop.h"
 #include "tests/Support/ChildProcess.h"
 #include "tests/Support/FieldTextWindow.h"
 #include "tests/Support/KwinFakeInput.h"
 #include "tests/Support/PipedProcess.h"
+#include "tests/Support/PrivateDesktopTest.h"
 #include "tests/Support/ProcessSpawn.h"
+#include "tests/Support/PythonToolkits.h"
 #include "tests/Support/TestFiles.h"
 #include "tests/Support/WaitUntil.h"
-#include "tests/Support/WaylandDesktopTest.h"
 
 namespace tamsel::testing {
 namespace {
 
 using namespace std::chrono_literals;
-using Compositor = WaylandDesktop::Compositor;
+using Compositor = PrivateDesktop::Session;
 
-constexpr const char* appIdentifier = "com.tamselvoice.app.dev";
-
-class WaylandCommandTest : public WaylandDesktopTest {
+class WaylandCommandTest : public AppOnDesktop, public ::testing::WithParamInterface<Compositor> {
 protected:
+    PrivateDesktop::Options desktopOptions() const override { return {.session = GetParam()}; }
+
     void SetUp() override {
-        WaylandDesktopTest::SetUp();
+        AppOnDesktop::SetUp();
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
-        WavWriter writer(desktop_->home() / "mic.wav");
+        WavWriter writer(home() / "mic.wav");
         writer.append(endtoend::conversation().channel(endtoend::youSpeech, endtoend::fixtureSeconds));
         writer.finish();
     }
 
-    void TearDown() override {
-        if (app_ > 0) {
-            stopProcess(app_);
-        }
-        desktop_.reset();
-    }
-
-    std::filesystem::path logFile() const {
-        return desktop_->home() / "state" / appIdentifier / "tamsel.log";
-    }
-    bool logHas(const std::string& message) const {
-        return readFile(logFile()).find("\"message\":\"" + message) != std::string::npos;
-    }
-    std::string appErrors() const { return readFile(desktop_->home() / "stderr.log"); }
-
     void launchApp() {
-        SpawnOptions options;
-        // On Xwayland, as the app runs there.
-        options.environment = desktop_->xwaylandQtEnvironment();
-        options.environment.push_back("TAMSEL_MIC_FIXTURE=" + (desktop_->home() / "mic.wav").string());
-        options.environment.push_back("TAMSEL_SYSTEM_FIXTURE=" + (desktop_->home() / "mic.wav").string());
-        options.errorLog = desktop_->home() / "stderr.log";
-        app_ = spawnProcess({(builtDirectory() / TAMSEL_VOICE_E2E).string()}, options);
-        ASSERT_GT(app_, 0);
+        AppOnDesktop::launchApp(TAMSEL_VOICE_E2E, {"TAMSEL_MIC_FIXTURE=" + (home() / "mic.wav").string(),
+                                                   "TAMSEL_SYSTEM_FIXTURE=" + (home() / "mic.wav").string()});
     }
 
-    ProcessResult tamsel(const std::string& command) const {
-        return runProcess(builtDirectory() / TAMSEL_EXECUTABLE, {"dictation", command},
-                          environmentChanges(desktop_->environment()));
-    }
-
-    std::vector<Dictation> storedDictations() const {
-        try {
-            return Store::readOnlyAt(desktop_->home() / "data" / appIdentifier)
-                .recentDictations(10, std::nullopt);
-        } catch (const std::exception&) {
-            return {};
-        }
-    }
-
-    static std::filesystem::path builtDirectory() { return platform::executablePath().parent_path(); }
+    ProcessResult tamsel(const std::string& command) const { return runTamsel({"dictation", command}); }
 
     // The app started, with its voice-activity model loaded.
     void launchAppUntilReady() {
@@ -103,12 +70,10 @@ protected:
     // The tests' GTK 3 window, its field focused.
     std::unique_ptr<PipedProcess> openGtkField() {
         auto window = std::make_unique<PipedProcess>(
-            std::vector<std::string>{"/usr/bin/python3", (builtDirectory() / GTK_TEXT_WINDOW).string()},
+            std::vector<std::string>{"/usr/bin/python3", builtProgram(GTK_TEXT_WINDOW).string()},
             desktop_->environment());
         return window->line(30s) == "ready" ? std::move(window) : nullptr;
     }
-
-    pid_t app_ = -1;
 };
 
 // The sentence of the microphone's fixture, as the recognizer's script hears it.
@@ -136,8 +101,7 @@ TEST_P(WaylandCommandTest, TheCommandDictatesWhereTheDesktopGivesAppsNoShortcut)
 
     // sway's virtual keyboard types the words into the field the app reads before and after.
     const bool typing = GetParam() == Compositor::sway &&
-                        pythonRuns("import gi; gi.require_version('Gtk', '3.0')") &&
-                        pythonRuns("import gi; gi.require_version('Atspi', '2.0')");
+                        missingPythonToolkits({PythonToolkit::gtk3, PythonToolkit::atspi}).empty();
     std::unique_ptr<PipedProcess> window;
     if (typing) {
         ASSERT_TRUE(AccessibilityBus::switchOn(desktop_->busAddress()));
@@ -172,7 +136,7 @@ TEST_P(WaylandCommandTest, TheCommandDictatesWhereTheDesktopGivesAppsNoShortcut)
 
 INSTANTIATE_TEST_SUITE_P(Desktops, WaylandCommandTest,
                          ::testing::Values(Compositor::sway, Compositor::mutter),
-                         WaylandDesktopTest::desktopName);
+                         PrivateDesktopTest::desktopName);
 
 } // namespace
 } // namespace tamsel::testing
@@ -186,9 +150,7 @@ namespace {
 class KdeShortcutTest : public WaylandCommandTest {};
 
 TEST_P(KdeShortcutTest, HoldingTheBoundChordDictatesIntoTheFocusedField) {
-    if (!pythonRuns("import gi; gi.require_version('Gtk', '3.0')")) {
-        GTEST_SKIP() << "GTK's Python bindings are not installed";
-    }
+    TAMSEL_REQUIRE_PYTHON_TOOLKITS(gtk3);
     std::string whyNot;
     const std::unique_ptr<KwinFakeInput> keyboard = KwinFakeInput::connect(*desktop_, whyNot);
     ASSERT_TRUE(keyboard) << whyNot;
@@ -282,7 +244,7 @@ TEST_P(KdeShortcutTest, AfterASettingsResetTheAppSaysThatNoShortcutIsBound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, KdeShortcutTest, ::testing::Values(Compositor::kwin),
-                         WaylandDesktopTest::desktopName);
+                         PrivateDesktopTest::desktopName);
 
 } // namespace
 } // namespace tamsel::testing

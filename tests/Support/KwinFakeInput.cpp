@@ -5,8 +5,8 @@
 #include <cstring>
 #include <ranges>
 
+#include "tests/Support/PrivateDesktop.h"
 #include "tests/Support/Protocols/kwin-fake-input-client-protocol.h"
-#include "tests/Support/WaylandDesktop.h"
 
 namespace tamsel::testing {
 namespace {
@@ -30,7 +30,7 @@ const wl_registry_listener registryListener{global, globalRemoved};
 
 } // namespace
 
-std::unique_ptr<KwinFakeInput> KwinFakeInput::connect(const WaylandDesktop& desktop, std::string& whyNot) {
+std::unique_ptr<KwinFakeInput> KwinFakeInput::connect(const PrivateDesktop& desktop, std::string& whyNot) {
     std::unique_ptr<KwinFakeInput> input(new KwinFakeInput());
     const std::string socket = (desktop.runtime() / desktop.waylandDisplay()).string();
     input->display_ = wl_display_connect(socket.c_str());

@@ -11,7 +11,7 @@ struct wl_registry;
 
 namespace tamsel::testing {
 
-class WaylandDesktop;
+class PrivateDesktop;
 
 // Key presses injected into KWin as a keyboard would make them, through KDE's fake-input protocol
 // (org_kde_kwin_fake_input), for a headless KWin that has no input device: its global shortcuts and its
@@ -21,7 +21,7 @@ class KwinFakeInput {
 public:
     // Connects to the desktop's compositor and authenticates; null with the reason in `whyNot` when KWin
     // offers no fake input to this program or the connection fails.
-    static std::unique_ptr<KwinFakeInput> connect(const WaylandDesktop& desktop, std::string& whyNot);
+    static std::unique_ptr<KwinFakeInput> connect(const PrivateDesktop& desktop, std::string& whyNot);
     ~KwinFakeInput();
     KwinFakeInput(const KwinFakeInput&) = delete;
     KwinFakeInput& operator=(const KwinFakeInput&) = delete;

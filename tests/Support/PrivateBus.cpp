@@ -36,7 +36,7 @@ std::string busConfiguration(const std::filesystem::path& socket, PrivateBus::Se
 
 } // namespace
 
-std::unique_ptr<PrivateBus> PrivateBus::start(std::string& whyNot, bool& missingProgram, Services services) {
+std::unique_ptr<PrivateBus> PrivateBus::start(Services services, std::string& whyNot, bool& missingProgram) {
     missingProgram = false;
     std::unique_ptr<PrivateBus> bus(new PrivateBus());
     const std::filesystem::path root = bus->directory_.path();

@@ -21,9 +21,12 @@ public:
     };
 
     // Starts the bus. Null when it cannot start, with the reason in `whyNot`; `missingProgram` tells
-    // that the dbus-daemon program itself is not there.
-    static std::unique_ptr<PrivateBus> start(std::string& whyNot, bool& missingProgram,
-                                             Services services = Services::none);
+    // that the dbus-daemon program itself is not there. In a test, TAMSEL_START_OR_SKIP starts it.
+    static std::unique_ptr<PrivateBus> start(Services services, std::string& whyNot, bool& missingProgram);
+    // One with no services of its own.
+    static std::unique_ptr<PrivateBus> start(std::string& whyNot, bool& missingProgram) {
+        return start(Services::none, whyNot, missingProgram);
+    }
     ~PrivateBus();
     PrivateBus(const PrivateBus&) = delete;
     PrivateBus& operator=(const PrivateBus&) = delete;

@@ -12,10 +12,10 @@
 #include "tamsel/CommandLine.h"
 #include "tests/Support/ChildProcess.h"
 #include "tests/Support/FakeNotificationServer.h"
-#include "tests/Support/FakeNotificationServer.h"
 #include "tests/Support/FolderContents.h"
 #include "tests/Support/KilledProcess.h"
 #include "tests/Support/PrivateBus.h"
+#include "tests/Support/StartOrSkip.h"
 #include "tests/Support/StoreBuilder.h"
 #include "tests/Support/TemporaryDirectory.h"
 
@@ -164,13 +164,8 @@ TEST_F(CommandLineTests, TheCommandLineIsCheckedBeforeTheStoreIsOpened) {
 
 // The app's own end is tested with the desktop back ends; here, what the command says where it is not.
 TEST_F(CommandLineTests, DictationWithoutTheAppEndsWithStatusOneAtOnce) {
-    std::string whyNot;
-    bool missingProgram = false;
-    const std::unique_ptr<testing::PrivateBus> bus = testing::PrivateBus::start(whyNot, missingProgram);
-    if (!bus && missingProgram) {
-        GTEST_SKIP() << whyNot;
-    }
-    ASSERT_NE(bus, nullptr) << whyNot;
+    std::unique_ptr<testing::PrivateBus> bus;
+    TAMSEL_START_OR_SKIP(bus, testing::PrivateBus);
     for (const std::string command : {"toggle", "start", "stop"}) {
         const testing::ProcessResult result =
             run({"dictation", command}, {}, executable, {{"DBUS_SESSION_BUS_ADDRESS", bus->address()}});
@@ -188,12 +183,8 @@ TEST_F(CommandLineTests, DictationWithoutTheAppEndsWithStatusOneAtOnce) {
 // notification server is told so too, and the command still fails.
 TEST_F(CommandLineTests, DictationWithoutTheAppSaysSoInADesktopNotification) {
     std::string whyNot;
-    bool missingProgram = false;
-    const std::unique_ptr<testing::PrivateBus> bus = testing::PrivateBus::start(whyNot, missingProgram);
-    if (!bus && missingProgram) {
-        GTEST_SKIP() << whyNot;
-    }
-    ASSERT_NE(bus, nullptr) << whyNot;
+    std::unique_ptr<testing::PrivateBus> bus;
+    TAMSEL_START_OR_SKIP(bus, testing::PrivateBus);
     const std::unique_ptr<testing::FakeNotificationServer> notifications =
         testing::FakeNotificationServer::start(bus->address(), whyNot);
     ASSERT_NE(notifications, nullptr) << whyNot;

@@ -16,11 +16,13 @@
 #include <thread>
 #include <tuple>
 
-#include "tests/Desktop/Delivery/AccessibleDesktop.h"
 #include "tests/Desktop/Delivery/BrowserPage.h"
+#include "tests/Desktop/Delivery/DeliveryTools.h"
 #include "tests/Desktop/X11/HarnessProcess.h"
+#include "tests/Support/PrivateDesktop.h"
 #include "tests/Support/ProcessSpawn.h"
 #include "tests/Support/ScopedEnvironment.h"
+#include "tests/Support/StartOrSkip.h"
 #include "tests/Support/TemporaryDirectory.h"
 #include "tests/Support/WaitUntil.h"
 #include "tests/Support/X11Screen.h"
@@ -46,7 +48,7 @@ protected:
                 GTEST_SKIP() << program << " is not installed";
             }
         }
-        TAMSEL_START_DESKTOP(desktop, true);
+        TAMSEL_START_OR_SKIP(desktop, testing::PrivateDesktop, {.entered = true});
         ASSERT_TRUE(screen.openScreen(std::getenv("DISPLAY")));
         ASSERT_TRUE(testing::AccessibilityBus::switchOn(std::getenv("DBUS_SESSION_BUS_ADDRESS")));
     }
@@ -75,7 +77,7 @@ protected:
         json destination;
         const auto deadline = std::chrono::steady_clock::now() + 30s;
         do {
-            destination = json::parse(testing::AccessibleDesktop::probe({"capture"}), nullptr, false);
+            destination = json::parse(testing::probeDestination({"capture"}), nullptr, false);
             EXPECT_TRUE(destination.is_object());
             EXPECT_NE(destination.value("focus", ""), "noTextField") << destination;
             ++reads;
@@ -117,7 +119,7 @@ protected:
 
     testing::TemporaryDirectory directory;
     testing::ScopedEnvironment environment;
-    std::unique_ptr<testing::AccessibleDesktop> desktop;
+    std::unique_ptr<testing::PrivateDesktop> desktop;
     testing::X11Screen screen;
     std::unique_ptr<testing::BrowserPage> page;
     std::unique_ptr<testing::HarnessProcess> harness;

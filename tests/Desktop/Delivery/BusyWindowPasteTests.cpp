@@ -14,10 +14,13 @@
 
 #include "Core/Store/ControlSocket.h"
 #include "Core/Store/Store.h"
-#include "tests/Desktop/Delivery/AccessibleDesktop.h"
+#include "tests/Desktop/Delivery/DeliveryTools.h"
 #include "tests/Desktop/X11/HarnessProcess.h"
+#include "tests/Support/PrivateDesktop.h"
 #include "tests/Support/ProcessSpawn.h"
+#include "tests/Support/PythonToolkits.h"
 #include "tests/Support/ScopedEnvironment.h"
+#include "tests/Support/StartOrSkip.h"
 #include "tests/Support/TemporaryDirectory.h"
 #include "tests/Support/WaitUntil.h"
 #include "tests/Support/X11Screen.h"
@@ -37,8 +40,8 @@ const std::string dictatedWords = "Hello world";
 struct WindowKind {
     const char* name;
     std::vector<std::string> command;
-    // What must import for it to run.
-    const char* imports;
+    // What its Python must import.
+    testing::PythonToolkit toolkit;
 };
 
 class BusyWindowPasteTest : public ::testing::Test {
@@ -47,7 +50,7 @@ protected:
     // the words went.
     void dictateIntoBusy(const WindowKind& kind, std::chrono::milliseconds stopped) {
         SCOPED_TRACE(std::string(kind.name) + " stopped for " + std::to_string(stopped.count()) + " ms");
-        TAMSEL_START_DESKTOP(desktop, true);
+        TAMSEL_START_OR_SKIP(desktop, testing::PrivateDesktop, {.entered = true});
         ASSERT_TRUE(screen.openScreen(std::getenv("DISPLAY")));
         testing::TemporaryDirectory directory;
         const std::filesystem::path tone = directory.path() / "tone.wav";
@@ -61,8 +64,7 @@ protected:
         ASSERT_EQ(window.line(30s), "ready");
         // The harness reads the field at the key's press once the window's tree is on the bus.
         ASSERT_TRUE(testing::waitUntil([] {
-            const auto destination =
-                json::parse(testing::AccessibleDesktop::probe({"capture"}), nullptr, false);
+            const auto destination = json::parse(testing::probeDestination({"capture"}), nullptr, false);
             return destination.is_object() && destination["focus"] == "textField";
         }));
         testing::HarnessProcess harness({"--text", "um hello world", "--no-cleanup"});
@@ -105,9 +107,7 @@ protected:
     }
 
     void dictateIntoBusy(const WindowKind& kind) {
-        if (!testing::pythonRuns(kind.imports)) {
-            GTEST_SKIP() << kind.name << " cannot start: " << kind.imports << " fails";
-        }
+        TAMSEL_REQUIRE_PYTHON_TOOLKITS(kind.toolkit);
         if (!testing::programInstalled("xclip")) {
             GTEST_SKIP() << "xclip is not installed";
         }
@@ -124,24 +124,20 @@ protected:
 
     void TearDown() override { screen.closeScreen(); }
 
-    std::unique_ptr<testing::AccessibleDesktop> desktop;
+    std::unique_ptr<testing::PrivateDesktop> desktop;
     testing::X11Screen screen;
 };
 
 TEST_F(BusyWindowPasteTest, ABusyGtkTextViewGetsTheWordsAndNeverTheEarlierClipboard) {
-    dictateIntoBusy({"GTK 3 text view",
-                     {GTK_TEXT_WINDOW},
-                     "import gi; gi.require_version('Gtk', '3.0'); from gi.repository import Gtk"});
+    dictateIntoBusy({"GTK 3 text view", {GTK_TEXT_WINDOW}, testing::PythonToolkit::gtk3});
 }
 
 TEST_F(BusyWindowPasteTest, ABusyGtk4TextViewGetsTheWordsAndNeverTheEarlierClipboard) {
-    dictateIntoBusy({"GTK 4 text view",
-                     {GTK4_TEXT_WINDOW},
-                     "import gi; gi.require_version('Gtk', '4.0'); from gi.repository import Gtk"});
+    dictateIntoBusy({"GTK 4 text view", {GTK4_TEXT_WINDOW}, testing::PythonToolkit::gtk4});
 }
 
 TEST_F(BusyWindowPasteTest, ABusyQt5FieldGetsTheWordsAndNeverTheEarlierClipboard) {
-    dictateIntoBusy({"Qt 5 field", {QT5_TEXT_WINDOW}, "import PyQt5.QtWidgets"});
+    dictateIntoBusy({"Qt 5 field", {QT5_TEXT_WINDOW}, testing::PythonToolkit::qt5});
 }
 
 } // namespace

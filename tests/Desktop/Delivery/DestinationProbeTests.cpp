@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "tests/Core/Dictation/Shortcuts/ShortcutTestKeys.h"
-#include "tests/Desktop/Delivery/AccessibleDesktop.h"
+#include "tests/Desktop/Delivery/DeliveryTools.h"
 #include "tests/Desktop/X11/FocusedWindow.h"
+#include "tests/Support/PrivateDesktop.h"
 #include "tests/Support/ProcessSpawn.h"
+#include "tests/Support/StartOrSkip.h"
 
 namespace tamsel {
 namespace {
@@ -25,7 +27,7 @@ json capturedField() {
     json destination;
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     do {
-        destination = json::parse(testing::AccessibleDesktop::probe({"capture"}), nullptr, false);
+        destination = json::parse(testing::probeDestination({"capture"}), nullptr, false);
         if (destination.is_object() && destination["focus"] == "textField") {
             break;
         }
@@ -61,19 +63,19 @@ class DestinationProbeTest : public ::testing::Test {
 protected:
     ::testing::AssertionResult openWindow(const std::vector<std::string>& options) {
         std::string whyNot;
-        window = desktop->openWindow(options, whyNot);
+        window = testing::openTextFieldWindow(options, whyNot);
         if (!window) {
             return ::testing::AssertionFailure() << whyNot;
         }
         return ::testing::AssertionSuccess();
     }
 
-    std::unique_ptr<testing::AccessibleDesktop> desktop;
+    std::unique_ptr<testing::PrivateDesktop> desktop;
     std::unique_ptr<testing::PipedProcess> window;
 };
 
 TEST_F(DestinationProbeTest, ReadsTheFocusedFieldAndTheWindowText) {
-    TAMSEL_START_DESKTOP(desktop, true);
+    TAMSEL_START_OR_SKIP(desktop, testing::PrivateDesktop, {.entered = true});
     ASSERT_TRUE(openWindow({"--class", "Notes", "--text", "Hello world"}));
     const json destination = capturedField();
     EXPECT_EQ(destination,
@@ -84,21 +86,21 @@ TEST_F(DestinationProbeTest, ReadsTheFocusedFieldAndTheWindowText) {
     std::string windowText;
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     do {
-        windowText = testing::AccessibleDesktop::probe({"window-text"});
+        windowText = testing::probeDestination({"window-text"});
     } while (windowText != R"("Earlier message 1\nHello world")" &&
              std::chrono::steady_clock::now() < deadline);
     EXPECT_EQ(windowText, R"("Earlier message 1\nHello world")");
 }
 
 TEST_F(DestinationProbeTest, CountsCaretOffsetsInUtf16Units) {
-    TAMSEL_START_DESKTOP(desktop, true);
+    TAMSEL_START_OR_SKIP(desktop, testing::PrivateDesktop, {.entered = true});
     ASSERT_TRUE(openWindow({"--text", "a\U0001F600b"}));
     // The caret after three code points stands four UTF-16 units in: the range before it is whole.
     EXPECT_EQ(capturedField()["textBeforeCursor"], "a\U0001F600b");
 }
 
 TEST_F(DestinationProbeTest, FollowsTheFocusWhereSearchingTheTreeTakesTooLong) {
-    TAMSEL_START_DESKTOP(desktop, true);
+    TAMSEL_START_OR_SKIP(desktop, testing::PrivateDesktop, {.entered = true});
     ASSERT_TRUE(openWindow({"--labels", "600", "--text", "first", "--second", "second"}));
     testing::PipedProcess probe({DESTINATION_PROBE, "watch"});
     // Too many labels stand before the field for a search within the time-out.
@@ -116,24 +118,24 @@ TEST_F(DestinationProbeTest, FollowsTheFocusWhereSearchingTheTreeTakesTooLong) {
 
 // Wayland tells no program which window is active: the accessibility bus does.
 TEST_F(DestinationProbeTest, TheFrontmostApplicationIsTheOneWithTheActiveFrame) {
-    TAMSEL_START_DESKTOP(desktop, true);
+    TAMSEL_START_OR_SKIP(desktop, testing::PrivateDesktop, {.entered = true});
     ASSERT_TRUE(openWindow({"--text", "Hello"}));
     capturedField();
-    const json frontmost = json::parse(testing::AccessibleDesktop::probe({"frontmost"}), nullptr, false);
+    const json frontmost = json::parse(testing::probeDestination({"frontmost"}), nullptr, false);
     ASSERT_TRUE(frontmost.is_object()) << frontmost;
     EXPECT_EQ(frontmost["bundleID"], "text-field-window");
     EXPECT_TRUE(frontmost["executablePath"].get<std::string>().ends_with("/text-field-window")) << frontmost;
 }
 
 TEST_F(DestinationProbeTest, APasswordFieldGivesNoWindowText) {
-    TAMSEL_START_DESKTOP(desktop, true);
+    TAMSEL_START_OR_SKIP(desktop, testing::PrivateDesktop, {.entered = true});
     ASSERT_TRUE(openWindow({"--password", "--text", "hunter2"}));
     std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(testing::AccessibleDesktop::probe({"window-text"}), "null");
+    EXPECT_EQ(testing::probeDestination({"window-text"}), "null");
 }
 
 TEST_F(DestinationProbeTest, PasteTypesTheTextAndPutsTheEarlierClipboardBack) {
-    TAMSEL_START_DESKTOP(desktop, true);
+    TAMSEL_START_OR_SKIP(desktop, testing::PrivateDesktop, {.entered = true});
     ASSERT_TRUE(openWindow({"--text", "Hello "}));
     window->writeLine("copy-rich");
     ASSERT_EQ(window->line(), "copied");
@@ -146,7 +148,7 @@ TEST_F(DestinationProbeTest, PasteTypesTheTextAndPutsTheEarlierClipboardBack) {
 }
 
 TEST_F(DestinationProbeTest, WhatIsCopiedMeanwhileStays) {
-    TAMSEL_START_DESKTOP(desktop, true);
+    TAMSEL_START_OR_SKIP(desktop, testing::PrivateDesktop, {.entered = true});
     ASSERT_TRUE(openWindow({}));
     window->writeLine("copy-rich");
     ASSERT_EQ(window->line(), "copied");
@@ -160,7 +162,7 @@ TEST_F(DestinationProbeTest, WhatIsCopiedMeanwhileStays) {
 }
 
 TEST_F(DestinationProbeTest, AnEmptyClipboardStaysEmptyAndKeepingLeavesOnlyTheText) {
-    TAMSEL_START_DESKTOP(desktop, true);
+    TAMSEL_START_OR_SKIP(desktop, testing::PrivateDesktop, {.entered = true});
     ASSERT_TRUE(openWindow({}));
     {
         const auto probe = deliver({"paste", "hi"});
@@ -180,9 +182,9 @@ TEST_F(DestinationProbeTest, AnEmptyClipboardStaysEmptyAndKeepingLeavesOnlyTheTe
 }
 
 TEST_F(DestinationProbeTest, WithoutAnAccessibilityBusNothingIsReadButPastingWorks) {
-    TAMSEL_START_DESKTOP(desktop, false);
+    TAMSEL_START_OR_SKIP(desktop, testing::PrivateDesktop, {.accessibilityBus = false, .entered = true});
     ASSERT_TRUE(openWindow({"--class", "Notes", "--text", "Hello "}));
-    EXPECT_EQ(json::parse(testing::AccessibleDesktop::probe({"capture"})),
+    EXPECT_EQ(json::parse(testing::probeDestination({"capture"})),
               json::parse(R"({"bundleID":"Notes","domain":null,"textBeforeCursor":null,"hasSelection":false,
                              "retainFinalPeriod":true,"focus":"unknown","windowText":null})"));
     const auto probe = deliver({"paste", "hi"});
@@ -210,7 +212,7 @@ std::vector<std::int64_t> pasteChord(const std::string& windowClass, std::option
 }
 
 TEST_F(DestinationProbeTest, TerminalsGetTheirPasteChordAndTheChordUsesTheLayoutsVKey) {
-    TAMSEL_START_DESKTOP(desktop, false);
+    TAMSEL_START_OR_SKIP(desktop, testing::PrivateDesktop, {.accessibilityBus = false, .entered = true});
     using namespace testing::keys;
     EXPECT_EQ(pasteChord("xfce4-terminal"), (std::vector<std::int64_t>{leftCtrl, leftShift, 9, escape}));
     EXPECT_EQ(pasteChord("xterm"), (std::vector<std::int64_t>{leftShift, insert, escape}));

@@ -11,10 +11,12 @@
 #include <thread>
 #include <vector>
 
-#include "tests/Desktop/Delivery/AccessibleDesktop.h"
+#include "tests/Desktop/Delivery/DeliveryTools.h"
 #include "tests/Desktop/X11/HarnessProcess.h"
+#include "tests/Support/PrivateDesktop.h"
 #include "tests/Support/ProcessSpawn.h"
 #include "tests/Support/ScopedEnvironment.h"
+#include "tests/Support/StartOrSkip.h"
 #include "tests/Support/TemporaryDirectory.h"
 #include "tests/Support/TestFiles.h"
 #include "tests/Support/WaitUntil.h"
@@ -43,8 +45,8 @@ TEST(TerminalDictationTest, WordsASilentTerminalProgramReadsArePastedNotCopied) 
     if (!testing::programInstalled("lxterminal") || !testing::programInstalled("xclip")) {
         GTEST_SKIP() << "lxterminal or xclip is not installed";
     }
-    std::unique_ptr<testing::AccessibleDesktop> desktop;
-    TAMSEL_START_DESKTOP(desktop, true);
+    std::unique_ptr<testing::PrivateDesktop> desktop;
+    TAMSEL_START_OR_SKIP(desktop, testing::PrivateDesktop, {.entered = true});
     testing::X11Screen screen;
     ASSERT_TRUE(screen.openScreen(std::getenv("DISPLAY")));
     testing::TemporaryDirectory directory;
@@ -66,7 +68,7 @@ TEST(TerminalDictationTest, WordsASilentTerminalProgramReadsArePastedNotCopied) 
     screen.focus(window->id);
     // The harness reads the terminal's text at the key's press once its tree is on the bus.
     ASSERT_TRUE(testing::waitUntil([] {
-        const auto destination = json::parse(testing::AccessibleDesktop::probe({"capture"}), nullptr, false);
+        const auto destination = json::parse(testing::probeDestination({"capture"}), nullptr, false);
         return destination.is_object() && destination["focus"] == "textField";
     }));
     testing::HarnessProcess harness({"--text", "um hello world", "--no-cleanup"});

@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/Desktop/Delivery/AccessibleDesktop.h"
 #include "tests/Support/PipedProcess.h"
+#include "tests/Support/PrivateDesktop.h"
 #include "tests/Support/ProcessSpawn.h"
+#include "tests/Support/StartOrSkip.h"
 #include "tests/Support/TemporaryDirectory.h"
 #include "tests/Support/WaitUntil.h"
 #include "tests/Support/X11Screen.h"
@@ -50,7 +51,7 @@ protected:
         if (!testing::programInstalled(program)) {
             GTEST_SKIP() << program << " is not installed";
         }
-        TAMSEL_START_DESKTOP(desktop, false);
+        TAMSEL_START_OR_SKIP(desktop, testing::PrivateDesktop, {.accessibilityBus = false, .entered = true});
         ASSERT_TRUE(screen.openScreen(std::getenv("DISPLAY")));
         ASSERT_TRUE(hold("clipboard", "copied before"));
         ASSERT_TRUE(hold("primary", "selected before"));
@@ -83,7 +84,7 @@ protected:
         screen.closeScreen();
     }
 
-    std::unique_ptr<testing::AccessibleDesktop> desktop;
+    std::unique_ptr<testing::PrivateDesktop> desktop;
     testing::X11Screen screen;
     testing::TemporaryDirectory directory;
     pid_t terminal = -1;

@@ -13,9 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/Desktop/Delivery/AccessibleDesktop.h"
+#include "tests/Support/PipedProcess.h"
+#include "tests/Support/PrivateDesktop.h"
 #include "tests/Support/ProcessSpawn.h"
+#include "tests/Support/PythonToolkits.h"
 #include "tests/Support/ScopedEnvironment.h"
+#include "tests/Support/StartOrSkip.h"
 
 namespace tamsel {
 namespace {
@@ -95,38 +98,29 @@ protected:
         RecordProperty("longestStallMilliseconds", static_cast<int>(longestStall_));
     }
 
-    std::unique_ptr<testing::AccessibleDesktop> desktop;
+    std::unique_ptr<testing::PrivateDesktop> desktop;
     std::unique_ptr<testing::PipedProcess> probe_;
     std::vector<std::int64_t> readTimes_;
     int reads_ = 0;
     std::int64_t longestStall_ = 0;
 };
 
-#define TAMSEL_REQUIRE_PYTHON(statement, package)                                                            \
-    do {                                                                                                     \
-        if (!testing::pythonRuns(statement)) {                                                               \
-            GTEST_SKIP() << package << " is not installed";                                                  \
-        }                                                                                                    \
-    } while (false)
-
 // GTK 3 through ATK, GTK 4 speaking AT-SPI itself (which says showing of its windows alone).
 TEST_F(ToolkitWindowReadTest, AGtkTextViewIsReadAsFocusMovesWhileThePaintingThreadKeepsItsFrames) {
     struct GtkWindowKind {
         const char* version;
+        testing::PythonToolkit toolkit;
         const char* script;
         const char* bundleID;
     };
     const std::vector<GtkWindowKind> kinds{
-        {"3.0", GTK_TEXT_WINDOW, "Gtk-text-window.py"},
-        {"4.0", GTK4_TEXT_WINDOW, "org.tamsel.Gtk4TextWindow"},
+        {"3.0", testing::PythonToolkit::gtk3, GTK_TEXT_WINDOW, "Gtk-text-window.py"},
+        {"4.0", testing::PythonToolkit::gtk4, GTK4_TEXT_WINDOW, "org.tamsel.Gtk4TextWindow"},
     };
     for (const GtkWindowKind& kind : kinds) {
         SCOPED_TRACE(std::string("GTK ") + kind.version);
-        const std::string version = kind.version;
-        TAMSEL_REQUIRE_PYTHON("import gi; gi.require_version('Gtk', '" + version +
-                                  "'); from gi.repository import Gtk",
-                              "python3-gi with gir1.2-gtk-" + version);
-        TAMSEL_START_DESKTOP(desktop, true);
+        TAMSEL_REQUIRE_PYTHON_TOOLKITS(kind.toolkit);
+        TAMSEL_START_OR_SKIP(desktop, testing::PrivateDesktop, {.entered = true});
         std::unique_ptr<testing::PipedProcess> window;
         ASSERT_TRUE(open(window, {kind.script, "--text", "First line\nHello GTK", "--second", "entry"}));
         json destination = readUntilText("First line\nHello GTK");
@@ -154,8 +148,8 @@ TEST_F(ToolkitWindowReadTest, AGtkTextViewIsReadAsFocusMovesWhileThePaintingThre
 // Qt keeps its tree off the bus until the session's accessibility is on, unless the application's own
 // environment says otherwise: the reader switches it on.
 TEST_F(ToolkitWindowReadTest, QtFieldsStartedWithoutTheirSwitchAreReadOnceTheReaderSwitchesAccessibilityOn) {
-    TAMSEL_REQUIRE_PYTHON("import PyQt5.QtWidgets", "python3-pyqt5");
-    TAMSEL_START_DESKTOP(desktop, true);
+    TAMSEL_REQUIRE_PYTHON_TOOLKITS(qt5);
+    TAMSEL_START_OR_SKIP(desktop, testing::PrivateDesktop, {.entered = true});
     testing::ScopedEnvironment environment;
     environment.unset("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
     ASSERT_FALSE(accessibilityIsEnabled());
@@ -174,9 +168,8 @@ TEST_F(ToolkitWindowReadTest, QtFieldsStartedWithoutTheirSwitchAreReadOnceTheRea
 // An application that stops answering (its main loop, and with it its accessibility, hangs) costs one
 // read no more than its deadline; the reader then reads the next window as before.
 TEST_F(ToolkitWindowReadTest, AHungApplicationGivesNothingWithinTheDeadlineAndTheNextWindowIsRead) {
-    TAMSEL_REQUIRE_PYTHON("import gi; gi.require_version('Gtk', '3.0'); from gi.repository import Gtk",
-                          "python3-gi with gir1.2-gtk-3.0");
-    TAMSEL_START_DESKTOP(desktop, true);
+    TAMSEL_REQUIRE_PYTHON_TOOLKITS(gtk3);
+    TAMSEL_START_OR_SKIP(desktop, testing::PrivateDesktop, {.entered = true});
     std::unique_ptr<testing::PipedProcess> hung;
     ASSERT_TRUE(open(hung, {GTK_TEXT_WINDOW, "--text", "Hello GTK"}));
     readUntilText("Hello GTK");

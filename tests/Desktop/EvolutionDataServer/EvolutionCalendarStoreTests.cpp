@@ -191,7 +191,7 @@ protected:
         environment.set("XDG_RUNTIME_DIR", runtime.string());
         bool missingProgram = false;
         session->bus = tamsel::testing::PrivateBus::start(
-            session->whyNot, missingProgram, tamsel::testing::PrivateBus::Services::installedSessionServices);
+            tamsel::testing::PrivateBus::Services::installedSessionServices, session->whyNot, missingProgram);
         if (session->bus) {
             environment.set("DBUS_SESSION_BUS_ADDRESS", session->bus->address());
         }

@@ -11,6 +11,7 @@
 
 #include "Platform/Foundation/Error.h"
 #include "tests/Desktop/Notifications/FakeNotificationServer.h"
+#include "tests/Support/StartOrSkip.h"
 
 namespace platform {
 namespace {
@@ -20,15 +21,7 @@ using tamsel::testing::FakeNotificationBus;
 class FreedesktopNotificationCenterTest : public ::testing::Test {
 protected:
     void startServer(QStringList capabilities) {
-        std::string whyNot;
-        bool missingProgram = false;
-        bus = FakeNotificationBus::start(std::move(capabilities), whyNot, missingProgram);
-        if (!bus) {
-            if (missingProgram) {
-                GTEST_SKIP() << whyNot;
-            }
-            FAIL() << whyNot;
-        }
+        TAMSEL_START_OR_SKIP(bus, FakeNotificationBus, std::move(capabilities));
         center = std::make_unique<FreedesktopNotificationCenter>(bus->client());
         center->setCategories({{"meeting-offer", {{"record", "Record"}}}});
     }
@@ -130,12 +123,8 @@ TEST_F(FreedesktopNotificationCenterTest, AnActionOnItsNotificationReachesTheHan
 TEST(FreedesktopNotificationCenterAbsentTest, NoServerMeansDeniedAndAddsFail) {
     int argc = 0;
     QCoreApplication application(argc, nullptr);
-    std::string whyNot;
-    bool missingProgram = false;
-    auto bus = tamsel::testing::PrivateBus::start(whyNot, missingProgram);
-    if (!bus) {
-        GTEST_SKIP() << whyNot;
-    }
+    std::unique_ptr<tamsel::testing::PrivateBus> bus;
+    TAMSEL_START_OR_SKIP(bus, tamsel::testing::PrivateBus);
     {
         QDBusConnection client =
             QDBusConnection::connectToBus(QString::fromStdString(bus->address()), "no-notification-server");

@@ -20,6 +20,7 @@
 #include "Platform/Input/SyntheticKeyboard.h"
 #include "tests/Support/PrivateBus.h"
 #include "tests/Support/ScopedEnvironment.h"
+#include "tests/Support/StartOrSkip.h"
 #include "tests/Support/TemporaryDirectory.h"
 
 namespace platform {
@@ -48,13 +49,8 @@ protected:
 
 TEST_F(DesktopInputServicesTest, AWaylandSessionGetsThePortals) {
     defaults.set(desktopSessionKey, "wayland");
-    std::string whyNot;
-    bool missingProgram = false;
-    const auto bus = tamsel::testing::PrivateBus::start(whyNot, missingProgram);
-    if (!bus && missingProgram) {
-        GTEST_SKIP() << whyNot;
-    }
-    ASSERT_NE(bus, nullptr) << whyNot;
+    std::unique_ptr<tamsel::testing::PrivateBus> bus;
+    TAMSEL_START_OR_SKIP(bus, tamsel::testing::PrivateBus);
     {
         DesktopInputServices services = DesktopInputServices::install(
             [] { return std::vector<ShortcutBinding>{}; }, defaults,

@@ -35,6 +35,7 @@
 #include "tests/Support/PrivateBus.h"
 #include "tests/Support/ProcessEventsUntil.h"
 #include "tests/Support/ScopedEnvironment.h"
+#include "tests/Support/StartOrSkip.h"
 #include "tests/Support/XvfbServer.h"
 
 namespace tamsel {
@@ -165,11 +166,7 @@ protected:
 TEST_F(PortalDictationTest, AHoldTypesTheWordsThroughThePortal) {
     std::string whyNot;
     bool missingProgram = false;
-    bus = testing::PrivateBus::start(whyNot, missingProgram);
-    if (!bus && missingProgram) {
-        GTEST_SKIP() << whyNot;
-    }
-    ASSERT_NE(bus, nullptr) << whyNot;
+    TAMSEL_START_OR_SKIP(bus, testing::PrivateBus);
     // The accessibility bus is looked for there, and not found.
     home.environment().set("DBUS_SESSION_BUS_ADDRESS", bus->address());
     portal = testing::FakePortal::start(bus->address(), {});

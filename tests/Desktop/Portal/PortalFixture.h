@@ -13,6 +13,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "tests/Desktop/Portal/FakePortal.h"
 #include "tests/Support/PrivateBus.h"
+#include "tests/Support/StartOrSkip.h"
 #include "tests/Support/TemporaryDirectory.h"
 
 namespace tamsel::testing {
@@ -22,15 +23,7 @@ namespace tamsel::testing {
 class PortalFixture : public ::testing::Test {
 protected:
     void startPortal(FakePortal::Options options = {}) {
-        std::string whyNot;
-        bool missingProgram = false;
-        bus = PrivateBus::start(whyNot, missingProgram);
-        if (!bus) {
-            if (missingProgram) {
-                GTEST_SKIP() << whyNot;
-            }
-            FAIL() << whyNot;
-        }
+        TAMSEL_START_OR_SKIP(bus, PrivateBus);
         portal = FakePortal::start(bus->address(), options);
         ASSERT_NE(portal, nullptr);
         static std::atomic<int> connections = 0;

@@ -13,6 +13,7 @@
 #include "Platform/Testing/ManualClock.h"
 #include "tests/Desktop/Portal/FakePortal.h"
 #include "tests/Support/PrivateBus.h"
+#include "tests/Support/StartOrSkip.h"
 
 namespace platform {
 namespace {
@@ -25,13 +26,7 @@ constexpr Clock::Duration pause = 5s;
 class ShortcutPortalWatchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string whyNot;
-        bool missingProgram = false;
-        bus_ = tamsel::testing::PrivateBus::start(whyNot, missingProgram);
-        if (!bus_ && missingProgram) {
-            GTEST_SKIP() << whyNot;
-        }
-        ASSERT_NE(bus_, nullptr) << whyNot;
+        TAMSEL_START_OR_SKIP(bus_, tamsel::testing::PrivateBus);
         watch_ = std::make_unique<ShortcutPortalWatch>(
             QDBusConnection::connectToBus(QString::fromStdString(bus_->address()), connectionName), clock_,
             pause);

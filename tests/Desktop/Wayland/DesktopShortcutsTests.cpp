@@ -20,25 +20,20 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Testing/LogCapture.h"
 #include "tests/Support/KwinFakeInput.h"
+#include "tests/Support/PrivateDesktop.h"
 #include "tests/Support/ProcessEventsUntil.h"
+#include "tests/Support/StartOrSkip.h"
 #include "tests/Support/TemporaryDirectory.h"
-#include "tests/Support/WaylandDesktop.h"
 
 namespace tamsel::testing {
 namespace {
 
-using Compositor = WaylandDesktop::Compositor;
+using Compositor = PrivateDesktop::Session;
 
 class DesktopShortcutsTest : public ::testing::Test {
 protected:
     void startDesktop(Compositor compositor) {
-        std::string whyNot;
-        bool missingProgram = false;
-        desktop_ = WaylandDesktop::start(compositor, whyNot, missingProgram);
-        if (!desktop_ && missingProgram) {
-            GTEST_SKIP() << whyNot;
-        }
-        ASSERT_TRUE(desktop_) << whyNot;
+        TAMSEL_START_OR_SKIP(desktop_, PrivateDesktop, {.session = compositor});
         connection_ = std::make_unique<QDBusConnection>(
             QDBusConnection::connectToBus(QString::fromStdString(desktop_->busAddress()), busName));
         ASSERT_TRUE(connection_->isConnected());
@@ -92,7 +87,7 @@ protected:
     QCoreApplication application_{argc_, nullptr};
     TemporaryDirectory directory_;
     platform::UserDefaults defaults_{directory_.path() / "defaults.json"};
-    std::unique_ptr<WaylandDesktop> desktop_;
+    std::unique_ptr<PrivateDesktop> desktop_;
     std::unique_ptr<QDBusConnection> connection_;
     std::shared_ptr<platform::PortalClient> client_;
     std::mutex reportedMutex_;

@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "tests/Support/ChildProcess.h"
+#include "tests/Support/PrivateDesktopTest.h"
 #include "tests/Support/ProcessSpawn.h"
-#include "tests/Support/WaylandDesktopTest.h"
 
 namespace tamsel::testing {
 namespace {
 
-using Compositor = WaylandDesktop::Compositor;
+using Compositor = PrivateDesktop::Session;
 
-using WaylandDesktopTests = WaylandDesktopTest;
+using WaylandDesktopTests = PrivateDesktopTest;
 
 // The desktops differ in what they give an app: data-control (wl-copy) on sway and KWin, not on mutter;
 // the remote-desktop portal on KDE and GNOME, not on sway's portal. A fixture that mixed up back ends or
@@ -39,7 +39,7 @@ TEST_P(WaylandDesktopTests, StandsUpWithOnlyItsOwnPortalAndXwayland) {
 
 INSTANTIATE_TEST_SUITE_P(Desktops, WaylandDesktopTests,
                          ::testing::Values(Compositor::sway, Compositor::kwin, Compositor::mutter),
-                         WaylandDesktopTest::desktopName);
+                         PrivateDesktopTest::desktopName);
 
 } // namespace
 } // namespace tamsel::testing

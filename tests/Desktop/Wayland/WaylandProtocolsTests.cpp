@@ -10,14 +10,14 @@
 #include "Platform/Desktop/Wayland/Protocols/input-method-unstable-v2-client-protocol.h"
 #include "Platform/Desktop/Wayland/Protocols/virtual-keyboard-unstable-v1-client-protocol.h"
 #include "Platform/Desktop/Wayland/Protocols/wlr-data-control-unstable-v1-client-protocol.h"
+#include "tests/Support/PrivateDesktopTest.h"
 #include "tests/Support/Protocols/kwin-fake-input-client-protocol.h"
-#include "tests/Support/WaylandDesktopTest.h"
 
 namespace tamsel::testing {
 namespace {
 
-using Compositor = WaylandDesktop::Compositor;
-using WaylandProtocolsTests = WaylandDesktopTest;
+using Compositor = PrivateDesktop::Session;
+using WaylandProtocolsTests = PrivateDesktopTest;
 
 // The globals a compositor announces, by interface name, with the version it offers.
 struct Offered {
@@ -126,7 +126,7 @@ TEST_P(WaylandProtocolsTests, TheGeneratedInterfacesAreTheOnesTheCompositorOffer
 
 INSTANTIATE_TEST_SUITE_P(Desktops, WaylandProtocolsTests,
                          ::testing::Values(Compositor::sway, Compositor::kwin, Compositor::mutter),
-                         WaylandDesktopTest::desktopName);
+                         PrivateDesktopTest::desktopName);
 
 } // namespace
 } // namespace tamsel::testing

@@ -13,16 +13,17 @@
 #include "tests/Support/ChildProcess.h"
 #include "tests/Support/FieldTextWindow.h"
 #include "tests/Support/PipedProcess.h"
+#include "tests/Support/PrivateDesktopTest.h"
 #include "tests/Support/ProcessSpawn.h"
+#include "tests/Support/PythonToolkits.h"
 #include "tests/Support/TestFiles.h"
 #include "tests/Support/WaitUntil.h"
-#include "tests/Support/WaylandDesktopTest.h"
 
 namespace tamsel::testing {
 namespace {
 
 using namespace std::chrono_literals;
-using Compositor = WaylandDesktop::Compositor;
+using Compositor = PrivateDesktop::Session;
 
 // ASCII, accented and CJK characters, none of which need be on the user's layout.
 const std::string dictation = "Grüße aus Köln, naïve café and 東京 too.";
@@ -40,11 +41,11 @@ public:
 // on each change.
 class TextWindowField final : public OpenedField {
 public:
-    TextWindowField(const std::vector<std::string>& command, const WaylandDesktop& desktop)
+    TextWindowField(const std::vector<std::string>& command, const PrivateDesktop& desktop)
         : window_(command, desktop.environment()) {}
     // GTK 4 says its field has focus before the compositor gives its window the keyboard; the
     // accessibility bus shows the window active once it has.
-    bool opened(const WaylandDesktop& desktop, const std::string& accessibleName) {
+    bool opened(const PrivateDesktop& desktop, const std::string& accessibleName) {
         return window_.line(30s) == "ready" &&
                waitUntil([&] { return desktop.activeApplications() == accessibleName + "\n"; }, 30s, 100ms);
     }
@@ -57,7 +58,7 @@ private:
 // foot, whose line, read one character at a time, ends up in a file.
 class TerminalField final : public OpenedField {
 public:
-    explicit TerminalField(const WaylandDesktop& desktop) : typed_(desktop.home() / "typed-in-foot") {
+    explicit TerminalField(const PrivateDesktop& desktop) : typed_(desktop.home() / "typed-in-foot") {
         terminal_ = spawnProcess({"foot", "sh", "-c",
                                   "stty -icanon -echo; printf ready > '" + typed_.string() +
                                       ".ready'; exec cat > '" + typed_.string() + "'"},
@@ -80,10 +81,10 @@ private:
     pid_t terminal_ = -1;
 };
 
-class WaylandTypingTests : public WaylandDesktopTest {
+class WaylandTypingTests : public PrivateDesktopTest {
 protected:
     void SetUp() override {
-        WaylandDesktopTest::SetUp();
+        PrivateDesktopTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
@@ -167,11 +168,7 @@ protected:
 };
 
 TEST_P(WaylandTypingTests, LandsInGtkAndAWaylandTerminalWithTheEarlierClipboardBack) {
-    if (!pythonRuns("import gi; gi.require_version('Gtk', '3.0')") ||
-        !pythonRuns("import gi; gi.require_version('Gtk', '4.0')") ||
-        !pythonRuns("import gi; gi.require_version('Atspi', '2.0')")) {
-        GTEST_SKIP() << "GTK's or AT-SPI's Python bindings are not installed";
-    }
+    TAMSEL_REQUIRE_PYTHON_TOOLKITS(gtk3, gtk4, atspi);
     ASSERT_TRUE(setClipboard(earlierClipboard));
     const std::unique_ptr<PipedProcess> probe = startDelivery();
     ASSERT_TRUE(probe);
@@ -224,9 +221,7 @@ TEST_P(WaylandTypingTests, LandsInGtkAndAWaylandTerminalWithTheEarlierClipboardB
 // A field that takes no input is read before and after: the words go on the clipboard as a copy, and
 // nothing, the earlier clipboard least of all, lands in the field.
 TEST_P(WaylandTypingTests, AFieldThatIgnoresTheWordsLeavesThemCopied) {
-    if (!pythonRuns("import gi; gi.require_version('Gtk', '3.0')")) {
-        GTEST_SKIP() << "GTK's Python bindings are not installed";
-    }
+    TAMSEL_REQUIRE_PYTHON_TOOLKITS(gtk3);
     ASSERT_TRUE(setClipboard(earlierClipboard));
     const std::unique_ptr<PipedProcess> probe = startDelivery();
     ASSERT_TRUE(probe);
@@ -243,10 +238,7 @@ TEST_P(WaylandTypingTests, AFieldThatIgnoresTheWordsLeavesThemCopied) {
 // The user leaves the app's window for a field and starts a dictation at once: the words go to the field,
 // though the app's own window on Xwayland still shows itself active for a moment.
 TEST_P(WaylandTypingTests, ADictationStartedJustAfterSwitchingWindowsGoesToTheWindowSwitchedTo) {
-    if (!pythonRuns("import gi; gi.require_version('Gtk', '3.0')") ||
-        !pythonRuns("import gi; gi.require_version('Atspi', '2.0')")) {
-        GTEST_SKIP() << "GTK's or AT-SPI's Python bindings are not installed";
-    }
+    TAMSEL_REQUIRE_PYTHON_TOOLKITS(gtk3, atspi);
     const std::unique_ptr<PipedProcess> probe = startDelivery("--own-window");
     ASSERT_TRUE(probe);
     ASSERT_TRUE(
@@ -261,9 +253,7 @@ TEST_P(WaylandTypingTests, ADictationStartedJustAfterSwitchingWindowsGoesToTheWi
 // The onboarding's practice dictation goes into a field of the app's own window on Xwayland: it is pasted
 // there as into any other application's, and the earlier clipboard comes back.
 TEST_P(WaylandTypingTests, ADictationIntoTheAppsOwnFieldIsPastedWithTheEarlierClipboardBack) {
-    if (!pythonRuns("import gi; gi.require_version('Atspi', '2.0')")) {
-        GTEST_SKIP() << "AT-SPI's Python bindings are not installed";
-    }
+    TAMSEL_REQUIRE_PYTHON_TOOLKITS(atspi);
     ASSERT_TRUE(setClipboard(earlierClipboard));
     const std::unique_ptr<PipedProcess> probe = startDelivery("--own-field");
     ASSERT_TRUE(probe);
@@ -279,10 +269,7 @@ TEST_P(WaylandTypingTests, ADictationIntoTheAppsOwnFieldIsPastedWithTheEarlierCl
 // window behind it, here another of the same program, which the words were never meant for. They are
 // copied, and the window behind is left as it was.
 TEST_P(WaylandTypingTests, WordsForAWindowClosedMeanwhileAreCopiedNotTypedIntoTheOneBehind) {
-    if (!pythonRuns("import gi; gi.require_version('Gtk', '3.0')") ||
-        !pythonRuns("import gi; gi.require_version('Atspi', '2.0')")) {
-        GTEST_SKIP() << "GTK's or AT-SPI's Python bindings are not installed";
-    }
+    TAMSEL_REQUIRE_PYTHON_TOOLKITS(gtk3, atspi);
     const std::unique_ptr<PipedProcess> probe = startDelivery();
     ASSERT_TRUE(probe);
     const auto onlyOneActive = [&] { return desktop_->activeApplications() == "gtk-text-window.py\n"; };
@@ -309,7 +296,7 @@ TEST_P(WaylandTypingTests, WordsForAWindowClosedMeanwhileAreCopiedNotTypedIntoTh
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, WaylandTypingTests, ::testing::Values(Compositor::sway, Compositor::kwin),
-                         WaylandDesktopTest::desktopName);
+                         PrivateDesktopTest::desktopName);
 
 } // namespace
 } // namespace tamsel::testing
@@ -326,10 +313,7 @@ namespace {
 class GnomePortalTypingTests : public WaylandTypingTests {};
 
 TEST_P(GnomePortalTypingTests, TextTheLayoutTypesLandsExactlyAndTheRestIsCopied) {
-    if (!pythonRuns("import gi; gi.require_version('Gtk', '3.0')") ||
-        !pythonRuns("import gi; gi.require_version('Atspi', '2.0')")) {
-        GTEST_SKIP() << "GTK's or AT-SPI's Python bindings are not installed";
-    }
+    TAMSEL_REQUIRE_PYTHON_TOOLKITS(gtk3, atspi);
     // Every printable ASCII character, letters doubled and the shifted ones beside the plain, as a run
     // whose keys would come out of order if the portal's calls overtook one another.
     std::string ascii = "Too good, all well: ";
@@ -358,10 +342,7 @@ TEST_P(GnomePortalTypingTests, TextTheLayoutTypesLandsExactlyAndTheRestIsCopied)
 // answer land whole, every character of them, and only then is the dictation reported as pasted (the field
 // is read, and words it shows only in part are copied).
 TEST_P(GnomePortalTypingTests, TheFirstDictationAfterTheDialogLandsWhole) {
-    if (!pythonRuns("import gi; gi.require_version('Gtk', '3.0')") ||
-        !pythonRuns("import gi; gi.require_version('Atspi', '2.0')")) {
-        GTEST_SKIP() << "GTK's or AT-SPI's Python bindings are not installed";
-    }
+    TAMSEL_REQUIRE_PYTHON_TOOLKITS(gtk3, atspi);
     const std::string order = "Order 48 blue folders for the new team.";
     const std::unique_ptr<PipedProcess> probe = startDelivery();
     ASSERT_TRUE(probe);
@@ -378,10 +359,7 @@ TEST_P(GnomePortalTypingTests, TheFirstDictationAfterTheDialogLandsWhole) {
 // GNOME's dialog shows at the launch, before any dictation; cancelled there and again at the first
 // dictation, that dictation is copied, and the next one asks once more and types.
 TEST_P(GnomePortalTypingTests, TheDialogShowsAtLaunchAndAfterACancelTheNextDictationAsksAgain) {
-    if (!pythonRuns("import gi; gi.require_version('Gtk', '3.0')") ||
-        !pythonRuns("import gi; gi.require_version('Atspi', '2.0')")) {
-        GTEST_SKIP() << "GTK's or AT-SPI's Python bindings are not installed";
-    }
+    TAMSEL_REQUIRE_PYTHON_TOOLKITS(gtk3, atspi);
     const std::string order = "Order 48 blue folders for the new team.";
     const std::unique_ptr<PipedProcess> probe = startDelivery();
     ASSERT_TRUE(probe);
@@ -406,11 +384,7 @@ TEST_P(GnomePortalTypingTests, TheDialogShowsAtLaunchAndAfterACancelTheNextDicta
 // drops a window's connection some 300 typed characters in, so it is pasted from the portal's clipboard
 // with one Ctrl+V, and the earlier clipboard comes back.
 TEST_P(GnomePortalTypingTests, ALongDictationLandsWholeWithTheEarlierClipboardBack) {
-    if (!pythonRuns("import gi; gi.require_version('Gtk', '3.0')") ||
-        !pythonRuns("import gi; gi.require_version('Gtk', '4.0')") ||
-        !pythonRuns("import gi; gi.require_version('Atspi', '2.0')")) {
-        GTEST_SKIP() << "GTK's or AT-SPI's Python bindings are not installed";
-    }
+    TAMSEL_REQUIRE_PYTHON_TOOLKITS(gtk3, gtk4, atspi);
     std::string text;
     while (text.size() < 500) {
         text += "Order 48 blue folders and 12 grey binders for the new team, to arrive by Friday. ";
@@ -451,7 +425,7 @@ TEST_P(GnomePortalTypingTests, ALongDictationLandsWholeWithTheEarlierClipboardBa
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, GnomePortalTypingTests, ::testing::Values(Compositor::mutter),
-                         WaylandDesktopTest::desktopName);
+                         PrivateDesktopTest::desktopName);
 
 } // namespace
 } // namespace tamsel::testing
@@ -465,9 +439,7 @@ namespace {
 class XwaylandKeymapTests : public WaylandTypingTests {};
 
 TEST_P(XwaylandKeymapTests, AfterTypedKeysAWindowOnXwaylandIsTypedInto) {
-    if (!pythonRuns("import gi; gi.require_version('Gtk', '3.0')")) {
-        GTEST_SKIP() << "GTK's Python bindings are not installed";
-    }
+    TAMSEL_REQUIRE_PYTHON_TOOLKITS(gtk3);
     const std::unique_ptr<PipedProcess> probe = startDelivery();
     ASSERT_TRUE(probe);
     {
@@ -486,7 +458,7 @@ TEST_P(XwaylandKeymapTests, AfterTypedKeysAWindowOnXwaylandIsTypedInto) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, XwaylandKeymapTests, ::testing::Values(Compositor::sway),
-                         WaylandDesktopTest::desktopName);
+                         PrivateDesktopTest::desktopName);
 
 } // namespace
 } // namespace tamsel::testing
@@ -616,7 +588,7 @@ TEST_P(XwaylandTerminalTests, LxterminalOnX11PastesTheClipboard) {
 
 INSTANTIATE_TEST_SUITE_P(Desktops, XwaylandTerminalTests,
                          ::testing::Values(Compositor::sway, Compositor::kwin, Compositor::mutter),
-                         WaylandDesktopTest::desktopName);
+                         PrivateDesktopTest::desktopName);
 
 } // namespace
 } // namespace tamsel::testing

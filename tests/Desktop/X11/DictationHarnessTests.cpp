@@ -12,12 +12,14 @@
 #include "Core/Store/ControlSocket.h"
 #include "Core/Store/Store.h"
 #include "tests/Core/Dictation/Shortcuts/ShortcutTestKeys.h"
-#include "tests/Desktop/Delivery/AccessibleDesktop.h"
+#include "tests/Desktop/Delivery/DeliveryTools.h"
 #include "tests/Desktop/X11/FocusedWindow.h"
 #include "tests/Desktop/X11/HarnessProcess.h"
 #include "tests/Desktop/X11/X11TestServer.h"
 #include "tests/Support/PipedProcess.h"
+#include "tests/Support/PrivateDesktop.h"
 #include "tests/Support/ScopedEnvironment.h"
+#include "tests/Support/StartOrSkip.h"
 #include "tests/Support/TemporaryDirectory.h"
 #include "tests/Support/WaitUntil.h"
 
@@ -52,14 +54,9 @@ std::vector<int> loggedTaps(const std::filesystem::path& folder) {
 // starting up to switch the session's accessibility on: the thread's work and its log line end before the
 // program does, which ends with its own status, round after round.
 TEST(DictationHarnessTest, AQuitDuringAnAccessibilityReadEndsWithTheProgramsOwnStatus) {
-    std::string whyNot;
-    bool missingProgram = false;
-    const std::unique_ptr<testing::AccessibleDesktop> desktop =
-        testing::AccessibleDesktop::start(false, whyNot, missingProgram);
-    if (missingProgram) {
-        GTEST_SKIP() << whyNot;
-    }
-    ASSERT_NE(desktop, nullptr) << whyNot;
+    // The accessibility bus is the test's own stand-in.
+    std::unique_ptr<testing::PrivateDesktop> desktop;
+    TAMSEL_START_OR_SKIP(desktop, testing::PrivateDesktop, {.accessibilityBus = false, .entered = true});
     testing::TemporaryDirectory folder;
     // Speech fails at once on it, and the harness quits.
     const std::filesystem::path pins = folder.path() / "pins.json";
@@ -132,8 +129,8 @@ TEST(DictationHarnessTest, AHoldPastesTheWordsIntoTheFieldAndATapStoresNothing) 
 
 // The field's text can be read, so a paste that leaves it as it was is known not to have arrived.
 TEST(DictationHarnessTest, APasteTheFieldDropsIsACopyLeftOnTheClipboard) {
-    std::unique_ptr<testing::AccessibleDesktop> desktop;
-    TAMSEL_START_DESKTOP(desktop, true);
+    std::unique_ptr<testing::PrivateDesktop> desktop;
+    TAMSEL_START_OR_SKIP(desktop, testing::PrivateDesktop, {.entered = true});
     testing::TemporaryDirectory directory;
     const std::filesystem::path tone = directory.path() / "tone.wav";
     writeTone(tone, 3);
@@ -148,7 +145,7 @@ TEST(DictationHarnessTest, APasteTheFieldDropsIsACopyLeftOnTheClipboard) {
     // The field is read once its window's tree is on the accessibility bus.
     ASSERT_TRUE(testing::waitUntil([] {
         const auto destination =
-            nlohmann::json::parse(testing::AccessibleDesktop::probe({"capture"}), nullptr, false);
+            nlohmann::json::parse(testing::probeDestination({"capture"}), nullptr, false);
         return destination.is_object() && destination["focus"] == "textField";
     }));
 

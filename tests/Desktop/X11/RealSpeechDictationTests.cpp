@@ -20,12 +20,15 @@
 #include "Core/Store/Store.h"
 #include "Platform/Foundation/Date.h"
 #include "Sonqua/Shared/ML/MLModelConfigurationUtils.h"
-#include "tests/Desktop/Delivery/AccessibleDesktop.h"
+#include "tests/Desktop/Delivery/DeliveryTools.h"
 #include "tests/Desktop/X11/HarnessProcess.h"
+#include "tests/Support/PrivateDesktop.h"
 #include "tests/Support/ProcessSpawn.h"
+#include "tests/Support/PythonToolkits.h"
 #include "tests/Support/RealParakeet.h"
 #include "tests/Support/ScopedEnvironment.h"
 #include "tests/Support/SpokenSpeech.h"
+#include "tests/Support/StartOrSkip.h"
 #include "tests/Support/TemporaryDirectory.h"
 #include "tests/Support/WaitUntil.h"
 #include "tests/Support/WordErrorRate.h"
@@ -134,7 +137,7 @@ protected:
         return finished;
     }
 
-    std::unique_ptr<testing::AccessibleDesktop> desktop;
+    std::unique_ptr<testing::PrivateDesktop> desktop;
     testing::X11Screen screen;
     Steady::time_point pressedAt;
     Steady::time_point releasedAt;
@@ -145,14 +148,12 @@ TEST_F(RealSpeechDictationTest, AHeldShortcutTurnsASpokenSentenceIntoTextInAGtkE
     if (!testing::speechToolsInstalled()) {
         GTEST_SKIP() << "espeak-ng and sox are not installed";
     }
-    if (!testing::pythonRuns("import gi; gi.require_version('Gtk', '3.0'); from gi.repository import Gtk")) {
-        GTEST_SKIP() << "python3-gi with gir1.2-gtk-3.0 is not installed";
-    }
+    TAMSEL_REQUIRE_PYTHON_TOOLKITS(gtk3);
     const std::optional<fs::path> models = testing::realParakeetV3();
     if (!models) {
         GTEST_SKIP() << testing::realParakeetV3Repository << " is not reachable from this machine";
     }
-    TAMSEL_START_DESKTOP(desktop, true);
+    TAMSEL_START_OR_SKIP(desktop, testing::PrivateDesktop, {.entered = true});
     ASSERT_TRUE(screen.openScreen(std::getenv("DISPLAY")));
     layIntoModelCache(*models);
     testing::TemporaryDirectory scratch;
@@ -168,7 +169,7 @@ TEST_F(RealSpeechDictationTest, AHeldShortcutTurnsASpokenSentenceIntoTextInAGtkE
     ASSERT_EQ(window.line(), "focused");
     // The harness reads the entry at the key's press once the window's tree is on the bus.
     ASSERT_TRUE(testing::waitUntil([] {
-        const auto destination = json::parse(testing::AccessibleDesktop::probe({"capture"}), nullptr, false);
+        const auto destination = json::parse(testing::probeDestination({"capture"}), nullptr, false);
         return destination.is_object() && destination["focus"] == "textField" &&
                destination["textBeforeCursor"] == "";
     }));

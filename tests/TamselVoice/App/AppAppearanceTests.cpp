@@ -24,6 +24,7 @@
 #include "tests/Support/PrivateBus.h"
 #include "tests/Support/ProcessEventsUntil.h"
 #include "tests/Support/ScopedEnvironment.h"
+#include "tests/Support/StartOrSkip.h"
 #include "tests/Support/WaitUntil.h"
 #include "tests/TamselVoice/App/FakeSettingsPortal.h"
 #include "tests/TamselVoice/Views/Design/OffscreenWidgets.h"
@@ -35,15 +36,7 @@ class AppAppearanceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ensureOffscreenApplication();
-        std::string whyNot;
-        bool missingProgram = false;
-        bus_ = tamsel::testing::PrivateBus::start(whyNot, missingProgram);
-        if (!bus_) {
-            if (missingProgram) {
-                GTEST_SKIP() << whyNot;
-            }
-            FAIL() << whyNot;
-        }
+        TAMSEL_START_OR_SKIP(bus_, tamsel::testing::PrivateBus);
         static std::atomic<int> connections = 0;
         clientName_ = QStringLiteral("appearance-client-%1").arg(++connections);
         QDBusConnection connection =

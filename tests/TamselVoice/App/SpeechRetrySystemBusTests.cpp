@@ -16,6 +16,7 @@
 #include "tests/Support/FakeNetworkMonitor.h"
 #include "tests/Support/PrivateBus.h"
 #include "tests/Support/ProcessEventsUntil.h"
+#include "tests/Support/StartOrSkip.h"
 #include "tests/TamselVoice/App/FakeSystemServices.h"
 #include "tests/TamselVoice/State/SpeechRetry/ScriptedReadinessEngine.h"
 #include "tests/TamselVoice/Views/Design/OffscreenWidgets.h"
@@ -29,15 +30,7 @@ class SpeechRetrySystemBusTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ensureOffscreenApplication();
-        std::string whyNot;
-        bool missingProgram = false;
-        bus_ = tamsel::testing::PrivateBus::start(whyNot, missingProgram);
-        if (!bus_) {
-            if (missingProgram) {
-                GTEST_SKIP() << whyNot;
-            }
-            FAIL() << whyNot;
-        }
+        TAMSEL_START_OR_SKIP(bus_, tamsel::testing::PrivateBus);
         services_ = FakeSystemServices::start(bus_->address());
         ASSERT_NE(services_, nullptr);
         system_ = std::make_unique<QDBusConnection>(

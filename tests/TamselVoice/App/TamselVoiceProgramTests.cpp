@@ -23,6 +23,7 @@
 #include "tests/Support/LoopbackHTTPServer.h"
 #include "tests/Support/PipedProcess.h"
 #include "tests/Support/PrivateBus.h"
+#include "tests/Support/StartOrSkip.h"
 #include "tests/Support/StoreBuilder.h"
 #include "tests/Support/TestFiles.h"
 #include "tests/TamselVoice/App/FakeStatusNotifierWatcher.h"
@@ -99,21 +100,15 @@ TEST_F(TamselVoiceProgramTest, WithADictationTheMainWindowShowsAndARecordingMeet
 // accessibility bus beside it; it still switches the session's accessibility on, so that the applications
 // show their fields by the first dictation.
 TEST_F(TamselVoiceProgramTest, AfterTheMainWindowTheSessionsAccessibilityIsSwitchedOn) {
-    std::string whyNot;
-    bool missingProgram = false;
-    const std::unique_ptr<tamsel::testing::AccessibilityBus> accessibility =
-        tamsel::testing::AccessibilityBus::start(busAddress(), home() / "accessibility.log", whyNot,
-                                                 missingProgram);
-    if (missingProgram) {
-        GTEST_SKIP() << whyNot;
-    }
-    ASSERT_NE(accessibility, nullptr) << whyNot;
+    std::unique_ptr<tamsel::testing::AccessibilityBus> accessibility;
+    TAMSEL_START_OR_SKIP(accessibility, tamsel::testing::AccessibilityBus, busAddress(),
+                         home() / "accessibility.log");
     ASSERT_FALSE(tamsel::testing::AccessibilityBus::switchedOn(busAddress()));
     storeWithADictationAndAnInterruptedMeeting();
     launch();
-    ASSERT_TRUE(waitForWindow("Tamsel Voice", 1440, 900).has_value()) << errorLog();
+    ASSERT_TRUE(waitForWindow("Tamsel Voice", 1440, 900).has_value()) << appErrors();
     EXPECT_TRUE(waitUntil([&] { return tamsel::testing::AccessibilityBus::switchedOn(busAddress()); }))
-        << errorLog();
+        << appErrors();
 }
 
 // A quit while the accessibility thread still waits on the accessibility bus, here for a launcher still
@@ -125,9 +120,9 @@ TEST_F(TamselVoiceProgramTest, AQuitDuringAnAccessibilityReadEndsWithTheQuitsSta
     ASSERT_EQ(accessibilityBus.line(10s), "ready");
     storeWithADictationAndAnInterruptedMeeting();
     const pid_t app = launch();
-    ASSERT_EQ(accessibilityBus.line(startPatience), "switching") << errorLog();
+    ASSERT_EQ(accessibilityBus.line(startPatience), "switching") << appErrors();
     kill(app, SIGTERM);
-    EXPECT_EQ(exitStatus(app), 0) << errorLog();
+    EXPECT_EQ(exitStatus(app), 0) << appErrors();
     EXPECT_EQ(accessibilityBus.line(10s), "switched");
 }
 
@@ -138,7 +133,7 @@ TEST_F(TamselVoiceProgramTest, ALoginItemLaunchShowsNoWindowButItsTrayItem) {
     ASSERT_NE(watcher, nullptr);
     storeWithADictationAndAnInterruptedMeeting();
     launchAsLoginItem();
-    EXPECT_TRUE(waitUntil([&] { return !watcher->registeredItems().empty(); })) << errorLog();
+    EXPECT_TRUE(waitUntil([&] { return !watcher->registeredItems().empty(); })) << appErrors();
     EXPECT_TRUE(logHas("launch keyAEPropData lgit"));
     EXPECT_FALSE(shownWindow("Tamsel Voice", 1440, 900).has_value());
     EXPECT_FALSE(shownWindow("Tamsel Voice", 560, 716).has_value());
@@ -160,7 +155,7 @@ TEST_F(TamselVoiceProgramTest, TheTrayMenuHoldsItsNineEntriesAndTheFiveNewestDic
         builder.dictation("raw newest", sixtyOne, platform::Date::fromSecondsSince1970(now - 60));
     }
     const pid_t app = launchAsLoginItem();
-    ASSERT_TRUE(waitUntil([&] { return !watcher->registeredItems().empty(); }, startPatience)) << errorLog();
+    ASSERT_TRUE(waitUntil([&] { return !watcher->registeredItems().empty(); }, startPatience)) << appErrors();
     const std::string item = watcher->registeredItems().front();
 
     using Entry = FakeStatusNotifierWatcher::MenuEntry;
@@ -168,7 +163,7 @@ TEST_F(TamselVoiceProgramTest, TheTrayMenuHoldsItsNineEntriesAndTheFiveNewestDic
     ASSERT_TRUE(
         waitUntil([&] { return (menu = watcher->showMenu(item)) && menu->size() == 9; }, startPatience))
         << item << "\n"
-        << errorLog();
+        << appErrors();
     struct Expected {
         std::string label;
         std::string type;
@@ -218,7 +213,7 @@ TEST_F(TamselVoiceProgramTest, ARecentDictationChosenInTheTrayIsPastedIntoTheWin
     tamsel::testing::StoreBuilder(dataFolder())
         .dictation("two lines of text", "Two lines\nof text.", platform::Date::now());
     launchAsLoginItem();
-    ASSERT_TRUE(waitUntil([&] { return !watcher->registeredItems().empty(); })) << errorLog();
+    ASSERT_TRUE(waitUntil([&] { return !watcher->registeredItems().empty(); })) << appErrors();
     const std::string item = watcher->registeredItems().front();
 
     tamsel::testing::PipedProcess window(
@@ -238,17 +233,14 @@ TEST_F(TamselVoiceProgramTest, ARecentDictationChosenInTheTrayIsPastedIntoTheWin
     do {
         line = window.line(10s);
     } while (!line.empty() && line != R"(text: "Two lines\nof text.")");
-    EXPECT_EQ(line, R"(text: "Two lines\nof text.")") << errorLog();
+    EXPECT_EQ(line, R"(text: "Two lines\nof text.")") << appErrors();
 }
 
 TEST_F(TamselVoiceProgramTest, AfterTheSpeechEngineFailedANetworkChangeAndAWakeEachPrepareItAgain) {
     ensureOffscreenApplication();
-    std::string whyNot;
-    bool missingProgram = false;
     // The system bus the app is given.
-    const std::unique_ptr<tamsel::testing::PrivateBus> systemBus =
-        tamsel::testing::PrivateBus::start(whyNot, missingProgram);
-    ASSERT_NE(systemBus, nullptr) << whyNot;
+    std::unique_ptr<tamsel::testing::PrivateBus> systemBus;
+    TAMSEL_START_OR_SKIP(systemBus, tamsel::testing::PrivateBus);
     const std::unique_ptr<FakeSystemServices> system = FakeSystemServices::start(systemBus->address());
     ASSERT_NE(system, nullptr);
     // A model hub that is down: every preparation fails after asking it.
@@ -260,8 +252,8 @@ TEST_F(TamselVoiceProgramTest, AfterTheSpeechEngineFailedANetworkChangeAndAWakeE
     launchAsLoginItem({"DBUS_SYSTEM_BUS_ADDRESS=" + systemBus->address(), "REGISTRY_URL=" + hub.baseURL()});
     // The network monitor read NetworkManager's state on the bus it was given, and the first preparation
     // failed, which armed the retry.
-    ASSERT_TRUE(waitUntil([&] { return system->stateReads() >= 1; }, startPatience)) << errorLog();
-    ASSERT_TRUE(waitUntil([&] { return logHas("speech engine failed: "); }, startPatience)) << errorLog();
+    ASSERT_TRUE(waitUntil([&] { return system->stateReads() >= 1; }, startPatience)) << appErrors();
+    ASSERT_TRUE(waitUntil([&] { return logHas("speech engine failed: "); }, startPatience)) << appErrors();
     // Once the hub hears nothing more, each signal brings a new round of requests.
     std::size_t before = settledRequestCount(hub);
     ASSERT_GT(before, 0U);
@@ -282,7 +274,7 @@ TEST_F(TamselVoiceProgramTest, AStoreThatIsNoDatabaseIsShownInAWindowLeftAsItIsA
     tamsel::testing::writeFile(dataFolder() / "tamsel.sqlite", foreign);
     const pid_t app = launch();
     const std::optional<ShownWindow> failure = waitForWindow(StoreFailureWindow::title);
-    ASSERT_TRUE(failure.has_value()) << errorLog();
+    ASSERT_TRUE(failure.has_value()) << appErrors();
     EXPECT_TRUE(logHas("store open failed: ")) << tamsel::testing::readFile(logFile());
     EXPECT_FALSE(logHas("launched"));
 
@@ -299,7 +291,7 @@ TEST_F(TamselVoiceProgramTest, EachLaunchOnADamagedStoreShowsItsWindowAndATermSi
     for (int attempt = 1; attempt <= 10; ++attempt) {
         SCOPED_TRACE(attempt);
         const pid_t app = launch();
-        ASSERT_TRUE(waitForWindow(StoreFailureWindow::title).has_value()) << errorLog();
+        ASSERT_TRUE(waitForWindow(StoreFailureWindow::title).has_value()) << appErrors();
         kill(app, SIGTERM);
         ASSERT_EQ(exitStatus(app), 1);
         ASSERT_FALSE(shownWindow(StoreFailureWindow::title).has_value());
@@ -307,7 +299,7 @@ TEST_F(TamselVoiceProgramTest, EachLaunchOnADamagedStoreShowsItsWindowAndATermSi
     // What the window advises: with the file moved aside, the next launch starts on an empty store.
     std::filesystem::rename(dataFolder() / "tamsel.sqlite", home() / "tamsel.sqlite");
     launch();
-    EXPECT_TRUE(waitForWindow("Tamsel Voice", 560, 716).has_value()) << errorLog();
+    EXPECT_TRUE(waitForWindow("Tamsel Voice", 560, 716).has_value()) << appErrors();
 }
 
 TEST(StoreFailureWindowTests, SaysWhatIsWrongAndWhereTheFileIsAsPlainText) {
@@ -399,11 +391,11 @@ TEST_F(TamselVoiceProgramTest, TwoLaunchesInTheSameInstantLeaveOneCopyOnAWholeSt
                 return firstEnded || secondEnded || launchedCount() == 2 || logHas("store open failed");
             },
             startPatience))
-            << errorLog();
+            << appErrors();
         // The copy that stays finishes its launch (or fails on the store).
         ASSERT_TRUE(
             waitUntil([&] { return launchedCount() >= 1 || logHas("store open failed"); }, startPatience))
-            << errorLog();
+            << appErrors();
         if (logHas("store open failed")) {
             ++storeFailures;
         }

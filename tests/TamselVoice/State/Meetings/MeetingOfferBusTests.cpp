@@ -4,6 +4,7 @@
 
 #include "Platform/Desktop/Notifications/FreedesktopNotificationCenter.h"
 #include "tests/Desktop/Notifications/FakeNotificationServer.h"
+#include "tests/Support/StartOrSkip.h"
 #include "tests/TamselVoice/State/Meetings/MeetingCoordinatorTestSupport.h"
 #include "tests/TamselVoice/Views/Design/OffscreenWidgets.h"
 
@@ -14,16 +15,7 @@ class MeetingOfferBusTest : public MeetingCoordinatorTest {
 protected:
     void SetUp() override {
         ensureOffscreenApplication();
-        std::string whyNot;
-        bool missingProgram = false;
-        bus_ = tamsel::testing::FakeNotificationBus::start({"actions", "body", "body-markup"}, whyNot,
-                                                           missingProgram);
-        if (!bus_) {
-            if (missingProgram) {
-                GTEST_SKIP() << whyNot;
-            }
-            FAIL() << whyNot;
-        }
+        TAMSEL_START_OR_SKIP(bus_, tamsel::testing::FakeNotificationBus, {"actions", "body", "body-markup"});
         center_ = std::make_shared<platform::FreedesktopNotificationCenter>(bus_->client());
     }
 

@@ -58,7 +58,7 @@ TEST_F(ChatProgramTest, TheAnswersOpenWithChipsAChipShowsTheTurnAndTypingInTheSi
     std::optional<ShownWindow> shown;
     ASSERT_TRUE(waitUntil([&] {
         return (shown = shownWindow("Tamsel Voice", 1440)).has_value() && shown->height == 900;
-    })) << errorLog();
+    })) << appErrors();
     const unsigned long window = shown->id;
     ASSERT_TRUE(waitUntil([&] { return pixel(window, 1400, 500) == chatPage; }, 5s));
     focus(window);

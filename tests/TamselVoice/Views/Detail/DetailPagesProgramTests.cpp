@@ -58,9 +58,10 @@ TEST_F(DetailPagesProgramTest, TheMeetingsTranscriptShowsAndCopyPutsItsMarkdownO
     std::optional<ShownWindow> window;
     ASSERT_TRUE(waitUntil([&] {
         return (window = shownWindow("Tamsel Voice", 1440)).has_value() && window->height == 900;
-    })) << errorLog();
+    })) << appErrors();
     // The home page's "Recent captures" row is drawn.
-    ASSERT_TRUE(waitUntil([&] { return inkIn(screenImage(), QRect(300, 485, 300, 30)) > 40; })) << errorLog();
+    ASSERT_TRUE(waitUntil([&] { return inkIn(screenImage(), QRect(300, 485, 300, 30)) > 40; }))
+        << appErrors();
     const QImage home = screenshot("program-home");
     // The meeting's row under "Recent captures" opens its page: its tabs stand where the header was.
     click(376, 501);

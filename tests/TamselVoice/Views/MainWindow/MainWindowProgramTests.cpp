@@ -28,7 +28,7 @@ TEST_F(MainWindowProgramTest, CtrlCommaDimsAllButACentredCardAndEscapeRestoresTh
     std::optional<ShownWindow> shown;
     ASSERT_TRUE(waitUntil([&] {
         return (shown = shownWindow("Tamsel Voice", 1440)).has_value() && shown->height == 900;
-    })) << errorLog();
+    })) << appErrors();
     const Window window = shown->id;
 
     XSizeHints hints{};

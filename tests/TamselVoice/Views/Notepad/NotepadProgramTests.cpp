@@ -102,11 +102,11 @@ TEST_F(NotepadProgramTest, ARecordedMeetingsNotepadTakesTypedNotesAndStopEndsIt)
     launchRecordingFromFiles();
     std::optional<ShownWindow> main;
     ASSERT_TRUE(waitUntil([&] { return (main = shownWindow("Tamsel Voice", 1440)).has_value(); }))
-        << errorLog();
+        << appErrors();
     focus(main->id);
     type(XK_n, true);
     std::optional<Meeting> meeting;
-    ASSERT_TRUE(waitUntil([&] { return (meeting = startedMeeting()).has_value(); })) << errorLog();
+    ASSERT_TRUE(waitUntil([&] { return (meeting = startedMeeting()).has_value(); })) << appErrors();
     // The key main window shows the meeting it records: no notepad over it.
     std::this_thread::sleep_for(1s);
     EXPECT_FALSE(shownWindow("Meeting notes").has_value());
@@ -115,7 +115,7 @@ TEST_F(NotepadProgramTest, ARecordedMeetingsNotepadTakesTypedNotesAndStopEndsIt)
     XSync(display(), False);
     std::optional<ShownWindow> notepad;
     ASSERT_TRUE(waitUntil([&] { return (notepad = shownWindow("Meeting notes", 440)).has_value(); }))
-        << errorLog();
+        << appErrors();
     // At the right edge of the screen, a margin away from it.
     EXPECT_GT(notepad->x + notepad->width, screenWidth - 48);
     EXPECT_LE(notepad->x + notepad->width, screenWidth);
@@ -134,7 +134,7 @@ TEST_F(NotepadProgramTest, ARecordedMeetingsNotepadTakesTypedNotesAndStopEndsIt)
     EXPECT_TRUE(waitUntil([&] { return storedNotes(meeting->id) == "- milk\n- "; }))
         << storedNotes(meeting->id);
     EXPECT_TRUE(waitUntil([&] { return storedMeeting(meeting->id)->transcriptionError.has_value(); }))
-        << errorLog();
+        << appErrors();
     EXPECT_EQ(storedMeeting(meeting->id)->state, Meeting::State::recording);
     std::this_thread::sleep_for(1500ms);
     screenshot("notepad-recording");

@@ -42,7 +42,7 @@ TEST_F(OnboardingProgramTest, AnEmptyDataFolderOpensTheSetupStepAndContinueMoves
     launch();
     std::optional<ShownWindow> window;
     ASSERT_TRUE(waitUntil([&] { return (window = shownWindow("Tamsel Voice", 560)).has_value(); }))
-        << errorLog();
+        << appErrors();
     EXPECT_EQ(window->height, 716);
     EXPECT_FALSE(shownWindow("Tamsel Voice", 1440).has_value());
     // The page is painted, and the setup step's counter stands alone at the footer's start.
@@ -52,7 +52,7 @@ TEST_F(OnboardingProgramTest, AnEmptyDataFolderOpensTheSetupStepAndContinueMoves
     screenshot("onboarding-program-setup");
 
     click(window->x + continueX, window->y + continueY);
-    EXPECT_TRUE(waitUntil([&] { return counterMovedRight(*window); })) << errorLog();
+    EXPECT_TRUE(waitUntil([&] { return counterMovedRight(*window); })) << appErrors();
     std::this_thread::sleep_for(500ms);
     screenshot("onboarding-program-practice");
     EXPECT_FALSE(shownWindow("Tamsel Voice", 1440).has_value());

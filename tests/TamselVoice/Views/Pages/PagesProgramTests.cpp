@@ -35,19 +35,19 @@ TEST_F(PagesProgramTest, TheDictationsPageListsTodayAndDeleteAsksBeforeRemoving)
     launch();
     std::optional<ShownWindow> main;
     ASSERT_TRUE(waitUntil([&] { return (main = shownWindow("Tamsel Voice", 1440)).has_value(); }))
-        << errorLog();
+        << appErrors();
     focus(main->id);
     screenshot("pages-home");
 
     // The sidebar's "Dictations": its first row stands where the home page had other things.
-    ASSERT_TRUE(clickUntilAreaChanges(109, 247, QRect(600, 258, 400, 26))) << errorLog();
+    ASSERT_TRUE(clickUntilAreaChanges(109, 247, QRect(600, 258, 400, 26))) << appErrors();
     screenshot("pages-dictations");
 
     // The first row, then Delete: the list keeps the keyboard, and asks first.
     click(691, 270);
     type(XK_Delete);
     std::optional<ShownWindow> alert;
-    ASSERT_TRUE(waitUntil([&] { return (alert = shownDialogOf(main->id)).has_value(); }, 15s)) << errorLog();
+    ASSERT_TRUE(waitUntil([&] { return (alert = shownDialogOf(main->id)).has_value(); }, 15s)) << appErrors();
     screenshot("pages-delete-alert");
 
     // Escape works Cancel, the alert's default: the dictation stays, on the page and in the store.

@@ -75,7 +75,7 @@ TEST_F(SettingsProgramTest, GeneralPageDarkAppearanceAndTheProblemReport) {
     std::optional<ShownWindow> shown;
     ASSERT_TRUE(waitUntil([&] {
         return (shown = shownWindow("Tamsel Voice", 1440)).has_value() && shown->height == 900;
-    })) << errorLog();
+    })) << appErrors();
     const unsigned long window = shown->id;
     constexpr unsigned long lightPage = 0xF5F6F4;
     constexpr unsigned long darkPage = 0x17191B;
@@ -103,7 +103,7 @@ TEST_F(SettingsProgramTest, GeneralPageDarkAppearanceAndTheProblemReport) {
     const QImage settingsGone = screenImage();
     click(shown->x + aboutRowX, shown->y + aboutRowY);
     // The about page replaces the home page's column before its button is clicked.
-    ASSERT_TRUE(areaChanges(settingsGone, QRect(shown->x + 300, shown->y + 150, 600, 200))) << errorLog();
+    ASSERT_TRUE(areaChanges(settingsGone, QRect(shown->x + 300, shown->y + 150, 600, 200))) << appErrors();
     screenshot("about");
     click(shown->x + reportButtonX, shown->y + reportButtonY);
 
@@ -114,7 +114,7 @@ TEST_F(SettingsProgramTest, GeneralPageDarkAppearanceAndTheProblemReport) {
     ASSERT_TRUE(waitUntil([&] {
         link = std::filesystem::exists(openedLinks()) ? tamsel::testing::readFile(openedLinks()) : "";
         return !link.empty();
-    })) << errorLog();
+    })) << appErrors();
     ASSERT_EQ(link.back(), '\n');
     link.pop_back();
     const QUrl url = QUrl::fromEncoded(QByteArray::fromStdString(link), QUrl::StrictMode);

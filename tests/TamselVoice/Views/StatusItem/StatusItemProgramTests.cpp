@@ -104,7 +104,7 @@ TEST_F(StatusItemProgramTest, ARightClickOnTheIconInAnXEmbedTrayOpensTheMenuWith
     becomeTheTray();
     launch();
     const std::optional<Window> icon = dockRequest();
-    ASSERT_TRUE(icon.has_value()) << errorLog();
+    ASSERT_TRUE(icon.has_value()) << appErrors();
     embed(*icon);
     // The bird shows in the tray: light pixels on its dark ground.
     ASSERT_TRUE(waitUntil([&] { return pixel(tray_, 10, 9) != pixel(tray_, 100, 10); }, 5s));
@@ -114,7 +114,7 @@ TEST_F(StatusItemProgramTest, ARightClickOnTheIconInAnXEmbedTrayOpensTheMenuWith
     const std::vector<ShownWindow> before = popups();
     rightClick(trayX + iconSize / 2, trayY + iconSize / 2);
     std::vector<ShownWindow> menus;
-    ASSERT_TRUE(waitUntil([&] { return !(menus = popups(before)).empty(); }, 5s)) << errorLog();
+    ASSERT_TRUE(waitUntil([&] { return !(menus = popups(before)).empty(); }, 5s)) << appErrors();
     screenshot("tray-menu");
     const ShownWindow menu = menus.front();
     // Over "Recent dictations", the second row, the submenu opens beside it.

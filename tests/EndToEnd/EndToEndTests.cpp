@@ -264,7 +264,8 @@ protected:
         EXPECT_EQ(ready->meeting.others.processedThroughFrame, ready->meeting.others.savedThroughFrame);
         EXPECT_GE(*ready->meeting.others.savedThroughFrame, 8 * 16000);
         EXPECT_EQ(heardUtterances(ready->segments), saidUtterances()) << meetingProgress();
-        EXPECT_FALSE(ready->speakerTurns.empty());
+        // Only the log says why a meeting has no speaker turns.
+        EXPECT_FALSE(ready->speakerTurns.empty()) << readFile(logFile());
         const ProcessResult search = runTamsel({"search", endtoend::othersWord});
         EXPECT_EQ(search.status, 0) << search.error;
         EXPECT_NE(search.output.find(id.uuidString()), std::string::npos) << search.output;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "Core/Speech/ModelStore.h"
@@ -12,6 +13,7 @@
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/File.h"
 #include "Platform/Foundation/Utf8.h"
+#include "Platform/ML/ModelManifest.h"
 #include "Platform/Text/Trimming.h"
 #include "Sonqua/Audio/AudioConverter.h"
 #include "Sonqua/Diarizer/Nemotron3/Nemotron3Diarizer.h"
@@ -38,9 +40,11 @@ constexpr float turnThreshold = 0.5f;
 constexpr float turnFrameSeconds = 0.01f;
 constexpr float turnMinDuration = 0.2f;
 
-// The files of a complete model folder.
-constexpr std::array<const char*, 4> modelFolderFiles{"coremldata.bin", "model.mil",
-                                                      "analytics/coremldata.bin", "weights/weight.bin"};
+// The files of a complete model folder, the description the model loads from among them: a download cut
+// short can leave every other file in place, and a folder without it would never load.
+constexpr std::array<std::string_view, 5> modelFolderFiles{
+    platform::ModelManifest::markerFileName, platform::ModelManifest::descriptionFileName, "model.mil",
+    "analytics/coremldata.bin", "weights/weight.bin"};
 
 bool diarizerFileExists(const fs::path& path) {
     std::error_code ignored;
@@ -279,7 +283,7 @@ sonqua::Nemotron3Models Diarizer::downloadNemotron3(const fs::path& cacheDirecto
 
     const Nemotron3Config& offline = Nemotron3Config::offline();
     const std::string modelPath = std::string(offline.hubSubdirectory()) + "/" + offline.modelFileName;
-    for (const char* file : modelFolderFiles) {
+    for (const std::string_view file : modelFolderFiles) {
         if (!diarizerFileExists(folder / modelPath / file)) {
             sonqua::ModelHub::download(repo, modelPath, folder, config, progress, nullptr);
             break;

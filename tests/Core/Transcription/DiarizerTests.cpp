@@ -146,13 +146,24 @@ TEST_F(DiarizerServiceTest, ACacheOfAnotherRevisionIsDownloadedAgain) {
     }
 }
 
+// A download cut short (the app killed while it ran) leaves any file of the bundle out, its description
+// too: the next preparation fetches what is missing, and only that folder.
 TEST_F(DiarizerServiceTest, AnIncompleteModelFolderIsFetchedWithoutTheSilenceFile) {
-    fillCache(diarizerPin);
-    fs::remove(cacheFolder() / "monolithic/v2/Nemotron3Diarizer_offline.mlmodelc/analytics/coremldata.bin");
-    Diarizer diarizer;
-    EXPECT_EQ(diarizer.turns(recording()), expectedTurns);
-    EXPECT_TRUE(fs::exists(cacheFolder() /
-                           "monolithic/v2/Nemotron3Diarizer_offline.mlmodelc/analytics/coremldata.bin"));
+    const fs::path bundle = "monolithic/v2/Nemotron3Diarizer_offline.mlmodelc";
+    for (const char* missing : {"analytics/coremldata.bin", "tamsel-model.json", "coremldata.bin", "model.mil",
+                                "weights/weight.bin"}) {
+        SCOPED_TRACE(missing);
+        fs::remove_all(cacheFolder());
+        fillCache(diarizerPin);
+        ASSERT_TRUE(fs::remove(cacheFolder() / bundle / missing));
+        const std::size_t asked = hub_.requests().size();
+        Diarizer diarizer;
+        std::vector<SpeakerTurn> turns;
+        EXPECT_NO_THROW(turns = diarizer.turns(recording()));
+        EXPECT_EQ(turns, expectedTurns);
+        EXPECT_TRUE(fs::exists(cacheFolder() / bundle / missing));
+        EXPECT_GT(hub_.requests().size(), asked);
+    }
     EXPECT_TRUE(hub_.requestsFor(
                         LoopbackHubServer::resolvePath(diarizerHubRepo, "learnable_sil_emb.bin", diarizerPin))
                     .empty());

@@ -16,11 +16,13 @@ class DeliveryRoad {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // When one text went: the delivery's start, when the words went out, when the window showed them all.
+    // When one text went: the delivery's start, when the words went out, when the window showed them all;
+    // and the longest the delivery's application thread went without turning its event loop meanwhile.
     struct Delivered {
         Clock::time_point started;
         Clock::time_point sent;
         Clock::time_point shown;
+        std::chrono::duration<double, std::milli> longestMainStall{};
     };
 
     // Starts the delivery with `probeVariables` before the desktop's `environment`, then the window.

@@ -130,7 +130,8 @@ protected:
         if (probe.line(30s).rfind("started: ", 0) != 0 || probe.line(30s) != "delivered") {
             return {};
         }
-        return probe.line(30s);
+        const std::string outcome = probe.line(30s);
+        return probe.line(30s).rfind("delivery: ", 0) == 0 ? outcome : std::string();
     }
 
     // Whether sway gives the keyboard focus to the window with this app id, as its tree says.
@@ -301,6 +302,7 @@ TEST_P(WaylandTypingTests, WordsForAWindowClosedMeanwhileAreCopiedNotTypedIntoTh
     probe->writeLine("");
     EXPECT_EQ(probe->line(30s), "delivered");
     EXPECT_EQ(probe->line(30s), "copied") << deliveryLog();
+    EXPECT_EQ(probe->line(30s).rfind("delivery: ", 0), 0u);
     EXPECT_NE(deliveryLog().find("copied: the key-down window of gtk-text-window.py is gone"),
               std::string::npos)
         << deliveryLog();

@@ -78,8 +78,10 @@ std::optional<DeliveryRoad::Delivered> DeliveryRoad::deliver(const std::string& 
     if (report.rfind("delivery: ", 0) != 0) {
         return std::nullopt;
     }
-    delivered.longestMainStall = std::chrono::duration<double, std::milli>(
-        nlohmann::json::parse(report.substr(10)).at("longestMainStallMilliseconds").get<double>());
+    const nlohmann::json how = nlohmann::json::parse(report.substr(10));
+    delivered.road = how.at("road").get<std::string>();
+    delivered.longestMainStall =
+        std::chrono::duration<double, std::milli>(how.at("longestMainStallMilliseconds").get<double>());
     return delivered;
 }
 

@@ -17,11 +17,13 @@ public:
     using Clock = std::chrono::steady_clock;
 
     // When one text went: the delivery's start, when the words went out, when the window showed them all;
-    // and the longest the delivery's application thread went without turning its event loop meanwhile.
+    // the road they took, and the longest the delivery's application thread went without turning its
+    // event loop meanwhile.
     struct Delivered {
         Clock::time_point started;
         Clock::time_point sent;
         Clock::time_point shown;
+        std::string road;
         std::chrono::duration<double, std::milli> longestMainStall{};
     };
 

@@ -29,7 +29,7 @@ double seconds(DeliveryRoad::Clock::duration duration) {
 
 // From the delivery's start to the window showing the whole text; `sent_ms` up to the words going out;
 // `main_stall_ms` the longest the delivery's application thread went without turning its event loop in
-// any of the deliveries, beside a 1 ms timer's own gap.
+// any of the deliveries, beside a 1 ms timer's own gap; the label, the road the words took.
 void measure(benchmark::State& state, DeliveryRoad& road, const std::string& text) {
     if (!road.whyNot().empty()) {
         state.SkipWithError(road.whyNot().c_str());
@@ -46,6 +46,7 @@ void measure(benchmark::State& state, DeliveryRoad& road, const std::string& tex
         state.SetIterationTime(seconds(delivered->shown - delivered->started));
         sent += seconds(delivered->sent - delivered->started);
         longestStall = std::max(longestStall, delivered->longestMainStall.count());
+        state.SetLabel(delivered->road);
     }
     state.counters["sent_ms"] = benchmark::Counter(sent * 1000, benchmark::Counter::kAvgIterations);
     state.counters["main_stall_ms"] = longestStall;

@@ -14,9 +14,11 @@
 //                                           JSON string) as a dictation does, printing "started: " and the
 //                                           monotonic clock's nanoseconds as it starts, "delivered" once
 //                                           the words went out, then "pasted" or "copied" once known,
-//                                           then "delivery: " and a JSON object with the longest time
-//                                           the application's thread went without turning its event
-//                                           loop from the start on ("longestMainStallMilliseconds");
+//                                           then "delivery: " and a JSON object with the road the words
+//                                           took ("road": "portalTyping", "copiedOnly", ...) and the
+//                                           longest time the application's thread went without turning
+//                                           its event loop from the start on
+//                                           ("longestMainStallMilliseconds");
 //                                           a line {"text": TEXT, "held": true} reads the destination
 //                                           and prints "started: ..." but delivers only once the next
 //                                           line comes, as a dictation does at key-up; with
@@ -71,6 +73,7 @@
 #include "Platform/Input/AccessibilityTrust.h"
 #include "Platform/Input/Pasteboard.h"
 #include "Platform/Input/SyntheticKeyboard.h"
+#include "Platform/Input/TextRoad.h"
 #include "Platform/Input/XwaylandRoad.h"
 
 namespace {
@@ -292,11 +295,8 @@ int deliverLines(int argc, char** argv, bool ownWindow, bool ownField,
     // dictation: windows opened from now on are followed.
     tamsel::DestinationReader::capture();
     MainThreadHeartbeat heartbeat;
-    const tamsel::DictationPaste delivery(
-        tamsel::Paster::Services::installed(), tamsel::DestinationReader::Services::installed(),
-        [&application](std::function<void()> job) {
-            QMetaObject::invokeMethod(&application, std::move(job), Qt::BlockingQueuedConnection);
-        });
+    const tamsel::DictationPaste delivery(tamsel::Paster::Services::installed(),
+                                          tamsel::DestinationReader::Services::installed());
     std::jthread input([&application, &delivery, &heartbeat, field] {
         for (std::string line; std::getline(std::cin, line);) {
             const nlohmann::json dictation = nlohmann::json::parse(line);
@@ -318,6 +318,7 @@ int deliverLines(int argc, char** argv, bool ownWindow, bool ownField,
             delivery.confirm(outcome, text, destination, {});
             std::cout << (outcome.copied ? "copied" : "pasted") << std::endl;
             nlohmann::ordered_json delivered;
+            delivered["road"] = std::string(platform::textRoadName(outcome.road));
             delivered["longestMainStallMilliseconds"] = heartbeat.longestMilliseconds();
             std::cout << "delivery: " << delivered.dump() << std::endl;
             if (field != nullptr) {

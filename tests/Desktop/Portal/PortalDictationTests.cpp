@@ -3,7 +3,6 @@
 // speech and a recognizer that answers the words.
 #include <QDBusConnection>
 #include <QGuiApplication>
-#include <QMetaObject>
 
 #include <gtest/gtest.h>
 
@@ -101,14 +100,11 @@ protected:
         home.environment().unset("DISPLAY");
         home.environment().unset("AT_SPI_BUS_ADDRESS");
         application = std::make_unique<QGuiApplication>(argc, nullptr);
-        // As in the app, the main queue is the Qt application's thread, here the test's.
-        mainQueue.bind([this](platform::MainQueue::Job job) {
-            QMetaObject::invokeMethod(application.get(), std::move(job), Qt::QueuedConnection);
-        });
     }
 
     void TearDown() override {
-        // The controller's last jobs may still want the main queue: it is served while the controller ends.
+        // The controller's last jobs may still want the Qt clipboard, on the application's thread: it turns
+        // while the controller ends.
         std::atomic<bool> ended = false;
         std::jthread ender([this, &ended] {
             controller.reset();
@@ -118,7 +114,6 @@ protected:
         tamsel::testing::processEventsUntil([&ended] { return ended.load(); });
         ender.join();
         collector = {};
-        mainQueue.unbind();
         services.keyTap.reset();
         platform::AccessibilityTrust::install(nullptr);
         platform::SyntheticKeyboard::install(nullptr);
@@ -149,7 +144,6 @@ protected:
     testing::IsolatedHome home;
     int argc = 0;
     std::unique_ptr<QGuiApplication> application;
-    platform::MainQueue mainQueue;
     platform::UserDefaults defaults{home.home() / "defaults.json"};
     std::unique_ptr<testing::PrivateBus> bus;
     std::unique_ptr<testing::FakePortal> portal;
@@ -198,7 +192,6 @@ TEST_F(PortalDictationTest, AHoldTypesTheWordsThroughThePortal) {
         });
     environment.microphone = std::make_shared<SecondOfSpeechMicrophone>();
     environment.defaults = &defaults;
-    environment.mainQueue = &mainQueue;
     controller = std::make_unique<DictationController>(std::move(environment));
     collectStates();
     controller->start();

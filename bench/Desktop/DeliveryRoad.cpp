@@ -82,6 +82,8 @@ std::optional<DeliveryRoad::Delivered> DeliveryRoad::deliver(const std::string& 
     delivered.road = how.at("road").get<std::string>();
     delivered.longestMainStall =
         std::chrono::duration<double, std::milli>(how.at("longestMainStallMilliseconds").get<double>());
+    delivered.longestIdleStall =
+        std::chrono::duration<double, std::milli>(how.at("longestIdleStallMilliseconds").get<double>());
     return delivered;
 }
 

@@ -18,7 +18,9 @@
 //                                           took ("road": "portalTyping", "copiedOnly", ...) and the
 //                                           longest time the application's thread went without turning
 //                                           its event loop from the start on
-//                                           ("longestMainStallMilliseconds");
+//                                           ("longestMainStallMilliseconds"), and the same between the
+//                                           report before and the start, with no delivery under way
+//                                           ("longestIdleStallMilliseconds");
 //                                           a line {"text": TEXT, "held": true} reads the destination
 //                                           and prints "started: ..." but delivers only once the next
 //                                           line comes, as a dictation does at key-up; with
@@ -312,6 +314,7 @@ int deliverLines(int argc, char** argv, bool ownWindow, bool ownField,
             if (held && !std::getline(std::cin, line)) {
                 break;
             }
+            const double idleStall = heartbeat.longestMilliseconds();
             heartbeat.reset();
             tamsel::DictationPaste::Outcome outcome = delivery.paste(text, false, destination);
             std::cout << "delivered" << std::endl;
@@ -320,7 +323,9 @@ int deliverLines(int argc, char** argv, bool ownWindow, bool ownField,
             nlohmann::ordered_json delivered;
             delivered["road"] = std::string(platform::textRoadName(outcome.road));
             delivered["longestMainStallMilliseconds"] = heartbeat.longestMilliseconds();
+            delivered["longestIdleStallMilliseconds"] = idleStall;
             std::cout << "delivery: " << delivered.dump() << std::endl;
+            heartbeat.reset();
             if (field != nullptr) {
                 std::string shown;
                 QMetaObject::invokeMethod(

@@ -50,12 +50,14 @@ DictationPaste::Outcome DictationPaste::pasteNow(const std::string& text, bool c
     outcome.frontmost = application ? application->bundleID : std::nullopt;
     if (destination && DestinationReader::isGone(*destination, destination_)) {
         // Another window of the same application may have taken its place.
-        logger_.notice("copied: the key-down window of {} is gone", pub(destination->bundleID.value_or("none")));
+        logger_.notice("copied: the key-down window of {} is gone",
+                       pub(destination->bundleID.value_or("none")));
         Paster::copy(text, paster_);
         outcome.copied = true;
     } else if (!destination || destination->bundleID == outcome.frontmost) {
         try {
-            outcome.receipt = Paster::paste(text, copyOnly, paster_, arrivalIn(destination, text, destination_));
+            outcome.receipt =
+                Paster::paste(text, copyOnly, paster_, arrivalIn(destination, text, destination_));
             outcome.road = outcome.receipt->road();
             outcome.copied = copyOnly;
             outcome.typed = true;

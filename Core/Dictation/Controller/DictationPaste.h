@@ -51,7 +51,8 @@ public:
 
 private:
     // The paste itself, on the deliveries' thread.
-    Outcome pasteNow(const std::string& text, bool copyOnly, const std::optional<Destination>& destination) const;
+    Outcome pasteNow(const std::string& text, bool copyOnly,
+                     const std::optional<Destination>& destination) const;
 
     const Paster::Services paster_;
     const DestinationReader::Services destination_;

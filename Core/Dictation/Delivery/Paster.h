@@ -98,12 +98,12 @@ using Arrival = std::function<bool()>;
 // Given `arrived`, for a field whose text can be read, the text counts as taken only once the field
 // shows it too: an application may fetch the clipboard as the keystroke arrives and read it again when
 // it handles the paste (a browser whose page is busy). Returns once the keystroke is sent, with the
-// receipt and its road; empty text does nothing (and tells it copied only). A keyboard that types any text (a Wayland compositor's) types it
-// instead, leaving the clipboard alone unless `keepOnClipboard`, and the receipt cannot tell. A window of
-// the app's own Xwayland whose keys can be sent gets the paste through that server's clipboard and keys,
-// whatever the keyboard above types. Throws Failure before touching the clipboard when no keystroke can be
-// sent or the keyboard that must type the text cannot, and after putting the clipboard back when it does
-// not read back the text.
+// receipt and its road; empty text does nothing (and tells it copied only). A keyboard that types any
+// text (a Wayland compositor's) types it instead, leaving the clipboard alone unless `keepOnClipboard`,
+// and the receipt cannot tell. A window of the app's own Xwayland whose keys can be sent gets the paste
+// through that server's clipboard and keys, whatever the keyboard above types. Throws Failure before
+// touching the clipboard when no keystroke can be sent or the keyboard that must type the text cannot,
+// and after putting the clipboard back when it does not read back the text.
 Receipt paste(const std::string& text, bool keepOnClipboard, const Services& services = Services::installed(),
               Arrival arrived = {});
 

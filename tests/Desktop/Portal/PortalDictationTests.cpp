@@ -185,8 +185,9 @@ protected:
         controller->start();
         ASSERT_EQ(portal->bindCount(), 1);
         // Until the controller has seen the engine ready, a press is told the speech model is missing.
-        ASSERT_TRUE(tamsel::testing::processEventsUntil(
-            [this] { return controller->speechReadiness().get<SpeechEngine::Readiness::Ready>() != nullptr; }));
+        ASSERT_TRUE(tamsel::testing::processEventsUntil([this] {
+            return controller->speechReadiness().get<SpeechEngine::Readiness::Ready>() != nullptr;
+        }));
     }
 
     // Holds the shortcut longer than a tap, which is discarded.

@@ -149,7 +149,6 @@ protected:
     // The last delivery's road, as the probe names it ("xwaylandPaste", "portalTyping", ...).
     const std::string& road() const { return road_; }
 
-
     // Whether sway gives the keyboard focus to the window with this app id, as its tree says.
     bool swayFocuses(const std::string& appId) const {
         std::filesystem::path socket;

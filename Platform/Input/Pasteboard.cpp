@@ -45,6 +45,10 @@ std::optional<bool> Pasteboard::readsBack(const std::string&) {
     return std::nullopt;
 }
 
+TextRoad Pasteboard::pasteRoad() const {
+    return TextRoad::x11Paste;
+}
+
 std::optional<bool> Pasteboard::textTaken(std::int64_t) {
     return std::nullopt;
 }

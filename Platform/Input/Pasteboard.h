@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/Input/TextRoad.h"
+
 namespace platform {
 
 // One entry of the clipboard: its data in each format it is offered in, in the order offered.
@@ -41,6 +43,9 @@ public:
     // Whether the clipboard, read back where the windows it serves read it, holds `text` now; nullopt
     // where it cannot be read back so.
     virtual std::optional<bool> readsBack(const std::string& text);
+    // The road of a paste from this clipboard with the keyboard's chord: the X11 clipboard unless it
+    // says otherwise.
+    virtual TextRoad pasteRoad() const;
 
     // The clipboard the process uses, asked at the time of each call: until the app installs one, a
     // clipboard of the process's own that no other program sees.

@@ -23,6 +23,10 @@ SyntheticKeyboard::TextTyping SyntheticKeyboard::typeText(const std::string&) {
     return TextTyping::notTyped;
 }
 
+TextRoad SyntheticKeyboard::typingRoad() const {
+    return TextRoad::virtualKeyboardTyping;
+}
+
 std::string SyntheticKeyboard::unavailableReason() {
     return {};
 }

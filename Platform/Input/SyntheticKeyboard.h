@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Input/TextRoad.h"
+
 namespace platform {
 
 // Keystrokes the process types into whatever application has keyboard focus. Thread-safe.
@@ -22,7 +24,10 @@ public:
     virtual void type(std::int64_t keyCode, std::uint64_t modifiers) = 0;
     // What became of a text given to typeText.
     enum class TextTyping {
+        // Key by key, on the road typingRoad() names.
         typed,
+        // Whole, through the compositor's input method.
+        committed,
         // This keyboard types no text here: it is pasted instead.
         notTyped,
         // The keyboard is the only way in and cannot type every character of it on the user's layout (none
@@ -32,6 +37,9 @@ public:
     // Types `text` (UTF-8) into the focused window character by character, where this keyboard types
     // text.
     virtual TextTyping typeText(const std::string& text);
+    // The road of text this keyboard types key by key: the compositor's virtual keyboard unless it says
+    // otherwise.
+    virtual TextRoad typingRoad() const;
     // Why keystrokes cannot be sent, for the user, where this keyboard knows (a prompt of the desktop's
     // that was refused or left unanswered); empty otherwise.
     virtual std::string unavailableReason();

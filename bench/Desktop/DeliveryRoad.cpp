@@ -32,7 +32,7 @@ DeliveryRoad::DeliveryRoad(const std::vector<std::string>& environment,
     if (!answersDialog.empty()) {
         testing::PipedProcess answer(answersDialog, environment);
         probe_->writeLine(nlohmann::json("permission").dump());
-        for (int line = 0; line < 3; ++line) {
+        for (int line = 0; line < 4; ++line) {
             probe_->line(30s);
         }
         if (answer.line(30s).empty()) {
@@ -72,8 +72,18 @@ std::optional<DeliveryRoad::Delivered> DeliveryRoad::deliver(const std::string& 
         }
     }
     delivered.shown = Clock::now();
-    // Whether the words count as pasted.
+    // Whether the words count as pasted, then how the delivery went.
     probe_->line(10s);
+    const std::string report = probe_->line(10s);
+    if (report.rfind("delivery: ", 0) != 0) {
+        return std::nullopt;
+    }
+    const nlohmann::json how = nlohmann::json::parse(report.substr(10));
+    delivered.road = how.at("road").get<std::string>();
+    delivered.longestMainStall =
+        std::chrono::duration<double, std::milli>(how.at("longestMainStallMilliseconds").get<double>());
+    delivered.longestIdleStall =
+        std::chrono::duration<double, std::milli>(how.at("longestIdleStallMilliseconds").get<double>());
     return delivered;
 }
 

@@ -16,11 +16,16 @@ class DeliveryRoad {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // When one text went: the delivery's start, when the words went out, when the window showed them all.
+    // When one text went: the delivery's start, when the words went out, when the window showed them all;
+    // the road they took, and the longest the delivery's application thread went without turning its
+    // event loop meanwhile, and before, since the delivery before ended, with no delivery under way.
     struct Delivered {
         Clock::time_point started;
         Clock::time_point sent;
         Clock::time_point shown;
+        std::string road;
+        std::chrono::duration<double, std::milli> longestMainStall{};
+        std::chrono::duration<double, std::milli> longestIdleStall{};
     };
 
     // Starts the delivery with `probeVariables` before the desktop's `environment`, then the window.

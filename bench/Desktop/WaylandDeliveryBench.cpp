@@ -6,9 +6,11 @@
 // gives; a 500-character text is the delivery's own goal (250 ms).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/Desktop/DeliveryRoad.h"
@@ -25,13 +27,20 @@ double seconds(DeliveryRoad::Clock::duration duration) {
     return std::chrono::duration<double>(duration).count();
 }
 
-// From the delivery's start to the window showing the whole text; `sent_ms` up to the words going out.
+// From the delivery's start to the window showing the whole text; `sent_ms` up to the words going out;
+// `main_stall_ms` the longest the delivery's application thread went without turning its event loop in
+// any of the deliveries, beside a 1 ms timer's own gap, and `idle_stall_ms` the same between deliveries
+// (after the first), when it has nothing to deliver: what a busy machine's scheduling alone costs it; the
+// label, the road the words took.
 void measure(benchmark::State& state, DeliveryRoad& road, const std::string& text) {
     if (!road.whyNot().empty()) {
         state.SkipWithError(road.whyNot().c_str());
         return;
     }
     double sent = 0;
+    double longestStall = 0;
+    double longestIdleStall = 0;
+    bool first = true;
     for (auto _ : state) {
         const std::optional<DeliveryRoad::Delivered> delivered = road.deliver(text);
         if (!delivered) {
@@ -40,8 +49,15 @@ void measure(benchmark::State& state, DeliveryRoad& road, const std::string& tex
         }
         state.SetIterationTime(seconds(delivered->shown - delivered->started));
         sent += seconds(delivered->sent - delivered->started);
+        longestStall = std::max(longestStall, delivered->longestMainStall.count());
+        if (!std::exchange(first, false)) {
+            longestIdleStall = std::max(longestIdleStall, delivered->longestIdleStall.count());
+        }
+        state.SetLabel(delivered->road);
     }
     state.counters["sent_ms"] = benchmark::Counter(sent * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["main_stall_ms"] = longestStall;
+    state.counters["idle_stall_ms"] = longestIdleStall;
 }
 
 void X11Paste(benchmark::State& state) {

@@ -13,7 +13,14 @@
 //                                           prints "ready", then delivers each line of standard input (a
 //                                           JSON string) as a dictation does, printing "started: " and the
 //                                           monotonic clock's nanoseconds as it starts, "delivered" once
-//                                           the words went out, then "pasted" or "copied" once known;
+//                                           the words went out, then "pasted" or "copied" once known,
+//                                           then "delivery: " and a JSON object with the road the words
+//                                           took ("road": "portalTyping", "copiedOnly", ...) and the
+//                                           longest time the application's thread went without turning
+//                                           its event loop from the start on
+//                                           ("longestMainStallMilliseconds"), and the same between the
+//                                           report before and the start, with no delivery under way
+//                                           ("longestIdleStallMilliseconds");
 //                                           a line {"text": TEXT, "held": true} reads the destination
 //                                           and prints "started: ..." but delivers only once the next
 //                                           line comes, as a dictation does at key-up; with
@@ -44,6 +51,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -67,6 +75,7 @@
 #include "Platform/Input/AccessibilityTrust.h"
 #include "Platform/Input/Pasteboard.h"
 #include "Platform/Input/SyntheticKeyboard.h"
+#include "Platform/Input/TextRoad.h"
 #include "Platform/Input/XwaylandRoad.h"
 
 namespace {
@@ -216,7 +225,41 @@ int deliver(int argc, char** argv, const std::string& mode, const std::string& t
     return status;
 }
 
-// The app's delivery in whatever session this is, one text after another on the application's thread.
+// The longest time the application's thread went without turning its event loop since the last reset,
+// from a timer that fires on every turn it can.
+class MainThreadHeartbeat {
+public:
+    MainThreadHeartbeat() {
+        clock_.start();
+        ticks_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticks_, &QTimer::timeout, [this] {
+            const qint64 now = clock_.nsecsElapsed();
+            const qint64 gap = now - last_.exchange(now);
+            qint64 longest = longest_.load();
+            while (gap > longest && !longest_.compare_exchange_weak(longest, gap)) {
+            }
+        });
+        ticks_.start(1);
+    }
+    // From any thread.
+    void reset() {
+        last_ = clock_.nsecsElapsed();
+        longest_ = 0;
+    }
+    double longestMilliseconds() const {
+        const qint64 sinceLast = clock_.nsecsElapsed() - last_.load();
+        return static_cast<double>(std::max(longest_.load(), sinceLast)) / 1e6;
+    }
+
+private:
+    QElapsedTimer clock_;
+    QTimer ticks_;
+    std::atomic<qint64> last_{0};
+    std::atomic<qint64> longest_{0};
+};
+
+// The app's delivery in whatever session this is, one text after another as a dictation's delivery does,
+// on a thread of its own beside the application's, whose event loop keeps turning.
 int deliverLines(int argc, char** argv, bool ownWindow, bool ownField,
                  const std::optional<std::string>& commandsName) {
     QApplication application(argc, argv);
@@ -253,12 +296,10 @@ int deliverLines(int argc, char** argv, bool ownWindow, bool ownField,
     // The first capture starts following the focus, as the app's first one long before its first
     // dictation: windows opened from now on are followed.
     tamsel::DestinationReader::capture();
-    const tamsel::DictationPaste delivery(
-        tamsel::Paster::Services::installed(), tamsel::DestinationReader::Services::installed(),
-        [&application](std::function<void()> job) {
-            QMetaObject::invokeMethod(&application, std::move(job), Qt::BlockingQueuedConnection);
-        });
-    std::jthread input([&application, &delivery, field] {
+    MainThreadHeartbeat heartbeat;
+    const tamsel::DictationPaste delivery(tamsel::Paster::Services::installed(),
+                                          tamsel::DestinationReader::Services::installed());
+    std::jthread input([&application, &delivery, &heartbeat, field] {
         for (std::string line; std::getline(std::cin, line);) {
             const nlohmann::json dictation = nlohmann::json::parse(line);
             const bool held = dictation.is_object() && dictation.value("held", false);
@@ -273,10 +314,18 @@ int deliverLines(int argc, char** argv, bool ownWindow, bool ownField,
             if (held && !std::getline(std::cin, line)) {
                 break;
             }
+            const double idleStall = heartbeat.longestMilliseconds();
+            heartbeat.reset();
             tamsel::DictationPaste::Outcome outcome = delivery.paste(text, false, destination);
             std::cout << "delivered" << std::endl;
             delivery.confirm(outcome, text, destination, {});
             std::cout << (outcome.copied ? "copied" : "pasted") << std::endl;
+            nlohmann::ordered_json delivered;
+            delivered["road"] = std::string(platform::textRoadName(outcome.road));
+            delivered["longestMainStallMilliseconds"] = heartbeat.longestMilliseconds();
+            delivered["longestIdleStallMilliseconds"] = idleStall;
+            std::cout << "delivery: " << delivered.dump() << std::endl;
+            heartbeat.reset();
             if (field != nullptr) {
                 std::string shown;
                 QMetaObject::invokeMethod(

@@ -36,6 +36,7 @@
 #include "Core/Store/Store.h"
 #include "Platform/Accessibility/Accessibility.h"
 #include "Platform/Accessibility/RunningApplications.h"
+#include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Desktop/ModuleAccessibility.h"
 #include "Platform/Desktop/QtPasteboard.h"
 #include "Platform/Desktop/X11/X11AccessibilityTrust.h"

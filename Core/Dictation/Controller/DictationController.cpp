@@ -10,7 +10,6 @@
 #include "Core/Dictation/Controller/DictationDelivery.h"
 #include "Core/Dictation/Controller/DictationListenStart.h"
 #include "Core/Dictation/Controller/DictationSecureInputTap.h"
-#include "Platform/Concurrency/OneShot.h"
 #include "Platform/Foundation/HostClock.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Input/SecureEventInput.h"
@@ -42,7 +41,6 @@ DictationController::Environment DictationController::Environment::installed(
     environment.secureInput = platform::SecureEventInput::installed();
     environment.secureInputHolder = [] { return SecureInput::currentHolder(); };
     environment.defaults = &platform::UserDefaults::standard();
-    environment.mainQueue = &platform::MainQueue::shared();
     environment.clock = platform::ContinuousClock::shared();
     environment.hostTime = [] { return platform::HostClock::continuousNanoseconds(); };
     environment.spellChecker = &platform::SpellChecker::system();
@@ -248,7 +246,8 @@ void DictationController::press(HandsFreeAction action) {
             return;
         }
     }
-    // The finish runs the whole delivery, which needs the main queue the caller may be serving.
+    // The finish runs the whole delivery, transcription included, which the caller (the indicator, on the
+    // application's thread) must not wait for.
     const Hotkey::Event event = action == HandsFreeAction::finish ? Hotkey::Event::toggledDuringHold(false)
                                                                   : Hotkey::Event(Hotkey::Event::cancelled);
     helpers_.run([this, event] { handle(event); });
@@ -380,19 +379,6 @@ void DictationController::finishWork(const Lock& lock) {
 
 // ---- Helpers --------------------------------------------------------------------------------
 
-void DictationController::runOnMain(std::function<void()> job) {
-    auto done = std::make_shared<platform::OneShot<bool>>();
-    environment_.mainQueue->async([job = std::move(job), done] {
-        try {
-            job();
-            done->deliver(true);
-        } catch (...) {
-            done->fail(std::current_exception());
-        }
-    });
-    done->wait();
-}
-
 void DictationController::retire(const Lock&, TaskHandle task) {
     if (!task) {
         return;
@@ -482,7 +468,7 @@ void DictationController::undoCancel() {
         forgetLastDelivery(lock);
         keyUp = environment_.clock->now();
     }
-    // The delivery needs the main queue, which the caller (the indicator) may be serving.
+    // The delivery, transcription included, is not for the caller (the indicator) to wait for.
     helpers_.run([this, keyUp] { DictationDelivery(*this).run(keyUp); });
 }
 

@@ -26,7 +26,6 @@
 #include "Platform/Concurrency/AsyncStream.h"
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Concurrency/HelperThreads.h"
-#include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Concurrency/SerialQueue.h"
 #include "Platform/Concurrency/Task.h"
 #include "Platform/Foundation/UUID.h"
@@ -52,7 +51,7 @@ class TamselAPI;
 // calling another service; each compound action checks the phase and moves it to `working` before its
 // first wait, and work started for an earlier dictation is recognised by its generation and dropped.
 // The shortcut loop, the capture, the destination read and the reset timer run on threads of their
-// own; delivery runs on the main queue.
+// own; the words go in turn on the deliveries' thread (Paster::inTurn), never on the main queue.
 class DictationController {
 public:
     using Publication = DictationPublisher::Publication;
@@ -72,7 +71,6 @@ public:
         std::function<SecureInput::Holder()> secureInputHolder;
         // The cleanup switch and the shortcuts.
         platform::UserDefaults* defaults = nullptr;
-        platform::MainQueue* mainQueue = nullptr;
         // The continuous clock: publications, durations and resets.
         std::shared_ptr<platform::Clock> clock;
         // Continuous host time, the time base of the audio chunks' capture runs.
@@ -81,7 +79,7 @@ public:
         const platform::SpellChecker* spellChecker = nullptr;
 
         // The process's own: the shared engine and microphone, the installed desktop services and tap,
-        // standard defaults, the main queue, the continuous clocks and the system spell checker.
+        // standard defaults, the continuous clocks and the system spell checker.
         static Environment installed(std::shared_ptr<SpeechEngine> speech,
                                      std::shared_ptr<DictationRecords> store,
                                      std::shared_ptr<const TamselAPI> cloud,
@@ -172,7 +170,6 @@ private:
     // phase goes back to idle, and a reset that came due meanwhile, and found the work still under way,
     // publishes Idle now rather than leave the finished state shown.
     void finishWork(const Lock& lock);
-    void runOnMain(std::function<void()> job);
     void retire(const Lock& lock, TaskHandle task);
     bool cleanupEnabled() const;
     // A new dictation, or an undone one, has no delivery of its own yet.

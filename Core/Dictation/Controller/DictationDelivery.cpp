@@ -10,6 +10,7 @@
 #include "Core/Transcription/Fillers.h"
 #include "Platform/Accessibility/AccessibilitySwitchedOn.h"
 #include "Platform/Accessibility/RunningApplications.h"
+#include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/ErrorDescription.h"
 #include "Platform/Text/Graphemes.h"
@@ -239,18 +240,18 @@ void DictationDelivery::deliver(const std::string& rawText, std::int64_t duratio
         return;
     }
 
-    const DictationPaste paster(environment.paster, environment.destination,
-                                [this](std::function<void()> job) { controller_.runOnMain(std::move(job)); });
+    const DictationPaste paster(environment.paster, environment.destination);
     DictationPaste::Outcome pasted;
+    platform::Clock::TimePoint delivered;
     try {
-        pasted = paster.paste(text, copyOnly, destination);
-    } catch (...) {
-        failed(std::current_exception(), false);
-        return;
-    }
-    const platform::Clock::TimePoint delivered = environment.clock->now();
-    try {
+        pasted = paster.paste(text, copyOnly, destination, controller_.shutdown_.get_token());
+        delivered = environment.clock->now();
         paster.confirm(pasted, text, destination, controller_.shutdown_.get_token());
+    } catch (const platform::CancellationError&) {
+        // The app is ending: the words still go in their turn, but nothing waits to learn how.
+        Lock lock(controller_.mutex_);
+        controller_.finishWork(lock);
+        return;
     } catch (...) {
         failed(std::current_exception(), false);
         return;

@@ -10,9 +10,8 @@ namespace tamsel {
 
 using platform::log::pub;
 
-DictationPaste::DictationPaste(Paster::Services paster, DestinationReader::Services destination,
-                               OnMain onMain)
-    : paster_(std::move(paster)), destination_(std::move(destination)), onMain_(std::move(onMain)) {}
+DictationPaste::DictationPaste(Paster::Services paster, DestinationReader::Services destination)
+    : paster_(std::move(paster)), destination_(std::move(destination)) {}
 
 namespace {
 
@@ -34,39 +33,49 @@ Paster::Arrival arrivalIn(const std::optional<Destination>& destination, const s
 } // namespace
 
 DictationPaste::Outcome DictationPaste::paste(const std::string& text, bool copyOnly,
-                                              const std::optional<Destination>& destination) const {
+                                              const std::optional<Destination>& destination,
+                                              std::stop_token stop) const {
+    // A caller that stops waiting leaves the job what it needs.
+    auto outcome = std::make_shared<Outcome>();
+    Paster::inTurn([self = *this, text, copyOnly, destination,
+                    outcome] { *outcome = self.pasteNow(text, copyOnly, destination); },
+                   std::move(stop));
+    return *outcome;
+}
+
+DictationPaste::Outcome DictationPaste::pasteNow(const std::string& text, bool copyOnly,
+                                                 const std::optional<Destination>& destination) const {
     Outcome outcome;
-    onMain_([&] {
-        const auto application = paster_.applications->frontmost();
-        outcome.frontmost = application ? application->bundleID : std::nullopt;
-        if (destination && DestinationReader::isGone(*destination, destination_)) {
-            // Another window of the same application may have taken its place.
-            logger_.notice("copied: the key-down window of {} is gone",
-                           pub(destination->bundleID.value_or("none")));
+    const auto application = paster_.applications->frontmost();
+    outcome.frontmost = application ? application->bundleID : std::nullopt;
+    if (destination && DestinationReader::isGone(*destination, destination_)) {
+        // Another window of the same application may have taken its place.
+        logger_.notice("copied: the key-down window of {} is gone",
+                       pub(destination->bundleID.value_or("none")));
+        Paster::copy(text, paster_);
+        outcome.copied = true;
+    } else if (!destination || destination->bundleID == outcome.frontmost) {
+        try {
+            outcome.receipt =
+                Paster::paste(text, copyOnly, paster_, arrivalIn(destination, text, destination_));
+            outcome.road = outcome.receipt->road();
+            outcome.copied = copyOnly;
+            outcome.typed = true;
+        } catch (const Paster::Failure& error) {
+            // No keystroke can be sent: the words stay on the clipboard instead of being lost.
+            logger_.error("paste failed: {}; copied instead", pub(std::string(error.what())));
             Paster::copy(text, paster_);
             outcome.copied = true;
-        } else if (!destination || destination->bundleID == outcome.frontmost) {
-            try {
-                outcome.receipt =
-                    Paster::paste(text, copyOnly, paster_, arrivalIn(destination, text, destination_));
-                outcome.copied = copyOnly;
-                outcome.typed = true;
-            } catch (const Paster::Failure& error) {
-                // No keystroke can be sent: the words stay on the clipboard instead of being lost.
-                logger_.error("paste failed: {}; copied instead", pub(std::string(error.what())));
-                Paster::copy(text, paster_);
-                outcome.copied = true;
-                if (!error.reason().empty()) {
-                    outcome.copiedBecause = error.reason();
-                }
+            if (!error.reason().empty()) {
+                outcome.copiedBecause = error.reason();
             }
-        } else {
-            logger_.notice("copied: frontmost {} is not key-down {}", pub(outcome.frontmost.value_or("none")),
-                           pub(destination->bundleID.value_or("none")));
-            Paster::copy(text, paster_);
-            outcome.copied = true;
         }
-    });
+    } else {
+        logger_.notice("copied: frontmost {} is not key-down {}", pub(outcome.frontmost.value_or("none")),
+                       pub(destination->bundleID.value_or("none")));
+        Paster::copy(text, paster_);
+        outcome.copied = true;
+    }
     return outcome;
 }
 
@@ -101,7 +110,7 @@ void DictationPaste::confirm(Outcome& outcome, const std::string& text,
     const auto whole = [&before, &text](const std::string& now) {
         return wholeTextShown(before, now, text, DestinationReader::textBeforeCursorLimit);
     };
-    switch (check.await(before, whole, std::move(stop))) {
+    switch (check.await(before, whole, stop)) {
     case PasteCheck::Outcome::notDelivered:
         logger_.notice("copied: the paste left the field unchanged");
         break;
@@ -112,7 +121,7 @@ void DictationPaste::confirm(Outcome& outcome, const std::string& text,
     case PasteCheck::Outcome::unknown:
         return;
     }
-    onMain_([&] { Paster::copy(text, paster_); });
+    Paster::inTurn([paster = paster_, text] { Paster::copy(text, paster); }, std::move(stop));
     outcome.copied = true;
 }
 

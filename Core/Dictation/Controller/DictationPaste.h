@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -14,12 +13,10 @@ namespace tamsel {
 
 // Puts a dictation's text where the user was: typed into the application that had the focus when the
 // shortcut went down, or left on the clipboard when another application is in front now, the window the
-// shortcut went down in is gone, no keystroke can be sent, or the destination takes no text.
+// shortcut went down in is gone, no keystroke can be sent, or the destination takes no text. The words go
+// in turn with every other dictation's (Paster::inTurn), off the application's thread.
 class DictationPaste {
 public:
-    // Runs a job on the main queue and waits for it; throws what the job threw.
-    using OnMain = std::function<void(std::function<void()>)>;
-
     struct Outcome {
         // The application in front when the words went out.
         std::optional<std::string> frontmost;
@@ -31,14 +28,17 @@ public:
         bool typed = false;
         // What the application did with the text, once typed.
         std::optional<Paster::Receipt> receipt;
+        // The road the words took into the window, or that they were copied only.
+        platform::TextRoad road = platform::TextRoad::copiedOnly;
     };
 
-    DictationPaste(Paster::Services paster, DestinationReader::Services destination, OnMain onMain);
+    DictationPaste(Paster::Services paster, DestinationReader::Services destination);
 
     // The frontmost check and the keystroke go back to back, so the check is of the application that
-    // receives the keystroke. Throws what the main queue's job threw.
-    Outcome paste(const std::string& text, bool copyOnly,
-                  const std::optional<Destination>& destination) const;
+    // receives the keystroke. Throws platform::CancellationError once `stop` is requested before the words
+    // went (they still go in their turn).
+    Outcome paste(const std::string& text, bool copyOnly, const std::optional<Destination>& destination,
+                  std::stop_token stop = {}) const;
     // Waits to learn whether the application took the words from the clipboard: one that did got them
     // (a terminal program that shows nothing of what it reads included), and in a field whose text was
     // read, once the field shows them, since a browser fetches the clipboard before its page pastes; one
@@ -50,9 +50,12 @@ public:
                  std::stop_token stop) const;
 
 private:
+    // The paste itself, on the deliveries' thread.
+    Outcome pasteNow(const std::string& text, bool copyOnly,
+                     const std::optional<Destination>& destination) const;
+
     const Paster::Services paster_;
     const DestinationReader::Services destination_;
-    const OnMain onMain_;
     const platform::Logger logger_{"com.tamselvoice", "dictation"};
 };
 

@@ -8,8 +8,10 @@
 
 #include "Core/Dictation/Delivery/PasteChord.h"
 #include "Platform/Accessibility/RunningApplications.h"
+#include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/HelperThreads.h"
 #include "Platform/Concurrency/OneShot.h"
+#include "Platform/Concurrency/SerialQueue.h"
 #include "Platform/Input/EventFlags.h"
 #include "Platform/Input/Pasteboard.h"
 #include "Platform/Input/SyntheticKeyboard.h"
@@ -33,9 +35,20 @@ constexpr auto arrivalPoll = 25ms;
 // The V key of an ANSI keyboard, for a layout that types no "v" at all.
 constexpr std::int64_t ansiVKeyCode = 9;
 
-platform::HelperThreads& restores() {
-    static platform::HelperThreads threads;
+// The deliveries run one at a time, and the restores they start beside them. Deliveries go first at the
+// process's end, since a delivery still queued starts a restore.
+struct DeliveryThreads {
+    platform::HelperThreads restores;
+    platform::SerialQueue deliveries;
+};
+
+DeliveryThreads& deliveryThreads() {
+    static DeliveryThreads threads;
     return threads;
+}
+
+platform::HelperThreads& restores() {
+    return deliveryThreads().restores;
 }
 
 void setType(platform::PasteboardItem& item, const std::string& type, std::string data) {
@@ -163,11 +176,13 @@ struct PendingRestore {
 
 } // namespace
 
-Receipt::Receipt(Uptake uptake) : outcome_(std::make_shared<platform::OneShot<Uptake>>()) {
+Receipt::Receipt(Uptake uptake, platform::TextRoad road)
+    : outcome_(std::make_shared<platform::OneShot<Uptake>>()), road_(road) {
     outcome_->deliver(uptake);
 }
 
-Receipt::Receipt(std::shared_ptr<platform::OneShot<Uptake>> outcome) : outcome_(std::move(outcome)) {}
+Receipt::Receipt(std::shared_ptr<platform::OneShot<Uptake>> outcome, platform::TextRoad road)
+    : outcome_(std::move(outcome)), road_(road) {}
 
 bool Receipt::isKnown() const {
     return outcome_->isDelivered();
@@ -195,7 +210,7 @@ Services Services::installed() {
 
 Receipt paste(const std::string& text, bool keepOnClipboard, const Services& services, Arrival arrived) {
     if (text.empty()) {
-        return Receipt(Uptake::unknown);
+        return Receipt(Uptake::unknown, platform::TextRoad::copiedOnly);
     }
     // A window of the app's own Xwayland reads that server's clipboard, the compositor's copy of the
     // session's, and takes its keys. The earlier contents go back there, where they were read from and
@@ -207,12 +222,16 @@ Receipt paste(const std::string& text, bool keepOnClipboard, const Services& ser
         throw Failure(Failure::Code::noEventSource, keyboard->unavailableReason());
     }
     // A keyboard that types any text leaves the clipboard alone: nothing to restore, nothing stale to paste.
-    switch (keyboard->typeText(text)) {
+    const platform::SyntheticKeyboard::TextTyping typing = keyboard->typeText(text);
+    switch (typing) {
     case platform::SyntheticKeyboard::TextTyping::typed:
+    case platform::SyntheticKeyboard::TextTyping::committed:
         if (keepOnClipboard) {
             copy(text, services);
         }
-        return Receipt(Uptake::unknown);
+        return Receipt(Uptake::unknown, typing == platform::SyntheticKeyboard::TextTyping::committed
+                                            ? platform::TextRoad::inputMethodCommit
+                                            : keyboard->typingRoad());
     case platform::SyntheticKeyboard::TextTyping::cannotType:
         throw Failure(Failure::Code::untypable);
     case platform::SyntheticKeyboard::TextTyping::notTyped:
@@ -250,15 +269,16 @@ Receipt paste(const std::string& text, bool keepOnClipboard, const Services& ser
     if (keepOnClipboard) {
         clipboard.reset();
     }
+    const platform::TextRoad road = xwayland ? platform::TextRoad::xwaylandPaste : pasteboard->pasteRoad();
     if (!clipboard && !primary) {
-        return Receipt(Uptake::unknown);
+        return Receipt(Uptake::unknown, road);
     }
     PendingRestore pending{services.clock,        std::move(clipboard),
                            std::move(primary),    chord.pastesPrimarySelection,
                            services.clock->now(), std::move(arrived)};
     auto outcome = std::make_shared<platform::OneShot<Uptake>>();
     restores().run([pending = std::move(pending), outcome]() mutable { pending.run(*outcome); });
-    return Receipt(outcome);
+    return Receipt(outcome, road);
 }
 
 void copy(const std::string& text, const Services& services) {
@@ -270,7 +290,28 @@ void copy(const std::string& text, const Services& services) {
     services.pasteboard->write({item});
 }
 
+void inTurn(std::function<void()> job, std::stop_token stop) {
+    platform::SerialQueue& deliveries = deliveryThreads().deliveries;
+    if (deliveries.isCurrent()) {
+        job();
+        return;
+    }
+    auto done = std::make_shared<platform::OneShot<bool>>();
+    deliveries.async([job = std::move(job), done] {
+        try {
+            job();
+            done->deliver(true);
+        } catch (...) {
+            done->fail(std::current_exception());
+        }
+    });
+    if (!done->wait(std::move(stop))) {
+        throw platform::CancellationError();
+    }
+}
+
 void waitForRestores() {
+    deliveryThreads().deliveries.sync([] {});
     restores().waitForAll();
 }
 

@@ -7,6 +7,7 @@
 
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Input/TextRoad.h"
 
 namespace platform {
 template <class T> class OneShot;
@@ -65,20 +66,22 @@ enum class Uptake {
     unknown,
 };
 
-// Tells, once, what became of one paste's text. Thread-safe; wait elsewhere than on the clipboard's
-// application thread, which answers the application's request for the text.
+// Tells the road one paste's text took, and, once, what became of it. Thread-safe; wait elsewhere than
+// on the clipboard's application thread, which answers the application's request for the text.
 class Receipt {
 public:
     // Told at once.
-    explicit Receipt(Uptake uptake);
-    explicit Receipt(std::shared_ptr<platform::OneShot<Uptake>> outcome);
+    Receipt(Uptake uptake, platform::TextRoad road);
+    Receipt(std::shared_ptr<platform::OneShot<Uptake>> outcome, platform::TextRoad road);
 
+    platform::TextRoad road() const { return road_; }
     bool isKnown() const;
     // Blocks until it is known; unknown when `stop` is requested first.
     Uptake wait(std::stop_token stop = {}) const;
 
 private:
     std::shared_ptr<platform::OneShot<Uptake>> outcome_;
+    platform::TextRoad road_;
 };
 
 // Whether the words of a paste show in the field they were typed into, read now.
@@ -95,19 +98,27 @@ using Arrival = std::function<bool()>;
 // Given `arrived`, for a field whose text can be read, the text counts as taken only once the field
 // shows it too: an application may fetch the clipboard as the keystroke arrives and read it again when
 // it handles the paste (a browser whose page is busy). Returns once the keystroke is sent, with the
-// receipt; empty text does nothing. A keyboard that types any text (a Wayland compositor's) types it
-// instead, leaving the clipboard alone unless `keepOnClipboard`, and the receipt cannot tell. A window of
-// the app's own Xwayland whose keys can be sent gets the paste through that server's clipboard and keys,
-// whatever the keyboard above types. Throws Failure before touching the clipboard when no keystroke can be
-// sent or the keyboard that must type the text cannot, and after putting the clipboard back when it does
-// not read back the text.
+// receipt and its road; empty text does nothing (and tells it copied only). A keyboard that types any
+// text (a Wayland compositor's) types it instead, leaving the clipboard alone unless `keepOnClipboard`,
+// and the receipt cannot tell. A window of the app's own Xwayland whose keys can be sent gets the paste
+// through that server's clipboard and keys, whatever the keyboard above types. Throws Failure before
+// touching the clipboard when no keystroke can be sent or the keyboard that must type the text cannot,
+// and after putting the clipboard back when it does not read back the text.
 Receipt paste(const std::string& text, bool keepOnClipboard, const Services& services = Services::installed(),
               Arrival arrived = {});
 
 // Replaces the clipboard by the text, as an ordinary entry; empty text does nothing.
 void copy(const std::string& text, const Services& services = Services::installed());
 
-// Returns once every restore that pastes started has run, for a process about to end.
+// Runs `job` on the deliveries' own thread once every job handed in before it has run, and waits for it;
+// throws what the job threw. So one dictation's words never overtake another's, and the application's
+// thread never waits on a keyboard that types key by key or on a desktop's permission prompt (the Qt
+// clipboard's calls are carried to that thread, and back, as it turns). Once `stop` is requested first
+// it throws platform::CancellationError, and the job still runs in its turn: it owns what it uses.
+void inTurn(std::function<void()> job, std::stop_token stop = {});
+
+// Returns once every job handed in and every restore that pastes started has run, for a process about to
+// end.
 void waitForRestores();
 
 } // namespace tamsel::Paster

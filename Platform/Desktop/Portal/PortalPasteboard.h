@@ -30,6 +30,7 @@ public:
     std::vector<PasteboardItem> items() override;
     void write(const std::vector<PasteboardItem>& items) override;
     std::int64_t changeCount() override;
+    TextRoad pasteRoad() const override { return TextRoad::portalClipboardPaste; }
 
 private:
     void clipboardSignal(const QString& member, const QDBusMessage& message);

@@ -38,6 +38,7 @@ public:
     // Each character as its keysym (PortalKeysyms::textKeysym), which the desktop types on a key of the
     // user's layout; each key is sent once the portal has taken the one before it.
     TextTyping typeText(const std::string& text) override;
+    TextRoad typingRoad() const override { return TextRoad::portalTyping; }
     // What became of the desktop's prompt where it left no keyboard.
     std::string unavailableReason() override;
 

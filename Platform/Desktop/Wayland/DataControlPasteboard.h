@@ -37,6 +37,7 @@ public:
 
     // Read back through the compositor, from the Wayland clipboard itself.
     std::optional<bool> readsBack(const std::string& text) override;
+    TextRoad pasteRoad() const override { return TextRoad::waylandClipboardPaste; }
 
     // The compositor's events, on the connection's thread.
     void offered(zwlr_data_control_offer_v1* offer);

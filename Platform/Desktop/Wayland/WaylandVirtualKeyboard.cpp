@@ -86,7 +86,7 @@ SyntheticKeyboard::TextTyping WaylandVirtualKeyboard::typeText(const std::string
         return TextTyping::notTyped;
     }
     if (!keysOnly && inputMethod_.commit(committed, textInputPatience)) {
-        return TextTyping::typed;
+        return TextTyping::committed;
     }
     return typeKeys(keysyms) ? TextTyping::typed : TextTyping::notTyped;
 }

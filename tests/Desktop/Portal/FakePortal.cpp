@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <fmt/format.h>
 #include <thread>
 #include <unistd.h>
@@ -100,6 +101,8 @@ public:
     QString shortcutsSession;
     QString remoteSession;
     std::vector<std::string> keys;
+    bool keysHeld = false;
+    std::condition_variable keysReleased;
     std::vector<std::string> restoreTokens;
     int starts = 0;
     std::vector<std::string> pasted;
@@ -240,9 +243,10 @@ private:
                  {QStringLiteral("restore_token"), QStringLiteral("restore-%1").arg(start)}});
         }
         if (member == QStringLiteral("NotifyKeyboardKeysym")) {
-            std::lock_guard lock(mutex);
+            std::unique_lock lock(mutex);
             keys.push_back(fmt::format("{:#x} {}", arguments.value(2).toInt(),
                                        arguments.value(3).toUInt() == 1 ? "down" : "up"));
+            keysReleased.wait(lock, [this] { return !keysHeld; });
             return reply(message.createReply());
         }
         return false;
@@ -349,6 +353,7 @@ std::unique_ptr<FakePortal> FakePortal::start(const std::string& address, Option
 }
 
 FakePortal::~FakePortal() {
+    holdKeys(false);
     if (thread_.isRunning()) {
         QMetaObject::invokeMethod(
             object_, [&] { connection_->unregisterObject(portalPath, QDBusConnection::UnregisterTree); },
@@ -426,6 +431,14 @@ std::vector<std::string> FakePortal::keys() const {
 std::vector<std::string> FakePortal::restoreTokensReceived() const {
     std::lock_guard lock(object_->mutex);
     return object_->restoreTokens;
+}
+
+void FakePortal::holdKeys(bool held) {
+    {
+        std::lock_guard lock(object_->mutex);
+        object_->keysHeld = held;
+    }
+    object_->keysReleased.notify_all();
 }
 
 int FakePortal::remoteDesktopStarts() const {

@@ -55,6 +55,9 @@ public:
 
     // The keys the remote-desktop keyboard was sent, as "0xffe3 down".
     std::vector<std::string> keys() const;
+    // While held, each key is taken (and listed in keys()) but answered only once the hold ends, as a
+    // desktop busy with a long text answers late.
+    void holdKeys(bool held);
     // The restore token each SelectDevices carried; "" for none.
     std::vector<std::string> restoreTokensReceived() const;
     int remoteDesktopStarts() const;

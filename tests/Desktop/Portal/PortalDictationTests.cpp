@@ -3,7 +3,7 @@
 // speech and a recognizer that answers the words.
 #include <QDBusConnection>
 #include <QGuiApplication>
-#include <QMetaObject>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -102,14 +102,11 @@ protected:
         home.environment().unset("DISPLAY");
         home.environment().unset("AT_SPI_BUS_ADDRESS");
         application = std::make_unique<QGuiApplication>(argc, nullptr);
-        // As in the app, the main queue is the Qt application's thread, here the test's.
-        mainQueue.bind([this](platform::MainQueue::Job job) {
-            QMetaObject::invokeMethod(application.get(), std::move(job), Qt::QueuedConnection);
-        });
     }
 
     void TearDown() override {
-        // The controller's last jobs may still want the main queue: it is served while the controller ends.
+        // The controller's last jobs may still want the Qt clipboard, on the application's thread: it turns
+        // while the controller ends.
         std::atomic<bool> ended = false;
         std::jthread ender([this, &ended] {
             controller.reset();
@@ -119,7 +116,6 @@ protected:
         tamsel::testing::processEventsUntil([&ended] { return ended.load(); });
         ender.join();
         collector = {};
-        mainQueue.unbind();
         services.keyTap.reset();
         platform::AccessibilityTrust::install(nullptr);
         platform::SyntheticKeyboard::install(nullptr);
@@ -147,16 +143,68 @@ protected:
         return states_;
     }
 
+    // The desktop's input services as the app installs them, on the fake portal, and a controller that
+    // serves the hold shortcut and hears "Hello world", ready for a dictation.
+    void startController() {
+        std::string whyNot;
+        bool missingProgram = false;
+        TAMSEL_START_OR_SKIP(bus, testing::PrivateBus);
+        // The accessibility bus is looked for there, and not found.
+        home.environment().set("DBUS_SESSION_BUS_ADDRESS", bus->address());
+        portal = testing::FakePortal::start(bus->address(), {});
+        ASSERT_NE(portal, nullptr);
+        // In place of the app's Xwayland, whose keymap tells what the desktop's layout has keys for.
+        xServer = testing::XvfbServer::start({}, whyNot, missingProgram);
+        ASSERT_NE(xServer, nullptr) << whyNot;
+
+        services = platform::DesktopInputServices::install(
+            [this] { return Shortcuts::bindings(defaults); }, defaults,
+            QDBusConnection::connectToBus(QString::fromStdString(bus->address()), connectionName));
+        ASSERT_EQ(services.session, platform::DesktopSession::wayland);
+        CloudSwitches::set(CloudSwitches::cleanupKey, false, defaults);
+        auto speech = std::make_shared<SpeechEngine>(SpeechEngine::Inference([](const std::vector<float>&) {
+            return Transcription{"Hello world", {}};
+        }));
+        speech->ensureReady();
+        store = std::make_shared<const Store>(home.dataHome());
+        auto cloud = std::make_shared<const TamselAPI>(
+            *platform::URL::fromString("https://127.0.0.1:9"), [] { return std::optional<std::string>(); },
+            platform::HTTPSession());
+        DictationController::Environment environment =
+            DictationController::Environment::installed(speech, DictationRecords::of(store), cloud, [this] {
+                return std::make_unique<Hotkey>(services.keyTap, platform::AccessibilityTrust::installed(),
+                                                defaults);
+            });
+        environment.microphone = std::make_shared<SecondOfSpeechMicrophone>();
+        environment.defaults = &defaults;
+        controller = std::make_unique<DictationController>(std::move(environment));
+        collectStates();
+        controller->start();
+        ASSERT_EQ(portal->bindCount(), 1);
+        // Until the controller has seen the engine ready, a press is told the speech model is missing.
+        ASSERT_TRUE(tamsel::testing::processEventsUntil([this] {
+            return controller->speechReadiness().get<SpeechEngine::Readiness::Ready>() != nullptr;
+        }));
+    }
+
+    // Holds the shortcut longer than a tap, which is discarded.
+    void dictate() {
+        portal->activate("hold");
+        ASSERT_TRUE(tamsel::testing::processEventsUntil([this] { return states().size() == 2; }));
+        std::this_thread::sleep_for(500ms);
+        portal->deactivate("hold");
+    }
+
     testing::IsolatedHome home;
     int argc = 0;
     std::unique_ptr<QGuiApplication> application;
-    platform::MainQueue mainQueue;
     platform::UserDefaults defaults{home.home() / "defaults.json"};
     std::unique_ptr<testing::PrivateBus> bus;
     std::unique_ptr<testing::FakePortal> portal;
     std::unique_ptr<testing::XvfbServer> xServer;
     const QString connectionName = QStringLiteral("portal-dictation");
     platform::DesktopInputServices services;
+    std::shared_ptr<const Store> store;
     std::unique_ptr<DictationController> controller;
     std::mutex statesMutex;
     std::vector<DictationState> states_;
@@ -164,51 +212,11 @@ protected:
 };
 
 TEST_F(PortalDictationTest, AHoldTypesTheWordsThroughThePortal) {
-    std::string whyNot;
-    bool missingProgram = false;
-    TAMSEL_START_OR_SKIP(bus, testing::PrivateBus);
-    // The accessibility bus is looked for there, and not found.
-    home.environment().set("DBUS_SESSION_BUS_ADDRESS", bus->address());
-    portal = testing::FakePortal::start(bus->address(), {});
-    ASSERT_NE(portal, nullptr);
-    // In place of the app's Xwayland, whose keymap tells what the desktop's layout has keys for.
-    xServer = testing::XvfbServer::start({}, whyNot, missingProgram);
-    ASSERT_NE(xServer, nullptr) << whyNot;
-
-    services = platform::DesktopInputServices::install(
-        [this] { return Shortcuts::bindings(defaults); }, defaults,
-        QDBusConnection::connectToBus(QString::fromStdString(bus->address()), connectionName));
-    ASSERT_EQ(services.session, platform::DesktopSession::wayland);
-    CloudSwitches::set(CloudSwitches::cleanupKey, false, defaults);
-    auto speech = std::make_shared<SpeechEngine>(SpeechEngine::Inference([](const std::vector<float>&) {
-        return Transcription{"Hello world", {}};
-    }));
-    speech->ensureReady();
-    auto store = std::make_shared<const Store>(home.dataHome());
-    auto cloud = std::make_shared<const TamselAPI>(
-        *platform::URL::fromString("https://127.0.0.1:9"), [] { return std::optional<std::string>(); },
-        platform::HTTPSession());
-    DictationController::Environment environment =
-        DictationController::Environment::installed(speech, DictationRecords::of(store), cloud, [this] {
-            return std::make_unique<Hotkey>(services.keyTap, platform::AccessibilityTrust::installed(),
-                                            defaults);
-        });
-    environment.microphone = std::make_shared<SecondOfSpeechMicrophone>();
-    environment.defaults = &defaults;
-    environment.mainQueue = &mainQueue;
-    controller = std::make_unique<DictationController>(std::move(environment));
-    collectStates();
-    controller->start();
-    ASSERT_EQ(portal->bindCount(), 1);
-    // Until the controller has seen the engine ready, a press is told the speech model is missing.
-    ASSERT_TRUE(tamsel::testing::processEventsUntil(
-        [this] { return controller->speechReadiness().get<SpeechEngine::Readiness::Ready>() != nullptr; }));
-
-    portal->activate("hold");
-    ASSERT_TRUE(tamsel::testing::processEventsUntil([this] { return states().size() == 2; }));
-    // Longer than a tap, which is discarded.
-    std::this_thread::sleep_for(500ms);
-    portal->deactivate("hold");
+    startController();
+    if (IsSkipped() || HasFatalFailure()) {
+        return;
+    }
+    dictate();
     EXPECT_TRUE(tamsel::testing::processEventsUntil([this] { return states().size() == 4; }));
     EXPECT_EQ(states(),
               (std::vector<DictationState>{DictationState::Idle{}, DictationState::Listening{-160, false},
@@ -226,7 +234,49 @@ TEST_F(PortalDictationTest, AHoldTypesTheWordsThroughThePortal) {
     EXPECT_EQ(portal->keys(), typed);
     EXPECT_TRUE(portal->pastedTexts().empty());
     EXPECT_TRUE(tamsel::testing::processEventsUntil(
-        [&store] { return store->recentDictations(10, std::nullopt).size() == 1; }));
+        [this] { return store->recentDictations(10, std::nullopt).size() == 1; }));
+}
+
+// The desktop answers the typed keys late, as a busy one does a long text: the application's thread turns
+// all the while (a timer of its own fires again and again), and the words land whole once it answers.
+TEST_F(PortalDictationTest, TheApplicationsThreadTurnsWhileThePortalTypes) {
+    startController();
+    if (IsSkipped() || HasFatalFailure()) {
+        return;
+    }
+    portal->holdKeys(true);
+    int turns = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        // Counted only while the delivery waits for the desktop's answer to its first key.
+        if (portal->keys().size() == 1 && states().size() == 3) {
+            ++turns;
+        }
+    });
+    timer.start(1);
+    dictate();
+    EXPECT_TRUE(tamsel::testing::processEventsUntil([&] { return turns >= 20; }, 30s))
+        << portal->keys().size() << " keys";
+    portal->holdKeys(false);
+    EXPECT_TRUE(tamsel::testing::processEventsUntil([this] { return states().size() == 4; }));
+    EXPECT_EQ(states().back(), DictationState(DictationState::Pasted{11, std::nullopt}));
+    EXPECT_EQ(portal->keys().size(), 22u);
+}
+
+// The app ends while the desktop still holds the keys: the controller ends on the application's thread,
+// which turns no more, without waiting for the desktop, and the words go on once it answers.
+TEST_F(PortalDictationTest, AControllerEndingWhileThePortalTypesEndsAtOnce) {
+    startController();
+    if (IsSkipped() || HasFatalFailure()) {
+        return;
+    }
+    portal->holdKeys(true);
+    dictate();
+    ASSERT_TRUE(tamsel::testing::processEventsUntil([this] { return portal->keys().size() == 1; }));
+    controller.reset();
+    portal->holdKeys(false);
+    EXPECT_TRUE(testing::FakePortal::waitFor([this] { return portal->keys().size() == 22; }))
+        << portal->keys().size() << " keys";
 }
 
 } // namespace

@@ -125,14 +125,30 @@ protected:
         return std::filesystem::exists(log) ? readFile(log) : "";
     }
 
-    // "pasted" or "copied", as the dictation tells; empty when the delivery failed.
-    static std::string deliver(PipedProcess& probe, const std::string& text) {
+    // "pasted" or "copied", as the dictation tells; empty when the delivery failed. The road it took is
+    // road() then.
+    std::string deliver(PipedProcess& probe, const std::string& text) {
         probe.writeLine(nlohmann::json(text).dump());
+        road_.clear();
         if (probe.line(30s).rfind("started: ", 0) != 0 || probe.line(30s) != "delivered") {
             return {};
         }
-        return probe.line(30s);
+        const std::string outcome = probe.line(30s);
+        return readRoad(probe) ? outcome : std::string();
     }
+
+    // The road of the delivery whose outcome the probe told last, from the report that follows it.
+    bool readRoad(PipedProcess& probe) {
+        const std::string report = probe.line(30s);
+        if (report.rfind("delivery: ", 0) != 0) {
+            return false;
+        }
+        road_ = nlohmann::json::parse(report.substr(10)).at("road").get<std::string>();
+        return true;
+    }
+
+    // The last delivery's road, as the probe names it ("xwaylandPaste", "portalTyping", ...).
+    const std::string& road() const { return road_; }
 
     // Whether sway gives the keyboard focus to the window with this app id, as its tree says.
     bool swayFocuses(const std::string& appId) const {
@@ -165,6 +181,9 @@ protected:
         }
         return false;
     }
+
+private:
+    std::string road_;
 };
 
 TEST_P(WaylandTypingTests, LandsInGtkAndAWaylandTerminalWithTheEarlierClipboardBack) {
@@ -198,8 +217,7 @@ TEST_P(WaylandTypingTests, LandsInGtkAndAWaylandTerminalWithTheEarlierClipboardB
                                                : nullptr;
                                 }});
     }
-    // A window on Xwayland gets the X11 paste, which a Wayland window never does; it comes last, for the
-    // road is logged once a session.
+    // A window on Xwayland gets the X11 paste, which a Wayland window never does.
     destinations.push_back(
         {"GTK 3 on Xwayland",
          textWindow({"/usr/bin/env", "GDK_BACKEND=x11", "/usr/bin/python3", GTK_TEXT_WINDOW},
@@ -211,8 +229,7 @@ TEST_P(WaylandTypingTests, LandsInGtkAndAWaylandTerminalWithTheEarlierClipboardB
         ASSERT_TRUE(field) << desktop_->logs();
         EXPECT_EQ(deliver(*probe, dictation), "pasted") << deliveryLog();
         EXPECT_EQ(field->textOnceItShows(dictation), dictation);
-        EXPECT_EQ(deliveryLog().find("xwayland paste road") != std::string::npos, destination.xwayland)
-            << deliveryLog();
+        EXPECT_EQ(road() == "xwaylandPaste", destination.xwayland) << road();
         // A paste puts the earlier clipboard back once the window has taken the text.
         EXPECT_TRUE(waitUntil([&] { return clipboard() == earlierClipboard; }, 15s, 100ms)) << clipboard();
     }
@@ -288,6 +305,8 @@ TEST_P(WaylandTypingTests, WordsForAWindowClosedMeanwhileAreCopiedNotTypedIntoTh
     probe->writeLine("");
     EXPECT_EQ(probe->line(30s), "delivered");
     EXPECT_EQ(probe->line(30s), "copied") << deliveryLog();
+    EXPECT_TRUE(readRoad(*probe));
+    EXPECT_EQ(road(), "copiedOnly");
     EXPECT_NE(deliveryLog().find("copied: the key-down window of gtk-text-window.py is gone"),
               std::string::npos)
         << deliveryLog();
@@ -327,7 +346,8 @@ TEST_P(GnomePortalTypingTests, TextTheLayoutTypesLandsExactlyAndTheRestIsCopied)
     // Before any window: the seat gets its keyboard from this first session.
     EXPECT_EQ(deliver(*probe, ascii), "pasted") << desktop_->logs() << deliveryLog();
     EXPECT_EQ(press.line(30s), "_Share Share");
-    EXPECT_EQ(deliveryLog().find("dictation copies instead of pasting"), std::string::npos) << deliveryLog();
+    // Typed through the portal's session, which the desktop started: no refusal copied the words.
+    EXPECT_EQ(road(), "portalTyping") << deliveryLog();
     PipedProcess window({"/usr/bin/python3", GTK_TEXT_WINDOW}, desktop_->environment());
     ASSERT_EQ(window.line(30s), "ready") << "the session gave the seat no keyboard";
 
@@ -419,6 +439,7 @@ TEST_P(GnomePortalTypingTests, ALongDictationLandsWholeWithTheEarlierClipboardBa
             continue;
         }
         EXPECT_EQ(deliver(*probe, text), "pasted") << desktop_->logs() << deliveryLog();
+        EXPECT_EQ(road(), "portalClipboardPaste");
         EXPECT_EQ(window.textOnceItShows(text), text) << desktop_->logs();
         EXPECT_TRUE(waitUntil([&] { return clipboard() == dictation; }, 15s, 100ms)) << clipboard();
     }
@@ -454,7 +475,7 @@ TEST_P(XwaylandKeymapTests, AfterTypedKeysAWindowOnXwaylandIsTypedInto) {
     ASSERT_EQ(window.line(30s), "ready") << desktop_->logs();
     EXPECT_EQ(deliver(*probe, dictation), "pasted") << deliveryLog();
     EXPECT_EQ(waitForFieldText(window, dictation), dictation);
-    EXPECT_NE(deliveryLog().find("typed into its X client instead"), std::string::npos) << deliveryLog();
+    EXPECT_EQ(road(), "virtualKeyboardTyping") << deliveryLog();
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, XwaylandKeymapTests, ::testing::Values(Compositor::sway),
@@ -550,6 +571,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return selection("clipboard") == earlierClipboard; }, 15s, 100ms))
             << selection("clipboard");
         EXPECT_EQ(deliver(*probe, terminalDictation), "pasted") << deliveryLog();
+        EXPECT_EQ(road(), "xwaylandPaste");
         EXPECT_TRUE(waitUntil(
             [&] { return std::filesystem::exists(read()) && readFile(read()) == terminalDictation; }, 30s))
             << (std::filesystem::exists(read()) ? readFile(read()) : "") << deliveryLog();

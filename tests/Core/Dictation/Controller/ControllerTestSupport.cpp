@@ -237,7 +237,6 @@ bool GatedRecords::waitForHeldWrite(std::chrono::milliseconds timeout) {
 
 ControllerRig::ControllerRig()
     : store(std::make_shared<const Store>(directory.path())), records(std::make_shared<GatedRecords>(store)) {
-    mainQueue.bind([](platform::MainQueue::Job job) { job(); });
     keyboard->setKey('v', 9);
     // The focused field takes the paste chord as an editor does: the clipboard's text goes in at the end.
     keyboard->setReceiver([this](const platform::KeyChord&) {
@@ -252,7 +251,6 @@ ControllerRig::ControllerRig()
 ControllerRig::~ControllerRig() {
     records->releaseWrites();
     controller.reset();
-    mainQueue.unbind();
 }
 
 DictationController::Environment ControllerRig::environment() {
@@ -268,7 +266,6 @@ DictationController::Environment ControllerRig::environment() {
     environment.secureInput = reader.secureInput;
     environment.secureInputHolder = [] { return SecureInput::Holder::app("Vaultkeeper"); };
     environment.defaults = &defaults;
-    environment.mainQueue = &mainQueue;
     environment.clock = clock;
     environment.hostTime = [this] { return hostNow.load(); };
     environment.spellChecker = &platform::SpellChecker::system();

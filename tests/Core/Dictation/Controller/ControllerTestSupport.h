@@ -14,7 +14,6 @@
 
 #include "Core/Dictation/Controller/DictationController.h"
 #include "Core/Store/Store.h"
-#include "Platform/Concurrency/MainQueue.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Testing/FakeDeliveryServices.h"
 #include "Platform/Testing/FakeInputServices.h"
@@ -172,7 +171,6 @@ public:
     std::shared_ptr<GatedRecords> records;
     std::shared_ptr<platform::ManualClock> clock = std::make_shared<platform::ManualClock>();
     std::atomic<std::uint64_t> hostNow{1'000'000'000'000};
-    platform::MainQueue mainQueue;
     std::shared_ptr<platform::FakeKeyTap> tap = std::make_shared<platform::FakeKeyTap>();
     std::shared_ptr<platform::FakeAccessibilityTrust> trust =
         std::make_shared<platform::FakeAccessibilityTrust>();

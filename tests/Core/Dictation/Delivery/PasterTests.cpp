@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "Core/Dictation/Delivery/PasteChord.h"
+#include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Input/EventFlags.h"
 #include "Platform/Input/VirtualKeyCodes.h"
 #include "Platform/Input/XwaylandRoad.h"
@@ -328,7 +336,9 @@ TEST(PasterTests, AnXClientOfXwaylandGetsThePasteThroughThatServersClipboardAndK
         services.xwayland = std::make_shared<const platform::XwaylandRoad>(platform::XwaylandRoad{
             x11.pasteboard, testCase.sessionClipboardNamed ? fakes.pasteboard : nullptr, x11.keyboard,
             x11.applications, [focused = testCase.focused] { return focused; }});
-        Paster::paste("hi", false, services);
+        const Paster::Receipt receipt = Paster::paste("hi", false, services);
+        EXPECT_EQ(receipt.road(),
+                  testCase.throughXwayland ? platform::TextRoad::xwaylandPaste : platform::TextRoad::x11Paste);
         PasterFakes& taken = testCase.throughXwayland ? x11 : fakes;
         PasterFakes& passed = testCase.throughXwayland ? fakes : x11;
         EXPECT_EQ(taken.pasteboard->items(), std::vector{transientText("hi")})
@@ -387,6 +397,47 @@ TEST(PasterTests, OfTwoQuickPastesOnlyTheLaterRestores) {
     // The later paste's snapshot held the first paste's text.
     PasteboardItem restored = transientText("one");
     EXPECT_EQ(fakes.pasteboard->items(), std::vector{restored});
+}
+
+// Deliveries go one at a time in the order they were handed in. One whose caller stops waiting (the app
+// ending) still goes in its turn, and the next waits for it.
+TEST(PasterTests, DeliveriesGoInTurnAndAStoppedWaitLeavesTheDeliveryItsTurn) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    std::vector<std::string> went;
+    std::stop_source stop;
+    std::jthread first([&] {
+        EXPECT_THROW(Paster::inTurn(
+                         [&] {
+                             std::unique_lock lock(mutex);
+                             went.push_back("first starts");
+                             changed.notify_all();
+                             changed.wait(lock, [&] { return released; });
+                             went.push_back("first ends");
+                         },
+                         stop.get_token()),
+                     platform::CancellationError);
+    });
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, 30s, [&] { return !went.empty(); }));
+    }
+    stop.request_stop();
+    first.join();
+    std::jthread second([&] {
+        Paster::inTurn([&] {
+            std::lock_guard lock(mutex);
+            went.push_back("second");
+        });
+    });
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+    }
+    changed.notify_all();
+    second.join();
+    EXPECT_EQ(went, (std::vector<std::string>{"first starts", "first ends", "second"}));
 }
 
 } // namespace

@@ -1,7 +1,5 @@
 #include "Audio/Files/WavWriter.h"
 
-#include "Audio/Files/WavCompressor.h"
-
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
@@ -209,10 +207,6 @@ void WavWriter::repairHeader(const std::filesystem::path& url) {
     const Header repaired = header(size - headerBytes);
     file.writeAt(repaired.data() + 4, 4, 4);
     file.writeAt(repaired.data() + 40, 4, 40);
-}
-
-std::filesystem::path WavWriter::compress(const std::filesystem::path& url) {
-    return WavCompressor::compress(url);
 }
 
 } // namespace tamsel

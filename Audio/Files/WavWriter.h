@@ -62,9 +62,6 @@ public:
     // Rewrites the size fields of one of these files from its length. Throws code 2 ("Invalid WAV file")
     // for any other file, whose bytes stay untouched.
     static void repairHeader(const std::filesystem::path& url);
-    // Compresses to AAC (16 kHz mono, 32 kbit/s) in an m4a beside the file, with the same base name,
-    // and returns its location. The WAV is never modified; a failure leaves no m4a behind.
-    static std::filesystem::path compress(const std::filesystem::path& url);
 
 private:
     using Header = std::array<std::uint8_t, headerBytes>;

@@ -4,25 +4,25 @@
 
 namespace tamsel {
 
-MicrophoneCallbackWatchdog::MicrophoneCallbackWatchdog(Microphone& microphone) : microphone_(microphone) {}
+MicrophoneCallbackWatchdog::MicrophoneCallbackWatchdog(MicrophoneSessionState& state) : state_(state) {}
 
 void MicrophoneCallbackWatchdog::run(std::stop_token stop) {
     // A sleep cut short by cancellation still publishes once more.
     while (!stop.stop_requested()) {
-        microphone_.environment_.clock->sleepFor(Microphone::levelInterval, stop);
+        state_.environment_.clock->sleepFor(State::levelInterval, stop);
         check();
     }
 }
 
 void MicrophoneCallbackWatchdog::check() {
-    std::lock_guard lock(microphone_.mutex_);
-    std::optional<Microphone::Session>& session = microphone_.session_;
-    const Microphone::Capture* capture =
+    std::lock_guard lock(state_.mutex_);
+    std::optional<State::Session>& session = state_.session_;
+    const State::Capture* capture =
         session && session->hardware && session->hardware->capture ? &*session->hardware->capture : nullptr;
     QueuedMicrophone::Run* run = capture ? capture->queued.get() : nullptr;
-    microphone_.levels_->publish(run ? run->levelValue() : microphone_.captures_.engineLevel());
+    state_.levels_->publish(run ? run->levelValue() : state_.captures_.engineLevel());
 
-    if (microphone_.teardown_ || !capture) {
+    if (state_.teardown_ || !capture) {
         return;
     }
     Hardware& hardware = *session->hardware;
@@ -43,30 +43,30 @@ void MicrophoneCallbackWatchdog::runFailed(Hardware& hardware, QueuedMicrophone:
                                            const QueuedMicrophoneFailure& failure) {
     if (failure.isRecoverable()) {
         if (!hardware.rebuild) {
-            microphone_.scheduleRebuild("Microphone input unavailable", false);
+            state_.scheduleRebuild("Microphone input unavailable", false);
         } else {
-            hardware.progress = Microphone::Failed{};
+            hardware.progress = State::Failed{};
             hardware.delivered = false;
         }
         return;
     }
     run.requestStop(QueuedMicrophone::storedValue(QueuedMicrophone::StopReason::cancel));
-    microphone_.failSession(std::make_exception_ptr(failure), microphone_.session_->id);
+    state_.failSession(std::make_exception_ptr(failure), state_.session_->id);
 }
 
 void MicrophoneCallbackWatchdog::watchProgress(Hardware& hardware, std::uint64_t count) {
-    const Microphone::TimePoint now = microphone_.environment_.clock->now();
-    if (const auto* awaiting = std::get_if<Microphone::AwaitingFirst>(&hardware.progress)) {
+    const State::TimePoint now = state_.environment_.clock->now();
+    if (const auto* awaiting = std::get_if<State::AwaitingFirst>(&hardware.progress)) {
         if (count > 0) {
-            hardware.progress = Microphone::Streaming{count, now};
+            hardware.progress = State::Streaming{count, now};
         } else if (now >= awaiting->until && !hardware.rebuild) {
-            microphone_.scheduleRebuild("Microphone callbacks stopped", false);
+            state_.scheduleRebuild("Microphone callbacks stopped", false);
         }
-    } else if (const auto* streaming = std::get_if<Microphone::Streaming>(&hardware.progress)) {
+    } else if (const auto* streaming = std::get_if<State::Streaming>(&hardware.progress)) {
         if (count != streaming->callbacks) {
-            hardware.progress = Microphone::Streaming{count, now};
-        } else if (!hardware.rebuild && now - streaming->lastProgress >= Microphone::stallLimit) {
-            microphone_.scheduleRebuild("Microphone callbacks stopped", false);
+            hardware.progress = State::Streaming{count, now};
+        } else if (!hardware.rebuild && now - streaming->lastProgress >= State::stallLimit) {
+            state_.scheduleRebuild("Microphone callbacks stopped", false);
         }
     }
 }

@@ -6,8 +6,8 @@
 
 #include "Audio/Capture/InputLevel.h"
 #include "Audio/Capture/PermissionRequired.h"
-#include "Audio/Microphone/Microphone.h"
 #include "Audio/Microphone/MicrophoneEngineStream.h"
+#include "Audio/Microphone/MicrophoneStartError.h"
 #include "Platform/Audio/AudioDeviceError.h"
 
 namespace tamsel {

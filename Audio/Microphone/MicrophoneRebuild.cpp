@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "Audio/Microphone/MicrophoneCallbackWatchdog.h"
+#include "Audio/Microphone/MicrophoneStartError.h"
 #include "Platform/Concurrency/CancellationError.h"
 
 namespace tamsel {
@@ -23,24 +24,23 @@ bool isFatal(const std::exception_ptr& error) {
 
 } // namespace
 
-MicrophoneRebuild::MicrophoneRebuild(Microphone& microphone, const platform::UUID& sessionID,
+MicrophoneRebuild::MicrophoneRebuild(MicrophoneSessionState& state, const platform::UUID& sessionID,
                                      std::stop_token stop)
-    : microphone_(microphone), id_(sessionID), stop_(std::move(stop)),
-      lock_(microphone.mutex_, std::defer_lock),
-      lastError_(std::make_exception_ptr(Microphone::StartError::unavailableInput())) {}
+    : state_(state), id_(sessionID), stop_(std::move(stop)), lock_(state.mutex_, std::defer_lock),
+      lastError_(std::make_exception_ptr(MicrophoneStartError::unavailableInput())) {}
 
 bool MicrophoneRebuild::gone() const {
-    return stop_.stop_requested() || microphone_.teardown_ || !microphone_.isCurrent(id_);
+    return stop_.stop_requested() || state_.teardown_ || !state_.isCurrent(id_);
 }
 
 bool MicrophoneRebuild::superseded(const Request& snapshot) const {
-    const auto& hardware = microphone_.session_->hardware;
+    const auto& hardware = state_.session_->hardware;
     return !hardware || !hardware->rebuild || hardware->rebuild->requestID != snapshot.requestID;
 }
 
 bool MicrophoneRebuild::pause(TimePoint until) {
     lock_.unlock();
-    return microphone_.wait(until, stop_);
+    return state_.wait(until, stop_);
 }
 
 std::size_t MicrophoneRebuild::choose(const std::vector<std::string>& keys) {
@@ -56,7 +56,7 @@ std::size_t MicrophoneRebuild::choose(const std::vector<std::string>& keys) {
 }
 
 std::string MicrophoneRebuild::deviceKey(const RouteMonitor::Device& device) const {
-    if (const auto uid = RouteMonitor::inputUID(device, *microphone_.environment_.devices)) {
+    if (const auto uid = RouteMonitor::inputUID(device, *state_.environment_.devices)) {
         return *uid;
     }
     return "device-" + std::to_string(device.id);
@@ -65,17 +65,17 @@ std::string MicrophoneRebuild::deviceKey(const RouteMonitor::Device& device) con
 void MicrophoneRebuild::admit(const Capture& capture, const Request& snapshot) {
     bool admitted = false;
     {
-        std::lock_guard lock(microphone_.mutex_);
+        std::lock_guard lock(state_.mutex_);
         const auto& run = capture.queued;
-        const auto& session = microphone_.session_;
-        if (run && run->validated.load(std::memory_order_acquire) && microphone_.isCurrent(id_) &&
+        const auto& session = state_.session_;
+        if (run && run->validated.load(std::memory_order_acquire) && state_.isCurrent(id_) &&
             session->hardware && session->hardware->rebuild &&
             session->hardware->rebuild->requestID == snapshot.requestID) {
             // A finished session still delivers what the run captured; otherwise only a live run in time.
             admitted = run->requestedStopReason.load(std::memory_order_acquire) ==
                            QueuedMicrophone::storedValue(QueuedMicrophone::StopReason::finish) ||
                        (!run->cancelled.load(std::memory_order_acquire) &&
-                        microphone_.environment_.clock->now() < snapshot.deadline);
+                        state_.environment_.clock->now() < snapshot.deadline);
         }
     }
     if (capture.admit) {
@@ -115,12 +115,12 @@ MicrophoneRebuild::Next MicrophoneRebuild::begin(Pass& pass) {
         return Next::end;
     }
     lock_.unlock();
-    MicrophoneCallbackWatchdog(microphone_).check();
+    MicrophoneCallbackWatchdog(state_).check();
     lock_.lock();
-    if (gone() || !microphone_.session_->hardware || !microphone_.session_->hardware->rebuild) {
+    if (gone() || !state_.session_->hardware || !state_.session_->hardware->rebuild) {
         return Next::end;
     }
-    const Microphone::Hardware& hardware = *microphone_.session_->hardware;
+    const State::Hardware& hardware = *state_.session_->hardware;
     pass.snapshot = *hardware.rebuild;
     pass.capture = hardware.capture;
     if (pass.capture && pass.capture->queued) {
@@ -133,30 +133,30 @@ MicrophoneRebuild::Next MicrophoneRebuild::begin(Pass& pass) {
 // settles or the installed capture proves itself. Goes on, with the lock held, when a capture must be
 // made.
 MicrophoneRebuild::Next MicrophoneRebuild::review(Pass& pass) {
-    Microphone::Hardware& hardware = *microphone_.session_->hardware;
+    State::Hardware& hardware = *state_.session_->hardware;
     const Request& snapshot = pass.snapshot;
     if (pass.runFailure && !pass.runFailure->isRecoverable()) {
-        microphone_.failSession(std::make_exception_ptr(*pass.runFailure), id_);
+        state_.failSession(std::make_exception_ptr(*pass.runFailure), id_);
         return Next::end;
     }
     if (hardware.delivered && !snapshot.requested && !pass.runFailure) {
         hardware.rebuild.reset(); // done
         return Next::end;
     }
-    const TimePoint now = microphone_.environment_.clock->now();
+    const TimePoint now = state_.environment_.clock->now();
     if (now >= snapshot.deadline) {
-        microphone_.failSession(lastError_, id_);
+        state_.failSession(lastError_, id_);
         return Next::end;
     }
     if (now < snapshot.quietUntil) {
-        return pause(std::min(now + Microphone::passInterval, snapshot.quietUntil)) ? Next::again : Next::end;
+        return pause(std::min(now + State::passInterval, snapshot.quietUntil)) ? Next::again : Next::end;
     }
     if (snapshot.requested) {
         return Next::proceed;
     }
     // Verifying the capture this run installed.
     if (verified(pass, now)) {
-        return pause(std::min(now + Microphone::passInterval, snapshot.deadline)) ? Next::again : Next::end;
+        return pause(std::min(now + State::passInterval, snapshot.deadline)) ? Next::again : Next::end;
     }
     if (currentKey_) {
         ++failures_[*currentKey_];
@@ -164,18 +164,18 @@ MicrophoneRebuild::Next MicrophoneRebuild::review(Pass& pass) {
     if (pass.runFailure) {
         lastError_ = std::make_exception_ptr(*pass.runFailure);
     }
-    microphone_.interrupt("Microphone callbacks stopped");
+    state_.interrupt("Microphone callbacks stopped");
     return Next::proceed;
 }
 
 bool MicrophoneRebuild::verified(const Pass& pass, TimePoint now) const {
-    const Microphone::Hardware& hardware = *microphone_.session_->hardware;
+    const State::Hardware& hardware = *state_.session_->hardware;
     bool failed = !pass.capture;
-    if (const auto* awaiting = std::get_if<Microphone::AwaitingFirst>(&hardware.progress)) {
+    if (const auto* awaiting = std::get_if<State::AwaitingFirst>(&hardware.progress)) {
         failed = failed || now >= awaiting->until;
-    } else if (const auto* streaming = std::get_if<Microphone::Streaming>(&hardware.progress)) {
-        failed = failed || now - streaming->lastProgress >= Microphone::stallLimit;
-    } else if (std::holds_alternative<Microphone::Failed>(hardware.progress)) {
+    } else if (const auto* streaming = std::get_if<State::Streaming>(&hardware.progress)) {
+        failed = failed || now - streaming->lastProgress >= State::stallLimit;
+    } else if (std::holds_alternative<State::Failed>(hardware.progress)) {
         failed = true;
     }
     return !failed;
@@ -183,15 +183,15 @@ bool MicrophoneRebuild::verified(const Pass& pass, TimePoint now) const {
 
 // Marks the request as being served and stops the session's capture, without the lock.
 MicrophoneRebuild::Next MicrophoneRebuild::retire(Pass& pass) {
-    Microphone::Hardware& hardware = *microphone_.session_->hardware;
+    State::Hardware& hardware = *state_.session_->hardware;
     hardware.rebuild->requested = true;
     hardware.delivered = false;
     if (pass.capture) {
         lock_.unlock();
-        microphone_.stopProducer(*pass.capture, false, QueuedMicrophone::StopReason::cancel);
+        state_.stopProducer(*pass.capture, false, QueuedMicrophone::StopReason::cancel);
         if (pass.capture->queued) {
             if (const auto failure = pass.capture->queued->failure(); failure && !failure->isRecoverable()) {
-                microphone_.failSession(std::make_exception_ptr(*failure), id_);
+                state_.failSession(std::make_exception_ptr(*failure), id_);
                 return Next::end;
             }
         }
@@ -208,18 +208,18 @@ MicrophoneRebuild::Next MicrophoneRebuild::retire(Pass& pass) {
 
 // Picks the input to capture from; goes on without the lock.
 MicrophoneRebuild::Next MicrophoneRebuild::chooseDevice(Pass& pass) {
-    microphone_.captures_.resetEngineLevel();
-    pass.voiceProcessing = microphone_.session_->voiceProcessing;
+    state_.captures_.resetEngineLevel();
+    pass.voiceProcessing = state_.session_->voiceProcessing;
     lock_.unlock();
 
     const auto candidates =
-        RouteMonitor::captureCandidates(*microphone_.environment_.devices, *microphone_.environment_.lid);
+        RouteMonitor::captureCandidates(*state_.environment_.devices, *state_.environment_.lid);
     if (candidates.empty()) {
         lock_.lock();
         if (gone()) {
             return Next::end;
         }
-        microphone_.interrupt("Microphone input unavailable");
+        state_.interrupt("Microphone input unavailable");
         return retryLater(pass);
     }
     std::vector<std::string> keys;
@@ -236,7 +236,7 @@ MicrophoneRebuild::Next MicrophoneRebuild::chooseDevice(Pass& pass) {
 MicrophoneRebuild::Next MicrophoneRebuild::makeCapture(Pass& pass) {
     std::exception_ptr makeError;
     try {
-        pass.made.emplace(microphone_.captures_.make(pass.voiceProcessing, *pass.device));
+        pass.made.emplace(state_.captures_.make(pass.voiceProcessing, *pass.device));
     } catch (...) {
         makeError = std::current_exception();
     }
@@ -252,30 +252,30 @@ MicrophoneRebuild::Next MicrophoneRebuild::makeCapture(Pass& pass) {
     }
     ++failures_[pass.key];
     keepError(makeError);
-    microphone_.interrupt("Microphone input unavailable");
+    state_.interrupt("Microphone input unavailable");
     return retryLater(pass);
 }
 
 // Installing: the new capture replaces the session's and its generation goes to the fan-out. Goes on,
 // without the lock, only for a stream-input capture, which has yet to start.
 MicrophoneRebuild::Next MicrophoneRebuild::install(Pass& pass) {
-    const platform::Clock& clock = *microphone_.environment_.clock;
+    const platform::Clock& clock = *state_.environment_.clock;
     const Request& snapshot = pass.snapshot;
     const Capture& installed = pass.made->first;
     if (gone() || superseded(snapshot) || clock.now() >= snapshot.deadline) {
         lock_.unlock();
-        microphone_.stopProducer(installed, false, QueuedMicrophone::StopReason::cancel);
+        state_.stopProducer(installed, false, QueuedMicrophone::StopReason::cancel);
         installed.drain->stop();
         return stop_.stop_requested() ? Next::end : Next::again;
     }
-    Microphone::Hardware& live = *microphone_.session_->hardware;
+    State::Hardware& live = *state_.session_->hardware;
     const std::optional<Capture> old = live.capture;
     live.capture = installed;
     if (installed.queued) {
-        live.progress = Microphone::Starting{};
+        live.progress = State::Starting{};
     } else {
-        live.progress = Microphone::AwaitingFirst{
-            std::min(snapshot.deadline, clock.now() + Microphone::firstCallbackLimit)};
+        live.progress =
+            State::AwaitingFirst{std::min(snapshot.deadline, clock.now() + State::firstCallbackLimit)};
     }
     live.delivered = false;
     live.rebuild->requested = false;
@@ -284,8 +284,8 @@ MicrophoneRebuild::Next MicrophoneRebuild::install(Pass& pass) {
     if (old && installed.input) {
         routeChange = installed.input->name;
     }
-    microphone_.session_->generations.yield(Microphone::Generation{
-        installed.id, std::move(routeChange), std::move(pass.made->second), installed.admission});
+    state_.session_->generations.yield(State::Generation{installed.id, std::move(routeChange),
+                                                         std::move(pass.made->second), installed.admission});
     currentKey_ = pass.key;
     lock_.unlock();
     // The old generation ends here, and the fan-out moves on to the new one.
@@ -300,7 +300,7 @@ MicrophoneRebuild::Next MicrophoneRebuild::install(Pass& pass) {
 
 // Starting an audio-queue capture, and settling its gate for the fan-out however the start went.
 MicrophoneRebuild::Next MicrophoneRebuild::startQueued(Pass& pass) {
-    const platform::Clock& clock = *microphone_.environment_.clock;
+    const platform::Clock& clock = *state_.environment_.clock;
     const Request& snapshot = pass.snapshot;
     const Capture& installed = pass.made->first;
     lock_.lock();
@@ -312,15 +312,15 @@ MicrophoneRebuild::Next MicrophoneRebuild::startQueued(Pass& pass) {
     lock_.unlock();
     // A start still under way at the deadline must not leave the run running.
     const auto run = installed.queued;
-    const Microphone::Task watchdog = platform::Task::start(
-        [clock = microphone_.environment_.clock, run, deadline = snapshot.deadline](std::stop_token watch) {
+    const State::Task watchdog = platform::Task::start(
+        [clock = state_.environment_.clock, run, deadline = snapshot.deadline](std::stop_token watch) {
             if (clock->sleepUntil(deadline, watch)) {
                 run->requestStop(QueuedMicrophone::storedValue(QueuedMicrophone::StopReason::cancel));
             }
         });
     std::exception_ptr startError;
     try {
-        microphone_.queuedMicrophone_.start(run, stop_);
+        state_.queuedMicrophone_.start(run, stop_);
     } catch (...) {
         startError = std::current_exception();
     }
@@ -335,10 +335,10 @@ MicrophoneRebuild::Next MicrophoneRebuild::startQueued(Pass& pass) {
             settleStart();
             return stop_.stop_requested() ? Next::end : Next::again;
         }
-        microphone_.session_->hardware->progress = Microphone::AwaitingFirst{
-            std::min(snapshot.deadline, clock.now() + Microphone::firstCallbackLimit)};
+        state_.session_->hardware->progress =
+            State::AwaitingFirst{std::min(snapshot.deadline, clock.now() + State::firstCallbackLimit)};
         lock_.unlock();
-        MicrophoneCallbackWatchdog(microphone_).check();
+        MicrophoneCallbackWatchdog(state_).check();
         settleStart();
         return Next::again;
     }
@@ -354,27 +354,27 @@ MicrophoneRebuild::Next MicrophoneRebuild::startQueued(Pass& pass) {
     }
     keepError(startError);
     if (isFatal(startError)) {
-        microphone_.failSession(startError, id_);
+        state_.failSession(startError, id_);
         lock_.unlock();
         settleStart();
         return Next::end;
     }
-    microphone_.interrupt("Microphone input unavailable");
-    microphone_.session_->hardware->progress = Microphone::Failed{};
-    const bool waited = pause(std::min(clock.now() + Microphone::passInterval, snapshot.deadline));
+    state_.interrupt("Microphone input unavailable");
+    state_.session_->hardware->progress = State::Failed{};
+    const bool waited = pause(std::min(clock.now() + State::passInterval, snapshot.deadline));
     settleStart();
     return (!waited || stop_.stop_requested()) ? Next::end : Next::again;
 }
 
 MicrophoneRebuild::Next MicrophoneRebuild::retryLater(const Pass& pass) {
     const TimePoint until =
-        std::min(microphone_.environment_.clock->now() + Microphone::passInterval, pass.snapshot.deadline);
+        std::min(state_.environment_.clock->now() + State::passInterval, pass.snapshot.deadline);
     return pause(until) ? Next::again : Next::end;
 }
 
 void MicrophoneRebuild::keepError(const std::exception_ptr& error) {
     lastError_ = platform::isCancellation(error)
-                     ? std::make_exception_ptr(Microphone::StartError::unavailableInput())
+                     ? std::make_exception_ptr(MicrophoneStartError::unavailableInput())
                      : error;
 }
 

@@ -10,27 +10,28 @@
 #include <utility>
 #include <vector>
 
-#include "Audio/Microphone/Microphone.h"
+#include "Audio/Microphone/MicrophoneSessionState.h"
 
 namespace tamsel {
 
 // One run of a session's rebuild task. It makes every capture of the session: after route changes,
 // configuration changes, stalled callbacks and failed inputs, until the deadline the first request fixed.
 // It keeps what a run learns about the devices (failed attempts per device, the last error, the device
-// now in use) and works on the microphone's session state under the microphone's lock, never holding
-// it while waiting or calling another service.
+// now in use) and works on the microphone's session state under its lock, never holding it while
+// waiting or calling another service.
 class MicrophoneRebuild {
 public:
-    MicrophoneRebuild(Microphone& microphone, const platform::UUID& sessionID, std::stop_token stop);
+    MicrophoneRebuild(MicrophoneSessionState& state, const platform::UUID& sessionID, std::stop_token stop);
 
     // Returns when the session has a delivering capture and no request is pending, when it gave up
     // (the session is failed), or when the session ended or the task was cancelled.
     void run();
 
 private:
-    using Capture = Microphone::Capture;
-    using Request = Microphone::Rebuild;
-    using TimePoint = Microphone::TimePoint;
+    using State = MicrophoneSessionState;
+    using Capture = State::Capture;
+    using Request = State::Rebuild;
+    using TimePoint = State::TimePoint;
 
     // What a step of a pass leaves to do: the pass goes on with its next step, the next pass starts, or
     // the run is over.
@@ -79,7 +80,7 @@ private:
     // Decides a stream-input capture's gate for the fan-out; without the lock.
     void admit(const Capture& capture, const Request& snapshot);
 
-    Microphone& microphone_;
+    MicrophoneSessionState& state_;
     const platform::UUID id_;
     const std::stop_token stop_;
     std::unique_lock<std::mutex> lock_;

@@ -365,9 +365,6 @@ public:
     void openCalendarMeeting(const CalendarMeeting& meeting);
 
 private:
-    // The selection's work reads and writes the fields and calls the helpers below.
-    friend class WindowNavigation;
-
     void recomputeSelectedTurns();
     void notepadMeetingStarted();
     // Unsaved notes of the meeting laid over its loaded notes, one revision ahead when they differ.

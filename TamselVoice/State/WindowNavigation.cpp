@@ -5,146 +5,155 @@
 #include <utility>
 
 #include "Core/Store/MeetingChangesMerge.h"
-#include "TamselVoice/State/AppState.h"
 #include "TamselVoice/State/UnchangedSegments.h"
 
 namespace tamsel::app {
 
-WindowNavigation::WindowNavigation(AppState& state) : state_(state), turns_(state.selectedTurns) {}
+WindowNavigation::WindowNavigation(Fields fields, Calls calls, platform::MainQueue& queue,
+                                   platform::Executor& executor)
+    : fields_(fields), calls_(std::move(calls)), queue_(queue), executor_(executor),
+      turns_(fields.selectedTurns) {}
+
+void WindowNavigation::startTask(std::function<void()> body) {
+    queue_.async([alive = std::weak_ptr<int>(lifetime_), body = std::move(body)] {
+        if (!alive.expired()) {
+            body();
+        }
+    });
+}
 
 void WindowNavigation::applySection(SidebarSection newSection) {
-    if (state_.section.get() != newSection) {
-        state_.section.set(newSection);
+    if (fields_.section.get() != newSection) {
+        fields_.section.set(newSection);
     }
     applySelection(std::nullopt);
-    state_.applySearchQuery("");
-    state_.listSelection.set(std::nullopt);
-    state_.refreshHomeSpeech();
+    calls_.applySearchQuery("");
+    fields_.listSelection.set(std::nullopt);
+    calls_.refreshHomeSpeech();
 }
 
 void WindowNavigation::applySelection(const std::optional<WindowSelection>& newSelection) {
-    if (newSelection == state_.selection.get()) {
+    if (newSelection == fields_.selection.get()) {
         return;
     }
-    if (!state_.pendingNotes.get().empty()) {
-        state_.startTask([this] { state_.flushNotes(std::nullopt); });
+    if (!fields_.pendingNotes.get().empty()) {
+        startTask([this] { calls_.flushNotes(); });
     }
-    if (!state_.selection.get() && newSelection) {
+    if (!fields_.selection.get() && newSelection) {
         // Moving from one item to another keeps where the first was opened from.
-        state_.detailOrigin.set(state_.searchQuery.get().empty() ? WindowOrigin::section(state_.section.get())
-                                                                 : WindowOrigin::search());
+        fields_.detailOrigin.set(fields_.searchQuery.get().empty()
+                                     ? WindowOrigin::section(fields_.section.get())
+                                     : WindowOrigin::search());
     }
-    state_.selection.set(newSelection);
+    fields_.selection.set(newSelection);
     if (newSelection && newSelection->dictationCase()) {
-        if (state_.section.get() != SidebarSection::dictations) {
-            state_.section.set(SidebarSection::dictations);
+        if (fields_.section.get() != SidebarSection::dictations) {
+            fields_.section.set(SidebarSection::dictations);
         }
-        state_.applySearchQuery("");
-        state_.listSelection.set(newSelection);
+        calls_.applySearchQuery("");
+        fields_.listSelection.set(newSelection);
     }
-    if (state_.pageChatOpen.get()) {
-        state_.pageChatOpen.set(false);
+    if (fields_.pageChatOpen.get()) {
+        fields_.pageChatOpen.set(false);
     }
-    if (!state_.pageChat.get().empty()) {
-        state_.pageChat.set({});
+    if (!fields_.pageChat.get().empty()) {
+        fields_.pageChat.set({});
     }
     applySelectedMeeting(std::nullopt);
-    if (state_.selectedEventNotes.get()) {
-        state_.selectedEventNotes.set(std::nullopt);
+    if (fields_.selectedEventNotes.get()) {
+        fields_.selectedEventNotes.set(std::nullopt);
     }
     if (!newSelection) {
         return;
     }
     if (const auto* meeting = newSelection->meetingCase()) {
-        state_.startTask([this, id = meeting->id] { loadSelectedMeeting(id); });
+        startTask([this, id = meeting->id] { loadSelectedMeeting(id); });
     } else if (const auto* event = newSelection->eventCase()) {
-        state_.startTask([this, id = event->id] { loadEventNotes(id); });
+        startTask([this, id = event->id] { loadEventNotes(id); });
     }
 }
 
 void WindowNavigation::applyPageTab(PageTab tab) {
-    if (state_.pageTab.get() != tab) {
-        state_.pageTab.set(tab);
+    if (fields_.pageTab.get() != tab) {
+        fields_.pageTab.set(tab);
     }
 }
 
 void WindowNavigation::applyTranscriptFocusMs(std::optional<std::int64_t> milliseconds) {
-    if (state_.transcriptFocusMs.get() != milliseconds) {
-        state_.transcriptFocusMs.set(milliseconds);
+    if (fields_.transcriptFocusMs.get() != milliseconds) {
+        fields_.transcriptFocusMs.set(milliseconds);
     }
 }
 
 void WindowNavigation::loadSelectedMeeting(const platform::UUID& meetingID, Completion completion) {
-    std::shared_ptr<Store> opened = state_.store.get();
+    std::shared_ptr<Store> opened = fields_.store.get();
     if (!opened) {
-        state_.complete(std::move(completion));
+        postCompletion(queue_, std::move(completion));
         return;
     }
-    state_.await(
-        [opened, meetingID] { return opened->markedMeeting(meetingID); },
-        [this, meetingID, writes = state_.notesWritesDone(meetingID),
-         completion = std::move(completion)](Awaited<std::optional<Store::MarkedMeeting>>& result) mutable {
-            std::optional<Store::MarkedMeeting> loaded;
-            try {
-                loaded = std::move(result.get());
-            } catch (...) {
-                // An unreadable meeting stays loading; the user selects again.
-            }
-            if (state_.notesWritesDone(meetingID) != writes) {
-                loadSelectedMeeting(meetingID, std::move(completion));
-                return;
-            }
-            const auto& current = state_.selection.get();
-            if (loaded && current && current->isMeeting(meetingID)) {
-                state_.layPendingNotes(meetingID, loaded->whole.notes);
-                applyLoadedMeeting(std::move(loaded->whole), loaded->mark);
-            }
-            state_.complete(std::move(completion));
-        });
+    await([opened, meetingID] { return opened->markedMeeting(meetingID); },
+          [this, meetingID, writes = calls_.notesWritesDone(meetingID),
+           completion = std::move(completion)](Awaited<std::optional<Store::MarkedMeeting>>& result) mutable {
+              std::optional<Store::MarkedMeeting> loaded;
+              try {
+                  loaded = std::move(result.get());
+              } catch (...) {
+                  // An unreadable meeting stays loading; the user selects again.
+              }
+              if (calls_.notesWritesDone(meetingID) != writes) {
+                  loadSelectedMeeting(meetingID, std::move(completion));
+                  return;
+              }
+              const auto& current = fields_.selection.get();
+              if (loaded && current && current->isMeeting(meetingID)) {
+                  calls_.layPendingNotes(meetingID, loaded->whole.notes);
+                  applyLoadedMeeting(std::move(loaded->whole), loaded->mark);
+              }
+              postCompletion(queue_, std::move(completion));
+          });
 }
 
 void WindowNavigation::loadSelectedChanges(const platform::UUID& meetingID, Completion completion) {
-    std::shared_ptr<Store> opened = state_.store.get();
+    std::shared_ptr<Store> opened = fields_.store.get();
     if (!opened) {
-        state_.complete(std::move(completion));
+        postCompletion(queue_, std::move(completion));
         return;
     }
     const Store::MeetingMark since =
         mark_ && mark_->meetingID == meetingID ? mark_->mark : Store::MeetingMark{};
-    state_.await(
-        [opened, meetingID, since] { return opened->meetingChanges(meetingID, since); },
-        [this, meetingID, writes = state_.notesWritesDone(meetingID),
-         completion = std::move(completion)](Awaited<std::optional<Store::MeetingChanges>>& result) mutable {
-            std::optional<Store::MeetingChanges> changes;
-            try {
-                changes = std::move(result.get());
-            } catch (...) {
-                // The meeting stays as it was shown; the next reload tries again.
-            }
-            if (state_.notesWritesDone(meetingID) != writes) {
-                loadSelectedChanges(meetingID, std::move(completion));
-                return;
-            }
-            const auto& current = state_.selection.get();
-            const auto& held = state_.selectedMeeting.get();
-            if (!changes || !current || !current->isMeeting(meetingID) || !held ||
-                held->meeting.id != meetingID) {
-                state_.complete(std::move(completion));
-                return;
-            }
-            const Store::MeetingMark heldMark =
-                mark_ && mark_->meetingID == meetingID ? mark_->mark : Store::MeetingMark{};
-            if (MeetingChangesMerge::fit(heldMark, *changes) == MeetingChangesMerge::Fit::stale) {
-                loadSelectedChanges(meetingID, std::move(completion));
-                return;
-            }
-            applyMeetingChanges(meetingID, std::move(*changes));
-            state_.complete(std::move(completion));
-        });
+    await([opened, meetingID, since] { return opened->meetingChanges(meetingID, since); },
+          [this, meetingID, writes = calls_.notesWritesDone(meetingID), completion = std::move(completion)](
+              Awaited<std::optional<Store::MeetingChanges>>& result) mutable {
+              std::optional<Store::MeetingChanges> changes;
+              try {
+                  changes = std::move(result.get());
+              } catch (...) {
+                  // The meeting stays as it was shown; the next reload tries again.
+              }
+              if (calls_.notesWritesDone(meetingID) != writes) {
+                  loadSelectedChanges(meetingID, std::move(completion));
+                  return;
+              }
+              const auto& current = fields_.selection.get();
+              const auto& held = fields_.selectedMeeting.get();
+              if (!changes || !current || !current->isMeeting(meetingID) || !held ||
+                  held->meeting.id != meetingID) {
+                  postCompletion(queue_, std::move(completion));
+                  return;
+              }
+              const Store::MeetingMark heldMark =
+                  mark_ && mark_->meetingID == meetingID ? mark_->mark : Store::MeetingMark{};
+              if (MeetingChangesMerge::fit(heldMark, *changes) == MeetingChangesMerge::Fit::stale) {
+                  loadSelectedChanges(meetingID, std::move(completion));
+                  return;
+              }
+              applyMeetingChanges(meetingID, std::move(*changes));
+              postCompletion(queue_, std::move(completion));
+          });
 }
 
 void WindowNavigation::applyMeetingChanges(const platform::UUID& meetingID, Store::MeetingChanges changes) {
-    state_.layPendingNotes(meetingID, changes.notes);
+    calls_.layPendingNotes(meetingID, changes.notes);
     const Store::MeetingMark mark = changes.mark;
     const Store::MeetingMark heldMark = mark_ ? mark_->mark : Store::MeetingMark{};
     if (MeetingChangesMerge::fit(heldMark, changes) == MeetingChangesMerge::Fit::whole) {
@@ -152,13 +161,13 @@ void WindowNavigation::applyMeetingChanges(const platform::UUID& meetingID, Stor
         return;
     }
     mark_ = HeldMark{meetingID, mark};
-    if (MeetingChangesMerge::leavesAsIs(*state_.selectedMeeting.get(), changes)) {
+    if (MeetingChangesMerge::leavesAsIs(*fields_.selectedMeeting.get(), changes)) {
         return;
     }
     // Only what changed is taken into the meeting held: a long meeting's segments are neither read,
     // handed over nor compared again for each new one.
     std::size_t kept = 0;
-    state_.selectedMeeting.modify([&](std::optional<Store::WholeMeeting>& meeting) {
+    fields_.selectedMeeting.modify([&](std::optional<Store::WholeMeeting>& meeting) {
         kept = MeetingChangesMerge::apply(*meeting, std::move(changes));
     });
     meetingChanges_.record(kept);
@@ -172,33 +181,33 @@ void WindowNavigation::applyLoadedMeeting(Store::WholeMeeting whole, const Store
 }
 
 void WindowNavigation::loadEventNotes(const std::string& eventID, Completion completion) {
-    std::shared_ptr<Store> opened = state_.store.get();
+    std::shared_ptr<Store> opened = fields_.store.get();
     if (!opened) {
-        state_.complete(std::move(completion));
+        postCompletion(queue_, std::move(completion));
         return;
     }
-    state_.await([opened, eventID] { return opened->eventNotes(eventID); },
-                 [this, eventID, completion = std::move(completion)](Awaited<std::string>& result) mutable {
-                     std::string loaded;
-                     try {
-                         loaded = std::move(result.get());
-                     } catch (...) {
-                         // Unreadable notes show as none typed, not as a page that never finishes loading.
-                     }
-                     const auto& current = state_.selection.get();
-                     if (current && current->eventCase() && current->eventCase()->id == eventID) {
-                         const auto& pending = state_.pendingNotes.get();
-                         const auto found = pending.find(NotesTarget::event(eventID));
-                         state_.selectedEventNotes.set(found != pending.end() ? found->second : loaded);
-                     }
-                     state_.complete(std::move(completion));
-                 });
+    await([opened, eventID] { return opened->eventNotes(eventID); },
+          [this, eventID, completion = std::move(completion)](Awaited<std::string>& result) mutable {
+              std::string loaded;
+              try {
+                  loaded = std::move(result.get());
+              } catch (...) {
+                  // Unreadable notes show as none typed, not as a page that never finishes loading.
+              }
+              const auto& current = fields_.selection.get();
+              if (current && current->eventCase() && current->eventCase()->id == eventID) {
+                  const auto& pending = fields_.pendingNotes.get();
+                  const auto found = pending.find(NotesTarget::event(eventID));
+                  fields_.selectedEventNotes.set(found != pending.end() ? found->second : loaded);
+              }
+              postCompletion(queue_, std::move(completion));
+          });
 }
 
 void WindowNavigation::applySelectedMeeting(std::optional<Store::WholeMeeting> value) {
     // What comes from elsewhere than a marked read is brought up to date by a whole read.
     mark_.reset();
-    const std::optional<Store::WholeMeeting>& held = state_.selectedMeeting.get();
+    const std::optional<Store::WholeMeeting>& held = fields_.selectedMeeting.get();
     const bool sameMeeting = value && held && value->meeting.id == held->meeting.id;
     // A reload of a long meeting mostly brings its segments back with a few more: they are compared by id
     // only, and the views are told how many stayed, so none compares or copies them all again.
@@ -212,7 +221,7 @@ void WindowNavigation::applySelectedMeeting(std::optional<Store::WholeMeeting> v
         return;
     }
     std::optional<Store::WholeMeeting> replaced;
-    state_.selectedMeeting.modify([&](std::optional<Store::WholeMeeting>& meeting) {
+    fields_.selectedMeeting.modify([&](std::optional<Store::WholeMeeting>& meeting) {
         replaced = std::move(meeting);
         meeting = std::move(value);
     });
@@ -223,7 +232,7 @@ void WindowNavigation::applySelectedMeeting(std::optional<Store::WholeMeeting> v
 
 void WindowNavigation::applySelectedNotes(MeetingNotes notes) {
     std::size_t segments = 0;
-    state_.selectedMeeting.modify([&](std::optional<Store::WholeMeeting>& meeting) {
+    fields_.selectedMeeting.modify([&](std::optional<Store::WholeMeeting>& meeting) {
         meeting->notes = std::move(notes);
         segments = meeting->segments.size();
     });
@@ -238,17 +247,17 @@ void WindowNavigation::release(std::optional<Store::WholeMeeting> meeting) {
         return;
     }
     auto held = std::make_shared<Store::WholeMeeting>(std::move(*meeting));
-    state_.executor_.execute([held = std::move(held)]() mutable { held.reset(); });
+    executor_.execute([held = std::move(held)]() mutable { held.reset(); });
 }
 
 void WindowNavigation::recomputeSelectedTurns() {
-    turns_.update(state_.selectedMeeting.get(), state_.vocabulary.get());
+    turns_.update(fields_.selectedMeeting.get(), fields_.vocabulary.get());
 }
 
 void WindowNavigation::reloadSelectedMeeting(Completion completion) {
-    const auto& loaded = state_.selectedMeeting.get();
+    const auto& loaded = fields_.selectedMeeting.get();
     if (!loaded) {
-        state_.complete(std::move(completion));
+        postCompletion(queue_, std::move(completion));
         return;
     }
     loadSelectedChanges(loaded->meeting.id, std::move(completion));
@@ -256,17 +265,17 @@ void WindowNavigation::reloadSelectedMeeting(Completion completion) {
 
 void WindowNavigation::didDelete(const WindowSelection& item) {
     const auto* meeting = item.meetingCase();
-    if (meeting && state_.notepadTargetID.get() == meeting->id) {
-        state_.closeNotepad();
+    if (meeting && fields_.notepadTargetID.get() == meeting->id) {
+        calls_.closeNotepad();
     }
-    if (state_.selection.get() == item) {
+    if (fields_.selection.get() == item) {
         applySelection(std::nullopt);
     }
-    if (state_.listSelection.get() == item) {
-        state_.listSelection.set(std::nullopt);
+    if (fields_.listSelection.get() == item) {
+        fields_.listSelection.set(std::nullopt);
     }
     const auto* dictationItem = item.dictationCase();
-    state_.searchHits.modify([&](std::vector<SearchHit>& hits) {
+    fields_.searchHits.modify([&](std::vector<SearchHit>& hits) {
         std::erase_if(hits, [&](const SearchHit& hit) {
             return hit.kind == SearchHit::Kind::meeting ? meeting && hit.id == meeting->id
                                                         : dictationItem && hit.id == dictationItem->id;
@@ -276,8 +285,8 @@ void WindowNavigation::didDelete(const WindowSelection& item) {
 
 MeetingTimeline WindowNavigation::meetingTimeline() const {
     // The minute is read so that views of the timeline refresh each minute; the time used is the clock's.
-    state_.minute.get();
-    return Timeline::meetings(state_.meetingRows.get(), state_.upcoming.get(), state_.activeMeeting.get(),
+    fields_.minute.get();
+    return Timeline::meetings(fields_.meetingRows.get(), fields_.upcoming.get(), fields_.activeMeeting.get(),
                               platform::Date::now(), platform::Calendar::current());
 }
 
@@ -294,7 +303,7 @@ std::optional<WindowSelection> WindowNavigation::adjacentMeeting(int offset) con
     std::stable_sort(placed.begin(), placed.end(), [](const Placed& first, const Placed& second) {
         return first.start != second.start ? first.start < second.start : first.id < second.id;
     });
-    const auto& current = state_.selection.get();
+    const auto& current = fields_.selection.get();
     if (!current) {
         return std::nullopt;
     }

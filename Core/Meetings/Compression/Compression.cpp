@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Audio/Files/WavCompressor.h"
 #include "Audio/Files/WavWriter.h"
 #include "Core/Model/Meeting.h"
 #include "Core/Store/Store.h"
@@ -119,7 +120,7 @@ void Compression::compress(const std::filesystem::path& audioURL, Segment::Chann
         return;
     }
     WavWriter::repairHeader(audioURL);
-    const std::filesystem::path m4a = WavWriter::compress(audioURL);
+    const std::filesystem::path m4a = WavCompressor::compress(audioURL);
     flushToDisk(m4a);
     if (store.replaceAudioURL(meetingID, channel, audioURL, m4a)) {
         removeFile(audioURL);

@@ -8,7 +8,7 @@
 
 #include "Core/Speech/BoostedWordTimings.h"
 #include "Core/Speech/ModelStore.h"
-#include "Core/Speech/SpeechEngine.h"
+#include "Core/Speech/SpeechEngineError.h"
 #include "Core/Speech/SpeechFailureCause.h"
 #include "Platform/Concurrency/Task.h"
 #include "Platform/Log/LogArgument.h"
@@ -39,20 +39,20 @@ std::int64_t recognizedMilliseconds(double seconds, std::int64_t audioMs) {
 
 } // namespace
 
-SpeechEngine::State::State(Inference inference, ModelAccess work)
+SpeechEngineState::SpeechEngineState(SpeechInference inference, SpeechModelAccess work)
     : injectedInference(std::move(inference)), modelAccess(std::move(work)) {
     if (!injectedInference && !modelAccess.loadVocabularyModels) {
         logger.info("vocabulary boosting off: the model set has no CTC model");
     }
 }
 
-void SpeechEngine::State::start(Job job) {
+void SpeechEngineState::start(Job job) {
     if (job) {
         threads.run(std::move(job));
     }
 }
 
-void SpeechEngine::State::runPreparation(const std::shared_ptr<ManagerResult>& result) {
+void SpeechEngineState::runPreparation(const std::shared_ptr<ManagerResult>& result) {
     const sonqua::DownloadContext context{.stop = lifetime.get_token()};
     try {
         const std::filesystem::path modelsRoot = sonqua::MLModelConfigurationUtils::defaultModelsDirectory();
@@ -68,7 +68,7 @@ void SpeechEngine::State::runPreparation(const std::shared_ptr<ManagerResult>& r
         {
             std::lock_guard lock(mutex);
             publishHeldBackProgressLocked();
-            readiness.set(Readiness::Warming{});
+            readiness.set(SpeechReadiness::Warming{});
         }
         const sonqua::AsrModels models =
             sonqua::AsrModelsLoader::load(cache.folder, std::nullopt, ModelStore::speechModelVersion(),
@@ -86,7 +86,7 @@ void SpeechEngine::State::runPreparation(const std::shared_ptr<ManagerResult>& r
             manager = recognizer;
             preparation = nullptr;
             failedPreparations = 0;
-            readiness.set(Readiness::Ready{cache.fullPrecisionUnavailable});
+            readiness.set(SpeechReadiness::Ready{cache.fullPrecisionUnavailable});
         }
         result->deliver(std::move(recognizer));
     } catch (...) {
@@ -94,7 +94,7 @@ void SpeechEngine::State::runPreparation(const std::shared_ptr<ManagerResult>& r
         {
             std::lock_guard lock(mutex);
             preparation = nullptr;
-            readiness.set(Readiness::Failed{
+            readiness.set(SpeechReadiness::Failed{
                 .message = SpeechFailureCause::afterFailures(
                     SpeechFailureCause::describe(error, ModelStore::speechRepository(),
                                                  sonqua::MLModelConfigurationUtils::defaultModelsDirectory(),
@@ -109,26 +109,26 @@ void SpeechEngine::State::runPreparation(const std::shared_ptr<ManagerResult>& r
 
 // Reports come from the download threads, late or out of order; the published fraction never goes
 // back, nothing is published once the download phase is over, and at most one report per interval is.
-void SpeechEngine::State::reportProgress(double fraction) {
+void SpeechEngineState::reportProgress(double fraction) {
     std::lock_guard lock(mutex);
-    if (!readiness.value().get<Readiness::Downloading>()) {
+    if (!readiness.value().get<SpeechReadiness::Downloading>()) {
         return;
     }
     if (const std::optional<double> published =
             progressPacing.report(fraction, std::chrono::steady_clock::now())) {
-        readiness.set(Readiness::Downloading{*published});
+        readiness.set(SpeechReadiness::Downloading{*published});
     }
 }
 
-void SpeechEngine::State::publishHeldBackProgressLocked() {
+void SpeechEngineState::publishHeldBackProgressLocked() {
     const std::optional<double> heldBack = progressPacing.takeHeldBack();
-    if (heldBack && readiness.value().get<Readiness::Downloading>()) {
-        readiness.set(Readiness::Downloading{*heldBack});
+    if (heldBack && readiness.value().get<SpeechReadiness::Downloading>()) {
+        readiness.set(SpeechReadiness::Downloading{*heldBack});
     }
 }
 
 // One recognition at a time, the oldest interactive request first; ends when both queues are empty.
-void SpeechEngine::State::runWorker() {
+void SpeechEngineState::runWorker() {
     while (true) {
         std::shared_ptr<Request> request;
         {
@@ -148,7 +148,7 @@ void SpeechEngine::State::runWorker() {
         } catch (...) {
             error = std::current_exception();
         }
-        if (request->priority == Priority::background) {
+        if (request->priority == SpeechPriority::background) {
             std::lock_guard lock(mutex);
             --backgroundRequestCount;
             if (!backgroundWaiters.empty()) {
@@ -165,7 +165,7 @@ void SpeechEngine::State::runWorker() {
     }
 }
 
-Transcription SpeechEngine::State::infer(const std::vector<float>& samples) {
+Transcription SpeechEngineState::infer(const std::vector<float>& samples) {
     if (injectedInference) {
         return injectedInference(samples);
     }
@@ -175,7 +175,7 @@ Transcription SpeechEngine::State::infer(const std::vector<float>& samples) {
         recognizer = manager;
     }
     if (!recognizer) {
-        throw Error::notReady();
+        throw SpeechEngineError::notReady();
     }
     sonqua::TdtDecoderState decoderState =
         sonqua::TdtDecoderState::make(static_cast<std::size_t>(recognizer->decoderLayerCount()));
@@ -203,7 +203,7 @@ Transcription SpeechEngine::State::infer(const std::vector<float>& samples) {
     return boosted(std::move(plain), tokenTimings, boosting);
 }
 
-struct SpeechEngine::State::BoostingPass {
+struct SpeechEngineState::BoostingPass {
     std::shared_ptr<const VocabularyBooster> booster;
     std::int64_t generation = 0;
     VocabularyBooster::LogProbs matrix;
@@ -211,8 +211,8 @@ struct SpeechEngine::State::BoostingPass {
     std::shared_ptr<platform::Task> task;
 };
 
-std::shared_ptr<SpeechEngine::State::BoostingPass>
-SpeechEngine::State::startBoosting(const std::vector<float>& samples) {
+std::shared_ptr<SpeechEngineState::BoostingPass>
+SpeechEngineState::startBoosting(const std::vector<float>& samples) {
     auto pass = std::make_shared<BoostingPass>();
     {
         std::lock_guard lock(mutex);
@@ -234,7 +234,7 @@ SpeechEngine::State::startBoosting(const std::vector<float>& samples) {
     return pass;
 }
 
-SpeechEngine::VocabularyReadiness SpeechEngine::State::vocabularyReadinessLocked() const {
+VocabularyReadiness SpeechEngineState::vocabularyReadinessLocked() const {
     if (injectedInference || !modelAccess.loadVocabularyModels || vocabularyEntries.empty()) {
         return VocabularyReadiness::disabled;
     }
@@ -250,7 +250,7 @@ SpeechEngine::VocabularyReadiness SpeechEngine::State::vocabularyReadinessLocked
     return VocabularyReadiness::failed;
 }
 
-SpeechEngine::State::Job SpeechEngine::State::startMissingModelLoadLocked() {
+SpeechEngineState::Job SpeechEngineState::startMissingModelLoadLocked() {
     if (vocabularyModels || vocabularyModelPreparation) {
         return {};
     }
@@ -274,7 +274,7 @@ SpeechEngine::State::Job SpeechEngine::State::startMissingModelLoadLocked() {
 
 // Reports come from the download threads; a cached model reports none, so its load shows no download. A
 // failure stays shown until a retry's download moves.
-void SpeechEngine::State::reportKeywordProgress(double fraction, std::int64_t generation) {
+void SpeechEngineState::reportKeywordProgress(double fraction, std::int64_t generation) {
     std::lock_guard lock(mutex);
     if (closing || generation != vocabularyModelGeneration || !vocabularyModelPreparation) {
         return;
@@ -285,7 +285,7 @@ void SpeechEngine::State::reportKeywordProgress(double fraction, std::int64_t ge
     }
 }
 
-void SpeechEngine::State::vocabularyModelsReady(sonqua::CtcModels models, std::int64_t generation) {
+void SpeechEngineState::vocabularyModelsReady(sonqua::CtcModels models, std::int64_t generation) {
     Job job;
     {
         std::lock_guard lock(mutex);
@@ -300,7 +300,7 @@ void SpeechEngine::State::vocabularyModelsReady(sonqua::CtcModels models, std::i
     start(std::move(job));
 }
 
-void SpeechEngine::State::vocabularyModelsFailed(const std::exception_ptr& error, std::int64_t generation) {
+void SpeechEngineState::vocabularyModelsFailed(const std::exception_ptr& error, std::int64_t generation) {
     std::lock_guard lock(mutex);
     if (closing || generation != vocabularyModelGeneration) {
         return;
@@ -317,7 +317,7 @@ void SpeechEngine::State::vocabularyModelsFailed(const std::exception_ptr& error
 
 // One build at a time: a build for an older list finds itself stale when it finishes and starts the
 // build for the list current then.
-SpeechEngine::State::Job SpeechEngine::State::prepareVocabularyBoosterLocked(
+SpeechEngineState::Job SpeechEngineState::prepareVocabularyBoosterLocked(
     const sonqua::CtcModels& models, const std::vector<VocabularyEntry>& entries, std::int64_t generation) {
     if (vocabularyBoosterPreparation) {
         return {};
@@ -333,8 +333,8 @@ SpeechEngine::State::Job SpeechEngine::State::prepareVocabularyBoosterLocked(
     };
 }
 
-void SpeechEngine::State::vocabularyBoosterReady(std::shared_ptr<const VocabularyBooster> booster,
-                                                 std::int64_t generation) {
+void SpeechEngineState::vocabularyBoosterReady(std::shared_ptr<const VocabularyBooster> booster,
+                                               std::int64_t generation) {
     Job job;
     {
         std::lock_guard lock(mutex);
@@ -354,7 +354,7 @@ void SpeechEngine::State::vocabularyBoosterReady(std::shared_ptr<const Vocabular
     start(std::move(job));
 }
 
-void SpeechEngine::State::vocabularyBoosterFailed(const std::exception_ptr& error, std::int64_t generation) {
+void SpeechEngineState::vocabularyBoosterFailed(const std::exception_ptr& error, std::int64_t generation) {
     Job job;
     {
         std::lock_guard lock(mutex);
@@ -376,9 +376,9 @@ void SpeechEngine::State::vocabularyBoosterFailed(const std::exception_ptr& erro
 
 // The end of a recognition: the installed booster may rewrite the text, whose words then take their
 // times from the recognized words. Any trouble leaves the recognition as it was.
-Transcription SpeechEngine::State::boosted(Transcription plain,
-                                           const std::vector<sonqua::TokenTiming>& tokenTimings,
-                                           const std::shared_ptr<BoostingPass>& pass) {
+Transcription SpeechEngineState::boosted(Transcription plain,
+                                         const std::vector<sonqua::TokenTiming>& tokenTimings,
+                                         const std::shared_ptr<BoostingPass>& pass) {
     if (!pass) {
         return plain;
     }

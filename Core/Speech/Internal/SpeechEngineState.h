@@ -12,9 +12,16 @@
 #include <stop_token>
 #include <vector>
 
+#include "Core/Model/Transcription.h"
+#include "Core/Model/VocabularyEntry.h"
+#include "Core/Speech/ModelDownloadNotice.h"
 #include "Core/Speech/ProgressPacing.h"
-#include "Core/Speech/SpeechEngine.h"
+#include "Core/Speech/SpeechInference.h"
+#include "Core/Speech/SpeechModelAccess.h"
+#include "Core/Speech/SpeechPriority.h"
+#include "Core/Speech/SpeechReadiness.h"
 #include "Core/Speech/VocabularyBooster.h"
+#include "Core/Speech/VocabularyReadiness.h"
 #include "Platform/Concurrency/FollowedValue.h"
 #include "Platform/Concurrency/HelperThreads.h"
 #include "Platform/Concurrency/OneShot.h"
@@ -25,16 +32,16 @@
 
 namespace tamsel {
 
-// Everything the engine keeps, guarded by `mutex`. Work that waits (preparation, recognition, model
-// loads, booster builds) runs on `threads` without the lock and takes it again only to hand its
+// Everything the speech engine keeps, guarded by `mutex`. Work that waits (preparation, recognition,
+// model loads, booster builds) runs on `threads` without the lock and takes it again only to hand its
 // result back, checking first that the result is still wanted.
-struct SpeechEngine::State {
+struct SpeechEngineState {
     using ManagerResult = platform::OneShot<std::shared_ptr<sonqua::AsrManager>>;
 
     // One queued recognition, answered exactly once by the worker.
     struct Request {
         std::vector<float> samples;
-        Priority priority;
+        SpeechPriority priority;
         platform::OneShot<Transcription> result;
     };
 
@@ -43,7 +50,7 @@ struct SpeechEngine::State {
         bool resumed = false;
     };
 
-    State(Inference inference, ModelAccess work);
+    SpeechEngineState(SpeechInference inference, SpeechModelAccess work);
 
     // Readiness and preparation.
     void runPreparation(const std::shared_ptr<ManagerResult>& preparation);
@@ -76,8 +83,8 @@ struct SpeechEngine::State {
     // Starts the job (if any) on a thread of its own; never called with the lock held.
     void start(Job job);
 
-    const Inference injectedInference;
-    const ModelAccess modelAccess;
+    const SpeechInference injectedInference;
+    const SpeechModelAccess modelAccess;
     const platform::Logger logger{"com.tamselvoice", "speech"};
 
     std::mutex mutex;
@@ -104,7 +111,7 @@ struct SpeechEngine::State {
     // Download progress as it reaches the main thread; the largest fraction held back is published when the
     // download ends.
     ProgressPacing progressPacing;
-    platform::FollowedValue<Readiness> readiness;
+    platform::FollowedValue<SpeechReadiness> readiness;
 
     std::deque<std::shared_ptr<Request>> interactive;
     std::deque<std::shared_ptr<Request>> background;

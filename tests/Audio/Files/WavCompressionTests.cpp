@@ -1,4 +1,5 @@
 #include "Audio/Files/AudioFileReader.h"
+#include "Audio/Files/WavCompressor.h"
 #include "Audio/Files/WavWriter.h"
 #include "tests/Support/TemporaryDirectory.h"
 
@@ -85,7 +86,7 @@ TEST_F(WavCompressionTest, CompressesToAacWithTheSameFrameCount) {
     for (const std::int64_t frames : {48000, 16001, 1023, 1}) {
         const fs::path wav = writeSine(file("x.wav"), frames);
         const std::string original = readText(wav);
-        const fs::path m4a = WavWriter::compress(wav);
+        const fs::path m4a = WavCompressor::compress(wav);
         EXPECT_EQ(m4a, file("x.m4a"));
         EXPECT_EQ(readText(wav), original); // the recording is untouched
         EXPECT_EQ(decodedFrames(m4a), frames);
@@ -104,7 +105,7 @@ TEST_F(WavCompressionTest, CompressesToAacWithTheSameFrameCount) {
 }
 
 TEST_F(WavCompressionTest, TheDecodedAudioResemblesTheRecording) {
-    const fs::path m4a = WavWriter::compress(writeSine(file("x.wav"), 16000));
+    const fs::path m4a = WavCompressor::compress(writeSine(file("x.wav"), 16000));
     AudioFileReader reader(m4a);
     std::vector<float> decoded(16000);
     float* channels[] = {decoded.data()};
@@ -119,23 +120,23 @@ TEST_F(WavCompressionTest, TheDecodedAudioResemblesTheRecording) {
 TEST_F(WavCompressionTest, AFailureLeavesNoM4aBehind) {
     // An m4a without samples has no audio track, so it could not report the recording's length.
     writeSine(file("empty.wav"), 0);
-    EXPECT_THROW(WavWriter::compress(file("empty.wav")), platform::Error);
+    EXPECT_THROW(WavCompressor::compress(file("empty.wav")), platform::Error);
     EXPECT_FALSE(fs::exists(file("empty.m4a")));
     EXPECT_EQ(WavWriter::pcmFrames(file("empty.wav")), 0);
 
     std::ofstream(file("foreign.wav")) << "not a recording at all, just text that is long enough to pass";
     std::ofstream(file("foreign.m4a")) << "stale";
-    EXPECT_THROW(WavWriter::compress(file("foreign.wav")), WavWriterError);
+    EXPECT_THROW(WavCompressor::compress(file("foreign.wav")), WavWriterError);
     EXPECT_FALSE(fs::exists(file("foreign.m4a")));
 
-    EXPECT_THROW(WavWriter::compress(file("missing.wav")), platform::FileError);
+    EXPECT_THROW(WavCompressor::compress(file("missing.wav")), platform::FileError);
     EXPECT_FALSE(fs::exists(file("missing.m4a")));
 
     // Never written through a link: the link goes, its target stays.
     writeSine(file("y.wav"), 100);
     std::ofstream(file("target")) << "keep";
     fs::create_symlink(file("target"), file("y.m4a"));
-    EXPECT_THROW(WavWriter::compress(file("y.wav")), platform::FileError);
+    EXPECT_THROW(WavCompressor::compress(file("y.wav")), platform::FileError);
     EXPECT_EQ(readText(file("target")), "keep");
     EXPECT_FALSE(fs::is_symlink(file("y.m4a")));
 }
@@ -145,7 +146,7 @@ TEST_F(WavCompressionTest, RefusesToCompressOverItsOwnInput) {
     fs::copy_file(wav, file("x.m4a"));
     const std::string original = readText(file("x.m4a"));
     try {
-        WavWriter::compress(file("x.m4a"));
+        WavCompressor::compress(file("x.m4a"));
         ADD_FAILURE() << "compressed over its own input";
     } catch (const WavWriterError& error) {
         EXPECT_EQ(error.code(), 2);

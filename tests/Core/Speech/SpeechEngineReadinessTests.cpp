@@ -85,7 +85,6 @@ TEST(SpeechEngineReadinessValueTest, DecodingNeedsExactlyOneCaseName) {
 }
 
 TEST(SpeechEngineReadinessValueTest, VocabularyReadinessTravelsAsItsRawValue) {
-    using VocabularyReadiness = SpeechEngine::VocabularyReadiness;
     for (const char* raw : {"disabled", "loadingModel", "loadingSession", "ready", "failed"}) {
         const auto value = VocabularyReadiness::fromRawValue(raw);
         ASSERT_TRUE(value) << raw;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Audio/Files/WavCompressor.h"
 #include "Audio/Files/WavWriter.h"
 #include "Core/Meetings/Compression/Compression.h"
 #include "Core/Store/Store.h"
@@ -231,7 +232,7 @@ TEST_F(CompressionTest, AMeetingDeletedBeforeTheSwapKeepsItsWavAndLosesTheNewM4a
 TEST_F(CompressionTest, AWavLeftBesideItsStoredM4aIsDeletedWhenTheyMatch) {
     Meeting meeting = readyMeeting();
     // A pass that stopped between the swap and the deletion.
-    meeting.you.audioURL = WavWriter::compress(meeting.you.audioURL);
+    meeting.you.audioURL = WavCompressor::compress(meeting.you.audioURL);
     store_.insert(meeting);
     const fs::path wav = Compression::audioFiles(meeting.you.audioURL)[0];
     ASSERT_TRUE(fs::exists(wav));
@@ -247,7 +248,7 @@ TEST_F(CompressionTest, AWavLeftBesideItsStoredM4aIsDeletedWhenTheyMatch) {
 TEST_F(CompressionTest, AWavThatDiffersFromItsStoredM4aTakesTheRowBackAndIsCompressedAgain) {
     Meeting meeting = readyMeeting();
     const fs::path wav = meeting.you.audioURL;
-    meeting.you.audioURL = WavWriter::compress(wav);
+    meeting.you.audioURL = WavCompressor::compress(wav);
     store_.insert(meeting);
     writeRecording(wav, 16500);
 

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "Core/Model/Transcription.h"
+
+namespace tamsel {
+
+// A substitute recognizer: samples to their transcription; it may throw. Known to callers as
+// SpeechEngine::Inference.
+using SpeechInference = std::function<Transcription(const std::vector<float>& samples)>;
+
+} // namespace tamsel

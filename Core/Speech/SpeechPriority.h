@@ -1,0 +1,9 @@
+#pragma once
+
+namespace tamsel {
+
+// Dictation asks at interactive priority, meeting transcription at background priority. Known to callers
+// as SpeechEngine::Priority.
+enum class SpeechPriority { interactive, background };
+
+} // namespace tamsel

@@ -1,7 +1,9 @@
 #include "Core/Meetings/MeetingChannelWriter.h"
 
 #include "Audio/Capture/AudioChunk.h"
+#include "Core/Meetings/MeetingChannelFailure.h"
 #include "Core/Meetings/MeetingChannelTimeline.h"
+#include "Core/Meetings/MeetingRecordingStop.h"
 #include "Core/Meetings/RecordingFailureText.h"
 #include "Core/Model/Decibels.h"
 #include "Core/Store/Store.h"
@@ -23,21 +25,27 @@ constexpr const char* endedUnexpectedly = "Audio capture ended unexpectedly.";
 
 } // namespace
 
-MeetingChannelWriter::MeetingChannelWriter(MeetingRecorder& recorder, Channel channel, std::stop_token stop)
-    : recorder_(recorder), channel_(channel), stop_(std::move(stop)) {}
+MeetingChannelWriter::MeetingChannelWriter(MeetingRecorderState& state, Channel channel, std::stop_token stop)
+    : state_(state), channel_(channel), stop_(std::move(stop)) {}
+
+std::shared_ptr<platform::Task> MeetingChannelWriter::start(MeetingRecorderState& state, Channel channel) {
+    return platform::Task::start([&state, channel](std::stop_token stop) {
+        MeetingChannelWriter(state, channel, std::move(stop)).run();
+    });
+}
 
 void MeetingChannelWriter::run() {
     const Channel channel = channel_;
     {
-        std::lock_guard lock(recorder_.mutex_);
-        if (!recorder_.recording_) {
+        std::lock_guard lock(state_.mutex);
+        if (!state_.recording) {
             return;
         }
-        const ChannelCapture& capture = recorder_.recording_->channel(channel);
+        const ChannelCapture& capture = state_.recording->channel(channel);
         if (!capture.events) {
             return;
         }
-        meetingID_ = recorder_.recording_->meeting.id;
+        meetingID_ = state_.recording->meeting.id;
         events_ = capture.events;
         writer_ = capture.writer;
     }
@@ -55,22 +63,22 @@ void MeetingChannelWriter::run() {
         }
         if (failure || !event) {
             {
-                std::lock_guard lock(recorder_.mutex_);
-                Recording* recording = recorder_.current(meetingID_);
+                std::lock_guard lock(state_.mutex);
+                Recording* recording = state_.current(meetingID_);
                 // A stream that ends because a stop ended its source ends the loop quietly.
                 if (!recording || (!failure && recording->stopping)) {
                     return;
                 }
             }
-            recorder_.channelFailed(
+            MeetingChannelFailure(state_).report(
                 channel, failure ? sonqua::localizedDescription(failure) : endedUnexpectedly, meetingID_);
             return;
         }
 
         int wakes = 0;
         {
-            std::unique_lock lock(recorder_.mutex_);
-            Recording* recording = recorder_.current(meetingID_);
+            std::unique_lock lock(state_.mutex);
+            Recording* recording = state_.current(meetingID_);
             if (const AudioChunk* chunk = event->chunkIfAny()) {
                 if (!recording) {
                     return;
@@ -91,13 +99,13 @@ void MeetingChannelWriter::run() {
                     recording->channel(channel).gapReason = routeChanged;
                 }
             } else if (std::holds_alternative<AudioEvent::Interrupted>(event->value)) {
-                recorder_.captureWarning(channel, true, meetingID_);
+                state_.captureWarning(channel, true, meetingID_);
             } else {
-                recorder_.captureWarning(channel, false, meetingID_);
+                state_.captureWarning(channel, false, meetingID_);
             }
         }
         for (int wake = 0; wake < wakes; ++wake) {
-            recorder_.transcriber()->wake();
+            state_.transcriber()->wake();
         }
     }
 }
@@ -105,7 +113,7 @@ void MeetingChannelWriter::run() {
 int MeetingChannelWriter::writeChunk(std::unique_lock<std::mutex>& lock, const AudioChunk& chunk) {
     const Channel channel = channel_;
     WavWriter& writer = *writer_;
-    MeetingChannelTimeline& timeline = recorder_.current(meetingID_)->channel(channel).timeline;
+    MeetingChannelTimeline& timeline = state_.current(meetingID_)->channel(channel).timeline;
     if (timeline.isLate(chunk)) {
         return 0;
     }
@@ -117,14 +125,14 @@ int MeetingChannelWriter::writeChunk(std::unique_lock<std::mutex>& lock, const A
         const std::int64_t from = writer.framesWritten();
         recordGap(lock, from, through, reason);
         writer.appendSilence(through - from);
-        if (Recording* recording = recorder_.current(meetingID_)) {
+        if (Recording* recording = state_.current(meetingID_)) {
             recording->channel(channel).confirmed = writer.framesWritten();
         }
         ++wakes;
     };
 
     if (writer.framesWritten() < position) {
-        const auto& pending = recorder_.current(meetingID_)->channel(channel).gapReason;
+        const auto& pending = state_.current(meetingID_)->channel(channel).gapReason;
         fillGap(position, pending.value_or(callbacksAbsent));
     }
     if (chunk.missingFrames > 0) {
@@ -137,7 +145,7 @@ int MeetingChannelWriter::writeChunk(std::unique_lock<std::mutex>& lock, const A
         recordGap(lock, at, at, captureDiscontinuity);
     }
 
-    Recording* recording = recorder_.current(meetingID_);
+    Recording* recording = state_.current(meetingID_);
     if (!recording) {
         return wakes;
     }
@@ -156,7 +164,7 @@ int MeetingChannelWriter::writeChunk(std::unique_lock<std::mutex>& lock, const A
     recording->channel(channel).confirmed = writer.framesWritten();
     ++wakes;
     if (channel == Channel::you) {
-        recorder_.yield(LiveUpdate::level(decibels(appended)));
+        state_.yield(LiveUpdate::level(decibels(appended)));
     }
     return wakes;
 }
@@ -166,23 +174,22 @@ void MeetingChannelWriter::recordGap(std::unique_lock<std::mutex>& lock, std::in
     if (from < 0) {
         throw Store::DurabilityError(Store::DurabilityError::invalidFrameRange);
     }
-    platform::unlocked(lock,
-                       [&] { recorder_.store_->captureGaps(meetingID_, channel_, from, through, reason); });
+    platform::unlocked(lock, [&] { state_.store->captureGaps(meetingID_, channel_, from, through, reason); });
 }
 
 void MeetingChannelWriter::writeFailed(const std::exception_ptr& error) {
     const std::string message = RecordingFailureText::of(error);
-    std::lock_guard lock(recorder_.mutex_);
-    Recording* recording = recorder_.current(meetingID_);
+    std::lock_guard lock(state_.mutex);
+    Recording* recording = state_.current(meetingID_);
     if (!recording) {
         return;
     }
     recording->failure = message;
-    recorder_.logger_.error("meeting {} recording failed: {}", platform::log::pub(meetingID_.uuidString()),
-                            platform::log::pub(sonqua::localizedDescription(error)));
-    recorder_.yield(LiveUpdate::transcriptionFailed(meetingID_, message));
+    state_.logger.error("meeting {} recording failed: {}", platform::log::pub(meetingID_.uuidString()),
+                        platform::log::pub(sonqua::localizedDescription(error)));
+    state_.yield(LiveUpdate::transcriptionFailed(meetingID_, message));
     if (!recording->stopping) {
-        recorder_.requestStop();
+        MeetingRecordingStop(state_).request();
     }
 }
 

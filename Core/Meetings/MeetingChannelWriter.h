@@ -7,7 +7,15 @@
 #include <stop_token>
 #include <string>
 
-#include "Core/Meetings/MeetingRecorder.h"
+#include "Audio/Capture/AudioEvent.h"
+#include "Audio/Files/WavWriter.h"
+#include "Core/Meetings/MeetingChannelCapture.h"
+#include "Core/Meetings/MeetingRecorderState.h"
+#include "Core/Meetings/MeetingRecording.h"
+#include "Core/Model/MeetingLiveUpdate.h"
+#include "Core/Model/Segment.h"
+#include "Platform/Concurrency/Task.h"
+#include "Platform/Foundation/UUID.h"
 
 namespace tamsel {
 
@@ -16,17 +24,20 @@ namespace tamsel {
 // recorder's recording under the recorder's lock, released while the store records a gap.
 class MeetingChannelWriter {
 public:
-    using Channel = MeetingRecorder::Channel;
+    using Channel = Segment::Channel;
 
-    MeetingChannelWriter(MeetingRecorder& recorder, Channel channel, std::stop_token stop);
+    MeetingChannelWriter(MeetingRecorderState& state, Channel channel, std::stop_token stop);
+
+    // Starts the channel's writer on a task of its own; with the lock held.
+    static std::shared_ptr<platform::Task> start(MeetingRecorderState& state, Channel channel);
 
     // Returns when the channel's stream ends, the recording is gone, a write fails or the task stops.
     void run();
 
 private:
-    using Recording = MeetingRecorder::Recording;
-    using ChannelCapture = MeetingRecorder::ChannelCapture;
-    using LiveUpdate = MeetingRecorder::LiveUpdate;
+    using Recording = MeetingRecording;
+    using ChannelCapture = MeetingChannelCapture;
+    using LiveUpdate = MeetingLiveUpdate;
 
     // Handles one chunk with the lock held (released while the store records a gap); the number of
     // times the transcriber is to be woken.
@@ -37,7 +48,7 @@ private:
     // error's own words, the user plain ones.
     void writeFailed(const std::exception_ptr& error);
 
-    MeetingRecorder& recorder_;
+    MeetingRecorderState& state_;
     const Channel channel_;
     const std::stop_token stop_;
     // What the loop keeps of its recording for its whole life.

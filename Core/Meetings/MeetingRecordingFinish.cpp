@@ -14,7 +14,7 @@
 
 namespace tamsel {
 
-MeetingRecordingFinish::MeetingRecordingFinish(MeetingRecorder& recorder) : recorder_(recorder) {}
+MeetingRecordingFinish::MeetingRecordingFinish(MeetingRecorderState& state) : state_(state) {}
 
 void MeetingRecordingFinish::remember(std::exception_ptr failure) {
     if (!error_) {
@@ -25,19 +25,18 @@ void MeetingRecordingFinish::remember(std::exception_ptr failure) {
 void MeetingRecordingFinish::padFailedChannels(std::unique_lock<std::mutex>& lock,
                                                const platform::UUID& meetingID) {
     // A failed channel is made as long as the recording, so both files end on the same frame.
-    if (!recorder_.recording_->you.failed && !recorder_.recording_->others.failed) {
+    if (!state_.recording->you.failed && !state_.recording->others.failed) {
         return;
     }
-    std::int64_t endFrame =
-        std::max(recorder_.recording_->you.confirmed, recorder_.recording_->others.confirmed);
+    std::int64_t endFrame = std::max(state_.recording->you.confirmed, state_.recording->others.confirmed);
     try {
-        endFrame = std::max(endFrame, AudioChunk::framePosition(recorder_.environment_.continuousTime(),
-                                                                recorder_.recording_->continuousOrigin));
+        endFrame = std::max(endFrame, AudioChunk::framePosition(state_.environment.continuousTime(),
+                                                                state_.recording->continuousOrigin));
     } catch (...) {
         // An unreadable clock leaves the end at the longer channel.
     }
     for (const Channel channel : std::array<Channel, 2>{Channel::you, Channel::others}) {
-        Recording* recording = recorder_.current(meetingID);
+        Recording* recording = state_.current(meetingID);
         if (!recording || !recording->channel(channel).failed) {
             continue;
         }
@@ -51,11 +50,11 @@ void MeetingRecordingFinish::padFailedChannels(std::unique_lock<std::mutex>& loc
                 throw Store::DurabilityError(Store::DurabilityError::invalidFrameRange);
             }
             platform::unlocked(lock, [&] {
-                recorder_.store_->captureGaps(meetingID, channel, confirmed, endFrame,
-                                              MeetingRecorder::channelStoppedGap);
+                state_.store->captureGaps(meetingID, channel, confirmed, endFrame,
+                                          MeetingChannelCapture::stoppedGap);
             });
             writer->appendSilence(endFrame - confirmed);
-            if (Recording* filled = recorder_.current(meetingID)) {
+            if (Recording* filled = state_.current(meetingID)) {
                 filled->channel(channel).confirmed = writer->framesWritten();
             }
         } catch (...) {
@@ -67,8 +66,8 @@ void MeetingRecordingFinish::padFailedChannels(std::unique_lock<std::mutex>& loc
 void MeetingRecordingFinish::run() {
     std::shared_ptr<Attach> attach;
     {
-        std::lock_guard lock(recorder_.mutex_);
-        attach = recorder_.attach_;
+        std::lock_guard lock(state_.mutex);
+        attach = state_.attach;
     }
     if (attach) {
         attach->result.wait();
@@ -80,22 +79,22 @@ void MeetingRecordingFinish::run() {
     TaskHandle youLoop;
     TaskHandle othersLoop;
     {
-        std::unique_lock lock(recorder_.mutex_);
-        if (!recorder_.recording_) {
+        std::unique_lock lock(state_.mutex);
+        if (!state_.recording) {
             lock.unlock();
-            recorder_.endKeepAwake();
+            state_.endKeepAwake();
             return;
         }
-        meetingID = recorder_.recording_->meeting.id;
-        sessionID = recorder_.recording_->microphoneSessionID;
-        systemCapture = recorder_.recording_->systemCapture;
-        youLoop = recorder_.recording_->you.loop;
-        othersLoop = recorder_.recording_->others.loop;
+        meetingID = state_.recording->meeting.id;
+        sessionID = state_.recording->microphoneSessionID;
+        systemCapture = state_.recording->systemCapture;
+        youLoop = state_.recording->you.loop;
+        othersLoop = state_.recording->others.loop;
     }
     // Ending the sources ends their streams, and with them the loops, once they have written what was
     // still on its way.
     if (sessionID) {
-        recorder_.environment_.microphone->stop(*sessionID);
+        state_.environment.microphone->stop(*sessionID);
     }
     if (systemCapture) {
         systemCapture->stop();
@@ -107,15 +106,15 @@ void MeetingRecordingFinish::run() {
         othersLoop->wait();
     }
 
-    std::unique_lock lock(recorder_.mutex_);
-    if (!recorder_.current(meetingID)) {
+    std::unique_lock lock(state_.mutex);
+    if (!state_.current(meetingID)) {
         lock.unlock();
-        recorder_.endKeepAwake();
+        state_.endKeepAwake();
         return;
     }
     padFailedChannels(lock, meetingID);
 
-    Recording& recording = *recorder_.recording_;
+    Recording& recording = *state_.recording;
     try {
         recording.you.writer->finish();
     } catch (...) {
@@ -138,29 +137,29 @@ void MeetingRecordingFinish::run() {
     const platform::Date endedAt = platform::Date::now();
     std::optional<UnstoredClose> unstored;
     try {
-        recorder_.store_->setSavedFrames(meetingID, you, others, endedAt, errorText, captureError);
+        state_.store->setSavedFrames(meetingID, you, others, endedAt, errorText, captureError);
     } catch (const Store::DurabilityError&) {
         // The row refuses these counts (it is gone or no longer recording): there is nothing to keep.
         remember(std::current_exception());
     } catch (...) {
         remember(std::current_exception());
         unstored = UnstoredClose{meetingID, you, others, endedAt, errorText, captureError};
-        recorder_.logger_.error("meeting {} end not stored: {}", platform::log::pub(meetingID.uuidString()),
-                                platform::log::pub(sonqua::localizedDescription(std::current_exception())));
+        state_.logger.error("meeting {} end not stored: {}", platform::log::pub(meetingID.uuidString()),
+                            platform::log::pub(sonqua::localizedDescription(std::current_exception())));
     }
 
     lock.lock();
     if (unstored) {
-        recorder_.keepUnstoredClose(std::move(*unstored));
+        state_.keepUnstoredClose(std::move(*unstored));
     }
     // Cleared last under the lock, so the loop tasks and writers go when this lock is let go.
-    std::optional<Recording> finished = std::move(recorder_.recording_);
-    recorder_.recording_.reset();
+    std::optional<Recording> finished = std::move(state_.recording);
+    state_.recording.reset();
     // An end the store did not take is told when it is stored: until then the meeting is still recording
     // in the store, and its page and indicator keep offering Stop, which tries the end again.
     if (!unstored) {
-        recorder_.yield(LiveUpdate::captureEnded(meetingID));
-        recorder_.yield(LiveUpdate::state(meetingID, Meeting::State::processing));
+        state_.yield(LiveUpdate::captureEnded(meetingID));
+        state_.yield(LiveUpdate::state(meetingID, Meeting::State::processing));
     }
     lock.unlock();
     finished.reset();
@@ -168,19 +167,19 @@ void MeetingRecordingFinish::run() {
     if (error_) {
         const std::string description = RecordingFailureText::of(error_);
         try {
-            recorder_.store_->setTranscriptionError(description, meetingID, std::nullopt);
+            state_.store->setTranscriptionError(description, meetingID, std::nullopt);
         } catch (...) {
             // The failure is thrown below; the row keeps the error it had.
         }
         {
-            std::lock_guard relock(recorder_.mutex_);
-            recorder_.yield(LiveUpdate::transcriptionFailed(meetingID, description));
+            std::lock_guard relock(state_.mutex);
+            state_.yield(LiveUpdate::transcriptionFailed(meetingID, description));
         }
-        recorder_.endKeepAwake();
+        state_.endKeepAwake();
         std::rethrow_exception(error_);
     }
-    recorder_.transcriber()->wake();
-    recorder_.endKeepAwake();
+    state_.transcriber()->wake();
+    state_.endKeepAwake();
 }
 
 } // namespace tamsel

@@ -3,29 +3,39 @@
 #include <exception>
 #include <mutex>
 
-#include "Core/Meetings/MeetingRecorder.h"
+#include "Core/Meetings/MeetingRecorderState.h"
+#include "Core/Meetings/MeetingRecording.h"
+#include "Core/Meetings/MeetingSystemAudioAttach.h"
+#include "Core/Meetings/MeetingUnstoredClose.h"
+#include "Core/Model/MeetingLiveUpdate.h"
+#include "Core/Model/Segment.h"
+#include "Platform/Concurrency/Task.h"
+#include "Platform/Foundation/UUID.h"
+
+#include <memory>
 
 namespace tamsel {
 
 // The end of a recording that a stop asked for: it waits for a running attach, ends the sources and
 // their loops, fills failed channels with silence up to the recording's end, closes both files, stores
-// the saved counts (keeping them on the recorder when the store refuses them for now), publishes the
-// end and wakes the transcriber. It works on the recorder's recording under the recorder's lock.
+// the saved counts (keeping them for another try when the store refuses them for now), publishes the
+// end and wakes the transcriber. It works on the recorder's
+// recording under the recorder's lock.
 class MeetingRecordingFinish {
 public:
-    explicit MeetingRecordingFinish(MeetingRecorder& recorder);
+    explicit MeetingRecordingFinish(MeetingRecorderState& state);
 
     // Throws the first error of the finishing, after storing it as the meeting's transcription error.
     void run();
 
 private:
-    using Channel = MeetingRecorder::Channel;
-    using Recording = MeetingRecorder::Recording;
-    using LiveUpdate = MeetingRecorder::LiveUpdate;
-    using UnstoredClose = MeetingRecorder::UnstoredClose;
-    using SystemAudio = MeetingRecorder::SystemAudio;
-    using TaskHandle = MeetingRecorder::TaskHandle;
-    using Attach = MeetingRecorder::Attach;
+    using Channel = Segment::Channel;
+    using Recording = MeetingRecording;
+    using LiveUpdate = MeetingLiveUpdate;
+    using UnstoredClose = MeetingUnstoredClose;
+    using SystemAudio = MeetingRecorderState::SystemAudio;
+    using TaskHandle = std::shared_ptr<platform::Task>;
+    using Attach = MeetingSystemAudioAttach;
 
     // A failed channel is made as long as the recording, so both files end on the same frame. With the
     // lock held; released while the store records a gap.
@@ -33,7 +43,7 @@ private:
     // Keeps the first error of the finishing.
     void remember(std::exception_ptr failure);
 
-    MeetingRecorder& recorder_;
+    MeetingRecorderState& state_;
     std::exception_ptr error_;
 };
 

@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "Audio/Capture/PermissionRequired.h"
+#include "Core/Meetings/MeetingChannelFailure.h"
+#include "Core/Meetings/MeetingChannelWriter.h"
 #include "Core/Meetings/MeetingRecordingFinish.h"
 #include "Core/Store/Store.h"
 #include "Platform/Concurrency/CancellationError.h"
@@ -41,10 +43,10 @@ Meeting::Channel newMeetingChannel(std::filesystem::path audioURL) {
 
 } // namespace
 
-MeetingRecordingStart::MeetingRecordingStart(MeetingRecorder& recorder) : recorder_(recorder) {}
+MeetingRecordingStart::MeetingRecordingStart(MeetingRecorderState& state) : state_(state) {}
 
 platform::UUID MeetingRecordingStart::run(const std::string& title, const std::string& source) {
-    platform::createPrivateFolders(recorder_.directory_);
+    platform::createPrivateFolders(state_.directory);
     const auto id = platform::UUID::random();
     const Files files = openFiles(id);
 
@@ -59,7 +61,7 @@ platform::UUID MeetingRecordingStart::run(const std::string& title, const std::s
     record(std::move(meeting), files);
 
     const bool micOnly = addSystemAudio(id);
-    recorder_.transcriber()->start();
+    state_.transcriber()->start();
     if (cancelled()) {
         finishCancelled(nullptr);
     }
@@ -69,8 +71,8 @@ platform::UUID MeetingRecordingStart::run(const std::string& title, const std::s
 
 MeetingRecordingStart::Files MeetingRecordingStart::openFiles(const platform::UUID& id) const {
     Files files;
-    files.youURL = recorder_.directory_ / (id.uuidString() + "-you.wav");
-    files.othersURL = recorder_.directory_ / (id.uuidString() + "-others.wav");
+    files.youURL = state_.directory / (id.uuidString() + "-you.wav");
+    files.othersURL = state_.directory / (id.uuidString() + "-others.wav");
     files.you = std::make_shared<WavWriter>(files.youURL);
     try {
         files.others = std::make_shared<WavWriter>(files.othersURL);
@@ -82,16 +84,16 @@ MeetingRecordingStart::Files MeetingRecordingStart::openFiles(const platform::UU
 }
 
 void MeetingRecordingStart::record(Meeting meeting, const Files& files) {
-    const MeetingRecorder::Environment& environment = recorder_.environment_;
+    const MeetingRecorderEnvironment& environment = state_.environment;
     std::optional<platform::UUID> sessionID;
     try {
-        recorder_.store_->insert(meeting);
+        state_.store->insert(meeting);
         const std::uint64_t t0 = environment.absoluteTime();
         const std::uint64_t continuousOrigin = environment.continuousTime();
         auto session = environment.microphone->startSession();
         sessionID = session.id;
-        std::lock_guard lock(recorder_.mutex_);
-        if (recorder_.cancelStart_) {
+        std::lock_guard lock(state_.mutex);
+        if (state_.cancelStart) {
             throw platform::CancellationError();
         }
         Recording recording;
@@ -104,13 +106,13 @@ void MeetingRecordingStart::record(Meeting meeting, const Files& files) {
         recording.you.events = std::make_shared<AudioEventStream>(std::move(session.events));
         recording.you.writer = files.you;
         recording.others.writer = files.others;
-        recorder_.recording_ = std::move(recording);
-        recorder_.recording_->you.loop = recorder_.startLoop(Channel::you);
+        state_.recording = std::move(recording);
+        state_.recording->you.loop = MeetingChannelWriter::start(state_, Channel::you);
     } catch (...) {
         meeting.state = Meeting::State::failed;
         meeting.endedAt = platform::Date::now();
         try {
-            recorder_.store_->update(meeting);
+            state_.store->update(meeting);
         } catch (...) {
             // After a failed insert there is no row to mark.
         }
@@ -128,7 +130,7 @@ bool MeetingRecordingStart::addSystemAudio(const platform::UUID& id) {
     std::optional<AudioEventStream> othersEvents;
     std::exception_ptr systemError;
     try {
-        capture = recorder_.environment_.makeSystemAudio();
+        capture = state_.environment.makeSystemAudio();
         othersEvents.emplace(capture->start());
     } catch (...) {
         systemError = std::current_exception();
@@ -136,14 +138,14 @@ bool MeetingRecordingStart::addSystemAudio(const platform::UUID& id) {
     if (othersEvents) {
         bool stopped = false;
         {
-            std::lock_guard lock(recorder_.mutex_);
-            recorder_.watchCallAudio(capture, id);
-            stopped = recorder_.cancelStart_;
+            std::lock_guard lock(state_.mutex);
+            state_.watchCallAudio(capture, id);
+            stopped = state_.cancelStart;
             if (!stopped) {
-                Recording& recording = *recorder_.recording_;
+                Recording& recording = *state_.recording;
                 recording.systemCapture = capture;
                 recording.others.events = std::make_shared<AudioEventStream>(std::move(*othersEvents));
-                recording.others.loop = recorder_.startLoop(Channel::others);
+                recording.others.loop = MeetingChannelWriter::start(state_, Channel::others);
             }
         }
         if (stopped) {
@@ -152,8 +154,8 @@ bool MeetingRecordingStart::addSystemAudio(const platform::UUID& id) {
         return false;
     }
     if (refusesSystemAudio(systemError)) {
-        recorder_.logger_.notice("system audio denied; meeting {} records mic only",
-                                 platform::log::pub(id.uuidString()));
+        state_.logger.notice("system audio denied; meeting {} records mic only",
+                             platform::log::pub(id.uuidString()));
         if (cancelled()) {
             finishCancelled(nullptr);
         }
@@ -166,7 +168,7 @@ bool MeetingRecordingStart::addSystemAudio(const platform::UUID& id) {
     if (capture) {
         capture->stop();
     }
-    recorder_.channelFailed(Channel::others, sonqua::localizedDescription(systemError), id);
+    MeetingChannelFailure(state_).report(Channel::others, sonqua::localizedDescription(systemError), id);
     if (cancelled()) {
         finishCancelled(nullptr);
     }
@@ -174,7 +176,7 @@ bool MeetingRecordingStart::addSystemAudio(const platform::UUID& id) {
 }
 
 void MeetingRecordingStart::announce(const platform::UUID& id, bool micOnly) {
-    const MeetingRecorder::Environment& environment = recorder_.environment_;
+    const MeetingRecorderEnvironment& environment = state_.environment;
     std::unique_ptr<platform::SleepInhibitor::Inhibition> keepAwake;
     std::optional<std::string> refusal;
     try {
@@ -185,44 +187,44 @@ void MeetingRecordingStart::announce(const platform::UUID& id, bool micOnly) {
     }
     bool newRefusal = false;
     {
-        std::lock_guard lock(recorder_.mutex_);
-        newRefusal = refusal && refusal != recorder_.keepAwakeRefusal_;
-        recorder_.keepAwakeRefusal_ = refusal;
+        std::lock_guard lock(state_.mutex);
+        newRefusal = refusal && refusal != state_.keepAwakeRefusal;
+        state_.keepAwakeRefusal = refusal;
     }
     // The recording goes on without it: the computer may only fall asleep if left alone meanwhile.
     if (newRefusal) {
-        recorder_.logger_.info("keep-awake unavailable: {}", platform::log::pub(*refusal));
+        state_.logger.info("keep-awake unavailable: {}", platform::log::pub(*refusal));
     }
     {
-        std::lock_guard lock(recorder_.mutex_);
-        recorder_.keepAwake_ = std::move(keepAwake);
-        recorder_.yield(LiveUpdate::state(id, Meeting::State::recording));
+        std::lock_guard lock(state_.mutex);
+        state_.keepAwake = std::move(keepAwake);
+        state_.yield(LiveUpdate::state(id, Meeting::State::recording));
         if (micOnly) {
-            recorder_.yield(LiveUpdate::micOnly());
+            state_.yield(LiveUpdate::micOnly());
         }
     }
-    recorder_.logger_.info("meeting {} recording", platform::log::pub(id.uuidString()));
+    state_.logger.info("meeting {} recording", platform::log::pub(id.uuidString()));
 }
 
 bool MeetingRecordingStart::cancelled() const {
-    std::lock_guard lock(recorder_.mutex_);
-    return recorder_.cancelStart_;
+    std::lock_guard lock(state_.mutex);
+    return state_.cancelStart;
 }
 
 void MeetingRecordingStart::finishCancelled(const SystemAudio& begun) {
     {
-        std::lock_guard lock(recorder_.mutex_);
-        if (recorder_.recording_) {
-            recorder_.recording_->stopping = true;
+        std::lock_guard lock(state_.mutex);
+        if (state_.recording) {
+            state_.recording->stopping = true;
         }
-        if (recorder_.attach_) {
-            recorder_.attach_->cancel.request_stop();
+        if (state_.attach) {
+            state_.attach->cancel.request_stop();
         }
     }
     if (begun) {
         begun->stop();
     }
-    MeetingRecordingFinish(recorder_).run();
+    MeetingRecordingFinish(state_).run();
     throw platform::CancellationError();
 }
 

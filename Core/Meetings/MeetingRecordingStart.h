@@ -5,7 +5,13 @@
 #include <optional>
 #include <string>
 
-#include "Core/Meetings/MeetingRecorder.h"
+#include "Audio/Files/WavWriter.h"
+#include "Core/Meetings/MeetingRecorderState.h"
+#include "Core/Meetings/MeetingRecording.h"
+#include "Core/Model/Meeting.h"
+#include "Core/Model/MeetingLiveUpdate.h"
+#include "Core/Model/Segment.h"
+#include "Platform/Foundation/UUID.h"
 
 namespace tamsel {
 
@@ -16,17 +22,17 @@ namespace tamsel {
 // recording under the recorder's lock.
 class MeetingRecordingStart {
 public:
-    explicit MeetingRecordingStart(MeetingRecorder& recorder);
+    explicit MeetingRecordingStart(MeetingRecorderState& state);
 
     // Returns the new meeting's id; throws the folder's, writers', store's or microphone's error, or the
     // cancellation (or the error of finishing what the start had recorded).
     platform::UUID run(const std::string& title, const std::string& source);
 
 private:
-    using Channel = MeetingRecorder::Channel;
-    using Recording = MeetingRecorder::Recording;
-    using LiveUpdate = MeetingRecorder::LiveUpdate;
-    using SystemAudio = MeetingRecorder::SystemAudio;
+    using Channel = Segment::Channel;
+    using Recording = MeetingRecording;
+    using LiveUpdate = MeetingLiveUpdate;
+    using SystemAudio = MeetingRecorderState::SystemAudio;
 
     // The meeting's two files, opened.
     struct Files {
@@ -51,7 +57,7 @@ private:
     // cancellation (or the finishing's error) thrown. `begun` is the system capture the start began.
     [[noreturn]] void finishCancelled(const SystemAudio& begun);
 
-    MeetingRecorder& recorder_;
+    MeetingRecorderState& state_;
 };
 
 } // namespace tamsel

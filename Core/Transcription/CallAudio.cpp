@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "Core/Transcription/Transcript.h"
+#include "Core/Model/Vocabulary.h"
 
 namespace tamsel {
 
@@ -136,10 +136,10 @@ bool CallAudio::hasEcho(const Word& word, std::int64_t windowMs, std::span<const
                          [](const HeardWord& other, std::int64_t start) { return other.startMs < start; });
     for (; heard != candidates.end() && heard->startMs <= word.startMs + windowMs; ++heard) {
         if (!wordKey) {
-            wordKey = Transcript::normalize(word.text);
+            wordKey = Vocabulary::matchKey(word.text);
         }
         if (heard->key == noKey) {
-            heard->key = appendText(Transcript::normalize(textOf(heard->text)));
+            heard->key = appendText(Vocabulary::matchKey(textOf(heard->text)));
         }
         if (textOf(heard->key) == *wordKey) {
             return true;

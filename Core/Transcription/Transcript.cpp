@@ -73,13 +73,6 @@ std::int64_t durationMs(const platform::Date& from, const platform::Date& to) {
 
 } // namespace
 
-std::string Transcript::Turn::label() const {
-    if (channel == Segment::Channel::you) {
-        return "You";
-    }
-    return speaker ? "Speaker " + std::to_string(*speaker + 1) : "Others";
-}
-
 std::string Transcript::normalize(std::string_view text) {
     return Vocabulary::matchKey(text);
 }

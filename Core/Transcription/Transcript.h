@@ -11,6 +11,7 @@
 #include "Core/Model/Segment.h"
 #include "Core/Model/SpeakerTurn.h"
 #include "Core/Model/VocabularyEntry.h"
+#include "Core/Transcription/TranscriptTurn.h"
 
 namespace platform {
 class SpellChecker;
@@ -24,19 +25,7 @@ namespace tamsel {
 struct Transcript {
     Transcript() = delete;
 
-    struct Turn {
-        Segment::Channel channel = Segment::Channel::you;
-        // The diarizer's speaker number; only on the others channel, when known.
-        std::optional<std::int64_t> speaker;
-        std::int64_t startMs = 0;
-        std::int64_t endMs = 0;
-        std::string text;
-
-        // "You", "Others", or "Speaker N" counted from 1.
-        std::string label() const;
-
-        friend bool operator==(const Turn&, const Turn&) = default;
-    };
+    using Turn = TranscriptTurn;
 
     // A part of the call in milliseconds, both ends inclusive; no end runs to the end.
     struct Range {

@@ -19,7 +19,7 @@ struct Run {
 TurnMerger::TurnMerger(const std::vector<SpeakerTurn>& speakerTurns)
     : speakers_(speakerTurns), diarized_(!speakerTurns.empty()) {}
 
-void TurnMerger::add(const Segment& segment, std::vector<Transcript::Turn>& turns) {
+void TurnMerger::add(const Segment& segment, std::vector<TranscriptTurn>& turns) {
     // A segment without words stands as one word for the whole segment; one with words copies no text.
     Word stand;
     std::span<const Word> words(segment.words);
@@ -52,9 +52,9 @@ void TurnMerger::add(const Segment& segment, std::vector<Transcript::Turn>& turn
         const bool continues =
             !turns.empty() && turns.back().channel == segment.channel && turns.back().speaker == run.speaker;
         if (!continues) {
-            turns.push_back(Transcript::Turn{segment.channel, run.speaker, run.words.front().startMs, 0, {}});
+            turns.push_back(TranscriptTurn{segment.channel, run.speaker, run.words.front().startMs, 0, {}});
         }
-        Transcript::Turn& turn = turns.back();
+        TranscriptTurn& turn = turns.back();
         turn.endMs = run.words.back().endMs;
         // The run's words go straight into the turn's text as `joinedText` joins them, a space before
         // them when the turn goes on.

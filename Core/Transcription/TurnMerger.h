@@ -10,7 +10,7 @@
 #include "Core/Model/SpeakerTurn.h"
 #include "Core/Model/Vocabulary.h"
 #include "Core/Transcription/SpeakerLookup.h"
-#include "Core/Transcription/Transcript.h"
+#include "Core/Transcription/TranscriptTurn.h"
 
 namespace tamsel {
 
@@ -22,7 +22,7 @@ public:
     explicit TurnMerger(const std::vector<SpeakerTurn>& speakerTurns);
 
     // Adds `segment`'s words to the end of `turns`, the last of which came from this merger.
-    void add(const Segment& segment, std::vector<Transcript::Turn>& turns);
+    void add(const Segment& segment, std::vector<TranscriptTurn>& turns);
 
     // The speaker the next call word without one of its own takes; a merger restarted from a point in
     // the middle is given the one it had there.

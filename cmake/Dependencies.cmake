@@ -5,6 +5,26 @@ find_package(fmt REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 
+find_package(SQLite3 REQUIRED)
+# ICU and SQLite as a program links them: their shared libraries, or the archives their -dev packages
+# ship for a program that sets TAMSEL_STATIC_ICU_AND_SQLITE. Binding the shared libraries' symbols at
+# every start weighs on a process that lives for milliseconds (the command-line tool); the libraries
+# link through these two targets so that the choice is the program's.
+find_library(ICU_I18N_ARCHIVE libicui18n.a REQUIRED)
+find_library(ICU_UC_ARCHIVE libicuuc.a REQUIRED)
+find_library(ICU_DATA_ARCHIVE libicudata.a REQUIRED)
+find_library(SQLITE3_ARCHIVE libsqlite3.a REQUIRED)
+set(linking_archives "$<BOOL:$<TARGET_PROPERTY:TAMSEL_STATIC_ICU_AND_SQLITE>>")
+add_library(tamsel_icu INTERFACE)
+target_link_libraries(tamsel_icu INTERFACE
+    "$<${linking_archives}:${ICU_I18N_ARCHIVE};${ICU_UC_ARCHIVE};${ICU_DATA_ARCHIVE}>"
+    "$<$<NOT:${linking_archives}>:PkgConfig::ICU>")
+target_include_directories(tamsel_icu INTERFACE ${ICU_INCLUDE_DIRS})
+add_library(tamsel_sqlite INTERFACE)
+target_link_libraries(tamsel_sqlite INTERFACE
+    "$<IF:${linking_archives},${SQLITE3_ARCHIVE},SQLite::SQLite3>")
+target_include_directories(tamsel_sqlite INTERFACE ${SQLite3_INCLUDE_DIRS})
+
 if(TAMSEL_BUILD_TESTS)
     find_package(GTest REQUIRED)
 endif()
@@ -33,7 +53,6 @@ if(TAMSEL_BUILD_BENCHMARKS)
     find_library(MECAB_LIBRARY mecab REQUIRED)
 endif()
 
-find_package(SQLite3 REQUIRED)
 find_package(ZLIB REQUIRED)
 pkg_check_modules(HUNSPELL REQUIRED IMPORTED_TARGET hunspell)
 # Inline markdown of the notes. The package defines md4c::md4c and md4c::md4c-html together, so it fails

@@ -3,8 +3,9 @@
 # reading, markdown), beside the sqlite3 shell reading the same rows (the meeting, its segments by
 # start with their word timings, its speaker turns, its notes and the vocabulary) from the same file;
 # then `tamsel meeting ID --from 1:00:00 --to 1:09:59`, ten minutes of it, beside the shell reading the
-# rows of that range; and ten minutes of a twelve-hour meeting, `--from 5:20:00 --to 5:30:00`, beside the
-# shell reading the rows of that range (the range must cost what the range holds, not the meeting).
+# rows of that range; and ten minutes of a twelve-hour meeting, `--from 5:20:00 --to 5:30:00`, in turn
+# with the shell reading the rows of that range (the range must cost what the range holds, not the
+# meeting), with the median ratio of the pairs.
 #
 #     bench/tamsel/meeting-vs-sqlite.sh [runs]     (default 20)
 #
@@ -59,20 +60,8 @@ long_range_sql="SELECT * FROM meeting WHERE id = $long_blob;
 
 distant_range_sql="${long_range_sql//$long_blob/$distant_blob}"
 
-# Milliseconds per run of "$@", median and mean over $runs runs after one warm-up.
-time_runs() {
-    "$@" >/dev/null
-    local times=()
-    for _ in $(seq "$runs"); do
-        local start end
-        start=$(date +%s%N)
-        "$@" >/dev/null
-        end=$(date +%s%N)
-        times+=($(( (end - start) / 1000 )))
-    done
-    printf '%s\n' "${times[@]}" | sort -n | awk '{ t[NR] = $1; sum += $1 }
-        END { printf "median %.1f ms, mean %.1f ms, min %.1f ms", t[int((NR + 1) / 2)] / 1000, sum / NR / 1000, t[1] / 1000 }'
-}
+# time_runs and time_pair, over $runs runs.
+source "$root/bench/tamsel/timing.sh"
 
 # tamsel keeps the spell checker's answers in its cache folder: the warm-up run fills it, as a user's
 # first read of a meeting does, and the timed runs read it.
@@ -97,8 +86,8 @@ fi
 echo "sqlite3, the same rows ($(sqlite_rows | wc -c) bytes):       $(time_runs sqlite_rows)"
 echo "tamsel meeting, ten minutes of it ($(tamsel_range | wc -c) bytes): $(time_runs tamsel_range)"
 echo "sqlite3, the rows of the range ($(sqlite_range_rows | wc -c) bytes): $(time_runs sqlite_range_rows)"
-echo "tamsel meeting, ten minutes of twelve hours ($(tamsel_long_range | wc -c) bytes): $(time_runs tamsel_long_range)"
-echo "sqlite3, the rows of that range ($(sqlite_long_range_rows | wc -c) bytes): $(time_runs sqlite_long_range_rows)"
-echo "tamsel meeting, that range with a distant vocabulary ($(tamsel_distant_range | wc -c) bytes): $(time_runs tamsel_distant_range)"
-echo "sqlite3, the rows of that range ($(sqlite_distant_range_rows | wc -c) bytes): $(time_runs sqlite_distant_range_rows)"
+echo "tamsel meeting, ten minutes of twelve hours ($(tamsel_long_range | wc -c) bytes), in turn with"
+echo "  sqlite3, the rows of that range ($(sqlite_long_range_rows | wc -c) bytes): $(time_pair tamsel_long_range sqlite_long_range_rows)"
+echo "tamsel meeting, that range with a distant vocabulary ($(tamsel_distant_range | wc -c) bytes), in turn with"
+echo "  sqlite3, the rows of that range ($(sqlite_distant_range_rows | wc -c) bytes): $(time_pair tamsel_distant_range sqlite_distant_range_rows)"
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Times `tamsel search` as a whole process (start-up, read-only opening, retrieval,
-# formatting) on the generated 2,000-meeting store, beside the same full-text query
+# formatting) on the generated 2,000-meeting store, in turn with the same full-text query
 # run by the sqlite3 shell on the same file, and the start-up of both programs.
 #
 #     bench/tamsel/search-vs-sqlite.sh [runs]     (default 20)
@@ -32,20 +32,8 @@ sql="SELECT meeting.id AS id, min(search_index.rank) AS best FROM search_index
      WHERE search_index MATCH '$match' AND search_index.kind = 'meeting' AND meeting.state = 'ready'
      GROUP BY meeting.id ORDER BY best LIMIT 5;"
 
-# Milliseconds per run of "$@", median and mean over $runs runs after one warm-up.
-time_runs() {
-    "$@" >/dev/null
-    local times=()
-    for _ in $(seq "$runs"); do
-        local start end
-        start=$(date +%s%N)
-        "$@" >/dev/null
-        end=$(date +%s%N)
-        times+=($(( (end - start) / 1000 )))
-    done
-    printf '%s\n' "${times[@]}" | sort -n | awk '{ t[NR] = $1; sum += $1 }
-        END { printf "median %.1f ms, mean %.1f ms, min %.1f ms", t[int((NR + 1) / 2)] / 1000, sum / NR / 1000, t[1] / 1000 }'
-}
+# time_runs and time_pair, over $runs runs.
+source "$root/bench/tamsel/timing.sh"
 
 tamsel_search() { XDG_DATA_HOME="$work/data" "$build/tamsel/tamsel" search "${query_words[@]}"; }
 # Start-up and read-only opening alone, for scale.
@@ -55,7 +43,7 @@ sqlite_query() { sqlite3 -readonly "$store" "$sql"; }
 sqlite_startup() { sqlite3 :memory: 'select 1'; }
 
 passages=$(tamsel_search | grep -c '^### ' || true)
-echo "tamsel search ${query_words[*]} ($passages passages): $(time_runs tamsel_search)"
-echo "sqlite3 MATCH '$match' (5 ids):       $(time_runs sqlite_query)"
+echo "tamsel search ${query_words[*]} ($passages passages), in turn with"
+echo "  sqlite3 MATCH '$match' (5 ids): $(time_pair tamsel_search sqlite_query)"
 echo "tamsel meetings --limit 1 (start-up):    $(time_runs tamsel_list)"
 echo "sqlite3 :memory: 'select 1' (start-up):  $(time_runs sqlite_startup)"

@@ -54,6 +54,14 @@ TEST(ToolLibrariesTests, TheToolLoadsNoMarkdownRenderer) {
     }
 }
 
+// The tool takes ICU and SQLite from their archives: binding the shared ones was a tenth of each command.
+TEST(ToolLibrariesTests, TheToolMapsNeitherTheSharedIcuNorSqlite) {
+    for (const std::string& library : loadedLibraries(testing::builtProgram(TAMSEL_EXECUTABLE).string())) {
+        EXPECT_FALSE(library.starts_with("libicu")) << library;
+        EXPECT_FALSE(library.starts_with("libsqlite3")) << library;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, LinkedLibrariesTests,
                          ::testing::Values(TAMSEL_EXECUTABLE, TEXTNORM_C_USER),
                          [](const ::testing::TestParamInfo<const char*>& param) {

@@ -15,7 +15,7 @@
 #include "Platform/Desktop/Portal/ShortcutPortalWatch.h"
 #include "Platform/Desktop/QtPasteboard.h"
 #include "Platform/Desktop/Wayland/DataControlPasteboard.h"
-#include "Platform/Desktop/Wayland/WaylandTextRoad.h"
+#include "Platform/Desktop/WaylandTextRoad.h"
 #include "Platform/Desktop/X11/X11AccessibilityTrust.h"
 #include "Platform/Desktop/X11/X11KeyTap.h"
 #include "Platform/Desktop/X11/X11RunningApplications.h"

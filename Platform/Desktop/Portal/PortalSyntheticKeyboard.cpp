@@ -6,6 +6,7 @@
 
 #include "Platform/Desktop/Portal/PortalKeysyms.h"
 #include "Platform/Desktop/Portal/PortalRemoteDesktop.h"
+#include "Platform/Desktop/Shared/XkbKeysyms.h"
 #include "Platform/Foundation/Utf8.h"
 
 namespace platform {
@@ -51,11 +52,11 @@ std::optional<std::int64_t> PortalSyntheticKeyboard::keyCode(char character) {
         return std::nullopt;
     }
     // Latin letters' keysyms are their ASCII codes.
-    return PortalKeysyms::keyCode(static_cast<std::uint32_t>(character));
+    return XkbKeysyms::keyCode(static_cast<std::uint32_t>(character));
 }
 
 void PortalSyntheticKeyboard::type(std::int64_t keyCode, std::uint64_t modifiers) {
-    const std::optional<std::uint32_t> keysym = PortalKeysyms::keysym(keyCode);
+    const std::optional<std::uint32_t> keysym = XkbKeysyms::keysym(keyCode);
     if (!keysym || !remoteDesktop_->keyboardGranted()) {
         return;
     }
@@ -88,7 +89,7 @@ SyntheticKeyboard::TextTyping PortalSyntheticKeyboard::typeText(const std::strin
     }
     std::vector<std::uint32_t> keysyms;
     for (const char32_t character : characters) {
-        if (const std::optional<std::uint32_t> keysym = PortalKeysyms::textKeysym(character)) {
+        if (const std::optional<std::uint32_t> keysym = XkbKeysyms::textKeysym(character)) {
             // Checked before any key goes out, so that a text is typed whole or not at all.
             if (!layoutHas_(*keysym)) {
                 return TextTyping::cannotType;

@@ -35,7 +35,7 @@ public:
     // The key that types the letter in the US layout; the desktop finds it in the user's own.
     std::optional<std::int64_t> keyCode(char character) override;
     void type(std::int64_t keyCode, std::uint64_t modifiers) override;
-    // Each character as its keysym (PortalKeysyms::textKeysym), which the desktop types on a key of the
+    // Each character as its keysym (XkbKeysyms::textKeysym), which the desktop types on a key of the
     // user's layout; each key is sent once the portal has taken the one before it.
     TextTyping typeText(const std::string& text) override;
     // What became of the desktop's prompt where it left no keyboard.

@@ -6,8 +6,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "Platform/Desktop/Portal/PortalKeysyms.h"
-#include "Platform/Desktop/Wayland/ClipboardPipes.h"
+#include "Platform/Desktop/Shared/ClipboardPipes.h"
+#include "Platform/Desktop/Shared/XkbKeysyms.h"
 #include "Platform/Desktop/Wayland/Protocols/virtual-keyboard-unstable-v1-client-protocol.h"
 #include "Platform/Desktop/Wayland/TextKeymap.h"
 #include "Platform/Desktop/Wayland/WaylandConnection.h"
@@ -74,7 +74,7 @@ SyntheticKeyboard::TextTyping WaylandVirtualKeyboard::typeText(const std::string
     std::string committed;
     bool keysOnly = false;
     for (const char32_t character : codePoints(text)) {
-        if (const std::optional<std::uint32_t> keysym = PortalKeysyms::textKeysym(character)) {
+        if (const std::optional<std::uint32_t> keysym = XkbKeysyms::textKeysym(character)) {
             keysyms.push_back(*keysym);
             appendUtf8(committed, character);
             // A field acts on Return and Tab, where a committed line break or tab would be text in it.

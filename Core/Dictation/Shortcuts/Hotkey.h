@@ -80,6 +80,9 @@ public:
 
     // One key event from the tap: whether the focused application gets it.
     platform::KeyDisposition handle(platform::KeyEventType type, const platform::KeyEvent& event);
+    // A shortcut the desktop fired, by its binding's id (the slot's raw value): its slot's gesture,
+    // whatever keys the desktop bound it to.
+    void handleShortcut(const std::string& id, bool pressed);
 
 private:
     using EventChannel = std::pair<platform::AsyncStream<Event>, platform::AsyncStream<Event>::Continuation>;
@@ -92,6 +95,13 @@ private:
     // What the tap must be able to hold back now; call with mutex_ held.
     void claimKeys();
     void yield(Event event);
+    // The gestures of the two shortcuts, from their keys or fired by the desktop; call with mutex_ held.
+    void pressHold();
+    void releaseHold();
+    void pressToggle();
+    // A recording has the keyboard: the first event of one cancels what the shortcuts were doing. Call
+    // with mutex_ held.
+    void enterRecording();
     bool isSwallowedKey(std::int64_t keyCode) const;
     bool removeSwallowedKey(std::int64_t keyCode);
     void addSwallowedKey(std::int64_t keyCode);

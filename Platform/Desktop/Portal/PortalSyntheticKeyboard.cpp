@@ -47,29 +47,20 @@ std::string PortalSyntheticKeyboard::unavailableReason() {
     return remoteDesktop_->refusal();
 }
 
-std::optional<std::int64_t> PortalSyntheticKeyboard::keyCode(char character) {
-    if (character < 'a' || character > 'z') {
-        return std::nullopt;
-    }
-    // Latin letters' keysyms are their ASCII codes.
-    return XkbKeysyms::keyCode(static_cast<std::uint32_t>(character));
-}
-
-void PortalSyntheticKeyboard::type(std::int64_t keyCode, std::uint64_t modifiers) {
-    const std::optional<std::uint32_t> keysym = XkbKeysyms::keysym(keyCode);
-    if (!keysym || !remoteDesktop_->keyboardGranted()) {
+void PortalSyntheticKeyboard::type(const KeysymChord& chord) {
+    if (!remoteDesktop_->keyboardGranted()) {
         return;
     }
     awaitSeatKeyboard();
     std::vector<std::uint32_t> held;
     for (const PortalKeysyms::ModifierKeysym& modifier : PortalKeysyms::modifierKeysyms()) {
-        if ((modifiers & modifier.flag) != 0) {
+        if ((chord.modifiers & modifier.flag) != 0) {
             remoteDesktop_->sendKeysym(modifier.keysym, true);
             held.push_back(modifier.keysym);
         }
     }
-    remoteDesktop_->sendKeysym(*keysym, true);
-    remoteDesktop_->sendKeysym(*keysym, false);
+    remoteDesktop_->sendKeysym(chord.keysym, true);
+    remoteDesktop_->sendKeysym(chord.keysym, false);
     for (auto modifier = held.rbegin(); modifier != held.rend(); ++modifier) {
         remoteDesktop_->sendKeysym(*modifier, false);
     }

@@ -60,11 +60,7 @@ bool WaylandVirtualKeyboard::isAvailable() {
     return connection_->virtualKeyboardManager() && connection_->seat();
 }
 
-std::optional<std::int64_t> WaylandVirtualKeyboard::keyCode(char) {
-    return std::nullopt;
-}
-
-void WaylandVirtualKeyboard::type(std::int64_t, std::uint64_t) {}
+void WaylandVirtualKeyboard::type(const KeysymChord&) {}
 
 SyntheticKeyboard::TextTyping WaylandVirtualKeyboard::typeText(const std::string& text) {
     if (!isAvailable()) {

@@ -56,11 +56,15 @@ protected:
     std::unique_ptr<platform::PortalKeyTap> launchTap(platform::UserDefaults& defaults, bool& started) {
         auto tap = std::make_unique<platform::PortalKeyTap>(
             client_, [&defaults] { return Shortcuts::bindings(defaults); }, defaults);
-        started = tap->start([this](platform::KeyEventType type, const platform::KeyEvent& event) {
-            std::lock_guard lock(reportedMutex_);
-            reported_.push_back({type, event.flags != 0});
-            return platform::KeyDisposition::pass;
-        });
+        started = tap->start(
+            [](platform::KeyEventType, const platform::KeyEvent&) {
+                ADD_FAILURE() << "a key event from the shortcut portal";
+                return platform::KeyDisposition::pass;
+            },
+            [this](const std::string& id, bool pressed) {
+                std::lock_guard lock(reportedMutex_);
+                reported_.push_back({id, pressed});
+            });
         return tap;
     }
     std::unique_ptr<platform::PortalKeyTap> launchTap() {
@@ -70,10 +74,10 @@ protected:
         return tap;
     }
 
+    // A shortcut the desktop fired.
     struct Reported {
-        platform::KeyEventType type;
-        // Whether any modifier is held, as a hold shortcut's press and release tell.
-        bool held;
+        std::string id;
+        bool pressed;
         bool operator==(const Reported&) const = default;
     };
     // What the tap reported once it has reported `count` events, or after a generous wait.
@@ -119,7 +123,7 @@ TEST_F(DesktopShortcutsTest, KdesPortalBindsBothShortcutsAtEachLaunch) {
 }
 
 // Keys pressed as a keyboard presses them, through KWin's fake input: KWin's own shortcut handling takes
-// the chord the portal bound, and the portal tells the app the shortcut's press and release.
+// the chord the portal bound, and the portal tells the app which shortcut was pressed and released.
 TEST_F(DesktopShortcutsTest, KdesShortcutsFireOnTheirRealKeyPressAndRelease) {
     startDesktop(Compositor::kwin);
     if (IsSkipped() || HasFatalFailure()) {
@@ -129,17 +133,16 @@ TEST_F(DesktopShortcutsTest, KdesShortcutsFireOnTheirRealKeyPressAndRelease) {
     const std::unique_ptr<KwinFakeInput> keyboard = KwinFakeInput::connect(*desktop_, whyNot);
     ASSERT_TRUE(keyboard) << whyNot;
     const std::unique_ptr<platform::PortalKeyTap> tap = launchTap();
-    using Type = platform::KeyEventType;
 
-    // Hold to talk, a modifier shortcut, is reported as its modifiers going down and up.
+    // Hold to talk, a modifier key alone at the app, goes down and up on the chord KDE bound.
     ASSERT_TRUE(keyboard->press({KEY_LEFTCTRL, KEY_LEFTALT, KEY_D}));
-    EXPECT_EQ(reportedOnce(1), (std::vector<Reported>{{Type::flagsChanged, true}})) << desktop_->logs();
+    EXPECT_EQ(reportedOnce(1), (std::vector<Reported>{{"hold", true}})) << desktop_->logs();
     ASSERT_TRUE(keyboard->release({KEY_LEFTCTRL, KEY_LEFTALT, KEY_D}));
-    EXPECT_EQ(reportedOnce(1), (std::vector<Reported>{{Type::flagsChanged, false}}));
+    EXPECT_EQ(reportedOnce(1), (std::vector<Reported>{{"hold", false}}));
 
     ASSERT_TRUE(keyboard->press({KEY_LEFTCTRL, KEY_LEFTALT, KEY_SPACE}));
     ASSERT_TRUE(keyboard->release({KEY_LEFTCTRL, KEY_LEFTALT, KEY_SPACE}));
-    EXPECT_EQ(reportedOnce(2), (std::vector<Reported>{{Type::keyDown, true}, {Type::keyUp, true}}));
+    EXPECT_EQ(reportedOnce(2), (std::vector<Reported>{{"toggle", true}, {"toggle", false}}));
 }
 
 // A second home of the app in the same session (its settings reset, or another build) is a second

@@ -1,7 +1,9 @@
-// How dictation starts on the real desktops, headless: KDE's own portal binding the app's shortcuts, and
-// the command where the desktop gives apps no shortcut.
+// How dictation starts on the real desktops, headless: KDE's own portal binding the app's shortcuts and
+// firing them by name, and the command where the desktop gives apps no shortcut.
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QKeyCombination>
 
 #include <gtest/gtest.h>
 
@@ -12,13 +14,17 @@
 #include <future>
 #include <mutex>
 
+#include "Core/Dictation/Shortcuts/Hotkey.h"
 #include "Core/Dictation/Shortcuts/ShortcutBindings.h"
 #include "Platform/Concurrency/Clock.h"
+#include "Platform/Desktop/Portal/KdeShortcutDaemon.h"
+#include "Platform/Desktop/Portal/PortalAccessibilityTrust.h"
 #include "Platform/Desktop/Portal/PortalClient.h"
 #include "Platform/Desktop/Portal/PortalKeyTap.h"
 #include "Platform/Desktop/Portal/ShortcutPortalWatch.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Testing/LogCapture.h"
+#include "tests/Desktop/X11/HotkeyEventLog.h"
 #include "tests/Support/KwinFakeInput.h"
 #include "tests/Support/ProcessEventsUntil.h"
 #include "tests/Support/TemporaryDirectory.h"
@@ -143,6 +149,44 @@ TEST_F(DesktopShortcutsTest, KdesShortcutsFireOnTheirRealKeyPressAndRelease) {
     ASSERT_TRUE(keyboard->press({KEY_LEFTCTRL, KEY_LEFTALT, KEY_SPACE}));
     ASSERT_TRUE(keyboard->release({KEY_LEFTCTRL, KEY_LEFTALT, KEY_SPACE}));
     EXPECT_EQ(reportedOnce(2), (std::vector<Reported>{{"toggle", true}, {"toggle", false}}));
+}
+
+// The user gives the toggle other keys in KDE's settings, which set them through the shortcut daemon: KDE
+// fires the shortcut by name on those keys, and the dictation toggles, though they match no chord the app
+// stores.
+TEST_F(DesktopShortcutsTest, KdesShortcutOnKeysTheUserChoseThereIsTheDictationsToggle) {
+    startDesktop(Compositor::kwin);
+    if (IsSkipped() || HasFatalFailure()) {
+        return;
+    }
+    std::string whyNot;
+    const std::unique_ptr<KwinFakeInput> keyboard = KwinFakeInput::connect(*desktop_, whyNot);
+    ASSERT_TRUE(keyboard) << whyNot;
+    const auto tap = std::make_shared<platform::PortalKeyTap>(
+        client_, [this] { return Shortcuts::bindings(defaults_); }, defaults_);
+    Hotkey hotkey(tap, std::make_shared<platform::PortalAccessibilityTrust>(), defaults_);
+    hotkey.install();
+    HotkeyEventLog log(hotkey);
+
+    // The daemon knows the app by the portal session's token.
+    const std::optional<std::string> component = defaults_.string(platform::PortalKeyTap::sessionTokenKey);
+    ASSERT_TRUE(component);
+    QDBusMessage rebind = QDBusMessage::createMethodCall(
+        QStringLiteral("org.kde.kglobalaccel"), QStringLiteral("/kglobalaccel"),
+        QStringLiteral("org.kde.KGlobalAccel"), QStringLiteral("setForeignShortcut"));
+    rebind.setArguments(
+        {QStringList{QString::fromStdString(*component), QStringLiteral("toggle"), QString(), QString()},
+         QVariant::fromValue(QList<int>{QKeyCombination(Qt::CTRL | Qt::ALT, Qt::Key_K).toCombined()})});
+    const QDBusMessage reply = connection_->call(rebind, QDBus::Block, 30000);
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+
+    EXPECT_EQ(platform::KdeShortcutDaemon(*connection_)
+                  .keys(QString::fromStdString(*component), QStringLiteral("toggle")),
+              "Ctrl+Alt+K");
+    ASSERT_TRUE(keyboard->press({KEY_LEFTCTRL, KEY_LEFTALT, KEY_K}));
+    ASSERT_TRUE(keyboard->release({KEY_LEFTCTRL, KEY_LEFTALT, KEY_K}));
+    processEventsUntil([&log] { return !log.all().empty(); }, std::chrono::seconds(30));
+    EXPECT_EQ(log.all(), (std::vector<std::string>{"toggled(duringHold: false)"})) << desktop_->logs();
 }
 
 // A second home of the app in the same session (its settings reset, or another build) is a second

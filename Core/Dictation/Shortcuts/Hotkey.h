@@ -20,12 +20,13 @@
 
 namespace tamsel {
 
-// The global shortcut tap: turns the session's keyboard into the gestures dictation understands (the
-// hold shortcut going down and up, a toggle press, a hold interrupted by another key, a cancel) and
-// keeps the keys that belong to a shortcut from the focused application. It follows changes of the
-// stored shortcuts while it runs, hands the keyboard to an active shortcut recorder, and repairs its tap
-// when asked (verify()), which it also does after the computer wakes and when the user's session becomes
-// active again. Thread-safe: events arrive on the tap's thread, everything else may come from any thread.
+// The global shortcut tap: turns the session's keyboard, or the shortcuts that a desktop owning the
+// bindings fires by name, into the gestures dictation understands (the hold shortcut going down and up, a
+// toggle press, a hold interrupted by another key, a cancel) and keeps the keys that belong to a shortcut
+// from the focused application. It follows changes of the stored shortcuts while it runs, hands the
+// keyboard to an active shortcut recorder, and repairs its tap when asked (verify()), which it also does
+// after the computer wakes and when the user's session becomes active again. Thread-safe: events arrive on
+// the tap's thread, everything else may come from any thread.
 class Hotkey {
 public:
     class Event {

@@ -51,7 +51,19 @@ protected:
         client_ = std::make_shared<platform::PortalClient>(*connection_, std::chrono::seconds(60));
     }
 
+    // KWin, and keys pressed into it as a keyboard presses them.
+    void startKwinWithKeyboard() {
+        startDesktop(Compositor::kwin);
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        std::string whyNot;
+        keyboard_ = KwinFakeInput::connect(*desktop_, whyNot);
+        ASSERT_TRUE(keyboard_) << whyNot;
+    }
+
     void TearDown() override {
+        keyboard_.reset();
         client_.reset();
         connection_.reset();
         QDBusConnection::disconnectFromBus(busName);
@@ -103,6 +115,7 @@ protected:
     TemporaryDirectory directory_;
     platform::UserDefaults defaults_{directory_.path() / "defaults.json"};
     std::unique_ptr<WaylandDesktop> desktop_;
+    std::unique_ptr<KwinFakeInput> keyboard_;
     std::unique_ptr<QDBusConnection> connection_;
     std::shared_ptr<platform::PortalClient> client_;
     std::mutex reportedMutex_;
@@ -131,23 +144,20 @@ TEST_F(DesktopShortcutsTest, KdesPortalBindsBothShortcutsAtEachLaunch) {
 // Keys pressed as a keyboard presses them, through KWin's fake input: KWin's own shortcut handling takes
 // the chord the portal bound, and the portal tells the app which shortcut was pressed and released.
 TEST_F(DesktopShortcutsTest, KdesShortcutsFireOnTheirRealKeyPressAndRelease) {
-    startDesktop(Compositor::kwin);
+    startKwinWithKeyboard();
     if (IsSkipped() || HasFatalFailure()) {
         return;
     }
-    std::string whyNot;
-    const std::unique_ptr<KwinFakeInput> keyboard = KwinFakeInput::connect(*desktop_, whyNot);
-    ASSERT_TRUE(keyboard) << whyNot;
     const std::unique_ptr<platform::PortalKeyTap> tap = launchTap();
 
     // Hold to talk, a modifier key alone at the app, goes down and up on the chord KDE bound.
-    ASSERT_TRUE(keyboard->press({KEY_LEFTCTRL, KEY_LEFTALT, KEY_D}));
+    ASSERT_TRUE(keyboard_->press({KEY_LEFTCTRL, KEY_LEFTALT, KEY_D}));
     EXPECT_EQ(reportedOnce(1), (std::vector<Reported>{{"hold", true}})) << desktop_->logs();
-    ASSERT_TRUE(keyboard->release({KEY_LEFTCTRL, KEY_LEFTALT, KEY_D}));
+    ASSERT_TRUE(keyboard_->release({KEY_LEFTCTRL, KEY_LEFTALT, KEY_D}));
     EXPECT_EQ(reportedOnce(1), (std::vector<Reported>{{"hold", false}}));
 
-    ASSERT_TRUE(keyboard->press({KEY_LEFTCTRL, KEY_LEFTALT, KEY_SPACE}));
-    ASSERT_TRUE(keyboard->release({KEY_LEFTCTRL, KEY_LEFTALT, KEY_SPACE}));
+    ASSERT_TRUE(keyboard_->press({KEY_LEFTCTRL, KEY_LEFTALT, KEY_SPACE}));
+    ASSERT_TRUE(keyboard_->release({KEY_LEFTCTRL, KEY_LEFTALT, KEY_SPACE}));
     EXPECT_EQ(reportedOnce(2), (std::vector<Reported>{{"toggle", true}, {"toggle", false}}));
 }
 
@@ -155,13 +165,10 @@ TEST_F(DesktopShortcutsTest, KdesShortcutsFireOnTheirRealKeyPressAndRelease) {
 // fires the shortcut by name on those keys, and the dictation toggles, though they match no chord the app
 // stores.
 TEST_F(DesktopShortcutsTest, KdesShortcutOnKeysTheUserChoseThereIsTheDictationsToggle) {
-    startDesktop(Compositor::kwin);
+    startKwinWithKeyboard();
     if (IsSkipped() || HasFatalFailure()) {
         return;
     }
-    std::string whyNot;
-    const std::unique_ptr<KwinFakeInput> keyboard = KwinFakeInput::connect(*desktop_, whyNot);
-    ASSERT_TRUE(keyboard) << whyNot;
     const auto tap = std::make_shared<platform::PortalKeyTap>(
         client_, [this] { return Shortcuts::bindings(defaults_); }, defaults_);
     Hotkey hotkey(tap, std::make_shared<platform::PortalAccessibilityTrust>(), defaults_);
@@ -183,8 +190,8 @@ TEST_F(DesktopShortcutsTest, KdesShortcutOnKeysTheUserChoseThereIsTheDictationsT
     EXPECT_EQ(platform::KdeShortcutDaemon(*connection_)
                   .keys(QString::fromStdString(*component), QStringLiteral("toggle")),
               "Ctrl+Alt+K");
-    ASSERT_TRUE(keyboard->press({KEY_LEFTCTRL, KEY_LEFTALT, KEY_K}));
-    ASSERT_TRUE(keyboard->release({KEY_LEFTCTRL, KEY_LEFTALT, KEY_K}));
+    ASSERT_TRUE(keyboard_->press({KEY_LEFTCTRL, KEY_LEFTALT, KEY_K}));
+    ASSERT_TRUE(keyboard_->release({KEY_LEFTCTRL, KEY_LEFTALT, KEY_K}));
     processEventsUntil([&log] { return !log.all().empty(); }, std::chrono::seconds(30));
     EXPECT_EQ(log.all(), (std::vector<std::string>{"toggled(duringHold: false)"})) << desktop_->logs();
 }

@@ -15,7 +15,7 @@
 #include "Platform/Desktop/Portal/ShortcutPortalWatch.h"
 #include "Platform/Desktop/QtPasteboard.h"
 #include "Platform/Desktop/Wayland/DataControlPasteboard.h"
-#include "Platform/Desktop/Wayland/WaylandTextRoad.h"
+#include "Platform/Desktop/WaylandTextRoad.h"
 #include "Platform/Desktop/X11/X11AccessibilityTrust.h"
 #include "Platform/Desktop/X11/X11KeyTap.h"
 #include "Platform/Desktop/X11/X11RunningApplications.h"
@@ -26,6 +26,7 @@
 #include "Platform/Input/AccessibilityTrust.h"
 #include "Platform/Input/EventFlags.h"
 #include "Platform/Input/KeyboardLayout.h"
+#include "Platform/Input/KeysymChord.h"
 #include "Platform/Input/Pasteboard.h"
 #include "Platform/Input/SyntheticKeyboard.h"
 #include "Platform/Input/SystemShortcuts.h"
@@ -39,7 +40,7 @@ namespace {
 // keyboard's, made for the text it typed, until the user's own keys are pressed again: without Ctrl, Shift
 // and V it types no paste, and the words are typed instead.
 bool typesPaste(X11SyntheticKeyboard& keys) {
-    if (keys.keyCode('v') && keys.hasModifierKeys(EventFlags::control | EventFlags::shift)) {
+    if (keys.hasKeys({Keysyms::v, EventFlags::control | EventFlags::shift})) {
         return true;
     }
     static std::once_flag logged;

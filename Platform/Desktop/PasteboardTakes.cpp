@@ -65,17 +65,15 @@ private:
     const X11SelectionRequests requests_;
 };
 
-PasteboardTakes::PasteboardTakes(QtPasteboard::Selection selection) : state_(std::make_shared<State>()) {
+PasteboardTakes::PasteboardTakes(X11SelectionRequests::Selection selection)
+    : state_(std::make_shared<State>()) {
     auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     auto* x11 = application ? application->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (x11 == nullptr || x11->display() == nullptr || x11->connection() == nullptr) {
         return;
     }
     filter_ = std::make_unique<RequestFilter>(
-        state_, X11SelectionRequests(x11->display(), x11->connection(),
-                                     selection == QtPasteboard::Selection::primary
-                                         ? X11SelectionRequests::Selection::primary
-                                         : X11SelectionRequests::Selection::clipboard));
+        state_, X11SelectionRequests(x11->display(), x11->connection(), selection));
     application->installNativeEventFilter(filter_.get());
 }
 

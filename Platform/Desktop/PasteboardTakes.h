@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "Platform/Desktop/QtPasteboard.h"
+#include "Platform/Desktop/X11/X11SelectionRequests.h"
 
 class QMimeData;
 
@@ -16,7 +16,8 @@ namespace platform {
 // elsewhere there is no filter, and nothing counts. Make it, and end it, on the application's thread.
 class PasteboardTakes {
 public:
-    explicit PasteboardTakes(QtPasteboard::Selection selection);
+    // For the X selection the pasteboard writes.
+    explicit PasteboardTakes(X11SelectionRequests::Selection selection);
     ~PasteboardTakes();
     PasteboardTakes(const PasteboardTakes&) = delete;
     PasteboardTakes& operator=(const PasteboardTakes&) = delete;

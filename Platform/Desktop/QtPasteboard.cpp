@@ -39,7 +39,9 @@ QClipboard::Mode modeOf(QtPasteboard::Selection selection) {
 // Counts the clipboard's changes, and notes who takes the text of our writes, for as long as it lives; on
 // the application's thread.
 struct QtPasteboard::Watcher {
-    explicit Watcher(Selection selection) : takes(selection) {}
+    explicit Watcher(Selection selection)
+        : takes(selection == Selection::primary ? X11SelectionRequests::Selection::primary
+                                                : X11SelectionRequests::Selection::clipboard) {}
 
     QObject context;
     PasteboardTakes takes;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "Platform/Input/KeyEvent.h"
@@ -31,17 +32,23 @@ struct SwallowedKeys {
 };
 
 // The keyboard of the whole login session, watched before the focused application gets it: every key
-// event goes to one handler, whose answer decides whether the application sees it.
+// event goes to one handler, whose answer decides whether the application sees it. Where the desktop owns
+// the bindings (ShortcutBinding), it tells no keys but which of the app's shortcuts fired, and the tap
+// reports that instead.
 class KeyTap {
 public:
     // Called on the tap's own thread, one event at a time; it must answer at once, without blocking.
     using Handler = std::function<KeyDisposition(KeyEventType type, const KeyEvent& event)>;
+    // Called on the tap's own thread, one at a time, when the desktop fired a shortcut: the binding's id,
+    // pressed or released.
+    using ShortcutHandler = std::function<void(const std::string& id, bool pressed)>;
 
     virtual ~KeyTap() = default;
 
-    // Starts reporting to `handler`. False when the system refuses to let the process watch the
-    // keyboard; nothing is reported then. A tap that runs already keeps its handler and returns true.
-    virtual bool start(Handler handler) = 0;
+    // Starts reporting key events to `keys` and fired shortcuts to `shortcuts`. False when the system
+    // refuses to let the process watch the keyboard; nothing is reported then. A tap that runs already
+    // keeps its handlers and returns true.
+    virtual bool start(Handler keys, ShortcutHandler shortcuts) = 0;
     // Once this returns the handler is not running and is never called again; start() may follow.
     virtual void stop() = 0;
 

@@ -8,8 +8,7 @@ namespace {
 class NoSyntheticKeyboard final : public SyntheticKeyboard {
 public:
     bool isAvailable() override { return false; }
-    std::optional<std::int64_t> keyCode(char) override { return std::nullopt; }
-    void type(std::int64_t, std::uint64_t) override {}
+    void type(const KeysymChord&) override {}
 };
 
 ProviderSlot<SyntheticKeyboard>& syntheticKeyboardSlot() {

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 
+#include "Platform/Input/KeysymChord.h"
 #include "Platform/Input/TextRoad.h"
 
 namespace platform {
@@ -16,12 +15,10 @@ public:
 
     // Whether keystrokes can be sent at all: the source of synthetic events can be opened.
     virtual bool isAvailable() = 0;
-    // The virtual key code of the key that types `character` (a lower-case ASCII letter) in the current
-    // keyboard layout, else in the first layout of the keyboard that has it; nullopt when none does.
-    virtual std::optional<std::int64_t> keyCode(char character) = 0;
-    // Presses and releases the key with exactly `modifiers` (EventFlags bits) held: modifiers the user
-    // holds are lifted first and pressed again afterwards.
-    virtual void type(std::int64_t keyCode, std::uint64_t modifiers) = 0;
+    // Presses and releases the key that types the chord's keysym with exactly the chord's modifiers held:
+    // modifiers the user holds are lifted first and pressed again afterwards. The keyboard finds the key
+    // itself, on the keymap it types with.
+    virtual void type(const KeysymChord& chord) = 0;
     // What became of a text given to typeText.
     enum class TextTyping {
         // Key by key, on the road typingRoad() names.

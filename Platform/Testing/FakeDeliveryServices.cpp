@@ -99,28 +99,19 @@ std::vector<PasteboardItem> FakePasteboard::take() {
     return items_;
 }
 
-std::optional<std::int64_t> FakeSyntheticKeyboard::keyCode(char character) {
-    std::lock_guard lock(mutex_);
-    const auto found = keys_.find(character);
-    if (found == keys_.end()) {
-        return std::nullopt;
-    }
-    return found->second;
-}
-
-void FakeSyntheticKeyboard::type(std::int64_t keyCode, std::uint64_t modifiers) {
-    std::function<void(const KeyChord&)> receiver;
+void FakeSyntheticKeyboard::type(const KeysymChord& chord) {
+    std::function<void(const KeysymChord&)> receiver;
     {
         std::lock_guard lock(mutex_);
-        typed_.push_back({keyCode, modifiers});
+        typed_.push_back(chord);
         receiver = receiver_;
     }
     if (receiver) {
-        receiver({keyCode, modifiers});
+        receiver(chord);
     }
 }
 
-void FakeSyntheticKeyboard::setReceiver(std::function<void(const KeyChord&)> receiver) {
+void FakeSyntheticKeyboard::setReceiver(std::function<void(const KeysymChord&)> receiver) {
     std::lock_guard lock(mutex_);
     receiver_ = std::move(receiver);
 }
@@ -135,12 +126,7 @@ void FakeSyntheticKeyboard::setUnavailableReason(std::string reason) {
     unavailableReason_ = std::move(reason);
 }
 
-void FakeSyntheticKeyboard::setKey(char character, std::int64_t keyCode) {
-    std::lock_guard lock(mutex_);
-    keys_[character] = keyCode;
-}
-
-std::vector<KeyChord> FakeSyntheticKeyboard::typed() {
+std::vector<KeysymChord> FakeSyntheticKeyboard::typed() {
     std::lock_guard lock(mutex_);
     return typed_;
 }

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "Platform/Accessibility/RunningApplications.h"
-#include "Platform/Input/KeyTap.h"
 #include "Platform/Input/Pasteboard.h"
 #include "Platform/Input/SecureEventInput.h"
 #include "Platform/Input/SyntheticKeyboard.h"
@@ -66,28 +65,25 @@ private:
     std::int64_t latestTaken_ = -1;
 };
 
-// Records the keystrokes it is asked to type; its layout types the letters the test gives keys for.
+// Records the keystrokes it is asked to type.
 class FakeSyntheticKeyboard final : public SyntheticKeyboard {
 public:
     bool isAvailable() override { return available_; }
-    std::optional<std::int64_t> keyCode(char character) override;
-    void type(std::int64_t keyCode, std::uint64_t modifiers) override;
+    void type(const KeysymChord& chord) override;
 
     void setAvailable(bool available) { available_ = available; }
     std::string unavailableReason() override;
     void setUnavailableReason(std::string reason);
-    void setKey(char character, std::int64_t keyCode);
-    std::vector<KeyChord> typed();
+    std::vector<KeysymChord> typed();
     // Called after each keystroke is recorded, as the focused application would take it.
-    void setReceiver(std::function<void(const KeyChord&)> receiver);
+    void setReceiver(std::function<void(const KeysymChord&)> receiver);
 
 private:
     std::atomic<bool> available_ = true;
     std::mutex mutex_;
-    std::map<char, std::int64_t> keys_;
     std::string unavailableReason_;
-    std::vector<KeyChord> typed_;
-    std::function<void(const KeyChord&)> receiver_;
+    std::vector<KeysymChord> typed_;
+    std::function<void(const KeysymChord&)> receiver_;
 };
 
 // Secure input as the test sets it.

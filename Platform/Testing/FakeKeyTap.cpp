@@ -2,7 +2,7 @@
 
 namespace platform {
 
-bool FakeKeyTap::start(Handler handler) {
+bool FakeKeyTap::start(Handler handler, ShortcutHandler shortcuts) {
     std::lock_guard lock(mutex_);
     if (started_ && valid_) {
         return true;
@@ -11,6 +11,7 @@ bool FakeKeyTap::start(Handler handler) {
         return false;
     }
     handler_ = std::move(handler);
+    shortcuts_ = std::move(shortcuts);
     started_ = valid_ = enabled_ = true;
     ++startCount_;
     return true;
@@ -19,6 +20,7 @@ bool FakeKeyTap::start(Handler handler) {
 void FakeKeyTap::stop() {
     std::lock_guard lock(mutex_);
     handler_ = nullptr;
+    shortcuts_ = nullptr;
     started_ = valid_ = enabled_ = false;
 }
 
@@ -71,11 +73,23 @@ KeyDisposition FakeKeyTap::send(KeyEventType type, const KeyEvent& event) {
     return deliver({type, event});
 }
 
+void FakeKeyTap::fire(const std::string& id, bool pressed) {
+    ShortcutHandler shortcuts;
+    {
+        std::lock_guard lock(mutex_);
+        if (!reporting()) {
+            return;
+        }
+        shortcuts = shortcuts_;
+    }
+    shortcuts(id, pressed);
+}
+
 KeyDisposition FakeKeyTap::deliver(KeyboardTracker::Update update) {
     Handler handler;
     {
         std::lock_guard lock(mutex_);
-        if (!started_ || !valid_ || !enabled_) {
+        if (!reporting()) {
             return KeyDisposition::pass;
         }
         handler = handler_;

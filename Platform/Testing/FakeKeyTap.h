@@ -1,6 +1,7 @@
 #pragma once
 
 #include <mutex>
+#include <string>
 
 #include "Platform/Input/KeyTap.h"
 #include "Platform/Input/KeyboardTracker.h"
@@ -9,10 +10,11 @@ namespace platform {
 
 // A key tap a test types into. Physical keys go through a KeyboardTracker, as on a real keyboard, and
 // each resulting event goes to the handler on the test's thread; the tap's answer comes back. The test
-// can refuse the start, invalidate or disable the tap, and read what it was asked to claim.
+// can fire a shortcut as a desktop that owns the bindings does, refuse the start, invalidate or disable
+// the tap, and read what it was asked to claim.
 class FakeKeyTap final : public KeyTap {
 public:
-    bool start(Handler handler) override;
+    bool start(Handler handler, ShortcutHandler shortcuts) override;
     void stop() override;
     bool isValid() const override;
     bool isEnabled() const override;
@@ -27,6 +29,8 @@ public:
     KeyDisposition tap(std::int64_t keyCode);
     // One event exactly as given, for events a keyboard cannot make (auto-repeat, tap disabled).
     KeyDisposition send(KeyEventType type, const KeyEvent& event);
+    // The desktop fired the shortcut of this id: pressed or released. Like keys, only while the tap runs.
+    void fire(const std::string& id, bool pressed);
 
     // Whether start() succeeds from now on.
     void setRefusing(bool refusing);
@@ -41,9 +45,12 @@ public:
 
 private:
     KeyDisposition deliver(KeyboardTracker::Update update);
+    // Started, valid and enabled; call with mutex_ held.
+    bool reporting() const { return started_ && valid_ && enabled_; }
 
     mutable std::mutex mutex_;
     Handler handler_;
+    ShortcutHandler shortcuts_;
     KeyboardTracker keyboard_;
     SwallowedKeys swallowed_;
     bool refusing_ = false;

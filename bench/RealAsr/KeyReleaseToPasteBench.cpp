@@ -15,12 +15,12 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/RealAsr/BenchFigures.h"
-#include "tests/Support/OnnxAsrPeer.h"
 #include "bench/RealAsr/PasteWatch.h"
 #include "bench/RealAsr/ReadyEngine.h"
 #include "bench/RealAsr/RealRecognizer.h"
 #include "bench/RealAsr/RealSpeech.h"
 #include "tests/Core/Dictation/Controller/ControllerTestSupport.h"
+#include "tests/Support/OnnxAsrPeer.h"
 
 namespace tamsel::bench {
 namespace {
@@ -57,7 +57,7 @@ void BM_KeyReleaseToPaste(benchmark::State& state) {
         return;
     }
     PasteWatch watch;
-    rig.keyboard->setReceiver([&](const platform::KeyChord&) {
+    rig.keyboard->setReceiver([&](const platform::KeysymChord&) {
         watch.pasted();
         rig.takePaste();
     });

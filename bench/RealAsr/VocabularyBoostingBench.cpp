@@ -25,12 +25,12 @@
 #include "Sonqua/Vocabulary/CtcModels.h"
 #include "bench/RealAsr/BenchFigures.h"
 #include "bench/RealAsr/NodePeer.h"
-#include "tests/Support/OnnxAsrPeer.h"
 #include "bench/RealAsr/PasteWatch.h"
 #include "bench/RealAsr/RealRecognizer.h"
 #include "bench/RealAsr/RealSpeech.h"
 #include "tests/Core/Dictation/Controller/ControllerTestSupport.h"
 #include "tests/Support/LinkedFolder.h"
+#include "tests/Support/OnnxAsrPeer.h"
 #include "tests/Support/RealParakeet.h"
 #include "tests/Support/ScopedEnvironment.h"
 #include "tests/Support/TestFiles.h"
@@ -102,7 +102,7 @@ void BM_KeyReleaseToPasteWithTwentyTerms(benchmark::State& state) {
     rig.engine = std::make_shared<SpeechEngine>(access);
     rig.engine->ensureReady();
     PasteWatch watch;
-    rig.keyboard->setReceiver([&](const platform::KeyChord&) {
+    rig.keyboard->setReceiver([&](const platform::KeysymChord&) {
         watch.pasted();
         rig.takePaste();
     });
@@ -184,8 +184,8 @@ void BM_CtcPassAgainstOnnxAsr(benchmark::State& state) {
     // Made before the private home, which hides the dependency cache.
     // The CTC graph's threads, as our bundle gives them.
     const int threads = NodePeer::bundleThreads(*keywordFolder(), "AudioEncoder.mlmodelc");
-    testing::OnnxAsrPeer peer(peerFolder(*keywordFolder(), RealSpeech::scratch()), threads, RealSpeech::scratch(),
-                              testing::OnnxAsrPeer::keywordModel);
+    testing::OnnxAsrPeer peer(peerFolder(*keywordFolder(), RealSpeech::scratch()), threads,
+                              RealSpeech::scratch(), testing::OnnxAsrPeer::keywordModel);
     if (peer.unavailable()) {
         state.SetLabel(*peer.unavailable());
     }

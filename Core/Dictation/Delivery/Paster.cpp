@@ -13,9 +13,9 @@
 #include "Platform/Concurrency/OneShot.h"
 #include "Platform/Concurrency/SerialQueue.h"
 #include "Platform/Input/EventFlags.h"
+#include "Platform/Input/KeysymChord.h"
 #include "Platform/Input/Pasteboard.h"
 #include "Platform/Input/SyntheticKeyboard.h"
-#include "Platform/Input/VirtualKeyCodes.h"
 #include "Platform/Input/XwaylandRoad.h"
 #include "Platform/Log/Logger.h"
 
@@ -32,8 +32,6 @@ constexpr auto takePatience = 3s;
 constexpr auto takePoll = 10ms;
 // How often a field that may show the text is read once the text was taken: a read asks the application.
 constexpr auto arrivalPoll = 25ms;
-// The V key of an ANSI keyboard, for a layout that types no "v" at all.
-constexpr std::int64_t ansiVKeyCode = 9;
 
 // The deliveries run one at a time, and the restores they start beside them. Deliveries go first at the
 // process's end, since a delivery still queued starts a restore.
@@ -262,10 +260,8 @@ Receipt paste(const std::string& text, bool keepOnClipboard, const Services& ser
         primary = write(services.primarySelection, selected);
     }
 
-    const std::optional<std::int64_t> keyCode = chord.key == PasteChord::Key::insert
-                                                    ? std::optional(platform::VirtualKeyCodes::insert)
-                                                    : keyboard->keyCode('v');
-    keyboard->type(keyCode.value_or(ansiVKeyCode), chord.modifiers);
+    keyboard->type({chord.key == PasteChord::Key::insert ? platform::Keysyms::insert : platform::Keysyms::v,
+                    chord.modifiers});
     if (keepOnClipboard) {
         clipboard.reset();
     }

@@ -104,9 +104,10 @@ void Hotkey::installTap() {
         std::lock_guard lock(mutex_);
         claimKeys();
     }
-    if (!trust_->isTrusted() || !tap_->start([this](KeyEventType type, const platform::KeyEvent& event) {
-            return handle(type, event);
-        })) {
+    if (!trust_->isTrusted() ||
+        !tap_->start(
+            [this](KeyEventType type, const platform::KeyEvent& event) { return handle(type, event); },
+            [this](const std::string& id, bool pressed) { handleShortcut(id, pressed); })) {
         throw PermissionRequired(Permission::accessibility);
     }
     tapInstalled_ = true;
@@ -190,6 +191,42 @@ void Hotkey::yield(Event event) {
     continuation_.yield(event);
 }
 
+void Hotkey::pressHold() {
+    if (holdDown_) {
+        return;
+    }
+    holdDown_ = true;
+    interrupted_ = false;
+    yield(Event::holdPressed);
+}
+
+void Hotkey::releaseHold() {
+    if (!holdDown_) {
+        return;
+    }
+    holdDown_ = false;
+    if (!interrupted_) {
+        yield(Event::holdReleased);
+    }
+}
+
+void Hotkey::pressToggle() {
+    if (holdDown_ && !interrupted_) {
+        interrupted_ = true;
+        yield(Event::toggledDuringHold(true));
+    } else {
+        yield(Event::toggledDuringHold(false));
+    }
+}
+
+void Hotkey::enterRecording() {
+    if (!recording_) {
+        recording_ = true;
+        holdDown_ = false;
+        yield(Event::cancelled);
+    }
+}
+
 bool Hotkey::isSwallowedKey(std::int64_t keyCode) const {
     return std::find(swallowedKeys_.begin(), swallowedKeys_.end(), keyCode) != swallowedKeys_.end();
 }
@@ -214,11 +251,7 @@ KeyDisposition Hotkey::handle(KeyEventType type, const platform::KeyEvent& event
     if (const std::shared_ptr<ShortcutRecorder> recorder = ShortcutRecorder::active()) {
         {
             std::lock_guard lock(mutex_);
-            if (!recording_) {
-                recording_ = true;
-                holdDown_ = false;
-                yield(Event::cancelled);
-            }
+            enterRecording();
         }
         // Unlocked: the recorder's callbacks may store the shortcut, and the change notice reloads it here.
         const bool consumed = recorder->handle(type, event);
@@ -242,15 +275,38 @@ KeyDisposition Hotkey::handle(KeyEventType type, const platform::KeyEvent& event
     }
 }
 
+void Hotkey::handleShortcut(const std::string& id, bool pressed) {
+    const std::optional<Shortcuts::Slot> slot = Shortcuts::Slot::fromRawValue(id);
+    std::lock_guard lock(mutex_);
+    // A recording takes keys, which a desktop that fires the shortcuts never tells: no shortcut acts
+    // meanwhile.
+    if (ShortcutRecorder::active()) {
+        enterRecording();
+        return;
+    }
+    recording_ = false;
+    if (!slot) {
+        return;
+    }
+    if (*slot == Shortcuts::Slot::toggle) {
+        if (toggle_ && pressed) {
+            pressToggle();
+        }
+    } else if (hold_) {
+        if (pressed) {
+            pressHold();
+        } else {
+            releaseHold();
+        }
+    }
+}
+
 KeyDisposition Hotkey::handleKeyUp(const platform::KeyEvent& event) {
     if (!removeSwallowedKey(event.keyCode)) {
         return KeyDisposition::pass;
     }
-    if (holdDown_ && hold_ && !hold_->isModifierKey() && event.keyCode == hold_->keyCode()) {
-        holdDown_ = false;
-        if (!interrupted_) {
-            yield(Event::holdReleased);
-        }
+    if (hold_ && !hold_->isModifierKey() && event.keyCode == hold_->keyCode()) {
+        releaseHold();
     }
     return KeyDisposition::swallow;
 }
@@ -259,15 +315,10 @@ KeyDisposition Hotkey::handleFlagsChanged(const platform::KeyEvent& event) {
     if (hold_ && hold_->isModifierKey() && event.keyCode == hold_->keyCode()) {
         // The device bit tells this very key from its twin on the other side.
         const bool pressed = (event.flags & platform::modifierKey(hold_->keyCode())->deviceBit) != 0;
-        if (pressed && !holdDown_) {
-            holdDown_ = true;
-            interrupted_ = false;
-            yield(Event::holdPressed);
-        } else if (!pressed && holdDown_) {
-            holdDown_ = false;
-            if (!interrupted_) {
-                yield(Event::holdReleased);
-            }
+        if (pressed) {
+            pressHold();
+        } else {
+            releaseHold();
         }
     }
     if (event.keyCode != platform::VirtualKeyCodes::fn) {
@@ -287,25 +338,16 @@ KeyDisposition Hotkey::handleKeyDown(const platform::KeyEvent& event) {
     }
     if (matches(toggle_, event)) {
         addSwallowedKey(event.keyCode);
-        if (event.autorepeat) {
-            return KeyDisposition::swallow;
-        }
-        if (holdDown_ && !interrupted_) {
-            interrupted_ = true;
-            yield(Event::toggledDuringHold(true));
-        } else {
-            yield(Event::toggledDuringHold(false));
+        if (!event.autorepeat) {
+            pressToggle();
         }
         return KeyDisposition::swallow;
     }
     if (matches(hold_, event)) {
         addSwallowedKey(event.keyCode);
-        if (event.autorepeat || holdDown_) {
-            return KeyDisposition::swallow;
+        if (!event.autorepeat) {
+            pressHold();
         }
-        holdDown_ = true;
-        interrupted_ = false;
-        yield(Event::holdPressed);
         return KeyDisposition::swallow;
     }
     if (holdDown_ && !interrupted_) {

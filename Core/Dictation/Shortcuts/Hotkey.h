@@ -20,12 +20,13 @@
 
 namespace tamsel {
 
-// The global shortcut tap: turns the session's keyboard into the gestures dictation understands (the
-// hold shortcut going down and up, a toggle press, a hold interrupted by another key, a cancel) and
-// keeps the keys that belong to a shortcut from the focused application. It follows changes of the
-// stored shortcuts while it runs, hands the keyboard to an active shortcut recorder, and repairs its tap
-// when asked (verify()), which it also does after the computer wakes and when the user's session becomes
-// active again. Thread-safe: events arrive on the tap's thread, everything else may come from any thread.
+// The global shortcut tap: turns the session's keyboard, or the shortcuts that a desktop owning the
+// bindings fires by name, into the gestures dictation understands (the hold shortcut going down and up, a
+// toggle press, a hold interrupted by another key, a cancel) and keeps the keys that belong to a shortcut
+// from the focused application. It follows changes of the stored shortcuts while it runs, hands the
+// keyboard to an active shortcut recorder, and repairs its tap when asked (verify()), which it also does
+// after the computer wakes and when the user's session becomes active again. Thread-safe: events arrive on
+// the tap's thread, everything else may come from any thread.
 class Hotkey {
 public:
     class Event {
@@ -80,6 +81,9 @@ public:
 
     // One key event from the tap: whether the focused application gets it.
     platform::KeyDisposition handle(platform::KeyEventType type, const platform::KeyEvent& event);
+    // A shortcut the desktop fired, by its binding's id (the slot's raw value): its slot's gesture,
+    // whatever keys the desktop bound it to.
+    void handleShortcut(const std::string& id, bool pressed);
 
 private:
     using EventChannel = std::pair<platform::AsyncStream<Event>, platform::AsyncStream<Event>::Continuation>;
@@ -92,6 +96,13 @@ private:
     // What the tap must be able to hold back now; call with mutex_ held.
     void claimKeys();
     void yield(Event event);
+    // The gestures of the two shortcuts, from their keys or fired by the desktop; call with mutex_ held.
+    void pressHold();
+    void releaseHold();
+    void pressToggle();
+    // A recording has the keyboard: the first event of one cancels what the shortcuts were doing. Call
+    // with mutex_ held.
+    void enterRecording();
     bool isSwallowedKey(std::int64_t keyCode) const;
     bool removeSwallowedKey(std::int64_t keyCode);
     void addSwallowedKey(std::int64_t keyCode);

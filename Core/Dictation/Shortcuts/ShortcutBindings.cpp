@@ -17,8 +17,7 @@ std::vector<platform::ShortcutBinding> bindings(platform::UserDefaults& defaults
         bindings.push_back({std::string(slot.rawValue()),
                             std::string(slot.name()),
                             {shortcut->keyCode(), shortcut->modifiers()},
-                            shortcut->isModifierKey(),
-                            shortcut->pressedFlags()});
+                            shortcut->isModifierKey()});
     }
     return bindings;
 }

@@ -125,12 +125,12 @@ PortalKeyTap::~PortalKeyTap() {
     stop();
 }
 
-bool PortalKeyTap::start(Handler handler) {
+bool PortalKeyTap::start(Handler, ShortcutHandler shortcuts) {
     std::lock_guard lifecycle(lifecycleMutex_);
-    return startSession(std::move(handler));
+    return startSession(std::move(shortcuts));
 }
 
-bool PortalKeyTap::startSession(Handler handler) {
+bool PortalKeyTap::startSession(ShortcutHandler shortcuts) {
     if (session_) {
         return true;
     }
@@ -197,7 +197,7 @@ bool PortalKeyTap::startSession(Handler handler) {
     }
     {
         std::lock_guard lock(mutex_);
-        handler_ = std::move(handler);
+        shortcuts_ = std::move(shortcuts);
         sessionHandle_ = handle;
         requested_ = bindings;
         bound_ = std::move(grantedBindings);
@@ -223,7 +223,7 @@ void PortalKeyTap::stopSession() {
     // A delivery that took the handler before the session went ends before the handler does.
     std::lock_guard running(handlerMutex_);
     std::lock_guard lock(mutex_);
-    handler_ = nullptr;
+    shortcuts_ = nullptr;
 }
 
 bool PortalKeyTap::isValid() const {
@@ -253,45 +253,32 @@ void PortalKeyTap::waitUntilBound() {
 void PortalKeyTap::rebind() {
     // Under the lifecycle lock, so that a stop() meanwhile is never undone.
     std::lock_guard lifecycle(lifecycleMutex_);
-    Handler handler;
+    ShortcutHandler shortcuts;
     {
         std::lock_guard lock(mutex_);
         if (!valid_ || requested_ == bindings_()) {
             return;
         }
-        handler = handler_;
+        shortcuts = shortcuts_;
     }
     // A session binds its shortcuts once: new shortcuts take a new session.
     stopSession();
-    startSession(std::move(handler));
+    startSession(std::move(shortcuts));
 }
 
 void PortalKeyTap::deliver(const QString& sessionHandle, const QString& id, bool activated) {
     std::lock_guard running(handlerMutex_);
-    Handler handler;
-    KeyEventType type = KeyEventType::keyDown;
-    KeyEvent event;
+    const std::string shortcut = id.toStdString();
+    ShortcutHandler shortcuts;
     {
         std::lock_guard lock(mutex_);
-        if (!handler_ || sessionHandle != sessionHandle_) {
+        if (!shortcuts_ || sessionHandle != sessionHandle_ ||
+            std::ranges::find(bound_, shortcut, &ShortcutBinding::id) == bound_.end()) {
             return;
         }
-        const auto binding = std::ranges::find(bound_, id.toStdString(), &ShortcutBinding::id);
-        if (binding == bound_.end()) {
-            return;
-        }
-        handler = handler_;
-        event.keyCode = binding->chord.keyCode;
-        if (binding->modifierKey) {
-            type = KeyEventType::flagsChanged;
-            event.flags = activated ? binding->pressedFlags : 0;
-        } else {
-            type = activated ? KeyEventType::keyDown : KeyEventType::keyUp;
-            event.flags = binding->pressedFlags;
-        }
+        shortcuts = shortcuts_;
     }
-    // The portal cannot hold the keys back, so the answer changes nothing.
-    handler(type, event);
+    shortcuts(shortcut, activated);
 }
 
 } // namespace platform

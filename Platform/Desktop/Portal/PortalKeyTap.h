@@ -23,13 +23,13 @@ class PortalClient;
 // The key tap of a Wayland session, through the desktop's shortcut portal (GlobalShortcuts). The desktop
 // owns the bindings: the tap asks for its shortcuts with their chords as preferred triggers, both when it
 // creates its session (where KDE's portal takes them) and in BindShortcuts (where the others do), and
-// reports each shortcut's activation and deactivation as its key's press and release (a modifier key's
-// flags changing). A modifier key on its own is asked for as `loneModifierTrigger`: the portal's trigger
-// syntax has no side of a modifier, so a desktop binds Control_R as every Ctrl press, the paste's
+// reports each shortcut's activation and deactivation by its id, as the desktop tells them, whatever keys
+// the desktop bound it to. A modifier key on its own is asked for as `loneModifierTrigger`: the portal's
+// trigger syntax has no side of a modifier, so a desktop binds Control_R as every Ctrl press, the paste's
 // included. The session's token is kept in the defaults, so that the desktop recognises the app at its
-// next launch and keeps its binding and the user's own choice of keys. It sees no other key, so nothing
-// else is reported, and it cannot keep any key from the focused application: swallow() only tells it to
-// ask again when the shortcuts changed.
+// next launch and keeps its binding and the user's own choice of keys. It sees no key, so no key event is
+// reported, and it cannot keep any key from the focused application: swallow() only tells it to ask again
+// when the shortcuts changed.
 class PortalKeyTap final : public KeyTap {
 public:
     using Bindings = std::function<std::vector<ShortcutBinding>()>;
@@ -42,7 +42,7 @@ public:
     // shortcut left out of the grant, or granted with no trigger, is not bound: it is logged and never
     // reported. What the desktop bound each shortcut to is logged: on KDE what its shortcut daemon holds,
     // which may be nothing where the portal answered with the keys asked for.
-    bool start(Handler handler) override;
+    bool start(Handler keys, ShortcutHandler shortcuts) override;
     void stop() override;
     bool isValid() const override;
     bool isEnabled() const override;
@@ -64,7 +64,7 @@ private:
     void deliver(const QString& sessionHandle, const QString& id, bool activated);
     void rebind();
     // Call with lifecycleMutex_ held.
-    bool startSession(Handler handler);
+    bool startSession(ShortcutHandler shortcuts);
     void stopSession();
 
     // The kept token, made and stored at the first start.
@@ -79,7 +79,7 @@ private:
     std::unique_ptr<Session> session_;
 
     mutable std::mutex mutex_;
-    Handler handler_;
+    ShortcutHandler shortcuts_;
     QString sessionHandle_;
     // The shortcuts asked for, and those of them the desktop granted.
     std::vector<ShortcutBinding> requested_;

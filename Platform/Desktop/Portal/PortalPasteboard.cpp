@@ -10,7 +10,7 @@
 #include "Platform/Desktop/Portal/PortalClient.h"
 #include "Platform/Desktop/Portal/PortalRemoteDesktop.h"
 #include "Platform/Desktop/Portal/PortalValues.h"
-#include "Platform/Desktop/Wayland/ClipboardPipes.h"
+#include "Platform/Desktop/Shared/ClipboardPipes.h"
 
 namespace platform {
 namespace {

@@ -6,6 +6,7 @@
 
 #include "Platform/Desktop/Portal/PortalKeysyms.h"
 #include "Platform/Desktop/Portal/PortalRemoteDesktop.h"
+#include "Platform/Desktop/Shared/XkbKeysyms.h"
 #include "Platform/Foundation/Utf8.h"
 
 namespace platform {
@@ -46,29 +47,20 @@ std::string PortalSyntheticKeyboard::unavailableReason() {
     return remoteDesktop_->refusal();
 }
 
-std::optional<std::int64_t> PortalSyntheticKeyboard::keyCode(char character) {
-    if (character < 'a' || character > 'z') {
-        return std::nullopt;
-    }
-    // Latin letters' keysyms are their ASCII codes.
-    return PortalKeysyms::keyCode(static_cast<std::uint32_t>(character));
-}
-
-void PortalSyntheticKeyboard::type(std::int64_t keyCode, std::uint64_t modifiers) {
-    const std::optional<std::uint32_t> keysym = PortalKeysyms::keysym(keyCode);
-    if (!keysym || !remoteDesktop_->keyboardGranted()) {
+void PortalSyntheticKeyboard::type(const KeysymChord& chord) {
+    if (!remoteDesktop_->keyboardGranted()) {
         return;
     }
     awaitSeatKeyboard();
     std::vector<std::uint32_t> held;
     for (const PortalKeysyms::ModifierKeysym& modifier : PortalKeysyms::modifierKeysyms()) {
-        if ((modifiers & modifier.flag) != 0) {
+        if ((chord.modifiers & modifier.flag) != 0) {
             remoteDesktop_->sendKeysym(modifier.keysym, true);
             held.push_back(modifier.keysym);
         }
     }
-    remoteDesktop_->sendKeysym(*keysym, true);
-    remoteDesktop_->sendKeysym(*keysym, false);
+    remoteDesktop_->sendKeysym(chord.keysym, true);
+    remoteDesktop_->sendKeysym(chord.keysym, false);
     for (auto modifier = held.rbegin(); modifier != held.rend(); ++modifier) {
         remoteDesktop_->sendKeysym(*modifier, false);
     }
@@ -88,7 +80,7 @@ SyntheticKeyboard::TextTyping PortalSyntheticKeyboard::typeText(const std::strin
     }
     std::vector<std::uint32_t> keysyms;
     for (const char32_t character : characters) {
-        if (const std::optional<std::uint32_t> keysym = PortalKeysyms::textKeysym(character)) {
+        if (const std::optional<std::uint32_t> keysym = XkbKeysyms::textKeysym(character)) {
             // Checked before any key goes out, so that a text is typed whole or not at all.
             if (!layoutHas_(*keysym)) {
                 return TextTyping::cannotType;

@@ -32,10 +32,10 @@ public:
                                      LayoutHas layoutHas = {}, SeatHasKeyboard seatHasKeyboard = {});
 
     bool isAvailable() override;
-    // The key that types the letter in the US layout; the desktop finds it in the user's own.
-    std::optional<std::int64_t> keyCode(char character) override;
-    void type(std::int64_t keyCode, std::uint64_t modifiers) override;
-    // Each character as its keysym (PortalKeysyms::textKeysym), which the desktop types on a key of the
+    // The keysym as it is, with the modifiers' keysyms around it: the desktop finds its key in the user's
+    // layout.
+    void type(const KeysymChord& chord) override;
+    // Each character as its keysym (XkbKeysyms::textKeysym), which the desktop types on a key of the
     // user's layout; each key is sent once the portal has taken the one before it.
     TextTyping typeText(const std::string& text) override;
     TextRoad typingRoad() const override { return TextRoad::portalTyping; }

@@ -7,7 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "Platform/Desktop/Wayland/ClipboardPipes.h"
+#include "Platform/Desktop/Shared/ClipboardPipes.h"
 #include "Platform/Desktop/Wayland/Protocols/wlr-data-control-unstable-v1-client-protocol.h"
 #include "Platform/Desktop/Wayland/WaylandConnection.h"
 

@@ -6,8 +6,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "Platform/Desktop/Portal/PortalKeysyms.h"
-#include "Platform/Desktop/Wayland/ClipboardPipes.h"
+#include "Platform/Desktop/Shared/ClipboardPipes.h"
+#include "Platform/Desktop/Shared/XkbKeysyms.h"
 #include "Platform/Desktop/Wayland/Protocols/virtual-keyboard-unstable-v1-client-protocol.h"
 #include "Platform/Desktop/Wayland/TextKeymap.h"
 #include "Platform/Desktop/Wayland/WaylandConnection.h"
@@ -60,11 +60,7 @@ bool WaylandVirtualKeyboard::isAvailable() {
     return connection_->virtualKeyboardManager() && connection_->seat();
 }
 
-std::optional<std::int64_t> WaylandVirtualKeyboard::keyCode(char) {
-    return std::nullopt;
-}
-
-void WaylandVirtualKeyboard::type(std::int64_t, std::uint64_t) {}
+void WaylandVirtualKeyboard::type(const KeysymChord&) {}
 
 SyntheticKeyboard::TextTyping WaylandVirtualKeyboard::typeText(const std::string& text) {
     if (!isAvailable()) {
@@ -74,7 +70,7 @@ SyntheticKeyboard::TextTyping WaylandVirtualKeyboard::typeText(const std::string
     std::string committed;
     bool keysOnly = false;
     for (const char32_t character : codePoints(text)) {
-        if (const std::optional<std::uint32_t> keysym = PortalKeysyms::textKeysym(character)) {
+        if (const std::optional<std::uint32_t> keysym = XkbKeysyms::textKeysym(character)) {
             keysyms.push_back(*keysym);
             appendUtf8(committed, character);
             // A field acts on Return and Tab, where a committed line break or tab would be text in it.

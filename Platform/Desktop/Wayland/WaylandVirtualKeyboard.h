@@ -16,16 +16,15 @@ class WaylandConnection;
 // Text typed through the compositor's virtual keyboard (wlroots' zwp_virtual_keyboard_manager_v1), with a
 // keymap made for the text, so that any character types whatever the user's layout. Where the focused field
 // takes text input, the text is committed whole through the compositor's input method instead, which the
-// window takes as one event rather than a key press per character. It sends no single keys: a chord such
-// as the paste shortcut would need the user's layout, and text goes in typed instead. Thread-safe.
+// window takes as one event rather than a key press per character. It types no chord: every text goes in
+// typed, so that no paste is ever asked of it. Thread-safe.
 class WaylandVirtualKeyboard final : public SyntheticKeyboard {
 public:
     explicit WaylandVirtualKeyboard(std::shared_ptr<WaylandConnection> connection);
     ~WaylandVirtualKeyboard() override;
 
     bool isAvailable() override;
-    std::optional<std::int64_t> keyCode(char character) override;
-    void type(std::int64_t keyCode, std::uint64_t modifiers) override;
+    void type(const KeysymChord& chord) override;
     TextTyping typeText(const std::string& text) override;
 
 private:

@@ -225,7 +225,7 @@ X11KeyTap::~X11KeyTap() {
     stop();
 }
 
-bool X11KeyTap::start(Handler handler) {
+bool X11KeyTap::start(Handler handler, ShortcutHandler) {
     std::lock_guard lifecycle(lifecycleMutex_);
     {
         std::lock_guard lock(mutex_);

@@ -27,8 +27,9 @@ public:
     X11KeyTap();
     ~X11KeyTap() override;
 
-    // False when $DISPLAY cannot be opened or has no XInput 2.1.
-    bool start(Handler handler) override;
+    // False when $DISPLAY cannot be opened or has no XInput 2.1. The X server tells keys, never which
+    // shortcut fired: no shortcut is reported.
+    bool start(Handler handler, ShortcutHandler shortcuts) override;
     void stop() override;
     bool isValid() const override;
     bool isEnabled() const override;

@@ -10,6 +10,7 @@
 #include <bit>
 #include <vector>
 
+#include "Platform/Desktop/Shared/XkbKeysyms.h"
 #include "Platform/Desktop/X11/X11Connection.h"
 #include "Platform/Desktop/X11/X11Keyboard.h"
 #include "Platform/Input/EventFlags.h"
@@ -98,21 +99,24 @@ bool X11SyntheticKeyboard::isAvailable() {
     return connection() != nullptr;
 }
 
-std::optional<std::int64_t> X11SyntheticKeyboard::keyCode(char character) {
-    return layout_.keyTyping(static_cast<unsigned char>(character));
-}
-
-bool X11SyntheticKeyboard::hasModifierKeys(std::uint64_t modifiers) {
+bool X11SyntheticKeyboard::hasKeys(const KeysymChord& chord) {
+    if (!layout_.keyTyping(chord.keysym)) {
+        return false;
+    }
     std::lock_guard lock(mutex_);
     X11Connection* open = connection();
-    return open && modifierKeys(open->display(), modifiers).size() ==
+    return open && modifierKeys(open->display(), chord.modifiers).size() ==
                        static_cast<std::size_t>(
-                           std::popcount(modifiers & (EventFlags::control | EventFlags::shift |
-                                                      EventFlags::option | EventFlags::command)));
+                           std::popcount(chord.modifiers & (EventFlags::control | EventFlags::shift |
+                                                            EventFlags::option | EventFlags::command)));
 }
 
-void X11SyntheticKeyboard::type(std::int64_t keyCode, std::uint64_t modifiers) {
-    const std::optional<unsigned int> keycode = X11Keyboard::keycode(keyCode);
+void X11SyntheticKeyboard::type(const KeysymChord& chord) {
+    std::optional<std::int64_t> virtualKey = layout_.keyTyping(chord.keysym);
+    if (!virtualKey) {
+        virtualKey = XkbKeysyms::keyCode(chord.keysym);
+    }
+    const std::optional<unsigned int> keycode = virtualKey ? X11Keyboard::keycode(*virtualKey) : std::nullopt;
     std::lock_guard lock(mutex_);
     X11Connection* open = connection();
     if (!open || !keycode) {
@@ -124,13 +128,13 @@ void X11SyntheticKeyboard::type(std::int64_t keyCode, std::uint64_t modifiers) {
     for (const KeyCode key : lifted) {
         fakeKey(display, key, false);
     }
-    const std::vector<KeyCode> chord = modifierKeys(display, modifiers);
-    for (const KeyCode key : chord) {
+    const std::vector<KeyCode> modifiers = modifierKeys(display, chord.modifiers);
+    for (const KeyCode key : modifiers) {
         fakeKey(display, key, true);
     }
     fakeKey(display, static_cast<KeyCode>(*keycode), true);
     fakeKey(display, static_cast<KeyCode>(*keycode), false);
-    for (auto key = chord.rbegin(); key != chord.rend(); ++key) {
+    for (auto key = modifiers.rbegin(); key != modifiers.rend(); ++key) {
         fakeKey(display, *key, false);
     }
     // The user still holds them: the server's state follows the hands again.

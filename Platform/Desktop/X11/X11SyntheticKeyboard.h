@@ -18,10 +18,13 @@ public:
     ~X11SyntheticKeyboard() override;
 
     bool isAvailable() override;
-    std::optional<std::int64_t> keyCode(char character) override;
-    void type(std::int64_t keyCode, std::uint64_t modifiers) override;
-    // Whether the server's keymap has a key for each of these modifiers (EventFlags bits) now.
-    bool hasModifierKeys(std::uint64_t modifiers);
+    // On the key that types the keysym in the server's keymap (XkbKeyboardLayout::keyTyping); a keysym
+    // that no key of it types goes out on the key that types it in the US layout, where applications look
+    // for their shortcuts' keys (Ctrl+V on a layout that types no "v").
+    void type(const KeysymChord& chord) override;
+    // Whether the server's keymap has a key that types the chord's keysym, and one for each of its
+    // modifiers, now.
+    bool hasKeys(const KeysymChord& chord);
 
 private:
     // The open connection, opened again after a loss; null when there is no display or no XTest.

@@ -183,8 +183,8 @@ std::optional<std::string> XkbKeyboardLayout::character(std::int64_t keyCode) {
 namespace platform {
 namespace {
 
-// The first key of the keymap whose first level in `layout` types the character.
-std::optional<xkb_keycode_t> keyInLayout(xkb_keymap* keymap, xkb_layout_index_t layout, char32_t character) {
+// The first key of the keymap whose first level in `layout` types the keysym.
+std::optional<xkb_keycode_t> keyInLayout(xkb_keymap* keymap, xkb_layout_index_t layout, xkb_keysym_t keysym) {
     for (xkb_keycode_t keycode = xkb_keymap_min_keycode(keymap); keycode <= xkb_keymap_max_keycode(keymap);
          ++keycode) {
         if (layout >= xkb_keymap_num_layouts_for_key(keymap, keycode)) {
@@ -192,7 +192,7 @@ std::optional<xkb_keycode_t> keyInLayout(xkb_keymap* keymap, xkb_layout_index_t 
         }
         const xkb_keysym_t* symbols = nullptr;
         if (xkb_keymap_key_get_syms_by_level(keymap, keycode, layout, 0, &symbols) == 1 &&
-            xkb_keysym_to_utf32(symbols[0]) == character) {
+            symbols[0] == keysym) {
             return keycode;
         }
     }
@@ -201,7 +201,7 @@ std::optional<xkb_keycode_t> keyInLayout(xkb_keymap* keymap, xkb_layout_index_t 
 
 } // namespace
 
-std::optional<std::int64_t> XkbKeyboardLayout::keyTyping(char32_t character) {
+std::optional<std::int64_t> XkbKeyboardLayout::keyTyping(std::uint32_t keysym) {
     std::lock_guard lock(mutex_);
     if (!refresh()) {
         return std::nullopt;
@@ -209,9 +209,9 @@ std::optional<std::int64_t> XkbKeyboardLayout::keyTyping(char32_t character) {
     xkb_keymap* keymap = connection_->keymap;
     const xkb_layout_index_t current =
         xkb_state_serialize_layout(connection_->state, XKB_STATE_LAYOUT_EFFECTIVE);
-    std::optional<xkb_keycode_t> keycode = keyInLayout(keymap, current, character);
+    std::optional<xkb_keycode_t> keycode = keyInLayout(keymap, current, keysym);
     for (xkb_layout_index_t layout = 0; !keycode && layout < xkb_keymap_num_layouts(keymap); ++layout) {
-        keycode = keyInLayout(keymap, layout, character);
+        keycode = keyInLayout(keymap, layout, keysym);
     }
     if (!keycode || *keycode < xkbKeycodeOffset) {
         return std::nullopt;

@@ -18,9 +18,9 @@ public:
 
     std::optional<std::string> character(std::int64_t keyCode) override;
 
-    // The key that types `character` with no modifiers held, in the current group, else in the first group
+    // The key that types the keysym with no modifiers held, in the current group, else in the first group
     // that has it: its virtual key code; nullopt when no key does or there is no display.
-    std::optional<std::int64_t> keyTyping(char32_t character);
+    std::optional<std::int64_t> keyTyping(std::uint32_t keysym);
     // Whether a key of the current group types the keysym at some level, as a desktop that types keysyms
     // with the user's layout looks for one; false when none does or there is no display.
     bool typesKeysym(std::uint32_t keysym);

@@ -224,6 +224,9 @@ TEST_F(DestinationProbeTest, TerminalsGetTheirPasteChordAndTheChordUsesTheLayout
     ASSERT_TRUE(testing::runToSuccess({"setxkbmap", "-layout", "us", "-variant", "dvorak"}));
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(pasteChord("gedit"), (std::vector<std::int64_t>{leftCtrl, 47, escape}));
+    // A layout that types no "v" at all: the key of the US layout's "v", where applications look for it.
+    ASSERT_TRUE(testing::runToSuccess({"setxkbmap", "-layout", "ru"}));
+    EXPECT_EQ(pasteChord("gedit"), (std::vector<std::int64_t>{leftCtrl, 9, escape}));
 }
 
 } // namespace

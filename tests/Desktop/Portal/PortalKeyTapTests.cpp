@@ -86,7 +86,8 @@ TEST_F(PortalKeyTapTest, TheSessionTokenIsKeptAcrossLaunches) {
     platform::PortalKeyTap stranger(
         client, [&] { return Shortcuts::bindings(other); }, other);
     ASSERT_TRUE(stranger.start(
-        [](platform::KeyEventType, const platform::KeyEvent&) { return platform::KeyDisposition::pass; }));
+        [](platform::KeyEventType, const platform::KeyEvent&) { return platform::KeyDisposition::pass; },
+        [](const std::string&, bool) {}));
     ASSERT_EQ(portal->sessionTokens().size(), 2U);
     EXPECT_NE(portal->sessionTokens()[1], tokens[0]);
 }

@@ -1,4 +1,4 @@
-// Chords in the shortcut portal's trigger syntax, and keys as the keysyms the portals type with.
+// Chords in the shortcut portal's trigger syntax.
 #include <gtest/gtest.h>
 
 #include "Platform/Desktop/Portal/PortalKeysyms.h"
@@ -29,14 +29,6 @@ TEST(PortalKeysymsTest, ChordsReadInTheTriggerSyntax) {
     for (const TriggerCase& entry : portalTriggerCases) {
         EXPECT_EQ(PortalKeysyms::trigger(entry.chord), entry.trigger) << entry.chord.keyCode;
     }
-}
-
-TEST(PortalKeysymsTest, LettersAreTheirKeysAndBack) {
-    // V sits at the ANSI key code 9.
-    EXPECT_EQ(PortalKeysyms::keyCode('v'), 9);
-    EXPECT_EQ(PortalKeysyms::keysym(9), 'v');
-    EXPECT_EQ(PortalKeysyms::keysym(VirtualKeyCodes::leftControl), 0xffe3u);
-    EXPECT_EQ(PortalKeysyms::keysym(255), std::nullopt);
 }
 
 } // namespace

@@ -1,7 +1,9 @@
-// How dictation starts on the real desktops, headless: KDE's own portal binding the app's shortcuts, and
-// the command where the desktop gives apps no shortcut.
+// How dictation starts on the real desktops, headless: KDE's own portal binding the app's shortcuts and
+// firing them by name, and the command where the desktop gives apps no shortcut.
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QKeyCombination>
 
 #include <gtest/gtest.h>
 
@@ -12,13 +14,17 @@
 #include <future>
 #include <mutex>
 
+#include "Core/Dictation/Shortcuts/Hotkey.h"
 #include "Core/Dictation/Shortcuts/ShortcutBindings.h"
 #include "Platform/Concurrency/Clock.h"
+#include "Platform/Desktop/Portal/KdeShortcutDaemon.h"
+#include "Platform/Desktop/Portal/PortalAccessibilityTrust.h"
 #include "Platform/Desktop/Portal/PortalClient.h"
 #include "Platform/Desktop/Portal/PortalKeyTap.h"
 #include "Platform/Desktop/Portal/ShortcutPortalWatch.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Testing/LogCapture.h"
+#include "tests/Desktop/X11/HotkeyEventLog.h"
 #include "tests/Support/KwinFakeInput.h"
 #include "tests/Support/PrivateDesktop.h"
 #include "tests/Support/ProcessEventsUntil.h"
@@ -40,7 +46,19 @@ protected:
         client_ = std::make_shared<platform::PortalClient>(*connection_, std::chrono::seconds(60));
     }
 
+    // KWin, and keys pressed into it as a keyboard presses them.
+    void startKwinWithKeyboard() {
+        startDesktop(Compositor::kwin);
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        std::string whyNot;
+        keyboard_ = KwinFakeInput::connect(*desktop_, whyNot);
+        ASSERT_TRUE(keyboard_) << whyNot;
+    }
+
     void TearDown() override {
+        keyboard_.reset();
         client_.reset();
         connection_.reset();
         QDBusConnection::disconnectFromBus(busName);
@@ -51,11 +69,15 @@ protected:
     std::unique_ptr<platform::PortalKeyTap> launchTap(platform::UserDefaults& defaults, bool& started) {
         auto tap = std::make_unique<platform::PortalKeyTap>(
             client_, [&defaults] { return Shortcuts::bindings(defaults); }, defaults);
-        started = tap->start([this](platform::KeyEventType type, const platform::KeyEvent& event) {
-            std::lock_guard lock(reportedMutex_);
-            reported_.push_back({type, event.flags != 0});
-            return platform::KeyDisposition::pass;
-        });
+        started = tap->start(
+            [](platform::KeyEventType, const platform::KeyEvent&) {
+                ADD_FAILURE() << "a key event from the shortcut portal";
+                return platform::KeyDisposition::pass;
+            },
+            [this](const std::string& id, bool pressed) {
+                std::lock_guard lock(reportedMutex_);
+                reported_.push_back({id, pressed});
+            });
         return tap;
     }
     std::unique_ptr<platform::PortalKeyTap> launchTap() {
@@ -65,10 +87,10 @@ protected:
         return tap;
     }
 
+    // A shortcut the desktop fired.
     struct Reported {
-        platform::KeyEventType type;
-        // Whether any modifier is held, as a hold shortcut's press and release tell.
-        bool held;
+        std::string id;
+        bool pressed;
         bool operator==(const Reported&) const = default;
     };
     // What the tap reported once it has reported `count` events, or after a generous wait.
@@ -88,6 +110,7 @@ protected:
     TemporaryDirectory directory_;
     platform::UserDefaults defaults_{directory_.path() / "defaults.json"};
     std::unique_ptr<PrivateDesktop> desktop_;
+    std::unique_ptr<KwinFakeInput> keyboard_;
     std::unique_ptr<QDBusConnection> connection_;
     std::shared_ptr<platform::PortalClient> client_;
     std::mutex reportedMutex_;
@@ -114,27 +137,58 @@ TEST_F(DesktopShortcutsTest, KdesPortalBindsBothShortcutsAtEachLaunch) {
 }
 
 // Keys pressed as a keyboard presses them, through KWin's fake input: KWin's own shortcut handling takes
-// the chord the portal bound, and the portal tells the app the shortcut's press and release.
+// the chord the portal bound, and the portal tells the app which shortcut was pressed and released.
 TEST_F(DesktopShortcutsTest, KdesShortcutsFireOnTheirRealKeyPressAndRelease) {
-    startDesktop(Compositor::kwin);
+    startKwinWithKeyboard();
     if (IsSkipped() || HasFatalFailure()) {
         return;
     }
-    std::string whyNot;
-    const std::unique_ptr<KwinFakeInput> keyboard = KwinFakeInput::connect(*desktop_, whyNot);
-    ASSERT_TRUE(keyboard) << whyNot;
     const std::unique_ptr<platform::PortalKeyTap> tap = launchTap();
-    using Type = platform::KeyEventType;
 
-    // Hold to talk, a modifier shortcut, is reported as its modifiers going down and up.
-    ASSERT_TRUE(keyboard->press({KEY_LEFTCTRL, KEY_LEFTALT, KEY_D}));
-    EXPECT_EQ(reportedOnce(1), (std::vector<Reported>{{Type::flagsChanged, true}})) << desktop_->logs();
-    ASSERT_TRUE(keyboard->release({KEY_LEFTCTRL, KEY_LEFTALT, KEY_D}));
-    EXPECT_EQ(reportedOnce(1), (std::vector<Reported>{{Type::flagsChanged, false}}));
+    // Hold to talk, a modifier key alone at the app, goes down and up on the chord KDE bound.
+    ASSERT_TRUE(keyboard_->press({KEY_LEFTCTRL, KEY_LEFTALT, KEY_D}));
+    EXPECT_EQ(reportedOnce(1), (std::vector<Reported>{{"hold", true}})) << desktop_->logs();
+    ASSERT_TRUE(keyboard_->release({KEY_LEFTCTRL, KEY_LEFTALT, KEY_D}));
+    EXPECT_EQ(reportedOnce(1), (std::vector<Reported>{{"hold", false}}));
 
-    ASSERT_TRUE(keyboard->press({KEY_LEFTCTRL, KEY_LEFTALT, KEY_SPACE}));
-    ASSERT_TRUE(keyboard->release({KEY_LEFTCTRL, KEY_LEFTALT, KEY_SPACE}));
-    EXPECT_EQ(reportedOnce(2), (std::vector<Reported>{{Type::keyDown, true}, {Type::keyUp, true}}));
+    ASSERT_TRUE(keyboard_->press({KEY_LEFTCTRL, KEY_LEFTALT, KEY_SPACE}));
+    ASSERT_TRUE(keyboard_->release({KEY_LEFTCTRL, KEY_LEFTALT, KEY_SPACE}));
+    EXPECT_EQ(reportedOnce(2), (std::vector<Reported>{{"toggle", true}, {"toggle", false}}));
+}
+
+// The user gives the toggle other keys in KDE's settings, which set them through the shortcut daemon: KDE
+// fires the shortcut by name on those keys, and the dictation toggles, though they match no chord the app
+// stores.
+TEST_F(DesktopShortcutsTest, KdesShortcutOnKeysTheUserChoseThereIsTheDictationsToggle) {
+    startKwinWithKeyboard();
+    if (IsSkipped() || HasFatalFailure()) {
+        return;
+    }
+    const auto tap = std::make_shared<platform::PortalKeyTap>(
+        client_, [this] { return Shortcuts::bindings(defaults_); }, defaults_);
+    Hotkey hotkey(tap, std::make_shared<platform::PortalAccessibilityTrust>(), defaults_);
+    hotkey.install();
+    HotkeyEventLog log(hotkey);
+
+    // The daemon knows the app by the portal session's token.
+    const std::optional<std::string> component = defaults_.string(platform::PortalKeyTap::sessionTokenKey);
+    ASSERT_TRUE(component);
+    QDBusMessage rebind = QDBusMessage::createMethodCall(
+        QStringLiteral("org.kde.kglobalaccel"), QStringLiteral("/kglobalaccel"),
+        QStringLiteral("org.kde.KGlobalAccel"), QStringLiteral("setForeignShortcut"));
+    rebind.setArguments(
+        {QStringList{QString::fromStdString(*component), QStringLiteral("toggle"), QString(), QString()},
+         QVariant::fromValue(QList<int>{QKeyCombination(Qt::CTRL | Qt::ALT, Qt::Key_K).toCombined()})});
+    const QDBusMessage reply = connection_->call(rebind, QDBus::Block, 30000);
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+
+    EXPECT_EQ(platform::KdeShortcutDaemon(*connection_)
+                  .keys(QString::fromStdString(*component), QStringLiteral("toggle")),
+              "Ctrl+Alt+K");
+    ASSERT_TRUE(keyboard_->press({KEY_LEFTCTRL, KEY_LEFTALT, KEY_K}));
+    ASSERT_TRUE(keyboard_->release({KEY_LEFTCTRL, KEY_LEFTALT, KEY_K}));
+    processEventsUntil([&log] { return !log.all().empty(); }, std::chrono::seconds(30));
+    EXPECT_EQ(log.all(), (std::vector<std::string>{"toggled(duringHold: false)"})) << desktop_->logs();
 }
 
 // A second home of the app in the same session (its settings reset, or another build) is a second

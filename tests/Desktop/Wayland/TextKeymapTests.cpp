@@ -3,7 +3,7 @@
 
 #include <xkbcommon/xkbcommon.h>
 
-#include "Platform/Desktop/Portal/PortalKeysyms.h"
+#include "Platform/Desktop/Shared/XkbKeysyms.h"
 #include "Platform/Desktop/Wayland/TextKeymap.h"
 #include "Platform/Foundation/Utf8.h"
 
@@ -13,7 +13,7 @@ namespace {
 std::vector<std::uint32_t> keysymsOf(const std::string& text) {
     std::vector<std::uint32_t> keysyms;
     for (const char32_t character : codePoints(text)) {
-        if (const std::optional<std::uint32_t> keysym = PortalKeysyms::textKeysym(character)) {
+        if (const std::optional<std::uint32_t> keysym = XkbKeysyms::textKeysym(character)) {
             keysyms.push_back(*keysym);
         }
     }

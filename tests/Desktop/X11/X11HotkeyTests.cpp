@@ -248,7 +248,8 @@ TEST(X11AccessibilityTrustTest, NoDisplayIsNotTrusted) {
     environment.set("DISPLAY", ":4095");
     EXPECT_FALSE(platform::X11AccessibilityTrust().isTrusted());
     EXPECT_FALSE(platform::X11KeyTap().start(
-        [](platform::KeyEventType, const platform::KeyEvent&) { return platform::KeyDisposition::pass; }));
+        [](platform::KeyEventType, const platform::KeyEvent&) { return platform::KeyDisposition::pass; },
+        [](const std::string&, bool) {}));
 }
 
 } // namespace

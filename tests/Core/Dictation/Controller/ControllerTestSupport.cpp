@@ -237,9 +237,8 @@ bool GatedRecords::waitForHeldWrite(std::chrono::milliseconds timeout) {
 
 ControllerRig::ControllerRig()
     : store(std::make_shared<const Store>(directory.path())), records(std::make_shared<GatedRecords>(store)) {
-    keyboard->setKey('v', 9);
     // The focused field takes the paste chord as an editor does: the clipboard's text goes in at the end.
-    keyboard->setReceiver([this](const platform::KeyChord&) {
+    keyboard->setReceiver([this](const platform::KeysymChord&) {
         if (field && !fieldIgnoresPaste && !fieldBusy) {
             takePaste();
         }

@@ -12,7 +12,7 @@
 #include "Core/Dictation/Delivery/PasteChord.h"
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Input/EventFlags.h"
-#include "Platform/Input/VirtualKeyCodes.h"
+#include "Platform/Input/KeysymChord.h"
 #include "Platform/Input/XwaylandRoad.h"
 #include "Platform/Testing/FakeDeliveryServices.h"
 #include "Platform/Testing/ManualClock.h"
@@ -47,9 +47,9 @@ struct PasterFakes {
     void tellTakes() {
         pasteboard->setTellsTakes(true);
         primary->setTellsTakes(true);
-        keyboard->setReceiver([this](const platform::KeyChord& chord) {
+        keyboard->setReceiver([this](const platform::KeysymChord& chord) {
             if (!busy) {
-                (chord.keyCode == platform::VirtualKeyCodes::insert ? primary : pasteboard)->take();
+                (chord.keysym == platform::Keysyms::insert ? primary : pasteboard)->take();
             }
         });
     }
@@ -79,11 +79,11 @@ const PasteboardItem richItem{{{"text/html", "<b>earlier</b>"},
 
 TEST(PasterTests, PastesAsATransientEntryAndPutsTheEarlierContentsBack) {
     PasterFakes fakes;
-    fakes.keyboard->setKey('v', 9);
     fakes.pasteboard->write({richItem});
     Paster::paste("hi", false, fakes.services());
     EXPECT_EQ(fakes.pasteboard->items(), std::vector{transientText("hi")});
-    EXPECT_EQ(fakes.keyboard->typed(), (std::vector<platform::KeyChord>{{9, platform::EventFlags::control}}));
+    EXPECT_EQ(fakes.keyboard->typed(),
+              (std::vector<platform::KeysymChord>{{platform::Keysyms::v, platform::EventFlags::control}}));
     fakes.passRestoreDelay();
     PasteboardItem restored = richItem;
     restored.types.emplace_back(Paster::transientType, "");
@@ -202,23 +202,17 @@ TEST(PasterTests, KeepOnClipboardLeavesOnlyTheText) {
     EXPECT_EQ(fakes.pasteboard->items(), std::vector{plainText("hi")});
 }
 
-TEST(PasterTests, TerminalsGetCtrlShiftVAndTheVKeyOfTheLayout) {
+// The keyboard finds the key of "v" on its own keymap (the X11 one's tests type on other layouts).
+TEST(PasterTests, TerminalsGetCtrlShiftV) {
     PasterFakes fakes;
-    fakes.keyboard->setKey('v', 47);
     fakes.applications->setFrontmost(platform::RunningApplication{"org.gnome.Terminal", 7, {}, {}});
     Paster::paste("ls", true, fakes.services());
     fakes.applications->setFrontmost(platform::RunningApplication{"gedit", 8, {}, {}});
-    fakes.keyboard->setKey('v', 9);
     Paster::paste("ls", true, fakes.services());
-    // A layout that types no "v" at all: the V key.
-    auto noV = std::make_shared<platform::FakeSyntheticKeyboard>();
-    Paster::Services services = fakes.services();
-    services.keyboard = noV;
-    Paster::paste("ls", true, services);
     namespace flags = platform::EventFlags;
     EXPECT_EQ(fakes.keyboard->typed(),
-              (std::vector<platform::KeyChord>{{47, flags::control | flags::shift}, {9, flags::control}}));
-    EXPECT_EQ(noV->typed(), (std::vector<platform::KeyChord>{{9, flags::control}}));
+              (std::vector<platform::KeysymChord>{{platform::Keysyms::v, flags::control | flags::shift},
+                                                  {platform::Keysyms::v, flags::control}}));
 }
 
 struct ChordCase {
@@ -268,7 +262,8 @@ TEST(PasterTests, AnXtermGetsShiftInsertAndBothSelectionsComeBack) {
     EXPECT_EQ(fakes.pasteboard->items(), std::vector{transientText("ls")});
     EXPECT_EQ(fakes.primary->items(), std::vector{transientText("ls")});
     namespace flags = platform::EventFlags;
-    EXPECT_EQ(fakes.keyboard->typed(), (std::vector<platform::KeyChord>{{114, flags::shift}}));
+    EXPECT_EQ(fakes.keyboard->typed(),
+              (std::vector<platform::KeysymChord>{{platform::Keysyms::insert, flags::shift}}));
     fakes.passRestoreDelay();
     EXPECT_EQ(fakes.pasteboard->items().front().types.front(), richItem.types.front());
     PasteboardItem selected = plainText("selected earlier");
@@ -361,18 +356,19 @@ TEST(PasterTests, AnXClientOfXwaylandGetsTheChordOfItsOwnWindow) {
     const PasteboardItem earlier = plainText("earlier");
     const struct {
         const char* windowClass;
-        platform::KeyChord chord;
+        platform::KeysymChord chord;
         bool pastesPrimary;
     } cases[] = {
-        {"XTerm", {platform::VirtualKeyCodes::insert, platform::EventFlags::shift}, true},
-        {"Lxterminal", {9, platform::EventFlags::control | platform::EventFlags::shift}, false},
-        {"Gedit", {9, platform::EventFlags::control}, false},
+        {"XTerm", {platform::Keysyms::insert, platform::EventFlags::shift}, true},
+        {"Lxterminal",
+         {platform::Keysyms::v, platform::EventFlags::control | platform::EventFlags::shift},
+         false},
+        {"Gedit", {platform::Keysyms::v, platform::EventFlags::control}, false},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.windowClass);
         PasterFakes fakes;
         PasterFakes x11;
-        x11.keyboard->setKey('v', 9);
         x11.applications->setFrontmost(platform::RunningApplication{testCase.windowClass, 7, {}, {}});
         x11.primary->write({earlier});
         Paster::Services services = fakes.services();

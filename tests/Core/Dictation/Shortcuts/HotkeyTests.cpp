@@ -233,6 +233,61 @@ TEST_F(HotkeyTest, TheRecorderTakesTheKeyboardWithOneCancelPerStretch) {
     EXPECT_EQ(events(), (std::vector<std::string>{"cancelled", "cancelled"}));
 }
 
+// A desktop that owns the bindings fires the shortcuts by name, on whatever keys the user gave them there:
+// each is its slot's gesture with no key to match, and a name of a slot that is off, or of none, is
+// nothing.
+TEST_F(HotkeyTest, ShortcutsTheDesktopFiresAreTheirSlotsGestures) {
+    struct Fired {
+        const char* id;
+        bool pressed;
+    };
+    const struct {
+        const char* name;
+        std::optional<Slot> off;
+        std::vector<Fired> fired;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"hold then toggle",
+         std::nullopt,
+         {{"hold", true}, {"hold", false}, {"toggle", true}, {"toggle", false}},
+         {"holdPressed", "holdReleased", "toggled(duringHold: false)"}},
+        {"the toggle during a hold",
+         std::nullopt,
+         {{"hold", true}, {"toggle", true}, {"toggle", false}, {"hold", false}},
+         {"holdPressed", "toggled(duringHold: true)"}},
+        {"a press told twice",
+         std::nullopt,
+         {{"hold", true}, {"hold", true}, {"hold", false}},
+         {"holdPressed", "holdReleased"}},
+        {"a slot that is off", Slot::toggle, {{"toggle", true}, {"hold", true}}, {"holdPressed"}},
+        {"no slot", std::nullopt, {{"dictate", true}, {"", true}}, {}},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        // The stored hold is a chord that no key event shows here: the name alone starts it.
+        store(Slot::hold, keys::k, flags::command | flags::shift);
+        if (testCase.off) {
+            ASSERT_EQ(Shortcuts::set(std::nullopt, *testCase.off, defaults), std::nullopt);
+        }
+        start();
+        for (const Fired& fired : testCase.fired) {
+            tap->fire(fired.id, fired.pressed);
+        }
+        EXPECT_EQ(events(), testCase.expected);
+        defaults.removeObject(Slot(Slot::toggle).defaultsKey());
+    }
+}
+
+TEST_F(HotkeyTest, AShortcutFiredWhileRecordingIsNoGesture) {
+    start();
+    ShortcutRecorder::begin([](const Shortcut&) {}, [] {});
+    tap->fire("hold", true);
+    tap->fire("hold", false);
+    ShortcutRecorder::end();
+    tap->fire("toggle", true);
+    EXPECT_EQ(events(), (std::vector<std::string>{"cancelled", "toggled(duringHold: false)"}));
+}
+
 TEST_F(HotkeyTest, ChangingAShortcutDuringAHoldInterruptsIt) {
     start();
     tap->press(keys::rightCtrl);

@@ -1,7 +1,6 @@
 // The stored shortcuts as a desktop that owns the bindings is asked for them.
 #include <gtest/gtest.h>
 
-#include "Core/Dictation/Shortcuts/Shortcut.h"
 #include "Core/Dictation/Shortcuts/ShortcutBindings.h"
 #include "Core/Dictation/Shortcuts/Shortcuts.h"
 #include "Platform/Input/EventFlags.h"
@@ -19,12 +18,8 @@ TEST(ShortcutBindingsTest, EachSlotThatIsOnIsOneBinding) {
     const std::uint64_t ctrlAlt = flags::control | flags::option;
     EXPECT_EQ(Shortcuts::bindings(defaults),
               (std::vector<platform::ShortcutBinding>{
-                  {"hold",
-                   "Hold to talk",
-                   {testing::keys::rightCtrl, 0},
-                   true,
-                   Shortcut::stored(testing::keys::rightCtrl, 0).pressedFlags()},
-                  {"toggle", "Toggle", {testing::keys::space, ctrlAlt}, false, ctrlAlt},
+                  {"hold", "Hold to talk", {testing::keys::rightCtrl, 0}, true},
+                  {"toggle", "Toggle", {testing::keys::space, ctrlAlt}, false},
               }));
     ASSERT_EQ(Shortcuts::set(std::nullopt, Shortcuts::Slot::hold, defaults), std::nullopt);
     const std::vector<platform::ShortcutBinding> bindings = Shortcuts::bindings(defaults);

@@ -1,4 +1,4 @@
-#include "Platform/Desktop/Wayland/WaylandTextRoad.h"
+#include "Platform/Desktop/WaylandTextRoad.h"
 
 #include <chrono>
 #include <thread>

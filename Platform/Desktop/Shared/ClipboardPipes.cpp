@@ -1,4 +1,4 @@
-#include "Platform/Desktop/Wayland/ClipboardPipes.h"
+#include "Platform/Desktop/Shared/ClipboardPipes.h"
 
 #include <algorithm>
 #include <cerrno>

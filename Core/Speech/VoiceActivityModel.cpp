@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "Core/Speech/SpeechFailureCause.h"
-#include "Core/Transcription/Meeting/Segmenter.h"
+#include "Core/Speech/MeetingVoiceActivity.h"
 #include "Sonqua/Shared/Catalogue/ModelSet.h"
 #include "Sonqua/Shared/Catalogue/Repo.h"
 #include "Sonqua/Shared/ML/MLModelConfigurationUtils.h"
@@ -14,9 +14,8 @@
 namespace tamsel {
 
 VoiceActivityModel& VoiceActivityModel::shared() {
-    // A throw-away segmenter with the meetings' settings loads the detector they use.
-    static VoiceActivityModel* const instance =
-        new VoiceActivityModel([] { Segmenter::make(Segmenter::Duration(0.7), Segmenter::Duration(30)); });
+    // Loads the detector meetings use, as their segmenters do, and lets it go: the load is what counts.
+    static VoiceActivityModel* const instance = new VoiceActivityModel([] { loadMeetingVoiceActivity(); });
     return *instance;
 }
 

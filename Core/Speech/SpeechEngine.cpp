@@ -18,7 +18,7 @@
 #include "Core/Speech/ModelStore.h"
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Foundation/RawValues.h"
-#include "Sonqua/ASR/Manager/ASRConfig.h"
+#include "Sonqua/ASR/Decoding/ASRConfig.h"
 #include "Sonqua/ASR/Models/AsrModelsLoader.h"
 #include "Sonqua/Shared/Catalogue/ParakeetEncoderPrecision.h"
 #include "Sonqua/Shared/Download/DownloadContext.h"

@@ -15,10 +15,10 @@
 #include "Sonqua/Shared/Download/ErrorDescription.h"
 #include "Sonqua/Shared/Download/ModelRegistry.h"
 #include "Sonqua/Shared/Download/RetryPolicy.h"
+#include "Sonqua/Shared/Hub/AsrModelFiles.h"
 #include "Sonqua/Shared/Hub/LinuxModelDownloader.h"
 #include "Sonqua/Shared/Hub/ModelCache.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
-#include "Sonqua/Shared/Recognition/AsrModelFiles.h"
 #include "Sonqua/Vocabulary/CtcModelVariant.h"
 
 namespace tamsel {

@@ -7,11 +7,11 @@
 #include <string_view>
 
 #include "Core/Speech/SpeechCache.h"
-#include "Sonqua/Shared/Catalogue/Repo.h"
 #include "Sonqua/Shared/Download/DownloadConfig.h"
 #include "Sonqua/Shared/Download/DownloadContext.h"
 #include "Sonqua/Shared/Download/DownloadProgress.h"
 #include "Sonqua/Shared/Recognition/AsrModelVersion.h"
+#include "Sonqua/Shared/Repo.h"
 #include "Sonqua/Vocabulary/CtcModels.h"
 
 namespace tamsel {

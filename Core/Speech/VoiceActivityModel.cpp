@@ -8,8 +8,8 @@
 #include "Core/Speech/SpeechFailureCause.h"
 #include "Core/Speech/MeetingVoiceActivity.h"
 #include "Sonqua/Shared/Catalogue/ModelSet.h"
-#include "Sonqua/Shared/Catalogue/Repo.h"
 #include "Sonqua/Shared/ML/MLModelConfigurationUtils.h"
+#include "Sonqua/Shared/Repo.h"
 
 namespace tamsel {
 

@@ -23,6 +23,7 @@
 #include "Sonqua/Audio/VadSegmentationConfig.h"
 #include "Sonqua/Audio/VadState.h"
 #include "Sonqua/Audio/VadStream.h"
+#include "Sonqua/Audio/VadWindow.h"
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Shared/Download/DownloadContext.h"
 #include "Sonqua/Shared/Download/DownloadProgress.h"
@@ -62,8 +63,8 @@ private:
 // otherwise.
 class VadManager {
 public:
-    static constexpr std::size_t chunkSize = 4096;
-    static constexpr int sampleRate = 16000;
+    static constexpr std::size_t chunkSize = VadWindow::chunkSize;
+    static constexpr int sampleRate = VadWindow::sampleRate;
     using LoadedModels = std::map<std::string, std::shared_ptr<platform::Model>>;
 
     // Loads the model through the model hub from Application Support/Sonqua/Models, downloading

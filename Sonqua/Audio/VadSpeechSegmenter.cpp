@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "Sonqua/Audio/VadManager.h"
+#include "Sonqua/Audio/VadWindow.h"
 
 namespace sonqua {
 
@@ -91,7 +91,7 @@ VadSpeechSegmenter::detectSpeechSampleRanges(const std::vector<float>& probabili
     };
 
     for (std::size_t i = 0; i < probabilities.size(); ++i) {
-        const auto position = static_cast<std::int64_t>(i * VadManager::chunkSize);
+        const auto position = static_cast<std::int64_t>(i * VadWindow::chunkSize);
         const float probability = probabilities[i];
         if (probability >= positiveThreshold) {
             if (tempEnd && position - *tempEnd > silenceAtMaxSpeech) {
@@ -189,8 +189,8 @@ std::vector<VadSegment> VadSpeechSegmenter::segments(const std::vector<VadResult
     for (const auto& [start, end] : detectSpeechSampleRanges(probabilities, totalSamples, positive, config)) {
         const std::int64_t first = std::max<std::int64_t>(0, std::min(totalSamples, start));
         const std::int64_t last = std::max(first, std::min(totalSamples, end));
-        segments.push_back({static_cast<double>(first) / VadManager::sampleRate,
-                            static_cast<double>(last) / VadManager::sampleRate});
+        segments.push_back({static_cast<double>(first) / VadWindow::sampleRate,
+                            static_cast<double>(last) / VadWindow::sampleRate});
     }
     return segments;
 }

@@ -1,6 +1,5 @@
 #include "Sonqua/Shared/AppLogger.h"
 
-#include <array>
 #include <cstdio>
 #include <mutex>
 
@@ -10,21 +9,6 @@
 
 namespace sonqua {
 namespace {
-
-struct LevelInfo {
-    std::string_view consoleLabel;
-    platform::LogType logType;
-};
-
-// Indexed by raw value.
-constexpr std::array<LevelInfo, 6> levels{{
-    {"DEBUG", platform::LogType::debug},
-    {"INFO", platform::LogType::info},
-    {"NOTICE", platform::LogType::notice},
-    {"WARN", platform::LogType::error},
-    {"ERROR", platform::LogType::error},
-    {"FAULT", platform::LogType::fault},
-}};
 
 struct SharedState {
     std::mutex lock;
@@ -43,21 +27,6 @@ AppLogger::Configuration currentConfiguration() {
 }
 
 } // namespace
-
-std::optional<AppLogger::Level> AppLogger::Level::fromRawValue(int rawValue) {
-    if (rawValue < 0 || rawValue >= static_cast<int>(levels.size())) {
-        return std::nullopt;
-    }
-    return Level(static_cast<Case>(rawValue));
-}
-
-std::string_view AppLogger::Level::consoleLabel() const {
-    return levels[rawValue()].consoleLabel;
-}
-
-platform::LogType AppLogger::Level::logType() const {
-    return levels[rawValue()].logType;
-}
 
 AppLogger::AppLogger(std::string subsystem, std::string category)
     : osLogger_(subsystem, category), subsystem_(std::move(subsystem)), category_(std::move(category)) {}

@@ -1,14 +1,9 @@
 #pragma once
 
-#include <compare>
-#include <cstddef>
-#include <functional>
-#include <optional>
 #include <string>
-#include <string_view>
 
-#include "Platform/Log/LogType.h"
 #include "Platform/Log/Logger.h"
+#include "Sonqua/Shared/LogLevel.h"
 
 namespace sonqua {
 
@@ -17,26 +12,7 @@ namespace sonqua {
 // Filtering and mirroring follow one process-wide configuration.
 class AppLogger {
 public:
-    class Level {
-    public:
-        enum class Case : int { debug = 0, info = 1, notice = 2, warning = 3, error = 4, fault = 5 };
-        using enum Case;
-
-        constexpr Level(Case value) : value_(value) {}
-        static std::optional<Level> fromRawValue(int rawValue);
-
-        constexpr Case value() const { return value_; }
-        constexpr int rawValue() const { return static_cast<int>(value_); }
-        // "DEBUG", "INFO", "NOTICE", "WARN", "ERROR", "FAULT".
-        std::string_view consoleLabel() const;
-        // Warnings are errors to the process log: it has no warning type.
-        platform::LogType logType() const;
-
-        friend constexpr auto operator<=>(const Level&, const Level&) = default;
-
-    private:
-        Case value_;
-    };
+    using Level = LogLevel;
 
     struct Configuration {
         Level minimumLevel = Level::debug;
@@ -80,9 +56,3 @@ private:
 };
 
 } // namespace sonqua
-
-template <> struct std::hash<sonqua::AppLogger::Level> {
-    std::size_t operator()(sonqua::AppLogger::Level level) const noexcept {
-        return std::hash<int>()(level.rawValue());
-    }
-};

@@ -11,7 +11,7 @@
 
 namespace sonqua {
 
-void LogConsole::write(AppLogger::Level level, const std::string& category, const std::string& message) {
+void LogConsole::write(LogLevel level, const std::string& category, const std::string& message) {
     std::lock_guard lock(mutex_);
     if (auto failure = writeToStandardError(line(level, category, message, platform::Date::now()))) {
         fmt::print(stdout, "Fatal: Failed to write to standard error. Underlying error: {}\n", *failure);
@@ -19,7 +19,7 @@ void LogConsole::write(AppLogger::Level level, const std::string& category, cons
     }
 }
 
-std::string LogConsole::line(AppLogger::Level level, std::string_view category, std::string_view message,
+std::string LogConsole::line(LogLevel level, std::string_view category, std::string_view message,
                              platform::Date time) {
     using namespace std::chrono;
     auto sinceEpoch = time.timePoint().time_since_epoch();

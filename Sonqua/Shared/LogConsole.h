@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "Platform/Foundation/Date.h"
-#include "Sonqua/Shared/AppLogger.h"
+#include "Sonqua/Shared/LogLevel.h"
 
 namespace sonqua {
 
@@ -15,10 +15,10 @@ namespace sonqua {
 class LogConsole {
 public:
     // Writes the console line to standard error; when that fails, says so on standard output.
-    void write(AppLogger::Level level, const std::string& category, const std::string& message);
+    void write(LogLevel level, const std::string& category, const std::string& message);
 
     // "[HH:mm:ss.SSS] [WARN] [Sonqua.<category>] <message>\n" with `time` in local time.
-    static std::string line(AppLogger::Level level, std::string_view category, std::string_view message,
+    static std::string line(LogLevel level, std::string_view category, std::string_view message,
                             platform::Date time);
     // One write(2) of the bytes to file descriptor 2; the reason when it fails.
     static std::optional<std::string> writeToStandardError(std::string_view bytes);

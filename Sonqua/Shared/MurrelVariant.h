@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-#include "Sonqua/Shared/Catalogue/Repo.h"
+#include "Sonqua/Shared/Repo.h"
 
 namespace sonqua {
 

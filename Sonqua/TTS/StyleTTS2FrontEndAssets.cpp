@@ -10,12 +10,12 @@
 #include "Platform/Net/URL.h"
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Shared/Catalogue/ModelNames/SpeechSynthesis.h"
-#include "Sonqua/Shared/Catalogue/Repo.h"
 #include "Sonqua/Shared/Download/DownloadConfig.h"
 #include "Sonqua/Shared/Download/ModelRegistry.h"
 #include "Sonqua/Shared/Hub/AssetDownloader.h"
 #include "Sonqua/Shared/Hub/HFClient.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
+#include "Sonqua/Shared/Repo.h"
 #include "Sonqua/Shared/Speech/TtsCacheDirectory.h"
 #include "Sonqua/TTS/StyleTTS2Error.h"
 

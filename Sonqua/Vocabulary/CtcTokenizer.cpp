@@ -2,9 +2,9 @@
 
 #include <system_error>
 
-#include "Sonqua/Shared/Catalogue/Repo.h"
 #include "Sonqua/Shared/Download/ErrorDescription.h"
 #include "Sonqua/Shared/ML/MLModelConfigurationUtils.h"
+#include "Sonqua/Shared/Repo.h"
 
 namespace sonqua {
 

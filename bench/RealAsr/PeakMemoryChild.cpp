@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Sonqua/ASR/Decoding/TdtDecoderState.h"
-#include "Sonqua/ASR/Manager/AsrTranscription.h"
+#include "Sonqua/ASR/Transcription/AsrTranscription.h"
 #include "bench/RealAsr/RealRecognizer.h"
 #include "bench/RealAsr/RealSpeech.h"
 #include "tests/Support/ChildProcess.h"

@@ -9,7 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Sonqua/ASR/Decoding/TdtDecoderState.h"
-#include "Sonqua/ASR/Manager/AsrTranscription.h"
+#include "Sonqua/ASR/Transcription/AsrTranscription.h"
 #include "bench/RealAsr/BenchFigures.h"
 #include "bench/RealAsr/NodePeer.h"
 #include "bench/RealAsr/RealRecognizer.h"

@@ -15,11 +15,11 @@
 
 #include "Platform/ML/Onnx/OnnxCopyCounts.h"
 #include "Sonqua/ASR/Decoding/TdtDecoderState.h"
-#include "Sonqua/ASR/Manager/AsrTranscription.h"
+#include "Sonqua/ASR/Transcription/AsrTranscription.h"
 #include "bench/RealAsr/BenchFigures.h"
-#include "tests/Support/OnnxAsrPeer.h"
 #include "bench/RealAsr/RealRecognizer.h"
 #include "bench/RealAsr/RealSpeech.h"
+#include "tests/Support/OnnxAsrPeer.h"
 #include "tests/Support/WordErrorRate.h"
 
 namespace tamsel::bench {

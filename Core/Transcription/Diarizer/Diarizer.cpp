@@ -19,12 +19,12 @@
 #include "Sonqua/Diarizer/Nemotron3/Nemotron3Diarizer.h"
 #include "Sonqua/Shared/Catalogue/ModelNames/Diarizers.h"
 #include "Sonqua/Shared/Catalogue/ModelSet.h"
-#include "Sonqua/Shared/Catalogue/Repo.h"
 #include "Sonqua/Shared/Download/DownloadConfig.h"
 #include "Sonqua/Shared/Download/ModelRegistry.h"
 #include "Sonqua/Shared/Hub/ModelCache.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
 #include "Sonqua/Shared/ML/MLModelConfigurationUtils.h"
+#include "Sonqua/Shared/Repo.h"
 
 namespace tamsel {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Sonqua/ASR/Manager/ASRConfig.h"
+#include "Sonqua/ASR/Decoding/ASRConfig.h"
 
 namespace sonqua {
 

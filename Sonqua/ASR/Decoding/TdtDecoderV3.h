@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "Platform/ML/Model.h"
+#include "Sonqua/ASR/Decoding/ASRConfig.h"
 #include "Sonqua/ASR/Decoding/TdtDecodingOptions.h"
 #include "Sonqua/ASR/Decoding/TdtHypothesis.h"
 #include "Sonqua/ASR/Decoding/TdtModelInference.h"
-#include "Sonqua/ASR/Manager/ASRConfig.h"
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Shared/Recognition/Vocabulary.h"
 

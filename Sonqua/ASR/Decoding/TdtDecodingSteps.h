@@ -5,10 +5,10 @@
 
 #include "Platform/ML/Model.h"
 #include "Platform/ML/MultiArray.h"
+#include "Sonqua/ASR/Decoding/ASRConfig.h"
 #include "Sonqua/ASR/Decoding/EncoderFrameView.h"
 #include "Sonqua/ASR/Decoding/TdtDecoderState.h"
 #include "Sonqua/ASR/Decoding/TdtModelInference.h"
-#include "Sonqua/ASR/Manager/ASRConfig.h"
 
 namespace sonqua {
 

@@ -7,9 +7,9 @@
 #include "Sonqua/ASR/Models/AsrModelsLogger.h"
 #include "Sonqua/Shared/Download/DownloadConfig.h"
 #include "Sonqua/Shared/Download/ModelRegistry.h"
+#include "Sonqua/Shared/Hub/AsrModelFiles.h"
 #include "Sonqua/Shared/Hub/HubFiles.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
-#include "Sonqua/Shared/Recognition/AsrModelFiles.h"
 #include "Sonqua/Shared/Recognition/VocabularyFile.h"
 
 namespace sonqua {

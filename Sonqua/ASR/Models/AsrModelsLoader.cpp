@@ -6,15 +6,15 @@
 #include "Platform/ML/Model.h"
 #include "Sonqua/ASR/Models/AsrModelsDownloader.h"
 #include "Sonqua/ASR/Models/AsrModelsLogger.h"
-#include "Sonqua/Shared/Catalogue/Repo.h"
 #include "Sonqua/Shared/Download/DownloadConfig.h"
 #include "Sonqua/Shared/Download/ErrorDescription.h"
+#include "Sonqua/Shared/Hub/AsrModelFiles.h"
 #include "Sonqua/Shared/Hub/HubFiles.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
 #include "Sonqua/Shared/ML/MLModelConfigurationUtils.h"
-#include "Sonqua/Shared/Recognition/AsrModelFiles.h"
 #include "Sonqua/Shared/Recognition/AsrModelsError.h"
 #include "Sonqua/Shared/Recognition/VocabularyFile.h"
+#include "Sonqua/Shared/Repo.h"
 
 namespace sonqua {
 

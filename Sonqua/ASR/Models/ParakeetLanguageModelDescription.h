@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "Sonqua/Shared/Catalogue/Repo.h"
+#include "Sonqua/Shared/Repo.h"
 
 namespace sonqua {
 

@@ -7,10 +7,10 @@
 
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Shared/Download/DownloadConfig.h"
+#include "Sonqua/Shared/Hub/AsrModelFiles.h"
 #include "Sonqua/Shared/Hub/HubFiles.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
 #include "Sonqua/Shared/ML/MLModelConfigurationUtils.h"
-#include "Sonqua/Shared/Recognition/AsrModelFiles.h"
 #include "Sonqua/Shared/Recognition/AsrModelsError.h"
 #include "Sonqua/Shared/Recognition/VocabularyFile.h"
 

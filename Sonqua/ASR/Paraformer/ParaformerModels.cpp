@@ -9,7 +9,7 @@
 #include "Sonqua/Shared/Hub/HubFiles.h"
 #include "Sonqua/Shared/Hub/ModelCache.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
-#include "Sonqua/Shared/Recognition/RequiredModel.h"
+#include "Sonqua/Shared/Hub/RequiredModel.h"
 #include "Sonqua/Shared/Recognition/VocabularyFile.h"
 
 namespace sonqua {

@@ -8,7 +8,7 @@
 #include "Platform/ML/ModelConfiguration.h"
 #include "Sonqua/ASR/Streaming/StreamingAsrManager.h"
 #include "Sonqua/ASR/Streaming/StreamingChunkSize.h"
-#include "Sonqua/Shared/Catalogue/Repo.h"
+#include "Sonqua/Shared/Repo.h"
 
 namespace sonqua {
 

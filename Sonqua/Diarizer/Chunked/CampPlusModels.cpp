@@ -9,8 +9,8 @@
 #include "Sonqua/Shared/Download/DownloadConfig.h"
 #include "Sonqua/Shared/Hub/HubFiles.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
+#include "Sonqua/Shared/Hub/RequiredModel.h"
 #include "Sonqua/Shared/ML/MLModelConfigurationUtils.h"
-#include "Sonqua/Shared/Recognition/RequiredModel.h"
 
 namespace sonqua {
 

@@ -17,11 +17,11 @@
 #include "Sonqua/Diarizer/Nemotron3/Nemotron3ExportBackend.h"
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Shared/Catalogue/ModelNames/Diarizers.h"
-#include "Sonqua/Shared/Catalogue/Repo.h"
 #include "Sonqua/Shared/Download/DownloadConfig.h"
+#include "Sonqua/Shared/Hub/CompiledOrPackage.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
-#include "Sonqua/Shared/ML/CompiledOrPackage.h"
 #include "Sonqua/Shared/ML/MLModelConfigurationUtils.h"
+#include "Sonqua/Shared/Repo.h"
 
 namespace sonqua {
 

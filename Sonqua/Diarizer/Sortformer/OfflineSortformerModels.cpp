@@ -7,11 +7,11 @@
 
 #include "Sonqua/Diarizer/Sortformer/SortformerError.h"
 #include "Sonqua/Shared/AppLogger.h"
-#include "Sonqua/Shared/Catalogue/Repo.h"
 #include "Sonqua/Shared/Download/DownloadConfig.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
 #include "Sonqua/Shared/ML/MLModelConfigurationUtils.h"
 #include "Sonqua/Shared/ML/ZeroCopyDiarizerFeatureProvider.h"
+#include "Sonqua/Shared/Repo.h"
 
 namespace sonqua {
 

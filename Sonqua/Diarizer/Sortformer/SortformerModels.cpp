@@ -12,11 +12,11 @@
 #include "Platform/Foundation/Environment.h"
 #include "Sonqua/Diarizer/Sortformer/SortformerError.h"
 #include "Sonqua/Shared/AppLogger.h"
-#include "Sonqua/Shared/Catalogue/Repo.h"
 #include "Sonqua/Shared/Download/DownloadConfig.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
 #include "Sonqua/Shared/ML/MLModelConfigurationUtils.h"
 #include "Sonqua/Shared/ML/ZeroCopyDiarizerFeatureProvider.h"
+#include "Sonqua/Shared/Repo.h"
 #include "Sonqua/Shared/Runtime/SystemInfo.h"
 
 // The model's outputs are untrusted: every length read from them is checked before use.

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Platform/ML/ModelManifest.h"
-#include "Sonqua/Shared/Catalogue/Repo.h"
+#include "Sonqua/Shared/Repo.h"
 
 namespace sonqua {
 

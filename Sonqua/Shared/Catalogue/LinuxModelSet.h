@@ -3,7 +3,7 @@
 #include <span>
 
 #include "Sonqua/Shared/Catalogue/LinuxModelEntry.h"
-#include "Sonqua/Shared/Catalogue/Repo.h"
+#include "Sonqua/Shared/Repo.h"
 
 namespace sonqua {
 

@@ -11,7 +11,7 @@
 #include "Sonqua/Shared/Catalogue/ModelNames/Sortformer.h"
 #include "Sonqua/Shared/Catalogue/ModelNames/SpeechSynthesis.h"
 #include "Sonqua/Shared/Catalogue/ModelNames/VoiceActivity.h"
-#include "Sonqua/Shared/Catalogue/Repo.h"
+#include "Sonqua/Shared/Repo.h"
 
 // The one place that names the files of every model family. A name is a path relative to the
 // repository's cache folder (below its sub-path on the server); one ending in ".mlmodelc" is a

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Sonqua/Shared/Catalogue/LinuxModelEntry.h"
-#include "Sonqua/Shared/Catalogue/Repo.h"
+#include "Sonqua/Shared/Repo.h"
 
 namespace sonqua {
 

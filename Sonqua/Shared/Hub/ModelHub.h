@@ -19,12 +19,12 @@
 #include "Platform/Net/HTTPSessionConfiguration.h"
 #include "Platform/Net/URL.h"
 #include "Sonqua/Shared/AppLogger.h"
-#include "Sonqua/Shared/Catalogue/Repo.h"
 #include "Sonqua/Shared/Download/DownloadConfig.h"
 #include "Sonqua/Shared/Download/DownloadContext.h"
 #include "Sonqua/Shared/Download/DownloadProgress.h"
 #include "Sonqua/Shared/Hub/HFTreeLister.h"
 #include "Sonqua/Shared/Hub/RepairSetAside.h"
+#include "Sonqua/Shared/Repo.h"
 
 namespace sonqua {
 

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "Platform/Net/HTTPSessionConfiguration.h"
-#include "Sonqua/Shared/Catalogue/Repo.h"
 #include "Sonqua/Shared/Download/DownloadConfig.h"
 #include "Sonqua/Shared/Download/DownloadContext.h"
 #include "Sonqua/Shared/Download/DownloadProgress.h"
 #include "Sonqua/Shared/Hub/HFTreeLister.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
+#include "Sonqua/Shared/Repo.h"
 
 namespace sonqua {
 

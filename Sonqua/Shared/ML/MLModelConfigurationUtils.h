@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "Platform/ML/ModelConfiguration.h"
-#include "Sonqua/Shared/Catalogue/Repo.h"
+#include "Sonqua/Shared/Repo.h"
 
 namespace sonqua::MLModelConfigurationUtils {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Sonqua/Shared/Catalogue/Repo.h"
+#include "Sonqua/Shared/Repo.h"
 
 namespace sonqua {
 

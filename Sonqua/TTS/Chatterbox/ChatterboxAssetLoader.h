@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "Sonqua/Shared/AppLogger.h"
-#include "Sonqua/Shared/Catalogue/Repo.h"
 #include "Sonqua/Shared/Download/DownloadProgress.h"
+#include "Sonqua/Shared/Repo.h"
 
 namespace sonqua {
 

@@ -5,9 +5,9 @@
 
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Shared/Catalogue/ModelNames/SpeechSynthesis.h"
-#include "Sonqua/Shared/Catalogue/Repo.h"
 #include "Sonqua/Shared/Download/DownloadConfig.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
+#include "Sonqua/Shared/Repo.h"
 #include "Sonqua/Shared/Speech/TtsCacheDirectory.h"
 #include "Sonqua/TTS/LuxTTS/LuxTtsError.h"
 

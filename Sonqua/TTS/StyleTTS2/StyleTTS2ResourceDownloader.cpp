@@ -7,9 +7,9 @@
 
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Shared/Catalogue/ModelNames/SpeechSynthesis.h"
-#include "Sonqua/Shared/Catalogue/Repo.h"
 #include "Sonqua/Shared/Download/DownloadConfig.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
+#include "Sonqua/Shared/Repo.h"
 #include "Sonqua/TTS/StyleTTS2Error.h"
 #include "Sonqua/TTS/StyleTTS2FrontEndAssets.h"
 

@@ -9,7 +9,6 @@
 #include "Platform/Foundation/Ascii.h"
 #include "Sonqua/ASR/Streaming/Multilingual/NemotronMultilingualStreamingConfig.h"
 #include "Sonqua/Shared/AppLogger.h"
-#include "Sonqua/Shared/Catalogue/Repo.h"
 #include "Sonqua/Shared/Download/DownloadConfig.h"
 #include "Sonqua/Shared/Download/ErrorDescription.h"
 #include "Sonqua/Shared/Hub/HubFiles.h"
@@ -17,6 +16,7 @@
 #include "Sonqua/Shared/Hub/ModelHub.h"
 #include "Sonqua/Shared/ML/MLModelConfigurationUtils.h"
 #include "Sonqua/Shared/Recognition/VocabularyFile.h"
+#include "Sonqua/Shared/Repo.h"
 
 namespace sonqua {
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "Sonqua/Shared/Catalogue/Repo.h"
+#include "Sonqua/Shared/Repo.h"
 
 namespace sonqua {
 

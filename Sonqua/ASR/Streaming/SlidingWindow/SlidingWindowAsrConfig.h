@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "Sonqua/ASR/Decoding/ASRConfig.h"
 #include "Sonqua/ASR/Decoding/TdtConfig.h"
-#include "Sonqua/ASR/Manager/ASRConfig.h"
 #include "Sonqua/Shared/Language.h"
 
 namespace sonqua {

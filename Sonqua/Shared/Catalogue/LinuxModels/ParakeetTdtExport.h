@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "Sonqua/Shared/Catalogue/LinuxModelEntry.h"
-#include "Sonqua/Shared/Catalogue/Repo.h"
+#include "Sonqua/Shared/Repo.h"
 
 namespace sonqua {
 

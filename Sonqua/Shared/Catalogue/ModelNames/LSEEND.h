@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Sonqua/Shared/Catalogue/Repo.h"
+#include "Sonqua/Shared/Repo.h"
 
 // The LS-EEND diarizer's bundles: one per training set and step size (repositories `lseendAmi`,
 // `lseendCallHome`, `lseendDihard2`, `lseendDihard3`).

@@ -7,7 +7,7 @@
 
 #include "Sonqua/Shared/CanaryPrecision.h"
 #include "Sonqua/Shared/Catalogue/ParakeetEncoderPrecision.h"
-#include "Sonqua/Shared/Catalogue/Repo.h"
+#include "Sonqua/Shared/Repo.h"
 #include "Sonqua/Shared/UnifiedEncoderPrecision.h"
 
 // File names of the speech recognizers and the forms option scorer. A member without a suffix is

@@ -11,8 +11,8 @@
 
 #include "Platform/ML/Model.h"
 #include "Sonqua/Shared/Download/ModelRegistry.h"
+#include "Sonqua/Shared/Hub/AsrModelFiles.h"
 #include "Sonqua/Shared/Hub/ModelHub.h"
-#include "Sonqua/Shared/Recognition/AsrModelFiles.h"
 #include "Sonqua/Shared/Recognition/AsrModelsError.h"
 #include "tests/Sonqua/ASR/Models/ModelFolders.h"
 #include "tests/Sonqua/Shared/Hub/HubTestSupport.h"

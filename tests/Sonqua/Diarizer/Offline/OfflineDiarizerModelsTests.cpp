@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "Sonqua/Diarizer/Offline/OfflineDiarizationError.h"
-#include "Sonqua/Shared/Catalogue/Repo.h"
+#include "Sonqua/Shared/Repo.h"
 #include "tests/Sonqua/Shared/Hub/HubTestSupport.h"
 #include "tests/Support/ScriptedOfflineDiarizerModels.h"
 #include "tests/Support/TemporaryDirectory.h"

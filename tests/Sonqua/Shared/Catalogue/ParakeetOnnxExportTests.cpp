@@ -11,7 +11,7 @@
 #include "Platform/ML/ModelError.h"
 #include "Sonqua/Shared/Catalogue/LinuxModels/ParakeetTdtExport.h"
 #include "Sonqua/Shared/Catalogue/LinuxModels/ParakeetVocabularyText.h"
-#include "Sonqua/Shared/Recognition/AsrModelFiles.h"
+#include "Sonqua/Shared/Hub/AsrModelFiles.h"
 #include "Sonqua/Shared/Recognition/AsrModelsError.h"
 #include "Sonqua/Shared/Recognition/VocabularyFile.h"
 #include "tests/Support/TdtExportGraphs.h"

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "Sonqua/ASR/Decoding/ASRConfig.h"
 #include "Sonqua/ASR/Decoding/TdtDecoderV2.h"
-#include "Sonqua/ASR/Manager/ASRConfig.h"
 #include "Sonqua/Shared/Recognition/ASRError.h"
 #include "Sonqua/Shared/Recognition/WordTiming.h"
 

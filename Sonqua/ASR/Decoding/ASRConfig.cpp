@@ -1,4 +1,4 @@
-#include "Sonqua/ASR/Manager/ASRConfig.h"
+#include "Sonqua/ASR/Decoding/ASRConfig.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "Sonqua/Shared/Catalogue/ParakeetEncoderPrecision.h"
-#include "Sonqua/Shared/Catalogue/Repo.h"
 #include "Sonqua/Shared/Recognition/AsrModelVersion.h"
+#include "Sonqua/Shared/Repo.h"
 
 namespace sonqua {
 

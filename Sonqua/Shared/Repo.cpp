@@ -1,4 +1,4 @@
-#include "Sonqua/Shared/Catalogue/Repo.h"
+#include "Sonqua/Shared/Repo.h"
 
 #include <array>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "Sonqua/Shared/ML/CompiledOrPackage.h"
+#include "Sonqua/Shared/Hub/CompiledOrPackage.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
-#include "Sonqua/Shared/Recognition/RequiredModel.h"
+#include "Sonqua/Shared/Hub/RequiredModel.h"
 
 #include <string>
 
 #include "Platform/Foundation/StandardDirectories.h"
-#include "Sonqua/Shared/ML/CompiledOrPackage.h"
+#include "Sonqua/Shared/Hub/CompiledOrPackage.h"
 #include "Sonqua/Shared/Recognition/ASRError.h"
 
 namespace sonqua {

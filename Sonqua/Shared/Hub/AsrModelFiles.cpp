@@ -1,4 +1,4 @@
-#include "Sonqua/Shared/Recognition/AsrModelFiles.h"
+#include "Sonqua/Shared/Hub/AsrModelFiles.h"
 
 #include <array>
 #include <utility>

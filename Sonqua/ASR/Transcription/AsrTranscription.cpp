@@ -1,4 +1,4 @@
-#include "Sonqua/ASR/Manager/AsrTranscription.h"
+#include "Sonqua/ASR/Transcription/AsrTranscription.h"
 
 #include <cmath>
 #include <memory>

@@ -186,6 +186,12 @@ bool WaylandConnection::dispatchUntil(wl_event_queue* queue, const std::function
         if (wl_display_prepare_read_queue(display_, queue) != 0) {
             continue;
         }
+        // The handlers just run may have made requests (a seat's bind from its global), whose answers come
+        // only once they are sent: the connection's own thread sends them only when it next wakes.
+        if (!flush()) {
+            wl_display_cancel_read(display_);
+            return false;
+        }
         const auto left =
             std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0) {

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <exception>
+#include <functional>
 #include <utility>
 
 #include "Core/Dictation/Delivery/Paster.h"
@@ -9,6 +11,7 @@
 #include "Platform/Accessibility/RunningApplications.h"
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Concurrency/MainQueue.h"
+#include "Platform/Concurrency/WorkerPool.h"
 #include "Platform/Text/Graphemes.h"
 #include "TamselVoice/State/MainWindow/AttemptLoop.h"
 
@@ -18,7 +21,19 @@ RePaste::Environment RePaste::Environment::installed() {
     Environment environment;
     environment.applications = platform::RunningApplications::installed();
     environment.focus = [] { return DestinationReader::capture().focus; };
-    environment.paste = [](const std::string& text) { Paster::paste(text, false); };
+    environment.paste = [](const std::string& text, std::function<void(bool)> typed) {
+        // A worker waits for the deliveries' thread, so that the menu's click never holds the main thread
+        // while a keyboard types key by key or a desktop asks for permission.
+        platform::WorkerPool::shared().execute([text, typed = std::move(typed)] {
+            bool sent = true;
+            try {
+                Paster::inTurn([text] { Paster::paste(text, false); });
+            } catch (const std::exception&) {
+                sent = false;
+            }
+            platform::MainQueue::shared().async([typed, sent] { typed(sent); });
+        });
+    };
     environment.copy = [](const std::string& text) { Paster::copy(text); };
     environment.queue = &platform::MainQueue::shared();
     environment.clock = platform::SystemClock::shared();
@@ -78,12 +93,13 @@ bool RePaste::isFrontmost(const platform::RunningApplication& application) const
 void RePaste::land(const std::string& text, const platform::RunningApplication& application) {
     if (isFrontmost(application) && environment_.focus() != Destination::Focus::noTextField &&
         isFrontmost(application)) {
-        try {
-            environment_.paste(text);
-            return;
-        } catch (const std::exception&) {
-            // No keystroke could be sent: the copy below keeps the text.
-        }
+        environment_.paste(text, [this, alive = std::weak_ptr<int>(lifetime_), text](bool typed) {
+            // Where no keystroke could be sent, the copy keeps the text.
+            if (!typed && !alive.expired()) {
+                copyAndAnnounce(text);
+            }
+        });
+        return;
     }
     copyAndAnnounce(text);
 }

@@ -24,15 +24,17 @@ class AttemptLoop;
 // Pastes a recent dictation again into the application that was in front when the tray menu opened.
 // When that application cannot take it (it quit, it was this app, it does not come back to the front,
 // nothing in it takes text, or the keystroke cannot be sent), the text is copied to the clipboard and
-// the copy announced instead. Main thread only.
+// the copy announced instead. Main thread only; it never waits for the keystroke.
 class RePaste {
 public:
     struct Environment {
         std::shared_ptr<platform::RunningApplications> applications;
         // What has the keyboard focus in the frontmost application (the destination reader's answer).
         std::function<Destination::Focus()> focus;
-        // The paster's paste (not kept on the clipboard), which throws when it cannot type, and copy.
-        std::function<void(const std::string&)> paste;
+        // The paster's paste (not kept on the clipboard), which returns at once: the keystroke goes in turn
+        // with the dictations' on the deliveries' thread, and `typed` is then told on the queue whether it
+        // could be sent. Copy replaces the clipboard at once.
+        std::function<void(const std::string&, std::function<void(bool typed)> typed)> paste;
         std::function<void(const std::string&)> copy;
         platform::MainQueue* queue = nullptr;
         std::shared_ptr<platform::Clock> clock;
@@ -70,6 +72,8 @@ private:
     std::optional<platform::RunningApplication> previousApp_;
     // The waits for an application to come to the front, one per re-paste still waiting.
     std::vector<std::unique_ptr<AttemptLoop>> waits_;
+    // Gone with the re-paste, so that a keystroke's answer arriving later finds nothing to tell.
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };
 
 } // namespace tamsel::app

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -38,11 +37,12 @@ struct RePasteFakes {
         RePaste::Environment environment;
         environment.applications = applications_;
         environment.focus = [this] { return focus_; };
-        environment.paste = [this](const std::string& text) {
-            if (pasteFails_) {
-                throw std::runtime_error("no event source");
+        // As the paster's thread does, the answer comes later, through the queue.
+        environment.paste = [this](const std::string& text, std::function<void(bool)> typed) {
+            if (!pasteFails_) {
+                pasted_.push_back(text);
             }
-            pasted_.push_back(text);
+            queue_.async([typed = std::move(typed), sent = !pasteFails_] { typed(sent); });
         };
         environment.copy = [this](const std::string& text) { copied_.push_back(text); };
         environment.queue = &queue_;
@@ -124,9 +124,28 @@ TEST_F(RePasteTest, CopiesAndAnnouncesWhereThereIsNoApplicationToPasteInto) {
         item.arrange(fresh);
         // "é" as e + U+0301 is one character.
         fresh.rePaste_->paste("Caf\x65\xCC\x81 at noon.");
+        fresh.queue_.runUntilIdle();
         EXPECT_TRUE(fresh.wasCopied("Caf\x65\xCC\x81 at noon.", 13)) << item.name;
         EXPECT_TRUE(fresh.applications_->activated().empty()) << item.name;
     }
+}
+
+// The click returns before the keystroke is known; a failure told after the re-paste is gone is dropped.
+TEST_F(RePasteTest, AKeystrokeThatFailsIsCopiedOnceItsAnswerComes) {
+    openMenuWith(editor);
+    pasteFails_ = true;
+    rePaste_->paste("Hello.");
+    EXPECT_TRUE(copied_.empty());
+    queue_.runUntilIdle();
+    EXPECT_TRUE(wasCopied("Hello.", 6));
+
+    copied_.clear();
+    announced_.clear();
+    rePaste_->paste("Again.");
+    rePaste_.reset();
+    queue_.runUntilIdle();
+    EXPECT_TRUE(copied_.empty());
+    EXPECT_TRUE(announced_.empty());
 }
 
 TEST_F(RePasteTest, BringsTheApplicationBackAndPastesOnceItIsInFront) {

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,7 +33,10 @@ protected:
         RePaste::Environment environment;
         environment.applications = applications_;
         environment.focus = [] { return Destination::Focus::textField; };
-        environment.paste = [this](const std::string& text) { pasted_.push_back(text); };
+        environment.paste = [this](const std::string& text, std::function<void(bool)> typed) {
+            pasted_.push_back(text);
+            typed(true);
+        };
         environment.copy = [this](const std::string& text) { copied_.push_back(text); };
         environment.queue = &queue_;
         environment.clock = clock_;

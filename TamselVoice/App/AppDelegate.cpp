@@ -17,7 +17,6 @@
 #include "Platform/Desktop/DictationCommandEndpoint.h"
 #include "Platform/Desktop/LogindSessionWatcher.h"
 #include "Platform/Foundation/ErrorDescription.h"
-#include "TamselVoice/App/LaunchSequence.h"
 #include "TamselVoice/State/AppState.h"
 #include "TamselVoice/State/Meetings/MeetingCoordinator.h"
 #include "TamselVoice/State/Onboarding/OnboardingWindow.h"
@@ -49,7 +48,7 @@ platform::Executor& AppDelegate::defaultExecutor() {
 
 AppDelegate::AppDelegate(AppState& appState, platform::MainQueue& queue, platform::Executor& executor,
                          platform::UserDefaults& defaults)
-    : launch_(std::make_unique<LaunchSequence>(*this)), state(appState), quit([this] {
+    : state(appState), quit([this] {
           QuitHandling::Steps steps;
           steps.flushNotes = [this](std::function<void(bool)> completion) {
               this->state.flushNotes(std::nullopt, std::move(completion));
@@ -75,10 +74,6 @@ AppDelegate::~AppDelegate() {
         task->cancel();
     }
     tasks_.clear();
-}
-
-bool AppDelegate::applicationDidFinishLaunching(Launch launch) {
-    return launch_->run(std::move(launch));
 }
 
 void AppDelegate::startTask(std::function<void()> body) {

@@ -57,8 +57,10 @@ class StatusItem;
 // the UI state, answers reopen and quit requests, and carries the operations behind the window, tray and
 // menu actions. It lives as long as the process. Main thread only.
 class AppDelegate {
-    // Declared first, so that it outlives the windows whose callbacks reach back through it.
-    std::unique_ptr<LaunchSequence> launch_;
+    // Declared first, so that it outlives the windows whose callbacks reach back through it. Made by the
+    // launch in the launch sequence's own file, whose shared pointer carries how to end it, so that the
+    // delegate, below the launch, never needs to know its type.
+    std::shared_ptr<LaunchSequence> launch_;
 
 public:
     // The cloud service's secure origin, and the page about using the app with AI apps.
@@ -111,7 +113,8 @@ public:
     };
 
     // The launch sequence. False when the store cannot be opened (logged, and kept in `storeFailure`);
-    // the caller then tells the user and exits with status 1, and nothing else has been made.
+    // the caller then tells the user and exits with status 1, and nothing else has been made. Defined
+    // beside the launch sequence, which it makes and keeps.
     bool applicationDidFinishLaunching(Launch launch);
     std::optional<StoreFailure> storeFailure;
     // The user opened the app again (a second launch): the main window, unless the first run shows.

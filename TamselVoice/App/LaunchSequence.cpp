@@ -101,6 +101,11 @@ openedOnFeedThread(std::function<platform::AsyncStream<Element>()> open) {
 
 LaunchSequence::LaunchSequence(AppDelegate& app) : app_(app) {}
 
+bool AppDelegate::applicationDidFinishLaunching(Launch launch) {
+    launch_ = std::make_shared<LaunchSequence>(*this);
+    return launch_->run(std::move(launch));
+}
+
 bool LaunchSequence::run(AppDelegate::Launch launch) {
     // The session's autostart says so on the command line, where the Mac's launch event would.
     app_.logger.info("launch keyAEPropData {}", pub(launch.loginItem ? "lgit" : "none"));

@@ -1,6 +1,8 @@
 #include "Sonqua/Shared/SortformerConfig.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 
 namespace sonqua {
 
@@ -67,5 +69,28 @@ SortformerConfig SortformerConfig::highContextV2_1() {
 SortformerConfig SortformerConfig::efficientV2_1() {
     return sortformerPreset(Variant::efficientV2_1, 25, 7, 40, 31);
 }
+
+namespace ModelNames::Sortformer {
+
+namespace {
+
+// Ordered as the variants' enumeration.
+constexpr std::array<SortformerConfig (*)(), 7> variantPresets{
+    &SortformerConfig::fastV2,        &SortformerConfig::fastV2_1,      &SortformerConfig::balancedV2,
+    &SortformerConfig::balancedV2_1,  &SortformerConfig::highContextV2, &SortformerConfig::highContextV2_1,
+    &SortformerConfig::efficientV2_1,
+};
+
+} // namespace
+
+SortformerConfig Variant::defaultConfiguration() const {
+    return variantPresets[static_cast<std::size_t>(value())]();
+}
+
+bool Variant::isCompatible(const SortformerConfig& config) const {
+    return defaultConfiguration().isCompatible(config);
+}
+
+} // namespace ModelNames::Sortformer
 
 } // namespace sonqua

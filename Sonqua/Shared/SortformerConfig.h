@@ -2,7 +2,8 @@
 
 #include <optional>
 
-#include "Sonqua/Shared/Catalogue/ModelNames/Sortformer.h"
+#include "Sonqua/Shared/SortformerModelPrecision.h"
+#include "Sonqua/Shared/SortformerVariant.h"
 
 namespace sonqua {
 

@@ -5,8 +5,8 @@
 # Waits up to a minute for a push button labelled with one of the labels (mnemonic underscores
 # aside). With --tick, first ticks the check box of that label in the same application, as a dialog whose
 # button stays insensitive until the user has chosen asks. Presses the button once it is sensitive and
-# prints its label; exits 1 when none shows in time, naming on standard error the applications and buttons
-# it saw.
+# prints its label once the button has gone (pressing it again, as a user clicks again, while it stays);
+# exits 1 when none shows in time, naming on standard error the applications and buttons it saw.
 import sys
 import time
 
@@ -49,6 +49,17 @@ def has(element, state):
     return element.get_state_set().contains(state)
 
 
+def press_until_gone(application, button):
+    # A dialog that has only just appeared can let a press go by: pressed again, as a user clicks again,
+    # until its button has left the tree, or a few seconds have passed.
+    for _ in range(10):
+        button.get_action_iface().do_action(0)
+        time.sleep(0.5)
+        button = find(application, Atspi.Role.PUSH_BUTTON, labels)
+        if button is None or not has(button, Atspi.StateType.SENSITIVE):
+            return
+
+
 deadline = time.monotonic() + 60
 while time.monotonic() < deadline:
     desktop = Atspi.get_desktop(0)
@@ -62,8 +73,9 @@ while time.monotonic() < deadline:
             if box is not None and not has(box, Atspi.StateType.CHECKED):
                 box.get_action_iface().do_action(0)
         if has(button, Atspi.StateType.SENSITIVE):
-            button.get_action_iface().do_action(0)
-            print(button.get_name(), flush=True)
+            name = button.get_name()
+            press_until_gone(application, button)
+            print(name, flush=True)
             sys.exit(0)
     time.sleep(0.2)
 print("seen: " + ", ".join(sorted(seen)), file=sys.stderr)

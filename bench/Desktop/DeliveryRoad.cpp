@@ -65,6 +65,13 @@ std::optional<DeliveryRoad::Delivered> DeliveryRoad::deliver(const std::string& 
     while (shown_ != wanted) {
         const std::string line = window_->line(10s);
         if (line.empty()) {
+            // A delivery that copied the words tells so next: the road, not the window, is at fault.
+            probe_->line(10s);
+            const std::string report = probe_->line(10s);
+            if (report.rfind("delivery: ", 0) == 0 &&
+                nlohmann::json::parse(report.substr(10)).value("road", "") == "copiedOnly") {
+                whyNot_ = "the words were only copied: the desktop gave the delivery no way to put them in";
+            }
             return std::nullopt;
         }
         if (line.rfind("text: ", 0) == 0) {

@@ -37,7 +37,8 @@ public:
                  const std::optional<std::string>& commandsName = std::nullopt,
                  const std::vector<std::string>& answersDialog = {});
 
-    // Why the road cannot be measured; empty when it can.
+    // Why the road cannot be measured; empty when it can, and after a failed delivery, why it failed where
+    // the delivery said.
     const std::string& whyNot() const { return whyNot_; }
 
     // Delivers `text` and waits for the window to show it after what it showed before; nothing when it

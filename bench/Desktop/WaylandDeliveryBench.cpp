@@ -44,7 +44,7 @@ void measure(benchmark::State& state, DeliveryRoad& road, const std::string& tex
     for (auto _ : state) {
         const std::optional<DeliveryRoad::Delivered> delivered = road.deliver(text);
         if (!delivered) {
-            state.SkipWithError("the text never arrived");
+            state.SkipWithError(road.whyNot().empty() ? "the text never arrived" : road.whyNot().c_str());
             return;
         }
         state.SetIterationTime(seconds(delivered->shown - delivered->started));

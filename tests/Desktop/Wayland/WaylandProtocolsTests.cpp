@@ -1,6 +1,5 @@
 #include <wayland-client.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -10,6 +9,7 @@
 #include "Platform/Desktop/Wayland/Protocols/input-method-unstable-v2-client-protocol.h"
 #include "Platform/Desktop/Wayland/Protocols/virtual-keyboard-unstable-v1-client-protocol.h"
 #include "Platform/Desktop/Wayland/Protocols/wlr-data-control-unstable-v1-client-protocol.h"
+#include "tests/Support/PlainWaylandClient.h"
 #include "tests/Support/PrivateDesktopTest.h"
 #include "tests/Support/Protocols/kwin-fake-input-client-protocol.h"
 
@@ -19,53 +19,15 @@ namespace {
 using Compositor = PrivateDesktop::Session;
 using WaylandProtocolsTests = PrivateDesktopTest;
 
-// The globals a compositor announces, by interface name, with the version it offers.
-struct Offered {
-    std::map<std::string, std::uint32_t> versions;
-    std::map<std::string, std::uint32_t> names;
-};
-
-void announce(void* data, wl_registry*, std::uint32_t name, const char* interface, std::uint32_t version) {
-    auto& offered = *static_cast<Offered*>(data);
-    offered.versions.try_emplace(interface, version);
-    offered.names.try_emplace(interface, name);
-}
-void withdraw(void*, wl_registry*, std::uint32_t) {}
-const wl_registry_listener registryListener{announce, withdraw};
-
-struct Connection {
-    wl_display* display = nullptr;
-    wl_registry* registry = nullptr;
-    ~Connection() {
-        if (registry) {
-            wl_registry_destroy(registry);
-        }
-        if (display) {
-            wl_display_disconnect(display);
-        }
-    }
-    // Bound at the version the interface is described at, or the compositor's where that is older.
-    template <class Proxy> Proxy* bind(const Offered& offered, const wl_interface& interface) {
-        const std::uint32_t version =
-            std::min(offered.versions.at(interface.name), static_cast<std::uint32_t>(interface.version));
-        return static_cast<Proxy*>(
-            wl_registry_bind(registry, offered.names.at(interface.name), &interface, version));
-    }
-};
-
 // The protocol code made from the tree's descriptions is what each compositor speaks: every interface
 // the app (or the tests' key presses) binds is offered where it is expected, at least at the version the
 // description holds, and a request of each reaches the compositor without a protocol error, which a
 // request with a wrong number or kind of arguments would raise. (The typing tests send the virtual
 // keyboard's keymap and keys.)
 TEST_P(WaylandProtocolsTests, TheGeneratedInterfacesAreTheOnesTheCompositorOffers) {
-    Connection connection;
-    connection.display = wl_display_connect((desktop_->runtime() / desktop_->waylandDisplay()).c_str());
-    ASSERT_NE(connection.display, nullptr);
-    Offered offered;
-    connection.registry = wl_display_get_registry(connection.display);
-    wl_registry_add_listener(connection.registry, &registryListener, &offered);
-    ASSERT_GE(wl_display_roundtrip(connection.display), 0);
+    PlainWaylandClient connection(*desktop_);
+    ASSERT_NE(connection.display(), nullptr);
+    const std::map<std::string, std::uint32_t>& offered = connection.versions();
 
     const bool sway = GetParam() == Compositor::sway;
     const bool kwin = GetParam() == Compositor::kwin;
@@ -79,32 +41,30 @@ TEST_P(WaylandProtocolsTests, TheGeneratedInterfacesAreTheOnesTheCompositorOffer
         {org_kde_kwin_fake_input_interface, kwin},
     };
     for (const auto& [interface, expected] : protocols) {
-        const auto version = offered.versions.find(interface.name);
-        EXPECT_EQ(version != offered.versions.end(), expected) << interface.name;
-        if (version != offered.versions.end()) {
+        const auto version = offered.find(interface.name);
+        EXPECT_EQ(version != offered.end(), expected) << interface.name;
+        if (version != offered.end()) {
             EXPECT_GE(version->second, static_cast<std::uint32_t>(interface.version)) << interface.name;
         }
     }
-    ASSERT_TRUE(offered.versions.contains(wl_seat_interface.name));
-    auto* seat = connection.bind<wl_seat>(offered, wl_seat_interface);
+    ASSERT_TRUE(offered.contains(wl_seat_interface.name));
+    auto* seat = connection.bind<wl_seat>(wl_seat_interface);
 
-    if (offered.versions.contains(zwp_virtual_keyboard_manager_v1_interface.name)) {
-        auto* manager = connection.bind<zwp_virtual_keyboard_manager_v1>(
-            offered, zwp_virtual_keyboard_manager_v1_interface);
+    if (offered.contains(zwp_virtual_keyboard_manager_v1_interface.name)) {
+        auto* manager =
+            connection.bind<zwp_virtual_keyboard_manager_v1>(zwp_virtual_keyboard_manager_v1_interface);
         auto* keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(manager, seat);
         zwp_virtual_keyboard_v1_destroy(keyboard);
         zwp_virtual_keyboard_manager_v1_destroy(manager);
     }
-    if (offered.versions.contains(zwp_input_method_manager_v2_interface.name)) {
-        auto* manager =
-            connection.bind<zwp_input_method_manager_v2>(offered, zwp_input_method_manager_v2_interface);
+    if (offered.contains(zwp_input_method_manager_v2_interface.name)) {
+        auto* manager = connection.bind<zwp_input_method_manager_v2>(zwp_input_method_manager_v2_interface);
         auto* inputMethod = zwp_input_method_manager_v2_get_input_method(manager, seat);
         zwp_input_method_v2_destroy(inputMethod);
         zwp_input_method_manager_v2_destroy(manager);
     }
-    if (offered.versions.contains(zwlr_data_control_manager_v1_interface.name)) {
-        auto* manager =
-            connection.bind<zwlr_data_control_manager_v1>(offered, zwlr_data_control_manager_v1_interface);
+    if (offered.contains(zwlr_data_control_manager_v1_interface.name)) {
+        auto* manager = connection.bind<zwlr_data_control_manager_v1>(zwlr_data_control_manager_v1_interface);
         auto* device = zwlr_data_control_manager_v1_get_data_device(manager, seat);
         auto* source = zwlr_data_control_manager_v1_create_data_source(manager);
         zwlr_data_control_source_v1_offer(source, "text/plain;charset=utf-8");
@@ -113,15 +73,14 @@ TEST_P(WaylandProtocolsTests, TheGeneratedInterfacesAreTheOnesTheCompositorOffer
         zwlr_data_control_device_v1_destroy(device);
         zwlr_data_control_manager_v1_destroy(manager);
     }
-    if (offered.versions.contains(org_kde_kwin_fake_input_interface.name)) {
-        auto* fakeInput =
-            connection.bind<org_kde_kwin_fake_input>(offered, org_kde_kwin_fake_input_interface);
+    if (offered.contains(org_kde_kwin_fake_input_interface.name)) {
+        auto* fakeInput = connection.bind<org_kde_kwin_fake_input>(org_kde_kwin_fake_input_interface);
         org_kde_kwin_fake_input_authenticate(fakeInput, "Tamsel Voice tests", "checks the protocol");
         org_kde_kwin_fake_input_destroy(fakeInput);
     }
     wl_seat_destroy(seat);
-    EXPECT_GE(wl_display_roundtrip(connection.display), 0);
-    EXPECT_EQ(wl_display_get_error(connection.display), 0) << desktop_->logs();
+    EXPECT_GE(wl_display_roundtrip(connection.display()), 0);
+    EXPECT_EQ(wl_display_get_error(connection.display()), 0) << desktop_->logs();
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, WaylandProtocolsTests,

@@ -6,7 +6,7 @@
 // its models from the model cache in the data folder and fetches what is missing there; dictations go to
 // the store in the data folder; the cloud client has no credential. With --real-speech the engine is
 // prepared first and each readiness it reports is printed as "speech: " and its keyed JSON. Prints
-// "ready" once the tap is installed (and the field focused), then each publication as one line of its
+// "ready" once the tap listens (and the field is focused), then each publication as one line of its
 // keyed JSON. With --field a focused one-line field is shown, and "field: " and its text
 // are printed when standard input ends, then "clipboard: " and the clipboard's text. With --ignore-paste
 // the field drops the paste keys, as an application with a paste key of its own would.
@@ -20,7 +20,9 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -69,6 +71,25 @@ public:
         }
         return QObject::eventFilter(watched, event);
     }
+};
+
+// The tap the controller's hotkey last made.
+class LatestTap {
+public:
+    void set(std::shared_ptr<platform::X11KeyTap> tap) {
+        std::lock_guard lock(mutex_);
+        tap_ = std::move(tap);
+    }
+
+    // True once the tap's thread selects the key events and holds the keys asked for.
+    bool listens() const {
+        std::lock_guard lock(mutex_);
+        return tap_ && tap_->waitUntilSwallowing(std::chrono::milliseconds(0));
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::shared_ptr<platform::X11KeyTap> tap_;
 };
 
 std::optional<HarnessOptions> parseHarnessOptions(int argc, char** argv) {
@@ -171,11 +192,15 @@ int main(int argc, char** argv) {
     auto cloud = std::make_shared<const tamsel::TamselAPI>(
         *platform::URL::fromString("https://127.0.0.1:9"), [] { return std::optional<std::string>(); },
         platform::HTTPSession());
+    // The tap listens on a thread of its own, which selects the key events some time after the controller
+    // started it: a key pressed before that is never seen.
+    auto taps = std::make_shared<LatestTap>();
     tamsel::DictationController::Environment environment =
         tamsel::DictationController::Environment::installed(
-            speech, tamsel::DictationRecords::of(store), cloud, [] {
-                return std::make_unique<tamsel::Hotkey>(std::make_shared<platform::X11KeyTap>(),
-                                                        platform::AccessibilityTrust::installed());
+            speech, tamsel::DictationRecords::of(store), cloud, [taps] {
+                auto tap = std::make_shared<platform::X11KeyTap>();
+                taps->set(tap);
+                return std::make_unique<tamsel::Hotkey>(tap, platform::AccessibilityTrust::installed());
             });
     auto controller = std::make_unique<tamsel::DictationController>(std::move(environment));
 
@@ -199,10 +224,10 @@ int main(int argc, char** argv) {
     auto states = std::make_shared<platform::AsyncStream<tamsel::DictationController::Publication>>(
         controller->state());
     std::jthread printer;
-    // Ready once the tap runs and, with a field, the field has the focus.
+    // Ready once the tap listens and, with a field, the field has the focus.
     QTimer readiness;
-    QObject::connect(&readiness, &QTimer::timeout, [&readiness, &field, &options, &printer, states] {
-        if (!options->field || (field.hasFocus() && field.isActiveWindow())) {
+    QObject::connect(&readiness, &QTimer::timeout, [&readiness, &field, &options, &printer, states, taps] {
+        if (taps->listens() && (!options->field || (field.hasFocus() && field.isActiveWindow()))) {
             readiness.stop();
             printHarnessLine("ready");
             printer = std::jthread([states](std::stop_token stop) {

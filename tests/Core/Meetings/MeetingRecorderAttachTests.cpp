@@ -3,6 +3,7 @@
 #include "Audio/Capture/PermissionRequired.h"
 #include "Platform/Testing/LogCapture.h"
 #include "tests/Core/Meetings/RecorderTestSupport.h"
+#include "tests/Support/WaitingThread.h"
 
 #include <future>
 #include <thread>
@@ -68,8 +69,12 @@ TEST_F(MeetingRecorderAttachTest, ConcurrentAttachesShareOneCaptureThatJoinsTheT
     systemAudio->gate.close();
     auto first = std::async(std::launch::async, [&] { return recorder().attachSystemAudio(); });
     ASSERT_TRUE(systemAudio->gate.waitUntilHeld());
-    auto second = std::async(std::launch::async, [&] { return recorder().attachSystemAudio(); });
-    std::this_thread::sleep_for(100ms);
+    std::atomic<pid_t> joiner = 0;
+    auto second = std::async(std::launch::async, [&] {
+        joiner = currentThreadID();
+        return recorder().attachSystemAudio();
+    });
+    ASSERT_TRUE(waitUntilWaiting(joiner));
     systemAudio->gate.open();
     EXPECT_TRUE(first.get());
     EXPECT_TRUE(second.get());
@@ -113,8 +118,12 @@ TEST_F(MeetingRecorderAttachTest, AStopDuringTheAttachEndsItsCapture) {
     systemAudio->gate.close();
     auto attaching = std::async(std::launch::async, [&] { return recorder().attachSystemAudio(); });
     ASSERT_TRUE(systemAudio->gate.waitUntilHeld());
-    auto stopping = std::async(std::launch::async, [&] { recorder().stop(); });
-    std::this_thread::sleep_for(100ms);
+    std::atomic<pid_t> stopper = 0;
+    auto stopping = std::async(std::launch::async, [&] {
+        stopper = currentThreadID();
+        recorder().stop();
+    });
+    ASSERT_TRUE(waitUntilWaiting(stopper));
     systemAudio->gate.open();
     EXPECT_FALSE(attaching.get());
     EXPECT_NO_THROW(stopping.get());

@@ -4,6 +4,7 @@
 #include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Testing/LogCapture.h"
 #include "tests/Core/Meetings/RecorderTestSupport.h"
+#include "tests/Support/WaitingThread.h"
 
 #include <sys/stat.h>
 
@@ -194,9 +195,13 @@ TEST_F(MeetingRecorderStartTest, AStopWhileTheMicrophoneStartsCancelsTheStart) {
     EXPECT_EQ(recorder().activeMeetingID(), std::nullopt);
     LiveLog live(recorder().live());
 
-    auto stopping = std::async(std::launch::async, [&] { recorder().stop(); });
+    std::atomic<pid_t> stopper = 0;
+    auto stopping = std::async(std::launch::async, [&] {
+        stopper = currentThreadID();
+        recorder().stop();
+    });
     // The stop marks the start cancelled at once and waits for it.
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(waitUntilWaiting(stopper));
     microphone->gate.open();
     EXPECT_THROW(starting.outcome.get(), platform::CancellationError);
     EXPECT_NO_THROW(stopping.get());
@@ -222,8 +227,12 @@ TEST_F(MeetingRecorderStartTest, AStopWhileSystemAudioStartsFinishesTheMeeting) 
     const auto id = recorder().activeMeetingID();
     ASSERT_TRUE(id);
 
-    auto stopping = std::async(std::launch::async, [&] { recorder().stop(); });
-    std::this_thread::sleep_for(100ms);
+    std::atomic<pid_t> stopper = 0;
+    auto stopping = std::async(std::launch::async, [&] {
+        stopper = currentThreadID();
+        recorder().stop();
+    });
+    ASSERT_TRUE(waitUntilWaiting(stopper));
     systemAudio->gate.open();
     EXPECT_THROW(starting.outcome.get(), platform::CancellationError);
     EXPECT_NO_THROW(stopping.get());

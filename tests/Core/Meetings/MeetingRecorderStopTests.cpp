@@ -2,6 +2,7 @@
 // the saved counts stored, and one finishing however many callers stop.
 #include "Core/Store/Store.h"
 #include "tests/Core/Meetings/RecorderTestSupport.h"
+#include "tests/Support/WaitingThread.h"
 
 #include <future>
 #include <thread>
@@ -113,8 +114,12 @@ TEST_F(MeetingRecorderStopTest, RefusedCountsStillCloseTheRecordingAndEveryStopT
     microphone->stopGate.close();
     auto first = std::async(std::launch::async, [&] { recorder().stop(); });
     ASSERT_TRUE(microphone->stopGate.waitUntilHeld());
-    auto second = std::async(std::launch::async, [&] { recorder().stop(); });
-    std::this_thread::sleep_for(50ms);
+    std::atomic<pid_t> joiner = 0;
+    auto second = std::async(std::launch::async, [&] {
+        joiner = currentThreadID();
+        recorder().stop();
+    });
+    ASSERT_TRUE(waitUntilWaiting(joiner));
     microphone->stopGate.open();
     for (auto* stopping : {&first, &second}) {
         try {

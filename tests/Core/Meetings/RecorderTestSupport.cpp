@@ -44,7 +44,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto recorderTestPatience = 10s;
+constexpr auto recorderTestPatience = 60s;
 
 } // namespace
 

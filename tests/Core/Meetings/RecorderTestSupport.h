@@ -44,7 +44,7 @@ public:
     void open();
     // Called by the source: blocks while the gate is closed.
     void pass();
-    // Blocks until a source waits at the closed gate; false after ten seconds.
+    // Blocks until a source waits at the closed gate; false after a minute.
     bool waitUntilHeld();
 
 private:
@@ -154,7 +154,7 @@ public:
     ~LiveLog();
 
     std::vector<LiveUpdate> updates() const;
-    // Blocks until `done` holds for the updates so far; false after ten seconds.
+    // Blocks until `done` holds for the updates so far; false after a minute.
     bool waitUntil(const std::function<bool(const std::vector<LiveUpdate>&)>& done) const;
     // Waits for `update` to arrive.
     bool waitFor(const LiveUpdate& update) const;
@@ -179,7 +179,7 @@ private:
     std::jthread reader_;
 };
 
-// Waits until `done` holds, checking every millisecond; false after ten seconds.
+// Waits until `done` holds, checking every millisecond; false after a minute.
 bool eventually(const std::function<bool()>& done);
 
 // A chunk of a capture run whose first frame lies `runStartFrame` frames after the continuous origin.

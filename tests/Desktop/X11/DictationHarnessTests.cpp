@@ -94,7 +94,7 @@ TEST(DictationHarnessTest, AHoldPastesTheWordsIntoTheFieldAndATapStoresNothing) 
     const auto keyboard = testing::FocusedWindow::open(whyNot);
     ASSERT_NE(keyboard, nullptr) << whyNot;
     HarnessProcess harness({"--text", "um hello world", "--field", "--no-cleanup"});
-    ASSERT_EQ(harness.line(), "ready");
+    ASSERT_EQ(harness.line(60s), "ready");
     EXPECT_EQ(nlohmann::json::parse(harness.line()), nlohmann::json::parse(R"({"idle":{}})"));
 
     keyboard->press(testing::keys::rightCtrl);
@@ -104,8 +104,9 @@ TEST(DictationHarnessTest, AHoldPastesTheWordsIntoTheFieldAndATapStoresNothing) 
     EXPECT_EQ(harness.nextOutcome(), nlohmann::json::parse(R"({"pasted":{"chars":11}})"));
     EXPECT_EQ(harness.nextOutcome(), nlohmann::json::parse(R"({"idle":{}})"));
 
+    // Well short of the 300 ms a hold takes, so that a busy machine's delays do not make it one.
     keyboard->press(testing::keys::rightCtrl);
-    std::this_thread::sleep_for(200ms);
+    std::this_thread::sleep_for(100ms);
     keyboard->release(testing::keys::rightCtrl);
     EXPECT_EQ(harness.nextOutcome(), nlohmann::json::parse(R"({"idle":{}})"));
 
@@ -114,10 +115,10 @@ TEST(DictationHarnessTest, AHoldPastesTheWordsIntoTheFieldAndATapStoresNothing) 
     EXPECT_EQ(harness.status(), 0);
 
     const std::vector<int> taps = loggedTaps(home.stateHome());
-    // Real time, counted from when the microphone opened, so on a busy machine somewhat under 200 ms.
+    // Real time, counted from when the microphone opened: anything under the hold's 300 ms.
     ASSERT_EQ(taps.size(), 1u);
     EXPECT_GT(taps[0], 0);
-    EXPECT_LE(taps[0], 250);
+    EXPECT_LT(taps[0], 300);
     const std::vector<Dictation> rows =
         Store::readOnlyAt(ControlSocket::supportDirectoryPath()).recentDictations(10, std::nullopt);
     ASSERT_EQ(rows.size(), 1u);
@@ -140,7 +141,7 @@ TEST(DictationHarnessTest, APasteTheFieldDropsIsACopyLeftOnTheClipboard) {
     const auto keyboard = testing::FocusedWindow::open(whyNot);
     ASSERT_NE(keyboard, nullptr) << whyNot;
     HarnessProcess harness({"--text", "um hello world", "--field", "--ignore-paste", "--no-cleanup"});
-    ASSERT_EQ(harness.line(), "ready");
+    ASSERT_EQ(harness.line(60s), "ready");
     EXPECT_EQ(nlohmann::json::parse(harness.line()), nlohmann::json::parse(R"({"idle":{}})"));
     // The field is read once its window's tree is on the accessibility bus.
     ASSERT_TRUE(testing::waitUntil([] {

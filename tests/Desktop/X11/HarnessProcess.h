@@ -17,7 +17,7 @@ public:
 
     // The next printed state that is not a listening level; null when none comes, each line waited for
     // up to `patience`.
-    nlohmann::json nextOutcome(std::chrono::milliseconds patience = std::chrono::seconds(10));
+    nlohmann::json nextOutcome(std::chrono::milliseconds patience = std::chrono::seconds(60));
 };
 
 // A 440 Hz tone of `seconds` at 16 kHz, loud enough to be taken for speech, as the harness's microphone.

@@ -89,6 +89,9 @@ TEST(ItnDecimal, ScaleEndings) {
                                      {"minus one point five million", "-1.5 million"},
                                      {"minus five million", std::nullopt},
                                      {"a million", std::nullopt},
+                                     // The ending multiplies only the group before it.
+                                     {"one million two hundred thousand", std::nullopt},
+                                     {"five thousand two million", std::nullopt},
                                      {"thousand", std::nullopt},
                                  });
 }

@@ -84,6 +84,81 @@ TEST(ItnSentence, TheLongestAcceptedSpanIsWrittenByOneClass) {
     EXPECT_EQ(sentence("one two three four five"), "1234 5");
 }
 
+// What the sentence makes of a number counted in it, with the words around it taken off
+// again when they came back unchanged.
+std::optional<std::string> counted(std::string_view number) {
+    const std::string before = "we counted ";
+    const std::string after = " boxes";
+    std::optional<std::string> written = sentence(before + std::string(number) + after);
+    if (written && written->starts_with(before) && written->ends_with(after)) {
+        return written->substr(before.size(), written->size() - before.size() - after.size());
+    }
+    return written;
+}
+
+// Numbers of every length, spelled as recognizers write them: plain, with "and", with
+// hyphens, past the span limit of sixteen words.
+TEST(ItnSentence, NumbersOfEveryLengthKeepTheirValue) {
+    expect_cases(
+        counted,
+        {
+            {"seven", "7"},
+            {"twenty-nine", "29"},
+            {"forty two", "42"},
+            {"six hundred forty-five", "645"},
+            {"a hundred and five", "105"},
+            {"six thousand seven hundred and ninety six", "6796"},
+            {"twenty nine thousand one hundred ninety four", "29194"},
+            {"sixty five thousand five hundred and thirty five", "65535"},
+            {"twenty-nine thousand five hundred seventy-seven", "29577"},
+            {"ten thousand and one", "10001"},
+            {"two hundred ninety one thousand eight hundred forty five", "291845"},
+            {"one million two hundred thousand", "1200000"},
+            {"one million seven hundred eighty-four thousand two hundred ninety-two", "1784292"},
+            {"one million and one", "1000001"},
+            {"forty eight million four hundred and fourteen thousand two hundred and thirty", "48414230"},
+            {"six hundred sixty-seven million two hundred seven thousand four hundred eighty-eight",
+             "667207488"},
+            {"five billion seven", "5000000007"},
+            {"nine billion five hundred and twenty five million four hundred and thirty six thousand five "
+             "hundred and forty seven",
+             "9525436547"},
+            {"nineteen billion nine hundred thirty million eight hundred five thousand fifty six",
+             "19930805056"},
+            {"nine hundred and thirty one billion five hundred and fifty million five hundred and twenty "
+             "seven thousand eight hundred and ninety",
+             "931550527890"},
+            {"six trillion two hundred seventy-eight billion seven hundred eighty-eight million six hundred "
+             "eighty-four thousand seven hundred seventy",
+             "6278788684770"},
+            {"eighty three trillion four hundred twenty eight billion one hundred sixty three million eight "
+             "hundred eighty seven thousand three hundred twenty four",
+             "83428163887324"},
+            {"nine hundred and ninety-nine trillion nine hundred and ninety-nine billion nine hundred and "
+             "ninety-nine million nine hundred and ninety-nine thousand nine hundred and ninety-nine",
+             "999999999999999"},
+            {"one quadrillion", "1000000000000000"},
+            {"one quadrillion and one", "1000000000000001"},
+            {"Twenty-Nine Thousand Four Hundred Twelve", "29412"},
+            {"minus twenty-nine thousand one hundred", "-29100"},
+        });
+}
+
+TEST(ItnSentence, ANumberEndsWhereItsWordsStopSpellingIt) {
+    expect_cases(sentence,
+                 {
+                     {"one million two hundred thousand units", "1200000 units"},
+                     {"it weighs one million two hundred thousand kilograms", "it weighs 1200000 kg"},
+                     {"eleven zebra eleven", "11 zebra 11"},
+                     {"nine hundred and ninety nine thousand nine hundred and ninety nine and then some",
+                      "999999 and then some"},
+                     {"twenty-nine, thirty-one", "29, 31"},
+                     {"a thousand and one nights", "1001 nights"},
+                 });
+    // The span limit bounds the search, not a number.
+    EXPECT_EQ(with_options("twenty nine thousand one hundred ninety four", false, 1, false), "29194");
+}
+
 TEST(ItnSentence, Options) {
     EXPECT_EQ(with_options("wait a second", false, 0, false), "wait a 2nd");
     EXPECT_EQ(with_options("wait a Second", false, 0, true), "wait a Second");
@@ -121,6 +196,14 @@ TEST(ItnSentence, LongSpansPassThroughQuickly) {
         text += "nineteen hundred ";
     }
     EXPECT_EQ(span(text), text.substr(0, text.size() - 1));
+}
+
+TEST(ItnSentence, ASpanKeepsWordsThatAreNoNumbers) {
+    expect_cases(span, {
+                           {"eleven zebra eleven", "eleven zebra eleven"},
+                           {"my number is five five five one two three four",
+                            "my number is five five five one two three four"},
+                       });
 }
 
 TEST(ItnSentence, CustomRulesThroughTheInterface) {

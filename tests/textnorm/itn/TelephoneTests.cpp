@@ -23,7 +23,17 @@ TEST(ItnTelephone, DigitRunsAreGroupedByLength) {
                             {"double twenty", "202-0"},
                             {"twenty one", std::nullopt},
                             {"one eight hundred", std::nullopt},
-                            {"my number is five five five one two three four", "555-1234"},
+                        });
+}
+
+// Writing the digits alone would lose the other words.
+TEST(ItnTelephone, WordsThatAreNoNumbersAreNoTelephoneNumber) {
+    expect_cases(parse, {
+                            {"my number is five five five one two three four", std::nullopt},
+                            {"eleven zebra eleven", std::nullopt},
+                            {"five five five one two three four please", std::nullopt},
+                            {"one nine two dot one zebra six eight dot one dot one", std::nullopt},
+                            {"ssn is one two three four five six seven eight oops nine", std::nullopt},
                         });
 }
 
@@ -78,6 +88,7 @@ TEST(ItnTelephone, DigitSequences) {
     EXPECT_EQ(parse_digit_sequence_with_double("double twenty"), "2020");
     EXPECT_EQ(parse_digit_sequence_with_double("twenty one oh"), "210");
     EXPECT_EQ(parse_digit_sequence_with_double("hello"), std::nullopt);
+    EXPECT_EQ(parse_digit_sequence_with_double("five hello five"), std::nullopt);
 }
 
 } // namespace

@@ -117,7 +117,8 @@ void push_detokenized(std::string& output, std::string_view prefix, std::string_
     output += text;
 }
 
-std::string rewrite_spans(std::string_view text, std::size_t max_span, const SpanRewriter& rewrite) {
+std::string rewrite_spans(std::string_view text, std::size_t max_span, const SpanRewriter& rewrite,
+                          const LongReader& longReading) {
     const std::string_view trimmed = platform::trimmingWhitespace(text);
     if (trimmed.empty()) {
         return {};
@@ -165,6 +166,13 @@ std::string rewrite_spans(std::string_view text, std::size_t max_span, const Spa
             }
             best = std::move(written);
             bestEnd = e;
+        }
+        if (longReading) {
+            if (std::optional<LongReading> reading = longReading(pretokens, h);
+                reading && reading->end > bestEnd) {
+                best = std::move(reading->text);
+                bestEnd = reading->end;
+            }
         }
         if (best) {
             push_detokenized(output, pretokens[h].prefix, *best);

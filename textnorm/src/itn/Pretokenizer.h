@@ -36,10 +36,22 @@ void push_detokenized(std::string& output, std::string_view prefix, std::string_
 using SpanRewriter = std::function<std::optional<std::string>(std::string_view span, std::size_t words,
                                                               std::string_view before)>;
 
+// A reading of the pretokens from a position that is not bound by the span limit: the
+// pretoken index it ends at (excluded) and its written form.
+struct LongReading {
+    std::size_t end;
+    std::string text;
+};
+using LongReader =
+    std::function<std::optional<LongReading>(const std::vector<Pretoken>& pretokens, std::size_t start)>;
+
 // Rewrites the trimmed sentence from left to right: at each position the longest run of
 // at most `max_span` pretokens (0 and 1 both mean 1) that the rewriter changes is
 // replaced by its rewrite; where none is, one pretoken is copied through. A rewrite
-// counts only when, trimmed, it is neither empty nor the span text itself.
-std::string rewrite_spans(std::string_view text, std::size_t max_span, const SpanRewriter& rewrite);
+// counts only when, trimmed, it is neither empty nor the span text itself. A long
+// reading, when given, wins at a position where it covers more pretokens than the best
+// rewrite.
+std::string rewrite_spans(std::string_view text, std::size_t max_span, const SpanRewriter& rewrite,
+                          const LongReader& longReading = nullptr);
 
 } // namespace textnorm

@@ -13,6 +13,18 @@ namespace {
 
 constexpr std::array<std::string_view, 4> SCALE_ENDINGS{"trillion", "billion", "million", "thousand"};
 
+// «one million two hundred thousand»: the ending multiplies only the group before it, so
+// writing it after the whole number part («1000200 thousand») would give another value.
+bool has_scale_of_thousands(std::string_view numberWords) {
+    for (std::string_view word : splitAtWhitespace(numberWords)) {
+        const auto scale = scale_value(word);
+        if (scale && *scale > 100) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 std::optional<std::string> parse_point_decimal(std::string_view text) {
@@ -66,9 +78,12 @@ std::optional<std::string> parse(std::string_view span) {
         const std::string_view numberWords =
             platform::trimmingWhitespace(std::string_view(lowered).substr(0, at));
         const std::string_view scale = typed_slice(trimmed, lowered, at, ending.size());
-        const auto number = numberWords.find(" point ") != std::string_view::npos
-                                ? parse_point_decimal(numberWords)
-                                : cardinal::words_to_int64_digits(numberWords);
+        const bool pointed = numberWords.find(" point ") != std::string_view::npos;
+        if (!pointed && has_scale_of_thousands(numberWords)) {
+            break;
+        }
+        const auto number =
+            pointed ? parse_point_decimal(numberWords) : cardinal::words_to_int64_digits(numberWords);
         if (number) {
             return *number + " " + std::string(scale);
         }

@@ -21,6 +21,7 @@
 #include "textnorm/src/itn/en/Telephone.h"
 #include "textnorm/src/itn/en/Time.h"
 #include "textnorm/src/itn/en/Whitelist.h"
+#include "textnorm/src/itn/en/WholeNumber.h"
 #include "textnorm/src/itn/en/Word.h"
 #include "textnorm/src/lib/Pipelines.h"
 
@@ -53,6 +54,38 @@ std::optional<std::string> first_reading(std::initializer_list<ClassParser> pars
     return std::nullopt;
 }
 
+bool is_sign_word(std::string_view word) {
+    return itn::equals_ignoring_ascii_case(word, "minus") ||
+           itn::equals_ignoring_ascii_case(word, "negative");
+}
+
+// No spoken number comes near this many words; the bound keeps the look-ahead small.
+constexpr std::size_t MAX_WHOLE_NUMBER_WORDS = 256;
+
+// A number read whole from the position, after an optional sign word, however many
+// pretokens it takes: cut at the span limit or at the cardinal class's four words, it
+// would be written as two numbers («29001 194»). One plain word is left to the cardinal
+// class, which keeps some as words («zero», «Twelve»).
+std::optional<LongReading> whole_number_from(const std::vector<Pretoken>& pretokens, std::size_t start) {
+    const bool negative = is_sign_word(pretokens[start].text);
+    const std::size_t first = negative ? start + 1 : start;
+    std::vector<std::string_view> words;
+    for (std::size_t i = first; i < pretokens.size() && words.size() < MAX_WHOLE_NUMBER_WORDS; ++i) {
+        // A pretoken without a space before it is glued to a mark («five)six»).
+        if ((i > first && pretokens[i].prefix.empty()) ||
+            !en::cardinal::can_be_in_whole_number(pretokens[i].text)) {
+            break;
+        }
+        words.push_back(pretokens[i].text);
+    }
+    const std::optional<en::cardinal::WholeNumber> number = en::cardinal::read_whole_number(words);
+    if (!number || (number->words == 1 && words.front().find('-') == std::string_view::npos)) {
+        return std::nullopt;
+    }
+    const std::string digits = en::to_decimal(number->value);
+    return LongReading{first + number->words, negative ? "-" + digits : digits};
+}
+
 // The sentence cascade, in the order of the classes' priorities: custom rules
 // 110, whitelist 100, punctuation 98, money 95, measure 90, aviation cardinal
 // 89, date 88, time 85, electronic 82, decimal 80, fraction 78, ordinal 75,
@@ -80,7 +113,8 @@ std::optional<std::string> sentence_reading(std::string_view span, std::size_t w
             return written;
         }
     }
-    // Long runs of number words are rarely one number in dictation.
+    // Any run of number words reads additively («five ten» 15), so longer runs are left to
+    // the whole-number reading, which knows where a number ends.
     if (!aviation && words <= 4) {
         return plain_cardinal(span);
     }
@@ -122,14 +156,15 @@ std::string normalize_inner(std::string_view text, bool keep_second) {
 
 std::string normalize_sentence_inner(std::string_view text, std::size_t max_span_tokens, bool aviation,
                                      bool keep_second) {
-    return rewrite_spans(text, max_span_tokens,
-                         [&](std::string_view span, std::size_t words,
-                             std::string_view before) -> std::optional<std::string> {
-                             if (scales_a_numeral(span, before)) {
-                                 return std::nullopt;
-                             }
-                             return sentence_reading(span, words, aviation, keep_second);
-                         });
+    return rewrite_spans(
+        text, max_span_tokens,
+        [&](std::string_view span, std::size_t words, std::string_view before) -> std::optional<std::string> {
+            if (scales_a_numeral(span, before)) {
+                return std::nullopt;
+            }
+            return sentence_reading(span, words, aviation, keep_second);
+        },
+        whole_number_from);
 }
 
 } // namespace textnorm

@@ -109,9 +109,12 @@ std::optional<std::string> dotted(std::string_view lowered) {
                     continue;
                 }
             }
-            if (const auto number = read_number(tokens[i])) {
-                digits += *number;
+            // A word that is no number would be lost from the address.
+            const auto number = read_number(tokens[i]);
+            if (!number) {
+                return std::nullopt;
             }
+            digits += *number;
         }
         if (digits.empty()) {
             return std::nullopt;
@@ -319,7 +322,11 @@ std::optional<std::string> parse_digit_sequence_with_double(std::string_view tex
                 }
             }
             digits += to_decimal(*value);
+            continue;
         }
+        // A word that is no number would be lost from the written digits («eleven zebra
+        // eleven» is no 1111), so the words are no digit sequence.
+        return std::nullopt;
     }
     if (digits.empty()) {
         return std::nullopt;

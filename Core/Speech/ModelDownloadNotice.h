@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -12,6 +13,10 @@ namespace tamsel {
 struct ModelDownloadNotice {
     std::optional<double> downloading;
     std::optional<std::string> unavailable;
+    // With `unavailable`, where the hub answered that it does not serve the model: how long until it is
+    // asked again by itself. That is an answer, not a passing fault, so no network change or wake asks
+    // sooner; a meeting that needs the model or the user's Try again still do.
+    std::optional<std::chrono::seconds> asksAgainIn;
 
     friend bool operator==(const ModelDownloadNotice&, const ModelDownloadNotice&) = default;
 };

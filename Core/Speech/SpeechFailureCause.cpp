@@ -9,6 +9,7 @@
 #include "Platform/Foundation/Error.h"
 #include "Platform/ML/ModelError.h"
 #include "Platform/ML/Onnx/OnnxRuntime.h"
+#include "Platform/Text/DateFormatter.h"
 #include "Platform/Net/HTTPSession.h"
 #include "Platform/Net/TransportError.h"
 #include "Sonqua/Shared/Download/DigestMismatchError.h"
@@ -151,6 +152,34 @@ bool SpeechFailureCause::isDownloadFailure(const std::exception_ptr& error) {
     } catch (...) {
     }
     return true;
+}
+
+bool SpeechFailureCause::isNotServed(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const sonqua::DownloadError& download) {
+        if (const auto* failed = download.get<sonqua::DownloadError::DownloadFailed>()) {
+            try {
+                std::rethrow_exception(failed->underlying);
+            } catch (const sonqua::HTTPStatusError& status) {
+                return status.statusCode() == 404;
+            } catch (...) {
+            }
+        }
+    } catch (...) {
+    }
+    return false;
+}
+
+std::string SpeechFailureCause::asksAgainAt(std::string cause, const platform::Date& next) {
+    static const platform::DateFormatter timeOfDay(platform::DateFormatter::Style::none,
+                                                   platform::DateFormatter::Style::shortStyle);
+    if (!cause.empty() && !endsSentence(cause)) {
+        cause += '.';
+    }
+    return cause + fmt::format(" The app asks the hub again at {}, or sooner when a meeting needs the model "
+                               "or you press Try again.",
+                               timeOfDay.string(next));
 }
 
 std::string SpeechFailureCause::afterFailures(std::string cause, int failures) {

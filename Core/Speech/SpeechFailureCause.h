@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "Platform/Foundation/Date.h"
+
 namespace tamsel {
 
 // What stopped a model from getting ready, said in the app's words for the one who waits for it: the hub
@@ -33,6 +35,11 @@ struct SpeechFailureCause {
     // Whether `error` kept the model's files from being had, as opposed to files that are there but cannot
     // run (the model runtime cannot be opened, or refuses a graph).
     static bool isDownloadFailure(const std::exception_ptr& error);
+    // Whether the hub answered that it does not serve the model's files (HTTP 404).
+    static bool isNotServed(const std::exception_ptr& error);
+    // `cause` of a model the hub does not serve, saying when the app asks again by itself: `next`, in the
+    // user's time of day.
+    static std::string asksAgainAt(std::string cause, const platform::Date& next);
 
     // `cause` after the `failures`-th failure in a row: from the second on it adds " Tried N times.", so
     // that a retry that failed again says so; a cause that does not end a sentence gets its full stop.

@@ -58,7 +58,8 @@ public:
     std::size_t waiters() const;
     // Where the model stands now, then each change: the download's progress paced for the main thread,
     // the cause in the app's words when a preparation fails (saying how many tries failed in a row from the
-    // second on), nothing once the model is loaded.
+    // second on; where the hub does not serve the model, when the app asks again by itself, after half an
+    // hour doubling to eight hours), nothing once the model is loaded.
     platform::AsyncStream<ModelDownloadNotice> labelling();
 
 private:

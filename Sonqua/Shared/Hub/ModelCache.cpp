@@ -7,6 +7,7 @@
 
 #include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Sha256.h"
 #include "Platform/Foundation/Utf8.h"
 #include "Platform/ML/ModelManifest.h"
 #include "Platform/Text/Trimming.h"
@@ -20,6 +21,15 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view compiledBundleSuffix = ".mlmodelc";
+
+// Where a listed file lies in the repository folder: its path without the repository's sub-path.
+std::string localNameOf(const RemoteFile& file, const std::optional<std::string>& subPath) {
+    std::string_view localName = file.path;
+    if (subPath && localName.starts_with(*subPath + "/")) {
+        localName.remove_prefix(subPath->size() + 1);
+    }
+    return std::string(localName);
+}
 
 const AppLogger& cacheLogger() {
     static const AppLogger shared("DownloadUtils");
@@ -99,17 +109,41 @@ std::vector<std::string> ModelCache::undersizedFiles(const std::vector<RemoteFil
         if (file.size <= 0) {
             continue;
         }
-        std::string_view localName = file.path;
-        if (subPath && localName.starts_with(*subPath + "/")) {
-            localName.remove_prefix(subPath->size() + 1);
-        }
-        const std::int64_t localSize = HubFiles::fileSize(dir / std::string(localName));
+        const std::string localName = localNameOf(file, subPath);
+        const std::int64_t localSize = HubFiles::fileSize(dir / localName);
         if (localSize < file.size) {
             lines.push_back(fmt::format("{} ({}/{} bytes)", localName, localSize, file.size));
         }
     }
     std::ranges::sort(lines);
     return lines;
+}
+
+std::vector<std::string> ModelCache::damagedFiles(const std::vector<RemoteFile>& remote, const fs::path& dir,
+                                                  const std::optional<std::string>& subPath) {
+    std::vector<std::string> names;
+    for (const auto& file : remote) {
+        const std::string localName = localNameOf(file, subPath);
+        const fs::path local = dir / localName;
+        // A copy of another size is the undersized check's; a digest is read only where the size is right.
+        std::error_code unreadable;
+        if (file.sha256.empty() || !fs::is_regular_file(local, unreadable) ||
+            (file.size > 0 && HubFiles::fileSize(local) != file.size)) {
+            continue;
+        }
+        std::string digest;
+        try {
+            digest = platform::Sha256::ofFile(local);
+        } catch (const std::exception&) {
+            // Unreadable: the load's own error says so.
+            continue;
+        }
+        if (digest != file.sha256) {
+            names.push_back(localName);
+        }
+    }
+    std::ranges::sort(names);
+    return names;
 }
 
 void ModelCache::validateCompiledModelLayout(const fs::path& bundle, std::string_view name) {

@@ -56,6 +56,11 @@ public:
     static std::vector<std::string> undersizedFiles(const std::vector<RemoteFile>& remote,
                                                     const std::filesystem::path& dir,
                                                     const std::optional<std::string>& subPath);
+    // The path of each listed file with a known SHA-256 whose local copy has the listed size (or none is
+    // listed) and other bytes, sorted: a copy damaged in place, which no size shows.
+    static std::vector<std::string> damagedFiles(const std::vector<RemoteFile>& remote,
+                                                 const std::filesystem::path& dir,
+                                                 const std::optional<std::string>& subPath);
     // A directory directly holding "coremldata.bin"; throws ModelFileError naming `name` otherwise.
     static void validateCompiledModelLayout(const std::filesystem::path& bundle, std::string_view name);
     // Makes `dir` exist and hold files of `revision`: a stale folder is wiped and, for a revision other

@@ -230,6 +230,7 @@ ModelHub::ModelTable ModelHub::loadModels(Repo repo, const std::vector<std::stri
                                           const DownloadProgressHandler& progressHandler,
                                           const DownloadContext& context, std::optional<int> threadCount) {
     logHostOnce();
+    const RepositoryLock held(directory / repo.folderName(), context.stop);
     std::set<std::string> required = ModelNames::getRequiredModelNames(repo, variant);
     required.insert(modelNames.begin(), modelNames.end());
     std::unique_ptr<RepairSetAside> setAside;
@@ -353,14 +354,25 @@ void ModelHub::logLoadFailureSizeDiagnosis(Repo repo, const fs::path& directory,
                          localizedDescription(std::current_exception()));
         return;
     }
-    const auto undersized = ModelCache::undersizedFiles(
-        listing, folder, subPath && !entry ? std::optional<std::string>(*subPath) : std::nullopt);
+    const std::optional<std::string> listedBelow =
+        subPath && !entry ? std::optional<std::string>(*subPath) : std::nullopt;
+    const auto undersized = ModelCache::undersizedFiles(listing, folder, listedBelow);
     if (!undersized.empty()) {
         logger().error(fmt::format("Load still failing and {} {} file(s) are smaller than their published "
                                    "HuggingFace size \u2014 the cache "
                                    "is truncated; clear it (remove {}) and re-download: {}",
                                    undersized.size(), repo.folderName(), folder.string(),
                                    fmt::join(undersized, ", ")));
+        return;
+    }
+    // Of the right size but not the pinned bytes: damaged where it lies, and fetched again by the next
+    // repair that reaches the hub, which this one did not.
+    const auto damaged = ModelCache::damagedFiles(listing, folder, listedBelow);
+    if (!damaged.empty()) {
+        logger().error(fmt::format("Load still failing and {} {} file(s) have their published size but not "
+                                   "their published SHA-256 \u2014 the cached copy is damaged and is fetched "
+                                   "again at the next load that reaches the hub: {}",
+                                   damaged.size(), repo.folderName(), fmt::join(damaged, ", ")));
         return;
     }
     logger().error(fmt::format(
@@ -393,6 +405,7 @@ void ModelHub::download(Repo repo, const fs::path& to, std::optional<std::string
                         const DownloadProgressHandler& progressHandler,
                         const std::optional<platform::HTTPSessionConfiguration>& configuration,
                         const DownloadContext& context) {
+    const RepositoryLock held(to / repo.folderName(), context.stop);
     RepositoryDownloader::downloadRequired(repo, to, variant, additionalModelNames, config, progressHandler,
                                            configuration, context);
 }

@@ -24,6 +24,7 @@
 #include "Sonqua/Shared/Download/DownloadProgress.h"
 #include "Sonqua/Shared/Hub/HFTreeLister.h"
 #include "Sonqua/Shared/Hub/RepairSetAside.h"
+#include "Sonqua/Shared/Hub/RepositoryLock.h"
 #include "Sonqua/Shared/Repo.h"
 
 namespace sonqua {
@@ -46,7 +47,8 @@ public:
 
     // Brings the repository's required files (for the variant) and `additionalModelNames` into
     // `to`/<folder name>, one after the other, reporting the first half of the progress range (0 to
-    // 0.5). Afterwards every required name is present and the folder is marked for the revision used.
+    // 0.5). Afterwards every required name is present and the folder is marked for the revision used. The
+    // folder is held meanwhile (RepositoryLock).
     static void
     download(Repo repo, const std::filesystem::path& to, std::optional<std::string_view> variant,
              const std::set<std::string>& additionalModelNames, const DownloadConfig& config,
@@ -76,7 +78,7 @@ public:
     // that is neither a cancellation nor transient nor a runtime that cannot load (and happens online)
     // sets the required files aside, downloads them and loads once more (what the repair could not fetch
     // again is put back); the second failure is logged with a size diagnosis and thrown. Reports no
-    // progress of its own.
+    // progress of its own. The repository folder is held throughout (RepositoryLock).
     template <class Load>
     static auto loadWithRecovery(Repo repo, const std::filesystem::path& directory,
                                  const std::set<std::string>& requiredFiles,
@@ -84,6 +86,7 @@ public:
                                  const DownloadProgressHandler& progressHandler, Load&& load,
                                  const DownloadContext& context = {}) -> std::invoke_result_t<Load&> {
         logHostOnce();
+        const RepositoryLock held(directory / repo.folderName(), context.stop);
         ensureCached(repo, directory, requiredFiles, variant, config, progressHandler, context);
         std::unique_ptr<RepairSetAside> setAside;
         try {
@@ -103,8 +106,8 @@ public:
     }
 
     // Downloads as needed and loads each compiled bundle of `modelNames`, in order, reporting 0.5 to 1
-    // while loading; the same single repair as loadWithRecovery, around download and load together.
-    // `threadCount` is each model's ModelConfiguration::threadCount.
+    // while loading; the same single repair as loadWithRecovery, around download and load together, with the
+    // repository folder held throughout. `threadCount` is each model's ModelConfiguration::threadCount.
     static ModelTable loadModels(Repo repo, const std::vector<std::string>& modelNames,
                                  const std::filesystem::path& directory, platform::ComputeUnits computeUnits,
                                  std::optional<std::string_view> variant, const DownloadConfig& config,

@@ -30,18 +30,26 @@ private:
     platform::HelperThreads threads_;
 };
 
-// The standings of a stream of `Value`s, each told as `standingOf` tells it.
+std::optional<std::chrono::seconds> asksAgainIn(const SpeechEngine::Readiness&) {
+    return std::nullopt;
+}
+
+std::optional<std::chrono::seconds> asksAgainIn(const ModelDownloadNotice& notice) {
+    return notice.unavailable ? notice.asksAgainIn : std::nullopt;
+}
+
+// The reports of a stream of `Value`s, each standing told as `standingOf` tells it.
 template <class Value>
 SpeechRetryWatch::Subject::Standings
 standings(platform::AsyncStream<Value> values,
           SpeechRetryWatch::Subject::Standing (*standingOf)(const Value&)) {
     auto stream = std::make_shared<platform::AsyncStream<Value>>(std::move(values));
-    return [stream, standingOf](std::stop_token stop) -> std::optional<SpeechRetryWatch::Subject::Standing> {
+    return [stream, standingOf](std::stop_token stop) -> std::optional<SpeechRetryWatch::Subject::Report> {
         std::optional<Value> value = stream->next(std::move(stop));
         if (!value) {
             return std::nullopt;
         }
-        return standingOf(*value);
+        return SpeechRetryWatch::Subject::Report{standingOf(*value), asksAgainIn(*value)};
     };
 }
 
@@ -134,29 +142,46 @@ void SpeechRetryWatch::start() {
     std::weak_ptr<int> alive = lifetime_;
     platform::MainQueue* queue = environment_.queue;
     watchTask_ = platform::Task::start([this, next = std::move(next), alive, queue](std::stop_token stop) {
-        while (std::optional<Subject::Standing> standing = next(stop)) {
-            queue->async([this, alive, standing = *standing] {
+        while (std::optional<Subject::Report> report = next(stop)) {
+            queue->async([this, alive, report = *report] {
                 if (!alive.expired()) {
-                    take(standing);
+                    take(report);
                 }
             });
         }
     });
 }
 
-void SpeechRetryWatch::take(Subject::Standing standing) {
-    if (standing == Subject::Standing::failed) {
-        if (!armed_) {
-            arm();
+void SpeechRetryWatch::take(const Subject::Report& report) {
+    if (report.standing == Subject::Standing::failed) {
+        // Each answer of the hub names its own wait; a passing fault after one arms the usual watchers.
+        if (report.asksAgainIn || !armed_ || armedForAnswer_) {
+            disarm();
+            arm(report.asksAgainIn);
         }
-    } else if (standing == Subject::Standing::ready) {
+    } else if (report.standing == Subject::Standing::ready) {
         disarm();
     }
 }
 
-void SpeechRetryWatch::arm() {
+void SpeechRetryWatch::arm(std::optional<std::chrono::seconds> asksAgainIn) {
     armed_ = true;
+    armedForAnswer_ = asksAgainIn.has_value();
     const std::function<void()> attempt = attemptStarter(environment_.subject.attempt, environment_.attempts);
+    platform::Clock* clock = environment_.clock;
+    std::shared_ptr<platform::Clock> system;
+    if (clock == nullptr) {
+        system = platform::SystemClock::shared();
+        clock = system.get();
+    }
+    if (asksAgainIn) {
+        backoff_ = std::jthread([clock, system, attempt, wait = *asksAgainIn](std::stop_token stop) {
+            while (clock->sleepFor(wait, stop)) {
+                attempt();
+            }
+        });
+        return;
+    }
     // The path updates may come on another thread, never on two at once. Only a path that becomes usable
     // starts an attempt: a monitor tells a usable path again as its service answers or its routes settle,
     // which, just after a failure, would count one failure as two.
@@ -171,12 +196,6 @@ void SpeechRetryWatch::arm() {
     });
     observer_ =
         environment_.workspace->addObserver(std::string(platform::workspaceDidWakeNotification), attempt);
-    platform::Clock* clock = environment_.clock;
-    std::shared_ptr<platform::Clock> system;
-    if (clock == nullptr) {
-        system = platform::SystemClock::shared();
-        clock = system.get();
-    }
     backoff_ = std::jthread([clock, system, attempt](std::stop_token stop) {
         std::chrono::seconds delay = firstBackoff;
         while (clock->sleepFor(delay, stop)) {
@@ -188,6 +207,7 @@ void SpeechRetryWatch::arm() {
 
 void SpeechRetryWatch::disarm() {
     armed_ = false;
+    armedForAnswer_ = false;
     monitor_.reset();
     observer_.reset();
     if (backoff_.joinable()) {

@@ -31,14 +31,22 @@ namespace tamsel::app {
 // the path as it stood when watching began),
 // every wake from sleep, and a timer backing off from 30 seconds to 10 minutes (for a hub that refused,
 // which no network change would end) each start one attempt, which joins any preparation already running.
-// Ready removes the watchers and the timer; the next failure installs fresh ones. Main thread only.
+// A failure the hub answered for good (it does not serve the model) is no passing fault: no network change
+// or wake starts an attempt, only the timer, once the wait the subject names has passed; each failure
+// after it sets the timer afresh. Ready removes the watchers and the timer; the next failure installs fresh
+// ones. Main thread only.
 class SpeechRetryWatch {
 public:
     // What the watch gets ready again: where it stands, change by change, and one attempt.
     struct Subject {
         enum class Standing { failed, ready, underWay };
-        // Blocks for the next standing; none once the subject's stream has ended or `stop` is requested.
-        using Standings = std::function<std::optional<Standing>(std::stop_token)>;
+        // A standing, and for a failure the hub answered for good the wait before the timer's attempt.
+        struct Report {
+            Standing standing;
+            std::optional<std::chrono::seconds> asksAgainIn;
+        };
+        // Blocks for the next report; none once the subject's stream has ended or `stop` is requested.
+        using Standings = std::function<std::optional<Report>(std::stop_token)>;
 
         // Starts following the subject, from where it stands now.
         std::function<Standings()> follow;
@@ -90,13 +98,16 @@ public:
     static constexpr std::chrono::seconds longestBackoff{600};
 
 private:
-    void take(Subject::Standing standing);
-    void arm();
+    void take(const Subject::Report& report);
+    // Installs the watchers and the backing-off timer, or for `asksAgainIn` only a timer of that wait.
+    void arm(std::optional<std::chrono::seconds> asksAgainIn);
     void disarm();
 
     Environment environment_;
     std::shared_ptr<platform::Task> watchTask_;
     bool armed_ = false;
+    // Armed for a failure the hub answered for good: a timer only.
+    bool armedForAnswer_ = false;
     std::unique_ptr<platform::PathMonitor::Watch> monitor_;
     platform::NotificationCenter::Observation observer_;
     std::jthread backoff_;

@@ -279,14 +279,23 @@ TEST_F(DiarizerServiceTest, AModelThatCannotBeHadSaysWhyAndACachedOneSaysNothing
             [&](Diarizer& diarizer) { EXPECT_THROW(diarizer.turns(recording()), std::exception); });
         ASSERT_FALSE(said.empty());
         ASSERT_TRUE(said.back().unavailable);
-        // A hub without the file is no refusal that a later try may end.
-        EXPECT_EQ(
-            *said.back().unavailable,
-            status == 404
-                ? "The model hub does not serve Ravensk/nemotron-3-diarization-coreml (HTTP 404), so the "
-                  "model that labels speakers cannot be downloaded from it."
-                : "The model hub refused the download of Ravensk/nemotron-3-diarization-coreml (HTTP 403). "
-                  "A later try may work; the app tries again by itself within 10 minutes.");
+        // A hub without the file is no refusal that a later try may end: it is asked again after a wait,
+        // which the text tells in the time of day.
+        const std::string& shown = *said.back().unavailable;
+        if (status == 404) {
+            EXPECT_TRUE(shown.starts_with(
+                "The model hub does not serve Ravensk/nemotron-3-diarization-coreml (HTTP 404), so the model "
+                "that labels speakers cannot be downloaded from it. The app asks the hub again at "))
+                << shown;
+            EXPECT_TRUE(shown.ends_with(", or sooner when a meeting needs the model or you press Try again."))
+                << shown;
+            EXPECT_EQ(said.back().asksAgainIn, std::chrono::minutes(30));
+        } else {
+            EXPECT_EQ(shown, "The model hub refused the download of Ravensk/nemotron-3-diarization-coreml "
+                             "(HTTP 403). A later try may work; the app tries again by itself within 10 "
+                             "minutes.");
+            EXPECT_EQ(said.back().asksAgainIn, std::nullopt);
+        }
     }
 
     sonqua::HFClient::setOfflineMode(true);
@@ -331,6 +340,33 @@ TEST_F(DiarizerServiceTest, ATryThatFailsAgainSaysSoAndALaterOneRecovers) {
     EXPECT_EQ(causes, (std::vector<std::string>{refused, refused + " Tried 2 times."}));
     ASSERT_FALSE(said.empty());
     EXPECT_EQ(said.back(), ModelDownloadNotice{});
+}
+
+// Each answer that the hub does not serve the model doubles the wait before it is asked again by itself.
+TEST_F(DiarizerServiceTest, TheWaitAfterEachNotServedAnswerGrowsToHours) {
+    const std::string silence =
+        LoopbackHubServer::resolvePath(diarizerHubRepo, "learnable_sil_emb.bin", diarizerPin);
+    constexpr int answers = 6;
+    for (int answer = 0; answer < answers; ++answer) {
+        hub_.enqueue(silence, [](const testing::LoopbackRequest&, LoopbackHubServer::Response& response) {
+            response.setStatus(404);
+        });
+    }
+    const std::vector<ModelDownloadNotice> said = labellingOf([&](Diarizer& diarizer) {
+        for (int answer = 0; answer < answers; ++answer) {
+            EXPECT_FALSE(diarizer.warm());
+        }
+    });
+    std::vector<std::chrono::seconds> waits;
+    for (const ModelDownloadNotice& labelling : said) {
+        if (labelling.asksAgainIn) {
+            waits.push_back(*labelling.asksAgainIn);
+        }
+    }
+    using std::chrono::hours;
+    using std::chrono::minutes;
+    EXPECT_EQ(waits, (std::vector<std::chrono::seconds>{minutes(30), hours(1), hours(2), hours(4), hours(8),
+                                                         hours(8)}));
 }
 
 TEST_F(DiarizerServiceTest, AFileThatCannotBeConvertedLeavesTheCacheAlone) {

@@ -19,6 +19,7 @@
 #include "Platform/Foundation/Sha256.h"
 #include "Platform/ML/ModelManifest.h"
 #include "Platform/Net/TransportError.h"
+#include "Sonqua/Audio/SileroWindowBackend.h"
 #include "Sonqua/Audio/VadManager.h"
 #include "Sonqua/Shared/AppLogger.h"
 #include "Sonqua/Shared/Catalogue/LinuxModelSet.h"
@@ -36,6 +37,7 @@
 #include "tests/Support/OnnxFixtures.h"
 #include "tests/Support/ScopedEnvironment.h"
 #include "tests/Support/TestFiles.h"
+#include "tests/Support/WaitUntil.h"
 
 namespace sonqua {
 namespace {
@@ -316,6 +318,25 @@ TEST_F(LinuxModelDownloadTest, TheGiveUpDiagnosisReadsTheFilesAsTheyAreAndTheAnn
          "the download is intact and re-downloading cannot fix this. The model likely cannot run on this "
          "hardware/OS; try a different precision or variant.",
          5000},
+        {"a graph of its published size damaged in place, the hub out of reach",
+         [&] {
+             pins.emplace();
+             pins->pin(exportRepo, graphPath, std::string(5000, 'g'));
+             hub_.addFile(exportRepo, graphPath, std::string(5000, 'g'));
+             download(entry);
+             writeFile(cachedGraph(), std::string(5000, 'x'));
+             for (int attempt = 0; attempt < 4; ++attempt) {
+                 hub_.enqueue(resolved, [](const LoopbackRequest&, LoopbackHubServer::Response& r) {
+                     r.unanswered = true;
+                 });
+             }
+         },
+         {1s, 2s, 4s},
+         fmt::format("Load still failing and 1 silero-vad file(s) have their published size but not their "
+                     "published SHA-256 \u2014 the cached copy is damaged and is fetched again at the next "
+                     "load that reaches the hub: {}/silero_vad.onnx",
+                     vadBundle),
+         5000},
         {"the graph refused by its announced digest",
          [&] {
              hub_.addFile(exportRepo, graphPath, std::string(1000, 'g'));
@@ -456,6 +477,60 @@ TEST_F(LinuxModelDownloadTest, TheDetectorFetchesItsGraphAgainWhenTheCachedOneIs
     EXPECT_TRUE(said.front().starts_with("First load failed: ")) << said.front();
     EXPECT_NE(said.front().find("silero_vad.onnx"), std::string::npos) << said.front();
     fs::remove_all(base);
+}
+
+// How many descriptors of this process have `file` open.
+int openDescriptorsOf(const fs::path& file) {
+    int count = 0;
+    std::error_code error;
+    for (fs::directory_iterator entry("/proc/self/fd", error), end; !error && entry != end;
+         entry.increment(error)) {
+        std::error_code unreadable;
+        count += fs::read_symlink(entry->path(), unreadable) == file ? 1 : 0;
+    }
+    return count;
+}
+
+// Two loads of one cache folder (two copies of the app on one data folder, or the app beside a test run)
+// take turns over the whole bundle: while one repairs it, the other neither sets it aside nor writes it,
+// and afterwards finds it whole without a transfer of its own.
+TEST_F(LinuxModelDownloadTest, TwoLoadsOfOneFolderTakeTurnsWhileOneRepairsTheBundle) {
+    using namespace std::chrono_literals;
+    const auto graph = tamsel::testing::fetchedOnnxFixture("silero_vad.onnx");
+    if (!graph) {
+        GTEST_SKIP() << "the Silero VAD graph was not fetched: run scripts/install-deps";
+    }
+    const std::string bytes = readFile(*graph);
+    const std::string resolved = tamsel::testing::LoopbackHubServer::resolvePath(exportRepo, graphPath);
+    hub_.addFile(exportRepo, graphPath, bytes);
+    // The detector's own back end, so that the load checks the graph as the detector's load does.
+    SileroWindowBackend::registerOnce();
+    const auto load = [this] {
+        return ModelHub::loadModels(Repo::vad, {vadBundle}, modelsRoot(), platform::ComputeUnits::cpuOnly,
+                                    std::nullopt, unwatchedConfig(), {}, context());
+    };
+    load();
+    const std::vector<std::string> whole = filesBelow(folder());
+    fs::resize_file(cachedGraph(), bytes.size() / 2);
+    hub_.enqueue(resolved, [](const tamsel::testing::LoopbackRequest&,
+                              tamsel::testing::LoopbackHubServer::Response& response) {
+        response.stallAfter = 1000;
+    });
+
+    auto repairing = start(load);
+    ASSERT_TRUE(hub_.waitForStalls(1, 60s));
+    auto other = start(load);
+    // The other waits for the folder: its lock file is open twice, the holder's and the waiter's.
+    ASSERT_TRUE(tamsel::testing::waitUntil(
+        [&] { return openDescriptorsOf(RepositoryLock::lockFile(folder())) == 2; }, 60s, 5ms));
+    hub_.releaseStalls();
+
+    EXPECT_TRUE(repairing.get().at(vadBundle));
+    EXPECT_TRUE(other.get().at(vadBundle));
+    EXPECT_EQ(readFile(cachedGraph()), bytes);
+    EXPECT_EQ(filesBelow(folder()), whole);
+    // The first download and the repair's: the other load fetched nothing.
+    EXPECT_EQ(hub_.requestsFor(resolved).size(), 2u);
 }
 
 // The hub's own export, downloaded by name into the user's model cache (kept between runs), runs as the

@@ -198,6 +198,55 @@ TEST_F(SpeechRetryWatchTest, AVoiceActivityModelThatFailedIsLoadedAgainUntilItLo
     EXPECT_EQ(loads, 3);
 }
 
+// A model the hub does not serve is asked for again only once the wait its failure names has passed: no
+// network change or wake asks sooner, each later answer sets the wait afresh, and a passing fault after it
+// arms the usual watchers.
+TEST_F(SpeechRetryWatchTest, AModelTheHubDoesNotServeIsAskedForOnlyOnceItsWaitHasPassed) {
+    using namespace std::chrono_literals;
+    SpeechRetryWatch keywordWatch(SpeechRetryWatch::Environment{
+        SpeechRetryWatch::Subject::keywordModel(engine_), paths_, &workspace_, &queue_, &attempts_, &clock_});
+    keywordWatch.start();
+    publish(Readiness::Ready{});
+    const auto retriesAfter = [&](std::chrono::seconds wait) {
+        clock_.advance(wait);
+        tamsel::testing::waitUntil(
+            [&] {
+                attempts_.runAll();
+                return engine_.keywordRetries > 0;
+            },
+            15000ms, 1ms);
+        return engine_.keywordRetries.load();
+    };
+
+    publish(ModelDownloadNotice{.unavailable = "not served", .asksAgainIn = 30min});
+    EXPECT_TRUE(keywordWatch.isArmed());
+    EXPECT_EQ(paths_->liveCount(), 0);
+    paths_->send(PathStatus::unsatisfied);
+    paths_->send(PathStatus::satisfied);
+    wake();
+    ASSERT_TRUE(clock_.waitForSleepers(1));
+    attempts_.runAll();
+    EXPECT_EQ(engine_.keywordRetries, 0);
+    clock_.advance(30min - 1s);
+    attempts_.runAll();
+    EXPECT_EQ(engine_.keywordRetries, 0);
+    EXPECT_EQ(retriesAfter(1s), 1);
+
+    engine_.keywordRetries = 0;
+    publish(ModelDownloadNotice{.unavailable = "not served again", .asksAgainIn = 1h});
+    ASSERT_TRUE(clock_.waitForSleepers(1));
+    clock_.advance(59min);
+    attempts_.runAll();
+    EXPECT_EQ(engine_.keywordRetries, 0);
+    EXPECT_EQ(retriesAfter(1min), 1);
+
+    publish(ModelDownloadNotice{.unavailable = "offline"});
+    EXPECT_EQ(paths_->liveCount(), 1);
+    wake();
+    attempts_.runAll();
+    EXPECT_EQ(engine_.keywordRetries, 2);
+}
+
 TEST_F(SpeechRetryWatchTest, EndingTheWatchRemovesTheWatchers) {
     publish(Readiness::Failed{"offline"});
     watch_.reset();

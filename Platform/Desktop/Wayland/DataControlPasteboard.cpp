@@ -26,32 +26,30 @@ DataControlPasteboard& pasteboard(void* data) {
 }
 
 const zwlr_data_control_offer_v1_listener offerListener{
-    [](void* data, zwlr_data_control_offer_v1* offer, const char* type) {
-        pasteboard(data).offerType(offer, type);
-    },
+    .offer = [](void* data, zwlr_data_control_offer_v1* offer,
+                const char* type) { pasteboard(data).offerType(offer, type); },
 };
 
 const zwlr_data_control_device_v1_listener deviceListener{
-    [](void* data, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer) {
-        pasteboard(data).offered(offer);
-    },
-    [](void* data, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer) {
-        pasteboard(data).selected(offer);
-    },
-    [](void*, zwlr_data_control_device_v1*) {},
+    .data_offer = [](void* data, zwlr_data_control_device_v1*,
+                     zwlr_data_control_offer_v1* offer) { pasteboard(data).offered(offer); },
+    .selection = [](void* data, zwlr_data_control_device_v1*,
+                    zwlr_data_control_offer_v1* offer) { pasteboard(data).selected(offer); },
+    .finished = [](void*, zwlr_data_control_device_v1*) {},
     // The primary selection is not this clipboard: its offers go at once.
-    [](void* data, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer) {
-        if (offer) {
-            pasteboard(data).offerType(offer, nullptr);
-        }
-    },
+    .primary_selection =
+        [](void* data, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer) {
+            if (offer) {
+                pasteboard(data).offerType(offer, nullptr);
+            }
+        },
 };
 
 const zwlr_data_control_source_v1_listener sourceListener{
-    [](void* data, zwlr_data_control_source_v1* source, const char* type, int32_t descriptor) {
-        pasteboard(data).sourceAsked(source, type, descriptor);
-    },
-    [](void* data, zwlr_data_control_source_v1* source) { pasteboard(data).sourceCancelled(source); },
+    .send = [](void* data, zwlr_data_control_source_v1* source, const char* type,
+               int32_t descriptor) { pasteboard(data).sourceAsked(source, type, descriptor); },
+    .cancelled = [](void* data,
+                    zwlr_data_control_source_v1* source) { pasteboard(data).sourceCancelled(source); },
 };
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "Platform/Desktop/Portal/PortalRemoteDesktop.h"
 #include "Platform/Desktop/Portal/PortalValues.h"
 #include "Platform/Desktop/Shared/ClipboardPipes.h"
+#include "Platform/Desktop/Shared/DBusReplyShape.h"
 
 namespace platform {
 namespace {
@@ -20,7 +21,7 @@ const QString portalClipboard = QStringLiteral("org.freedesktop.portal.Clipboard
 constexpr auto ownershipPatience = std::chrono::milliseconds(500);
 
 std::optional<int> ownedDescriptor(const std::optional<QDBusMessage>& reply) {
-    if (!reply || reply->arguments().isEmpty()) {
+    if (!reply || !DBusReplyShape::starts(*reply, "h", "The clipboard portal's pipe")) {
         return std::nullopt;
     }
     const auto descriptor = reply->arguments().first().value<QDBusUnixFileDescriptor>();
@@ -113,11 +114,13 @@ std::int64_t PortalPasteboard::changeCount() {
 
 void PortalPasteboard::clipboardSignal(const QString& member, const QDBusMessage& message) {
     const QVariantList values = message.arguments();
-    if (member == QStringLiteral("SelectionTransfer") && values.size() >= 3) {
+    if (member == QStringLiteral("SelectionTransfer") &&
+        DBusReplyShape::starts(message, "osu", "The clipboard portal's transfer")) {
         transfer(values.at(1).toString(), values.at(2).toUInt());
         return;
     }
-    if (member != QStringLiteral("SelectionOwnerChanged") || values.size() < 2) {
+    if (member != QStringLiteral("SelectionOwnerChanged") ||
+        !DBusReplyShape::starts(message, "oa{sv}", "The clipboard portal's new owner")) {
         return;
     }
     const QVariantMap options = portalMap(values.at(1));

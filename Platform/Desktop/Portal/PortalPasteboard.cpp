@@ -4,7 +4,6 @@
 #include <QDBusUnixFileDescriptor>
 #include <QVariantMap>
 
-#include <algorithm>
 #include <unistd.h>
 
 #include "Platform/Desktop/Portal/PortalClient.h"
@@ -143,12 +142,8 @@ void PortalPasteboard::transfer(const QString& type, std::uint32_t serial) {
     std::optional<std::string> data;
     {
         std::lock_guard lock(mutex_);
-        if (written_) {
-            const auto found = std::ranges::find(written_->types, type.toStdString(),
-                                                 &std::pair<std::string, std::string>::first);
-            if (found != written_->types.end()) {
-                data = found->second;
-            }
+        if (const std::string* written = written_ ? written_->data(type.toStdString()) : nullptr) {
+            data = *written;
         }
     }
     PortalClient& client = remoteDesktop_->client();

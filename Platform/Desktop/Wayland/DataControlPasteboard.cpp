@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fcntl.h>
+#include <string_view>
 #include <unistd.h>
 
 #include "Platform/Desktop/Shared/ClipboardPipes.h"
@@ -19,7 +20,11 @@ using namespace std::chrono_literals;
 // The compositor announces a selection at once; one that has not in this long never will.
 constexpr auto selectionPatience = 1s;
 // Other names of plain text, which X11 programs under Xwayland and older toolkits ask for.
-constexpr const char* plainTextAliases[] = {"text/plain", "UTF8_STRING", "STRING", "TEXT"};
+constexpr std::string_view plainTextAliases[] = {"text/plain", "UTF8_STRING", "STRING", "TEXT"};
+
+bool isPlainTextAlias(std::string_view type) {
+    return std::ranges::find(plainTextAliases, type) != std::end(plainTextAliases);
+}
 
 DataControlPasteboard& pasteboard(void* data) {
     return *static_cast<DataControlPasteboard*>(data);
@@ -124,17 +129,12 @@ void DataControlPasteboard::sourceAsked(zwlr_data_control_source_v1* source, con
     {
         std::lock_guard lock(mutex_);
         if (source == source_ && written_) {
-            const auto found = std::ranges::find(written_->types, std::string(type),
-                                                 &std::pair<std::string, std::string>::first);
-            if (found != written_->types.end()) {
-                data = found->second;
-            } else if (std::ranges::find(plainTextAliases, std::string_view(type)) !=
-                       std::end(plainTextAliases)) {
-                const auto plain = std::ranges::find(written_->types, std::string(plainTextType),
-                                                     &std::pair<std::string, std::string>::first);
-                if (plain != written_->types.end()) {
-                    data = plain->second;
-                }
+            const std::string* offered = written_->data(type);
+            if (!offered && isPlainTextAlias(type)) {
+                offered = written_->data(plainTextType);
+            }
+            if (offered) {
+                data = *offered;
             }
         }
     }
@@ -202,8 +202,12 @@ void DataControlPasteboard::write(const std::vector<PasteboardItem>& items) {
     std::vector<std::string> types;
     for (const auto& type : merged.types) {
         types.push_back(type.first);
-        if (type.first == plainTextType) {
-            for (const char* alias : plainTextAliases) {
+    }
+    // Text of ours reaches the programs that ask by another name too; an item that has its own data in
+    // one of them (a clipboard put back as it was) keeps it.
+    if (merged.data(plainTextType)) {
+        for (const std::string_view alias : plainTextAliases) {
+            if (!merged.data(alias)) {
                 types.emplace_back(alias);
             }
         }

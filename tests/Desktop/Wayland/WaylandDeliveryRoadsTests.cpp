@@ -1,6 +1,7 @@
 // The clipboard the user had before a dictation, on the real compositors: it comes back after the paste in
 // every format it was offered in, with the same bytes, to Wayland programs and to X programs on Xwayland
-// alike, and with no mark of ours added.
+// alike, and with no mark of ours added; and a remote desktop portal that answers only after the app's
+// launch types once it answers.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -220,6 +221,31 @@ TEST_P(EarlierClipboardTest, ComesBackInEveryFormatWithItsBytesToWaylandAndXProg
 
 INSTANTIATE_TEST_SUITE_P(Desktops, EarlierClipboardTest,
                          ::testing::Values(Compositor::sway, Compositor::kwin),
+                         PrivateDesktopTest::desktopName);
+
+// KDE's portal answers only some while after the app's launch (a session's first minute, or paused as
+// after a login): the app's first question found no answer, and the dictation types once it answers.
+class LatePortalTest : public DeliveryRoadTest {};
+
+TEST_P(LatePortalTest, TypesOnceTheRemoteDesktopPortalAnswers) {
+    TAMSEL_REQUIRE_PYTHON_TOOLKITS(gtk3, atspi);
+    desktop_->holdPortal(true);
+    const std::unique_ptr<PipedProcess> probe = startDelivery();
+    ASSERT_TRUE(probe);
+    // The app asked at its launch and had no answer.
+    ASSERT_TRUE(waitUntil(
+        [&] { return deliveryLog().find("remote desktop portal not answering yet") != std::string::npos; },
+        60s, 100ms))
+        << deliveryLog();
+    desktop_->holdPortal(false);
+    const std::unique_ptr<PipedProcess> window = openField(false);
+    ASSERT_TRUE(window) << desktop_->logs();
+    EXPECT_EQ(deliver(*probe, spokenWords), "pasted") << deliveryLog();
+    EXPECT_EQ(road_, "waylandClipboardPaste");
+    EXPECT_EQ(waitForFieldText(*window, spokenWords), spokenWords);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, LatePortalTest, ::testing::Values(Compositor::kwin),
                          PrivateDesktopTest::desktopName);
 
 } // namespace

@@ -232,10 +232,10 @@ TEST_P(LatePortalTest, TypesOnceTheRemoteDesktopPortalAnswers) {
     desktop_->holdPortal(true);
     const std::unique_ptr<PipedProcess> probe = startDelivery();
     ASSERT_TRUE(probe);
-    // The app asked at its launch and had no answer.
+    // The app asked at its launch, had no answer, and copies for now.
     ASSERT_TRUE(waitUntil(
-        [&] { return deliveryLog().find("remote desktop portal not answering yet") != std::string::npos; },
-        60s, 100ms))
+        [&] { return deliveryLog().find("dictation copies instead of pasting") != std::string::npos; }, 60s,
+        100ms))
         << deliveryLog();
     desktop_->holdPortal(false);
     const std::unique_ptr<PipedProcess> window = openField(false);

@@ -11,8 +11,8 @@
 #include "Platform/Desktop/ModuleRunningApplications.h"
 #include "Platform/Desktop/Portal/PortalAccessibilityTrust.h"
 #include "Platform/Desktop/Portal/PortalClient.h"
+#include "Platform/Desktop/Portal/PortalInterfaceWatch.h"
 #include "Platform/Desktop/Portal/PortalRemoteDesktop.h"
-#include "Platform/Desktop/Portal/ShortcutPortalWatch.h"
 #include "Platform/Desktop/QtPasteboard.h"
 #include "Platform/Desktop/Wayland/DataControlPasteboard.h"
 #include "Platform/Desktop/WaylandTextRoad.h"
@@ -75,11 +75,12 @@ DesktopInputServices DesktopInputServices::install(PortalKeyTap::Bindings bindin
     const auto remoteDesktop = std::make_shared<PortalRemoteDesktop>(client, defaults);
     const auto portalKeyTap = std::make_shared<PortalKeyTap>(client, std::move(bindings), defaults);
     services.keyTap = portalKeyTap;
-    const auto shortcutPortal =
-        std::make_shared<ShortcutPortalWatch>(client->bus(), ContinuousClock::shared(), shortcutPortalPause);
+    const auto shortcutPortal = std::make_shared<PortalInterfaceWatch>(
+        client->bus(), QStringLiteral("org.freedesktop.portal.GlobalShortcuts"), ContinuousClock::shared(),
+        shortcutPortalPause);
     services.shortcutRoad = [shortcutPortal] {
-        return shortcutPortal->ask() == ShortcutPortalWatch::Answer::has ? ShortcutRoad::portal
-                                                                         : ShortcutRoad::command;
+        return shortcutPortal->ask() == PortalInterfaceWatch::Answer::has ? ShortcutRoad::portal
+                                                                          : ShortcutRoad::command;
     };
     services.awaitShortcutPortal = [shortcutPortal](std::stop_token stop) {
         return shortcutPortal->wait(stop);

@@ -1,6 +1,7 @@
 #include "Platform/Input/Pasteboard.h"
 
 #include <mutex>
+#include <utility>
 
 #include "Platform/Foundation/ProviderSlot.h"
 
@@ -40,6 +41,19 @@ ProviderSlot<Pasteboard>& primarySelectionSlot() {
 }
 
 } // namespace
+
+const std::string* PasteboardItem::data(std::string_view type) const {
+    for (const auto& [offered, data] : types) {
+        if (offered == type) {
+            return &data;
+        }
+    }
+    return nullptr;
+}
+
+std::string* PasteboardItem::data(std::string_view type) {
+    return const_cast<std::string*>(std::as_const(*this).data(type));
+}
 
 std::optional<bool> Pasteboard::readsBack(const std::string&) {
     return std::nullopt;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,10 @@ namespace platform {
 // One entry of the clipboard: its data in each format it is offered in, in the order offered.
 struct PasteboardItem {
     std::vector<std::pair<std::string, std::string>> types;
+
+    // The data offered in `type`; null where the item is not offered in it.
+    const std::string* data(std::string_view type) const;
+    std::string* data(std::string_view type);
 
     friend bool operator==(const PasteboardItem&, const PasteboardItem&) = default;
 };

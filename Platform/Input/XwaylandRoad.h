@@ -16,9 +16,12 @@ class SyntheticKeyboard;
 // X window has the focus.
 struct XwaylandRoad {
     std::shared_ptr<Pasteboard> pasteboard;
-    // The session's clipboard where a write needs no asking (data control), which the earlier contents go
-    // back to first: KWin and sway hand this server's clipboard on to it unreadably (empty, or a read that
-    // never ends). None where the compositor keeps the two in step (mutter).
+    // The session's clipboard where a write needs no asking (data control), whose copy this server's is:
+    // the earlier contents are read there, whole, and go back there first, for KWin and sway hand this
+    // server's clipboard on to it unreadably (empty, or a read that never ends) or in X's formats only.
+    // They hand the session's on to this server as it changes, KWin only while one of its windows has the
+    // keyboard; where it does not, this server's own earlier contents come back to it. None where the
+    // compositor keeps the two in step (mutter).
     std::shared_ptr<Pasteboard> sessionClipboard;
     std::shared_ptr<SyntheticKeyboard> keyboard;
     // The server's X clients as its window manager names them, for the paste chord of the one in front.

@@ -26,7 +26,7 @@ void global(void* data, wl_registry*, std::uint32_t name, const char* interface,
     }
 }
 void globalRemoved(void*, wl_registry*, std::uint32_t) {}
-const wl_registry_listener registryListener{global, globalRemoved};
+const wl_registry_listener registryListener{.global = global, .global_remove = globalRemoved};
 
 } // namespace
 

@@ -13,7 +13,7 @@ void announced(void* data, wl_registry*, std::uint32_t name, const char* interfa
     static_cast<PlainWaylandClient*>(data)->announce(name, interface, version);
 }
 void withdrawn(void*, wl_registry*, std::uint32_t) {}
-const wl_registry_listener registryListener{announced, withdrawn};
+const wl_registry_listener registryListener{.global = announced, .global_remove = withdrawn};
 
 } // namespace
 

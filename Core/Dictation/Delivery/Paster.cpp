@@ -32,6 +32,9 @@ constexpr auto takePatience = 3s;
 constexpr auto takePoll = 10ms;
 // How often a field that may show the text is read once the text was taken: a read asks the application.
 constexpr auto arrivalPoll = 25ms;
+// A compositor that serves its Xwayland the session's clipboard takes that server's over this soon after
+// the session's changes; one that has not does not serve it now.
+constexpr auto handOnPatience = 500ms;
 
 // The deliveries run one at a time, and the restores they start beside them. Deliveries go first at the
 // process's end, since a delivery still queued starts a restore.
@@ -50,9 +53,8 @@ platform::HelperThreads& restores() {
 }
 
 void setType(platform::PasteboardItem& item, const std::string& type, std::string data) {
-    const auto existing = std::ranges::find(item.types, type, &std::pair<std::string, std::string>::first);
-    if (existing != item.types.end()) {
-        existing->second = std::move(data);
+    if (std::string* existing = item.data(type)) {
+        *existing = std::move(data);
     } else {
         item.types.emplace_back(type, std::move(data));
     }
@@ -64,10 +66,9 @@ void markTransient(platform::PasteboardItem& item) {
     setType(item, passwordManagerHintType, "secret");
 }
 
-void restore(platform::Pasteboard& pasteboard, std::vector<platform::PasteboardItem> snapshot) {
-    if (!snapshot.empty()) {
-        markTransient(snapshot.front());
-    }
+// The earlier contents go back as they were: every format with its data, and no mark they did not have,
+// which would keep them from the user's clipboard history.
+void restore(platform::Pasteboard& pasteboard, const std::vector<platform::PasteboardItem>& snapshot) {
     pasteboard.write(snapshot);
 }
 
@@ -76,30 +77,49 @@ PasteChord frontmostChord(platform::RunningApplications& applications) {
     return PasteChord::forApplication(frontmost ? frontmost->bundleID : std::nullopt);
 }
 
-// A selection as it was before the paste wrote to it, and its change count after that write. The earlier
-// contents go back to it, and first to `alsoTo` when given.
+// A selection the paste wrote to, its change count after that write, and the earlier contents, read from
+// and put back on `earlier`: the selection itself, or the session's clipboard that it is a copy of, with
+// the copy's own earlier contents beside.
 struct Written {
     std::shared_ptr<platform::Pasteboard> selection;
     std::vector<platform::PasteboardItem> snapshot;
     std::int64_t changeCount = 0;
-    std::shared_ptr<platform::Pasteboard> alsoTo;
+    std::shared_ptr<platform::Pasteboard> earlier;
+    std::vector<platform::PasteboardItem> copySnapshot;
 };
 
+// A copy holds only the formats its server knows, some converted (Xwayland's gets text in Latin-1 or
+// under X's names): the earlier contents are read where they are whole, and the compositor hands them on
+// to the copy again as it did before.
 Written write(std::shared_ptr<platform::Pasteboard> selection, const platform::PasteboardItem& item,
-              std::shared_ptr<platform::Pasteboard> alsoTo = nullptr) {
-    Written written{selection, selection->items(), 0, std::move(alsoTo)};
+              std::shared_ptr<platform::Pasteboard> copyOf = nullptr) {
+    std::shared_ptr<platform::Pasteboard> earlier = copyOf ? std::move(copyOf) : selection;
+    Written written{selection, earlier->items(), 0, earlier,
+                    earlier != selection ? selection->items() : std::vector<platform::PasteboardItem>{}};
     selection->write({item});
     written.changeCount = selection->changeCount();
     return written;
 }
 
 // Someone copied or selected meanwhile: what they did stays.
-void restoreUnlessChanged(std::optional<Written>& written) {
-    if (written && written->selection->changeCount() == written->changeCount) {
-        if (written->alsoTo) {
-            restore(*written->alsoTo, written->snapshot);
-        }
-        restore(*written->selection, std::move(written->snapshot));
+void restoreUnlessChanged(std::optional<Written>& written, platform::Clock& clock) {
+    if (!written || written->selection->changeCount() != written->changeCount) {
+        return;
+    }
+    restore(*written->earlier, written->snapshot);
+    if (written->earlier == written->selection) {
+        return;
+    }
+    // A compositor serves the copy the session's clipboard only while one of its windows has the keyboard
+    // (KWin): where it has not taken the copy over, the copy would go on holding the paste's text, and
+    // gets its own earlier contents back. Written while the compositor serves it, they would come back to
+    // the session's in the copy's fewer formats.
+    const platform::Clock::TimePoint deadline = clock.now() + handOnPatience;
+    while (written->selection->changeCount() == written->changeCount && clock.now() < deadline) {
+        clock.sleepUntil(std::min(clock.now() + takePoll, deadline));
+    }
+    if (written->selection->changeCount() == written->changeCount) {
+        restore(*written->selection, written->copySnapshot);
     }
 }
 
@@ -167,8 +187,8 @@ struct PendingRestore {
             return;
         }
         clock->sleepUntil(keystroke + restoreDelay);
-        restoreUnlessChanged(clipboard);
-        restoreUnlessChanged(primary);
+        restoreUnlessChanged(clipboard, *clock);
+        restoreUnlessChanged(primary, *clock);
     }
 };
 
@@ -211,8 +231,8 @@ Receipt paste(const std::string& text, bool keepOnClipboard, const Services& ser
         return Receipt(Uptake::unknown, platform::TextRoad::copiedOnly);
     }
     // A window of the app's own Xwayland reads that server's clipboard, the compositor's copy of the
-    // session's, and takes its keys. The earlier contents go back there, where they were read from and
-    // where the window pastes from next, and to the session's own where the road names it.
+    // session's, and takes its keys. The earlier contents go back where they were read from: the session's
+    // own where the road names it, else that server's.
     const bool xwayland = throughXwayland(services);
     const auto& pasteboard = xwayland ? services.xwayland->pasteboard : services.pasteboard;
     const auto& keyboard = xwayland ? services.xwayland->keyboard : services.keyboard;
@@ -249,7 +269,7 @@ Receipt paste(const std::string& text, bool keepOnClipboard, const Services& ser
     // A clipboard that reads back otherwise is not the one the window pastes from: the keystroke would
     // paste whatever that one holds.
     if (pasteboard->readsBack(text) == false) {
-        restore(*pasteboard, std::move(clipboard->snapshot));
+        restoreUnlessChanged(clipboard, *services.clock);
         throw Failure(Failure::Code::clipboardUnconfirmed);
     }
     std::optional<Written> primary;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "Platform/Desktop/Portal/PortalSignalRelay.h"
+#include "Platform/Desktop/Shared/DBusReplyShape.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Error.h"
 
@@ -55,7 +56,8 @@ std::optional<QStringList> FreedesktopNotificationCenter::capabilities() {
     }
     const QDBusMessage reply = bus_.call(notificationsCall(QStringLiteral("GetCapabilities")), QDBus::Block,
                                          notificationsCallTimeoutMilliseconds);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+    if (reply.type() != QDBusMessage::ReplyMessage ||
+        !DBusReplyShape::starts(reply, "as", "The notification server's capabilities")) {
         return std::nullopt;
     }
     return reply.arguments().first().toStringList();
@@ -139,7 +141,8 @@ void FreedesktopNotificationCenter::add(const NotificationRequest& request) {
     call << notificationsAppName << QVariant::fromValue(replacing) << applicationId_
          << QString::fromStdString(request.title) << body << actions << hints << -1;
     const QDBusMessage reply = bus_.call(call, QDBus::Block, notificationsCallTimeoutMilliseconds);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+    if (reply.type() != QDBusMessage::ReplyMessage ||
+        !DBusReplyShape::starts(reply, "u", "The notification server's answer to a notification")) {
         throw Error("The notification was refused: " + reply.errorMessage().toStdString());
     }
     const quint32 id = reply.arguments().first().toUInt();
@@ -177,7 +180,7 @@ void FreedesktopNotificationCenter::setResponseHandler(ResponseHandler handler) 
 
 void FreedesktopNotificationCenter::signalArrived(const QDBusMessage& message) {
     const QVariantList arguments = message.arguments();
-    if (arguments.isEmpty()) {
+    if (!DBusReplyShape::starts(message, "u", "The notification server's signal")) {
         return;
     }
     const quint32 id = arguments.first().toUInt();
@@ -192,7 +195,8 @@ void FreedesktopNotificationCenter::signalArrived(const QDBusMessage& message) {
         shown_.erase(found);
         return;
     }
-    if (message.member() != QStringLiteral("ActionInvoked") || arguments.size() < 2) {
+    if (message.member() != QStringLiteral("ActionInvoked") ||
+        !DBusReplyShape::starts(message, "us", "The notification server's action")) {
         return;
     }
     const NotificationResponse response{found->first, arguments.at(1).toString().toStdString()};

@@ -5,6 +5,8 @@
 #include <QKeySequence>
 #include <QStringList>
 
+#include "Platform/Desktop/Shared/DBusReplyShape.h"
+
 namespace platform {
 
 std::optional<std::string> KdeShortcutDaemon::keys(const QString& component, const QString& shortcut) {
@@ -16,7 +18,8 @@ std::optional<std::string> KdeShortcutDaemon::keys(const QString& component, con
     // The action's id: component and shortcut, then their friendly names, which the lookup ignores.
     message.setArguments({QStringList{component, shortcut, QString(), QString()}});
     const QDBusMessage reply = bus_.call(message, QDBus::Block, 2000);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+    if (reply.type() != QDBusMessage::ReplyMessage ||
+        !DBusReplyShape::starts(reply, "ai", "KDE's shortcut daemon")) {
         return std::nullopt;
     }
     // One key combination per entry, Qt's key code with its modifiers; an empty list is a shortcut the

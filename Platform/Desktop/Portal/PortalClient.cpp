@@ -7,6 +7,7 @@
 
 #include "Platform/Desktop/Portal/PortalSignalRelay.h"
 #include "Platform/Desktop/Portal/PortalValues.h"
+#include "Platform/Desktop/Shared/DBusReplyShape.h"
 
 namespace platform {
 namespace {
@@ -55,10 +56,14 @@ std::optional<PortalResponse> PortalClient::request(const QString& interface, co
     const std::unique_ptr<Subscription> subscription = subscribe(
         requestInterface, QStringLiteral("Response"),
         [answer, answered](const QDBusMessage& message) {
-            const QVariantList values = message.arguments();
-            if (values.size() < 2 || answered->exchange(true)) {
+            if (answered->exchange(true)) {
                 return;
             }
+            if (!DBusReplyShape::starts(message, "ua{sv}", "The desktop portal's request")) {
+                answer->set_value({PortalResponse::unanswered, {}});
+                return;
+            }
+            const QVariantList values = message.arguments();
             answer->set_value({values.at(0).toUInt(), portalMap(values.at(1))});
         },
         requestPath(bus_, handleToken));
@@ -95,7 +100,7 @@ std::optional<QDBusMessage> PortalClient::call(const QString& interface, const Q
 std::optional<QVariant> PortalClient::property(const QString& interface, const QString& name) {
     const std::optional<QDBusMessage> reply =
         call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"), {interface, name});
-    if (!reply || reply->arguments().isEmpty()) {
+    if (!reply || !DBusReplyShape::starts(*reply, "v", "The desktop portal's property")) {
         return std::nullopt;
     }
     return reply->arguments().first().value<QDBusVariant>().variant();

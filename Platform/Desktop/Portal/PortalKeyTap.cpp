@@ -10,6 +10,7 @@
 #include "Platform/Desktop/Portal/PortalKeysyms.h"
 #include "Platform/Desktop/Portal/PortalShortcutList.h"
 #include "Platform/Desktop/Portal/PortalValues.h"
+#include "Platform/Desktop/Shared/DBusReplyShape.h"
 #include "Platform/Foundation/UUID.h"
 
 namespace platform {
@@ -39,10 +40,11 @@ grantedTriggers(const std::optional<PortalResponse>& answer) {
         return std::nullopt;
     }
     const QVariant shortcuts = answer->results.value(QStringLiteral("shortcuts"));
-    PortalShortcutList list;
-    if (shortcuts.canConvert<QDBusArgument>()) {
-        shortcuts.value<QDBusArgument>() >> list;
+    if (!DBusReplyShape::is(shortcuts, "a(sa{sv})", "The shortcut portal's list of shortcuts")) {
+        return std::nullopt;
     }
+    PortalShortcutList list;
+    shortcuts.value<QDBusArgument>() >> list;
     std::map<std::string, std::string> triggers;
     for (const PortalShortcutEntry& entry : list) {
         const QString trigger = entry.properties.value(QStringLiteral("trigger_description")).toString();
@@ -150,7 +152,7 @@ bool PortalKeyTap::startSession(ShortcutHandler shortcuts) {
             globalShortcuts, activated ? QStringLiteral("Activated") : QStringLiteral("Deactivated"),
             [this, activated](const QDBusMessage& message) {
                 const QVariantList values = message.arguments();
-                if (values.size() >= 2) {
+                if (DBusReplyShape::starts(message, "os", "The shortcut portal's signal")) {
                     deliver(values.at(0).value<QDBusObjectPath>().path(), values.at(1).toString(), activated);
                 }
             }));

@@ -4,13 +4,13 @@
 #include <QDBusUnixFileDescriptor>
 #include <QVariantMap>
 
-#include <algorithm>
 #include <unistd.h>
 
 #include "Platform/Desktop/Portal/PortalClient.h"
 #include "Platform/Desktop/Portal/PortalRemoteDesktop.h"
 #include "Platform/Desktop/Portal/PortalValues.h"
 #include "Platform/Desktop/Shared/ClipboardPipes.h"
+#include "Platform/Desktop/Shared/DBusReplyShape.h"
 
 namespace platform {
 namespace {
@@ -20,7 +20,7 @@ const QString portalClipboard = QStringLiteral("org.freedesktop.portal.Clipboard
 constexpr auto ownershipPatience = std::chrono::milliseconds(500);
 
 std::optional<int> ownedDescriptor(const std::optional<QDBusMessage>& reply) {
-    if (!reply || reply->arguments().isEmpty()) {
+    if (!reply || !DBusReplyShape::starts(*reply, "h", "The clipboard portal's pipe")) {
         return std::nullopt;
     }
     const auto descriptor = reply->arguments().first().value<QDBusUnixFileDescriptor>();
@@ -113,11 +113,13 @@ std::int64_t PortalPasteboard::changeCount() {
 
 void PortalPasteboard::clipboardSignal(const QString& member, const QDBusMessage& message) {
     const QVariantList values = message.arguments();
-    if (member == QStringLiteral("SelectionTransfer") && values.size() >= 3) {
+    if (member == QStringLiteral("SelectionTransfer") &&
+        DBusReplyShape::starts(message, "osu", "The clipboard portal's transfer")) {
         transfer(values.at(1).toString(), values.at(2).toUInt());
         return;
     }
-    if (member != QStringLiteral("SelectionOwnerChanged") || values.size() < 2) {
+    if (member != QStringLiteral("SelectionOwnerChanged") ||
+        !DBusReplyShape::starts(message, "oa{sv}", "The clipboard portal's new owner")) {
         return;
     }
     const QVariantMap options = portalMap(values.at(1));
@@ -140,12 +142,8 @@ void PortalPasteboard::transfer(const QString& type, std::uint32_t serial) {
     std::optional<std::string> data;
     {
         std::lock_guard lock(mutex_);
-        if (written_) {
-            const auto found = std::ranges::find(written_->types, type.toStdString(),
-                                                 &std::pair<std::string, std::string>::first);
-            if (found != written_->types.end()) {
-                data = found->second;
-            }
+        if (const std::string* written = written_ ? written_->data(type.toStdString()) : nullptr) {
+            data = *written;
         }
     }
     PortalClient& client = remoteDesktop_->client();

@@ -32,13 +32,17 @@ struct PortalRemoteDesktop::Subscriptions {
     std::vector<std::unique_ptr<PortalClient::Subscription>> list;
 };
 
-PortalRemoteDesktop::PortalRemoteDesktop(std::shared_ptr<PortalClient> client, UserDefaults& defaults)
-    : client_(std::move(client)), defaults_(defaults) {}
+PortalRemoteDesktop::PortalRemoteDesktop(std::shared_ptr<PortalClient> client, UserDefaults& defaults,
+                                         Clock::Duration silentPause)
+    : client_(std::move(client)), defaults_(defaults),
+      watch_(client_->bus(), remoteDesktop, ContinuousClock::shared(), silentPause) {}
 
 PortalRemoteDesktop::~PortalRemoteDesktop() {
-    if (asking_.joinable()) {
-        asking_.request_stop();
-        asking_.join();
+    for (std::jthread* thread : {&asking_, &watching_}) {
+        if (thread->joinable()) {
+            thread->request_stop();
+            thread->join();
+        }
     }
     std::unique_ptr<Subscriptions> subscriptions;
     QString session;
@@ -85,6 +89,7 @@ std::string PortalRemoteDesktop::refusal() {
     case Answer::notAsked:
     case Answer::granted:
     case Answer::unavailable:
+    case Answer::silent:
         break;
     }
     return {};
@@ -140,7 +145,8 @@ bool PortalRemoteDesktop::typeKeysyms(const std::vector<std::uint32_t>& keysyms)
 
 void PortalRemoteDesktop::ensureStarted(bool askAgain, std::stop_token stop) {
     std::lock_guard start(startMutex_);
-    const bool retry = askAgain && (answer_ == Answer::refused || answer_ == Answer::unanswered);
+    const bool retry = askAgain && (answer_ == Answer::refused || answer_ == Answer::unanswered ||
+                                    answer_ == Answer::silent);
     if (answer_ != Answer::notAsked && !retry) {
         return;
     }
@@ -149,6 +155,32 @@ void PortalRemoteDesktop::ensureStarted(bool askAgain, std::stop_token stop) {
         // The app is ending: not an answer of the user's.
         answer_ = Answer::notAsked;
     }
+    if (answer_ == Answer::silent) {
+        watchSilentPortal();
+    }
+}
+
+void PortalRemoteDesktop::watchSilentPortal() {
+    if (watching_.joinable()) {
+        return;
+    }
+    watching_ = std::jthread([this](std::stop_token stop) {
+        while (watch_.wait(stop)) {
+            {
+                std::lock_guard start(startMutex_);
+                if (answer_ != Answer::silent) {
+                    return;
+                }
+                answer_ = Answer::notAsked;
+            }
+            // The desktop's prompt, where it shows one, shows now, as at a launch with the portal there.
+            ensureStarted(false, stop);
+            std::lock_guard start(startMutex_);
+            if (answer_ != Answer::silent) {
+                return;
+            }
+        }
+    });
 }
 
 PortalRemoteDesktop::Answer PortalRemoteDesktop::refuse(Answer answer, const char* reason,
@@ -166,8 +198,13 @@ PortalRemoteDesktop::Answer PortalRemoteDesktop::refuse(Answer answer, const cha
 }
 
 PortalRemoteDesktop::Answer PortalRemoteDesktop::startSession(std::stop_token stop) {
-    if (!client_->property(remoteDesktop, QStringLiteral("version"))) {
+    switch (watch_.ask()) {
+    case PortalInterfaceWatch::Answer::has:
+        break;
+    case PortalInterfaceWatch::Answer::lacks:
         return refuse(Answer::unavailable, "missing");
+    case PortalInterfaceWatch::Answer::silent:
+        return refuse(Answer::silent, "not answering yet (asked again until it answers)");
     }
     const std::optional<PortalResponse> created =
         client_->request(remoteDesktop, QStringLiteral("CreateSession"), {},

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/Concurrency/Clock.h"
+#include "Platform/Desktop/Portal/PortalInterfaceWatch.h"
 #include "Platform/Foundation/UserDefaults.h"
 
 namespace platform {
@@ -22,15 +24,20 @@ class PortalClient;
 // session offers in place of synthetic X11 keys and a shared clipboard. It is asked for at the app's
 // launch (or on first use), with one permission prompt; the restore token the desktop gives is kept in the
 // user defaults and sent on later starts, so that the desktop need not ask again. A refusal or a prompt
-// left unanswered is logged, and the keyboard asks again at its next use; a missing portal is never
-// asked again. Thread-safe.
+// left unanswered is logged, and the keyboard asks again at its next use. A portal that does not answer
+// yet (a session's first minute) is asked again in the background until it does, and the session is
+// asked for then; one that answered without the interface is never asked again. Thread-safe.
 class PortalRemoteDesktop {
 public:
     // The setting that keeps the restore token.
     static constexpr const char* restoreTokenKey = "portal.remoteDesktop.restoreToken";
 
+    // How long a portal that does not answer yet is left between two questions.
+    static constexpr std::chrono::seconds silentPortalPause{5};
+
     explicit PortalRemoteDesktop(std::shared_ptr<PortalClient> client,
-                                 UserDefaults& defaults = UserDefaults::standard());
+                                 UserDefaults& defaults = UserDefaults::standard(),
+                                 Clock::Duration silentPause = silentPortalPause);
     ~PortalRemoteDesktop();
     PortalRemoteDesktop(const PortalRemoteDesktop&) = delete;
     PortalRemoteDesktop& operator=(const PortalRemoteDesktop&) = delete;
@@ -38,8 +45,8 @@ public:
     // Asks for the session on a thread of its own, so that the desktop's prompt shows now, where the user
     // expects it, rather than at the first dictation.
     void askNow();
-    // Starts the session unless it runs, asking again after a refusal or an unanswered prompt; whether it
-    // may type.
+    // Starts the session unless it runs, asking again after a refusal, an unanswered prompt or a portal
+    // that did not answer; whether it may type.
     bool keyboardGranted();
     // Starts the session unless it was asked for already; whether it shares the clipboard.
     bool clipboardGranted();
@@ -70,14 +77,19 @@ public:
 
 private:
     // What became of the last ask.
-    enum class Answer { notAsked, granted, refused, unanswered, unavailable };
+    // `silent`: the portal did not answer, or nothing held its name yet; `unavailable`: it answered
+    // without the interface.
+    enum class Answer { notAsked, granted, refused, unanswered, unavailable, silent };
 
     void ensureStarted(bool askAgain, std::stop_token stop = {});
+    // Asks the portal again in the background until it answers, then for the session; with startMutex_.
+    void watchSilentPortal();
     Answer startSession(std::stop_token stop);
     Answer refuse(Answer answer, const char* reason, const QString& session = {});
 
     const std::shared_ptr<PortalClient> client_;
     UserDefaults& defaults_;
+    PortalInterfaceWatch watch_;
 
     std::mutex startMutex_;
     Answer answer_ = Answer::notAsked;
@@ -91,6 +103,7 @@ private:
     std::unique_ptr<Subscriptions> subscriptions_;
     // Last: stopped and joined before the rest goes.
     std::jthread asking_;
+    std::jthread watching_;
 };
 
 } // namespace platform

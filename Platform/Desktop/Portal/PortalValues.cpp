@@ -14,9 +14,13 @@ QString portalSessionHandle(const QVariantMap& results) {
 }
 
 QVariantMap portalMap(const QVariant& value) {
-    if (value.canConvert<QDBusArgument>()) {
+    if (value.metaType() == QMetaType::fromType<QDBusArgument>()) {
         QVariantMap map;
-        value.value<QDBusArgument>() >> map;
+        // Read as a map, another shape would end the process.
+        const auto argument = value.value<QDBusArgument>();
+        if (argument.currentSignature() == QLatin1String("a{sv}")) {
+            argument >> map;
+        }
         return map;
     }
     return value.toMap();

@@ -1,6 +1,5 @@
 #include "Platform/Desktop/Shared/ClipboardPipes.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <poll.h>
 #include <unistd.h>
@@ -57,8 +56,7 @@ PasteboardItem mergedItem(const std::vector<PasteboardItem>& items) {
     PasteboardItem merged;
     for (const PasteboardItem& item : items) {
         for (const auto& [type, data] : item.types) {
-            if (std::ranges::find(merged.types, type, &std::pair<std::string, std::string>::first) ==
-                merged.types.end()) {
+            if (!merged.data(type)) {
                 merged.types.emplace_back(type, data);
             }
         }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fcntl.h>
+#include <string_view>
 #include <unistd.h>
 
 #include "Platform/Desktop/Shared/ClipboardPipes.h"
@@ -19,39 +20,41 @@ using namespace std::chrono_literals;
 // The compositor announces a selection at once; one that has not in this long never will.
 constexpr auto selectionPatience = 1s;
 // Other names of plain text, which X11 programs under Xwayland and older toolkits ask for.
-constexpr const char* plainTextAliases[] = {"text/plain", "UTF8_STRING", "STRING", "TEXT"};
+constexpr std::string_view plainTextAliases[] = {"text/plain", "UTF8_STRING", "STRING", "TEXT"};
+
+bool isPlainTextAlias(std::string_view type) {
+    return std::ranges::find(plainTextAliases, type) != std::end(plainTextAliases);
+}
 
 DataControlPasteboard& pasteboard(void* data) {
     return *static_cast<DataControlPasteboard*>(data);
 }
 
 const zwlr_data_control_offer_v1_listener offerListener{
-    [](void* data, zwlr_data_control_offer_v1* offer, const char* type) {
-        pasteboard(data).offerType(offer, type);
-    },
+    .offer = [](void* data, zwlr_data_control_offer_v1* offer,
+                const char* type) { pasteboard(data).offerType(offer, type); },
 };
 
 const zwlr_data_control_device_v1_listener deviceListener{
-    [](void* data, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer) {
-        pasteboard(data).offered(offer);
-    },
-    [](void* data, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer) {
-        pasteboard(data).selected(offer);
-    },
-    [](void*, zwlr_data_control_device_v1*) {},
+    .data_offer = [](void* data, zwlr_data_control_device_v1*,
+                     zwlr_data_control_offer_v1* offer) { pasteboard(data).offered(offer); },
+    .selection = [](void* data, zwlr_data_control_device_v1*,
+                    zwlr_data_control_offer_v1* offer) { pasteboard(data).selected(offer); },
+    .finished = [](void*, zwlr_data_control_device_v1*) {},
     // The primary selection is not this clipboard: its offers go at once.
-    [](void* data, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer) {
-        if (offer) {
-            pasteboard(data).offerType(offer, nullptr);
-        }
-    },
+    .primary_selection =
+        [](void* data, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer) {
+            if (offer) {
+                pasteboard(data).offerType(offer, nullptr);
+            }
+        },
 };
 
 const zwlr_data_control_source_v1_listener sourceListener{
-    [](void* data, zwlr_data_control_source_v1* source, const char* type, int32_t descriptor) {
-        pasteboard(data).sourceAsked(source, type, descriptor);
-    },
-    [](void* data, zwlr_data_control_source_v1* source) { pasteboard(data).sourceCancelled(source); },
+    .send = [](void* data, zwlr_data_control_source_v1* source, const char* type,
+               int32_t descriptor) { pasteboard(data).sourceAsked(source, type, descriptor); },
+    .cancelled = [](void* data,
+                    zwlr_data_control_source_v1* source) { pasteboard(data).sourceCancelled(source); },
 };
 
 } // namespace
@@ -126,17 +129,12 @@ void DataControlPasteboard::sourceAsked(zwlr_data_control_source_v1* source, con
     {
         std::lock_guard lock(mutex_);
         if (source == source_ && written_) {
-            const auto found = std::ranges::find(written_->types, std::string(type),
-                                                 &std::pair<std::string, std::string>::first);
-            if (found != written_->types.end()) {
-                data = found->second;
-            } else if (std::ranges::find(plainTextAliases, std::string_view(type)) !=
-                       std::end(plainTextAliases)) {
-                const auto plain = std::ranges::find(written_->types, std::string(plainTextType),
-                                                     &std::pair<std::string, std::string>::first);
-                if (plain != written_->types.end()) {
-                    data = plain->second;
-                }
+            const std::string* offered = written_->data(type);
+            if (!offered && isPlainTextAlias(type)) {
+                offered = written_->data(plainTextType);
+            }
+            if (offered) {
+                data = *offered;
             }
         }
     }
@@ -204,8 +202,12 @@ void DataControlPasteboard::write(const std::vector<PasteboardItem>& items) {
     std::vector<std::string> types;
     for (const auto& type : merged.types) {
         types.push_back(type.first);
-        if (type.first == plainTextType) {
-            for (const char* alias : plainTextAliases) {
+    }
+    // Text of ours reaches the programs that ask by another name too; an item that has its own data in
+    // one of them (a clipboard put back as it was) keeps it.
+    if (merged.data(plainTextType)) {
+        for (const std::string_view alias : plainTextAliases) {
+            if (!merged.data(alias)) {
                 types.emplace_back(alias);
             }
         }

@@ -28,13 +28,6 @@ constexpr std::uint32_t inputMethodVersion = 1;
 // A compositor that neither reads nor answers for this long has hung; the app does not wait on it.
 constexpr int flushTimeoutMilliseconds = 2000;
 
-struct Globals {
-    wl_seat* seat = nullptr;
-    zwp_virtual_keyboard_manager_v1* virtualKeyboardManager = nullptr;
-    zwlr_data_control_manager_v1* dataControlManager = nullptr;
-    zwp_input_method_manager_v2* inputMethodManager = nullptr;
-};
-
 // Binds the global `name` into `bound` when it offers `interface` and nothing is bound there yet.
 template <class Proxy>
 void bindOnce(Proxy*& bound, wl_registry* registry, std::uint32_t name, const char* offered,
@@ -45,29 +38,36 @@ void bindOnce(Proxy*& bound, wl_registry* registry, std::uint32_t name, const ch
     }
 }
 
-void announceGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
-                    std::uint32_t version) {
-    auto& globals = *static_cast<Globals*>(data);
-    bindOnce(globals.seat, registry, name, interface, version, wl_seat_interface, seatVersion);
-    bindOnce(globals.virtualKeyboardManager, registry, name, interface, version,
-             zwp_virtual_keyboard_manager_v1_interface, virtualKeyboardVersion);
-    bindOnce(globals.dataControlManager, registry, name, interface, version,
-             zwlr_data_control_manager_v1_interface, dataControlVersion);
-    bindOnce(globals.inputMethodManager, registry, name, interface, version,
-             zwp_input_method_manager_v2_interface, inputMethodVersion);
-}
-
 void removeGlobal(void*, wl_registry*, std::uint32_t) {}
-
-const wl_registry_listener registryListener{announceGlobal, removeGlobal};
 
 void syncDone(void* data, wl_callback*, std::uint32_t) {
     *static_cast<bool*>(data) = true;
 }
 
-const wl_callback_listener syncListener{syncDone};
+const wl_callback_listener syncListener{.done = syncDone};
 
 } // namespace
+
+// The registry stays with the connection, whose thread dispatches its later announcements (a monitor
+// plugged in, a seat added): they find the connection itself, and are let go, since other threads read
+// the globals without a lock once the connection has opened.
+void WaylandConnection::announceGlobal(void* data, wl_registry* registry, std::uint32_t name,
+                                       const char* interface, std::uint32_t version) {
+    auto& connection = *static_cast<WaylandConnection*>(data);
+    if (connection.opened_) {
+        return;
+    }
+    bindOnce(connection.seat_, registry, name, interface, version, wl_seat_interface, seatVersion);
+    bindOnce(connection.virtualKeyboardManager_, registry, name, interface, version,
+             zwp_virtual_keyboard_manager_v1_interface, virtualKeyboardVersion);
+    bindOnce(connection.dataControlManager_, registry, name, interface, version,
+             zwlr_data_control_manager_v1_interface, dataControlVersion);
+    bindOnce(connection.inputMethodManager_, registry, name, interface, version,
+             zwp_input_method_manager_v2_interface, inputMethodVersion);
+}
+
+const wl_registry_listener WaylandConnection::registryListener{.global = WaylandConnection::announceGlobal,
+                                                               .global_remove = removeGlobal};
 
 std::shared_ptr<WaylandConnection> WaylandConnection::open() {
     wl_display* display = wl_display_connect(nullptr);
@@ -76,17 +76,13 @@ std::shared_ptr<WaylandConnection> WaylandConnection::open() {
     }
     std::shared_ptr<WaylandConnection> connection(new WaylandConnection());
     connection->display_ = display;
-    Globals globals;
     wl_registry* registry = wl_display_get_registry(display);
-    wl_registry_add_listener(registry, &registryListener, &globals);
+    connection->registry_ = reinterpret_cast<wl_proxy*>(registry);
+    wl_registry_add_listener(registry, &registryListener, connection.get());
     if (wl_display_roundtrip(display) < 0) {
         return nullptr;
     }
-    connection->registry_ = reinterpret_cast<wl_proxy*>(registry);
-    connection->seat_ = globals.seat;
-    connection->virtualKeyboardManager_ = globals.virtualKeyboardManager;
-    connection->dataControlManager_ = globals.dataControlManager;
-    connection->inputMethodManager_ = globals.inputMethodManager;
+    connection->opened_ = true;
     return connection;
 }
 
@@ -99,6 +95,14 @@ WaylandConnection::~WaylandConnection() {
     }
     if (wake_ >= 0) {
         ::close(wake_);
+    }
+    // The proxies are the client's own memory, which disconnecting leaves behind.
+    for (void* proxy : {static_cast<void*>(seat_), static_cast<void*>(virtualKeyboardManager_),
+                        static_cast<void*>(dataControlManager_), static_cast<void*>(inputMethodManager_),
+                        static_cast<void*>(registry_)}) {
+        if (proxy) {
+            wl_proxy_destroy(static_cast<wl_proxy*>(proxy));
+        }
     }
     // Disconnecting frees what the compositor holds for the app: its virtual keyboard and clipboard source.
     wl_display_disconnect(display_);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -10,6 +11,8 @@
 struct wl_display;
 struct wl_event_queue;
 struct wl_proxy;
+struct wl_registry;
+struct wl_registry_listener;
 struct wl_seat;
 struct zwp_input_method_manager_v2;
 struct zwp_virtual_keyboard_manager_v1;
@@ -51,6 +54,9 @@ public:
 private:
     WaylandConnection() = default;
     void dispatch();
+    static void announceGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+                               std::uint32_t version);
+    static const wl_registry_listener registryListener;
 
     wl_display* display_ = nullptr;
     wl_proxy* registry_ = nullptr;
@@ -58,6 +64,8 @@ private:
     zwp_virtual_keyboard_manager_v1* virtualKeyboardManager_ = nullptr;
     zwlr_data_control_manager_v1* dataControlManager_ = nullptr;
     zwp_input_method_manager_v2* inputMethodManager_ = nullptr;
+    // Set once the first answer has brought the globals; they stay as bound then.
+    bool opened_ = false;
 
     std::mutex flushMutex_;
     std::once_flag dispatching_;

@@ -22,16 +22,17 @@ InputMethodState& state(void* data) {
 }
 
 const zwp_input_method_v2_listener inputMethodListener{
-    [](void* data, zwp_input_method_v2*) { state(data).pendingActive = true; },
-    [](void* data, zwp_input_method_v2*) { state(data).pendingActive = false; },
-    [](void*, zwp_input_method_v2*, const char*, uint32_t, uint32_t) {},
-    [](void*, zwp_input_method_v2*, uint32_t) {},
-    [](void*, zwp_input_method_v2*, uint32_t, uint32_t) {},
-    [](void* data, zwp_input_method_v2*) {
-        state(data).active = state(data).pendingActive;
-        ++state(data).serial;
-    },
-    [](void* data, zwp_input_method_v2*) { state(data).unavailable = true; },
+    .activate = [](void* data, zwp_input_method_v2*) { state(data).pendingActive = true; },
+    .deactivate = [](void* data, zwp_input_method_v2*) { state(data).pendingActive = false; },
+    .surrounding_text = [](void*, zwp_input_method_v2*, const char*, uint32_t, uint32_t) {},
+    .text_change_cause = [](void*, zwp_input_method_v2*, uint32_t) {},
+    .content_type = [](void*, zwp_input_method_v2*, uint32_t, uint32_t) {},
+    .done =
+        [](void* data, zwp_input_method_v2*) {
+            state(data).active = state(data).pendingActive;
+            ++state(data).serial;
+        },
+    .unavailable = [](void* data, zwp_input_method_v2*) { state(data).unavailable = true; },
 };
 
 } // namespace

@@ -22,7 +22,7 @@ void seatCapabilities(void* data, wl_seat*, std::uint32_t capabilities) {
 
 void seatName(void*, wl_seat*, const char*) {}
 
-const wl_seat_listener seatListener{seatCapabilities, seatName};
+const wl_seat_listener seatListener{.capabilities = seatCapabilities, .name = seatName};
 
 void announceSeat(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
                   std::uint32_t) {
@@ -37,7 +37,7 @@ void announceSeat(void* data, wl_registry* registry, std::uint32_t name, const c
 
 void removeSeat(void*, wl_registry*, std::uint32_t) {}
 
-const wl_registry_listener seatRegistryListener{announceSeat, removeSeat};
+const wl_registry_listener seatRegistryListener{.global = announceSeat, .global_remove = removeSeat};
 
 } // namespace
 

@@ -20,8 +20,8 @@
 #include "Platform/Desktop/Portal/KdeShortcutDaemon.h"
 #include "Platform/Desktop/Portal/PortalAccessibilityTrust.h"
 #include "Platform/Desktop/Portal/PortalClient.h"
+#include "Platform/Desktop/Portal/PortalInterfaceWatch.h"
 #include "Platform/Desktop/Portal/PortalKeyTap.h"
-#include "Platform/Desktop/Portal/ShortcutPortalWatch.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Testing/LogCapture.h"
 #include "tests/Desktop/X11/HotkeyEventLog.h"
@@ -230,10 +230,11 @@ TEST_F(DesktopShortcutsTest, KdesPortalThatAnswersLateIsFoundAndBindsTheShortcut
     if (IsSkipped() || HasFatalFailure()) {
         return;
     }
-    platform::ShortcutPortalWatch watch(*connection_, platform::ContinuousClock::shared(),
-                                        std::chrono::milliseconds(500));
+    platform::PortalInterfaceWatch watch(*connection_,
+                                         QStringLiteral("org.freedesktop.portal.GlobalShortcuts"),
+                                         platform::ContinuousClock::shared(), std::chrono::milliseconds(500));
     desktop_->holdPortal(true);
-    EXPECT_EQ(watch.ask(), platform::ShortcutPortalWatch::Answer::silent);
+    EXPECT_EQ(watch.ask(), platform::PortalInterfaceWatch::Answer::silent);
     std::stop_source stop;
     std::future<bool> found = std::async(std::launch::async, [&] { return watch.wait(stop.get_token()); });
     EXPECT_EQ(found.wait_for(std::chrono::seconds(1)), std::future_status::timeout);

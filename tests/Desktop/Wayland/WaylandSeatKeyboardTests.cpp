@@ -23,7 +23,7 @@ void noteCapabilities(void* data, wl_seat*, std::uint32_t capabilities) {
     *static_cast<std::uint32_t*>(data) = capabilities;
 }
 void noteSeatName(void*, wl_seat*, const char*) {}
-const wl_seat_listener seatListener{noteCapabilities, noteSeatName};
+const wl_seat_listener seatListener{.capabilities = noteCapabilities, .name = noteSeatName};
 
 // Whether the seat has a keyboard as a plain client of the compositor learns it, the answer to compare
 // with: the seat tells its capabilities as it is bound.

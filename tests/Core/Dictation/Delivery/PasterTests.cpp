@@ -77,7 +77,8 @@ const PasteboardItem richItem{{{"text/html", "<b>earlier</b>"},
                                {platform::Pasteboard::plainTextType, "earlier"},
                                {"image/png", std::string("\x89PNG\0\1", 6)}}};
 
-TEST(PasterTests, PastesAsATransientEntryAndPutsTheEarlierContentsBack) {
+// The earlier contents come back as they were, unmarked: a clipboard history keeps the user's own.
+TEST(PasterTests, PastesAsATransientEntryAndPutsTheEarlierContentsBackAsTheyWere) {
     PasterFakes fakes;
     fakes.pasteboard->write({richItem});
     Paster::paste("hi", false, fakes.services());
@@ -85,10 +86,7 @@ TEST(PasterTests, PastesAsATransientEntryAndPutsTheEarlierContentsBack) {
     EXPECT_EQ(fakes.keyboard->typed(),
               (std::vector<platform::KeysymChord>{{platform::Keysyms::v, platform::EventFlags::control}}));
     fakes.passRestoreDelay();
-    PasteboardItem restored = richItem;
-    restored.types.emplace_back(Paster::transientType, "");
-    restored.types.emplace_back(Paster::passwordManagerHintType, "secret");
-    EXPECT_EQ(fakes.pasteboard->items(), std::vector{restored});
+    EXPECT_EQ(fakes.pasteboard->items(), std::vector{richItem});
 }
 
 // Where the clipboard tells, the earlier contents wait for the application to take the text.
@@ -117,10 +115,7 @@ TEST(PasterTests, ABusyApplicationTakesTheTextLateAndOnlyThenTheEarlierContentsC
     fakes.passTime(10ms);
     EXPECT_EQ(receipt.wait(), Paster::Uptake::taken);
     Paster::waitForRestores();
-    PasteboardItem restored = plainText("earlier");
-    restored.types.emplace_back(Paster::transientType, "");
-    restored.types.emplace_back(Paster::passwordManagerHintType, "secret");
-    EXPECT_EQ(fakes.pasteboard->items(), std::vector{restored});
+    EXPECT_EQ(fakes.pasteboard->items(), std::vector{plainText("earlier")});
 }
 
 // A paste the application takes after all, however late, gets the words and never the earlier contents.
@@ -266,9 +261,7 @@ TEST(PasterTests, AnXtermGetsShiftInsertAndBothSelectionsComeBack) {
               (std::vector<platform::KeysymChord>{{platform::Keysyms::insert, flags::shift}}));
     fakes.passRestoreDelay();
     EXPECT_EQ(fakes.pasteboard->items().front().types.front(), richItem.types.front());
-    PasteboardItem selected = plainText("selected earlier");
-    selected.types.emplace_back(Paster::transientType, "");
-    selected.types.emplace_back(Paster::passwordManagerHintType, "secret");
+    const PasteboardItem selected = plainText("selected earlier");
     EXPECT_EQ(fakes.primary->items(), std::vector{selected});
 
     // Kept on the clipboard, the text still leaves the primary selection; a selection made meanwhile stays.
@@ -307,9 +300,11 @@ TEST(PasterTests, EmptyTextAndAMissingEventSourceLeaveTheClipboardAlone) {
     EXPECT_EQ(fakes.pasteboard->items(), std::vector{plainText("copied")});
 }
 
-// A window of the app's own Xwayland reads that server's clipboard: the paste goes there, with its keys,
-// and the earlier contents go back there, and to the session's clipboard where the road names it. A
-// server whose keys cannot be sent leaves the paste to the session's keyboard.
+// A window of the app's own Xwayland reads that server's clipboard: the paste goes there, with its keys.
+// The earlier contents are read from the session's clipboard where the road names it, whole, and go back
+// there; the server's gets its own back where the compositor does not take it over (as it does while it
+// serves that server). Else they come from the server's and go back there. A server whose keys cannot be sent
+// leaves the paste to the session's keyboard.
 TEST(PasterTests, AnXClientOfXwaylandGetsThePasteThroughThatServersClipboardAndKeys) {
     const struct {
         bool focused;
@@ -324,28 +319,36 @@ TEST(PasterTests, AnXClientOfXwaylandGetsThePasteThroughThatServersClipboardAndK
         PasterFakes fakes;
         PasterFakes x11;
         x11.keyboard->setAvailable(testCase.xKeysAvailable);
-        // The server's clipboard holds the compositor's copy of the session's.
-        fakes.pasteboard->write({plainText("earlier")});
+        // The server's clipboard holds the compositor's copy of the session's, in fewer formats.
+        fakes.pasteboard->write({richItem});
         x11.pasteboard->write({plainText("earlier")});
         Paster::Services services = fakes.services();
         services.xwayland = std::make_shared<const platform::XwaylandRoad>(platform::XwaylandRoad{
             x11.pasteboard, testCase.sessionClipboardNamed ? fakes.pasteboard : nullptr, x11.keyboard,
             x11.applications, [focused = testCase.focused] { return focused; }});
         const Paster::Receipt receipt = Paster::paste("hi", false, services);
-        EXPECT_EQ(receipt.road(),
-                  testCase.throughXwayland ? platform::TextRoad::xwaylandPaste : platform::TextRoad::x11Paste);
+        EXPECT_EQ(receipt.road(), testCase.throughXwayland ? platform::TextRoad::xwaylandPaste
+                                                           : platform::TextRoad::x11Paste);
         PasterFakes& taken = testCase.throughXwayland ? x11 : fakes;
         PasterFakes& passed = testCase.throughXwayland ? fakes : x11;
         EXPECT_EQ(taken.pasteboard->items(), std::vector{transientText("hi")})
             << testCase.focused << testCase.xKeysAvailable;
         EXPECT_EQ(taken.keyboard->typed().size(), 1u);
         EXPECT_TRUE(passed.keyboard->typed().empty());
-        fakes.passRestoreDelay();
-        EXPECT_EQ(taken.pasteboard->items(), std::vector{transientText("earlier")});
         const bool sessionRestored = testCase.throughXwayland && testCase.sessionClipboardNamed;
-        EXPECT_EQ(passed.pasteboard->items(),
-                  std::vector{sessionRestored ? transientText("earlier") : plainText("earlier")});
-        EXPECT_EQ(passed.pasteboard->writeCount(), sessionRestored ? 2 : 1);
+        ASSERT_TRUE(fakes.clock->waitForSleepers(1));
+        fakes.clock->advance(200ms);
+        if (sessionRestored) {
+            // No compositor here takes the server's clipboard over: it gets its own earlier contents back.
+            ASSERT_TRUE(fakes.clock->waitForSleepers(1));
+            EXPECT_EQ(x11.pasteboard->items(), std::vector{transientText("hi")});
+            fakes.clock->advance(500ms);
+        }
+        Paster::waitForRestores();
+        EXPECT_EQ(fakes.pasteboard->items(), std::vector{richItem});
+        EXPECT_EQ(fakes.pasteboard->writeCount(), !testCase.throughXwayland ? 3 : sessionRestored ? 2 : 1);
+        EXPECT_EQ(x11.pasteboard->items(), std::vector{plainText("earlier")});
+        EXPECT_EQ(x11.pasteboard->writeCount(), testCase.throughXwayland ? 3 : 1);
     }
 }
 

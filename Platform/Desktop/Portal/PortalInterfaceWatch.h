@@ -10,11 +10,11 @@
 
 namespace platform {
 
-// Whether the desktop portal has its shortcut interface (GlobalShortcuts), asked again later where it had
-// none at first: a portal started with the session may answer only well after the app (apps started at
-// login meet a KDE portal that answers some 40 s after the compositor), and a portal started again may
-// bring the interface. Thread-safe; its waits are for a thread of their own.
-class ShortcutPortalWatch {
+// Whether the desktop portal has one of its interfaces (GlobalShortcuts, RemoteDesktop), asked again later
+// where it had none at first: a portal started with the session may answer only well after the app (apps
+// started at login meet a KDE portal that answers some 40 s after the compositor), and a portal started
+// again may bring the interface. Thread-safe; its waits are for a thread of their own.
+class PortalInterfaceWatch {
 public:
     enum class Answer {
         has,
@@ -24,7 +24,9 @@ public:
         silent,
     };
 
-    ShortcutPortalWatch(QDBusConnection bus, std::shared_ptr<Clock> clock, Clock::Duration pause);
+    // The interface's name, such as "org.freedesktop.portal.GlobalShortcuts".
+    PortalInterfaceWatch(QDBusConnection bus, QString interface, std::shared_ptr<Clock> clock,
+                         Clock::Duration pause);
 
     Answer ask();
     // Blocks until the portal has the interface (true) or `stop` is requested (false), asking again after
@@ -36,6 +38,7 @@ private:
     QString owner();
 
     QDBusConnection bus_;
+    const QString interface_;
     const std::shared_ptr<Clock> clock_;
     const Clock::Duration pause_;
 };

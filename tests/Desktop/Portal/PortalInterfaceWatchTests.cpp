@@ -1,5 +1,5 @@
-// The shortcut portal asked again where it was not there at first: one that comes up late is found, one
-// without shortcuts is asked again only once another program holds the portal's name.
+// A portal interface asked again where it was not there at first: a portal that comes up late is found,
+// one without the interface is asked again only once another program holds the portal's name.
 #include <QCoreApplication>
 #include <QDBusConnection>
 
@@ -9,7 +9,7 @@
 #include <future>
 #include <memory>
 
-#include "Platform/Desktop/Portal/ShortcutPortalWatch.h"
+#include "Platform/Desktop/Portal/PortalInterfaceWatch.h"
 #include "Platform/Testing/ManualClock.h"
 #include "tests/Desktop/Portal/FakePortal.h"
 #include "tests/Support/PrivateBus.h"
@@ -18,18 +18,18 @@
 namespace platform {
 namespace {
 
-using Answer = ShortcutPortalWatch::Answer;
+using Answer = PortalInterfaceWatch::Answer;
 using namespace std::chrono_literals;
 
 constexpr Clock::Duration pause = 5s;
 
-class ShortcutPortalWatchTest : public ::testing::Test {
+class PortalInterfaceWatchTest : public ::testing::Test {
 protected:
     void SetUp() override {
         TAMSEL_START_OR_SKIP(bus_, tamsel::testing::PrivateBus);
-        watch_ = std::make_unique<ShortcutPortalWatch>(
-            QDBusConnection::connectToBus(QString::fromStdString(bus_->address()), connectionName), clock_,
-            pause);
+        watch_ = std::make_unique<PortalInterfaceWatch>(
+            QDBusConnection::connectToBus(QString::fromStdString(bus_->address()), connectionName),
+            QStringLiteral("org.freedesktop.portal.GlobalShortcuts"), clock_, pause);
     }
 
     void TearDown() override {
@@ -47,16 +47,16 @@ protected:
         clock_->advance(pause);
     }
 
-    static inline const QString connectionName = QStringLiteral("shortcut-portal-watch");
+    static inline const QString connectionName = QStringLiteral("portal-interface-watch");
     int argc_ = 0;
     QCoreApplication application_{argc_, nullptr};
     std::unique_ptr<tamsel::testing::PrivateBus> bus_;
     std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>();
-    std::unique_ptr<ShortcutPortalWatch> watch_;
+    std::unique_ptr<PortalInterfaceWatch> watch_;
     std::stop_source stop_;
 };
 
-TEST_F(ShortcutPortalWatchTest, APortalThatComesUpAfterTheFirstQuestionIsFoundAtTheNext) {
+TEST_F(PortalInterfaceWatchTest, APortalThatComesUpAfterTheFirstQuestionIsFoundAtTheNext) {
     EXPECT_EQ(watch_->ask(), Answer::silent);
     std::future<bool> found = waitInTheBackground();
     onePause();
@@ -70,7 +70,7 @@ TEST_F(ShortcutPortalWatchTest, APortalThatComesUpAfterTheFirstQuestionIsFoundAt
     EXPECT_EQ(watch_->ask(), Answer::has);
 }
 
-TEST_F(ShortcutPortalWatchTest, APortalWithoutShortcutsIsAskedAgainOnlyOnceAnotherHoldsItsName) {
+TEST_F(PortalInterfaceWatchTest, APortalWithoutShortcutsIsAskedAgainOnlyOnceAnotherHoldsItsName) {
     auto portal = tamsel::testing::FakePortal::start(bus_->address(), {.globalShortcuts = false});
     ASSERT_NE(portal, nullptr);
     EXPECT_EQ(watch_->ask(), Answer::lacks);
@@ -90,7 +90,7 @@ TEST_F(ShortcutPortalWatchTest, APortalWithoutShortcutsIsAskedAgainOnlyOnceAnoth
     EXPECT_TRUE(found.get());
 }
 
-TEST_F(ShortcutPortalWatchTest, AStoppedWaitEndsWithoutThePortal) {
+TEST_F(PortalInterfaceWatchTest, AStoppedWaitEndsWithoutThePortal) {
     std::future<bool> found = waitInTheBackground();
     ASSERT_TRUE(clock_->waitForSleepers(1));
     stop_.request_stop();

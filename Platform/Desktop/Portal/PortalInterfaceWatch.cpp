@@ -1,4 +1,4 @@
-#include "Platform/Desktop/Portal/ShortcutPortalWatch.h"
+#include "Platform/Desktop/Portal/PortalInterfaceWatch.h"
 
 #include <QDBusError>
 #include <QDBusMessage>
@@ -13,16 +13,15 @@ constexpr int askTimeoutMilliseconds = 5000;
 
 } // namespace
 
-ShortcutPortalWatch::ShortcutPortalWatch(QDBusConnection bus, std::shared_ptr<Clock> clock,
-                                         Clock::Duration pause)
-    : bus_(std::move(bus)), clock_(std::move(clock)), pause_(pause) {}
+PortalInterfaceWatch::PortalInterfaceWatch(QDBusConnection bus, QString interface,
+                                           std::shared_ptr<Clock> clock, Clock::Duration pause)
+    : bus_(std::move(bus)), interface_(std::move(interface)), clock_(std::move(clock)), pause_(pause) {}
 
-ShortcutPortalWatch::Answer ShortcutPortalWatch::ask() {
+PortalInterfaceWatch::Answer PortalInterfaceWatch::ask() {
     QDBusMessage message = QDBusMessage::createMethodCall(
         QString::fromLatin1(PortalClient::service), QString::fromLatin1(PortalClient::path),
         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    message.setArguments(
-        {QStringLiteral("org.freedesktop.portal.GlobalShortcuts"), QStringLiteral("version")});
+    message.setArguments({interface_, QStringLiteral("version")});
     const QDBusMessage reply = bus_.call(message, QDBus::Block, askTimeoutMilliseconds);
     if (reply.type() == QDBusMessage::ReplyMessage) {
         return Answer::has;
@@ -37,12 +36,12 @@ ShortcutPortalWatch::Answer ShortcutPortalWatch::ask() {
     case QDBusError::Failed:
         return Answer::silent;
     default:
-        // Unknown interface or property: this portal has no shortcuts for apps.
+        // Unknown interface or property: this portal does not have it.
         return Answer::lacks;
     }
 }
 
-QString ShortcutPortalWatch::owner() {
+QString PortalInterfaceWatch::owner() {
     QDBusMessage message = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
@@ -53,7 +52,7 @@ QString ShortcutPortalWatch::owner() {
                : QString();
 }
 
-bool ShortcutPortalWatch::wait(std::stop_token stop) {
+bool PortalInterfaceWatch::wait(std::stop_token stop) {
     QString asked = owner();
     Answer answer = ask();
     while (answer != Answer::has) {

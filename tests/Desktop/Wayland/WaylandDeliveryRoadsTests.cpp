@@ -1,0 +1,252 @@
+// The clipboard the user had before a dictation, on the real compositors: it comes back after the paste in
+// every format it was offered in, with the same bytes, to Wayland programs and to X programs on Xwayland
+// alike, and with no mark of ours added; and a remote desktop portal that answers only after the app's
+// launch types once it answers.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/Desktop/Wayland/DataControlPasteboard.h"
+#include "Platform/Desktop/Wayland/WaylandConnection.h"
+#include "tests/Support/AccessibilityBus.h"
+#include "tests/Support/ChildProcess.h"
+#include "tests/Support/FieldTextWindow.h"
+#include "tests/Support/PipedProcess.h"
+#include "tests/Support/PrivateDesktopTest.h"
+#include "tests/Support/ProcessSpawn.h"
+#include "tests/Support/PythonToolkits.h"
+#include "tests/Support/ScopedEnvironment.h"
+#include "tests/Support/TestFiles.h"
+#include "tests/Support/WaitUntil.h"
+
+namespace tamsel::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using Compositor = PrivateDesktop::Session;
+
+const std::string spokenWords = "Grüße aus Köln, naïve café.";
+
+// Each format a clipboard offers, with its bytes.
+using Offered = std::map<std::string, std::string>;
+
+// One line a format, bytes outside printable ASCII as \xHH.
+std::string described(const Offered& offered) {
+    std::string text;
+    for (const auto& [type, bytes] : offered) {
+        text += type + " = \"";
+        for (const unsigned char byte : bytes) {
+            if (byte >= 0x20 && byte < 0x7f && byte != '\\') {
+                text += static_cast<char>(byte);
+            } else {
+                static constexpr char digits[] = "0123456789abcdef";
+                text += std::string("\\x") + digits[byte >> 4] + digits[byte & 15];
+            }
+        }
+        text += "\"\n";
+    }
+    return text;
+}
+
+class DeliveryRoadTest : public PrivateDesktopTest {
+protected:
+    void SetUp() override {
+        PrivateDesktopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        // On, as the app leaves it once started, so that windows show their fields from the start.
+        ASSERT_TRUE(AccessibilityBus::switchOn(desktop_->busAddress()));
+    }
+
+    // A program's run on the desktop, bounded: a clipboard owner that never writes would hold it.
+    ProcessResult onDesktop(const std::vector<std::string>& command) const {
+        std::vector<std::string> arguments{"5"};
+        arguments.insert(arguments.end(), command.begin(), command.end());
+        return runProcess("/usr/bin/timeout", arguments, environmentChanges(desktop_->environment()));
+    }
+
+    static std::vector<std::string> lines(const std::string& text) {
+        std::vector<std::string> lines;
+        std::istringstream stream(text);
+        for (std::string line; std::getline(stream, line);) {
+            if (!line.empty()) {
+                lines.push_back(line);
+            }
+        }
+        return lines;
+    }
+
+    // The session's clipboard as Wayland programs read it.
+    Offered waylandClipboard() const {
+        Offered offered;
+        for (const std::string& type : lines(onDesktop({"wl-paste", "--list-types"}).output)) {
+            offered[type] = onDesktop({"wl-paste", "--no-newline", "--type", type}).output;
+        }
+        return offered;
+    }
+
+    // The session's clipboard as X programs on Xwayland read it; the targets that only describe the
+    // selection are left out.
+    Offered xClipboard() const {
+        Offered offered;
+        for (const std::string& target :
+             lines(onDesktop({"xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"}).output)) {
+            if (target != "TARGETS" && target != "TIMESTAMP" && target != "MULTIPLE" &&
+                target != "SAVE_TARGETS") {
+                offered[target] = onDesktop({"xclip", "-o", "-selection", "clipboard", "-t", target}).output;
+            }
+        }
+        return offered;
+    }
+
+    // The app's delivery, with its back ends as the app chooses them in this session, on Xwayland.
+    std::unique_ptr<PipedProcess> startDelivery() {
+        auto probe = std::make_unique<PipedProcess>(
+            std::vector<std::string>{DESTINATION_PROBE, "deliver-lines"}, desktop_->xwaylandQtEnvironment());
+        return probe->line(30s) == "ready" ? std::move(probe) : nullptr;
+    }
+
+    // "pasted" or "copied", as the dictation tells; the road it took is road_ then.
+    std::string deliver(PipedProcess& probe, const std::string& text) {
+        probe.writeLine(nlohmann::json(text).dump());
+        road_.clear();
+        if (probe.line(30s).rfind("started: ", 0) != 0 || probe.line(30s) != "delivered") {
+            return {};
+        }
+        const std::string outcome = probe.line(30s);
+        const std::string report = probe.line(30s);
+        if (report.rfind("delivery: ", 0) == 0) {
+            road_ = nlohmann::json::parse(report.substr(10)).at("road").get<std::string>();
+        }
+        return outcome;
+    }
+
+    std::string deliveryLog() const {
+        const std::filesystem::path log =
+            desktop_->home() / "state" / "com.tamselvoice.app.dev" / "tamsel.log";
+        return std::filesystem::exists(log) ? readFile(log) : "";
+    }
+
+    // A GTK 3 window of the tests' own, on Wayland or on Xwayland, once its field has the keyboard.
+    std::unique_ptr<PipedProcess> openField(bool onXwayland) {
+        std::vector<std::string> command{"/usr/bin/python3", GTK_TEXT_WINDOW};
+        if (onXwayland) {
+            command.insert(command.begin(), {"/usr/bin/env", "GDK_BACKEND=x11"});
+        }
+        auto window = std::make_unique<PipedProcess>(command, desktop_->environment());
+        const bool opened =
+            window->line(30s) == "ready" &&
+            waitUntil([&] { return desktop_->activeApplications() == "gtk-text-window.py\n"; }, 30s, 100ms);
+        return opened ? std::move(window) : nullptr;
+    }
+
+    std::string road_;
+};
+
+// What a user copies in a rich program: text in several encodings and under X's names, HTML and a format
+// only that program knows, each with bytes of its own (Latin-1 in STRING, as X programs write it).
+platform::PasteboardItem copiedInARichProgram() {
+    platform::PasteboardItem item;
+    item.types = {{platform::Pasteboard::plainTextType, "earlier Grüße"},
+                  {"text/plain", "earlier Grüße"},
+                  {"UTF8_STRING", "earlier Grüße"},
+                  {"STRING", "earlier Gr\xfc\xdf"
+                             "e"},
+                  {"TEXT", "earlier Grüße"},
+                  {"text/html", "<b>earlier</b> Grüße"},
+                  {"application/x-tamsel-note", std::string("\x00\x01\xfe note", 8)}};
+    return item;
+}
+
+class EarlierClipboardTest : public DeliveryRoadTest {};
+
+TEST_P(EarlierClipboardTest, ComesBackInEveryFormatWithItsBytesToWaylandAndXProgramsAlike) {
+    TAMSEL_REQUIRE_PYTHON_TOOLKITS(gtk3, atspi);
+    if (!programInstalled("xclip") || !programInstalled("wl-paste")) {
+        GTEST_SKIP() << "xclip or wl-clipboard is not installed";
+    }
+    // The user's copy, held by another program of the session, as the program copied from holds it.
+    ScopedEnvironment environment;
+    environment.set("WAYLAND_DISPLAY", (desktop_->runtime() / desktop_->waylandDisplay()).string());
+    const std::shared_ptr<platform::WaylandConnection> connection = platform::WaylandConnection::open();
+    ASSERT_NE(connection, nullptr);
+    platform::DataControlPasteboard copiedFrom(connection);
+    ASSERT_TRUE(copiedFrom.isAvailable());
+
+    const std::unique_ptr<PipedProcess> probe = startDelivery();
+    ASSERT_TRUE(probe);
+    for (const bool onXwayland : {true, false}) {
+        SCOPED_TRACE(onXwayland ? "into GTK 3 on Xwayland" : "into GTK 3 on Wayland");
+        copiedFrom.write({copiedInARichProgram()});
+        const std::unique_ptr<PipedProcess> window = openField(onXwayland);
+        ASSERT_TRUE(window) << desktop_->logs();
+        const Offered wayland = waylandClipboard();
+        ASSERT_EQ(wayland.at("application/x-tamsel-note"), std::string("\x00\x01\xfe note", 8))
+            << described(wayland);
+        // The compositors hand the session's clipboard on to Xwayland while one of its windows has the
+        // keyboard, and to none otherwise.
+        Offered x;
+        if (onXwayland) {
+            ASSERT_TRUE(waitUntil([&] { return !(x = xClipboard()).empty(); }, 15s, 100ms));
+        }
+
+        EXPECT_EQ(deliver(*probe, spokenWords), "pasted") << deliveryLog();
+        EXPECT_EQ(waitForFieldText(*window, spokenWords), spokenWords);
+        if (onXwayland) {
+            EXPECT_EQ(road_, "xwaylandPaste");
+        }
+        Offered waylandAfter;
+        EXPECT_TRUE(waitUntil([&] { return (waylandAfter = waylandClipboard()) == wayland; }, 15s, 100ms))
+            << "before:\n"
+            << described(wayland) << "after:\n"
+            << described(waylandAfter);
+        if (onXwayland) {
+            Offered xAfter;
+            EXPECT_TRUE(waitUntil([&] { return (xAfter = xClipboard()) == x; }, 15s, 100ms))
+                << "before:\n"
+                << described(x) << "after:\n"
+                << described(xAfter);
+        }
+        window->writeLine("quit");
+        EXPECT_EQ(window->status(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, EarlierClipboardTest,
+                         ::testing::Values(Compositor::sway, Compositor::kwin),
+                         PrivateDesktopTest::desktopName);
+
+// KDE's portal answers only some while after the app's launch (a session's first minute, or paused as
+// after a login): the app's first question found no answer, and the dictation types once it answers.
+class LatePortalTest : public DeliveryRoadTest {};
+
+TEST_P(LatePortalTest, TypesOnceTheRemoteDesktopPortalAnswers) {
+    TAMSEL_REQUIRE_PYTHON_TOOLKITS(gtk3, atspi);
+    desktop_->holdPortal(true);
+    const std::unique_ptr<PipedProcess> probe = startDelivery();
+    ASSERT_TRUE(probe);
+    // The app asked at its launch, had no answer, and copies for now.
+    ASSERT_TRUE(waitUntil(
+        [&] { return deliveryLog().find("dictation copies instead of pasting") != std::string::npos; }, 60s,
+        100ms))
+        << deliveryLog();
+    desktop_->holdPortal(false);
+    const std::unique_ptr<PipedProcess> window = openField(false);
+    ASSERT_TRUE(window) << desktop_->logs();
+    EXPECT_EQ(deliver(*probe, spokenWords), "pasted") << deliveryLog();
+    EXPECT_EQ(road_, "waylandClipboardPaste");
+    EXPECT_EQ(waitForFieldText(*window, spokenWords), spokenWords);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, LatePortalTest, ::testing::Values(Compositor::kwin),
+                         PrivateDesktopTest::desktopName);
+
+} // namespace
+} // namespace tamsel::testing

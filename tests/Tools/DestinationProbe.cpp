@@ -15,9 +15,14 @@
 //                                           monotonic clock's nanoseconds as it starts, "delivered" once
 //                                           the words went out, then "pasted" or "copied" once known,
 //                                           then "delivery: " and a JSON object with the road the words
-//                                           took ("road": "portalTyping", "copiedOnly", ...) and the
-//                                           longest time the application's thread went without turning
-//                                           its event loop from the start on
+//                                           took ("road": "portalTyping", "copiedOnly", ...), why they
+//                                           were copied ("copyCause": "none", "fieldUnchanged", ...),
+//                                           whether the portal session the keyboard types through shares
+//                                           its clipboard ("portalClipboardShared": true, false or null
+//                                           where there is none), the destination read as it started
+//                                           ("destination", as capture prints it), the longest time the
+//                                           application's thread went without turning its event loop from
+//                                           the start on
 //                                           ("longestMainStallMilliseconds"), and the same between the
 //                                           report before and the start, with no delivery under way
 //                                           ("longestIdleStallMilliseconds");
@@ -322,6 +327,11 @@ int deliverLines(int argc, char** argv, bool ownWindow, bool ownField,
             std::cout << (outcome.copied ? "copied" : "pasted") << std::endl;
             nlohmann::ordered_json delivered;
             delivered["road"] = std::string(platform::textRoadName(outcome.road));
+            delivered["copyCause"] = std::string(tamsel::copyCauseName(outcome.copyCause));
+            delivered["portalClipboardShared"] = outcome.portalClipboardShared
+                                                     ? nlohmann::json(*outcome.portalClipboardShared)
+                                                     : nlohmann::json(nullptr);
+            delivered["destination"] = destinationObject(destination);
             delivered["longestMainStallMilliseconds"] = heartbeat.longestMilliseconds();
             delivered["longestIdleStallMilliseconds"] = idleStall;
             std::cout << "delivery: " << delivered.dump() << std::endl;

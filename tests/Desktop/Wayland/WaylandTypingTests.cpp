@@ -289,6 +289,29 @@ TEST_P(WaylandTypingTests, ADictationIntoTheAppsOwnFieldIsPastedWithTheEarlierCl
     EXPECT_TRUE(waitUntil([&] { return clipboard() == earlierClipboard; }, 15s, 100ms)) << clipboard();
 }
 
+// The app's window was in front until the user went to a terminal, which the accessibility bus does not
+// know, and the app's thread is busy as the dictation starts, so that its window goes on showing itself
+// active for a while: neither as the dictation starts nor as its words go out is the app's own window
+// taken for the one in front, and the words go to the terminal the compositor gave the keyboard to.
+TEST_P(WaylandTypingTests, AtKeyDownTheAppsOwnWindowThatLostTheKeyboardIsNotTheDestination) {
+    TAMSEL_REQUIRE_PYTHON_TOOLKITS(atspi);
+    if (GetParam() != Compositor::sway) {
+        GTEST_SKIP() << "foot runs on sway's headless output only";
+    }
+    const std::unique_ptr<PipedProcess> probe = startDelivery("--own-window");
+    ASSERT_TRUE(probe);
+    ASSERT_TRUE(
+        waitUntil([&] { return desktop_->activeApplications() == "destination-probe\n"; }, 30s, 100ms))
+        << desktop_->activeApplications();
+    probe->writeLine(nlohmann::json({{"stall", true}}).dump());
+    ASSERT_EQ(probe->line(30s), "stalled");
+    TerminalField terminal(*desktop_);
+    ASSERT_TRUE(terminal.opened([this] { return swayFocuses("foot"); })) << desktop_->logs();
+    EXPECT_EQ(deliver(*probe, dictation), "pasted") << deliveryLog();
+    EXPECT_EQ(destination().value("bundleID", nlohmann::json()), nullptr);
+    EXPECT_EQ(terminal.textOnceItShows(dictation), dictation) << deliveryLog();
+}
+
 // The window the dictation began in closes before the words go out: the desktop gives the keyboard to the
 // window behind it, here another of the same program, which the words were never meant for. They are
 // copied, and the window behind is left as it was.

@@ -93,8 +93,9 @@ DesktopInputServices DesktopInputServices::install(PortalKeyTap::Bindings bindin
     Pasteboard::install(road.pasteboard);
     // On Xwayland the toolkit's clipboard is that server's CLIPBOARD, which its X clients paste from.
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    std::shared_ptr<XwaylandFocus> focus;
     if (x11 != nullptr && x11->connection() != nullptr) {
-        const auto focus = std::make_shared<XwaylandFocus>(x11->connection());
+        focus = std::make_shared<XwaylandFocus>(x11->connection());
         const auto keys = std::make_shared<X11SyntheticKeyboard>();
         XwaylandRoad::install(std::make_shared<const XwaylandRoad>(
             XwaylandRoad{toolkitPasteboard, std::dynamic_pointer_cast<DataControlPasteboard>(road.pasteboard),
@@ -103,7 +104,12 @@ DesktopInputServices DesktopInputServices::install(PortalKeyTap::Bindings bindin
     }
     // Terminals of the xterm family under Xwayland paste the primary selection.
     Pasteboard::installPrimarySelection(std::make_shared<QtPasteboard>(QtPasteboard::Selection::primary));
-    RunningApplications::install(std::make_shared<ModuleRunningApplications>());
+    // The app's windows are X clients of its Xwayland, whose focus the compositor's window manager moves
+    // as it gives the keyboard to a window.
+    RunningApplications::install(std::make_shared<ModuleRunningApplications>(
+        AtSpiModule::shared(),
+        focus ? ModuleRunningApplications::OwnWindowHasFocus([focus] { return focus->ownWindowHasFocus(); })
+              : ModuleRunningApplications::OwnWindowHasFocus()));
     SystemShortcuts::install(nullptr);
     KeyboardLayout::install(nullptr);
     return services;

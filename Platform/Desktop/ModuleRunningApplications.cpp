@@ -28,14 +28,24 @@ std::optional<RunningApplication> ownFocusedApplication() {
 
 } // namespace
 
-ModuleRunningApplications::ModuleRunningApplications(AtSpiModule& module) : module_(module) {}
+ModuleRunningApplications::ModuleRunningApplications(AtSpiModule& module, OwnWindowHasFocus ownWindowHasFocus)
+    : module_(module), ownWindowHasFocus_(std::move(ownWindowHasFocus)) {}
 
 std::optional<RunningApplication> ModuleRunningApplications::frontmost() {
     const std::shared_ptr<RunningApplications> opened = module_.runningApplications();
     std::optional<RunningApplication> front = opened ? opened->frontmost() : std::nullopt;
     // On its own thread the walk counts this process inactive; with no other application active, one of
     // its own windows has the keyboard (the onboarding's practice field) when Qt says so.
-    return front || !opened ? front : ownFocusedApplication();
+    if (!front && opened) {
+        front = ownFocusedApplication();
+    }
+    // The window the compositor focuses is then one the bus does not show active, or none.
+    return ownWithoutFocus(front) ? std::nullopt : front;
+}
+
+bool ModuleRunningApplications::ownWithoutFocus(const std::optional<RunningApplication>& application) const {
+    return application && application->processIdentifier == ::getpid() && ownWindowHasFocus_ &&
+           !ownWindowHasFocus_();
 }
 
 std::optional<RunningApplication> ModuleRunningApplications::application(std::int64_t processIdentifier) {

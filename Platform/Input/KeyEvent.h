@@ -5,8 +5,8 @@
 namespace platform {
 
 // What happened on the keyboard. Modifier keys (and Caps Lock) change the flags instead of going down
-// and up. The last two tell that the system stopped delivering events to the tap.
-enum class KeyEventType { keyDown, keyUp, flagsChanged, tapDisabledByTimeout, tapDisabledByUserInput };
+// and up.
+enum class KeyEventType { keyDown, keyUp, flagsChanged };
 
 // One keyboard event as a key tap reports it.
 struct KeyEvent {

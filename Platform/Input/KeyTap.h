@@ -52,15 +52,18 @@ public:
     // Once this returns the handler is not running and is never called again; start() may follow.
     virtual void stop() = 0;
 
-    // Started and still connected to the system's keyboard.
+    // Started and still connected to the system's keyboard (or the desktop's shortcut service): a tap
+    // that is valid delivers events; one that lost its connection is started again.
     virtual bool isValid() const = 0;
-    // Valid and delivering events: the system may disable a valid tap.
-    virtual bool isEnabled() const = 0;
-    virtual void enable() = 0;
 
     // Replaces what the tap claims, from now until the next call or stop(). It never blocks and never
-    // calls the handler, so it may be called from the handler or with the handler's locks held.
+    // calls the handler, so it may be called from the handler or with the handler's locks held. A tap
+    // that sees no keys keeps none from the applications and ignores it.
     virtual void swallow(SwallowedKeys keys) = 0;
+    // The app's shortcuts changed: where the desktop owns the bindings, the tap asks it to bind them
+    // anew; a tap that sees the keys itself follows the change through swallow() and ignores this. Never
+    // blocks and never calls the handler, as swallow().
+    virtual void bindingsChanged() = 0;
 };
 
 } // namespace platform

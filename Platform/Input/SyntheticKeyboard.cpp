@@ -30,6 +30,10 @@ std::string SyntheticKeyboard::unavailableReason() {
     return {};
 }
 
+std::optional<bool> SyntheticKeyboard::portalClipboardShared() {
+    return std::nullopt;
+}
+
 std::shared_ptr<SyntheticKeyboard> SyntheticKeyboard::installed() {
     return syntheticKeyboardSlot().current();
 }

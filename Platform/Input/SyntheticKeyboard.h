@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Platform/Input/KeysymChord.h"
@@ -40,6 +41,9 @@ public:
     // Why keystrokes cannot be sent, for the user, where this keyboard knows (a prompt of the desktop's
     // that was refused or left unanswered); empty otherwise.
     virtual std::string unavailableReason();
+    // Whether the desktop hands its windows the clipboard of the portal session this keyboard types
+    // through, once that session has started; nullopt before, and for a keyboard of no portal. Never asks.
+    virtual std::optional<bool> portalClipboardShared();
 
     // The keyboard the process types with, asked at the time of each call: until the app installs one
     // there is none, and it is never available.

@@ -12,7 +12,7 @@ bool FakeKeyTap::start(Handler handler, ShortcutHandler shortcuts) {
     }
     handler_ = std::move(handler);
     shortcuts_ = std::move(shortcuts);
-    started_ = valid_ = enabled_ = true;
+    started_ = valid_ = true;
     ++startCount_;
     return true;
 }
@@ -21,7 +21,7 @@ void FakeKeyTap::stop() {
     std::lock_guard lock(mutex_);
     handler_ = nullptr;
     shortcuts_ = nullptr;
-    started_ = valid_ = enabled_ = false;
+    started_ = valid_ = false;
 }
 
 bool FakeKeyTap::isValid() const {
@@ -29,15 +29,9 @@ bool FakeKeyTap::isValid() const {
     return valid_;
 }
 
-bool FakeKeyTap::isEnabled() const {
+void FakeKeyTap::bindingsChanged() {
     std::lock_guard lock(mutex_);
-    return valid_ && enabled_;
-}
-
-void FakeKeyTap::enable() {
-    std::lock_guard lock(mutex_);
-    enabled_ = valid_;
-    ++enableCount_;
+    ++bindingsChangedCount_;
 }
 
 void FakeKeyTap::swallow(SwallowedKeys keys) {
@@ -105,12 +99,7 @@ void FakeKeyTap::setRefusing(bool refusing) {
 
 void FakeKeyTap::invalidate() {
     std::lock_guard lock(mutex_);
-    valid_ = enabled_ = false;
-}
-
-void FakeKeyTap::disable() {
-    std::lock_guard lock(mutex_);
-    enabled_ = false;
+    valid_ = false;
 }
 
 SwallowedKeys FakeKeyTap::swallowed() const {
@@ -123,9 +112,9 @@ int FakeKeyTap::startCount() const {
     return startCount_;
 }
 
-int FakeKeyTap::enableCount() const {
+int FakeKeyTap::bindingsChangedCount() const {
     std::lock_guard lock(mutex_);
-    return enableCount_;
+    return bindingsChangedCount_;
 }
 
 } // namespace platform

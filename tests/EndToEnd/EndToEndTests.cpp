@@ -305,7 +305,7 @@ TEST_F(EndToEnd, TheDictationCommandStartsAndStopsADictationIntoAnotherWindowsLi
     launch();
     ASSERT_TRUE(waitForWindow("Tamsel Voice", 560).has_value()) << appErrors();
     waitForSpeech();
-    ASSERT_TRUE(waitUntil([&] { return logHas("dictation commands served on the session bus as "); }, 30s))
+    ASSERT_TRUE(waitUntil([&] { return desktop_->busNameOwned(appIdentifier); }, 30s))
         << readFile(logFile()) << appErrors();
 
     openSecondWindow();

@@ -967,15 +967,20 @@ TEST_P(RealModelsOnWayland, ADictationStartedAsTheDesktopStartsItTypesTheSpokenS
     ASSERT_TRUE(waitUntil([&] { return logHas("speech engine ready") && logHas("vad model ready"); },
                           preparationPatience))
         << readFile(logFile()) << appErrors();
-    const std::string started = kde ? "hotkey shortcut hold bound by the desktop to Ctrl+Alt+D"
-                                    : "dictation commands served on the session bus as ";
-    ASSERT_TRUE(waitUntil([&] { return logHas(started); }, 30s)) << readFile(logFile()) << desktop_->logs();
+    // The desktop's binding, which only the app's log tells, or the name `tamsel dictation` sends to.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return kde ? logHas("hotkey shortcut hold bound by the desktop to Ctrl+Alt+D")
+                       : desktop_->busNameOwned(appIdentifier);
+        },
+        30s))
+        << readFile(logFile()) << desktop_->logs();
 
     PipedProcess window({builtProgram(GTK_TEXT_WINDOW).string()}, desktop_->environment());
     ASSERT_EQ(window.line(30s), "ready") << desktop_->logs();
     const std::vector<std::uint32_t> chord{KEY_LEFTCTRL, KEY_LEFTALT, KEY_D};
     ASSERT_TRUE(kde ? keyboard->press(chord) : dictationCommand("start"));
-    EXPECT_TRUE(waitUntil([&] { return logHas("state idle -> listening"); }, 30s)) << readFile(logFile());
+    EXPECT_TRUE(waitUntil([&] { return indicatorShown(); }, 30s)) << readFile(logFile());
     // Held as a person holds it, until the sentence has been said and a little after.
     std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(speechEnd * 1000) + 800));
     ASSERT_TRUE(kde ? keyboard->release(chord) : dictationCommand("stop"));
@@ -989,7 +994,7 @@ TEST_P(RealModelsOnWayland, ADictationStartedAsTheDesktopStartsItTypesTheSpokenS
     EXPECT_LE(errors, 0.15) << spoken.rawText;
     const std::string typed = spoken.cleanText.value_or(spoken.rawText);
     EXPECT_EQ(waitForFieldText(window, typed), typed) << readFile(logFile());
-    EXPECT_FALSE(logHas("copied")) << readFile(logFile());
+    // Delivered, not copied: the earlier clipboard is there again.
     EXPECT_TRUE(waitUntil([&] { return clipboard() == "earlier clipboard"; }, 15s)) << clipboard();
 }
 

@@ -57,6 +57,16 @@ protected:
 
     ProcessResult tamsel(const std::string& command) const { return runTamsel({"dictation", command}); }
 
+    bool setClipboard(const std::string& text) const {
+        return runToSuccess({"wl-copy", text}, {desktop_->environment(), home() / "wl-copy.log", {}});
+    }
+    // Bounded: a clipboard owner that never writes its data would hold wl-paste for good.
+    std::string clipboard() const {
+        return runProcess("/usr/bin/timeout", {"10", "wl-paste", "--no-newline"},
+                          environmentChanges(desktop_->environment()))
+            .output;
+    }
+
     // The app started, with its voice-activity model loaded.
     void launchAppUntilReady() {
         launchApp();
@@ -91,13 +101,29 @@ TEST_P(WaylandCommandTest, TheCommandDictatesWhereTheDesktopGivesAppsNoShortcut)
     EXPECT_EQ(early.status, 1);
     EXPECT_EQ(early.error, "Tamsel Voice is not running. Open it, then try again.\n");
 
+    if (GetParam() == Compositor::mutter) {
+        TAMSEL_REQUIRE_PYTHON_TOOLKITS(atspi);
+    }
+    // mutter lets no other program set the session's clipboard.
+    if (GetParam() == Compositor::sway) {
+        ASSERT_TRUE(setClipboard("earlier clipboard"));
+    }
     launchAppUntilReady();
-    ASSERT_TRUE(waitUntil([&] { return logHas("dictation commands served on the session bus as "); }, 30s))
+    ASSERT_TRUE(waitUntil([&] { return desktop_->busNameOwned(appIdentifier); }, 30s))
         << readFile(logFile()) << appErrors();
     EXPECT_TRUE(logHas("dictation starts with `tamsel dictation` bound in the desktop's own settings: this "
                        "desktop gives apps no shortcut"))
         << readFile(logFile());
     EXPECT_FALSE(logHas("hotkey installed"));
+    if (GetParam() == Compositor::mutter) {
+        // GNOME's remote-desktop portal asks its "Allow remote interaction" as the app starts; the
+        // dictation is delivered, and stored, once it is answered.
+        ASSERT_TRUE(AccessibilityBus::switchOn(desktop_->busAddress()));
+        PipedProcess share({"/usr/bin/python3", builtProgram(ATSPI_PRESS).string(), "--tick",
+                            "Allow remote interaction", "Share"},
+                           desktop_->environment());
+        ASSERT_EQ(share.line(60s), "_Share Share") << desktop_->logs();
+    }
 
     // sway's virtual keyboard types the words into the field the app reads before and after.
     const bool typing = GetParam() == Compositor::sway &&
@@ -111,18 +137,10 @@ TEST_P(WaylandCommandTest, TheCommandDictatesWhereTheDesktopGivesAppsNoShortcut)
 
     const ProcessResult start = tamsel("start");
     EXPECT_EQ(start.status, 0) << start.error;
-    EXPECT_TRUE(waitUntil([&] { return logHas("state idle -> listening"); }, 30s)) << readFile(logFile());
+    EXPECT_TRUE(waitUntil([&] { return indicatorShown(); }, 30s)) << readFile(logFile());
     std::this_thread::sleep_for(1500ms);
     const ProcessResult stop = tamsel("stop");
     EXPECT_EQ(stop.status, 0) << stop.error;
-    EXPECT_TRUE(waitUntil(
-        [&] { return logHas("state listening(level: -160, handsFree: false) -> transcribing"); }, 30s))
-        << readFile(logFile());
-    // GNOME's remote-desktop portal asks its "Allow remote interaction" first, which the typing's own
-    // tests answer; the dictation is stored once it is delivered.
-    if (GetParam() == Compositor::mutter) {
-        return;
-    }
     std::vector<Dictation> dictations;
     ASSERT_TRUE(waitUntil([&] { return !(dictations = storedDictations()).empty(); }, 30s))
         << readFile(logFile()) << appErrors();
@@ -130,7 +148,8 @@ TEST_P(WaylandCommandTest, TheCommandDictatesWhereTheDesktopGivesAppsNoShortcut)
     if (typing) {
         const std::string typed = dictations[0].cleanText.value_or(dictations[0].rawText);
         EXPECT_EQ(waitForFieldText(*window, typed), typed) << readFile(logFile());
-        EXPECT_FALSE(logHas("copied")) << readFile(logFile());
+        // Typed, not copied: the clipboard is as it was.
+        EXPECT_EQ(clipboard(), "earlier clipboard");
     }
 }
 
@@ -154,8 +173,7 @@ TEST_P(KdeShortcutTest, HoldingTheBoundChordDictatesIntoTheFocusedField) {
     std::string whyNot;
     const std::unique_ptr<KwinFakeInput> keyboard = KwinFakeInput::connect(*desktop_, whyNot);
     ASSERT_TRUE(keyboard) << whyNot;
-    ASSERT_TRUE(runToSuccess({"wl-copy", "earlier clipboard"},
-                             {desktop_->environment(), desktop_->home() / "wl-copy.log", {}}));
+    ASSERT_TRUE(setClipboard("earlier clipboard"));
     ASSERT_TRUE(AccessibilityBus::switchOn(desktop_->busAddress()));
     launchAppUntilReady();
     ASSERT_TRUE(
@@ -166,7 +184,7 @@ TEST_P(KdeShortcutTest, HoldingTheBoundChordDictatesIntoTheFocusedField) {
 
     const std::vector<std::uint32_t> chord{KEY_LEFTCTRL, KEY_LEFTALT, KEY_D};
     ASSERT_TRUE(keyboard->press(chord));
-    EXPECT_TRUE(waitUntil([&] { return logHas("state idle -> listening"); }, 30s)) << readFile(logFile());
+    EXPECT_TRUE(waitUntil([&] { return indicatorShown(); }, 30s)) << readFile(logFile());
     // Held while the fixture's sentence is said.
     std::this_thread::sleep_for(1500ms);
     ASSERT_TRUE(keyboard->release(chord));
@@ -176,14 +194,8 @@ TEST_P(KdeShortcutTest, HoldingTheBoundChordDictatesIntoTheFocusedField) {
     EXPECT_EQ(dictations[0].rawText, spokenSentence());
     const std::string typed = dictations[0].cleanText.value_or(dictations[0].rawText);
     EXPECT_EQ(waitForFieldText(*window, typed), typed) << readFile(logFile());
-    EXPECT_FALSE(logHas("copied")) << readFile(logFile());
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            return runProcess("/usr/bin/wl-paste", {"--no-newline"},
-                              environmentChanges(desktop_->environment()))
-                       .output == "earlier clipboard";
-        },
-        15s));
+    // Pasted, not copied: the earlier clipboard comes back.
+    EXPECT_TRUE(waitUntil([&] { return clipboard() == "earlier clipboard"; }, 15s)) << clipboard();
 }
 
 // A KDE portal that answers only well after the app started, as at login: the app starts on the command,
@@ -211,7 +223,7 @@ TEST_P(KdeShortcutTest, APortalThatAnswersLateBindsTheShortcutsOnceItDoes) {
 
     const std::vector<std::uint32_t> chord{KEY_LEFTCTRL, KEY_LEFTALT, KEY_D};
     ASSERT_TRUE(keyboard->press(chord));
-    EXPECT_TRUE(waitUntil([&] { return logHas("state idle -> listening"); }, 30s)) << readFile(logFile());
+    EXPECT_TRUE(waitUntil([&] { return indicatorShown(); }, 30s)) << readFile(logFile());
     ASSERT_TRUE(keyboard->release(chord));
 }
 

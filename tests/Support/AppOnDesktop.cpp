@@ -5,6 +5,7 @@
 #include "Core/Store/Store.h"
 #include "Platform/Foundation/Bundle.h"
 #include "tests/Support/ProcessSpawn.h"
+#include "tests/Support/ScopedEnvironment.h"
 #include "tests/Support/StartOrSkip.h"
 #include "tests/Support/TestFiles.h"
 #include "tests/Support/WaitUntil.h"
@@ -40,6 +41,22 @@ void AppOnDesktop::TearDown() {
 
 bool AppOnDesktop::logHas(const std::string& message) const {
     return readFile(logFile()).find("\"message\":\"" + message) != std::string::npos;
+}
+
+bool AppOnDesktop::indicatorShown() {
+    if (display() == nullptr) {
+        // mutter's Xwayland lets in only the programs that show its cookie.
+        ScopedEnvironment environment;
+        for (const std::string& variable : desktop_->environment()) {
+            if (variable.starts_with("XAUTHORITY=")) {
+                environment.set("XAUTHORITY", variable.substr(variable.find('=') + 1));
+            }
+        }
+        if (!openScreen(desktop_->xDisplay())) {
+            return false;
+        }
+    }
+    return shownWindow("Tamsel Voice indicator").has_value();
 }
 
 std::string AppOnDesktop::appErrors() const {

@@ -43,6 +43,9 @@ protected:
     std::filesystem::path logFile() const { return home() / "state" / appIdentifier / "tamsel.log"; }
     // Whether the log holds an entry whose message starts with `message`.
     bool logHas(const std::string& message) const;
+    // Whether the app's listening indicator shows: a window of the app's X server (Xvfb, or the
+    // compositor's Xwayland, reached once the app has started it).
+    bool indicatorShown();
     // What the launches wrote to their standard error.
     std::string appErrors() const;
 

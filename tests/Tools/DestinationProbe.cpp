@@ -15,15 +15,23 @@
 //                                           monotonic clock's nanoseconds as it starts, "delivered" once
 //                                           the words went out, then "pasted" or "copied" once known,
 //                                           then "delivery: " and a JSON object with the road the words
-//                                           took ("road": "portalTyping", "copiedOnly", ...) and the
-//                                           longest time the application's thread went without turning
-//                                           its event loop from the start on
+//                                           took ("road": "portalTyping", "copiedOnly", ...), why they
+//                                           were copied ("copyCause": "none", "fieldUnchanged", ...),
+//                                           whether the portal session the keyboard types through shares
+//                                           its clipboard ("portalClipboardShared": true, false or null
+//                                           where there is none), the destination read as it started
+//                                           ("destination", as capture prints it), the longest time the
+//                                           application's thread went without turning its event loop from
+//                                           the start on
 //                                           ("longestMainStallMilliseconds"), and the same between the
 //                                           report before and the start, with no delivery under way
 //                                           ("longestIdleStallMilliseconds");
 //                                           a line {"text": TEXT, "held": true} reads the destination
 //                                           and prints "started: ..." but delivers only once the next
-//                                           line comes, as a dictation does at key-up; with
+//                                           line comes, as a dictation does at key-up; a line
+//                                           {"stall": true} blocks the application's thread, printing
+//                                           "stalled" once it is, until the next line's destination has
+//                                           been read; with
 //                                           --own-field the window has a text field with the focus, as
 //                                           the onboarding's practice step, and each outcome is followed
 //                                           by "field: " and the field's text as a JSON string
@@ -53,6 +61,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -258,6 +267,22 @@ private:
     std::atomic<qint64> longest_{0};
 };
 
+// Blocks the application's thread from its next turn on until the promise returned is kept, as a busy one
+// is while a dictation starts: it handles no window event meanwhile. Returns once the thread is blocked.
+std::shared_ptr<std::promise<void>> stallApplicationThread(QApplication& application) {
+    auto release = std::make_shared<std::promise<void>>();
+    auto blocked = std::make_shared<std::promise<void>>();
+    QMetaObject::invokeMethod(
+        &application,
+        [released = release->get_future().share(), blocked] {
+            blocked->set_value();
+            released.wait();
+        },
+        Qt::QueuedConnection);
+    blocked->get_future().wait();
+    return release;
+}
+
 // The app's delivery in whatever session this is, one text after another as a dictation's delivery does,
 // on a thread of its own beside the application's, whose event loop keeps turning.
 int deliverLines(int argc, char** argv, bool ownWindow, bool ownField,
@@ -300,12 +325,22 @@ int deliverLines(int argc, char** argv, bool ownWindow, bool ownField,
     const tamsel::DictationPaste delivery(tamsel::Paster::Services::installed(),
                                           tamsel::DestinationReader::Services::installed());
     std::jthread input([&application, &delivery, &heartbeat, field] {
+        std::shared_ptr<std::promise<void>> stall;
         for (std::string line; std::getline(std::cin, line);) {
             const nlohmann::json dictation = nlohmann::json::parse(line);
+            if (dictation.is_object() && dictation.value("stall", false)) {
+                stall = stallApplicationThread(application);
+                std::cout << "stalled" << std::endl;
+                continue;
+            }
             const bool held = dictation.is_object() && dictation.value("held", false);
             const std::string text = dictation.is_object() ? dictation.at("text").get<std::string>()
                                                            : dictation.get<std::string>();
             const tamsel::Destination destination = tamsel::DestinationReader::capture();
+            if (stall) {
+                stall->set_value();
+                stall.reset();
+            }
             std::cout << "started: "
                       << std::chrono::duration_cast<std::chrono::nanoseconds>(
                              std::chrono::steady_clock::now().time_since_epoch())
@@ -322,6 +357,11 @@ int deliverLines(int argc, char** argv, bool ownWindow, bool ownField,
             std::cout << (outcome.copied ? "copied" : "pasted") << std::endl;
             nlohmann::ordered_json delivered;
             delivered["road"] = std::string(platform::textRoadName(outcome.road));
+            delivered["copyCause"] = std::string(tamsel::copyCauseName(outcome.copyCause));
+            delivered["portalClipboardShared"] = outcome.portalClipboardShared
+                                                     ? nlohmann::json(*outcome.portalClipboardShared)
+                                                     : nlohmann::json(nullptr);
+            delivered["destination"] = destinationObject(destination);
             delivered["longestMainStallMilliseconds"] = heartbeat.longestMilliseconds();
             delivered["longestIdleStallMilliseconds"] = idleStall;
             std::cout << "delivery: " << delivered.dump() << std::endl;

@@ -5,6 +5,7 @@
 #include "Core/Dictation/Delivery/PasteCheck.h"
 #include "Core/Dictation/Delivery/PasteShown.h"
 #include "Platform/Accessibility/RunningApplications.h"
+#include "Platform/Input/SyntheticKeyboard.h"
 
 namespace tamsel {
 
@@ -28,6 +29,18 @@ Paster::Arrival arrivalIn(const std::optional<Destination>& destination, const s
         return now.focus == Destination::Focus::textField && now.textBeforeCursor &&
                pasteShown(before, *now.textBeforeCursor, text);
     };
+}
+
+CopyCause failureCause(Paster::Failure::Code code) {
+    switch (code) {
+    case Paster::Failure::Code::noEventSource:
+        return CopyCause::noEventSource;
+    case Paster::Failure::Code::clipboardUnconfirmed:
+        return CopyCause::clipboardUnconfirmed;
+    case Paster::Failure::Code::untypable:
+        return CopyCause::untypable;
+    }
+    return CopyCause::noEventSource;
 }
 
 } // namespace
@@ -54,18 +67,21 @@ DictationPaste::Outcome DictationPaste::pasteNow(const std::string& text, bool c
                        pub(destination->bundleID.value_or("none")));
         Paster::copy(text, paster_);
         outcome.copied = true;
+        outcome.copyCause = CopyCause::keyDownWindowGone;
     } else if (!destination || destination->bundleID == outcome.frontmost) {
         try {
             outcome.receipt =
                 Paster::paste(text, copyOnly, paster_, arrivalIn(destination, text, destination_));
             outcome.road = outcome.receipt->road();
             outcome.copied = copyOnly;
+            outcome.copyCause = copyOnly ? CopyCause::noTextField : CopyCause::none;
             outcome.typed = true;
         } catch (const Paster::Failure& error) {
             // No keystroke can be sent: the words stay on the clipboard instead of being lost.
             logger_.error("paste failed: {}; copied instead", pub(std::string(error.what())));
             Paster::copy(text, paster_);
             outcome.copied = true;
+            outcome.copyCause = failureCause(error.code());
             if (!error.reason().empty()) {
                 outcome.copiedBecause = error.reason();
             }
@@ -75,7 +91,10 @@ DictationPaste::Outcome DictationPaste::pasteNow(const std::string& text, bool c
                        pub(destination->bundleID.value_or("none")));
         Paster::copy(text, paster_);
         outcome.copied = true;
+        outcome.copyCause = CopyCause::otherApplicationInFront;
     }
+    outcome.portalClipboardShared =
+        paster_.keyboard ? paster_.keyboard->portalClipboardShared() : std::nullopt;
     return outcome;
 }
 
@@ -90,12 +109,13 @@ void DictationPaste::confirm(Outcome& outcome, const std::string& text,
     case Paster::Uptake::notTaken:
         logger_.notice("copied: the application did not take the paste");
         outcome.copied = true;
+        outcome.copyCause = CopyCause::pasteNotTaken;
         return;
     case Paster::Uptake::unknown:
         break;
     }
     if (!destination || destination->focus != Destination::Focus::textField ||
-        !destination->textBeforeCursor) {
+        !destination->textBeforeCursor || destination->category() == DestinationCategory::terminal) {
         return;
     }
     const PasteCheck check(
@@ -113,9 +133,11 @@ void DictationPaste::confirm(Outcome& outcome, const std::string& text,
     switch (check.await(before, whole, stop)) {
     case PasteCheck::Outcome::notDelivered:
         logger_.notice("copied: the paste left the field unchanged");
+        outcome.copyCause = CopyCause::fieldUnchanged;
         break;
     case PasteCheck::Outcome::partlyDelivered:
         logger_.notice("copied: the field shows only part of the words");
+        outcome.copyCause = CopyCause::fieldPartlyChanged;
         break;
     case PasteCheck::Outcome::delivered:
     case PasteCheck::Outcome::unknown:

@@ -4,6 +4,7 @@
 #include <stop_token>
 #include <string>
 
+#include "Core/Dictation/Delivery/CopyCause.h"
 #include "Core/Dictation/Delivery/Paster.h"
 #include "Core/Dictation/Destination/Destination.h"
 #include "Core/Dictation/Destination/DestinationReader.h"
@@ -30,6 +31,11 @@ public:
         std::optional<Paster::Receipt> receipt;
         // The road the words took into the window, or that they were copied only.
         platform::TextRoad road = platform::TextRoad::copiedOnly;
+        // Why they are on the clipboard (none while they are not, or not yet known to be).
+        CopyCause copyCause = CopyCause::none;
+        // Whether the desktop hands its windows the clipboard of the keyboard's portal session, where the
+        // keyboard types through one that has started.
+        std::optional<bool> portalClipboardShared;
     };
 
     DictationPaste(Paster::Services paster, DestinationReader::Services destination);
@@ -45,7 +51,8 @@ public:
     // that did not within the paster's patience never pasted them, and they stay on the clipboard as a
     // copy. Where the clipboard cannot tell, a paste into a field whose text can be read is checked
     // instead: one that left the field as it was never arrived, so the words go back on the clipboard
-    // as a copy.
+    // as a copy. A terminal's line is not checked: a program reading the terminal (a password prompt, an
+    // editor) need not show what it reads.
     void confirm(Outcome& outcome, const std::string& text, const std::optional<Destination>& destination,
                  std::stop_token stop) const;
 

@@ -213,7 +213,8 @@ Uptake Receipt::wait(std::stop_token stop) const {
 Failure::Failure(Code code, std::string reason)
     : platform::Error(code == Code::noEventSource ? "The keyboard event source could not be created."
                       : code == Code::untypable
-                          ? "The keyboard cannot type every character of the text on the user's layout."
+                          ? "The keyboard cannot type the text: a character is missing from the user's "
+                            "layout, or its keys stopped going out."
                           : "The clipboard did not read back the text."),
       code_(code), reason_(std::move(reason)) {}
 

@@ -119,7 +119,7 @@ void Hotkey::verify() {
     if (!wanted_) {
         return;
     }
-    if (tapInstalled_ && tap_->isValid() && tap_->isEnabled()) {
+    if (tapInstalled_ && tap_->isValid()) {
         return;
     }
     {
@@ -127,11 +127,6 @@ void Hotkey::verify() {
         swallowedKeys_.clear();
     }
     reload();
-    if (tapInstalled_ && tap_->isValid()) {
-        tap_->enable();
-        logger_.notice("hotkey tap repaired: was disabled");
-        return;
-    }
     tap_->stop();
     tapInstalled_ = false;
     try {
@@ -166,6 +161,7 @@ void Hotkey::reload() {
         }
     }
     claimKeys();
+    tap_->bindingsChanged();
 }
 
 void Hotkey::claimKeys() {
@@ -242,12 +238,6 @@ void Hotkey::addSwallowedKey(std::int64_t keyCode) {
 }
 
 KeyDisposition Hotkey::handle(KeyEventType type, const platform::KeyEvent& event) {
-    if (type == KeyEventType::tapDisabledByTimeout || type == KeyEventType::tapDisabledByUserInput) {
-        if (tapInstalled_) {
-            tap_->enable();
-        }
-        return KeyDisposition::pass;
-    }
     if (const std::shared_ptr<ShortcutRecorder> recorder = ShortcutRecorder::active()) {
         {
             std::lock_guard lock(mutex_);

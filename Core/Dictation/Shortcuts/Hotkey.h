@@ -68,8 +68,8 @@ public:
     // Starts the tap; nothing when it runs already. Throws PermissionRequired(accessibility) when the
     // process may not watch the keyboard.
     void install();
-    // Checks the tap and repairs it: a disabled one is enabled, a lost one rebuilt. Nothing before the
-    // first successful install().
+    // Checks the tap and rebuilds it where it lost its connection to the keyboard or to the desktop's
+    // shortcut service. Nothing before the first successful install().
     void verify();
 
     // The gestures, in order, buffered without bound. One consumer.

@@ -233,13 +233,9 @@ bool PortalKeyTap::isValid() const {
     return valid_;
 }
 
-bool PortalKeyTap::isEnabled() const {
-    return isValid();
-}
+void PortalKeyTap::swallow(SwallowedKeys) {}
 
-void PortalKeyTap::enable() {}
-
-void PortalKeyTap::swallow(SwallowedKeys) {
+void PortalKeyTap::bindingsChanged() {
     rebinds_.async([this] { rebind(); });
 }
 

@@ -28,8 +28,7 @@ class PortalClient;
 // trigger syntax has no side of a modifier, so a desktop binds Control_R as every Ctrl press, the paste's
 // included. The session's token is kept in the defaults, so that the desktop recognises the app at its
 // next launch and keeps its binding and the user's own choice of keys. It sees no key, so no key event is
-// reported, and it cannot keep any key from the focused application: swallow() only tells it to ask again
-// when the shortcuts changed.
+// reported, and it cannot keep any key from the focused application.
 class PortalKeyTap final : public KeyTap {
 public:
     using Bindings = std::function<std::vector<ShortcutBinding>()>;
@@ -45,9 +44,10 @@ public:
     bool start(Handler keys, ShortcutHandler shortcuts) override;
     void stop() override;
     bool isValid() const override;
-    bool isEnabled() const override;
-    void enable() override;
+    // Does nothing: the desktop, not this process, sees the keys.
     void swallow(SwallowedKeys keys) override;
+    // Binds the shortcuts anew where they differ from those asked for last, off the caller's thread.
+    void bindingsChanged() override;
 
     // What the desktop bound each shortcut to, in its own words, by id; an unbound shortcut is missing.
     std::map<std::string, std::string> triggers() const;

@@ -79,6 +79,11 @@ bool PortalRemoteDesktop::clipboardGranted() {
     return clipboard_;
 }
 
+std::optional<bool> PortalRemoteDesktop::startedSessionSharesClipboard() {
+    std::lock_guard lock(mutex_);
+    return keyboard_ ? std::optional(clipboard_) : std::nullopt;
+}
+
 std::string PortalRemoteDesktop::refusal() {
     std::lock_guard start(startMutex_);
     switch (answer_) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -50,6 +51,8 @@ public:
     bool keyboardGranted();
     // Starts the session unless it was asked for already; whether it shares the clipboard.
     bool clipboardGranted();
+    // Whether the session that gave a keyboard shares the clipboard; nullopt while none has. Never asks.
+    std::optional<bool> startedSessionSharesClipboard();
     // For the user, what became of the last prompt where it left no keyboard: refused or unanswered, and
     // that the next dictation asks again; empty otherwise.
     std::string refusal();

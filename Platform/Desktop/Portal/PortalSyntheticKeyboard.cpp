@@ -47,6 +47,10 @@ std::string PortalSyntheticKeyboard::unavailableReason() {
     return remoteDesktop_->refusal();
 }
 
+std::optional<bool> PortalSyntheticKeyboard::portalClipboardShared() {
+    return remoteDesktop_->startedSessionSharesClipboard();
+}
+
 void PortalSyntheticKeyboard::type(const KeysymChord& chord) {
     if (!remoteDesktop_->keyboardGranted()) {
         return;

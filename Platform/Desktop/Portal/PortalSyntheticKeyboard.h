@@ -41,6 +41,7 @@ public:
     TextRoad typingRoad() const override { return TextRoad::portalTyping; }
     // What became of the desktop's prompt where it left no keyboard.
     std::string unavailableReason() override;
+    std::optional<bool> portalClipboardShared() override;
 
 private:
     // A seat without a keyboard of its own (a headless or remote session) gains the session's only at its

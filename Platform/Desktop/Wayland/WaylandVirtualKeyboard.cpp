@@ -12,6 +12,7 @@
 #include "Platform/Desktop/Wayland/TextKeymap.h"
 #include "Platform/Desktop/Wayland/WaylandConnection.h"
 #include "Platform/Foundation/Utf8.h"
+#include "Platform/Input/EventFlags.h"
 
 namespace platform {
 namespace {
@@ -32,6 +33,15 @@ int keymapFile(const std::string& keymap) {
     }
     ::fcntl(file, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
     return file;
+}
+
+// A chord's modifiers as xkb's real modifier bits, which every keymap numbers alike: Shift, Control, Mod1
+// (Alt) and Mod4 (Super).
+std::uint32_t modifierMask(std::uint64_t modifiers) {
+    return ((modifiers & EventFlags::shift) ? 1u << 0 : 0) |
+           ((modifiers & EventFlags::control) ? 1u << 2 : 0) |
+           ((modifiers & EventFlags::option) ? 1u << 3 : 0) |
+           ((modifiers & EventFlags::command) ? 1u << 6 : 0);
 }
 
 } // namespace
@@ -60,11 +70,18 @@ bool WaylandVirtualKeyboard::isAvailable() {
     return connection_->virtualKeyboardManager() && connection_->seat();
 }
 
-void WaylandVirtualKeyboard::type(const KeysymChord&) {}
+void WaylandVirtualKeyboard::type(const KeysymChord& chord) {
+    std::lock_guard lock(mutex_);
+    if (keyboard_) {
+        typeKeys({chord.keysym}, modifierMask(chord.modifiers));
+    }
+}
 
 SyntheticKeyboard::TextTyping WaylandVirtualKeyboard::typeText(const std::string& text) {
+    // Every text goes in typed here, never pasted: a keyboard whose keys cannot go out says so, so that
+    // the words are copied rather than lost.
     if (!isAvailable()) {
-        return TextTyping::notTyped;
+        return TextTyping::cannotType;
     }
     std::vector<std::uint32_t> keysyms;
     std::string committed;
@@ -79,15 +96,15 @@ SyntheticKeyboard::TextTyping WaylandVirtualKeyboard::typeText(const std::string
     }
     std::lock_guard lock(mutex_);
     if (!keyboard_) {
-        return TextTyping::notTyped;
+        return TextTyping::cannotType;
     }
     if (!keysOnly && inputMethod_.commit(committed, textInputPatience)) {
         return TextTyping::committed;
     }
-    return typeKeys(keysyms) ? TextTyping::typed : TextTyping::notTyped;
+    return typeKeys(keysyms, 0) ? TextTyping::typed : TextTyping::cannotType;
 }
 
-bool WaylandVirtualKeyboard::typeKeys(const std::vector<std::uint32_t>& keysyms) {
+bool WaylandVirtualKeyboard::typeKeys(const std::vector<std::uint32_t>& keysyms, std::uint32_t modifiers) {
     for (const TextKeymap& run : TextKeymap::forKeysyms(keysyms)) {
         const int file = keymapFile(run.text);
         if (file < 0) {
@@ -97,11 +114,14 @@ bool WaylandVirtualKeyboard::typeKeys(const std::vector<std::uint32_t>& keysyms)
                                        static_cast<std::uint32_t>(run.text.size() + 1));
         ::close(file);
         // A window sets its keyboard state up afresh from a new keymap's modifiers (GTK 4 types nothing
-        // until it has them).
-        zwp_virtual_keyboard_v1_modifiers(keyboard_, 0, 0, 0, 0);
+        // until it has them). A chord's modifiers are held as state alone: the keymap has no key for them.
+        zwp_virtual_keyboard_v1_modifiers(keyboard_, modifiers, 0, 0, 0);
         for (const std::uint32_t key : run.keys) {
             zwp_virtual_keyboard_v1_key(keyboard_, ++time_, key, WL_KEYBOARD_KEY_STATE_PRESSED);
             zwp_virtual_keyboard_v1_key(keyboard_, ++time_, key, WL_KEYBOARD_KEY_STATE_RELEASED);
+        }
+        if (modifiers != 0) {
+            zwp_virtual_keyboard_v1_modifiers(keyboard_, 0, 0, 0, 0);
         }
         if (!connection_->flush()) {
             return false;

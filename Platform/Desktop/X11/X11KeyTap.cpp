@@ -304,11 +304,9 @@ bool X11KeyTap::isValid() const {
     return running_;
 }
 
-bool X11KeyTap::isEnabled() const {
-    return isValid();
+void X11KeyTap::bindingsChanged() {
+    // The new shortcuts' chords come as claims, through swallow().
 }
-
-void X11KeyTap::enable() {}
 
 void X11KeyTap::swallow(SwallowedKeys keys) {
     {

@@ -32,9 +32,8 @@ public:
     bool start(Handler handler, ShortcutHandler shortcuts) override;
     void stop() override;
     bool isValid() const override;
-    bool isEnabled() const override;
-    void enable() override;
     void swallow(SwallowedKeys keys) override;
+    void bindingsChanged() override;
 
     // Waits until the server holds what the last swallow() asked for; false when the tap is not running
     // or `timeout` passes first. For tests and tools that must not type before the grabs are in place.

@@ -27,7 +27,8 @@ std::uint32_t internAtom(xcb_connection_t* connection, std::string_view name) {
 XwaylandFocus::XwaylandFocus(xcb_connection_t* connection)
     : connection_(connection), root_(xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root),
       managerSelection_(internAtom(connection, "WM_S0")),
-      clientBits_(~xcb_get_setup(connection)->resource_id_mask) {}
+      clientBits_(~xcb_get_setup(connection)->resource_id_mask),
+      ownClient_(xcb_get_setup(connection)->resource_id_base & clientBits_) {}
 
 bool XwaylandFocus::xClientHasFocus() const {
     const auto focus =
@@ -41,6 +42,13 @@ bool XwaylandFocus::xClientHasFocus() const {
     // The server gives each client a range of window ids that share their high bits.
     return !manager || manager->owner == XCB_NONE ||
            (focus->focus & clientBits_) != (manager->owner & clientBits_);
+}
+
+bool XwaylandFocus::ownWindowHasFocus() const {
+    const auto focus =
+        owned(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    return focus && focus->focus != XCB_NONE && focus->focus != XCB_INPUT_FOCUS_POINTER_ROOT &&
+           focus->focus != root_ && (focus->focus & clientBits_) == ownClient_;
 }
 
 } // namespace platform

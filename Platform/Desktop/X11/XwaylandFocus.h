@@ -16,6 +16,9 @@ public:
     explicit XwaylandFocus(xcb_connection_t* connection);
 
     bool xClientHasFocus() const;
+    // Whether the window with the keyboard focus is one of this connection's own: the compositor gives the
+    // focus on at once, where the toolkit lets its window go only some time later.
+    bool ownWindowHasFocus() const;
 
 private:
     xcb_connection_t* connection_;
@@ -24,6 +27,8 @@ private:
     std::uint32_t managerSelection_;
     // The bits of a resource id that name its client.
     std::uint32_t clientBits_;
+    // This connection's own client, in those bits.
+    std::uint32_t ownClient_;
 };
 
 } // namespace platform

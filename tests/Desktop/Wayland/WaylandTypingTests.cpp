@@ -125,30 +125,38 @@ protected:
         return std::filesystem::exists(log) ? readFile(log) : "";
     }
 
-    // "pasted" or "copied", as the dictation tells; empty when the delivery failed. The road it took is
-    // road() then.
+    // "pasted" or "copied", as the dictation tells; empty when the delivery failed. The road it took and
+    // why it copied are road() and copyCause() then.
     std::string deliver(PipedProcess& probe, const std::string& text) {
         probe.writeLine(nlohmann::json(text).dump());
-        road_.clear();
+        report_ = nlohmann::json::object();
         if (probe.line(30s).rfind("started: ", 0) != 0 || probe.line(30s) != "delivered") {
             return {};
         }
         const std::string outcome = probe.line(30s);
-        return readRoad(probe) ? outcome : std::string();
+        return readReport(probe) ? outcome : std::string();
     }
 
-    // The road of the delivery whose outcome the probe told last, from the report that follows it.
-    bool readRoad(PipedProcess& probe) {
+    // The report that follows the outcome the probe told last.
+    bool readReport(PipedProcess& probe) {
         const std::string report = probe.line(30s);
         if (report.rfind("delivery: ", 0) != 0) {
             return false;
         }
-        road_ = nlohmann::json::parse(report.substr(10)).at("road").get<std::string>();
+        report_ = nlohmann::json::parse(report.substr(10));
         return true;
     }
 
     // The last delivery's road, as the probe names it ("xwaylandPaste", "portalTyping", ...).
-    const std::string& road() const { return road_; }
+    std::string road() const { return report_.value("road", ""); }
+    // Why the last delivery copied ("none", "fieldUnchanged", ...).
+    std::string copyCause() const { return report_.value("copyCause", ""); }
+    // Whether the portal session the last delivery typed through shares its clipboard; null without one.
+    nlohmann::json portalClipboardShared() const {
+        return report_.value("portalClipboardShared", nlohmann::json());
+    }
+    // The destination the last delivery read as it started, as `destination-probe capture` prints it.
+    nlohmann::json destination() const { return report_.value("destination", nlohmann::json::object()); }
 
     // Whether sway gives the keyboard focus to the window with this app id, as its tree says.
     bool swayFocuses(const std::string& appId) const {
@@ -183,7 +191,7 @@ protected:
     }
 
 private:
-    std::string road_;
+    nlohmann::json report_ = nlohmann::json::object();
 };
 
 TEST_P(WaylandTypingTests, LandsInGtkAndAWaylandTerminalWithTheEarlierClipboardBack) {
@@ -246,8 +254,7 @@ TEST_P(WaylandTypingTests, AFieldThatIgnoresTheWordsLeavesThemCopied) {
                         desktop_->environment());
     ASSERT_EQ(window.line(30s), "ready") << desktop_->logs();
     EXPECT_EQ(deliver(*probe, dictation), "copied");
-    EXPECT_NE(deliveryLog().find("copied: the paste left the field unchanged"), std::string::npos)
-        << deliveryLog();
+    EXPECT_EQ(copyCause(), "fieldUnchanged") << deliveryLog();
     EXPECT_EQ(clipboard(), dictation);
     EXPECT_EQ(window.line(1s), "") << "the field changed";
 }
@@ -282,6 +289,29 @@ TEST_P(WaylandTypingTests, ADictationIntoTheAppsOwnFieldIsPastedWithTheEarlierCl
     EXPECT_TRUE(waitUntil([&] { return clipboard() == earlierClipboard; }, 15s, 100ms)) << clipboard();
 }
 
+// The app's window was in front until the user went to a terminal, which the accessibility bus does not
+// know, and the app's thread is busy as the dictation starts, so that its window goes on showing itself
+// active for a while: neither as the dictation starts nor as its words go out is the app's own window
+// taken for the one in front, and the words go to the terminal the compositor gave the keyboard to.
+TEST_P(WaylandTypingTests, AtKeyDownTheAppsOwnWindowThatLostTheKeyboardIsNotTheDestination) {
+    TAMSEL_REQUIRE_PYTHON_TOOLKITS(atspi);
+    if (GetParam() != Compositor::sway) {
+        GTEST_SKIP() << "foot runs on sway's headless output only";
+    }
+    const std::unique_ptr<PipedProcess> probe = startDelivery("--own-window");
+    ASSERT_TRUE(probe);
+    ASSERT_TRUE(
+        waitUntil([&] { return desktop_->activeApplications() == "destination-probe\n"; }, 30s, 100ms))
+        << desktop_->activeApplications();
+    probe->writeLine(nlohmann::json({{"stall", true}}).dump());
+    ASSERT_EQ(probe->line(30s), "stalled");
+    TerminalField terminal(*desktop_);
+    ASSERT_TRUE(terminal.opened([this] { return swayFocuses("foot"); })) << desktop_->logs();
+    EXPECT_EQ(deliver(*probe, dictation), "pasted") << deliveryLog();
+    EXPECT_EQ(destination().value("bundleID", nlohmann::json()), nullptr);
+    EXPECT_EQ(terminal.textOnceItShows(dictation), dictation) << deliveryLog();
+}
+
 // The window the dictation began in closes before the words go out: the desktop gives the keyboard to the
 // window behind it, here another of the same program, which the words were never meant for. They are
 // copied, and the window behind is left as it was.
@@ -305,13 +335,44 @@ TEST_P(WaylandTypingTests, WordsForAWindowClosedMeanwhileAreCopiedNotTypedIntoTh
     probe->writeLine("");
     EXPECT_EQ(probe->line(30s), "delivered");
     EXPECT_EQ(probe->line(30s), "copied") << deliveryLog();
-    EXPECT_TRUE(readRoad(*probe));
+    EXPECT_TRUE(readReport(*probe));
     EXPECT_EQ(road(), "copiedOnly");
-    EXPECT_NE(deliveryLog().find("copied: the key-down window of gtk-text-window.py is gone"),
-              std::string::npos)
-        << deliveryLog();
+    EXPECT_EQ(copyCause(), "keyDownWindowGone") << deliveryLog();
     EXPECT_EQ(clipboard(), dictation);
     EXPECT_EQ(behind.line(1s), "") << "the window behind changed";
+}
+
+// A program in the terminal that reads without echo (a password prompt, an editor in raw mode) leaves the
+// terminal's line as the delivery read it before: the words are typed, and the clipboard is left alone.
+TEST_P(WaylandTypingTests, ATerminalProgramThatShowsNothingGetsTheWordsTypedNotAlsoCopied) {
+    if (GetParam() != Compositor::sway || !programInstalled("lxterminal")) {
+        GTEST_SKIP() << "on sway, with lxterminal installed";
+    }
+    const std::string text = "Order 48 blue folders, then call Sam at 3.";
+    ASSERT_TRUE(setClipboard(earlierClipboard));
+    const std::unique_ptr<PipedProcess> probe = startDelivery();
+    ASSERT_TRUE(probe);
+    const std::filesystem::path ready = desktop_->home() / "terminal-ready";
+    const std::filesystem::path read = desktop_->home() / "terminal-read";
+    // The program goes on after its read, as a prompt's does: lxterminal closes with it.
+    const pid_t terminal =
+        spawnProcess({"lxterminal", "--no-remote", "-e",
+                      "sh -c \"stty raw -echo; printf 'Password: '; : > '" + ready.string() + "'; head -c " +
+                          std::to_string(text.size()) + " > '" + read.string() + "'; exec sleep 600\""},
+                     {desktop_->environment(), desktop_->home() / "lxterminal.log", {}});
+    // On the accessibility bus, so that the delivery reads the terminal's line before and after.
+    ASSERT_TRUE(waitUntil(
+        [&] { return std::filesystem::exists(ready) && desktop_->activeApplications() == "lxterminal\n"; },
+        30s, 100ms))
+        << desktop_->activeApplications() << desktop_->logs();
+    EXPECT_EQ(deliver(*probe, text), "pasted") << deliveryLog();
+    EXPECT_EQ(copyCause(), "none");
+    EXPECT_EQ(destination().value("textBeforeCursor", nlohmann::json()), "Password: ")
+        << "the line was not read";
+    EXPECT_TRUE(waitUntil([&] { return std::filesystem::exists(read) && readFile(read) == text; }, 30s))
+        << (std::filesystem::exists(read) ? readFile(read) : "") << deliveryLog();
+    EXPECT_EQ(clipboard(), earlierClipboard);
+    stopProcess(terminal);
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, WaylandTypingTests, ::testing::Values(Compositor::sway, Compositor::kwin),
@@ -354,7 +415,7 @@ TEST_P(GnomePortalTypingTests, TextTheLayoutTypesLandsExactlyAndTheRestIsCopied)
     EXPECT_EQ(deliver(*probe, ascii), "pasted") << deliveryLog();
     EXPECT_EQ(waitForFieldText(window, ascii), ascii) << desktop_->logs();
     EXPECT_EQ(deliver(*probe, dictation), "copied") << deliveryLog();
-    EXPECT_NE(deliveryLog().find("cannot type every character"), std::string::npos) << deliveryLog();
+    EXPECT_EQ(copyCause(), "untypable") << deliveryLog();
     EXPECT_EQ(window.line(1s), "") << "the field changed";
 }
 
@@ -417,6 +478,10 @@ TEST_P(GnomePortalTypingTests, ALongDictationLandsWholeWithTheEarlierClipboardBa
     EXPECT_EQ(press.line(30s), "_Share Share");
     // The seat gets its keyboard from the session's first key.
     EXPECT_EQ(deliver(*probe, "a"), "pasted") << deliveryLog();
+    // GNOME's portal now and then starts the session without sharing its clipboard; nothing the app writes
+    // reaches Wayland windows then, and the long text, which the layout cannot type whole, is copied.
+    ASSERT_TRUE(portalClipboardShared().is_boolean()) << deliveryLog();
+    const bool shared = portalClipboardShared().get<bool>();
     const struct {
         const char* name;
         std::vector<std::string> command;
@@ -425,9 +490,6 @@ TEST_P(GnomePortalTypingTests, ALongDictationLandsWholeWithTheEarlierClipboardBa
         {"GTK 3", {"/usr/bin/python3", GTK_TEXT_WINDOW}, "gtk-text-window.py"},
         {"GTK 4", {"/usr/bin/python3", GTK4_TEXT_WINDOW}, "gtk4-text-window.py"},
     };
-    // GNOME's portal now and then starts the session without sharing its clipboard; nothing the app writes
-    // reaches Wayland windows then, and the long text, which the layout cannot type whole, is copied.
-    const bool shared = deliveryLog().find("(its clipboard shared)") != std::string::npos;
     for (const auto& item : windows) {
         SCOPED_TRACE(item.name);
         TextWindowField window(item.command, *desktop_);
@@ -436,6 +498,7 @@ TEST_P(GnomePortalTypingTests, ALongDictationLandsWholeWithTheEarlierClipboardBa
         EXPECT_EQ(deliver(*probe, dictation), "copied") << deliveryLog();
         if (!shared) {
             EXPECT_EQ(deliver(*probe, text), "copied") << deliveryLog();
+            EXPECT_EQ(copyCause(), "untypable") << deliveryLog();
             continue;
         }
         EXPECT_EQ(deliver(*probe, text), "pasted") << desktop_->logs() << deliveryLog();

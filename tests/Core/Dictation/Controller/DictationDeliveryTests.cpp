@@ -409,6 +409,26 @@ TEST(DictationDeliveryTests, AFieldThatTookThePasteWithoutShowingItIsPasted) {
     rig.waitForRows(1);
 }
 
+// Where the clipboard cannot tell who took the words (a compositor's keyboard typed them), the terminal's
+// unchanged line says nothing either: its program may read without echo. The words are pasted, not copied.
+TEST(DictationDeliveryTests, ATerminalLineLeftUnchangedIsPastedWhereTheClipboardCannotTell) {
+    testing::ControllerRig rig;
+    rig.focusApplication("lxterminal");
+    rig.fieldShowsPaste = false;
+    rig.pasteboard->write({platform::PasteboardItem{{{platform::Pasteboard::plainTextType, "earlier"}}}});
+    rig.start();
+    rig.holdDown();
+    ASSERT_EQ(rig.nextState(), State(State::Listening{-160, false}));
+    rig.waitForDestinationRead();
+    rig.speak(16000);
+    rig.clock->advance(1s);
+    rig.holdUp();
+    EXPECT_EQ(rig.nextState(), State(State::Transcribing{WorkStage::speech}));
+    EXPECT_EQ(rig.nextState(), State(State::Pasted{11, std::nullopt}));
+    rig.waitForRows(1);
+    Paster::waitForRestores();
+    EXPECT_EQ(testing::clipboardText(*rig.pasteboard), "earlier");
+}
 // A browser fetches the clipboard as the paste keys arrive and its busy page reads it again when it gets to
 // the paste: the earlier clipboard waits until the field shows the words.
 TEST(DictationDeliveryTests, AFieldThatFetchedThePasteEarlyGetsTheWordsBeforeTheEarlierClipboardComesBack) {

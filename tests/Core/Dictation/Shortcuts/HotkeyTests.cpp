@@ -327,7 +327,7 @@ TEST_F(HotkeyTest, InstallingNeedsTrustAndATapTheSystemAllows) {
     EXPECT_EQ(tap->startCount(), 1);
 }
 
-TEST_F(HotkeyTest, VerifyEnablesADisabledTapAndRebuildsALostOne) {
+TEST_F(HotkeyTest, VerifyRebuildsALostTap) {
     platform::LogCapture log;
     hotkey = std::make_unique<Hotkey>(tap, trust, defaults);
     tap->invalidate();
@@ -336,9 +336,7 @@ TEST_F(HotkeyTest, VerifyEnablesADisabledTapAndRebuildsALostOne) {
 
     hotkey->install();
     hotkey->verify();
-    tap->disable();
-    hotkey->verify();
-    EXPECT_TRUE(tap->isEnabled());
+    EXPECT_EQ(tap->startCount(), 1) << "a valid tap is left as it is";
     tap->invalidate();
     hotkey->verify();
     EXPECT_EQ(tap->startCount(), 2);
@@ -349,18 +347,23 @@ TEST_F(HotkeyTest, VerifyEnablesADisabledTapAndRebuildsALostOne) {
     platform::NotificationCenter::workspace().post(platform::workspaceDidWakeNotification);
     EXPECT_TRUE(tap->isValid());
     EXPECT_EQ(log.messages(), (std::vector<std::string>{
-                                  "hotkey tap repaired: was disabled",
                                   "hotkey tap repaired: was invalid",
                                   "hotkey tap could not be rebuilt: Accessibility is not granted",
                                   "hotkey tap repaired: was invalid",
                               }));
 }
 
-TEST_F(HotkeyTest, ADisabledTapIsEnabledOnTheNoticeItself) {
+// A desktop that owns the bindings learns of changed shortcuts; claims that change alone (Escape while
+// listening) bind nothing anew.
+TEST_F(HotkeyTest, ChangedShortcutsTellTheTapThatTheBindingsChanged) {
     start();
-    EXPECT_EQ(tap->send(KeyEventType::tapDisabledByTimeout, {}), pass);
-    EXPECT_EQ(tap->send(KeyEventType::tapDisabledByUserInput, {}), pass);
-    EXPECT_EQ(tap->enableCount(), 2);
+    const int atStart = tap->bindingsChangedCount();
+    hotkey->setListening(true);
+    hotkey->setListening(false);
+    EXPECT_EQ(tap->bindingsChangedCount(), atStart);
+    store(Slot::toggle, keys::k, flags::control);
+    platform::NotificationCenter::defaultCenter().post(Shortcuts::changed);
+    EXPECT_EQ(tap->bindingsChangedCount(), atStart + 1);
 }
 
 TEST(HotkeyEventTests, CaseNamesAndDescriptions) {

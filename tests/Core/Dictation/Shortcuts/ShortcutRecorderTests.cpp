@@ -77,7 +77,6 @@ TEST_F(ShortcutRecorderTest, OnlyFnsFlagChangesAreConsumed) {
     EXPECT_EQ(recorded, std::vector<std::string>{"fn"});
     // Caps Lock is no modifier key of a shortcut.
     EXPECT_FALSE(recorder->handle(KeyEventType::flagsChanged, {57, 0, false}));
-    EXPECT_TRUE(recorder->handle(KeyEventType::tapDisabledByTimeout, {}));
 }
 
 TEST_F(ShortcutRecorderTest, BeginningAgainCancelsTheRecordingInProgress) {

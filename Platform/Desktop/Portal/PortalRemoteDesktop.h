@@ -72,6 +72,7 @@ private:
     // What became of the last ask.
     enum class Answer { notAsked, granted, refused, unanswered, unavailable };
 
+    static QDBusMessage keysymCall(const QString& session, std::uint32_t keysym, bool pressed);
     void ensureStarted(bool askAgain, std::stop_token stop = {});
     Answer startSession(std::stop_token stop);
     Answer refuse(Answer answer, const char* reason, const QString& session = {});

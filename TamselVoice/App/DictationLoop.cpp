@@ -49,7 +49,8 @@ std::shared_ptr<platform::Task> DictationLoop::run(AppState& state, Environment 
                               environment.family};
         postAccess(access);
         if (access.road == platform::ShortcutRoad::command) {
-            logger.notice("dictation starts with `tamsel dictation` bound in the desktop's own settings: "
+            logger.notice("dictation starts with `tamsel dictation toggle` (or `start` and `stop`) bound in "
+                          "the desktop's own settings: "
                           "this desktop gives apps no shortcut");
             const std::string pill = *access.pillMessage();
             post(DictationState::Failed{pill});
@@ -94,7 +95,8 @@ std::shared_ptr<platform::Task> DictationLoop::run(AppState& state, Environment 
             logger.error("dictation stopped: {}", pub(error.what()));
             readTriggers();
             if (portal) {
-                logger.notice("dictation starts with `tamsel dictation` only: the desktop bound no shortcut");
+                logger.notice(
+                    "dictation starts with `tamsel dictation toggle` only: the desktop bound no shortcut");
             }
             post(DictationState::Failed{access.pillMessage().value_or(unavailableMessage)});
             return;

@@ -18,7 +18,8 @@ std::string commandPlace(DesktopFamily family) {
     case DesktopFamily::kde:
         return "bind \u201ctamsel dictation toggle\u201d in System Settings";
     case DesktopFamily::sway:
-        return "bind \u201ctamsel dictation start\u201d and \u201cstop\u201d in sway\u2019s config";
+        return "bind \u201ctamsel dictation start\u201d and \u201ctamsel dictation stop\u201d in sway\u2019s "
+               "config";
     case DesktopFamily::other:
         break;
     }
@@ -140,6 +141,40 @@ std::optional<std::string> ShortcutAccess::practiceInstruction(Shortcuts::Slot s
         return std::nullopt;
     }
     return hold ? "Hold " + bound->second + " and talk." : "Press " + bound->second + " to start.";
+}
+
+ShortcutAccess::Keycap ShortcutAccess::keycap(Shortcuts::Slot slot,
+                                              const std::optional<Shortcut>& own) const {
+    switch (road) {
+    case ShortcutRoad::keyTap:
+        return {own, {}};
+    case ShortcutRoad::portal:
+        if (triggers) {
+            if (const auto bound = triggers->find(std::string(slot.rawValue())); bound != triggers->end()) {
+                return {std::nullopt, bound->second};
+            }
+        }
+        break;
+    case ShortcutRoad::command:
+        break;
+    }
+    return {};
+}
+
+std::optional<ShortcutAccess::DictateHint> ShortcutAccess::dictateHint() const {
+    if (road == ShortcutRoad::keyTap) {
+        return std::nullopt;
+    }
+    if (road == ShortcutRoad::command || portalBoundNone()) {
+        return DictateHint{"To dictate, " + commandPlace(family), {}};
+    }
+    const Shortcuts::Slot slot = practiceSlot(Shortcuts::Slot::hold);
+    const Keycap cap = keycap(slot, std::nullopt);
+    // The portal has not said yet what it bound.
+    if (cap.legend.empty()) {
+        return DictateHint{"Dictate with your desktop\u2019s shortcut", {}};
+    }
+    return DictateHint{slot == Shortcuts::Slot::hold ? "Hold to dictate" : "Press to dictate", cap};
 }
 
 } // namespace tamsel::app

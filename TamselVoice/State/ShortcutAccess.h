@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "Core/Dictation/Shortcuts/Shortcut.h"
 #include "Core/Dictation/Shortcuts/ShortcutSlot.h"
 #include "Platform/Input/ShortcutRoad.h"
 
@@ -11,7 +12,7 @@ namespace tamsel::app {
 
 // How dictation starts from the keyboard on this desktop, and what the onboarding and the pill tell of it:
 // the app's own key tap (X11), the desktop's shortcut portal, or, where the desktop gives apps no shortcut,
-// `tamsel dictation` bound in the desktop's own keyboard settings.
+// `tamsel dictation toggle` (or `start` and `stop`) bound in the desktop's own keyboard settings.
 struct ShortcutAccess {
     platform::ShortcutRoad road = platform::ShortcutRoad::keyTap;
     platform::DesktopFamily family = platform::DesktopFamily::other;
@@ -41,6 +42,24 @@ struct ShortcutAccess {
     // The practice's main line where the desktop holds the keys: the key it bound, or the command and
     // where to bind it. Nullopt under the app's own tap, and while the portal has not answered.
     std::optional<std::string> practiceInstruction(Shortcuts::Slot slot) const;
+
+    // What a key cap for the slot shows: under the app's own tap its own shortcut, under the portal the
+    // keys the desktop bound to the slot, and nothing where the desktop holds the keys and bound none.
+    struct Keycap {
+        std::optional<Shortcut> shortcut;
+        // The desktop's own name of its keys, drawn where there is no shortcut of the app's.
+        std::string legend;
+        friend bool operator==(const Keycap&, const Keycap&) = default;
+    };
+    Keycap keycap(Shortcuts::Slot slot, const std::optional<Shortcut>& own) const;
+    // The home page's reminder of how to dictate, where the desktop holds the keys: the slot it bound
+    // ("Hold to dictate" with its keys), or the command and where to bind it; nullopt under the app's tap.
+    struct DictateHint {
+        std::string text;
+        Keycap keycap;
+        friend bool operator==(const DictateHint&, const DictateHint&) = default;
+    };
+    std::optional<DictateHint> dictateHint() const;
 
     static constexpr const char* noShortcutForApps = "This desktop gives apps no shortcut.";
     static constexpr const char* nothingBound = "Your desktop bound no shortcut.";

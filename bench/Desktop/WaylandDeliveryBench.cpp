@@ -1,8 +1,8 @@
 // Dictated text from its delivery to its last character in a GTK 3 field, on each road the app takes: the
 // X11 paste (Xvfb), on sway the input method's commit (a Wayland window), pasting from the Wayland clipboard
 // read back on KWin, on both the X11 paste through Xwayland's own clipboard (a window on Xwayland), and
-// on GNOME typing through the remote desktop portal (a sentence) and pasting from its clipboard with its
-// Ctrl+V (a long text), in the same run. The sentence is what a 5 s utterance
+// on GNOME typing through the remote desktop portal (a sentence, and a long text where its session shares
+// no clipboard; pasted from it with its Ctrl+V where it does), in the same run. The sentence is what a 5 s utterance
 // gives; a 500-character text is the delivery's own goal (250 ms).
 #include <benchmark/benchmark.h>
 
@@ -137,10 +137,18 @@ void GnomePortalTyping(benchmark::State& state) {
               {"/usr/bin/python3", ATSPI_PRESS, "--tick", "Allow remote interaction", "Share"});
 }
 
-// Typed key by key, mutter would drop the GTK window's connection ("error in client communication") some
-// 300 characters in; a text this long is pasted.
+// A long dictation that GNOME's US layout types whole, capitals and shifted signs among it, typed through
+// the portal where its session does not share the clipboard (pasted from it where it does).
+std::string fiveHundredTypedCharacters() {
+    std::string text;
+    while (text.size() < 500) {
+        text += "Order 48 BLUE folders (and 12 grey binders!) for Anna's team: \"by Friday\", okay? ";
+    }
+    return text.substr(0, 500);
+}
+
 void GnomePortal500Characters(benchmark::State& state) {
-    onWayland(state, PrivateDesktop::Session::mutter, fiveHundredCharacters(), Window::wayland,
+    onWayland(state, PrivateDesktop::Session::mutter, fiveHundredTypedCharacters(), Window::wayland,
               {"/usr/bin/python3", ATSPI_PRESS, "--tick", "Allow remote interaction", "Share"});
 }
 

@@ -111,7 +111,8 @@ TEST_P(WaylandCommandTest, TheCommandDictatesWhereTheDesktopGivesAppsNoShortcut)
     launchAppUntilReady();
     ASSERT_TRUE(waitUntil([&] { return desktop_->busNameOwned(appIdentifier); }, 30s))
         << readFile(logFile()) << appErrors();
-    EXPECT_TRUE(logHas("dictation starts with `tamsel dictation` bound in the desktop's own settings: this "
+    EXPECT_TRUE(logHas("dictation starts with `tamsel dictation toggle` (or `start` and `stop`) bound in the "
+                       "desktop's own settings: this "
                        "desktop gives apps no shortcut"))
         << readFile(logFile());
     EXPECT_FALSE(logHas("hotkey installed"));
@@ -208,7 +209,8 @@ TEST_P(KdeShortcutTest, APortalThatAnswersLateBindsTheShortcutsOnceItDoes) {
     launchApp();
     ASSERT_TRUE(waitUntil(
         [&] {
-            return logHas("dictation starts with `tamsel dictation` bound in the desktop's own settings");
+            return logHas("dictation starts with `tamsel dictation toggle` (or `start` and `stop`) bound in "
+                          "the desktop's own settings");
         },
         90s))
         << readFile(logFile()) << appErrors();
@@ -240,7 +242,8 @@ TEST_P(KdeShortcutTest, AfterASettingsResetTheAppSaysThatNoShortcutIsBound) {
     launchApp();
     ASSERT_TRUE(waitUntil(
         [&] {
-            return logHas("dictation starts with `tamsel dictation` only: the desktop bound no shortcut");
+            return logHas(
+                "dictation starts with `tamsel dictation toggle` only: the desktop bound no shortcut");
         },
         90s))
         << readFile(logFile()) << appErrors();

@@ -218,6 +218,13 @@ bool PrivateDesktop::startCompositor(std::string& whyNot, bool& missingProgram) 
         std::to_string(screenWidth(session_)) + "x" + std::to_string(screenHeight(session_));
     // The compositor names its own socket and display; the test's own must not leak into it.
     const std::vector<std::string> withoutDisplays{"env", "-u", "WAYLAND_DISPLAY", "-u", "DISPLAY"};
+    // Xwayland (KWin's, and mutter before it starts one) refuses a socket folder without the mode a
+    // desktop's /tmp/.X11-unix has: sticky and writable by all.
+    struct stat sockets {};
+    if (session_ != Session::x11 && ::stat("/tmp/.X11-unix", &sockets) == 0 &&
+        (sockets.st_mode & 07777) != 01777) {
+        ::chmod("/tmp/.X11-unix", 01777);
+    }
     std::vector<std::string> command;
     std::vector<std::string> variables;
     switch (session_) {
@@ -242,11 +249,6 @@ bool PrivateDesktop::startCompositor(std::string& whyNot, bool& missingProgram) 
         // execute; a copy runs without it, and KWin needs none of it headless.
         const std::filesystem::path kwin = home() / "kwin_wayland";
         std::filesystem::copy_file("/usr/bin/kwin_wayland", kwin);
-        // Xwayland refuses a socket folder without its sticky bit, the mode a desktop's /tmp/.X11-unix has.
-        struct stat sockets {};
-        if (::stat("/tmp/.X11-unix", &sockets) == 0 && (sockets.st_mode & S_ISVTX) == 0) {
-            ::chmod("/tmp/.X11-unix", 01777);
-        }
         // KWin offers its fake input (which the tests press keys through, as headless KWin has no
         // keyboard) only to the programs a desktop entry grants it to, as KDE's own remote-input tools.
         std::filesystem::create_directories(home() / "data" / "applications");

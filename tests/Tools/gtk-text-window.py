@@ -8,8 +8,11 @@
 # Standard input takes "focus-second" and "focus-first" (each printing "focused" once that field has focus, the caret at
 # the end of its text), "hang" (prints "hanging", then answers nothing, its accessibility included, for
 # ten minutes) and "quit".
+import atexit
 import json
+import queue
 import sys
+import threading
 import time
 
 import gi
@@ -25,8 +28,25 @@ def option(name, default):
     return default
 
 
+# Lines go out from a thread of their own: a test that reads them only once its delivery is done would
+# otherwise block the window's main loop on a full pipe, and the compositor drops a window that stops
+# reading its events.
+outgoing = queue.Queue()
+
+
+def write_lines():
+    while True:
+        line = outgoing.get()
+        print(line, flush=True)
+        outgoing.task_done()
+
+
+threading.Thread(target=write_lines, daemon=True).start()
+atexit.register(outgoing.join)
+
+
 def say(line):
-    print(line, flush=True)
+    outgoing.put(line)
 
 
 window = Gtk.Window(title="gtk-text-window")

@@ -6,8 +6,11 @@
 # text view's text as JSON on every change. Standard input takes "focus-second" and "focus-first" (each
 # printing "focused" once that field has focus, the caret at the end of its text) and "quit". It runs as a
 # GTK application, as GTK 4 programs do, with the id "org.tamsel.Gtk4TextWindow".
+import atexit
 import json
+import queue
 import sys
+import threading
 
 import gi
 
@@ -22,8 +25,25 @@ def option(name, default):
     return default
 
 
+# Lines go out from a thread of their own: a test that reads them only once its delivery is done would
+# otherwise block the window's main loop on a full pipe, and the compositor drops a window that stops
+# reading its events.
+outgoing = queue.Queue()
+
+
+def write_lines():
+    while True:
+        line = outgoing.get()
+        print(line, flush=True)
+        outgoing.task_done()
+
+
+threading.Thread(target=write_lines, daemon=True).start()
+atexit.register(outgoing.join)
+
+
 def say(line):
-    print(line, flush=True)
+    outgoing.put(line)
 
 
 application = Gtk.Application(application_id="org.tamsel.Gtk4TextWindow",

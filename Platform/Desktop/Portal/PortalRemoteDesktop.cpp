@@ -110,14 +110,22 @@ void PortalRemoteDesktop::setClipboardHandler(ClipboardHandler handler) {
     clipboardHandler_ = std::move(handler);
 }
 
+QDBusMessage PortalRemoteDesktop::keysymCall(const QString& session, std::uint32_t keysym, bool pressed) {
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(QString::fromLatin1(PortalClient::service),
+                                       QString::fromLatin1(PortalClient::path), remoteDesktop,
+                                       QStringLiteral("NotifyKeyboardKeysym"));
+    message.setArguments({QVariant::fromValue(QDBusObjectPath(session)), QVariantMap(),
+                          static_cast<qint32>(keysym), pressed ? keysymPressed : keysymReleased});
+    return message;
+}
+
 void PortalRemoteDesktop::sendKeysym(std::uint32_t keysym, bool pressed) {
     const QString session = sessionHandle();
     if (session.isEmpty()) {
         return;
     }
-    client_->call(remoteDesktop, QStringLiteral("NotifyKeyboardKeysym"),
-                  {QVariant::fromValue(QDBusObjectPath(session)), QVariantMap(), static_cast<qint32>(keysym),
-                   pressed ? keysymPressed : keysymReleased});
+    client_->bus().call(keysymCall(session, keysym, pressed), QDBus::Block, typingTimeoutMilliseconds);
 }
 
 bool PortalRemoteDesktop::typeKeysyms(const std::vector<std::uint32_t>& keysyms) {
@@ -125,21 +133,14 @@ bool PortalRemoteDesktop::typeKeysyms(const std::vector<std::uint32_t>& keysyms)
     if (session.isEmpty()) {
         return false;
     }
-    const QVariant handle = QVariant::fromValue(QDBusObjectPath(session));
-    const auto notify = [&](std::uint32_t keysym, std::uint32_t state) {
-        QDBusMessage message = QDBusMessage::createMethodCall(
-            QString::fromLatin1(PortalClient::service), QString::fromLatin1(PortalClient::path),
-            remoteDesktop, QStringLiteral("NotifyKeyboardKeysym"));
-        message.setArguments({handle, QVariantMap(), static_cast<qint32>(keysym), state});
-        return message;
-    };
     // The portal handles each call on a thread of its own, so calls in flight together reach the desktop
-    // in any order: a key released before it is pressed, a letter before the one it follows. Each is sent
-    // once the one before it is answered, by which time the portal has passed it on.
+    // in any order: a key released before it is pressed, a letter before the one it follows, Shift held
+    // over the next letter. Each is sent once the one before it is answered, by which time the portal has
+    // passed it on.
     for (const std::uint32_t keysym : keysyms) {
-        for (const std::uint32_t state : {keysymPressed, keysymReleased}) {
-            const QDBusMessage reply =
-                client_->bus().call(notify(keysym, state), QDBus::Block, typingTimeoutMilliseconds);
+        for (const bool pressed : {true, false}) {
+            const QDBusMessage reply = client_->bus().call(keysymCall(session, keysym, pressed), QDBus::Block,
+                                                           typingTimeoutMilliseconds);
             if (reply.type() != QDBusMessage::ReplyMessage) {
                 return false;
             }

@@ -84,6 +84,7 @@ private:
     // without the interface.
     enum class Answer { notAsked, granted, refused, unanswered, unavailable, silent };
 
+    static QDBusMessage keysymCall(const QString& session, std::uint32_t keysym, bool pressed);
     void ensureStarted(bool askAgain, std::stop_token stop = {});
     // Asks the portal again in the background until it answers, then for the session; with startMutex_.
     void watchSilentPortal();

@@ -16,10 +16,9 @@ using namespace std::chrono_literals;
 
 // The seat announces the session's keyboard as soon as the compositor has handled the first key.
 constexpr auto seatKeyboardPatience = 2s;
-// Each key waits for the portal's answer to the one before (some 1.7 ms a character on GNOME, so this
-// many land within 250 ms), and mutter drops a window's connection some 300 characters into a run: a
-// longer text is pasted from the portal's clipboard with one Ctrl+V, which lands 500 characters in some
-// 20 ms.
+// Each key waits for the portal's answer to the one before (some 1.4 to 1.9 ms a character on GNOME, so
+// this many land within 250 ms): a longer text is pasted from the portal's clipboard with one Ctrl+V where
+// the session shares it, which lands 500 characters in some 20 ms, and typed whole where it does not.
 constexpr std::size_t longestTypedText = 120;
 
 } // namespace

@@ -158,9 +158,13 @@ std::string setupStatus(const OnboardingWindow& onboarding) {
     return "Speech is preparing in the background.";
 }
 
-std::string hint(Shortcuts::Slot slot) {
-    return slot == Shortcuts::Slot::hold ? "Let go to see your words."
-                                         : "Press again to finish. Escape cancels.";
+std::string hint(Shortcuts::Slot slot, platform::ShortcutRoad road) {
+    if (slot == Shortcuts::Slot::hold) {
+        return "Let go to see your words.";
+    }
+    // Only the app's own key tap sees Escape; a desktop's shortcuts and commands bind no Escape.
+    return road == platform::ShortcutRoad::keyTap ? "Press again to finish. Escape cancels."
+                                                  : "Press again to finish.";
 }
 
 std::string percentText(double progress) {
@@ -207,8 +211,12 @@ Status status(const OnboardingWindow& onboarding) {
             shown.resultText = *result;
         }
         shown.mark = Status::Mark::checkmark;
-        shown.lines = {session.copied.get() ? "Your words are copied. Paste them into any app."
-                                            : "Your words are ready. Try your next sentence in any app."};
+        // Copied, but in the practice field all the same (the desktop did not tell the app that its own
+        // window took them): they are ready there, and on the clipboard too.
+        const bool inField = result && session.practiceText.get().find(*result) != std::string::npos;
+        shown.lines = {!session.copied.get() ? "Your words are ready. Try your next sentence in any app."
+                       : inField             ? "Your words are ready, and on the clipboard too."
+                                             : "Your words are copied. Paste them into any app."};
     } else if (const auto* failed = phase.get<OnboardingPracticePhase::DictationFailed>()) {
         shown.lines = {failed->message};
     }

@@ -5,7 +5,11 @@
 
 namespace tamsel::app::HomePageModel {
 
-DictateHint dictateHint(const std::optional<Shortcut>& hold, const std::optional<Shortcut>& toggle) {
+DictateHint dictateHint(const std::optional<Shortcut>& hold, const std::optional<Shortcut>& toggle,
+                        const ShortcutAccess& access) {
+    if (const std::optional<ShortcutAccess::DictateHint> desktops = access.dictateHint()) {
+        return {desktops->text, desktops->keycap.shortcut, desktops->keycap.legend};
+    }
     if (hold) {
         return {"Hold to dictate", hold};
     }

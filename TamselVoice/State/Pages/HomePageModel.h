@@ -12,6 +12,7 @@
 #include "Platform/Foundation/Date.h"
 #include "Platform/Text/Calendar.h"
 #include "TamselVoice/State/Home/HomeDay.h"
+#include "TamselVoice/State/ShortcutAccess.h"
 #include "TamselVoice/State/SpeechSpan.h"
 
 namespace tamsel::app {
@@ -22,13 +23,17 @@ namespace HomePageModel {
 // The shortcut reminder beside today's date: how to dictate and which shortcut's cap to draw.
 struct DictateHint {
     std::string text;
-    // None: an empty cap.
+    // None: an empty cap, or the legend.
     std::optional<Shortcut> keycap;
+    // Where the desktop holds the keys, its own name of the keys it bound.
+    std::string legend;
 
     friend bool operator==(const DictateHint&, const DictateHint&) = default;
 };
-// "Hold to dictate" with the hold shortcut when one is set, else "Press to dictate" with the toggle's.
-DictateHint dictateHint(const std::optional<Shortcut>& hold, const std::optional<Shortcut>& toggle);
+// "Hold to dictate" with the hold shortcut when one is set, else "Press to dictate" with the toggle's;
+// where the desktop holds the keys, what it bound, or the command and where to bind it.
+DictateHint dictateHint(const std::optional<Shortcut>& hold, const std::optional<Shortcut>& toggle,
+                        const ShortcutAccess& access = {});
 
 // The words of a text: the pieces between whitespace characters, empty pieces dropped.
 std::int64_t wordCount(const std::string& text);

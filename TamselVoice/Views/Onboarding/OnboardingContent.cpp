@@ -310,7 +310,13 @@ void OnboardingContent::renderSetup() {
 
 void OnboardingContent::renderPractice(const OnboardingPracticePhase& phase) {
     const Shortcuts::Slot slot = onboarding_.practiceSlot();
-    keycap_->setShortcut(state_.shortcut(slot));
+    // Where the desktop holds the keys, the cap shows what it bound, not the app's own shortcut.
+    const ShortcutAccess::Keycap cap = state_.shortcutAccess.get().keycap(slot, state_.shortcut(slot));
+    if (cap.shortcut) {
+        keycap_->setShortcut(cap.shortcut);
+    } else {
+        keycap_->setLegend(QString::fromStdString(cap.legend));
+    }
     // Dimmed while speech is preparing.
     const double rowOpacity = OnboardingContentModel::keycapRowOpacity(onboarding_);
     keycap_->setOpacity(rowOpacity);
@@ -318,7 +324,7 @@ void OnboardingContent::renderPractice(const OnboardingPracticePhase& phase) {
     tint(hint_, Palette::t2, rowOpacity);
     teaching_->setEnabled(!onboarding_.busy());
     instruction_->setText(qt(onboarding_.instruction()));
-    hint_->setText(qt(OnboardingContentModel::hint(slot)));
+    hint_->setText(qt(OnboardingContentModel::hint(slot, state_.shortcutAccess.get().road)));
     renderShortcutControls(slot, OnboardingContentModel::shortcutControlsShown(onboarding_));
     if (auto* change = shortcutControls_->findChild<OnboardingTextButton*>("onboarding-change-shortcut")) {
         change->setOpacity(rowOpacity);

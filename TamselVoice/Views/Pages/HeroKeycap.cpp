@@ -53,7 +53,15 @@ HeroKeycap::HeroKeycap(std::optional<Shortcut> shortcut, double size, double sca
 
 void HeroKeycap::setShortcut(std::optional<Shortcut> shortcut) {
     shortcut_ = std::move(shortcut);
-    setAccessibleName(shortcut_ ? QString::fromStdString(shortcut_->text()) : QString());
+    legend_.clear();
+    setAccessibleName(keyText());
+    update();
+}
+
+void HeroKeycap::setLegend(const QString& legend) {
+    shortcut_.reset();
+    legend_ = legend;
+    setAccessibleName(keyText());
     update();
 }
 
@@ -70,7 +78,7 @@ QString HeroKeycap::keyText() const {
     if (drawsFnKey()) {
         return "fn";
     }
-    return shortcut_ ? QString::fromStdString(shortcut_->text()) : QString();
+    return shortcut_ ? QString::fromStdString(shortcut_->text()) : legend_;
 }
 
 void HeroKeycap::paintEvent(QPaintEvent* /*event*/) {

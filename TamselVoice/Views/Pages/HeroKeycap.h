@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QString>
 #include <QWidget>
 
 #include "Core/Dictation/Shortcuts/Shortcut.h"
@@ -21,10 +22,12 @@ public:
                QWidget* parent = nullptr);
 
     void setShortcut(std::optional<Shortcut> shortcut);
+    // Without a shortcut of the app's, the desktop's own name of the keys it bound ("Ctrl+Alt+D").
+    void setLegend(const QString& legend);
     // The whole cap drawn at this opacity (1 unless dimmed).
     void setOpacity(double opacity);
     const std::optional<Shortcut>& shortcut() const { return shortcut_; }
-    // The legend as drawn: "fn" for the fn key, the shortcut's text otherwise, nothing without one.
+    // The legend as drawn: "fn" for the fn key, the shortcut's text otherwise, else the desktop's legend.
     QString keyText() const;
     bool drawsFnKey() const;
 
@@ -36,6 +39,7 @@ protected:
 
 private:
     std::optional<Shortcut> shortcut_;
+    QString legend_;
     double size_;
     double scale_;
     double opacity_ = 1;

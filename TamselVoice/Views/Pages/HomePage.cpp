@@ -202,13 +202,17 @@ QWidget* HomePage::makeHeading(const platform::Date& now) {
     PaintedWords::apply(date, now, true);
     line->addWidget(date);
     line->addStretch(1);
-    const HomePageModel::DictateHint hint =
-        HomePageModel::dictateHint(state_.holdShortcut.get(), state_.toggleShortcut.get());
+    const HomePageModel::DictateHint hint = HomePageModel::dictateHint(
+        state_.holdShortcut.get(), state_.toggleShortcut.get(), state_.shortcutAccess.get());
     QLabel* hintLabel = pageLabel(QString::fromStdString(hint.text), Fonts::system(12), Palette::t2, section);
     hintLabel->setObjectName("dictate-hint");
     PaintedWords::apply(hintLabel, now, true);
     line->addWidget(hintLabel);
-    line->addWidget(new HeroKeycap(hint.keycap, 92, 0.32, 30, section));
+    auto* keycap = new HeroKeycap(hint.keycap, 92, 0.32, 30, section);
+    if (!hint.keycap) {
+        keycap->setLegend(QString::fromStdString(hint.legend));
+    }
+    line->addWidget(keycap);
     layout->addLayout(line);
     return section;
 }

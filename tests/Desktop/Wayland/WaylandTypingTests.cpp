@@ -508,6 +508,41 @@ TEST_P(GnomePortalTypingTests, ALongDictationLandsWholeWithTheEarlierClipboardBa
     }
 }
 
+// A long dictation the layout types whole (capitals, shifted signs, doubled letters) lands in GTK 3 and GTK 4
+// fields with no character lost, doubled or out of order, and the window keeps its connection: typed where
+// the session shares no clipboard, the keys go out many at a time, faster than a window drawing each
+// character reads them one by one.
+TEST_P(GnomePortalTypingTests, ALongTypedDictationLandsWholeAndInOrder) {
+    TAMSEL_REQUIRE_PYTHON_TOOLKITS(gtk3, gtk4, atspi);
+    std::string text;
+    while (text.size() < 500) {
+        text += "Book 33 ROOMS (see Aaron's \"Tall Trees\" list!) & add 7 ~odd~ keepers; ok? #{x}|y_z=1+2. ";
+    }
+    text = text.substr(0, 500);
+    const std::unique_ptr<PipedProcess> probe = startDelivery();
+    ASSERT_TRUE(probe);
+    PipedProcess press({"/usr/bin/python3", ATSPI_PRESS, "--tick", "Allow remote interaction", "Share"},
+                       desktop_->environment());
+    EXPECT_EQ(deliver(*probe, "a"), "pasted") << deliveryLog();
+    EXPECT_EQ(press.line(30s), "_Share Share");
+    const struct {
+        const char* name;
+        std::vector<std::string> command;
+        const char* accessibleName;
+    } windows[] = {
+        {"GTK 3", {"/usr/bin/python3", GTK_TEXT_WINDOW}, "gtk-text-window.py"},
+        {"GTK 4", {"/usr/bin/python3", GTK4_TEXT_WINDOW}, "gtk4-text-window.py"},
+    };
+    for (const auto& item : windows) {
+        SCOPED_TRACE(item.name);
+        TextWindowField window(item.command, *desktop_);
+        ASSERT_TRUE(window.opened(*desktop_, item.accessibleName)) << desktop_->logs();
+        EXPECT_EQ(deliver(*probe, text), "pasted") << desktop_->logs() << deliveryLog();
+        EXPECT_TRUE(road() == "portalTyping" || road() == "portalClipboardPaste") << road();
+        EXPECT_EQ(window.textOnceItShows(text), text) << desktop_->logs();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, GnomePortalTypingTests, ::testing::Values(Compositor::mutter),
                          PrivateDesktopTest::desktopName);
 

@@ -100,10 +100,11 @@ TEST_F(DictationLoopTest, WhereTheDesktopGivesAppsNoShortcutTheCommandIsServedAn
               (ShortcutAccess{platform::ShortcutRoad::command, platform::DesktopFamily::sway, std::nullopt}));
     EXPECT_EQ(state_.dictation.get(), DictationState(DictationState::Failed{
                                           "No app shortcuts here: bind \u201ctamsel dictation start\u201d "
-                                          "and \u201cstop\u201d in sway\u2019s config"}));
+                                          "and \u201ctamsel dictation stop\u201d in sway\u2019s config"}));
     EXPECT_EQ(appMessages(),
-              std::vector<std::string>{"dictation starts with `tamsel dictation` bound in the "
-                                       "desktop's own settings: this desktop gives apps no shortcut"});
+              std::vector<std::string>{
+                  "dictation starts with `tamsel dictation toggle` (or `start` and `stop`) bound in the "
+                  "desktop's own settings: this desktop gives apps no shortcut"});
 }
 
 // A portal that answers only after the app asked (KDE's, for an app started at login): the command serves
@@ -145,7 +146,8 @@ TEST_F(DictationLoopTest, APortalThatAnswersLateIsTakenWhenItDoes) {
                   std::map<std::string, std::string>{{"hold", "Ctrl+Alt+D"}, {"toggle", "Ctrl+Alt+Space"}}}));
     EXPECT_EQ(state_.dictation.get(), DictationState(DictationState::Idle{}));
     EXPECT_EQ(appMessages(),
-              (std::vector<std::string>{"dictation starts with `tamsel dictation` bound in the desktop's own "
+              (std::vector<std::string>{"dictation starts with `tamsel dictation toggle` (or `start` and "
+                                        "`stop`) bound in the desktop's own "
                                         "settings: this desktop gives apps no shortcut",
                                         "the desktop's shortcut portal answered: its shortcuts are asked for",
                                         "accessibility trusted",
@@ -179,10 +181,10 @@ TEST_F(DictationLoopTest, APortalThatBoundNoShortcutSaysSo) {
     EXPECT_EQ(state_.dictation.get(), DictationState(DictationState::Failed{
                                           "No shortcut bound: set one in System Settings, Shortcuts"}));
     EXPECT_EQ(appMessages(),
-              (std::vector<std::string>{"accessibility trusted",
-                                        "dictation stopped: Accessibility permission is required.",
-                                        "dictation starts with `tamsel dictation` only: the desktop bound no "
-                                        "shortcut"}));
+              (std::vector<std::string>{
+                  "accessibility trusted", "dictation stopped: Accessibility permission is required.",
+                  "dictation starts with `tamsel dictation toggle` only: the desktop bound no "
+                  "shortcut"}));
 }
 
 TEST_F(DictationLoopTest, AShortcutThatCannotBeInstalledShowsHotkeyUnavailable) {

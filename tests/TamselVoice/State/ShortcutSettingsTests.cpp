@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -151,13 +152,64 @@ TEST(ShortcutAccessTest, ThePillNamesAWholeCommandAndWhereToBindIt) {
         {DesktopFamily::kde,
          "No app shortcuts here: bind \u201ctamsel dictation toggle\u201d in System Settings"},
         {DesktopFamily::sway, "No app shortcuts here: bind \u201ctamsel dictation start\u201d and "
-                              "\u201cstop\u201d in sway\u2019s config"},
+                              "\u201ctamsel dictation stop\u201d in sway\u2019s config"},
         {DesktopFamily::other,
          "No app shortcuts here: bind \u201ctamsel dictation toggle\u201d in your desktop\u2019s settings"},
     };
     for (const auto& [family, message] : cases) {
         EXPECT_EQ(ShortcutAccess({platform::ShortcutRoad::command, family, std::nullopt}).pillMessage(),
                   message);
+    }
+}
+
+// Where the desktop holds the keys, a key cap and the home page's reminder name what it bound, or the whole
+// command and where to bind it; never the app's own shortcut, which presses nothing there.
+TEST(ShortcutAccessTest, KeycapsAndTheHomeReminderNameWhatTheDesktopBound) {
+    using platform::DesktopFamily;
+    using platform::ShortcutRoad;
+    using Keycap = ShortcutAccess::Keycap;
+    using Hint = ShortcutAccess::DictateHint;
+    const Shortcut rightCtrl = *Shortcut::fromSpec("right-ctrl");
+    const std::map<std::string, std::string> holdBound{{"hold", "Ctrl+Alt+D"}};
+    const std::map<std::string, std::string> toggleBound{{"toggle", "Ctrl+Alt+Space"}};
+    const struct {
+        const char* name;
+        ShortcutAccess access;
+        Keycap holdCap;
+        std::optional<Hint> hint;
+    } cases[] = {
+        {"X11", {ShortcutRoad::keyTap, DesktopFamily::other, std::nullopt}, {rightCtrl, ""}, std::nullopt},
+        {"KDE, hold bound",
+         {ShortcutRoad::portal, DesktopFamily::kde, holdBound},
+         {std::nullopt, "Ctrl+Alt+D"},
+         Hint{"Hold to dictate", {std::nullopt, "Ctrl+Alt+D"}}},
+        {"KDE, toggle bound",
+         {ShortcutRoad::portal, DesktopFamily::kde, toggleBound},
+         {},
+         Hint{"Press to dictate", {std::nullopt, "Ctrl+Alt+Space"}}},
+        {"KDE, before the portal answers",
+         {ShortcutRoad::portal, DesktopFamily::kde, std::nullopt},
+         {},
+         Hint{"Dictate with your desktop\u2019s shortcut", {}}},
+        {"KDE, nothing bound",
+         {ShortcutRoad::portal, DesktopFamily::kde, std::map<std::string, std::string>{}},
+         {},
+         Hint{"To dictate, bind \u201ctamsel dictation toggle\u201d in System Settings", {}}},
+        {"sway",
+         {ShortcutRoad::command, DesktopFamily::sway, std::nullopt},
+         {},
+         Hint{"To dictate, bind \u201ctamsel dictation start\u201d and \u201ctamsel dictation stop\u201d in "
+              "sway\u2019s config",
+              {}}},
+        {"GNOME",
+         {ShortcutRoad::command, DesktopFamily::gnome, std::nullopt},
+         {},
+         Hint{"To dictate, bind \u201ctamsel dictation toggle\u201d in Settings, Keyboard", {}}},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        EXPECT_EQ(item.access.keycap(Shortcuts::Slot::hold, rightCtrl), item.holdCap);
+        EXPECT_EQ(item.access.dictateHint(), item.hint);
     }
 }
 

@@ -336,6 +336,14 @@ TEST_F(OnboardingContentModelTest, ASuccessShowsItsTextOnlyWhereTheFieldDoesNotA
     EXPECT_EQ(status.resultText, "Copy me.");
     EXPECT_EQ(status.lines, std::vector<std::string>{"Your words are copied. Paste them into any app."});
 
+    // Copied, yet in the practice field: a desktop that does not tell the app its own window took them.
+    onboarding_->session.practiceText.set("Hello there. In the field.");
+    publish(DictationState::Listening{});
+    publish(DictationState::Copied{13}, "In the field.");
+    publish(DictationState::Idle{});
+    status = Model::status(*onboarding_);
+    EXPECT_EQ(status.lines, std::vector<std::string>{"Your words are ready, and on the clipboard too."});
+
     // Finishing closes the window and opens the home page.
     int homes = 0;
     onboarding_->openHome = [&homes] { ++homes; };
@@ -363,9 +371,16 @@ TEST_F(OnboardingContentModelTest, TryLaterLeavesForTheHomePageOnlyWhileSkipping
     EXPECT_FALSE(frame_->visible);
 }
 
-TEST(OnboardingHintTest, EachSlotHasItsHint) {
-    EXPECT_EQ(Model::hint(Shortcuts::Slot::hold), "Let go to see your words.");
-    EXPECT_EQ(Model::hint(Shortcuts::Slot::toggle), "Press again to finish. Escape cancels.");
+// Escape cancels only where the app's own key tap sees it.
+TEST(OnboardingHintTest, EachSlotHasItsHintAndOnlyTheAppsOwnTapOffersEscape) {
+    using platform::ShortcutRoad;
+    EXPECT_EQ(Model::hint(Shortcuts::Slot::hold, ShortcutRoad::keyTap), "Let go to see your words.");
+    EXPECT_EQ(Model::hint(Shortcuts::Slot::toggle, ShortcutRoad::keyTap),
+              "Press again to finish. Escape cancels.");
+    for (const ShortcutRoad road : {ShortcutRoad::portal, ShortcutRoad::command}) {
+        EXPECT_EQ(Model::hint(Shortcuts::Slot::hold, road), "Let go to see your words.");
+        EXPECT_EQ(Model::hint(Shortcuts::Slot::toggle, road), "Press again to finish.");
+    }
 }
 
 } // namespace

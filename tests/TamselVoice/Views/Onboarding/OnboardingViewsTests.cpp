@@ -3,6 +3,7 @@
 // $TAMSEL_SCREENSHOTS when that names a folder.
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -175,6 +176,28 @@ TEST_F(OnboardingViewsTest, WhileSpeechDownloadsThePracticeFieldIsGoneAndThePerc
     EXPECT_TRUE(shows("Hold Right Ctrl and talk."));
     EXPECT_TRUE(shows("Let go to see your words."));
     screenshot("onboarding-practice-ready");
+}
+
+// Under Wayland the practice's cap shows the keys the desktop bound, and its hint offers no Escape, which
+// only the app's own key tap sees; with nothing bound, the cap is empty beside the command's line.
+TEST_F(OnboardingViewsTest, ThePracticeShowsTheDesktopsKeysWhereTheDesktopHoldsThem) {
+    state_.speech.set(SpeechEngine::Readiness::Ready{});
+    state_.shortcutAccess.set({platform::ShortcutRoad::portal, platform::DesktopFamily::kde,
+                               std::map<std::string, std::string>{{"toggle", "Meta+Space"}}});
+    toPractice();
+    pump();
+    EXPECT_EQ(find<HeroKeycap>("hero-keycap")->keyText().toStdString(), "Meta+Space");
+    EXPECT_TRUE(shows("Press Meta+Space to start."));
+    EXPECT_TRUE(shows("Press again to finish."));
+    EXPECT_FALSE(shows("Press again to finish. Escape cancels."));
+
+    state_.shortcutAccess.set(
+        {platform::ShortcutRoad::command, platform::DesktopFamily::gnome, std::nullopt});
+    pump();
+    EXPECT_EQ(find<HeroKeycap>("hero-keycap")->keyText().toStdString(), "");
+    EXPECT_TRUE(
+        shows("Press the key you bound to \u201ctamsel dictation toggle\u201d in Settings, Keyboard to "
+              "start."));
 }
 
 TEST_F(OnboardingViewsTest, APastedSuccessFillsTheFieldACopiedOneShowsItsText) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -133,6 +135,27 @@ TEST_F(PagesViewTest, HomeShowsTheShortcutTheCalendarPromptAndTheLessonsBeforeAn
     EXPECT_EQ(page.findChild<QLabel*>("next-meeting-message")->text(), "No meetings on your calendar today.");
     EXPECT_EQ(page.findChildren<QAbstractButton*>("recent-capture").size(), 1);
     EXPECT_EQ(page.findChild<QWidget*>("home-lessons"), nullptr);
+}
+
+// Under Wayland the app's own shortcut presses nothing: the reminder names the keys the desktop bound, or
+// the command and where to bind it.
+TEST_F(PagesViewTest, HomeNamesTheDesktopsShortcutWhereTheDesktopHoldsTheKeys) {
+    state_.holdShortcut.set(*Shortcut::fromSpec("right-ctrl"));
+    state_.shortcutAccess.set({platform::ShortcutRoad::portal, platform::DesktopFamily::kde,
+                               std::map<std::string, std::string>{{"hold", "Meta+D"}}});
+    HomePage page(state_, actions_);
+    page.resize(900, 1400);
+    page.show();
+    pagesSettle();
+    EXPECT_EQ(page.findChild<QLabel*>("dictate-hint")->text(), "Hold to dictate");
+    EXPECT_EQ(pagesFind<HeroKeycap>(page, "hero-keycap").at(0)->keyText().toStdString(), "Meta+D");
+
+    state_.shortcutAccess.set({platform::ShortcutRoad::command, platform::DesktopFamily::sway, std::nullopt});
+    pagesSettle();
+    EXPECT_EQ(page.findChild<QLabel*>("dictate-hint")->text().toStdString(),
+              "To dictate, bind \u201ctamsel dictation start\u201d and \u201ctamsel dictation stop\u201d in "
+              "sway\u2019s config");
+    EXPECT_EQ(pagesFind<HeroKeycap>(page, "hero-keycap").at(0)->keyText().toStdString(), "");
 }
 
 TEST_F(PagesViewTest, ARecentDictationPastedAfterTextShowsWithoutItsJoiningSpace) {

@@ -259,13 +259,15 @@ std::vector<DecodedToken> SeamJoiner::join(const std::vector<std::vector<Decoded
             const Word& before = heard[previous->first][previous->second];
             const std::optional<std::size_t> lead = k > 0 ? std::optional(k - 1) : std::nullopt;
             bool endsSentence = before.endsSentence;
+            // This window heard the last word before the pause too, and so the word after it not as the start
+            // of its audio.
+            bool heardInSentence = false;
             if (plan[i].startsInPause && lead) {
                 const Word& heardBefore = list[*lead];
                 const std::size_t letters = before.punctuation - before.begin;
                 const bool sameStart = std::llabs(before.start - heardBefore.start) <= sameWordFrames;
-                // This window heard the last word before the pause with what follows it: its punctuation
-                // there stands, where the window before ended its audio. Where the word went on after the
-                // seam (a word drawn out over a pause), the rest of it comes from here as well.
+                // Where the word went on after the seam (a word drawn out over a pause), the rest of it comes
+                // from here.
                 std::optional<std::size_t> restFrom;
                 if (sameStart && !before.core.empty() && heardBefore.core == before.core) {
                     restFrom = heardBefore.punctuation;
@@ -274,11 +276,19 @@ std::vector<DecodedToken> SeamJoiner::join(const std::vector<std::vector<Decoded
                     restFrom = heardBefore.begin + letters;
                 }
                 if (restFrom) {
-                    const auto keep = static_cast<std::ptrdiff_t>(before.end - before.begin);
-                    result.erase(result.end() - keep + static_cast<std::ptrdiff_t>(letters), result.end());
-                    result.insert(result.end(), tokens.begin() + static_cast<std::ptrdiff_t>(*restFrom),
-                                  tokens.begin() + static_cast<std::ptrdiff_t>(heardBefore.end));
-                    endsSentence = heardBefore.endsSentence;
+                    heardInSentence = true;
+                    // The window before ended its audio in the pause and this one heard what follows it: its
+                    // punctuation there stands where it wrote some, or where it goes on in lower case; a word
+                    // it begins with a capital begins a sentence, which the window before has ended.
+                    const bool ownPunctuation = heardBefore.punctuation < heardBefore.end || !word.capitalised ||
+                                                *restFrom < heardBefore.punctuation;
+                    if (ownPunctuation) {
+                        const auto keep = static_cast<std::ptrdiff_t>(before.end - before.begin);
+                        result.erase(result.end() - keep + static_cast<std::ptrdiff_t>(letters), result.end());
+                        result.insert(result.end(), tokens.begin() + static_cast<std::ptrdiff_t>(*restFrom),
+                                      tokens.begin() + static_cast<std::ptrdiff_t>(heardBefore.end));
+                        endsSentence = heardBefore.endsSentence;
+                    }
                 } else {
                     // Not the word the window before wrote last: what this window heard of it from the seam
                     // on is its own audio and is written.
@@ -296,28 +306,39 @@ std::vector<DecodedToken> SeamJoiner::join(const std::vector<std::vector<Decoded
             std::vector<DecodedToken> first(tokens.begin() + static_cast<std::ptrdiff_t>(word.begin),
                                             tokens.begin() + static_cast<std::ptrdiff_t>(word.end));
             std::optional<bool> upper;
+            bool capitalised = word.capitalised;
             if (!plan[i].startsInPause) {
                 // The window before heard this word too where the seam lies in speech: its case, which its
-                // own sentence decided.
+                // own sentence decided, and its pieces where they are another case's.
                 const auto& earlierWords = heard[previous->first];
+                const std::vector<DecodedToken>& earlierTokens = windows[previous->first];
                 for (std::size_t e = previous->second + 1; e < earlierWords.size(); ++e) {
-                    if (same(earlierWords[e], word)) {
-                        upper = earlierWords[e].capitalised;
+                    const Word& earlier = earlierWords[e];
+                    if (same(earlier, word)) {
+                        if (earlier.capitalised != word.capitalised) {
+                            first.assign(earlierTokens.begin() + static_cast<std::ptrdiff_t>(earlier.begin),
+                                         earlierTokens.begin() + static_cast<std::ptrdiff_t>(earlier.punctuation));
+                            first.insert(first.end(), tokens.begin() + static_cast<std::ptrdiff_t>(word.punctuation),
+                                         tokens.begin() + static_cast<std::ptrdiff_t>(word.end));
+                            capitalised = earlier.capitalised;
+                        }
+                        upper = earlier.capitalised;
                         break;
                     }
                 }
             }
-            if (!upper) {
-                // The window's decoder takes the first word after the quiet its audio starts with for a
-                // sentence's start: where the sentence goes on, that capital goes ("I" keeps its own), and
-                // where it has ended the next word has one.
+            if (!upper && !heardInSentence) {
+                // The window's decoder takes the first word of its audio for a sentence's start: where the
+                // sentence goes on, that capital goes ("I" keeps its own).
                 if (word.capitalised && !endsSentence && !isPronounI(word.core)) {
                     upper = false;
-                } else if (word.startsLowerCase && endsSentence) {
-                    upper = true;
                 }
             }
-            if (upper && *upper != word.capitalised && !first.empty()) {
+            if (!upper && word.startsLowerCase && endsSentence) {
+                // Where the sentence has ended the next word has a capital.
+                upper = true;
+            }
+            if (upper && *upper != capitalised && !first.empty()) {
                 if (const std::optional<int> changed = withFirstLetter(first.front().token, *upper)) {
                     first.front().token = *changed;
                 }

@@ -18,7 +18,7 @@ const std::vector<std::string>& pieces() {
         "\u2581No",     "\u2581said",  "\u2581that",  "\u2581That",  "\u2581is", "\u2581it",  "\u2581the",
         "\u2581The",    "\u2581cap",   "tain",        "\u2581Tin",   "\u2581may", "\u2581cancel", "\u2581rocks",
         "\u2581far",    "\u2581Far",   "\u2581below", "\u2581about", "\u2581About", "\u2581parking", "\u2581we",
-        "\u2581We",     "\u2581left",  "\u2581Left",  "\u2581and",   "\u2581went", "\u2581home", "\u2581i"};
+        "\u2581We",     "\u2581left", "\u2581homework", "\u2581Homework",  "\u2581Left",  "\u2581and",   "\u2581went", "\u2581home", "\u2581i", "\u2581shops", "\u2581Rest", "aur", "\u2581resta", "ur", "ants", "\u2581were", "\u2581full"};
     return list;
 }
 
@@ -80,12 +80,23 @@ TEST(SeamJoinerTest, EachWordIsWrittenOnceAsOnePassWouldWriteIt) {
          {{"\u2581we", 2}, {"\u2581left", 6}, {"\u2581and", 10}, {"\u2581went", 14}, {"\u2581home", 18}},
          {{"\u2581home", 19}, {"\u2581the", 30}, {"\u2581rocks", 34}},
          25, true, "we left and went home the rocks"},
-        // The right window begins inside the sentence: its first word loses the capital its audio's start
-        // gave it, and the punctuation it heard after the lead-in word, with what follows, stands.
+        // The right window heard nothing before its first word, which it took for a sentence's start: where
+        // the sentence goes on, the capital goes.
         {"capital after a pause inside a sentence",
+         {{"\u2581the", 2}, {"\u2581rocks", 6}},
+         {{"\u2581Far", 26}, {"\u2581below", 30}, {".", 30}},
+         20, true, "the rocks far below."},
+        // The right window heard the last word before the pause with what follows it: its punctuation
+        // there stands, where the left one ended its audio...
+        {"punctuation heard with what follows",
          {{"\u2581the", 2}, {"\u2581rocks", 6}, {".", 6}},
-         {{"\u2581rocks", 7}, {"\u2581Far", 20}, {"\u2581below", 24}, {".", 24}},
+         {{"\u2581rocks", 7}, {"\u2581far", 20}, {"\u2581below", 24}, {".", 24}},
          14, true, "the rocks far below."},
+        // ...but a capital it gives the next word after none says a sentence begins there.
+        {"a capital after a word heard without punctuation",
+         {{"\u2581and", 2}, {"\u2581homework", 6}, {".", 6}},
+         {{"\u2581Homework", 7}, {"\u2581The", 20}, {"\u2581rocks", 24}},
+         14, true, "and homework. The rocks"},
         {"capital after a sentence's end stays",
          {{"\u2581I", 2}, {"\u2581was", 5}, {"\u2581tired", 8}, {".", 8}},
          {{"\u2581tired", 9}, {".", 9}, {"\u2581We", 20}, {"\u2581left", 24}},
@@ -122,6 +133,12 @@ TEST(SeamJoinerTest, EachWordIsWrittenOnceAsOnePassWouldWriteIt) {
          {{"\u2581about", 295}, {"\u2581the", 297}, {"\u2581parking", 300}},
          {{"\u2581About", 296}, {"\u2581the", 298}, {"\u2581parking", 301}, {"\u2581home", 306}},
          297, false, "about the parking home"},
+        // The window before heard the word with the sentence before it: its capital stands, in its own pieces
+        // where the other case has no piece of the same letters.
+        {"a capital only the window before wrote",
+         {{"\u2581shops", 100}, {".", 100}, {"\u2581Rest", 103}, {"aur", 104}, {"ants", 105}, {"\u2581were", 108}},
+         {{"\u2581resta", 103}, {"ur", 104}, {"ants", 105}, {"\u2581were", 108}, {"\u2581full", 111}},
+         104, false, "shops. Restaurants were full"},
         // A word cut at the right window's start is heard as another: the window before, which heard it
         // whole, writes it.
         {"a word cut at the window's start",

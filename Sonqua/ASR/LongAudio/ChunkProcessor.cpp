@@ -15,6 +15,7 @@
 #include "Sonqua/ASR/LongAudio/DualDecodeArbitration.h"
 #include "Sonqua/ASR/LongAudio/FrameMath.h"
 #include "Sonqua/ASR/LongAudio/SeamGapRepairer.h"
+#include "Sonqua/ASR/LongAudio/SeamJoiner.h"
 #include "Sonqua/ASR/LongAudio/WindowInference.h"
 #include "Sonqua/Shared/ASRConstants.h"
 #include "Sonqua/Shared/Recognition/ASRError.h"
@@ -129,6 +130,12 @@ ChunkProcessor::silenceAlignedChunkStarts(std::int64_t chunkSamples, std::int64_
                                                                canUseWarmupPrefix);
 }
 
+std::vector<PlannedWindow> ChunkProcessor::plannedWindows(std::int64_t windowSamples, std::int64_t speechEnd,
+                                                          bool padded) const {
+    const ClampedSampleReader reader = samples();
+    return SeamPlanner(reader).plan(windowSamples, speechEnd, padded);
+}
+
 std::int64_t ChunkProcessor::speechEndSamples() const {
     const ClampedSampleReader reader = samples();
     return ChunkStartPlanner(reader).speechEndSamples();
@@ -228,20 +235,15 @@ ASRResult ChunkProcessor::process(const AsrManager& manager, platform::Clock::Ti
             stop, clock);
     }
 
+    // Windows of the model's length whose seams lie where the speaker pauses; nothing after the speech
+    // ends is decoded.
     const ChunkLayout layout = chunkLayout(melChunkContext, version, modelLimitSamples);
-    const std::int64_t chunk = layout.chunkSamples;
-    const std::int64_t prefixSamples = layout.warmupPrefixSamples;
-    const std::vector<ChunkStartDecision> starts =
-        prefixSamples > 0 || (!melChunkContext && v3Family)
-            ? silenceAlignedChunkStarts(chunk, layout.strideSamples, prefixSamples > 0)
-            : regularChunkStarts(layout.strideSamples);
     const bool trimming = version && (v3Family || *version == AsrModelVersion::tdtJa);
     const std::int64_t speechEnd = trimming ? speechEndSamples() : total;
+    const std::vector<PlannedWindow> plan = plannedWindows(layout.chunkSamples, speechEnd, padsToWindow);
 
-    // Window results by window number, whatever order the windows finish in, and where each window's own
-    // audio begins.
-    std::vector<std::optional<std::vector<DecodedToken>>> results;
-    std::vector<std::int64_t> ownStarts;
+    // Window results by window number, whatever order the windows finish in.
+    std::vector<std::optional<std::vector<DecodedToken>>> results(plan.size());
     std::deque<std::int64_t> freeSlots;
     for (std::size_t slot = 0; slot < pool.size(); ++slot) {
         freeSlots.push_back(static_cast<std::int64_t>(slot));
@@ -264,74 +266,37 @@ ASRResult ChunkProcessor::process(const AsrManager& manager, platform::Clock::Ti
             --inFlight;
         };
 
-        std::int64_t window = 0;
-        ChunkStartDecision decision = starts.front();
-        while (decision.start < total) {
+        for (std::size_t window = 0; window < plan.size(); ++window) {
             throwIfCancelled(stop);
-            const std::int64_t start = decision.start;
-            // Only silence follows the speech end: no window starting there is decoded.
-            if (trimming && start >= speechEnd) {
-                break;
-            }
-            std::int64_t prefix =
-                window >= 1 && decision.useWarmupPrefix ? std::min(start, prefixSamples) : 0;
-            if (trimming && padsToWindow) {
-                prefix = lastWindowPrefix(start, chunk, prefix, speechEnd);
-            }
-            const std::int64_t windowEnd = start + std::max(chunk - prefix, frameSamples);
-            const std::int64_t clampedEnd = std::min(windowEnd, total);
-            const std::int64_t readEnd =
-                trimming && windowEnd >= total ? std::min(speechEnd, clampedEnd) : clampedEnd;
-            if (start >= readEnd) {
-                break; // the speech ended before this window
-            }
-            // Mel context never reaches before the recording.
-            const std::int64_t leftContext =
-                std::min(start, prefix > 0 ? prefix : (window > 0 ? layout.melContextSamples : 0));
-            const std::int64_t readStart = start - leftContext;
-
+            const PlannedWindow& planned = plan[window];
+            const bool last = window + 1 == plan.size();
             WindowTask task;
             task.decoderLayers = decoderLayers;
-            task.samples = readSamples(readStart, readEnd);
-            task.contextSamples = prefix > 0 ? 0 : leftContext;
-            task.chunkStart = prefix > 0 ? readStart : start;
-            // A window that covers the rest of the speech ends the recording for the decoder, which then
-            // flushes what it holds; only silence follows, so no later window would decode those tokens.
-            task.isLastChunk = windowEnd >= total || (trimming && windowEnd >= speechEnd);
+            task.samples = readSamples(planned.readStart, planned.readEnd);
+            task.contextSamples = 0;
+            task.chunkStart = planned.readStart;
+            // The window that covers the rest of the speech ends the recording for the decoder, which then
+            // flushes what it holds.
+            task.isLastChunk = last;
             task.maxModelSamples = modelLimitSamples;
             task.language = language;
-            if (prefix > 0) {
-                task.emitAfter = start / frameSamples;
-            }
-            task.index = window;
+            task.index = static_cast<std::int64_t>(window);
 
             if (freeSlots.empty()) {
                 collectNextResult();
             }
             task.workerIndex = freeSlots.front();
             freeSlots.pop_front();
-            results.emplace_back();
-            ownStarts.push_back(start);
             const AsrManager* worker = pool[static_cast<std::size_t>(task.workerIndex)];
             group.addTask([task = std::move(task), worker](std::stop_token childStop) mutable {
                 return decodeWindow(std::move(task), *worker, std::move(childStop));
             });
             ++inFlight;
-            ++window;
 
             // How far the dispatched windows reach, not how many have finished.
-            if (progressHandler && windowEnd < total) {
-                progressHandler(
-                    std::clamp(static_cast<double>(clampedEnd) / static_cast<double>(total), 0.0, 1.0));
-            }
-            if (windowEnd >= total) {
-                break;
-            }
-            decision = static_cast<std::size_t>(window) < starts.size()
-                           ? starts[static_cast<std::size_t>(window)]
-                           : ChunkStartDecision{start + layout.strideSamples, false};
-            if (freeSlots.empty() && inFlight > 0) {
-                collectNextResult();
+            if (progressHandler && planned.readEnd < total) {
+                progressHandler(std::clamp(
+                    static_cast<double>(planned.readEnd) / static_cast<double>(total), 0.0, 1.0));
             }
         }
         while (inFlight > 0) {
@@ -341,32 +306,21 @@ ASRResult ChunkProcessor::process(const AsrManager& manager, platform::Clock::Ti
     }
 
     std::vector<std::vector<DecodedToken>> windows;
-    std::vector<std::int64_t> windowStarts;
-    for (std::size_t i = 0; i < results.size(); ++i) {
-        if (results[i]) {
-            windows.push_back(std::move(*results[i]));
-            windowStarts.push_back(ownStarts[i]);
-        }
+    for (std::optional<std::vector<DecodedToken>>& result : results) {
+        windows.push_back(result ? std::move(*result) : std::vector<DecodedToken>{});
     }
     std::vector<DecodedToken> tokens;
     if (windows.size() == 1) {
         tokens = enforceMonotonicTimestamps(std::move(windows.front()));
     } else if (windows.size() > 1) {
         const Vocabulary vocabulary = manager.vocabulary();
-        const std::optional<TokenIdSet> spliceSafe = spliceSafeTokenIds(vocabulary);
-        const std::optional<CaseVariantMap> caseVariants = caseVariantCanonicalIds(vocabulary);
-        tokens = std::move(windows.front());
-        for (std::size_t i = 1; i < windows.size(); ++i) {
-            tokens =
-                mergeChunks(tokens, windows[i], spliceSafe, caseVariants, windowStarts[i] / frameSamples);
-        }
-        tokens = collapseSeamWordDuplicates(enforceMonotonicTimestamps(std::move(tokens)), vocabulary);
+        tokens = enforceMonotonicTimestamps(SeamJoiner(vocabulary).join(windows, plan));
         if (tokens.size() >= 2 && manager.seamGapRepair()) {
             // A gap needs no more context than one fixed window gives, however long the windows are.
             tokens = repairSeamGaps(std::move(tokens), *pool.front(), decoderLayers,
                                     std::min(modelLimitSamples, ASRConstants::maxModelSamples),
                                     manager.seamGapRepairMinGapSeconds(), adaptiveSpeechRmsThreshold(),
-                                    spliceSafe, vocabulary, language, stop);
+                                    spliceSafeTokenIds(vocabulary), vocabulary, language, stop);
         }
     }
 

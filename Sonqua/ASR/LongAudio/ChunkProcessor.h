@@ -14,6 +14,7 @@
 #include "Sonqua/ASR/LongAudio/ChunkStartPlanner.h"
 #include "Sonqua/ASR/LongAudio/ClampedSampleReader.h"
 #include "Sonqua/ASR/LongAudio/DecodedToken.h"
+#include "Sonqua/ASR/LongAudio/SeamPlanner.h"
 #include "Sonqua/ASR/Manager/AsrManager.h"
 #include "Sonqua/Audio/AudioSampleSource.h"
 #include "Sonqua/Shared/ASRConstants.h"
@@ -105,6 +106,9 @@ public:
                                                               std::int64_t strideSamples,
                                                               bool canUseWarmupPrefix) const;
     std::int64_t speechEndSamples() const;
+    // The driver's windows: a SeamPlanner over this recording.
+    std::vector<PlannedWindow> plannedWindows(std::int64_t windowSamples, std::int64_t speechEnd,
+                                              bool padded) const;
 
     // --- The driver.
 

@@ -153,9 +153,11 @@ TEST(LongAudioDriverTest, ProgressTellsHowFarTheDispatchedWindowsReach) {
     std::vector<double> reports;
     processor.process(recognizer.manager, platform::SystemClock::shared()->now(),
                       [&](double fraction) { reports.push_back(fraction); });
-    // Five windows, none of which reaches the end of the recording (the last ends with the speech).
+    // Five windows, none of which reaches the end of the recording (the last ends with the speech); the
+    // first ends in a pause before a full window's reach.
     ASSERT_EQ(reports.size(), 5u);
-    EXPECT_DOUBLE_EQ(reports.front(), 239360.0 / 960000.0);
+    EXPECT_GT(reports.front(), 11.0 * 16000 / 960000.0);
+    EXPECT_LE(reports.front(), 239360.0 / 960000.0);
     EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
     EXPECT_LT(reports.back(), 1.0);
 }

@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,9 +12,11 @@
 
 #include "Platform/ML/ModelConfiguration.h"
 #include "Sonqua/ASR/Decoding/TdtDecoderState.h"
+#include "Sonqua/ASR/LongAudio/ChunkProcessor.h"
 #include "Sonqua/ASR/Manager/AsrManager.h"
 #include "Sonqua/ASR/Models/AsrModelsLoader.h"
 #include "Sonqua/ASR/Transcription/AsrTranscription.h"
+#include "Sonqua/Audio/ArrayAudioSampleSource.h"
 #include "Sonqua/Shared/Recognition/WordTiming.h"
 #include "tests/Support/OnnxAsrPeer.h"
 #include "tests/Support/OnnxBackendRecorder.h"
@@ -376,76 +380,225 @@ TEST_F(RealRecognizerTest, AmountsTimesAndYearsAreWrittenAsOnnxAsrWritesThem) {
     }
 }
 
-// Long recordings of continuous speech in two voices at two speeds, recognized in windows: against one pass
-// of the same audio no word is lost or doubled where the windows meet (a pair was once written twice at a
-// seam of 15 s windows every 13 s, and a word the window's end cut off was written as another beside the next
-// window's «hoping»). Words written differently, which the two passes' contexts explain, are listed.
-TEST_F(RealRecognizerTest, LongSpeechInWindowsLosesAndDoublesNoWordAgainstOnePass) {
+// The words of a text with their letter case: letters, digits and apostrophes.
+std::vector<std::string> casedWords(const std::string& text) {
+    std::vector<std::string> words;
+    std::string word;
+    for (const char c : text + " ") {
+        if (std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '\'' || (c & 0x80) != 0) {
+            word += c;
+        } else if (std::isspace(static_cast<unsigned char>(c)) != 0 && !word.empty()) {
+            words.push_back(word);
+            word.clear();
+        }
+    }
+    return words;
+}
+
+std::string lowered(std::string word) {
+    std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return std::tolower(c); });
+    return word;
+}
+
+// Sentences to say, with words said twice that a seam must keep twice.
+std::vector<std::string> sentencesToSay(std::size_t count) {
+    const std::vector<std::string> repeated{"I was very very tired after the long walk home.", "No. No.",
+                                            "She said that that was the last train of the day."};
+    std::vector<std::string> sentences;
+    for (std::size_t p = 0; sentences.size() < count; ++p) {
+        const std::string& paragraph = marketSquareParagraphs()[p % marketSquareParagraphs().size()];
+        for (std::size_t from = 0; from < paragraph.size();) {
+            const std::size_t stop = paragraph.find(". ", from);
+            const std::size_t end = stop == std::string::npos ? paragraph.size() : stop + 1;
+            sentences.push_back(paragraph.substr(from, end - from));
+            from = end + 1;
+        }
+        sentences.push_back(repeated[p % repeated.size()]);
+    }
+    return sentences;
+}
+
+// Quiet stretches longer than 0.1 s cut to 80 ms: speech with no pause a seam could lie in.
+std::vector<float> withoutPauses(const std::vector<float>& speech) {
+    std::vector<float> result;
+    std::size_t quiet = 0;
+    for (const float sample : speech) {
+        quiet = std::fabs(sample) < 0.01f ? quiet + 1 : 0;
+        if (quiet <= 1280) {
+            result.push_back(sample);
+        }
+    }
+    return result;
+}
+
+struct TimedWord {
+    std::string text;
+    double seconds = 0;
+};
+
+// The words of a result with the time of each one's first piece, as casedWords writes them.
+std::vector<TimedWord> timedWords(const sonqua::ASRResult& result) {
+    std::vector<TimedWord> words;
+    for (const sonqua::TokenTiming& timing : result.tokenTimings.value_or(std::vector<sonqua::TokenTiming>{})) {
+        if (words.empty() || timing.token.starts_with(' ')) {
+            words.push_back({"", timing.startTime});
+        }
+        words.back().text += timing.token;
+    }
+    std::vector<TimedWord> cased;
+    for (const TimedWord& word : words) {
+        for (const std::string& text : casedWords(word.text)) {
+            cased.push_back({text, word.seconds});
+        }
+    }
+    return cased;
+}
+
+// Long recordings of sentences in two voices at two speeds, recognized in windows, against onnx-asr's one
+// pass of the same audio, sentences at a time: no word at a seam is lost, doubled or changed, none keeps a capital its window's
+// start gave it inside a sentence, and words said twice stay twice. With a pause after each sentence the
+// seams lie in pauses; the continuous recordings, with none longer than 0.1 s, have theirs in speech. Words
+// written otherwise away from the seams, which a window's shorter context explains, are counted apart.
+TEST_F(RealRecognizerTest, LongSpeechInWindowsIsWrittenAsOnePassWritesIt) {
+    tamsel::testing::OnnxAsrPeer peer(
+        tamsel::testing::OnnxAsrPeer::recognizerFolder(folder_, scratch_.path()), 4, scratch_.path());
+    if (peer.unavailable()) {
+        GTEST_SKIP() << *peer.unavailable();
+    }
     struct Recording {
         double seconds;
         std::string voice;
         int wordsPerMinute;
+        bool pauses;
     };
     const std::vector<Recording> recordings{
-        {61, "en-us", 150}, {95, "en-gb", 190}, {130, "en-gb", 150}, {180, "en-us", 190}};
-    std::printf("%-7s %-6s %-5s %-5s %-7s %s\n", "length", "voice", "speed", "lost", "doubled", "replaced");
+        {61, "en-gb", 145, true},   {95, "en-us", 185, true},   {130, "en-us", 145, true},
+        {180, "en-gb", 185, true},  {61, "en-us", 185, false},  {95, "en-gb", 145, false}};
+    std::printf("%-7s %-6s %-5s %-6s %-6s %-5s %-7s %-7s %-8s %s\n", "length", "voice", "speed", "pauses",
+                "seams", "lost", "doubled", "changed", "capitals", "elsewhere");
+    const std::vector<std::string> sentences = sentencesToSay(80);
     for (const Recording& recording : recordings) {
-        std::vector<float> samples(4800, 0.0f);
+        const std::string name = std::to_string(static_cast<int>(recording.seconds)) + " s " + recording.voice +
+                                 " " + std::to_string(recording.wordsPerMinute) +
+                                 (recording.pauses ? "" : " continuous");
+        const std::size_t gap = recording.pauses ? 14400 : 800;
+        std::vector<float> samples(8000, 0.0f);
+        // Where each sentence's audio ends, halfway into the silence after it.
+        std::vector<std::size_t> sentenceEnds;
         for (std::size_t next = 0; static_cast<double>(samples.size()) / 16000 < recording.seconds; ++next) {
-            const std::vector<float> speech = tamsel::testing::spokenSamplesTrimmed(
-                scratch_.path(), marketSquareParagraphs()[next % marketSquareParagraphs().size()],
-                recording.voice, recording.wordsPerMinute);
-            ASSERT_GT(speech.size(), 16000u) << "espeak-ng and sox made no speech";
+            ASSERT_LT(next, sentences.size()) << name;
+            std::vector<float> speech = tamsel::testing::spokenSamplesTrimmed(
+                scratch_.path(), sentences[next], recording.voice, recording.wordsPerMinute);
+            ASSERT_GT(speech.size(), 8000u) << "espeak-ng and sox made no speech";
+            if (!recording.pauses) {
+                speech = withoutPauses(speech);
+            }
             samples.insert(samples.end(), speech.begin(), speech.end());
-            samples.resize(samples.size() + 6400, 0.0f);
+            sentenceEnds.push_back(samples.size() + gap / 2);
+            samples.resize(samples.size() + gap, 0.0f);
         }
         samples.resize(static_cast<std::size_t>(recording.seconds * 16000), 0.0f);
 
         sonqua::TdtDecoderState state = sonqua::TdtDecoderState::make(2);
-        const std::string windowed = sonqua::AsrTranscription::transcribe(*manager_, samples, state).text;
-        sonqua::TdtDecoderState onePassState = sonqua::TdtDecoderState::make(2);
-        sonqua::TdtDecodingOptions options;
-        options.isLastChunk = true;
-        const sonqua::AsrManager::InferenceResult pass = manager_->executeMLInferenceWithTimings(
-            samples, static_cast<std::int64_t>(samples.size()), std::nullopt, onePassState, options);
-        const auto whole = scoredWords(manager_->convertTokensToText(pass.hypothesis.ySequence));
-        const auto heard = scoredWords(windowed);
+        const std::vector<TimedWord> heard =
+            timedWords(sonqua::AsrTranscription::transcribe(*manager_, samples, state));
+        // onnx-asr's one pass over each run of whole sentences up to 25 s: one pass over minutes of audio
+        // loses whole sentences of its own (130 s here lost 40 words that every window heard).
+        std::vector<std::string> whole;
+        for (std::size_t from = 0, s = 0; from < samples.size();) {
+            std::size_t to = from;
+            while (s < sentenceEnds.size() && (to == from || sentenceEnds[s] - from <= 25 * 16000)) {
+                to = sentenceEnds[s++];
+            }
+            if (s == sentenceEnds.size() || to <= from) {
+                to = samples.size();
+            }
+            to = std::min(to, samples.size());
+            const std::optional<tamsel::testing::OnnxAsrPeer::Run> onePass = peer.recognize(
+                std::vector<float>(samples.begin() + static_cast<std::ptrdiff_t>(from),
+                                   samples.begin() + static_cast<std::ptrdiff_t>(to)));
+            ASSERT_TRUE(onePass) << "onnx-asr stopped";
+            const std::vector<std::string> words = casedWords(onePass->text);
+            whole.insert(whole.end(), words.begin(), words.end());
+            from = to;
+        }
+        // Where the windows meet, as the driver plans them.
+        const sonqua::ChunkProcessor processor(std::make_shared<sonqua::ArrayAudioSampleSource>(samples));
+        const auto layout =
+            processor.chunkLayout(manager_->melChunkContext(), manager_->modelVersion(), manager_->windowSamples());
+        // A seam's words are those both windows heard, and the next on either side.
+        std::vector<std::pair<double, double>> seams;
+        const std::vector<sonqua::PlannedWindow> windows = processor.plannedWindows(
+            layout.chunkSamples, processor.speechEndSamples(), manager_->padsToWindow());
+        for (std::size_t i = 1; i < windows.size(); ++i) {
+            seams.emplace_back(static_cast<double>(windows[i].readStart) / 16000 - 0.5,
+                               static_cast<double>(windows[i - 1].readEnd) / 16000 + 0.5);
+        }
+        const auto nearSeam = [&seams](double seconds) {
+            return std::any_of(seams.begin(), seams.end(),
+                               [&](const auto& seam) { return seconds >= seam.first && seconds <= seam.second; });
+        };
+
+        std::vector<std::string> wholeLower;
+        std::transform(whole.begin(), whole.end(), std::back_inserter(wholeLower), lowered);
+        std::vector<std::string> heardLower;
+        for (const TimedWord& word : heard) {
+            heardLower.push_back(lowered(word.text));
+        }
         // The one pass's words around a place, for the failure's message.
-        const auto near = [&whole](int at) {
+        const auto around = [&whole](int at) {
             std::string words;
-            for (int i = std::max(at - 5, 0); i < std::min<int>(at + 5, static_cast<int>(whole.size()));
-                 ++i) {
+            for (int i = std::max(at - 5, 0); i < std::min<int>(at + 5, static_cast<int>(whole.size())); ++i) {
                 words += (words.empty() ? "" : " ") + whole[static_cast<std::size_t>(i)];
             }
             return words;
         };
         int lost = 0;
         int doubled = 0;
-        int replaced = 0;
-        for (const WordEdit& edit : tamsel::testing::alignWords(whole, heard)) {
-            if (edit.kind == WordEdit::Kind::insertion) {
+        int changed = 0;
+        int capitals = 0;
+        int elsewhere = 0;
+        for (const WordEdit& edit : tamsel::testing::alignWords(wholeLower, heardLower)) {
+            if (edit.kind == WordEdit::Kind::match &&
+                heard[static_cast<std::size_t>(edit.hypothesis)].text == whole[static_cast<std::size_t>(edit.reference)]) {
+                continue;
+            }
+            // A lost word's time is that of the next word heard.
+            const double seconds =
+                heard.empty() ? 0 : heard[std::min(static_cast<std::size_t>(edit.hypothesis), heard.size() - 1)].seconds;
+            const std::string ours =
+                edit.kind == WordEdit::Kind::deletion ? "" : heard[static_cast<std::size_t>(edit.hypothesis)].text;
+            const std::string theirs =
+                edit.kind == WordEdit::Kind::insertion ? "" : whole[static_cast<std::size_t>(edit.reference)];
+            const std::string where = name + " at " + std::to_string(seconds) + " s (\"" + around(edit.reference) + "\")";
+            if (!nearSeam(seconds)) {
+                ++elsewhere;
+                std::printf("  away from the seams: \"%s\" for \"%s\" at %.2f s\n", ours.c_str(), theirs.c_str(),
+                            seconds);
+                continue;
+            }
+            switch (edit.kind) {
+            case WordEdit::Kind::insertion:
                 ++doubled;
-                ADD_FAILURE() << recording.seconds << " s " << recording.voice << " "
-                              << recording.wordsPerMinute << ": \""
-                              << heard[static_cast<std::size_t>(edit.hypothesis)]
-                              << "\" was added before word " << edit.reference << " of the one pass (\""
-                              << near(edit.reference) << "\")";
-            } else if (edit.kind == WordEdit::Kind::deletion) {
+                ADD_FAILURE() << "\"" << ours << "\" was added, " << where;
+                break;
+            case WordEdit::Kind::deletion:
                 ++lost;
-                ADD_FAILURE() << recording.seconds << " s " << recording.voice << " "
-                              << recording.wordsPerMinute << ": \""
-                              << whole[static_cast<std::size_t>(edit.reference)] << "\" (word "
-                              << edit.reference << " of the one pass, \"" << near(edit.reference)
-                              << "\") was lost";
-            } else if (edit.kind == WordEdit::Kind::substitution) {
-                ++replaced;
-                std::printf("  \"%s\" for \"%s\" (word %d)\n",
-                            heard[static_cast<std::size_t>(edit.hypothesis)].c_str(),
-                            whole[static_cast<std::size_t>(edit.reference)].c_str(), edit.reference);
+                ADD_FAILURE() << "\"" << theirs << "\" was lost, " << where;
+                break;
+            case WordEdit::Kind::substitution:
+                ++changed;
+                ADD_FAILURE() << "\"" << ours << "\" for \"" << theirs << "\", " << where;
+                break;
+            case WordEdit::Kind::match:
+                ++capitals;
+                ADD_FAILURE() << "\"" << ours << "\" for \"" << theirs << "\", " << where;
+                break;
             }
         }
-        std::printf("%-7.0f %-6s %-5d %-5d %-7d %d\n", recording.seconds, recording.voice.c_str(),
-                    recording.wordsPerMinute, lost, doubled, replaced);
+        std::printf("%-7.0f %-6s %-5d %-6s %-6zu %-5d %-7d %-7d %-8d %d\n", recording.seconds,
+                    recording.voice.c_str(), recording.wordsPerMinute, recording.pauses ? "0.9 s" : "none",
+                    seams.size(), lost, doubled, changed, capitals, elsewhere);
     }
 }
 

@@ -172,14 +172,18 @@ TEST_F(AsrOnnxExportTest, PassesKeepTheirOwnLengthAndReachTheRuntimeWithoutACopy
             longest = std::max(longest, audio[i]);
         }
         // One pass of the audio as it is, or windows of the long-audio driver, none padded. The last window
-        // takes the rest and the seam's overlap, not a whole window reaching back over decoded audio.
+        // takes the rest and the seam's lead-in, not a whole window reaching back over decoded audio.
         if (count <= 480000) {
             EXPECT_EQ(audio, std::vector<std::size_t>{count});
         } else {
             EXPECT_GT(audio.size(), 1u);
             EXPECT_LE(longest, 240000u);
-            EXPECT_EQ(std::count_if(audio.begin(), audio.end(), [](std::size_t n) { return n < 239360; }), 1)
-                << count;
+            // The windows overlap by little more than a second at each seam.
+            std::size_t decoded = 0;
+            for (const std::size_t n : audio) {
+                decoded += n;
+            }
+            EXPECT_LE(decoded, count + (audio.size() - 1) * 18 * samplesPerFrame) << count;
         }
         EXPECT_EQ(after.layout - before.layout, 0u) << count;
     }

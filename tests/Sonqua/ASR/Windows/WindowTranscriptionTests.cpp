@@ -1,5 +1,6 @@
 #include "Sonqua/ASR/Windows/WindowTranscription.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -89,7 +90,10 @@ TEST(WindowTranscriptionTest, LongAudioGoesToTheLongAudioDriverAndLeavesTheState
     EXPECT_EQ(result.text, "the fine");
     EXPECT_DOUBLE_EQ(result.duration, 240001.0 / 16000);
     EXPECT_FALSE(state.lastToken);
-    EXPECT_GE(recognizer.models.preprocessorCalls(), 2u);
+    // The driver decodes none of the silence after the speech.
+    const auto lengths = recognizer.models.audioLengths();
+    ASSERT_FALSE(lengths.empty());
+    EXPECT_LT(*std::max_element(lengths.begin(), lengths.end()), 200000);
 }
 
 TEST(WindowTranscriptionTest, AFirstWindowCarriesTheCallersStateAndReturnsItsTokens) {

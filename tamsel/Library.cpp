@@ -11,6 +11,7 @@
 #include "Core/Model/Vocabulary.h"
 #include "Core/Transcription/TranscriptWindow.h"
 #include "Platform/Foundation/Ascii.h"
+#include "Platform/Foundation/LocalMinuteText.h"
 #include "Platform/Foundation/StandardDirectories.h"
 #include "Platform/Text/HunspellSpellChecker.h"
 #include "Platform/Text/RememberedSpellChecker.h"
@@ -49,7 +50,7 @@ std::string joined(const std::vector<std::string>& items, std::string_view separ
 }
 
 std::string meetingLine(const MeetingRow& row) {
-    std::string line = Library::stamp().string(row.startedAt) + "  " + row.title;
+    std::string line = Library::stamp(row.startedAt) + "  " + row.title;
     if (!row.source.empty()) {
         line += "  (" + row.source + ")";
     }
@@ -78,8 +79,8 @@ std::string_view cleanupWord(CleanupOutcome outcome) {
 }
 
 std::string dictationBlock(const Dictation& dictation) {
-    std::string block = Library::stamp().string(dictation.createdAt) + "  " +
-                        dictation.targetBundleID.value_or("unknown app");
+    std::string block =
+        Library::stamp(dictation.createdAt) + "  " + dictation.targetBundleID.value_or("unknown app");
     if (dictation.cleanup) {
         block += "  cleanup: ";
         block += cleanupWord(*dictation.cleanup);
@@ -96,9 +97,8 @@ std::string dictationBlock(const Dictation& dictation) {
 
 } // namespace
 
-const platform::DateFormatter& Library::stamp() {
-    static const platform::DateFormatter formatter("yyyy-MM-dd HH:mm", "en_US_POSIX");
-    return formatter;
+std::string Library::stamp(const platform::Date& date) {
+    return platform::localMinuteText(date);
 }
 
 Library::Library(Store store, const std::filesystem::path& spellingAnswers, DictionarySource dictionary)

@@ -9,6 +9,7 @@
 #include "Core/Cloud/AskRetrieval.h"
 #include "Core/Model/Ask.h"
 #include "Core/Model/Vocabulary.h"
+#include "Core/Transcription/SpeakerLookup.h"
 #include "Core/Transcription/TranscriptWindow.h"
 #include "Platform/Foundation/Ascii.h"
 #include "Platform/Foundation/LocalMinuteText.h"
@@ -267,7 +268,8 @@ std::optional<Store::WholeMeeting> Library::meetingAround(const platform::UUID& 
          marginMs = marginMs > widest / TranscriptWindow::growth ? widest
                                                                  : marginMs * TranscriptWindow::growth) {
         TranscriptWindow::Bounds window = TranscriptWindow::around(span, marginMs);
-        std::optional<Store::MeetingPart> part = store_.meetingPart(meetingID, window.fromMs, window.toMs);
+        std::optional<Store::MeetingPart> part =
+            store_.meetingPart(meetingID, window.fromMs, window.toMs, SpeakerLookup::nearestTurnReachMs);
         if (!part) {
             return std::nullopt;
         }

@@ -1,13 +1,14 @@
 // English inverse normalization, spoken form to written form: the single-span
 // cascade and the sentence search that chooses which stretch each class
 // rewrites.
+#include "textnorm/src/itn/en/SpokenToWritten.h"
+
 #include <initializer_list>
 #include <optional>
 #include <vector>
 
 #include "Platform/Text/Trimming.h"
 #include "textnorm/src/itn/CustomRules.h"
-#include "textnorm/src/itn/Pretokenizer.h"
 #include "textnorm/src/itn/SpokenText.h"
 #include "textnorm/src/itn/en/Cardinal.h"
 #include "textnorm/src/itn/en/Date.h"
@@ -22,7 +23,7 @@
 #include "textnorm/src/itn/en/Time.h"
 #include "textnorm/src/itn/en/Whitelist.h"
 #include "textnorm/src/itn/en/Word.h"
-#include "textnorm/src/lib/Pipelines.h"
+#include "textnorm/src/text/Pretokenizer.h"
 
 namespace textnorm {
 
@@ -122,14 +123,14 @@ std::string normalize_inner(std::string_view text, bool keep_second) {
 
 std::string normalize_sentence_inner(std::string_view text, std::size_t max_span_tokens, bool aviation,
                                      bool keep_second) {
-    return rewrite_spans(text, max_span_tokens,
-                         [&](std::string_view span, std::size_t words,
-                             std::string_view before) -> std::optional<std::string> {
-                             if (scales_a_numeral(span, before)) {
-                                 return std::nullopt;
-                             }
-                             return sentence_reading(span, words, aviation, keep_second);
-                         });
+    return rewrite_spans(
+        text, max_span_tokens,
+        [&](std::string_view span, std::size_t words, std::string_view before) -> std::optional<std::string> {
+            if (scales_a_numeral(span, before)) {
+                return std::nullopt;
+            }
+            return sentence_reading(span, words, aviation, keep_second);
+        });
 }
 
 } // namespace textnorm

@@ -8,7 +8,7 @@
 
 #include "Platform/Foundation/InstanceSocket.h"
 #include "Platform/Input/DictationCommandSender.h"
-#include "tamsel/CommandLine.h"
+#include "tamsel/CommandFailure.h"
 
 namespace tamsel::cli {
 

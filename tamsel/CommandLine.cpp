@@ -264,10 +264,6 @@ std::int64_t whole(const std::optional<std::string>& value, std::string_view nam
     return number;
 }
 
-void fail(const std::string& message, int status) {
-    throw CommandFailure{message, status};
-}
-
 void report(const std::exception& error) {
     if (const auto* refused = dynamic_cast<const LibraryError*>(&error)) {
         fail(refused->what(),

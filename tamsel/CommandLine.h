@@ -9,30 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "tamsel/CommandFailure.h"
 #include "tamsel/Library.h"
 #include "tamsel/Startup.h"
 
 namespace tamsel::cli {
-
-// How a run of `tamsel` ended.
-namespace ExitStatus {
-inline constexpr int success = 0;
-// A wrong command line, or a request the library refused.
-inline constexpr int usage = 1;
-inline constexpr int notFound = 2;
-// The store cannot be opened or read.
-inline constexpr int unreadable = 3;
-// The command ran but its output could not be written whole (a full disk, say); a status
-// of its own, so that a script never takes a lost answer for a wrong command line.
-inline constexpr int outputFailed = 4;
-} // namespace ExitStatus
-
-// Ends a command: the message goes to standard error as one line, and the process
-// exits with the status.
-struct CommandFailure {
-    std::string message;
-    int status = ExitStatus::usage;
-};
 
 // The usage text, without a final newline.
 extern const std::string help;
@@ -53,7 +34,6 @@ void rejectOptions(const std::vector<std::string>& words);
 std::optional<std::string> day(const std::optional<std::string>& value, std::string_view name);
 // The value as a signed 64-bit integer; 20 when absent.
 std::int64_t whole(const std::optional<std::string>& value, std::string_view name);
-[[noreturn]] void fail(const std::string& message, int status);
 // A failed library call, as a failure with its message and status.
 [[noreturn]] void report(const std::exception& error);
 Library openLibrary(const std::filesystem::path& dataDirectory);

@@ -1,9 +1,14 @@
 #include "tamsel/DictationCommands.h"
 
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <thread>
 #include <unistd.h>
 
+#include "Platform/Foundation/InstanceSocket.h"
 #include "Platform/Input/DictationCommandSender.h"
-#include "tamsel/CommandLine.h"
+#include "tamsel/CommandFailure.h"
 
 namespace tamsel::cli {
 
@@ -23,6 +28,12 @@ void tellOnTheDesktop(const std::string& title, const std::string& body) {
     }
 }
 
+// An app that is starting holds its one-per-user socket from its first instant but serves the bus only
+// once its store is open, which can take seconds: the command waits for it as long as a second launch of
+// the app would.
+constexpr std::chrono::seconds startingPatience{10};
+constexpr std::chrono::milliseconds startingStep{200};
+
 } // namespace
 
 int sendDictationCommand(const Startup& startup, const std::vector<std::string>& words) {
@@ -33,8 +44,25 @@ int sendDictationCommand(const Startup& startup, const std::vector<std::string>&
     if (!command) {
         fail("Dictation takes one of toggle, start or stop.", ExitStatus::usage);
     }
-    const platform::DictationCommandSender::Result result =
+    platform::DictationCommandSender::Result result =
         platform::DictationCommandSender::send(*command, startup.appIdentifier);
+    if (result.delivery == Delivery::notRunning) {
+        const std::filesystem::path instance = platform::InstanceSocket::path(startup.appIdentifier);
+        const auto giveUp = std::chrono::steady_clock::now() + startingPatience;
+        bool said = false;
+        while (result.delivery == Delivery::notRunning && platform::InstanceSocket::listens(instance)) {
+            if (std::chrono::steady_clock::now() >= giveUp) {
+                tellOnTheDesktop("Tamsel Voice is still starting.", "Try again in a moment.");
+                fail("Tamsel Voice is still starting. Try again in a moment.", ExitStatus::usage);
+            }
+            if (!said) {
+                std::cerr << "Tamsel Voice is starting; waiting for it to take the command." << std::endl;
+                said = true;
+            }
+            std::this_thread::sleep_for(startingStep);
+            result = platform::DictationCommandSender::send(*command, startup.appIdentifier);
+        }
+    }
     switch (result.delivery) {
     case Delivery::taken:
         return ExitStatus::success;

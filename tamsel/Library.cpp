@@ -9,8 +9,10 @@
 #include "Core/Cloud/AskRetrieval.h"
 #include "Core/Model/Ask.h"
 #include "Core/Model/Vocabulary.h"
+#include "Core/Transcription/SpeakerLookup.h"
 #include "Core/Transcription/TranscriptWindow.h"
 #include "Platform/Foundation/Ascii.h"
+#include "Platform/Foundation/LocalMinuteText.h"
 #include "Platform/Foundation/StandardDirectories.h"
 #include "Platform/Text/HunspellSpellChecker.h"
 #include "Platform/Text/RememberedSpellChecker.h"
@@ -49,7 +51,7 @@ std::string joined(const std::vector<std::string>& items, std::string_view separ
 }
 
 std::string meetingLine(const MeetingRow& row) {
-    std::string line = Library::stamp().string(row.startedAt) + "  " + row.title;
+    std::string line = Library::stamp(row.startedAt) + "  " + row.title;
     if (!row.source.empty()) {
         line += "  (" + row.source + ")";
     }
@@ -78,8 +80,8 @@ std::string_view cleanupWord(CleanupOutcome outcome) {
 }
 
 std::string dictationBlock(const Dictation& dictation) {
-    std::string block = Library::stamp().string(dictation.createdAt) + "  " +
-                        dictation.targetBundleID.value_or("unknown app");
+    std::string block =
+        Library::stamp(dictation.createdAt) + "  " + dictation.targetBundleID.value_or("unknown app");
     if (dictation.cleanup) {
         block += "  cleanup: ";
         block += cleanupWord(*dictation.cleanup);
@@ -96,9 +98,8 @@ std::string dictationBlock(const Dictation& dictation) {
 
 } // namespace
 
-const platform::DateFormatter& Library::stamp() {
-    static const platform::DateFormatter formatter("yyyy-MM-dd HH:mm", "en_US_POSIX");
-    return formatter;
+std::string Library::stamp(const platform::Date& date) {
+    return platform::localMinuteText(date);
 }
 
 Library::Library(Store store, const std::filesystem::path& spellingAnswers, DictionarySource dictionary)
@@ -267,7 +268,8 @@ std::optional<Store::WholeMeeting> Library::meetingAround(const platform::UUID& 
          marginMs = marginMs > widest / TranscriptWindow::growth ? widest
                                                                  : marginMs * TranscriptWindow::growth) {
         TranscriptWindow::Bounds window = TranscriptWindow::around(span, marginMs);
-        std::optional<Store::MeetingPart> part = store_.meetingPart(meetingID, window.fromMs, window.toMs);
+        std::optional<Store::MeetingPart> part =
+            store_.meetingPart(meetingID, window.fromMs, window.toMs, SpeakerLookup::nearestTurnReachMs);
         if (!part) {
             return std::nullopt;
         }

@@ -13,7 +13,6 @@
 #include "Core/Store/Store.h"
 #include "Core/Transcription/Transcript.h"
 #include "Platform/Foundation/UUID.h"
-#include "Platform/Text/DateFormatter.h"
 #include "tamsel/LibraryError.h"
 #include "tamsel/MeetingPages.h"
 
@@ -74,7 +73,7 @@ public:
                                                   const std::optional<std::string>& to);
 
     // Local "yyyy-MM-dd HH:mm", for every timestamp in the lists.
-    static const platform::DateFormatter& stamp();
+    static std::string stamp(const platform::Date& date);
 
 private:
     // The last meeting cut into pages, valid while the store's data version stays.

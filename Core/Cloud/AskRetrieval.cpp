@@ -30,16 +30,20 @@ std::size_t wordCount(std::string_view text) {
     return count;
 }
 
+// The clusters are consecutive slices of the text, so the first `count` of them are the bytes up to the
+// end of the last: the walk stops there, however long the text goes on.
 std::string firstCharacters(std::string_view text, std::size_t count) {
-    std::vector<std::string> characters = platform::graphemes(text);
-    if (characters.size() <= count) {
-        return std::string(text);
-    }
-    std::string result;
-    for (std::size_t index = 0; index < count; ++index) {
-        result += characters[index];
-    }
-    return result;
+    std::size_t seen = 0;
+    std::size_t cut = text.size();
+    platform::visitGraphemes(text, [&](std::size_t begin, std::size_t) {
+        if (seen == count) {
+            cut = begin;
+            return false;
+        }
+        ++seen;
+        return true;
+    });
+    return std::string(text.substr(0, cut));
 }
 
 struct ScoredWindow {

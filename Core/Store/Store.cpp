@@ -116,15 +116,59 @@ std::string audioURLColumn(Segment::Channel channel) {
     return std::string(channel.rawValue()) + "_audio_url";
 }
 
-std::vector<SpeakerTurn> speakerTurnsOf(const platform::UUID& meetingID, Database& database) {
+// Equal starts in the order the turns were stored, so that a part's turns keep the whole meeting's order.
+constexpr std::string_view speakerTurnOrder = " ORDER BY start_ms, rowid";
+
+std::vector<SpeakerTurn> speakerTurnsOf(const platform::UUID& meetingID, Database& database,
+                                        std::string_view condition = {},
+                                        const StatementArguments& arguments = {}) {
     std::vector<SpeakerTurn> turns;
+    StatementArguments all{meetingID};
+    all.insert(all.end(), arguments.begin(), arguments.end());
     // Stepped, without a row of named values each: a long meeting has thousands of turns.
     database.forEachSteppedRow(
-        "SELECT speaker, start_ms, end_ms FROM speaker_turn WHERE meeting_id = ? ORDER BY start_ms",
-        {meetingID}, [&turns](const SteppedRow& row) {
+        "SELECT speaker, start_ms, end_ms FROM speaker_turn WHERE meeting_id = ?" + std::string(condition) +
+            std::string(speakerTurnOrder),
+        all, [&turns](const SteppedRow& row) {
             turns.push_back(SpeakerTurn{row.integer(0), row.integer(1), row.integer(2)});
         });
     return turns;
+}
+
+std::int64_t saturatingAdd(std::int64_t value, std::int64_t amount) {
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(value, amount, &sum)) {
+        return amount < 0 ? std::numeric_limits<std::int64_t>::min()
+                          : std::numeric_limits<std::int64_t>::max();
+    }
+    return sum;
+}
+
+// The turns a lookup at any moment of `segments` can answer from: the turns that hold such a moment, and
+// those that begin or end within `reachMs` of one, the nearest a lookup takes (a turn written backwards
+// included).
+std::vector<SpeakerTurn> speakerTurnsNear(const platform::UUID& meetingID,
+                                          const std::vector<Segment>& segments, std::int64_t reachMs,
+                                          Database& database) {
+    if (segments.empty()) {
+        return {};
+    }
+    std::int64_t earliestMs = std::numeric_limits<std::int64_t>::max();
+    std::int64_t latestMs = std::numeric_limits<std::int64_t>::min();
+    for (const Segment& segment : segments) {
+        earliestMs = std::min({earliestMs, segment.startMs, segment.endMs});
+        latestMs = std::max({latestMs, segment.startMs, segment.endMs});
+        for (const Word& word : segment.words) {
+            earliestMs = std::min({earliestMs, word.startMs, word.endMs});
+            latestMs = std::max({latestMs, word.startMs, word.endMs});
+        }
+    }
+    const std::int64_t fromMs = saturatingAdd(earliestMs, -std::max<std::int64_t>(reachMs, 0));
+    const std::int64_t toMs = saturatingAdd(latestMs, std::max<std::int64_t>(reachMs, 0));
+    return speakerTurnsOf(meetingID, database,
+                          " AND ((start_ms <= ? AND end_ms >= ?) OR start_ms BETWEEN ? AND ? OR "
+                          "end_ms BETWEEN ? AND ?)",
+                          {toMs, fromMs, fromMs, toMs, fromMs, toMs});
 }
 
 MeetingNotes notesOf(const platform::UUID& meetingID, Database& database) {
@@ -174,7 +218,7 @@ std::optional<Store::WholeMeeting> Store::meeting(const platform::UUID& meetingI
 }
 
 std::optional<Store::MeetingPart> Store::meetingPart(const platform::UUID& meetingID, std::int64_t fromMs,
-                                                     std::int64_t toMs) const {
+                                                     std::int64_t toMs, std::int64_t turnReachMs) const {
     return read([&](Database& database) -> std::optional<MeetingPart> {
         auto meetingRow = database.fetchOne("SELECT * FROM meeting WHERE id = ?", {meetingID});
         if (!meetingRow) {
@@ -203,7 +247,16 @@ std::optional<Store::MeetingPart> Store::meetingPart(const platform::UUID& meeti
                 {meetingID, earliestStartMs, toMs, fromMs},
                 [&part](const SteppedRow& row) { part.whole.segments.push_back(Records::segment(row)); });
         }
-        part.whole.speakerTurns = speakerTurnsOf(meetingID, database);
+        part.whole.speakerTurns = speakerTurnsNear(meetingID, part.whole.segments, turnReachMs, database);
+        if (part.whole.speakerTurns.empty()) {
+            // One turn out of reach of every moment answers no lookup, and says the meeting was diarized.
+            database.forEachSteppedRow(
+                "SELECT speaker, start_ms, end_ms FROM speaker_turn WHERE meeting_id = ? LIMIT 1",
+                {meetingID}, [&part](const SteppedRow& row) {
+                    part.whole.speakerTurns.push_back(
+                        SpeakerTurn{row.integer(0), row.integer(1), row.integer(2)});
+                });
+        }
         part.whole.notes = notesOf(meetingID, database);
         part.whole.meeting = Records::meeting(*meetingRow);
         return part;

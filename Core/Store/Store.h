@@ -186,10 +186,13 @@ public:
     // The same, with the mark its changes can later be read from.
     std::optional<MarkedMeeting> markedMeeting(const platform::UUID& meetingID) const;
     // A meeting as `meeting` reads it but for its segments: only those overlapping [fromMs, toMs], both
-    // ends inclusive, in the same order. Read through an index, it costs what the part holds, not what
-    // the meeting does.
+    // ends inclusive, in the same order; and for its speaker turns: only those that begin, end or lie
+    // within `turnReachMs` of a moment of those segments (their starts, ends and words), in the same
+    // order, or one turn of the meeting when none does and it has any, so that a part of a diarized
+    // meeting reads as diarized. Read through an index, it costs what the part holds, not what the
+    // meeting does.
     std::optional<MeetingPart> meetingPart(const platform::UUID& meetingID, std::int64_t fromMs,
-                                           std::int64_t toMs) const;
+                                           std::int64_t toMs, std::int64_t turnReachMs) const;
     // What changed in the meeting since `since`, which an earlier read of it by this store gave; a mark of
     // another store, or none made yet, reads every segment and the turns. Absent when there is no
     // such meeting.

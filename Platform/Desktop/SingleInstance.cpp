@@ -4,60 +4,21 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
-#include <fcntl.h>
+#include <string>
 #include <sys/socket.h>
-#include <sys/un.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <utility>
 
-#include "Platform/Foundation/Environment.h"
+#include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/InstanceSocket.h"
 
 namespace platform {
 
 namespace {
 
-// The peer's user id, when the kernel tells it.
-bool instancePeerIsUs(int descriptor) {
-    ucred credentials{};
-    socklen_t size = sizeof(credentials);
-    if (getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) {
-        return false;
-    }
-    return credentials.uid == getuid();
-}
-
-bool instanceAddress(const std::filesystem::path& socket, sockaddr_un& address) {
-    const std::string path = socket.string();
-    if (path.empty() || path.size() >= sizeof(address.sun_path)) {
-        return false;
-    }
-    address = {};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
-
-int instanceConnect(const sockaddr_un& address) {
-    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (descriptor < 0) {
-        return -1;
-    }
-    int result = 0;
-    do {
-        result = ::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
-    } while (result != 0 && errno == EINTR);
-    if (result != 0) {
-        ::close(descriptor);
-        return -1;
-    }
-    return descriptor;
-}
-
-// How long a launch waits for the copy holding the claim to answer, checking every step.
-constexpr std::chrono::seconds handoverPatience{10};
 constexpr std::chrono::milliseconds handoverStep{10};
 
 } // namespace
@@ -67,58 +28,36 @@ struct SingleInstance::Peer {
     std::string received;
 };
 
-std::filesystem::path SingleInstance::socketPath(std::string_view identifier) {
-    const std::optional<std::string> runtime = Environment::nonEmpty("XDG_RUNTIME_DIR");
-    if (!runtime) {
-        return {};
-    }
-    return std::filesystem::path(*runtime) / (std::string(identifier) + ".instance");
-}
-
-bool SingleInstance::requestReopen(const std::filesystem::path& socket) {
-    return reach(socket, reopenMessage);
-}
-
-bool SingleInstance::isRunning(const std::filesystem::path& socket) {
-    return reach(socket, {});
-}
-
-bool SingleInstance::reach(const std::filesystem::path& socket, std::string_view message) {
-    sockaddr_un address{};
-    if (!instanceAddress(socket, address)) {
-        return false;
-    }
-    const int descriptor = instanceConnect(address);
-    if (descriptor < 0) {
-        return false;
-    }
-    bool sent = false;
-    if (instancePeerIsUs(descriptor)) {
-        const ssize_t written =
-            message.empty() ? 0 : ::send(descriptor, message.data(), message.size(), MSG_NOSIGNAL);
-        sent = written == static_cast<ssize_t>(message.size());
-    }
-    ::close(descriptor);
-    return sent;
-}
-
-SingleInstance::SingleInstance(std::filesystem::path socket, Handover handover) : socket_(std::move(socket)) {
+SingleInstance::SingleInstance(std::filesystem::path socket, Handover handover,
+                               std::chrono::milliseconds patience)
+    : socket_(std::move(socket)) {
     if (socket_.empty()) {
         return;
     }
-    const auto giveUp = std::chrono::steady_clock::now() + handoverPatience;
+    const auto giveUp = std::chrono::steady_clock::now() + patience;
+    const std::string_view message = handover == Handover::reopen ? InstanceSocket::reopenMessage : "";
     while (!lock()) {
-        // The copy holding the claim makes its socket right after taking it, and one that ends lets it go.
-        if (reach(socket_, handover == Handover::reopen ? reopenMessage : std::string_view())) {
+        // The copy holding the claim makes its socket right after taking it, and one that ends lets it go;
+        // one that has not started serving yet answers once it does.
+        const InstanceSocket::Answer answer =
+            InstanceSocket::ask(socket_, message, InstanceSocket::reopenedReply, giveUp);
+        if (answer == InstanceSocket::Answer::answered) {
             claimed_ = false;
+            handedOver_ = true;
             return;
         }
         if (std::chrono::steady_clock::now() >= giveUp) {
-            // It runs but does not answer: it is left alone all the same.
+            // It holds the claim but does not answer: it is left alone, and the user is told which it is.
             claimed_ = false;
+            silentHolder_ = InstanceSocket::holder(socket_);
             return;
         }
         std::this_thread::sleep_for(handoverStep);
+    }
+    try {
+        writeFileAtomically(InstanceSocket::holderFile(socket_), std::to_string(::getpid()) + "\n", 0600);
+    } catch (const FileError&) {
+        // A later launch that finds this copy silent then cannot name it, and says so.
     }
     listen();
 }
@@ -140,33 +79,7 @@ bool SingleInstance::lock() {
 }
 
 void SingleInstance::listen() {
-    sockaddr_un address{};
-    if (!instanceAddress(socket_, address)) {
-        return;
-    }
-    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (descriptor < 0) {
-        return;
-    }
-    auto bindSocket = [&] {
-        return ::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
-    };
-    bool bound = bindSocket();
-    if (!bound && errno == EADDRINUSE) {
-        // Nobody answers on it: a copy that ended without removing it.
-        const int probe = instanceConnect(address);
-        if (probe >= 0) {
-            ::close(probe);
-        } else {
-            ::unlink(socket_.c_str());
-            bound = bindSocket();
-        }
-    }
-    if (!bound || ::listen(descriptor, 4) != 0) {
-        ::close(descriptor);
-        return;
-    }
-    listener_ = descriptor;
+    listener_ = InstanceSocket::listen(socket_);
 }
 
 void SingleInstance::serve(std::function<void()> reopen) {
@@ -188,6 +101,10 @@ SingleInstance::~SingleInstance() {
         ::close(listener_);
         ::unlink(socket_.c_str());
     }
+    if (claimed_ && !socket_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(InstanceSocket::holderFile(socket_), ignored);
+    }
     // The claim goes last, with the lock, once the socket is gone.
     lock_.reset();
 }
@@ -198,7 +115,7 @@ void SingleInstance::accept() {
         if (descriptor < 0) {
             return;
         }
-        if (!instancePeerIsUs(descriptor)) {
+        if (!InstanceSocket::peerIsUs(descriptor)) {
             ::close(descriptor);
             continue;
         }
@@ -222,13 +139,22 @@ void SingleInstance::read(int descriptor) {
     }
     if (count > 0) {
         found->second->received.append(buffer, static_cast<std::size_t>(count));
-        if (found->second->received.size() < reopenMessage.size()) {
+        if (found->second->received.size() < InstanceSocket::reopenMessage.size()) {
             return;
         }
     }
-    const bool request = found->second->received == reopenMessage;
+    bool request = found->second->received == InstanceSocket::reopenMessage && reopen_;
+    if (request) {
+        // The launch waits for this before it ends; a few bytes always fit. One that gave up waiting (this
+        // copy was stopped or busy) has told its user so, and its request is not acted on now. A copy that
+        // no longer serves (it is quitting) answers nothing, and the launch tries again until it can claim
+        // the app.
+        request =
+            ::send(descriptor, InstanceSocket::reopenedReply.data(), InstanceSocket::reopenedReply.size(),
+                   MSG_NOSIGNAL) == static_cast<ssize_t>(InstanceSocket::reopenedReply.size());
+    }
     drop(descriptor);
-    if (request && reopen_) {
+    if (request) {
         reopen_();
     }
 }

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "Platform/Desktop/SingleInstance.h"
+
 namespace tamsel::app {
 
 std::string StoreFailureWindow::details(const std::filesystem::path& file,
@@ -47,7 +49,8 @@ std::unique_ptr<QMessageBox> StoreFailureWindow::make(const std::string& reason,
 }
 
 void StoreFailureWindow::show(const std::string& reason, const std::filesystem::path& file,
-                              std::optional<StoreOpenError::Case> refusal) {
+                              std::optional<StoreOpenError::Case> refusal,
+                              platform::SingleInstance& instance) {
     const std::unique_ptr<QMessageBox> window = make(reason, file, refusal);
     // The application's own loop, not a dialog's nested one: a request to quit ends it like closing.
     QObject::connect(window.get(), &QDialog::finished, [] { QCoreApplication::exit(1); });
@@ -55,7 +58,14 @@ void StoreFailureWindow::show(const std::string& reason, const std::filesystem::
     // Nothing else of the app is on the screen: the window comes to the front and takes the keyboard.
     window->raise();
     window->activateWindow();
+    // A user who opens the app again is shown why it is not there.
+    instance.serve([&window] {
+        window->show();
+        window->raise();
+        window->activateWindow();
+    });
     QApplication::exec();
+    instance.serve(nullptr);
 }
 
 } // namespace tamsel::app

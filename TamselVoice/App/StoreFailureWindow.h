@@ -9,10 +9,15 @@
 
 class QMessageBox;
 
+namespace platform {
+class SingleInstance;
+}
+
 namespace tamsel::app {
 
 // What the app shows instead of starting when its store cannot be opened: what is wrong, where the file
-// is, which was left as it was, and what the user can do about it. Quitting is all the window does.
+// is, which was left as it was, and what the user can do about it. Quitting is all the window does; a
+// later launch of the app brings it to the front.
 class StoreFailureWindow {
 public:
     static constexpr const char* title = "Tamsel Voice can't open its data";
@@ -22,9 +27,9 @@ public:
     static std::unique_ptr<QMessageBox> make(const std::string& reason, const std::filesystem::path& file,
                                              std::optional<StoreOpenError::Case> refusal);
     // Shows it on top and runs the application until the user closes it or the application is asked to
-    // exit.
+    // exit; the reopens `instance` is handed meanwhile raise it.
     static void show(const std::string& reason, const std::filesystem::path& file,
-                     std::optional<StoreOpenError::Case> refusal);
+                     std::optional<StoreOpenError::Case> refusal, platform::SingleInstance& instance);
     // Where the file is and what to do next, below the reason.
     static std::string details(const std::filesystem::path& file,
                                std::optional<StoreOpenError::Case> refusal);

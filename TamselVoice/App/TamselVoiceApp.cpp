@@ -31,6 +31,7 @@
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Environment.h"
 #include "Platform/Foundation/FileViewer.h"
+#include "Platform/Foundation/InstanceSocket.h"
 #include "Platform/Foundation/PermissionPanes.h"
 #include "Platform/Foundation/SleepInhibitor.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -43,6 +44,7 @@
 #include "TamselVoice/App/FirstUsePathMonitor.h"
 #include "TamselVoice/App/LaunchOptions.h"
 #include "TamselVoice/App/LaunchWarmUp.h"
+#include "TamselVoice/App/SilentCopyWindow.h"
 #include "TamselVoice/App/StoreFailureWindow.h"
 #include "TamselVoice/App/UnplannedExit.h"
 #include "TamselVoice/Shell/LoginItem.h"
@@ -90,11 +92,22 @@ int TamselVoiceApp::main(int argc, char** argv) {
     // Before anything else: of two copies started in the same instant only one goes on, so that no two
     // share the store, the downloads and the desktop's services. A copy already running takes the
     // reopen; an autostarted one leaves it alone.
-    platform::SingleInstance instance(platform::SingleInstance::socketPath(platform::mainBundleIdentifier()),
+    platform::SingleInstance instance(platform::InstanceSocket::path(platform::mainBundleIdentifier()),
                                       loginItem ? platform::SingleInstance::Handover::nothing
                                                 : platform::SingleInstance::Handover::reopen);
     if (!instance.claimed()) {
-        return 0;
+        if (instance.handedOver()) {
+            return 0;
+        }
+        // The copy that has the app is stopped or hangs: the user is told which it is, never left with a
+        // launch that did nothing.
+        std::cerr << SilentCopyWindow::reason(instance.silentHolder()) << ' '
+                  << SilentCopyWindow::details(instance.silentHolder()) << '\n';
+        if (!loginItem) {
+            QApplication application(argc, argv);
+            SilentCopyWindow::show(instance.silentHolder());
+        }
+        return 1;
     }
     // The spelling dictionary's read, which the dictation controller starts, waits for the first window.
     platform::HunspellSpellChecker::holdBackSharedRead();
@@ -151,7 +164,7 @@ int TamselVoiceApp::main(int argc, char** argv) {
         Termination::setHandler([] { QCoreApplication::exit(1); });
         if (delegate.storeFailure) {
             StoreFailureWindow::show(delegate.storeFailure->reason, delegate.storeFailure->file,
-                                     delegate.storeFailure->refusal);
+                                     delegate.storeFailure->refusal, instance);
         }
         Termination::setHandler(nullptr);
         return 1;

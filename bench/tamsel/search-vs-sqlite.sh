@@ -5,7 +5,8 @@
 #
 #     bench/tamsel/search-vs-sqlite.sh [runs]     (default 20)
 #
-# Uses the "default" build tree; BUILD_DIR overrides it.
+# Uses the "default" build tree; BUILD_DIR overrides it. BASELINE names another tamsel binary (an
+# older build) to time beside the same peers in the same run, for before-and-after figures.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -32,18 +33,43 @@ sql="SELECT meeting.id AS id, min(search_index.rank) AS best FROM search_index
      WHERE search_index MATCH '$match' AND search_index.kind = 'meeting' AND meeting.state = 'ready'
      GROUP BY meeting.id ORDER BY best LIMIT 5;"
 
+# The listing query of `tamsel meetings --limit 1`, as it reaches SQLite, and the least a reader of one
+# meeting row asks of it.
+list_sql="SELECT r.*, (SELECT s.text FROM segment s WHERE s.meeting_id = r.id ORDER BY s.start_ms LIMIT 1)
+     AS first_segment FROM (SELECT m.id, m.title, m.source, m.started_at, m.ended_at, m.calendar_event_id,
+     m.attendees, m.state, m.transcription_error, n.user_notes, n.revision, n.enhancement_state,
+     n.enhancement_notes_revision, n.enhancement_failed_reason, n.enhancement_markdown IS NOT NULL AS
+     has_enhanced_notes FROM meeting m LEFT JOIN meeting_notes n ON n.meeting_id = m.id WHERE m.started_at >=
+     (SELECT min(started_at) FROM (SELECT started_at FROM meeting ORDER BY rowid DESC LIMIT 1))
+     ORDER BY m.started_at DESC LIMIT 1) r ORDER BY r.started_at DESC;"
+one_row_sql="SELECT * FROM meeting LIMIT 1;"
+
 # time_runs and time_pair, over $runs runs.
 source "$root/bench/tamsel/timing.sh"
 
 tamsel_search() { XDG_DATA_HOME="$work/data" "$build/tamsel/tamsel" search "${query_words[@]}"; }
 # Start-up and read-only opening alone, for scale.
 tamsel_list() { XDG_DATA_HOME="$work/data" "$build/tamsel/tamsel" meetings --limit 1; }
+baseline_search() { XDG_DATA_HOME="$work/data" "$BASELINE" search "${query_words[@]}"; }
+baseline_list() { XDG_DATA_HOME="$work/data" "$BASELINE" meetings --limit 1; }
 sqlite_query() { sqlite3 -readonly "$store" "$sql"; }
+sqlite_list() { sqlite3 -readonly "$store" "$list_sql"; }
+sqlite_one_row() { sqlite3 -readonly "$store" "$one_row_sql"; }
 # The sqlite3 shell's own start-up, the floor a process that opens SQLite can reach.
 sqlite_startup() { sqlite3 :memory: 'select 1'; }
 
 passages=$(tamsel_search | grep -c '^### ' || true)
 echo "tamsel search ${query_words[*]} ($passages passages), in turn with"
 echo "  sqlite3 MATCH '$match' (5 ids): $(time_pair tamsel_search sqlite_query)"
-echo "tamsel meetings --limit 1 (start-up):    $(time_runs tamsel_list)"
+if [ -n "${BASELINE:-}" ]; then
+    echo "baseline tamsel search, in turn with the same query: $(time_pair baseline_search sqlite_query)"
+fi
+echo "tamsel meetings --limit 1, in turn with"
+echo "  sqlite3 sending its listing query:     $(time_pair tamsel_list sqlite_list)"
+echo "  sqlite3 reading one meeting row:       $(time_pair tamsel_list sqlite_one_row)"
+if [ -n "${BASELINE:-}" ]; then
+    echo "baseline tamsel meetings --limit 1, in turn with"
+    echo "  sqlite3 sending its listing query:     $(time_pair baseline_list sqlite_list)"
+    echo "  sqlite3 reading one meeting row:       $(time_pair baseline_list sqlite_one_row)"
+fi
 echo "sqlite3 :memory: 'select 1' (start-up):  $(time_runs sqlite_startup)"

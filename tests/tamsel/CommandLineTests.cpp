@@ -1,8 +1,13 @@
 // The built `tamsel` run as a child process, as a user or an MCP client runs it.
 #include <fstream>
 #include <functional>
+#include <future>
 #include <memory>
 #include <sstream>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -11,6 +16,7 @@
 #include "Platform/Foundation/Bundle.h"
 #include "tamsel/CommandLine.h"
 #include "tests/Support/ChildProcess.h"
+#include "tests/Support/FakeDictationApp.h"
 #include "tests/Support/FakeNotificationServer.h"
 #include "tests/Support/FolderContents.h"
 #include "tests/Support/KilledProcess.h"
@@ -38,7 +44,11 @@ struct Case {
 
 class CommandLineTests : public ::testing::Test {
 protected:
+    CommandLineTests() { fs::create_directories(runtime()); }
+
     fs::path dataHome() const { return home_.path() / "data"; }
+    // The runtime folder, where the app holds its one-per-user socket.
+    fs::path runtime() const { return home_.path() / "runtime"; }
     fs::path dataDirectory() const { return dataHome() / developmentFolder; }
 
     testing::ProcessResult run(const std::vector<std::string>& arguments, const std::string& input = {},
@@ -47,6 +57,7 @@ protected:
         environment.merge(
             std::map<std::string, std::optional<std::string>>{{"XDG_DATA_HOME", dataHome().string()},
                                                               {"HOME", home_.path().string()},
+                                                              {"XDG_RUNTIME_DIR", runtime().string()},
                                                               {"LC_ALL", "en_US.UTF-8"},
                                                               {"LANG", "en_US.UTF-8"}});
         return testing::runProcess(program, arguments, environment, input);
@@ -177,6 +188,46 @@ TEST_F(CommandLineTests, DictationWithoutTheAppEndsWithStatusOneAtOnce) {
                                              {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus"}});
     EXPECT_EQ(noBus.status, 1);
     EXPECT_TRUE(noBus.error.starts_with("No session bus to reach Tamsel Voice on. (")) << noBus.error;
+}
+
+// An app that is starting holds its socket but is not on the bus yet: the command says it is starting, and
+// the app takes it once it is there.
+TEST_F(CommandLineTests, DictationWhileTheAppStartsWaitsForIt) {
+    std::unique_ptr<testing::PrivateBus> bus;
+    TAMSEL_START_OR_SKIP(bus, testing::PrivateBus);
+    const int claim = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ASSERT_GE(claim, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socket = (runtime() / (developmentFolder + ".instance")).string();
+    socket.copy(address.sun_path, sizeof(address.sun_path) - 1);
+    ASSERT_EQ(::bind(claim, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(claim, 16), 0);
+
+    auto command = std::async(std::launch::async, [&] {
+        return run({"dictation", "start"}, {}, executable, {{"DBUS_SESSION_BUS_ADDRESS", bus->address()}});
+    });
+    // The command found no app on the bus once it looks at the socket.
+    int looked = -1;
+    for (auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         looked < 0 && std::chrono::steady_clock::now() < giveUp;) {
+        looked = ::accept(claim, nullptr, nullptr);
+        if (looked < 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ASSERT_GE(looked, 0);
+    ::close(looked);
+    std::string whyNot;
+    const std::unique_ptr<testing::FakeDictationApp> app =
+        testing::FakeDictationApp::start(bus->address(), developmentFolder, whyNot);
+    ASSERT_NE(app, nullptr) << whyNot;
+
+    const testing::ProcessResult result = command.get();
+    ::close(claim);
+    EXPECT_EQ(result.status, 0) << result.error;
+    EXPECT_EQ(result.error, line("Tamsel Voice is starting; waiting for it to take the command."));
+    EXPECT_EQ(app->commands(), std::vector<std::string>{"Start"});
 }
 
 // sway and GNOME run a bound command and throw its words away: where the app is not running, the desktop's

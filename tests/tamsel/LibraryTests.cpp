@@ -395,6 +395,14 @@ TEST_F(LibraryTests, ARangeGivesTheTurnsOfTheWholeMeetingOverIt) {
     for (std::int64_t startMs = 1'800'000; startMs < callMs; startMs += 20'000 + next(120'000)) {
         speakerTurns.push_back(SpeakerTurn{next(3), startMs, startMs + 5'000 + next(60'000)});
     }
+    // Turns a diarizer should not give but a store may hold: two that overlap (so that every lookup
+    // scans), one written backwards, one of no speaker, and two with one start.
+    speakerTurns.push_back(SpeakerTurn{1, 6'000'000, 6'100'000});
+    speakerTurns.push_back(SpeakerTurn{2, 6'050'000, 6'060'000});
+    speakerTurns.push_back(SpeakerTurn{0, 7'000'500, 6'990'000});
+    speakerTurns.push_back(SpeakerTurn{-1, 8'000'000, 8'050'000});
+    speakerTurns.push_back(SpeakerTurn{2, 8'400'000, 8'420'000});
+    speakerTurns.push_back(SpeakerTurn{1, 8'400'000, 8'410'000});
     builder_.store().replaceSpeakerTurns(speakerTurns, meeting.id);
 
     const Store::WholeMeeting whole = *builder_.store().meeting(meeting.id);
@@ -408,6 +416,10 @@ TEST_F(LibraryTests, ARangeGivesTheTurnsOfTheWholeMeetingOverIt) {
                                           {2'000'000, 2'000'999},
                                           {9'199'500, 9'300'999},
                                           {callMs - 30'000, callMs},
+                                          {6'040'000, 6'070'999},
+                                          {6'985'000, 7'010'999},
+                                          {7'999'000, 8'060'999},
+                                          {8'390'000, 8'430'999},
                                           {callMs + 1, std::nullopt}};
     for (int count = 0; count < 40; ++count) {
         const std::int64_t fromMs = next(callMs);

@@ -98,6 +98,27 @@ TEST(AskRetrievalTests, PassagesAreTheTwoBestWindowsAndCurrentNotes) {
               2u);
 }
 
+// A passage is cut after whole characters: a flag (two code points) or a letter with its accent is never
+// split, and text shorter than the limit is kept whole.
+TEST(AskRetrievalTests, APassageIsCutAfterWholeCharacters) {
+    Meeting owner = meeting("Sync", {});
+    const std::string flag = "\U0001F1EB\U0001F1F7";
+    std::string markdown = "budget ";
+    std::string expected = markdown;
+    for (std::size_t index = 0; index < Ask::maximumPassageCharacters; ++index) {
+        markdown += index % 2 ? flag : "e\u0301";
+        if (index + 7 < Ask::maximumPassageCharacters) {
+            expected += index % 2 ? flag : "e\u0301";
+        }
+    }
+    for (const auto& [notes, text] : {std::pair{markdown, expected}, std::pair{expected, expected}}) {
+        const std::vector<Ask::Passage> found =
+            Ask::passages(owner, {}, {}, enhanced(owner, notes, 1, 1), {"budget"});
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].text, text);
+    }
+}
+
 TEST(AskRetrievalTests, AMatchingTitleOrAttendeeFallsBackOnTheFirstWindow) {
     Meeting owner = meeting("Budget sync", {"Ann Lee"});
     std::vector<Segment> segments{spoken(owner, 0, words(600)),

@@ -18,6 +18,7 @@
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/UUID.h"
 #include "TamselVoice/App/LaunchOptions.h"
+#include "TamselVoice/App/SilentCopyWindow.h"
 #include "TamselVoice/App/StoreFailureWindow.h"
 #include "tests/Support/AccessibilityBus.h"
 #include "tests/Support/LoopbackHTTPServer.h"
@@ -353,6 +354,38 @@ TEST_F(TamselVoiceProgramTest, ASecondLaunchEndsAtOnceAndTheFirstShowsItsMainWin
     const pid_t second = launch();
     EXPECT_EQ(exitStatus(second), 0);
     EXPECT_TRUE(waitForWindow("Tamsel Voice", 1440, 900).has_value());
+}
+
+// A copy that holds the app but is stopped reads no request: a launch beside it waits its patience, then
+// names it and says how to end it, and ends with status 1 once the user closes the window.
+TEST_F(TamselVoiceProgramTest, ALaunchBesideAStoppedCopyNamesItAndEndsWithStatusOne) {
+    storeWithADictationAndAnInterruptedMeeting();
+    const pid_t first = launchAsLoginItem();
+    ASSERT_TRUE(waitUntil([&] { return logHas("launched"); }, startPatience)) << appErrors();
+    ASSERT_EQ(kill(first, SIGSTOP), 0);
+    const pid_t second = launch();
+    // The launch's own start and its patience, with every core loaded.
+    std::optional<ShownWindow> silent;
+    waitUntil([&] { return (silent = shownWindow(SilentCopyWindow::title)).has_value(); }, startPatience);
+    kill(first, SIGCONT);
+    ASSERT_TRUE(silent.has_value()) << appErrors();
+    EXPECT_NE(appErrors().find(SilentCopyWindow::reason(first)), std::string::npos) << appErrors();
+    EXPECT_NE(appErrors().find("kill -KILL " + std::to_string(first)), std::string::npos);
+    focus(silent->id);
+    type(XK_Return);
+    EXPECT_EQ(exitStatus(second), 1);
+}
+
+// While the store's failure window is open, opening the app again brings that window forward.
+TEST_F(TamselVoiceProgramTest, ALaunchWhileTheStoreFailureWindowIsOpenHandsOverToIt) {
+    tamsel::testing::writeFile(dataFolder() / "tamsel.sqlite", std::string(4096, 'x'));
+    const pid_t first = launch();
+    ASSERT_TRUE(waitForWindow(StoreFailureWindow::title).has_value()) << appErrors();
+    const pid_t second = launch();
+    EXPECT_EQ(exitStatus(second, startPatience), 0) << appErrors();
+    EXPECT_FALSE(shownWindow(SilentCopyWindow::title).has_value());
+    kill(first, SIGTERM);
+    EXPECT_EQ(exitStatus(first), 1);
 }
 
 // Two launches in the same instant on a new home, as an autostart beside a click makes them: one copy

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "textnorm/src/lib/Pipelines.h"
+#include "textnorm/src/itn/en/SpokenToWritten.h"
 
 namespace textnorm::custom_rules {
 namespace {

@@ -13,8 +13,8 @@
 #include "textnorm/src/Fatal.h"
 #include "textnorm/src/custom_rules/CustomRules.h"
 #include "textnorm/src/fst/Languages.h"
+#include "textnorm/src/itn/en/SpokenToWritten.h"
 #include "textnorm/src/lib/LibraryVersion.h"
-#include "textnorm/src/lib/Pipelines.h"
 #include "textnorm/src/tn/WrittenToSpoken.h"
 
 namespace {

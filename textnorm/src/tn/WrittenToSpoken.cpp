@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "textnorm/src/itn/Pretokenizer.h"
+#include "textnorm/src/text/Pretokenizer.h"
 #include "textnorm/src/text/Replace.h"
 #include "textnorm/src/tn/SpanText.h"
 #include "textnorm/src/tn/en/Address.h"
@@ -94,10 +94,11 @@ std::optional<SpanReading> tn_parse_span(std::string_view span) {
 std::string tn_normalize_sentence_with_max_span(std::string_view text, std::size_t maxSpan) {
     // Two backquotes open a quotation like a double quote.
     const std::string quoted = replaceAll(trim(text), "``", "\"");
-    return rewrite_spans(quoted, maxSpan, [](std::string_view span, std::size_t /*words*/, std::string_view /*before*/) {
-        auto reading = tn_parse_span(span);
-        return reading ? std::optional<std::string>(std::move(reading->text)) : std::nullopt;
-    });
+    return rewrite_spans(
+        quoted, maxSpan, [](std::string_view span, std::size_t /*words*/, std::string_view /*before*/) {
+            auto reading = tn_parse_span(span);
+            return reading ? std::optional<std::string>(std::move(reading->text)) : std::nullopt;
+        });
 }
 
 } // namespace textnorm::tn

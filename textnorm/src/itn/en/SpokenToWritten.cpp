@@ -1,13 +1,14 @@
 // English inverse normalization, spoken form to written form: the single-span
 // cascade and the sentence search that chooses which stretch each class
 // rewrites.
+#include "textnorm/src/itn/en/SpokenToWritten.h"
+
 #include <initializer_list>
 #include <optional>
 #include <vector>
 
 #include "Platform/Text/Trimming.h"
 #include "textnorm/src/itn/CustomRules.h"
-#include "textnorm/src/itn/Pretokenizer.h"
 #include "textnorm/src/itn/SpokenText.h"
 #include "textnorm/src/itn/en/Cardinal.h"
 #include "textnorm/src/itn/en/Date.h"
@@ -23,7 +24,7 @@
 #include "textnorm/src/itn/en/Whitelist.h"
 #include "textnorm/src/itn/en/WholeNumber.h"
 #include "textnorm/src/itn/en/Word.h"
-#include "textnorm/src/lib/Pipelines.h"
+#include "textnorm/src/text/Pretokenizer.h"
 
 namespace textnorm {
 

@@ -1,7 +1,8 @@
-#include "textnorm/src/itn/Pretokenizer.h"
+#include "textnorm/src/text/Pretokenizer.h"
 
 #include "Platform/Text/Trimming.h"
-#include "textnorm/src/itn/SpokenText.h"
+#include "textnorm/src/text/Ascii.h"
+#include "textnorm/src/text/Whitespace.h"
 
 namespace textnorm {
 
@@ -111,7 +112,7 @@ std::vector<Pretoken> pretokenize(std::string_view text) {
 void push_detokenized(std::string& output, std::string_view prefix, std::string_view text) {
     if (!prefix.empty()) {
         output += prefix;
-    } else if (ends_with_closing_mark(output) && !text.empty() && itn::is_alnum(text.front())) {
+    } else if (ends_with_closing_mark(output) && !text.empty() && text::is_alnum(text.front())) {
         output.push_back(' ');
     }
     output += text;

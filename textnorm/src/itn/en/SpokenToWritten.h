@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-// The English spoken-to-written operations behind the C interface, implemented in src/itn/en.
-// Each takes valid UTF-8 and never fails. (Written to spoken is src/tn/WrittenToSpoken.h.)
+// The English spoken-to-written operations behind the C interface. Each takes valid UTF-8 and never
+// fails. (Written to spoken is src/tn/WrittenToSpoken.h.)
 namespace textnorm {
 
 // Spoken to written, the trimmed text taken as one span.

@@ -1,4 +1,4 @@
-#include "textnorm/src/itn/Pretokenizer.h"
+#include "textnorm/src/text/Pretokenizer.h"
 
 #include <optional>
 #include <string>

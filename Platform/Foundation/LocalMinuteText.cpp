@@ -1,0 +1,23 @@
+#include "Platform/Foundation/LocalMinuteText.h"
+
+#include <cmath>
+#include <ctime>
+
+#include <fmt/format.h>
+
+namespace platform {
+
+std::string localMinuteText(const Date& date) {
+    // The minute the moment lies in: a moment before 1970 rounds down too.
+    const auto seconds = static_cast<std::time_t>(std::floor(date.secondsSince1970()));
+    // The zone TZ names now: localtime_r reads it only once otherwise.
+    ::tzset();
+    std::tm local{};
+    if (::localtime_r(&seconds, &local) == nullptr) {
+        return {};
+    }
+    return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                       local.tm_hour, local.tm_min);
+}
+
+} // namespace platform

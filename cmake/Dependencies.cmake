@@ -116,9 +116,11 @@ set(TAMSEL_SILERO_VAD_GRAPH "${tamsel_deps_cache}/silero-vad-1.0.3/silero_vad.on
     CACHE FILEPATH "The Silero VAD graph the model runtime's tests run")
 set(TAMSEL_ONNXRUNTIME_NODE_MODULES "${tamsel_deps_cache}/onnxruntime-node-1.30.0/node_modules"
     CACHE PATH "onnxruntime-node, the reference the tests and benchmarks run the same graphs through")
+# The link is made even before the library is there, so that programs built first find it once
+# scripts/install-deps has fetched it, without a new build.
+file(MAKE_DIRECTORY "${PROJECT_BINARY_DIR}/lib")
+file(CREATE_LINK "${TAMSEL_ONNXRUNTIME_LIBRARY}" "${PROJECT_BINARY_DIR}/lib/libonnxruntime.so.1" SYMBOLIC)
 if(EXISTS "${TAMSEL_ONNXRUNTIME_LIBRARY}")
-    file(MAKE_DIRECTORY "${PROJECT_BINARY_DIR}/lib")
-    file(CREATE_LINK "${TAMSEL_ONNXRUNTIME_LIBRARY}" "${PROJECT_BINARY_DIR}/lib/libonnxruntime.so.1" SYMBOLIC)
     install(FILES "${TAMSEL_ONNXRUNTIME_LIBRARY}" DESTINATION lib)
 else()
     message(STATUS "ONNX Runtime not found at ${TAMSEL_ONNXRUNTIME_LIBRARY}: run scripts/install-deps")

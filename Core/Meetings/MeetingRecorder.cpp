@@ -159,11 +159,17 @@ void MeetingRecorder::stop() {
 }
 
 void MeetingRecorder::resumeSavedAudio() {
+    resume(false);
+}
+
+void MeetingRecorder::resume(bool trySpeechAgain) {
     std::exception_ptr notReady;
     try {
         // Without an engine there is nothing to get ready.
-        if (state_.speech) {
+        if (state_.speech && trySpeechAgain) {
             state_.speech->ensureReady();
+        } else if (state_.speech) {
+            state_.speech->joinPreparation();
         }
     } catch (...) {
         notReady = std::current_exception();
@@ -194,7 +200,7 @@ void MeetingRecorder::resumeSavedAudio() {
 
 void MeetingRecorder::retryTranscription(const platform::UUID& meetingID) {
     admitRetry(meetingID);
-    resumeSavedAudio();
+    resume(true);
 }
 
 void MeetingRecorder::admitRetry(const platform::UUID& meetingID) {

@@ -82,7 +82,8 @@ public:
     // error, after the recording has nevertheless been closed.
     void stop();
     // Gets the speech engine ready and sets the transcriber going on saved audio; when the engine
-    // fails, every meeting waiting for transcription takes its error instead. Never throws.
+    // fails, every meeting waiting for transcription takes its error instead. Never throws. A speech
+    // preparation that failed already is not tried again here: its error is the answer.
     void resumeSavedAudio();
     // Admits the meeting again (see admitRetry) and resumes saved audio.
     void retryTranscription(const platform::UUID& meetingID);
@@ -92,6 +93,8 @@ public:
     void admitRetry(const platform::UUID& meetingID);
 
 private:
+    // resumeSavedAudio(), starting a new speech preparation after a failed one when `trySpeechAgain`.
+    void resume(bool trySpeechAgain);
     // Ends a start; a microphone that failed meanwhile, with no call audio left, ends the recording.
     void endStart();
     bool attachSystemCapture(std::stop_token cancel);

@@ -1,13 +1,12 @@
 #include "Core/Speech/ModelRuntimeError.h"
 
-#include "Platform/ML/Onnx/OnnxRuntime.h"
+#include "Platform/ML/ModelRuntime.h"
 
 namespace tamsel {
 
 void ModelRuntimeError::check() {
-    const platform::onnx::OnnxRuntime& runtime = platform::onnx::OnnxRuntime::shared();
-    if (!runtime.available()) {
-        throw ModelRuntimeError(runtime.failure());
+    if (std::optional<std::string> failure = platform::ModelRuntime::unavailable()) {
+        throw ModelRuntimeError(*failure);
     }
 }
 

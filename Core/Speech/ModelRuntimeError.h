@@ -10,7 +10,7 @@ class ModelRuntimeError : public platform::Error {
 public:
     using platform::Error::Error;
 
-    // Throws when the process's model runtime cannot be opened; opens it on the first call.
+    // Throws when the process's model runtime cannot be opened; opens it where no earlier call has.
     static void check();
 };
 

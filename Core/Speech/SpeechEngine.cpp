@@ -58,6 +58,14 @@ platform::AsyncStream<ModelDownloadNotice> SpeechEngine::keywordModelDownload() 
 }
 
 void SpeechEngine::ensureReady() {
+    prepare(true);
+}
+
+void SpeechEngine::joinPreparation() {
+    prepare(false);
+}
+
+void SpeechEngine::prepare(bool againAfterFailure) {
     std::shared_ptr<SpeechEngineState::ManagerResult> preparation;
     bool started = false;
     {
@@ -71,6 +79,9 @@ void SpeechEngine::ensureReady() {
         }
         if (state_->closing) {
             throw platform::CancellationError();
+        }
+        if (!state_->preparation && !againAfterFailure && state_->lastFailure) {
+            std::rethrow_exception(state_->lastFailure);
         }
         if (!state_->preparation) {
             state_->readiness.set(Readiness::Downloading{0.0});

@@ -74,6 +74,11 @@ public:
     // Returns once the recognizer is ready; throws the preparation's error. All callers share one
     // preparation, which runs to its end even when a caller stops waiting.
     virtual void ensureReady();
+    // As ensureReady(), except that after a failed preparation it starts no new one: it throws that one's
+    // error and leaves trying again to the retries (the retry watch, a press, the Retry button). The
+    // launch's steps call it, so that steps asking a moment apart share one preparation, and its count of
+    // failures, however quickly it failed.
+    virtual void joinPreparation();
     // Recognizes 16 kHz mono samples; prepares the recognizer first when there is none. Throws the
     // preparation's error, SpeechEngine::Error::notReady or the recognizer's error.
     virtual Transcription transcribe(std::vector<float> samples, Priority priority);
@@ -91,6 +96,9 @@ public:
     static constexpr std::size_t maxAdmittedBackgroundRequests = 8;
 
 private:
+    // Joins the preparation under way or starts one; after a failure, starts one only when asked to.
+    void prepare(bool againAfterFailure);
+
     std::unique_ptr<SpeechEngineState> state_;
 };
 

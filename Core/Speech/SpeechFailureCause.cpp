@@ -8,10 +8,9 @@
 #include "Core/Speech/ModelRuntimeError.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/ML/ModelError.h"
-#include "Platform/ML/Onnx/OnnxRuntime.h"
-#include "Platform/Text/DateFormatter.h"
 #include "Platform/Net/HTTPSession.h"
 #include "Platform/Net/TransportError.h"
+#include "Platform/Text/DateFormatter.h"
 #include "Sonqua/Shared/Download/DigestMismatchError.h"
 #include "Sonqua/Shared/Download/DownloadError.h"
 #include "Sonqua/Shared/Download/ErrorDescription.h"
@@ -110,12 +109,10 @@ std::string SpeechFailureCause::describe(const std::exception_ptr& error, std::s
     } catch (const ModelRuntimeError& runtime) {
         return runtime.what();
     } catch (const platform::ModelError& refusal) {
-        // A runtime that cannot be opened says how to install it; a graph it refuses names the bundle.
-        if (refusal.code() == platform::ModelError::Code::runtimeUnavailable) {
-            if (const std::string& failure = platform::onnx::OnnxRuntime::shared().failure();
-                !failure.empty()) {
-                return failure;
-            }
+        // A runtime that cannot be opened says how to install it, without the bundle that found it
+        // missing; a graph it refuses names the bundle.
+        if (refusal.code() == platform::ModelError::Code::runtimeUnavailable && !refusal.reason().empty()) {
+            return refusal.reason();
         }
         return refusal.what();
     } catch (const sonqua::DownloadError& download) {

@@ -78,8 +78,8 @@ ModelError ModelError::backendAlreadyRegistered(std::string_view backend) {
 }
 
 ModelError ModelError::runtimeUnavailable(const std::filesystem::path& bundle, std::string_view reason) {
-    return {Code::runtimeUnavailable,
-            fmt::format("The model bundle {} cannot run: {}", bundle.string(), reason)};
+    return {Code::runtimeUnavailable, fmt::format("The model bundle {} cannot run: {}", bundle.string(), reason),
+            reason};
 }
 
 ModelError ModelError::graphRejected(const std::filesystem::path& bundle, const std::filesystem::path& graph,

@@ -60,11 +60,16 @@ public:
     static ModelError predictionFailed(const std::filesystem::path& bundle, std::string_view reason);
 
     Code code() const { return code_; }
+    // The runtime's own text of a runtimeUnavailable error (what is missing, how to install it), without
+    // the bundle; empty for the other codes.
+    const std::string& reason() const { return reason_; }
 
 private:
-    ModelError(Code code, const std::string& description) : Error(description), code_(code) {}
+    ModelError(Code code, const std::string& description, std::string_view reason = {})
+        : Error(description), code_(code), reason_(reason) {}
 
     Code code_;
+    std::string reason_;
 };
 
 } // namespace platform

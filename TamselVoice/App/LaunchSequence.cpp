@@ -419,7 +419,8 @@ void LaunchSequence::warmUpTask() {
             SpeechEngine& speech = SpeechEngine::shared();
             bool ready = false;
             try {
-                speech.ensureReady();
+                // The launch's steps share one preparation; trying again is the retry watch's.
+                speech.joinPreparation();
                 app_.logger.info("speech engine ready");
                 ready = true;
             } catch (...) {

@@ -86,6 +86,7 @@ void SpeechEngineState::runPreparation(const std::shared_ptr<ManagerResult>& res
             manager = recognizer;
             preparation = nullptr;
             failedPreparations = 0;
+            lastFailure = nullptr;
             readiness.set(SpeechReadiness::Ready{cache.fullPrecisionUnavailable});
         }
         result->deliver(std::move(recognizer));
@@ -94,6 +95,7 @@ void SpeechEngineState::runPreparation(const std::shared_ptr<ManagerResult>& res
         {
             std::lock_guard lock(mutex);
             preparation = nullptr;
+            lastFailure = error;
             readiness.set(SpeechReadiness::Failed{
                 .message = SpeechFailureCause::afterFailures(
                     SpeechFailureCause::describe(error, ModelStore::speechRepository(),

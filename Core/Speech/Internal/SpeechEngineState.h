@@ -108,6 +108,8 @@ struct SpeechEngineState {
     std::shared_ptr<ManagerResult> preparation;
     // Preparations that failed since the last that succeeded: a failed retry says it tried again.
     int failedPreparations = 0;
+    // The last preparation's error, until one succeeds.
+    std::exception_ptr lastFailure;
     // Download progress as it reaches the main thread; the largest fraction held back is published when the
     // download ends.
     ProgressPacing progressPacing;

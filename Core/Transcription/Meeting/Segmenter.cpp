@@ -148,7 +148,6 @@ std::optional<Utterance> Segmenter::step(std::vector<float> frame, std::uint64_t
         return closeMaximum(maxUtteranceSamples_);
     }
     if (!isSpeech) {
-        sinceSpeechSamples_ += static_cast<std::int64_t>(frameSamples);
         retain(frame, frameStart);
         return std::nullopt;
     }
@@ -156,8 +155,11 @@ std::optional<Utterance> Segmenter::step(std::vector<float> frame, std::uint64_t
 }
 
 std::optional<Utterance> Segmenter::beginSpeech(std::vector<float> samples, std::uint64_t start) {
+    // The detector judges whole frames, so a frame that holds a word's first sound can still score as quiet:
+    // the kept quiet audio (up to three frames, never any of the previous utterance) leads in, whatever the
+    // pause, so that a short first word ("Good.") is not cut to its tail.
     Speech speech;
-    if (sinceSpeechSamples_ >= leadInAfterSamples && context_) {
+    if (context_) {
         speech.startHostTime = context_->startHostTime;
         speech.samples = std::move(context_->samples);
         speech.samples.insert(speech.samples.end(), samples.begin(), samples.end());
@@ -165,7 +167,6 @@ std::optional<Utterance> Segmenter::beginSpeech(std::vector<float> samples, std:
         speech.startHostTime = start;
         speech.samples = std::move(samples);
     }
-    sinceSpeechSamples_ = 0;
     context_.reset();
     state_ = std::move(speech);
     if (std::get<Speech>(state_).samples.size() >= maxUtteranceSamples_) {

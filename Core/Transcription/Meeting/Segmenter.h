@@ -16,8 +16,9 @@
 namespace tamsel {
 
 // Cuts one channel's stream of 16 kHz mono samples into utterances short enough for the speech
-// engine: it judges whole frames of 4096 samples with a voice-activity probability, keeps a little
-// quiet audio as lead-in for speech that follows a long pause, ends an utterance after enough
+// engine: it judges whole frames of 4096 samples with a voice-activity probability, starts every
+// utterance with the quiet audio it kept from just before (so that a turn's first word, whose start the
+// detector's frame may miss, is heard whole), ends an utterance after enough
 // silence and cuts overlong speech at its quietest place shortly before a fixed maximum, between words
 // rather than through one. It also says how far its input is settled, so progress stored for the
 // channel never runs ahead of audio it still holds. One caller at a time.
@@ -30,12 +31,10 @@ public:
     static constexpr std::size_t frameSamples = 4096;
     // Three frames of lead-in at most.
     static constexpr std::size_t defaultContextFrames = 12288;
-    // Quiet samples after which speech gets its lead-in (64 frames).
-    static constexpr std::int64_t leadInAfterSamples = 262'144;
     // The most of an utterance's trailing silence it keeps (0.2 s).
     static constexpr std::int64_t keptTrailingSilence = 3200;
 
-    // Recent quiet audio: the candidate lead-in of the next utterance.
+    // Recent quiet audio: the lead-in of the next utterance.
     struct Context {
         std::uint64_t startHostTime = 0;
         std::vector<float> samples;
@@ -80,7 +79,7 @@ public:
 private:
     std::optional<Utterance> drainFrames();
     std::optional<Utterance> step(std::vector<float> frame, std::uint64_t frameStart, bool isSpeech);
-    // Speech begins with `samples` at `start`, after the lead-in when it earned one.
+    // Speech begins with `samples` at `start`, after the quiet audio kept from before it.
     std::optional<Utterance> beginSpeech(std::vector<float> samples, std::uint64_t start);
     std::uint64_t pendingStartTime() const;
     void consumePending(std::size_t count);
@@ -104,7 +103,6 @@ private:
     std::vector<float> pendingSamples_;
     std::deque<PendingChunk> pendingChunks_;
     std::int64_t consumedFrames_ = 0;
-    std::int64_t sinceSpeechSamples_ = 0;
     std::int64_t settledThroughFrame_ = 0;
 };
 

@@ -90,6 +90,17 @@ std::string howToInstall() {
         OnnxRuntime::libraryFileName, OnnxRuntime::libraryVariable);
 }
 
+// "at /opt/app/lib/libonnxruntime.so.1, then along the system's library path", so that one who installed
+// the library elsewhere sees where it has to be.
+std::string placesLookedAt(const std::vector<std::string>& candidates) {
+    std::string places;
+    for (const std::string& candidate : candidates) {
+        places += places.empty() ? "" : ", then ";
+        places += candidate.find('/') != std::string::npos ? "at " + candidate : "along the system's library path";
+    }
+    return places.empty() ? "nowhere" : places;
+}
+
 } // namespace
 
 std::vector<std::string> OnnxRuntime::candidates(bool* explicitChoice) {
@@ -109,17 +120,32 @@ std::vector<std::string> OnnxRuntime::candidates(bool* explicitChoice) {
 
 OnnxRuntime& OnnxRuntime::shared() {
     // Never destroyed: sessions of models that live until exit use it.
-    static OnnxRuntime* const runtime = [] {
+    static OnnxRuntime* const runtime = new OnnxRuntime();
+    if (!runtime->available()) {
         bool explicitChoice = false;
-        std::vector<std::string> places = candidates(&explicitChoice);
-        return open(places, explicitChoice).release();
-    }();
+        const std::vector<std::string> places = candidates(&explicitChoice);
+        runtime->tryOpening(places, explicitChoice);
+    }
     return *runtime;
 }
 
 std::unique_ptr<OnnxRuntime> OnnxRuntime::open(const std::vector<std::string>& candidates,
                                                bool explicitChoice) {
     std::unique_ptr<OnnxRuntime> runtime(new OnnxRuntime());
+    runtime->tryOpening(candidates, explicitChoice);
+    return runtime;
+}
+
+std::string OnnxRuntime::failure() const {
+    std::lock_guard lock(attemptMutex_);
+    return failure_;
+}
+
+void OnnxRuntime::tryOpening(const std::vector<std::string>& candidates, bool explicitChoice) {
+    std::lock_guard lock(attemptMutex_);
+    if (available()) {
+        return;
+    }
     std::string reason = "no place to look for it";
     void* library = nullptr;
     std::string openedFrom;
@@ -139,44 +165,47 @@ std::unique_ptr<OnnxRuntime> OnnxRuntime::open(const std::vector<std::string>& c
         reason = message != nullptr ? message : candidate;
     }
     if (library == nullptr) {
-        runtime->failure_ =
-            explicitChoice
-                ? fmt::format("ONNX Runtime could not be loaded from {}={}: {}. {}", libraryVariable,
-                              candidates.empty() ? "" : candidates.front(), reason, howToInstall())
-                : fmt::format("ONNX Runtime ({}) is not installed: {}. {}", libraryFileName, reason,
-                              howToInstall());
-        return runtime;
+        failure_ = explicitChoice
+                       ? fmt::format("ONNX Runtime could not be loaded from {}={}: {}. {}", libraryVariable,
+                                     candidates.empty() ? "" : candidates.front(), reason, howToInstall())
+                       : fmt::format("ONNX Runtime ({}) is not installed: {}. It was looked for {}. {}",
+                                     libraryFileName, reason, placesLookedAt(candidates), howToInstall());
+        return;
     }
-    // Never closed: the sessions made from it live as long as their models.
+    // A library that is not the runtime is closed again, so that the next attempt opens the file anew
+    // rather than finding the same one still loaded.
     auto getApiBase = reinterpret_cast<GetApiBase>(::dlsym(library, "OrtGetApiBase"));
     const ApiBase* base = getApiBase != nullptr ? getApiBase() : nullptr;
     if (base == nullptr) {
-        runtime->failure_ =
-            fmt::format("{} is not ONNX Runtime: it has no OrtGetApiBase. {}", openedFrom, howToInstall());
-        return runtime;
+        ::dlclose(library);
+        failure_ = fmt::format("{} is not ONNX Runtime: it has no OrtGetApiBase. {}", openedFrom, howToInstall());
+        return;
     }
-    const char* version = base->getVersionString();
-    runtime->version_ = version != nullptr ? version : "";
-    const void* table = offersOurEntries(runtime->version_) ? base->getApi(Api::version) : nullptr;
+    const char* reported = base->getVersionString();
+    const std::string version = reported != nullptr ? reported : "";
+    const void* table = offersOurEntries(version) ? base->getApi(Api::version) : nullptr;
     if (table == nullptr) {
-        runtime->failure_ =
-            fmt::format("ONNX Runtime {} at {} is too old: version 1.{} or later is needed. {}",
-                        runtime->version_, openedFrom, Api::version, howToInstall());
-        return runtime;
+        ::dlclose(library);
+        failure_ = fmt::format("ONNX Runtime {} at {} is too old: version 1.{} or later is needed. {}", version,
+                               openedFrom, Api::version, howToInstall());
+        return;
     }
-    runtime->api_ = entriesOf(table);
-    logger().info("ONNX Runtime {} loaded from {}", log::pub(runtime->version_), log::pub(openedFrom));
-    return runtime;
+    // Never closed from here on: the sessions made from it live as long as their models.
+    version_ = version;
+    entries_ = entriesOf(table);
+    failure_.clear();
+    api_.store(entries_.get(), std::memory_order_release);
+    logger().info("ONNX Runtime {} loaded from {}", log::pub(version_), log::pub(openedFrom));
 }
 
 Env* OnnxRuntime::environment() {
     if (!available()) {
-        throw RuntimeFailure(failure_);
+        throw RuntimeFailure(failure());
     }
     std::call_once(environmentMade_, [this] {
         // Errors only: the runtime's warnings (initializers it drops, say) are for a model's maker, and
         // every failure comes back to us as a status anyway.
-        Status* status = api_->createEnv(LoggingLevel::error, "tamsel", &environment_);
+        Status* status = api().createEnv(LoggingLevel::error, "tamsel", &environment_);
         environmentFailure_ = takeMessage(status);
         if (environmentFailure_.empty() && environment_ == nullptr) {
             environmentFailure_ = "the runtime made no environment";
@@ -192,9 +221,9 @@ std::string OnnxRuntime::takeMessage(Status* status) const {
     if (status == nullptr) {
         return {};
     }
-    const char* message = api_->getErrorMessage(status);
+    const char* message = api().getErrorMessage(status);
     std::string text = message != nullptr && *message != '\0' ? message : "unknown failure";
-    api_->releaseStatus(status);
+    api().releaseStatus(status);
     return text;
 }
 

@@ -19,6 +19,7 @@ public:
         : SpeechEngine(Inference([](const std::vector<float>&) { return Transcription{}; })),
           failure_(std::move(failure)) {}
     void ensureReady() override { std::rethrow_exception(failure_); }
+    void joinPreparation() override { std::rethrow_exception(failure_); }
 
 private:
     std::exception_ptr failure_;

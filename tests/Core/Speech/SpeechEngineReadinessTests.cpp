@@ -154,6 +154,46 @@ TEST_F(SpeechEnginePreparationTest, AFailureIsPublishedAndTheNextCallStartsAgain
     EXPECT_EQ(recognizer_.preprocessorCalls(), 1u);
 }
 
+// The launch's steps ask a moment apart; a preparation that fails at once (no runtime, a bad pins file, a
+// hub without the model) is still one attempt for them all, and only a retry counts as another.
+TEST_F(SpeechEnginePreparationTest, StepsJoiningAFailedPreparationShareItAndOnlyARetryCounts) {
+    SpeechEngine engine;
+    auto stream = engine.readiness();
+    const auto failureOf = [](const auto& call) {
+        try {
+            call();
+        } catch (const std::exception& error) {
+            return std::string(error.what());
+        }
+        return std::string("ready");
+    };
+    // Steps asking at once, during the attempt or just after its failure, all get its error.
+    std::vector<std::string> failures(4);
+    {
+        std::vector<std::jthread> steps;
+        for (std::string& failure : failures) {
+            steps.emplace_back([&] { failure = failureOf([&] { engine.joinPreparation(); }); });
+        }
+    }
+    const std::string message = failures.front();
+    EXPECT_EQ(failures, std::vector<std::string>(4, message));
+    const std::size_t asked = hub_.requests().size();
+    EXPECT_EQ(failureOf([&] { engine.joinPreparation(); }), message);
+    EXPECT_EQ(hub_.requests().size(), asked);
+    EXPECT_EQ(readinessUntil<Readiness::Failed>(stream),
+              (std::vector<Readiness>{Readiness::Missing{}, Readiness::Downloading{0.0},
+                                      Readiness::Failed{message}}));
+    EXPECT_EQ(message.find("Tried"), std::string::npos) << message;
+
+    EXPECT_EQ(failureOf([&] { engine.ensureReady(); }), message);
+    EXPECT_EQ(readinessUntil<Readiness::Failed>(stream),
+              (std::vector<Readiness>{Readiness::Downloading{0.0}, Readiness::Failed{message + " Tried 2 times."}}));
+    // Once the model is there, a joining step after the retry's success finds it ready.
+    publishSpeechModels();
+    engine.ensureReady();
+    EXPECT_EQ(failureOf([&] { engine.joinPreparation(); }), "ready");
+}
+
 TEST_F(SpeechEnginePreparationTest, ConcurrentCallersShareOnePreparation) {
     publishSpeechModels();
     // The listing waits until both callers are there.

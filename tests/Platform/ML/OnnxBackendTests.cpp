@@ -489,4 +489,30 @@ TEST_F(OnnxBackendTest, WithoutTheLibraryEveryLoadFailsSayingHowToInstallIt) {
     }
 }
 
+
+// The user runs scripts/install-deps as the failure says while the program runs: the next attempt opens the
+// library that is there now, rather than repeating the first attempt's answer.
+TEST_F(OnnxBackendTest, ARuntimeInstalledAfterAFailedOpenIsOpenedAtTheNextAttempt) {
+    using platform::onnx::OnnxRuntime;
+    bool explicitChoice = false;
+    const fs::path installed = fs::canonical(OnnxRuntime::candidates(&explicitChoice).front());
+    const fs::path place = directory_.path() / "lib" / "libonnxruntime.so.1";
+    auto runtime = OnnxRuntime::open({place.string()}, false);
+    ASSERT_FALSE(runtime->available());
+    // It says where it looked and what to do.
+    EXPECT_NE(runtime->failure().find("It was looked for at " + place.string()), std::string::npos)
+        << runtime->failure();
+    EXPECT_NE(runtime->failure().find("Run scripts/install-deps to fetch it"), std::string::npos)
+        << runtime->failure();
+    runtime->tryOpening({place.string()}, false);
+    EXPECT_FALSE(runtime->available());
+
+    fs::create_directories(place.parent_path());
+    fs::create_symlink(installed, place);
+    runtime->tryOpening({place.string()}, false);
+    ASSERT_TRUE(runtime->available()) << runtime->failure();
+    EXPECT_EQ(runtime->failure(), "");
+    EXPECT_FALSE(runtime->version().empty());
+}
+
 } // namespace

@@ -104,15 +104,16 @@ TEST_F(ChannelTranscriptionTest, WordTimesMoveIntoTheRecordingAndStayInsideTheir
         return Transcription{.text = " a b c ",
                              .words = {Word{"a", 0, 100}, Word{"b", 250, 9999}, Word{"c", 300, 200}}};
     };
-    // The utterance starts at frame 8192 (512 ms) and keeps 3200 samples of its silence.
-    const Meeting meeting = transcribeClosed(speechRuns({0, 8192, 4096, 12288}));
+    // The utterance starts at frame 8192 (512 ms), three quiet frames before its speech, and keeps 3200
+    // samples of its silence.
+    const Meeting meeting = transcribeClosed(speechRuns({0, 20480, 4096, 12288}));
     const auto stored = segments(meeting.id);
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].text, "a b c");
     EXPECT_EQ(stored[0].startMs, 512);
-    EXPECT_EQ(stored[0].endMs, 968);
+    EXPECT_EQ(stored[0].endMs, 1736);
     EXPECT_EQ(stored[0].words,
-              (std::vector<Word>{Word{"a", 512, 612}, Word{"b", 762, 968}, Word{"c", 812, 812}}));
+              (std::vector<Word>{Word{"a", 512, 612}, Word{"b", 762, 1736}, Word{"c", 812, 812}}));
     const auto updates = published();
     ASSERT_EQ(updates.size(), 2u);
     EXPECT_EQ(updates[0], LiveUpdate::segment(stored[0]));

@@ -1,10 +1,12 @@
 // A closed meeting through the whole transcription: real WAV files and SQLite store, the real speech
 // engine over the scripted recognizer and the real segmenter over a scripted Silero model, both
 // fetched from a loopback hub; once straight through, and once killed half-way and recovered.
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -41,10 +43,19 @@ constexpr float endToEndSignalScale = 1024.0f;
 constexpr std::size_t unit = 20480;
 constexpr std::size_t channelSamples = 10 * unit;
 
-// One scripted utterance: two detector frames of speech at `at` units, heard as `text`.
+// One scripted utterance at `at` units, heard as `text`: two detector frames of speech, after three quiet
+// frames that lead it in (none at the channel's start, where nothing is before it), so that the utterance
+// starts at `at` units.
 struct Spoken {
     std::size_t at;
     std::string text;
+
+    std::size_t leadIn() const { return at == 0 ? 0 : 3 * 4096; }
+    // The speech's first recognizer frame, where its tokens are, counted from the utterance's start.
+    std::int64_t firstTokenFrame() const {
+        return static_cast<std::int64_t>((leadIn() + ScriptedTdtSignal::samplesPerFrame - 1) /
+                                         ScriptedTdtSignal::samplesPerFrame);
+    }
 };
 
 // The channel's audio: each utterance's tokens in its first recognizer frames, and a steady level in
@@ -52,7 +63,8 @@ struct Spoken {
 std::vector<float> channelAudio(const std::vector<Spoken>& spoken) {
     ScriptedTdtSignal signal(channelSamples, endToEndSignalScale);
     for (const auto& item : spoken) {
-        const auto frame = static_cast<std::int64_t>(item.at * unit / ScriptedTdtSignal::samplesPerFrame);
+        const auto frame =
+            static_cast<std::int64_t>(item.at * unit / ScriptedTdtSignal::samplesPerFrame) + item.firstTokenFrame();
         if (item.text == "hello world") {
             signal.token(frame, 1, 0).token(frame, 2).token(frame + 5, 3);
         } else if (item.text == "hello") {
@@ -60,7 +72,8 @@ std::vector<float> channelAudio(const std::vector<Spoken>& spoken) {
         } else {
             signal.token(frame, 3);
         }
-        for (std::size_t index = item.at * unit; index < item.at * unit + 2 * 4096; ++index) {
+        const std::size_t speech = item.at * unit + item.leadIn();
+        for (std::size_t index = speech; index < speech + 2 * 4096; ++index) {
             if (index % ScriptedTdtSignal::samplesPerFrame >= 32) {
                 signal.samples()[index] = 0.9f;
             }
@@ -80,18 +93,31 @@ struct Heard {
     std::string text;
     std::vector<Word> words;
     friend bool operator==(const Heard&, const Heard&) = default;
+    friend void PrintTo(const Heard& heard, std::ostream* out) {
+        *out << (heard.channel == Segment::Channel::you ? "you " : "others ") << heard.startMs << "-"
+             << heard.endMs << " \"" << heard.text << "\"";
+        for (const Word& word : heard.words) {
+            *out << " " << word.text << "@" << word.startMs << "-" << word.endMs;
+        }
+    }
 };
 
 std::vector<Heard> expectedSegments() {
     std::vector<Heard> expected;
     const auto add = [&](Segment::Channel channel, const Spoken& item) {
         const auto start = static_cast<std::int64_t>(item.at * unit / 16);
-        // Two frames of speech and 0.2 s of the silence after them.
-        Heard heard{channel, start, start + (2 * 4096 + 3200) / 16, item.text, {}};
+        // The lead-in, two frames of speech and 0.2 s of the silence after them.
+        const auto end = start + static_cast<std::int64_t>(item.leadIn() + 2 * 4096 + 3200) / 16;
+        Heard heard{channel, start, end, item.text, {}};
+        // The scripted recognizer times a word from the frame before the one its token is decoded in.
+        const auto word = [&](const char* text, std::int64_t frame) {
+            const std::int64_t from = start + std::max<std::int64_t>(frame - 1, 0) * 80;
+            return Word{text, from, from + 80};
+        };
         if (item.text == "hello world") {
-            heard.words = {Word{"hello", start, start + 80}, Word{"world", start + 320, start + 400}};
+            heard.words = {word("hello", item.firstTokenFrame()), word("world", item.firstTokenFrame() + 5)};
         } else {
-            heard.words = {Word{item.text, start, start + 80}};
+            heard.words = {word(item.text.c_str(), item.firstTokenFrame())};
         }
         expected.push_back(heard);
     };

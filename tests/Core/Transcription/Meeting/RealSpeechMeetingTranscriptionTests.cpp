@@ -17,6 +17,7 @@
 #include "Audio/Files/WavWriter.h"
 #include "Core/Speech/SpeechEngine.h"
 #include "Core/Store/Store.h"
+#include "Core/Transcription/Meeting/HostTicks.h"
 #include "Core/Transcription/Meeting/SavedAudioTranscriber.h"
 #include "Core/Transcription/Meeting/Segmenter.h"
 #include "Core/Transcription/Meeting/VadStateBox.h"
@@ -32,6 +33,7 @@
 #include "Sonqua/Shared/Catalogue/LinuxModels/SileroVadExport.h"
 #include "Sonqua/Shared/Catalogue/ModelNames.h"
 #include "tests/Core/Transcription/Meeting/TranscriberTestSupport.h"
+#include "tests/Support/EspeakConversation.h"
 #include "tests/Support/OnnxFixtures.h"
 #include "tests/Support/RealParakeet.h"
 #include "tests/Support/SpokenSpeech.h"
@@ -72,6 +74,76 @@ struct SpokenChannel {
     int wordsPerMinute;
 };
 
+// The real Silero detector as the segmenters run it, its bundle laid out in `folder` as the Linux model set
+// lays it out, over the fetched graph.
+std::shared_ptr<sonqua::VadManager> realDetector(const fs::path& graph, const fs::path& folder) {
+    sonqua::SileroWindowBackend::registerOnce();
+    const fs::path bundle = folder / std::string(sonqua::ModelNames::VAD::sileroVadFile);
+    sonqua::SileroVadExport::bundleManifest(fs::file_size(graph)).writeBundle(bundle);
+    fs::copy_file(graph, bundle / std::string(sonqua::SileroVadExport::graphFile));
+    sonqua::VadConfig config;
+    config.defaultThreshold = 0.5f;
+    return std::make_shared<sonqua::VadManager>(config, platform::Model::load(bundle));
+}
+
+std::shared_ptr<Segmenter> meetingSegmenter(const std::shared_ptr<sonqua::VadManager>& detector) {
+    auto box = std::make_shared<VadStateBox>(detector);
+    return std::make_shared<Segmenter>(SavedAudioTranscriber::minimumSilence,
+                                       SavedAudioTranscriber::maximumUtterance, Segmenter::defaultContextFrames,
+                                       [box](const std::vector<float>& frame) { return box->probability(frame); });
+}
+
+// Two voices taking turns a second or so apart on one channel, as a call's other side: each turn's first
+// sound lies inside an utterance, never before its start, whatever the pause before it. Turns start
+// mid-frame, and the frame holding a short word's start ("Good idea.", "Perfect.") can score as quiet;
+// without a lead-in that word was lost.
+TEST(RealSpeechSegmenterTest, EveryTurnOfAConversationStartsInsideAnUtterance) {
+    if (!speechToolsInstalled()) {
+        GTEST_SKIP() << "espeak-ng and sox are not installed";
+    }
+    const std::optional<fs::path> graph = fetchedOnnxFixture("silero_vad.onnx");
+    if (!graph) {
+        GTEST_SKIP() << "the Silero VAD graph was not fetched: run scripts/install-deps";
+    }
+    TemporaryDirectory folder;
+    const EspeakConversation conversation = EspeakConversation::make(folder.path());
+    ASSERT_FALSE(conversation.samples.empty()) << "espeak-ng and sox made no speech";
+    const std::shared_ptr<sonqua::VadManager> detector = realDetector(*graph, folder.path());
+    constexpr std::uint64_t origin = 1'000'000'000;
+    const auto seconds = [](std::uint64_t hostTime) {
+        return static_cast<double>(hostTime - origin) / static_cast<double>(hostTicks::ofFrames(16000));
+    };
+    // The same conversation later by a part of a frame, so that each turn's start falls elsewhere in its frame.
+    for (const std::size_t shift : {0, 1024, 2048, 3072}) {
+        std::vector<float> samples(shift, 0.0f);
+        samples.insert(samples.end(), conversation.samples.begin(), conversation.samples.end());
+        const std::shared_ptr<Segmenter> segmenter = meetingSegmenter(detector);
+        std::vector<Utterance> utterances;
+        for (std::size_t at = 0; at < samples.size(); at += WavWriter::maximumReadFrames) {
+            AudioChunk chunk;
+            const auto begin = samples.begin() + static_cast<std::ptrdiff_t>(at);
+            chunk.samples.assign(begin, begin + static_cast<std::ptrdiff_t>(std::min<std::size_t>(
+                                                    WavWriter::maximumReadFrames, samples.size() - at)));
+            chunk.hostTime = origin + hostTicks::ofFrames(static_cast<std::int64_t>(at));
+            while (auto utterance = segmenter->feed(chunk)) {
+                utterances.push_back(std::move(*utterance));
+                chunk.samples.clear();
+            }
+        }
+        while (auto utterance = segmenter->flush()) {
+            utterances.push_back(std::move(*utterance));
+        }
+        for (const EspeakConversation::Turn& turn : conversation.turns) {
+            const double start = turn.startSeconds + static_cast<double>(shift) / 16000;
+            const auto holding = std::ranges::find_if(utterances, [&](const Utterance& utterance) {
+                return seconds(utterance.startHostTime) <= start && start < seconds(utterance.endHostTime);
+            });
+            EXPECT_NE(holding, utterances.end())
+                << "shifted by " << shift << " samples, the turn from " << start << " s starts in no utterance";
+        }
+    }
+}
+
 // The real models, loaded once for the suite: the recognizer's weights are 2.5 GB.
 class RealSpeechMeetingTest : public ::testing::Test {
 protected:
@@ -104,14 +176,7 @@ protected:
         if (manager_ == nullptr) {
             GTEST_SKIP() << realParakeetV3Repository << " is not reachable";
         }
-        // The detector's bundle as the Linux model set lays it out, over the real graph.
-        sonqua::SileroWindowBackend::registerOnce();
-        const fs::path bundle = folder_.path() / std::string(sonqua::ModelNames::VAD::sileroVadFile);
-        sonqua::SileroVadExport::bundleManifest(fs::file_size(*graph)).writeBundle(bundle);
-        fs::copy_file(*graph, bundle / std::string(sonqua::SileroVadExport::graphFile));
-        sonqua::VadConfig config;
-        config.defaultThreshold = 0.5f;
-        detector_ = std::make_shared<sonqua::VadManager>(config, platform::Model::load(bundle));
+        detector_ = realDetector(*graph, folder_.path());
     }
 
     // The recognizer as the speech engine runs it: audio shorter than 0.3 s padded with silence.
@@ -199,13 +264,7 @@ protected:
                        std::holds_alternative<LiveUpdate::TranscriptionFailed>(update.value);
         };
         const std::shared_ptr<sonqua::VadManager> detector = detector_;
-        SavedAudioTranscriber transcriber(std::move(context), [detector] {
-            auto box = std::make_shared<VadStateBox>(detector);
-            return std::make_shared<Segmenter>(
-                SavedAudioTranscriber::minimumSilence, SavedAudioTranscriber::maximumUtterance,
-                Segmenter::defaultContextFrames,
-                [box](const std::vector<float>& frame) { return box->probability(frame); });
-        });
+        SavedAudioTranscriber transcriber(std::move(context), [detector] { return meetingSegmenter(detector); });
         transcriber.start();
         transcriber.wake();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
@@ -325,6 +384,28 @@ TEST_F(RealSpeechMeetingTest, ContinuousSpeechCutIntoUtterancesLosesAndDoublesNo
         }
         std::printf("%-7.1f %-6s %-5d %-4zu %-5d %-7d %-7d %d\n", seconds, channel.voice.c_str(),
                     channel.wordsPerMinute, cuts.size(), lost, doubled, changed, elsewhere);
+    }
+}
+
+// A conversation's turns a second or so apart: the short word a turn starts with is written, as one pass
+// over the whole channel writes it (with no lead-in, "Good." and "Fine." were lost).
+TEST_F(RealSpeechMeetingTest, EveryTurnsFirstWordIsWritten) {
+    const EspeakConversation conversation = EspeakConversation::make(folder_.path());
+    ASSERT_FALSE(conversation.samples.empty()) << "espeak-ng and sox made no speech";
+    const std::vector<Segment> segments =
+        transcribed(std::vector<float>(conversation.samples.size(), 0.0f), conversation.samples);
+    std::vector<std::string> heard;
+    for (const Segment& segment : segments) {
+        const auto words = scoredWords(segment.text);
+        heard.insert(heard.end(), words.begin(), words.end());
+    }
+    const auto count = [](const std::vector<std::string>& words, const std::string& word) {
+        return std::ranges::count(words, word);
+    };
+    const std::vector<std::string> whole = onePass(conversation.samples);
+    for (const std::string first : {"good", "really", "maybe", "agreed", "perfect", "thanks", "yes", "great",
+                                    "lovely", "see"}) {
+        EXPECT_GE(count(heard, first), count(whole, first)) << "\"" << first << "\" was lost";
     }
 }
 

@@ -134,12 +134,16 @@ TEST(SegmenterTest, AShortStreamIsJudgedPaddedAtItsFlush) {
     }
 }
 
-TEST(SegmenterTest, SpeechGetsALeadInOnlyAfterSixtyFourQuietFrames) {
+// Whatever the pause, speech starts with the quiet audio kept before it (three frames at most), so that a
+// first word whose start lies in a frame judged quiet is heard whole.
+TEST(SegmenterTest, SpeechStartsWithTheQuietAudioBeforeIt) {
     struct LeadInCase {
         std::size_t quietFrames;
         std::size_t leadIn;
     };
-    for (const LeadInCase item : {LeadInCase{39, 0}, LeadInCase{63, 0}, LeadInCase{64, 12'288}}) {
+    for (const LeadInCase item :
+         {LeadInCase{0, 0}, LeadInCase{1, frame}, LeadInCase{2, 2 * frame}, LeadInCase{39, 12'288},
+          LeadInCase{64, 12'288}}) {
         Segmenter segmenter = firstSampleSegmenter();
         const std::string pattern = std::string(item.quietFrames, '.') + "S";
         EXPECT_FALSE(segmenter.feed(chunkAt(0, framesOf(pattern))));
@@ -159,11 +163,12 @@ TEST(SegmenterTest, AFeedReturnsOneUtteranceAndLeavesTheRestForLater) {
     ASSERT_TRUE(first);
     EXPECT_EQ(first->startHostTime, streamOrigin);
     EXPECT_EQ(segmenter.pendingSamples().size(), 4 * frame);
-    // An empty chunk still lets the pending frames drain.
+    // An empty chunk still lets the pending frames drain. The second starts where the first ended: the
+    // quiet audio between them that the first did not keep leads in.
     const auto second = segmenter.feed(chunkAt(8 * frame, {}));
     ASSERT_TRUE(second);
-    EXPECT_EQ(second->startHostTime, streamOrigin + hostTicks::ofFrames(4 * frame));
-    EXPECT_EQ(second->samples.size(), frame + 3200);
+    EXPECT_EQ(second->startHostTime, first->endHostTime);
+    EXPECT_EQ(second->samples.size(), 9088 + frame + 3200);
 }
 
 TEST(SegmenterTest, AFlushedUtteranceLongerThanTheMaximumComesInPieces) {

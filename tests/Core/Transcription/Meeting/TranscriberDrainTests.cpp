@@ -109,8 +109,8 @@ TEST_F(TranscriberDrainTest, TheLiveMeetingAndAWaitingClosedOneTakeTurnsAtEveryC
     wake();
     ASSERT_TRUE(waitUntilFinished(closed.id));
     std::string order;
-    for (const float first : recognizer.firstSamples()) {
-        order += first > 0.75f ? 'C' : 'L';
+    for (const float loudest : recognizer.loudestSamples()) {
+        order += loudest > 0.75f ? 'C' : 'L';
     }
     EXPECT_EQ(order, "LCLCLC");
     EXPECT_EQ(stored(closed.id)->state, Meeting::State::ready);

@@ -1,5 +1,6 @@
 #include "tests/Core/Transcription/Meeting/TranscriberTestSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <utility>
@@ -96,13 +97,13 @@ std::vector<std::size_t> ScriptedRecognizer::sampleCounts() const {
     return counts;
 }
 
-std::vector<float> ScriptedRecognizer::firstSamples() const {
+std::vector<float> ScriptedRecognizer::loudestSamples() const {
     std::lock_guard lock(mutex_);
-    std::vector<float> firsts;
+    std::vector<float> loudest;
     for (const auto& samples : heard_) {
-        firsts.push_back(samples.empty() ? 0.0f : samples.front());
+        loudest.push_back(samples.empty() ? 0.0f : *std::ranges::max_element(samples));
     }
-    return firsts;
+    return loudest;
 }
 
 TranscriberTest::TranscriberTest()

@@ -56,7 +56,9 @@ public:
     // Blocks until `count` requests came; false after ten seconds.
     bool waitForRequests(std::size_t count);
     std::vector<std::size_t> sampleCounts() const;
-    std::vector<float> firstSamples() const;
+    // Each utterance's loudest sample, which tells utterances of different levels apart whatever quiet
+    // audio leads them in.
+    std::vector<float> loudestSamples() const;
 
 private:
     mutable std::mutex mutex_;

@@ -352,6 +352,43 @@ TEST(PasterTests, AnXClientOfXwaylandGetsThePasteThroughThatServersClipboardAndK
     }
 }
 
+// Stands for a compositor that serves its Xwayland: whatever the session's clipboard gets, that server's
+// gets as its copy.
+class HandedOnClipboard final : public platform::Pasteboard {
+public:
+    HandedOnClipboard(std::shared_ptr<platform::FakePasteboard> session,
+                      std::shared_ptr<platform::FakePasteboard> copy)
+        : session_(std::move(session)), copy_(std::move(copy)) {}
+    std::vector<PasteboardItem> items() override { return session_->items(); }
+    void write(const std::vector<PasteboardItem>& items) override {
+        session_->write(items);
+        copy_->write({plainText("handed on")});
+    }
+    std::int64_t changeCount() override { return session_->changeCount(); }
+
+private:
+    const std::shared_ptr<platform::FakePasteboard> session_;
+    const std::shared_ptr<platform::FakePasteboard> copy_;
+};
+
+// Where the compositor takes the server's clipboard over as the session's comes back, the server is left
+// to it: never written again with its own fewer formats, which would come back to the session.
+TEST(PasterTests, AServerTheCompositorServesIsLeftToItOnceTheSessionsClipboardIsBack) {
+    PasterFakes fakes;
+    PasterFakes x11;
+    fakes.pasteboard->write({richItem});
+    x11.pasteboard->write({plainText("earlier")});
+    Paster::Services services = fakes.services();
+    services.xwayland = std::make_shared<const platform::XwaylandRoad>(platform::XwaylandRoad{
+        x11.pasteboard, std::make_shared<HandedOnClipboard>(fakes.pasteboard, x11.pasteboard), x11.keyboard,
+        x11.applications, [] { return true; }});
+    EXPECT_EQ(Paster::paste("hi", false, services).road(), platform::TextRoad::xwaylandPaste);
+    fakes.passRestoreDelay();
+    EXPECT_EQ(fakes.pasteboard->items(), std::vector{richItem});
+    EXPECT_EQ(x11.pasteboard->items(), std::vector{plainText("handed on")});
+    EXPECT_EQ(x11.pasteboard->writeCount(), 3);
+}
+
 // An X terminal on Xwayland shows itself to no accessibility bus: its chord comes from the server's own
 // window, as in an X11 session, so an xterm gets Shift+Insert from the primary selection, not a Ctrl+V it
 // would take as a key of its own.

@@ -16,12 +16,18 @@ DictationPaste::DictationPaste(Paster::Services paster, DestinationReader::Servi
 
 namespace {
 
-// For a field whose text was read, whether it shows the words now. A terminal's line is left out: a
-// program reading the terminal need not show what it reads.
+// Whether the focused field's text, read before the words went, can tell whether they arrived. A
+// terminal's line cannot: a program reading the terminal (a password prompt, an editor) need not show
+// what it reads.
+bool lineTellsArrival(const std::optional<Destination>& destination) {
+    return destination && destination->focus == Destination::Focus::textField &&
+           destination->textBeforeCursor && destination->category() != DestinationCategory::terminal;
+}
+
+// For a field whose text tells, whether it shows the words now.
 Paster::Arrival arrivalIn(const std::optional<Destination>& destination, const std::string& text,
                           const DestinationReader::Services& services) {
-    if (!destination || destination->focus != Destination::Focus::textField ||
-        !destination->textBeforeCursor || destination->category() == DestinationCategory::terminal) {
+    if (!lineTellsArrival(destination)) {
         return {};
     }
     return [services, before = *destination->textBeforeCursor, text] {
@@ -114,8 +120,7 @@ void DictationPaste::confirm(Outcome& outcome, const std::string& text,
     case Paster::Uptake::unknown:
         break;
     }
-    if (!destination || destination->focus != Destination::Focus::textField ||
-        !destination->textBeforeCursor || destination->category() == DestinationCategory::terminal) {
+    if (!lineTellsArrival(destination)) {
         return;
     }
     const PasteCheck check(

@@ -242,14 +242,7 @@ void MeetingCoordinator::stopMeeting(Failable completion) {
                 // Said for as long as it lasts, not only while the passing error shows.
                 const std::optional<ActiveMeeting>& active = state_.activeMeeting.get();
                 if (description == RecordingFailureText::endNotStored && active) {
-                    // Logged once per meeting: a Stop pressed again, and the recorder's own tries
-                    // meanwhile, add nothing until the end is stored.
-                    if (state_.unclosedMeeting.get() != active->id) {
-                        logger_.error("meeting {} stopped but not closed: no room on the disk for its end; "
-                                      "the end is stored once there is room",
-                                      platform::log::pub(active->id.uuidString()));
-                    }
-                    state_.unclosedMeeting.set(active->id);
+                    live_.markUnclosed(active->id);
                 }
                 finishFailable(completion, error);
                 return;

@@ -193,9 +193,9 @@ TEST_F(MeetingStartTest, AStopThatCannotCloseForWantOfRoomMarksTheMeetingUntilIt
     EXPECT_EQ(state_.unclosedMeeting.get(), std::nullopt);
 }
 
-// A recording that stopped but could not be closed is no longer shown as recording: its page drops the
-// timer and Stop for the status that says what happened and offers Stop again, the sidebar's row and
-// heading say so, and the log says it once however often Stop is pressed, until it is closed.
+// A recording that stopped but could not be closed is no longer shown as recording, from the recorder's
+// word on: its page drops the timer and Stop for the status that says what happened and offers Stop again,
+// the rows say so, and the log says it once however often Stop is pressed, until it is closed.
 TEST_F(MeetingStartTest, AMeetingAStopCouldNotCloseSaysSoWhileItLastsAndIsLoggedOnce) {
     const platform::UUID id = startRecording();
     const auto fullDisk = [] {
@@ -211,6 +211,10 @@ TEST_F(MeetingStartTest, AMeetingAStopCouldNotCloseSaysSoWhileItLastsAndIsLogged
     EXPECT_TRUE(page().live());
     EXPECT_EQ(lifecycle().value(), MeetingLifecycle::Case::recording);
 
+    // The recording stops by itself on a full disk, then Stop is pressed twice in vain.
+    coordinator_->handle(MeetingLiveUpdate::endNotStored(id));
+    settle();
+    EXPECT_FALSE(page().live());
     recorder_->stopErrors = {fullDisk(), fullDisk()};
     coordinator_->stopMeeting();
     settle();

@@ -80,7 +80,9 @@ struct MeetingLiveUpdate {
     static MeetingLiveUpdate transcriptionFailed(const platform::UUID& meetingID, std::string message) {
         return {TranscriptionFailed{meetingID, std::move(message)}};
     }
-    static MeetingLiveUpdate endNotStored(const platform::UUID& meetingID) { return {EndNotStored{meetingID}}; }
+    static MeetingLiveUpdate endNotStored(const platform::UUID& meetingID) {
+        return {EndNotStored{meetingID}};
+    }
     static MeetingLiveUpdate callAudioLost(bool lost) { return {CallAudioLost{lost}}; }
     static MeetingLiveUpdate level(float decibels) { return {Level{decibels}}; }
     static MeetingLiveUpdate micOnly() { return {MicOnly{}}; }

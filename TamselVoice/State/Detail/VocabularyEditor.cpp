@@ -24,8 +24,9 @@ std::string VocabularyEditor::failedRefusal(const std::string& term) {
 }
 
 bool VocabularyEditor::holds(const std::vector<VocabularyEntry>& entries, const std::string& term) const {
-    return std::any_of(entries.begin(), entries.end(),
-                       [&](const VocabularyEntry& entry) { return platform::equalIgnoringCase(entry.term, term); }) ||
+    return std::any_of(
+               entries.begin(), entries.end(),
+               [&](const VocabularyEntry& entry) { return platform::equalIgnoringCase(entry.term, term); }) ||
            std::any_of(inFlight_.begin(), inFlight_.end(),
                        [&](const std::string& sent) { return platform::equalIgnoringCase(sent, term); });
 }

@@ -105,8 +105,8 @@ public:
     void storeUnstoredClose();
     // Keeps an end the store refused and tries it again every `unstoredCloseRetry` on a thread of its
     // own, so that the meeting reaches the page once the disk has room again, Stop or no Stop. Its
-    // capture's end is published only once it is stored: till then the meeting still records for its
-    // page and indicator, whose Stop tries the end again at once. With the lock held.
+    // capture's end is published only once it is stored (till then, that its end is not stored), and a
+    // Stop tries the end again at once. With the lock held.
     void keepUnstoredClose(MeetingUnstoredClose close);
 
 private:

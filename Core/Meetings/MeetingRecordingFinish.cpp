@@ -156,10 +156,12 @@ void MeetingRecordingFinish::run() {
     std::optional<Recording> finished = std::move(state_.recording);
     state_.recording.reset();
     // An end the store did not take is told when it is stored: until then the meeting is still recording
-    // in the store, and its page and indicator keep offering Stop, which tries the end again.
+    // in the store, only that its end is not stored is told, and Stop tries the end again.
     if (!unstored) {
         state_.yield(LiveUpdate::captureEnded(meetingID));
         state_.yield(LiveUpdate::state(meetingID, Meeting::State::processing));
+    } else {
+        state_.yield(LiveUpdate::endNotStored(meetingID));
     }
     lock.unlock();
     finished.reset();

@@ -41,6 +41,12 @@ struct MeetingLiveUpdate {
         std::string message;
         bool operator==(const TranscriptionFailed&) const = default;
     };
+    // The capture ended, but the store had no room for its end: the meeting is still recording there, not
+    // closed, until a later try stores the end (CaptureEnded follows then).
+    struct EndNotStored {
+        platform::UUID meetingID;
+        bool operator==(const EndNotStored&) const = default;
+    };
     // The call audio was lost (true) or came back (false).
     struct CallAudioLost {
         bool lost = false;
@@ -57,7 +63,7 @@ struct MeetingLiveUpdate {
     };
 
     using Value = std::variant<Segment, State, CaptureEnded, CaptureWarning, TranscriptionFailed,
-                               CallAudioLost, Level, MicOnly>;
+                               EndNotStored, CallAudioLost, Level, MicOnly>;
     Value value;
 
     static MeetingLiveUpdate segment(tamsel::Segment segment) { return {Segment{std::move(segment)}}; }
@@ -73,6 +79,9 @@ struct MeetingLiveUpdate {
     }
     static MeetingLiveUpdate transcriptionFailed(const platform::UUID& meetingID, std::string message) {
         return {TranscriptionFailed{meetingID, std::move(message)}};
+    }
+    static MeetingLiveUpdate endNotStored(const platform::UUID& meetingID) {
+        return {EndNotStored{meetingID}};
     }
     static MeetingLiveUpdate callAudioLost(bool lost) { return {CallAudioLost{lost}}; }
     static MeetingLiveUpdate level(float decibels) { return {Level{decibels}}; }

@@ -1,5 +1,6 @@
 #include "Core/Transcription/SpeechModelFailureText.h"
 
+#include "Core/Store/DiskFull.h"
 #include "Platform/Net/HTTPSession.h"
 #include "Platform/Net/TransportError.h"
 #include "Sonqua/Shared/Download/DownloadError.h"
@@ -30,6 +31,9 @@ bool isDownloadFailure(const std::exception_ptr& error) {
 } // namespace
 
 std::string SpeechModelFailureText::of(const std::exception_ptr& error) {
+    if (error && isDiskFull(error)) {
+        return diskFull;
+    }
     const std::string description = sonqua::localizedDescription(error);
     if (!error || !isDownloadFailure(error)) {
         return description;

@@ -12,9 +12,14 @@ namespace tamsel {
 struct SpeechModelFailureText {
     static constexpr const char* notDownloaded = "The speech model couldn't be downloaded: ";
     static constexpr const char* whatToDo = " Check the internet connection, then choose Retry transcript.";
+    // A transcript the disk had no room for: the system's and SQLite's own words say neither what is kept
+    // nor what to do.
+    static constexpr const char* diskFull =
+        "The disk is full, so the transcript can't be saved; the audio is kept. Free some space, then choose "
+        "Retry transcript.";
 
-    // For a failed download, `notDownloaded`, the error's description and `whatToDo`; for any other
-    // error its description.
+    // For a failed download, `notDownloaded`, the error's description and `whatToDo`; for a full disk
+    // `diskFull`; for any other error its description.
     static std::string of(const std::exception_ptr& error);
 };
 

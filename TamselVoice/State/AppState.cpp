@@ -219,7 +219,7 @@ MeetingLifecycle AppState::lifecycle(const MeetingRow& row) const {
     return MeetingLifecycle::derive(row.id, row.lifecycle,
                                     operation == operations.end() ? std::nullopt
                                                                   : std::optional(operation->second),
-                                    activeMeeting.get(), false);
+                                    activeMeeting.get(), false, unclosedMeeting.get());
 }
 
 std::vector<RecentCapture> AppState::recentCaptures() const {

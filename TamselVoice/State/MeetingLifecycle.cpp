@@ -4,6 +4,8 @@
 #include <utility>
 #include <variant>
 
+#include "Core/Meetings/RecordingFailureText.h"
+
 namespace tamsel::app {
 namespace {
 
@@ -83,7 +85,11 @@ MeetingLifecycle MeetingLifecycle::transcriptIncomplete(std::string reason) {
 MeetingLifecycle MeetingLifecycle::derive(const platform::UUID& meetingID,
                                           const MeetingLifecycleSnapshot& snapshot,
                                           std::optional<EnhancementOperation> operation,
-                                          const std::optional<ActiveMeeting>& active, bool automatic) {
+                                          const std::optional<ActiveMeeting>& active, bool automatic,
+                                          const std::optional<platform::UUID>& unclosed) {
+    if (unclosed == meetingID && snapshot.state == Meeting::State::recording) {
+        return MeetingLifecycle(Case::notClosed);
+    }
     if (active && active->id == meetingID && active->state == Meeting::State::recording) {
         return recording(automatic);
     }
@@ -111,6 +117,8 @@ std::string MeetingLifecycle::message() const {
     case Case::recording:
         return automatic_ ? "Notes are written when the call ends."
                           : "You can generate notes after the call.";
+    case Case::notClosed:
+        return std::string("Recording stopped. ") + RecordingFailureText::endNotStored;
     case Case::transcriptIncomplete:
         return "Audio saved. Transcript incomplete. " + reason_;
     case Case::finishingTranscript:
@@ -145,6 +153,8 @@ std::string MeetingLifecycle::message() const {
 
 std::optional<MeetingLifecycle::Action> MeetingLifecycle::action() const {
     switch (case_) {
+    case Case::notClosed:
+        return Action::stopAgain;
     case Case::transcriptIncomplete:
         return Action::retryTranscript;
     case Case::preparationFailed:
@@ -165,6 +175,8 @@ std::optional<MeetingLifecycle::Action> MeetingLifecycle::action() const {
 
 std::optional<std::string_view> MeetingLifecycle::actionTitle() const {
     switch (case_) {
+    case Case::notClosed:
+        return "Stop again";
     case Case::transcriptIncomplete:
         return "Retry transcript";
     case Case::preparationFailed:

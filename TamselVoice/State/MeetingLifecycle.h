@@ -17,6 +17,8 @@ class MeetingLifecycle {
 public:
     enum class Case {
         recording,
+        // The recording stopped, but the store had no room for its end: the meeting is not closed yet.
+        notClosed,
         transcriptIncomplete,
         finishingTranscript,
         captureFailed,
@@ -33,7 +35,7 @@ public:
         generate,
     };
     // What the user can do from a status; whoever shows the status carries it out.
-    enum class Action { generate, refresh, retryNotes, retrySaving, retryTranscript, viewNotes };
+    enum class Action { generate, refresh, retryNotes, retrySaving, retryTranscript, viewNotes, stopAgain };
 
     // A case without a payload. `recording` made so has automatic notes off, `transcriptIncomplete` an
     // empty reason; their factories below say so explicitly.
@@ -43,12 +45,14 @@ public:
     // Recorded, and transcription stopped with the stored error `reason`.
     static MeetingLifecycle transcriptIncomplete(std::string reason);
 
-    // The first matching step decides: the active meeting still recording this meeting; a snapshot
-    // still recording or processing (its transcription error, if any); a failed capture; the notes run
-    // held in memory; the stored notes phase.
+    // The first matching step decides: a meeting still recording in the store that a Stop could not
+    // close (`unclosed`); the active meeting still recording this meeting; a snapshot still recording or
+    // processing (its transcription error, if any); a failed capture; the notes run held in memory; the
+    // stored notes phase.
     static MeetingLifecycle derive(const platform::UUID& meetingID, const MeetingLifecycleSnapshot& snapshot,
                                    std::optional<EnhancementOperation> operation,
-                                   const std::optional<ActiveMeeting>& active, bool automatic);
+                                   const std::optional<ActiveMeeting>& active, bool automatic,
+                                   const std::optional<platform::UUID>& unclosed = std::nullopt);
 
     Case value() const { return case_; }
     bool automatic() const { return automatic_; }

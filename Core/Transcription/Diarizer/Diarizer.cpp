@@ -230,9 +230,8 @@ std::shared_ptr<sonqua::Nemotron3Diarizer> Diarizer::ensureManager() {
         cause = SpeechFailureCause::afterFailures(std::move(*cause), failedPreparations_);
         if (SpeechFailureCause::isNotServed(failure)) {
             asksAgainIn = notServedBackoff(failedPreparations_);
-            cause = SpeechFailureCause::asksAgainAt(std::move(*cause),
-                                                    platform::Date(platform::Date::now().timePoint() +
-                                                                   *asksAgainIn));
+            cause = SpeechFailureCause::asksAgainAt(
+                std::move(*cause), platform::Date(platform::Date::now().timePoint() + *asksAgainIn));
         }
     }
     labelling_.set(ModelDownloadNotice{.unavailable = std::move(cause), .asksAgainIn = asksAgainIn});

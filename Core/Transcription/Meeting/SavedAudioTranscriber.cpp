@@ -13,7 +13,6 @@
 #include "Core/Transcription/Meeting/HostTicks.h"
 #include "Core/Transcription/SpeechModelFailureText.h"
 #include "Platform/Text/Trimming.h"
-#include "Sonqua/Shared/Download/ErrorDescription.h"
 
 namespace tamsel {
 namespace {
@@ -151,9 +150,9 @@ void SavedAudioTranscriber::drain() {
             try {
                 context_.store->setTranscriptionError(message, id, std::nullopt);
             } catch (...) {
-                // The meeting could not be set aside: say why and let the next wake try again.
-                context_.publish(MeetingLiveUpdate::transcriptionFailed(
-                    id, sonqua::localizedDescription(std::current_exception())));
+                // The meeting could not be set aside: say why its transcription stopped, in the app's words
+                // (the store's own are SQLite's), and let the next wake try again.
+                context_.publish(MeetingLiveUpdate::transcriptionFailed(id, message));
                 return;
             }
             context_.publish(MeetingLiveUpdate::transcriptionFailed(id, message));

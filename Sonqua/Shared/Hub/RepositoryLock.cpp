@@ -33,8 +33,7 @@ fs::path RepositoryLock::lockFile(const fs::path& folder) {
     return parent / ("." + name.string() + ".lock");
 }
 
-RepositoryLock::RepositoryLock(const fs::path& folder, std::stop_token stop)
-    : lockFile_(lockFile(folder)) {
+RepositoryLock::RepositoryLock(const fs::path& folder, std::stop_token stop) : lockFile_(lockFile(folder)) {
     if (heldHere().contains(lockFile_)) {
         return;
     }

@@ -17,7 +17,8 @@ MeetingPageModel::MeetingPageModel(AppState& state, WindowActions actions, Store
 }
 
 bool MeetingPageModel::live() const {
-    return MeetingPageValues::live(active_);
+    // A recording that stopped but could not be closed records no more: its page says so instead.
+    return MeetingPageValues::live(active_) && state_.unclosedMeeting.get() != whole_.meeting.id;
 }
 
 void MeetingPageModel::show() {
@@ -110,6 +111,11 @@ void MeetingPageModel::perform(MeetingLifecycle::Action action) const {
         return;
     case MeetingLifecycle::Action::viewNotes:
         state_.applyPageTab(PageTab::enhanced);
+        return;
+    case MeetingLifecycle::Action::stopAgain:
+        if (actions_.stopMeeting) {
+            actions_.stopMeeting();
+        }
         return;
     }
 }

@@ -34,6 +34,7 @@ public:
     const Store::WholeMeeting& whole() const { return whole_; }
     const Meeting& meeting() const { return whole_.meeting; }
     const std::optional<ActiveMeeting>& active() const { return active_; }
+    // Being recorded now: active and recording, and not a recording that stopped but could not be closed.
     bool live() const;
 
     // ---- Notes ----

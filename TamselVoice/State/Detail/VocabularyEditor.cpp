@@ -19,20 +19,25 @@ bool VocabularyEditor::canAdd() const {
     return !trimmed(term).empty();
 }
 
+std::string VocabularyEditor::failedRefusal(const std::string& term) {
+    return "Couldn\u2019t save \u201c" + term + "\u201d. Try again.";
+}
+
+bool VocabularyEditor::holds(const std::vector<VocabularyEntry>& entries, const std::string& term) const {
+    return std::any_of(
+               entries.begin(), entries.end(),
+               [&](const VocabularyEntry& entry) { return platform::equalIgnoringCase(entry.term, term); }) ||
+           std::any_of(inFlight_.begin(), inFlight_.end(),
+                       [&](const std::string& sent) { return platform::equalIgnoringCase(sent, term); });
+}
+
 void VocabularyEditor::commit(const std::vector<VocabularyEntry>& entries) {
     std::string newTerm = trimmed(term);
     if (newTerm.empty()) {
         return;
     }
     std::string newSpoken = trimmed(spoken);
-    const bool listed = std::any_of(entries.begin(), entries.end(),
-                                    [&](const VocabularyEntry& entry) {
-                                        return platform::equalIgnoringCase(entry.term, newTerm);
-                                    }) ||
-                        std::any_of(inFlight_.begin(), inFlight_.end(), [&](const std::string& sent) {
-                            return platform::equalIgnoringCase(sent, newTerm);
-                        });
-    if (listed) {
+    if (holds(entries, newTerm)) {
         refusal_ = duplicateRefusal;
         return;
     }
@@ -43,11 +48,34 @@ void VocabularyEditor::commit(const std::vector<VocabularyEntry>& entries) {
     if (!newSpoken.empty()) {
         spokenForm = std::move(newSpoken);
     }
+    dismissNotAdded(newTerm);
     // The fields are free for the next word at once: the add holds this one until the store has it,
     // and a failed add hands it back.
-    inFlight_.push_back(newTerm);
     term.clear();
     spoken.clear();
+    send(newTerm, spokenForm);
+}
+
+void VocabularyEditor::retryNotAdded(const std::vector<VocabularyEntry>& entries) {
+    if (!add_) {
+        return;
+    }
+    std::vector<NotAdded> words = std::move(notAdded_);
+    notAdded_.clear();
+    for (const NotAdded& word : words) {
+        if (!holds(entries, word.term)) {
+            send(word.term, word.spoken);
+        }
+    }
+}
+
+void VocabularyEditor::dismissNotAdded(const std::string& word) {
+    std::erase_if(notAdded_,
+                  [&](const NotAdded& kept) { return platform::equalIgnoringCase(kept.term, word); });
+}
+
+void VocabularyEditor::send(const std::string& newTerm, const std::optional<std::string>& spokenForm) {
+    inFlight_.push_back(newTerm);
     add_(newTerm, spokenForm,
          [this, alive = std::weak_ptr<int>(lifetime_), newTerm, spokenForm](std::exception_ptr error) {
              if (alive.expired()) {
@@ -58,13 +86,21 @@ void VocabularyEditor::commit(const std::vector<VocabularyEntry>& entries) {
                  inFlight_.erase(sent);
              }
              if (error) {
-                 refusal_ = failedRefusal;
+                 refusal_ = failedRefusal(newTerm);
+                 // Back where it can be seen: the fields when they are free, else the list of words not
+                 // added, never over a word the user is typing.
                  if (trimmed(term).empty() && trimmed(spoken).empty()) {
                      term = newTerm;
                      spoken = spokenForm.value_or(std::string());
+                 } else {
+                     dismissNotAdded(newTerm);
+                     notAdded_.push_back(NotAdded{newTerm, spokenForm});
                  }
-             } else {
+             } else if (notAdded_.empty()) {
                  refusal_.reset();
+             } else {
+                 // A word still not added goes on being named.
+                 refusal_ = failedRefusal(notAdded_.back().term);
              }
              if (onChange) {
                  onChange();

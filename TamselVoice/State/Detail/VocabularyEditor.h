@@ -14,16 +14,25 @@
 
 namespace tamsel::app {
 
-// The vocabulary page's own state and rules: the two fields, the adds in flight, the refusal line, and the
-// entry selected and hovered on the page (not the window's selection). The list itself is the store's:
-// the editor only asks `add` and `remove` and never changes the entries it is shown. One per showing of
-// the page; main thread.
+// The vocabulary page's own state and rules: the two fields, the adds in flight, the words whose add failed
+// while the fields held the next one, the refusal line, and the entry selected and hovered on the page (not
+// the window's selection). The list itself is the store's: the editor only asks `add` and `remove` and
+// never changes the entries it is shown. One per showing of the page; main thread.
 class VocabularyEditor {
 public:
     enum class Direction { up, down };
 
     static constexpr const char* duplicateRefusal = "That word is already on the list.";
-    static constexpr const char* failedRefusal = "Couldn\u2019t save that word. Try again.";
+    // A word whose add failed, as the page shows it until it is added or let go.
+    struct NotAdded {
+        std::string term;
+        std::optional<std::string> spoken;
+
+        friend bool operator==(const NotAdded&, const NotAdded&) = default;
+    };
+
+    // The refusal of a failed add, naming the word.
+    static std::string failedRefusal(const std::string& term);
 
     VocabularyEditor(decltype(WindowActions::addVocabulary) add,
                      decltype(WindowActions::removeVocabulary) remove);
@@ -47,9 +56,17 @@ public:
 
     // Return or "Add": refuses a term the list or an add in flight holds already (letter case aside,
     // accents counting), else empties the fields and asks `add` once with the trimmed term and spoken form
-    // (none when blank); a failed add puts them back in the fields when those are still empty. A blank
-    // term does nothing. Adds in flight do not hold the next one back, so no word typed meanwhile is lost.
+    // (none when blank). A failed add puts them back in the fields when those are still empty, and
+    // otherwise keeps the word among notAdded(), so that no word is lost; either way the refusal names it.
+    // A blank term does nothing. Adds in flight do not hold the next one back. A term committed again
+    // leaves notAdded().
     void commit(const std::vector<VocabularyEntry>& entries);
+    // The words whose add failed while the fields held another, oldest first.
+    const std::vector<NotAdded>& notAdded() const { return notAdded_; }
+    // "Try again": asks `add` once more for every word of notAdded() (but those the list holds by now).
+    void retryNotAdded(const std::vector<VocabularyEntry>& entries);
+    // Lets a word of notAdded() go.
+    void dismissNotAdded(const std::string& term);
     // Up or Down: the neighbour of the selection, or the first entry when the selection is none or gone.
     void move(Direction direction, const std::vector<VocabularyEntry>& entries);
     // Delete: removes the selected entry, without asking.
@@ -68,10 +85,16 @@ public:
     static std::string trimmed(const std::string& text);
 
 private:
+    // Whether the list or an add in flight holds `term` already.
+    bool holds(const std::vector<VocabularyEntry>& entries, const std::string& term) const;
+    // Asks `add` once for the word, which is in flight until it answers.
+    void send(const std::string& term, const std::optional<std::string>& spoken);
+
     decltype(WindowActions::addVocabulary) add_;
     decltype(WindowActions::removeVocabulary) remove_;
     // The terms of the adds that have not come back, in the order they were asked.
     std::vector<std::string> inFlight_;
+    std::vector<NotAdded> notAdded_;
     std::optional<std::string> refusal_;
     // Expires with the editor, so an add that answers after the page went finds it gone.
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);

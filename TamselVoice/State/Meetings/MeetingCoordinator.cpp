@@ -242,7 +242,7 @@ void MeetingCoordinator::stopMeeting(Failable completion) {
                 // Said for as long as it lasts, not only while the passing error shows.
                 const std::optional<ActiveMeeting>& active = state_.activeMeeting.get();
                 if (description == RecordingFailureText::endNotStored && active) {
-                    state_.unclosedMeeting.set(active->id);
+                    live_.markUnclosed(active->id);
                 }
                 finishFailable(completion, error);
                 return;

@@ -8,7 +8,7 @@ MeetingLifecycle lifecycle(const AppState& state, const Meeting& meeting, const 
                            bool automatic) {
     return MeetingLifecycle::derive(meeting.id, MeetingLifecycleSnapshot::of(meeting, notes),
                                     state.enhancementOperation(meeting.id), state.activeMeeting.get(),
-                                    automatic);
+                                    automatic, state.unclosedMeeting.get());
 }
 
 bool visible(const AppState& state, bool compact) {

@@ -121,6 +121,11 @@ void MeetingLiveRelay::handle(const MeetingLiveUpdate& update, Completion comple
                 finishCompletion(completion);
             });
         });
+    } else if (const auto* unstored = std::get_if<Update::EndNotStored>(&update.value)) {
+        if (isActive(unstored->meetingID)) {
+            markUnclosed(unstored->meetingID);
+        }
+        finishCompletion(completion);
     } else if (const auto* lost = std::get_if<Update::CallAudioLost>(&update.value)) {
         if (lost->lost && isRecording(state_.activeMeeting.get())) {
             errors_.hold(MeetingCaptureStatus::micOnly);
@@ -137,6 +142,16 @@ void MeetingLiveRelay::handle(const MeetingLiveUpdate& update, Completion comple
         state_.meetingMicOnly.set(AppState::MicOnly::attachable);
         finishCompletion(completion);
     }
+}
+
+void MeetingLiveRelay::markUnclosed(const platform::UUID& meetingID) {
+    // A Stop pressed again, and the recorder's own tries meanwhile, add nothing until the end is stored.
+    if (state_.unclosedMeeting.get() != meetingID) {
+        logger_.error("meeting {} stopped but not closed: no room on the disk for its end; the end is stored "
+                      "once there is room",
+                      platform::log::pub(meetingID.uuidString()));
+    }
+    state_.unclosedMeeting.set(meetingID);
 }
 
 void MeetingLiveRelay::handleMeetingState(const MeetingLiveUpdate::State& update, Completion completion) {

@@ -9,6 +9,7 @@
 #include "Platform/Concurrency/Task.h"
 #include "Platform/Foundation/UUID.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Log/Logger.h"
 #include "TamselVoice/State/Awaiting.h"
 #include "TamselVoice/State/Meetings/MeetingServices.h"
 
@@ -44,6 +45,9 @@ public:
     // Starts the loop over the recorder's live updates.
     void start(RecorderService& recorder);
     void handle(const MeetingLiveUpdate& update, Completion completion = {});
+    // The recording stopped but could not be closed for want of room: its page and rows say so until it
+    // is closed; logged once.
+    void markUnclosed(const platform::UUID& meetingID);
 
 private:
     void handleMeetingState(const MeetingLiveUpdate::State& update, Completion completion);
@@ -59,6 +63,7 @@ private:
     platform::MainQueue& queue_;
     Finished finished_;
     std::shared_ptr<platform::Task> loop_;
+    const platform::Logger logger_{"com.tamselvoice", "detector"};
     // Expires with the relay, so updates that come back later find it gone.
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };

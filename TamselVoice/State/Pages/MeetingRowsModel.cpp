@@ -61,7 +61,7 @@ RecordedLook recordedLook(const MeetingRow& row, const MeetingLifecycle& status,
                           const std::optional<ActiveMeeting>& active,
                           const std::optional<platform::UUID>& unclosed) {
     RecordedLook look;
-    look.live = isLive(row, active);
+    look.live = isLive(row, active) && unclosed != row.id;
     if (unclosed == row.id && row.lifecycle.state == Meeting::State::recording) {
         look.secondLine = RecordingFailureText::endNotStored;
         look.height = 64;

@@ -37,9 +37,10 @@ std::optional<std::string> attendeeText(const std::vector<std::string>& attendee
 // Recording one calendar meeting is offered only while no meeting is active, whatever its state.
 bool recordEnabled(const std::optional<ActiveMeeting>& active);
 
-// A recorded row: live while its meeting is the active one and still recording; the second line by its
-// status (the preview for the quiet statuses, the status message for the others), or for a meeting a Stop
-// could not close for want of room (`unclosed`), what that means; 64 high with a second line, 44 without.
+// A recorded row: live while its meeting is the active one and still recording, but for a meeting a Stop
+// could not close for want of room (`unclosed`); the second line by its status (the preview for the quiet
+// statuses, the status message for the others), or for that meeting what it means; 64 high with a second
+// line, 44 without.
 struct RecordedLook {
     bool live = false;
     std::optional<std::string> secondLine;

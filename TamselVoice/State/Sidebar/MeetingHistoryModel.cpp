@@ -18,10 +18,11 @@ MeetingHistoryModel::Row recordedRow(const MeetingRow& row, const std::optional<
                                      const MeetingHistoryModel::LifecycleOf& lifecycleOf,
                                      const platform::Date& now, const platform::Calendar& calendar) {
     const WindowSelection item = WindowSelection::meeting(row.id);
+    const MeetingLifecycle lifecycle = lifecycleOf(row);
     return {item,
             row.title,
-            MeetingHistoryModel::recordedMetadata(row, lifecycleOf(row), now, calendar),
-            MeetingRowsModel::isLive(row, active),
+            MeetingHistoryModel::recordedMetadata(row, lifecycle, now, calendar),
+            MeetingRowsModel::isLive(row, active) && lifecycle.value() != MeetingLifecycle::Case::notClosed,
             selection == item,
             !(active && active->id == row.id)};
 }
@@ -66,7 +67,8 @@ MeetingHistoryModel::entries(const MeetingTimeline& timeline, const std::optiona
     std::vector<Entry> result;
     if (timeline.focus) {
         if (const auto* recorded = std::get_if<TimelineItem::Recorded>(&timeline.focus->value())) {
-            result.push_back(Heading{"Recording", 0});
+            const bool closing = lifecycleOf(recorded->row).value() == MeetingLifecycle::Case::notClosed;
+            result.push_back(Heading{closing ? "Recording stopped" : "Recording", 0});
             result.push_back(recordedRow(recorded->row, selection, active, lifecycleOf, now, calendar));
         } else {
             const CalendarMeeting& event = std::get<TimelineItem::Upcoming>(timeline.focus->value()).meeting;

@@ -85,6 +85,19 @@ VocabularyPage::VocabularyPage(AppState& state, decltype(WindowActions::addVocab
     refusal_->setObjectName("vocabulary-refusal");
     refusal_->setContentsMargins(0, 0, 0, 12);
     column->addWidget(refusal_);
+    retry_ = new QPushButton("Try again", content);
+    retry_->setObjectName("vocabulary-retry");
+    retry_->setFlat(true);
+    retry_->setCursor(Qt::PointingHandCursor);
+    retry_->setFont(Fonts::system(12.5));
+    retry_->setStyleSheet(
+        "QPushButton { border: none; padding: 0 0 12px 0; color: palette(link); text-align: left; }");
+    retry_->hide();
+    QObject::connect(retry_, &QPushButton::clicked, this, [this] {
+        editor_->retryNotAdded(state_.vocabulary.get());
+        render();
+    });
+    column->addWidget(retry_, 0, Qt::AlignLeft);
     keywordModel_ = pageLabel(QString(), Fonts::system(12), Palette::t2, content);
     keywordModel_->setObjectName("vocabulary-keyword-model");
     keywordModel_->setWordWrap(true);
@@ -141,6 +154,7 @@ void VocabularyPage::renderFields() {
     }
     refusal_->setVisible(editor_->refusal().has_value());
     refusal_->setText(QString::fromStdString(editor_->refusal().value_or(std::string())));
+    retry_->setVisible(!editor_->notAdded().empty());
 }
 
 void VocabularyPage::render() {
@@ -157,7 +171,7 @@ void VocabularyPage::render() {
 
     // The list is a plain column, built whole each time.
     delete list_;
-    if (entries.empty()) {
+    if (entries.empty() && editor_->notAdded().empty()) {
         keys_->setHandlers(KeyCatcher::Handlers{.isEnabled = false});
         list_ =
             new TeachingEmpty("Teach it a word.",
@@ -200,6 +214,19 @@ void VocabularyPage::render() {
             }
         };
         rows->addWidget(new VocabularyRow(entry, highlighted, selected, std::move(handlers), list_));
+    }
+    // A word whose add failed stays in sight, marked, until Try again adds it or its row lets it go.
+    for (const VocabularyEditor::NotAdded& word : editor_->notAdded()) {
+        if (rows->count() > 0) {
+            rows->addWidget(new VocabularyDivider(list_));
+        }
+        VocabularyRow::Handlers handlers;
+        handlers.remove = [this, term = word.term] {
+            editor_->dismissNotAdded(term);
+            renderSoon();
+        };
+        const VocabularyEntry shown{platform::UUID::random(), word.term + " (not yet added)", word.spoken};
+        rows->addWidget(new VocabularyRow(shown, false, false, std::move(handlers), list_));
     }
     KeyCatcher::Handlers handlers;
     handlers.move = [this](KeyCatcher::Direction direction) {

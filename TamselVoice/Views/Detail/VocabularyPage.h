@@ -33,6 +33,7 @@ public:
     QLineEdit* spokenField() const { return spoken_; }
     QPushButton* addButton() const { return add_; }
     QLabel* refusalLabel() const { return refusal_; }
+    QPushButton* retryButton() const { return retry_; }
     QLabel* keywordModelLabel() const { return keywordModel_; }
     QLabel* countLabel() const { return count_; }
     // The list's key handling; null while the list is empty.
@@ -55,6 +56,8 @@ private:
     QLineEdit* spoken_;
     QPushButton* add_;
     QLabel* refusal_;
+    // "Try again" for the words whose add failed while the fields held another.
+    QPushButton* retry_;
     QLabel* keywordModel_;
     QVBoxLayout* listSlot_;
     QWidget* list_ = nullptr;

@@ -111,6 +111,8 @@ TEST_F(MeetingRecorderFullDiskTest, TheRecordingEndsInPlainWordsAndIsClosedOnceT
     ASSERT_TRUE(clock->waitForSleepers(1));
     EXPECT_EQ(meeting(id).state, Meeting::State::recording);
     EXPECT_FALSE(captureEndTold(live, id));
+    EXPECT_EQ(live.only<LiveUpdate::EndNotStored>(),
+              std::vector<LiveUpdate::EndNotStored>{LiveUpdate::EndNotStored{id}});
 
     // Room again: the next try closes the meeting with the audio on disk and the reason, which has its
     // page read it again and offer Retry transcript.

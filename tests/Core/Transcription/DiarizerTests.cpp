@@ -366,7 +366,7 @@ TEST_F(DiarizerServiceTest, TheWaitAfterEachNotServedAnswerGrowsToHours) {
     using std::chrono::hours;
     using std::chrono::minutes;
     EXPECT_EQ(waits, (std::vector<std::chrono::seconds>{minutes(30), hours(1), hours(2), hours(4), hours(8),
-                                                         hours(8)}));
+                                                        hours(8)}));
 }
 
 TEST_F(DiarizerServiceTest, AFileThatCannotBeConvertedLeavesTheCacheAlone) {

@@ -45,9 +45,11 @@ TEST(SpeechModelFailureTextTests, AFailedDownloadNamesTheSpeechModelAndWhatToDo)
              Case{"a cancelled request",
                   std::make_exception_ptr(TransportError(TransportError::Kind::cancelled)),
                   "The request was cancelled."},
-             Case{"the store's",
+             // A full disk in plain words, never SQLite's.
+             Case{"the store's disk full",
                   std::make_exception_ptr(DatabaseError(SQLITE_FULL, "database or disk is full")),
-                  "SQLite error 13: database or disk is full"},
+                  "The disk is full, so the transcript can't be saved; the audio is kept. Free some space, "
+                  "then choose Retry transcript."},
              Case{"the recognizer's", std::make_exception_ptr(std::runtime_error("decoder failed")),
                   "decoder failed"},
          }) {

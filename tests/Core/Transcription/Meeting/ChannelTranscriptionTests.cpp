@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -6,6 +7,7 @@
 
 #include "Audio/Files/AudioFileError.h"
 #include "tests/Core/Transcription/Meeting/TranscriberTestSupport.h"
+#include "tests/Support/SmallFilesystem.h"
 
 namespace tamsel::testing {
 namespace {
@@ -127,6 +129,26 @@ TEST_F(ChannelTranscriptionTest, ProgressBeyondTheSavedAudioIsACorruptFile) {
     const std::string corrupt = AudioFileError::corruptFile().what();
     EXPECT_EQ(stored(meeting.id)->transcriptionError, corrupt);
     EXPECT_EQ(published(), (std::vector<LiveUpdate>{LiveUpdate::transcriptionFailed(meeting.id, corrupt)}));
+}
+
+// A transcription that fails while the disk is full, so that not even its failure can be stored, says why
+// it stopped in the app's words, never SQLite's.
+TEST_F(ChannelTranscriptionTest, AFailureTheFullDiskKeepsFromBeingStoredIsToldInTheAppsWords) {
+    if (!SmallFilesystem::insideNamespace()) {
+        return SmallFilesystem::runCurrentTestInNamespace();
+    }
+    SmallFilesystem disk(folder.path() / "Disk", 2 * 1024 * 1024);
+    store = std::make_shared<Store>(disk.folder() / "Support");
+    recognizer.hear = [&](const std::vector<float>&) -> Transcription {
+        disk.fill();
+        throw std::runtime_error("decoder failed");
+    };
+    const Meeting meeting = addMeeting(speechRuns({0, 8192, 4096, 12288}), {}, true);
+    wake();
+    ASSERT_TRUE(waitUntilFinished(meeting.id));
+    EXPECT_EQ(published(),
+              (std::vector<LiveUpdate>{LiveUpdate::transcriptionFailed(meeting.id, "decoder failed")}));
+    disk.empty();
 }
 
 TEST_F(ChannelTranscriptionTest, AFileShorterThanItsSavedCountFailsTheMeetingWithTheReadersMessage) {

@@ -512,10 +512,9 @@ TEST_F(LinuxModelDownloadTest, TwoLoadsOfOneFolderTakeTurnsWhileOneRepairsTheBun
     load();
     const std::vector<std::string> whole = filesBelow(folder());
     fs::resize_file(cachedGraph(), bytes.size() / 2);
-    hub_.enqueue(resolved, [](const tamsel::testing::LoopbackRequest&,
-                              tamsel::testing::LoopbackHubServer::Response& response) {
-        response.stallAfter = 1000;
-    });
+    hub_.enqueue(resolved,
+                 [](const tamsel::testing::LoopbackRequest&,
+                    tamsel::testing::LoopbackHubServer::Response& response) { response.stallAfter = 1000; });
 
     auto repairing = start(load);
     ASSERT_TRUE(hub_.waitForStalls(1, 60s));

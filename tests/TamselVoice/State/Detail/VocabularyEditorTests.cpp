@@ -85,15 +85,14 @@ TEST_F(VocabularyEditorTest, OneAddAtATimeAFailureKeepsTheFieldsASuccessEmptiesT
 
     adds_[0].completion(std::make_exception_ptr(std::runtime_error("disk full")));
     EXPECT_FALSE(editor_.adding());
-    EXPECT_EQ(editor_.refusal(), std::string(VocabularyEditor::failedRefusal));
-    EXPECT_EQ(editor_.refusal(), "Couldn\u2019t save that word. Try again.");
+    EXPECT_EQ(editor_.refusal(), "Couldn\u2019t save \u201cQuokka\u201d. Try again.");
     EXPECT_EQ(editor_.term, "Quokka");
     EXPECT_EQ(editor_.spoken, "kwokka");
     EXPECT_EQ(changes_, 1);
 
     editor_.commit({});
     ASSERT_EQ(adds_.size(), 2U);
-    EXPECT_EQ(editor_.refusal(), std::string(VocabularyEditor::failedRefusal)) << "stays while in flight";
+    EXPECT_EQ(editor_.refusal(), VocabularyEditor::failedRefusal("Quokka")) << "stays while in flight";
     adds_[1].completion(nullptr);
     EXPECT_EQ(editor_.term, "");
     EXPECT_EQ(editor_.spoken, "");
@@ -102,7 +101,7 @@ TEST_F(VocabularyEditorTest, OneAddAtATimeAFailureKeepsTheFieldsASuccessEmptiesT
 
 // Words typed one after another while the store is slow to answer: each is added as it is committed, the
 // fields free at once for the next, a word still on its way counts as listed, and a failed add comes back
-// to the fields only when they are empty.
+// to the fields when they are empty, else stays among the words not added, named, until it is added.
 TEST_F(VocabularyEditorTest, WordsCommittedWhileAddsAreInFlightAreEachAdded) {
     const std::vector<std::string> words{"Kowalczyk", "Bjornsson", "Tehrani", "Nguyen",  "Xiaoling",
                                          "Szymanski", "Katarzyna", "Xiomara", "Kwabena", "Oyelaran"};
@@ -125,10 +124,11 @@ TEST_F(VocabularyEditorTest, WordsCommittedWhileAddsAreInFlightAreEachAdded) {
     EXPECT_EQ(editor_.refusal(), std::string(VocabularyEditor::duplicateRefusal));
     EXPECT_EQ(editor_.term, "KOWALCZYK");
 
-    // Answers in any order; a failure while the user types leaves the fields to them.
+    // Answers in any order; a failure while the user types leaves the fields to them and keeps the word.
     adds_[3].completion(std::make_exception_ptr(std::runtime_error("disk full")));
-    EXPECT_EQ(editor_.refusal(), std::string(VocabularyEditor::failedRefusal));
+    EXPECT_EQ(editor_.refusal(), "Couldn\u2019t save \u201cNguyen\u201d. Try again.");
     EXPECT_EQ(editor_.term, "KOWALCZYK");
+    EXPECT_EQ(editor_.notAdded(), (std::vector<VocabularyEditor::NotAdded>{{"Nguyen", std::nullopt}}));
     type("");
     adds_[7].completion(std::make_exception_ptr(std::runtime_error("disk full")));
     EXPECT_EQ(editor_.term, "Xiomara");
@@ -139,8 +139,38 @@ TEST_F(VocabularyEditorTest, WordsCommittedWhileAddsAreInFlightAreEachAdded) {
     EXPECT_TRUE(editor_.adding());
     adds_[8].completion(nullptr);
     EXPECT_FALSE(editor_.adding());
-    EXPECT_EQ(editor_.refusal(), std::nullopt);
+    EXPECT_EQ(editor_.refusal(), VocabularyEditor::failedRefusal("Nguyen")) << "still not added";
     EXPECT_EQ(editor_.term, "Xiomara") << "a success leaves what the fields hold";
+
+    // Try again asks for it once more, but not for a word the list holds by now.
+    editor_.retryNotAdded({vocabularyEntry("Tehrani")});
+    ASSERT_EQ(adds_.size(), words.size() + 1);
+    EXPECT_EQ(adds_.back().term, "Nguyen");
+    EXPECT_TRUE(editor_.notAdded().empty());
+    adds_.back().completion(nullptr);
+    EXPECT_EQ(editor_.refusal(), std::nullopt);
+}
+
+// A word not added leaves the list when it is committed again or let go, and a second failure of it keeps
+// it once.
+TEST_F(VocabularyEditorTest, AWordNotAddedLeavesWhenCommittedAgainOrLetGo) {
+    for (const char* word : {"Quokka", "Wombat"}) {
+        type(word);
+        editor_.commit({});
+    }
+    type("typing");
+    adds_[0].completion(std::make_exception_ptr(std::runtime_error("disk full")));
+    adds_[1].completion(std::make_exception_ptr(std::runtime_error("disk full")));
+    EXPECT_EQ(editor_.notAdded(),
+              (std::vector<VocabularyEditor::NotAdded>{{"Quokka", std::nullopt}, {"Wombat", std::nullopt}}));
+    EXPECT_EQ(editor_.refusal(), VocabularyEditor::failedRefusal("Wombat"));
+    editor_.dismissNotAdded("wombat");
+    type("QUOKKA", "kwokka");
+    editor_.commit({});
+    EXPECT_TRUE(editor_.notAdded().empty());
+    type("typing");
+    adds_.back().completion(std::make_exception_ptr(std::runtime_error("disk full")));
+    EXPECT_EQ(editor_.notAdded(), (std::vector<VocabularyEditor::NotAdded>{{"QUOKKA", "kwokka"}}));
 }
 
 TEST_F(VocabularyEditorTest, AnAddThatAnswersAfterThePageWentIsIgnored) {

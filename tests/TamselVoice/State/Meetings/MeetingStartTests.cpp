@@ -5,6 +5,9 @@
 #include "Core/Meetings/RecordingFailureText.h"
 #include "Core/Model/MeetingLiveUpdate.h"
 #include "Platform/Concurrency/CancellationError.h"
+#include "TamselVoice/State/Detail/MeetingPageModel.h"
+#include "TamselVoice/State/Meetings/MeetingLifecycleGroupModel.h"
+#include "TamselVoice/State/Pages/MeetingRowsModel.h"
 #include "tests/TamselVoice/State/Meetings/MeetingCoordinatorTestSupport.h"
 
 namespace tamsel::app::testing {
@@ -188,6 +191,55 @@ TEST_F(MeetingStartTest, AStopThatCannotCloseForWantOfRoomMarksTheMeetingUntilIt
     coordinator_->stopMeeting();
     settle();
     EXPECT_EQ(state_.unclosedMeeting.get(), std::nullopt);
+}
+
+// A recording that stopped but could not be closed is no longer shown as recording, from the recorder's
+// word on: its page drops the timer and Stop for the status that says what happened and offers Stop again,
+// the rows say so, and the log says it once however often Stop is pressed, until it is closed.
+TEST_F(MeetingStartTest, AMeetingAStopCouldNotCloseSaysSoWhileItLastsAndIsLoggedOnce) {
+    const platform::UUID id = startRecording();
+    const auto fullDisk = [] {
+        return std::make_exception_ptr(platform::Error(RecordingFailureText::endNotStored));
+    };
+    const auto page = [&] {
+        return MeetingPageModel(state_, WindowActions{}, *store_->meeting(id), state_.activeMeeting.get());
+    };
+    const auto lifecycle = [&] {
+        const Store::WholeMeeting whole = *store_->meeting(id);
+        return MeetingLifecycleGroupModel::lifecycle(state_, whole.meeting, whole.notes, false);
+    };
+    EXPECT_TRUE(page().live());
+    EXPECT_EQ(lifecycle().value(), MeetingLifecycle::Case::recording);
+
+    // The recording stops by itself on a full disk, then Stop is pressed twice in vain.
+    coordinator_->handle(MeetingLiveUpdate::endNotStored(id));
+    settle();
+    EXPECT_FALSE(page().live());
+    recorder_->stopErrors = {fullDisk(), fullDisk()};
+    coordinator_->stopMeeting();
+    settle();
+    coordinator_->stopMeeting();
+    settle();
+    const std::string said = "meeting " + id.uuidString() +
+                             " stopped but not closed: no room on the disk for its end; the end is stored "
+                             "once there is room";
+    EXPECT_EQ(loggedCount(said), 1) << ::testing::PrintToString(messages());
+    EXPECT_FALSE(page().live());
+    const MeetingLifecycle shown = lifecycle();
+    EXPECT_EQ(shown.value(), MeetingLifecycle::Case::notClosed);
+    EXPECT_EQ(shown.message(), std::string("Recording stopped. ") + RecordingFailureText::endNotStored);
+    EXPECT_EQ(shown.action(), MeetingLifecycle::Action::stopAgain);
+    EXPECT_EQ(shown.actionTitle(), "Stop again");
+    const std::vector<MeetingRow> rows = store_->meetingRows(10, std::nullopt, std::nullopt);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(state_.lifecycle(rows.front()).value(), MeetingLifecycle::Case::notClosed);
+    EXPECT_FALSE(MeetingRowsModel::recordedLook(rows.front(), state_.lifecycle(rows.front()),
+                                                state_.activeMeeting.get(), state_.unclosedMeeting.get())
+                     .live);
+
+    coordinator_->handle(MeetingLiveUpdate::state(id, Meeting::State::processing));
+    settle();
+    EXPECT_NE(lifecycle().value(), MeetingLifecycle::Case::notClosed);
 }
 
 } // namespace

@@ -174,11 +174,8 @@ TEST(MeetingRowsModelTest, TheRowOfAMeetingAStopCouldNotCloseSaysSoUntilItIsClos
     const std::vector<Case> cases{
         {"its row", unclosed, MeetingLifecycle(MeetingLifecycle::Case::finishingTranscript), std::nullopt,
          saysSo},
-        {"its row, still the active one",
-         unclosed,
-         MeetingLifecycle::recording(false),
-         recording,
-         {true, RecordingFailureText::endNotStored, 64}},
+        // Recording no more, though the recorder has not let it go.
+        {"its row, still the active one", unclosed, MeetingLifecycle::recording(false), recording, saysSo},
         {"once closed",
          closed,
          MeetingLifecycle::transcriptIncomplete("full"),

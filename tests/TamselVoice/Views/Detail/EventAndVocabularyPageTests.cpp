@@ -157,7 +157,8 @@ TEST_F(VocabularyPageTest, ADuplicateInOtherLettersIsRefusedAndAFailedAddKeepsTh
     EXPECT_FALSE(vocabularyPage()->addButton()->isEnabled()) << "one add at a time";
     pendingAdd_(std::make_exception_ptr(std::runtime_error("disk full")));
     pump();
-    EXPECT_EQ(vocabularyPage()->refusalLabel()->text(), "Couldn\u2019t save that word. Try again.");
+    EXPECT_EQ(vocabularyPage()->refusalLabel()->text(),
+              "Couldn\u2019t save \u201cCaf\u00e9\u201d. Try again.");
     EXPECT_EQ(vocabularyPage()->termField()->text(), "Caf\u00e9");
     EXPECT_TRUE(vocabularyPage()->addButton()->isEnabled());
 

@@ -12,7 +12,7 @@
 #include "Core/Transcription/SpeakerLookup.h"
 #include "Core/Transcription/TranscriptWindow.h"
 #include "Platform/Foundation/Ascii.h"
-#include "Platform/Foundation/LocalMinuteText.h"
+#include "Platform/Foundation/LocalDateText.h"
 #include "Platform/Foundation/StandardDirectories.h"
 #include "Platform/Text/HunspellSpellChecker.h"
 #include "Platform/Text/RememberedSpellChecker.h"

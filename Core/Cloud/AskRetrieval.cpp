@@ -31,18 +31,31 @@ std::size_t wordCount(std::string_view text) {
 }
 
 // The clusters are consecutive slices of the text, so the first `count` of them are the bytes up to the
-// end of the last: the walk stops there, however long the text goes on.
+// end of the last: the walk stops there, however long the text goes on. An ASCII character followed by
+// another (but CR before LF) is a cluster of its own, so a transcript's plain stretches are counted byte
+// by byte, and the segmenter takes over where a character may join the next.
 std::string firstCharacters(std::string_view text, std::size_t count) {
+    const auto ascii = [](char byte) { return static_cast<unsigned char>(byte) < 0x80; };
     std::size_t seen = 0;
-    std::size_t cut = text.size();
-    platform::visitGraphemes(text, [&](std::size_t begin, std::size_t) {
-        if (seen == count) {
-            cut = begin;
-            return false;
-        }
+    std::size_t at = 0;
+    while (seen < count && at + 1 < text.size() && ascii(text[at]) && ascii(text[at + 1]) &&
+           !(text[at] == '\r' && text[at + 1] == '\n')) {
+        ++at;
         ++seen;
-        return true;
-    });
+    }
+    std::size_t cut = text.size();
+    if (seen == count) {
+        cut = at;
+    } else {
+        platform::visitGraphemes(text.substr(at), [&](std::size_t begin, std::size_t) {
+            if (seen == count) {
+                cut = at + begin;
+                return false;
+            }
+            ++seen;
+            return true;
+        });
+    }
     return std::string(text.substr(0, cut));
 }
 

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "Platform/Foundation/Ascii.h"
+#include "Platform/Foundation/LocalDateText.h"
 #include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/CaseMapping.h"
 #include "Platform/Text/CharacterClass.h"
@@ -162,7 +163,7 @@ std::optional<platform::Date> Ask::startOfLocalDayAfter(std::string_view day) {
 }
 
 std::string Ask::todayString(const platform::Date& date) {
-    return dayFormatter().string(date);
+    return platform::localDayText(date);
 }
 
 } // namespace tamsel

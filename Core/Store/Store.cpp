@@ -82,18 +82,24 @@ Store Store::readOnlyAt(const std::filesystem::path& directory) {
     configuration.createIfMissing = false;
     configuration.readOnly = true;
     configuration.busyTimeout = busyTimeout;
-    configuration.prepareDatabase = [](Database& database) { database.execute("PRAGMA query_only = ON"); };
     Store store(std::make_shared<DatabaseQueue>(std::make_unique<Database>(file, configuration)));
 
     DatabaseMigrator migrator;
     Migrations::registerAll(migrator);
     std::vector<std::string> known = migrator.identifiers();
 
-    if (!store.read([](Database& database) { return DatabaseMigrator::hasBookkeepingTable(database); })) {
+    // One read: a command that lives for milliseconds pays for each transaction.
+    const std::optional<std::set<std::string>> applied =
+        store.read([](Database& database) -> std::optional<std::set<std::string>> {
+            if (!DatabaseMigrator::hasBookkeepingTable(database)) {
+                return std::nullopt;
+            }
+            return DatabaseMigrator::appliedIdentifiers(database);
+        });
+    if (!applied) {
         throw ReadOnlyError(ReadOnlyError::noData);
     }
-    std::set<std::string> recorded =
-        store.read([](Database& database) { return DatabaseMigrator::appliedIdentifiers(database); });
+    const std::set<std::string>& recorded = *applied;
     for (const std::string& identifier : known) {
         if (!recorded.contains(identifier) && Migrations::readersNeed(identifier)) {
             throw ReadOnlyError(ReadOnlyError::needsAppLaunch);

@@ -3,9 +3,9 @@
 # reading, markdown), beside the sqlite3 shell reading the same rows (the meeting, its segments by
 # start with their word timings, its speaker turns, its notes and the vocabulary) from the same file;
 # then `tamsel meeting ID --from 1:00:00 --to 1:09:59`, ten minutes of it, beside the shell reading the
-# rows of that range; and ten minutes of a twelve-hour meeting, `--from 5:20:00 --to 5:30:00`, in turn
-# with the shell reading the rows of that range (the range must cost what the range holds, not the
-# meeting), with the median ratio of the pairs.
+# rows of that range (its segments and the speaker turns over it); and ten minutes of a twelve-hour
+# meeting, `--from 5:20:00 --to 5:30:00`, in turn with the shell reading the rows of that range (the
+# range must cost what the range holds, not the meeting), with the median ratio of the pairs.
 #
 #     bench/tamsel/meeting-vs-sqlite.sh [runs]     (default 20)
 #
@@ -48,13 +48,13 @@ sql="SELECT * FROM meeting WHERE id = $blob;
 
 range_sql="SELECT * FROM meeting WHERE id = $blob;
      SELECT * FROM segment WHERE meeting_id = $blob AND start_ms BETWEEN 3600000 AND 4199999 ORDER BY start_ms;
-     SELECT * FROM speaker_turn WHERE meeting_id = $blob ORDER BY start_ms;
+     SELECT * FROM speaker_turn WHERE meeting_id = $blob AND end_ms >= 3600000 AND start_ms <= 4199999 ORDER BY start_ms;
      SELECT * FROM meeting_notes WHERE meeting_id = $blob;
      SELECT * FROM vocabulary;"
 
 long_range_sql="SELECT * FROM meeting WHERE id = $long_blob;
      SELECT * FROM segment WHERE meeting_id = $long_blob AND start_ms BETWEEN 19200000 AND 19800999 ORDER BY start_ms;
-     SELECT * FROM speaker_turn WHERE meeting_id = $long_blob ORDER BY start_ms;
+     SELECT * FROM speaker_turn WHERE meeting_id = $long_blob AND end_ms >= 19200000 AND start_ms <= 19800999 ORDER BY start_ms;
      SELECT * FROM meeting_notes WHERE meeting_id = $long_blob;
      SELECT * FROM vocabulary;"
 
@@ -72,6 +72,7 @@ tamsel_range() { XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" "$build
 sqlite_range_rows() { sqlite3 -readonly "$store" "$range_sql"; }
 tamsel_long_range() { XDG_DATA_HOME="$work/long" XDG_CACHE_HOME="$work/cache" "$build/tamsel/tamsel" meeting "$long_id" --from 5:20:00 --to 5:30:00; }
 sqlite_long_range_rows() { sqlite3 -readonly "$long_store" "$long_range_sql"; }
+baseline_long_range() { XDG_DATA_HOME="$work/long" XDG_CACHE_HOME="$work/baseline-cache" "$BASELINE" meeting "$long_id" --from 5:20:00 --to 5:30:00; }
 tamsel_distant_range() { XDG_DATA_HOME="$work/distant" XDG_CACHE_HOME="$work/distant-cache" "$build/tamsel/tamsel" meeting "$distant_id" --from 5:20:00 --to 5:30:00; }
 sqlite_distant_range_rows() { sqlite3 -readonly "$distant_store" "$distant_range_sql"; }
 
@@ -88,6 +89,9 @@ echo "tamsel meeting, ten minutes of it ($(tamsel_range | wc -c) bytes): $(time_
 echo "sqlite3, the rows of the range ($(sqlite_range_rows | wc -c) bytes): $(time_runs sqlite_range_rows)"
 echo "tamsel meeting, ten minutes of twelve hours ($(tamsel_long_range | wc -c) bytes), in turn with"
 echo "  sqlite3, the rows of that range ($(sqlite_long_range_rows | wc -c) bytes): $(time_pair tamsel_long_range sqlite_long_range_rows)"
+if [ -n "${BASELINE:-}" ]; then
+    echo "baseline tamsel, the same range, in turn with the same rows: $(time_pair baseline_long_range sqlite_long_range_rows)"
+fi
 echo "tamsel meeting, that range with a distant vocabulary ($(tamsel_distant_range | wc -c) bytes), in turn with"
 echo "  sqlite3, the rows of that range ($(sqlite_distant_range_rows | wc -c) bytes): $(time_pair tamsel_distant_range sqlite_distant_range_rows)"
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"

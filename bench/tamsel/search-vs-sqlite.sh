@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Times `tamsel search` as a whole process (start-up, read-only opening, retrieval,
-# formatting) on the generated 2,000-meeting store, in turn with the same full-text query
-# run by the sqlite3 shell on the same file, and the start-up of both programs.
+# formatting) on the generated 2,000-meeting store, for common words and for a rare one, each in
+# turn with the same full-text query run by the sqlite3 shell on the same file; then
+# `tamsel meetings --limit 1` in turn with the shell sending its listing query and reading one
+# row, and the start-up of both programs.
 #
 #     bench/tamsel/search-vs-sqlite.sh [runs]     (default 20)
 #
@@ -12,8 +14,9 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="${BUILD_DIR:-$root/build/default}"
 runs="${1:-20}"
-query_words=(budget review)
-match='budget* OR review*'
+# Common words (ranks 40 and 60 of the generated vocabulary) and a rare one (rank 1,200).
+common_words=(budget review)
+rare_words=(incident)
 
 if [ -z "${BUILD_DIR:-}" ]; then
     (cd "$root" && cmake --preset default >/dev/null && cmake --build --preset default --target tamsel tamsel_bench_store >/dev/null)
@@ -27,11 +30,17 @@ echo "generating the store (2,000 meetings)..." >&2
 "$build/bench/tamsel/tamsel_bench_store" "$data"
 store="$data/tamsel.sqlite"
 
-# The candidate query of the tool's search, as it reaches SQLite.
-sql="SELECT meeting.id AS id, min(search_index.rank) AS best FROM search_index
+# The candidate query of the tool's search for the words given, as it reaches SQLite.
+candidate_sql() {
+    local match="" word
+    for word in "$@"; do
+        match="${match:+$match OR }$word*"
+    done
+    echo "SELECT meeting.id AS id, min(search_index.rank) AS best FROM search_index
      JOIN meeting ON meeting.id = search_index.ref_id
      WHERE search_index MATCH '$match' AND search_index.kind = 'meeting' AND meeting.state = 'ready'
      GROUP BY meeting.id ORDER BY best LIMIT 5;"
+}
 
 # The listing query of `tamsel meetings --limit 1`, as it reaches SQLite, and the least a reader of one
 # meeting row asks of it.
@@ -47,23 +56,31 @@ one_row_sql="SELECT * FROM meeting LIMIT 1;"
 # time_runs and time_pair, over $runs runs.
 source "$root/bench/tamsel/timing.sh"
 
+query_words=()
 tamsel_search() { XDG_DATA_HOME="$work/data" "$build/tamsel/tamsel" search "${query_words[@]}"; }
 # Start-up and read-only opening alone, for scale.
 tamsel_list() { XDG_DATA_HOME="$work/data" "$build/tamsel/tamsel" meetings --limit 1; }
 baseline_search() { XDG_DATA_HOME="$work/data" "$BASELINE" search "${query_words[@]}"; }
 baseline_list() { XDG_DATA_HOME="$work/data" "$BASELINE" meetings --limit 1; }
-sqlite_query() { sqlite3 -readonly "$store" "$sql"; }
+query_sql=""
+sqlite_query() { sqlite3 -readonly "$store" "$query_sql"; }
 sqlite_list() { sqlite3 -readonly "$store" "$list_sql"; }
 sqlite_one_row() { sqlite3 -readonly "$store" "$one_row_sql"; }
 # The sqlite3 shell's own start-up, the floor a process that opens SQLite can reach.
 sqlite_startup() { sqlite3 :memory: 'select 1'; }
 
-passages=$(tamsel_search | grep -c '^### ' || true)
-echo "tamsel search ${query_words[*]} ($passages passages), in turn with"
-echo "  sqlite3 MATCH '$match' (5 ids): $(time_pair tamsel_search sqlite_query)"
-if [ -n "${BASELINE:-}" ]; then
-    echo "baseline tamsel search, in turn with the same query: $(time_pair baseline_search sqlite_query)"
-fi
+for kind in common rare; do
+    declare -n words="${kind}_words"
+    query_words=("${words[@]}")
+    query_sql="$(candidate_sql "${query_words[@]}")"
+    passages=$(tamsel_search | grep -c '^### ' || true)
+    echo "tamsel search ${query_words[*]} ($kind, $passages passages), in turn with"
+    echo "  sqlite3 with its candidate query (5 ids): $(time_pair tamsel_search sqlite_query)"
+    if [ -n "${BASELINE:-}" ]; then
+        echo "  baseline tamsel, in turn with the same query: $(time_pair baseline_search sqlite_query)"
+    fi
+    unset -n words
+done
 echo "tamsel meetings --limit 1, in turn with"
 echo "  sqlite3 sending its listing query:     $(time_pair tamsel_list sqlite_list)"
 echo "  sqlite3 reading one meeting row:       $(time_pair tamsel_list sqlite_one_row)"

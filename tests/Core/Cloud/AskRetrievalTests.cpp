@@ -98,17 +98,19 @@ TEST(AskRetrievalTests, PassagesAreTheTwoBestWindowsAndCurrentNotes) {
               2u);
 }
 
-// A passage is cut after whole characters: a flag (two code points) or a letter with its accent is never
-// split, and text shorter than the limit is kept whole.
+// A passage is cut after whole characters: a line break (CR LF), a flag (two code points) or a letter
+// with its accent is never split, and text shorter than the limit is kept whole.
 TEST(AskRetrievalTests, APassageIsCutAfterWholeCharacters) {
     Meeting owner = meeting("Sync", {});
     const std::string flag = "\U0001F1EB\U0001F1F7";
-    std::string markdown = "budget ";
+    // Nine characters: "a", CR LF, "budget" and a space.
+    std::string markdown = "a\r\nbudget ";
     std::string expected = markdown;
     for (std::size_t index = 0; index < Ask::maximumPassageCharacters; ++index) {
-        markdown += index % 2 ? flag : "e\u0301";
-        if (index + 7 < Ask::maximumPassageCharacters) {
-            expected += index % 2 ? flag : "e\u0301";
+        const std::string character = index % 3 == 0 ? flag : index % 3 == 1 ? "e\u0301" : "\r\n";
+        markdown += character;
+        if (index + 9 < Ask::maximumPassageCharacters) {
+            expected += character;
         }
     }
     for (const auto& [notes, text] : {std::pair{markdown, expected}, std::pair{expected, expected}}) {

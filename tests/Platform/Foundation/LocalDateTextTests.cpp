@@ -1,13 +1,15 @@
-#include "Platform/Foundation/LocalMinuteText.h"
+#include "Platform/Foundation/LocalDateText.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "tests/Support/ScopedEnvironment.h"
 
 namespace platform {
 namespace {
 
-TEST(LocalMinuteTextTests, TheMinuteOnTheLocalClockAcrossItsChanges) {
+TEST(LocalDateTextTests, TheDayAndMinuteOnTheLocalClockAcrossItsChanges) {
     struct Case {
         const char* zone;
         double secondsSince1970;
@@ -29,8 +31,9 @@ TEST(LocalMinuteTextTests, TheMinuteOnTheLocalClockAcrossItsChanges) {
     tamsel::testing::ScopedEnvironment environment;
     for (const Case& each : cases) {
         environment.set("TZ", each.zone);
-        EXPECT_EQ(localMinuteText(Date::fromSecondsSince1970(each.secondsSince1970)), each.text)
-            << each.zone << " " << each.secondsSince1970;
+        const Date moment = Date::fromSecondsSince1970(each.secondsSince1970);
+        EXPECT_EQ(localMinuteText(moment), each.text) << each.zone << " " << each.secondsSince1970;
+        EXPECT_EQ(localDayText(moment), std::string(each.text).substr(0, 10)) << each.zone;
     }
 }
 

@@ -4,7 +4,8 @@
 // long-audio path, window by window on the worker pool). Each case runs in a fresh process
 // (PeakMemoryChild), read from the kernel's high-water mark, beside onnx-asr recognizing the same samples in
 // one pass in a fresh process of its own: its peak, and the word error of our text against its text, so
-// that the limit is chosen by memory and by words from one run.
+// that the limit is chosen by memory and by words from one run. A long-lived process's peak after a 29 s pass
+// is measured beside them.
 #include <optional>
 #include <string>
 #include <vector>
@@ -100,7 +101,48 @@ BENCHMARK(BM_RealRecognizerPeakMemory)
     ->Arg(25)
     ->Arg(26)
     ->Arg(30)
+    ->Arg(31)
     ->Arg(40)
+    ->Arg(60)
+    ->Arg(180)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// A long-lived process, as the app is: it recognized 29 s (the longest one pass, whose activations are the
+// largest any pass needs) before the measured passes, and the peak is the one of those passes alone, beside
+// the fresh process's of BM_RealRecognizerPeakMemory at the same length. What the first pass leaves held
+// (the runtime's arenas) must not raise the later passes' peak.
+void BM_RealRecognizerPeakMemoryAfterA29SecondPass(benchmark::State& state) {
+    if (const auto why = RealRecognizer::unavailable()) {
+        state.SkipWithError(why->c_str());
+        return;
+    }
+    const std::optional<fs::path> earlier = samplesFile(29);
+    const std::optional<fs::path> samples = samplesFile(static_cast<double>(state.range(0)));
+    if (!earlier || !samples) {
+        state.SkipWithError("espeak-ng made no speech");
+        return;
+    }
+    const fs::path folder = *RealRecognizer::folder();
+    std::optional<PeakMemoryChild::Peak> peak;
+    for (auto _ : state) {
+        std::string failure;
+        peak = PeakMemoryChild::measure(folder, samples, 2, failure, earlier);
+        if (!peak) {
+            state.SkipWithError(failure.c_str());
+            return;
+        }
+    }
+    const double modelBytes = static_cast<double>(RealRecognizer::modelBytes(folder));
+    state.counters["after_29s_pass_mb"] = static_cast<double>(peak->residentAfterEarlierBytes) / megabyte;
+    state.counters["peak_mb"] = static_cast<double>(peak->residentBytes) / megabyte;
+    state.counters["model_files_mb"] = modelBytes / megabyte;
+    state.counters["peak_over_model_files"] = static_cast<double>(peak->residentBytes) / modelBytes;
+}
+BENCHMARK(BM_RealRecognizerPeakMemoryAfterA29SecondPass)
+    ->ArgName("speech_seconds")
+    ->Arg(31)
     ->Arg(60)
     ->Arg(180)
     ->Unit(benchmark::kMillisecond)

@@ -33,8 +33,20 @@ std::uint64_t statusBytes(const std::string& key) {
     return 0;
 }
 
-int runCase(const fs::path& folder, const std::string& samplesFile, int passes) {
+// Starts the kernel's high-water mark afresh from what is resident now.
+void resetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+int runCase(const fs::path& folder, const std::string& samplesFile, int passes, const std::string& earlierFile) {
     const auto manager = RealRecognizer::load(folder);
+    if (!earlierFile.empty()) {
+        sonqua::TdtDecoderState decoderState = sonqua::TdtDecoderState::make(2);
+        sonqua::AsrTranscription::transcribe(*manager, RealSpeech::read(earlierFile), decoderState);
+        std::printf("earlier peak %llu after %llu\n", static_cast<unsigned long long>(statusBytes("VmHWM")),
+                    static_cast<unsigned long long>(statusBytes("VmRSS")));
+        resetPeak();
+    }
     if (!samplesFile.empty()) {
         const std::vector<float> samples = RealSpeech::read(samplesFile);
         std::string text;
@@ -53,11 +65,12 @@ int runCase(const fs::path& folder, const std::string& samplesFile, int passes) 
 
 std::optional<PeakMemoryChild::Peak> PeakMemoryChild::measure(const fs::path& modelFolder,
                                                               const std::optional<fs::path>& samples,
-                                                              int passes, std::string& failure) {
+                                                              int passes, std::string& failure,
+                                                              const std::optional<fs::path>& earlier) {
     const testing::ProcessResult result =
         testing::runProcess(fs::read_symlink("/proc/self/exe"),
                             {caseArgument, modelFolder.string(), samples ? samples->string() : std::string(),
-                             std::to_string(passes)},
+                             std::to_string(passes), earlier ? earlier->string() : std::string()},
                             {});
     Peak peak;
     unsigned long long resident = 0;
@@ -70,6 +83,13 @@ std::optional<PeakMemoryChild::Peak> PeakMemoryChild::measure(const fs::path& mo
     }
     peak.residentBytes = resident;
     peak.residentAfterBytes = after;
+    unsigned long long earlierPeak = 0;
+    unsigned long long afterEarlier = 0;
+    if (const std::size_t at = result.output.find("earlier peak ");
+        at != std::string::npos &&
+        std::sscanf(result.output.c_str() + at, "earlier peak %llu after %llu", &earlierPeak, &afterEarlier) == 2) {
+        peak.residentAfterEarlierBytes = afterEarlier;
+    }
     if (const std::size_t text = result.output.rfind("text ", line); text != std::string::npos) {
         peak.text = result.output.substr(text + 5, line - text - 5);
     }
@@ -77,11 +97,11 @@ std::optional<PeakMemoryChild::Peak> PeakMemoryChild::measure(const fs::path& mo
 }
 
 std::optional<int> PeakMemoryChild::runIfAsked(int argc, char** argv) {
-    if (argc != 5 || std::strcmp(argv[1], caseArgument) != 0) {
+    if (argc != 6 || std::strcmp(argv[1], caseArgument) != 0) {
         return std::nullopt;
     }
     try {
-        return runCase(argv[2], argv[3], std::stoi(argv[4]));
+        return runCase(argv[2], argv[3], std::stoi(argv[4]), argv[5]);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

@@ -18,15 +18,20 @@ public:
         std::uint64_t residentBytes = 0;
         // What was resident once the work was done (VmRSS).
         std::uint64_t residentAfterBytes = 0;
+        // What stayed resident after the earlier pass, when there was one.
+        std::uint64_t residentAfterEarlierBytes = 0;
         // What the last pass recognized.
         std::string text;
     };
 
     // Runs the case in a copy of this program: the recognizer from `modelFolder`, `samples` (a raw
-    // float32 file, or nothing) recognized `passes` times. Nothing when the copy failed; `failure` says why.
+    // float32 file, or nothing) recognized `passes` times. With `earlier`, the copy first recognizes that
+    // file once, as a long-lived process did before, and the peak is the one of the passes after it alone.
+    // Nothing when the copy failed; `failure` says why.
     static std::optional<Peak> measure(const std::filesystem::path& modelFolder,
                                        const std::optional<std::filesystem::path>& samples, int passes,
-                                       std::string& failure);
+                                       std::string& failure,
+                                       const std::optional<std::filesystem::path>& earlier = std::nullopt);
 
     // In the copy: does the case the arguments name and returns the exit status; nothing when the
     // arguments name no case.

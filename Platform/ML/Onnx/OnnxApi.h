@@ -55,6 +55,7 @@ struct Api {
                    Value** outputs);                                                             // 9
     Status* (*createSessionOptions)(SessionOptions** made);                                      // 10
     Status* (*setSessionExecutionMode)(SessionOptions*, ExecutionMode);                          // 13
+    Status* (*disableCpuMemArena)(SessionOptions*);                                              // 19
     Status* (*setSessionLogSeverityLevel)(SessionOptions*, int level);                           // 22
     Status* (*setSessionGraphOptimizationLevel)(SessionOptions*, GraphOptimizationLevel);        // 23
     Status* (*setIntraOpNumThreads)(SessionOptions*, int threads);                               // 24

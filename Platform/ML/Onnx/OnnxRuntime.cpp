@@ -36,6 +36,7 @@ std::unique_ptr<Api> entriesOf(const void* table) {
     take(api->run, slots, 9);
     take(api->createSessionOptions, slots, 10);
     take(api->setSessionExecutionMode, slots, 13);
+    take(api->disableCpuMemArena, slots, 19);
     take(api->setSessionLogSeverityLevel, slots, 22);
     take(api->setSessionGraphOptimizationLevel, slots, 23);
     take(api->setIntraOpNumThreads, slots, 24);

@@ -39,7 +39,8 @@ Value* OnnxValue::release() {
 
 namespace {
 
-// Graphs of this size and more have their weights read in place and their heap trimmed once loaded.
+// Graphs of this size and more have their weights read in place, run without the runtime's arena, and
+// have the heap trimmed once loaded and after each run.
 constexpr std::uintmax_t largeGraphBytes = std::uintmax_t{64} << 20;
 // Weights smaller than this stay in the graph: reading each from the file costs more than it saves.
 constexpr std::size_t inPlaceWeightBytes = 64 << 10;
@@ -81,6 +82,13 @@ OnnxSession::OnnxSession(OnnxRuntime& runtime, const std::filesystem::path& grap
     std::error_code unknownSize;
     const std::uintmax_t graphBytes = std::filesystem::file_size(graph, unknownSize);
     const bool large = !unknownSize && graphBytes >= largeGraphBytes;
+    // A large graph's activations come from the C library's heap rather than the runtime's arena, which
+    // keeps the most any run needed for the session's life: after a 29 s pass the app held 920 MB, and a
+    // later pass in windows peaked at 1.5x the graphs, where a fresh process peaks at 1.35x.
+    large_ = large;
+    if (large) {
+        runtime.check(api_.disableCpuMemArena(options), "cannot leave the memory arena out");
+    }
     // A large self-contained graph is handed over with its weights referring to their places in the file,
     // so the runtime reads them from there rather than parsing them out of the graph and copying them.
     std::optional<std::string> inPlace;
@@ -184,6 +192,11 @@ std::vector<TensorOutput> OnnxSession::run(const std::vector<const char*>& input
     std::vector<Value*> produced(outputNames.size(), nullptr);
     Status* status = api_.run(session_, nullptr, inputNames.data(), inputs.data(), inputs.size(),
                               outputNames.data(), outputNames.size(), produced.data());
+    // What the run freed goes back to the system, so that a process between passes holds the graphs and
+    // little more.
+    if (large_) {
+        malloc_trim(0);
+    }
     std::vector<TensorOutput> results;
     results.reserve(produced.size());
     for (Value* value : produced) {

@@ -77,6 +77,8 @@ private:
     const Api& api_;
     Session* session_ = nullptr;
     MemoryInfo* memory_ = nullptr;
+    // A large graph runs without the runtime's arena, and the C library's heap is trimmed after each run.
+    bool large_ = false;
     std::vector<GraphPort> inputs_;
     std::vector<GraphPort> outputs_;
 };

@@ -3,6 +3,7 @@
 #include <QDBusMessage>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,7 +45,8 @@ public:
     // Starts the session unless it was asked for already; whether it shares the clipboard.
     bool clipboardGranted();
     // For the user, what became of the last prompt where it left no keyboard: refused or unanswered, and
-    // that the next dictation asks again; empty otherwise.
+    // that the next dictation asks again; empty otherwise, and while a prompt shows. It does not wait for
+    // the prompt, so that a window may ask it while the prompt shows.
     std::string refusal();
 
     // Presses or releases the key of a keysym.
@@ -70,7 +72,7 @@ public:
 
 private:
     // What became of the last ask.
-    enum class Answer { notAsked, granted, refused, unanswered, unavailable };
+    enum class Answer { notAsked, asking, granted, refused, unanswered, unavailable };
 
     static QDBusMessage keysymCall(const QString& session, std::uint32_t keysym, bool pressed);
     void ensureStarted(bool askAgain, std::stop_token stop = {});
@@ -81,7 +83,8 @@ private:
     UserDefaults& defaults_;
 
     std::mutex startMutex_;
-    Answer answer_ = Answer::notAsked;
+    // Written under startMutex_; read without it.
+    std::atomic<Answer> answer_ = Answer::notAsked;
 
     std::mutex mutex_;
     QString session_;

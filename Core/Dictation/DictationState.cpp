@@ -122,7 +122,9 @@ std::string DictationState::description() const {
                            pasted->caption ? "present" : "none");
     }
     if (const auto* copied = get<Copied>()) {
-        return fmt::format("copied(chars: {})", copied->chars);
+        return copied->reason
+                   ? fmt::format("copied(chars: {}, reason: \"{}\")", copied->chars, *copied->reason)
+                   : fmt::format("copied(chars: {})", copied->chars);
     }
     if (const auto* failed = get<Failed>()) {
         return fmt::format("failed(\"{}\")", failed->message);

@@ -1,9 +1,16 @@
 #include "Platform/Input/DictationCommandSender.h"
 
 #include <array>
+#include <filesystem>
 #include <mutex>
+#include <optional>
+#include <string>
 
+#include "Platform/Foundation/AtomicFile.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Environment.h"
+#include "Platform/Foundation/ExclusiveFileLock.h"
+#include "Platform/Foundation/File.h"
 #include "Platform/Foundation/LoadableModule.h"
 
 namespace platform {
@@ -59,8 +66,31 @@ bool DictationCommandSender::notify(const std::string& title, const std::string&
     if (sender.notify == nullptr) {
         return false;
     }
-    return sender.notify(busAddress.c_str(), "Tamsel Voice", desktopApplicationId(), title.c_str(),
-                         body.c_str(), answerTimeoutMilliseconds) == 1;
+    // The user's own runtime folder: no one else can plant an id there. A press and its release run two
+    // commands at once, which take turns. Without the folder, each notification is a new one.
+    const std::optional<std::string> runtime = Environment::nonEmpty("XDG_RUNTIME_DIR");
+    const std::filesystem::path shown =
+        runtime ? std::filesystem::path(*runtime) / notificationIdFileName : std::filesystem::path();
+    std::optional<ExclusiveFileLock> turn;
+    unsigned replaces = 0;
+    if (runtime) {
+        try {
+            turn.emplace(ExclusiveFileLock::acquire(shown.string() + ".lock", {}));
+            replaces = static_cast<unsigned>(std::stoul(readFile(shown, 32)));
+        } catch (const std::exception&) {
+            // None shown yet, or a file that is no id: a new one.
+        }
+    }
+    const unsigned id = sender.notify(busAddress.c_str(), "Tamsel Voice", desktopApplicationId(),
+                                      title.c_str(), body.c_str(), answerTimeoutMilliseconds, replaces);
+    if (turn && id != 0) {
+        try {
+            writeFileAtomically(shown, std::to_string(id), 0600);
+        } catch (const FileError&) {
+            // The next one is a new notification.
+        }
+    }
+    return id != 0;
 }
 
 } // namespace platform

@@ -41,7 +41,9 @@ public:
 
     // Shows a desktop notification (org.freedesktop.Notifications) from the app, `title` over `body`, on
     // the bus at `busAddress` (the session's when empty): where a desktop runs the command from a key it
-    // throws the command's words away. Whether the notification server took it.
+    // throws the command's words away. It replaces the one the command showed last in this session (its id
+    // kept in the session's runtime folder), so that a key pressed twice, or a press and its release, show
+    // one. Whether the notification server took it.
     static bool notify(const std::string& title, const std::string& body, const std::string& busAddress = {});
 
     static constexpr int answerTimeoutMilliseconds = 3000;
@@ -53,10 +55,14 @@ public:
                                  char* detail, std::size_t detailSize);
     static constexpr const char* entryPointName = "tamsel_dictation_command_send";
     // The module's notification call: the app's name, its icon (its desktop entry's id), the title, the
-    // body; returns 1 when the server took it, 0 otherwise.
-    using NotifyFunction = int (*)(const char* busAddress, const char* appName, const char* appIcon,
-                                   const char* title, const char* body, int timeoutMilliseconds);
+    // body, the id of the notification it replaces (0 for none); returns the notification's id when the
+    // server took it, 0 otherwise.
+    using NotifyFunction = unsigned (*)(const char* busAddress, const char* appName, const char* appIcon,
+                                        const char* title, const char* body, int timeoutMilliseconds,
+                                        unsigned replacesId);
     static constexpr const char* notifyEntryPointName = "tamsel_dictation_command_notify";
+    // In the session's runtime folder: the id of the notification the command showed last.
+    static constexpr const char* notificationIdFileName = "tamsel-dictation-notification";
 };
 
 } // namespace platform

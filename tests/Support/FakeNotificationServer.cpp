@@ -67,14 +67,17 @@ struct FakeNotificationServer::Serving {
         const gchar* appName = nullptr;
         const gchar* title = nullptr;
         const gchar* body = nullptr;
+        guint replaces = 0;
         g_variant_get_child(parameters, 0, "&s", &appName);
+        g_variant_get_child(parameters, 1, "u", &replaces);
         g_variant_get_child(parameters, 3, "&s", &title);
         g_variant_get_child(parameters, 4, "&s", &body);
         guint id = 0;
         {
             std::lock_guard lock(serving.mutex);
-            serving.shown.push_back({appName, title, body});
-            id = static_cast<guint>(serving.shown.size());
+            serving.shown.push_back({appName, title, body, replaces});
+            // A replacement keeps the id of the one it replaces, as the desktops' servers do.
+            id = replaces != 0 ? replaces : static_cast<guint>(serving.shown.size());
         }
         g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", id));
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -17,10 +18,13 @@ public:
         std::string appName;
         std::string title;
         std::string body;
+        // The notification this one replaces; 0 for a new one.
+        std::uint32_t replaces = 0;
         bool operator==(const Shown&) const = default;
         // For a failing test's message.
         friend void PrintTo(const Shown& shown, std::ostream* out) {
-            *out << shown.appName << ": " << shown.title << " / " << shown.body;
+            *out << shown.appName << ": " << shown.title << " / " << shown.body << " (replaces "
+                 << shown.replaces << ")";
         }
     };
 

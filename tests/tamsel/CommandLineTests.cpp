@@ -239,13 +239,19 @@ TEST_F(CommandLineTests, DictationWithoutTheAppSaysSoInADesktopNotification) {
     const std::unique_ptr<testing::FakeNotificationServer> notifications =
         testing::FakeNotificationServer::start(bus->address(), whyNot);
     ASSERT_NE(notifications, nullptr) << whyNot;
-    const testing::ProcessResult result =
-        run({"dictation", "toggle"}, {}, executable, {{"DBUS_SESSION_BUS_ADDRESS", bus->address()}});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.error, line("Tamsel Voice is not running. Open it, then try again."));
+    const testing::TemporaryDirectory runtime;
+    // A key pressed twice, or a hold binding's press and release: the second replaces the first.
+    for (const char* command : {"toggle", "toggle"}) {
+        const testing::ProcessResult result =
+            run({"dictation", command}, {}, executable,
+                {{"DBUS_SESSION_BUS_ADDRESS", bus->address()}, {"XDG_RUNTIME_DIR", runtime.path().string()}});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.error, line("Tamsel Voice is not running. Open it, then try again."));
+    }
     EXPECT_EQ(notifications->shown(),
               (std::vector<testing::FakeNotificationServer::Shown>{
-                  {"Tamsel Voice", "Tamsel Voice is not running.", "Open it, then try again."}}));
+                  {"Tamsel Voice", "Tamsel Voice is not running.", "Open it, then try again.", 0},
+                  {"Tamsel Voice", "Tamsel Voice is not running.", "Open it, then try again.", 1}}));
 }
 
 TEST_F(CommandLineTests, ReadCommandsPrintTheLibrarysText) {

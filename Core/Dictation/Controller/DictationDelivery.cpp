@@ -1,5 +1,6 @@
 #include "Core/Dictation/Controller/DictationDelivery.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -15,6 +16,7 @@
 #include "Platform/Foundation/ErrorDescription.h"
 #include "Platform/Text/Graphemes.h"
 #include "Platform/Text/Trimming.h"
+#include "Platform/Text/WhitespaceRuns.h"
 
 namespace tamsel {
 
@@ -25,6 +27,11 @@ namespace {
 
 constexpr const char* nothingHeard = "Didn't hear anything. Check your microphone.";
 constexpr const char* restartTheBrowser = "Restart this browser so dictation can read it";
+
+// As long as the failures' texts stay, and longer for a sentence that needs it: a quarter second a word.
+platform::Clock::Duration readingTime(const std::string& text) {
+    return std::max<platform::Clock::Duration>(3s, 250ms * platform::nonWhitespaceRunCount(text));
+}
 
 std::int64_t dictationDurationMs(std::size_t sampleCount) {
     return static_cast<std::int64_t>(static_cast<double>(sampleCount) / 16000.0 * 1000.0);
@@ -277,7 +284,12 @@ void DictationDelivery::deliver(const std::string& rawText, std::int64_t duratio
         } else {
             controller_.publisher_.publish(DictationState::Pasted{chars, caption});
         }
-        controller_.scheduleReset(lock, pasted.copied || caption ? 1500ms : 500ms);
+        platform::Clock::Duration shownFor = pasted.copied || caption ? 1500ms : 500ms;
+        // Why the words were only copied is a sentence to read, not a word to glance at.
+        if (pasted.copied && pasted.copiedBecause) {
+            shownFor = readingTime(*pasted.copiedBecause);
+        }
+        controller_.scheduleReset(lock, shownFor);
         record.localMs = controller_.lastKeyUpToLocalTextMs_;
         record.pasteMs = controller_.lastKeyUpToPasteMs_;
     }

@@ -85,13 +85,13 @@ std::optional<bool> PortalRemoteDesktop::startedSessionSharesClipboard() {
 }
 
 std::string PortalRemoteDesktop::refusal() {
-    std::lock_guard start(startMutex_);
-    switch (answer_) {
+    switch (answer_.load()) {
     case Answer::refused:
         return refusedText;
     case Answer::unanswered:
         return unansweredText;
     case Answer::notAsked:
+    case Answer::asking:
     case Answer::granted:
     case Answer::unavailable:
     case Answer::silent:
@@ -111,10 +111,9 @@ void PortalRemoteDesktop::setClipboardHandler(ClipboardHandler handler) {
 }
 
 QDBusMessage PortalRemoteDesktop::keysymCall(const QString& session, std::uint32_t keysym, bool pressed) {
-    QDBusMessage message =
-        QDBusMessage::createMethodCall(QString::fromLatin1(PortalClient::service),
-                                       QString::fromLatin1(PortalClient::path), remoteDesktop,
-                                       QStringLiteral("NotifyKeyboardKeysym"));
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        QString::fromLatin1(PortalClient::service), QString::fromLatin1(PortalClient::path), remoteDesktop,
+        QStringLiteral("NotifyKeyboardKeysym"));
     message.setArguments({QVariant::fromValue(QDBusObjectPath(session)), QVariantMap(),
                           static_cast<qint32>(keysym), pressed ? keysymPressed : keysymReleased});
     return message;
@@ -156,11 +155,10 @@ void PortalRemoteDesktop::ensureStarted(bool askAgain, std::stop_token stop) {
     if (answer_ != Answer::notAsked && !retry) {
         return;
     }
-    answer_ = startSession(stop);
-    if (stop.stop_requested() && answer_ != Answer::granted) {
-        // The app is ending: not an answer of the user's.
-        answer_ = Answer::notAsked;
-    }
+    answer_ = Answer::asking;
+    const Answer answer = startSession(stop);
+    // The app ending is not an answer of the user's.
+    answer_ = stop.stop_requested() && answer != Answer::granted ? Answer::notAsked : answer;
     if (answer_ == Answer::silent) {
         watchSilentPortal();
     }

@@ -3,6 +3,7 @@
 #include <QDBusMessage>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -54,7 +55,8 @@ public:
     // Whether the session that gave a keyboard shares the clipboard; nullopt while none has. Never asks.
     std::optional<bool> startedSessionSharesClipboard();
     // For the user, what became of the last prompt where it left no keyboard: refused or unanswered, and
-    // that the next dictation asks again; empty otherwise.
+    // that the next dictation asks again; empty otherwise, and while a prompt shows. It does not wait for
+    // the prompt, so that a window may ask it while the prompt shows.
     std::string refusal();
 
     // Presses or releases the key of a keysym.
@@ -80,9 +82,9 @@ public:
 
 private:
     // What became of the last ask.
-    // `silent`: the portal did not answer, or nothing held its name yet; `unavailable`: it answered
-    // without the interface.
-    enum class Answer { notAsked, granted, refused, unanswered, unavailable, silent };
+    // `asking`: a prompt shows; `silent`: the portal did not answer, or nothing held its name yet;
+    // `unavailable`: it answered without the interface.
+    enum class Answer { notAsked, asking, granted, refused, unanswered, unavailable, silent };
 
     static QDBusMessage keysymCall(const QString& session, std::uint32_t keysym, bool pressed);
     void ensureStarted(bool askAgain, std::stop_token stop = {});
@@ -96,7 +98,8 @@ private:
     PortalInterfaceWatch watch_;
 
     std::mutex startMutex_;
-    Answer answer_ = Answer::notAsked;
+    // Written under startMutex_; read without it.
+    std::atomic<Answer> answer_ = Answer::notAsked;
 
     std::mutex mutex_;
     QString session_;

@@ -110,9 +110,10 @@ tamsel_dictation_command_send(const char* busAddress, const char* busName, const
 
 // The notification server may be started by the bus, as notify-send has it started: a session whose server
 // runs only on demand still shows it.
-extern "C" __attribute__((visibility("default"))) int
+extern "C" __attribute__((visibility("default"))) unsigned
 tamsel_dictation_command_notify(const char* busAddress, const char* appName, const char* appIcon,
-                                const char* title, const char* body, int timeoutMilliseconds) {
+                                const char* title, const char* body, int timeoutMilliseconds,
+                                unsigned replacesId) {
     GError* error = nullptr;
     GDBusConnection* bus = connect(busAddress, &error);
     if (bus == nullptr) {
@@ -126,10 +127,11 @@ tamsel_dictation_command_notify(const char* busAddress, const char* appName, con
     GVariant* reply = g_dbus_connection_call_sync(
         bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
         "org.freedesktop.Notifications", "Notify",
-        g_variant_new("(susssasa{sv}i)", appName, 0u, appIcon, title, body, nullptr, &hints, -1),
+        g_variant_new("(susssasa{sv}i)", appName, replacesId, appIcon, title, body, nullptr, &hints, -1),
         G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, timeoutMilliseconds, nullptr, &error);
-    const int shown = reply != nullptr ? 1 : 0;
+    guint shown = 0;
     if (reply != nullptr) {
+        g_variant_get(reply, "(u)", &shown);
         g_variant_unref(reply);
     }
     g_clear_error(&error);

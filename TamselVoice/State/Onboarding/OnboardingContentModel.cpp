@@ -74,8 +74,10 @@ bool shortcutsSettled(const OnboardingWindow& onboarding) {
 Header header(const OnboardingWindow& onboarding) {
     if (!inPractice(onboarding)) {
         std::string subtitle = "Dictate in any app.\nTurn your meetings into notes.";
+        // Once the dialog is cancelled or left, what became of it, not that it asks.
         if (asksInGnomesDialog(onboarding.state.shortcutAccess.get())) {
-            subtitle += std::string("\n") + gnomeDialogLine;
+            const std::string& refusal = onboarding.session.typingRefusal.get();
+            subtitle += "\n" + (refusal.empty() ? std::string(gnomeDialogLine) : refusal);
         }
         return {"Welcome to Tamsel.", subtitle};
     }

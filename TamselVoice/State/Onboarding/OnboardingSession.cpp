@@ -35,6 +35,13 @@ void OnboardingSession::refreshPermissions() {
     microphoneSnapshot.set(microphone == platform::CaptureAuthorization::authorized);
     microphoneNotDetermined.set(microphone == platform::CaptureAuthorization::notDetermined);
     systemAudioGranted.set(sources_.systemAudioPermitted());
+    refreshTypingRefusal();
+}
+
+void OnboardingSession::refreshTypingRefusal() {
+    if (sources_.typingRefusal) {
+        typingRefusal.set(sources_.typingRefusal());
+    }
 }
 
 void OnboardingSession::receive(const DictationState& state, const std::optional<std::string>& text,

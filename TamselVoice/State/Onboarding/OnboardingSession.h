@@ -43,6 +43,9 @@ public:
         std::function<bool()> accessibilityTrusted;
         std::shared_ptr<platform::Permissions> permissions;
         std::function<bool()> systemAudioPermitted;
+        // What became of the desktop's own prompt to let the app type (GNOME's Remote desktop dialog)
+        // where it left no keyboard; empty otherwise. None where the desktop has no such prompt.
+        std::function<std::string()> typingRefusal;
     };
 
     // Reads nothing yet: until the first refresh the microphone counts as not yet asked.
@@ -59,6 +62,8 @@ public:
     // That result went to the clipboard instead of being pasted.
     Tracked<bool> copied{registrar, false};
     Tracked<bool> accessibilitySnapshot{registrar, false};
+    // The desktop's typing prompt's refusal, as last read.
+    Tracked<std::string> typingRefusal{registrar, {}};
     Tracked<bool> microphoneSnapshot{registrar, false};
     Tracked<bool> microphoneNotDetermined{registrar, true};
     Tracked<bool> systemAudioGranted{registrar, false};
@@ -69,6 +74,8 @@ public:
 
     // Reads the four permission snapshots again.
     void refreshPermissions();
+    // Reads the desktop's typing prompt's answer alone, which comes while the prompt shows over the window.
+    void refreshTypingRefusal();
     // One state the dictation controller published, with the controller's last text for pasted and
     // copied states (none for the others), and whether the onboarding window is on screen.
     void receive(const DictationState& state, const std::optional<std::string>& text, bool visible);

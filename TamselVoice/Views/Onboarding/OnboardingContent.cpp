@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -114,6 +115,15 @@ OnboardingContent::OnboardingContent(AppState& state, OnboardingWindow& onboardi
             refreshAndRestoreFocus();
         }
     });
+    // GNOME's dialog is answered while it shows over the window, which has no focus to regain meanwhile.
+    auto* answers = new QTimer(this);
+    answers->setInterval(500);
+    connect(answers, &QTimer::timeout, this, [this] {
+        if (onboarding_.isVisible() && onboarding_.session.step.get() == OnboardingSession::Step::setup) {
+            onboarding_.session.refreshTypingRefusal();
+        }
+    });
+    answers->start();
     observeState(this, [this] { render(); });
 }
 

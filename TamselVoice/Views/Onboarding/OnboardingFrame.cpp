@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "Core/Speech/SpeechEngine.h"
+#include "Platform/Input/SyntheticKeyboard.h"
 #include "TamselVoice/Shell/AppActivation.h"
 #include "TamselVoice/Theme/Appearance.h"
 #include "TamselVoice/Theme/Palette.h"
@@ -35,7 +36,10 @@ std::unique_ptr<OnboardingWindow> OnboardingFrame::make(AppState& state, std::fu
     SettingsStatus::Sources system = SettingsWindow::appStatusSources();
     auto session = std::make_unique<OnboardingSession>(
         OnboardingSession::Sources{std::move(system.accessibilityTrusted), std::move(system.permissions),
-                                   std::move(system.systemAudioPermitted)});
+                                   std::move(system.systemAudioPermitted), [] {
+                                       const auto keyboard = platform::SyntheticKeyboard::installed();
+                                       return keyboard ? keyboard->unavailableReason() : std::string();
+                                   }});
     return std::make_unique<OnboardingWindow>(
         std::make_unique<OnboardingFrame>(), state, std::move(openHome), std::move(session),
         OnboardingWindow::Services{[] { SpeechEngine::shared().ensureReady(); }});

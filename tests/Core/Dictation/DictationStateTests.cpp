@@ -52,6 +52,9 @@ TEST(DictationStateTests, DescriptionsForTheLog) {
               "listening(level: -42.5, handsFree: true)");
     EXPECT_EQ(DictationState(DictationState::Pasted{4, "secret caption"}).description(),
               "pasted(chars: 4, caption: present)");
+    EXPECT_EQ(DictationState(DictationState::Copied{3, std::nullopt}).description(), "copied(chars: 3)");
+    EXPECT_EQ(DictationState(DictationState::Copied{3, "The dialog went unanswered."}).description(),
+              "copied(chars: 3, reason: \"The dialog went unanswered.\")");
     EXPECT_EQ(DictationState(DictationState::Failed{"Model downloading"}).description(),
               "failed(\"Model downloading\")");
     EXPECT_EQ(DictationState(DictationState::Transcribing{WorkStage::enhancing}).caseName(), "transcribing");

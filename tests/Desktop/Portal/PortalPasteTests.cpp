@@ -2,6 +2,8 @@
 // the clipboard restored after the paste, the restore token, and the copy where the portal refuses.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "Core/Dictation/Delivery/Paster.h"
 #include "Platform/Concurrency/Clock.h"
 #include "Platform/Desktop/Portal/PortalPasteboard.h"
@@ -121,6 +123,14 @@ TEST_F(PortalPasteTest, ARefusedOrUnansweredPromptCopiesWithTheFallbackAndTheNex
         EXPECT_EQ(portal->remoteDesktopStarts(), 2);
         EXPECT_TRUE(portal->keys().empty());
         EXPECT_EQ(capture.messages(), (Texts{item.logged, item.logged}));
+        if (item.options.leaveRemoteDesktopUnanswered) {
+            // While the prompt shows again, the last answer is no longer what is true, and a window asking
+            // for it does not wait for the prompt.
+            std::jthread asking([this] { services.keyboard->isAvailable(); });
+            ASSERT_TRUE(testing::FakePortal::waitFor([&] { return portal->remoteDesktopStarts() == 3; }));
+            EXPECT_EQ(services.keyboard->unavailableReason(), "");
+            EXPECT_EQ(portal->remoteDesktopStarts(), 3);
+        }
         TearDown();
     }
 }

@@ -479,15 +479,32 @@ TEST(DictationDeliveryTests, APasteWithoutKeystrokesCopiesAndKeepsTheDictation) 
     EXPECT_EQ(testing::clipboardText(*rig.pasteboard), "Hello world.");
 }
 
-// Where the keyboard tells why it sends no keys (the desktop's prompt was refused), the copy says so.
-TEST(DictationDeliveryTests, ACopyForWantOfKeystrokesCarriesTheKeyboardsReason) {
-    testing::ControllerRig rig;
-    rig.keyboard->setAvailable(false);
-    rig.keyboard->setUnavailableReason("The prompt was refused.");
-    rig.start();
-    EXPECT_EQ(dictateOnce(rig, false), State(State::Copied{12, "The prompt was refused."}));
-    rig.waitForRows(1);
-    EXPECT_EQ(testing::clipboardText(*rig.pasteboard), "Hello world.");
+// Where the keyboard tells why it sends no keys (the desktop's prompt was refused), the copy says so, and
+// stays long enough to read: as long as a failure's text, longer for a long sentence.
+TEST(DictationDeliveryTests, ACopyForWantOfKeystrokesCarriesTheKeyboardsReasonLongEnoughToRead) {
+    const struct {
+        const char* reason;
+        std::chrono::milliseconds shown;
+    } cases[] = {
+        {"The prompt was refused.", 3000ms},
+        // 20 words.
+        {"Typing into other apps was not allowed in the desktop's Remote desktop dialog. It asks again at "
+         "your next dictation.",
+         5000ms},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.reason);
+        testing::ControllerRig rig;
+        rig.keyboard->setAvailable(false);
+        rig.keyboard->setUnavailableReason(item.reason);
+        rig.start();
+        EXPECT_EQ(dictateOnce(rig, false), State(State::Copied{12, item.reason}));
+        rig.waitForRows(1);
+        EXPECT_EQ(testing::clipboardText(*rig.pasteboard), "Hello world.");
+        EXPECT_FALSE(rig.clock->waitForSleeperDue(item.shown - 1ms, 300ms));
+        rig.passTime(item.shown);
+        EXPECT_EQ(rig.nextState(), State(State::Idle{}));
+    }
 }
 
 TEST(DictationDeliveryTests, OnlyFillersEndWithNothingHeardAndNothingStored) {

@@ -198,6 +198,13 @@ TEST_F(OnboardingContentModelTest, TheWelcomeSaysWhatGnomesDialogIsForWhereItSho
         state_.shortcutAccess.set(item.access);
         EXPECT_EQ(Model::header(*onboarding_), (Model::Header{"Welcome to Tamsel.", item.subtitle}));
     }
+
+    // Cancelled: the welcome says what became of the dialog, and that the next dictation asks again.
+    state_.shortcutAccess.set({ShortcutRoad::command, DesktopFamily::gnome, std::nullopt});
+    typingRefusal_ = "Typing into other apps was not allowed. It asks again at your next dictation.";
+    onboarding_->session.refreshTypingRefusal();
+    EXPECT_EQ(Model::header(*onboarding_),
+              (Model::Header{"Welcome to Tamsel.", welcome + "\n" + typingRefusal_}));
 }
 
 TEST_F(OnboardingContentModelTest, PreparingPhasesHideTheFieldDimTheKeycapAndSayWhatIsGoingOn) {

@@ -19,7 +19,8 @@ OnboardingTest::~OnboardingTest() {
 }
 
 OnboardingSession::Sources OnboardingTest::sources() {
-    return {[this] { return trusted_; }, permissions_, [this] { return systemAudio_; }};
+    return {[this] { return trusted_; }, permissions_, [this] { return systemAudio_; },
+            [this] { return typingRefusal_; }};
 }
 
 std::unique_ptr<OnboardingWindow>

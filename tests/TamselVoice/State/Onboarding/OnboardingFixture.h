@@ -59,6 +59,7 @@ protected:
 
     bool trusted_ = true;
     bool systemAudio_ = true;
+    std::string typingRefusal_;
     int speechPreparations_ = 0;
     std::shared_ptr<platform::FakeAudioPermissions> permissions_ =
         std::make_shared<platform::FakeAudioPermissions>();

@@ -464,8 +464,8 @@ TEST_F(EndToEnd, AMeetingKilledRightAfterStopIsFinishedByTheNextStart) {
 }
 
 // A data folder that runs full during a meeting: the recording stops by itself, and while its end waits
-// for room the meeting still offers Stop, which says what to do; once there is room the meeting is closed
-// with what happened, as its page and the tool show.
+// for room the meeting's page says so and offers Stop again, which says what to do; once there is room the
+// meeting is closed with what happened, as its page and the tool show.
 TEST_F(EndToEnd, AMeetingOnADiskThatRunsFullEndsAndIsClosedOnceThereIsRoomAgain) {
     if (!SmallFilesystem::insideNamespace()) {
         return SmallFilesystem::runCurrentTestInNamespace();
@@ -484,9 +484,10 @@ TEST_F(EndToEnd, AMeetingOnADiskThatRunsFullEndsAndIsClosedOnceThereIsRoomAgain)
     ASSERT_TRUE(waitUntil([&] { return logHas("meeting " + id.uuidString() + " end not stored"); }, 30s))
         << readFile(logFile());
     EXPECT_TRUE(logHas("meeting " + id.uuidString() + " recording failed"));
-    EXPECT_TRUE(appShows("Stop")) << meetingProgress();
+    EXPECT_TRUE(appShows(std::string("Recording stopped. ") + RecordingFailureText::endNotStored))
+        << meetingProgress();
     screenshot("5-meeting-on-a-full-disk");
-    EXPECT_TRUE(clickOn("Stop"));
+    EXPECT_TRUE(clickOn("Stop again"));
     EXPECT_TRUE(appShows(RecordingFailureText::endNotStored)) << readFile(logFile());
     EXPECT_EQ(storedMeeting()->meeting.state, Meeting::State::recording);
 
@@ -528,7 +529,7 @@ TEST_F(EndToEnd, AfterStopOnAFullDiskTheMeetingsListSaysTheMeetingCannotBeClosed
     disk.fill();
     ASSERT_TRUE(waitUntil([&] { return logHas("meeting " + id.uuidString() + " end not stored"); }, 30s))
         << readFile(logFile());
-    ASSERT_TRUE(clickOn("Stop"));
+    ASSERT_TRUE(clickOn("Stop again"));
     const std::string text = RecordingFailureText::endNotStored;
     const auto shownTexts = [&] {
         std::string texts;

@@ -171,7 +171,9 @@ void SpeechRetryWatch::arm(std::optional<std::chrono::seconds> asksAgainIn) {
     platform::Clock* clock = environment_.clock;
     std::shared_ptr<platform::Clock> system;
     if (clock == nullptr) {
-        system = platform::SystemClock::shared();
+        // A wait the user is told the end of counts while the computer sleeps, too.
+        system = asksAgainIn ? std::shared_ptr<platform::Clock>(platform::ContinuousClock::shared())
+                             : std::shared_ptr<platform::Clock>(platform::SystemClock::shared());
         clock = system.get();
     }
     if (asksAgainIn) {

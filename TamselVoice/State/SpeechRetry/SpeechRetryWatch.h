@@ -76,7 +76,8 @@ public:
         platform::MainQueue* queue = nullptr;
         // Where attempts run, off the main thread.
         platform::Executor* attempts = nullptr;
-        // What the backoff waits on; the system's when null.
+        // What the backoff waits on; when null the system's, and for a hub's answer the one that counts
+        // sleep.
         platform::Clock* clock = nullptr;
 
         // `subject` with the installed path monitor and the desktop's wake.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Audio/Files/AudioFileError.h"
 #include "Core/Store/Database.h"
 #include "Core/Transcription/Diarizer/Diarizer.h"
 #include "Platform/Testing/LogCapture.h"
@@ -130,7 +131,8 @@ TEST_F(TranscriberDrainTest, AMeetingDeletedBeforeItsCommitFailsWithAnUpdate) {
     EXPECT_EQ(failure.message, Store::DurabilityError(Store::DurabilityError::progressMismatch).what());
 }
 
-TEST_F(TranscriberDrainTest, AnErrorThatCannotBeStoredIsPublishedWithTheStoresTextAndEndsTheDrain) {
+// The store's refusal is SQLite's wording, which never reaches the user: the failure is told in its own.
+TEST_F(TranscriberDrainTest, AnErrorThatCannotBeStoredIsPublishedInItsOwnWordsAndEndsTheDrain) {
     const Meeting meeting = addMeeting(constant(4096, 0.0f), {}, true);
     // Progress beyond the saved audio fails the meeting; the store then refuses to keep the error.
     store->commitSegments({}, meeting.id, Segment::Channel::you, 0, 5000);
@@ -145,7 +147,7 @@ TEST_F(TranscriberDrainTest, AnErrorThatCannotBeStoredIsPublishedWithTheStoresTe
     ASSERT_EQ(failuresOf(updates), 1u);
     const auto failure = std::get<LiveUpdate::TranscriptionFailed>(updates.back().value);
     EXPECT_EQ(failure.meetingID, meeting.id);
-    EXPECT_NE(failure.message.find("errors are not kept"), std::string::npos) << failure.message;
+    EXPECT_EQ(failure.message, AudioFileError::corruptFile().what());
     // The next wake tries again.
     transcriber().wake();
     EXPECT_TRUE(waitUntil([&] { return failuresOf(published()) == 2; }));

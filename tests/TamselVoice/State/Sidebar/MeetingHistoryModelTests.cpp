@@ -136,6 +136,17 @@ TEST(MeetingHistoryModelTest, EntriesListTheFocusGroupTheNowLineAndTheDaysInOrde
     EXPECT_FALSE(std::get<History::Row>(stopped[1]).live);
     EXPECT_EQ(std::get<History::Row>(stopped[1]).deleteEnabled, false);
 
+    // Stopped for want of room but not closed, still the active one: not live, and its group says so.
+    const auto notClosed = [](const MeetingRow&) {
+        return MeetingLifecycle(MeetingLifecycle::Case::notClosed);
+    };
+    const auto unclosed = History::entries(historyTimeline(TimelineItem::recorded(live), {}, {}),
+                                           std::nullopt, active, notClosed, historyNow, historyCalendar);
+    EXPECT_EQ(std::get<History::Heading>(unclosed[0]), (History::Heading{"Recording stopped", 0}));
+    EXPECT_FALSE(std::get<History::Row>(unclosed[1]).live);
+    EXPECT_EQ(std::get<History::Row>(unclosed[1]).metadata,
+              MeetingLifecycle(MeetingLifecycle::Case::notClosed).message());
+
     const auto upcoming =
         History::entries(historyTimeline(TimelineItem::upcoming(historyEvent()), {}, {}),
                          WindowSelection::event("evt-1"), std::nullopt, ready, historyNow, historyCalendar);

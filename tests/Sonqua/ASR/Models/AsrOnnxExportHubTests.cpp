@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <iterator>
 #include <memory>
+#include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -379,6 +381,52 @@ TEST_F(RealRecognizerTest, AmountsTimesAndYearsAreWrittenAsOnnxAsrWritesThem) {
         }
     }
 }
+
+// An amount said in a dictation is written with the value onnx-asr writes from the same samples, whatever
+// the silence before it and the level ("one point two million pounds" came out "£1.2 billion" in some
+// dictations). The rest of the text may differ where the two front ends' rounding (onnx-asr computes the mel
+// features in numpy, ours runs the export's graph; they differ by under 1e-4) tips a close choice of the int8
+// encoder: "£1.2 million" against "1.2 million pounds" on a few of these samples, either way round.
+TEST_F(RealRecognizerTest, AnAmountIsWrittenWithOnnxAsrsValueWhateverTheSilenceBeforeIt) {
+    // Every graph on two threads, as ours runs them.
+    tamsel::testing::OnnxAsrPeer peer(
+        tamsel::testing::OnnxAsrPeer::recognizerFolder(folder_, scratch_.path()), 2, scratch_.path());
+    if (peer.unavailable()) {
+        GTEST_SKIP() << *peer.unavailable();
+    }
+    const std::string sentence =
+        "Last year the company borrowed one point two million pounds to build the new factory.";
+    // "1.2 million" of "borrowed £1.2 million to"; nothing when no amount is written in figures.
+    const auto amountOf = [](const std::string& text) {
+        std::smatch found;
+        static const std::regex amount(R"((\d+(?:\.\d+)?)\s*(thousand|million|billion))");
+        return std::regex_search(text, found, amount) ? found.str(1) + " " + found.str(2) : std::string();
+    };
+    for (const auto& [voice, speed] : std::vector<std::pair<std::string, int>>{
+             {"en-gb", 190}, {"en-us", 150}, {"en-gb", 145}, {"en-us", 185}}) {
+        const std::vector<float> speech =
+            tamsel::testing::spokenSamplesTrimmed(scratch_.path(), sentence, voice, speed);
+        ASSERT_GT(speech.size(), 16000u) << "espeak-ng and sox made no speech";
+        for (const double before : {0.0, 0.013, 0.2, 0.237, 0.45, 0.8}) {
+            for (const float gain : {1.0f, 0.3f}) {
+                // As a 16-bit capture holds it.
+                std::vector<float> samples = withSilence(speech, before, 0.4);
+                for (float& sample : samples) {
+                    sample = std::round(sample * gain * 32767.0f) / 32768.0f;
+                }
+                const std::string ours = recognize(samples).text;
+                const std::optional<tamsel::testing::OnnxAsrPeer::Run> theirs = peer.recognize(samples);
+                ASSERT_TRUE(theirs) << "onnx-asr stopped";
+                const std::string where =
+                    voice + " " + std::to_string(speed) + ", " + std::to_string(before) + " s before, gain " +
+                    std::to_string(gain) + ": \"" + ours + "\", onnx-asr \"" + theirs->text + "\"";
+                EXPECT_EQ(amountOf(ours), "1.2 million") << where;
+                EXPECT_EQ(amountOf(ours), amountOf(theirs->text)) << where;
+            }
+        }
+    }
+}
+
 
 // The words of a text with their letter case: letters, digits and apostrophes.
 std::vector<std::string> casedWords(const std::string& text) {

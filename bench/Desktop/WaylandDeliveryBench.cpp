@@ -2,8 +2,8 @@
 // X11 paste (Xvfb), on sway the input method's commit (a Wayland window), pasting from the Wayland clipboard
 // read back on KWin, on both the X11 paste through Xwayland's own clipboard (a window on Xwayland), and
 // on GNOME typing through the remote desktop portal (a sentence, and a long text where its session shares
-// no clipboard; pasted from it with its Ctrl+V where it does), in the same run. The sentence is what a 5 s utterance
-// gives; a 500-character text is the delivery's own goal (250 ms).
+// no clipboard; pasted from it with its Ctrl+V where it does), in the same run. The sentence is what a 5 s
+// utterance gives; a 500-character text is the delivery's own goal (250 ms).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

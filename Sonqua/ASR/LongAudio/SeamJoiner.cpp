@@ -18,6 +18,9 @@ namespace sonqua {
 
 namespace {
 
+// How many frames early a word's first piece may be timed.
+constexpr std::int64_t earlyFrames = 4;
+
 constexpr std::string_view joinerWordMark = ASRConstants::sentencePieceWordBoundary;
 
 // The piece without the mark that makes it start a word; nothing for a piece that continues one.
@@ -96,11 +99,6 @@ SeamJoiner::SeamJoiner(Vocabulary vocabulary) : vocabulary_(std::move(vocabulary
             entry->second = id;
         }
     }
-}
-
-bool SeamJoiner::isPunctuation(int token) const {
-    const auto entry = vocabulary_.find(token);
-    return entry != vocabulary_.end() && !wordStartRest(entry->second) && allPunctuation(entry->second);
 }
 
 std::optional<int> SeamJoiner::withFirstLetter(int token, bool upper) const {
@@ -186,11 +184,20 @@ std::vector<DecodedToken> SeamJoiner::join(const std::vector<std::vector<Decoded
         return !a.core.empty() && a.core == b.core && std::llabs(a.start - b.start) <= sameWordFrames;
     };
     for (std::size_t i = 1; i < count; ++i) {
-        if (plan[i].startsInPause) {
-            continue;
-        }
         const auto& left = heard[i - 1];
         const auto& right = heard[i];
+        if (plan[i].startsInPause) {
+            // A piece's time can be a few frames early: a word this window places just before the seam, which
+            // the window before did not write, is this window's.
+            const std::optional<std::size_t> lastLeft =
+                to[i - 1] > from[i - 1] ? std::optional(to[i - 1] - 1) : std::nullopt;
+            while (from[i] > 0 &&
+                   (right[from[i] - 1].start + earlyFrames) * frameSamples >= plan[i].ownStart &&
+                   !(lastLeft && same(left[*lastLeft], right[from[i] - 1]))) {
+                --from[i];
+            }
+            continue;
+        }
         std::vector<std::size_t> leftNear;
         for (std::size_t k = from[i - 1]; k < left.size(); ++k) {
             if (frameInside(left[k].start, plan[i].readStart, plan[i - 1].readEnd)) {
@@ -238,6 +245,12 @@ std::vector<DecodedToken> SeamJoiner::join(const std::vector<std::vector<Decoded
             to[i - 1] = std::max(anchor->first, from[i - 1]);
             from[i] = anchor->second;
             to[i] = std::max(to[i], from[i]);
+        } else if (from[i] < right.size()) {
+            // Nothing both heard: a window's decoder may say nothing of the first or last moments of its audio,
+            // so the window before writes what it heard up to this window's first word.
+            while (to[i - 1] < left.size() && left[to[i - 1]].start < right[from[i]].start) {
+                ++to[i - 1];
+            }
         }
     }
 

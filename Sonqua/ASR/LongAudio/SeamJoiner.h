@@ -21,8 +21,10 @@ namespace sonqua {
 //
 // At every seam the sentence reads on as one pass would write it: a window that begins after a pause
 // heard the last word before it in its lead-in, and its punctuation there, decided with the words that
-// follow, replaces the earlier window's, which ended its audio there; and the first word after a seam keeps
-// no capital that only the start of its window's audio gave it where the sentence goes on.
+// follow, replaces the earlier window's, which ended its audio there, unless it says nothing there and
+// begins the next word with a capital; where a seam lies in speech, the first word after it has the case
+// the window before wrote; and a first word that was the first its window heard keeps no capital that only
+// its window's start gave it where the sentence goes on.
 class SeamJoiner {
 public:
     explicit SeamJoiner(Vocabulary vocabulary);
@@ -50,7 +52,6 @@ private:
     };
 
     std::vector<Word> words(const std::vector<DecodedToken>& tokens) const;
-    bool isPunctuation(int token) const;
     // The token with its first letter in the other case, where the vocabulary has that piece.
     std::optional<int> withFirstLetter(int token, bool upper) const;
 

@@ -160,12 +160,14 @@ TEST_F(AsrOnnxExportTest, PassesKeepTheirOwnLengthAndReachTheRuntimeWithoutACopy
         const platform::onnx::CopyCounts after = platform::onnx::copyCounts();
         EXPECT_EQ(result.text.substr(0, 5), "hello") << count;
 
-        const std::vector<std::size_t> melFrames = recorder.inputTimeAxes("Encoder.mlmodelc", "mel");
-        const std::vector<std::size_t> audio =
-            recorder.inputTimeAxes("Preprocessor.mlmodelc", "audio_signal");
+        std::vector<std::size_t> melFrames = recorder.inputTimeAxes("Encoder.mlmodelc", "mel");
+        std::vector<std::size_t> audio = recorder.inputTimeAxes("Preprocessor.mlmodelc", "audio_signal");
         ASSERT_EQ(melFrames.size(), audio.size()) << count;
         ASSERT_FALSE(audio.empty()) << count;
         std::size_t longest = 0;
+        // Windows decoded at once reach the graphs in any order: the passes of each, shortest first.
+        std::sort(melFrames.begin(), melFrames.end());
+        std::sort(audio.begin(), audio.end());
         for (std::size_t i = 0; i < audio.size(); ++i) {
             // No more than the front end's own frames of the pass's samples: one per hop and one more.
             EXPECT_LE(melFrames[i], audio[i] / 160 + 1) << count << ", pass " << i;

@@ -150,6 +150,8 @@ struct PendingRestore {
     // Given, the field is read once the text was taken, until it shows the text.
     Arrival arrived;
     bool takenOnce = false;
+    // Before a take is seen, the field is read this seldom.
+    platform::Clock::TimePoint nextArrivalRead{};
 
     const std::optional<Written>& watched() const { return pastesPrimary ? primary : clipboard; }
 
@@ -169,6 +171,13 @@ struct PendingRestore {
         if (*taken) {
             takenOnce = true;
             if (!arrived || arrived()) {
+                return Uptake::taken;
+            }
+        } else if (arrived && clock->now() >= nextArrivalRead) {
+            // A desktop that serves the paste from a copy of its own (mutter, to the X clients of its
+            // Xwayland, the app's own window among them) shows no take: the field showing the words is one.
+            nextArrivalRead = clock->now() + arrivalPoll;
+            if (arrived()) {
                 return Uptake::taken;
             }
         }

@@ -543,6 +543,41 @@ TEST_P(GnomePortalTypingTests, ALongTypedDictationLandsWholeAndInOrder) {
     }
 }
 
+// The practice of the first run: the words go into the app's own field, a window of its Xwayland, with the
+// earlier clipboard back. mutter hands its X clients the clipboard through a copy of its own, so the app
+// never sees its own window take the text: the field showing the words tells it.
+TEST_P(GnomePortalTypingTests, ADictationIntoTheAppsOwnFieldIsPastedWithTheEarlierClipboardBack) {
+    TAMSEL_REQUIRE_PYTHON_TOOLKITS(atspi);
+    if (!programInstalled("xclip")) {
+        GTEST_SKIP() << "xclip is not installed";
+    }
+    const auto xClipboard = [&] {
+        return runProcess("/usr/bin/timeout", {"10", "xclip", "-o", "-selection", "clipboard"},
+                          environmentChanges(desktop_->environment()))
+            .output;
+    };
+    const std::unique_ptr<PipedProcess> probe = startDelivery("--own-field");
+    ASSERT_TRUE(probe);
+    PipedProcess press({"/usr/bin/python3", ATSPI_PRESS, "--tick", "Allow remote interaction", "Share"},
+                       desktop_->environment());
+    EXPECT_EQ(press.line(30s), "_Share Share");
+    ASSERT_TRUE(
+        runToSuccess({"sh", "-c", "printf %s \"$1\" | xclip -selection clipboard", "hold", earlierClipboard},
+                     {desktop_->environment(), desktop_->home() / "xclip.log", {}}));
+    ASSERT_TRUE(
+        waitUntil([&] { return desktop_->activeApplications() == "destination-probe\n"; }, 30s, 100ms))
+        << desktop_->activeApplications();
+    // One the layout types, and one it cannot.
+    std::string shown;
+    for (const std::string& text : {std::string("Order 48 blue folders. "), dictation}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(deliver(*probe, text), "pasted") << deliveryLog();
+        shown += text;
+        EXPECT_EQ(probe->line(30s), "field: " + nlohmann::json(shown).dump()) << deliveryLog();
+        EXPECT_TRUE(waitUntil([&] { return xClipboard() == earlierClipboard; }, 15s, 100ms)) << xClipboard();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, GnomePortalTypingTests, ::testing::Values(Compositor::mutter),
                          PrivateDesktopTest::desktopName);
 

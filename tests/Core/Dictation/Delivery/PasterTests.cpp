@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <stop_token>
@@ -16,6 +17,7 @@
 #include "Platform/Input/XwaylandRoad.h"
 #include "Platform/Testing/FakeDeliveryServices.h"
 #include "Platform/Testing/ManualClock.h"
+#include "tests/Support/WaitUntil.h"
 
 namespace tamsel {
 namespace {
@@ -136,6 +138,28 @@ TEST(PasterTests, TextTheApplicationNeverTakesStaysOnTheClipboard) {
     EXPECT_EQ(fakes.clock->sleeperCount(), 0u);
     EXPECT_EQ(fakes.pasteboard->items(), std::vector{transientText("hi")});
     EXPECT_EQ(fakes.primary->take(), std::vector{transientText("hi")});
+}
+
+// A desktop that serves the paste from a copy of its own (mutter, to its X clients) shows no take: the field
+// showing the words is one, and the earlier contents come back.
+TEST(PasterTests, AFieldThatShowsTheWordsTookThemThoughNoTakeWasSeen) {
+    PasterFakes fakes;
+    fakes.tellTakes();
+    fakes.busy = true;
+    fakes.pasteboard->write({plainText("earlier")});
+    std::atomic<bool> shown = false;
+    const Paster::Receipt receipt =
+        Paster::paste("hi", false, fakes.services(), [&shown] { return shown.load(); });
+    fakes.passTime(100ms);
+    ASSERT_TRUE(fakes.clock->waitForSleepers(1));
+    EXPECT_FALSE(receipt.isKnown());
+    shown = true;
+    fakes.passTime(25ms);
+    ASSERT_TRUE(testing::waitUntil([&] { return receipt.isKnown(); }, 10s));
+    EXPECT_EQ(receipt.wait(), Paster::Uptake::taken);
+    fakes.passRestoreDelay();
+    Paster::waitForRestores();
+    EXPECT_EQ(fakes.pasteboard->items().front().types.front(), plainText("earlier").types.front());
 }
 
 TEST(PasterTests, AnXtermTakesTheTextFromThePrimarySelectionAndAClipboardReadDoesNotCount) {

@@ -1,8 +1,8 @@
 // Recognition of 1.5, 5, 20, 31, 35, 45 and 60 s of espeak-ng speech by our recognizer
-// (AsrTranscription::transcribe on the real Parakeet TDT v3 int8 graphs, the app's four windows at once for long audio) beside onnx-asr
-// recognizing with the same graphs, both on 1 or 4 threads per graph, alternating in one run: each iteration
-// runs both, the first of them in turn. The goal is `ratio` (our median over the peer's) at most 1.1; the
-// ONNX back end's copy counter says what it converted in each of our recognitions.
+// (AsrTranscription::transcribe on the real Parakeet TDT v3 int8 graphs, the app's four windows at once for
+// long audio) beside onnx-asr recognizing with the same graphs, both on 1 or 4 threads per graph, alternating
+// in one run: each iteration runs both, the first of them in turn. The goal is `ratio` (our median over the
+// peer's) at most 1.1; the ONNX back end's copy counter says what it converted in each of our recognitions.
 #include <algorithm>
 #include <chrono>
 #include <map>

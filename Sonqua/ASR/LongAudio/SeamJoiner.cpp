@@ -257,6 +257,8 @@ std::vector<DecodedToken> SeamJoiner::join(const std::vector<std::vector<Decoded
     std::vector<DecodedToken> result;
     // The last word written so far: its window and index.
     std::optional<std::pair<std::size_t, std::size_t>> previous;
+    // How many tokens it was written with: a word after a seam may be written with another window's pieces.
+    std::size_t previousTokens = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const auto& list = heard[i];
         const std::vector<DecodedToken>& tokens = windows[i];
@@ -267,6 +269,7 @@ std::vector<DecodedToken> SeamJoiner::join(const std::vector<std::vector<Decoded
                 result.insert(result.end(), tokens.begin() + static_cast<std::ptrdiff_t>(word.begin),
                               tokens.begin() + static_cast<std::ptrdiff_t>(word.end));
                 previous = std::pair(i, k);
+                previousTokens = word.end - word.begin;
                 continue;
             }
             const Word& before = heard[previous->first][previous->second];
@@ -278,6 +281,7 @@ std::vector<DecodedToken> SeamJoiner::join(const std::vector<std::vector<Decoded
             if (plan[i].startsInPause && lead) {
                 const Word& heardBefore = list[*lead];
                 const std::size_t letters = before.punctuation - before.begin;
+                const std::size_t writtenLetters = previousTokens - (before.end - before.punctuation);
                 const bool sameStart = std::llabs(before.start - heardBefore.start) <= sameWordFrames;
                 // Where the word went on after the seam (a word drawn out over a pause), the rest of it comes
                 // from here.
@@ -296,8 +300,8 @@ std::vector<DecodedToken> SeamJoiner::join(const std::vector<std::vector<Decoded
                     const bool ownPunctuation = heardBefore.punctuation < heardBefore.end || !word.capitalised ||
                                                 *restFrom < heardBefore.punctuation;
                     if (ownPunctuation) {
-                        const auto keep = static_cast<std::ptrdiff_t>(before.end - before.begin);
-                        result.erase(result.end() - keep + static_cast<std::ptrdiff_t>(letters), result.end());
+                        const auto punctuation = static_cast<std::ptrdiff_t>(previousTokens - writtenLetters);
+                        result.erase(result.end() - punctuation, result.end());
                         result.insert(result.end(), tokens.begin() + static_cast<std::ptrdiff_t>(*restFrom),
                                       tokens.begin() + static_cast<std::ptrdiff_t>(heardBefore.end));
                         endsSentence = heardBefore.endsSentence;
@@ -358,6 +362,7 @@ std::vector<DecodedToken> SeamJoiner::join(const std::vector<std::vector<Decoded
             }
             result.insert(result.end(), first.begin(), first.end());
             previous = std::pair(i, k);
+            previousTokens = first.size();
         }
     }
     return result;

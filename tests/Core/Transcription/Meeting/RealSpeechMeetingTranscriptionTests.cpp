@@ -387,25 +387,29 @@ TEST_F(RealSpeechMeetingTest, ContinuousSpeechCutIntoUtterancesLosesAndDoublesNo
     }
 }
 
-// A conversation's turns a second or so apart: the short word a turn starts with is written, as one pass
-// over the whole channel writes it (with no lead-in, "Good." and "Fine." were lost).
+// A conversation's turns a second or so apart, later by a part of a frame so that turns start mid-frame:
+// the word a turn starts with is written as often as one pass over the whole channel writes it (with no
+// lead-in, a turn whose first frame scored as quiet lost its first word).
 TEST_F(RealSpeechMeetingTest, EveryTurnsFirstWordIsWritten) {
     const EspeakConversation conversation = EspeakConversation::make(folder_.path());
     ASSERT_FALSE(conversation.samples.empty()) << "espeak-ng and sox made no speech";
-    const std::vector<Segment> segments =
-        transcribed(std::vector<float>(conversation.samples.size(), 0.0f), conversation.samples);
-    std::vector<std::string> heard;
-    for (const Segment& segment : segments) {
-        const auto words = scoredWords(segment.text);
-        heard.insert(heard.end(), words.begin(), words.end());
-    }
     const auto count = [](const std::vector<std::string>& words, const std::string& word) {
         return std::ranges::count(words, word);
     };
-    const std::vector<std::string> whole = onePass(conversation.samples);
-    for (const std::string first : {"good", "really", "maybe", "agreed", "perfect", "thanks", "yes", "great",
-                                    "lovely", "see"}) {
-        EXPECT_GE(count(heard, first), count(whole, first)) << "\"" << first << "\" was lost";
+    for (const std::size_t shift : {1024, 3072}) {
+        std::vector<float> samples(shift, 0.0f);
+        samples.insert(samples.end(), conversation.samples.begin(), conversation.samples.end());
+        std::vector<std::string> heard;
+        for (const Segment& segment : transcribed(std::vector<float>(samples.size(), 0.0f), samples)) {
+            const auto words = scoredWords(segment.text);
+            heard.insert(heard.end(), words.begin(), words.end());
+        }
+        const std::vector<std::string> whole = onePass(samples);
+        for (const std::string first : {"good", "really", "so", "that", "maybe", "then", "agreed", "perfect",
+                                        "thanks", "yes", "great", "lovely", "see"}) {
+            EXPECT_GE(count(heard, first), count(whole, first))
+                << "shifted by " << shift << " samples, \"" << first << "\" was lost";
+        }
     }
 }
 

@@ -1,8 +1,9 @@
 #include "Core/Store/Records.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -31,8 +32,14 @@ public:
     std::optional<std::vector<Word>> read() {
         std::vector<Word> words;
         // One object per word: counting the braces sizes the list once (a brace in a word's text
-        // only makes it a little larger).
-        words.reserve(static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '{')));
+        // only makes it a little larger). memchr skips the bytes between them many at a time.
+        std::size_t braces = 0;
+        for (const char* at = text_.data(), *end = at + text_.size();
+             (at = static_cast<const char*>(std::memchr(at, '{', static_cast<std::size_t>(end - at))));
+             ++at) {
+            ++braces;
+        }
+        words.reserve(braces);
         if (!take('[')) {
             return std::nullopt;
         }
@@ -100,20 +107,43 @@ private:
         return false;
     }
 
-    // A JSON integer (no leading zero, fraction or exponent) that fits in 64 bits.
+    // A JSON integer (no leading zero, fraction or exponent) that fits in 64 bits, in one walk over its
+    // digits: every word has two.
     bool integer(std::int64_t& into) {
-        const std::size_t start = at_;
-        std::size_t digits = at_ < text_.size() && text_[at_] == '-' ? at_ + 1 : at_;
-        if (digits >= text_.size() || !platform::isASCIIDigit(text_[digits]) ||
-            (text_[digits] == '0' && digits + 1 < text_.size() &&
-             platform::isASCIIDigit(text_[digits + 1]))) {
-            return false;
-        }
         const char* const end = text_.data() + text_.size();
-        const auto [stop, error] = std::from_chars(text_.data() + start, end, into);
-        if (error != std::errc() || (stop != end && (*stop == '.' || *stop == 'e' || *stop == 'E'))) {
+        const char* const start = text_.data() + at_;
+        const bool negative = start < end && *start == '-';
+        const char* const digits = negative ? start + 1 : start;
+        // Summed as the digits are found; the sum of more than eighteen, which may pass 64 bits, is
+        // made again with a check at each digit.
+        std::uint64_t magnitude = 0;
+        const char* stop = digits;
+        for (; stop < end; ++stop) {
+            const auto value = static_cast<unsigned char>(*stop - '0');
+            if (value > 9) {
+                break;
+            }
+            magnitude = magnitude * 10 + value;
+        }
+        if (stop == digits || (*digits == '0' && stop - digits > 1) ||
+            (stop < end && (*stop == '.' || *stop == 'e' || *stop == 'E'))) {
             return false;
         }
+        constexpr std::ptrdiff_t safeDigits = 18;
+        if (stop - digits > safeDigits) {
+            // Up to 2^63 for a negative value and 2^63 - 1 for any other.
+            const std::uint64_t limit =
+                static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + (negative ? 1 : 0);
+            magnitude = 0;
+            for (const char* digit = digits; digit < stop; ++digit) {
+                const auto value = static_cast<std::uint64_t>(*digit - '0');
+                if (magnitude > (limit - value) / 10) {
+                    return false;
+                }
+                magnitude = magnitude * 10 + value;
+            }
+        }
+        into = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
         at_ = static_cast<std::size_t>(stop - text_.data());
         return true;
     }

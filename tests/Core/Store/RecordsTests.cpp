@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "Core/Model/DecodingError.h"
 #include "Core/Store/DatabaseError.h"
 #include "Core/Store/Store.h"
@@ -121,6 +123,8 @@ TEST(RecordsWordsTests, WordListsReadAsTheirJSONFormSays) {
         {R"([{"text":"a","startMs":1,"endMs":2,"confidence":0.5,"speaker":null,"final":true,"alt":"b"}])",
          {{"a", 1, 2}}},
         {R"([{"text":"a","startMs":9223372036854775807,"endMs":2}])", {{"a", 9223372036854775807, 2}}},
+        {R"([{"text":"a","startMs":-9223372036854775808,"endMs":2}])",
+         {{"a", std::numeric_limits<std::int64_t>::min(), 2}}},
         {R"([{"text":"x","startMs":1,"endMs":2,"text":"y"}])", {{"y", 1, 2}}},
         {R"([{"text":"a","startMs":1,"endMs":2,"extra":{"nested":[1]}}])", {{"a", 1, 2}}},
         {"[{\"text\":\"caf\u00E9 \U0001F600\",\"startMs\":-0,\"endMs\":-12}]",
@@ -142,6 +146,8 @@ TEST(RecordsWordsTests, WordListsReadAsTheirJSONFormSays) {
         R"([{"text":"a","startMs":1}])",
         R"([{"text":"a","startMs":1.5,"endMs":2}])",
         R"([{"text":"a","startMs":9223372036854775808,"endMs":2}])",
+        R"([{"text":"a","startMs":-9223372036854775809,"endMs":2}])",
+        R"([{"text":"a","startMs":1,"endMs":99999999999999999999}])",
         R"([{"text":5,"startMs":1,"endMs":2}])",
         R"([{"text":"a","startMs":"1","endMs":2}])",
         R"([[{"text":"a","startMs":1,"endMs":2}]])",

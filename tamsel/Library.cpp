@@ -259,11 +259,10 @@ std::string Library::markdown(const platform::UUID& meetingID,
     }
 
     const std::string notes = whole->notes.currentMarkdown().value_or(whole->notes.userNotes);
-    std::string markdown =
-        around ? Transcript::markdownOfRawTurns(meeting, around->rawTurns, notes, vocabulary, headers, *span,
-                                                spellChecker)
-               : Transcript::markdown(meeting, whole->segments, notes, vocabulary, whole->speakerTurns,
-                                      headers, span, spellChecker);
+    std::string markdown = around ? Transcript::markdownOfRawTurns(meeting, around->rawTurns, notes,
+                                                                   vocabulary, headers, *span, spellChecker)
+                                  : Transcript::markdown(meeting, whole->segments, notes, vocabulary,
+                                                         whole->speakerTurns, headers, span, spellChecker);
     if (spellings_) {
         spellings_->save();
     }

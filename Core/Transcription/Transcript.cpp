@@ -191,12 +191,11 @@ std::string Transcript::markdownOfRawTurns(const Meeting& meeting, std::vector<T
     for (const Turn& turn : rawTurns) {
         size += turn.text.size() + turn.text.size() / 8 + turnLineLength;
     }
-    return document(meeting, notes, entries, headers, range, spellChecker, size,
-                    [&](const TurnVisit& visit) {
-                        for (Turn& turn : rawTurns) {
-                            visit(turn);
-                        }
-                    });
+    return document(meeting, notes, entries, headers, range, spellChecker, size, [&](const TurnVisit& visit) {
+        for (Turn& turn : rawTurns) {
+            visit(turn);
+        }
+    });
 }
 
 } // namespace tamsel

@@ -42,10 +42,9 @@ TranscriptWindow::Bounds TranscriptWindow::around(const Transcript::Range& range
     return window;
 }
 
-std::optional<std::vector<Transcript::Turn>> TranscriptWindow::turns(const std::vector<Segment>& segments,
-                                                                     const std::vector<SpeakerTurn>& speakerTurns,
-                                                                     const Bounds& window,
-                                                                     const Transcript::Range& range) {
+std::optional<std::vector<Transcript::Turn>>
+TranscriptWindow::turns(const std::vector<Segment>& segments, const std::vector<SpeakerTurn>& speakerTurns,
+                        const Bounds& window, const Transcript::Range& range) {
     const std::int64_t echoMs = Transcript::echoWindowMs;
     const bool diarized = !speakerTurns.empty();
     const auto you = [](const Segment& segment) { return segment.channel == Segment::Channel::you; };

@@ -231,11 +231,17 @@ std::string Library::markdown(const platform::UUID& meetingID,
     if (spellings_) {
         spellChecker = [spellings = spellings_]() -> const platform::SpellChecker& { return *spellings; };
     }
-    std::optional<Store::WholeMeeting> whole =
-        span ? meetingAround(meetingID, *span) : store_.meeting(meetingID);
-    if (!whole) {
+    std::optional<MeetingAround> around;
+    std::optional<Store::WholeMeeting> read;
+    if (span) {
+        around = meetingAround(meetingID, *span);
+    } else {
+        read = store_.meeting(meetingID);
+    }
+    if (!around && !read) {
         throw LibraryError(LibraryError::notFound, "No meeting has id " + meetingID.uuidString() + ".");
     }
+    const Store::WholeMeeting* whole = around ? &around->part : &*read;
     const Meeting& meeting = whole->meeting;
 
     std::vector<std::string> headers = MeetingStatus(meeting.state, meeting.transcriptionError).headerLines();
@@ -253,16 +259,18 @@ std::string Library::markdown(const platform::UUID& meetingID,
     }
 
     const std::string notes = whole->notes.currentMarkdown().value_or(whole->notes.userNotes);
-    std::string markdown = Transcript::markdown(meeting, whole->segments, notes, vocabulary,
-                                                whole->speakerTurns, headers, span, spellChecker);
+    std::string markdown = around ? Transcript::markdownOfRawTurns(meeting, around->rawTurns, notes,
+                                                                   vocabulary, headers, *span, spellChecker)
+                                  : Transcript::markdown(meeting, whole->segments, notes, vocabulary,
+                                                         whole->speakerTurns, headers, span, spellChecker);
     if (spellings_) {
         spellings_->save();
     }
     return markdown;
 }
 
-std::optional<Store::WholeMeeting> Library::meetingAround(const platform::UUID& meetingID,
-                                                          const Transcript::Range& span) const {
+std::optional<Library::MeetingAround> Library::meetingAround(const platform::UUID& meetingID,
+                                                             const Transcript::Range& span) const {
     constexpr std::int64_t widest = std::numeric_limits<std::int64_t>::max();
     for (std::int64_t marginMs = TranscriptWindow::firstMarginMs;;
          marginMs = marginMs > widest / TranscriptWindow::growth ? widest
@@ -275,8 +283,9 @@ std::optional<Store::WholeMeeting> Library::meetingAround(const platform::UUID& 
         }
         window.fromFirstSegment = part->fromFirstSegment;
         window.throughLastSegment = part->throughLastSegment;
-        if (TranscriptWindow::suffices(part->whole.segments, part->whole.speakerTurns, window, span)) {
-            return std::move(part->whole);
+        if (std::optional<std::vector<Transcript::Turn>> turns =
+                TranscriptWindow::turns(part->whole.segments, part->whole.speakerTurns, window, span)) {
+            return MeetingAround{std::move(part->whole), std::move(*turns)};
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Core/Cloud/AskSearch.h"
 #include "Core/Store/Store.h"
@@ -92,9 +93,14 @@ private:
     // The given id, or the newest meeting's.
     platform::UUID meetingID(const std::optional<platform::UUID>& id) const;
     std::string markdown(const platform::UUID& meetingID, const std::optional<Transcript::Range>& span) const;
-    // The meeting with the segments around `span` that put its turns over the span together.
-    std::optional<Store::WholeMeeting> meetingAround(const platform::UUID& meetingID,
-                                                     const Transcript::Range& span) const;
+    // A meeting with the segments around a span, and the raw turns they put together, those over the
+    // span as the whole meeting's.
+    struct MeetingAround {
+        Store::WholeMeeting part;
+        std::vector<Transcript::Turn> rawTurns;
+    };
+    std::optional<MeetingAround> meetingAround(const platform::UUID& meetingID,
+                                               const Transcript::Range& span) const;
 
     Store store_;
     std::shared_ptr<PageCache> pageCache_ = std::make_shared<PageCache>();

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "Core/Store/Store.h"
+#include "Platform/Foundation/Ascii.h"
 #include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/CharacterClass.h"
 #include "Platform/Text/Graphemes.h"
@@ -20,12 +21,22 @@ constexpr std::string_view notesPosition = "notes";
 std::size_t wordCount(std::string_view text) {
     std::size_t count = 0;
     bool inWord = false;
-    for (char32_t scalar : platform::codePoints(text)) {
+    const auto step = [&](char32_t scalar) {
         bool space = platform::isWhitespace(scalar);
         if (!space && !inWord) {
             ++count;
         }
         inWord = !space;
+    };
+    // An ASCII text's scalars are its bytes: every turn of a candidate meeting is counted.
+    if (platform::isASCII(text)) {
+        for (const char byte : text) {
+            step(static_cast<unsigned char>(byte));
+        }
+    } else {
+        for (char32_t scalar : platform::codePoints(text)) {
+            step(scalar);
+        }
     }
     return count;
 }

@@ -127,6 +127,32 @@ std::int64_t Ask::score(std::string_view text, const std::vector<std::string>& k
         prefixes.push_back(platform::normalized(keyword, platform::NormalizationForm::nfc));
     }
     std::int64_t total = 0;
+    if (platform::isASCII(text)) {
+        // ASCII is in NFC already, and its words are its runs of letters and digits: each is compared where
+        // it lies, lower-cased byte by byte, without a list of them. A search scores every window of its
+        // candidate meetings.
+        for (std::size_t at = 0; at < text.size();) {
+            if (!platform::isASCIIAlphanumeric(text[at])) {
+                ++at;
+                continue;
+            }
+            std::size_t end = at;
+            while (end < text.size() && platform::isASCIIAlphanumeric(text[end])) {
+                ++end;
+            }
+            const std::string_view word = text.substr(at, end - at);
+            for (const std::string& prefix : prefixes) {
+                if (prefix.size() <= word.size() &&
+                    std::equal(prefix.begin(), prefix.end(), word.begin(), [](char wanted, char heard) {
+                        return wanted == platform::lowercasedASCII(heard);
+                    })) {
+                    ++total;
+                }
+            }
+            at = end;
+        }
+        return total;
+    }
     for (const std::string& word : words(platform::normalized(text, platform::NormalizationForm::nfc))) {
         for (const std::string& prefix : prefixes) {
             if (beginsWith(word, prefix)) {

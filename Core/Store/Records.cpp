@@ -34,7 +34,7 @@ public:
         // One object per word: counting the braces sizes the list once (a brace in a word's text
         // only makes it a little larger). memchr skips the bytes between them many at a time.
         std::size_t braces = 0;
-        for (const char* at = text_.data(), *end = at + text_.size();
+        for (const char *at = text_.data(), *end = at + text_.size();
              (at = static_cast<const char*>(std::memchr(at, '{', static_cast<std::size_t>(end - at))));
              ++at) {
             ++braces;

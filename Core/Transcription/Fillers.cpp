@@ -57,12 +57,18 @@ TokenParts splitToken(std::string_view token, bool ascii) {
         }
         coreEnd = end;
     };
-    // An ASCII token's characters are its bytes.
+    // An ASCII token's characters are its bytes: its core runs from the first letter or digit to the last.
     if (ascii) {
-        for (std::size_t offset = 0; offset < token.size(); ++offset) {
-            if (platform::isASCIIAlphanumeric(token[offset])) {
-                take(offset, offset + 1);
+        std::size_t first = 0;
+        while (first < token.size() && !platform::isASCIIAlphanumeric(token[first])) {
+            ++first;
+        }
+        if (first < token.size()) {
+            std::size_t last = token.size() - 1;
+            while (!platform::isASCIIAlphanumeric(token[last])) {
+                --last;
             }
+            take(first, last + 1);
         }
     } else {
         platform::visitGraphemes(token, [&](std::size_t begin, std::size_t end) {
@@ -85,9 +91,9 @@ void lowercaseInto(std::string_view core, bool ascii, std::string& lowered) {
         lowered = platform::lowercased(core);
         return;
     }
-    lowered.assign(core);
-    for (char& c : lowered) {
-        c = platform::lowercasedASCII(c);
+    lowered.resize(core.size());
+    for (std::size_t index = 0; index < core.size(); ++index) {
+        lowered[index] = platform::lowercasedASCII(core[index]);
     }
 }
 

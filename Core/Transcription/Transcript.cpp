@@ -106,17 +106,22 @@ std::vector<Transcript::Turn> Transcript::turns(const std::vector<Segment>& segm
     return result;
 }
 
-std::string Transcript::markdown(const Meeting& meeting, const std::vector<Segment>& segments,
-                                 const std::optional<std::string>& notes,
-                                 const std::vector<VocabularyEntry>& entries,
-                                 const std::vector<SpeakerTurn>& speakerTurns,
-                                 const std::vector<std::string>& headers, const std::optional<Range>& range,
-                                 const SpellCheckerSource& spellChecker) {
+namespace {
+
+using TurnVisit = std::function<void(Transcript::Turn&)>;
+
+// The document of `Transcript::markdown` with its turns, raw, from `forEachTurn`; `turnsSize` is room enough
+// for their texts as a rule.
+std::string document(const Meeting& meeting, const std::optional<std::string>& notes,
+                     const std::vector<VocabularyEntry>& entries, const std::vector<std::string>& headers,
+                     const std::optional<Transcript::Range>& range,
+                     const Transcript::SpellCheckerSource& spellChecker, std::size_t turnsSize,
+                     const std::function<void(const TurnVisit&)>& forEachTurn) {
     const std::unique_ptr<Vocabulary::Pass> vocabulary = vocabularyPass(entries, spellChecker);
     std::string text = "# " + meeting.title + "\n";
     text += meetingDateFormatter().string(meeting.startedAt);
     if (meeting.endedAt) {
-        text += " \u00B7 " + mmss(durationMs(meeting.startedAt, *meeting.endedAt));
+        text += " \u00B7 " + Transcript::mmss(durationMs(meeting.startedAt, *meeting.endedAt));
     }
     text += "\n";
     if (!meeting.attendees.empty()) {
@@ -134,17 +139,11 @@ std::string Transcript::markdown(const Meeting& meeting, const std::vector<Segme
     }
     text += "\n## Transcript\n";
 
-    // The words and the lines around them are room enough as a rule, for a term longer than what it replaces
-    // too: the document grows in one buffer, and what it leaves unused is never touched.
-    std::size_t size = text.size();
-    for (const Segment& segment : segments) {
-        size += (segment.words.empty() ? segment.text.size() : segment.words.size() * roomPerWord) +
-                turnLineLength;
-    }
-    text.reserve(size);
+    // The document grows in one buffer, and what it leaves unused is never touched.
+    text.reserve(text.size() + turnsSize);
     // A turn's times are those of its raw words, so a turn outside the range is never finished.
     bool anyShown = false;
-    forEachRawTurn(segments, speakerTurns, [&](const Turn& turn) {
+    forEachTurn([&](const Transcript::Turn& turn) {
         if (range && (turn.endMs < range->fromMs || (range->toMs && turn.startMs > *range->toMs))) {
             return;
         }
@@ -152,7 +151,7 @@ std::string Transcript::markdown(const Meeting& meeting, const std::vector<Segme
         text += "\n**";
         text += turn.label();
         text += "** (";
-        text += mmss(turn.startMs);
+        text += Transcript::mmss(turn.startMs);
         text += ")\n";
         TurnMerger::appendFinishedText(turn.text, vocabulary.get(), text);
         text += '\n';
@@ -161,6 +160,42 @@ std::string Transcript::markdown(const Meeting& meeting, const std::vector<Segme
         text += "\nNo speech in this range.\n";
     }
     return text;
+}
+
+} // namespace
+
+std::string Transcript::markdown(const Meeting& meeting, const std::vector<Segment>& segments,
+                                 const std::optional<std::string>& notes,
+                                 const std::vector<VocabularyEntry>& entries,
+                                 const std::vector<SpeakerTurn>& speakerTurns,
+                                 const std::vector<std::string>& headers, const std::optional<Range>& range,
+                                 const SpellCheckerSource& spellChecker) {
+    // The words and the lines around them are room enough as a rule, for a term longer than what it
+    // replaces too.
+    std::size_t size = 0;
+    for (const Segment& segment : segments) {
+        size += (segment.words.empty() ? segment.text.size() : segment.words.size() * roomPerWord) +
+                turnLineLength;
+    }
+    return document(meeting, notes, entries, headers, range, spellChecker, size,
+                    [&](const TurnVisit& visit) { forEachRawTurn(segments, speakerTurns, visit); });
+}
+
+std::string Transcript::markdownOfRawTurns(const Meeting& meeting, std::vector<Turn>& rawTurns,
+                                           const std::optional<std::string>& notes,
+                                           const std::vector<VocabularyEntry>& entries,
+                                           const std::vector<std::string>& headers, const Range& range,
+                                           const SpellCheckerSource& spellChecker) {
+    // A term longer than what it replaces grows a turn by a little.
+    std::size_t size = 0;
+    for (const Turn& turn : rawTurns) {
+        size += turn.text.size() + turn.text.size() / 8 + turnLineLength;
+    }
+    return document(meeting, notes, entries, headers, range, spellChecker, size, [&](const TurnVisit& visit) {
+        for (Turn& turn : rawTurns) {
+            visit(turn);
+        }
+    });
 }
 
 } // namespace tamsel

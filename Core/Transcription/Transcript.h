@@ -59,6 +59,14 @@ struct Transcript {
                                 const std::vector<SpeakerTurn>& speakerTurns,
                                 const std::vector<std::string>& headers, const std::optional<Range>& range,
                                 const SpellCheckerSource& spellChecker = {});
+    // As `markdown` of the range, from the turns a part of the meeting puts together as its segments say
+    // them (before fillers and vocabulary), in order: among them every turn overlapping `range` as the
+    // whole meeting has it (see TranscriptWindow).
+    static std::string markdownOfRawTurns(const Meeting& meeting, std::vector<Turn>& rawTurns,
+                                          const std::optional<std::string>& notes,
+                                          const std::vector<VocabularyEntry>& entries,
+                                          const std::vector<std::string>& headers, const Range& range,
+                                          const SpellCheckerSource& spellChecker = {});
 };
 
 } // namespace tamsel

@@ -42,9 +42,9 @@ TranscriptWindow::Bounds TranscriptWindow::around(const Transcript::Range& range
     return window;
 }
 
-bool TranscriptWindow::suffices(const std::vector<Segment>& segments,
-                                const std::vector<SpeakerTurn>& speakerTurns, const Bounds& window,
-                                const Transcript::Range& range) {
+std::optional<std::vector<Transcript::Turn>>
+TranscriptWindow::turns(const std::vector<Segment>& segments, const std::vector<SpeakerTurn>& speakerTurns,
+                        const Bounds& window, const Transcript::Range& range) {
     const std::int64_t echoMs = Transcript::echoWindowMs;
     const bool diarized = !speakerTurns.empty();
     const auto you = [](const Segment& segment) { return segment.channel == Segment::Channel::you; };
@@ -76,7 +76,7 @@ bool TranscriptWindow::suffices(const std::vector<Segment>& segments,
             }
         }
         if (!range.toMs || unsettledFromMs <= *range.toMs) {
-            return false;
+            return std::nullopt;
         }
     }
 
@@ -101,15 +101,18 @@ bool TranscriptWindow::suffices(const std::vector<Segment>& segments,
     }
     // Nothing the unsettled start put together reaches the range...
     if (leftReachMs >= range.fromMs) {
-        return false;
+        return std::nullopt;
     }
     const std::span<const Transcript::Turn> early(turns.data(), unsettledTurns);
     if (std::ranges::any_of(early,
                             [&](const Transcript::Turn& turn) { return turn.endMs >= range.fromMs; })) {
-        return false;
+        return std::nullopt;
     }
     // ...and the last turn, which the unsettled end may lengthen, begins after the range.
-    return window.throughLastSegment || turns.empty() || turns.back().startMs > *range.toMs;
+    if (!window.throughLastSegment && !turns.empty() && turns.back().startMs <= *range.toMs) {
+        return std::nullopt;
+    }
+    return turns;
 }
 
 } // namespace tamsel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "Core/Model/Segment.h"
@@ -37,10 +38,14 @@ public:
 
     // The range widened by `marginMs` on both sides; a range without an end runs to the last segment.
     static Bounds around(const Transcript::Range& range, std::int64_t marginMs);
-    // Whether `segments`, those of a meeting that overlap `window`, by start as the store gives them,
-    // with all the meeting's `speakerTurns`, give the turns overlapping `range` as the whole meeting does.
-    static bool suffices(const std::vector<Segment>& segments, const std::vector<SpeakerTurn>& speakerTurns,
-                         const Bounds& window, const Transcript::Range& range);
+    // The turns `segments`, those of a meeting that overlap `window`, by start as the store gives them,
+    // with all the meeting's `speakerTurns`, put together as the segments say them (before fillers and
+    // vocabulary), in order, when among them the turns overlapping `range` are the whole meeting's;
+    // nothing when they may not be. Those are the turns the range shows, put together once.
+    static std::optional<std::vector<Transcript::Turn>> turns(const std::vector<Segment>& segments,
+                                                              const std::vector<SpeakerTurn>& speakerTurns,
+                                                              const Bounds& window,
+                                                              const Transcript::Range& range);
 };
 
 } // namespace tamsel

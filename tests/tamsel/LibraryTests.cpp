@@ -404,8 +404,11 @@ TEST_F(LibraryTests, ARangeGivesTheTurnsOfTheWholeMeetingOverIt) {
     speakerTurns.push_back(SpeakerTurn{2, 8'400'000, 8'420'000});
     speakerTurns.push_back(SpeakerTurn{1, 8'400'000, 8'410'000});
     builder_.store().replaceSpeakerTurns(speakerTurns, meeting.id);
+    // A term the user spells otherwise, so that the range's turns are finished as the meeting's are.
+    builder_.store().insertVocabularyEntry("W12", std::nullopt);
 
     const Store::WholeMeeting whole = *builder_.store().meeting(meeting.id);
+    const std::vector<VocabularyEntry> vocabulary = builder_.store().vocabulary();
     const auto transcript = [](const std::string& markdown) {
         return markdown.substr(markdown.find("\n## Transcript\n"));
     };
@@ -426,16 +429,19 @@ TEST_F(LibraryTests, ARangeGivesTheTurnsOfTheWholeMeetingOverIt) {
         ranges.push_back(Transcript::Range{fromMs, fromMs + next(count % 2 ? 60'000 : 900'000)});
     }
     const Library reader = library();
+    bool termShown = false;
     for (const Transcript::Range& range : ranges) {
         const std::string from = std::to_string(range.fromMs / 1000);
         const std::optional<std::string> to =
             range.toMs ? std::optional(std::to_string(*range.toMs / 1000)) : std::nullopt;
         const std::optional<Transcript::Range> asked = Library::range(from, to);
-        const std::string expected = Transcript::markdown(whole.meeting, whole.segments, std::nullopt, {},
-                                                          whole.speakerTurns, {}, asked);
+        const std::string expected = Transcript::markdown(whole.meeting, whole.segments, std::nullopt,
+                                                          vocabulary, whole.speakerTurns, {}, asked);
         EXPECT_EQ(transcript(reader.getMeeting(meeting.id, 0, std::nullopt, from, to)), transcript(expected))
             << from << " to " << to.value_or("end");
+        termShown = termShown || expected.find(" W12") != std::string::npos;
     }
+    EXPECT_TRUE(termShown);
 }
 
 // The vocabulary's near matches ask the dictionary only whether a heard word is an ordinary one; read

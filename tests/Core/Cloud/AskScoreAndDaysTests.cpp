@@ -17,6 +17,10 @@ TEST(AskScoreAndDaysTests, ScoreCountsWordsBeginningWithAKeyword) {
         {"the review of a budget", {"budget", "review"}, 2},
         {"unbudgeted", {"budget"}, 0},
         {"anything", {}, 0},
+        // Words are runs of letters and digits, lower-cased; keywords are compared as given.
+        {"q3budget budget's re-review", {"budget", "review", "s"}, 3},
+        {"Budget", {"Budget"}, 0},
+        {"cafe menu", {"caf\u00E9"}, 0},
         // Canonically equivalent spellings match; a prefix ending inside a character does not.
         {"cafe\u0301 menu", {"caf\u00E9"}, 1},
         {"ax\u0301e", {"ax"}, 0},

@@ -10,7 +10,9 @@
 #     bench/tamsel/meeting-vs-sqlite.sh [runs]     (default 20)
 #
 # Uses the "default" build tree; BUILD_DIR overrides it. BASELINE names another tamsel binary (an
-# older build) to time on the same store in the same run, for before-and-after figures.
+# older build) to time on the same store in the same run, for before-and-after figures; copy it beside
+# the built one (build/default/tamsel/), where it finds the spell checker's module: elsewhere it reads
+# without one, and its markdown differs.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"

@@ -110,6 +110,14 @@ std::string ShortcutAccess::boundTriggers() const {
     return text;
 }
 
+std::string ShortcutAccess::finishHint(Shortcuts::Slot slot) const {
+    if (slot == Shortcuts::Slot::hold) {
+        return "Let go to see your words.";
+    }
+    // A desktop's shortcuts and commands bind no Escape.
+    return road == ShortcutRoad::keyTap ? "Press again to finish. Escape cancels." : "Press again to finish.";
+}
+
 Shortcuts::Slot ShortcutAccess::practiceSlot(Shortcuts::Slot preferred) const {
     const bool bindsCommand = road == ShortcutRoad::command || portalBoundNone();
     if (bindsCommand) {

@@ -34,6 +34,10 @@ struct ShortcutAccess {
     std::string commandInstructions() const;
     // What the desktop bound, "Hold: Ctrl+Alt+D. Toggle: Ctrl+Alt+Space."; empty when nothing.
     std::string boundTriggers() const;
+    // How a dictation started with the slot's shortcut ends, with only what this road can do: "Let go to
+    // see your words.", or "Press again to finish." and, where the app's own key tap sees Escape,
+    // "Escape cancels.".
+    std::string finishHint(Shortcuts::Slot slot) const;
 
     // The slot the practice can teach here, given the one the app's settings would: under the portal the
     // one the desktop bound, where the command is bound a toggle (sway alone binds a key's release to

@@ -160,15 +160,6 @@ std::string setupStatus(const OnboardingWindow& onboarding) {
     return "Speech is preparing in the background.";
 }
 
-std::string hint(Shortcuts::Slot slot, platform::ShortcutRoad road) {
-    if (slot == Shortcuts::Slot::hold) {
-        return "Let go to see your words.";
-    }
-    // Only the app's own key tap sees Escape; a desktop's shortcuts and commands bind no Escape.
-    return road == platform::ShortcutRoad::keyTap ? "Press again to finish. Escape cancels."
-                                                  : "Press again to finish.";
-}
-
 std::string percentText(double progress) {
     // Truncated, so the last part of a download never reads "100%" before it is done.
     const double percent = std::isfinite(progress) ? std::trunc(progress * 100) : 0;

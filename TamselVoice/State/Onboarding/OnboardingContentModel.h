@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "Core/Dictation/Shortcuts/ShortcutSlot.h"
-#include "Platform/Input/ShortcutRoad.h"
 #include "TamselVoice/State/Onboarding/OnboardingPracticePhase.h"
 
 namespace tamsel::app {
@@ -48,8 +47,6 @@ void perform(ChecklistItem::Kind kind, OnboardingWindow& onboarding);
 // The line under the checklist.
 std::string setupStatus(const OnboardingWindow& onboarding);
 
-// Under the practice instruction: how the slot's shortcut is used, with what the road can do.
-std::string hint(Shortcuts::Slot slot, platform::ShortcutRoad road);
 // The whole percentage, truncated toward zero, and "% downloaded".
 std::string percentText(double progress);
 

@@ -334,7 +334,7 @@ void OnboardingContent::renderPractice(const OnboardingPracticePhase& phase) {
     tint(hint_, Palette::t2, rowOpacity);
     teaching_->setEnabled(!onboarding_.busy());
     instruction_->setText(qt(onboarding_.instruction()));
-    hint_->setText(qt(OnboardingContentModel::hint(slot, state_.shortcutAccess.get().road)));
+    hint_->setText(qt(state_.shortcutAccess.get().finishHint(slot)));
     renderShortcutControls(slot, OnboardingContentModel::shortcutControlsShown(onboarding_));
     if (auto* change = shortcutControls_->findChild<OnboardingTextButton*>("onboarding-change-shortcut")) {
         change->setOpacity(rowOpacity);

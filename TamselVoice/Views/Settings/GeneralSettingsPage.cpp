@@ -57,6 +57,12 @@ QWidget* shortcutControl(Shortcuts::Slot slot, AppState& state) {
     return control;
 }
 
+// A shortcut row's caption: how its dictation ends, with only what the session's road can do.
+QString shortcutCaption(Shortcuts::Slot slot, const AppState& state) {
+    const std::string finish = state.shortcutAccess.get().finishHint(slot);
+    return QString::fromStdString(slot == Shortcuts::Slot::hold ? "Hold to record. " + finish : finish);
+}
+
 } // namespace
 
 GeneralSettingsPage::GeneralSettingsPage(SettingsWindow& settings, AppState& state, SettingsStatus& status,
@@ -64,13 +70,12 @@ GeneralSettingsPage::GeneralSettingsPage(SettingsWindow& settings, AppState& sta
     : SettingsPage("General", parent), settings_(settings), state_(state), status_(status) {
     setObjectName("settings-general");
     auto* shortcuts = new SettingsSection("Dictation shortcuts");
-    const std::array<std::pair<Shortcuts::Slot, const char*>, 2> shortcutRows{{
-        {Shortcuts::Slot::hold, "Hold to record. Let go to see your words."},
-        {Shortcuts::Slot::toggle, "Press again to finish. Escape cancels."},
-    }};
-    for (const auto& [slot, caption] : shortcutRows) {
+    for (const Shortcuts::Slot slot : {Shortcuts::Slot::hold, Shortcuts::Slot::toggle}) {
         const QString title = QString::fromUtf8(slot.name().data(), static_cast<int>(slot.name().size()));
-        shortcuts->addRow(new SettingsRow(title, caption, shortcutControl(slot, state_)));
+        auto* row = new SettingsRow(title, shortcutCaption(slot, state_), shortcutControl(slot, state_));
+        // The session's road is learned after the launch, and changes where the desktop's portal answers late.
+        observeState(row, [this, row, slot] { row->setCaption(shortcutCaption(slot, state_)); });
+        shortcuts->addRow(row);
         // The refusal line is a row of the section's own, so a rule follows it only while it shows.
         auto* refusal = new QWidget();
         auto* refusalColumn = new QVBoxLayout(refusal);

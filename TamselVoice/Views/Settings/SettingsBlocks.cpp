@@ -176,13 +176,20 @@ SettingsRow::SettingsRow(const QString& title, const QString& caption, QWidget* 
     words->setSpacing(3);
     words->addWidget(settingsLabel(title, Fonts::system(15, QFont::Medium), Palette::t1, this));
     if (!caption.isEmpty()) {
-        words->addWidget(settingsLabel(caption, Fonts::system(13), Palette::t2, this));
+        caption_ = settingsLabel(caption, Fonts::system(13), Palette::t2, this);
+        words->addWidget(caption_);
     }
     row->addLayout(words);
     row->addStretch(1);
     if (trailing != nullptr) {
         trailing->setParent(this);
         row->addWidget(trailing, 0, Qt::AlignVCenter);
+    }
+}
+
+void SettingsRow::setCaption(const QString& caption) {
+    if (caption_ != nullptr) {
+        caption_->setText(caption);
     }
 }
 

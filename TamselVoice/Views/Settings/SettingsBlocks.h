@@ -57,6 +57,12 @@ private:
 class SettingsRow : public QWidget {
 public:
     SettingsRow(const QString& title, const QString& caption, QWidget* trailing, QWidget* parent = nullptr);
+
+    // Replaces the caption of a row made with one.
+    void setCaption(const QString& caption);
+
+private:
+    QLabel* caption_ = nullptr;
 };
 
 // A switch: on or off, tinted with the primary colour when on; its accessible name is the row's title.

@@ -1,7 +1,7 @@
 // The clipboard the user had before a dictation, on the real compositors: it comes back after the paste in
 // every format it was offered in, with the same bytes, to Wayland programs and to X programs on Xwayland
 // alike, and with no mark of ours added; and a remote desktop portal that answers only after the app's
-// launch types once it answers.
+// launch copies until it answers and types once it does.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -113,17 +113,21 @@ protected:
         return probe->line(30s) == "ready" ? std::move(probe) : nullptr;
     }
 
-    // "pasted" or "copied", as the dictation tells; the road it took is road_ then.
+    // "pasted" or "copied", as the dictation tells; the road it took and why it copied are road_ and
+    // copyCause_ then.
     std::string deliver(PipedProcess& probe, const std::string& text) {
         probe.writeLine(nlohmann::json(text).dump());
         road_.clear();
+        copyCause_.clear();
         if (probe.line(30s).rfind("started: ", 0) != 0 || probe.line(30s) != "delivered") {
             return {};
         }
         const std::string outcome = probe.line(30s);
         const std::string report = probe.line(30s);
         if (report.rfind("delivery: ", 0) == 0) {
-            road_ = nlohmann::json::parse(report.substr(10)).at("road").get<std::string>();
+            const nlohmann::json delivered = nlohmann::json::parse(report.substr(10));
+            road_ = delivered.at("road").get<std::string>();
+            copyCause_ = delivered.at("copyCause").get<std::string>();
         }
         return outcome;
     }
@@ -148,6 +152,7 @@ protected:
     }
 
     std::string road_;
+    std::string copyCause_;
 };
 
 // What a user copies in a rich program: text in several encodings and under X's names, HTML and a format
@@ -224,19 +229,17 @@ INSTANTIATE_TEST_SUITE_P(Desktops, EarlierClipboardTest,
                          PrivateDesktopTest::desktopName);
 
 // KDE's portal answers only some while after the app's launch (a session's first minute, or paused as
-// after a login): the app's first question found no answer, and the dictation types once it answers.
+// after a login): neither the app's question at its launch nor a dictation's meanwhile finds an answer,
+// so that dictation is copied, and the next types once the portal answers.
 class LatePortalTest : public DeliveryRoadTest {};
 
-TEST_P(LatePortalTest, TypesOnceTheRemoteDesktopPortalAnswers) {
+TEST_P(LatePortalTest, CopiesUntilTheRemoteDesktopPortalAnswersThenTypes) {
     TAMSEL_REQUIRE_PYTHON_TOOLKITS(gtk3, atspi);
     desktop_->holdPortal(true);
     const std::unique_ptr<PipedProcess> probe = startDelivery();
     ASSERT_TRUE(probe);
-    // The app asked at its launch, had no answer, and copies for now.
-    ASSERT_TRUE(waitUntil(
-        [&] { return deliveryLog().find("dictation copies instead of pasting") != std::string::npos; }, 60s,
-        100ms))
-        << deliveryLog();
+    ASSERT_EQ(deliver(*probe, spokenWords), "copied") << deliveryLog();
+    EXPECT_EQ(copyCause_, "noEventSource") << deliveryLog();
     desktop_->holdPortal(false);
     const std::unique_ptr<PipedProcess> window = openField(false);
     ASSERT_TRUE(window) << desktop_->logs();

@@ -378,15 +378,21 @@ TEST_F(OnboardingContentModelTest, TryLaterLeavesForTheHomePageOnlyWhileSkipping
     EXPECT_FALSE(frame_->visible);
 }
 
-// Escape cancels only where the app's own key tap sees it.
+// Escape cancels only where the app's own key tap sees it; the settings' rows say the same.
 TEST(OnboardingHintTest, EachSlotHasItsHintAndOnlyTheAppsOwnTapOffersEscape) {
     using platform::ShortcutRoad;
-    EXPECT_EQ(Model::hint(Shortcuts::Slot::hold, ShortcutRoad::keyTap), "Let go to see your words.");
-    EXPECT_EQ(Model::hint(Shortcuts::Slot::toggle, ShortcutRoad::keyTap),
-              "Press again to finish. Escape cancels.");
-    for (const ShortcutRoad road : {ShortcutRoad::portal, ShortcutRoad::command}) {
-        EXPECT_EQ(Model::hint(Shortcuts::Slot::hold, road), "Let go to see your words.");
-        EXPECT_EQ(Model::hint(Shortcuts::Slot::toggle, road), "Press again to finish.");
+    const struct {
+        ShortcutRoad road;
+        const char* toggle;
+    } cases[] = {
+        {ShortcutRoad::keyTap, "Press again to finish. Escape cancels."},
+        {ShortcutRoad::portal, "Press again to finish."},
+        {ShortcutRoad::command, "Press again to finish."},
+    };
+    for (const auto& item : cases) {
+        const ShortcutAccess access{item.road, platform::DesktopFamily::other, std::nullopt};
+        EXPECT_EQ(access.finishHint(Shortcuts::Slot::hold), "Let go to see your words.");
+        EXPECT_EQ(access.finishHint(Shortcuts::Slot::toggle), item.toggle);
     }
 }
 

@@ -48,6 +48,32 @@ TEST_F(SettingsViewsTest, WithEveryPermissionGrantedFourAllowedMarksAndNoButton)
     EXPECT_EQ(panes_->opened(), std::vector<Pane>{Pane::systemAudio});
 }
 
+// The toggle row offers Escape only where the app's own key tap sees it, and follows the road as the
+// session learns it.
+TEST_F(SettingsViewsTest, TheShortcutRowsSayOnlyWhatTheSessionsRoadCanDo) {
+    const auto shows = [this](const QString& text) {
+        for (const QLabel* label : general().findChildren<QLabel*>()) {
+            if (label->text() == text) {
+                return true;
+            }
+        }
+        return false;
+    };
+    using platform::ShortcutRoad;
+    const struct {
+        ShortcutRoad road;
+        bool escape;
+    } cases[] = {{ShortcutRoad::portal, false}, {ShortcutRoad::keyTap, true}, {ShortcutRoad::command, false}};
+    for (const auto& item : cases) {
+        SCOPED_TRACE(static_cast<int>(item.road));
+        state_.shortcutAccess.set({item.road, platform::DesktopFamily::kde, std::nullopt});
+        pump();
+        EXPECT_TRUE(shows("Hold to record. Let go to see your words."));
+        EXPECT_EQ(shows("Press again to finish. Escape cancels."), item.escape);
+        EXPECT_EQ(shows("Press again to finish."), !item.escape);
+    }
+}
+
 TEST_F(SettingsViewsTest, TheMicrophoneOffersToAllowOnlyBeforeTheFirstAnswer) {
     permissions_->setMicrophoneAuthorization(platform::CaptureAuthorization::notDetermined);
     permissions_->setMicrophoneAnswer(false);

@@ -15,7 +15,7 @@ struct ModelDownloadNotice {
     std::optional<std::string> unavailable;
     // With `unavailable`, where the hub answered that it does not serve the model: how long until it is
     // asked again by itself. That is an answer, not a passing fault, so no network change or wake asks
-    // sooner; a meeting that needs the model or the user's Try again still do.
+    // sooner; the next start, a feature that needs the model or the user's Try again still do.
     std::optional<std::chrono::seconds> asksAgainIn;
 
     friend bool operator==(const ModelDownloadNotice&, const ModelDownloadNotice&) = default;

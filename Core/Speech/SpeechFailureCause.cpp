@@ -1,11 +1,13 @@
 #include "Core/Speech/SpeechFailureCause.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <system_error>
 
 #include <fmt/format.h>
 
 #include "Core/Speech/ModelRuntimeError.h"
+#include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/ML/ModelError.h"
 #include "Platform/Net/HTTPSession.h"
@@ -168,15 +170,30 @@ bool SpeechFailureCause::isNotServed(const std::exception_ptr& error) {
     return false;
 }
 
-std::string SpeechFailureCause::asksAgainAt(std::string cause, const platform::Date& next) {
+std::optional<std::chrono::seconds> SpeechFailureCause::notServedWait(const std::exception_ptr& error,
+                                                                      int failures) {
+    if (!isNotServed(error)) {
+        return std::nullopt;
+    }
+    constexpr std::chrono::seconds first{30 * 60};
+    constexpr std::chrono::seconds longest{8 * 60 * 60};
+    std::chrono::seconds wait = first;
+    for (int failure = 1; failure < failures && wait < longest; ++failure) {
+        wait *= 2;
+    }
+    return std::min(wait, longest);
+}
+
+std::string SpeechFailureCause::asksAgainAt(std::string cause, std::chrono::seconds wait,
+                                            std::string_view sooner) {
     static const platform::DateFormatter timeOfDay(platform::DateFormatter::Style::none,
                                                    platform::DateFormatter::Style::shortStyle);
     if (!cause.empty() && !endsSentence(cause)) {
         cause += '.';
     }
-    return cause + fmt::format(" The app asks the hub again at {}, or sooner when a meeting needs the model "
-                               "or you press Try again.",
-                               timeOfDay.string(next));
+    return cause + fmt::format(" The app asks the hub again at {}, or sooner when {}.",
+                               timeOfDay.string(platform::Date(platform::Date::now().timePoint() + wait)),
+                               sooner);
 }
 
 std::string SpeechFailureCause::afterFailures(std::string cause, int failures) {

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <chrono>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
-
-#include "Platform/Foundation/Date.h"
 
 namespace tamsel {
 
@@ -37,9 +37,20 @@ struct SpeechFailureCause {
     static bool isDownloadFailure(const std::exception_ptr& error);
     // Whether the hub answered that it does not serve the model's files (HTTP 404).
     static bool isNotServed(const std::exception_ptr& error);
-    // `cause` of a model the hub does not serve, saying when the app asks again by itself: `next`, in the
-    // user's time of day.
-    static std::string asksAgainAt(std::string cause, const platform::Date& next);
+    // Where the hub answered that it does not serve the model, the wait before the app asks it again by
+    // itself after the `failures`-th failure in a row: half an hour, doubling to eight hours. That answer
+    // is no passing fault, so no network change or wake asks sooner. Nothing for any other failure.
+    static std::optional<std::chrono::seconds> notServedWait(const std::exception_ptr& error, int failures);
+
+    // What asks the hub sooner than the wait, for each model, as a clause after "sooner when".
+    static constexpr std::string_view soonerForSpeech = "you dictate or press Try again";
+    static constexpr std::string_view soonerForSpeakerLabels =
+        "a meeting needs the model or you press Try again";
+    static constexpr std::string_view soonerForVocabulary = "your vocabulary changes";
+    static constexpr std::string_view soonerForVoiceActivity = "the app starts again";
+    // `cause` of a model the hub does not serve, saying when the app asks again by itself, `wait` from now
+    // in the user's time of day, and what asks sooner.
+    static std::string asksAgainAt(std::string cause, std::chrono::seconds wait, std::string_view sooner);
 
     // `cause` after the `failures`-th failure in a row: from the second on it adds " Tried N times.", so
     // that a retry that failed again says so; a cause that does not end a sentence gets its full stop.

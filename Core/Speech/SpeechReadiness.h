@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,9 @@ public:
         // Whether the model's files could not be had; false where they are there but cannot run (the
         // model runtime cannot be opened, say). Not part of the keyed form.
         bool downloadFailed = true;
+        // Where the hub answered that it does not serve the model, how long until it is asked again by
+        // itself (no network change or wake asks sooner). Not part of the keyed form.
+        std::optional<std::chrono::seconds> asksAgainIn;
         friend bool operator==(const Failed&, const Failed&) = default;
     };
     using Value = std::variant<Missing, Downloading, Warming, Ready, Failed>;

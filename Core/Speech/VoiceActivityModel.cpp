@@ -1,12 +1,13 @@
 #include "Core/Speech/VoiceActivityModel.h"
 
+#include <chrono>
 #include <exception>
 #include <optional>
 #include <string>
 #include <utility>
 
-#include "Core/Speech/SpeechFailureCause.h"
 #include "Core/Speech/MeetingVoiceActivity.h"
+#include "Core/Speech/SpeechFailureCause.h"
 #include "Sonqua/Shared/Catalogue/ModelSet.h"
 #include "Sonqua/Shared/ML/MLModelConfigurationUtils.h"
 #include "Sonqua/Shared/Repo.h"
@@ -75,10 +76,16 @@ void VoiceActivityModel::prepare() {
         loading_.reset();
         loaded_ = !failure;
         failedLoads_ = failure ? failedLoads_ + 1 : 0;
+        std::optional<std::chrono::seconds> asksAgainIn;
         if (cause) {
             cause = SpeechFailureCause::afterFailures(std::move(*cause), failedLoads_);
+            asksAgainIn = SpeechFailureCause::notServedWait(failure, failedLoads_);
+            if (asksAgainIn) {
+                cause = SpeechFailureCause::asksAgainAt(std::move(*cause), *asksAgainIn,
+                                                        SpeechFailureCause::soonerForVoiceActivity);
+            }
         }
-        standing_.set(ModelDownloadNotice{.unavailable = std::move(cause)});
+        standing_.set(ModelDownloadNotice{.unavailable = std::move(cause), .asksAgainIn = asksAgainIn});
     }
     if (failure) {
         loading->fail(failure);

@@ -1,9 +1,12 @@
 #include "Core/Speech/Internal/SpeechEngineState.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "Core/Speech/BoostedWordTimings.h"
@@ -96,14 +99,21 @@ void SpeechEngineState::runPreparation(const std::shared_ptr<ManagerResult>& res
             std::lock_guard lock(mutex);
             preparation = nullptr;
             lastFailure = error;
-            readiness.set(SpeechReadiness::Failed{
-                .message = SpeechFailureCause::afterFailures(
-                    SpeechFailureCause::describe(error, ModelStore::speechRepository(),
-                                                 sonqua::MLModelConfigurationUtils::defaultModelsDirectory(),
-                                                 ModelStore::speechModelBytes(),
-                                                 SpeechFailureCause::speechModel),
-                    ++failedPreparations),
-                .downloadFailed = SpeechFailureCause::isDownloadFailure(error)});
+            std::string message = SpeechFailureCause::afterFailures(
+                SpeechFailureCause::describe(error, ModelStore::speechRepository(),
+                                             sonqua::MLModelConfigurationUtils::defaultModelsDirectory(),
+                                             ModelStore::speechModelBytes(), SpeechFailureCause::speechModel),
+                ++failedPreparations);
+            const std::optional<std::chrono::seconds> asksAgainIn =
+                SpeechFailureCause::notServedWait(error, failedPreparations);
+            if (asksAgainIn) {
+                message = SpeechFailureCause::asksAgainAt(std::move(message), *asksAgainIn,
+                                                          SpeechFailureCause::soonerForSpeech);
+            }
+            readiness.set(
+                SpeechReadiness::Failed{.message = std::move(message),
+                                        .downloadFailed = SpeechFailureCause::isDownloadFailure(error),
+                                        .asksAgainIn = asksAgainIn});
         }
         result->fail(error);
     }
@@ -295,6 +305,7 @@ void SpeechEngineState::vocabularyModelsReady(sonqua::CtcModels models, std::int
             return;
         }
         vocabularyModelPreparation = nullptr;
+        failedKeywordLoads = 0;
         vocabularyModels = std::move(models);
         keywordModel.set({});
         job = prepareVocabularyBoosterLocked(*vocabularyModels, vocabularyEntries, vocabularyGeneration);
@@ -310,11 +321,17 @@ void SpeechEngineState::vocabularyModelsFailed(const std::exception_ptr& error, 
     vocabularyModelPreparation = nullptr;
     // Tried again by the next list with terms, or by retryKeywordModel().
     logger.error("vocabulary boosting model failed: {}", pub(sonqua::localizedDescription(error)));
-    keywordModel.set(
-        ModelDownloadNotice{.unavailable = SpeechFailureCause::describe(
-                                error, ModelStore::vocabularyRepository(),
-                                sonqua::MLModelConfigurationUtils::defaultModelsDirectory(),
-                                ModelStore::vocabularyModelBytes(), SpeechFailureCause::vocabularyModel)});
+    std::string cause =
+        SpeechFailureCause::describe(error, ModelStore::vocabularyRepository(),
+                                     sonqua::MLModelConfigurationUtils::defaultModelsDirectory(),
+                                     ModelStore::vocabularyModelBytes(), SpeechFailureCause::vocabularyModel);
+    const std::optional<std::chrono::seconds> asksAgainIn =
+        SpeechFailureCause::notServedWait(error, ++failedKeywordLoads);
+    if (asksAgainIn) {
+        cause = SpeechFailureCause::asksAgainAt(std::move(cause), *asksAgainIn,
+                                                SpeechFailureCause::soonerForVocabulary);
+    }
+    keywordModel.set(ModelDownloadNotice{.unavailable = std::move(cause), .asksAgainIn = asksAgainIn});
 }
 
 // One build at a time: a build for an older list finds itself stale when it finishes and starts the

@@ -101,6 +101,9 @@ struct SpeechEngineState {
     // The keyword model's download as the Vocabulary page shows it, paced as the recognizer's is.
     ProgressPacing keywordPacing;
     platform::FollowedValue<ModelDownloadNotice> keywordModel;
+    // Keyword model loads that failed since the last that succeeded, which the wait after a hub's answer
+    // grows with.
+    int failedKeywordLoads = 0;
     std::shared_ptr<const VocabularyBooster> vocabularyBooster;
     bool vocabularyBoosterPreparation = false;
 

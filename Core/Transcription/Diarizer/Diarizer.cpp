@@ -12,7 +12,6 @@
 #include "Core/Speech/ModelStore.h"
 #include "Core/Speech/SpeechFailureCause.h"
 #include "Platform/Foundation/AtomicFile.h"
-#include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/File.h"
 #include "Platform/Foundation/Utf8.h"
 #include "Platform/ML/ModelManifest.h"
@@ -34,18 +33,6 @@ namespace fs = std::filesystem;
 using sonqua::Nemotron3Config;
 
 namespace {
-
-// A hub that does not serve the model is asked again by itself after half an hour, then twice as long after
-// each answer alike, up to eight hours: its answer is no passing fault.
-std::chrono::seconds notServedBackoff(int failures) {
-    constexpr std::chrono::seconds first{30 * 60};
-    constexpr std::chrono::seconds longest{8 * 60 * 60};
-    std::chrono::seconds delay = first;
-    for (int failure = 1; failure < failures && delay < longest; ++failure) {
-        delay *= 2;
-    }
-    return std::min(delay, longest);
-}
 
 // What segments of the diarizer's probabilities count as turns: 8 slots, strictly above one half, runs
 // of at least 0.2 s (in single precision that keeps runs of 21 frames of 10 ms or more).
@@ -228,10 +215,10 @@ std::shared_ptr<sonqua::Nemotron3Diarizer> Diarizer::ensureManager() {
     std::optional<std::chrono::seconds> asksAgainIn;
     if (cause) {
         cause = SpeechFailureCause::afterFailures(std::move(*cause), failedPreparations_);
-        if (SpeechFailureCause::isNotServed(failure)) {
-            asksAgainIn = notServedBackoff(failedPreparations_);
-            cause = SpeechFailureCause::asksAgainAt(
-                std::move(*cause), platform::Date(platform::Date::now().timePoint() + *asksAgainIn));
+        asksAgainIn = SpeechFailureCause::notServedWait(failure, failedPreparations_);
+        if (asksAgainIn) {
+            cause = SpeechFailureCause::asksAgainAt(std::move(*cause), *asksAgainIn,
+                                                    SpeechFailureCause::soonerForSpeakerLabels);
         }
     }
     labelling_.set(ModelDownloadNotice{.unavailable = std::move(cause), .asksAgainIn = asksAgainIn});

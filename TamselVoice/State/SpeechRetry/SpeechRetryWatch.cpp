@@ -30,8 +30,9 @@ private:
     platform::HelperThreads threads_;
 };
 
-std::optional<std::chrono::seconds> asksAgainIn(const SpeechEngine::Readiness&) {
-    return std::nullopt;
+std::optional<std::chrono::seconds> asksAgainIn(const SpeechEngine::Readiness& readiness) {
+    const auto* failed = readiness.get<SpeechEngine::Readiness::Failed>();
+    return failed ? failed->asksAgainIn : std::nullopt;
 }
 
 std::optional<std::chrono::seconds> asksAgainIn(const ModelDownloadNotice& notice) {

@@ -262,6 +262,13 @@ TEST_F(SpeechEngineOnnxExportTest, AFailedPreparationSaysTheRealCause) {
              response.setStatus(403);
          },
          {"The model hub refused the download of " + exportRepo + " (HTTP 403). A later try may work"}},
+        // No passing fault: the text says when the app asks the hub again by itself.
+        {"not served",
+         [](const testing::LoopbackRequest&, testing::LoopbackHubServer::Response& response) {
+             response.setStatus(404);
+         },
+         {"The model hub does not serve " + exportRepo + " (HTTP 404)", "The app asks the hub again at ",
+          ", or sooner when you dictate or press Try again."}},
         {"garbage of the right size",
          [encoderBytes](const testing::LoopbackRequest&, testing::LoopbackHubServer::Response& response) {
              response.setBody(std::string(static_cast<std::size_t>(encoderBytes), 'x'),
@@ -287,7 +294,7 @@ TEST_F(SpeechEngineOnnxExportTest, AFailedPreparationSaysTheRealCause) {
         EXPECT_NE(again->find("Tried 2 times."), std::string::npos) << *again;
         ++attempts;
     }
-    EXPECT_EQ(attempts, 2);
+    EXPECT_EQ(attempts, 3);
     // Served whole again, the next try recovers.
     hub_.always(encoderPath, [](const testing::LoopbackRequest&, testing::LoopbackHubServer::Response&) {});
     SpeechEngine engine;

@@ -331,9 +331,14 @@ TEST_F(SpeechEngineVocabularyTest, AKeywordModelThatCannotBeHadSaysWhyAndIsFetch
     KeywordModelLog log(engine.keywordModelDownload());
     engine.updateVocabulary(vocabularyOf({"hello"}));
     ASSERT_TRUE(eventually([&] { return log.last().unavailable.has_value(); }));
-    EXPECT_EQ(log.last().unavailable,
-              "The model hub does not serve " + std::string(testing::vocabularyRepo) +
-                  " (HTTP 404), so the model that spells your words cannot be downloaded from it.");
+    // No passing fault: asked again by itself after half an hour, at a time the text says.
+    const std::string shown = log.last().unavailable.value_or("");
+    EXPECT_TRUE(shown.starts_with("The model hub does not serve " + std::string(testing::vocabularyRepo) +
+                                  " (HTTP 404), so the model that spells your words cannot be downloaded "
+                                  "from it. The app asks the hub again at "))
+        << shown;
+    EXPECT_TRUE(shown.ends_with(", or sooner when your vocabulary changes.")) << shown;
+    EXPECT_EQ(log.last().asksAgainIn, std::chrono::minutes(30));
     EXPECT_EQ(engine.vocabularyReadiness(), VocabularyReadiness::failed);
 
     sonqua::HFClient::setOfflineMode(true);

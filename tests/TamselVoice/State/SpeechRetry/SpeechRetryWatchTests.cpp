@@ -3,16 +3,25 @@
 #include "TamselVoice/State/SpeechRetry/SpeechRetryWatch.h"
 
 #include <atomic>
+#include <chrono>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Core/Speech/ModelDownloadNotice.h"
+#include "Core/Speech/SpeechModelAccess.h"
 #include "Core/Speech/VoiceActivityModel.h"
 #include "Platform/Net/HTTPSession.h"
 #include "Platform/Testing/FakePathMonitor.h"
 #include "Platform/Testing/ManualClock.h"
 #include "Platform/Testing/ManualExecutor.h"
+#include "Sonqua/Shared/Download/DownloadError.h"
+#include "Sonqua/Shared/Download/HTTPStatusError.h"
+#include "Sonqua/Vocabulary/CtcModels.h"
 #include "tests/Support/WaitUntil.h"
 #include "tests/TamselVoice/State/SpeechRetry/ScriptedReadinessEngine.h"
 
@@ -245,6 +254,115 @@ TEST_F(SpeechRetryWatchTest, AModelTheHubDoesNotServeIsAskedForOnlyOnceItsWaitHa
     wake();
     attempts_.runAll();
     EXPECT_EQ(engine_.keywordRetries, 2);
+}
+
+// The recognizer, the keyword model and the voice-activity model, each loaded by the app's own code from a
+// hub that answers every request with `status`; counts the requests.
+struct HubAnsweringModels {
+    explicit HubAnsweringModels(int status) : status(status) {}
+
+    [[noreturn]] void answer() {
+        ++requests;
+        throw sonqua::DownloadError::downloadFailed("Ravensk/model/model.bin",
+                                                    std::make_exception_ptr(sonqua::HTTPStatusError(status)));
+    }
+
+    const int status;
+    std::atomic<int> requests = 0;
+    SpeechEngine engine{SpeechModelAccess{
+        .prepareSpeechCache = [this](const std::filesystem::path&, const sonqua::DownloadProgressHandler&,
+                                     const sonqua::DownloadContext&) -> SpeechCache { answer(); },
+        .loadVocabularyModels = [this](const sonqua::DownloadProgressHandler&,
+                                       const sonqua::DownloadContext&) -> sonqua::CtcModels { answer(); },
+    }};
+    VoiceActivityModel voiceActivity{[this] { answer(); }};
+};
+
+// A 404 is the hub's answer for every model the app fetches: asked again by itself only after half an hour
+// (no network change or wake asks sooner), and the text says when. A passing fault keeps the usual
+// schedule: the network coming back and a wake each ask at once, and the timer after 30 seconds.
+TEST_F(SpeechRetryWatchTest, EveryModelTheHubDoesNotServeWaitsForItsTimeAndAPassingFaultDoesNot) {
+    using namespace std::chrono_literals;
+    enum class Model { recognizer, vocabulary, voiceActivity };
+    struct Case {
+        const char* name;
+        Model model;
+        int status;
+        std::chrono::seconds firstWait;
+    };
+    for (const Case& test : std::vector<Case>{
+             {"recognizer not served", Model::recognizer, 404, 30min},
+             {"vocabulary model not served", Model::vocabulary, 404, 30min},
+             {"voice-activity model not served", Model::voiceActivity, 404, 30min},
+             {"recognizer on a server fault", Model::recognizer, 503, 30s},
+             {"voice-activity model refused", Model::voiceActivity, 403, 30s},
+         }) {
+        SCOPED_TRACE(test.name);
+        // Outlives the models: an attempt left queued at the end of a case never runs.
+        platform::ManualExecutor attempts;
+        HubAnsweringModels models(test.status);
+        const SpeechRetryWatch::Subject subject =
+            test.model == Model::recognizer ? SpeechRetryWatch::Subject::speechEngine(models.engine)
+            : test.model == Model::vocabulary
+                ? SpeechRetryWatch::Subject::keywordModel(models.engine)
+                : SpeechRetryWatch::Subject::voiceActivityModel(models.voiceActivity);
+        // What the model says now, as the app shows it, and the wait it names.
+        const auto said = [&]() -> std::pair<std::string, std::optional<std::chrono::seconds>> {
+            if (test.model == Model::recognizer) {
+                const std::optional<Readiness> readiness = models.engine.readiness().next(std::stop_token());
+                const auto* failed = readiness ? readiness->get<Readiness::Failed>() : nullptr;
+                return failed ? std::pair(failed->message, failed->asksAgainIn) : std::pair("", std::nullopt);
+            }
+            const std::optional<ModelDownloadNotice> notice =
+                (test.model == Model::vocabulary ? models.engine.keywordModelDownload()
+                                                 : models.voiceActivity.standing())
+                    .next(std::stop_token());
+            return notice ? std::pair(notice->unavailable.value_or(""), notice->asksAgainIn)
+                          : std::pair("", std::nullopt);
+        };
+        SpeechRetryWatch watch(
+            SpeechRetryWatch::Environment{subject, paths_, &workspace_, &queue_, &attempts, &clock_});
+        watch.start();
+        const auto settle = [&](auto done) {
+            return tamsel::testing::waitUntil([&] {
+                queue_.runUntilIdle();
+                attempts.runAll();
+                return done();
+            });
+        };
+        switch (test.model) {
+        case Model::recognizer:
+            EXPECT_THROW(models.engine.ensureReady(), std::exception);
+            break;
+        case Model::vocabulary:
+            models.engine.updateVocabulary({VocabularyEntry{.term = "Kubernetes"}});
+            break;
+        case Model::voiceActivity:
+            EXPECT_THROW(models.voiceActivity.prepare(), std::exception);
+            break;
+        }
+        ASSERT_TRUE(settle([&] { return models.requests == 1 && watch.isArmed(); }));
+        ASSERT_TRUE(clock_.waitForSleepers(1));
+        const auto [text, asksAgainIn] = said();
+        EXPECT_EQ(asksAgainIn, test.status == 404 ? std::optional(test.firstWait) : std::nullopt);
+        EXPECT_EQ(text.find("The app asks the hub again at ") != std::string::npos, test.status == 404)
+            << text;
+
+        const int asked = test.status == 404 ? 0 : 1;
+        paths_->send(PathStatus::unsatisfied);
+        paths_->send(PathStatus::satisfied);
+        ASSERT_TRUE(settle([&] { return models.requests == 1 + asked; }));
+        wake();
+        const int afterWake = 1 + 2 * asked;
+        ASSERT_TRUE(settle([&] { return models.requests == afterWake; }));
+        clock_.advance(test.firstWait - 1s);
+        queue_.runUntilIdle();
+        attempts.runAll();
+        EXPECT_EQ(models.requests, afterWake);
+        clock_.advance(1s);
+        EXPECT_TRUE(settle([&] { return models.requests == afterWake + 1; }));
+        models.engine.close();
+    }
 }
 
 TEST_F(SpeechRetryWatchTest, EndingTheWatchRemovesTheWatchers) {

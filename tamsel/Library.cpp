@@ -283,7 +283,7 @@ std::optional<Library::MeetingAround> Library::meetingAround(const platform::UUI
         }
         window.fromFirstSegment = part->fromFirstSegment;
         window.throughLastSegment = part->throughLastSegment;
-        if (std::optional<std::vector<Transcript::Turn>> turns =
+        if (std::optional<std::vector<TranscriptTurn>> turns =
                 TranscriptWindow::turns(part->whole.segments, part->whole.speakerTurns, window, span)) {
             return MeetingAround{std::move(part->whole), std::move(*turns)};
         }

@@ -97,7 +97,7 @@ private:
     // span as the whole meeting's.
     struct MeetingAround {
         Store::WholeMeeting part;
-        std::vector<Transcript::Turn> rawTurns;
+        std::vector<TranscriptTurn> rawTurns;
     };
     std::optional<MeetingAround> meetingAround(const platform::UUID& meetingID,
                                                const Transcript::Range& span) const;

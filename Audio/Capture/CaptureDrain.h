@@ -30,8 +30,6 @@ namespace tamsel {
 // Ingests never block, allocate, lock or fail: trouble reaches the consumer only through the stream.
 class CaptureDrain {
 public:
-    using StreamError = CaptureStreamError;
-
     // One continuous-clock reading bracketed by two host-clock readings.
     struct CaptureClock {
         std::uint64_t absoluteBefore = 0;

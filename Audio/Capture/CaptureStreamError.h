@@ -5,8 +5,7 @@
 namespace tamsel {
 
 // Why a capture event stream could not go on: the capture drain's error kinds, also raised by the
-// timing arithmetic of audio chunks and by consumers that cannot place a chunk. Known to callers as
-// CaptureDrain::StreamError.
+// timing arithmetic of audio chunks and by consumers that cannot place a chunk.
 class CaptureStreamError : public platform::Error {
 public:
     enum class Kind { bufferOverflow, metadataOverflow, invalidClock };

@@ -10,11 +10,11 @@ namespace tamsel {
 
 Microphone& Microphone::shared() {
     // Never destroyed: capture may still be running while the process exits.
-    static Microphone* const instance = new Microphone(Environment::system());
+    static Microphone* const instance = new Microphone(MicrophoneEnvironment::system());
     return *instance;
 }
 
-Microphone::Microphone(Environment environment)
+Microphone::Microphone(MicrophoneEnvironment environment)
     : state_(std::move(environment), [this](const platform::UUID& sessionID, std::stop_token stop) {
           MicrophoneRebuild(state_, sessionID, std::move(stop)).run();
       }) {}
@@ -37,7 +37,7 @@ AudioEventStream Microphone::start(bool voiceProcessing) {
 Microphone::SessionStart Microphone::startSession(bool voiceProcessing) {
     const auto refuseIfBusy = [&] {
         if (state_.session_ || state_.teardown_) {
-            throw StartError::alreadyRunning();
+            throw MicrophoneStartError::alreadyRunning();
         }
     };
     {
@@ -71,7 +71,7 @@ Microphone::SessionStart Microphone::startSession(bool voiceProcessing) {
     if (state_.session_ || state_.teardown_) {
         lock.unlock();
         monitor->stop();
-        throw StartError::alreadyRunning();
+        throw MicrophoneStartError::alreadyRunning();
     }
     Hardware hardware = openHardware(id, std::move(monitor), std::move(routes));
     state_.session_.emplace(
@@ -86,7 +86,7 @@ AudioEventStream Microphone::attach() {
     std::lock_guard lock(state_.mutex_);
     // Once a failed capture has ended the consumers, a newcomer would only wait for the teardown.
     if (!state_.session_ || state_.teardown_ || state_.session_->consumersFinished) {
-        throw StartError::notRunning();
+        throw MicrophoneStartError::notRunning();
     }
     std::optional<AudioEvent> first;
     if (state_.session_->interruption) {

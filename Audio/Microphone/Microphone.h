@@ -42,9 +42,7 @@ namespace tamsel {
 // what it was started for before it writes anything.
 class Microphone {
 public:
-    using StartError = MicrophoneStartError;
     using LevelStream = MicrophoneLevelStream::Stream;
-    using Environment = MicrophoneEnvironment;
 
     struct State {
         enum class Kind { idle, running };
@@ -64,7 +62,7 @@ public:
     // The process-wide microphone on the system environment, made on first use and never destroyed.
     static Microphone& shared();
 
-    explicit Microphone(Environment environment);
+    explicit Microphone(MicrophoneEnvironment environment);
     // Ends a running session and waits for every task.
     ~Microphone();
     Microphone(const Microphone&) = delete;

@@ -9,17 +9,17 @@ MicrophoneCallbackWatchdog::MicrophoneCallbackWatchdog(MicrophoneSessionState& s
 void MicrophoneCallbackWatchdog::run(std::stop_token stop) {
     // A sleep cut short by cancellation still publishes once more.
     while (!stop.stop_requested()) {
-        state_.environment_.clock->sleepFor(State::levelInterval, stop);
+        state_.environment_.clock->sleepFor(MicrophoneSessionState::levelInterval, stop);
         check();
     }
 }
 
 void MicrophoneCallbackWatchdog::check() {
     std::lock_guard lock(state_.mutex_);
-    std::optional<State::Session>& session = state_.session_;
-    const State::Capture* capture =
+    std::optional<MicrophoneSessionState::Session>& session = state_.session_;
+    const MicrophoneCapture* capture =
         session && session->hardware && session->hardware->capture ? &*session->hardware->capture : nullptr;
-    QueuedMicrophone::Run* run = capture ? capture->queued.get() : nullptr;
+    QueuedMicrophoneRun* run = capture ? capture->queued.get() : nullptr;
     state_.levels_->publish(run ? run->levelValue() : state_.captures_.engineLevel());
 
     if (state_.teardown_ || !capture) {
@@ -39,13 +39,13 @@ void MicrophoneCallbackWatchdog::check() {
     watchProgress(hardware, count);
 }
 
-void MicrophoneCallbackWatchdog::runFailed(Hardware& hardware, QueuedMicrophone::Run& run,
+void MicrophoneCallbackWatchdog::runFailed(Hardware& hardware, QueuedMicrophoneRun& run,
                                            const QueuedMicrophoneFailure& failure) {
     if (failure.isRecoverable()) {
         if (!hardware.rebuild) {
             state_.scheduleRebuild("Microphone input unavailable", false);
         } else {
-            hardware.progress = State::Failed{};
+            hardware.progress = MicrophoneSessionState::Failed{};
             hardware.delivered = false;
         }
         return;
@@ -55,17 +55,17 @@ void MicrophoneCallbackWatchdog::runFailed(Hardware& hardware, QueuedMicrophone:
 }
 
 void MicrophoneCallbackWatchdog::watchProgress(Hardware& hardware, std::uint64_t count) {
-    const State::TimePoint now = state_.environment_.clock->now();
-    if (const auto* awaiting = std::get_if<State::AwaitingFirst>(&hardware.progress)) {
+    const MicrophoneSessionState::TimePoint now = state_.environment_.clock->now();
+    if (const auto* awaiting = std::get_if<MicrophoneSessionState::AwaitingFirst>(&hardware.progress)) {
         if (count > 0) {
-            hardware.progress = State::Streaming{count, now};
+            hardware.progress = MicrophoneSessionState::Streaming{count, now};
         } else if (now >= awaiting->until && !hardware.rebuild) {
             state_.scheduleRebuild("Microphone callbacks stopped", false);
         }
-    } else if (const auto* streaming = std::get_if<State::Streaming>(&hardware.progress)) {
+    } else if (const auto* streaming = std::get_if<MicrophoneSessionState::Streaming>(&hardware.progress)) {
         if (count != streaming->callbacks) {
-            hardware.progress = State::Streaming{count, now};
-        } else if (!hardware.rebuild && now - streaming->lastProgress >= State::stallLimit) {
+            hardware.progress = MicrophoneSessionState::Streaming{count, now};
+        } else if (!hardware.rebuild && now - streaming->lastProgress >= MicrophoneSessionState::stallLimit) {
             state_.scheduleRebuild("Microphone callbacks stopped", false);
         }
     }

@@ -21,11 +21,10 @@ public:
     void check();
 
 private:
-    using State = MicrophoneSessionState;
-    using Hardware = State::Hardware;
+    using Hardware = MicrophoneSessionState::Hardware;
 
     // With the lock held: a new capture for a run that failed in a way one can mend, else the end.
-    void runFailed(Hardware& hardware, QueuedMicrophone::Run& run, const QueuedMicrophoneFailure& failure);
+    void runFailed(Hardware& hardware, QueuedMicrophoneRun& run, const QueuedMicrophoneFailure& failure);
     // With the lock held: the capture's progress moves on with `count`, its callbacks so far.
     void watchProgress(Hardware& hardware, std::uint64_t count);
 

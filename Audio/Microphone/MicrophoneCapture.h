@@ -26,7 +26,7 @@ struct MicrophoneCapture {
 
     platform::UUID id;
     std::shared_ptr<MicrophoneEngineStream> engine; // engine captures only
-    std::shared_ptr<QueuedMicrophone::Run> queued;  // stream-input captures only
+    std::shared_ptr<QueuedMicrophoneRun> queued;    // stream-input captures only
     std::shared_ptr<CaptureDrain> drain;
     std::shared_ptr<CallbackProgress> progress; // counted by the engine tap only
     std::optional<RouteMonitor::Device> input;

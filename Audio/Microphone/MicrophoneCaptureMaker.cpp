@@ -48,7 +48,7 @@ MicrophoneCaptureMaker::make(bool voiceProcessing, const RouteMonitor::Device& i
         throw MicrophoneStartError::unavailableInput();
     }
     auto drain = std::make_shared<CaptureDrain>(QueuedMicrophone::sampleRate, drainSeconds, clock_);
-    auto run = std::make_shared<QueuedMicrophone::Run>(*uid, drain);
+    auto run = std::make_shared<QueuedMicrophoneRun>(*uid, drain);
     using Admission = MicrophoneCapture::Admission;
     auto [admission, admit] = Admission::makeStream(platform::BufferingPolicy::bufferingOldest(1));
     MicrophoneCapture capture{platform::UUID::random(),

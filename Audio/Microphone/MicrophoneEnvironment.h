@@ -9,8 +9,7 @@
 
 namespace tamsel {
 
-// What the microphone works with; all timing runs on `clock`. Known to callers as
-// Microphone::Environment.
+// What the microphone works with; all timing runs on `clock`.
 struct MicrophoneEnvironment {
     std::shared_ptr<platform::Clock> clock;
     std::shared_ptr<platform::AudioDevices> devices;

@@ -7,7 +7,7 @@
 
 #include "Audio/Microphone/MicrophoneCallbackWatchdog.h"
 #include "Audio/Microphone/MicrophoneStartError.h"
-#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Foundation/CancellationError.h"
 
 namespace tamsel {
 namespace {
@@ -62,7 +62,7 @@ std::string MicrophoneRebuild::deviceKey(const RouteMonitor::Device& device) con
     return "device-" + std::to_string(device.id);
 }
 
-void MicrophoneRebuild::admit(const Capture& capture, const Request& snapshot) {
+void MicrophoneRebuild::admit(const MicrophoneCapture& capture, const Request& snapshot) {
     bool admitted = false;
     {
         std::lock_guard lock(state_.mutex_);
@@ -120,7 +120,7 @@ MicrophoneRebuild::Next MicrophoneRebuild::begin(Pass& pass) {
     if (gone() || !state_.session_->hardware || !state_.session_->hardware->rebuild) {
         return Next::end;
     }
-    const State::Hardware& hardware = *state_.session_->hardware;
+    const MicrophoneSessionState::Hardware& hardware = *state_.session_->hardware;
     pass.snapshot = *hardware.rebuild;
     pass.capture = hardware.capture;
     if (pass.capture && pass.capture->queued) {
@@ -133,7 +133,7 @@ MicrophoneRebuild::Next MicrophoneRebuild::begin(Pass& pass) {
 // settles or the installed capture proves itself. Goes on, with the lock held, when a capture must be
 // made.
 MicrophoneRebuild::Next MicrophoneRebuild::review(Pass& pass) {
-    State::Hardware& hardware = *state_.session_->hardware;
+    MicrophoneSessionState::Hardware& hardware = *state_.session_->hardware;
     const Request& snapshot = pass.snapshot;
     if (pass.runFailure && !pass.runFailure->isRecoverable()) {
         state_.failSession(std::make_exception_ptr(*pass.runFailure), id_);
@@ -149,14 +149,16 @@ MicrophoneRebuild::Next MicrophoneRebuild::review(Pass& pass) {
         return Next::end;
     }
     if (now < snapshot.quietUntil) {
-        return pause(std::min(now + State::passInterval, snapshot.quietUntil)) ? Next::again : Next::end;
+        return pause(std::min(now + MicrophoneSessionState::passInterval, snapshot.quietUntil)) ? Next::again
+                                                                                                : Next::end;
     }
     if (snapshot.requested) {
         return Next::proceed;
     }
     // Verifying the capture this run installed.
     if (verified(pass, now)) {
-        return pause(std::min(now + State::passInterval, snapshot.deadline)) ? Next::again : Next::end;
+        return pause(std::min(now + MicrophoneSessionState::passInterval, snapshot.deadline)) ? Next::again
+                                                                                              : Next::end;
     }
     if (currentKey_) {
         ++failures_[*currentKey_];
@@ -169,13 +171,13 @@ MicrophoneRebuild::Next MicrophoneRebuild::review(Pass& pass) {
 }
 
 bool MicrophoneRebuild::verified(const Pass& pass, TimePoint now) const {
-    const State::Hardware& hardware = *state_.session_->hardware;
+    const MicrophoneSessionState::Hardware& hardware = *state_.session_->hardware;
     bool failed = !pass.capture;
-    if (const auto* awaiting = std::get_if<State::AwaitingFirst>(&hardware.progress)) {
+    if (const auto* awaiting = std::get_if<MicrophoneSessionState::AwaitingFirst>(&hardware.progress)) {
         failed = failed || now >= awaiting->until;
-    } else if (const auto* streaming = std::get_if<State::Streaming>(&hardware.progress)) {
-        failed = failed || now - streaming->lastProgress >= State::stallLimit;
-    } else if (std::holds_alternative<State::Failed>(hardware.progress)) {
+    } else if (const auto* streaming = std::get_if<MicrophoneSessionState::Streaming>(&hardware.progress)) {
+        failed = failed || now - streaming->lastProgress >= MicrophoneSessionState::stallLimit;
+    } else if (std::holds_alternative<MicrophoneSessionState::Failed>(hardware.progress)) {
         failed = true;
     }
     return !failed;
@@ -183,7 +185,7 @@ bool MicrophoneRebuild::verified(const Pass& pass, TimePoint now) const {
 
 // Marks the request as being served and stops the session's capture, without the lock.
 MicrophoneRebuild::Next MicrophoneRebuild::retire(Pass& pass) {
-    State::Hardware& hardware = *state_.session_->hardware;
+    MicrophoneSessionState::Hardware& hardware = *state_.session_->hardware;
     hardware.rebuild->requested = true;
     hardware.delivered = false;
     if (pass.capture) {
@@ -261,21 +263,21 @@ MicrophoneRebuild::Next MicrophoneRebuild::makeCapture(Pass& pass) {
 MicrophoneRebuild::Next MicrophoneRebuild::install(Pass& pass) {
     const platform::Clock& clock = *state_.environment_.clock;
     const Request& snapshot = pass.snapshot;
-    const Capture& installed = pass.made->first;
+    const MicrophoneCapture& installed = pass.made->first;
     if (gone() || superseded(snapshot) || clock.now() >= snapshot.deadline) {
         lock_.unlock();
         state_.stopProducer(installed, false, QueuedMicrophone::StopReason::cancel);
         installed.drain->stop();
         return stop_.stop_requested() ? Next::end : Next::again;
     }
-    State::Hardware& live = *state_.session_->hardware;
-    const std::optional<Capture> old = live.capture;
+    MicrophoneSessionState::Hardware& live = *state_.session_->hardware;
+    const std::optional<MicrophoneCapture> old = live.capture;
     live.capture = installed;
     if (installed.queued) {
-        live.progress = State::Starting{};
+        live.progress = MicrophoneSessionState::Starting{};
     } else {
-        live.progress =
-            State::AwaitingFirst{std::min(snapshot.deadline, clock.now() + State::firstCallbackLimit)};
+        live.progress = MicrophoneSessionState::AwaitingFirst{
+            std::min(snapshot.deadline, clock.now() + MicrophoneSessionState::firstCallbackLimit)};
     }
     live.delivered = false;
     live.rebuild->requested = false;
@@ -284,8 +286,8 @@ MicrophoneRebuild::Next MicrophoneRebuild::install(Pass& pass) {
     if (old && installed.input) {
         routeChange = installed.input->name;
     }
-    state_.session_->generations.yield(State::Generation{installed.id, std::move(routeChange),
-                                                         std::move(pass.made->second), installed.admission});
+    state_.session_->generations.yield(MicrophoneSessionState::Generation{
+        installed.id, std::move(routeChange), std::move(pass.made->second), installed.admission});
     currentKey_ = pass.key;
     lock_.unlock();
     // The old generation ends here, and the fan-out moves on to the new one.
@@ -302,7 +304,7 @@ MicrophoneRebuild::Next MicrophoneRebuild::install(Pass& pass) {
 MicrophoneRebuild::Next MicrophoneRebuild::startQueued(Pass& pass) {
     const platform::Clock& clock = *state_.environment_.clock;
     const Request& snapshot = pass.snapshot;
-    const Capture& installed = pass.made->first;
+    const MicrophoneCapture& installed = pass.made->first;
     lock_.lock();
     if (gone()) {
         lock_.unlock();
@@ -312,7 +314,7 @@ MicrophoneRebuild::Next MicrophoneRebuild::startQueued(Pass& pass) {
     lock_.unlock();
     // A start still under way at the deadline must not leave the run running.
     const auto run = installed.queued;
-    const State::Task watchdog = platform::Task::start(
+    const MicrophoneSessionState::Task watchdog = platform::Task::start(
         [clock = state_.environment_.clock, run, deadline = snapshot.deadline](std::stop_token watch) {
             if (clock->sleepUntil(deadline, watch)) {
                 run->requestStop(QueuedMicrophone::storedValue(QueuedMicrophone::StopReason::cancel));
@@ -335,8 +337,8 @@ MicrophoneRebuild::Next MicrophoneRebuild::startQueued(Pass& pass) {
             settleStart();
             return stop_.stop_requested() ? Next::end : Next::again;
         }
-        state_.session_->hardware->progress =
-            State::AwaitingFirst{std::min(snapshot.deadline, clock.now() + State::firstCallbackLimit)};
+        state_.session_->hardware->progress = MicrophoneSessionState::AwaitingFirst{
+            std::min(snapshot.deadline, clock.now() + MicrophoneSessionState::firstCallbackLimit)};
         lock_.unlock();
         MicrophoneCallbackWatchdog(state_).check();
         settleStart();
@@ -360,15 +362,16 @@ MicrophoneRebuild::Next MicrophoneRebuild::startQueued(Pass& pass) {
         return Next::end;
     }
     state_.interrupt("Microphone input unavailable");
-    state_.session_->hardware->progress = State::Failed{};
-    const bool waited = pause(std::min(clock.now() + State::passInterval, snapshot.deadline));
+    state_.session_->hardware->progress = MicrophoneSessionState::Failed{};
+    const bool waited =
+        pause(std::min(clock.now() + MicrophoneSessionState::passInterval, snapshot.deadline));
     settleStart();
     return (!waited || stop_.stop_requested()) ? Next::end : Next::again;
 }
 
 MicrophoneRebuild::Next MicrophoneRebuild::retryLater(const Pass& pass) {
-    const TimePoint until =
-        std::min(state_.environment_.clock->now() + State::passInterval, pass.snapshot.deadline);
+    const TimePoint until = std::min(state_.environment_.clock->now() + MicrophoneSessionState::passInterval,
+                                     pass.snapshot.deadline);
     return pause(until) ? Next::again : Next::end;
 }
 

@@ -28,10 +28,8 @@ public:
     void run();
 
 private:
-    using State = MicrophoneSessionState;
-    using Capture = State::Capture;
-    using Request = State::Rebuild;
-    using TimePoint = State::TimePoint;
+    using Request = MicrophoneSessionState::Rebuild;
+    using TimePoint = MicrophoneSessionState::TimePoint;
 
     // What a step of a pass leaves to do: the pass goes on with its next step, the next pass starts, or
     // the run is over.
@@ -41,12 +39,12 @@ private:
     struct Pass {
         Request snapshot;
         // The session's capture as the pass found it, and how its stream-input run failed, if it did.
-        std::optional<Capture> capture;
+        std::optional<MicrophoneCapture> capture;
         std::optional<QueuedMicrophoneFailure> runFailure;
         bool voiceProcessing = false;
         std::optional<RouteMonitor::Device> device;
         std::string key;
-        std::optional<std::pair<Capture, AudioEventStream>> made;
+        std::optional<std::pair<MicrophoneCapture, AudioEventStream>> made;
     };
 
     // One pass: its steps in order, until one of them starts the next pass or ends the run.
@@ -78,7 +76,7 @@ private:
     std::size_t choose(const std::vector<std::string>& keys);
     std::string deviceKey(const RouteMonitor::Device& device) const;
     // Decides a stream-input capture's gate for the fan-out; without the lock.
-    void admit(const Capture& capture, const Request& snapshot);
+    void admit(const MicrophoneCapture& capture, const Request& snapshot);
 
     MicrophoneSessionState& state_;
     const platform::UUID id_;

@@ -98,7 +98,7 @@ void MicrophoneSessionState::runTeardown(const Session& session, std::exception_
             hardware.levelTask->wait();
         }
         // The rebuild has returned, so the capture it left is the one to stop.
-        std::optional<Capture> capture;
+        std::optional<MicrophoneCapture> capture;
         {
             std::lock_guard lock(mutex_);
             if (session_ && session_->hardware) {
@@ -134,7 +134,7 @@ void MicrophoneSessionState::configurationChanged(const platform::UUID& captureI
     if (!session_ || !session_->hardware || !session_->hardware->capture) {
         return;
     }
-    const Capture& capture = *session_->hardware->capture;
+    const MicrophoneCapture& capture = *session_->hardware->capture;
     // A notice from an engine that has been replaced since changes nothing.
     if (capture.engine && capture.id == captureID) {
         scheduleRebuild("Microphone configuration changed", true);
@@ -207,7 +207,7 @@ bool MicrophoneSessionState::wait(TimePoint until, std::stop_token stop) {
     return !stop.stop_requested();
 }
 
-void MicrophoneSessionState::stopProducer(const Capture& capture, bool keepPrepared,
+void MicrophoneSessionState::stopProducer(const MicrophoneCapture& capture, bool keepPrepared,
                                           QueuedMicrophone::StopReason reason) {
     if (capture.queued) {
         capture.queued->requestStop(QueuedMicrophone::storedValue(reason));

@@ -49,8 +49,6 @@ struct MicrophoneSessionState {
     using TimePoint = platform::Clock::TimePoint;
     using Admission = MicrophoneCapture::Admission;
 
-    using Capture = MicrophoneCapture;
-
     // How the capture's callbacks come in, as the callback watchdog and the rebuild's verification see them.
     struct AwaitingFirst {
         TimePoint until;
@@ -75,7 +73,7 @@ struct MicrophoneSessionState {
         std::shared_ptr<RouteMonitor> monitor;
         Task routeTask;
         Task levelTask; // the level and the callback watchdog
-        std::optional<Capture> capture;
+        std::optional<MicrophoneCapture> capture;
         CaptureProgress progress = Starting{};
         bool delivered = false;
         std::optional<Rebuild> rebuild;
@@ -122,7 +120,8 @@ struct MicrophoneSessionState {
 
     // Waits on the environment's clock; false when `stop` came first.
     bool wait(TimePoint until, std::stop_token stop);
-    void stopProducer(const Capture& capture, bool keepPrepared, QueuedMicrophone::StopReason reason);
+    void stopProducer(const MicrophoneCapture& capture, bool keepPrepared,
+                      QueuedMicrophone::StopReason reason);
 
     const MicrophoneEnvironment environment_;
     const RunRebuild runRebuild_;

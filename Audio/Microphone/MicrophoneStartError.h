@@ -4,7 +4,7 @@
 
 namespace tamsel {
 
-// Why the microphone could not give a caller audio. Known to callers as Microphone::StartError.
+// Why the microphone could not give a caller audio.
 class MicrophoneStartError : public platform::Error {
 public:
     enum class Kind { alreadyRunning, unavailableInput, notRunning };

@@ -7,7 +7,7 @@
 
 #include "Audio/Capture/InputLevel.h"
 #include "Platform/Audio/AudioDeviceError.h"
-#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Foundation/CancellationError.h"
 
 namespace tamsel {
 namespace {
@@ -51,15 +51,16 @@ void QueuedMicrophone::prepare(const std::string& inputUID, std::stop_token stop
     commands_.sync([&] { prepareJob(inputUID, [&] { return cancelled->load(std::memory_order_acquire); }); });
 }
 
-void QueuedMicrophone::start(const std::shared_ptr<Run>& run, std::stop_token stop) {
+void QueuedMicrophone::start(const std::shared_ptr<QueuedMicrophoneRun>& run, std::stop_token stop) {
     if (run->submitted.exchange(true, std::memory_order_acq_rel)) {
-        throw Failure::reusedRun();
+        throw QueuedMicrophoneFailure::reusedRun();
     }
     std::stop_callback onStop(stop, [run] { run->requestStop(storedValue(StopReason::cancel)); });
     commands_.sync([&] { startJob(run); });
 }
 
-void QueuedMicrophone::stop(const std::shared_ptr<Run>& run, bool keepPrepared, StopReason reason) {
+void QueuedMicrophone::stop(const std::shared_ptr<QueuedMicrophoneRun>& run, bool keepPrepared,
+                            StopReason reason) {
     run->requestStop(storedValue(reason));
     commands_.sync([&] { stopJob(run, keepPrepared); });
 }
@@ -69,19 +70,19 @@ std::string QueuedMicrophone::validate(platform::RecordStream& queue, const std:
     try {
         reported = queue.sourceName();
     } catch (const platform::AudioDeviceError& error) {
-        throw Failure::native(Operation::bindDevice, error.code());
+        throw QueuedMicrophoneFailure::native(Operation::bindDevice, error.code());
     }
     if (reported.empty() || reported != inputUID) {
-        throw Failure::invalidUID();
+        throw QueuedMicrophoneFailure::invalidUID();
     }
     platform::RecordStream::Format format;
     try {
         format = queue.format();
     } catch (const platform::AudioDeviceError& error) {
-        throw Failure::native(Operation::readFormat, error.code());
+        throw QueuedMicrophoneFailure::native(Operation::readFormat, error.code());
     }
     if (!format.isFloat32 || format.channels != 1 || format.sampleRate != sampleRate) {
-        throw Failure::invalidDrainFormat();
+        throw QueuedMicrophoneFailure::invalidDrainFormat();
     }
     return reported;
 }
@@ -92,10 +93,10 @@ QueuedMicrophone::Resource& QueuedMicrophone::prepareJob(const std::string& inpu
         throw platform::CancellationError();
     }
     if (inputUID.empty()) {
-        throw Failure::invalidUID();
+        throw QueuedMicrophoneFailure::invalidUID();
     }
     if (running_) {
-        throw Failure::busy();
+        throw QueuedMicrophoneFailure::busy();
     }
     if (resource_) {
         if (resource_->uid == inputUID) {
@@ -126,7 +127,7 @@ QueuedMicrophone::Resource& QueuedMicrophone::prepareJob(const std::string& inpu
         try {
             resource->queue = devices_->makeRecordStream({sampleRate, 1, "Microphone", false});
         } catch (const platform::AudioDeviceError& error) {
-            throw Failure::native(Operation::create, error.code());
+            throw QueuedMicrophoneFailure::native(Operation::create, error.code());
         }
         CallbackContext* context = resource->context.get();
         resource->queue->setHandlers(
@@ -145,7 +146,7 @@ QueuedMicrophone::Resource& QueuedMicrophone::prepareJob(const std::string& inpu
         try {
             resource->queue->connect(inputUID, bufferBytes);
         } catch (const platform::AudioDeviceError& error) {
-            throw Failure::native(Operation::bindDevice, error.code());
+            throw QueuedMicrophoneFailure::native(Operation::bindDevice, error.code());
         }
         if (isCancelled()) {
             throw platform::CancellationError();
@@ -163,14 +164,14 @@ QueuedMicrophone::Resource& QueuedMicrophone::prepareJob(const std::string& inpu
     return *resource_;
 }
 
-void QueuedMicrophone::startJob(const std::shared_ptr<Run>& run) {
+void QueuedMicrophone::startJob(const std::shared_ptr<QueuedMicrophoneRun>& run) {
     if (run->cancelled.load(std::memory_order_acquire)) {
         run->setStatus(Status::aborted);
         throw platform::CancellationError();
     }
     if (!run->drain || run->drain->sourceSampleRate() != sampleRate) {
-        run->record(Failure::invalidDrainFormat());
-        throw Failure::invalidDrainFormat();
+        run->record(QueuedMicrophoneFailure::invalidDrainFormat());
+        throw QueuedMicrophoneFailure::invalidDrainFormat();
     }
     run->setStatus(Status::starting);
     if (resource_ && !running_ && resource_->uid == run->inputUID) {
@@ -197,7 +198,7 @@ void QueuedMicrophone::startJob(const std::shared_ptr<Run>& run) {
         try {
             resource.queue->start();
         } catch (const platform::AudioDeviceError& error) {
-            throw Failure::native(Operation::start, error.code());
+            throw QueuedMicrophoneFailure::native(Operation::start, error.code());
         }
         queueRunning = true;
         resource.nativeUID = validate(*resource.queue, run->inputUID);
@@ -214,7 +215,7 @@ void QueuedMicrophone::startJob(const std::shared_ptr<Run>& run) {
         const std::exception_ptr error = std::current_exception();
         try {
             std::rethrow_exception(error);
-        } catch (const Failure& failure) {
+        } catch (const QueuedMicrophoneFailure& failure) {
             run->record(failure);
         } catch (...) {
         }
@@ -235,7 +236,7 @@ void QueuedMicrophone::startJob(const std::shared_ptr<Run>& run) {
     }
 }
 
-void QueuedMicrophone::stopJob(const std::shared_ptr<Run>& run, bool keepPrepared) {
+void QueuedMicrophone::stopJob(const std::shared_ptr<QueuedMicrophoneRun>& run, bool keepPrepared) {
     if (running_ == run) {
         const bool finish =
             run->requestedStopReason.load(std::memory_order_acquire) == storedValue(StopReason::finish);
@@ -250,7 +251,8 @@ void QueuedMicrophone::stopJob(const std::shared_ptr<Run>& run, bool keepPrepare
     }
 }
 
-bool QueuedMicrophone::stopResource(Resource& resource, Run& run, bool keepPrepared, bool graceful) {
+bool QueuedMicrophone::stopResource(Resource& resource, QueuedMicrophoneRun& run, bool keepPrepared,
+                                    bool graceful) {
     resource.context->reenqueue.store(false, std::memory_order_release);
     run.setStatus(Status::stopping);
     if (!resource.queue) {
@@ -262,9 +264,9 @@ bool QueuedMicrophone::stopResource(Resource& resource, Run& run, bool keepPrepa
             return true;
         } catch (const platform::AudioDeviceError& error) {
             if (tailLost) {
-                run.record(Failure::nativeTailLost());
+                run.record(QueuedMicrophoneFailure::nativeTailLost());
             }
-            run.record(Failure::native(Operation::stop, error.code()));
+            run.record(QueuedMicrophoneFailure::native(Operation::stop, error.code()));
             dispose(resource, &run);
             run.setStatus(Status::stopped);
             return false;
@@ -278,7 +280,7 @@ bool QueuedMicrophone::stopResource(Resource& resource, Run& run, bool keepPrepa
         } catch (const platform::AudioDeviceError&) {
         }
         if (!drained) {
-            run.record(Failure::nativeTailLost());
+            run.record(QueuedMicrophoneFailure::nativeTailLost());
         }
         if (!stopNow(true)) {
             return false;
@@ -311,7 +313,8 @@ bool QueuedMicrophone::waitForStopped(platform::RecordStream& queue) {
     }
 }
 
-std::optional<QueuedMicrophone::Failure> QueuedMicrophone::dispose(Resource& resource, Run* run) {
+std::optional<QueuedMicrophoneFailure> QueuedMicrophone::dispose(Resource& resource,
+                                                                 QueuedMicrophoneRun* run) {
     resource.context->reenqueue.store(false, std::memory_order_release);
     if (!resource.queue) {
         return std::nullopt;
@@ -327,7 +330,7 @@ std::optional<QueuedMicrophone::Failure> QueuedMicrophone::dispose(Resource& res
     if (code == 0) {
         return std::nullopt;
     }
-    const Failure failure = Failure::native(Operation::dispose, code);
+    const QueuedMicrophoneFailure failure = QueuedMicrophoneFailure::native(Operation::dispose, code);
     if (run) {
         run->record(failure);
     }
@@ -336,7 +339,7 @@ std::optional<QueuedMicrophone::Failure> QueuedMicrophone::dispose(Resource& res
 
 bool QueuedMicrophone::inputCallback(CallbackContext& context, const void* data, std::size_t bytes,
                                      std::uint64_t hostTime) noexcept {
-    Run* run = context.run.load(std::memory_order_acquire);
+    QueuedMicrophoneRun* run = context.run.load(std::memory_order_acquire);
     if (!run) {
         return false;
     }
@@ -346,14 +349,14 @@ bool QueuedMicrophone::inputCallback(CallbackContext& context, const void* data,
         return false;
     };
     if (context.moved.load(std::memory_order_acquire)) {
-        return fail(Failure::word(Kind::invalidUID));
+        return fail(QueuedMicrophoneFailure::word(Kind::invalidUID));
     }
     if (bytes != 0) {
         if (bytes % sizeof(float) != 0 || bytes > bufferBytes || !data) {
-            return fail(Failure::word(Kind::invalidBuffer));
+            return fail(QueuedMicrophoneFailure::word(Kind::invalidBuffer));
         }
         if (hostTime == 0) {
-            return fail(Failure::word(Kind::invalidTiming));
+            return fail(QueuedMicrophoneFailure::word(Kind::invalidTiming));
         }
         const auto* samples = static_cast<const float*>(data);
         const std::size_t frames = bytes / sizeof(float);
@@ -362,7 +365,7 @@ bool QueuedMicrophone::inputCallback(CallbackContext& context, const void* data,
             sum += samples[i] * samples[i];
         }
         if (!std::isfinite(sum)) {
-            return fail(Failure::word(Kind::invalidBuffer));
+            return fail(QueuedMicrophoneFailure::word(Kind::invalidBuffer));
         }
         run->drain->ingestInterleaved(samples, static_cast<std::int64_t>(frames), 1, hostTime);
         const float level = InputLevel::fromSumOfSquares(sum, static_cast<std::int64_t>(frames));

@@ -24,9 +24,7 @@ namespace tamsel {
 // stop token was requested or the run was asked to stop.
 class QueuedMicrophone {
 public:
-    using Failure = QueuedMicrophoneFailure;
     using Operation = QueuedMicrophoneFailure::Operation;
-    using Run = QueuedMicrophoneRun;
     using Status = QueuedMicrophoneRun::Status;
 
     // `cancel` stops at once; `finish` lets what the server already recorded reach the drain first.
@@ -48,14 +46,15 @@ public:
     void prepare(const std::string& inputUID, std::stop_token stop = {});
     // Starts capturing for `run`; returns once the stream runs and was confirmed. A run starts once:
     // a second call throws reusedRun. Requesting `stop` cancels the start.
-    void start(const std::shared_ptr<Run>& run, std::stop_token stop = {});
+    void start(const std::shared_ptr<QueuedMicrophoneRun>& run, std::stop_token stop = {});
     // Stops the run's stream; with `keepPrepared` and `finish` it may stay prepared. Never throws.
-    void stop(const std::shared_ptr<Run>& run, bool keepPrepared, StopReason reason);
+    void stop(const std::shared_ptr<QueuedMicrophoneRun>& run, bool keepPrepared, StopReason reason);
 
 private:
     // The stream's user data, outliving the stream.
     struct CallbackContext {
-        std::atomic<Run*> run{nullptr}; // the run being fed; not owned (the owner state holds it)
+        std::atomic<QueuedMicrophoneRun*> run{
+            nullptr}; // the run being fed; not owned (the owner state holds it)
         std::atomic<bool> reenqueue{false};
         std::atomic<bool> moved{false}; // the server moved the stream off its device
     };
@@ -68,12 +67,12 @@ private:
 
     // Jobs on the command queue; they alone touch the fields below.
     Resource& prepareJob(const std::string& inputUID, const std::function<bool()>& isCancelled);
-    void startJob(const std::shared_ptr<Run>& run);
-    void stopJob(const std::shared_ptr<Run>& run, bool keepPrepared);
+    void startJob(const std::shared_ptr<QueuedMicrophoneRun>& run);
+    void stopJob(const std::shared_ptr<QueuedMicrophoneRun>& run, bool keepPrepared);
     std::string validate(platform::RecordStream& queue, const std::string& inputUID) const;
-    bool stopResource(Resource& resource, Run& run, bool keepPrepared, bool graceful);
+    bool stopResource(Resource& resource, QueuedMicrophoneRun& run, bool keepPrepared, bool graceful);
     bool waitForStopped(platform::RecordStream& queue);
-    std::optional<Failure> dispose(Resource& resource, Run* run);
+    std::optional<QueuedMicrophoneFailure> dispose(Resource& resource, QueuedMicrophoneRun* run);
     std::unique_ptr<Resource> takeResource();
 
     static bool inputCallback(CallbackContext& context, const void* data, std::size_t bytes,
@@ -83,7 +82,7 @@ private:
     const std::shared_ptr<platform::Clock> clock_;
     // The owner state: no resource (empty), a prepared one, or a running one with its run.
     std::unique_ptr<Resource> resource_;
-    std::shared_ptr<Run> running_;
+    std::shared_ptr<QueuedMicrophoneRun> running_;
     platform::SerialQueue commands_; // last: its worker ends before the state goes
 };
 

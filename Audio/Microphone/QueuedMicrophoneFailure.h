@@ -8,7 +8,7 @@
 
 namespace tamsel {
 
-// Why a capture on the microphone's stream input failed. Known to callers as QueuedMicrophone::Failure.
+// Why a capture on the microphone's stream input failed.
 // A run keeps its first failure as one 64-bit word (code in the high half, status in the low half),
 // so the realtime callback can record one without allocating.
 class QueuedMicrophoneFailure : public platform::Error {

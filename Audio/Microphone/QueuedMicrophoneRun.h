@@ -15,7 +15,7 @@ namespace tamsel {
 
 // One capture on the microphone's stream input, used for one start only: the device to capture, the
 // drain that receives the samples, and the counters and first failure that the realtime callback
-// publishes. Known to callers as QueuedMicrophone::Run. Atomics are shared with the callback: flags
+// publishes.Atomics are shared with the callback: flags
 // set elsewhere are stored with release and read with acquire; the stop reason only ever rises.
 class QueuedMicrophoneRun {
 public:

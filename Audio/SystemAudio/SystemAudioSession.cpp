@@ -35,7 +35,8 @@ std::optional<platform::AudioSink> defaultSink(platform::AudioDevices& devices) 
 
 } // namespace
 
-SystemAudioSession::SystemAudioSession(Backend backend, std::shared_ptr<platform::AudioDevices> devices)
+SystemAudioSession::SystemAudioSession(SystemCaptureBackend backend,
+                                       std::shared_ptr<platform::AudioDevices> devices)
     : backend_(backend), devices_(std::move(devices)) {}
 
 SystemAudioSession::~SystemAudioSession() {
@@ -44,7 +45,8 @@ SystemAudioSession::~SystemAudioSession() {
 
 std::shared_ptr<SystemAudioSession>
 SystemAudioSession::makeTap(std::shared_ptr<platform::AudioDevices> devices) {
-    std::shared_ptr<SystemAudioSession> session(new SystemAudioSession(Backend::processTap, devices));
+    std::shared_ptr<SystemAudioSession> session(
+        new SystemAudioSession(SystemCaptureBackend::processTap, devices));
     const auto sink = step("create process tap", [&] { return defaultSink(*devices); });
     if (!sink || sink->monitorSourceName.empty()) {
         throw SystemCaptureError::coreAudio("create process tap", 0);
@@ -64,7 +66,8 @@ SystemAudioSession::makeTap(std::shared_ptr<platform::AudioDevices> devices) {
 
 std::shared_ptr<SystemAudioSession>
 SystemAudioSession::makeScreen(std::shared_ptr<platform::AudioDevices> devices) {
-    std::shared_ptr<SystemAudioSession> session(new SystemAudioSession(Backend::screenCapture, devices));
+    std::shared_ptr<SystemAudioSession> session(
+        new SystemAudioSession(SystemCaptureBackend::screenCapture, devices));
     const auto sink = defaultSink(*devices);
     if (!sink || sink->monitorSourceName.empty()) {
         throw SystemCaptureError::missingDisplay();
@@ -85,7 +88,7 @@ void SystemAudioSession::open(const platform::AudioSink& sink, std::uint32_t sam
     sink_ = sink;
     drain_ = std::make_shared<CaptureDrain>(sampleRate, drainSeconds);
     stream_ = devices_->makeRecordStream({sampleRate, channels, streamName, false});
-    const bool isTap = backend_ == Backend::processTap;
+    const bool isTap = backend_ == SystemCaptureBackend::processTap;
     // Runs on the server's thread: atomics and the drain's lock-free ingest only.
     stream_->setHandlers(
         [shared = shared_, drain = drain_, channels, isTap](const void* data, std::size_t bytes,
@@ -150,8 +153,8 @@ bool SystemAudioSession::faulted() const {
 }
 
 bool SystemAudioSession::refreshFault() {
-    if (backend_ == Backend::processTap && shared_->sinksChanged.exchange(false, std::memory_order_acq_rel) &&
-        sinkFormatChanged()) {
+    if (backend_ == SystemCaptureBackend::processTap &&
+        shared_->sinksChanged.exchange(false, std::memory_order_acq_rel) && sinkFormatChanged()) {
         shared_->changed.store(true, std::memory_order_release);
         shared_->accepted.store(2, std::memory_order_release);
     }
@@ -159,7 +162,7 @@ bool SystemAudioSession::refreshFault() {
 }
 
 void SystemAudioSession::install() {
-    if (backend_ == Backend::processTap) {
+    if (backend_ == SystemCaptureBackend::processTap) {
         std::int64_t expected = 0;
         shared_->accepted.compare_exchange_strong(expected, 1, std::memory_order_acq_rel);
     } else {

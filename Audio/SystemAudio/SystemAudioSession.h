@@ -17,8 +17,6 @@ namespace tamsel {
 // install(). The release of the last reference tears the session down.
 class SystemAudioSession {
 public:
-    using Backend = SystemCaptureBackend;
-
     static constexpr std::uint32_t screenSampleRate = 48000;
     static constexpr std::uint32_t screenChannels = 2;
 
@@ -36,7 +34,7 @@ public:
     SystemAudioSession(const SystemAudioSession&) = delete;
     SystemAudioSession& operator=(const SystemAudioSession&) = delete;
 
-    Backend backend() const { return backend_; }
+    SystemCaptureBackend backend() const { return backend_; }
     CaptureDrain& drain() { return *drain_; }
     // Buffers handed to the drain so far.
     std::int64_t callbacks() const;
@@ -58,12 +56,12 @@ private:
         std::atomic<bool> sinksChanged{false};
     };
 
-    SystemAudioSession(Backend backend, std::shared_ptr<platform::AudioDevices> devices);
+    SystemAudioSession(SystemCaptureBackend backend, std::shared_ptr<platform::AudioDevices> devices);
     void open(const platform::AudioSink& sink, std::uint32_t sampleRate, std::uint32_t channels);
     void watchSink();
     bool sinkFormatChanged();
 
-    const Backend backend_;
+    const SystemCaptureBackend backend_;
     const std::shared_ptr<platform::AudioDevices> devices_;
     const std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
     std::shared_ptr<CaptureDrain> drain_;

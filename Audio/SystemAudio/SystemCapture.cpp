@@ -4,16 +4,16 @@
 
 #include "Audio/Capture/CaptureStreamError.h"
 #include "Audio/Capture/PermissionRequired.h"
-#include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/OneShot.h"
+#include "Platform/Foundation/CancellationError.h"
 
 namespace tamsel {
 namespace {
 
 // The back end to try after `backend`: the screen after the tap, the tap after anything else.
-SystemCapture::Backend other(SystemCapture::Backend backend) {
-    return backend == SystemCapture::Backend::processTap ? SystemCapture::Backend::screenCapture
-                                                         : SystemCapture::Backend::processTap;
+SystemCaptureBackend other(SystemCaptureBackend backend) {
+    return backend == SystemCaptureBackend::processTap ? SystemCaptureBackend::screenCapture
+                                                       : SystemCaptureBackend::processTap;
 }
 
 // Yields to the consumer; a full stream loses the event and ends the capture, a finished one means
@@ -41,7 +41,7 @@ SystemCapture::SystemCapture(Environment environment)
     : environment_(std::move(environment)),
       flags_(Flags::makeStream(platform::BufferingPolicy::bufferingNewest(1))),
       installedAt_(environment_.clock->now()),
-      lastError_(std::make_exception_ptr(CaptureError::callbacksStopped())) {}
+      lastError_(std::make_exception_ptr(SystemCaptureError::callbacksStopped())) {}
 
 SystemCapture::~SystemCapture() {
     stop();
@@ -60,7 +60,7 @@ AudioEventStream SystemCapture::start() {
     {
         std::lock_guard lock(mutex_);
         if (active_ || tearingDown_ || session_ || starting_ || state_.running) {
-            throw CaptureError::alreadyRunning();
+            throw SystemCaptureError::alreadyRunning();
         }
         active_ = true;
         terminalError_ = nullptr;
@@ -107,7 +107,7 @@ AudioEventStream SystemCapture::start() {
 void SystemCapture::startInitial(std::int64_t run, std::stop_token stop) {
     Session session;
     try {
-        session = makeSession(Backend::processTap, true, stop);
+        session = makeSession(SystemCaptureBackend::processTap, true, stop);
     } catch (const PermissionRequired&) {
         throw;
     } catch (...) {
@@ -118,7 +118,7 @@ void SystemCapture::startInitial(std::int64_t run, std::stop_token stop) {
             }
         }
         logger_.error("process tap failed; falling back to ScreenCaptureKit");
-        session = makeSession(Backend::screenCapture, true, stop);
+        session = makeSession(SystemCaptureBackend::screenCapture, true, stop);
     }
     {
         std::lock_guard lock(mutex_);
@@ -131,8 +131,9 @@ void SystemCapture::startInitial(std::int64_t run, std::stop_token stop) {
     throw platform::CancellationError();
 }
 
-SystemCapture::Session SystemCapture::makeSession(Backend backend, bool prompt, std::stop_token stop) {
-    if (backend == Backend::processTap) {
+SystemCapture::Session SystemCapture::makeSession(SystemCaptureBackend backend, bool prompt,
+                                                  std::stop_token stop) {
+    if (backend == SystemCaptureBackend::processTap) {
         return createTapSessionBeforeTimeout(stop);
     }
     passPermissionGate(prompt);
@@ -276,18 +277,18 @@ void SystemCapture::watch(std::int64_t run, std::stop_token stop) {
         if (!rebuild) {
             continue;
         }
-        Backend preferred = session->backend();
+        SystemCaptureBackend preferred = session->backend();
         try {
             {
                 std::lock_guard lock(mutex_);
                 if (attempts_ == 0) {
-                    lastError_ = std::make_exception_ptr(CaptureError::callbacksStopped());
+                    lastError_ = std::make_exception_ptr(SystemCaptureError::callbacksStopped());
                 }
                 announceInterruption();
                 if (attempts_ > 0) {
                     preferred = other(session->backend());
                 } else if (count == 0) {
-                    preferred = Backend::screenCapture;
+                    preferred = SystemCaptureBackend::screenCapture;
                 }
             }
             recover(preferred, run, stop);
@@ -312,9 +313,9 @@ void SystemCapture::announceInterruption() {
     emit(AudioEvent::interrupted(interruptionReason));
 }
 
-void SystemCapture::recover(Backend preferred, std::int64_t run, std::stop_token stop) {
+void SystemCapture::recover(SystemCaptureBackend preferred, std::int64_t run, std::stop_token stop) {
     closeGeneration();
-    Backend backend = preferred;
+    SystemCaptureBackend backend = preferred;
     while (true) {
         std::int64_t attempts = 0;
         {
@@ -467,7 +468,7 @@ SystemCapture::Session SystemCapture::createTapSessionBeforeTimeout(std::stop_to
         });
 
     const bool limitReached = environment_.clock->sleepUntil(deadline, wake.get_token());
-    outcome->fail(limitReached ? std::make_exception_ptr(CaptureError::tapStartTimedOut())
+    outcome->fail(limitReached ? std::make_exception_ptr(SystemCaptureError::tapStartTimedOut())
                                : std::make_exception_ptr(platform::CancellationError()));
     // Whatever the outcome, the attempt ends first: a late tap is gone by the time the caller hears.
     creating->wait();

@@ -36,13 +36,11 @@ namespace tamsel {
 // waiting or calling the sound server; work that waited checks the run and generation numbers again.
 class SystemCapture {
 public:
-    using Backend = SystemAudioSession::Backend;
-    using CaptureError = SystemCaptureError;
     using Flags = platform::AsyncStream<bool>;
 
     // idle, or running with the installed session's back end.
     struct State {
-        std::optional<Backend> running;
+        std::optional<SystemCaptureBackend> running;
         static State idle() { return {}; }
         bool operator==(const State&) const = default;
     };
@@ -92,7 +90,7 @@ private:
     static constexpr std::chrono::seconds tapStartLimit{3};
 
     void startInitial(std::int64_t run, std::stop_token stop);
-    Session makeSession(Backend backend, bool prompt, std::stop_token stop);
+    Session makeSession(SystemCaptureBackend backend, bool prompt, std::stop_token stop);
     // Makes a tap on a thread of its own and waits at most tapStartLimit for it; a tap that arrives
     // later is torn down by its maker. Returns or throws only once the attempt has ended, so nothing of
     // a late tap outlives the call. Throws tapStartTimedOut, the tap's own error, or
@@ -104,7 +102,7 @@ private:
     void emit(AudioEvent event); // with the lock held
     void watch(std::int64_t run, std::stop_token stop);
     void announceInterruption();
-    void recover(Backend preferred, std::int64_t run, std::stop_token stop);
+    void recover(SystemCaptureBackend preferred, std::int64_t run, std::stop_token stop);
     void closeGeneration();
     void end(std::exception_ptr error, std::int64_t run);
     void failLater(std::exception_ptr error, std::int64_t run);               // with the lock held

@@ -8,7 +8,7 @@
 namespace tamsel {
 
 // Where system audio comes from: the process tap, the screen-capture fallback, or a fixture file (which
-// no live capture selects). Known to callers as SystemCapture::Backend.
+// no live capture selects).
 class SystemCaptureBackend {
 public:
     enum class Case { processTap, screenCapture, fixture };

@@ -7,8 +7,8 @@
 
 namespace tamsel {
 
-// Why system capture could not start or went on no longer. Known to callers as
-// SystemCapture::CaptureError. Nobody shows these to people, so the texts only name the case.
+// Why system capture could not start or went on no longer.Nobody shows these to people, so the texts only
+// name the case.
 class SystemCaptureError : public platform::Error {
 public:
     enum class Kind {

@@ -113,11 +113,11 @@ std::optional<Store::WholeMeeting> readMeeting(const Store& store, const platfor
 
 } // namespace
 
-std::vector<Ask::Window> Ask::windows(const std::vector<Transcript::Turn>& turns) {
+std::vector<Ask::Window> Ask::windows(const std::vector<TranscriptTurn>& turns) {
     std::vector<Window> result;
     Window current;
     std::size_t currentWords = 0;
-    for (const Transcript::Turn& turn : turns) {
+    for (const TranscriptTurn& turn : turns) {
         std::size_t words = wordCount(turn.text);
         if (!current.text.empty() &&
             (turn.startMs - current.startMs > windowSpanMs || currentWords + words > windowWordLimit)) {

@@ -52,7 +52,7 @@ inline constexpr std::size_t maximumPassages = 12;
 
 // Consecutive turns grouped into windows that start within 90 s of their first turn
 // and hold at most 250 words (unless a single turn is longer).
-std::vector<Window> windows(const std::vector<Transcript::Turn>& turns);
+std::vector<Window> windows(const std::vector<TranscriptTurn>& turns);
 
 // Up to two best transcript windows and the current enhanced notes when they match;
 // when nothing matches, one passage for a matching title or attendee.

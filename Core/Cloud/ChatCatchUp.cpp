@@ -13,8 +13,8 @@ std::int64_t Chat::since(const std::vector<MeetingChat>& thread) {
     return 0;
 }
 
-bool Chat::nothingNew(const std::vector<Transcript::Turn>& turns, std::int64_t sinceMs) {
-    return std::none_of(turns.begin(), turns.end(), [&](const Transcript::Turn& turn) {
+bool Chat::nothingNew(const std::vector<TranscriptTurn>& turns, std::int64_t sinceMs) {
+    return std::none_of(turns.begin(), turns.end(), [&](const TranscriptTurn& turn) {
         return turn.channel == Segment::Channel::others && turn.endMs > sinceMs;
     });
 }

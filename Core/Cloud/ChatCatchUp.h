@@ -14,7 +14,7 @@ namespace Chat {
 std::int64_t since(const std::vector<MeetingChat>& thread);
 
 // No turn of the others channel ends after `sinceMs`; what the user said never counts as new.
-bool nothingNew(const std::vector<Transcript::Turn>& turns, std::int64_t sinceMs);
+bool nothingNew(const std::vector<TranscriptTurn>& turns, std::int64_t sinceMs);
 
 } // namespace Chat
 

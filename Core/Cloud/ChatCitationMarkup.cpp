@@ -86,7 +86,7 @@ std::string Chat::normalizeCitationMarkup(std::string_view text) {
 }
 
 std::vector<ChatCitation> Chat::citations(std::string_view text, const Meeting& meeting,
-                                          const std::vector<Transcript::Turn>& turns,
+                                          const std::vector<TranscriptTurn>& turns,
                                           const std::vector<ChatPassage>& passages) {
     const std::string normalized = normalizeCitationMarkup(text);
     std::vector<ChatCitation> result;
@@ -103,7 +103,7 @@ std::vector<ChatCitation> Chat::citations(std::string_view text, const Meeting& 
                              key == "notes" ? ChatCitation::Source::notes : ChatCitation::Source::enhanced,
                              meeting.id, meeting.title, std::nullopt};
         } else {
-            for (const Transcript::Turn& turn : turns) {
+            for (const TranscriptTurn& turn : turns) {
                 if (timeLabel(turn.startMs) == key) {
                     citation = ChatCitation{std::string(key), ChatCitation::Source::transcript, meeting.id,
                                             meeting.title, turn.startMs};

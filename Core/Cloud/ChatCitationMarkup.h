@@ -25,7 +25,7 @@ std::string normalizeCitationMarkup(std::string_view text);
 // passages, one citation per key in order of first appearance; a key that points at nothing is
 // left out.
 std::vector<ChatCitation> citations(std::string_view text, const Meeting& meeting,
-                                    const std::vector<Transcript::Turn>& turns,
+                                    const std::vector<TranscriptTurn>& turns,
                                     const std::vector<ChatPassage>& passages);
 
 // The answer as read: every marker with a key taken out (whether or not it points at anything),

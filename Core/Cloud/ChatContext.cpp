@@ -74,7 +74,7 @@ std::vector<ChatRequestWire::Exchange> Chat::threadContext(const std::vector<Mee
 }
 
 ChatRequestWire Chat::firstBody(const Meeting& meeting, const MeetingNotes& notes,
-                                const std::vector<Transcript::Turn>& turns,
+                                const std::vector<TranscriptTurn>& turns,
                                 const std::vector<MeetingChat>& thread, MeetingChat& record,
                                 const platform::Date& now) {
     ChatRequestWire body;
@@ -89,7 +89,7 @@ ChatRequestWire Chat::firstBody(const Meeting& meeting, const MeetingNotes& note
         body.enhanced = notes.previousMarkdown;
     }
     body.transcript.reserve(turns.size());
-    for (const Transcript::Turn& turn : turns) {
+    for (const TranscriptTurn& turn : turns) {
         body.transcript.push_back(
             ChatRequestWire::Turn{turn.label(), timeLabel(turn.startMs), turn.text, turn.endMs});
     }

@@ -27,7 +27,7 @@ std::vector<ChatRequestWire::Exchange> threadContext(const std::vector<MeetingCh
 // record's passages) and the request itself, round 1 without searches. A catch-up asks from the
 // record's `sinceMs`; `now` gives today's local date.
 ChatRequestWire firstBody(const Meeting& meeting, const MeetingNotes& notes,
-                          const std::vector<Transcript::Turn>& turns, const std::vector<MeetingChat>& thread,
+                          const std::vector<TranscriptTurn>& turns, const std::vector<MeetingChat>& thread,
                           MeetingChat& record, const platform::Date& now);
 
 } // namespace Chat

@@ -41,7 +41,7 @@ void MeetingChannelWriter::run() {
         if (!state_.recording) {
             return;
         }
-        const ChannelCapture& capture = state_.recording->channel(channel);
+        const MeetingChannelCapture& capture = state_.recording->channel(channel);
         if (!capture.events) {
             return;
         }
@@ -64,7 +64,7 @@ void MeetingChannelWriter::run() {
         if (failure || !event) {
             {
                 std::lock_guard lock(state_.mutex);
-                Recording* recording = state_.current(meetingID_);
+                MeetingRecording* recording = state_.current(meetingID_);
                 // A stream that ends because a stop ended its source ends the loop quietly.
                 if (!recording || (!failure && recording->stopping)) {
                     return;
@@ -78,7 +78,7 @@ void MeetingChannelWriter::run() {
         int wakes = 0;
         {
             std::unique_lock lock(state_.mutex);
-            Recording* recording = state_.current(meetingID_);
+            MeetingRecording* recording = state_.current(meetingID_);
             if (const AudioChunk* chunk = event->chunkIfAny()) {
                 if (!recording) {
                     return;
@@ -125,7 +125,7 @@ int MeetingChannelWriter::writeChunk(std::unique_lock<std::mutex>& lock, const A
         const std::int64_t from = writer.framesWritten();
         recordGap(lock, from, through, reason);
         writer.appendSilence(through - from);
-        if (Recording* recording = state_.current(meetingID_)) {
+        if (MeetingRecording* recording = state_.current(meetingID_)) {
             recording->channel(channel).confirmed = writer.framesWritten();
         }
         ++wakes;
@@ -145,7 +145,7 @@ int MeetingChannelWriter::writeChunk(std::unique_lock<std::mutex>& lock, const A
         recordGap(lock, at, at, captureDiscontinuity);
     }
 
-    Recording* recording = state_.current(meetingID_);
+    MeetingRecording* recording = state_.current(meetingID_);
     if (!recording) {
         return wakes;
     }
@@ -164,7 +164,7 @@ int MeetingChannelWriter::writeChunk(std::unique_lock<std::mutex>& lock, const A
     recording->channel(channel).confirmed = writer.framesWritten();
     ++wakes;
     if (channel == Channel::you) {
-        state_.yield(LiveUpdate::level(decibels(appended)));
+        state_.yield(MeetingLiveUpdate::level(decibels(appended)));
     }
     return wakes;
 }
@@ -172,7 +172,7 @@ int MeetingChannelWriter::writeChunk(std::unique_lock<std::mutex>& lock, const A
 void MeetingChannelWriter::recordGap(std::unique_lock<std::mutex>& lock, std::int64_t from,
                                      std::int64_t through, const std::string& reason) {
     if (from < 0) {
-        throw Store::DurabilityError(Store::DurabilityError::invalidFrameRange);
+        throw StoreDurabilityError(StoreDurabilityError::invalidFrameRange);
     }
     platform::unlocked(lock, [&] { state_.store->captureGaps(meetingID_, channel_, from, through, reason); });
 }
@@ -180,14 +180,14 @@ void MeetingChannelWriter::recordGap(std::unique_lock<std::mutex>& lock, std::in
 void MeetingChannelWriter::writeFailed(const std::exception_ptr& error) {
     const std::string message = RecordingFailureText::of(error);
     std::lock_guard lock(state_.mutex);
-    Recording* recording = state_.current(meetingID_);
+    MeetingRecording* recording = state_.current(meetingID_);
     if (!recording) {
         return;
     }
     recording->failure = message;
     state_.logger.error("meeting {} recording failed: {}", platform::log::pub(meetingID_.uuidString()),
                         platform::log::pub(sonqua::localizedDescription(error)));
-    state_.yield(LiveUpdate::transcriptionFailed(meetingID_, message));
+    state_.yield(MeetingLiveUpdate::transcriptionFailed(meetingID_, message));
     if (!recording->stopping) {
         MeetingRecordingStop(state_).request();
     }

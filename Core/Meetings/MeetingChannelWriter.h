@@ -35,10 +35,6 @@ public:
     void run();
 
 private:
-    using Recording = MeetingRecording;
-    using ChannelCapture = MeetingChannelCapture;
-    using LiveUpdate = MeetingLiveUpdate;
-
     // Handles one chunk with the lock held (released while the store records a gap); the number of
     // times the transcriber is to be woken.
     int writeChunk(std::unique_lock<std::mutex>& lock, const AudioChunk& chunk);

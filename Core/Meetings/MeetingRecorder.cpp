@@ -22,7 +22,7 @@ MeetingRecorder::StartError::StartError(Case value)
 
 MeetingRecorder::MeetingRecorder(std::shared_ptr<SpeechEngine> speech, std::shared_ptr<Store> store,
                                  std::filesystem::path directory, std::shared_ptr<MeetingDiarizer> diarizer,
-                                 Environment environment)
+                                 MeetingRecorderEnvironment environment)
     : state_(std::move(speech), std::move(store), std::move(directory), std::move(diarizer),
              std::move(environment)) {}
 
@@ -35,7 +35,7 @@ MeetingRecorder::~MeetingRecorder() {
     // The state then waits for every thread.
 }
 
-std::optional<MeetingRecorder::CaptureStatus> MeetingRecorder::captureStatus() const {
+std::optional<MeetingCaptureStatus> MeetingRecorder::captureStatus() const {
     std::lock_guard lock(state_.mutex);
     return state_.captureStatus;
 }
@@ -194,7 +194,7 @@ void MeetingRecorder::resume(bool trySpeechAgain) {
             return;
         }
         std::lock_guard lock(state_.mutex);
-        state_.yield(LiveUpdate::transcriptionFailed(waiting->id, description));
+        state_.yield(MeetingLiveUpdate::transcriptionFailed(waiting->id, description));
     }
 }
 

@@ -33,9 +33,6 @@ class Store;
 // steps of their own that work on the state they share with the recorder.
 class MeetingRecorder {
 public:
-    using LiveUpdate = MeetingLiveUpdate;
-    using CaptureStatus = MeetingCaptureStatus;
-    using Environment = MeetingRecorderEnvironment;
     using LiveStream = MeetingRecorderState::LiveStream;
 
     class StartError : public platform::Error {
@@ -59,14 +56,14 @@ public:
     // Touches nothing on disk. The engine and the diarizer are only handed to the transcriber.
     MeetingRecorder(std::shared_ptr<SpeechEngine> speech, std::shared_ptr<Store> store,
                     std::filesystem::path directory, std::shared_ptr<MeetingDiarizer> diarizer,
-                    Environment environment = Environment::system());
+                    MeetingRecorderEnvironment environment = MeetingRecorderEnvironment::system());
     // Stops a recording that still runs and waits for every thread.
     ~MeetingRecorder();
     MeetingRecorder(const MeetingRecorder&) = delete;
     MeetingRecorder& operator=(const MeetingRecorder&) = delete;
 
     // Which channels no longer deliver audio; none while all do.
-    std::optional<CaptureStatus> captureStatus() const;
+    std::optional<MeetingCaptureStatus> captureStatus() const;
     // The meeting being recorded; none while idle and while a start has not yet opened the microphone.
     std::optional<platform::UUID> activeMeetingID() const;
     // A new unbounded stream of every update published from now on, starting with the state of the

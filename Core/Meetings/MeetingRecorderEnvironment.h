@@ -15,7 +15,7 @@ namespace tamsel {
 
 // What the meeting recorder works with: where each channel's audio comes from, the two host clocks
 // that place it on the meeting's timeline, how its transcriber is made and how the computer is kept
-// awake. Known to callers as MeetingRecorder::Environment.
+// awake.
 struct MeetingRecorderEnvironment {
     // The "you" channel: one session at a time of the shared microphone.
     class MicrophoneSource {
@@ -26,7 +26,7 @@ struct MeetingRecorderEnvironment {
         };
 
         virtual ~MicrophoneSource() = default;
-        // Opens a session without voice processing. Throws Microphone::StartError::alreadyRunning and
+        // Opens a session without voice processing. Throws MicrophoneStartError::alreadyRunning and
         // PermissionRequired(microphone).
         virtual Session startSession() = 0;
         // Ends the session with this id, finishing its stream; any other id does nothing.

@@ -185,7 +185,7 @@ void MeetingRecorderState::storeUnstoredClose() {
         try {
             store->setSavedFrames(close->meetingID, close->you, close->others, close->endedAt, close->error,
                                   close->captureError);
-        } catch (const Store::DurabilityError&) {
+        } catch (const StoreDurabilityError&) {
             // The row can no longer take it (it is gone, or no longer recording): nothing to keep.
             drop();
             throw;

@@ -36,7 +36,7 @@ void MeetingRecordingFinish::padFailedChannels(std::unique_lock<std::mutex>& loc
         // An unreadable clock leaves the end at the longer channel.
     }
     for (const Channel channel : std::array<Channel, 2>{Channel::you, Channel::others}) {
-        Recording* recording = state_.current(meetingID);
+        MeetingRecording* recording = state_.current(meetingID);
         if (!recording || !recording->channel(channel).failed) {
             continue;
         }
@@ -47,14 +47,14 @@ void MeetingRecordingFinish::padFailedChannels(std::unique_lock<std::mutex>& loc
         const auto writer = recording->channel(channel).writer;
         try {
             if (confirmed < 0) {
-                throw Store::DurabilityError(Store::DurabilityError::invalidFrameRange);
+                throw StoreDurabilityError(StoreDurabilityError::invalidFrameRange);
             }
             platform::unlocked(lock, [&] {
                 state_.store->captureGaps(meetingID, channel, confirmed, endFrame,
                                           MeetingChannelCapture::stoppedGap);
             });
             writer->appendSilence(endFrame - confirmed);
-            if (Recording* filled = state_.current(meetingID)) {
+            if (MeetingRecording* filled = state_.current(meetingID)) {
                 filled->channel(channel).confirmed = writer->framesWritten();
             }
         } catch (...) {
@@ -64,7 +64,7 @@ void MeetingRecordingFinish::padFailedChannels(std::unique_lock<std::mutex>& loc
 }
 
 void MeetingRecordingFinish::run() {
-    std::shared_ptr<Attach> attach;
+    std::shared_ptr<MeetingSystemAudioAttach> attach;
     {
         std::lock_guard lock(state_.mutex);
         attach = state_.attach;
@@ -114,7 +114,7 @@ void MeetingRecordingFinish::run() {
     }
     padFailedChannels(lock, meetingID);
 
-    Recording& recording = *state_.recording;
+    MeetingRecording& recording = *state_.recording;
     try {
         recording.you.writer->finish();
     } catch (...) {
@@ -135,15 +135,15 @@ void MeetingRecordingFinish::run() {
     const std::optional<std::string> captureError = recording.meeting.captureError;
     lock.unlock();
     const platform::Date endedAt = platform::Date::now();
-    std::optional<UnstoredClose> unstored;
+    std::optional<MeetingUnstoredClose> unstored;
     try {
         state_.store->setSavedFrames(meetingID, you, others, endedAt, errorText, captureError);
-    } catch (const Store::DurabilityError&) {
+    } catch (const StoreDurabilityError&) {
         // The row refuses these counts (it is gone or no longer recording): there is nothing to keep.
         remember(std::current_exception());
     } catch (...) {
         remember(std::current_exception());
-        unstored = UnstoredClose{meetingID, you, others, endedAt, errorText, captureError};
+        unstored = MeetingUnstoredClose{meetingID, you, others, endedAt, errorText, captureError};
         state_.logger.error("meeting {} end not stored: {}", platform::log::pub(meetingID.uuidString()),
                             platform::log::pub(sonqua::localizedDescription(std::current_exception())));
     }
@@ -153,15 +153,15 @@ void MeetingRecordingFinish::run() {
         state_.keepUnstoredClose(std::move(*unstored));
     }
     // Cleared last under the lock, so the loop tasks and writers go when this lock is let go.
-    std::optional<Recording> finished = std::move(state_.recording);
+    std::optional<MeetingRecording> finished = std::move(state_.recording);
     state_.recording.reset();
     // An end the store did not take is told when it is stored: until then the meeting is still recording
     // in the store, only that its end is not stored is told, and Stop tries the end again.
     if (!unstored) {
-        state_.yield(LiveUpdate::captureEnded(meetingID));
-        state_.yield(LiveUpdate::state(meetingID, Meeting::State::processing));
+        state_.yield(MeetingLiveUpdate::captureEnded(meetingID));
+        state_.yield(MeetingLiveUpdate::state(meetingID, Meeting::State::processing));
     } else {
-        state_.yield(LiveUpdate::endNotStored(meetingID));
+        state_.yield(MeetingLiveUpdate::endNotStored(meetingID));
     }
     lock.unlock();
     finished.reset();
@@ -175,7 +175,7 @@ void MeetingRecordingFinish::run() {
         }
         {
             std::lock_guard relock(state_.mutex);
-            state_.yield(LiveUpdate::transcriptionFailed(meetingID, description));
+            state_.yield(MeetingLiveUpdate::transcriptionFailed(meetingID, description));
         }
         state_.endKeepAwake();
         std::rethrow_exception(error_);

@@ -30,12 +30,8 @@ public:
 
 private:
     using Channel = Segment::Channel;
-    using Recording = MeetingRecording;
-    using LiveUpdate = MeetingLiveUpdate;
-    using UnstoredClose = MeetingUnstoredClose;
     using SystemAudio = MeetingRecorderState::SystemAudio;
     using TaskHandle = std::shared_ptr<platform::Task>;
-    using Attach = MeetingSystemAudioAttach;
 
     // A failed channel is made as long as the recording, so both files end on the same frame. With the
     // lock held; released while the store records a gap.

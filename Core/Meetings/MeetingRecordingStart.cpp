@@ -9,7 +9,7 @@
 #include "Core/Meetings/MeetingChannelWriter.h"
 #include "Core/Meetings/MeetingRecordingFinish.h"
 #include "Core/Store/Store.h"
-#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Foundation/CancellationError.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/PrivateFolders.h"
 #include "Sonqua/Shared/Download/ErrorDescription.h"
@@ -96,7 +96,7 @@ void MeetingRecordingStart::record(Meeting meeting, const Files& files) {
         if (state_.cancelStart) {
             throw platform::CancellationError();
         }
-        Recording recording;
+        MeetingRecording recording;
         recording.meeting = meeting;
         recording.t0 = t0;
         recording.continuousOrigin = continuousOrigin;
@@ -142,7 +142,7 @@ bool MeetingRecordingStart::addSystemAudio(const platform::UUID& id) {
             state_.watchCallAudio(capture, id);
             stopped = state_.cancelStart;
             if (!stopped) {
-                Recording& recording = *state_.recording;
+                MeetingRecording& recording = *state_.recording;
                 recording.systemCapture = capture;
                 recording.others.events = std::make_shared<AudioEventStream>(std::move(*othersEvents));
                 recording.others.loop = MeetingChannelWriter::start(state_, Channel::others);
@@ -198,9 +198,9 @@ void MeetingRecordingStart::announce(const platform::UUID& id, bool micOnly) {
     {
         std::lock_guard lock(state_.mutex);
         state_.keepAwake = std::move(keepAwake);
-        state_.yield(LiveUpdate::state(id, Meeting::State::recording));
+        state_.yield(MeetingLiveUpdate::state(id, Meeting::State::recording));
         if (micOnly) {
-            state_.yield(LiveUpdate::micOnly());
+            state_.yield(MeetingLiveUpdate::micOnly());
         }
     }
     state_.logger.info("meeting {} recording", platform::log::pub(id.uuidString()));

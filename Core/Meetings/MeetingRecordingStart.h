@@ -30,8 +30,6 @@ public:
 
 private:
     using Channel = Segment::Channel;
-    using Recording = MeetingRecording;
-    using LiveUpdate = MeetingLiveUpdate;
     using SystemAudio = MeetingRecorderState::SystemAudio;
 
     // The meeting's two files, opened.

@@ -7,8 +7,8 @@
 
 namespace tamsel {
 
-// Which channels of a recording still deliver audio, when not both do. Known to callers as
-// MeetingRecorder::CaptureStatus; no status at all means every channel delivers.
+// Which channels of a recording still deliver audio, when not both do. No status at all means every channel
+// delivers.
 class MeetingCaptureStatus {
 public:
     enum class Case { micOnly, callAudioOnly, noAudio };

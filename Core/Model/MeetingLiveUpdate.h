@@ -12,7 +12,7 @@
 namespace tamsel {
 
 // One event of the recording or transcription of a meeting, as the app hears of it through the
-// recorder's live streams. Known to callers as MeetingRecorder::LiveUpdate.
+// recorder's live streams.
 struct MeetingLiveUpdate {
     // The transcriber committed a segment.
     struct Segment {

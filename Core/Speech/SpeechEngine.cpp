@@ -8,7 +8,7 @@
 #include "Core/Speech/BoostedWordTimings.h"
 #include "Core/Speech/Internal/SpeechEngineState.h"
 #include "Core/Speech/ModelStore.h"
-#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Foundation/CancellationError.h"
 
 namespace tamsel {
 
@@ -18,16 +18,16 @@ SpeechEngine& SpeechEngine::shared() {
     return *engine;
 }
 
-SpeechEngine::SpeechEngine() : SpeechEngine(ModelAccess::standard()) {}
+SpeechEngine::SpeechEngine() : SpeechEngine(SpeechModelAccess::standard()) {}
 
-SpeechEngine::SpeechEngine(ModelAccess modelAccess) {
+SpeechEngine::SpeechEngine(SpeechModelAccess modelAccess) {
     // Before anything of this engine can reach the hub.
     ModelStore::configure();
     state_ = std::make_unique<SpeechEngineState>(nullptr, std::move(modelAccess));
 }
 
-SpeechEngine::SpeechEngine(Inference inference)
-    : state_(std::make_unique<SpeechEngineState>(std::move(inference), ModelAccess{})) {}
+SpeechEngine::SpeechEngine(SpeechInference inference)
+    : state_(std::make_unique<SpeechEngineState>(std::move(inference), SpeechModelAccess{})) {}
 
 SpeechEngine::~SpeechEngine() {
     close();
@@ -47,7 +47,7 @@ void SpeechEngine::close() {
     state_->threads.waitForAll();
 }
 
-platform::AsyncStream<SpeechEngine::Readiness> SpeechEngine::readiness() {
+platform::AsyncStream<SpeechReadiness> SpeechEngine::readiness() {
     std::lock_guard lock(state_->mutex);
     return state_->readiness.follow();
 }
@@ -72,8 +72,8 @@ void SpeechEngine::prepare(bool againAfterFailure) {
         std::lock_guard lock(state_->mutex);
         if (state_->manager || state_->injectedInference) {
             // Ready already says what the preparation found (the full-precision setting's fate, say).
-            if (!state_->readiness.value().get<Readiness::Ready>()) {
-                state_->readiness.set(Readiness::Ready{});
+            if (!state_->readiness.value().get<SpeechReadiness::Ready>()) {
+                state_->readiness.set(SpeechReadiness::Ready{});
             }
             return;
         }
@@ -84,7 +84,7 @@ void SpeechEngine::prepare(bool againAfterFailure) {
             std::rethrow_exception(state_->lastFailure);
         }
         if (!state_->preparation) {
-            state_->readiness.set(Readiness::Downloading{0.0});
+            state_->readiness.set(SpeechReadiness::Downloading{0.0});
             state_->progressPacing.restart(0.0, std::chrono::steady_clock::now());
             state_->preparation = std::make_shared<SpeechEngineState::ManagerResult>();
             started = true;
@@ -99,7 +99,7 @@ void SpeechEngine::prepare(bool againAfterFailure) {
     preparation->wait();
 }
 
-Transcription SpeechEngine::transcribe(std::vector<float> samples, Priority priority) {
+Transcription SpeechEngine::transcribe(std::vector<float> samples, SpeechPriority priority) {
     bool prepared = false;
     {
         std::lock_guard lock(state_->mutex);
@@ -112,7 +112,7 @@ Transcription SpeechEngine::transcribe(std::vector<float> samples, Priority prio
     bool startWorker = false;
     {
         std::unique_lock lock(state_->mutex);
-        if (priority == Priority::background) {
+        if (priority == SpeechPriority::background) {
             // A waiter let in finds the room taken again when a newcomer was quicker: it queues anew.
             while (state_->backgroundRequestCount >= maxAdmittedBackgroundRequests) {
                 auto waiter = std::make_shared<SpeechEngineState::BackgroundWaiter>();
@@ -143,7 +143,7 @@ std::size_t SpeechEngine::admittedBackgroundRequestCount() {
     return state_->backgroundRequestCount;
 }
 
-SpeechEngine::VocabularyReadiness SpeechEngine::vocabularyReadiness() {
+VocabularyReadiness SpeechEngine::vocabularyReadiness() {
     std::lock_guard lock(state_->mutex);
     return state_->vocabularyReadinessLocked();
 }

@@ -27,13 +27,6 @@ struct SpeechEngineState;
 // booster is ready. Every operation is a blocking, thread-safe call.
 class SpeechEngine {
 public:
-    using Readiness = SpeechReadiness;
-    using Priority = SpeechPriority;
-    using VocabularyReadiness = ::tamsel::VocabularyReadiness;
-    using Inference = SpeechInference;
-    using ModelAccess = SpeechModelAccess;
-    using Error = SpeechEngineError;
-
     // The engine of the process, created on first use; the model pins are in place before it exists.
     static SpeechEngine& shared();
 
@@ -41,10 +34,10 @@ public:
     // uses shared(); tests make their own.
     SpeechEngine();
     // The recognizer-backed engine with other model access, for tests.
-    explicit SpeechEngine(ModelAccess modelAccess);
+    explicit SpeechEngine(SpeechModelAccess modelAccess);
     // An engine that recognizes with `inference` and never touches the model hub: ensureReady() only
     // publishes ready and vocabulary boosting stays disabled.
-    explicit SpeechEngine(Inference inference);
+    explicit SpeechEngine(SpeechInference inference);
     // Closes the engine.
     virtual ~SpeechEngine();
 
@@ -59,7 +52,7 @@ public:
     void close();
 
     // A new unbounded stream: first the current readiness, then every later change in order.
-    virtual platform::AsyncStream<Readiness> readiness();
+    virtual platform::AsyncStream<SpeechReadiness> readiness();
     virtual VocabularyReadiness vocabularyReadiness();
     // The whole list; booster work starts in the background and never blocks the caller. A list with terms
     // fetches the keyword model when it is not loaded and no load is under way (after a failure, too).
@@ -80,8 +73,8 @@ public:
     // failures, however quickly it failed.
     virtual void joinPreparation();
     // Recognizes 16 kHz mono samples; prepares the recognizer first when there is none. Throws the
-    // preparation's error, SpeechEngine::Error::notReady or the recognizer's error.
-    virtual Transcription transcribe(std::vector<float> samples, Priority priority);
+    // preparation's error, SpeechEngineError::notReady or the recognizer's error.
+    virtual Transcription transcribe(std::vector<float> samples, SpeechPriority priority);
     // Background callers waiting for admission, and admitted background requests (at most 8).
     virtual std::size_t backgroundRoomWaiterCount();
     virtual std::size_t admittedBackgroundRequestCount();

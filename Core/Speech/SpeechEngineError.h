@@ -6,7 +6,7 @@
 
 namespace tamsel {
 
-// The speech engine's error. Known to callers as SpeechEngine::Error.
+// The speech engine's error.
 class SpeechEngineError : public platform::Error {
 public:
     // No recognizer and no injected inference when a request ran.

@@ -7,8 +7,7 @@
 
 namespace tamsel {
 
-// A substitute recognizer: samples to their transcription; it may throw. Known to callers as
-// SpeechEngine::Inference.
+// A substitute recognizer: samples to their transcription; it may throw.
 using SpeechInference = std::function<Transcription(const std::vector<float>& samples)>;
 
 } // namespace tamsel

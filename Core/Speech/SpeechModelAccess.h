@@ -24,7 +24,7 @@ class VocabularyBooster;
 // (ModelStore::loadVocabularyModels) and a booster from them (VocabularyBooster's constructor).
 // Each may throw; downloads report to the progress handler, from 0 to 1, and end when the context's
 // stop is requested. Tests replace them. Without loadVocabularyModels (a model set with no CTC models)
-// vocabulary boosting stays disabled. Known to callers as SpeechEngine::ModelAccess.
+// vocabulary boosting stays disabled.
 struct SpeechModelAccess {
     std::function<void()> requireRuntime;
     std::function<SpeechCache(const std::filesystem::path& modelsDirectory,

@@ -3,7 +3,7 @@
 namespace tamsel {
 
 // Dictation asks at interactive priority, meeting transcription at background priority. Known to callers
-// as SpeechEngine::Priority.
+// as SpeechPriority.
 enum class SpeechPriority { interactive, background };
 
 } // namespace tamsel

@@ -12,7 +12,7 @@
 
 namespace tamsel {
 
-// How far the recognizer's preparation has come. Known to callers as SpeechEngine::Readiness.
+// How far the recognizer's preparation has come.
 class SpeechReadiness {
 public:
     struct Missing {

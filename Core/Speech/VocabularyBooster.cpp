@@ -56,10 +56,10 @@ sonqua::VocabularyRescorer boosterRescorer(const std::vector<VocabularyEntry>& e
     // share a few letters with it ("broken" became "Noonan"), where the similarity gate keeps a term to
     // words that read nearly as it does. A name heard its own way lands through its spoken form.
     using Constants = sonqua::ContextBiasingConstants;
-    sonqua::VocabularyRescorer::Config config(true, 3, Constants::defaultShortTermCbwTaperPivot(),
-                                              Constants::defaultShortTermCbwTaperExponent(),
-                                              Constants::defaultSpotterRescueMinSimilarity(),
-                                              Constants::defaultSpotterRescueMultiWordMinSimilarity(), false);
+    sonqua::VocabularyRescorerConfig config(true, 3, Constants::defaultShortTermCbwTaperPivot(),
+                                            Constants::defaultShortTermCbwTaperExponent(),
+                                            Constants::defaultSpotterRescueMinSimilarity(),
+                                            Constants::defaultSpotterRescueMultiWordMinSimilarity(), false);
     return sonqua::VocabularyRescorer::create(std::move(spotter), std::move(vocabulary), config, directory);
 }
 
@@ -194,7 +194,7 @@ VocabularyBooster::rescoreWith(const std::string& text, const std::vector<sonqua
     if (tokenTimings.empty() || matrix.frames.empty()) {
         return std::nullopt;
     }
-    sonqua::VocabularyRescorer::RescoreOutput output = rescorer_.ctcTokenRescore(
+    sonqua::RescoreOutput output = rescorer_.ctcTokenRescore(
         text, tokenTimings, matrix.frames, matrix.frameDuration, cbw, boosterMarginSeconds, minSimilarity);
     if (!output.wasModified) {
         return std::nullopt;

@@ -7,8 +7,7 @@
 
 namespace tamsel {
 
-// Whether recognitions are being boosted toward the user's vocabulary. Known to callers as
-// SpeechEngine::VocabularyReadiness.
+// Whether recognitions are being boosted toward the user's vocabulary.
 class VocabularyReadiness {
 public:
     enum class Case { disabled, loadingModel, loadingSession, ready, failed };

@@ -2,7 +2,7 @@
 
 namespace tamsel {
 
-// What became of a finished notes enhancement (Store::EnhancementWriteOutcome): its own file, so that the
+// What became of a finished notes enhancement (EnhancementWriteOutcome): its own file, so that the
 // enhancement's writes below the store name it without including the store.
 enum class EnhancementWriteOutcome {
     // Stored, with the suggested title when the title rule allowed it.

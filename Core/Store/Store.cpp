@@ -436,10 +436,10 @@ bool Store::markEnhancementPending(const platform::UUID& meetingID, std::int64_t
     return NotesEnhancement(*dbQueue_).markPending(meetingID, notesRevision);
 }
 
-Store::EnhancementWriteOutcome Store::completeEnhancement(std::string_view markdown,
-                                                          const std::optional<std::string>& title,
-                                                          const platform::UUID& meetingID,
-                                                          std::int64_t notesRevision) const {
+EnhancementWriteOutcome Store::completeEnhancement(std::string_view markdown,
+                                                   const std::optional<std::string>& title,
+                                                   const platform::UUID& meetingID,
+                                                   std::int64_t notesRevision) const {
     return NotesEnhancement(*dbQueue_).complete(markdown, title, meetingID, notesRevision);
 }
 

@@ -74,11 +74,6 @@ class Store final {
 public:
     static constexpr std::string_view fileName = "tamsel.sqlite";
 
-    // Broken rules of the transcription-progress writes.
-    using DurabilityError = StoreDurabilityError;
-    // What became of a finished notes enhancement.
-    using EnhancementWriteOutcome = tamsel::EnhancementWriteOutcome;
-
     // A meeting read whole, in one consistent read.
     struct WholeMeeting {
         Meeting meeting;

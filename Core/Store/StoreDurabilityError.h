@@ -4,7 +4,7 @@
 
 namespace tamsel {
 
-// Broken rules of the store's transcription-progress writes (Store::DurabilityError): its own file, so that
+// Broken rules of the store's transcription-progress writes (StoreDurabilityError): its own file, so that
 // the writes' helpers below the store name it without including the store.
 class StoreDurabilityError : public platform::Error {
 public:

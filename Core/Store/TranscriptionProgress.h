@@ -19,7 +19,7 @@ namespace tamsel {
 // committed segments, speaker turns and the move to ready. Each step must continue
 // exactly from the stored state, so a crash at any moment leaves a state from which
 // transcription resumes. Every operation runs as one read or write on the queue and
-// throws Store::DurabilityError for a broken rule, before anything is written; the
+// throws StoreDurabilityError for a broken rule, before anything is written; the
 // contracts are those of the matching Store operations.
 class TranscriptionProgress final {
 public:

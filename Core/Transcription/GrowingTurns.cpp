@@ -68,11 +68,11 @@ std::size_t GrowingTurns::update(const std::vector<Segment>& segments,
     // Finished texts are pure functions of the raw ones, so the turns before the first raw change keep
     // theirs; those after it are finished again and compared with what they were.
     const std::size_t from = entriesChanged ? 0 : std::min(firstRaw, turns_.size());
-    std::vector<Transcript::Turn> previous(std::make_move_iterator(turns_.begin() + std::ptrdiff_t(from)),
-                                           std::make_move_iterator(turns_.end()));
+    std::vector<TranscriptTurn> previous(std::make_move_iterator(turns_.begin() + std::ptrdiff_t(from)),
+                                         std::make_move_iterator(turns_.end()));
     turns_.resize(from);
     for (std::size_t index = from; index < raw_.size(); ++index) {
-        Transcript::Turn turn = raw_[index];
+        TranscriptTurn turn = raw_[index];
         turn.text = TurnMerger::finishedText(turn.text, vocabulary_.get());
         turns_.push_back(std::move(turn));
     }

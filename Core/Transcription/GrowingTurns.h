@@ -29,7 +29,7 @@ public:
     // first turns are as they were.
     std::size_t update(const std::vector<Segment>& segments, const std::vector<VocabularyEntry>& entries,
                        const std::vector<SpeakerTurn>& speakerTurns);
-    const std::vector<Transcript::Turn>& turns() const { return turns_; }
+    const std::vector<TranscriptTurn>& turns() const { return turns_; }
     // Forgets everything: the next update builds from nothing.
     void reset();
 
@@ -54,8 +54,8 @@ private:
     // One per de-duplicated segment taken in.
     std::vector<Checkpoint> checkpoints_;
     // The turns with the texts as the segments say them, before fillers and vocabulary.
-    std::vector<Transcript::Turn> raw_;
-    std::vector<Transcript::Turn> turns_;
+    std::vector<TranscriptTurn> raw_;
+    std::vector<TranscriptTurn> turns_;
 };
 
 } // namespace tamsel

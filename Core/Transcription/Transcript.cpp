@@ -21,11 +21,11 @@ namespace {
 // soon as no later segment can add to it: only the last turn grows, so a turn is done once another starts.
 // Finished while its raw text is fresh, a long meeting's raw texts are never all held at once.
 void forEachRawTurn(const std::vector<Segment>& segments, const std::vector<SpeakerTurn>& speakerTurns,
-                    const std::function<void(Transcript::Turn&)>& visit) {
+                    const std::function<void(TranscriptTurn&)>& visit) {
     TurnMerger merger(speakerTurns);
     const EchoFreeSegments echoFree(segments, Transcript::echoWindowMs,
                                     EchoFreeSegments::UntouchedSegments::inPlace);
-    std::vector<Transcript::Turn> growing;
+    std::vector<TranscriptTurn> growing;
     for (const Segment* kept : echoFree.inOrder()) {
         merger.add(*kept, growing);
         if (growing.size() > 1) {
@@ -35,7 +35,7 @@ void forEachRawTurn(const std::vector<Segment>& segments, const std::vector<Spea
             growing.erase(growing.begin(), growing.end() - 1);
         }
     }
-    for (Transcript::Turn& turn : growing) {
+    for (TranscriptTurn& turn : growing) {
         visit(turn);
     }
 }
@@ -91,15 +91,15 @@ std::vector<Segment> Transcript::dedupe(const std::vector<Segment>& segments, st
     return kept;
 }
 
-std::vector<Transcript::Turn> Transcript::turns(const std::vector<Segment>& segments,
-                                                const std::vector<VocabularyEntry>& entries,
-                                                const std::vector<SpeakerTurn>& speakerTurns,
-                                                const SpellCheckerSource& spellChecker) {
+std::vector<TranscriptTurn> Transcript::turns(const std::vector<Segment>& segments,
+                                              const std::vector<VocabularyEntry>& entries,
+                                              const std::vector<SpeakerTurn>& speakerTurns,
+                                              const SpellCheckerSource& spellChecker) {
     const std::unique_ptr<Vocabulary::Pass> vocabulary = vocabularyPass(entries, spellChecker);
-    std::vector<Turn> result;
+    std::vector<TranscriptTurn> result;
     // Turns alternate about as often as segments do; room a long call does not need is never touched.
     result.reserve(segments.size());
-    forEachRawTurn(segments, speakerTurns, [&](Turn& turn) {
+    forEachRawTurn(segments, speakerTurns, [&](TranscriptTurn& turn) {
         turn.text = TurnMerger::finishedText(turn.text, vocabulary.get());
         result.push_back(std::move(turn));
     });
@@ -108,7 +108,7 @@ std::vector<Transcript::Turn> Transcript::turns(const std::vector<Segment>& segm
 
 namespace {
 
-using TurnVisit = std::function<void(Transcript::Turn&)>;
+using TurnVisit = std::function<void(TranscriptTurn&)>;
 
 // The document of `Transcript::markdown` with its turns, raw, from `forEachTurn`; `turnsSize` is room enough
 // for their texts as a rule.
@@ -143,7 +143,7 @@ std::string document(const Meeting& meeting, const std::optional<std::string>& n
     text.reserve(text.size() + turnsSize);
     // A turn's times are those of its raw words, so a turn outside the range is never finished.
     bool anyShown = false;
-    forEachTurn([&](const Transcript::Turn& turn) {
+    forEachTurn([&](const TranscriptTurn& turn) {
         if (range && (turn.endMs < range->fromMs || (range->toMs && turn.startMs > *range->toMs))) {
             return;
         }
@@ -181,18 +181,18 @@ std::string Transcript::markdown(const Meeting& meeting, const std::vector<Segme
                     [&](const TurnVisit& visit) { forEachRawTurn(segments, speakerTurns, visit); });
 }
 
-std::string Transcript::markdownOfRawTurns(const Meeting& meeting, std::vector<Turn>& rawTurns,
+std::string Transcript::markdownOfRawTurns(const Meeting& meeting, std::vector<TranscriptTurn>& rawTurns,
                                            const std::optional<std::string>& notes,
                                            const std::vector<VocabularyEntry>& entries,
                                            const std::vector<std::string>& headers, const Range& range,
                                            const SpellCheckerSource& spellChecker) {
     // A term longer than what it replaces grows a turn by a little.
     std::size_t size = 0;
-    for (const Turn& turn : rawTurns) {
+    for (const TranscriptTurn& turn : rawTurns) {
         size += turn.text.size() + turn.text.size() / 8 + turnLineLength;
     }
     return document(meeting, notes, entries, headers, range, spellChecker, size, [&](const TurnVisit& visit) {
-        for (Turn& turn : rawTurns) {
+        for (TranscriptTurn& turn : rawTurns) {
             visit(turn);
         }
     });

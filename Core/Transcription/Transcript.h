@@ -25,8 +25,6 @@ namespace tamsel {
 struct Transcript {
     Transcript() = delete;
 
-    using Turn = TranscriptTurn;
-
     // A part of the call in milliseconds, both ends inclusive; no end runs to the end.
     struct Range {
         std::int64_t fromMs = 0;
@@ -47,10 +45,10 @@ struct Transcript {
     static std::string mmss(std::int64_t milliseconds);
     // The segments without the microphone's copy of the call audio, by start.
     static std::vector<Segment> dedupe(const std::vector<Segment>& segments, std::int64_t windowMs);
-    static std::vector<Turn> turns(const std::vector<Segment>& segments,
-                                   const std::vector<VocabularyEntry>& entries,
-                                   const std::vector<SpeakerTurn>& speakerTurns,
-                                   const SpellCheckerSource& spellChecker = {});
+    static std::vector<TranscriptTurn> turns(const std::vector<Segment>& segments,
+                                             const std::vector<VocabularyEntry>& entries,
+                                             const std::vector<SpeakerTurn>& speakerTurns,
+                                             const SpellCheckerSource& spellChecker = {});
     // Title, date, attendees, the caller's header lines, the notes when not blank, and
     // the turns (only those overlapping `range`, when given).
     static std::string markdown(const Meeting& meeting, const std::vector<Segment>& segments,
@@ -62,7 +60,7 @@ struct Transcript {
     // As `markdown` of the range, from the turns a part of the meeting puts together as its segments say
     // them (before fillers and vocabulary), in order: among them every turn overlapping `range` as the
     // whole meeting has it (see TranscriptWindow).
-    static std::string markdownOfRawTurns(const Meeting& meeting, std::vector<Turn>& rawTurns,
+    static std::string markdownOfRawTurns(const Meeting& meeting, std::vector<TranscriptTurn>& rawTurns,
                                           const std::optional<std::string>& notes,
                                           const std::vector<VocabularyEntry>& entries,
                                           const std::vector<std::string>& headers, const Range& range,

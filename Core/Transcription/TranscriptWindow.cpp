@@ -42,7 +42,7 @@ TranscriptWindow::Bounds TranscriptWindow::around(const Transcript::Range& range
     return window;
 }
 
-std::optional<std::vector<Transcript::Turn>>
+std::optional<std::vector<TranscriptTurn>>
 TranscriptWindow::turns(const std::vector<Segment>& segments, const std::vector<SpeakerTurn>& speakerTurns,
                         const Bounds& window, const Transcript::Range& range) {
     const std::int64_t echoMs = Transcript::echoWindowMs;
@@ -83,7 +83,7 @@ TranscriptWindow::turns(const std::vector<Segment>& segments, const std::vector<
     const EchoFreeSegments echoFree(segments, echoMs, EchoFreeSegments::UntouchedSegments::inPlace);
     const SpeakerLookup speakers(speakerTurns);
     TurnMerger merger(speakerTurns);
-    std::vector<Transcript::Turn> turns;
+    std::vector<TranscriptTurn> turns;
     // The turns begun before the walk was settled; from then on each is the whole meeting's.
     std::size_t unsettledTurns = 0;
     bool settled = window.fromFirstSegment;
@@ -103,9 +103,8 @@ TranscriptWindow::turns(const std::vector<Segment>& segments, const std::vector<
     if (leftReachMs >= range.fromMs) {
         return std::nullopt;
     }
-    const std::span<const Transcript::Turn> early(turns.data(), unsettledTurns);
-    if (std::ranges::any_of(early,
-                            [&](const Transcript::Turn& turn) { return turn.endMs >= range.fromMs; })) {
+    const std::span<const TranscriptTurn> early(turns.data(), unsettledTurns);
+    if (std::ranges::any_of(early, [&](const TranscriptTurn& turn) { return turn.endMs >= range.fromMs; })) {
         return std::nullopt;
     }
     // ...and the last turn, which the unsettled end may lengthen, begins after the range.

@@ -42,10 +42,10 @@ public:
     // with all the meeting's `speakerTurns`, put together as the segments say them (before fillers and
     // vocabulary), in order, when among them the turns overlapping `range` are the whole meeting's;
     // nothing when they may not be. Those are the turns the range shows, put together once.
-    static std::optional<std::vector<Transcript::Turn>> turns(const std::vector<Segment>& segments,
-                                                              const std::vector<SpeakerTurn>& speakerTurns,
-                                                              const Bounds& window,
-                                                              const Transcript::Range& range);
+    static std::optional<std::vector<TranscriptTurn>> turns(const std::vector<Segment>& segments,
+                                                            const std::vector<SpeakerTurn>& speakerTurns,
+                                                            const Bounds& window,
+                                                            const Transcript::Range& range);
 };
 
 } // namespace tamsel

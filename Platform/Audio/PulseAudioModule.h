@@ -32,15 +32,13 @@ public:
 
     static constexpr const char* moduleFileName = "libtamsel_pulse_audio.so";
 
-    // What the module's entry point is handed, so that its log reaches the program's.
-    using Host = ModuleLogHost;
     // What the entry point fills in.
     struct BackEnd {
         std::shared_ptr<AudioDevices> devices;
         std::shared_ptr<AudioClients> clients;
     };
     // The C function the module exports: false when it cannot make the back end.
-    using EntryPoint = bool (*)(const Host* host, BackEnd* backEnd);
+    using EntryPoint = bool (*)(const ModuleLogHost* host, BackEnd* backEnd);
     static constexpr const char* entryPointName = "tamsel_pulse_audio_back_end";
 
 private:

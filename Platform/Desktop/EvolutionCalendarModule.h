@@ -30,10 +30,8 @@ public:
 
     static constexpr const char* moduleFileName = "libtamsel_evolution_calendar.so";
 
-    // What the module's entry point is handed, so that its log reaches the program's.
-    using Host = ModuleLogHost;
     // The C function the module exports: a new store (the caller owns it), or nullptr.
-    using EntryPoint = CalendarStore* (*)(const Host* host);
+    using EntryPoint = CalendarStore* (*)(const ModuleLogHost* host);
     static constexpr const char* entryPointName = "tamsel_evolution_calendar_store";
 
 private:

@@ -39,8 +39,6 @@ public:
 
     static constexpr const char* moduleFileName = "libtamsel_glib_desktop.so";
 
-    // What the module's entry point is handed, so that its log reaches the program's.
-    using Host = ModuleLogHost;
     // What the entry point fills in.
     struct BackEnd {
         std::shared_ptr<PathMonitor> (*pathMonitor)(GNetworkMonitor* monitor) = nullptr;
@@ -48,7 +46,7 @@ public:
         bool (*switchOnAccessibility)() = nullptr;
     };
     // The C function the module exports: false when it cannot make the back end.
-    using EntryPoint = bool (*)(const Host* host, BackEnd* backEnd);
+    using EntryPoint = bool (*)(const ModuleLogHost* host, BackEnd* backEnd);
     static constexpr const char* entryPointName = "tamsel_glib_desktop_back_end";
 
 private:

@@ -30,14 +30,12 @@ public:
 
     static constexpr const char* moduleFileName = "libtamsel_secret_store.so";
 
-    // What the module's entry point is handed, so that its log reaches the program's.
-    using Host = ModuleLogHost;
     // What the entry point fills in.
     struct BackEnd {
         std::optional<std::string> (*lookup)(std::string_view service, std::string_view account) = nullptr;
     };
     // The C function the module exports: false when it cannot make the back end.
-    using EntryPoint = bool (*)(const Host* host, BackEnd* backEnd);
+    using EntryPoint = bool (*)(const ModuleLogHost* host, BackEnd* backEnd);
     static constexpr const char* entryPointName = "tamsel_secret_store_back_end";
 
 private:

@@ -12,7 +12,7 @@
 namespace platform {
 namespace {
 
-using Tag = Tagger::Tag;
+using Tag = TaggerTag;
 
 // The scalar at `offset` and its length in bytes; an ill-formed byte counts as one U+FFFD.
 std::pair<char32_t, std::size_t> scalarAt(std::string_view text, std::size_t offset) {

@@ -21,11 +21,9 @@ class Tagger {
 public:
     enum class Scheme { lexicalClass, nameType };
 
-    using Tag = TaggerTag;
-
     // A token and its place in the text, in bytes.
     struct TaggedToken {
-        Tag tag = Tag::otherWord;
+        TaggerTag tag = TaggerTag::otherWord;
         std::size_t begin = 0;
         std::size_t end = 0;
 
@@ -45,8 +43,8 @@ private:
     struct Token {
         std::size_t begin = 0;
         std::size_t end = 0;
-        Tag lexicalClass = Tag::otherWord;
-        Tag nameType = Tag::otherWord;
+        TaggerTag lexicalClass = TaggerTag::otherWord;
+        TaggerTag nameType = TaggerTag::otherWord;
     };
 
     void tokenize();

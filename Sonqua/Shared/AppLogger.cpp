@@ -33,11 +33,11 @@ AppLogger::AppLogger(std::string subsystem, std::string category)
 
 AppLogger::AppLogger(std::string category) : AppLogger(defaultSubsystem(), std::move(category)) {}
 
-AppLogger::Level AppLogger::minimumLevel() {
+LogLevel AppLogger::minimumLevel() {
     return currentConfiguration().minimumLevel;
 }
 
-void AppLogger::setMinimumLevel(Level level) {
+void AppLogger::setMinimumLevel(LogLevel level) {
     std::lock_guard guard(shared().lock);
     shared().configuration.minimumLevel = level;
 }
@@ -62,19 +62,19 @@ void AppLogger::setDefaultSubsystem(std::string subsystem) {
     shared().defaultSubsystem = std::move(subsystem);
 }
 
-void AppLogger::log(Level level, const std::string& message) const {
+void AppLogger::log(LogLevel level, const std::string& message) const {
     Configuration configuration = currentConfiguration();
     if (level < configuration.minimumLevel) {
         return;
     }
     // Our own package's messages carry no user content, so they are shown in full.
     osLogger_.log(level.logType(), "{}", platform::log::pub(message));
-    if (configuration.mirrorsToConsole && level > Level::notice) {
+    if (configuration.mirrorsToConsole && level > LogLevel::notice) {
         logToConsoleSynchronously(level, category_, message);
     }
 }
 
-void AppLogger::logToConsoleSynchronously(Level level, const std::string& category,
+void AppLogger::logToConsoleSynchronously(LogLevel level, const std::string& category,
                                           const std::string& message) {
     if (auto failure = LogConsole::writeToStandardError(
             LogConsole::line(level, category, message, platform::Date::now()))) {

@@ -12,10 +12,8 @@ namespace sonqua {
 // Filtering and mirroring follow one process-wide configuration.
 class AppLogger {
 public:
-    using Level = LogLevel;
-
     struct Configuration {
-        Level minimumLevel = Level::debug;
+        LogLevel minimumLevel = LogLevel::debug;
         bool mirrorsToConsole = true;
 
         friend bool operator==(const Configuration&, const Configuration&) = default;
@@ -29,16 +27,16 @@ public:
     const std::string& subsystem() const { return subsystem_; }
     const std::string& category() const { return category_; }
 
-    void debug(const std::string& message) const { log(Level::debug, message); }
-    void info(const std::string& message) const { log(Level::info, message); }
-    void notice(const std::string& message) const { log(Level::notice, message); }
-    void warning(const std::string& message) const { log(Level::warning, message); }
-    void error(const std::string& message) const { log(Level::error, message); }
-    void fault(const std::string& message) const { log(Level::fault, message); }
+    void debug(const std::string& message) const { log(LogLevel::debug, message); }
+    void info(const std::string& message) const { log(LogLevel::info, message); }
+    void notice(const std::string& message) const { log(LogLevel::notice, message); }
+    void warning(const std::string& message) const { log(LogLevel::warning, message); }
+    void error(const std::string& message) const { log(LogLevel::error, message); }
+    void fault(const std::string& message) const { log(LogLevel::fault, message); }
 
     // Each get and set locks the configuration for that access alone.
-    static Level minimumLevel();
-    static void setMinimumLevel(Level level);
+    static LogLevel minimumLevel();
+    static void setMinimumLevel(LogLevel level);
     static bool mirrorsToConsole();
     static void setMirrorsToConsole(bool mirrors);
     // Initially "com.ravensk"; read when a logger is made with a category only.
@@ -46,8 +44,8 @@ public:
     static void setDefaultSubsystem(std::string subsystem);
 
 private:
-    void log(Level level, const std::string& message) const;
-    static void logToConsoleSynchronously(Level level, const std::string& category,
+    void log(LogLevel level, const std::string& message) const;
+    static void logToConsoleSynchronously(LogLevel level, const std::string& category,
                                           const std::string& message);
 
     platform::Logger osLogger_;

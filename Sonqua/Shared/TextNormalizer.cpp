@@ -103,7 +103,7 @@ TextNormalizer::MaskedText TextNormalizer::maskAmbiguousWords(std::string_view t
                 tag = tagger.tag(position, platform::Tagger::Scheme::lexicalClass);
             }
         }
-        using Tag = platform::Tagger::Tag;
+        using Tag = platform::TaggerTag;
         const bool contentWord = tag && (tag->tag == Tag::noun || tag->tag == Tag::verb ||
                                          tag->tag == Tag::adjective || tag->tag == Tag::adverb);
         if (contentWord && words.size() > 1) {

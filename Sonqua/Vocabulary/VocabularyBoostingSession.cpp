@@ -43,14 +43,14 @@ CustomVocabularyContext sessionVocabulary(const CustomVocabularyContext& vocabul
 
 VocabularyBoostingSession::VocabularyBoostingSession(const CustomVocabularyContext& vocabulary,
                                                      const CtcModels& ctcModels,
-                                                     std::optional<VocabularyRescorer::Config> config)
+                                                     std::optional<VocabularyRescorerConfig> config)
     : logger_("VocabBoosting"),
       vocabulary_(
           sessionVocabulary(vocabulary, CtcModels::defaultCacheDirectory(ctcModels.variant), logger_)),
       // The blank is the class after the last vocabulary token.
       spotter_(ctcModels, static_cast<int>(ctcModels.vocabulary.size())),
       rescorer_(VocabularyRescorer::create(spotter_, vocabulary_,
-                                           config.value_or(VocabularyRescorer::Config::defaultConfig()),
+                                           config.value_or(VocabularyRescorerConfig::defaultConfig()),
                                            CtcModels::defaultCacheDirectory(ctcModels.variant))),
       vocabSizeConfig_(ContextBiasingConstants::rescorerConfig(static_cast<int>(vocabulary_.terms.size()))) {}
 
@@ -58,7 +58,7 @@ float VocabularyBoostingSession::rescoringMinSimilarity() const {
     return std::max(vocabulary_.minSimilarity, vocabSizeConfig_.minSimilarity);
 }
 
-std::optional<VocabularyRescorer::RescoreOutput>
+std::optional<RescoreOutput>
 VocabularyBoostingSession::rescore(const std::string& text, const std::vector<TokenTiming>& tokenTimings,
                                    const std::vector<float>& audioSamples) const {
     if (tokenTimings.empty() || audioSamples.empty()) {
@@ -76,7 +76,7 @@ VocabularyBoostingSession::rescore(const std::string& text, const std::vector<To
         return std::nullopt;
     }
     const std::vector<RescorerWordTiming> words = RescorerWordTimings::buildWordTimings(tokenTimings);
-    VocabularyRescorer::RescoreOutput output =
+    RescoreOutput output =
         rescorer_.useBKTree()
             ? rescorer_.rescoreWithConstrainedCTCWordCentric(
                   text, words, spotted.logProbs, spotted.frameDuration, vocabSizeConfig_.cbw,
@@ -88,7 +88,7 @@ VocabularyBoostingSession::rescore(const std::string& text, const std::vector<To
     if (output.wasModified) {
         logger_.info(
             fmt::format("Vocabulary rescoring applied {} replacement(s)", output.replacements.size()));
-        for (const VocabularyRescorer::RescoringResult& replacement : output.replacements) {
+        for (const RescoringResult& replacement : output.replacements) {
             if (replacement.shouldReplace) {
                 logger_.debug(fmt::format("  '{}' \u2192 '{}'", replacement.originalWord,
                                           replacement.replacementWord.value_or("")));
@@ -98,10 +98,10 @@ VocabularyBoostingSession::rescore(const std::string& text, const std::vector<To
         return output;
     }
     if (!detected.empty()) {
-        return VocabularyRescorer::RescoreOutput{.text = text,
-                                                 .replacements = std::move(output.replacements),
-                                                 .wasModified = false,
-                                                 .detectedTerms = std::move(detected)};
+        return RescoreOutput{.text = text,
+                             .replacements = std::move(output.replacements),
+                             .wasModified = false,
+                             .detectedTerms = std::move(detected)};
     }
     return std::nullopt;
 }
@@ -124,13 +124,13 @@ std::vector<std::string> VocabularyBoostingSession::detectedTermTexts(
     return texts;
 }
 
-const VocabularyRescorer::Config& VocabularyBoostingSession::itnDefaultConfig() {
-    static const VocabularyRescorer::Config preset(
-        ContextBiasingConstants::defaultUseAdaptiveThresholds,
-        ContextBiasingConstants::defaultReferenceTokenCount,
-        ContextBiasingConstants::defaultShortTermCbwTaperPivot(),
-        ContextBiasingConstants::defaultShortTermCbwTaperExponent(), 0.3f, 0.5f,
-        ContextBiasingConstants::defaultSpotterRescueEnabled());
+const VocabularyRescorerConfig& VocabularyBoostingSession::itnDefaultConfig() {
+    static const VocabularyRescorerConfig preset(ContextBiasingConstants::defaultUseAdaptiveThresholds,
+                                                 ContextBiasingConstants::defaultReferenceTokenCount,
+                                                 ContextBiasingConstants::defaultShortTermCbwTaperPivot(),
+                                                 ContextBiasingConstants::defaultShortTermCbwTaperExponent(),
+                                                 0.3f, 0.5f,
+                                                 ContextBiasingConstants::defaultSpotterRescueEnabled());
     return preset;
 }
 

@@ -23,15 +23,15 @@ class VocabularyBoostingSession {
 public:
     // Gives terms without CTC ids the tokenizer's ids (dropping those that encode to nothing) and
     // creates the rescorer over the models' default folder. Throws the tokenizer's errors.
-    // Without a configuration VocabularyRescorer::Config::defaultConfig() applies.
+    // Without a configuration VocabularyRescorerConfig::defaultConfig() applies.
     VocabularyBoostingSession(const CustomVocabularyContext& vocabulary, const CtcModels& ctcModels,
-                              std::optional<VocabularyRescorer::Config> config = std::nullopt);
+                              std::optional<VocabularyRescorerConfig> config = std::nullopt);
 
     // Nothing when the text stands as it is: no timings or samples, no frames, a failing spotter,
     // or neither a change nor a detected term. Never throws.
-    std::optional<VocabularyRescorer::RescoreOutput> rescore(const std::string& text,
-                                                             const std::vector<TokenTiming>& tokenTimings,
-                                                             const std::vector<float>& audioSamples) const;
+    std::optional<RescoreOutput> rescore(const std::string& text,
+                                         const std::vector<TokenTiming>& tokenTimings,
+                                         const std::vector<float>& audioSamples) const;
 
     const CustomVocabularyContext& vocabulary() const { return vocabulary_; }
     const CtcKeywordSpotter& spotter() const { return spotter_; }
@@ -40,10 +40,10 @@ public:
     // The pass's minimum similarity: the vocabulary's own or the one its size asks for, the higher.
     float rescoringMinSimilarity() const;
 
-    // VocabularyRescorer::Config::defaultConfig() with fixed spotter-rescue similarities of 0.3
+    // VocabularyRescorerConfig::defaultConfig() with fixed spotter-rescue similarities of 0.3
     // for one word and 0.5 for several; the taper and the rescue switch come from the environment,
     // read once per process on first use.
-    static const VocabularyRescorer::Config& itnDefaultConfig();
+    static const VocabularyRescorerConfig& itnDefaultConfig();
 
 private:
     // Term texts of the detections by start time, each lower-cased text once.

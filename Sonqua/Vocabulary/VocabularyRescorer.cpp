@@ -17,12 +17,13 @@
 namespace sonqua {
 
 VocabularyRescorer::VocabularyRescorer(CtcKeywordSpotter spotter, CustomVocabularyContext vocabulary,
-                                       std::shared_ptr<const CtcTokenizer> ctcTokenizer, Config config)
+                                       std::shared_ptr<const CtcTokenizer> ctcTokenizer,
+                                       VocabularyRescorerConfig config)
     : logger_("VocabularyRescorer"), spotter_(std::move(spotter)), vocabulary_(std::move(vocabulary)),
       ctcTokenizer_(std::move(ctcTokenizer)), config_(config) {}
 
 VocabularyRescorer VocabularyRescorer::create(CtcKeywordSpotter spotter, CustomVocabularyContext vocabulary,
-                                              Config config,
+                                              VocabularyRescorerConfig config,
                                               const std::optional<std::filesystem::path>& ctcModelDirectory) {
     std::shared_ptr<const CtcTokenizer> tokenizer =
         ctcModelDirectory ? CtcTokenizer::load(*ctcModelDirectory) : CtcTokenizer::load();

@@ -39,21 +39,18 @@ struct TokenTiming;
 class VocabularyRescorer {
 public:
     using Matrix = CtcKeywordSpotter::Matrix;
-    using Config = VocabularyRescorerConfig;
-    using RescoringResult = sonqua::RescoringResult;
-    using RescoreOutput = sonqua::RescoreOutput;
 
     // Loads the CTC tokenizer from `ctcModelDirectory`, or from the default CTC model folder when
     // none is given, and makes a rescorer that runs the term-centric pass. Throws the tokenizer's
     // errors unchanged.
     static VocabularyRescorer create(CtcKeywordSpotter spotter, CustomVocabularyContext vocabulary,
-                                     Config config,
+                                     VocabularyRescorerConfig config,
                                      const std::optional<std::filesystem::path>& ctcModelDirectory);
 
     const CtcKeywordSpotter& spotter() const { return spotter_; }
     const CustomVocabularyContext& vocabulary() const { return vocabulary_; }
     const std::shared_ptr<const CtcTokenizer>& ctcTokenizer() const { return ctcTokenizer_; }
-    const Config& config() const { return config_; }
+    const VocabularyRescorerConfig& config() const { return config_; }
     bool debugMode() const { return debugMode_; }
     bool useBKTree() const { return useBKTree_; }
     const std::optional<BKTree>& bkTree() const { return bkTree_; }
@@ -97,7 +94,7 @@ public:
 
 private:
     VocabularyRescorer(CtcKeywordSpotter spotter, CustomVocabularyContext vocabulary,
-                       std::shared_ptr<const CtcTokenizer> ctcTokenizer, Config config);
+                       std::shared_ptr<const CtcTokenizer> ctcTokenizer, VocabularyRescorerConfig config);
 
     // The debug logger when the trace is on.
     const AppLogger* traceLogger() const { return debugMode_ ? &logger_ : nullptr; }
@@ -118,7 +115,7 @@ private:
     bool useBKTree_ = false;
     std::optional<BKTree> bkTree_;
     int bkTreeMaxDistance_ = 3;
-    Config config_;
+    VocabularyRescorerConfig config_;
 };
 
 } // namespace sonqua

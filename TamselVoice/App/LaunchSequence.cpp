@@ -442,19 +442,19 @@ void LaunchSequence::warmUpTask() {
             });
             // What the retries that follow a failure come to is logged as well: the first value is the
             // failure logged above.
-            platform::AsyncStream<SpeechEngine::Readiness> readiness = speech.readiness();
+            platform::AsyncStream<SpeechReadiness> readiness = speech.readiness();
             for (bool first = true;; first = false) {
-                std::optional<SpeechEngine::Readiness> value = readiness.next(stop);
+                std::optional<SpeechReadiness> value = readiness.next(stop);
                 if (!value) {
                     return;
                 }
-                if (value->get<SpeechEngine::Readiness::Ready>()) {
+                if (value->get<SpeechReadiness::Ready>()) {
                     if (!ready) {
                         app_.logger.info("speech engine ready after a retry");
                     }
                     break;
                 }
-                if (const auto* failed = value->get<SpeechEngine::Readiness::Failed>(); failed && !first) {
+                if (const auto* failed = value->get<SpeechReadiness::Failed>(); failed && !first) {
                     app_.logger.error("speech engine failed again: {}", pub(failed->message));
                 }
             }
@@ -478,11 +478,10 @@ void LaunchSequence::warmUpTask() {
 void LaunchSequence::startFeeds() {
     using platform::AsyncStream;
     std::weak_ptr<void> alive = app_.lifetime_;
-    app_.tasks_.push_back(
-        feedStream<SpeechEngine::Readiness>(SpeechEngine::shared().readiness(), app_.queue_, alive,
-                                            [this](SpeechEngine::Readiness readiness, std::monostate) {
-                                                StartupFeeds::applyReadiness(app_.state, readiness);
-                                            }));
+    app_.tasks_.push_back(feedStream<SpeechReadiness>(SpeechEngine::shared().readiness(), app_.queue_, alive,
+                                                      [this](SpeechReadiness readiness, std::monostate) {
+                                                          StartupFeeds::applyReadiness(app_.state, readiness);
+                                                      }));
 
     app_.tasks_.push_back(
         feedStream<ModelDownloadNotice>(Diarizer::shared().labelling(), app_.queue_, alive,

@@ -6,7 +6,7 @@
 
 namespace tamsel::app::StartupFeeds {
 
-void applyReadiness(AppState& state, const SpeechEngine::Readiness& readiness) {
+void applyReadiness(AppState& state, const SpeechReadiness& readiness) {
     if (!(state.speech.get() == readiness)) {
         state.speech.set(readiness);
     }

@@ -20,7 +20,7 @@ class AppState;
 namespace StartupFeeds {
 
 // The speech engine's readiness, written only when it differs.
-void applyReadiness(AppState& state, const SpeechEngine::Readiness& readiness);
+void applyReadiness(AppState& state, const SpeechReadiness& readiness);
 
 // A dictation state publication: stamped into the marks with its sequence (an equal state too), then
 // written when it differs; `receive` (the first-run session) gets it with the pasted or copied text.

@@ -117,7 +117,7 @@ public:
     ObservationRegistrar registrar;
 
     // ---- Speech and dictation ----
-    Tracked<SpeechEngine::Readiness> speech{registrar, SpeechEngine::Readiness()};
+    Tracked<SpeechReadiness> speech{registrar, SpeechReadiness()};
     Tracked<DictationState> dictation{registrar, DictationState()};
     // How dictation starts from the keyboard on this desktop.
     Tracked<ShortcutAccess> shortcutAccess{registrar, ShortcutAccess()};
@@ -160,7 +160,7 @@ public:
     // The selected meeting as loaded, unsaved notes laid over its notes; set through applySelectedMeeting,
     // which numbers its changes.
     AlwaysTracked<std::optional<Store::WholeMeeting>> selectedMeeting{registrar, std::nullopt};
-    Tracked<std::vector<Transcript::Turn>> selectedTurns{registrar, {}};
+    Tracked<std::vector<TranscriptTurn>> selectedTurns{registrar, {}};
     Tracked<std::optional<std::string>> selectedEventNotes{registrar, std::nullopt};
     Tracked<bool> windowKey{registrar, false};
 

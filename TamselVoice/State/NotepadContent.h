@@ -51,7 +51,7 @@ private:
 struct NotepadMeeting {
     Meeting meeting;
     MeetingNotes notes;
-    std::vector<Transcript::Turn> turns;
+    std::vector<TranscriptTurn> turns;
 
     friend bool operator==(const NotepadMeeting&, const NotepadMeeting&) = default;
 };

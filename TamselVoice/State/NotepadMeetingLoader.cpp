@@ -73,7 +73,7 @@ bool NotepadMeetingLoader::take(const platform::UUID& meetingID, Store::MeetingC
     layPendingNotes_(meetingID, notes);
     const std::size_t unchanged =
         turns_->update(held_->whole.segments, fields_.vocabulary.get(), held_->whole.speakerTurns);
-    const std::vector<Transcript::Turn>& built = turns_->turns();
+    const std::vector<TranscriptTurn>& built = turns_->turns();
     const std::optional<NotepadMeeting>& shown = fields_.notepadMeeting.get();
     if (!shown || shown->meeting.id != meetingID) {
         fields_.notepadMeeting.set(NotepadMeeting{held_->whole.meeting, std::move(notes), built});

@@ -4,7 +4,7 @@
 
 namespace tamsel::app {
 
-SelectedTurns::SelectedTurns(Tracked<std::vector<Transcript::Turn>>& turns)
+SelectedTurns::SelectedTurns(Tracked<std::vector<TranscriptTurn>>& turns)
     : turns_(turns), growing_(std::make_unique<GrowingTurns>()) {}
 
 SelectedTurns::~SelectedTurns() = default;
@@ -18,13 +18,13 @@ void SelectedTurns::update(const std::optional<Store::WholeMeeting>& loaded,
     } else {
         growing_->reset();
     }
-    const std::vector<Transcript::Turn>& built = growing_->turns();
+    const std::vector<TranscriptTurn>& built = growing_->turns();
     if (unchanged == shown && unchanged == built.size()) {
         return;
     }
     changes_.record(unchanged);
     // Only the turns from the first change on are copied.
-    turns_.modify([&](std::vector<Transcript::Turn>& turns) {
+    turns_.modify([&](std::vector<TranscriptTurn>& turns) {
         turns.erase(turns.begin() + std::ptrdiff_t(unchanged), turns.end());
         turns.insert(turns.end(), built.begin() + std::ptrdiff_t(unchanged), built.end());
     });

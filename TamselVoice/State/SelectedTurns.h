@@ -25,7 +25,7 @@ namespace tamsel::app {
 class SelectedTurns {
 public:
     // `turns` is owned by the caller and outlives this.
-    explicit SelectedTurns(Tracked<std::vector<Transcript::Turn>>& turns);
+    explicit SelectedTurns(Tracked<std::vector<TranscriptTurn>>& turns);
     ~SelectedTurns();
     SelectedTurns(const SelectedTurns&) = delete;
     SelectedTurns& operator=(const SelectedTurns&) = delete;
@@ -40,7 +40,7 @@ public:
     std::size_t unchangedSince(std::uint64_t version) const;
 
 private:
-    Tracked<std::vector<Transcript::Turn>>& turns_;
+    Tracked<std::vector<TranscriptTurn>>& turns_;
     std::unique_ptr<GrowingTurns> growing_;
     PrefixChanges changes_;
 };

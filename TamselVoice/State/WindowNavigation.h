@@ -51,7 +51,7 @@ public:
         Tracked<PageTab>& pageTab;
         Tracked<std::optional<std::int64_t>>& transcriptFocusMs;
         AlwaysTracked<std::optional<Store::WholeMeeting>>& selectedMeeting;
-        Tracked<std::vector<Transcript::Turn>>& selectedTurns;
+        Tracked<std::vector<TranscriptTurn>>& selectedTurns;
         Tracked<std::optional<std::string>>& selectedEventNotes;
         Tracked<std::vector<SearchHit>>& searchHits;
         Tracked<std::vector<MeetingChat>>& pageChat;

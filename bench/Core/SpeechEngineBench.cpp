@@ -23,7 +23,7 @@
 namespace tamsel {
 namespace {
 
-using Priority = SpeechEngine::Priority;
+using Priority = SpeechPriority;
 
 Transcription nothingHeard(const std::vector<float>&) {
     return {};

@@ -3,17 +3,17 @@
 namespace tamsel::bench {
 
 std::shared_ptr<SpeechEngine> readyEngine(const std::filesystem::path& folder) {
-    SpeechEngine::ModelAccess access;
+    SpeechModelAccess access;
     access.prepareSpeechCache = [folder](const std::filesystem::path&, const sonqua::DownloadProgressHandler&,
                                          const sonqua::DownloadContext&) { return folder; };
     auto engine = std::make_shared<SpeechEngine>(access);
-    platform::AsyncStream<SpeechEngine::Readiness> readiness = engine->readiness();
+    platform::AsyncStream<SpeechReadiness> readiness = engine->readiness();
     engine->ensureReady();
-    while (const std::optional<SpeechEngine::Readiness> value = readiness.next()) {
-        if (value->get<SpeechEngine::Readiness::Failed>()) {
+    while (const std::optional<SpeechReadiness> value = readiness.next()) {
+        if (value->get<SpeechReadiness::Failed>()) {
             return nullptr;
         }
-        if (value->get<SpeechEngine::Readiness::Ready>()) {
+        if (value->get<SpeechReadiness::Ready>()) {
             return engine;
         }
     }

@@ -94,7 +94,7 @@ void BM_KeyReleaseToPasteWithTwentyTerms(benchmark::State& state) {
     const KeywordHome home(*keywordFolder());
 
     testing::ControllerRig rig;
-    SpeechEngine::ModelAccess access = SpeechEngine::ModelAccess::standard();
+    SpeechModelAccess access = SpeechModelAccess::standard();
     access.prepareSpeechCache = [folder](const fs::path&, const sonqua::DownloadProgressHandler&,
                                          const sonqua::DownloadContext&) { return folder; };
     access.loadVocabularyModels = [&home](const sonqua::DownloadProgressHandler&,
@@ -117,10 +117,9 @@ void BM_KeyReleaseToPasteWithTwentyTerms(benchmark::State& state) {
         // Alternating, so that the machine's drift from one minute to the next weighs on both alike.
         const bool boosted = dictations % 2 == 1;
         rig.engine->updateVocabulary(boosted ? terms : std::vector<VocabularyEntry>{});
-        if (boosted &&
-            !testing::waitUntil(
-                [&] { return rig.engine->vocabularyReadiness() == SpeechEngine::VocabularyReadiness::ready; },
-                std::chrono::minutes(5), std::chrono::milliseconds(5))) {
+        if (boosted && !testing::waitUntil(
+                           [&] { return rig.engine->vocabularyReadiness() == VocabularyReadiness::ready; },
+                           std::chrono::minutes(5), std::chrono::milliseconds(5))) {
             state.SkipWithError("vocabulary boosting did not become ready");
             return;
         }

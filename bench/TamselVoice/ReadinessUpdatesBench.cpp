@@ -102,7 +102,7 @@ private:
 
 // What the app does with each readiness on the main thread: the state's field, and the indicator's row
 // that follows it.
-void apply(AppState& state, const SpeechEngine::Readiness& readiness) {
+void apply(AppState& state, const SpeechReadiness& readiness) {
     StartupFeeds::applyReadiness(state, readiness);
     benchmark::DoNotOptimize(PillRow::current(state));
 }
@@ -132,7 +132,7 @@ void BM_FirstDownloadThroughTheReadiness(benchmark::State& state) {
     for (auto _ : state) {
         AppState appState;
         auto main = std::make_unique<TimedMainThread>();
-        SpeechEngine::ModelAccess access;
+        SpeechModelAccess access;
         access.prepareSpeechCache = [&](const fs::path&, const sonqua::DownloadProgressHandler& progress,
                                         const sonqua::DownloadContext&) {
             download(folder.path(), progress);
@@ -142,9 +142,9 @@ void BM_FirstDownloadThroughTheReadiness(benchmark::State& state) {
         SpeechEngine engine(std::move(access));
         auto stream = engine.readiness();
         std::thread feed([&] {
-            while (std::optional<SpeechEngine::Readiness> value = stream.next()) {
+            while (std::optional<SpeechReadiness> value = stream.next()) {
                 main->post([&appState, readiness = *value] { apply(appState, readiness); });
-                if (value->get<SpeechEngine::Readiness::Failed>()) {
+                if (value->get<SpeechReadiness::Failed>()) {
                     return;
                 }
             }
@@ -169,7 +169,7 @@ void BM_FirstDownloadEveryReportOnTheMainThread(benchmark::State& state) {
         auto main = std::make_unique<TimedMainThread>();
         download(folder.path(), [&](const sonqua::DownloadProgress& progress) {
             main->post([&appState, fraction = progress.fractionCompleted] {
-                apply(appState, SpeechEngine::Readiness::Downloading{fraction});
+                apply(appState, SpeechReadiness::Downloading{fraction});
             });
         });
         main->drain();

@@ -24,12 +24,12 @@ namespace {
 
 constexpr int transcriptTurns = 3000;
 
-tamsel::Transcript::Turn benchTurn(int index) {
+tamsel::TranscriptTurn benchTurn(int index) {
     const auto channel = index % 2 == 0 ? tamsel::Segment::Channel::others : tamsel::Segment::Channel::you;
-    return tamsel::Transcript::Turn{channel, std::nullopt, index * 8'000LL, index * 8'000LL + 6'000,
-                                    "Turn " + std::to_string(index) +
-                                        ": we went through the numbers again and agreed to ship the "
-                                        "release on Thursday once the last review is done."};
+    return tamsel::TranscriptTurn{channel, std::nullopt, index * 8'000LL, index * 8'000LL + 6'000,
+                                  "Turn " + std::to_string(index) +
+                                      ": we went through the numbers again and agreed to ship the "
+                                      "release on Thursday once the last review is done."};
 }
 
 void BM_TranscriptPageTurnAdded(benchmark::State& state) {
@@ -40,7 +40,7 @@ void BM_TranscriptPageTurnAdded(benchmark::State& state) {
     tamsel::app::TranscriptPage::Inputs inputs;
     inputs.date = platform::Date::now();
     inputs.following = true;
-    std::vector<tamsel::Transcript::Turn> turns;
+    std::vector<tamsel::TranscriptTurn> turns;
     for (int index = 0; index < transcriptTurns; ++index) {
         turns.push_back(benchTurn(index));
     }
@@ -75,17 +75,17 @@ public:
         segments_.push_back(tamsel::app::bench::spokenSegment(meetingID_, number, startMs, 4'800, words));
         const tamsel::Segment& added = segments_.back();
         turns_.push_back(
-            tamsel::Transcript::Turn{added.channel, std::nullopt, added.startMs, added.endMs, added.text});
+            tamsel::TranscriptTurn{added.channel, std::nullopt, added.startMs, added.endMs, added.text});
     }
 
     const std::vector<tamsel::Segment>& segments() const { return segments_; }
-    const std::vector<tamsel::Transcript::Turn>& turns() const { return turns_; }
+    const std::vector<tamsel::TranscriptTurn>& turns() const { return turns_; }
     std::int64_t durationMs() const { return segments_.empty() ? 0 : segments_.back().endMs; }
 
 private:
     platform::UUID meetingID_ = platform::UUID::random();
     std::vector<tamsel::Segment> segments_;
-    std::vector<tamsel::Transcript::Turn> turns_;
+    std::vector<tamsel::TranscriptTurn> turns_;
 };
 
 void BM_TranscriptPageLiveUpdate(benchmark::State& state) {
@@ -188,7 +188,7 @@ void BM_PlainTextEditOpened(benchmark::State& state) {
         meeting.addSegment();
     }
     QString text;
-    for (const tamsel::Transcript::Turn& turn : meeting.turns()) {
+    for (const tamsel::TranscriptTurn& turn : meeting.turns()) {
         text += QString::fromStdString(turn.label() + "  " + tamsel::Transcript::mmss(turn.startMs) + "\n" +
                                        turn.text + "\n");
     }

@@ -127,7 +127,7 @@ LoopbackHubServer::LoopbackHubServer()
       }) {}
 
 void LoopbackHubServer::store(std::string_view repo, std::string path, std::shared_ptr<const Content> content,
-                              FileOptions options, std::string_view revision) {
+                              HubFileOptions options, std::string_view revision) {
     std::lock_guard lock(mutex_);
     File file{std::move(content), std::move(options), {}};
     file.etag = file.options.etag.value_or(
@@ -138,7 +138,7 @@ void LoopbackHubServer::store(std::string_view repo, std::string path, std::shar
 }
 
 void LoopbackHubServer::addFile(std::string_view repo, std::string path, std::string content,
-                                FileOptions options, std::string_view revision) {
+                                HubFileOptions options, std::string_view revision) {
     store(repo, std::move(path), std::make_shared<StringContent>(std::move(content)), std::move(options),
           revision);
 }
@@ -166,7 +166,7 @@ void LoopbackHubServer::addFolder(std::string_view repo, const std::string& pref
 
 void LoopbackHubServer::replaceFile(std::string_view repo, const std::string& path, std::string content,
                                     std::string_view revision) {
-    FileOptions options;
+    HubFileOptions options;
     {
         std::lock_guard lock(mutex_);
         options = repositories_.at({std::string(repo), std::string(revision)}).at(path).options;

@@ -48,8 +48,6 @@ public:
         virtual std::string read(std::int64_t offset, std::size_t length) const = 0;
     };
 
-    using FileOptions = HubFileOptions;
-
     // What is about to be sent; a tweak may change any of it.
     struct Response {
         int status = 200;
@@ -76,7 +74,7 @@ public:
 
     std::string baseURL() const { return server_.baseURL(); }
 
-    void addFile(std::string_view repo, std::string path, std::string content, FileOptions options = {},
+    void addFile(std::string_view repo, std::string path, std::string content, HubFileOptions options = {},
                  std::string_view revision = "main");
     // Bytes made on the fly: a file of any size costs no memory.
     void addGeneratedFile(std::string_view repo, std::string path, std::int64_t size,
@@ -116,7 +114,7 @@ public:
 private:
     struct File {
         std::shared_ptr<const Content> content;
-        FileOptions options;
+        HubFileOptions options;
         std::string etag;
     };
     using Tree = std::map<std::string, File>;
@@ -126,7 +124,7 @@ private:
     Response listingResponse(const LoopbackRequest& request);
     void send(const Response& response, LoopbackConnection& connection);
     void store(std::string_view repo, std::string path, std::shared_ptr<const Content> content,
-               FileOptions options, std::string_view revision);
+               HubFileOptions options, std::string_view revision);
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;

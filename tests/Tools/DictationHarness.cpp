@@ -124,16 +124,16 @@ void printHarnessLine(const std::string& line) {
 // Prepares the engine as the app does at launch, printing every readiness it passes through; false, with
 // the reason on standard error, when the preparation fails.
 bool prepareSpeech(tamsel::SpeechEngine& speech) {
-    platform::AsyncStream<tamsel::SpeechEngine::Readiness> readiness = speech.readiness();
+    platform::AsyncStream<tamsel::SpeechReadiness> readiness = speech.readiness();
     // The engine publishes the last readiness before ensureReady() returns or throws: the printer ends
     // on it.
     std::thread printer([&readiness] {
-        while (std::optional<tamsel::SpeechEngine::Readiness> value = readiness.next(std::stop_token())) {
+        while (std::optional<tamsel::SpeechReadiness> value = readiness.next(std::stop_token())) {
             nlohmann::ordered_json json;
             tamsel::to_json(json, *value);
             printHarnessLine("speech: " + json.dump());
-            if (value->get<tamsel::SpeechEngine::Readiness::Ready>() ||
-                value->get<tamsel::SpeechEngine::Readiness::Failed>()) {
+            if (value->get<tamsel::SpeechReadiness::Ready>() ||
+                value->get<tamsel::SpeechReadiness::Failed>()) {
                 return;
             }
         }
@@ -182,8 +182,8 @@ int main(int argc, char** argv) {
         }
     } else {
         const std::string text = options->text;
-        speech = std::make_shared<tamsel::SpeechEngine>(
-            tamsel::SpeechEngine::Inference([text](const std::vector<float>&) {
+        speech =
+            std::make_shared<tamsel::SpeechEngine>(tamsel::SpeechInference([text](const std::vector<float>&) {
                 return tamsel::Transcription{text, {}};
             }));
         speech->ensureReady();

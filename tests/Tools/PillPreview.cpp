@@ -128,7 +128,7 @@ struct Preview {
         } else if (option == "--dictation") {
             state.dictation.set(nlohmann::json::parse(value).get<tamsel::DictationState>());
         } else if (option == "--speech") {
-            state.speech.set(nlohmann::json::parse(value).get<tamsel::SpeechEngine::Readiness>());
+            state.speech.set(nlohmann::json::parse(value).get<tamsel::SpeechReadiness>());
         } else if (option == "--meeting") {
             if (value != "recording" && value != "processing") {
                 return false;

@@ -29,7 +29,7 @@ std::string nothingNewText(std::int64_t sinceMs) {
 // from. Compared with the row's own start rather than the new one: a nothing-new reply moves the next
 // catch-up's start to its own end, so a meeting where only the user speaks would otherwise get a
 // "Nothing new since" reply after every "Nothing new yet.".
-bool repeatsNothingNew(const MeetingChat& row, const std::vector<Transcript::Turn>& turns) {
+bool repeatsNothingNew(const MeetingChat& row, const std::vector<TranscriptTurn>& turns) {
     return row.kind == MeetingChat::Kind::catchUp && row.state == MeetingChat::State::answered &&
            row.sinceMs && row.answer == nothingNewText(*row.sinceMs) && Chat::nothingNew(turns, *row.sinceMs);
 }
@@ -55,7 +55,7 @@ void ChatRunner::run(const platform::UUID& meetingID, MeetingChat::Kind kind, co
     if (!whole) {
         return;
     }
-    const std::vector<Transcript::Turn> turns =
+    const std::vector<TranscriptTurn> turns =
         Transcript::turns(whole->segments, vocabulary, whole->speakerTurns);
     const std::vector<MeetingChat> thread = store_.meetingChat(meetingID);
     if (std::any_of(thread.begin(), thread.end(),
@@ -82,7 +82,7 @@ void ChatRunner::run(const platform::UUID& meetingID, MeetingChat::Kind kind, co
     }
 
     std::int64_t throughMs = 0;
-    for (const Transcript::Turn& turn : turns) {
+    for (const TranscriptTurn& turn : turns) {
         throughMs = std::max(throughMs, turn.endMs);
     }
     MeetingChat record = MeetingChat::make(meetingID, kind, question,

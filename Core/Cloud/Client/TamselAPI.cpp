@@ -90,7 +90,7 @@ bool namesJSON(const std::optional<std::string>& contentType) {
     return type == "application/json" || (type.starts_with("application/") && type.ends_with("+json"));
 }
 
-SegmentWire segmentWireOf(const Transcript::Turn& turn) {
+SegmentWire segmentWireOf(const TranscriptTurn& turn) {
     return SegmentWire{std::string(turn.channel.rawValue()), turn.startMs, turn.endMs, turn.text,
                        turn.speaker};
 }
@@ -145,7 +145,7 @@ void TamselAPI::warm(std::stop_token stop) const noexcept {
     }
 }
 
-TamselAPI::EnhanceResult TamselAPI::enhance(const std::vector<Transcript::Turn>& speech,
+TamselAPI::EnhanceResult TamselAPI::enhance(const std::vector<TranscriptTurn>& speech,
                                             const std::string& notes,
                                             const std::vector<std::string>& attendees,
                                             std::stop_token stop) const {

@@ -96,7 +96,7 @@ public:
 
     // Notes written by the service from a meeting's transcript, the user's notes and the attendees'
     // names. Without a credential: noCredential.
-    EnhanceResult enhance(const std::vector<Transcript::Turn>& speech, const std::string& notes,
+    EnhanceResult enhance(const std::vector<TranscriptTurn>& speech, const std::string& notes,
                           const std::vector<std::string>& attendees, std::stop_token stop = {}) const;
 
     // One step of a question over all meetings: `now` is today as "yyyy-MM-dd", `round` counts from 1

@@ -98,8 +98,8 @@ void DictationController::serve() {
     std::call_once(served_, [this] {
         helpers_.run([microphone = environment_.microphone] { microphone->prepare(); });
         readinessTask_ = platform::Task::start([this](std::stop_token stop) {
-            platform::AsyncStream<SpeechEngine::Readiness> readiness = environment_.speech->readiness();
-            while (std::optional<SpeechEngine::Readiness> value = readiness.next(stop)) {
+            platform::AsyncStream<SpeechReadiness> readiness = environment_.speech->readiness();
+            while (std::optional<SpeechReadiness> value = readiness.next(stop)) {
                 Lock lock(mutex_);
                 speechReadiness_ = std::move(*value);
             }
@@ -301,7 +301,7 @@ DictationController::Evidence DictationController::indicatorEvidence() const {
     return publisher_.evidence();
 }
 
-SpeechEngine::Readiness DictationController::speechReadiness() const {
+SpeechReadiness DictationController::speechReadiness() const {
     Lock lock(mutex_);
     return speechReadiness_;
 }

@@ -118,7 +118,7 @@ public:
     platform::AsyncStream<Publication> state();
     Evidence indicatorEvidence() const;
     // The speech engine's readiness as the controller last observed it.
-    SpeechEngine::Readiness speechReadiness() const;
+    SpeechReadiness speechReadiness() const;
 
     std::optional<std::string> lastPastedText() const;
     std::optional<CleanupOutcome> lastCleanup() const;
@@ -207,7 +207,7 @@ private:
     // When the pending reset is due; none once it has published Idle or none is pending.
     std::optional<platform::Clock::TimePoint> resetDue_;
     std::optional<Undoable> undoable_;
-    SpeechEngine::Readiness speechReadiness_;
+    SpeechReadiness speechReadiness_;
     DictationPublisher publisher_;
     std::optional<std::string> lastPastedText_;
     std::optional<CleanupOutcome> lastCleanup_;

@@ -11,7 +11,7 @@
 #include "Core/Transcription/Fillers.h"
 #include "Platform/Accessibility/AccessibilitySwitchedOn.h"
 #include "Platform/Accessibility/RunningApplications.h"
-#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Foundation/CancellationError.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/ErrorDescription.h"
 #include "Platform/Text/Graphemes.h"
@@ -50,7 +50,7 @@ void DictationDelivery::run(platform::Clock::TimePoint keyUp, bool toggled) {
     std::string rawText;
     try {
         rawText = platform::trimmingWhitespace(
-            environment.speech->transcribe(captured->samples, SpeechEngine::Priority::interactive).text);
+            environment.speech->transcribe(captured->samples, SpeechPriority::interactive).text);
     } catch (...) {
         failed(std::current_exception(), captured->interrupted);
         return;

@@ -51,16 +51,16 @@ bool DictationListenStart::admitted(const Lock& lock) {
     }
     // A new press ends a pending undo offer, also when it is refused.
     controller_.undoable_.reset();
-    const SpeechEngine::Readiness& readiness = controller_.speechReadiness_;
+    const SpeechReadiness& readiness = controller_.speechReadiness_;
     const platform::Logger& logger = controller_.logger_;
     std::optional<std::string> refusal;
-    if (readiness.get<SpeechEngine::Readiness::Downloading>()) {
+    if (readiness.get<SpeechReadiness::Downloading>()) {
         logger.info("press ignored: speech engine downloading");
         refusal = "Model downloading";
-    } else if (readiness.get<SpeechEngine::Readiness::Warming>()) {
+    } else if (readiness.get<SpeechReadiness::Warming>()) {
         logger.info("press ignored: speech engine warming");
         refusal = "Preparing speech model";
-    } else if (!readiness.get<SpeechEngine::Readiness::Ready>()) {
+    } else if (!readiness.get<SpeechReadiness::Ready>()) {
         logger.info("press ignored: speech engine not ready; retrying");
         refusal = "Speech model didn't download. Trying again…";
         controller_.helpers_.run([speech = controller_.environment_.speech] {

@@ -15,9 +15,9 @@ public:
     virtual ~DictationMicrophone() = default;
 
     virtual Microphone::State state() = 0;
-    // Throws Microphone::StartError::alreadyRunning and PermissionRequired(microphone).
+    // Throws MicrophoneStartError::alreadyRunning and PermissionRequired(microphone).
     virtual Microphone::SessionStart startSession(bool voiceProcessing) = 0;
-    // Throws Microphone::StartError::notRunning while no session runs.
+    // Throws MicrophoneStartError::notRunning while no session runs.
     virtual AudioEventStream attach() = 0;
     // Ends the session with this id, finishing its streams; any other id does nothing.
     virtual void stop(const platform::UUID& sessionID) = 0;

@@ -14,7 +14,7 @@ Microphone::State FixtureDictationMicrophone::state() {
 Microphone::SessionStart FixtureDictationMicrophone::startSession(bool /*voiceProcessing*/) {
     std::lock_guard lock(mutex_);
     if (source_) {
-        throw Microphone::StartError::alreadyRunning();
+        throw MicrophoneStartError::alreadyRunning();
     }
     auto source = std::make_shared<FixtureSource>(url_);
     AudioEventStream events = source->start(false);
@@ -24,7 +24,7 @@ Microphone::SessionStart FixtureDictationMicrophone::startSession(bool /*voicePr
 }
 
 AudioEventStream FixtureDictationMicrophone::attach() {
-    throw Microphone::StartError::notRunning();
+    throw MicrophoneStartError::notRunning();
 }
 
 void FixtureDictationMicrophone::stop(const platform::UUID& sessionID) {

@@ -17,7 +17,7 @@ public:
     explicit FixtureDictationMicrophone(std::filesystem::path url);
 
     Microphone::State state() override;
-    // Throws Microphone::StartError::alreadyRunning while a session plays, and what the file's
+    // Throws MicrophoneStartError::alreadyRunning while a session plays, and what the file's
     // opening throws.
     Microphone::SessionStart startSession(bool voiceProcessing) override;
     AudioEventStream attach() override;

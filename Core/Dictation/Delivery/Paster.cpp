@@ -8,7 +8,7 @@
 
 #include "Core/Dictation/Delivery/PasteChord.h"
 #include "Platform/Accessibility/RunningApplications.h"
-#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Foundation/CancellationError.h"
 #include "Platform/Concurrency/HelperThreads.h"
 #include "Platform/Concurrency/OneShot.h"
 #include "Platform/Concurrency/SerialQueue.h"

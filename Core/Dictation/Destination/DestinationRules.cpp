@@ -84,7 +84,7 @@ bool shouldLowercase(const std::string& text, const std::vector<std::string>& ch
     if (!token) {
         return true;
     }
-    using Tag = platform::Tagger::Tag;
+    using Tag = platform::TaggerTag;
     return token->tag != Tag::personalName && token->tag != Tag::placeName &&
            token->tag != Tag::organizationName;
 }

@@ -371,11 +371,11 @@ void SavedAudioTranscriber::settle(std::optional<Utterance> utterance, Segment::
         return;
     }
     if (!context_.speech) {
-        throw SpeechEngine::Error::notReady();
+        throw SpeechEngineError::notReady();
     }
     const auto sampleCount = static_cast<std::int64_t>(utterance->samples.size());
     const Transcription transcription =
-        context_.speech->transcribe(std::move(utterance->samples), SpeechEngine::Priority::background);
+        context_.speech->transcribe(std::move(utterance->samples), SpeechPriority::background);
     const std::string text(platform::trimmingWhitespace(transcription.text));
     const std::int64_t startFrame = hostTicks::toFrame(utterance->startHostTime);
     const std::int64_t startMs = channelMilliseconds(static_cast<double>(startFrame));

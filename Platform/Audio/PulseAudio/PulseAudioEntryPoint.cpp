@@ -5,7 +5,7 @@
 #include "Platform/Log/ModuleLogHost.h"
 
 extern "C" __attribute__((visibility("default"))) bool
-tamsel_pulse_audio_back_end(const platform::PulseAudioModule::Host* host,
+tamsel_pulse_audio_back_end(const platform::ModuleLogHost* host,
                             platform::PulseAudioModule::BackEnd* backEnd) {
     if (host == nullptr || host->record == nullptr || backEnd == nullptr) {
         return false;

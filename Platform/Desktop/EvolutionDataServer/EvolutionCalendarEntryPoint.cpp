@@ -4,7 +4,7 @@
 #include "Platform/Log/ModuleLogHost.h"
 
 extern "C" __attribute__((visibility("default"))) platform::CalendarStore*
-tamsel_evolution_calendar_store(const platform::EvolutionCalendarModule::Host* host) {
+tamsel_evolution_calendar_store(const platform::ModuleLogHost* host) {
     if (host == nullptr || host->record == nullptr) {
         return nullptr;
     }

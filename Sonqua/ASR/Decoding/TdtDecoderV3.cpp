@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Foundation/CancellationError.h"
 #include "Sonqua/ASR/Decoding/TdtDecodingSteps.h"
 #include "Sonqua/ASR/Decoding/TdtDurationMapping.h"
 #include "Sonqua/Shared/ASRConstants.h"

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Foundation/CancellationError.h"
 #include "Platform/ML/DictionaryFeatureProvider.h"
 #include "Platform/ML/MultiArray.h"
 #include "Sonqua/ASR/Forms/QuessaFormsError.h"

@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/TaskGroup.h"
+#include "Platform/Foundation/CancellationError.h"
 #include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/CharacterClass.h"
 #include "Sonqua/ASR/LongAudio/DualDecodeArbitration.h"
@@ -111,8 +111,7 @@ std::int64_t ChunkProcessor::strideSamples(std::int64_t chunkSamples) const {
     return floorToFrame(stride);
 }
 
-std::vector<ChunkProcessor::ChunkStartDecision>
-ChunkProcessor::regularChunkStarts(std::int64_t strideSamples) const {
+std::vector<ChunkStartDecision> ChunkProcessor::regularChunkStarts(std::int64_t strideSamples) const {
     std::vector<ChunkStartDecision> starts{{0, false}};
     // A stride below one sample would never advance.
     const std::int64_t step = std::max<std::int64_t>(strideSamples, 1);
@@ -122,9 +121,9 @@ ChunkProcessor::regularChunkStarts(std::int64_t strideSamples) const {
     return starts;
 }
 
-std::vector<ChunkProcessor::ChunkStartDecision>
-ChunkProcessor::silenceAlignedChunkStarts(std::int64_t chunkSamples, std::int64_t strideSamples,
-                                          bool canUseWarmupPrefix) const {
+std::vector<ChunkStartDecision> ChunkProcessor::silenceAlignedChunkStarts(std::int64_t chunkSamples,
+                                                                          std::int64_t strideSamples,
+                                                                          bool canUseWarmupPrefix) const {
     const ClampedSampleReader reader = samples();
     return ChunkStartPlanner(reader).silenceAlignedChunkStarts(chunkSamples, strideSamples,
                                                                canUseWarmupPrefix);
@@ -295,8 +294,8 @@ ASRResult ChunkProcessor::process(const AsrManager& manager, platform::Clock::Ti
 
             // How far the dispatched windows reach, not how many have finished.
             if (progressHandler && planned.readEnd < total) {
-                progressHandler(std::clamp(
-                    static_cast<double>(planned.readEnd) / static_cast<double>(total), 0.0, 1.0));
+                progressHandler(
+                    std::clamp(static_cast<double>(planned.readEnd) / static_cast<double>(total), 0.0, 1.0));
             }
         }
         while (inFlight > 0) {

@@ -35,7 +35,6 @@ public:
     using TokenIdSet = ChunkMerger::TokenIdSet;
     using CaseVariantMap = ChunkMerger::CaseVariantMap;
     using IndexedToken = ChunkMerger::IndexedToken;
-    using ChunkStartDecision = sonqua::ChunkStartDecision;
     // Receives fractions in [0, 1].
     using ProgressHandler = std::function<void(double)>;
 

@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Foundation/CancellationError.h"
 #include "Platform/Text/DecimalText.h"
 #include "Sonqua/ASR/Results/ASRResultAssembly.h"
 
@@ -98,11 +98,11 @@ ASRResult processWithDualDecodeArbitration(const ChunkProcessor& processor, cons
     const AsrManager& worker = workers.empty() ? manager : *workers.front();
     const std::int64_t stride = processor.strideSamples(windowSamples);
     const std::int64_t speechEnd = processor.speechEndSamples();
-    const std::vector<ChunkProcessor::ChunkStartDecision> startsA =
+    const std::vector<ChunkStartDecision> startsA =
         processor.silenceAlignedChunkStarts(windowSamples, stride, false);
-    const std::vector<ChunkProcessor::ChunkStartDecision> startsB =
+    const std::vector<ChunkStartDecision> startsB =
         processor.silenceAlignedChunkStarts(windowSamples, stride, true);
-    const std::vector<ChunkProcessor::ChunkStartDecision> startsC = processor.regularChunkStarts(stride);
+    const std::vector<ChunkStartDecision> startsC = processor.regularChunkStarts(stride);
     const double duration =
         static_cast<double>(processor.totalSamples()) / static_cast<double>(manager.config().sampleRate);
     const auto elapsed = [&] { return std::chrono::duration<double>(clock.now() - startTime).count(); };
@@ -132,11 +132,11 @@ ASRResult processWithDualDecodeArbitration(const ChunkProcessor& processor, cons
     for (std::int64_t i = 1; i <= k; ++i) {
         throwIfCancelled(stop);
         const auto index = static_cast<std::size_t>(i);
-        const ChunkProcessor::ChunkStartDecision a = startsA[index];
+        const ChunkStartDecision a = startsA[index];
         probeA.push_back(decode(a.start, 0));
         if (index >= startsB.size()) {
             probeB.push_back(probeA.back());
-        } else if (const ChunkProcessor::ChunkStartDecision b = startsB[index]; b.useWarmupPrefix) {
+        } else if (const ChunkStartDecision b = startsB[index]; b.useWarmupPrefix) {
             if (b.start >= warmupCapSamples) {
                 probeB.push_back(decode(b.start, warmupCapSamples));
             } else if (b.start != 0 || a.start != 0) {
@@ -178,12 +178,12 @@ ASRResult processWithDualDecodeArbitration(const ChunkProcessor& processor, cons
     if (k > 0) {
         report(k + 1);
     }
-    const std::vector<ChunkProcessor::ChunkStartDecision>& chosen = decision.choice == Layout::A   ? startsA
-                                                                    : decision.choice == Layout::B ? startsB
-                                                                                                   : startsC;
+    const std::vector<ChunkStartDecision>& chosen = decision.choice == Layout::A   ? startsA
+                                                    : decision.choice == Layout::B ? startsB
+                                                                                   : startsC;
     for (auto i = static_cast<std::size_t>(k) + 1; i < chosen.size(); ++i) {
         throwIfCancelled(stop);
-        const ChunkProcessor::ChunkStartDecision next = chosen[i];
+        const ChunkStartDecision next = chosen[i];
         const std::int64_t prefix =
             decision.choice == Layout::B && next.useWarmupPrefix ? std::min(next.start, warmupCapSamples) : 0;
         kept.push_back(decode(next.start, prefix));

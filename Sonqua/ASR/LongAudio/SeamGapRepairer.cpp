@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Foundation/CancellationError.h"
 #include "Platform/Text/CaseMapping.h"
 #include "Sonqua/ASR/LongAudio/FrameMath.h"
 #include "Sonqua/ASR/LongAudio/WindowInference.h"

@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Foundation/CancellationError.h"
 #include "Sonqua/ASR/Decoding/TdtDecoderV2.h"
 #include "Sonqua/ASR/Decoding/TdtDecoderV3.h"
 #include "Sonqua/ASR/Manager/TokenTimingBuilder.h"

@@ -2,7 +2,7 @@
 
 #include <stop_token>
 
-#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Foundation/CancellationError.h"
 
 namespace sonqua {
 

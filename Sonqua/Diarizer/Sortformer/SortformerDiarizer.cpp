@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Foundation/CancellationError.h"
 #include "Sonqua/Audio/AudioConverter.h"
 #include "Sonqua/Diarizer/Sortformer/SortformerError.h"
 #include "Sonqua/Diarizer/Sortformer/SortformerFeatureLoader.h"

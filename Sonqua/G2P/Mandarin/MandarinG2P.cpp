@@ -87,7 +87,7 @@ std::string MandarinG2P::phonemize(std::string_view text) const {
         throw KokoroAneError::inputProcessingFailed("(empty input)");
     }
     const std::vector<std::string> chars = platform::graphemes(normalized);
-    SegmentResult segmented = segment(chars);
+    MandarinSegmentResult segmented = segment(chars);
 
     if (g2pw_ && !segmented.targets.empty()) {
         std::vector<int> positions;
@@ -111,7 +111,7 @@ std::string MandarinG2P::phonemize(std::string_view text) const {
 
     std::string output;
     std::vector<Syllable> pending;
-    for (const Segment& segment : segmented.segments) {
+    for (const MandarinG2PSegment& segment : segmented.segments) {
         if (const auto* pinyin = std::get_if<mandarin_segment::Pinyin>(&segment)) {
             for (const std::string& reading : pinyin->readings) {
                 pending.push_back(MandarinPinyinNormalizer::normalize(reading));
@@ -131,7 +131,7 @@ std::string MandarinG2P::phonemize(std::string_view text) const {
     return output;
 }
 
-MandarinG2P::SegmentResult MandarinG2P::segment(const std::vector<std::string>& chars) const {
+MandarinSegmentResult MandarinG2P::segment(const std::vector<std::string>& chars) const {
     return MandarinTextSegmentation(*dict_, jiebaHmm_.get(), customLexicon_).segment(chars);
 }
 

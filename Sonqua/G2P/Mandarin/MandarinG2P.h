@@ -25,10 +25,6 @@ class MandarinG2pwModel;
 // at the same time on any thread.
 class MandarinG2P {
 public:
-    using Segment = MandarinG2PSegment;
-    using PolyphoneTarget = MandarinPolyphoneTarget;
-    using SegmentResult = MandarinSegmentResult;
-
     // Without a jieba model unmatched characters are read one by one; without a g2pW model every
     // polyphone takes the dictionary's first reading. The custom lexicon starts empty.
     MandarinG2P(MandarinPinyinDict dict, std::optional<MandarinJiebaHmm> jiebaHmm,
@@ -45,7 +41,7 @@ public:
     std::string phonemize(std::string_view text) const;
 
     // The segments of normalized characters and the polyphones among them, before g2pW decides them.
-    SegmentResult segment(const std::vector<std::string>& chars) const;
+    MandarinSegmentResult segment(const std::vector<std::string>& chars) const;
 
     // Whether the text holds a Chinese ideograph (the CJK blocks, extensions and compatibility
     // ideographs, or 〇).

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Foundation/CancellationError.h"
 #include "Platform/Net/TransportError.h"
 #include "Sonqua/Shared/Download/DownloadError.h"
 #include "Sonqua/Shared/Download/ErrorDescription.h"

@@ -32,7 +32,7 @@ double nanoSecondsSince(NanoClock::time_point start) {
     return std::chrono::duration<double>(NanoClock::now() - start).count();
 }
 
-const float* nanoRow(const ChatterboxTables::Table& table, std::size_t index, const char* name) {
+const float* nanoRow(const SafetensorsTable& table, std::size_t index, const char* name) {
     if (index >= table.rows) {
         throw ChatterboxError::processingFailed(std::string(name) + " has no row " + std::to_string(index));
     }
@@ -151,7 +151,7 @@ ChatterboxNanoSynthesizer::Result ChatterboxNanoSynthesizer::synthesize(std::str
                 throw ChatterboxError::generationTooLong(static_cast<int>(speech.size()), budget);
             }
         }
-        const ChatterboxTables::Table& speechEmb = models_.tables.speechEmb;
+        const SafetensorsTable& speechEmb = models_.tables.speechEmb;
         const float* embedding = nanoRow(speechEmb, static_cast<std::size_t>(token), "speech_emb");
         std::copy(embedding, embedding + std::min(speechEmb.cols, nanoHidden), stepInput->data<float>());
         currentLength->data<std::int32_t>()[0] = promptLength + result.decodeSteps - 1;

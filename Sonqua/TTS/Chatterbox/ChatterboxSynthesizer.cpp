@@ -36,7 +36,7 @@ double secondsSince(Clock::time_point start) {
 }
 
 // Row r of a table; a row the table lacks is a failure, never a read past its values.
-const float* row(const ChatterboxTables::Table& table, std::size_t index, const char* name) {
+const float* row(const SafetensorsTable& table, std::size_t index, const char* name) {
     if (index >= table.rows) {
         throw ChatterboxError::processingFailed(std::string(name) + " has no row " + std::to_string(index));
     }

@@ -14,28 +14,26 @@ namespace sonqua {
 // safetensors files and checked against the sizes the models take. Immutable once loaded and shared
 // read-only by every synthesis.
 struct ChatterboxTables {
-    // Row r is the `cols` values from r × cols.
-    using Table = SafetensorsTable;
 
     // One voice: the decoder's conditioning rows, and the flow stage's prompt tokens, prompt features
     // (two rows of 80 per prompt token) and speaker embedding.
     struct Voice {
-        Table condEmb;
+        SafetensorsTable condEmb;
         std::vector<std::int32_t> promptTokens;
-        Table promptFeat;
+        SafetensorsTable promptFeat;
         std::vector<float> embedding;
     };
 
     // The Nano engine's two tables.
     struct Nano {
-        Table textEmb;
-        Table speechEmb;
+        SafetensorsTable textEmb;
+        SafetensorsTable speechEmb;
     };
 
-    Table textEmb;
-    Table speechEmb;
-    Table textPos;
-    Table speechPos;
+    SafetensorsTable textEmb;
+    SafetensorsTable speechEmb;
+    SafetensorsTable textPos;
+    SafetensorsTable speechPos;
 
     // "text_emb", "speech_emb", "text_pos_emb", "speech_pos_emb", in this order; no size checks.
     static ChatterboxTables load(const std::filesystem::path& tablesFile);

@@ -33,19 +33,19 @@ void KokoroAneComputeUnits::setOperatingSystemVersion(OperatingSystemVersion ver
 }
 
 KokoroAneComputeUnits KokoroAneComputeUnits::allAne() {
-    return uniform(Units::cpuAndNeuralEngine);
+    return uniform(platform::ComputeUnits::cpuAndNeuralEngine);
 }
 KokoroAneComputeUnits KokoroAneComputeUnits::cpuAndGpu() {
-    return uniform(Units::cpuAndGPU);
+    return uniform(platform::ComputeUnits::cpuAndGPU);
 }
 KokoroAneComputeUnits KokoroAneComputeUnits::cpuOnly() {
-    return uniform(Units::cpuOnly);
+    return uniform(platform::ComputeUnits::cpuOnly);
 }
 KokoroAneComputeUnits KokoroAneComputeUnits::aneTailGpu() {
-    return aneWithTail(Units::cpuAndGPU);
+    return aneWithTail(platform::ComputeUnits::cpuAndGPU);
 }
 KokoroAneComputeUnits KokoroAneComputeUnits::aneTailCpu() {
-    return aneWithTail(Units::cpuOnly);
+    return aneWithTail(platform::ComputeUnits::cpuOnly);
 }
 
 KokoroAneComputeUnits KokoroAneComputeUnits::defaultUnits() {

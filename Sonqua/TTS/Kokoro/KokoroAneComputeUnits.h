@@ -9,7 +9,6 @@ namespace sonqua {
 // The processors each Kokoro stage runs on. The CPU back ends here run every choice; the choice travels
 // in each stage's model configuration.
 struct KokoroAneComputeUnits {
-    using Units = platform::ComputeUnits;
 
     // The operating-system release the Kokoro gates read (the default units, the manager's warning).
     // Linux has none: the release assumed has every capability the gates ask for and none of the known
@@ -22,13 +21,13 @@ struct KokoroAneComputeUnits {
     static OperatingSystemVersion operatingSystemVersion();
     static void setOperatingSystemVersion(OperatingSystemVersion version);
 
-    Units albert = Units::cpuAndNeuralEngine;
-    Units postAlbert = Units::cpuAndNeuralEngine;
-    Units alignment = Units::cpuAndNeuralEngine;
-    Units prosody = Units::cpuAndNeuralEngine;
-    Units noise = Units::cpuAndGPU;
-    Units vocoder = Units::cpuAndNeuralEngine;
-    Units tail = Units::cpuAndGPU;
+    platform::ComputeUnits albert = platform::ComputeUnits::cpuAndNeuralEngine;
+    platform::ComputeUnits postAlbert = platform::ComputeUnits::cpuAndNeuralEngine;
+    platform::ComputeUnits alignment = platform::ComputeUnits::cpuAndNeuralEngine;
+    platform::ComputeUnits prosody = platform::ComputeUnits::cpuAndNeuralEngine;
+    platform::ComputeUnits noise = platform::ComputeUnits::cpuAndGPU;
+    platform::ComputeUnits vocoder = platform::ComputeUnits::cpuAndNeuralEngine;
+    platform::ComputeUnits tail = platform::ComputeUnits::cpuAndGPU;
 
     static KokoroAneComputeUnits allAne();
     static KokoroAneComputeUnits cpuAndGpu();
@@ -40,7 +39,7 @@ struct KokoroAneComputeUnits {
     // `defaultPreset` is defaultUnits(); the others their namesakes.
     static KokoroAneComputeUnits fromPreset(TtsComputeUnitPreset preset);
 
-    Units forStage(KokoroAneStage stage) const;
+    platform::ComputeUnits forStage(KokoroAneStage stage) const;
 
     friend bool operator==(const KokoroAneComputeUnits&, const KokoroAneComputeUnits&) = default;
 };

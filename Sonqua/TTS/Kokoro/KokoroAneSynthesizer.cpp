@@ -7,7 +7,7 @@
 #include <numeric>
 #include <string>
 
-#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Foundation/CancellationError.h"
 #include "Platform/ML/Model.h"
 #include "Sonqua/Shared/Speech/KokoroAneError.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneArrays.h"

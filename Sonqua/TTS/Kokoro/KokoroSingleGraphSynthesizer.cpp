@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Foundation/CancellationError.h"
 #include "Platform/ML/Model.h"
 #include "Sonqua/Shared/Catalogue/LinuxModels/KokoroOnnxExport.h"
 #include "Sonqua/Shared/Speech/KokoroAneError.h"

@@ -19,7 +19,7 @@ platform::Date TranscriptPageValues::stripEnd(const platform::Date& date, std::i
     return date.addingSeconds(static_cast<double>(std::max<std::int64_t>(durationMs, 1)) / 1000);
 }
 
-std::optional<std::size_t> TranscriptPageValues::focusedTurn(const std::vector<Transcript::Turn>& turns,
+std::optional<std::size_t> TranscriptPageValues::focusedTurn(const std::vector<TranscriptTurn>& turns,
                                                              std::int64_t focusMs) {
     if (turns.empty()) {
         return std::nullopt;
@@ -49,8 +49,8 @@ std::optional<std::size_t> TranscriptScrolling::follow(std::size_t turnCount, bo
     return turnCount - 1;
 }
 
-std::optional<TranscriptScrolling::Focus>
-TranscriptScrolling::focus(const std::vector<Transcript::Turn>& turns, std::optional<std::int64_t> focusMs) {
+std::optional<TranscriptScrolling::Focus> TranscriptScrolling::focus(const std::vector<TranscriptTurn>& turns,
+                                                                     std::optional<std::int64_t> focusMs) {
     const bool changed = !focusSeen_ || focusMs_ != focusMs;
     focusSeen_ = true;
     focusMs_ = focusMs;

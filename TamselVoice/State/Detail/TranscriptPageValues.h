@@ -31,7 +31,7 @@ TalkTimes talkTimes(const std::vector<Segment>& deduplicated);
 platform::Date stripEnd(const platform::Date& date, std::int64_t durationMs);
 // The turn a focus moment brings into view: the latest starting at or before it, else the first; none
 // only without turns.
-std::optional<std::size_t> focusedTurn(const std::vector<Transcript::Turn>& turns, std::int64_t focusMs);
+std::optional<std::size_t> focusedTurn(const std::vector<TranscriptTurn>& turns, std::int64_t focusMs);
 
 } // namespace TranscriptPageValues
 
@@ -63,8 +63,7 @@ public:
     std::optional<std::size_t> follow(std::size_t turnCount, bool following);
     // Focusing: what to do when the page is first shown or the focus moment changed and holds a value;
     // the caller reports it done (`onFocused`) whether or not a turn was there to centre.
-    std::optional<Focus> focus(const std::vector<Transcript::Turn>& turns,
-                               std::optional<std::int64_t> focusMs);
+    std::optional<Focus> focus(const std::vector<TranscriptTurn>& turns, std::optional<std::int64_t> focusMs);
 
 private:
     std::optional<std::size_t> followedCount_;

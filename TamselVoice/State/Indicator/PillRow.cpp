@@ -137,14 +137,14 @@ std::optional<FallbackRow> FallbackRow::current(const AppState& state) {
     if (const auto& notice = state.notice.get()) {
         return Notice{*notice};
     }
-    const SpeechEngine::Readiness& speech = state.speech.get();
-    if (const auto* downloading = speech.get<SpeechEngine::Readiness::Downloading>()) {
+    const SpeechReadiness& speech = state.speech.get();
+    if (const auto* downloading = speech.get<SpeechReadiness::Downloading>()) {
         return SpeechDownloading{downloadPercent(downloading->fraction)};
     }
-    if (const auto* failed = speech.get<SpeechEngine::Readiness::Failed>()) {
+    if (const auto* failed = speech.get<SpeechReadiness::Failed>()) {
         return SpeechFailed{failed->message, failed->downloadFailed};
     }
-    if (speech.get<SpeechEngine::Readiness::Warming>()) {
+    if (speech.get<SpeechReadiness::Warming>()) {
         return SpeechWarming{};
     }
     if (const auto& cause = state.voiceActivityModel.get().unavailable) {

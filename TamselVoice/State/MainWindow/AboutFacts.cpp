@@ -62,8 +62,8 @@ const std::vector<AboutFacts::Group>& AboutFacts::groups() {
     return fixed;
 }
 
-std::optional<std::string> AboutFacts::speechRecognitionNote(const SpeechEngine::Readiness& readiness) {
-    const auto* ready = readiness.get<SpeechEngine::Readiness::Ready>();
+std::optional<std::string> AboutFacts::speechRecognitionNote(const SpeechReadiness& readiness) {
+    const auto* ready = readiness.get<SpeechReadiness::Ready>();
     if (!ready || !ready->fullPrecisionUnavailable) {
         return std::nullopt;
     }

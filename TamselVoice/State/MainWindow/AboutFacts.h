@@ -34,7 +34,7 @@ struct AboutFacts {
     static const std::vector<Group>& groups();
     // The line under the speech recognition row once the recognizer is ready: why the full-precision
     // setting's graphs could not be had, while the int8 model runs; none otherwise.
-    static std::optional<std::string> speechRecognitionNote(const SpeechEngine::Readiness& readiness);
+    static std::optional<std::string> speechRecognitionNote(const SpeechReadiness& readiness);
     static const std::string& credits();
     // The models the Linux model set downloads, their makers and licences, as CC-BY-4.0 asks of
     // whoever runs Parakeet's weights.

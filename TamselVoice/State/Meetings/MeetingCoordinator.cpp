@@ -9,8 +9,8 @@
 #include "Core/Meetings/RecordingFailureText.h"
 #include "Core/Model/MeetingTitle.h"
 #include "Core/Store/Store.h"
-#include "Platform/Concurrency/CancellationError.h"
 #include "Platform/Concurrency/WorkerPool.h"
+#include "Platform/Foundation/CancellationError.h"
 #include "TamselVoice/State/AppState.h"
 #include "TamselVoice/State/Meetings/MeetingCoordinatorSupport.h"
 
@@ -168,7 +168,7 @@ void MeetingCoordinator::startMeeting(const std::string& source, const std::opti
         link = CalendarMeeting::containing(startedAt, state_.calendarMeetings.get());
         chosenTitle = link ? link->title : std::string(MeetingTitle::untitled);
     }
-    using Started = std::pair<platform::UUID, std::optional<MeetingRecorder::CaptureStatus>>;
+    using Started = std::pair<platform::UUID, std::optional<MeetingCaptureStatus>>;
     await(
         [recorder = recorder_, chosenTitle, source] {
             const platform::UUID id = recorder->start(chosenTitle, source);
@@ -194,7 +194,7 @@ void MeetingCoordinator::startMeeting(const std::string& source, const std::opti
 }
 
 void MeetingCoordinator::finishStart(const platform::UUID& meetingID,
-                                     const std::optional<MeetingRecorder::CaptureStatus>& status,
+                                     const std::optional<MeetingCaptureStatus>& status,
                                      const std::string& title, platform::Date startedAt,
                                      const std::optional<CalendarMeeting>& link, bool titleGiven,
                                      Failable completion) {

@@ -185,10 +185,9 @@ public:
     static constexpr std::size_t chatQuestionLimit = MeetingChatCoordinator::chatQuestionLimit;
 
 private:
-    void finishStart(const platform::UUID& meetingID,
-                     const std::optional<MeetingRecorder::CaptureStatus>& status, const std::string& title,
-                     platform::Date startedAt, const std::optional<CalendarMeeting>& link, bool titleGiven,
-                     Failable completion);
+    void finishStart(const platform::UUID& meetingID, const std::optional<MeetingCaptureStatus>& status,
+                     const std::string& title, platform::Date startedAt,
+                     const std::optional<CalendarMeeting>& link, bool titleGiven, Failable completion);
     // The meeting reached ready or failed and the UI has let it go.
     void meetingFinished(const platform::UUID& meetingID, bool ready);
     // Offers to record the calendar meeting that just began, and withdraws a calendar offer whose meeting

@@ -170,7 +170,7 @@ void MeetingEnhancementCoordinator::request(const platform::UUID& meetingID,
                     await(
                         [cloud = cloud_, whole]() -> ResultValue {
                             try {
-                                const std::vector<Transcript::Turn> speech =
+                                const std::vector<TranscriptTurn> speech =
                                     Transcript::turns(whole->segments, {}, whole->speakerTurns);
                                 TamselAPI::EnhanceResult written = cloud->enhance(
                                     speech, NotesMarkdown::forEnhancement(whole->notes.userNotes),
@@ -244,16 +244,15 @@ void MeetingEnhancementCoordinator::saveRetainedResult(const platform::UUID& mee
                 [store = store_, meetingID, markdown, revision = result.revision] {
                     return store->completeEnhancement(markdown.markdown, markdown.title, meetingID, revision);
                 },
-                [this, meetingID,
-                 done = std::move(done)](Awaited<Store::EnhancementWriteOutcome>& outcome) mutable {
-                    Store::EnhancementWriteOutcome written = Store::EnhancementWriteOutcome::saved;
+                [this, meetingID, done = std::move(done)](Awaited<EnhancementWriteOutcome>& outcome) mutable {
+                    EnhancementWriteOutcome written = EnhancementWriteOutcome::saved;
                     try {
                         written = outcome.get();
                     } catch (...) {
                         saveFailed(meetingID, std::current_exception(), std::move(done));
                         return;
                     }
-                    if (written == Store::EnhancementWriteOutcome::stale) {
+                    if (written == EnhancementWriteOutcome::stale) {
                         if (auto stillRetained = retained_.find(meetingID);
                             stillRetained != retained_.end()) {
                             stillRetained->second.value = MeetingNotes::EnhancementFailure(

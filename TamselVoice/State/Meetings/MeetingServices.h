@@ -26,7 +26,7 @@ public:
     // The new meeting's id; throws as MeetingRecorder::start does (a cancellation when a stop came first).
     virtual platform::UUID start(const std::string& title, const std::string& source) = 0;
     virtual void stop() = 0;
-    virtual std::optional<MeetingRecorder::CaptureStatus> captureStatus() = 0;
+    virtual std::optional<MeetingCaptureStatus> captureStatus() = 0;
     virtual std::optional<platform::UUID> activeMeetingID() = 0;
     virtual MeetingRecorder::LiveStream live() = 0;
     virtual bool attachSystemAudio() = 0;

@@ -16,9 +16,7 @@ public:
         return recorder_->start(title, source);
     }
     void stop() override { recorder_->stop(); }
-    std::optional<MeetingRecorder::CaptureStatus> captureStatus() override {
-        return recorder_->captureStatus();
-    }
+    std::optional<MeetingCaptureStatus> captureStatus() override { return recorder_->captureStatus(); }
     std::optional<platform::UUID> activeMeetingID() override { return recorder_->activeMeetingID(); }
     MeetingRecorder::LiveStream live() override { return recorder_->live(); }
     bool attachSystemAudio() override { return recorder_->attachSystemAudio(); }

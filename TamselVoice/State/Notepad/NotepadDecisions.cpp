@@ -44,7 +44,7 @@ std::string_view notepadEnhancedWaitingDetail(bool automatic) {
     return automatic ? "Notes are written when the call ends." : "You can generate notes after the call.";
 }
 
-std::optional<std::size_t> notepadFocusedTurn(const std::vector<Transcript::Turn>& turns,
+std::optional<std::size_t> notepadFocusedTurn(const std::vector<TranscriptTurn>& turns,
                                               std::int64_t focusMs) {
     for (std::size_t index = 0; index < turns.size(); ++index) {
         if (turns[index].startMs >= focusMs) {
@@ -54,7 +54,7 @@ std::optional<std::size_t> notepadFocusedTurn(const std::vector<Transcript::Turn
     return std::nullopt;
 }
 
-std::optional<std::size_t> notepadFollowedTurn(const std::vector<Transcript::Turn>& turns, bool recording,
+std::optional<std::size_t> notepadFollowedTurn(const std::vector<TranscriptTurn>& turns, bool recording,
                                                bool focusPending) {
     if (!recording || focusPending || turns.empty()) {
         return std::nullopt;

@@ -47,11 +47,10 @@ std::string_view notepadEnhancedWaitingDetail(bool automatic);
 
 // The row a focus request scrolls to the top: the first turn starting at or after `focusMs`. None
 // leaves the request pending.
-std::optional<std::size_t> notepadFocusedTurn(const std::vector<Transcript::Turn>& turns,
-                                              std::int64_t focusMs);
+std::optional<std::size_t> notepadFocusedTurn(const std::vector<TranscriptTurn>& turns, std::int64_t focusMs);
 // The row live following scrolls to the bottom: the last one, only while recording and while no focus
 // request is pending.
-std::optional<std::size_t> notepadFollowedTurn(const std::vector<Transcript::Turn>& turns, bool recording,
+std::optional<std::size_t> notepadFollowedTurn(const std::vector<TranscriptTurn>& turns, bool recording,
                                                bool focusPending);
 
 } // namespace tamsel::app

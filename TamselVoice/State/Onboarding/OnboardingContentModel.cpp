@@ -147,11 +147,11 @@ std::string setupStatus(const OnboardingWindow& onboarding) {
     if (access.portalBoundNone()) {
         return std::string(ShortcutAccess::nothingBound) + " Continue, then bind the command.";
     }
-    const SpeechEngine::Readiness& speech = onboarding.state.speech.get();
-    if (speech.get<SpeechEngine::Readiness::Failed>()) {
+    const SpeechReadiness& speech = onboarding.state.speech.get();
+    if (speech.get<SpeechReadiness::Failed>()) {
         return "Speech couldn\u2019t start. Continue to retry.";
     }
-    if (speech.get<SpeechEngine::Readiness::Ready>()) {
+    if (speech.get<SpeechReadiness::Ready>()) {
         if (onboarding.state.voiceActivityModel.get().unavailable) {
             return "Ready to continue. " + std::string(meetingsWithoutVoiceActivity);
         }
@@ -183,7 +183,7 @@ Status status(const OnboardingWindow& onboarding) {
         shown.headline = "Speech couldn\u2019t start.";
         shown.retry = true;
         // What stopped it, in the engine's words.
-        if (const auto* failed = onboarding.state.speech.get().get<SpeechEngine::Readiness::Failed>();
+        if (const auto* failed = onboarding.state.speech.get().get<SpeechReadiness::Failed>();
             failed && !failed->message.empty()) {
             shown.lines = {failed->message};
         }

@@ -3,8 +3,7 @@
 namespace tamsel::app {
 
 OnboardingPracticePhase OnboardingPracticePhase::derive(const DictationState& dictation,
-                                                        const SpeechEngine::Readiness& speech,
-                                                        bool hasResult) {
+                                                        const SpeechReadiness& speech, bool hasResult) {
     if (dictation.get<DictationState::Listening>()) {
         return Listening{};
     }
@@ -14,13 +13,13 @@ OnboardingPracticePhase OnboardingPracticePhase::derive(const DictationState& di
     if (const auto* failed = dictation.get<DictationState::Failed>()) {
         return DictationFailed{failed->message};
     }
-    if (const auto* downloading = speech.get<SpeechEngine::Readiness::Downloading>()) {
+    if (const auto* downloading = speech.get<SpeechReadiness::Downloading>()) {
         return Downloading{downloading->fraction};
     }
-    if (speech.get<SpeechEngine::Readiness::Failed>()) {
+    if (speech.get<SpeechReadiness::Failed>()) {
         return SpeechFailed{};
     }
-    if (speech.get<SpeechEngine::Readiness::Ready>()) {
+    if (speech.get<SpeechReadiness::Ready>()) {
         if (hasResult) {
             return Success{};
         }

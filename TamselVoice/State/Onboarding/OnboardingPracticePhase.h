@@ -52,8 +52,8 @@ public:
         : value_(std::move(value)) {}
 
     // The dictation decides while it listens, transcribes or failed; otherwise the speech readiness.
-    static OnboardingPracticePhase derive(const DictationState& dictation,
-                                          const SpeechEngine::Readiness& speech, bool hasResult);
+    static OnboardingPracticePhase derive(const DictationState& dictation, const SpeechReadiness& speech,
+                                          bool hasResult);
 
     const Value& value() const { return value_; }
     template <class T> const T* get() const { return std::get_if<T>(&value_); }

@@ -78,7 +78,7 @@ bool OnboardingWindow::continueSetup() {
     state.endRecording();
     session.step.set(OnboardingSession::Step::practice);
     // "Continue to retry": a speech model that failed is tried again as the practice step opens.
-    if (state.speech.get().get<SpeechEngine::Readiness::Failed>()) {
+    if (state.speech.get().get<SpeechReadiness::Failed>()) {
         retrySpeech();
     }
     return true;

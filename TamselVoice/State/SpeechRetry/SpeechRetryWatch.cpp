@@ -30,8 +30,8 @@ private:
     platform::HelperThreads threads_;
 };
 
-std::optional<std::chrono::seconds> asksAgainIn(const SpeechEngine::Readiness& readiness) {
-    const auto* failed = readiness.get<SpeechEngine::Readiness::Failed>();
+std::optional<std::chrono::seconds> asksAgainIn(const SpeechReadiness& readiness) {
+    const auto* failed = readiness.get<SpeechReadiness::Failed>();
     return failed ? failed->asksAgainIn : std::nullopt;
 }
 
@@ -58,7 +58,7 @@ standings(platform::AsyncStream<Value> values,
 
 SpeechRetryWatch::Subject SpeechRetryWatch::Subject::speechEngine(SpeechEngine& engine) {
     return Subject{
-        .follow = [&engine] { return standings<SpeechEngine::Readiness>(engine.readiness(), &standingOf); },
+        .follow = [&engine] { return standings<SpeechReadiness>(engine.readiness(), &standingOf); },
         .attempt =
             [&engine] {
                 try {
@@ -100,12 +100,11 @@ SpeechRetryWatch::Subject SpeechRetryWatch::Subject::voiceActivityModel(VoiceAct
     };
 }
 
-SpeechRetryWatch::Subject::Standing
-SpeechRetryWatch::Subject::standingOf(const SpeechEngine::Readiness& readiness) {
-    if (readiness.get<SpeechEngine::Readiness::Failed>()) {
+SpeechRetryWatch::Subject::Standing SpeechRetryWatch::Subject::standingOf(const SpeechReadiness& readiness) {
+    if (readiness.get<SpeechReadiness::Failed>()) {
         return Standing::failed;
     }
-    return readiness.get<SpeechEngine::Readiness::Ready>() ? Standing::ready : Standing::underWay;
+    return readiness.get<SpeechReadiness::Ready>() ? Standing::ready : Standing::underWay;
 }
 
 SpeechRetryWatch::Subject::Standing SpeechRetryWatch::Subject::standingOf(const ModelDownloadNotice& notice) {

@@ -62,7 +62,7 @@ public:
         // The voice-activity model of meeting transcripts, whose attempt loads it again.
         static Subject voiceActivityModel(VoiceActivityModel& model);
 
-        static Standing standingOf(const SpeechEngine::Readiness& readiness);
+        static Standing standingOf(const SpeechReadiness& readiness);
         // Loaded or not needed yet both count as ready: there is nothing to try again.
         static Standing standingOf(const ModelDownloadNotice& notice);
     };

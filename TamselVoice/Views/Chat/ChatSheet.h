@@ -35,7 +35,7 @@ public:
         bool pending = false;
         std::optional<platform::UUID> unsavedID;
         Meeting meeting;
-        std::vector<Transcript::Turn> turns;
+        std::vector<TranscriptTurn> turns;
         friend bool operator==(const Content&, const Content&) = default;
     };
 

@@ -64,7 +64,7 @@ ChatWorkspace::ChatWorkspace(QWidget* content, bool compact, QWidget* parent)
     layout->addWidget(content);
 }
 
-ChatWorkspace::ChatWorkspace(AppState& state, Meeting meeting, std::vector<Transcript::Turn> turns,
+ChatWorkspace::ChatWorkspace(AppState& state, Meeting meeting, std::vector<TranscriptTurn> turns,
                              bool compact, std::optional<QString> footerExplanation, QWidget* content,
                              QWidget* parent)
     : QWidget(parent), state_(&state), compact_(compact), meeting_(std::move(meeting)),
@@ -179,7 +179,7 @@ void ChatWorkspace::buildFooter(std::optional<QString> explanation) {
     stack->addLayout(group);
 }
 
-void ChatWorkspace::setMeeting(Meeting meeting, std::vector<Transcript::Turn> turns) {
+void ChatWorkspace::setMeeting(Meeting meeting, std::vector<TranscriptTurn> turns) {
     const bool another = meeting.id != meeting_.id;
     meeting_ = std::move(meeting);
     turns_ = std::move(turns);
@@ -211,7 +211,7 @@ void ChatWorkspace::observeRows() {
 
 void ChatWorkspace::adoptSelection() {
     const std::optional<Store::WholeMeeting>& selected = state_->selectedMeeting.get();
-    const std::vector<Transcript::Turn>& turns = state_->selectedTurns.get();
+    const std::vector<TranscriptTurn>& turns = state_->selectedTurns.get();
     setFooterExplanation(state_->pageTab.get() == PageTab::notes ? std::optional<QString>(notesExplanation)
                                                                  : std::nullopt);
     if (!selected) {

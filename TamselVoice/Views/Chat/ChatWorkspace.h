@@ -34,7 +34,7 @@ class ChatWorkspace : public QWidget {
 public:
     // A plain container of the content, for a view that has no meeting to chat about (yet).
     ChatWorkspace(QWidget* content, bool compact, QWidget* parent = nullptr);
-    ChatWorkspace(AppState& state, Meeting meeting, std::vector<Transcript::Turn> turns, bool compact,
+    ChatWorkspace(AppState& state, Meeting meeting, std::vector<TranscriptTurn> turns, bool compact,
                   std::optional<QString> footerExplanation, QWidget* content, QWidget* parent = nullptr);
     // The meeting page's form: follows the selected meeting and its turns, with the explanation line
     // while the page shows its Notes tab.
@@ -46,7 +46,7 @@ public:
 
     bool compact() const { return compact_; }
     // The meeting and its turns as loaded again; another meeting restarts the row observation.
-    void setMeeting(Meeting meeting, std::vector<Transcript::Turn> turns);
+    void setMeeting(Meeting meeting, std::vector<TranscriptTurn> turns);
     void setFooterExplanation(std::optional<QString> explanation);
 
     ChatSession* session() const { return session_.get(); }
@@ -76,7 +76,7 @@ private:
     AppState* state_ = nullptr;
     bool compact_;
     Meeting meeting_;
-    std::vector<Transcript::Turn> turns_;
+    std::vector<TranscriptTurn> turns_;
     std::unique_ptr<ChatSession> session_;
     std::unique_ptr<std::stop_source> observing_;
     std::optional<platform::KeyDownMonitor::Token> escapeMonitor_;

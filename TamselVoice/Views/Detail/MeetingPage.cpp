@@ -220,7 +220,7 @@ void MeetingPage::render() {
     }
 
     const PageTab tab = state_.pageTab.get();
-    const std::vector<Transcript::Turn>& turns = state_.selectedTurns.get();
+    const std::vector<TranscriptTurn>& turns = state_.selectedTurns.get();
     const std::optional<std::int64_t> focus = state_.transcriptFocusMs.get();
     state_.minute.get();
     const Meeting& meeting = model_->meeting();

@@ -74,8 +74,8 @@ void TranscriptPage::takeHeader(QWidget* header) {
     }
 }
 
-void TranscriptPage::setInputs(const std::vector<Segment>& segments,
-                               const std::vector<Transcript::Turn>& turns, Inputs inputs) {
+void TranscriptPage::setInputs(const std::vector<Segment>& segments, const std::vector<TranscriptTurn>& turns,
+                               Inputs inputs) {
     turns_->setTurns(turns, inputs.turnsUnchanged);
     const bool first = !inputsSet_;
     const bool dateChanged = first || inputs.date != inputs_.date;

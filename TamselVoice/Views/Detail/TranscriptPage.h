@@ -48,7 +48,7 @@ public:
     // segments and turns cost, however long the meeting has run: the echoes are taken out of the new
     // segments alone, the strip takes their spans, and the turns before the first change keep their views
     // and measures.
-    void setInputs(const std::vector<Segment>& segments, const std::vector<Transcript::Turn>& turns,
+    void setInputs(const std::vector<Segment>& segments, const std::vector<TranscriptTurn>& turns,
                    Inputs inputs);
     // Takes the header (again) as the first item; the meeting page moves it between its tabs.
     void takeHeader(QWidget* header);

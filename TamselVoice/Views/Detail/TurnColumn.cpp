@@ -34,7 +34,7 @@ TurnColumn::TurnColumn(QWidget* parent) : QWidget(parent), slicer_(new QTimer(th
     QObject::connect(slicer_, &QTimer::timeout, this, [this] { measureSlice(); });
 }
 
-void TurnColumn::setTurns(const std::vector<Transcript::Turn>& turns, std::optional<std::size_t> unchanged) {
+void TurnColumn::setTurns(const std::vector<TranscriptTurn>& turns, std::optional<std::size_t> unchanged) {
     const std::size_t kept =
         unchanged
             ? std::min({*unchanged, turns_.size(), turns.size()})

@@ -33,9 +33,9 @@ public:
 
     // `unchanged`, when given, is how many first turns the caller knows are those it gave last; without
     // it the turns are compared.
-    void setTurns(const std::vector<Transcript::Turn>& turns,
+    void setTurns(const std::vector<TranscriptTurn>& turns,
                   std::optional<std::size_t> unchanged = std::nullopt);
-    const std::vector<Transcript::Turn>& turns() const { return turns_; }
+    const std::vector<TranscriptTurn>& turns() const { return turns_; }
     std::size_t count() const { return turns_.size(); }
     // Where the turn lies in the column now, at the current width: exact once it and every turn above it
     // are measured.
@@ -96,7 +96,7 @@ private:
     // Hides `view` for a later turn, or deletes it when enough are kept.
     void release(TurnView* view);
 
-    std::vector<Transcript::Turn> turns_;
+    std::vector<TranscriptTurn> turns_;
     // The latest width asked first.
     mutable std::array<Measures, 2> measures_;
     std::map<std::size_t, TurnView*> built_;

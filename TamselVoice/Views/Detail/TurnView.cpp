@@ -57,7 +57,7 @@ double turnHeight(double textHeight) {
 
 } // namespace
 
-TurnView::TurnView(const Transcript::Turn& turn, QWidget* parent) : QWidget(parent) {
+TurnView::TurnView(const TranscriptTurn& turn, QWidget* parent) : QWidget(parent) {
     setObjectName("transcript-turn");
     // The start and the speaker keep their shaped words: a paint of the page no longer shapes them again.
     const auto shapedOnce = [this](const QFont& font) {
@@ -76,7 +76,7 @@ TurnView::TurnView(const Transcript::Turn& turn, QWidget* parent) : QWidget(pare
     setTurn(turn);
 }
 
-void TurnView::setTurn(const Transcript::Turn& turn) {
+void TurnView::setTurn(const TranscriptTurn& turn) {
     time_->setText(QString::fromStdString(Transcript::mmss(turn.startMs)));
     speaker_->setText(QString::fromStdString(turn.label()));
     // A view handed from turn to turn keeps its ink while the side stays: setting it asks for a repaint.
@@ -88,7 +88,7 @@ void TurnView::setTurn(const Transcript::Turn& turn) {
     resizeEvent(nullptr);
 }
 
-double TurnView::heightFor(const Transcript::Turn& turn, double width) {
+double TurnView::heightFor(const TranscriptTurn& turn, double width) {
     return turnHeight(textHeight(QString::fromStdString(turn.text), width));
 }
 
@@ -98,8 +98,8 @@ double TurnView::heightAt(double width) {
     return turnHeight(laidOut ? *laidOut : textHeight(text_->plainText(), width));
 }
 
-std::vector<double> TurnView::estimatedHeightsFor(const std::vector<Transcript::Turn>& turns,
-                                                  std::size_t from, double width) {
+std::vector<double> TurnView::estimatedHeightsFor(const std::vector<TranscriptTurn>& turns, std::size_t from,
+                                                  double width) {
     const double timeHeight = timeDrop + QFontMetricsF(turnTimeFont()).height();
     const double speakerHeight = QFontMetricsF(turnSpeakerFont()).height() + lineGap;
     const QFontMetricsF text(turnTextFont());

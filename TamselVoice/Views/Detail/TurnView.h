@@ -18,17 +18,17 @@ namespace tamsel::app {
 // 2 apart. As tall as its text needs; never cut. Plain text only.
 class TurnView : public QWidget {
 public:
-    explicit TurnView(const Transcript::Turn& turn, QWidget* parent = nullptr);
+    explicit TurnView(const TranscriptTurn& turn, QWidget* parent = nullptr);
 
-    void setTurn(const Transcript::Turn& turn);
+    void setTurn(const TranscriptTurn& turn);
     // The height a turn takes at `width`, without building it.
-    static double heightFor(const Transcript::Turn& turn, double width);
+    static double heightFor(const TranscriptTurn& turn, double width);
     // The same for this view's turn, its text laid out on the way for when the view is that wide.
     double heightAt(double width);
     // The heights `turns` from `from` on would take at `width`, told from their lengths alone: a guess, far
     // cheaper than laying them out, for turns that are not near the visible part yet.
-    static std::vector<double> estimatedHeightsFor(const std::vector<Transcript::Turn>& turns,
-                                                   std::size_t from, double width);
+    static std::vector<double> estimatedHeightsFor(const std::vector<TranscriptTurn>& turns, std::size_t from,
+                                                   double width);
 
     QLabel* timeLabel() const { return time_; }
     QLabel* speakerLabel() const { return speaker_; }

@@ -476,7 +476,7 @@ void NotepadDocument::renderTabs() {
     enhancedLayer_->setVisible(chosen == PageTab::enhanced);
 }
 
-void NotepadDocument::renderTranscript(const std::vector<Transcript::Turn>& turns) {
+void NotepadDocument::renderTranscript(const std::vector<TranscriptTurn>& turns) {
     transcriptWaitingTitle_->setText(documentText(notepadEmptyTranscriptTitle(recording_)));
     transcript_->setVisible(!turns.empty());
     transcriptWaiting_->setVisible(turns.empty());

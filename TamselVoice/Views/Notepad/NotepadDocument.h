@@ -70,7 +70,7 @@ private:
     void renderNotes(const MeetingNotes& notes);
     void renderNotices(const NotepadMeeting& content);
     void renderTabs();
-    void renderTranscript(const std::vector<Transcript::Turn>& turns);
+    void renderTranscript(const std::vector<TranscriptTurn>& turns);
     void renderEnhanced(const MeetingNotes& notes);
     void renderFooter(const NotepadMeeting& content);
     void editorChanged(const QString& text);
@@ -91,7 +91,7 @@ private:
     std::string lastUserNotes_;
     bool recording_ = false;
     std::vector<NotepadNotice> notices_;
-    std::vector<Transcript::Turn> turns_;
+    std::vector<TranscriptTurn> turns_;
     bool transcriptShown_ = false;
 
     QAbstractButton* close_ = nullptr;

@@ -52,7 +52,7 @@ bool transcriptTextSelectable(const QStyleOptionViewItem& option, const QModelIn
 
 } // namespace
 
-void NotepadTranscriptModel::setTurns(const std::vector<Transcript::Turn>& turns) {
+void NotepadTranscriptModel::setTurns(const std::vector<TranscriptTurn>& turns) {
     const bool appended =
         turns.size() >= turns_.size() && std::equal(turns_.begin(), turns_.end(), turns.begin());
     if (!appended) {
@@ -69,7 +69,7 @@ void NotepadTranscriptModel::setTurns(const std::vector<Transcript::Turn>& turns
     endInsertRows();
 }
 
-const Transcript::Turn* NotepadTranscriptModel::turn(int row) const {
+const TranscriptTurn* NotepadTranscriptModel::turn(int row) const {
     return row >= 0 && static_cast<std::size_t>(row) < turns_.size() ? &turns_[static_cast<std::size_t>(row)]
                                                                      : nullptr;
 }
@@ -79,7 +79,7 @@ int NotepadTranscriptModel::rowCount(const QModelIndex& parent) const {
 }
 
 QVariant NotepadTranscriptModel::data(const QModelIndex& index, int role) const {
-    const Transcript::Turn* shown = turn(index.row());
+    const TranscriptTurn* shown = turn(index.row());
     if (!shown || role != Qt::DisplayRole) {
         return {};
     }
@@ -89,7 +89,7 @@ QVariant NotepadTranscriptModel::data(const QModelIndex& index, int role) const 
 void NotepadTranscriptDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                       const QModelIndex& index) const {
     const auto* model = static_cast<const NotepadTranscriptModel*>(index.model());
-    const Transcript::Turn* shown = model->turn(index.row());
+    const TranscriptTurn* shown = model->turn(index.row());
     if (!shown) {
         return;
     }

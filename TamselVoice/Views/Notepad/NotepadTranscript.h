@@ -19,14 +19,14 @@ class NotepadTranscriptModel : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
 
-    void setTurns(const std::vector<Transcript::Turn>& turns);
-    const Transcript::Turn* turn(int row) const;
+    void setTurns(const std::vector<TranscriptTurn>& turns);
+    const TranscriptTurn* turn(int row) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-    std::vector<Transcript::Turn> turns_;
+    std::vector<TranscriptTurn> turns_;
 };
 
 // One turn: the speaker and its start above the text, 22 apart from the next. Its "editor" is the text

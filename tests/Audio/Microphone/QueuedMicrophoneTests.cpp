@@ -1,7 +1,7 @@
 // The stream input of the microphone: runs, the prepared stream, validation, the realtime callback's
 // checks and the ways a stop ends.
 #include "Audio/Microphone/QueuedMicrophone.h"
-#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Foundation/CancellationError.h"
 #include "Platform/Testing/FakeAudioDevices.h"
 #include "Platform/Testing/ManualClock.h"
 #include "tests/Audio/Support/MicrophoneRig.h"
@@ -16,9 +16,9 @@ namespace tamsel {
 namespace {
 
 using namespace std::chrono_literals;
-using Failure = QueuedMicrophone::Failure;
+using Failure = QueuedMicrophoneFailure;
 using Operation = QueuedMicrophone::Operation;
-using QueueRun = QueuedMicrophone::Run;
+using QueueRun = QueuedMicrophoneRun;
 using Status = QueuedMicrophone::Status;
 using StopReason = QueuedMicrophone::StopReason;
 

@@ -48,7 +48,7 @@ struct MicrophoneRig {
     std::shared_ptr<platform::FakeAudioPermissions> permissions =
         std::make_shared<platform::FakeAudioPermissions>();
 
-    Microphone::Environment environment() const { return {clock, devices, lid, permissions}; }
+    MicrophoneEnvironment environment() const { return {clock, devices, lid, permissions}; }
 
     // Hands `frames` frames of a steady tone to `stream`, in 20 ms buffers; false once it refuses them.
     static bool speak(platform::FakeRecordStream& stream, std::size_t frames = 1600, float amplitude = 0.25f);

@@ -38,7 +38,7 @@ TEST(SystemCaptureServerTest, TheTapDelivers16kHzChunksCarryingTheTone) {
     SystemCapture capture({platform::SystemClock::shared(), platform::PulseAudioDevices::make(),
                            platform::Permissions::system()});
     auto events = capture.start();
-    EXPECT_EQ(capture.state().running, SystemCapture::Backend::processTap);
+    EXPECT_EQ(capture.state().running, SystemCaptureBackend::processTap);
 
     std::vector<float> samples;
     const auto started = std::chrono::steady_clock::now();

@@ -2,7 +2,7 @@
 // and teardown.
 #include "Audio/Capture/PermissionRequired.h"
 #include "Audio/SystemAudio/SystemCapture.h"
-#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Foundation/CancellationError.h"
 #include "Platform/Testing/FakeAudioDevices.h"
 #include "Platform/Testing/FakeAudioPermissions.h"
 #include "Platform/Testing/LogCapture.h"
@@ -113,7 +113,7 @@ TEST(SystemCaptureTest, ASilentTapIsInterruptedAndADeliveringFallbackResumes) {
     EXPECT_EQ(tap->options().sampleRate, 44100u);
     EXPECT_EQ(tap->options().channels, 2u);
     EXPECT_EQ(tap->connectedSource(), "speakers.monitor");
-    EXPECT_EQ(capture.state().running, SystemCapture::Backend::processTap);
+    EXPECT_EQ(capture.state().running, SystemCaptureBackend::processTap);
 
     rig.passSeconds(2);
     const auto interrupted = take(events, 1);
@@ -131,7 +131,7 @@ TEST(SystemCaptureTest, ASilentTapIsInterruptedAndADeliveringFallbackResumes) {
     EXPECT_TRUE(tap->isDisconnected());
 
     // The stream starts before the session is installed; audio is let through only from the install.
-    ASSERT_TRUE(eventually([&] { return capture.state().running == SystemCapture::Backend::screenCapture; }));
+    ASSERT_TRUE(eventually([&] { return capture.state().running == SystemCaptureBackend::screenCapture; }));
     ASSERT_TRUE(screen->deliver(stereo(9600, 0.25f)));
     const auto resumed = take(events, 2);
     ASSERT_EQ(resumed.size(), 2u);
@@ -141,7 +141,7 @@ TEST(SystemCaptureTest, ASilentTapIsInterruptedAndADeliveringFallbackResumes) {
     EXPECT_NEAR(chunk->samples.back(), 0.25f, 0.01f);
     EXPECT_EQ(resumed[1], AudioEvent::resumed());
     EXPECT_EQ(capture.callAudioLost().next(), false);
-    EXPECT_EQ(capture.state().running, SystemCapture::Backend::screenCapture);
+    EXPECT_EQ(capture.state().running, SystemCaptureBackend::screenCapture);
 
     capture.stop();
     // The line follows the resumption; the teardown waited for the forwarder that writes it.
@@ -206,7 +206,7 @@ TEST(SystemCaptureTest, AChangedSinkRebuildsTheTapOnTheNewFormat) {
         ASSERT_TRUE(rebuilt);
         EXPECT_EQ(rebuilt->options().sampleRate, test.rebuiltRate);
         EXPECT_EQ(rebuilt->options().channels, test.rebuiltChannels);
-        EXPECT_EQ(capture.state().running, SystemCapture::Backend::processTap);
+        EXPECT_EQ(capture.state().running, SystemCaptureBackend::processTap);
         capture.stop();
     }
 }
@@ -239,7 +239,7 @@ TEST(SystemCaptureTest, StartAndStopGuardTheCapture) {
 
     // A later start runs again, but the flags ended with the first capture.
     auto again = capture.start();
-    EXPECT_EQ(capture.state().running, SystemCapture::Backend::processTap);
+    EXPECT_EQ(capture.state().running, SystemCaptureBackend::processTap);
     EXPECT_EQ(capture.callAudioLost().next(), std::nullopt);
     capture.stop();
 }
@@ -274,7 +274,7 @@ TEST(SystemCaptureTest, ATapMadeTooLateIsTornDownAndTheFallbackTakesOver) {
     ASSERT_EQ(streams.size(), 2u);
     EXPECT_TRUE(streams[0]->isDisconnected());
     EXPECT_EQ(streams[1]->options().sampleRate, 48000u);
-    EXPECT_EQ(capture.state().running, SystemCapture::Backend::screenCapture);
+    EXPECT_EQ(capture.state().running, SystemCaptureBackend::screenCapture);
     EXPECT_TRUE(logged(log, "process tap failed; falling back to ScreenCaptureKit"));
     capture.stop();
     EXPECT_TRUE(collect(events).endedNormally());
@@ -379,7 +379,7 @@ TEST(SystemCaptureTest, RecoveryAsksForScreenAccessOnlyBeforeAnyAudioAndOnlyOnce
 }
 
 TEST(SystemCaptureTest, BackEndsRoundTripThroughTheirRawValues) {
-    using Backend = SystemCapture::Backend;
+    using Backend = SystemCaptureBackend;
     for (const Backend backend : {Backend::processTap, Backend::screenCapture, Backend::fixture})
         EXPECT_EQ(Backend::fromRawValue(backend.rawValue()), backend);
     EXPECT_EQ(Backend(Backend::screenCapture).rawValue(), "screenCapture");

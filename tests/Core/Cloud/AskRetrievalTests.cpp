@@ -9,7 +9,7 @@ namespace tamsel {
 namespace {
 
 using Channel = Segment::Channel;
-using Turn = Transcript::Turn;
+using Turn = TranscriptTurn;
 
 // Distinct words, so that no filler rule folds them.
 std::string words(int count) {

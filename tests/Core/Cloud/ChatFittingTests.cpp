@@ -213,10 +213,9 @@ TEST(ChatFittingTests, TheFirstBodyCarriesTheMeetingItsNotesItsTurnsAndTheReques
     meeting.attendees = {"Ana", "Ben"};
     MeetingNotes notes{meeting.id, "my notes", 2, MeetingNotes::Enhancement::Pending{platform::Date(), 2},
                        "earlier markdown"};
-    const std::vector<Transcript::Turn> turns = {
-        {Segment::Channel::you, std::nullopt, 0, 2'000, "Hello"},
-        {Segment::Channel::others, std::nullopt, 65'000, 70'000, "Hi"},
-        {Segment::Channel::others, 0, 3'725'000, 3'726'000, "Later"}};
+    const std::vector<TranscriptTurn> turns = {{Segment::Channel::you, std::nullopt, 0, 2'000, "Hello"},
+                                               {Segment::Channel::others, std::nullopt, 65'000, 70'000, "Hi"},
+                                               {Segment::Channel::others, 0, 3'725'000, 3'726'000, "Later"}};
     const platform::UUID elsewhere = platform::UUID::random();
     const std::vector<MeetingChat> thread = {
         answeredChat(MeetingChat::Kind::question, "Q", "A [P5]", {{5, elsewhere, "Other", "0:10", 10'000}})};

@@ -60,7 +60,7 @@ protected:
     }
 
     std::vector<ChatCitation> citationsOf(const std::string& text) const {
-        const std::vector<Transcript::Turn> turns = {
+        const std::vector<TranscriptTurn> turns = {
             {Segment::Channel::you, std::nullopt, 307'000, 309'000, "first"},
             {Segment::Channel::others, 0, 307'500, 310'000, "same label"},
             {Segment::Channel::others, 1, 754'000, 760'000, "later"},

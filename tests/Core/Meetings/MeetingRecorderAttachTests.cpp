@@ -102,7 +102,7 @@ TEST_F(MeetingRecorderAttachTest, AfterAFailedStartTheCallAudioJoinsAsAStoppedCh
     systemAudio->last()->feed(runChunk(3, 8000, 0, tone(1600)));
     ASSERT_TRUE(eventually([&] { return transcriber()->liveHead()->othersFrames == 9600; }));
     // The failure of the start is kept: the status and the capture error change only by the loop's events.
-    EXPECT_EQ(recorder().captureStatus(), MeetingRecorder::CaptureStatus::micOnly);
+    EXPECT_EQ(recorder().captureStatus(), MeetingCaptureStatus::micOnly);
     EXPECT_EQ(meeting(id).captureError, "Call audio stopped. The tap could not be made.");
 
     advanceTo(12000);

@@ -19,7 +19,7 @@ namespace {
 using namespace std::chrono_literals;
 using Channel = Segment::Channel;
 using Gap = Meeting::CaptureGap;
-using Status = MeetingRecorder::CaptureStatus;
+using Status = MeetingCaptureStatus;
 
 class MeetingRecorderChannelTest : public RecorderTest {
 protected:

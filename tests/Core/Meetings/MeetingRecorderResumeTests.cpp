@@ -16,7 +16,7 @@ class UnpreparableSpeechEngine final : public SpeechEngine {
 public:
     explicit UnpreparableSpeechEngine(std::exception_ptr failure = std::make_exception_ptr(
                                           platform::Error("The speech model could not be downloaded.")))
-        : SpeechEngine(Inference([](const std::vector<float>&) { return Transcription{}; })),
+        : SpeechEngine(SpeechInference([](const std::vector<float>&) { return Transcription{}; })),
           failure_(std::move(failure)) {}
     void ensureReady() override { std::rethrow_exception(failure_); }
     void joinPreparation() override { std::rethrow_exception(failure_); }
@@ -27,7 +27,7 @@ private:
 
 std::shared_ptr<SpeechEngine> readyEngine() {
     return std::make_shared<SpeechEngine>(
-        SpeechEngine::Inference([](const std::vector<float>&) { return Transcription{}; }));
+        SpeechInference([](const std::vector<float>&) { return Transcription{}; }));
 }
 
 class MeetingRecorderResumeTest : public RecorderTest {
@@ -138,7 +138,7 @@ TEST_F(MeetingRecorderResumeTest, ARefusedRetryKeepsTheMeetingOutWithTheReason) 
     };
     const std::vector<RefusalCase> cases{
         {"a file shorter than what was saved", 8000,
-         Store::DurabilityError(Store::DurabilityError::invalidSavedFrames).what()},
+         StoreDurabilityError(StoreDurabilityError::invalidSavedFrames).what()},
         {"a missing file", -1, ""},
     };
     for (const auto& example : cases) {

@@ -1,7 +1,7 @@
 // Starting a recording: the files, the row, what is published, and every way a start fails.
 #include "Audio/Capture/PermissionRequired.h"
 #include "Audio/Microphone/Microphone.h"
-#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Foundation/CancellationError.h"
 #include "Platform/Testing/LogCapture.h"
 #include "tests/Core/Meetings/RecorderTestSupport.h"
 #include "tests/Support/WaitingThread.h"
@@ -174,12 +174,12 @@ TEST_F(MeetingRecorderStartTest, OtherwiseFailingSystemAudioFailsTheOthersChanne
     const auto id = recorder().start("Call", "");
 
     ASSERT_TRUE(live.waitFor(LiveUpdate::state(id, Meeting::State::recording)));
-    EXPECT_EQ(live.updates(), (std::vector<LiveUpdate>{
-                                  LiveUpdate::captureWarning(id, MeetingRecorder::CaptureStatus::micOnly),
-                                  LiveUpdate::state(id, Meeting::State::recording)}));
+    EXPECT_EQ(live.updates(),
+              (std::vector<LiveUpdate>{LiveUpdate::captureWarning(id, MeetingCaptureStatus::micOnly),
+                                       LiveUpdate::state(id, Meeting::State::recording)}));
     EXPECT_EQ(meeting(id).captureError, "Call audio stopped. The tap could not be made.");
     EXPECT_EQ(systemAudio->last()->stopCount(), 1);
-    EXPECT_EQ(recorder().captureStatus(), MeetingRecorder::CaptureStatus::micOnly);
+    EXPECT_EQ(recorder().captureStatus(), MeetingCaptureStatus::micOnly);
     recorder().stop();
 
     // A new recording starts with every channel counted as delivering.
@@ -303,7 +303,7 @@ TEST_F(MeetingRecorderStartTest, AMicrophoneFailingDuringTheStartWithoutCallAudi
     ASSERT_TRUE(id);
 
     microphone->end();
-    ASSERT_TRUE(live.waitFor(LiveUpdate::captureWarning(*id, MeetingRecorder::CaptureStatus::noAudio)));
+    ASSERT_TRUE(live.waitFor(LiveUpdate::captureWarning(*id, MeetingCaptureStatus::noAudio)));
     EXPECT_EQ(meeting(*id).state, Meeting::State::recording);
     systemAudio->gate.open();
     EXPECT_EQ(starting.outcome.get(), *id);

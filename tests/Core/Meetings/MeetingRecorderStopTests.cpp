@@ -40,7 +40,7 @@ TEST_F(MeetingRecorderStopTest, AFailedChannelIsFilledWithSilenceUpToTheEnd) {
     others->feed(runChunk(1, 0, 0, tone(16000)));
     ASSERT_TRUE(framesReach(0, 16000));
     others->end(std::make_exception_ptr(std::runtime_error("The tap went away.")));
-    ASSERT_TRUE(live.waitFor(LiveUpdate::captureWarning(id, MeetingRecorder::CaptureStatus::micOnly)));
+    ASSERT_TRUE(live.waitFor(LiveUpdate::captureWarning(id, MeetingCaptureStatus::micOnly)));
     microphone->feed(runChunk(2, 0, 0, tone(48000)));
     ASSERT_TRUE(framesReach(48000, 16000));
     ASSERT_TRUE(eventually([&] { return transcriber()->wakes == 2; }));
@@ -125,12 +125,12 @@ TEST_F(MeetingRecorderStopTest, RefusedCountsStillCloseTheRecordingAndEveryStopT
         try {
             stopping->get();
             ADD_FAILURE() << "expected the refusal";
-        } catch (const Store::DurabilityError& error) {
-            EXPECT_EQ(error.value(), Store::DurabilityError::invalidSavedFrames);
+        } catch (const StoreDurabilityError& error) {
+            EXPECT_EQ(error.value(), StoreDurabilityError::invalidSavedFrames);
         }
     }
 
-    const std::string description = Store::DurabilityError(Store::DurabilityError::invalidSavedFrames).what();
+    const std::string description = StoreDurabilityError(StoreDurabilityError::invalidSavedFrames).what();
     ASSERT_TRUE(live.waitFor(LiveUpdate::transcriptionFailed(id, description)));
     EXPECT_EQ(live.withoutLevels(), (std::vector<LiveUpdate>{
                                         LiveUpdate::state(id, Meeting::State::recording),

@@ -28,8 +28,8 @@ void PrintTo(const MeetingLiveUpdate& update, std::ostream* out);
 
 namespace tamsel::testing {
 
-using Environment = MeetingRecorder::Environment;
-using LiveUpdate = MeetingRecorder::LiveUpdate;
+using Environment = MeetingRecorderEnvironment;
+using LiveUpdate = MeetingLiveUpdate;
 
 // 16 kHz frames as host-clock nanoseconds.
 constexpr std::uint64_t nanosecondsPerFrame = 62'500;

@@ -35,7 +35,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using VocabularyReadiness = SpeechEngine::VocabularyReadiness;
 
 std::vector<VocabularyEntry> entriesOf(const std::vector<std::string>& terms) {
     std::vector<VocabularyEntry> entries;
@@ -131,7 +130,7 @@ protected:
         EXPECT_FALSE(speech.empty()) << "espeak-ng made no speech";
         samples.insert(samples.end(), speech.begin(), speech.end());
         samples.resize(samples.size() + 8000, 0.0f);
-        return engine_->transcribe(std::move(samples), SpeechEngine::Priority::interactive).text;
+        return engine_->transcribe(std::move(samples), SpeechPriority::interactive).text;
     }
 
     std::string speechLog() const {
@@ -292,7 +291,7 @@ TEST_F(RealVocabularyBoostingTest, NamesInBothWindowsOfALongDictationAreSpelledA
     // The last sentence starts after the first window ends.
     ASSERT_GE(lastStart, VocabularyBooster::windowSamples);
     // Each name with what the recognizer wrote for it in this dictation as its sound.
-    const std::string plain = engine_->transcribe(samples, SpeechEngine::Priority::interactive).text;
+    const std::string plain = engine_->transcribe(samples, SpeechPriority::interactive).text;
     std::string said;
     for (const std::string& sentence : sentences) {
         said += (said.empty() ? "" : " ") + sentence;
@@ -303,7 +302,7 @@ TEST_F(RealVocabularyBoostingTest, NamesInBothWindowsOfALongDictationAreSpelledA
             {.id = platform::UUID::random(), .term = name, .spoken = recognizedInPlaceOf(said, name, plain)});
     }
     useTerms(entries);
-    const std::string boosted = engine_->transcribe(samples, SpeechEngine::Priority::interactive).text;
+    const std::string boosted = engine_->transcribe(samples, SpeechPriority::interactive).text;
     std::printf("%.1f s: \"%s\"\n%.1f s: \"%s\"\n", static_cast<double>(samples.size()) / 16000,
                 plain.c_str(), static_cast<double>(samples.size()) / 16000, boosted.c_str());
     EXPECT_TRUE(holds(boosted, "Kowalczyk")) << boosted;

@@ -23,7 +23,7 @@ namespace tamsel {
 namespace {
 
 namespace fs = std::filesystem;
-using Readiness = SpeechEngine::Readiness;
+using Readiness = SpeechReadiness;
 using sonqua::ParakeetTdtExport;
 
 constexpr std::size_t tokenCount = 8193;
@@ -159,15 +159,15 @@ TEST_F(SpeechEngineOnnxExportTest, TheEngineBecomesReadyOnTheExportAndRecognizes
 
     engine.updateVocabulary(
         {VocabularyEntry{.id = platform::UUID::random(), .term = "Tamsel", .spoken = {}}});
-    ASSERT_TRUE(testing::eventually(
-        [&] { return engine.vocabularyReadiness() == SpeechEngine::VocabularyReadiness::failed; }));
+    ASSERT_TRUE(
+        testing::eventually([&] { return engine.vocabularyReadiness() == VocabularyReadiness::failed; }));
 
     // "▁hello" at frame 3, "▁wor" "ld" at 6 and 7.
     std::vector<float> samples(32000, 0.0f);
     decide(samples, 3, 1, 1);
     decide(samples, 6, 2, 1);
     decide(samples, 7, 3, 2);
-    const Transcription transcription = engine.transcribe(samples, SpeechEngine::Priority::interactive);
+    const Transcription transcription = engine.transcribe(samples, SpeechPriority::interactive);
     EXPECT_EQ(transcription.text, "hello world");
     ASSERT_EQ(transcription.words.size(), 2u);
     EXPECT_EQ(transcription.words[0].text, "hello");
@@ -426,9 +426,9 @@ TEST_F(SpeechEngineOnnxExportTest, AFullPrecisionStartWithoutTheHubKeepsTheCache
     const fs::path frontEnd = folder() / "Preprocessor.mlmodelc" / "nemo128.onnx";
     const std::string cached = testing::readFile(frontEnd);
     pins_.pin(exportRepo, "nemo128.onnx", "a front end of another size");
-    for (const char* file : {"nemo128.onnx", "encoder-model.onnx", "encoder-model.onnx.data",
-                             "decoder_joint-model.onnx", "encoder-model.int8.onnx",
-                             "decoder_joint-model.int8.onnx", "vocab.txt"}) {
+    for (const char* file :
+         {"nemo128.onnx", "encoder-model.onnx", "encoder-model.onnx.data", "decoder_joint-model.onnx",
+          "encoder-model.int8.onnx", "decoder_joint-model.int8.onnx", "vocab.txt"}) {
         hub_.always(testing::LoopbackHubServer::resolvePath(exportRepo, file),
                     [](const testing::LoopbackRequest&, testing::LoopbackHubServer::Response& response) {
                         response.setStatus(404);

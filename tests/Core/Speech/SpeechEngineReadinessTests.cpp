@@ -12,13 +12,13 @@
 #include "Core/Model/DecodingError.h"
 #include "Core/Speech/ModelStore.h"
 #include "Core/Speech/SpeechEngine.h"
-#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Foundation/CancellationError.h"
 #include "tests/Core/Speech/EngineTestSupport.h"
 
 namespace tamsel {
 namespace {
 
-using Readiness = SpeechEngine::Readiness;
+using Readiness = SpeechReadiness;
 using testing::EngineHubTest;
 using testing::LoopbackHubServer;
 
@@ -187,7 +187,8 @@ TEST_F(SpeechEnginePreparationTest, StepsJoiningAFailedPreparationShareItAndOnly
 
     EXPECT_EQ(failureOf([&] { engine.ensureReady(); }), message);
     EXPECT_EQ(readinessUntil<Readiness::Failed>(stream),
-              (std::vector<Readiness>{Readiness::Downloading{0.0}, Readiness::Failed{message + " Tried 2 times."}}));
+              (std::vector<Readiness>{Readiness::Downloading{0.0},
+                                      Readiness::Failed{message + " Tried 2 times."}}));
     // Once the model is there, a joining step after the retry's success finds it ready.
     publishSpeechModels();
     engine.ensureReady();
@@ -241,7 +242,7 @@ TEST_F(SpeechEnginePreparationTest, ClosingEndsAPreparationUnderWayAndRefusesLat
 
 TEST_F(SpeechEnginePreparationTest, ProgressOnlyEverRises) {
     publishSpeechModels();
-    SpeechEngine::ModelAccess access = SpeechEngine::ModelAccess::standard();
+    SpeechModelAccess access = SpeechModelAccess::standard();
     access.prepareSpeechCache = [](const std::filesystem::path& root,
                                    const sonqua::DownloadProgressHandler& progress,
                                    const sonqua::DownloadContext& context) {
@@ -275,7 +276,7 @@ TEST_F(SpeechEnginePreparationTest, ProgressOnlyEverRises) {
 // most about ten times a second.
 TEST_F(SpeechEnginePreparationTest, ProgressIsPublishedAtMostTenTimesASecond) {
     publishSpeechModels();
-    SpeechEngine::ModelAccess access = SpeechEngine::ModelAccess::standard();
+    SpeechModelAccess access = SpeechModelAccess::standard();
     access.prepareSpeechCache = [](const std::filesystem::path& root,
                                    const sonqua::DownloadProgressHandler& progress,
                                    const sonqua::DownloadContext& context) {

@@ -14,14 +14,14 @@
 namespace tamsel {
 namespace {
 
-using Priority = SpeechEngine::Priority;
+using Priority = SpeechPriority;
 using testing::eventually;
 
 // A substitute recognizer that names each request by its first sample, records the order it ran
 // them in, and holds each one until the test lets it go; a request named by a negative number fails.
 class HeldRecognizer {
 public:
-    SpeechEngine::Inference inference() {
+    SpeechInference inference() {
         return [this](const std::vector<float>& samples) {
             std::unique_lock lock(mutex_);
             const int name = samples.empty() ? 0 : static_cast<int>(samples.front());
@@ -148,7 +148,7 @@ TEST(SpeechEngineQueueTest, InjectedInferenceGetsTheSamplesAsGivenAndNoVocabular
               900);
     EXPECT_EQ(engine.transcribe({}, Priority::background).text, "hi");
     EXPECT_EQ(sizes, (std::vector<std::size_t>{100, 0}));
-    EXPECT_EQ(engine.vocabularyReadiness(), SpeechEngine::VocabularyReadiness::disabled);
+    EXPECT_EQ(engine.vocabularyReadiness(), VocabularyReadiness::disabled);
 }
 
 class SpeechEngineRecognitionTest : public testing::EngineHubTest {};

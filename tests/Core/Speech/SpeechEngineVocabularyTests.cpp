@@ -27,7 +27,6 @@
 namespace tamsel {
 namespace {
 
-using VocabularyReadiness = SpeechEngine::VocabularyReadiness;
 using testing::eventually;
 
 std::vector<VocabularyEntry> vocabularyOf(std::vector<std::string> terms) {
@@ -45,8 +44,8 @@ public:
     explicit HeldVocabularyWork(const testing::ScriptedCtcModels& models)
         : models_(testing::ctcModels(models)) {}
 
-    SpeechEngine::ModelAccess access() {
-        SpeechEngine::ModelAccess access = SpeechEngine::ModelAccess::standard();
+    SpeechModelAccess access() {
+        SpeechModelAccess access = SpeechModelAccess::standard();
         access.loadVocabularyModels = [this](const sonqua::DownloadProgressHandler&,
                                              const sonqua::DownloadContext& context) {
             std::unique_lock lock(mutex_);
@@ -367,7 +366,7 @@ TEST_F(SpeechEngineVocabularyTest, ARescoringErrorLeavesTheRecognitionAsItWas) {
     testing::ScriptedCtcModels::Options options;
     options.head = testing::ScriptedCtcModels::Head::postSoftmax;
     const testing::ScriptedCtcModels postSoftmax(options);
-    SpeechEngine::ModelAccess access = SpeechEngine::ModelAccess::standard();
+    SpeechModelAccess access = SpeechModelAccess::standard();
     access.loadVocabularyModels = [&](const sonqua::DownloadProgressHandler&,
                                       const sonqua::DownloadContext&) {
         return testing::ctcModels(postSoftmax);
@@ -375,11 +374,11 @@ TEST_F(SpeechEngineVocabularyTest, ARescoringErrorLeavesTheRecognitionAsItWas) {
     publishSpeechModels();
     SpeechEngine engine(access);
     engine.ensureReady();
-    const Transcription plain = engine.transcribe(helloWorld(), SpeechEngine::Priority::interactive);
+    const Transcription plain = engine.transcribe(helloWorld(), SpeechPriority::interactive);
 
     engine.updateVocabulary(vocabularyOf({"hello"}));
     ASSERT_TRUE(eventually([&] { return engine.vocabularyReadiness() == VocabularyReadiness::ready; }));
-    EXPECT_EQ(engine.transcribe(helloWorld(), SpeechEngine::Priority::interactive), plain);
+    EXPECT_EQ(engine.transcribe(helloWorld(), SpeechPriority::interactive), plain);
     EXPECT_EQ(speechLog().back(), "vocabulary rescoring failed: " +
                                       std::string(VocabularyBoosterError::unexpectedModel().what()));
 }
@@ -404,7 +403,7 @@ TEST_F(SpeechEngineVocabularyTest, TheCtcPassRunsWhileTheRecognizerDecodes) {
             ctcStartedFirst = changed.wait_for(lock, std::chrono::seconds(10), [&] { return ctcStarted; });
         }
     });
-    SpeechEngine::ModelAccess access = SpeechEngine::ModelAccess::standard();
+    SpeechModelAccess access = SpeechModelAccess::standard();
     access.loadVocabularyModels = [&](const sonqua::DownloadProgressHandler&,
                                       const sonqua::DownloadContext&) {
         return sonqua::CtcModels::loadDirect(ctc_.folder(), sonqua::CtcModelVariant::ctc110m);
@@ -418,7 +417,7 @@ TEST_F(SpeechEngineVocabularyTest, TheCtcPassRunsWhileTheRecognizerDecodes) {
         std::lock_guard lock(mutex);
         armed = true;
     }
-    EXPECT_EQ(engine.transcribe(helloWorld(), SpeechEngine::Priority::interactive).text, "hello world");
+    EXPECT_EQ(engine.transcribe(helloWorld(), SpeechPriority::interactive).text, "hello world");
     std::lock_guard lock(mutex);
     EXPECT_TRUE(ctcStartedFirst);
 }

@@ -7,7 +7,7 @@ namespace tamsel {
 namespace {
 
 using testing::indexTexts;
-using Outcome = Store::EnhancementWriteOutcome;
+using Outcome = EnhancementWriteOutcome;
 using Failure = MeetingNotes::EnhancementFailure;
 
 class StoreEnhancementTests : public testing::StoreTest {

@@ -11,7 +11,7 @@ namespace {
 using testing::newMeeting;
 using testing::newSegment;
 using Channel = Segment::Channel;
-using DurabilityError = Store::DurabilityError;
+using DurabilityError = StoreDurabilityError;
 
 const platform::Date endTime = platform::Date::fromMillisecondsSince1970(1'700'000'600'000);
 

@@ -12,7 +12,7 @@ namespace tamsel {
 namespace {
 
 using Channel = Segment::Channel;
-using Turns = std::vector<Transcript::Turn>;
+using Turns = std::vector<TranscriptTurn>;
 
 const platform::UUID growingMeetingID = platform::UUID::random();
 

@@ -8,7 +8,7 @@ namespace tamsel {
 namespace {
 
 using Channel = Segment::Channel;
-using Turn = Transcript::Turn;
+using Turn = TranscriptTurn;
 
 const platform::UUID meetingID = platform::UUID::random();
 

@@ -60,7 +60,7 @@ public:
     Microphone::SessionStart startSession(bool) override {
         std::lock_guard lock(mutex_);
         if (session_) {
-            throw Microphone::StartError::alreadyRunning();
+            throw MicrophoneStartError::alreadyRunning();
         }
         auto [stream, continuation] = AudioEventStream::makeStream();
         AudioChunk speech;
@@ -72,7 +72,7 @@ public:
         return {*session_, std::move(stream)};
     }
 
-    AudioEventStream attach() override { throw Microphone::StartError::notRunning(); }
+    AudioEventStream attach() override { throw MicrophoneStartError::notRunning(); }
 
     void stop(const platform::UUID& sessionID) override {
         std::lock_guard lock(mutex_);
@@ -162,7 +162,7 @@ protected:
             QDBusConnection::connectToBus(QString::fromStdString(bus->address()), connectionName));
         ASSERT_EQ(services.session, platform::DesktopSession::wayland);
         CloudSwitches::set(CloudSwitches::cleanupKey, false, defaults);
-        auto speech = std::make_shared<SpeechEngine>(SpeechEngine::Inference([](const std::vector<float>&) {
+        auto speech = std::make_shared<SpeechEngine>(SpeechInference([](const std::vector<float>&) {
             return Transcription{"Hello world", {}};
         }));
         speech->ensureReady();
@@ -182,9 +182,8 @@ protected:
         controller->start();
         ASSERT_EQ(portal->bindCount(), 1);
         // Until the controller has seen the engine ready, a press is told the speech model is missing.
-        ASSERT_TRUE(tamsel::testing::processEventsUntil([this] {
-            return controller->speechReadiness().get<SpeechEngine::Readiness::Ready>() != nullptr;
-        }));
+        ASSERT_TRUE(tamsel::testing::processEventsUntil(
+            [this] { return controller->speechReadiness().get<SpeechReadiness::Ready>() != nullptr; }));
     }
 
     // Holds the shortcut longer than a tap, which is discarded.

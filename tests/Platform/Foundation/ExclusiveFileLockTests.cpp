@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Foundation/CancellationError.h"
 #include "tests/Support/TemporaryDirectory.h"
 #include "tests/Support/WaitUntil.h"
 

@@ -8,7 +8,7 @@
 namespace {
 
 using platform::Tagger;
-using Tag = Tagger::Tag;
+using Tag = platform::TaggerTag;
 
 // The tag of the first occurrence of `word` in `text`.
 Tag tagOf(const std::string& text, const std::string& word,

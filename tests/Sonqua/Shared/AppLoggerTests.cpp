@@ -25,7 +25,7 @@ using platform::LogStore;
 using platform::LogType;
 using sonqua::AppLogger;
 using sonqua::LogConsole;
-using Level = AppLogger::Level;
+using Level = sonqua::LogLevel;
 
 // Points a real file descriptor (stdout or stderr) at a file for the scope, so a test sees
 // exactly the bytes the write path produced. Assert only after it is gone: gtest prints to stdout.

@@ -24,7 +24,7 @@
 namespace tamsel::app::testing {
 namespace {
 
-using Readiness = SpeechEngine::Readiness;
+using Readiness = SpeechReadiness;
 
 class SpeechRetrySystemBusTest : public ::testing::Test {
 protected:

@@ -68,9 +68,9 @@ TEST_F(StartupFeedsTest, TheFirstRunGetsPastedAndCopiedTextsAndNoneForOtherState
 
 TEST_F(StartupFeedsTest, TheSameReadinessTwiceIsWrittenOnce) {
     Notices notices([&] { state_.speech.get(); });
-    StartupFeeds::applyReadiness(state_, SpeechEngine::Readiness::Downloading{0.25});
-    StartupFeeds::applyReadiness(state_, SpeechEngine::Readiness::Downloading{0.25});
-    StartupFeeds::applyReadiness(state_, SpeechEngine::Readiness::Downloading{0.5});
+    StartupFeeds::applyReadiness(state_, SpeechReadiness::Downloading{0.25});
+    StartupFeeds::applyReadiness(state_, SpeechReadiness::Downloading{0.25});
+    StartupFeeds::applyReadiness(state_, SpeechReadiness::Downloading{0.5});
     EXPECT_EQ(notices.count(), 2);
 }
 

@@ -44,7 +44,7 @@ TEST(AppStateCreationTest, NewStateHoldsTheInitialValuesAndTheStoredShortcuts) {
     EXPECT_FALSE(state.windowVisible.get());
     EXPECT_FALSE(state.windowKey.get());
     EXPECT_EQ(state.askState.get(), AskState::idle());
-    EXPECT_EQ(state.speech.get(), SpeechEngine::Readiness());
+    EXPECT_EQ(state.speech.get(), SpeechReadiness());
     EXPECT_EQ(state.dictation.get(), DictationState());
     EXPECT_EQ(state.meetingLevel, -160.0F);
     EXPECT_EQ(state.searchQuery.get(), "");

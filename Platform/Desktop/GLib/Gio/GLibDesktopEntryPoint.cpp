@@ -19,7 +19,7 @@ std::shared_ptr<platform::PathMonitor> pathMonitor(GNetworkMonitor* monitor) {
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) bool
-tamsel_glib_desktop_back_end(const platform::GLibDesktopModule::Host* host,
+tamsel_glib_desktop_back_end(const platform::ModuleLogHost* host,
                              platform::GLibDesktopModule::BackEnd* backEnd) {
     if (host == nullptr || host->record == nullptr || backEnd == nullptr) {
         return false;

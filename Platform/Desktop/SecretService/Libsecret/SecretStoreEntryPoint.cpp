@@ -4,7 +4,7 @@
 #include "Platform/Log/ModuleLogHost.h"
 
 extern "C" __attribute__((visibility("default"))) bool
-tamsel_secret_store_back_end(const platform::SecretStoreModule::Host* host,
+tamsel_secret_store_back_end(const platform::ModuleLogHost* host,
                              platform::SecretStoreModule::BackEnd* backEnd) {
     if (host == nullptr || host->record == nullptr || backEnd == nullptr) {
         return false;

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Foundation/CancellationError.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Text/DecimalText.h"
 #include "Platform/Text/Trimming.h"
@@ -100,7 +100,7 @@ void SlidingWindowAsrManager::setVocabularyBoosting(
 
 void SlidingWindowAsrManager::configureVocabularyBoosting(
     const CustomVocabularyContext& vocabulary, const CtcModels& ctcModels,
-    const std::optional<VocabularyRescorer::Config>& config) {
+    const std::optional<VocabularyRescorerConfig>& config) {
     auto session = std::make_shared<const VocabularyBoostingSession>(vocabulary, ctcModels, config);
     {
         std::lock_guard lock(mutex_);
@@ -332,7 +332,7 @@ void SlidingWindowAsrManager::processWindow(SlidingWindowBuffer::Window window, 
     std::string published = text;
     std::optional<std::vector<std::string>> detectedTerms;
     std::optional<std::vector<std::string>> appliedTerms;
-    std::vector<VocabularyRescorer::RescoringResult> applied;
+    std::vector<RescoringResult> applied;
     if (session) {
         // The window's frames, and so its timings, count from the frame its first sample falls in.
         const auto output = session->rescore(

@@ -61,7 +61,7 @@ public:
     // Rescores every window's text against `vocabulary` from the next window on. A session that
     // cannot be made throws its error and the previous one stays.
     void configureVocabularyBoosting(const CustomVocabularyContext& vocabulary, const CtcModels& ctcModels,
-                                     const std::optional<VocabularyRescorer::Config>& config = std::nullopt);
+                                     const std::optional<VocabularyRescorerConfig>& config = std::nullopt);
     // Downloads the v3 model set (int8 encoder) into `to` (default: its cache folder) when missing,
     // loads it and hands it to loadModels(models). Failures pass through.
     void loadModels(const std::optional<std::filesystem::path>& to = std::nullopt,

@@ -104,9 +104,9 @@ std::string SlidingWindowTranscript::appendingVolatile(const std::string& first,
     return first + " " + second;
 }
 
-std::optional<std::string> SlidingWindowTranscript::renderedLastWord(
-    const std::string& rawText, const std::string& renderedText,
-    const std::vector<VocabularyRescorer::RescoringResult>& replacements) {
+std::optional<std::string>
+SlidingWindowTranscript::renderedLastWord(const std::string& rawText, const std::string& renderedText,
+                                          const std::vector<RescoringResult>& replacements) {
     const std::vector<std::string> rawWords = spaceSeparatedWords(rawText);
     if (rawWords.empty()) {
         return std::nullopt;

@@ -32,9 +32,9 @@ public:
     static std::string appendingVolatile(const std::string& first, const std::string& second);
     // The window's last word as shown: the replacement of the last raw word when an applied
     // replacement replaced it, else the last word of the rendered text.
-    static std::optional<std::string>
-    renderedLastWord(const std::string& rawText, const std::string& renderedText,
-                     const std::vector<VocabularyRescorer::RescoringResult>& replacements);
+    static std::optional<std::string> renderedLastWord(const std::string& rawText,
+                                                       const std::string& renderedText,
+                                                       const std::vector<RescoringResult>& replacements);
 
 private:
     std::string confirmed_;

@@ -59,7 +59,7 @@ public:
     // a configuration VocabularyBoostingSession::itnDefaultConfig() applies. A session that cannot be
     // made throws its error and changes nothing.
     void configureVocabularyBoosting(const CustomVocabularyContext& vocabulary, const CtcModels& ctcModels,
-                                     const std::optional<VocabularyRescorer::Config>& config = std::nullopt);
+                                     const std::optional<VocabularyRescorerConfig>& config = std::nullopt);
 
     void appendAudio(const platform::AudioPCMBuffer& buffer) override;
     // Decodes every window the audio completes, then rescores a finished segment when one is due.

@@ -85,7 +85,7 @@ void UnifiedAsrManager::loadModels() {
 
 void UnifiedAsrManager::configureVocabularyBoosting(const CustomVocabularyContext& vocabulary,
                                                     const CtcModels& ctcModels,
-                                                    const std::optional<VocabularyRescorer::Config>& config) {
+                                                    const std::optional<VocabularyRescorerConfig>& config) {
     auto session = std::make_shared<const VocabularyBoostingSession>(
         vocabulary, ctcModels, config.value_or(VocabularyBoostingSession::itnDefaultConfig()));
     std::lock_guard lock(mutex_);

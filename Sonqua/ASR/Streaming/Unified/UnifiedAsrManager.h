@@ -66,7 +66,7 @@ public:
     // VocabularyBoostingSession::itnDefaultConfig() applies. A session that cannot be made throws its
     // error and the previous one stays.
     void configureVocabularyBoosting(const CustomVocabularyContext& vocabulary, const CtcModels& ctcModels,
-                                     const std::optional<VocabularyRescorer::Config>& config = std::nullopt);
+                                     const std::optional<VocabularyRescorerConfig>& config = std::nullopt);
 
     // 16 kHz mono samples. Throws ASRError.notInitialized before loading, and the models' errors.
     std::string transcribe(const std::vector<float>& samples);

@@ -11,10 +11,9 @@ namespace {
 
 // Whether `localPath` lies inside one of the bundles the full-precision weights replace.
 bool replacedByFullPrecision(std::string_view localPath, const ParakeetTdtExport::Export& model) {
-    return std::ranges::any_of(model.fullPrecisionBundles,
-                               [localPath](const ParakeetTdtExport::Bundle& bundle) {
-                                   return localPath.starts_with(std::string(bundle.name) + "/");
-                               });
+    return std::ranges::any_of(model.fullPrecisionBundles, [localPath](const LinuxModelBundle& bundle) {
+        return localPath.starts_with(std::string(bundle.name) + "/");
+    });
 }
 
 } // namespace
@@ -31,7 +30,7 @@ LinuxModelEntry ParakeetTdtEntry::make(const ParakeetTdtExport::Export& model, W
                           .files = {},
                           .bundles = {},
                           .conversions = {}};
-    for (const ParakeetTdtExport::File& file : model.files) {
+    for (const LinuxModelFile& file : model.files) {
         if (file.remotePath == ParakeetTdtExport::vocabularyText ||
             (fullPrecision && replacedByFullPrecision(file.localPath, model))) {
             continue;
@@ -39,19 +38,19 @@ LinuxModelEntry ParakeetTdtEntry::make(const ParakeetTdtExport::Export& model, W
         entry.files.push_back(file);
     }
     if (fullPrecision) {
-        for (const ParakeetTdtExport::File& file : model.fullPrecisionFiles) {
+        for (const LinuxModelFile& file : model.fullPrecisionFiles) {
             entry.files.push_back(file);
         }
     }
-    for (const ParakeetTdtExport::Bundle& bundle : model.bundles) {
+    for (const LinuxModelBundle& bundle : model.bundles) {
         const auto replacement =
-            std::ranges::find(model.fullPrecisionBundles, bundle.name, &ParakeetTdtExport::Bundle::name);
+            std::ranges::find(model.fullPrecisionBundles, bundle.name, &LinuxModelBundle::name);
         const bool replaced = fullPrecision && replacement != model.fullPrecisionBundles.end();
         entry.bundles.push_back(replaced ? *replacement : bundle);
     }
     // The vocabulary text is fetched beside the bundles and kept: the package's file is made from it.
-    const auto vocabulary = std::ranges::find(model.files, ParakeetTdtExport::vocabularyText,
-                                              &ParakeetTdtExport::File::remotePath);
+    const auto vocabulary =
+        std::ranges::find(model.files, ParakeetTdtExport::vocabularyText, &LinuxModelFile::remotePath);
     if (vocabulary != model.files.end()) {
         entry.files.push_back(*vocabulary);
         entry.conversions.push_back(

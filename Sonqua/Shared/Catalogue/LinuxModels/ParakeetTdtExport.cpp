@@ -20,7 +20,7 @@ using platform::MultiArrayDataType;
 using platform::onnx::ElementType;
 using platform::onnx::OnnxGraphMapping;
 using platform::onnx::OnnxPortMapping;
-using File = ParakeetTdtExport::File;
+using File = LinuxModelFile;
 
 // The v3 export's sizes and digests as its publishers pinned them; its full-precision files' sizes are not
 // published, so those are checked by their digests alone (and the hub's announced size).
@@ -55,7 +55,7 @@ constexpr std::array v2FullPrecisionFiles{
     File{"decoder_joint-model.onnx", "JointDecision.mlmodelc/decoder_joint-model.onnx"},
 };
 
-using Bundle = ParakeetTdtExport::Bundle;
+using Bundle = LinuxModelBundle;
 
 // Threads of each graph: the fewest that give the best key release to paste of a 5 s dictation
 // (bench/RealAsr, on a 15-core machine under load): 768 ms on 1, 561 on 2, 557 on 3 and 4, 656 on 6,

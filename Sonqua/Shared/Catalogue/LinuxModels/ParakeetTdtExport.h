@@ -20,10 +20,6 @@ namespace sonqua {
 struct ParakeetTdtExport {
     ParakeetTdtExport() = delete;
 
-    // The files and bundles are the Linux model set's own, so an export becomes its entry as it stands.
-    using File = LinuxModelFile;
-    using Bundle = LinuxModelBundle;
-
     // One export: where it is and what it holds. The encoder and decoder-joint files are the int8
     // graphs the CPU runs by default; `fullPrecisionFiles` are those the full-precision setting takes
     // instead.
@@ -35,11 +31,11 @@ struct ParakeetTdtExport {
         std::string_view licence;
         // Token logits of the fused graph, the blank last.
         std::size_t tokenCount;
-        std::span<const File> files;
-        std::span<const Bundle> bundles;
+        std::span<const LinuxModelFile> files;
+        std::span<const LinuxModelBundle> bundles;
         // In place of the encoder's and the joint's files and bundles.
-        std::span<const File> fullPrecisionFiles;
-        std::span<const Bundle> fullPrecisionBundles;
+        std::span<const LinuxModelFile> fullPrecisionFiles;
+        std::span<const LinuxModelBundle> fullPrecisionBundles;
         // The package's vocabulary file, made from the vocabulary text by ParakeetVocabularyText.
         std::string_view vocabularyFile;
     };

@@ -48,7 +48,7 @@ Microphone::SessionStart FakeDictationMicrophone::startSession(bool) {
         std::rethrow_exception(startError_);
     }
     if (ownSession_ || meeting_) {
-        throw Microphone::StartError::alreadyRunning();
+        throw MicrophoneStartError::alreadyRunning();
     }
     auto [stream, continuation] = AudioEventStream::makeStream();
     ownSession_ = platform::UUID::random();
@@ -60,7 +60,7 @@ AudioEventStream FakeDictationMicrophone::attach() {
     std::lock_guard lock(mutex_);
     ++attaches_;
     if (!ownSession_ && !meeting_) {
-        throw Microphone::StartError::notRunning();
+        throw MicrophoneStartError::notRunning();
     }
     auto [stream, continuation] = AudioEventStream::makeStream();
     joined_.push_back(continuation);
@@ -131,10 +131,10 @@ bool FakeDictationMicrophone::meetingRunning() const {
 // ---- ScriptedSpeechEngine -------------------------------------------------------------------
 
 ScriptedSpeechEngine::ScriptedSpeechEngine()
-    : SpeechEngine(Inference([](const std::vector<float>&) { return Transcription{}; })) {}
+    : SpeechEngine(SpeechInference([](const std::vector<float>&) { return Transcription{}; })) {}
 
-platform::AsyncStream<SpeechEngine::Readiness> ScriptedSpeechEngine::readiness() {
-    auto [stream, continuation] = platform::AsyncStream<Readiness>::makeStream();
+platform::AsyncStream<SpeechReadiness> ScriptedSpeechEngine::readiness() {
+    auto [stream, continuation] = platform::AsyncStream<SpeechReadiness>::makeStream();
     std::lock_guard lock(mutex_);
     continuation.yield(readiness_);
     continuations_.push_back(continuation);
@@ -146,7 +146,7 @@ void ScriptedSpeechEngine::ensureReady() {
     ++ensureReadyCalls_;
 }
 
-Transcription ScriptedSpeechEngine::transcribe(std::vector<float> samples, Priority) {
+Transcription ScriptedSpeechEngine::transcribe(std::vector<float> samples, SpeechPriority) {
     std::lock_guard lock(mutex_);
     ++transcriptions_;
     lastSampleCount_ = samples.size();
@@ -156,7 +156,7 @@ Transcription ScriptedSpeechEngine::transcribe(std::vector<float> samples, Prior
     return Transcription{text_, {}};
 }
 
-void ScriptedSpeechEngine::setReadiness(Readiness readiness) {
+void ScriptedSpeechEngine::setReadiness(SpeechReadiness readiness) {
     std::lock_guard lock(mutex_);
     readiness_ = readiness;
     for (const auto& continuation : continuations_) {
@@ -285,11 +285,11 @@ void ControllerRig::start(bool waitForReady, bool hotkey) {
         return;
     }
     const auto until = std::chrono::steady_clock::now() + expectedWithin;
-    while (!controller->speechReadiness().get<SpeechEngine::Readiness::Ready>() &&
+    while (!controller->speechReadiness().get<SpeechReadiness::Ready>() &&
            std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(1ms);
     }
-    ASSERT_TRUE(controller->speechReadiness().get<SpeechEngine::Readiness::Ready>());
+    ASSERT_TRUE(controller->speechReadiness().get<SpeechReadiness::Ready>());
 }
 
 std::optional<DictationController::Publication> ControllerRig::next() {

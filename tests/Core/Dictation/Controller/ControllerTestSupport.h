@@ -72,11 +72,11 @@ class ScriptedSpeechEngine final : public SpeechEngine {
 public:
     ScriptedSpeechEngine();
 
-    platform::AsyncStream<Readiness> readiness() override;
+    platform::AsyncStream<SpeechReadiness> readiness() override;
     void ensureReady() override;
-    Transcription transcribe(std::vector<float> samples, Priority priority) override;
+    Transcription transcribe(std::vector<float> samples, SpeechPriority priority) override;
 
-    void setReadiness(Readiness readiness);
+    void setReadiness(SpeechReadiness readiness);
     void answer(std::string text);
     void fail(std::exception_ptr error);
 
@@ -86,8 +86,8 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    Readiness readiness_ = Readiness::Ready{};
-    std::vector<platform::AsyncStream<Readiness>::Continuation> continuations_;
+    SpeechReadiness readiness_ = SpeechReadiness::Ready{};
+    std::vector<platform::AsyncStream<SpeechReadiness>::Continuation> continuations_;
     std::string text_ = "Hello world.";
     std::exception_ptr failure_;
     int ensureReadyCalls_ = 0;

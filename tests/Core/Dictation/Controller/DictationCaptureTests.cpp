@@ -140,7 +140,7 @@ TEST(DictationCaptureTests, AMicrophoneThatCannotOpenIsShown) {
     };
     const std::vector<MicrophoneCase> cases{
         {std::make_exception_ptr(PermissionRequired(Permission::microphone)), "Allow Microphone in Settings"},
-        {std::make_exception_ptr(Microphone::StartError::unavailableInput()), "Microphone unavailable"},
+        {std::make_exception_ptr(MicrophoneStartError::unavailableInput()), "Microphone unavailable"},
     };
     for (const MicrophoneCase& item : cases) {
         testing::ControllerRig rig;

@@ -63,9 +63,9 @@ TEST(DictationControllerTests, AHoldOfThreeTenthsOfASecondIsTranscribedAndPasted
 
 TEST(DictationControllerTests, APressWhileTheModelDownloadsIsRefusedWithoutTheMicrophone) {
     testing::ControllerRig rig;
-    rig.speech->setReadiness(SpeechEngine::Readiness::Downloading{0.4});
+    rig.speech->setReadiness(SpeechReadiness::Downloading{0.4});
     rig.start(false);
-    while (!rig.controller->speechReadiness().get<SpeechEngine::Readiness::Downloading>()) {
+    while (!rig.controller->speechReadiness().get<SpeechReadiness::Downloading>()) {
         std::this_thread::sleep_for(1ms);
     }
     rig.holdDown();
@@ -80,9 +80,9 @@ TEST(DictationControllerTests, APressWhileTheModelDownloadsIsRefusedWithoutTheMi
 
 TEST(DictationControllerTests, FailedReadinessStartsAnotherPreparationAtEachPress) {
     testing::ControllerRig rig;
-    rig.speech->setReadiness(SpeechEngine::Readiness::Failed{"offline"});
+    rig.speech->setReadiness(SpeechReadiness::Failed{"offline"});
     rig.start(false);
-    while (!rig.controller->speechReadiness().get<SpeechEngine::Readiness::Failed>()) {
+    while (!rig.controller->speechReadiness().get<SpeechReadiness::Failed>()) {
         std::this_thread::sleep_for(1ms);
     }
     for (int press = 1; press <= 2; ++press) {

@@ -556,7 +556,7 @@ TEST(DictationDeliveryTests, ANegativeServerTimingIsStoredAsAbsent) {
 
 TEST(DictationDeliveryTests, ASpeechEngineFailureStoresNothing) {
     testing::ControllerRig rig;
-    rig.speech->fail(std::make_exception_ptr(SpeechEngine::Error::notReady()));
+    rig.speech->fail(std::make_exception_ptr(SpeechEngineError::notReady()));
     rig.start();
     EXPECT_EQ(dictateOnce(rig, false), State(State::Failed{"Transcription failed"}));
     rig.passTime(3s);

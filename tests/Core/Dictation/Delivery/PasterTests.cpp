@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Core/Dictation/Delivery/PasteChord.h"
-#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Foundation/CancellationError.h"
 #include "Platform/Input/EventFlags.h"
 #include "Platform/Input/KeysymChord.h"
 #include "Platform/Input/XwaylandRoad.h"

@@ -63,8 +63,8 @@ struct Spoken {
 std::vector<float> channelAudio(const std::vector<Spoken>& spoken) {
     ScriptedTdtSignal signal(channelSamples, endToEndSignalScale);
     for (const auto& item : spoken) {
-        const auto frame =
-            static_cast<std::int64_t>(item.at * unit / ScriptedTdtSignal::samplesPerFrame) + item.firstTokenFrame();
+        const auto frame = static_cast<std::int64_t>(item.at * unit / ScriptedTdtSignal::samplesPerFrame) +
+                           item.firstTokenFrame();
         if (item.text == "hello world") {
             signal.token(frame, 1, 0).token(frame, 2).token(frame + 5, 3);
         } else if (item.text == "hello") {
@@ -263,7 +263,7 @@ class DyingSpeechEngine final : public SpeechEngine {
 public:
     explicit DyingSpeechEngine(std::function<void()> die) : die_(std::move(die)) {}
 
-    Transcription transcribe(std::vector<float> samples, Priority priority) override {
+    Transcription transcribe(std::vector<float> samples, SpeechPriority priority) override {
         Transcription transcription = SpeechEngine::transcribe(std::move(samples), priority);
         if (transcription.text == "world") {
             die_();

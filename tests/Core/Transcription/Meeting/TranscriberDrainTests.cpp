@@ -128,7 +128,7 @@ TEST_F(TranscriberDrainTest, AMeetingDeletedBeforeItsCommitFailsWithAnUpdate) {
     ASSERT_TRUE(waitUntil([&] { return failuresOf(published()) == 1; }));
     const auto failure = std::get<LiveUpdate::TranscriptionFailed>(published().back().value);
     EXPECT_EQ(failure.meetingID, meeting.id);
-    EXPECT_EQ(failure.message, Store::DurabilityError(Store::DurabilityError::progressMismatch).what());
+    EXPECT_EQ(failure.message, StoreDurabilityError(StoreDurabilityError::progressMismatch).what());
 }
 
 // The store's refusal is SQLite's wording, which never reaches the user: the failure is told in its own.

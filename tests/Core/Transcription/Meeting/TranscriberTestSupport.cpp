@@ -55,7 +55,7 @@ std::size_t ScriptedDiarizer::calls() const {
     return calls_;
 }
 
-SpeechEngine::Inference ScriptedRecognizer::inference() {
+SpeechInference ScriptedRecognizer::inference() {
     return [this](const std::vector<float>& samples) {
         std::function<Transcription(const std::vector<float>&)> heard;
         {

@@ -46,7 +46,7 @@ private:
 // otherwise, records the utterances it got and can hold them until the test lets them go.
 class ScriptedRecognizer {
 public:
-    SpeechEngine::Inference inference();
+    SpeechInference inference();
 
     // Replaces the text made of an utterance.
     std::function<Transcription(const std::vector<float>&)> hear;

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Foundation/CancellationError.h"
 #include "Sonqua/ASR/Forms/QuessaFormsError.h"
 #include "Sonqua/ASR/Forms/QuessaFormsInput.h"
 #include "Sonqua/ASR/Forms/QuessaFormsManager.h"

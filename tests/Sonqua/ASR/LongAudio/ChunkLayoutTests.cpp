@@ -14,7 +14,7 @@
 namespace sonqua {
 namespace {
 
-using Decision = ChunkProcessor::ChunkStartDecision;
+using Decision = ChunkStartDecision;
 using Decisions = std::vector<Decision>;
 using Layout = ChunkProcessor::ChunkLayout;
 

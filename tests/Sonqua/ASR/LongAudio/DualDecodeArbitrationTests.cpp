@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Foundation/CancellationError.h"
 #include "tests/Sonqua/ASR/LongAudio/LongAudioScript.h"
 #include "tests/Sonqua/ASR/RecognizerLog.h"
 

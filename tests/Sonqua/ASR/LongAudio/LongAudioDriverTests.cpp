@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Foundation/CancellationError.h"
 #include "Platform/Concurrency/Clock.h"
 #include "Sonqua/ASR/LongAudio/ChunkProcessor.h"
 #include "tests/Sonqua/ASR/LongAudio/LongAudioScript.h"

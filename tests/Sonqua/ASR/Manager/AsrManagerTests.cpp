@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Foundation/CancellationError.h"
 #include "Sonqua/Shared/ML/MLArrayCache.h"
 #include "tests/Sonqua/ASR/AsrErrorMessage.h"
 #include "tests/Sonqua/ASR/RecognizerLog.h"

@@ -5,7 +5,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Foundation/CancellationError.h"
 #include "Sonqua/Audio/AudioSourceFactory.h"
 #include "Sonqua/Shared/Recognition/ASRError.h"
 #include "tests/Sonqua/ASR/LongAudio/LongAudioScript.h"

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Foundation/CancellationError.h"
 #include "Sonqua/Audio/AudioWAV.h"
 #include "Sonqua/Diarizer/Offline/OfflineDiarizationError.h"
 #include "Sonqua/Shared/Hub/HFClient.h"

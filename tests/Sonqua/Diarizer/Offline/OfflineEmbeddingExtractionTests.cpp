@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Foundation/CancellationError.h"
 #include "Sonqua/Audio/ArrayAudioSampleSource.h"
 #include "Sonqua/Diarizer/Offline/OfflineEmbeddingExtractor.h"
 #include "tests/Sonqua/ASR/RecognizerLog.h"

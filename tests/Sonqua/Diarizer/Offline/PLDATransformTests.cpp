@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Foundation/CancellationError.h"
 #include "Platform/Log/LogStore.h"
 #include "Platform/Testing/LogCapture.h"
 #include "Sonqua/Diarizer/Offline/OfflineDiarizationError.h"

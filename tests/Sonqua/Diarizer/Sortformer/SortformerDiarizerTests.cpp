@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Foundation/CancellationError.h"
 #include "Platform/Testing/LogCapture.h"
 #include "Sonqua/Audio/AudioWAV.h"
 #include "Sonqua/Diarizer/Sortformer/SortformerError.h"

@@ -85,12 +85,12 @@ TEST(MandarinG2PTests, SpellsSyllablesWithSandhiAndErhuaWithinAStretch) {
 TEST(MandarinG2PTests, SegmentsKeepLiteralTextInPlaceAndMarkPolyphones) {
     using namespace mandarin_segment;
     const MandarinG2P g2p(testDictionary(), MandarinCustomLexicon::parse("好 @ㄏㄠ3 hao3\n"));
-    const MandarinG2P::SegmentResult result = g2p.segment({"a", "b", "《", "行", ",", "银", "行", "好", "a"});
+    const MandarinSegmentResult result = g2p.segment({"a", "b", "《", "行", ",", "银", "行", "好", "a"});
     EXPECT_EQ(result.segments,
-              (std::vector<MandarinG2P::Segment>{Literal{"ab"}, Literal{"《"}, Pinyin{{"xíng"}, 1},
-                                                 Punctuation{","}, Pinyin{{"yín", "háng"}, 2},
-                                                 Literal{"ㄏㄠ3"}, Syllables{{{"hao", 3}}}, Literal{"a"}}));
-    EXPECT_EQ(result.targets, (std::vector<MandarinG2P::PolyphoneTarget>{{2, 3}}));
+              (std::vector<MandarinG2PSegment>{Literal{"ab"}, Literal{"《"}, Pinyin{{"xíng"}, 1},
+                                               Punctuation{","}, Pinyin{{"yín", "háng"}, 2}, Literal{"ㄏㄠ3"},
+                                               Syllables{{{"hao", 3}}}, Literal{"a"}}));
+    EXPECT_EQ(result.targets, (std::vector<MandarinPolyphoneTarget>{{2, 3}}));
 }
 
 TEST(MandarinG2PTests, NormalizesPunctuationAndWhiteSpace) {

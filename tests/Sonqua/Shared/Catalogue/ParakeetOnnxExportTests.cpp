@@ -182,8 +182,8 @@ TEST(ParakeetTdtExportTest, EachExportGivesEveryBundleTheRecognizerLoadsFromItsO
         EXPECT_EQ(c.entry.vocabularyFile, names.vocabulary) << name;
 
         struct Set {
-            std::span<const ParakeetTdtExport::File> files;
-            std::span<const ParakeetTdtExport::Bundle> bundles;
+            std::span<const sonqua::LinuxModelFile> files;
+            std::span<const sonqua::LinuxModelBundle> bundles;
             std::set<std::string> expected;
         };
         const std::vector<Set> sets{

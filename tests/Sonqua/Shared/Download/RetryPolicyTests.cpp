@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Foundation/CancellationError.h"
 #include "Platform/Net/TransportError.h"
 #include "Platform/Testing/LogCapture.h"
 #include "Platform/Testing/ManualClock.h"

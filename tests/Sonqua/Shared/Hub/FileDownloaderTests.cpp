@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Foundation/CancellationError.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Sha256.h"
 #include "Platform/Net/TransportError.h"

@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Foundation/CancellationError.h"
 #include "Platform/ML/Model.h"
 #include "Platform/ML/ModelError.h"
 #include "Platform/ML/ModelManifest.h"

@@ -27,8 +27,8 @@ using Stage = ScriptedChatterboxModels::Stage;
 constexpr std::size_t nanoWidth = 768;
 constexpr float infinity = std::numeric_limits<float>::infinity();
 
-ChatterboxTables::Table rowsOf(std::size_t rows, float base) {
-    ChatterboxTables::Table table{rows, nanoWidth, std::vector<float>(rows * nanoWidth)};
+SafetensorsTable rowsOf(std::size_t rows, float base) {
+    SafetensorsTable table{rows, nanoWidth, std::vector<float>(rows * nanoWidth)};
     for (std::size_t r = 0; r < rows; ++r) {
         for (std::size_t c = 0; c < nanoWidth; ++c) {
             table.values[r * nanoWidth + c] = base + static_cast<float>(r);
@@ -63,7 +63,7 @@ protected:
         models_.voice.condEmb = rowsOf(2, -100.0f);
         models_.voice.promptTokens.assign(prompt, 3000);
         models_.voice.promptFeat =
-            ChatterboxTables::Table{2 * prompt, 80, std::vector<float>(2 * prompt * 80, 0.5f)};
+            SafetensorsTable{2 * prompt, 80, std::vector<float>(2 * prompt * 80, 0.5f)};
         models_.voice.embedding.assign(192, 0.25f);
     }
     ChatterboxNanoSynthesizerTest() { load(); }

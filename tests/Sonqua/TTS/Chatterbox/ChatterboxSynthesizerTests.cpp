@@ -25,9 +25,9 @@ using Stage = ScriptedChatterboxModels::Stage;
 
 constexpr std::size_t width = 4;
 
-ChatterboxTables::Table table(std::size_t rows, std::size_t cols,
-                              const std::function<float(std::size_t, std::size_t)>& value) {
-    ChatterboxTables::Table result{rows, cols, std::vector<float>(rows * cols)};
+SafetensorsTable table(std::size_t rows, std::size_t cols,
+                       const std::function<float(std::size_t, std::size_t)>& value) {
+    SafetensorsTable result{rows, cols, std::vector<float>(rows * cols)};
     for (std::size_t r = 0; r < rows; ++r) {
         for (std::size_t c = 0; c < cols; ++c) {
             result.values[r * cols + c] = value(r, c);

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Foundation/CancellationError.h"
 #include "Platform/ML/MultiArrayLayout.h"
 #include "Sonqua/Shared/Speech/KokoroAneError.h"
 #include "Sonqua/TTS/Kokoro/KokoroAneArrays.h"

@@ -25,15 +25,14 @@ struct AnswerFixture {
         passages.push_back({3, other, "Retro", "notes", std::nullopt});
     }
     std::vector<ChatCitation> citations(const std::string& answer, bool withTurns = true) const {
-        return Chat::citations(answer, meeting, withTurns ? turns : std::vector<Transcript::Turn>{},
-                               passages);
+        return Chat::citations(answer, meeting, withTurns ? turns : std::vector<TranscriptTurn>{}, passages);
     }
     std::vector<AnswerRun> runs(const std::string& line, bool withTurns = true) const {
         return ChatAnswer::answerText(line, citations(line, withTurns));
     }
 
     Meeting meeting;
-    std::vector<Transcript::Turn> turns;
+    std::vector<TranscriptTurn> turns;
     std::vector<ChatPassage> passages;
 };
 

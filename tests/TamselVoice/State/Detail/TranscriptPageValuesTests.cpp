@@ -10,12 +10,12 @@
 namespace tamsel::app {
 namespace {
 
-Transcript::Turn turnAt(std::int64_t startMs, Segment::Channel channel = Segment::Channel::others,
-                        std::optional<std::int64_t> speaker = std::nullopt) {
-    return Transcript::Turn{channel, speaker, startMs, startMs + 500, "words"};
+TranscriptTurn turnAt(std::int64_t startMs, Segment::Channel channel = Segment::Channel::others,
+                      std::optional<std::int64_t> speaker = std::nullopt) {
+    return TranscriptTurn{channel, speaker, startMs, startMs + 500, "words"};
 }
 
-const std::vector<Transcript::Turn> threeTurns = {turnAt(1000), turnAt(10000), turnAt(20000)};
+const std::vector<TranscriptTurn> threeTurns = {turnAt(1000), turnAt(10000), turnAt(20000)};
 
 TEST(TranscriptPageValuesTest, AFocusMomentTakesTheLatestTurnStartedByThenElseTheFirst) {
     struct Case {

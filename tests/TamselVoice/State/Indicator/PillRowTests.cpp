@@ -132,13 +132,13 @@ TEST_F(PillRowTest, TheFallbackRowFollowsErrorProcessingDictationNoticeAndSpeech
     EXPECT_EQ(FallbackRow::current(state_), FallbackRow(FallbackRow::Notice{"Saved"}));
     state_.notice.set(std::nullopt);
 
-    state_.speech.set(SpeechEngine::Readiness::Failed{"disk full"});
+    state_.speech.set(SpeechReadiness::Failed{"disk full"});
     EXPECT_EQ(FallbackRow::current(state_), FallbackRow(FallbackRow::SpeechFailed{"disk full"}));
-    state_.speech.set(SpeechEngine::Readiness::Warming{});
+    state_.speech.set(SpeechReadiness::Warming{});
     EXPECT_EQ(PillRow::current(state_)->kind(), Kind::speechWarming);
-    state_.speech.set(SpeechEngine::Readiness::Ready{});
+    state_.speech.set(SpeechReadiness::Ready{});
     EXPECT_EQ(PillRow::current(state_), std::nullopt);
-    state_.speech.set(SpeechEngine::Readiness::Missing{});
+    state_.speech.set(SpeechReadiness::Missing{});
     EXPECT_EQ(PillRow::current(state_), std::nullopt);
 }
 
@@ -148,7 +148,7 @@ TEST_F(PillRowTest, AFailedSpeechRowLeadsWithWhatHappenedToTheModel) {
     const std::string runtime = "ONNX Runtime (libonnxruntime.so.1) is not installed: not found. Run "
                                 "scripts/install-deps to fetch it.";
     struct Case {
-        SpeechEngine::Readiness::Failed failed;
+        SpeechReadiness::Failed failed;
         std::string caption;
     };
     const std::vector<Case> cases{
@@ -174,9 +174,9 @@ TEST_F(PillRowTest, AVoiceActivityModelThatCannotBeHadIsSaidOnceSpeechIsReady) {
     const std::string cause = "This computer is offline: the model that finds speech in meetings downloads "
                               "as soon as the network is back.";
     state_.voiceActivityModel.set(ModelDownloadNotice{.unavailable = cause});
-    state_.speech.set(SpeechEngine::Readiness::Failed{"disk full"});
+    state_.speech.set(SpeechReadiness::Failed{"disk full"});
     EXPECT_EQ(PillRow::current(state_)->kind(), Kind::speechFailed);
-    state_.speech.set(SpeechEngine::Readiness::Ready{});
+    state_.speech.set(SpeechReadiness::Ready{});
     const std::optional<PillRow> row = PillRow::current(state_);
     ASSERT_TRUE(row);
     EXPECT_EQ(row->kind(), Kind::voiceActivityUnavailable);
@@ -202,7 +202,7 @@ TEST_F(PillRowTest, DownloadPercentTruncatesAndStaysWithinAHundred) {
     for (const PercentCase& item :
          {PercentCase{0.4567, 45}, PercentCase{0.999, 99}, PercentCase{1, 100}, PercentCase{1.7, 100},
           PercentCase{-0.3, 0}, PercentCase{nan, 0}, PercentCase{infinity, 0}}) {
-        state_.speech.set(SpeechEngine::Readiness::Downloading{item.fraction});
+        state_.speech.set(SpeechReadiness::Downloading{item.fraction});
         const auto row = PillRow::current(state_);
         ASSERT_TRUE(row) << item.fraction;
         EXPECT_EQ(*row, PillRow(FallbackRow(FallbackRow::SpeechDownloading{item.percent}))) << item.fraction;
@@ -212,7 +212,7 @@ TEST_F(PillRowTest, DownloadPercentTruncatesAndStaysWithinAHundred) {
 
 TEST_F(PillRowTest, TheRowReadsTheFieldsItDependsOn) {
     Notices notices([&] { PillRow::current(state_); });
-    state_.speech.set(SpeechEngine::Readiness::Warming{});
+    state_.speech.set(SpeechReadiness::Warming{});
     state_.notice.set("Saved");
     state_.offer.set(Offer{"Zoom", std::nullopt});
     EXPECT_EQ(notices.count(), 3);

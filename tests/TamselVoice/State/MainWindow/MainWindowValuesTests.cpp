@@ -81,7 +81,7 @@ TEST(AboutFactsGroups, SayWhatStaysOnThisComputer) {
 // The full-precision setting that could not be had says so under the speech recognition row, once the int8
 // model runs; nothing shows otherwise.
 TEST(AboutFactsSpeechRecognitionNote, SaysWhyFullPrecisionIsUnavailableOnceTheInt8ModelRuns) {
-    using Readiness = SpeechEngine::Readiness;
+    using Readiness = SpeechReadiness;
     const std::string cause = "encoder-model.onnx: HTTP 404";
     struct Case {
         const char* name;

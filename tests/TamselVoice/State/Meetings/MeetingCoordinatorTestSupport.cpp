@@ -33,7 +33,7 @@ void ScriptedRecorder::stop() {
     }
 }
 
-std::optional<MeetingRecorder::CaptureStatus> ScriptedRecorder::captureStatus() {
+std::optional<MeetingCaptureStatus> ScriptedRecorder::captureStatus() {
     std::lock_guard lock(mutex);
     return status;
 }

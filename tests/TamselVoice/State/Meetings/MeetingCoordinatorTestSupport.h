@@ -26,7 +26,7 @@ class ScriptedRecorder final : public RecorderService {
 public:
     platform::UUID start(const std::string& title, const std::string& source) override;
     void stop() override;
-    std::optional<MeetingRecorder::CaptureStatus> captureStatus() override;
+    std::optional<MeetingCaptureStatus> captureStatus() override;
     std::optional<platform::UUID> activeMeetingID() override;
     MeetingRecorder::LiveStream live() override;
     bool attachSystemAudio() override;
@@ -41,7 +41,7 @@ public:
     std::exception_ptr startError;
     // The next stops throw these, one each.
     std::vector<std::exception_ptr> stopErrors;
-    std::optional<MeetingRecorder::CaptureStatus> status;
+    std::optional<MeetingCaptureStatus> status;
     std::optional<platform::UUID> active;
     bool attaches = false;
     std::exception_ptr retryError;

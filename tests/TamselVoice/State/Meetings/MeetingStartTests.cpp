@@ -4,7 +4,7 @@
 #include "Core/Meetings/MeetingRecorder.h"
 #include "Core/Meetings/RecordingFailureText.h"
 #include "Core/Model/MeetingLiveUpdate.h"
-#include "Platform/Concurrency/CancellationError.h"
+#include "Platform/Foundation/CancellationError.h"
 #include "TamselVoice/State/Detail/MeetingPageModel.h"
 #include "TamselVoice/State/Meetings/MeetingLifecycleGroupModel.h"
 #include "TamselVoice/State/Pages/MeetingRowsModel.h"
@@ -101,7 +101,7 @@ TEST_F(MeetingStartTest, TheTitleComesFromTheCallerTheEventOrTheCalendarMeetingU
 
 TEST_F(MeetingStartTest, TheCaptureStatusOfTheStartIsTheMeetingError) {
     state_.meetingError.set("Call audio only");
-    recorder_->status = MeetingRecorder::CaptureStatus::micOnly;
+    recorder_->status = MeetingCaptureStatus::micOnly;
     start("", std::nullopt, std::nullopt);
     EXPECT_EQ(state_.meetingError.get(), "Mic only");
 

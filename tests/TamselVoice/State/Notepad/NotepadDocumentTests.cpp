@@ -140,10 +140,10 @@ TEST(NotepadDecisionsTest, TextsFollowThePhase) {
     EXPECT_EQ(notepadEnhancedWaitingDetail(false), "You can generate notes after the call.");
 }
 
-std::vector<Transcript::Turn> notepadTurnsAt(std::vector<std::int64_t> starts) {
-    std::vector<Transcript::Turn> turns;
+std::vector<TranscriptTurn> notepadTurnsAt(std::vector<std::int64_t> starts) {
+    std::vector<TranscriptTurn> turns;
     for (const std::int64_t start : starts) {
-        Transcript::Turn turn;
+        TranscriptTurn turn;
         turn.startMs = start;
         turn.endMs = start + 500;
         turns.push_back(turn);
@@ -152,7 +152,7 @@ std::vector<Transcript::Turn> notepadTurnsAt(std::vector<std::int64_t> starts) {
 }
 
 TEST(NotepadDecisionsTest, FocusRequestScrollsToTheFirstTurnAtOrAfterIt) {
-    const std::vector<Transcript::Turn> turns = notepadTurnsAt({0, 1000, 5000});
+    const std::vector<TranscriptTurn> turns = notepadTurnsAt({0, 1000, 5000});
     EXPECT_EQ(notepadFocusedTurn(turns, 1000), 1u);
     EXPECT_EQ(notepadFocusedTurn(turns, 1001), 2u);
     EXPECT_EQ(notepadFocusedTurn(turns, 5001), std::nullopt);
@@ -160,7 +160,7 @@ TEST(NotepadDecisionsTest, FocusRequestScrollsToTheFirstTurnAtOrAfterIt) {
 }
 
 TEST(NotepadDecisionsTest, LiveFollowingOnlyWhileRecordingAndNoRequestIsPending) {
-    const std::vector<Transcript::Turn> turns = notepadTurnsAt({0, 1000, 5000});
+    const std::vector<TranscriptTurn> turns = notepadTurnsAt({0, 1000, 5000});
     EXPECT_EQ(notepadFollowedTurn(turns, true, false), 2u);
     EXPECT_EQ(notepadFollowedTurn(turns, true, true), std::nullopt);
     EXPECT_EQ(notepadFollowedTurn(turns, false, false), std::nullopt);

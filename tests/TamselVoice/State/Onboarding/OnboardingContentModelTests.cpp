@@ -14,7 +14,7 @@ namespace {
 
 namespace Model = OnboardingContentModel;
 using Pane = platform::PermissionPanes::Pane;
-using Readiness = SpeechEngine::Readiness;
+using Readiness = SpeechReadiness;
 
 class OnboardingContentModelTest : public OnboardingTest {
 protected:

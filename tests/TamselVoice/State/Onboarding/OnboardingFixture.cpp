@@ -39,7 +39,7 @@ OnboardingTest::makeOnboarding(std::unique_ptr<OnboardingWindow::Frame> frame) {
 }
 
 void OnboardingTest::toPractice() {
-    state_.speech.set(SpeechEngine::Readiness::Ready{});
+    state_.speech.set(SpeechReadiness::Ready{});
     onboarding_->show();
     ASSERT_TRUE(onboarding_->continueSetup());
 }

@@ -109,7 +109,7 @@ TEST_F(OnboardingSessionTest, OnlyAPresentNonBlankTextOfTheStatesCharacterCountC
 
 TEST_F(OnboardingSessionTest, ADictationBegunWhileHiddenOrInSetupNeverCountsEvenWhenThatChangesBeforeItEnds) {
     // Begun in setup; the step moves on while it listens.
-    state_.speech.set(SpeechEngine::Readiness::Ready{});
+    state_.speech.set(SpeechReadiness::Ready{});
     onboarding_->show();
     publish(DictationState::Listening{-40});
     ASSERT_TRUE(onboarding_->continueSetup());
@@ -212,26 +212,23 @@ TEST_F(OnboardingSessionTest, ContinueNeedsAccessibilityAndTheMicrophoneButNeith
         std::string name;
         bool trusted;
         platform::CaptureAuthorization microphone;
-        SpeechEngine::Readiness speech;
+        SpeechReadiness speech;
         bool systemAudio;
         bool shown;
         bool continues;
     };
     using Authorization = platform::CaptureAuthorization;
     const std::vector<ContinueCase> cases = {
-        {"speech failed", true, Authorization::authorized, SpeechEngine::Readiness::Failed{"offline"}, true,
-         true, true},
-        {"downloading", true, Authorization::authorized, SpeechEngine::Readiness::Downloading{0.3}, false,
-         true, true},
-        {"missing", true, Authorization::authorized, SpeechEngine::Readiness::Missing{}, false, true, true},
-        {"no accessibility", false, Authorization::authorized, SpeechEngine::Readiness::Ready{}, true, true,
+        {"speech failed", true, Authorization::authorized, SpeechReadiness::Failed{"offline"}, true, true,
+         true},
+        {"downloading", true, Authorization::authorized, SpeechReadiness::Downloading{0.3}, false, true,
+         true},
+        {"missing", true, Authorization::authorized, SpeechReadiness::Missing{}, false, true, true},
+        {"no accessibility", false, Authorization::authorized, SpeechReadiness::Ready{}, true, true, false},
+        {"microphone unasked", true, Authorization::notDetermined, SpeechReadiness::Ready{}, true, true,
          false},
-        {"microphone unasked", true, Authorization::notDetermined, SpeechEngine::Readiness::Ready{}, true,
-         true, false},
-        {"microphone denied", true, Authorization::denied, SpeechEngine::Readiness::Ready{}, true, true,
-         false},
-        {"window hidden", true, Authorization::authorized, SpeechEngine::Readiness::Ready{}, true, false,
-         false},
+        {"microphone denied", true, Authorization::denied, SpeechReadiness::Ready{}, true, true, false},
+        {"window hidden", true, Authorization::authorized, SpeechReadiness::Ready{}, true, false, false},
     };
     for (const ContinueCase& continueCase : cases) {
         onboarding_ = makeOnboarding();
@@ -323,13 +320,13 @@ TEST_F(OnboardingSessionTest, RetryingSpeechStartsOnePreparationAndSwallowsItsFa
 
 // "Speech couldn't start. Continue to retry.": Continue does retry; with speech ready it starts nothing.
 TEST_F(OnboardingSessionTest, ContinuingWhileSpeechFailedRetriesIt) {
-    state_.speech.set(SpeechEngine::Readiness::Failed{"refused"});
+    state_.speech.set(SpeechReadiness::Failed{"refused"});
     onboarding_->show();
     ASSERT_TRUE(onboarding_->continueSetup());
     settle();
     EXPECT_EQ(speechPreparations_, 1);
     ASSERT_TRUE(onboarding_->back());
-    state_.speech.set(SpeechEngine::Readiness::Ready{});
+    state_.speech.set(SpeechReadiness::Ready{});
     ASSERT_TRUE(onboarding_->continueSetup());
     settle();
     EXPECT_EQ(speechPreparations_, 1);
@@ -338,11 +335,11 @@ TEST_F(OnboardingSessionTest, ContinuingWhileSpeechFailedRetriesIt) {
 TEST(OnboardingPracticePhaseTest, TheDictationDecidesWhileItWorksOrFailedOtherwiseTheSpeech) {
     struct PhaseCase {
         DictationState dictation;
-        SpeechEngine::Readiness speech;
+        SpeechReadiness speech;
         bool hasResult;
         OnboardingPracticePhase phase;
     };
-    using EngineReadiness = SpeechEngine::Readiness;
+    using EngineReadiness = SpeechReadiness;
     const std::vector<PhaseCase> cases = {
         {DictationState::Listening{}, EngineReadiness::Downloading{0.5}, false, Phase::Listening{}},
         {DictationState::Transcribing{}, EngineReadiness::Failed{"x"}, true, Phase::Transcribing{}},

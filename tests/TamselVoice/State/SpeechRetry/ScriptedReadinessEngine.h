@@ -17,11 +17,11 @@ namespace tamsel::app::testing {
 class ScriptedReadinessEngine final : public SpeechEngine {
 public:
     ScriptedReadinessEngine()
-        : SpeechEngine(Inference([](const std::vector<float>&) { return Transcription(); })) {}
+        : SpeechEngine(SpeechInference([](const std::vector<float>&) { return Transcription(); })) {}
 
-    platform::AsyncStream<Readiness> readiness() override {
+    platform::AsyncStream<SpeechReadiness> readiness() override {
         ++streams;
-        auto [stream, continuation] = platform::AsyncStream<Readiness>::makeStream();
+        auto [stream, continuation] = platform::AsyncStream<SpeechReadiness>::makeStream();
         continuation_.emplace(std::move(continuation));
         return std::move(stream);
     }
@@ -36,7 +36,7 @@ public:
     void retryKeywordModel() override { ++keywordRetries; }
 
     // Publish to the last stream handed out.
-    void publish(Readiness readiness) { continuation_->yield(std::move(readiness)); }
+    void publish(SpeechReadiness readiness) { continuation_->yield(std::move(readiness)); }
     void publish(ModelDownloadNotice download) { keywordContinuation_->yield(std::move(download)); }
 
     std::atomic<int> streams = 0;
@@ -44,7 +44,7 @@ public:
     std::atomic<int> keywordRetries = 0;
 
 private:
-    std::optional<platform::AsyncStream<Readiness>::Continuation> continuation_;
+    std::optional<platform::AsyncStream<SpeechReadiness>::Continuation> continuation_;
     std::optional<platform::AsyncStream<ModelDownloadNotice>::Continuation> keywordContinuation_;
 };
 

@@ -29,7 +29,7 @@ namespace tamsel::app {
 namespace {
 
 using platform::PathStatus;
-using Readiness = SpeechEngine::Readiness;
+using Readiness = SpeechReadiness;
 using Standing = SpeechRetryWatch::Subject::Standing;
 
 class SpeechRetryWatchTest : public ::testing::Test {

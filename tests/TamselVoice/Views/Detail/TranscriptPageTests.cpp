@@ -115,7 +115,7 @@ TEST(TranscriptPageTests, ALivePageAfterEachUpdateShowsWhatThePageOfTheWholeMeet
             }
         }
         const std::vector<Segment> segments = byStart(arrived);
-        const std::vector<Transcript::Turn> turns = Transcript::turns(segments, {}, {});
+        const std::vector<TranscriptTurn> turns = Transcript::turns(segments, {}, {});
         inputs.durationMs = segments.empty() ? 0 : segments.back().endMs;
         live.setInputs(segments, turns, inputs);
         QApplication::processEvents();
@@ -142,7 +142,7 @@ TEST(TranscriptPageTests, ALivePageAfterEachUpdateShowsWhatThePageOfTheWholeMeet
                        last.startMs + 900,
                        "fine",
                        {Word{"fine", last.startMs, last.startMs + 400}}};
-        const std::vector<Transcript::Turn> turns = Transcript::turns(segments, {}, {});
+        const std::vector<TranscriptTurn> turns = Transcript::turns(segments, {}, {});
         inputs.durationMs = segments.back().endMs;
         live.setInputs(segments, turns, inputs);
         TranscriptPage whole(nullptr, {});
@@ -156,7 +156,7 @@ TEST(TranscriptPageTests, ALivePageAfterEachUpdateShowsWhatThePageOfTheWholeMeet
     TranscriptPage::Inputs other = inputs;
     other.date = inputs.date.addingSeconds(3'600);
     const std::vector<Segment> segments{liveSegment(platform::UUID::random(), 1)};
-    const std::vector<Transcript::Turn> turns = Transcript::turns(segments, {}, {});
+    const std::vector<TranscriptTurn> turns = Transcript::turns(segments, {}, {});
     live.setInputs(segments, turns, other);
     TranscriptPage whole(nullptr, {});
     whole.resize(900, 700);
@@ -188,7 +188,7 @@ TEST(TranscriptPageTests, ATurnIsMeasuredAsTallAsItsLabelsLayItOut) {
     const double time =
         3 + QFontMetricsF(Fonts::system(12.5, QFont::Normal, Fonts::Design::monospaced)).height();
     for (const std::string& text : texts) {
-        const Transcript::Turn turn{Channel::you, std::nullopt, 0, 1'000, text};
+        const TranscriptTurn turn{Channel::you, std::nullopt, 0, 1'000, text};
         // A view measures as tall, laying its text out for drawing as it does.
         TurnView view(turn);
         for (const double width : {120.0, 333.0, 900.0}) {
@@ -203,17 +203,17 @@ TEST(TranscriptPageTests, ATurnIsMeasuredAsTallAsItsLabelsLayItOut) {
 
 // Turns whose lengths vary from a few words to several lines, some broken by the speaker's own line
 // breaks, so that a height told from a turn's length alone is mostly wrong.
-std::vector<Transcript::Turn> unevenTurns(int count) {
+std::vector<TranscriptTurn> unevenTurns(int count) {
     static const std::vector<std::string> words{"we",  "went",   "through", "the",  "numbers", "again",
                                                 "and", "agreed", "to",      "ship", "on",      "Thursday"};
-    std::vector<Transcript::Turn> turns;
+    std::vector<TranscriptTurn> turns;
     for (int index = 0; index < count; ++index) {
         std::string text = "Turn " + std::to_string(index);
         for (int word = 0; word < (index * 7) % 45; ++word) {
             text += (index % 13 == 0 && word == 3 ? "\n" : " ") + words[std::size_t(word) % words.size()];
         }
-        turns.push_back(Transcript::Turn{index % 2 ? Channel::you : Channel::others, std::nullopt,
-                                         index * 10'000LL, index * 10'000LL + 8'000, text});
+        turns.push_back(TranscriptTurn{index % 2 ? Channel::you : Channel::others, std::nullopt,
+                                       index * 10'000LL, index * 10'000LL + 8'000, text});
     }
     return turns;
 }
@@ -222,7 +222,7 @@ std::vector<Transcript::Turn> unevenTurns(int count) {
 // out and 18 apart, one after the other, and no turn that reaches into the visible part lacks its view.
 void expectVisibleTurnsRight(const TranscriptPage& page) {
     const QWidget* viewport = page.scroll()->viewport();
-    const std::vector<Transcript::Turn>& turns = page.turns()->turns();
+    const std::vector<TranscriptTurn>& turns = page.turns()->turns();
     std::vector<std::pair<std::size_t, QRect>> visible;
     for (const auto& [index, view] : page.turns()->builtTurns()) {
         const QRect place(view->mapTo(viewport, QPoint(0, 0)), view->size());
@@ -249,7 +249,7 @@ void expectVisibleTurnsRight(const TranscriptPage& page) {
 
 TEST(TranscriptPageTests, TheFirstScreenAndAScrollShowTheRightTurnsBeforeTheRestIsMeasured) {
     testing::ensureOffscreenApplication();
-    const std::vector<Transcript::Turn> turns = unevenTurns(400);
+    const std::vector<TranscriptTurn> turns = unevenTurns(400);
     TranscriptPage::Inputs inputs;
     inputs.date = platform::Date::fromMillisecondsSince1970(1'700'000'000'000);
     inputs.durationMs = 400 * 10'000;
@@ -300,7 +300,7 @@ TEST(TranscriptPageTests, TheFirstScreenAndAScrollShowTheRightTurnsBeforeTheRest
 
 TEST(TranscriptPageTests, ALiveMeetingOpensOnItsLastTurnAndStaysThereWhileTheRestIsMeasured) {
     testing::ensureOffscreenApplication();
-    const std::vector<Transcript::Turn> turns = unevenTurns(400);
+    const std::vector<TranscriptTurn> turns = unevenTurns(400);
     TranscriptPage::Inputs inputs;
     inputs.date = platform::Date::fromMillisecondsSince1970(1'700'000'000'000);
     inputs.durationMs = 400 * 10'000;

@@ -184,7 +184,7 @@ TEST_F(PillContentTest, ALongOfferTitleTruncatesWithinTheQuestionAndKeepsTheQues
 }
 
 TEST_F(PillContentTest, ADownloadAtZeroShowsNoArcAndZeroPercent) {
-    state_.speech.set(SpeechEngine::Readiness::Downloading{0});
+    state_.speech.set(SpeechReadiness::Downloading{0});
     QWidget& row = body();
     EXPECT_EQ(pillRowTexts(row), (std::vector<std::string>{"Downloading speech model", "0%"}));
     ASSERT_EQ(pillChildrenOf<DeterminateRing>(row).size(), 1u);

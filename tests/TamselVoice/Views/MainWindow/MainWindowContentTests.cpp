@@ -158,7 +158,7 @@ TEST_F(MainWindowContentTest, TheAboutPageOffersNoUpdateCheckWithoutAnUpdater) {
     }));
     // The full-precision setting's note shows once the int8 model it fell back to is ready.
     EXPECT_FALSE(about->speechRecognitionNoteLabel()->isVisibleTo(about));
-    state_.speech.set(SpeechEngine::Readiness::Ready{"HTTP 404"});
+    state_.speech.set(SpeechReadiness::Ready{"HTTP 404"});
     pump();
     EXPECT_TRUE(about->speechRecognitionNoteLabel()->isVisibleTo(about));
     EXPECT_EQ(about->speechRecognitionNoteLabel()->text(),

@@ -174,7 +174,7 @@ TEST_F(NotepadPanelTest, AnyFooterStatusActionOpensTheEnhancedTab) {
 TEST_F(NotepadPanelTest, FocusRequestIsTakenWhenATurnStartsAtOrAfterItAndWaitsOtherwise) {
     const std::unique_ptr<Notepad> notepad = makeNotepad();
     Meeting meeting = startRecording();
-    std::vector<Transcript::Turn> turns(3);
+    std::vector<TranscriptTurn> turns(3);
     for (std::size_t index = 0; index < turns.size(); ++index) {
         turns[index].startMs = static_cast<std::int64_t>(index) * 1000;
         turns[index].text = "turn";
@@ -241,7 +241,7 @@ TEST_F(NotepadPanelTest, TranscriptTextUnderThePointerCanBeSelectedAndCopied) {
     const std::unique_ptr<Notepad> notepad = makeNotepad();
     Meeting meeting = insertedMeeting("Planning");
     state_.applyNotepadEnded(EndedMeeting{meeting.id, meeting.title, meeting.startedAt, meeting.startedAt});
-    std::vector<Transcript::Turn> turns(3);
+    std::vector<TranscriptTurn> turns(3);
     const char* texts[] = {"We ship the notes on Friday, after the review with <b>everyone</b>.",
                            "Sounds good to me.", "Then that is settled."};
     for (std::size_t index = 0; index < turns.size(); ++index) {

@@ -111,7 +111,7 @@ TEST_F(OnboardingViewsTest, TheSetupStepShowsTheChecklistAndContinueLeadsToThePr
 // sway: the first row says how to bind the command, with no grant to wait for and no setting to open.
 TEST_F(OnboardingViewsTest, WhereTheDesktopGivesAppsNoShortcutTheRowShowsTheBindingAndContinueWorks) {
     trusted_ = false;
-    state_.speech.set(SpeechEngine::Readiness::Ready{});
+    state_.speech.set(SpeechReadiness::Ready{});
     show();
     state_.shortcutAccess.set({platform::ShortcutRoad::command, platform::DesktopFamily::sway, std::nullopt});
     pump();
@@ -158,10 +158,10 @@ TEST_F(OnboardingViewsTest, AnUnaskedMicrophoneOffersToAllowAndContinueIsDimAndD
 }
 
 TEST_F(OnboardingViewsTest, WhileSpeechDownloadsThePracticeFieldIsGoneAndThePercentShows) {
-    state_.speech.set(SpeechEngine::Readiness::Ready{});
+    state_.speech.set(SpeechReadiness::Ready{});
     show();
     ASSERT_TRUE(onboarding_->continueSetup());
-    state_.speech.set(SpeechEngine::Readiness::Downloading{0.999});
+    state_.speech.set(SpeechReadiness::Downloading{0.999});
     pump();
     EXPECT_FALSE(content().practiceField()->isVisibleTo(&content()));
     EXPECT_EQ(find<QLabel>("onboarding-progress-text")->text(), "99% downloaded");
@@ -169,7 +169,7 @@ TEST_F(OnboardingViewsTest, WhileSpeechDownloadsThePracticeFieldIsGoneAndThePerc
     EXPECT_EQ(content().title()->text(), "Try your voice.");
     screenshot("onboarding-downloading");
 
-    state_.speech.set(SpeechEngine::Readiness::Ready{});
+    state_.speech.set(SpeechReadiness::Ready{});
     pump();
     EXPECT_TRUE(content().practiceField()->isVisibleTo(&content()));
     EXPECT_EQ(content().practiceField()->accessibleName(), "Your first dictated sentence");
@@ -181,7 +181,7 @@ TEST_F(OnboardingViewsTest, WhileSpeechDownloadsThePracticeFieldIsGoneAndThePerc
 // Under Wayland the practice's cap shows the keys the desktop bound, and its hint offers no Escape, which
 // only the app's own key tap sees; with nothing bound, the cap is empty beside the command's line.
 TEST_F(OnboardingViewsTest, ThePracticeShowsTheDesktopsKeysWhereTheDesktopHoldsThem) {
-    state_.speech.set(SpeechEngine::Readiness::Ready{});
+    state_.speech.set(SpeechReadiness::Ready{});
     state_.shortcutAccess.set({platform::ShortcutRoad::portal, platform::DesktopFamily::kde,
                                std::map<std::string, std::string>{{"toggle", "Meta+Space"}}});
     toPractice();
@@ -249,7 +249,7 @@ TEST_F(OnboardingViewsTest, TheCloseButtonWaitsForABusyDictation) {
 TEST_F(OnboardingViewsTest,
        ComingBackToTheWindowRereadsThePermissionsAndTheFieldTakesTheFocusOnceSpeechIsThere) {
     systemAudio_ = false;
-    state_.speech.set(SpeechEngine::Readiness::Downloading{0.2});
+    state_.speech.set(SpeechReadiness::Downloading{0.2});
     show();
     auto* systemAudio = find<ChecklistRow>("onboarding-row-system-audio-recording");
     ASSERT_FALSE(systemAudio->granted());
@@ -268,7 +268,7 @@ TEST_F(OnboardingViewsTest,
     ASSERT_TRUE(onboarding_->continueSetup());
     pump();
     EXPECT_FALSE(content().practiceField()->hasFocus());
-    state_.speech.set(SpeechEngine::Readiness::Ready{});
+    state_.speech.set(SpeechReadiness::Ready{});
     pump();
     EXPECT_TRUE(content().practiceField()->hasFocus());
     // Recording a shortcut takes the focus off the field; ending it gives it back.

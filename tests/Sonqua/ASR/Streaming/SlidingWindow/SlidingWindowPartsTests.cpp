@@ -17,7 +17,7 @@ using sonqua::SlidingWindowAsrConfig;
 using sonqua::SlidingWindowAsrError;
 using sonqua::SlidingWindowBuffer;
 using sonqua::SlidingWindowTranscript;
-using Replacement = sonqua::VocabularyRescorer::RescoringResult;
+using Replacement = sonqua::RescoringResult;
 
 TEST(SlidingWindowAsrConfigTest, WindowsUpTo15SecondsPassValidation) {
     const SlidingWindowAsrConfig presets = SlidingWindowAsrConfig::defaultConfig();

@@ -49,6 +49,11 @@ std::optional<std::vector<const AsrManager*>> makeWorkerPool(const AsrManager& m
     return pool;
 }
 
+// The longest window of a front end whose passes take their own length. A pass's peak memory grows with
+// its length (1.44 times the graphs at 25 s); 21 s keeps it within 1.5 times and takes up to 36 s of
+// speech in two windows.
+constexpr std::int64_t longestDynamicWindowSamples = 21 * 16000;
+
 bool isBlank(std::string_view text) {
     const auto scalars = platform::codePoints(text);
     return std::all_of(scalars.begin(), scalars.end(),
@@ -239,7 +244,15 @@ ASRResult ChunkProcessor::process(const AsrManager& manager, platform::Clock::Ti
     const ChunkLayout layout = chunkLayout(melChunkContext, version, modelLimitSamples);
     const bool trimming = version && (v3Family || *version == AsrModelVersion::tdtJa);
     const std::int64_t speechEnd = trimming ? speechEndSamples() : total;
-    const std::vector<PlannedWindow> plan = plannedWindows(layout.chunkSamples, speechEnd, padsToWindow);
+    // Where a pass costs its own length, a recording a few seconds over what one window takes goes in two
+    // longer windows rather than three: each seam decodes its surroundings twice.
+    const std::int64_t planWindow =
+        padsToWindow ? layout.chunkSamples
+                     : SeamPlanner::twoWindowsSamples(
+                           layout.chunkSamples,
+                           chunkLayout(melChunkContext, version, longestDynamicWindowSamples).chunkSamples,
+                           speechEnd);
+    const std::vector<PlannedWindow> plan = plannedWindows(planWindow, speechEnd, padsToWindow);
 
     // Window results by window number, whatever order the windows finish in.
     std::vector<std::optional<std::vector<DecodedToken>>> results(plan.size());

@@ -120,7 +120,38 @@ std::int64_t quietestFrame(const Loudness& loud, std::int64_t first, std::int64_
     return best;
 }
 
+// Windows' count for `speechEnd` with windows of `window`, as many as the plan could need: each window after
+// the first reaches at most this much less far past the one before it.
+std::int64_t windowsNeeded(std::int64_t window, std::int64_t speechEnd, std::int64_t seamSlack) {
+    if (speechEnd <= window) {
+        return 1;
+    }
+    const std::int64_t step = window - seamSlack;
+    return 1 + (speechEnd - window + step - 1) / step;
+}
+
 } // namespace
+
+std::int64_t SeamPlanner::twoWindowsSamples(std::int64_t windowSamples, std::int64_t longestSamples,
+                                               std::int64_t speechEnd) {
+    // A seam lies at worst at the start of its search, a frame early, and the next window reads from a
+    // lead-in or an overlap before it.
+    const std::int64_t seamSlack =
+        reachSamples + std::max(leadInFrames, overlapFrames) * frameSamples + frameSamples;
+    const std::int64_t window = std::max(floorToFrame(windowSamples), 4 * frameSamples);
+    const std::int64_t longest = floorToFrame(longestSamples);
+    if (longest <= std::max(window, seamSlack + frameSamples)) {
+        return window;
+    }
+    // Only speech just over what one window takes: longer recordings keep the windows their seams are
+    // tuned for.
+    if (windowsNeeded(window, speechEnd, seamSlack) <= 2 || windowsNeeded(longest, speechEnd, seamSlack) > 2) {
+        return window;
+    }
+    // Two windows of w reach at least w + (w - slack).
+    const std::int64_t shortest = (speechEnd + seamSlack + 1) / 2;
+    return std::clamp((shortest + frameSamples - 1) / frameSamples * frameSamples, window, longest);
+}
 
 SeamPlanner::SeamPlanner(const ClampedSampleReader& reader) : reader_(reader) {}
 

@@ -39,6 +39,12 @@ public:
     // whole window, so the last one reaches back to fill it.
     std::vector<PlannedWindow> plan(std::int64_t windowSamples, std::int64_t speechEnd, bool padded) const;
 
+    // The window to plan `speechEnd` samples with where a pass costs its own length: `windowSamples`, or,
+    // where windows of `windowSamples` may need three or more and two of up to `longestSamples` cover the
+    // speech wherever their seam falls, the shortest window that does, so that less audio is decoded twice.
+    static std::int64_t twoWindowsSamples(std::int64_t windowSamples, std::int64_t longestSamples,
+                                             std::int64_t speechEnd);
+
     // Frames a window that follows a pause decodes before its seam: the last words before the pause, so
     // that it continues their sentence rather than starting one.
     static constexpr std::int64_t leadInFrames = 12;

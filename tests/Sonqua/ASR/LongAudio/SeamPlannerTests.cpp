@@ -36,10 +36,11 @@ std::vector<float> toneWithQuiet(double seconds, const std::vector<Quiet>& quiet
     return samples;
 }
 
-std::vector<PlannedWindow> plan(const std::vector<float>& samples, double speechSeconds, bool padded = false) {
+std::vector<PlannedWindow> plan(const std::vector<float>& samples, double speechSeconds, bool padded = false,
+                                std::int64_t windowSamples = window) {
     const ArrayAudioSampleSource source(samples);
     const ClampedSampleReader reader(source, static_cast<std::int64_t>(samples.size()));
-    return SeamPlanner(reader).plan(window, static_cast<std::int64_t>(speechSeconds * rate), padded);
+    return SeamPlanner(reader).plan(windowSamples, static_cast<std::int64_t>(speechSeconds * rate), padded);
 }
 
 // What holds for every plan: windows no longer than the model's, own stretches that meet and cover the
@@ -123,6 +124,46 @@ TEST(SeamPlannerTest, TheSilenceAfterTheSpeechIsNotReadAndAPaddedLastWindowIsWho
     const std::vector<PlannedWindow> one = plan(toneWithQuiet(12, {}, 9.5), 9.5);
     ASSERT_EQ(one.size(), 1u);
     EXPECT_EQ(one[0], (PlannedWindow{0, static_cast<std::int64_t>(9.5 * rate), 0, 12 * rate, false}));
+}
+
+TEST(SeamPlannerTest, SpeechJustOverAWindowGoesInTwoLongerWindowsWhereverTheSeamFalls) {
+    constexpr std::int64_t longest = 14 * rate;
+    struct Case {
+        double speechSeconds;
+        // 0: the configured window.
+        std::size_t windows;
+    };
+    // Up to a window, the window; a little over it, two windows where the configured ones may take three;
+    // beyond what two of the longest take, the configured window.
+    const std::vector<Case> cases{{9, 1}, {16, 2}, {19, 2}, {30, 0}};
+    std::vector<Quiet> gaps;
+    for (double t = 0.5; t < 30; t += 1.1) {
+        gaps.push_back({t, t + 0.06});
+    }
+    const std::vector<std::pair<const char*, std::vector<Quiet>>> speech{
+        {"continuous", gaps}, {"pauses", {{6.2, 6.8}, {11.5, 12.1}, {19.0, 19.6}, {24.4, 25.0}}}};
+    for (const Case& c : cases) {
+        const auto speechEnd = static_cast<std::int64_t>(c.speechSeconds * rate);
+        const std::int64_t chosen = SeamPlanner::twoWindowsSamples(window, longest, speechEnd);
+        EXPECT_EQ(chosen % frame, 0) << c.speechSeconds;
+        EXPECT_GE(chosen, window) << c.speechSeconds;
+        EXPECT_LE(chosen, longest) << c.speechSeconds;
+        for (const auto& [name, quiet] : speech) {
+            const std::vector<float> samples = toneWithQuiet(30, quiet, c.speechSeconds);
+            const std::vector<PlannedWindow> windows = plan(samples, c.speechSeconds, false, chosen);
+            if (c.windows > 0) {
+                EXPECT_EQ(windows.size(), c.windows) << name << ", " << c.speechSeconds << " s";
+            } else {
+                EXPECT_EQ(chosen, window) << c.speechSeconds;
+            }
+            EXPECT_LE(windows.size(), plan(samples, c.speechSeconds).size()) << name << ", " << c.speechSeconds;
+            for (const PlannedWindow& w : windows) {
+                EXPECT_LE(w.readEnd - w.readStart, chosen) << name << ", " << c.speechSeconds << " s";
+            }
+        }
+    }
+    // Where the longest window is no longer, the configured one.
+    EXPECT_EQ(SeamPlanner::twoWindowsSamples(window, window, 16 * rate), window);
 }
 
 } // namespace

@@ -179,7 +179,13 @@ TEST_F(AsrOnnxExportTest, PassesKeepTheirOwnLengthAndReachTheRuntimeWithoutACopy
             EXPECT_EQ(audio, std::vector<std::size_t>{count});
         } else {
             EXPECT_GT(audio.size(), 1u);
-            EXPECT_LE(longest, 240000u);
+            // Windows of at most 15 s; speech a little over one pass goes in two of at most 21 s.
+            if (count <= 576000) {
+                EXPECT_EQ(audio.size(), 2u) << count;
+                EXPECT_LE(longest, 336000u) << count;
+            } else {
+                EXPECT_LE(longest, 240000u) << count;
+            }
             // The windows overlap by little more than a second at each seam.
             std::size_t decoded = 0;
             for (const std::size_t n : audio) {

@@ -14,7 +14,7 @@
 
 #include "Platform/Desktop/Wayland/DataControlPasteboard.h"
 #include "Platform/Desktop/Wayland/WaylandConnection.h"
-#include "tests/Support/AccessibilityBus.h"
+#include "tests/Desktop/Wayland/DeliveryProbeTest.h"
 #include "tests/Support/ChildProcess.h"
 #include "tests/Support/FieldTextWindow.h"
 #include "tests/Support/PipedProcess.h"
@@ -54,17 +54,8 @@ std::string described(const Offered& offered) {
     return text;
 }
 
-class DeliveryRoadTest : public PrivateDesktopTest {
+class DeliveryRoadTest : public DeliveryProbeTest {
 protected:
-    void SetUp() override {
-        PrivateDesktopTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) {
-            return;
-        }
-        // On, as the app leaves it once started, so that windows show their fields from the start.
-        ASSERT_TRUE(AccessibilityBus::switchOn(desktop_->busAddress()));
-    }
-
     // A program's run on the desktop, bounded: a clipboard owner that never writes would hold it.
     ProcessResult onDesktop(const std::vector<std::string>& command) const {
         std::vector<std::string> arguments{"5"};
@@ -106,38 +97,6 @@ protected:
         return offered;
     }
 
-    // The app's delivery, with its back ends as the app chooses them in this session, on Xwayland.
-    std::unique_ptr<PipedProcess> startDelivery() {
-        auto probe = std::make_unique<PipedProcess>(
-            std::vector<std::string>{DESTINATION_PROBE, "deliver-lines"}, desktop_->xwaylandQtEnvironment());
-        return probe->line(30s) == "ready" ? std::move(probe) : nullptr;
-    }
-
-    // "pasted" or "copied", as the dictation tells; the road it took and why it copied are road_ and
-    // copyCause_ then.
-    std::string deliver(PipedProcess& probe, const std::string& text) {
-        probe.writeLine(nlohmann::json(text).dump());
-        road_.clear();
-        copyCause_.clear();
-        if (probe.line(30s).rfind("started: ", 0) != 0 || probe.line(30s) != "delivered") {
-            return {};
-        }
-        const std::string outcome = probe.line(30s);
-        const std::string report = probe.line(30s);
-        if (report.rfind("delivery: ", 0) == 0) {
-            const nlohmann::json delivered = nlohmann::json::parse(report.substr(10));
-            road_ = delivered.at("road").get<std::string>();
-            copyCause_ = delivered.at("copyCause").get<std::string>();
-        }
-        return outcome;
-    }
-
-    std::string deliveryLog() const {
-        const std::filesystem::path log =
-            desktop_->home() / "state" / "com.tamselvoice.app.dev" / "tamsel.log";
-        return std::filesystem::exists(log) ? readFile(log) : "";
-    }
-
     // A GTK 3 window of the tests' own, on Wayland or on Xwayland, once its field has the keyboard.
     std::unique_ptr<PipedProcess> openField(bool onXwayland) {
         std::vector<std::string> command{"/usr/bin/python3", GTK_TEXT_WINDOW};
@@ -150,9 +109,6 @@ protected:
             waitUntil([&] { return desktop_->activeApplications() == "gtk-text-window.py\n"; }, 30s, 100ms);
         return opened ? std::move(window) : nullptr;
     }
-
-    std::string road_;
-    std::string copyCause_;
 };
 
 // What a user copies in a rich program: text in several encodings and under X's names, HTML and a format
@@ -205,7 +161,7 @@ TEST_P(EarlierClipboardTest, ComesBackInEveryFormatWithItsBytesToWaylandAndXProg
         EXPECT_EQ(deliver(*probe, spokenWords), "pasted") << deliveryLog();
         EXPECT_EQ(waitForFieldText(*window, spokenWords), spokenWords);
         if (onXwayland) {
-            EXPECT_EQ(road_, "xwaylandPaste");
+            EXPECT_EQ(road(), "xwaylandPaste");
         }
         Offered waylandAfter;
         EXPECT_TRUE(waitUntil([&] { return (waylandAfter = waylandClipboard()) == wayland; }, 15s, 100ms))
@@ -239,12 +195,12 @@ TEST_P(LatePortalTest, CopiesUntilTheRemoteDesktopPortalAnswersThenTypes) {
     const std::unique_ptr<PipedProcess> probe = startDelivery();
     ASSERT_TRUE(probe);
     ASSERT_EQ(deliver(*probe, spokenWords), "copied") << deliveryLog();
-    EXPECT_EQ(copyCause_, "noEventSource") << deliveryLog();
+    EXPECT_EQ(copyCause(), "noEventSource") << deliveryLog();
     desktop_->holdPortal(false);
     const std::unique_ptr<PipedProcess> window = openField(false);
     ASSERT_TRUE(window) << desktop_->logs();
     EXPECT_EQ(deliver(*probe, spokenWords), "pasted") << deliveryLog();
-    EXPECT_EQ(road_, "waylandClipboardPaste");
+    EXPECT_EQ(road(), "waylandClipboardPaste");
     EXPECT_EQ(waitForFieldText(*window, spokenWords), spokenWords);
 }
 

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/Support/AccessibilityBus.h"
+#include "tests/Desktop/Wayland/DeliveryProbeTest.h"
 #include "tests/Support/ChildProcess.h"
 #include "tests/Support/FieldTextWindow.h"
 #include "tests/Support/PipedProcess.h"
@@ -81,17 +81,8 @@ private:
     pid_t terminal_ = -1;
 };
 
-class WaylandTypingTests : public PrivateDesktopTest {
+class WaylandTypingTests : public DeliveryProbeTest {
 protected:
-    void SetUp() override {
-        PrivateDesktopTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) {
-            return;
-        }
-        // On, as the app leaves it once started, so that windows show their fields from the start.
-        ASSERT_TRUE(AccessibilityBus::switchOn(desktop_->busAddress()));
-    }
-
     bool setClipboard(const std::string& text) {
         // wl-copy leaves a child serving the clipboard, which would hold a captured output open.
         return runToSuccess({"wl-copy", text},
@@ -104,59 +95,6 @@ protected:
                           environmentChanges(desktop_->environment()))
             .output;
     }
-
-    // The app's delivery, with its back ends as the app chooses them in this session, on Xwayland. It runs
-    // before any window opens, as the app does: a seat that had no keyboard gains the app's. With a window
-    // of its own ("--own-window", or "--own-field" with a focused field), as the app's, it is ready once
-    // that window is active.
-    std::unique_ptr<PipedProcess> startDelivery(const std::string& ownWindow = {}) {
-        std::vector<std::string> command{DESTINATION_PROBE, "deliver-lines"};
-        if (!ownWindow.empty()) {
-            command.push_back(ownWindow);
-        }
-        auto probe = std::make_unique<PipedProcess>(command, desktop_->xwaylandQtEnvironment());
-        return probe->line(30s) == "ready" ? std::move(probe) : nullptr;
-    }
-
-    // What the delivery logged, for a failing test's message.
-    std::string deliveryLog() const {
-        const std::filesystem::path log =
-            desktop_->home() / "state" / "com.tamselvoice.app.dev" / "tamsel.log";
-        return std::filesystem::exists(log) ? readFile(log) : "";
-    }
-
-    // "pasted" or "copied", as the dictation tells; empty when the delivery failed. The road it took and
-    // why it copied are road() and copyCause() then.
-    std::string deliver(PipedProcess& probe, const std::string& text) {
-        probe.writeLine(nlohmann::json(text).dump());
-        report_ = nlohmann::json::object();
-        if (probe.line(30s).rfind("started: ", 0) != 0 || probe.line(30s) != "delivered") {
-            return {};
-        }
-        const std::string outcome = probe.line(30s);
-        return readReport(probe) ? outcome : std::string();
-    }
-
-    // The report that follows the outcome the probe told last.
-    bool readReport(PipedProcess& probe) {
-        const std::string report = probe.line(30s);
-        if (report.rfind("delivery: ", 0) != 0) {
-            return false;
-        }
-        report_ = nlohmann::json::parse(report.substr(10));
-        return true;
-    }
-
-    // The last delivery's road, as the probe names it ("xwaylandPaste", "portalTyping", ...).
-    std::string road() const { return report_.value("road", ""); }
-    // Why the last delivery copied ("none", "fieldUnchanged", ...).
-    std::string copyCause() const { return report_.value("copyCause", ""); }
-    // Whether the portal session the last delivery typed through shares its clipboard; null without one.
-    nlohmann::json portalClipboardShared() const {
-        return report_.value("portalClipboardShared", nlohmann::json());
-    }
-    // The destination the last delivery read as it started, as `destination-probe capture` prints it.
-    nlohmann::json destination() const { return report_.value("destination", nlohmann::json::object()); }
 
     // Whether sway gives the keyboard focus to the window with this app id, as its tree says.
     bool swayFocuses(const std::string& appId) const {
@@ -190,8 +128,6 @@ protected:
         return false;
     }
 
-private:
-    nlohmann::json report_ = nlohmann::json::object();
 };
 
 TEST_P(WaylandTypingTests, LandsInGtkAndAWaylandTerminalWithTheEarlierClipboardBack) {

@@ -42,6 +42,12 @@ TEST_F(StoreMeetingsTests, AWholeMeetingComesInOneReadWithOrderedTranscriptAndDe
     EXPECT_EQ(whole->speakerTurns, (std::vector<SpeakerTurn>{{0, 0, 400}, {1, 500, 600}}));
     EXPECT_EQ(whole->notes.userNotes, "two");
     EXPECT_EQ(whole->notes.revision, 2);
+
+    // Several at once read as each alone, in the order asked, without the ids of no meeting.
+    const Meeting bare = insertedMeeting("Bare");
+    EXPECT_EQ(store_.wholeMeetings({bare.id, platform::UUID::random(), meeting.id}),
+              (std::vector<Store::WholeMeeting>{*store_.meeting(bare.id), *whole}));
+    EXPECT_TRUE(store_.wholeMeetings({}).empty());
 }
 
 TEST_F(StoreMeetingsTests, SegmentsComeByStartWithEqualStartsInTheOrderStoredAsSQLSortsThem) {
@@ -77,6 +83,7 @@ TEST_F(StoreMeetingsTests, SegmentsComeByStartWithEqualStartsInTheOrderStoredAsS
                   testing::storedSegments(database, "WHERE meeting_id = ? ORDER BY start_ms", {meeting.id}));
     });
     EXPECT_EQ(store_.meeting(other.id)->segments.size(), 6U);
+    EXPECT_EQ(store_.wholeMeetings({meeting.id, other.id}).front().segments, expected);
 }
 
 // A segment row that is not what the store writes fails the whole read with the column named, wherever

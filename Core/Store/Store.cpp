@@ -171,10 +171,31 @@ std::vector<SpeakerTurn> speakerTurnsNear(const platform::UUID& meetingID,
     }
     const std::int64_t fromMs = saturatingAdd(earliestMs, -std::max<std::int64_t>(reachMs, 0));
     const std::int64_t toMs = saturatingAdd(latestMs, std::max<std::int64_t>(reachMs, 0));
-    return speakerTurnsOf(meetingID, database,
-                          " AND ((start_ms <= ? AND end_ms >= ?) OR start_ms BETWEEN ? AND ? OR "
-                          "end_ms BETWEEN ? AND ?)",
-                          {toMs, fromMs, fromMs, toMs, fromMs, toMs});
+    constexpr std::string_view near = " AND ((start_ms <= ? AND end_ms >= ?) OR start_ms BETWEEN ? AND ? OR "
+                                      "end_ms BETWEEN ? AND ?)";
+    const StatementArguments nearArguments{toMs, fromMs, fromMs, toMs, fromMs, toMs};
+    // Each is a look-up in the index of lengths. A turn near the span starts at most the longest length,
+    // either way, from it, so the turns are read by their starts, not all of the meeting's.
+    const std::optional<Row> lengths = database.fetchOne(
+        "SELECT (SELECT max(end_ms - start_ms) FROM speaker_turn WHERE meeting_id = ?) AS "
+        "longest, (SELECT min(end_ms - start_ms) FROM speaker_turn WHERE meeting_id = ?) AS "
+        "shortest",
+        {meetingID, meetingID});
+    const auto* longest = std::get_if<std::int64_t>(&(*lengths)["longest"].storage());
+    const auto* shortest = std::get_if<std::int64_t>(&(*lengths)["shortest"].storage());
+    if (!longest || !shortest) {
+        // No turns; or lengths past the integers, which SQLite gives as reals: every turn is looked at.
+        return (*lengths)["longest"].isNull() ? std::vector<SpeakerTurn>{}
+                                              : speakerTurnsOf(meetingID, database, near, nearArguments);
+    }
+    const std::int64_t backwards = *shortest == std::numeric_limits<std::int64_t>::min()
+                                       ? std::numeric_limits<std::int64_t>::max()
+                                       : -*shortest;
+    const std::int64_t reach = std::max({*longest, backwards, std::int64_t{0}});
+    StatementArguments arguments{saturatingAdd(fromMs, -reach), saturatingAdd(toMs, reach)};
+    arguments.insert(arguments.end(), nearArguments.begin(), nearArguments.end());
+    return speakerTurnsOf(meetingID, database, " AND start_ms BETWEEN ? AND ?" + std::string(near),
+                          arguments);
 }
 
 // Segments read in row order, by start; equal starts stay in row order, as SQLite's sort keeps them.

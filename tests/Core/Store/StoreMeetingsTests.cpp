@@ -86,6 +86,25 @@ TEST_F(StoreMeetingsTests, SegmentsComeByStartWithEqualStartsInTheOrderStoredAsS
     EXPECT_EQ(store_.wholeMeetings({meeting.id, other.id}).front().segments, expected);
 }
 
+// A part's turns are those near its segments however long a turn is, a turn written backwards included,
+// though they are read by their starts.
+TEST_F(StoreMeetingsTests, APartHasTheTurnsNearItsSegmentsHoweverLongOrBackwardsTheyAre) {
+    Meeting meeting = insertedMeeting();
+    Segment heard = newSegment(meeting.id, Channel::you, 100'000, 101'000, "heard");
+    heard.words.push_back(Word{"heard", 100'200, 100'800});
+    store_.commitSegments({newSegment(meeting.id, Channel::you, 10'000, 11'000, "before"), heard,
+                           newSegment(meeting.id, Channel::you, 400'000, 401'000, "after")},
+                          Channel::you, 500'000);
+    const std::vector<SpeakerTurn> near{{0, 0, 200'000}, {1, 104'000, 110'000}, {1, 450'000, 100'500}};
+    store_.replaceSpeakerTurns({near[2], {2, 150'000, 160'000}, near[0], {0, 300'000, 301'000}, near[1]},
+                               meeting.id);
+
+    const std::optional<Store::MeetingPart> part = store_.meetingPart(meeting.id, 100'000, 101'000, 5'000);
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->whole.segments, std::vector<Segment>{heard});
+    EXPECT_EQ(part->whole.speakerTurns, near);
+}
+
 // A segment row that is not what the store writes fails the whole read with the column named, wherever
 // the row lies among the meeting's.
 TEST_F(StoreMeetingsTests, AMistypedSegmentColumnFailsTheReadNamingTheColumn) {

@@ -81,6 +81,8 @@ Store Store::readOnlyAt(const std::filesystem::path& directory) {
     DatabaseConfiguration configuration;
     configuration.createIfMissing = false;
     configuration.readOnly = true;
+    // A connection that never writes checks no references: the switch would only cost a statement.
+    configuration.foreignKeysEnabled = false;
     configuration.busyTimeout = busyTimeout;
     Store store(std::make_shared<DatabaseQueue>(std::make_unique<Database>(file, configuration)));
 

@@ -279,6 +279,13 @@ std::optional<PasteRoad> handedOnRoad(const Services& services, const std::strin
         !services.keyboard->pastesSooner(text)) {
         return std::nullopt;
     }
+    static std::once_flag logged;
+    std::call_once(logged, [] {
+        platform::Logger("com.tamselvoice", "paste")
+            .notice("xwayland clipboard road: a long dictation into a Wayland window is pasted from the "
+                    "clipboard of the app's Xwayland, which the compositor hands on to its Wayland windows, "
+                    "with the remote desktop portal's keys (the portal's session shares no clipboard)");
+    });
     const auto awaitHandOn = xwayland->awaitHandOn;
     return PasteRoad{
         xwayland->pasteboard,

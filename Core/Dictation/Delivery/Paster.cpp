@@ -33,9 +33,11 @@ constexpr auto takePoll = 10ms;
 // How often a field that may show the text is read once the text was taken: a read asks the application.
 constexpr auto arrivalPoll = 25ms;
 // A compositor that serves its Xwayland the session's clipboard takes that server's over this soon after
-// the session's changes; one that has not does not serve it now. The same holds the other way, for one
-// that hands that server's clipboard on to its Wayland windows.
+// the session's changes; one that has not does not serve it now.
 constexpr auto handOnPatience = 500ms;
+// mutter takes the clipboard of its Xwayland over within a few milliseconds of a write there: one
+// that has not within this long, busy as it may be, does not, and the words are typed instead.
+constexpr auto takeOverPatience = 2s;
 
 // The deliveries run one at a time, and the restores they start beside them. Deliveries go first at the
 // process's end, since a delivery still queued starts a restore.
@@ -293,7 +295,7 @@ std::optional<PasteRoad> handedOnRoad(const Services& services, const std::strin
         services.keyboard,
         services.applications.get(),
         platform::TextRoad::xwaylandClipboardPaste,
-        [awaitHandOn](std::int64_t changeCount) { return awaitHandOn(changeCount, 1, handOnPatience); },
+        [awaitHandOn](std::int64_t changeCount) { return awaitHandOn(changeCount, 1, takeOverPatience); },
         // Read once to take it over, the text is read again for the window's paste.
         [awaitHandOn](std::int64_t changeCount) {
             return std::optional<bool>(awaitHandOn(changeCount, 2, std::chrono::milliseconds(0)));

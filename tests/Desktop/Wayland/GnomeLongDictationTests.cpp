@@ -31,7 +31,9 @@ std::string hex(const std::string& bytes) {
 
 // Whether `after` offers every format `before` did, with the same bytes, and no mark that keeps it from
 // clipboard histories that `before` lacked. mutter offers no data control: the earlier contents come back
-// through Xwayland's clipboard, where the X names of text (STRING, TEXT, UTF8_STRING) join them.
+// through Xwayland's clipboard, where the X names of text (STRING, TEXT, UTF8_STRING) join them. Qt serves
+// that server's STRING, and so mutter a Wayland program's text/plain, in Latin-1 only: an earlier
+// text/plain holding more than ASCII does not come back with its bytes, and is left out here.
 bool keepsEveryFormat(const std::map<std::string, std::string>& before,
                       const std::map<std::string, std::string>& after) {
     for (const auto& [type, bytes] : before) {

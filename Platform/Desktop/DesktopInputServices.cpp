@@ -98,7 +98,8 @@ DesktopInputServices DesktopInputServices::install(PortalKeyTap::Bindings bindin
         focus = std::make_shared<XwaylandFocus>(x11->connection());
         const auto keys = std::make_shared<X11SyntheticKeyboard>();
         const auto sessionClipboard = std::dynamic_pointer_cast<DataControlPasteboard>(road.pasteboard);
-        XwaylandRoad xwayland{toolkitPasteboard, sessionClipboard, keys, std::make_shared<X11RunningApplications>(),
+        XwaylandRoad xwayland{toolkitPasteboard, sessionClipboard, keys,
+                              std::make_shared<X11RunningApplications>(),
                               [focus, keys] { return focus->xClientHasFocus() && typesPaste(*keys); }};
         // A compositor that offers no data control keeps this server's clipboard and its own in step
         // (mutter): its window manager reads a new owner's text as it takes the clipboard over.

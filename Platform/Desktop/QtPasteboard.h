@@ -30,7 +30,8 @@ public:
     // waiting up to `patience`: a compositor's that hands an X client's clipboard on to its Wayland
     // windows reads it as it takes it over (mutter), and again for each paste of theirs. False where it
     // cannot tell; never on the application's thread.
-    bool awaitWindowManagerReads(std::int64_t changeCount, int reads, std::chrono::milliseconds patience) const;
+    bool awaitWindowManagerReads(std::int64_t changeCount, int reads,
+                                 std::chrono::milliseconds patience) const;
 
 private:
     struct Watcher;

@@ -8,10 +8,10 @@
 
 #include "Core/Dictation/Delivery/PasteChord.h"
 #include "Platform/Accessibility/RunningApplications.h"
-#include "Platform/Foundation/CancellationError.h"
 #include "Platform/Concurrency/HelperThreads.h"
 #include "Platform/Concurrency/OneShot.h"
 #include "Platform/Concurrency/SerialQueue.h"
+#include "Platform/Foundation/CancellationError.h"
 #include "Platform/Input/EventFlags.h"
 #include "Platform/Input/KeysymChord.h"
 #include "Platform/Input/Pasteboard.h"
@@ -255,18 +255,18 @@ std::optional<Receipt> pasteThrough(const PasteRoad& road, const std::string& te
         primary = write(services.primarySelection, selected);
     }
 
-    road.keyboard->type({chord.key == PasteChord::Key::insert ? platform::Keysyms::insert : platform::Keysyms::v,
-                         chord.modifiers});
+    road.keyboard->type(
+        {chord.key == PasteChord::Key::insert ? platform::Keysyms::insert : platform::Keysyms::v,
+         chord.modifiers});
     if (keepOnClipboard) {
         clipboard.reset();
     }
     if (!clipboard && !primary) {
         return Receipt(Uptake::unknown, road.name);
     }
-    PendingRestore pending{services.clock,        std::move(clipboard),
-                           std::move(primary),    chord.pastesPrimarySelection,
-                           services.clock->now(), std::move(arrived),
-                           road.taken};
+    PendingRestore pending{
+        services.clock,        std::move(clipboard), std::move(primary), chord.pastesPrimarySelection,
+        services.clock->now(), std::move(arrived),   road.taken};
     auto outcome = std::make_shared<platform::OneShot<Uptake>>();
     restores().run([pending = std::move(pending), outcome]() mutable { pending.run(*outcome); });
     return Receipt(outcome, road.name);
@@ -290,10 +290,7 @@ std::optional<PasteRoad> handedOnRoad(const Services& services, const std::strin
     });
     const auto awaitHandOn = xwayland->awaitHandOn;
     return PasteRoad{
-        xwayland->pasteboard,
-        nullptr,
-        services.keyboard,
-        services.applications.get(),
+        xwayland->pasteboard, nullptr, services.keyboard, services.applications.get(),
         platform::TextRoad::xwaylandClipboardPaste,
         [awaitHandOn](std::int64_t changeCount) { return awaitHandOn(changeCount, 1, takeOverPatience); },
         // Read once to take it over, the text is read again for the window's paste.
@@ -352,7 +349,8 @@ Receipt paste(const std::string& text, bool keepOnClipboard, const Services& ser
     }
     if (!xwayland) {
         if (const std::optional<PasteRoad> road = handedOnRoad(services, text)) {
-            if (std::optional<Receipt> receipt = pasteThrough(*road, text, keepOnClipboard, services, arrived)) {
+            if (std::optional<Receipt> receipt =
+                    pasteThrough(*road, text, keepOnClipboard, services, arrived)) {
                 return *receipt;
             }
             static std::once_flag logged;

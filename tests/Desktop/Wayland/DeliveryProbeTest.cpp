@@ -102,7 +102,8 @@ DeliveryProbeTest::Offered DeliveryProbeTest::xClipboard() const {
     Offered offered;
     for (const std::string& target :
          lines(onDesktop({"xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"}).output)) {
-        if (target != "TARGETS" && target != "TIMESTAMP" && target != "MULTIPLE" && target != "SAVE_TARGETS") {
+        if (target != "TARGETS" && target != "TIMESTAMP" && target != "MULTIPLE" &&
+            target != "SAVE_TARGETS") {
             offered[target] = onDesktop({"xclip", "-o", "-selection", "clipboard", "-t", target}).output;
         }
     }

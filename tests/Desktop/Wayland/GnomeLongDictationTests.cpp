@@ -76,7 +76,8 @@ TEST_P(GnomeLongDictationTests, LandsWholeAndInOrderWithTheEarlierClipboardBack)
     EXPECT_EQ(press.line(30s), "_Share Share");
     ASSERT_TRUE(portalClipboardShared().is_boolean()) << deliveryLog();
     // GNOME's portal starts some sessions sharing its clipboard and some not.
-    const char* road = portalClipboardShared().get<bool>() ? "portalClipboardPaste" : "xwaylandClipboardPaste";
+    const char* road =
+        portalClipboardShared().get<bool>() ? "portalClipboardPaste" : "xwaylandClipboardPaste";
     const struct {
         const char* name;
         const char* script;
@@ -93,8 +94,8 @@ TEST_P(GnomeLongDictationTests, LandsWholeAndInOrderWithTheEarlierClipboardBack)
                             desktop_->environment());
         ASSERT_EQ(holder.line(30s), "held") << desktop_->logs();
         Offered wayland;
-        ASSERT_TRUE(waitUntil([&] { return (wayland = waylandClipboard()).count("application/x-tamsel-note"); },
-                              15s, 100ms))
+        ASSERT_TRUE(waitUntil(
+            [&] { return (wayland = waylandClipboard()).count("application/x-tamsel-note"); }, 15s, 100ms))
             << described(wayland);
         const Offered x = xClipboard();
         PipedProcess window({"/usr/bin/python3", item.script}, desktop_->environment());
@@ -107,7 +108,8 @@ TEST_P(GnomeLongDictationTests, LandsWholeAndInOrderWithTheEarlierClipboardBack)
         EXPECT_EQ(this->road(), road) << deliveryLog();
         EXPECT_EQ(waitForFieldText(window, text), text) << desktop_->logs();
         Offered waylandAfter;
-        EXPECT_TRUE(waitUntil([&] { return keepsEveryFormat(wayland, waylandAfter = waylandClipboard()); }, 15s, 100ms))
+        EXPECT_TRUE(waitUntil([&] { return keepsEveryFormat(wayland, waylandAfter = waylandClipboard()); },
+                              15s, 100ms))
             << "before:\n"
             << described(wayland) << "after:\n"
             << described(waylandAfter);
@@ -121,8 +123,8 @@ TEST_P(GnomeLongDictationTests, LandsWholeAndInOrderWithTheEarlierClipboardBack)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, GnomeLongDictationTests, ::testing::Values(PrivateDesktop::Session::mutter),
-                         PrivateDesktopTest::desktopName);
+INSTANTIATE_TEST_SUITE_P(Desktops, GnomeLongDictationTests,
+                         ::testing::Values(PrivateDesktop::Session::mutter), PrivateDesktopTest::desktopName);
 
 } // namespace
 } // namespace tamsel::testing

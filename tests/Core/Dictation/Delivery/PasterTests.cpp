@@ -468,7 +468,8 @@ TEST(PasterTests, ALongTextIsPastedFromXwaylandsClipboardWhereTheCompositorHands
         keyboard->onChord = [&] { ++reads; };
         services.xwayland = std::make_shared<const platform::XwaylandRoad>(platform::XwaylandRoad{
             x11.pasteboard, nullptr, x11.keyboard, x11.applications, [] { return false; },
-            [&, handedOn = testCase.handedOn](std::int64_t changeCount, int wanted, std::chrono::milliseconds) {
+            [&, handedOn = testCase.handedOn](std::int64_t changeCount, int wanted,
+                                              std::chrono::milliseconds) {
                 if (handedOn && readWrite != changeCount) {
                     readWrite = changeCount;
                     reads = 1;
@@ -487,8 +488,8 @@ TEST(PasterTests, ALongTextIsPastedFromXwaylandsClipboardWhereTheCompositorHands
         }
         EXPECT_EQ(receipt.road(), platform::TextRoad::xwaylandClipboardPaste);
         EXPECT_TRUE(keyboard->typedText.empty());
-        EXPECT_EQ(keyboard->chords,
-                  (std::vector<platform::KeysymChord>{{platform::Keysyms::v, platform::EventFlags::control}}));
+        EXPECT_EQ(keyboard->chords, (std::vector<platform::KeysymChord>{
+                                        {platform::Keysyms::v, platform::EventFlags::control}}));
         EXPECT_EQ(x11.pasteboard->items(), std::vector{transientText(testCase.text)});
         EXPECT_EQ(receipt.wait(), Paster::Uptake::taken);
         fakes.passRestoreDelay();

@@ -281,13 +281,6 @@ std::optional<PasteRoad> handedOnRoad(const Services& services, const std::strin
         !services.keyboard->pastesSooner(text)) {
         return std::nullopt;
     }
-    static std::once_flag logged;
-    std::call_once(logged, [] {
-        platform::Logger("com.tamselvoice", "paste")
-            .notice("xwayland clipboard road: a long dictation into a Wayland window is pasted from the "
-                    "clipboard of the app's Xwayland, which the compositor hands on to its Wayland windows, "
-                    "with the remote desktop portal's keys (the portal's session shares no clipboard)");
-    });
     const auto awaitHandOn = xwayland->awaitHandOn;
     return PasteRoad{
         xwayland->pasteboard, nullptr, services.keyboard, services.applications.get(),
@@ -353,12 +346,9 @@ Receipt paste(const std::string& text, bool keepOnClipboard, const Services& ser
                     pasteThrough(*road, text, keepOnClipboard, services, arrived)) {
                 return *receipt;
             }
-            static std::once_flag logged;
-            std::call_once(logged, [] {
-                platform::Logger("com.tamselvoice", "paste")
-                    .notice("xwayland clipboard road: the compositor did not take the clipboard of the app's "
-                            "Xwayland over, so a long text is typed key by key");
-            });
+            platform::Logger("com.tamselvoice", "paste")
+                .notice("the compositor did not take the clipboard of the app's Xwayland over: a long "
+                        "text is typed key by key");
         }
     }
     // A keyboard that types any text leaves the clipboard alone: nothing to restore, nothing stale to paste.

@@ -9,6 +9,7 @@
 #include "Audio/Capture/PermissionRequired.h"
 #include "Audio/Microphone/Microphone.h"
 #include "Core/Dictation/Controller/DictationController.h"
+#include "Platform/Input/DictationCommand.h"
 #include "Platform/Testing/FakeAudioDevices.h"
 #include "Platform/Testing/FakeAudioPermissions.h"
 #include "Platform/Testing/FakeLidState.h"
@@ -140,21 +141,25 @@ TEST(DictationCaptureTests, AStreamErrorWhileHoldingSavesTheWordsAsInterrupted) 
     EXPECT_EQ(rig.nextState(), State(State::Idle{}));
 }
 
-// The toggle pressed twice in quick succession on the process's microphone over a fake sound server. A
-// stop that comes while the microphone is still starting is a dictation too short to hold speech, even
-// though a stream that never delivered cannot finish its last buffers; a microphone that reported no input,
-// or audio lost at the stop, still says that the microphone stopped.
+// The toggle pressed twice in quick succession on the process's microphone over a fake sound server, as a
+// shortcut (X11, KDE) or as `tamsel dictation toggle` (sway, GNOME). A stop that comes while the microphone
+// is still starting is a dictation too short to hold speech, even though a stream that never delivered
+// cannot finish its last buffers; a microphone that reported no input, or audio lost at the stop, still
+// says that the microphone stopped.
 TEST(DictationCaptureTests, AToggleStoppedWhileTheMicrophoneStartsIsTooShortAndOnlyRealTroubleBlamesIt) {
     struct StartCase {
         const char* name;
         bool input;               // the server has a microphone
         std::size_t spokenFrames; // heard before the second press
+        bool command;             // toggled by the command rather than the shortcut
         State end;
     };
+    const State tooShort = State::Failed{"Too short to transcribe. Talk a moment longer."};
     const std::vector<StartCase> cases = {
-        {"still starting", true, 0, State::Failed{"Too short to transcribe. Talk a moment longer."}},
-        {"no input", false, 0, State::Failed{"Microphone stopped. Try dictating again."}},
-        {"audio lost at the stop", true, 8000,
+        {"still starting", true, 0, false, tooShort},
+        {"still starting, by the command", true, 0, true, tooShort},
+        {"no input", false, 0, false, State::Failed{"Microphone stopped. Try dictating again."}},
+        {"audio lost at the stop", true, 8000, false,
          State::Failed{"Microphone stopped. Words saved in Dictations."}},
     };
     for (const StartCase& item : cases) {
@@ -179,8 +184,15 @@ TEST(DictationCaptureTests, AToggleStoppedWhileTheMicrophoneStartsIsTooShortAndO
                                std::make_shared<platform::FakeAudioPermissions>()});
         testing::ControllerRig rig;
         rig.liveMicrophone = DictationMicrophone::of(microphone);
-        rig.start();
-        rig.toggle();
+        rig.start(true, !item.command);
+        const auto toggle = [&] {
+            if (item.command) {
+                rig.controller->perform(platform::DictationCommand::toggle);
+            } else {
+                rig.toggle();
+            }
+        };
+        toggle();
         ASSERT_EQ(rig.nextState(), State(State::Listening{-160, false}));
         ASSERT_EQ(rig.nextState(), State(State::Listening{-160, true}));
         if (item.input) {
@@ -212,7 +224,7 @@ TEST(DictationCaptureTests, AToggleStoppedWhileTheMicrophoneStartsIsTooShortAndO
             });
             EXPECT_EQ(watcher.next(), AudioEvent::interrupted("Microphone input unavailable"));
         }
-        rig.toggle();
+        toggle();
         EXPECT_EQ(rig.nextState(), State(State::Transcribing{WorkStage::speech}));
         EXPECT_EQ(rig.nextState(), item.end);
         EXPECT_EQ(rig.speech->transcriptions(), item.spokenFrames > 0 ? 1 : 0);

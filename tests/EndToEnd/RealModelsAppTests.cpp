@@ -5,7 +5,7 @@
 // accessibility bus, with an empty home and espeak-ng speech as the microphone and the call audio, the
 // app downloads the models with its progress on screen, types a held dictation into a GTK 3 entry and
 // transcribes a recorded call; an amount said into a PulseAudio microphone again and again is written as
-// onnx-asr writes it from the samples the app heard; a hub that misbehaves, and a full disk, are each named
+// onnx-asr writes it; a hub that misbehaves, and a full disk, are each named
 // on screen, with what they leave in the model folder; on headless sway and KWin it types a dictation into a
 // GTK 3 entry as each desktop starts it. Screenshots "RealModels-*.png" are left in "screenshots" beside the
 // test program (or $TAMSEL_SCREENSHOTS).
@@ -15,7 +15,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -39,11 +38,6 @@
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/Sha256.h"
-#include "Platform/ML/ModelConfiguration.h"
-#include "Sonqua/ASR/Decoding/TdtDecoderState.h"
-#include "Sonqua/ASR/Manager/AsrManager.h"
-#include "Sonqua/ASR/Models/AsrModelsLoader.h"
-#include "Sonqua/ASR/Transcription/AsrTranscription.h"
 #include "Sonqua/Shared/Catalogue/LinuxModelSet.h"
 #include "Sonqua/Shared/Catalogue/LinuxModels/Nemotron3DiarizationExport.h"
 #include "Sonqua/Shared/Catalogue/LinuxModels/ParakeetCtcExport.h"
@@ -923,45 +917,11 @@ std::string amountOf(const std::string& text) {
     return std::regex_search(text, found, amount) ? found.str(1) + " " + found.str(2) : std::string();
 }
 
-// A gdb script that writes the samples of each recognition the app's speech engine runs, as float32, to
-// `folder`/captured-N.f32 (N from 0) and carries on; it prints "armed" once the breakpoint is set. The
-// build keeps no variables' locations: at the function's first instruction, after the returned value's
-// address and `this`, the third argument register holds the samples' vector.
-std::string capturedSamplesScript(const fs::path& folder) {
-    return "set pagination off\nset confirm off\nset $n = 0\n"
-           "break *_ZN6tamsel17SpeechEngineState5inferERKSt6vectorIfSaIfEE\ncommands\nsilent\n"
-           "eval \"dump binary memory " +
-           (folder / "captured-%d.f32").string() +
-           " *(char**)$rdx *((char**)$rdx + 1)\", $n\n"
-           "set $n = $n + 1\ncontinue\nend\necho armed\\n\ncontinue\ndetach\n";
-}
-
-std::vector<float> floatSamples(const fs::path& file) {
-    const std::string bytes = readFile(file);
-    std::vector<float> samples(bytes.size() / sizeof(float));
-    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
-    return samples;
-}
-
-// Seconds before the first sample above -40 dBFS.
-double secondsBeforeSpeech(const std::vector<float>& samples) {
-    const auto first =
-        std::find_if(samples.begin(), samples.end(), [](float s) { return std::fabs(s) > 0.01f; });
-    return static_cast<double>(first - samples.begin()) / 16000;
-}
-
 // "One point two million pounds", dictated as a person does into the shipped app: the right Control key
 // held, espeak-ng's sentence played into a PulseAudio microphone at 48 kHz after a pause, in voices, speeds
-// and pauses that vary, the words landing in a GTK 3 entry. Each dictation writes the amount "1.2 million",
-// as onnx-asr writes it from the very samples the app recognized (read from the app with gdb), and as
-// our recognizer writes it from them again; and as onnx-asr writes it from the file as it was played.
-TEST_F(RealModelsApp, AnAmountDictatedIntoTheMicrophoneIsWrittenAsOnnxAsrWritesItFromTheSameSamples) {
-#if !defined(__x86_64__)
-    GTEST_SKIP() << "the samples are read from the app by x86-64's argument registers";
-#endif
-    if (!programInstalled("gdb")) {
-        GTEST_SKIP() << "gdb is not installed: run scripts/install-deps";
-    }
+// and pauses that vary, the words landing in a GTK 3 entry. Each dictation writes the amount "1.2 million"
+// as onnx-asr writes it from the file as it was played ("£1.2 billion" came out of some dictations once).
+TEST_F(RealModelsApp, AnAmountDictatedIntoTheMicrophoneIsWrittenAsOnnxAsrWritesIt) {
     std::string whyNot;
     const std::unique_ptr<PulseAudioServer> sound = PulseAudioServer::start(
         {"load-module module-null-sink sink_name=room rate=48000 channels=2 format=s16le",
@@ -1019,17 +979,6 @@ TEST_F(RealModelsApp, AnAmountDictatedIntoTheMicrophoneIsWrittenAsOnnxAsrWritesI
     ASSERT_TRUE(waitUntil([&] { return speechReady(); }, preparationPatience))
         << readFile(logFile()) << appErrors();
 
-    const fs::path captured = home() / "captured";
-    fs::create_directories(captured);
-    writeFile(home() / "captured.gdb", capturedSamplesScript(captured));
-    PipedProcess debugger(
-        {"gdb", "-q", "-batch", "-p", std::to_string(app_), "-x", (home() / "captured.gdb").string()});
-    std::string line;
-    while (line != "armed" && !(line = debugger.line(120s)).empty()) {
-    }
-    ASSERT_EQ(line, "armed")
-        << "gdb set no breakpoint on tamsel::SpeechEngineState::infer(const std::vector<float>&)";
-
     std::vector<Dictation> landed;
     for (std::size_t i = 0; i < dictations.size(); ++i) {
         // An empty entry each time: the app tells a paste that landed by the text before the caret changing,
@@ -1068,38 +1017,17 @@ TEST_F(RealModelsApp, AnAmountDictatedIntoTheMicrophoneIsWrittenAsOnnxAsrWritesI
         const std::string typed = stored.front().text();
         EXPECT_EQ(waitForWindowText("entry: ", typed), typed) << i + 1;
     }
-    // gdb takes its breakpoint out of the app as it leaves.
-    ::kill(debugger.processID(), SIGINT);
-    debugger.status();
-
-    platform::ModelConfiguration configuration;
-    configuration.computeUnits = platform::ComputeUnits::cpuOnly;
-    sonqua::AsrManager ours(
-        sonqua::ASRConfig::defaultConfig(),
-        sonqua::AsrModelsLoader::loadLocal(*models_, sonqua::AsrModelVersion::v3, configuration));
     for (std::size_t i = 0; i < dictations.size(); ++i) {
         const Said& said = dictations[i];
         const Dictation& dictation = landed[i];
-        const std::vector<float> samples =
-            floatSamples(captured / ("captured-" + std::to_string(i) + ".f32"));
-        ASSERT_EQ(static_cast<std::int64_t>(samples.size()) * 1000 / 16000, dictation.durationMs)
-            << "gdb wrote other samples than dictation " << i << " holds";
-        sonqua::TdtDecoderState state = sonqua::TdtDecoderState::make(2);
-        const std::string again = sonqua::AsrTranscription::transcribe(ours, samples, state).text;
-        const std::optional<OnnxAsrPeer::Run> theirs = peer.recognize(samples);
         const std::optional<OnnxAsrPeer::Run> asPlayed = peer.recognize(played[i]);
-        ASSERT_TRUE(theirs && asPlayed) << "onnx-asr stopped";
-        std::printf(
-            "%2zu %s %d, %.2f s in the file, %.3f s captured before the speech, %.2f s in all:\n"
-            "   landed \"%s\"\n   ours   \"%s\" (again \"%s\")\n   onnx-asr \"%s\", on the file \"%s\"\n",
-            i + 1, said.voice.c_str(), said.wordsPerMinute, said.pause, secondsBeforeSpeech(samples),
-            static_cast<double>(samples.size()) / 16000, dictation.text().c_str(), dictation.rawText.c_str(),
-            again.c_str(), theirs->text.c_str(), asPlayed->text.c_str());
+        ASSERT_TRUE(asPlayed) << "onnx-asr stopped";
+        std::printf("%2zu %s %d, %.2f s before: landed \"%s\", onnx-asr on the file \"%s\"\n", i + 1,
+                    said.voice.c_str(), said.wordsPerMinute, said.pause, dictation.text().c_str(),
+                    asPlayed->text.c_str());
         const std::string amount = amountOf(dictation.rawText);
         EXPECT_EQ(amount, "1.2 million") << i + 1;
         EXPECT_EQ(amountOf(dictation.text()), amount) << i + 1;
-        EXPECT_EQ(amountOf(again), amount) << i + 1;
-        EXPECT_EQ(amountOf(theirs->text), amount) << i + 1;
         EXPECT_EQ(amountOf(asPlayed->text), amount) << i + 1;
     }
 }

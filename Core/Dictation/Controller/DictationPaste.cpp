@@ -30,10 +30,11 @@ Paster::Arrival arrivalIn(const std::optional<Destination>& destination, const s
     if (!lineTellsArrival(destination)) {
         return {};
     }
-    return [services, before = *destination->textBeforeCursor, text] {
+    return [services, before = *destination->textBeforeCursor, cursor = destination->cursorOffset, text] {
         const Destination now = DestinationReader::capture(services);
+        const bool cursorAdvanced = cursor && now.cursorOffset && *now.cursorOffset > *cursor;
         return now.focus == Destination::Focus::textField && now.textBeforeCursor &&
-               pasteShown(before, *now.textBeforeCursor, text);
+               pasteShown(before, *now.textBeforeCursor, text, cursorAdvanced);
     };
 }
 

@@ -18,9 +18,10 @@ std::string withoutLineBreaks(std::string text) {
 
 } // namespace
 
-bool pasteShown(const std::string& before, const std::string& now, const std::string& words) {
+bool pasteShown(const std::string& before, const std::string& now, const std::string& words,
+                bool cursorAdvanced) {
     const std::string field = withoutLineBreaks(now);
-    if (field == withoutLineBreaks(before)) {
+    if (!cursorAdvanced && field == withoutLineBreaks(before)) {
         return false;
     }
     const std::string pasted = withoutLineBreaks(words);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,9 @@ struct Destination {
     std::optional<std::string> domain;
     // Up to 200 characters before the cursor; empty at the start of the field; nullopt when unreadable.
     std::optional<std::string> textBeforeCursor;
+    // Where the cursor (the selection's start) stands in the field, in the field's own units; nullopt
+    // when unread.
+    std::optional<std::int64_t> cursorOffset;
     bool hasSelection = false;
     // The text around the cursor says a final period belongs there.
     bool retainFinalPeriod = true;

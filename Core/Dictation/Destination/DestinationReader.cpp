@@ -68,6 +68,7 @@ void readFocusedElement(AccessibleElement& element, Destination& destination) {
     if (range.value) {
         destination.textBeforeCursor =
             destination_internal::textBeforeCursor(element, *range.value, textBeforeCursorLimit);
+        destination.cursorOffset = range.value->location;
         destination.hasSelection = range.value->length > 0;
         if (range.value->length == 0) {
             const auto after = destination_internal::textAfterSelection(element, *range.value);

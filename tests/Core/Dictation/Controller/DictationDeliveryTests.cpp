@@ -9,6 +9,7 @@
 #include "Core/Dictation/Controller/DictationController.h"
 #include "Core/Dictation/Destination/CaptureLevel.h"
 #include "Platform/Accessibility/AccessibilitySwitchedOn.h"
+#include "Platform/Text/Utf16.h"
 #include "tests/Core/Dictation/Controller/ControllerTestSupport.h"
 
 namespace tamsel {
@@ -391,6 +392,27 @@ TEST(DictationDeliveryTests, APasteTheFieldNeverTakesIsACopyLeftOnTheClipboard) 
     EXPECT_EQ(testing::clipboardText(*rig.pasteboard), "Hello world.");
     rig.waitForRows(1);
     EXPECT_EQ(rig.rows()[0].cleanText, "Hello world.");
+}
+
+// The same words said again and again into one field: the last characters a read holds look as they did
+// before the paste, but the cursor has moved on, so the words are pasted, not also copied.
+TEST(DictationDeliveryTests, TheSameWordsPastedAgainIntoALongFieldArePasted) {
+    TakenPasteRig rig;
+    std::string repeated = "Notes:";
+    while (repeated.size() < 400) {
+        repeated += " Hello world.";
+    }
+    rig.field->text = repeated;
+    rig.field->selection =
+        platform::AccessibleTextRange{static_cast<std::int64_t>(platform::utf16Length(repeated)), 0};
+    rig.start();
+    rig.dictateOverTheField();
+    EXPECT_EQ(rig.nextState(), State(State::Transcribing{WorkStage::speech}));
+    EXPECT_EQ(rig.nextState(), State(State::Pasted{13, std::nullopt}));
+    EXPECT_EQ(rig.field->text, repeated + " Hello world.");
+    rig.passClipboardTime(200ms);
+    Paster::waitForRestores();
+    EXPECT_EQ(testing::clipboardText(*rig.pasteboard), "earlier");
 }
 
 // A terminal program that reads without echo leaves the terminal's text as it was, though it got the words.

@@ -12,12 +12,18 @@ struct ShownCase {
     std::string now;
     std::string words;
     bool shown;
+    // The cursor stands further into the field than before.
+    bool cursorAdvanced = false;
 };
 
-TEST(PasteShownTests, TheFieldShowsThePasteOnlyWhenItChangedAndEndsWithTheWords) {
+TEST(PasteShownTests, TheFieldShowsThePasteWhenItEndsWithTheWordsAndItChangedOrItsCursorMovedOn) {
     const std::string longWords =
         "Ship the harbour plans today, then the crane schedule and the berth list for "
         "Thursday, and send the pilots their tide tables before noon.";
+    std::string repeated;
+    while (repeated.size() < 200) {
+        repeated += " Hello world.";
+    }
     const ShownCase cases[] = {
         {"Hello there", "Hello there ship it", " ship it", true},
         {"", "Ship it", "Ship it", true},
@@ -33,9 +39,13 @@ TEST(PasteShownTests, TheFieldShowsThePasteOnlyWhenItChangedAndEndsWithTheWords)
         // A single-line field drops the words' line breaks.
         {"", "First lineSecond line", "First line\nSecond line", true},
         {"Notes:\n", "Notes:\nFirst line\r\nSecond line", "First line\nSecond line", true},
+        // The same words said again and again: a read's last characters stay, the cursor moves on.
+        {repeated, repeated, " Hello world.", true, true},
+        {repeated, repeated, " Hello world.", false, false},
+        {"Hello there", "Hello there", " ship it", false, true},
     };
     for (const ShownCase& item : cases) {
-        EXPECT_EQ(pasteShown(item.before, item.now, item.words), item.shown)
+        EXPECT_EQ(pasteShown(item.before, item.now, item.words, item.cursorAdvanced), item.shown)
             << "before «" << item.before << "» now «" << item.now << "» words «" << item.words << "»";
     }
 }

@@ -12,6 +12,7 @@
 #include "Platform/Text/DateFormatter.h"
 #include "Platform/Text/SpellChecker.h"
 #include "Platform/Text/Trimming.h"
+#include "Platform/Text/USEnglishDateText.h"
 
 namespace tamsel {
 
@@ -64,6 +65,13 @@ const platform::DateFormatter& meetingDateFormatter() {
     static const platform::DateFormatter formatter(platform::DateFormatter::Style::longStyle,
                                                    platform::DateFormatter::Style::shortStyle);
     return formatter;
+}
+
+// The start in the user's locale; US English, the locale of a terminal without one too, without ICU's
+// formatter, whose data cost a millisecond of every meeting command.
+std::string meetingDateText(const platform::Date& date) {
+    return platform::userLocaleIsUSEnglish() ? platform::usEnglishDateAndTimeText(date)
+                                             : meetingDateFormatter().string(date);
 }
 
 std::int64_t durationMs(const platform::Date& from, const platform::Date& to) {
@@ -119,7 +127,7 @@ std::string document(const Meeting& meeting, const std::optional<std::string>& n
                      const std::function<void(const TurnVisit&)>& forEachTurn) {
     const std::unique_ptr<Vocabulary::Pass> vocabulary = vocabularyPass(entries, spellChecker);
     std::string text = "# " + meeting.title + "\n";
-    text += meetingDateFormatter().string(meeting.startedAt);
+    text += meetingDateText(meeting.startedAt);
     if (meeting.endedAt) {
         text += " \u00B7 " + Transcript::mmss(durationMs(meeting.startedAt, *meeting.endedAt));
     }

@@ -2,11 +2,23 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 namespace platform {
 
 bool isASCII(std::string_view text) {
-    return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    // Eight bytes at a time: whole transcripts are asked about, some of them more than once.
+    constexpr std::uint64_t highBits = 0x8080808080808080;
+    std::size_t at = 0;
+    for (; text.size() - at >= sizeof(std::uint64_t); at += sizeof(std::uint64_t)) {
+        std::uint64_t chunk = 0;
+        std::memcpy(&chunk, text.data() + at, sizeof chunk);
+        if ((chunk & highBits) != 0) {
+            return false;
+        }
+    }
+    return std::ranges::all_of(text.substr(at), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 std::string lowercasedASCII(std::string_view text) {

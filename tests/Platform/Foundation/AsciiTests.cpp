@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,16 @@ TEST(AsciiTests, ClassifiesOnlyASCIICharacters) {
     EXPECT_TRUE(isASCII("plain text"));
     EXPECT_TRUE(isASCII(""));
     EXPECT_FALSE(isASCII("caf\u00E9"));
+    // A byte of 0x80 or more anywhere, in a block of eight or in the tail after the last block.
+    for (std::size_t length : {7, 8, 9, 16, 23}) {
+        const std::string plain(length, 'a');
+        EXPECT_TRUE(isASCII(plain)) << length;
+        for (std::size_t position = 0; position < length; ++position) {
+            std::string text = plain;
+            text[position] = '\x80';
+            EXPECT_FALSE(isASCII(text)) << length << " " << position;
+        }
+    }
 }
 
 TEST(AsciiTests, ChangesTheCaseOfASCIILettersOnly) {

@@ -1,0 +1,441 @@
+// tamsel_road_table: dictations on the real Wayland desktops into the windows a user has open, as a table.
+// Real speech (espeak-ng sentences, recognized by the real Parakeet TDT v3 recognizer through the dictation
+// controller, as the release-to-field benchmark does) is handed to the app's delivery on headless sway, KDE
+// (kwin_wayland --virtual) and GNOME (mutter --headless), each with only its own portal back end, into GTK 3,
+// GTK 4, foot, xterm on Xwayland, lxterminal and a Qt 5 window on Xwayland. Per desktop and window: the
+// dictations that landed whole of those tried, the characters of them that did not arrive, the earlier
+// clipboard afterwards beside before (every type, with its bytes), and the time from a 500-character
+// delivery's start to its last character shown; then, on KDE, a remote desktop portal that answers only
+// some 40 s after the app started. Prints a Markdown table on standard output, its progress on standard
+// error.
+//   tamsel_road_table [--desktop sway|kwin|mutter]... [--dictations N] [--late-portal yes|no|only]
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Platform/Foundation/Environment.h"
+#include "Platform/Foundation/StandardDirectories.h"
+#include "bench/RealAsr/PasteWatch.h"
+#include "bench/RealAsr/ReadyEngine.h"
+#include "bench/RealAsr/RealRecognizer.h"
+#include "bench/RealAsr/RealSpeech.h"
+#include "bench/RoadTable/RoadDelivery.h"
+#include "bench/RoadTable/RoadTarget.h"
+#include "bench/RoadTable/SessionClipboard.h"
+#include "tests/Core/Dictation/Controller/ControllerTestSupport.h"
+#include "tests/Support/AccessibilityBus.h"
+#include "tests/Support/PrivateDesktop.h"
+#include "tests/Support/ScopedEnvironment.h"
+#include "tests/Support/WaitUntil.h"
+
+namespace tamsel::bench {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::PrivateDesktop;
+using Clock = std::chrono::steady_clock;
+
+// Sentences of everyday dictation that no test holds.
+const std::vector<std::string> sentences{
+    "The plumber will come on Tuesday morning to fix the leaking kitchen tap.",
+    "Remind me to buy oat milk, fresh basil and two lemons on the way home.",
+    "Our flight to Lisbon leaves at half past seven, so we should pack tonight.",
+    "Could you send the signed contract back to Maria before the end of the week?",
+    "The library closes early on Fridays during the summer holidays.",
+};
+
+// 500 characters that every desktop's layout types whole: capitals, digits and shifted signs among them.
+std::string fiveHundredCharacters() {
+    std::string text;
+    while (text.size() < 500) {
+        text += "Ship 25 CRATES of pears (not 52!) to Dana's shop by noon; call #4 if late? ";
+    }
+    return text.substr(0, 500);
+}
+
+// What the real recognizer made of each sentence, through the dictation controller: the words the app
+// pastes.
+std::optional<std::vector<std::string>> recognizedSentences(std::string& whyNot) {
+    if (const auto why = RealRecognizer::unavailable()) {
+        whyNot = *why;
+        return std::nullopt;
+    }
+    testing::ControllerRig rig;
+    rig.engine = readyEngine(*RealRecognizer::folder());
+    if (!rig.engine) {
+        whyNot = "the speech engine failed to load the model folder";
+        return std::nullopt;
+    }
+    PasteWatch watch;
+    std::string pasted;
+    rig.keyboard->setReceiver([&](const platform::KeysymChord&) {
+        pasted = testing::clipboardText(*rig.pasteboard).value_or("");
+        watch.pasted();
+        rig.takePaste();
+    });
+    rig.start();
+    std::vector<std::string> recognized;
+    for (const std::string& sentence : sentences) {
+        const std::vector<float> speech = RealSpeech::utterance(RealSpeech::scratch(), sentence);
+        if (speech.empty()) {
+            whyNot = "espeak-ng made no speech";
+            return std::nullopt;
+        }
+        watch.reset();
+        rig.hearWhileHeld(speech);
+        rig.holdUp();
+        if (!watch.wait(60s) || pasted.empty()) {
+            whyNot = "the controller pasted nothing for \"" + sentence + "\"";
+            return std::nullopt;
+        }
+        recognized.push_back(pasted);
+        rig.waitForRows(recognized.size());
+    }
+    return recognized;
+}
+
+std::u32string codePoints(const std::string& text) {
+    std::u32string points;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
+        char32_t point = length == 1 ? lead : lead & (0x7f >> length);
+        for (std::size_t next = 1; next < length && at + next < text.size(); ++next) {
+            point = (point << 6) | (static_cast<unsigned char>(text[at + next]) & 0x3f);
+        }
+        points.push_back(point);
+        at += length;
+    }
+    return points;
+}
+
+// The characters of `wanted` that are not in `got`, in order: its length less their longest common
+// subsequence.
+std::size_t charactersLost(const std::string& wanted, const std::string& got) {
+    const std::u32string a = codePoints(wanted);
+    const std::u32string b = codePoints(got);
+    std::vector<std::size_t> row(b.size() + 1, 0);
+    for (const char32_t character : a) {
+        std::size_t diagonal = 0;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = character == b[j - 1] ? diagonal + 1 : std::max(row[j], row[j - 1]);
+            diagonal = above;
+        }
+    }
+    return a.size() - row[b.size()];
+}
+
+// One row of the table.
+struct Cell {
+    std::string desktop;
+    std::string target;
+    int tried = 0;
+    int landed = 0;
+    std::size_t lost = 0;
+    std::set<std::string> clipboardAfter;
+    std::set<std::string> roads;
+    std::optional<double> fiveHundredMilliseconds;
+    std::string notes;
+
+    void note(const std::string& text) {
+        if (notes.find(text) == std::string::npos) {
+            notes += (notes.empty() ? "" : "; ") + text;
+        }
+    }
+};
+
+std::string joined(const std::set<std::string>& items) {
+    std::string text;
+    for (const std::string& item : items) {
+        text += (text.empty() ? "" : ", ") + item;
+    }
+    return text;
+}
+
+void progress(const std::string& line) {
+    std::cerr << "road-table: " << line << std::endl;
+}
+
+// The earlier clipboard as the window's programs see it: the Wayland one, and for a window on Xwayland
+// also its X one, which the compositor hands on while one of its windows has the keyboard.
+SessionClipboard::Offered snapshot(const SessionClipboard& clipboard, bool onXwayland) {
+    SessionClipboard::Offered offered;
+    for (const auto& [type, bytes] : clipboard.wayland()) {
+        offered["wayland " + type] = bytes;
+    }
+    if (onXwayland) {
+        for (const auto& [type, bytes] : clipboard.x()) {
+            offered["X " + type] = bytes;
+        }
+    }
+    return offered;
+}
+
+// One dictation of `text` into `target`: whether it landed whole, what it lost, and the clipboard after.
+void dictate(Cell& cell, RoadDelivery& delivery, RoadTarget& target, SessionClipboard& clipboard,
+             bool onXwayland, const std::string& text) {
+    ++cell.tried;
+    if (!clipboard.copyEarlier()) {
+        cell.note("the earlier clipboard could not be set");
+    }
+    SessionClipboard::Offered before;
+    // The compositor hands the copy on to Xwayland in its own time.
+    testing::waitUntil(
+        [&] {
+            before = snapshot(clipboard, onXwayland);
+            return !before.empty() &&
+                   (!onXwayland || std::any_of(before.begin(), before.end(), [](const auto& type) {
+                       return type.first.rfind("X ", 0) == 0;
+                   }));
+        },
+        15s, 200ms);
+    const std::string earlier = target.shown();
+    const RoadDelivery::Outcome outcome = delivery.deliver(text);
+    if (outcome.result.empty()) {
+        cell.note("the delivery did not answer");
+        return;
+    }
+    cell.roads.insert(outcome.road);
+    const std::string wanted = earlier + text;
+    const bool whole = target.waitFor(wanted, outcome.result == "pasted" ? 30s : 3s).has_value();
+    const std::string shown = target.shown();
+    const std::string added = shown.rfind(earlier, 0) == 0 ? shown.substr(earlier.size()) : shown;
+    if (whole) {
+        ++cell.landed;
+    } else if (outcome.result == "copied") {
+        cell.note("copied: " + outcome.copyCause);
+    } else {
+        cell.lost += charactersLost(text, added);
+        cell.note("reported pasted, the window shows " + std::to_string(codePoints(added).size()) + " of " +
+                  std::to_string(codePoints(text).size()) + " characters");
+    }
+    if (outcome.result == "copied") {
+        // The words are the clipboard now, as they should be.
+        return;
+    }
+    SessionClipboard::Offered after;
+    testing::waitUntil([&] { return (after = snapshot(clipboard, onXwayland)) == before; }, 15s, 200ms);
+    cell.clipboardAfter.insert(SessionClipboard::difference(before, after));
+}
+
+// The delivery of 500 characters from its start to the last shown.
+void timeFiveHundred(Cell& cell, RoadDelivery& delivery, RoadTarget& target) {
+    const std::string text = fiveHundredCharacters();
+    const std::string wanted = target.shown() + text;
+    const RoadDelivery::Outcome outcome = delivery.deliver(text);
+    if (outcome.result != "pasted") {
+        cell.note("500 characters " +
+                  (outcome.result.empty() ? "not answered" : "copied: " + outcome.copyCause));
+        return;
+    }
+    const std::optional<Clock::time_point> shown = target.waitFor(wanted, 60s);
+    if (!shown) {
+        cell.note(
+            "500 characters: " +
+            std::to_string(charactersLost(
+                text, target.shown().substr(std::min(target.shown().size(), wanted.size() - text.size())))) +
+            " lost");
+        return;
+    }
+    cell.fiveHundredMilliseconds =
+        std::chrono::duration<double, std::milli>(*shown - outcome.started).count();
+    cell.roads.insert(outcome.road + " (500)");
+}
+
+std::unique_ptr<PrivateDesktop> standUp(PrivateDesktop::Session session, std::string& whyNot) {
+    bool missing = false;
+    std::unique_ptr<PrivateDesktop> desktop = PrivateDesktop::start({.session = session}, whyNot, missing);
+    // On, as the app leaves it once started, so that windows show their fields from the start.
+    if (desktop && !testing::AccessibilityBus::switchOn(desktop->busAddress())) {
+        whyNot = "the accessibility bus could not be switched on";
+        return nullptr;
+    }
+    return desktop;
+}
+
+std::string desktopName(PrivateDesktop::Session session) {
+    switch (session) {
+    case PrivateDesktop::Session::sway:
+        return "sway";
+    case PrivateDesktop::Session::kwin:
+        return "KDE";
+    case PrivateDesktop::Session::mutter:
+        return "GNOME";
+    default:
+        return PrivateDesktop::name(session);
+    }
+}
+
+std::vector<Cell> runDesktop(PrivateDesktop::Session session, const std::vector<std::string>& spoken,
+                             int dictations) {
+    std::vector<Cell> cells;
+    std::string whyNot;
+    const std::unique_ptr<PrivateDesktop> desktop = standUp(session, whyNot);
+    if (!desktop) {
+        cells.push_back(
+            {.desktop = desktopName(session), .target = "(all)", .notes = "no desktop: " + whyNot});
+        return cells;
+    }
+    RoadDelivery delivery(*desktop);
+    if (!delivery.whyNot().empty()) {
+        cells.push_back({.desktop = desktopName(session), .target = "(all)", .notes = delivery.whyNot()});
+        return cells;
+    }
+    if (session == PrivateDesktop::Session::mutter && !delivery.answerRemoteDesktopDialog(*desktop)) {
+        cells.push_back(
+            {.desktop = desktopName(session), .target = "(all)", .notes = "GNOME's dialog was not answered"});
+        return cells;
+    }
+    SessionClipboard clipboard(*desktop);
+    std::size_t next = 0;
+    for (const RoadTarget::Kind kind : RoadTarget::kinds()) {
+        Cell cell{.desktop = desktopName(session), .target = RoadTarget::name(kind)};
+        progress(cell.desktop + ", " + cell.target);
+        const std::unique_ptr<RoadTarget> target = RoadTarget::open(kind, *desktop, whyNot);
+        if (!target) {
+            cell.note(whyNot);
+            cells.push_back(cell);
+            continue;
+        }
+        for (int dictation = 0; dictation < dictations; ++dictation) {
+            dictate(cell, delivery, *target, clipboard, RoadTarget::onXwayland(kind),
+                    spoken[next++ % spoken.size()]);
+        }
+        timeFiveHundred(cell, delivery, *target);
+        cells.push_back(cell);
+    }
+    return cells;
+}
+
+// KDE's portal answering only some 40 s after the app started, as in a session's first minute: what the
+// dictations into a GTK 3 window meanwhile do, and what they do once it answers.
+std::vector<Cell> runLatePortal(const std::vector<std::string>& spoken, int dictations) {
+    std::string whyNot;
+    const std::unique_ptr<PrivateDesktop> desktop = standUp(PrivateDesktop::Session::kwin, whyNot);
+    if (!desktop) {
+        return {{.desktop = "KDE, late portal", .target = "GTK 3", .notes = "no desktop: " + whyNot}};
+    }
+    desktop->holdPortal(true);
+    const Clock::time_point launched = Clock::now();
+    RoadDelivery delivery(*desktop);
+    if (!delivery.whyNot().empty()) {
+        desktop->holdPortal(false);
+        return {{.desktop = "KDE, late portal", .target = "GTK 3", .notes = delivery.whyNot()}};
+    }
+    const std::unique_ptr<RoadTarget> target = RoadTarget::open(RoadTarget::Kind::gtk3, *desktop, whyNot);
+    if (!target) {
+        desktop->holdPortal(false);
+        return {{.desktop = "KDE, late portal", .target = "GTK 3", .notes = whyNot}};
+    }
+    SessionClipboard clipboard(*desktop);
+    Cell before{.desktop = "KDE, portal not yet answering", .target = "GTK 3"};
+    std::size_t next = 0;
+    while (before.tried < dictations || Clock::now() - launched < 40s) {
+        progress("KDE, late portal: dictation " + std::to_string(before.tried + 1) + " before it answers");
+        dictate(before, delivery, *target, clipboard, false, spoken[next++ % spoken.size()]);
+    }
+    desktop->holdPortal(false);
+    before.note(
+        "portal answered " +
+        std::to_string(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - launched).count()) +
+        " s after the app started");
+    Cell after{.desktop = "KDE, once the portal answered", .target = "GTK 3"};
+    for (int dictation = 0; dictation < dictations; ++dictation) {
+        progress("KDE, late portal: dictation " + std::to_string(dictation + 1) + " after it answered");
+        dictate(after, delivery, *target, clipboard, false, spoken[next++ % spoken.size()]);
+    }
+    timeFiveHundred(after, delivery, *target);
+    return {before, after};
+}
+
+void printTable(const std::vector<Cell>& cells, const std::vector<std::string>& spoken) {
+    std::cout << "| Desktop | Target | Landed of tried | Characters lost | Earlier clipboard after | "
+                 "500 characters | Road | Notes |\n"
+                 "|---|---|---|---|---|---|---|---|\n";
+    for (const Cell& cell : cells) {
+        std::string time = "-";
+        if (cell.fiveHundredMilliseconds) {
+            time = std::to_string(static_cast<long>(*cell.fiveHundredMilliseconds + 0.5)) + " ms";
+        }
+        std::cout << "| " << cell.desktop << " | " << cell.target << " | " << cell.landed << " of "
+                  << cell.tried << " | " << cell.lost << " | "
+                  << (cell.clipboardAfter.empty() ? "-" : joined(cell.clipboardAfter)) << " | " << time
+                  << " | " << (cell.roads.empty() ? "-" : joined(cell.roads)) << " | " << cell.notes
+                  << " |\n";
+    }
+    std::cout << "\nDictated (espeak-ng, recognized by Parakeet TDT v3):\n";
+    for (const std::string& text : spoken) {
+        std::cout << "- " << text.substr(text.find_first_not_of(' ')) << "\n";
+    }
+}
+
+int usage() {
+    std::cerr << "usage: tamsel_road_table [--desktop sway|kwin|mutter]... [--dictations N] "
+                 "[--late-portal yes|no|only]\n";
+    return 64;
+}
+
+} // namespace
+} // namespace tamsel::bench
+
+int main(int argc, char** argv) {
+    using tamsel::testing::PrivateDesktop;
+    std::vector<PrivateDesktop::Session> desktops;
+    int dictations = 3;
+    std::string latePortal = "yes";
+    for (int at = 1; at < argc; ++at) {
+        const std::string option = argv[at];
+        if (at + 1 >= argc) {
+            return tamsel::bench::usage();
+        }
+        const std::string value = argv[++at];
+        if (option == "--desktop" && (value == "sway" || value == "kwin" || value == "mutter")) {
+            desktops.push_back(value == "sway"   ? PrivateDesktop::Session::sway
+                               : value == "kwin" ? PrivateDesktop::Session::kwin
+                                                 : PrivateDesktop::Session::mutter);
+        } else if (option == "--dictations" && std::atoi(value.c_str()) > 0) {
+            dictations = std::atoi(value.c_str());
+        } else if (option == "--late-portal" && (value == "yes" || value == "no" || value == "only")) {
+            latePortal = value;
+        } else {
+            return tamsel::bench::usage();
+        }
+    }
+    if (latePortal == "only") {
+        desktops.clear();
+    } else if (desktops.empty()) {
+        desktops = {PrivateDesktop::Session::sway, PrivateDesktop::Session::kwin,
+                    PrivateDesktop::Session::mutter};
+    }
+    // The real weights are kept between runs where the real-speech tests keep them.
+    if (!platform::Environment::get(tamsel::testing::testModelCacheVariable)) {
+        platform::Environment::set(
+            tamsel::testing::testModelCacheVariable,
+            (platform::StandardDirectories::caches() / "tamsel-voice" / "test-models").string());
+    }
+    std::string whyNot;
+    const std::optional<std::vector<std::string>> spoken = tamsel::bench::recognizedSentences(whyNot);
+    if (!spoken) {
+        std::cerr << "road-table: " << whyNot << "\n";
+        return 1;
+    }
+    std::vector<tamsel::bench::Cell> cells;
+    for (const PrivateDesktop::Session session : desktops) {
+        const std::vector<tamsel::bench::Cell> rows = tamsel::bench::runDesktop(session, *spoken, dictations);
+        cells.insert(cells.end(), rows.begin(), rows.end());
+    }
+    if (latePortal != "no") {
+        const std::vector<tamsel::bench::Cell> rows = tamsel::bench::runLatePortal(*spoken, dictations);
+        cells.insert(cells.end(), rows.begin(), rows.end());
+    }
+    tamsel::bench::printTable(cells, *spoken);
+    return 0;
+}

@@ -8,7 +8,10 @@
 // delivery's start to its last character shown; then, on KDE, a remote desktop portal that answers only
 // some 40 s after the app started. Prints a Markdown table on standard output, its progress on standard
 // error.
-//   tamsel_road_table [--desktop sway|kwin|mutter]... [--dictations N] [--late-portal yes|no|only]
+//   tamsel_road_table [--desktop sway|kwin|mutter]... [--target gtk3|gtk4|foot|xterm|lxterminal|qt5]...
+//                     [--dictations N] [--late-portal yes|no|only]
+// Every desktop and every window unless some are named; the late-portal run unless "no" ("only": that run
+// alone).
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -274,8 +277,8 @@ std::string desktopName(PrivateDesktop::Session session) {
     }
 }
 
-std::vector<Cell> runDesktop(PrivateDesktop::Session session, const std::vector<std::string>& spoken,
-                             int dictations) {
+std::vector<Cell> runDesktop(PrivateDesktop::Session session, const std::vector<RoadTarget::Kind>& kinds,
+                             const std::vector<std::string>& spoken, int dictations) {
     std::vector<Cell> cells;
     std::string whyNot;
     const std::unique_ptr<PrivateDesktop> desktop = standUp(session, whyNot);
@@ -296,7 +299,7 @@ std::vector<Cell> runDesktop(PrivateDesktop::Session session, const std::vector<
     }
     SessionClipboard clipboard(*desktop);
     std::size_t next = 0;
-    for (const RoadTarget::Kind kind : RoadTarget::kinds()) {
+    for (const RoadTarget::Kind kind : kinds) {
         Cell cell{.desktop = desktopName(session), .target = RoadTarget::name(kind)};
         progress(cell.desktop + ", " + cell.target);
         const std::unique_ptr<RoadTarget> target = RoadTarget::open(kind, *desktop, whyNot);
@@ -378,8 +381,9 @@ void printTable(const std::vector<Cell>& cells, const std::vector<std::string>& 
 }
 
 int usage() {
-    std::cerr << "usage: tamsel_road_table [--desktop sway|kwin|mutter]... [--dictations N] "
-                 "[--late-portal yes|no|only]\n";
+    std::cerr
+        << "usage: tamsel_road_table [--desktop sway|kwin|mutter]... "
+           "[--target gtk3|gtk4|foot|xterm|lxterminal|qt5]... [--dictations N] [--late-portal yes|no|only]\n";
     return 64;
 }
 
@@ -389,6 +393,7 @@ int usage() {
 int main(int argc, char** argv) {
     using tamsel::testing::PrivateDesktop;
     std::vector<PrivateDesktop::Session> desktops;
+    std::vector<tamsel::bench::RoadTarget::Kind> kinds;
     int dictations = 3;
     std::string latePortal = "yes";
     for (int at = 1; at < argc; ++at) {
@@ -401,6 +406,9 @@ int main(int argc, char** argv) {
             desktops.push_back(value == "sway"   ? PrivateDesktop::Session::sway
                                : value == "kwin" ? PrivateDesktop::Session::kwin
                                                  : PrivateDesktop::Session::mutter);
+        } else if (const auto kind = tamsel::bench::RoadTarget::fromOption(value);
+                   option == "--target" && kind) {
+            kinds.push_back(*kind);
         } else if (option == "--dictations" && std::atoi(value.c_str()) > 0) {
             dictations = std::atoi(value.c_str());
         } else if (option == "--late-portal" && (value == "yes" || value == "no" || value == "only")) {
@@ -414,6 +422,9 @@ int main(int argc, char** argv) {
     } else if (desktops.empty()) {
         desktops = {PrivateDesktop::Session::sway, PrivateDesktop::Session::kwin,
                     PrivateDesktop::Session::mutter};
+    }
+    if (kinds.empty()) {
+        kinds = tamsel::bench::RoadTarget::kinds();
     }
     // The real weights are kept between runs where the real-speech tests keep them.
     if (!platform::Environment::get(tamsel::testing::testModelCacheVariable)) {
@@ -429,7 +440,8 @@ int main(int argc, char** argv) {
     }
     std::vector<tamsel::bench::Cell> cells;
     for (const PrivateDesktop::Session session : desktops) {
-        const std::vector<tamsel::bench::Cell> rows = tamsel::bench::runDesktop(session, *spoken, dictations);
+        const std::vector<tamsel::bench::Cell> rows =
+            tamsel::bench::runDesktop(session, kinds, *spoken, dictations);
         cells.insert(cells.end(), rows.begin(), rows.end());
     }
     if (latePortal != "no") {

@@ -1,5 +1,9 @@
 #include "bench/RoadTable/RoadTarget.h"
 
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <sys/wait.h>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -76,13 +80,23 @@ public:
     }
 
     std::string shown() override { return std::filesystem::exists(read_) ? testing::readFile(read_) : ""; }
-    // The terminal's last complaint, for a terminal that never ran its program.
-    std::string lastLogLine() const {
-        std::string log = std::filesystem::exists(log_) ? testing::readFile(log_) : "";
-        while (!log.empty() && log.back() == '\n') {
-            log.pop_back();
+    // Why the terminal never ran its program: whether it ended, and its last complaint.
+    std::string complaint() const {
+        siginfo_t ended{};
+        std::string why = "it runs on";
+        if (::waitid(P_PID, static_cast<id_t>(process_), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            ended.si_pid != 0) {
+            why = ended.si_code == CLD_EXITED ? "it exited with status " + std::to_string(ended.si_status)
+                                              : std::string("it ended on ") + ::strsignal(ended.si_status);
         }
-        return log.substr(log.rfind('\n') == std::string::npos ? 0 : log.rfind('\n') + 1);
+        std::istringstream log(std::filesystem::exists(log_) ? testing::readFile(log_) : "");
+        std::string last;
+        for (std::string line; std::getline(log, line);) {
+            if (line.find("err") != std::string::npos || line.find("warn") != std::string::npos) {
+                last = line;
+            }
+        }
+        return last.empty() ? why : why + ": \"" + last + "\"";
     }
 
     std::optional<Clock::time_point> waitFor(const std::string& wanted,
@@ -129,7 +143,7 @@ std::unique_ptr<RoadTarget> terminal(const std::vector<std::string>& command,
                                      std::string& whyNot) {
     auto opened = std::make_unique<Terminal>(command, desktop, name);
     if (!opened->opened()) {
-        whyNot = "the terminal never ran its program: \"" + opened->lastLogLine() + "\"";
+        whyNot = "the terminal never ran its program (" + opened->complaint() + ")";
         return nullptr;
     }
     return opened;
@@ -159,6 +173,17 @@ std::string RoadTarget::name(Kind kind) {
         return "Qt 5 (Xwayland)";
     }
     return {};
+}
+
+std::optional<RoadTarget::Kind> RoadTarget::fromOption(const std::string& option) {
+    static const std::map<std::string, Kind> options{{"gtk3", Kind::gtk3},
+                                                     {"gtk4", Kind::gtk4},
+                                                     {"foot", Kind::waylandTerminal},
+                                                     {"xterm", Kind::xterm},
+                                                     {"lxterminal", Kind::lxterminal},
+                                                     {"qt5", Kind::qt5OnXwayland}};
+    const auto found = options.find(option);
+    return found == options.end() ? std::nullopt : std::optional<Kind>(found->second);
 }
 
 std::unique_ptr<RoadTarget> RoadTarget::open(Kind kind, const testing::PrivateDesktop& desktop,

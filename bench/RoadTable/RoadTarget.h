@@ -23,6 +23,8 @@ public:
     enum class Kind { gtk3, gtk4, waylandTerminal, xterm, lxterminal, qt5OnXwayland };
     static const std::vector<Kind>& kinds();
     static std::string name(Kind kind);
+    // The short name the road table's options take ("gtk3", "gtk4", "foot", "xterm", "lxterminal", "qt5").
+    static std::optional<Kind> fromOption(const std::string& option);
     // Whether it is a client of the desktop's Xwayland, which the clipboard reaches only while it has the
     // keyboard.
     static bool onXwayland(Kind kind) { return kind == Kind::xterm || kind == Kind::qt5OnXwayland; }

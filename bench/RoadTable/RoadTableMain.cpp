@@ -213,6 +213,10 @@ void dictate(Cell& cell, RoadDelivery& delivery, RoadTarget& target, SessionClip
     const std::string added = shown.rfind(earlier, 0) == 0 ? shown.substr(earlier.size()) : shown;
     if (whole) {
         ++cell.landed;
+        if (outcome.result == "copied") {
+            // In the window and on the clipboard too, in place of the user's copy.
+            cell.note("landed and also copied: " + outcome.copyCause);
+        }
     } else if (outcome.result == "copied") {
         cell.note("copied: " + outcome.copyCause);
     } else {

@@ -14,6 +14,7 @@
 // alone).
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -21,6 +22,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "Platform/Foundation/Environment.h"
@@ -254,7 +256,9 @@ void timeFiveHundred(Cell& cell, RoadDelivery& delivery, RoadTarget& target) {
     }
     cell.fiveHundredMilliseconds =
         std::chrono::duration<double, std::milli>(*shown - outcome.started).count();
-    cell.roads.insert(outcome.road + " (500)");
+    if (!cell.roads.contains(outcome.road)) {
+        cell.roads.insert(outcome.road + " (500 characters)");
+    }
 }
 
 std::unique_ptr<PrivateDesktop> standUp(PrivateDesktop::Session session, std::string& whyNot) {
@@ -437,7 +441,14 @@ int main(int argc, char** argv) {
             (platform::StandardDirectories::caches() / "tamsel-voice" / "test-models").string());
     }
     std::string whyNot;
+    // What the model's fetch tells goes with the progress, so that standard output holds the table alone.
+    std::fflush(stdout);
+    const int output = ::dup(STDOUT_FILENO);
+    ::dup2(STDERR_FILENO, STDOUT_FILENO);
     const std::optional<std::vector<std::string>> spoken = tamsel::bench::recognizedSentences(whyNot);
+    std::fflush(stdout);
+    ::dup2(output, STDOUT_FILENO);
+    ::close(output);
     if (!spoken) {
         std::cerr << "road-table: " << whyNot << "\n";
         return 1;

@@ -25,7 +25,8 @@ public:
     TextWindow(const std::vector<std::string>& command, const std::vector<std::string>& environment)
         : window_(command, environment) {}
 
-    // Qt 5 says its field has the focus once its X window has it from the compositor.
+    // Without `accessibleName` "ready" alone tells: Qt 5 on Xwayland says its field has the focus only once
+    // its X window has the keyboard from the compositor.
     bool opened(const testing::PrivateDesktop& desktop, const std::string& accessibleName) {
         return window_.line(60s) == "ready" &&
                (accessibleName.empty() ||

@@ -13,8 +13,9 @@
 
 namespace tamsel::bench {
 
-// The app's delivery on one desktop (destination-probe's deliver-lines, a Qt program on the desktop's
-// Xwayland with its back ends as the app chooses them there), one dictation's words at a time.
+// The app's delivery on one desktop (destination-probe's deliver-lines, a Qt program on the desktop's X
+// server, Xvfb or Xwayland, with its back ends as the app chooses them there), one dictation's words at a
+// time.
 class RoadDelivery {
 public:
     using Clock = std::chrono::steady_clock;

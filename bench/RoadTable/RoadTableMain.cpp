@@ -6,9 +6,9 @@
 // dictations that landed whole of those tried, the characters of them that did not arrive, the earlier
 // clipboard afterwards beside before (every type, with its bytes), and the time from a 500-character
 // delivery's start to its last character shown; then, on KDE, a remote desktop portal that answers only
-// some 40 s after the app started. Prints a Markdown table on standard output, its progress on standard
-// error.
-//   tamsel_road_table [--desktop sway|kwin|mutter]... [--target gtk3|gtk4|foot|xterm|lxterminal|qt5]...
+// some 40 s after the app started. The X11 paste into GTK 3 on Xvfb runs first, the peer of the
+// 500-character times. Prints a Markdown table on standard output, its progress on standard error.
+//   tamsel_road_table [--desktop x11|sway|kwin|mutter]... [--target gtk3|gtk4|foot|xterm|lxterminal|qt5]...
 //                     [--dictations N] [--late-portal yes|no|only]
 // Every desktop and every window unless some are named; the late-portal run unless "no" ("only": that run
 // alone).
@@ -280,9 +280,10 @@ std::string desktopName(PrivateDesktop::Session session) {
         return "KDE";
     case PrivateDesktop::Session::mutter:
         return "GNOME";
-    default:
-        return PrivateDesktop::name(session);
+    case PrivateDesktop::Session::x11:
+        return "X11 (peer)";
     }
+    return {};
 }
 
 std::vector<Cell> runDesktop(PrivateDesktop::Session session, const std::vector<RoadTarget::Kind>& kinds,
@@ -307,7 +308,12 @@ std::vector<Cell> runDesktop(PrivateDesktop::Session session, const std::vector<
     }
     SessionClipboard clipboard(*desktop);
     std::size_t next = 0;
+    const bool x11 = session == PrivateDesktop::Session::x11;
     for (const RoadTarget::Kind kind : kinds) {
+        // X11 is the peer of the Wayland roads into GTK 3.
+        if (x11 && kind != RoadTarget::Kind::gtk3) {
+            continue;
+        }
         Cell cell{.desktop = desktopName(session), .target = RoadTarget::name(kind)};
         progress(cell.desktop + ", " + cell.target);
         const std::unique_ptr<RoadTarget> target = RoadTarget::open(kind, *desktop, whyNot);
@@ -317,7 +323,7 @@ std::vector<Cell> runDesktop(PrivateDesktop::Session session, const std::vector<
             continue;
         }
         for (int dictation = 0; dictation < dictations; ++dictation) {
-            dictate(cell, delivery, *target, clipboard, RoadTarget::onXwayland(kind),
+            dictate(cell, delivery, *target, clipboard, x11 || RoadTarget::onXwayland(kind),
                     spoken[next++ % spoken.size()]);
         }
         timeFiveHundred(cell, delivery, *target);
@@ -390,7 +396,7 @@ void printTable(const std::vector<Cell>& cells, const std::vector<std::string>& 
 
 int usage() {
     std::cerr
-        << "usage: tamsel_road_table [--desktop sway|kwin|mutter]... "
+        << "usage: tamsel_road_table [--desktop x11|sway|kwin|mutter]... "
            "[--target gtk3|gtk4|foot|xterm|lxterminal|qt5]... [--dictations N] [--late-portal yes|no|only]\n";
     return 64;
 }
@@ -410,10 +416,13 @@ int main(int argc, char** argv) {
             return tamsel::bench::usage();
         }
         const std::string value = argv[++at];
-        if (option == "--desktop" && (value == "sway" || value == "kwin" || value == "mutter")) {
-            desktops.push_back(value == "sway"   ? PrivateDesktop::Session::sway
-                               : value == "kwin" ? PrivateDesktop::Session::kwin
-                                                 : PrivateDesktop::Session::mutter);
+        const std::map<std::string, PrivateDesktop::Session> sessions{
+            {"x11", PrivateDesktop::Session::x11},
+            {"sway", PrivateDesktop::Session::sway},
+            {"kwin", PrivateDesktop::Session::kwin},
+            {"mutter", PrivateDesktop::Session::mutter}};
+        if (option == "--desktop" && sessions.contains(value)) {
+            desktops.push_back(sessions.at(value));
         } else if (const auto kind = tamsel::bench::RoadTarget::fromOption(value);
                    option == "--target" && kind) {
             kinds.push_back(*kind);
@@ -428,8 +437,8 @@ int main(int argc, char** argv) {
     if (latePortal == "only") {
         desktops.clear();
     } else if (desktops.empty()) {
-        desktops = {PrivateDesktop::Session::sway, PrivateDesktop::Session::kwin,
-                    PrivateDesktop::Session::mutter};
+        desktops = {PrivateDesktop::Session::x11, PrivateDesktop::Session::sway,
+                    PrivateDesktop::Session::kwin, PrivateDesktop::Session::mutter};
     }
     if (kinds.empty()) {
         kinds = tamsel::bench::RoadTarget::kinds();

@@ -47,7 +47,8 @@ SessionClipboard::SessionClipboard(const testing::PrivateDesktop& desktop) : des
 SessionClipboard::~SessionClipboard() = default;
 
 bool SessionClipboard::copyEarlier() {
-    if (desktop_.session() == testing::PrivateDesktop::Session::mutter) {
+    if (desktop_.session() == testing::PrivateDesktop::Session::mutter ||
+        desktop_.session() == testing::PrivateDesktop::Session::x11) {
         return testing::runToSuccess({"sh", "-c",
                                       "printf %s \"$1\" | xclip -selection clipboard -t UTF8_STRING", "hold",
                                       "Umsatz März: 12 400 €"},

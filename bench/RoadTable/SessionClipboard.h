@@ -25,7 +25,8 @@ public:
 
     // Copies what a user copies in a rich program: text under Wayland's and X's names (Latin-1 in STRING),
     // HTML and a format of that program's own. Where the compositor lets no program set the clipboard
-    // (mutter), plain text on its Xwayland, which it keeps in step. False when it could not.
+    // (mutter), plain text on its Xwayland, which it keeps in step; the same on X11. False when it could
+    // not.
     bool copyEarlier();
 
     // The targets that only describe the selection are left out.

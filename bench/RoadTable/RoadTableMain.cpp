@@ -25,6 +25,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "Platform/Foundation/Environment.h"
 #include "Platform/Foundation/StandardDirectories.h"
 #include "bench/RealAsr/PasteWatch.h"
@@ -223,8 +225,17 @@ void dictate(Cell& cell, RoadDelivery& delivery, RoadTarget& target, SessionClip
         cell.note("copied: " + outcome.copyCause);
     } else {
         cell.lost += charactersLost(text, added);
+        // What it shows instead, escaped, for a control key it took in place of the words; cut where a
+        // character starts.
+        std::size_t cut = std::min<std::size_t>(added.size(), 24);
+        while (cut > 0 && cut < added.size() && (static_cast<unsigned char>(added[cut]) & 0xc0) == 0x80) {
+            --cut;
+        }
         cell.note("reported pasted, the window shows " + std::to_string(codePoints(added).size()) + " of " +
-                  std::to_string(codePoints(text).size()) + " characters");
+                  std::to_string(codePoints(text).size()) + " characters (" +
+                  nlohmann::json(added.substr(0, cut))
+                      .dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) +
+                  ")");
     }
     if (outcome.result == "copied") {
         // The words are the clipboard now, as they should be.

@@ -103,11 +103,12 @@ std::vector<platform::UUID> candidateMeetings(const Store& store, const std::str
     }
 }
 
-std::optional<Store::WholeMeeting> readMeeting(const Store& store, const platform::UUID& meetingID) {
+std::vector<Store::WholeMeeting> readMeetings(const Store& store,
+                                              const std::vector<platform::UUID>& meetingIDs) {
     try {
-        return store.meeting(meetingID);
+        return store.wholeMeetings(meetingIDs);
     } catch (const std::exception&) {
-        return std::nullopt;
+        return {};
     }
 }
 
@@ -206,16 +207,13 @@ std::vector<Ask::Passage> Ask::retrieve(const std::vector<AskSearch>& searches, 
         if (retryBare && meetingIDs.empty() && filtered) {
             meetingIDs = candidateMeetings(store, query, std::nullopt, std::nullopt, std::nullopt);
         }
-        for (const platform::UUID& meetingID : meetingIDs) {
-            if (excluding && meetingID == *excluding) {
-                continue;
-            }
-            std::optional<Store::WholeMeeting> whole = readMeeting(store, meetingID);
-            if (!whole) {
-                continue;
-            }
+        if (excluding) {
+            std::erase(meetingIDs, *excluding);
+        }
+        // One read for all of them, each query compiled once.
+        for (const Store::WholeMeeting& whole : readMeetings(store, meetingIDs)) {
             std::vector<Passage> found =
-                passages(whole->meeting, whole->segments, whole->speakerTurns, whole->notes, searchKeywords);
+                passages(whole.meeting, whole.segments, whole.speakerTurns, whole.notes, searchKeywords);
             collected.insert(collected.end(), std::make_move_iterator(found.begin()),
                              std::make_move_iterator(found.end()));
         }

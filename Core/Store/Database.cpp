@@ -106,6 +106,25 @@ DatabaseValue columnValue(sqlite3_stmt* statement, int column) {
     }
 }
 
+// The row `statement` is on, with the column names the statement's first row found.
+Row rowAt(sqlite3_stmt* statement, std::shared_ptr<const std::vector<std::string>>& columnNames) {
+    const int columnCount = sqlite3_column_count(statement);
+    if (!columnNames) {
+        auto names = std::make_shared<std::vector<std::string>>();
+        for (int column = 0; column < columnCount; ++column) {
+            const char* name = sqlite3_column_name(statement, column);
+            names->emplace_back(name ? name : "");
+        }
+        columnNames = std::move(names);
+    }
+    std::vector<DatabaseValue> values;
+    values.reserve(static_cast<std::size_t>(columnCount));
+    for (int column = 0; column < columnCount; ++column) {
+        values.push_back(columnValue(statement, column));
+    }
+    return Row(columnNames, std::move(values));
+}
+
 } // namespace
 
 // One prepared statement, finalized when it goes away.
@@ -126,7 +145,7 @@ public:
         }
         tail = end ? sql.substr(static_cast<std::size_t>(end - sql.data())) : std::string_view();
         if (statement_) {
-            sql_ = sql.substr(0, sql.size() - tail.size());
+            sql_ = std::string(sql.substr(0, sql.size() - tail.size()));
         }
     }
     ~Statement() { sqlite3_finalize(statement_); }
@@ -136,6 +155,9 @@ public:
     bool isEmpty() const { return statement_ == nullptr; }
 
     void bind(const StatementArguments& arguments) {
+        // A statement run before starts over, with none of its earlier values.
+        sqlite3_reset(statement_);
+        sqlite3_clear_bindings(statement_);
         int count = sqlite3_bind_parameter_count(statement_);
         if (static_cast<std::size_t>(count) != arguments.size()) {
             throw DatabaseError(SQLITE_RANGE,
@@ -192,11 +214,24 @@ public:
             try {
                 (*visit)(statement_);
             } catch (...) {
-                // Abandoned: finalizing the statement undoes what it had not finished.
+                // Abandoned: resetting or finalizing the statement undoes what it had not finished.
                 database_.noteStatementFinished(false);
+                sqlite3_reset(statement_);
                 throw;
             }
         }
+    }
+
+    // Binds `arguments` and steps to the end; a statement kept for later runs holds nothing meanwhile.
+    void runAgain(const StatementArguments& arguments, const std::function<void(sqlite3_stmt*)>& visit) {
+        try {
+            bind(arguments);
+            run(&visit);
+        } catch (...) {
+            sqlite3_reset(statement_);
+            throw;
+        }
+        sqlite3_reset(statement_);
     }
 
 private:
@@ -205,7 +240,8 @@ private:
     }
 
     Database& database_;
-    std::string_view sql_;
+    // Its own copy: a statement kept for later runs outlives the text it was made from.
+    std::string sql_;
     sqlite3_stmt* statement_ = nullptr;
 };
 
@@ -286,23 +322,8 @@ std::vector<Row> Database::fetchAll(std::string_view sql, const StatementArgumen
 void Database::forEachRow(std::string_view sql, const StatementArguments& arguments,
                           const std::function<void(Row)>& visit) {
     std::shared_ptr<const std::vector<std::string>> columnNames;
-    forEachStatementRow(sql, arguments, [&](sqlite3_stmt* statement) {
-        const int columnCount = sqlite3_column_count(statement);
-        if (!columnNames) {
-            auto names = std::make_shared<std::vector<std::string>>();
-            for (int column = 0; column < columnCount; ++column) {
-                const char* name = sqlite3_column_name(statement, column);
-                names->emplace_back(name ? name : "");
-            }
-            columnNames = std::move(names);
-        }
-        std::vector<DatabaseValue> values;
-        values.reserve(static_cast<std::size_t>(columnCount));
-        for (int column = 0; column < columnCount; ++column) {
-            values.push_back(columnValue(statement, column));
-        }
-        visit(Row(columnNames, std::move(values)));
-    });
+    forEachStatementRow(sql, arguments,
+                        [&](sqlite3_stmt* statement) { visit(rowAt(statement, columnNames)); });
 }
 
 void Database::forEachSteppedRow(std::string_view sql, const StatementArguments& arguments,
@@ -327,6 +348,42 @@ std::optional<Row> Database::fetchOne(std::string_view sql, const StatementArgum
         return std::nullopt;
     }
     return std::move(rows.front());
+}
+
+Database::PreparedStatement Database::prepare(std::string_view sql) {
+    std::string_view tail;
+    auto statement = std::make_unique<Statement>(*this, sql, tail);
+    if (statement->isEmpty() || !isBlank(tail)) {
+        throw DatabaseError(SQLITE_MISUSE, "expected exactly one statement", std::string(sql));
+    }
+    return PreparedStatement(std::move(statement));
+}
+
+Database::PreparedStatement::PreparedStatement(std::unique_ptr<Statement> statement)
+    : statement_(std::move(statement)) {}
+
+Database::PreparedStatement::PreparedStatement(PreparedStatement&&) noexcept = default;
+
+Database::PreparedStatement::~PreparedStatement() = default;
+
+void Database::PreparedStatement::forEachRow(const StatementArguments& arguments,
+                                             const std::function<void(Row)>& visit) {
+    statement_->runAgain(arguments, [&](sqlite3_stmt* statement) { visit(rowAt(statement, columnNames_)); });
+}
+
+void Database::PreparedStatement::forEachSteppedRow(const StatementArguments& arguments,
+                                                    const std::function<void(const SteppedRow&)>& visit) {
+    statement_->runAgain(arguments, [&visit](sqlite3_stmt* statement) { visit(SteppedRow(statement)); });
+}
+
+std::optional<Row> Database::PreparedStatement::fetchOne(const StatementArguments& arguments) {
+    std::optional<Row> first;
+    forEachRow(arguments, [&first](Row row) {
+        if (!first) {
+            first = std::move(row);
+        }
+    });
+    return first;
 }
 
 std::int64_t Database::changesCount() const {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -56,6 +57,8 @@ enum class TransactionKind {
 // The connection records which tables each committed transaction changed, for the
 // store's observation of query results.
 class Database {
+    class Statement;
+
 public:
     // A read-only connection to a file whose write-ahead log exists (a writer runs, or
     // one was killed before it could checkpoint) opens the file and the log's index
@@ -86,6 +89,30 @@ public:
                            const std::function<void(const SteppedRow&)>& visit);
     std::optional<Row> fetchOne(std::string_view sql, const StatementArguments& arguments = {});
 
+    // One statement compiled once and run as often as needed with other arguments, for a read that asks
+    // the same of many keys: compiling the SQL costs more than running it on a few rows. It belongs to
+    // this connection and goes before it.
+    class PreparedStatement {
+    public:
+        ~PreparedStatement();
+        PreparedStatement(PreparedStatement&&) noexcept;
+        PreparedStatement& operator=(PreparedStatement&&) = delete;
+
+        // As Database's own of the same names, but for the compiling.
+        void forEachRow(const StatementArguments& arguments, const std::function<void(Row)>& visit);
+        void forEachSteppedRow(const StatementArguments& arguments,
+                               const std::function<void(const SteppedRow&)>& visit);
+        std::optional<Row> fetchOne(const StatementArguments& arguments);
+
+    private:
+        friend class Database;
+        explicit PreparedStatement(std::unique_ptr<Statement> statement);
+
+        std::unique_ptr<Statement> statement_;
+        std::shared_ptr<const std::vector<std::string>> columnNames_;
+    };
+    PreparedStatement prepare(std::string_view sql);
+
     // Rows inserted, updated or deleted by the most recent statement (triggers excluded).
     std::int64_t changesCount() const;
     std::int64_t lastInsertedRowID() const;
@@ -114,7 +141,6 @@ public:
     std::set<std::string> takeCommittedTableChanges();
 
 private:
-    class Statement;
     friend class Statement;
 
     void beginTransaction(TransactionKind kind);

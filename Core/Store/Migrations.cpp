@@ -231,6 +231,13 @@ CREATE INDEX segment_meeting_start ON segment(meeting_id, start_ms, end_ms);
 CREATE INDEX segment_meeting_length ON segment(meeting_id, end_ms - start_ms);
 )sql";
 
+// The speaker turns near a part of a long meeting are found by their starts, within the longest turn's
+// length (either way: a turn may be written backwards) of the part.
+constexpr std::string_view v15 = R"sql(
+CREATE INDEX speaker_turn_meeting_start ON speaker_turn(meeting_id, start_ms);
+CREATE INDEX speaker_turn_meeting_length ON speaker_turn(meeting_id, end_ms - start_ms);
+)sql";
+
 void add(DatabaseMigrator& migrator, std::string identifier,
          std::initializer_list<std::string_view> scripts) {
     std::vector<std::string_view> steps(scripts);
@@ -258,10 +265,11 @@ void Migrations::registerAll(DatabaseMigrator& migrator) {
     add(migrator, "v12", {v12});
     add(migrator, "v13", {v13});
     add(migrator, "v14", {v14});
+    add(migrator, "v15", {v15});
 }
 
 bool Migrations::readersNeed(std::string_view identifier) {
-    return identifier != "v14";
+    return identifier != "v14" && identifier != "v15";
 }
 
 } // namespace tamsel

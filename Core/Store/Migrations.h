@@ -6,7 +6,7 @@
 
 namespace tamsel {
 
-// The store's schema as fourteen migrations, "v1" to "v14". They are fixed for good:
+// The store's schema as fifteen migrations, "v1" to "v15". They are fixed for good:
 // a store made from an empty file and one migrated step by step over several builds
 // must end up with the same schema, so a change is always a new migration.
 struct Migrations {

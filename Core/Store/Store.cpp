@@ -81,6 +81,8 @@ Store Store::readOnlyAt(const std::filesystem::path& directory) {
     DatabaseConfiguration configuration;
     configuration.createIfMissing = false;
     configuration.readOnly = true;
+    // A connection that never writes checks no references: the switch would only cost a statement.
+    configuration.foreignKeysEnabled = false;
     configuration.busyTimeout = busyTimeout;
     Store store(std::make_shared<DatabaseQueue>(std::make_unique<Database>(file, configuration)));
 
@@ -171,15 +173,51 @@ std::vector<SpeakerTurn> speakerTurnsNear(const platform::UUID& meetingID,
     }
     const std::int64_t fromMs = saturatingAdd(earliestMs, -std::max<std::int64_t>(reachMs, 0));
     const std::int64_t toMs = saturatingAdd(latestMs, std::max<std::int64_t>(reachMs, 0));
-    return speakerTurnsOf(meetingID, database,
-                          " AND ((start_ms <= ? AND end_ms >= ?) OR start_ms BETWEEN ? AND ? OR "
-                          "end_ms BETWEEN ? AND ?)",
-                          {toMs, fromMs, fromMs, toMs, fromMs, toMs});
+    constexpr std::string_view near = " AND ((start_ms <= ? AND end_ms >= ?) OR start_ms BETWEEN ? AND ? OR "
+                                      "end_ms BETWEEN ? AND ?)";
+    const StatementArguments nearArguments{toMs, fromMs, fromMs, toMs, fromMs, toMs};
+    // Each is a look-up in the index of lengths. A turn near the span starts at most the longest length,
+    // either way, from it, so the turns are read by their starts, not all of the meeting's.
+    const std::optional<Row> lengths = database.fetchOne(
+        "SELECT (SELECT max(end_ms - start_ms) FROM speaker_turn WHERE meeting_id = ?) AS "
+        "longest, (SELECT min(end_ms - start_ms) FROM speaker_turn WHERE meeting_id = ?) AS "
+        "shortest",
+        {meetingID, meetingID});
+    const auto* longest = std::get_if<std::int64_t>(&(*lengths)["longest"].storage());
+    const auto* shortest = std::get_if<std::int64_t>(&(*lengths)["shortest"].storage());
+    if (!longest || !shortest) {
+        // No turns; or lengths past the integers, which SQLite gives as reals: every turn is looked at.
+        return (*lengths)["longest"].isNull() ? std::vector<SpeakerTurn>{}
+                                              : speakerTurnsOf(meetingID, database, near, nearArguments);
+    }
+    const std::int64_t backwards = *shortest == std::numeric_limits<std::int64_t>::min()
+                                       ? std::numeric_limits<std::int64_t>::max()
+                                       : -*shortest;
+    const std::int64_t reach = std::max({*longest, backwards, std::int64_t{0}});
+    StatementArguments arguments{saturatingAdd(fromMs, -reach), saturatingAdd(toMs, reach)};
+    arguments.insert(arguments.end(), nearArguments.begin(), nearArguments.end());
+    return speakerTurnsOf(meetingID, database, " AND start_ms BETWEEN ? AND ?" + std::string(near),
+                          arguments);
+}
+
+// Segments read in row order, by start; equal starts stay in row order, as SQLite's sort keeps them.
+void sortByStart(std::vector<Segment>& segments) {
+    const auto byStart = [](const Segment& first, const Segment& second) {
+        return first.startMs < second.startMs;
+    };
+    if (!std::is_sorted(segments.begin(), segments.end(), byStart)) {
+        std::stable_sort(segments.begin(), segments.end(), byStart);
+    }
+}
+
+// A meeting without a notes row yet has the default notes.
+MeetingNotes notesFrom(const std::optional<Row>& notesRow, const platform::UUID& meetingID) {
+    return notesRow ? Records::meetingNotes(*notesRow) : MeetingNotes{meetingID, "", 0, {}, {}};
 }
 
 MeetingNotes notesOf(const platform::UUID& meetingID, Database& database) {
-    auto notesRow = database.fetchOne("SELECT * FROM meeting_notes WHERE meeting_id = ?", {meetingID});
-    return notesRow ? Records::meetingNotes(*notesRow) : MeetingNotes{meetingID, "", 0, {}, {}};
+    return notesFrom(database.fetchOne("SELECT * FROM meeting_notes WHERE meeting_id = ?", {meetingID}),
+                     meetingID);
 }
 
 } // namespace
@@ -221,6 +259,43 @@ std::optional<Store::WholeMeeting> Store::meeting(const platform::UUID& meetingI
         return std::nullopt;
     }
     return std::move(marked->whole);
+}
+
+std::vector<Store::WholeMeeting> Store::wholeMeetings(const std::vector<platform::UUID>& meetingIDs) const {
+    return read([&](Database& database) {
+        std::vector<WholeMeeting> wholes;
+        if (meetingIDs.empty()) {
+            return wholes;
+        }
+        Database::PreparedStatement meetingRows = database.prepare("SELECT * FROM meeting WHERE id = ?");
+        // In row order and sorted here, as meetingChanges reads them.
+        Database::PreparedStatement segmentRows =
+            database.prepare("SELECT " + std::string(Records::segmentColumns) +
+                             " FROM segment WHERE meeting_id = ? ORDER BY rowid");
+        Database::PreparedStatement turnRows =
+            database.prepare("SELECT speaker, start_ms, end_ms FROM speaker_turn WHERE meeting_id = ?" +
+                             std::string(speakerTurnOrder));
+        Database::PreparedStatement notesRows =
+            database.prepare("SELECT * FROM meeting_notes WHERE meeting_id = ?");
+        for (const platform::UUID& meetingID : meetingIDs) {
+            std::optional<Row> meetingRow = meetingRows.fetchOne({meetingID});
+            if (!meetingRow) {
+                continue;
+            }
+            WholeMeeting whole;
+            segmentRows.forEachSteppedRow({meetingID}, [&whole](const SteppedRow& row) {
+                whole.segments.push_back(Records::segment(row));
+            });
+            sortByStart(whole.segments);
+            turnRows.forEachSteppedRow({meetingID}, [&whole](const SteppedRow& row) {
+                whole.speakerTurns.push_back(SpeakerTurn{row.integer(0), row.integer(1), row.integer(2)});
+            });
+            whole.notes = notesFrom(notesRows.fetchOne({meetingID}), meetingID);
+            whole.meeting = Records::meeting(*meetingRow);
+            wholes.push_back(std::move(whole));
+        }
+        return wholes;
+    });
 }
 
 std::optional<Store::MeetingPart> Store::meetingPart(const platform::UUID& meetingID, std::int64_t fromMs,
@@ -309,12 +384,7 @@ std::optional<Store::MeetingChanges> Store::meetingChanges(const platform::UUID&
                 changes.segments.push_back(Records::segment(row));
                 changes.mark.lastSegmentRow = row.integer(7);
             });
-        const auto byStart = [](const Segment& first, const Segment& second) {
-            return first.startMs < second.startMs;
-        };
-        if (!std::is_sorted(changes.segments.begin(), changes.segments.end(), byStart)) {
-            std::stable_sort(changes.segments.begin(), changes.segments.end(), byStart);
-        }
+        sortByStart(changes.segments);
         if (everything || turnCommits != since.speakerTurnCommits) {
             changes.speakerTurns = speakerTurnsOf(meetingID, database);
         }

@@ -178,6 +178,9 @@ public:
     // that moment, for the caller to remove. Absent when there is no such meeting.
     std::optional<MeetingAudioFiles> deleteMeeting(const platform::UUID& meetingID) const;
     std::optional<WholeMeeting> meeting(const platform::UUID& meetingID) const;
+    // The meetings of `meetingIDs` as `meeting` reads each, in that order and in one read; an id with no
+    // meeting is left out. Each query is compiled once for all of them.
+    std::vector<WholeMeeting> wholeMeetings(const std::vector<platform::UUID>& meetingIDs) const;
     // The same, with the mark its changes can later be read from.
     std::optional<MarkedMeeting> markedMeeting(const platform::UUID& meetingID) const;
     // A meeting as `meeting` reads it but for its segments: only those overlapping [fromMs, toMs], both

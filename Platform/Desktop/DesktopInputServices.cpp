@@ -97,10 +97,19 @@ DesktopInputServices DesktopInputServices::install(PortalKeyTap::Bindings bindin
     if (x11 != nullptr && x11->connection() != nullptr) {
         focus = std::make_shared<XwaylandFocus>(x11->connection());
         const auto keys = std::make_shared<X11SyntheticKeyboard>();
-        XwaylandRoad::install(std::make_shared<const XwaylandRoad>(
-            XwaylandRoad{toolkitPasteboard, std::dynamic_pointer_cast<DataControlPasteboard>(road.pasteboard),
-                         keys, std::make_shared<X11RunningApplications>(),
-                         [focus, keys] { return focus->xClientHasFocus() && typesPaste(*keys); }}));
+        const auto sessionClipboard = std::dynamic_pointer_cast<DataControlPasteboard>(road.pasteboard);
+        XwaylandRoad xwayland{toolkitPasteboard, sessionClipboard, keys,
+                              std::make_shared<X11RunningApplications>(),
+                              [focus, keys] { return focus->xClientHasFocus() && typesPaste(*keys); }};
+        // A compositor that offers no data control keeps this server's clipboard and its own in step
+        // (mutter): its window manager reads a new owner's text as it takes the clipboard over.
+        if (!sessionClipboard) {
+            xwayland.awaitHandOn = [toolkitPasteboard](std::int64_t changeCount, int reads,
+                                                       std::chrono::milliseconds patience) {
+                return toolkitPasteboard->awaitWindowManagerReads(changeCount, reads, patience);
+            };
+        }
+        XwaylandRoad::install(std::make_shared<const XwaylandRoad>(std::move(xwayland)));
     }
     // Terminals of the xterm family under Xwayland paste the primary selection.
     Pasteboard::installPrimarySelection(std::make_shared<QtPasteboard>(QtPasteboard::Selection::primary));

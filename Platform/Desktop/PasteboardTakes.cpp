@@ -6,6 +6,8 @@
 #include <QMimeData>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 
 #include "Platform/Desktop/X11/X11SelectionRequests.h"
@@ -17,8 +19,16 @@ struct PasteboardTakes::State {
     std::atomic<std::int64_t> latestTaken = -1;
     // The rest on the application's thread only.
     bool ownRead = false;
-    // While Qt answers another X client's request: whether that client's window is active.
+    // While Qt answers another X client's request: whether that client's window is active, and whether
+    // it is the window manager.
     std::optional<bool> answering;
+    bool answeringManager = false;
+
+    // The latest write whose text the window manager read, and how often it read it.
+    std::mutex managerMutex;
+    std::condition_variable managerRead;
+    std::int64_t managerReadWrite = -1;
+    int managerReads = 0;
 };
 
 namespace {
@@ -35,6 +45,19 @@ protected:
         if (format.startsWith(QStringLiteral("text/")) && !state_->ownRead &&
             state_->answering.value_or(true) && state_->latestTaken.load() < write_) {
             state_->latestTaken.store(write_);
+        }
+        if (format.startsWith(QStringLiteral("text/")) && !state_->ownRead && state_->answeringManager) {
+            {
+                std::lock_guard lock(state_->managerMutex);
+                if (state_->managerReadWrite < write_) {
+                    state_->managerReadWrite = write_;
+                    state_->managerReads = 0;
+                }
+                if (state_->managerReadWrite == write_) {
+                    ++state_->managerReads;
+                }
+            }
+            state_->managerRead.notify_all();
         }
         return QMimeData::retrieveData(format, type);
     }
@@ -56,6 +79,7 @@ public:
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         if (type == QByteArrayLiteral("xcb_generic_event_t")) {
             state_->answering = requests_.fromFocusedClient(message);
+            state_->answeringManager = requests_.fromWindowManager(message).value_or(false);
         }
         return false;
     }
@@ -93,6 +117,19 @@ QMimeData* PasteboardTakes::newData(std::int64_t write) const {
 
 bool PasteboardTakes::taken(std::int64_t write) const {
     return state_->latestTaken.load() >= write;
+}
+
+bool PasteboardTakes::awaitWindowManagerReads(std::int64_t write, int reads,
+                                              std::chrono::milliseconds patience) const {
+    if (!canTell()) {
+        return false;
+    }
+    std::unique_lock lock(state_->managerMutex);
+    state_->managerRead.wait_for(lock, patience, [&] {
+        return state_->managerReadWrite > write ||
+               (state_->managerReadWrite == write && state_->managerReads >= reads);
+    });
+    return state_->managerReadWrite == write && state_->managerReads >= reads;
 }
 
 PasteboardTakes::OwnRead::OwnRead(const PasteboardTakes& takes) : takes_(takes) {

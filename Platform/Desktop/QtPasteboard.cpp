@@ -140,4 +140,9 @@ std::optional<bool> QtPasteboard::textTaken(std::int64_t changeCount) {
     return watcher_->takes.taken(changeCount);
 }
 
+bool QtPasteboard::awaitWindowManagerReads(std::int64_t changeCount, int reads,
+                                           std::chrono::milliseconds patience) const {
+    return watcher_->takes.awaitWindowManagerReads(changeCount, reads, patience);
+}
+
 } // namespace platform

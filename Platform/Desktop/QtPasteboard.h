@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 #include "Platform/Input/Pasteboard.h"
@@ -25,6 +26,12 @@ public:
     void write(const std::vector<PasteboardItem>& items) override;
     std::int64_t changeCount() override;
     std::optional<bool> textTaken(std::int64_t changeCount) override;
+    // Whether the X11 window manager has read the text of the write numbered `changeCount` `reads` times,
+    // waiting up to `patience`: a compositor's that hands an X client's clipboard on to its Wayland
+    // windows reads it as it takes it over (mutter), and again for each paste of theirs. False where it
+    // cannot tell; never on the application's thread.
+    bool awaitWindowManagerReads(std::int64_t changeCount, int reads,
+                                 std::chrono::milliseconds patience) const;
 
 private:
     struct Watcher;

@@ -67,11 +67,11 @@ WaylandTextRoad WaylandTextRoad::choose(std::shared_ptr<PortalRemoteDesktop> rem
             },
             seatHasKeyboard);
         typing = connection ? "typed through the remote desktop portal where the layout has a key for each "
-                              "character, and a long text pasted from its clipboard with its keys (the "
-                              "compositor offers no virtual keyboard)"
+                              "character, and a long text pasted with its keys, from its clipboard or "
+                              "Xwayland's (the compositor offers no virtual keyboard)"
                             : "typed through the remote desktop portal where the layout has a key for each "
-                              "character, and a long text pasted from its clipboard with its keys (no "
-                              "Wayland compositor answers)";
+                              "character, and a long text pasted with its keys, from its clipboard or "
+                              "Xwayland's (no Wayland compositor answers)";
     }
     if (!virtualKeyboard) {
         // The desktop's prompt shows at the launch, which the user expects, not over the first dictation.

@@ -26,9 +26,15 @@ const Bundle& Bundle::main() {
 }
 
 std::optional<Bundle> Bundle::atDirectory(const fs::path& directory) {
+    const fs::path infoFile = directory / "Info.json";
+    // A build-tree program has none: a look costs less than the exception of a failed read.
+    std::error_code error;
+    if (!fs::exists(infoFile, error)) {
+        return std::nullopt;
+    }
     std::string contents;
     try {
-        contents = readFile(directory / "Info.json");
+        contents = readFile(infoFile);
     } catch (const FileError&) {
         return std::nullopt;
     }

@@ -22,6 +22,10 @@ SyntheticKeyboard::TextTyping SyntheticKeyboard::typeText(const std::string&) {
     return TextTyping::notTyped;
 }
 
+bool SyntheticKeyboard::pastesSooner(const std::string&) {
+    return false;
+}
+
 TextRoad SyntheticKeyboard::typingRoad() const {
     return TextRoad::virtualKeyboardTyping;
 }

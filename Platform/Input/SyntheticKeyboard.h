@@ -35,6 +35,10 @@ public:
     // Types `text` (UTF-8) into the focused window character by character, where this keyboard types
     // text.
     virtual TextTyping typeText(const std::string& text);
+    // Whether `text` lands sooner pasted than typed by typeText, where a clipboard the focused window
+    // pastes from can take it: key by key, one call after another's answer, a long text takes a second
+    // (the portal's keys). False unless the keyboard says otherwise.
+    virtual bool pastesSooner(const std::string& text);
     // The road of text this keyboard types key by key: the compositor's virtual keyboard unless it says
     // otherwise.
     virtual TextRoad typingRoad() const;

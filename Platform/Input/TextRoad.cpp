@@ -16,6 +16,8 @@ std::string_view textRoadName(TextRoad road) {
         return "portalTyping";
     case TextRoad::portalClipboardPaste:
         return "portalClipboardPaste";
+    case TextRoad::xwaylandClipboardPaste:
+        return "xwaylandClipboardPaste";
     case TextRoad::waylandClipboardPaste:
         return "waylandClipboardPaste";
     case TextRoad::copiedOnly:

@@ -18,6 +18,9 @@ enum class TextRoad {
     portalTyping,
     // On the remote desktop portal's clipboard, with the portal's keys (a long text on GNOME).
     portalClipboardPaste,
+    // On the clipboard of the app's own Xwayland, which the compositor hands on to its Wayland windows,
+    // with the portal's keys (a long text on GNOME where the portal's session shares no clipboard).
+    xwaylandClipboardPaste,
     // On the Wayland clipboard through data control, read back, with the portal's keys (KWin).
     waylandClipboardPaste,
     // Left on the clipboard only: no keystroke was sent.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -29,6 +31,13 @@ struct XwaylandRoad {
     // Whether the window with the keyboard focus is an X client of the server and the server's keys can
     // paste into it, asked now. Thread-safe.
     std::function<bool()> hasFocus;
+    // Where the compositor hands this server's clipboard on to its Wayland windows whatever has the
+    // keyboard (mutter), so that a Wayland window pastes what this process wrote there: whether the
+    // compositor has read the text of the write that `pasteboard` numbered `changeCount` `reads` times,
+    // waiting up to `patience` for it. It reads it once as it takes the clipboard over, and once more for
+    // each paste of a Wayland window. None where it hands it on only while an X window has the keyboard
+    // (KWin, sway). Thread-safe.
+    std::function<bool(std::int64_t changeCount, int reads, std::chrono::milliseconds patience)> awaitHandOn;
 
     // The process-wide one; none until the app installs one, and none outside Xwayland in a Wayland
     // session.

@@ -4,6 +4,7 @@
 
 #include <unicode/utext.h>
 
+#include "Platform/Foundation/Ascii.h"
 #include "Platform/Text/Internal/BreakIterators.h"
 #include "Platform/Text/Internal/IcuString.h"
 
@@ -50,6 +51,16 @@ std::vector<std::string> graphemes(std::string_view utf8) {
 }
 
 std::size_t graphemeCount(std::string_view utf8) {
+    // In ASCII every character is a cluster of its own but CR LF, which is one: a short command that
+    // counts its arguments' characters never builds the break iterator.
+    if (isASCII(utf8)) {
+        std::size_t count = utf8.size();
+        for (std::size_t at = utf8.find("\r\n"); at != std::string_view::npos;
+             at = utf8.find("\r\n", at + 2)) {
+            --count;
+        }
+        return count;
+    }
     std::size_t count = 0;
     forEachGrapheme(utf8, [&](std::size_t, std::size_t) {
         ++count;

@@ -1,8 +1,9 @@
 // Dictated text from its delivery to its last character in a GTK 3 field, on each road the app takes: the
 // X11 paste (Xvfb), on sway the input method's commit (a Wayland window), pasting from the Wayland clipboard
 // read back on KWin, on both the X11 paste through Xwayland's own clipboard (a window on Xwayland), and
-// on GNOME typing through the remote desktop portal (a sentence, and a long text where its session shares
-// no clipboard; pasted from it with its Ctrl+V where it does), in the same run. The sentence is what a 5 s
+// on GNOME typing through the remote desktop portal (a sentence) and a long text pasted with the portal's
+// Ctrl+V (from the portal's clipboard where its session shares it, else from the app's Xwayland's, which
+// mutter hands on to its Wayland windows), in the same run. The sentence is what a 5 s
 // utterance gives; a 500-character text is the delivery's own goal (250 ms).
 #include <benchmark/benchmark.h>
 
@@ -137,8 +138,8 @@ void GnomePortalTyping(benchmark::State& state) {
               {"/usr/bin/python3", ATSPI_PRESS, "--tick", "Allow remote interaction", "Share"});
 }
 
-// A long dictation that GNOME's US layout types whole, capitals and shifted signs among it, typed through
-// the portal where its session does not share the clipboard (pasted from it where it does).
+// A long dictation that GNOME's US layout types whole, capitals and shifted signs among it: pasted, as the
+// label says from which clipboard, and typed key by key only where mutter takes neither over.
 std::string fiveHundredTypedCharacters() {
     std::string text;
     while (text.size() < 500) {

@@ -2,12 +2,14 @@
 // (AsrTranscription::transcribe on the real Parakeet TDT v3 int8 graphs, the app's four windows at once for
 // long audio) beside onnx-asr recognizing with the same graphs, both on 1 or 4 threads per graph, alternating
 // in one run: each iteration runs both, the first of them in turn. The goal is `ratio` (our median over the
-// peer's) at most 1.1; the ONNX back end's copy counter says what it converted in each of our recognitions.
+// peer's) at most 1.1; the ONNX back end's copy counter says what it converted in each of our recognitions,
+// and `ours_rest_cpu_ms` what our process spent in the second after its last one.
 #include <algorithm>
 #include <chrono>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -95,6 +97,11 @@ void BM_RecognitionBesideOnnxAsr(benchmark::State& state) {
         }
     }
     const platform::onnx::CopyCounts copiesAfter = platform::onnx::copyCounts();
+    // What our process spends in the second after its last recognition: the runtime's threads spin only
+    // while a run lasts, so a recognizer at rest should take next to nothing.
+    const double restStart = processCpuSeconds();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    state.counters["ours_rest_cpu_ms"] = (processCpuSeconds() - restStart) * 1000;
     const auto perRecognition = [&](std::uint64_t after, std::uint64_t before) {
         return static_cast<double>(after - before) / static_cast<double>(ourSeconds.size());
     };

@@ -10,7 +10,8 @@
 #     bench/tamsel/meeting-vs-sqlite.sh [runs]     (default 20)
 #
 # Uses the "default" build tree; BUILD_DIR overrides it. BASELINE names another tamsel binary (an
-# older build) to time on the same store in the same run, for before-and-after figures; copy it beside
+# older build) to time in the same run, for before-and-after figures, on a copy of each store as its build
+# left it (see baseline_store in timing.sh), beside the shell reading that copy; copy it beside
 # the built one (build/default/tamsel/), where it finds the spell checker's module: elsewhere it reads
 # without one, and its markdown differs.
 set -euo pipefail
@@ -64,17 +65,22 @@ distant_range_sql="${long_range_sql//$long_blob/$distant_blob}"
 
 # time_runs and time_pair, over $runs runs.
 source "$root/bench/tamsel/timing.sh"
+if [ -n "${BASELINE:-}" ]; then
+    baseline_store "$data" "$work/baseline/com.tamselvoice.app.dev"
+    baseline_store "$long_data" "$work/baseline-long/com.tamselvoice.app.dev"
+fi
 
 # tamsel keeps the spell checker's answers in its cache folder: the warm-up run fills it, as a user's
 # first read of a meeting does, and the timed runs read it.
 tamsel_meeting() { XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" "$build/tamsel/tamsel" meeting "$id"; }
-baseline_meeting() { XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/baseline-cache" "$BASELINE" meeting "$id"; }
+baseline_meeting() { XDG_DATA_HOME="$work/baseline" XDG_CACHE_HOME="$work/baseline-cache" "$BASELINE" meeting "$id"; }
 sqlite_rows() { sqlite3 -readonly "$store" "$sql"; }
 tamsel_range() { XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" "$build/tamsel/tamsel" meeting "$id" --from 1:00:00 --to 1:09:59; }
 sqlite_range_rows() { sqlite3 -readonly "$store" "$range_sql"; }
 tamsel_long_range() { XDG_DATA_HOME="$work/long" XDG_CACHE_HOME="$work/cache" "$build/tamsel/tamsel" meeting "$long_id" --from 5:20:00 --to 5:30:00; }
 sqlite_long_range_rows() { sqlite3 -readonly "$long_store" "$long_range_sql"; }
-baseline_long_range() { XDG_DATA_HOME="$work/long" XDG_CACHE_HOME="$work/baseline-cache" "$BASELINE" meeting "$long_id" --from 5:20:00 --to 5:30:00; }
+baseline_long_range() { XDG_DATA_HOME="$work/baseline-long" XDG_CACHE_HOME="$work/baseline-cache" "$BASELINE" meeting "$long_id" --from 5:20:00 --to 5:30:00; }
+baseline_sqlite_long_range_rows() { sqlite3 -readonly "$work/baseline-long/com.tamselvoice.app.dev/tamsel.sqlite" "$long_range_sql"; }
 tamsel_distant_range() { XDG_DATA_HOME="$work/distant" XDG_CACHE_HOME="$work/distant-cache" "$build/tamsel/tamsel" meeting "$distant_id" --from 5:20:00 --to 5:30:00; }
 sqlite_distant_range_rows() { sqlite3 -readonly "$distant_store" "$distant_range_sql"; }
 
@@ -92,7 +98,10 @@ echo "sqlite3, the rows of the range ($(sqlite_range_rows | wc -c) bytes): $(tim
 echo "tamsel meeting, ten minutes of twelve hours ($(tamsel_long_range | wc -c) bytes), in turn with"
 echo "  sqlite3, the rows of that range ($(sqlite_long_range_rows | wc -c) bytes): $(time_pair tamsel_long_range sqlite_long_range_rows)"
 if [ -n "${BASELINE:-}" ]; then
-    echo "baseline tamsel, the same range, in turn with the same rows: $(time_pair baseline_long_range sqlite_long_range_rows)"
+    if ! cmp -s <(tamsel_long_range) <(baseline_long_range); then
+        echo "meeting-vs-sqlite: the baseline's markdown of the range differs" >&2
+    fi
+    echo "baseline tamsel, the same range of its copy, in turn with the same rows of that copy: $(time_pair baseline_long_range baseline_sqlite_long_range_rows)"
 fi
 echo "tamsel meeting, that range with a distant vocabulary ($(tamsel_distant_range | wc -c) bytes), in turn with"
 echo "  sqlite3, the rows of that range ($(sqlite_distant_range_rows | wc -c) bytes): $(time_pair tamsel_distant_range sqlite_distant_range_rows)"

@@ -8,7 +8,8 @@
 #     bench/tamsel/search-vs-sqlite.sh [runs]     (default 20)
 #
 # Uses the "default" build tree; BUILD_DIR overrides it. BASELINE names another tamsel binary (an
-# older build) to time beside the same peers in the same run, for before-and-after figures.
+# older build) to time beside the same peers in the same run, for before-and-after figures, on a copy of
+# the store as its build left it (see baseline_store in timing.sh).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -55,17 +56,24 @@ one_row_sql="SELECT * FROM meeting LIMIT 1;"
 
 # time_runs and time_pair, over $runs runs.
 source "$root/bench/tamsel/timing.sh"
+if [ -n "${BASELINE:-}" ]; then
+    baseline_store "$data" "$work/baseline/com.tamselvoice.app.dev"
+fi
+baseline_file="$work/baseline/com.tamselvoice.app.dev/tamsel.sqlite"
 
 query_words=()
 tamsel_search() { XDG_DATA_HOME="$work/data" "$build/tamsel/tamsel" search "${query_words[@]}"; }
 # Start-up and read-only opening alone, for scale.
 tamsel_list() { XDG_DATA_HOME="$work/data" "$build/tamsel/tamsel" meetings --limit 1; }
-baseline_search() { XDG_DATA_HOME="$work/data" "$BASELINE" search "${query_words[@]}"; }
-baseline_list() { XDG_DATA_HOME="$work/data" "$BASELINE" meetings --limit 1; }
+baseline_search() { XDG_DATA_HOME="$work/baseline" "$BASELINE" search "${query_words[@]}"; }
+baseline_list() { XDG_DATA_HOME="$work/baseline" "$BASELINE" meetings --limit 1; }
 query_sql=""
 sqlite_query() { sqlite3 -readonly "$store" "$query_sql"; }
 sqlite_list() { sqlite3 -readonly "$store" "$list_sql"; }
 sqlite_one_row() { sqlite3 -readonly "$store" "$one_row_sql"; }
+baseline_sqlite_query() { sqlite3 -readonly "$baseline_file" "$query_sql"; }
+baseline_sqlite_list() { sqlite3 -readonly "$baseline_file" "$list_sql"; }
+baseline_sqlite_one_row() { sqlite3 -readonly "$baseline_file" "$one_row_sql"; }
 # The sqlite3 shell's own start-up, the floor a process that opens SQLite can reach.
 sqlite_startup() { sqlite3 :memory: 'select 1'; }
 
@@ -77,7 +85,7 @@ for kind in common rare; do
     echo "tamsel search ${query_words[*]} ($kind, $passages passages), in turn with"
     echo "  sqlite3 with its candidate query (5 ids): $(time_pair tamsel_search sqlite_query)"
     if [ -n "${BASELINE:-}" ]; then
-        echo "  baseline tamsel, in turn with the same query: $(time_pair baseline_search sqlite_query)"
+        echo "  baseline tamsel, in turn with the same query: $(time_pair baseline_search baseline_sqlite_query)"
     fi
     unset -n words
 done
@@ -86,7 +94,7 @@ echo "  sqlite3 sending its listing query:     $(time_pair tamsel_list sqlite_li
 echo "  sqlite3 reading one meeting row:       $(time_pair tamsel_list sqlite_one_row)"
 if [ -n "${BASELINE:-}" ]; then
     echo "baseline tamsel meetings --limit 1, in turn with"
-    echo "  sqlite3 sending its listing query:     $(time_pair baseline_list sqlite_list)"
-    echo "  sqlite3 reading one meeting row:       $(time_pair baseline_list sqlite_one_row)"
+    echo "  sqlite3 sending its listing query:     $(time_pair baseline_list baseline_sqlite_list)"
+    echo "  sqlite3 reading one meeting row:       $(time_pair baseline_list baseline_sqlite_one_row)"
 fi
 echo "sqlite3 :memory: 'select 1' (start-up):  $(time_runs sqlite_startup)"

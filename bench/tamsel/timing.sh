@@ -44,3 +44,13 @@ time_pair() {
     awk -v a="$(median "${first[@]}")" -v b="$(median "${second[@]}")" -v r="$(median "${ratios[@]}")" \
         'BEGIN { printf "median %.1f ms beside %.1f ms, median ratio of the pairs %.2f", a / 1000, b / 1000, r }'
 }
+
+# Copies the store in data folder "$1" to data folder "$2" as a build before the speaker turns' indexes left
+# it (without them and without their migration), so that a BASELINE binary of such a build opens it: the
+# baseline is timed on its copy, beside the shell reading the same copy.
+baseline_store() {
+    mkdir -p "$2"
+    cp "$1/tamsel.sqlite" "$2/tamsel.sqlite"
+    sqlite3 "$2/tamsel.sqlite" "DROP INDEX IF EXISTS speaker_turn_meeting_start;
+        DROP INDEX IF EXISTS speaker_turn_meeting_length; DELETE FROM schema_migrations WHERE identifier = 'v15';"
+}

@@ -8,10 +8,10 @@
 
 #include "Core/Dictation/Delivery/PasteChord.h"
 #include "Platform/Accessibility/RunningApplications.h"
-#include "Platform/Foundation/CancellationError.h"
 #include "Platform/Concurrency/HelperThreads.h"
 #include "Platform/Concurrency/OneShot.h"
 #include "Platform/Concurrency/SerialQueue.h"
+#include "Platform/Foundation/CancellationError.h"
 #include "Platform/Input/EventFlags.h"
 #include "Platform/Input/KeysymChord.h"
 #include "Platform/Input/Pasteboard.h"
@@ -35,6 +35,9 @@ constexpr auto arrivalPoll = 25ms;
 // A compositor that serves its Xwayland the session's clipboard takes that server's over this soon after
 // the session's changes; one that has not does not serve it now.
 constexpr auto handOnPatience = 500ms;
+// mutter takes the clipboard of its Xwayland over within a few milliseconds of a write there: one
+// that has not within this long, busy as it may be, does not, and the words are typed instead.
+constexpr auto takeOverPatience = 2s;
 
 // The deliveries run one at a time, and the restores they start beside them. Deliveries go first at the
 // process's end, since a delivery still queued starts a restore.
@@ -139,6 +142,10 @@ bool throughXwayland(const Services& services) {
     return true;
 }
 
+// Whether the text of a write numbered `changeCount` was taken, as its clipboard tells; nullopt where it
+// cannot.
+using TakeCheck = std::function<std::optional<bool>(std::int64_t changeCount)>;
+
 // The selections one paste put its text in, to put back once the application has taken the text from
 // the one its chord pastes.
 struct PendingRestore {
@@ -149,6 +156,8 @@ struct PendingRestore {
     platform::Clock::TimePoint keystroke;
     // Given, the field is read once the text was taken, until it shows the text.
     Arrival arrived;
+    // Given, tells the takes of the clipboard's text in place of the clipboard itself.
+    TakeCheck clipboardTaken;
     bool takenOnce = false;
     // Before a take is seen, the field is read this seldom.
     platform::Clock::TimePoint nextArrivalRead{};
@@ -164,7 +173,9 @@ struct PendingRestore {
         if (selection->selection->changeCount() != selection->changeCount) {
             return Uptake::unknown;
         }
-        const std::optional<bool> taken = selection->selection->textTaken(selection->changeCount);
+        const std::optional<bool> taken = !pastesPrimary && clipboardTaken
+                                              ? clipboardTaken(selection->changeCount)
+                                              : selection->selection->textTaken(selection->changeCount);
         if (!taken) {
             return Uptake::unknown;
         }
@@ -200,6 +211,86 @@ struct PendingRestore {
         restoreUnlessChanged(primary, *clock);
     }
 };
+
+// One paste's way in: the clipboard the text goes on (and the session's, where that one is a copy of it),
+// the keys that send the chord, the applications whose front one names the chord, and the road's name.
+struct PasteRoad {
+    std::shared_ptr<platform::Pasteboard> pasteboard;
+    std::shared_ptr<platform::Pasteboard> copyOf;
+    std::shared_ptr<platform::SyntheticKeyboard> keyboard;
+    platform::RunningApplications* applications = nullptr;
+    platform::TextRoad name = platform::TextRoad::x11Paste;
+    // Given, the chord goes only once it tells that the window in front can paste the write numbered
+    // `changeCount`; where it does not, nothing is sent and the clipboard comes back.
+    std::function<bool(std::int64_t changeCount)> handedOn;
+    TakeCheck taken;
+};
+
+// Puts the text on the road's clipboard and sends the chord; nullopt where the road's hand-on did not
+// happen, with the clipboard back as it was.
+std::optional<Receipt> pasteThrough(const PasteRoad& road, const std::string& text, bool keepOnClipboard,
+                                    const Services& services, Arrival arrived) {
+    const PasteChord chord = frontmostChord(*road.applications);
+    platform::PasteboardItem item;
+    item.types.emplace_back(platform::Pasteboard::plainTextType, text);
+    if (!keepOnClipboard) {
+        markTransient(item);
+    }
+    std::optional<Written> clipboard = write(road.pasteboard, item, road.copyOf);
+    // A clipboard that reads back otherwise is not the one the window pastes from: the keystroke would
+    // paste whatever that one holds.
+    if (road.pasteboard->readsBack(text) == false) {
+        restoreUnlessChanged(clipboard, *services.clock);
+        throw Failure(Failure::Code::clipboardUnconfirmed);
+    }
+    if (road.handedOn && !road.handedOn(clipboard->changeCount)) {
+        restoreUnlessChanged(clipboard, *services.clock);
+        return std::nullopt;
+    }
+    std::optional<Written> primary;
+    if (chord.pastesPrimarySelection && services.primarySelection) {
+        platform::PasteboardItem selected;
+        selected.types.emplace_back(platform::Pasteboard::plainTextType, text);
+        markTransient(selected);
+        primary = write(services.primarySelection, selected);
+    }
+
+    road.keyboard->type(
+        {chord.key == PasteChord::Key::insert ? platform::Keysyms::insert : platform::Keysyms::v,
+         chord.modifiers});
+    if (keepOnClipboard) {
+        clipboard.reset();
+    }
+    if (!clipboard && !primary) {
+        return Receipt(Uptake::unknown, road.name);
+    }
+    PendingRestore pending{
+        services.clock,        std::move(clipboard), std::move(primary), chord.pastesPrimarySelection,
+        services.clock->now(), std::move(arrived),   road.taken};
+    auto outcome = std::make_shared<platform::OneShot<Uptake>>();
+    restores().run([pending = std::move(pending), outcome]() mutable { pending.run(*outcome); });
+    return Receipt(outcome, road.name);
+}
+
+// A long text that the keyboard would type key by key, for a Wayland window, where the app's Xwayland's
+// clipboard is handed on to the compositor's Wayland windows and the portal's own is not shared (GNOME):
+// pasted from that server's clipboard with the keyboard's chord once the compositor has taken it over.
+std::optional<PasteRoad> handedOnRoad(const Services& services, const std::string& text) {
+    const auto& xwayland = services.xwayland;
+    if (!xwayland || !xwayland->awaitHandOn || services.keyboard->portalClipboardShared() != false ||
+        !services.keyboard->pastesSooner(text)) {
+        return std::nullopt;
+    }
+    const auto awaitHandOn = xwayland->awaitHandOn;
+    return PasteRoad{
+        xwayland->pasteboard, nullptr, services.keyboard, services.applications.get(),
+        platform::TextRoad::xwaylandClipboardPaste,
+        [awaitHandOn](std::int64_t changeCount) { return awaitHandOn(changeCount, 1, takeOverPatience); },
+        // Read once to take it over, the text is read again for the window's paste.
+        [awaitHandOn](std::int64_t changeCount) {
+            return std::optional<bool>(awaitHandOn(changeCount, 2, std::chrono::milliseconds(0)));
+        }};
+}
 
 } // namespace
 
@@ -249,6 +340,17 @@ Receipt paste(const std::string& text, bool keepOnClipboard, const Services& ser
     if (!keyboard->isAvailable()) {
         throw Failure(Failure::Code::noEventSource, keyboard->unavailableReason());
     }
+    if (!xwayland) {
+        if (const std::optional<PasteRoad> road = handedOnRoad(services, text)) {
+            if (std::optional<Receipt> receipt =
+                    pasteThrough(*road, text, keepOnClipboard, services, arrived)) {
+                return *receipt;
+            }
+            platform::Logger("com.tamselvoice", "paste")
+                .notice("the compositor did not take the clipboard of the app's Xwayland over: a long "
+                        "text is typed key by key");
+        }
+    }
     // A keyboard that types any text leaves the clipboard alone: nothing to restore, nothing stale to paste.
     const platform::SyntheticKeyboard::TextTyping typing = keyboard->typeText(text);
     switch (typing) {
@@ -267,44 +369,14 @@ Receipt paste(const std::string& text, bool keepOnClipboard, const Services& ser
     }
     // The X client's chord comes from its own window, as in an X11 session: an X terminal shows itself to
     // no accessibility bus.
-    const PasteChord chord =
-        frontmostChord(xwayland ? *services.xwayland->applications : *services.applications);
-    platform::PasteboardItem item;
-    item.types.emplace_back(platform::Pasteboard::plainTextType, text);
-    if (!keepOnClipboard) {
-        markTransient(item);
-    }
-    std::optional<Written> clipboard =
-        write(pasteboard, item, xwayland ? services.xwayland->sessionClipboard : nullptr);
-    // A clipboard that reads back otherwise is not the one the window pastes from: the keystroke would
-    // paste whatever that one holds.
-    if (pasteboard->readsBack(text) == false) {
-        restoreUnlessChanged(clipboard, *services.clock);
-        throw Failure(Failure::Code::clipboardUnconfirmed);
-    }
-    std::optional<Written> primary;
-    if (chord.pastesPrimarySelection && services.primarySelection) {
-        platform::PasteboardItem selected;
-        selected.types.emplace_back(platform::Pasteboard::plainTextType, text);
-        markTransient(selected);
-        primary = write(services.primarySelection, selected);
-    }
-
-    keyboard->type({chord.key == PasteChord::Key::insert ? platform::Keysyms::insert : platform::Keysyms::v,
-                    chord.modifiers});
-    if (keepOnClipboard) {
-        clipboard.reset();
-    }
-    const platform::TextRoad road = xwayland ? platform::TextRoad::xwaylandPaste : pasteboard->pasteRoad();
-    if (!clipboard && !primary) {
-        return Receipt(Uptake::unknown, road);
-    }
-    PendingRestore pending{services.clock,        std::move(clipboard),
-                           std::move(primary),    chord.pastesPrimarySelection,
-                           services.clock->now(), std::move(arrived)};
-    auto outcome = std::make_shared<platform::OneShot<Uptake>>();
-    restores().run([pending = std::move(pending), outcome]() mutable { pending.run(*outcome); });
-    return Receipt(outcome, road);
+    const PasteRoad road{pasteboard,
+                         xwayland ? services.xwayland->sessionClipboard : nullptr,
+                         keyboard,
+                         xwayland ? services.xwayland->applications.get() : services.applications.get(),
+                         xwayland ? platform::TextRoad::xwaylandPaste : pasteboard->pasteRoad(),
+                         {},
+                         {}};
+    return *pasteThrough(road, text, keepOnClipboard, services, std::move(arrived));
 }
 
 void copy(const std::string& text, const Services& services) {

@@ -101,9 +101,12 @@ using Arrival = std::function<bool()>;
 // receipt and its road; empty text does nothing (and tells it copied only). A keyboard that types any
 // text (a Wayland compositor's) types it instead, leaving the clipboard alone unless `keepOnClipboard`,
 // and the receipt cannot tell. A window of the app's own Xwayland whose keys can be sent gets the paste
-// through that server's clipboard and keys, whatever the keyboard above types. Throws Failure before
-// touching the clipboard when no keystroke can be sent or the keyboard that must type the text cannot,
-// and after putting the clipboard back when it does not read back the text.
+// through that server's clipboard and keys, whatever the keyboard above types. A text that a paste lands
+// sooner than the keyboard types it (SyntheticKeyboard::pastesSooner) goes on that server's clipboard
+// where the compositor hands it on to its Wayland windows, and the keyboard sends the chord once the
+// compositor has taken it over; where it does not, the clipboard comes back and the keyboard types the
+// text. Throws Failure before touching the clipboard when no keystroke can be sent or the keyboard that
+// must type the text cannot, and after putting the clipboard back when it does not read back the text.
 Receipt paste(const std::string& text, bool keepOnClipboard, const Services& services = Services::installed(),
               Arrival arrived = {});
 

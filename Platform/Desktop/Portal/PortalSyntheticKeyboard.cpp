@@ -17,8 +17,9 @@ using namespace std::chrono_literals;
 // The seat announces the session's keyboard as soon as the compositor has handled the first key.
 constexpr auto seatKeyboardPatience = 2s;
 // Each key waits for the portal's answer to the one before (some 1.4 to 1.9 ms a character on GNOME, so
-// this many land within 250 ms): a longer text is pasted from the portal's clipboard with one Ctrl+V where
-// the session shares it, which lands 500 characters in some 20 ms, and typed whole where it does not.
+// this many land within 250 ms): a longer text is pasted with one Ctrl+V, which lands 500 characters in
+// some 20 ms, from the portal's clipboard where the session shares it, else from one the desktop hands
+// its windows, and typed whole where there is none.
 constexpr std::size_t longestTypedText = 120;
 
 } // namespace
@@ -69,6 +70,10 @@ void PortalSyntheticKeyboard::type(const KeysymChord& chord) {
     }
 }
 
+bool PortalSyntheticKeyboard::pastesSooner(const std::string& text) {
+    return layoutHas_ && codePoints(text).size() > longestTypedText;
+}
+
 SyntheticKeyboard::TextTyping PortalSyntheticKeyboard::typeText(const std::string& text) {
     if (!layoutHas_) {
         return TextTyping::notTyped;
@@ -76,11 +81,11 @@ SyntheticKeyboard::TextTyping PortalSyntheticKeyboard::typeText(const std::strin
     if (!remoteDesktop_->keyboardGranted()) {
         return TextTyping::cannotType;
     }
-    const std::vector<char32_t> characters = codePoints(text);
-    // Pasted only from the portal's clipboard, the one the desktop hands its windows from the app.
-    if (characters.size() > longestTypedText && remoteDesktop_->clipboardGranted()) {
+    // Pasted here only from the portal's clipboard, the one the desktop hands its windows from the app.
+    if (pastesSooner(text) && remoteDesktop_->clipboardGranted()) {
         return TextTyping::notTyped;
     }
+    const std::vector<char32_t> characters = codePoints(text);
     std::vector<std::uint32_t> keysyms;
     for (const char32_t character : characters) {
         if (const std::optional<std::uint32_t> keysym = XkbKeysyms::textKeysym(character)) {

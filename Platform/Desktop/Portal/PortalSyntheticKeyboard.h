@@ -26,7 +26,8 @@ public:
     // reorders a run of them (KDE's) pastes from a clipboard the app can read back instead. With it, a
     // short text is typed where the layout has a key for each character, and copied where it lacks one:
     // the desktop (GNOME's) would drop that character. A long one is pasted, from the portal's clipboard
-    // that the keyboard's desktop shares with its windows.
+    // where the keyboard's desktop shares it with its windows, and typed where it does not (a paste
+    // through another clipboard the desktop hands its windows lands it sooner: pastesSooner).
     // With `seatHasKeyboard`, keys wait for a seat that has no keyboard yet to gain the session's.
     explicit PortalSyntheticKeyboard(std::shared_ptr<PortalRemoteDesktop> remoteDesktop,
                                      LayoutHas layoutHas = {}, SeatHasKeyboard seatHasKeyboard = {});
@@ -38,6 +39,8 @@ public:
     // Each character as its keysym (XkbKeysyms::textKeysym), which the desktop types on a key of the
     // user's layout; each key is sent once the portal has taken the one before it.
     TextTyping typeText(const std::string& text) override;
+    // A long text, where the layout decides what is typed.
+    bool pastesSooner(const std::string& text) override;
     TextRoad typingRoad() const override { return TextRoad::portalTyping; }
     // What became of the desktop's prompt where it left no keyboard.
     std::string unavailableReason() override;

@@ -10,7 +10,8 @@ namespace platform {
 
 // Tells who asks for a selection this process owns, from the requests the X server sends its owner. A
 // request counts as the focused application's when its requestor window and the active window belong to
-// one X client: the server gives each client a range of window ids, which share their high bits.
+// one X client, and as the window manager's when the requestor and the owner of the manager's selection
+// (WM_S0) do: the server gives each client a range of window ids, which share their high bits.
 class X11SelectionRequests {
 public:
     enum class Selection { clipboard, primary };
@@ -22,12 +23,16 @@ public:
     // For an event of that connection (an xcb_generic_event_t): nullopt when it is not a request for the
     // selection, else whether the client whose window is active made it.
     std::optional<bool> fromFocusedClient(const void* event) const;
+    // The same, whether the window manager made it: a compositor's, which reads the selection of an X
+    // client to hand it on to its Wayland windows.
+    std::optional<bool> fromWindowManager(const void* event) const;
 
 private:
     Display* display_;
     // The bits of a resource id that name its client.
     std::uint32_t clientBits_;
     std::uint32_t selection_;
+    std::uint32_t managerSelection_;
 };
 
 } // namespace platform

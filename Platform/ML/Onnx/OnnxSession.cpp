@@ -72,7 +72,12 @@ OnnxSession::OnnxSession(OnnxRuntime& runtime, const std::filesystem::path& grap
                   "cannot set the execution mode");
     runtime.check(api_.setSessionGraphOptimizationLevel(options, GraphOptimizationLevel::all),
                   "cannot set the optimization level");
-    runtime.check(api_.addSessionConfigEntry(options, "session.intra_op.allow_spinning", "0"),
+    // The pool's threads spin between the parallel steps of a run, for waking each of them at each step
+    // cost a windowed pass on four threads a fifth more than one pass on the same graphs; they stop
+    // spinning once the run returns, so a model at rest takes no CPU.
+    runtime.check(api_.addSessionConfigEntry(options, "session.intra_op.allow_spinning", "1"),
+                  "cannot let threads spin during a run");
+    runtime.check(api_.addSessionConfigEntry(options, "session.force_spinning_stop", "1"),
                   "cannot stop idle threads spinning");
     runtime.check(api_.addSessionConfigEntry(options, "session.inter_op.allow_spinning", "0"),
                   "cannot stop idle threads spinning");

@@ -47,9 +47,9 @@ struct TensorOutput {
     void* data = nullptr;
 };
 
-// A graph loaded into the runtime, with bounded threads that never spin while idle: a desktop app holds
-// several models, and the runtime's default of one spinning thread per core would keep cores busy after
-// every prediction. Throws RuntimeFailure.
+// A graph loaded into the runtime, with bounded threads that spin only while a run lasts: a desktop app
+// holds several models, and the runtime's default of threads that go on spinning after a run would keep
+// cores busy after every prediction. Throws RuntimeFailure.
 class OnnxSession {
 public:
     // The graph is opened by path, so that weights stored beside it in a data file are found.

@@ -92,6 +92,36 @@ TEST_F(DatabaseTests, RowsCanBeTakenOneByOneAndAVisitThatFailsEndsTheRead) {
     queue_->read([](Database& database) { EXPECT_EQ(rowCount(database, "parent"), 4); });
 }
 
+// A statement compiled once runs again with other values, also after a run that failed, and holds
+// nothing between runs: a write of another connection goes through meanwhile.
+TEST_F(DatabaseTests, APreparedStatementRunsAgainWithOtherArgumentsAndHoldsNothingBetweenRuns) {
+    queue_->write([](Database& database) {
+        database.execute("INSERT INTO parent (id, name) VALUES (1, 'a'), (2, 'b'), (3, 'c')");
+    });
+    Database other(folder_.path() / "test.sqlite", DatabaseConfiguration{});
+    queue_->read([&](Database& database) {
+        Database::PreparedStatement names =
+            database.prepare("SELECT id, name FROM parent WHERE id >= ? ORDER BY id");
+        std::vector<std::string> seen;
+        names.forEachSteppedRow({2}, [&](const SteppedRow& row) { seen.emplace_back(row.text(1)); });
+        EXPECT_EQ(seen, (std::vector<std::string>{"b", "c"}));
+        EXPECT_THROW(names.forEachRow({1}, [](Row row) { row.integer("name"); }), DecodingError);
+        EXPECT_EQ(names.fetchOne({3})->text("name"), "c");
+        EXPECT_EQ(names.fetchOne({4}), std::nullopt);
+        EXPECT_EQ(errorCode([&] { names.fetchOne({}); }), SQLITE_RANGE);
+        EXPECT_EQ(errorCode([&] { database.prepare("SELECT 1; SELECT 2"); }), SQLITE_MISUSE);
+    });
+    // Left half-way by a failing visit, it would keep its read of the file open and the write would be
+    // refused as busy.
+    Database::PreparedStatement kept = other.prepare("SELECT name FROM parent ORDER BY id");
+    EXPECT_THROW(kept.forEachRow({}, [](Row row) { row.integer("name"); }), DecodingError);
+    queue_->write(
+        [](Database& database) { database.execute("INSERT INTO parent (id, name) VALUES (4, 'd')"); });
+    std::size_t count = 0;
+    kept.forEachRow({}, [&count](Row) { ++count; });
+    EXPECT_EQ(count, 4U);
+}
+
 // A row read in place gives what the copied row gives, value or error, for every kind of value under
 // every typed read.
 TEST_F(DatabaseTests, ARowReadInPlaceReadsAndFailsAsTheCopiedRowDoes) {

@@ -289,7 +289,7 @@ TEST_F(SchemaUpgradeTests, MeetingsFromBeforeV12GetTheirTitleAndGeneratedNotesIn
     EXPECT_EQ(indexTexts(database_, "title", plain), std::vector<std::string>{"Solo\n"});
     EXPECT_EQ(indexTexts(database_, "enhanced", withNotes), std::vector<std::string>{"# Generated"});
     EXPECT_TRUE(indexTexts(database_, "enhanced", plain).empty());
-    EXPECT_EQ(DatabaseMigrator::appliedIdentifiers(database_).size(), 14u);
+    EXPECT_EQ(DatabaseMigrator::appliedIdentifiers(database_).size(), 15u);
 }
 
 } // namespace

@@ -42,6 +42,12 @@ TEST_F(StoreMeetingsTests, AWholeMeetingComesInOneReadWithOrderedTranscriptAndDe
     EXPECT_EQ(whole->speakerTurns, (std::vector<SpeakerTurn>{{0, 0, 400}, {1, 500, 600}}));
     EXPECT_EQ(whole->notes.userNotes, "two");
     EXPECT_EQ(whole->notes.revision, 2);
+
+    // Several at once read as each alone, in the order asked, without the ids of no meeting.
+    const Meeting bare = insertedMeeting("Bare");
+    EXPECT_EQ(store_.wholeMeetings({bare.id, platform::UUID::random(), meeting.id}),
+              (std::vector<Store::WholeMeeting>{*store_.meeting(bare.id), *whole}));
+    EXPECT_TRUE(store_.wholeMeetings({}).empty());
 }
 
 TEST_F(StoreMeetingsTests, SegmentsComeByStartWithEqualStartsInTheOrderStoredAsSQLSortsThem) {
@@ -77,6 +83,26 @@ TEST_F(StoreMeetingsTests, SegmentsComeByStartWithEqualStartsInTheOrderStoredAsS
                   testing::storedSegments(database, "WHERE meeting_id = ? ORDER BY start_ms", {meeting.id}));
     });
     EXPECT_EQ(store_.meeting(other.id)->segments.size(), 6U);
+    EXPECT_EQ(store_.wholeMeetings({meeting.id, other.id}).front().segments, expected);
+}
+
+// A part's turns are those near its segments however long a turn is, a turn written backwards included,
+// though they are read by their starts.
+TEST_F(StoreMeetingsTests, APartHasTheTurnsNearItsSegmentsHoweverLongOrBackwardsTheyAre) {
+    Meeting meeting = insertedMeeting();
+    Segment heard = newSegment(meeting.id, Channel::you, 100'000, 101'000, "heard");
+    heard.words.push_back(Word{"heard", 100'200, 100'800});
+    store_.commitSegments({newSegment(meeting.id, Channel::you, 10'000, 11'000, "before"), heard,
+                           newSegment(meeting.id, Channel::you, 400'000, 401'000, "after")},
+                          Channel::you, 500'000);
+    const std::vector<SpeakerTurn> near{{0, 0, 200'000}, {1, 104'000, 110'000}, {1, 450'000, 100'500}};
+    store_.replaceSpeakerTurns({near[2], {2, 150'000, 160'000}, near[0], {0, 300'000, 301'000}, near[1]},
+                               meeting.id);
+
+    const std::optional<Store::MeetingPart> part = store_.meetingPart(meeting.id, 100'000, 101'000, 5'000);
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->whole.segments, std::vector<Segment>{heard});
+    EXPECT_EQ(part->whole.speakerTurns, near);
 }
 
 // A segment row that is not what the store writes fails the whole read with the column named, wherever

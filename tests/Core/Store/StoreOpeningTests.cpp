@@ -34,7 +34,7 @@ using testing::TemporaryDirectory;
 namespace fs = std::filesystem;
 
 const std::set<std::string> allMigrations{"v1", "v2", "v3",  "v4",  "v5",  "v6",  "v7",
-                                          "v8", "v9", "v10", "v11", "v12", "v13", "v14"};
+                                          "v8", "v9", "v10", "v11", "v12", "v13", "v14", "v15"};
 
 mode_t permissions(const fs::path& path) {
     struct stat status {};
@@ -156,7 +156,7 @@ TEST(StoreOpeningTests, AStoreANewerAppMigratedIsRefusedAsTheToolRefusesIt) {
     TemporaryDirectory home;
     const fs::path folder = home.path() / "data";
     { Store app(folder); }
-    editFile(folder / "tamsel.sqlite", "INSERT INTO schema_migrations (identifier) VALUES ('v15')");
+    editFile(folder / "tamsel.sqlite", "INSERT INTO schema_migrations (identifier) VALUES ('v16')");
     expectRefusedUntouched(folder, StoreOpenError::newerThanApp, "newer");
     EXPECT_EQ(readOnlyFailure(folder), ReadOnlyError::olderThanData);
 }
@@ -210,16 +210,17 @@ TEST(StoreOpeningTests, ReadOnlyOpeningRefusesAFileWhoseMigrationsDifferFromThis
 
     // A store the app left before the range indexes came reads as well without them.
     editFile(file, "DROP INDEX segment_meeting_start; DROP INDEX segment_meeting_length; "
-                   "DELETE FROM schema_migrations WHERE identifier = 'v14'");
+                   "DROP INDEX speaker_turn_meeting_start; DROP INDEX speaker_turn_meeting_length; "
+                   "DELETE FROM schema_migrations WHERE identifier IN ('v14', 'v15')");
     EXPECT_NO_THROW(Store::readOnlyAt(folder));
 
     editFile(file, "DELETE FROM schema_migrations WHERE identifier = 'v13'");
     EXPECT_EQ(readOnlyFailure(folder), ReadOnlyError::needsAppLaunch);
 
-    editFile(file, "INSERT INTO schema_migrations (identifier) VALUES ('v15')");
+    editFile(file, "INSERT INTO schema_migrations (identifier) VALUES ('v16')");
     EXPECT_EQ(readOnlyFailure(folder), ReadOnlyError::needsAppLaunch) << "the missing one wins";
 
-    editFile(file, "INSERT INTO schema_migrations (identifier) VALUES ('v13'), ('v14')");
+    editFile(file, "INSERT INTO schema_migrations (identifier) VALUES ('v13'), ('v14'), ('v15')");
     EXPECT_EQ(readOnlyFailure(folder), ReadOnlyError::olderThanData);
     EXPECT_EQ(std::string(ReadOnlyError(ReadOnlyError::olderThanData).what()),
               "This tamsel is older than your Tamsel Voice data. Use the one installed with Tamsel Voice.");

@@ -1,12 +1,28 @@
 #include "tests/Desktop/Wayland/DeliveryProbeTest.h"
 
 #include <filesystem>
+#include <sstream>
 #include <vector>
 
 #include "tests/Support/AccessibilityBus.h"
+#include "tests/Support/ProcessSpawn.h"
 #include "tests/Support/TestFiles.h"
 
 namespace tamsel::testing {
+namespace {
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        if (!line.empty()) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+} // namespace
 
 using namespace std::chrono_literals;
 
@@ -66,6 +82,49 @@ nlohmann::json DeliveryProbeTest::destination() const {
 std::string DeliveryProbeTest::deliveryLog() const {
     const std::filesystem::path log = desktop_->home() / "state" / "com.tamselvoice.app.dev" / "tamsel.log";
     return std::filesystem::exists(log) ? readFile(log) : "";
+}
+
+ProcessResult DeliveryProbeTest::onDesktop(const std::vector<std::string>& command) const {
+    std::vector<std::string> arguments{"5"};
+    arguments.insert(arguments.end(), command.begin(), command.end());
+    return runProcess("/usr/bin/timeout", arguments, environmentChanges(desktop_->environment()));
+}
+
+DeliveryProbeTest::Offered DeliveryProbeTest::waylandClipboard() const {
+    Offered offered;
+    for (const std::string& type : lines(onDesktop({"wl-paste", "--list-types"}).output)) {
+        offered[type] = onDesktop({"wl-paste", "--no-newline", "--type", type}).output;
+    }
+    return offered;
+}
+
+DeliveryProbeTest::Offered DeliveryProbeTest::xClipboard() const {
+    Offered offered;
+    for (const std::string& target :
+         lines(onDesktop({"xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"}).output)) {
+        if (target != "TARGETS" && target != "TIMESTAMP" && target != "MULTIPLE" &&
+            target != "SAVE_TARGETS") {
+            offered[target] = onDesktop({"xclip", "-o", "-selection", "clipboard", "-t", target}).output;
+        }
+    }
+    return offered;
+}
+
+std::string DeliveryProbeTest::described(const Offered& offered) {
+    std::string text;
+    for (const auto& [type, bytes] : offered) {
+        text += type + " = \"";
+        for (const unsigned char byte : bytes) {
+            if (byte >= 0x20 && byte < 0x7f && byte != '\\') {
+                text += static_cast<char>(byte);
+            } else {
+                static constexpr char digits[] = "0123456789abcdef";
+                text += std::string("\\x") + digits[byte >> 4] + digits[byte & 15];
+            }
+        }
+        text += "\"\n";
+    }
+    return text;
 }
 
 } // namespace tamsel::testing

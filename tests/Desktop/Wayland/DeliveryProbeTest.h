@@ -1,10 +1,13 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "tests/Support/ChildProcess.h"
 #include "tests/Support/PipedProcess.h"
 #include "tests/Support/PrivateDesktopTest.h"
 
@@ -14,6 +17,9 @@ namespace tamsel::testing {
 // `destination-probe deliver-lines`: each dictation's outcome and the report that follows it.
 class DeliveryProbeTest : public PrivateDesktopTest {
 protected:
+    // Each format a clipboard offers, with its bytes.
+    using Offered = std::map<std::string, std::string>;
+
     void SetUp() override;
 
     // The app's delivery, with its back ends as the app chooses them in this session, on Xwayland. It runs
@@ -39,6 +45,16 @@ protected:
 
     // What the delivery logged, for a failing test's message.
     std::string deliveryLog() const;
+
+    // A program's run on the desktop, bounded: a clipboard owner that never writes would hold it.
+    ProcessResult onDesktop(const std::vector<std::string>& command) const;
+    // The session's clipboard as Wayland programs read it.
+    Offered waylandClipboard() const;
+    // The session's clipboard as X programs on Xwayland read it; the targets that only describe the
+    // selection are left out.
+    Offered xClipboard() const;
+    // One line a format, bytes outside printable ASCII as \xHH.
+    static std::string described(const Offered& offered);
 
 private:
     nlohmann::json report_ = nlohmann::json::object();

@@ -33,70 +33,8 @@ using Compositor = PrivateDesktop::Session;
 
 const std::string spokenWords = "Grüße aus Köln, naïve café.";
 
-// Each format a clipboard offers, with its bytes.
-using Offered = std::map<std::string, std::string>;
-
-// One line a format, bytes outside printable ASCII as \xHH.
-std::string described(const Offered& offered) {
-    std::string text;
-    for (const auto& [type, bytes] : offered) {
-        text += type + " = \"";
-        for (const unsigned char byte : bytes) {
-            if (byte >= 0x20 && byte < 0x7f && byte != '\\') {
-                text += static_cast<char>(byte);
-            } else {
-                static constexpr char digits[] = "0123456789abcdef";
-                text += std::string("\\x") + digits[byte >> 4] + digits[byte & 15];
-            }
-        }
-        text += "\"\n";
-    }
-    return text;
-}
-
 class DeliveryRoadTest : public DeliveryProbeTest {
 protected:
-    // A program's run on the desktop, bounded: a clipboard owner that never writes would hold it.
-    ProcessResult onDesktop(const std::vector<std::string>& command) const {
-        std::vector<std::string> arguments{"5"};
-        arguments.insert(arguments.end(), command.begin(), command.end());
-        return runProcess("/usr/bin/timeout", arguments, environmentChanges(desktop_->environment()));
-    }
-
-    static std::vector<std::string> lines(const std::string& text) {
-        std::vector<std::string> lines;
-        std::istringstream stream(text);
-        for (std::string line; std::getline(stream, line);) {
-            if (!line.empty()) {
-                lines.push_back(line);
-            }
-        }
-        return lines;
-    }
-
-    // The session's clipboard as Wayland programs read it.
-    Offered waylandClipboard() const {
-        Offered offered;
-        for (const std::string& type : lines(onDesktop({"wl-paste", "--list-types"}).output)) {
-            offered[type] = onDesktop({"wl-paste", "--no-newline", "--type", type}).output;
-        }
-        return offered;
-    }
-
-    // The session's clipboard as X programs on Xwayland read it; the targets that only describe the
-    // selection are left out.
-    Offered xClipboard() const {
-        Offered offered;
-        for (const std::string& target :
-             lines(onDesktop({"xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"}).output)) {
-            if (target != "TARGETS" && target != "TIMESTAMP" && target != "MULTIPLE" &&
-                target != "SAVE_TARGETS") {
-                offered[target] = onDesktop({"xclip", "-o", "-selection", "clipboard", "-t", target}).output;
-            }
-        }
-        return offered;
-    }
-
     // A GTK 3 window of the tests' own, on Wayland or on Xwayland, once its field has the keyboard.
     std::unique_ptr<PipedProcess> openField(bool onXwayland) {
         std::vector<std::string> command{"/usr/bin/python3", GTK_TEXT_WINDOW};

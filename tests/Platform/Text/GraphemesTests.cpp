@@ -22,8 +22,9 @@ TEST(GraphemesTests, SplitsIntoUserPerceivedCharacters) {
         {"\U0001F468\u200D\U0001F469\u200D\U0001F467",
          {"\U0001F468\u200D\U0001F469\u200D\U0001F467"}}, // ZWJ family
         {"a\r\nb", {"a", "\r\n", "b"}},
-        {"a\xFFz", {"a", "\xFF", "z"}}, // ill-formed byte is one character
-        {"\xE2\x96", {"\xE2\x96"}},     // truncated sequence at the end
+        {"\r\r\n\n\r\t", {"\r", "\r\n", "\n", "\r", "\t"}}, // only CR before LF joins
+        {"a\xFFz", {"a", "\xFF", "z"}},                     // ill-formed byte is one character
+        {"\xE2\x96", {"\xE2\x96"}},                         // truncated sequence at the end
     };
     for (const Case& c : cases) {
         EXPECT_EQ(graphemes(c.text), c.clusters) << c.text;

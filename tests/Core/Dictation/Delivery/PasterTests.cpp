@@ -413,6 +413,90 @@ TEST(PasterTests, AServerTheCompositorServesIsLeftToItOnceTheSessionsClipboardIs
     EXPECT_EQ(x11.pasteboard->writeCount(), 3);
 }
 
+// A keyboard that types text key by key through a portal whose session shares no clipboard, and that a
+// long text would take a second to go through.
+class SlowTypingKeyboard final : public platform::SyntheticKeyboard {
+public:
+    bool isAvailable() override { return true; }
+    void type(const platform::KeysymChord& chord) override {
+        chords.push_back(chord);
+        if (onChord) {
+            onChord();
+        }
+    }
+    TextTyping typeText(const std::string& text) override {
+        typedText += text;
+        return TextTyping::typed;
+    }
+    bool pastesSooner(const std::string& text) override { return text.size() > 10; }
+    platform::TextRoad typingRoad() const override { return platform::TextRoad::portalTyping; }
+    std::optional<bool> portalClipboardShared() override { return false; }
+
+    std::vector<platform::KeysymChord> chords;
+    std::string typedText;
+    // The focused window's answer to a chord.
+    std::function<void()> onChord;
+};
+
+// A long text for a Wayland window on GNOME goes on the clipboard of the app's Xwayland, which mutter hands
+// on to its Wayland windows, and the portal's keys paste it; the earlier contents come back once the
+// window has read it. Where mutter does not take that clipboard over, nothing is pasted: the clipboard
+// comes back at once and the text is typed key by key. A short one is typed in either case.
+TEST(PasterTests, ALongTextIsPastedFromXwaylandsClipboardWhereTheCompositorHandsItOn) {
+    const std::string longText = "Order 48 blue folders.";
+    const struct {
+        const char* name;
+        std::string text;
+        bool handedOn;
+        bool pasted;
+    } cases[] = {
+        {"handed on", longText, true, true},
+        {"not handed on", longText, false, false},
+        {"short", "Order 48.", true, false},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        PasterFakes fakes;
+        PasterFakes x11;
+        const auto keyboard = std::make_shared<SlowTypingKeyboard>();
+        x11.pasteboard->write({richItem});
+        Paster::Services services = fakes.services();
+        services.keyboard = keyboard;
+        std::atomic<int> reads = 0;
+        std::atomic<std::int64_t> readWrite = -1;
+        // The window's paste reads the text once more.
+        keyboard->onChord = [&] { ++reads; };
+        services.xwayland = std::make_shared<const platform::XwaylandRoad>(platform::XwaylandRoad{
+            x11.pasteboard, nullptr, x11.keyboard, x11.applications, [] { return false; },
+            [&, handedOn = testCase.handedOn](std::int64_t changeCount, int wanted,
+                                              std::chrono::milliseconds) {
+                if (handedOn && readWrite != changeCount) {
+                    readWrite = changeCount;
+                    reads = 1;
+                }
+                return readWrite == changeCount && reads >= wanted;
+            }});
+        const Paster::Receipt receipt = Paster::paste(testCase.text, false, services);
+        EXPECT_TRUE(fakes.pasteboard->items().empty());
+        EXPECT_TRUE(x11.keyboard->typed().empty());
+        if (!testCase.pasted) {
+            EXPECT_EQ(receipt.road(), platform::TextRoad::portalTyping);
+            EXPECT_EQ(keyboard->typedText, testCase.text);
+            EXPECT_TRUE(keyboard->chords.empty());
+            EXPECT_EQ(x11.pasteboard->items(), std::vector{richItem});
+            continue;
+        }
+        EXPECT_EQ(receipt.road(), platform::TextRoad::xwaylandClipboardPaste);
+        EXPECT_TRUE(keyboard->typedText.empty());
+        EXPECT_EQ(keyboard->chords, (std::vector<platform::KeysymChord>{
+                                        {platform::Keysyms::v, platform::EventFlags::control}}));
+        EXPECT_EQ(x11.pasteboard->items(), std::vector{transientText(testCase.text)});
+        EXPECT_EQ(receipt.wait(), Paster::Uptake::taken);
+        fakes.passRestoreDelay();
+        EXPECT_EQ(x11.pasteboard->items(), std::vector{richItem});
+    }
+}
+
 // An X terminal on Xwayland shows itself to no accessibility bus: its chord comes from the server's own
 // window, as in an X11 session, so an xterm gets Shift+Insert from the primary selection, not a Ctrl+V it
 // would take as a key of its own.

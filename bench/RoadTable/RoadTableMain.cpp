@@ -4,14 +4,18 @@
 // (kwin_wayland --virtual) and GNOME (mutter --headless), each with only its own portal back end, into GTK 3,
 // GTK 4, foot, xterm on Xwayland, lxterminal and a Qt 5 window on Xwayland. Per desktop and window: the
 // dictations that landed whole of those tried, the characters of them that did not arrive, the earlier
-// clipboard afterwards beside before (every type, with its bytes), and the time from a 500-character
-// delivery's start to its last character shown; then, on KDE, a remote desktop portal that answers only
-// some 40 s after the app started. The X11 paste into GTK 3 on Xvfb runs first, the peer of the
-// 500-character times. Prints a Markdown table on standard output, its progress on standard error.
+// clipboard afterwards beside before (every type, with its bytes; after the 500 characters too, where that
+// differs), and the time from a 500-character delivery's start to its last character shown; then, on KDE,
+// a remote desktop portal that answers only some 40 s after the app started, each dictation of that run
+// listed below the table with its start and what became of it. The X11 paste into GTK 3 on Xvfb runs
+// first, the peer of the 500-character times. Prints a Markdown table on standard output, its progress on
+// standard error.
 //   tamsel_road_table [--desktop x11|sway|kwin|mutter]... [--target gtk3|gtk4|foot|xterm|lxterminal|qt5]...
 //                     [--dictations N] [--late-portal yes|no|only]
+//                     [--late-portal-held back-end|front-end|both]
 // Every desktop and every window unless some are named; the late-portal run unless "no" ("only": that run
-// alone).
+// alone), with KDE's back end the part that answers late unless the front end (xdg-desktop-portal) or
+// each in turn is named.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -140,6 +144,16 @@ std::size_t charactersLost(const std::string& wanted, const std::string& got) {
     return a.size() - row[b.size()];
 }
 
+// The start of what a window shows, escaped, so that a control key it took in place of the words can be
+// seen; cut where a character starts.
+std::string escapedStart(const std::string& shown) {
+    std::size_t cut = std::min<std::size_t>(shown.size(), 24);
+    while (cut > 0 && cut < shown.size() && (static_cast<unsigned char>(shown[cut]) & 0xc0) == 0x80) {
+        --cut;
+    }
+    return nlohmann::json(shown.substr(0, cut)).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+}
+
 // One row of the table.
 struct Cell {
     std::string desktop;
@@ -151,6 +165,9 @@ struct Cell {
     std::set<std::string> roads;
     std::optional<double> fiveHundredMilliseconds;
     std::string notes;
+    // Each dictation's way, printed one by one below the table where `tellsEach`.
+    std::vector<std::string> each;
+    bool tellsEach = false;
 
     void note(const std::string& text) {
         if (notes.find(text) == std::string::npos) {
@@ -186,7 +203,8 @@ SessionClipboard::Offered snapshot(const SessionClipboard& clipboard, bool onXwa
     return offered;
 }
 
-// One dictation of `text` into `target`: whether it landed whole, what it lost, and the clipboard after.
+// One dictation of `text` into `target`: whether it landed whole, what it lost, and the clipboard after;
+// what became of it is added to the cell's dictations one by one.
 void dictate(Cell& cell, RoadDelivery& delivery, RoadTarget& target, SessionClipboard& clipboard,
              bool onXwayland, const std::string& text) {
     ++cell.tried;
@@ -208,6 +226,7 @@ void dictate(Cell& cell, RoadDelivery& delivery, RoadTarget& target, SessionClip
     const RoadDelivery::Outcome outcome = delivery.deliver(text);
     if (outcome.result.empty()) {
         cell.note("the delivery did not answer");
+        cell.each.push_back("not answered");
         return;
     }
     cell.roads.insert(outcome.road);
@@ -215,27 +234,27 @@ void dictate(Cell& cell, RoadDelivery& delivery, RoadTarget& target, SessionClip
     const bool whole = target.waitFor(wanted, outcome.result == "pasted" ? 30s : 3s).has_value();
     const std::string shown = target.shown();
     const std::string added = shown.rfind(earlier, 0) == 0 ? shown.substr(earlier.size()) : shown;
+    char took[32];
+    std::snprintf(took, sizeof took, "%.1f s",
+                  std::chrono::duration<double>(Clock::now() - outcome.started).count());
     if (whole) {
         ++cell.landed;
         if (outcome.result == "copied") {
             // In the window and on the clipboard too, in place of the user's copy.
             cell.note("landed and also copied: " + outcome.copyCause);
         }
+        cell.each.push_back("landed by " + outcome.road + (outcome.result == "copied" ? ", and copied" : "") +
+                            " (" + std::string(took) + ")");
     } else if (outcome.result == "copied") {
-        cell.note("copied: " + outcome.copyCause);
+        // Keys the window took before the words were copied stay in it.
+        cell.note("copied: " + outcome.copyCause +
+                  (added.empty() ? "" : ", the window shows " + escapedStart(added)));
+        cell.each.push_back("copied: " + outcome.copyCause + " (" + std::string(took) + ")");
     } else {
         cell.lost += charactersLost(text, added);
-        // What it shows instead, escaped, for a control key it took in place of the words; cut where a
-        // character starts.
-        std::size_t cut = std::min<std::size_t>(added.size(), 24);
-        while (cut > 0 && cut < added.size() && (static_cast<unsigned char>(added[cut]) & 0xc0) == 0x80) {
-            --cut;
-        }
         cell.note("reported pasted, the window shows " + std::to_string(codePoints(added).size()) + " of " +
-                  std::to_string(codePoints(text).size()) + " characters (" +
-                  nlohmann::json(added.substr(0, cut))
-                      .dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) +
-                  ")");
+                  std::to_string(codePoints(text).size()) + " characters (" + escapedStart(added) + ")");
+        cell.each.push_back("reported pasted by " + outcome.road + ", not shown whole (" + took + ")");
     }
     if (outcome.result == "copied") {
         // The words are the clipboard now, as they should be.
@@ -246,14 +265,37 @@ void dictate(Cell& cell, RoadDelivery& delivery, RoadTarget& target, SessionClip
     cell.clipboardAfter.insert(SessionClipboard::difference(before, after));
 }
 
-// The delivery of 500 characters from its start to the last shown.
-void timeFiveHundred(Cell& cell, RoadDelivery& delivery, RoadTarget& target) {
+// The delivery of 500 characters from its start to the last shown, and the earlier clipboard after it,
+// where its road differs from the dictations' (GNOME's goes through the app's Xwayland clipboard).
+void timeFiveHundred(Cell& cell, RoadDelivery& delivery, RoadTarget& target, SessionClipboard& clipboard,
+                     bool onXwayland) {
     const std::string text = fiveHundredCharacters();
-    const std::string wanted = target.shown() + text;
+    std::optional<SessionClipboard::Offered> before;
+    if (clipboard.copyEarlier()) {
+        SessionClipboard::Offered offered;
+        if (testing::waitUntil(
+                [&] {
+                    offered = snapshot(clipboard, onXwayland);
+                    return !offered.empty() &&
+                           (!onXwayland || std::any_of(offered.begin(), offered.end(), [](const auto& type) {
+                               return type.first.rfind("X ", 0) == 0;
+                           }));
+                },
+                15s, 200ms)) {
+            before = offered;
+        }
+    }
+    const std::string earlier = target.shown();
+    const std::string wanted = earlier + text;
     const RoadDelivery::Outcome outcome = delivery.deliver(text);
     if (outcome.result != "pasted") {
-        cell.note("500 characters " +
-                  (outcome.result.empty() ? "not answered" : "copied: " + outcome.copyCause));
+        std::string note =
+            "500 characters " + (outcome.result.empty() ? "not answered" : "copied: " + outcome.copyCause);
+        // Keys the window took before the words were copied stay in it.
+        target.waitFor(wanted, 3s);
+        const std::string shown = target.shown();
+        const std::string added = shown.rfind(earlier, 0) == 0 ? shown.substr(earlier.size()) : shown;
+        cell.note(note + (added.empty() ? "" : ", the window shows " + escapedStart(added)));
         return;
     }
     const std::optional<Clock::time_point> shown = target.waitFor(wanted, 60s);
@@ -269,6 +311,16 @@ void timeFiveHundred(Cell& cell, RoadDelivery& delivery, RoadTarget& target) {
         std::chrono::duration<double, std::milli>(*shown - outcome.started).count();
     if (!cell.roads.contains(outcome.road)) {
         cell.roads.insert(outcome.road + " (500 characters)");
+    }
+    if (!before) {
+        cell.note("the earlier clipboard could not be set for 500 characters");
+        return;
+    }
+    SessionClipboard::Offered after;
+    testing::waitUntil([&] { return (after = snapshot(clipboard, onXwayland)) == *before; }, 15s, 200ms);
+    const std::string difference = SessionClipboard::difference(*before, after);
+    if (!cell.clipboardAfter.contains(difference)) {
+        cell.clipboardAfter.insert(difference + " (500 characters)");
     }
 }
 
@@ -337,50 +389,63 @@ std::vector<Cell> runDesktop(PrivateDesktop::Session session, const std::vector<
             dictate(cell, delivery, *target, clipboard, x11 || RoadTarget::onXwayland(kind),
                     spoken[next++ % spoken.size()]);
         }
-        timeFiveHundred(cell, delivery, *target);
+        timeFiveHundred(cell, delivery, *target, clipboard, x11 || RoadTarget::onXwayland(kind));
         cells.push_back(cell);
     }
     return cells;
 }
 
 // KDE's portal answering only some 40 s after the app started, as in a session's first minute: what the
-// dictations into a GTK 3 window meanwhile do, and what they do once it answers.
-std::vector<Cell> runLatePortal(const std::vector<std::string>& spoken, int dictations) {
+// dictations into a GTK 3 window on Wayland meanwhile do, and what they do once it answers, each with the
+// time it started. `held` is the part that does not answer: xdg-desktop-portal itself, or KDE's back end
+// behind it.
+std::vector<Cell> runLatePortal(const std::vector<std::string>& spoken, int dictations,
+                                PrivateDesktop::PortalPart held) {
+    const std::string heldName =
+        held == PrivateDesktop::PortalPart::frontEnd ? "xdg-desktop-portal" : "xdg-desktop-portal-kde";
+    const std::string row = "KDE, late portal (" + heldName + " held)";
     std::string whyNot;
     const std::unique_ptr<PrivateDesktop> desktop = standUp(PrivateDesktop::Session::kwin, whyNot);
     if (!desktop) {
-        return {{.desktop = "KDE, late portal", .target = "GTK 3", .notes = "no desktop: " + whyNot}};
+        return {{.desktop = row, .target = "GTK 3", .notes = "no desktop: " + whyNot}};
     }
-    desktop->holdPortal(true);
+    desktop->holdPortal(true, held);
     const Clock::time_point launched = Clock::now();
+    const auto sinceLaunch = [&launched] {
+        return std::to_string(
+                   std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - launched).count()) +
+               " s";
+    };
     RoadDelivery delivery(*desktop);
     if (!delivery.whyNot().empty()) {
-        desktop->holdPortal(false);
-        return {{.desktop = "KDE, late portal", .target = "GTK 3", .notes = delivery.whyNot()}};
+        desktop->holdPortal(false, held);
+        return {{.desktop = row, .target = "GTK 3", .notes = delivery.whyNot()}};
     }
     const std::unique_ptr<RoadTarget> target = RoadTarget::open(RoadTarget::Kind::gtk3, *desktop, whyNot);
     if (!target) {
-        desktop->holdPortal(false);
-        return {{.desktop = "KDE, late portal", .target = "GTK 3", .notes = whyNot}};
+        desktop->holdPortal(false, held);
+        return {{.desktop = row, .target = "GTK 3", .notes = whyNot}};
     }
     SessionClipboard clipboard(*desktop);
-    Cell before{.desktop = "KDE, portal not yet answering", .target = "GTK 3"};
+    Cell before{.desktop = "KDE, " + heldName + " not yet answering", .target = "GTK 3", .tellsEach = true};
     std::size_t next = 0;
+    const auto dictateAt = [&](Cell& cell) {
+        const std::string at = sinceLaunch();
+        dictate(cell, delivery, *target, clipboard, false, spoken[next++ % spoken.size()]);
+        cell.each.back() = "at " + at + ": " + cell.each.back();
+    };
     while (before.tried < dictations || Clock::now() - launched < 40s) {
         progress("KDE, late portal: dictation " + std::to_string(before.tried + 1) + " before it answers");
-        dictate(before, delivery, *target, clipboard, false, spoken[next++ % spoken.size()]);
+        dictateAt(before);
     }
-    desktop->holdPortal(false);
-    before.note(
-        "portal answered " +
-        std::to_string(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - launched).count()) +
-        " s after the app started");
-    Cell after{.desktop = "KDE, once the portal answered", .target = "GTK 3"};
+    desktop->holdPortal(false, held);
+    before.note(heldName + " let go " + sinceLaunch() + " after the app started");
+    Cell after{.desktop = "KDE, once " + heldName + " answered", .target = "GTK 3", .tellsEach = true};
     for (int dictation = 0; dictation < dictations; ++dictation) {
         progress("KDE, late portal: dictation " + std::to_string(dictation + 1) + " after it answered");
-        dictate(after, delivery, *target, clipboard, false, spoken[next++ % spoken.size()]);
+        dictateAt(after);
     }
-    timeFiveHundred(after, delivery, *target);
+    timeFiveHundred(after, delivery, *target, clipboard, false);
     return {before, after};
 }
 
@@ -399,6 +464,15 @@ void printTable(const std::vector<Cell>& cells, const std::vector<std::string>& 
                   << " | " << (cell.roads.empty() ? "-" : joined(cell.roads)) << " | " << cell.notes
                   << " |\n";
     }
+    for (const Cell& cell : cells) {
+        if (!cell.tellsEach) {
+            continue;
+        }
+        std::cout << "\n" << cell.desktop << ", dictation by dictation (from the app's start):\n";
+        for (const std::string& dictation : cell.each) {
+            std::cout << "- " << dictation << "\n";
+        }
+    }
     std::cout << "\nDictated (espeak-ng, recognized by Parakeet TDT v3):\n";
     for (const std::string& text : spoken) {
         std::cout << "- " << text.substr(text.find_first_not_of(' ')) << "\n";
@@ -408,7 +482,8 @@ void printTable(const std::vector<Cell>& cells, const std::vector<std::string>& 
 int usage() {
     std::cerr
         << "usage: tamsel_road_table [--desktop x11|sway|kwin|mutter]... "
-           "[--target gtk3|gtk4|foot|xterm|lxterminal|qt5]... [--dictations N] [--late-portal yes|no|only]\n";
+           "[--target gtk3|gtk4|foot|xterm|lxterminal|qt5]... [--dictations N] [--late-portal yes|no|only] "
+           "[--late-portal-held back-end|front-end|both]\n";
     return 64;
 }
 
@@ -421,6 +496,7 @@ int main(int argc, char** argv) {
     std::vector<tamsel::bench::RoadTarget::Kind> kinds;
     int dictations = 3;
     std::string latePortal = "yes";
+    std::vector<PrivateDesktop::PortalPart> held{PrivateDesktop::PortalPart::backEnd};
     for (int at = 1; at < argc; ++at) {
         const std::string option = argv[at];
         if (at + 1 >= argc) {
@@ -441,6 +517,15 @@ int main(int argc, char** argv) {
             dictations = std::atoi(value.c_str());
         } else if (option == "--late-portal" && (value == "yes" || value == "no" || value == "only")) {
             latePortal = value;
+        } else if (option == "--late-portal-held" &&
+                   (value == "back-end" || value == "front-end" || value == "both")) {
+            held.clear();
+            if (value != "front-end") {
+                held.push_back(PrivateDesktop::PortalPart::backEnd);
+            }
+            if (value != "back-end") {
+                held.push_back(PrivateDesktop::PortalPart::frontEnd);
+            }
         } else {
             return tamsel::bench::usage();
         }
@@ -479,8 +564,8 @@ int main(int argc, char** argv) {
             tamsel::bench::runDesktop(session, kinds, *spoken, dictations);
         cells.insert(cells.end(), rows.begin(), rows.end());
     }
-    if (latePortal != "no") {
-        const std::vector<tamsel::bench::Cell> rows = tamsel::bench::runLatePortal(*spoken, dictations);
+    for (const PrivateDesktop::PortalPart part : latePortal == "no" ? decltype(held){} : held) {
+        const std::vector<tamsel::bench::Cell> rows = tamsel::bench::runLatePortal(*spoken, dictations, part);
         cells.insert(cells.end(), rows.begin(), rows.end());
     }
     tamsel::bench::printTable(cells, *spoken);

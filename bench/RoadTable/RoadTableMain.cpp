@@ -224,6 +224,10 @@ void dictate(Cell& cell, RoadDelivery& delivery, RoadTarget& target, SessionClip
         15s, 200ms);
     const std::string earlier = target.shown();
     const RoadDelivery::Outcome outcome = delivery.deliver(text);
+    // How long the user waited for the delivery to tell what it did.
+    char took[32];
+    std::snprintf(took, sizeof took, "%.1f s",
+                  std::chrono::duration<double>(Clock::now() - outcome.started).count());
     if (outcome.result.empty()) {
         cell.note("the delivery did not answer");
         cell.each.push_back("not answered");
@@ -234,9 +238,6 @@ void dictate(Cell& cell, RoadDelivery& delivery, RoadTarget& target, SessionClip
     const bool whole = target.waitFor(wanted, outcome.result == "pasted" ? 30s : 3s).has_value();
     const std::string shown = target.shown();
     const std::string added = shown.rfind(earlier, 0) == 0 ? shown.substr(earlier.size()) : shown;
-    char took[32];
-    std::snprintf(took, sizeof took, "%.1f s",
-                  std::chrono::duration<double>(Clock::now() - outcome.started).count());
     if (whole) {
         ++cell.landed;
         if (outcome.result == "copied") {

@@ -367,9 +367,9 @@ TEST_F(EndToEnd, ATermSignalDuringADictationOverAGtkTextViewEndsTheApp) {
         desktopEnvironment());
     ASSERT_EQ(window_->line(30s), "ready");
 
-    // The shortcut is held while the signal comes: the app may end before its indicator ever shows.
+    // The shortcut is still held when the signal comes, once the indicator shows that the app listens.
     pressKey(XK_Control_R);
-    const bool listening = waitUntil([&] { return logHas("state idle -> listening"); }, 30s);
+    const bool listening = waitUntil([&] { return shownWindow("Tamsel Voice indicator").has_value(); }, 30s);
     ::kill(app_, SIGTERM);
     std::optional<int> status;
     EXPECT_TRUE(waitUntil(
@@ -382,7 +382,7 @@ TEST_F(EndToEnd, ATermSignalDuringADictationOverAGtkTextViewEndsTheApp) {
         },
         15s));
     releaseKey(XK_Control_R);
-    EXPECT_TRUE(listening) << readFile(logFile());
+    EXPECT_TRUE(listening) << "the indicator never showed";
     EXPECT_EQ(status, 0) << appErrors();
     if (status) {
         app_ = -1;

@@ -4,19 +4,23 @@
 // copy; the diarizers' are refused here, so it serves none). On a private X server, session bus and
 // accessibility bus, with an empty home and espeak-ng speech as the microphone and the call audio, the
 // app downloads the models with its progress on screen, types a held dictation into a GTK 3 entry and
-// transcribes a recorded call; a hub that misbehaves, and a full disk, are each named on screen, with
-// what they leave in the model folder; on headless sway and KWin it types a dictation into a GTK 3 entry as
-// each desktop starts it. Screenshots "RealModels-*.png" are left in "screenshots" beside the test program
-// (or $TAMSEL_SCREENSHOTS).
+// transcribes a recorded call; an amount said into a PulseAudio microphone again and again is written as
+// onnx-asr writes it; a hub that misbehaves, and a full disk, are each named
+// on screen, with what they leave in the model folder; on headless sway and KWin it types a dictation into a
+// GTK 3 entry as each desktop starts it. Screenshots "RealModels-*.png" are left in "screenshots" beside the
+// test program (or $TAMSEL_SCREENSHOTS).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,11 +53,13 @@
 #include "tests/Support/KwinFakeInput.h"
 #include "tests/Support/LoopbackHubServer.h"
 #include "tests/Support/ModelPinsFile.h"
+#include "tests/Support/OnnxAsrPeer.h"
 #include "tests/Support/OnnxFixtures.h"
 #include "tests/Support/PipedProcess.h"
 #include "tests/Support/PrivateDesktop.h"
 #include "tests/Support/PrivateDesktopTest.h"
 #include "tests/Support/ProcessSpawn.h"
+#include "tests/Support/PulseAudioServer.h"
 #include "tests/Support/PythonToolkits.h"
 #include "tests/Support/RealParakeet.h"
 #include "tests/Support/SmallFilesystem.h"
@@ -901,6 +907,128 @@ TEST_F(RealModelsApp, TermsTypedInARowWhileTheKeywordModelDownloadsAreAllKept) {
     EXPECT_EQ(storedTerms().size(), terms.size() + 1);
     for (const std::string& term : terms) {
         EXPECT_TRUE(appShows(term, 15s)) << term;
+    }
+}
+
+// "1.2 million" of "borrowed £1.2 million to"; nothing when no amount is written in figures.
+std::string amountOf(const std::string& text) {
+    std::smatch found;
+    static const std::regex amount(R"((\d+(?:\.\d+)?)\s*(thousand|million|billion))");
+    return std::regex_search(text, found, amount) ? found.str(1) + " " + found.str(2) : std::string();
+}
+
+// "One point two million pounds", dictated as a person does into the shipped app: the right Control key
+// held, espeak-ng's sentence played into a PulseAudio microphone at 48 kHz after a pause, in voices, speeds
+// and pauses that vary, the words landing in a GTK 3 entry. Each dictation writes the amount "1.2 million"
+// as onnx-asr writes it from the file as it was played ("£1.2 billion" came out of some dictations once).
+TEST_F(RealModelsApp, AnAmountDictatedIntoTheMicrophoneIsWrittenAsOnnxAsrWritesIt) {
+    std::string whyNot;
+    const std::unique_ptr<PulseAudioServer> sound = PulseAudioServer::start(
+        {"load-module module-null-sink sink_name=room rate=48000 channels=2 format=s16le",
+         "load-module module-remap-source source_name=mic master=room.monitor", "set-default-source mic"},
+        whyNot);
+    if (!sound) {
+        GTEST_SKIP() << whyNot;
+    }
+    TemporaryDirectory scratch;
+    OnnxAsrPeer peer(OnnxAsrPeer::recognizerFolder(*models_, scratch.path()), 2, scratch.path());
+    if (peer.unavailable()) {
+        GTEST_SKIP() << *peer.unavailable();
+    }
+    const std::string sentence =
+        "Last year the company borrowed one point two million pounds to build the new factory.";
+    struct Said {
+        std::string voice;
+        int wordsPerMinute;
+        // Silence at the start of the played file, after the indicator shows.
+        double pause;
+    };
+    const std::vector<Said> dictations{{"en-gb", 190, 0.0}, {"en-us", 150, 0.2},      {"en-gb", 145, 0.45},
+                                       {"en-us", 185, 0.8}, {"en-gb-x-rp", 170, 0.1}, {"en-us", 175, 0.3},
+                                       {"en-gb", 160, 0.6}, {"en-us", 140, 0.0},      {"en-gb", 200, 0.25},
+                                       {"en-us", 165, 1.0}, {"en-gb", 175, 0.05},     {"en-us", 190, 0.5},
+                                       {"en-gb", 150, 1.5}, {"en-us", 160, 0.15}};
+    std::vector<std::vector<float>> played;
+    for (std::size_t i = 0; i < dictations.size(); ++i) {
+        const Said& said = dictations[i];
+        std::vector<float> samples(static_cast<std::size_t>(said.pause * 16000), 0.0f);
+        const std::vector<float> speech =
+            spokenSamplesTrimmed(scratch.path(), sentence, said.voice, said.wordsPerMinute);
+        ASSERT_GT(speech.size(), 16000u) << "espeak-ng made no speech";
+        samples.insert(samples.end(), speech.begin(), speech.end());
+        samples.resize(samples.size() + 6400, 0.0f);
+        WavWriter writer(home() / ("said-" + std::to_string(i) + ".wav"));
+        writer.append(samples);
+        writer.finish();
+        // As the file holds them.
+        for (float& sample : samples) {
+            sample = std::round(sample * 32767.0f) / 32768.0f;
+        }
+        played.push_back(std::move(samples));
+    }
+
+    LoopbackHubServer hub;
+    serveRecognizer(hub, *models_);
+    serveDetector(hub, *detectorGraph_);
+    // A dictation from before: the app opens its main window, not the onboarding.
+    StoreBuilder(dataFolder()).dictation("An earlier dictation", std::nullopt, platform::Date::now());
+    writeFile(home() / "config" / appIdentifier / "defaults.json",
+              R"({"vesk.cleanupDictation": false, "vesk.meetingNotes": false})");
+    launchApp(TAMSEL_VOICE, {"REGISTRY_URL=" + hub.baseURL(), "PULSE_SERVER=" + sound->address()});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(waitUntil([&] { return speechReady(); }, preparationPatience))
+        << readFile(logFile()) << appErrors();
+
+    std::vector<Dictation> landed;
+    for (std::size_t i = 0; i < dictations.size(); ++i) {
+        // An empty entry each time: the app tells a paste that landed by the text before the caret changing,
+        // which the last few hundred characters of one sentence said again and again would not.
+        window_ = std::make_unique<PipedProcess>(
+            std::vector<std::string>{builtProgram(GTK_TEXT_WINDOW).string()}, desktopEnvironment());
+        ASSERT_EQ(window_->line(30s), "ready");
+        window_->writeLine("focus-second");
+        ASSERT_EQ(window_->line(), "focused");
+        pressKey(XK_Control_R);
+        ASSERT_TRUE(waitUntil([&] { return shownWindow("Tamsel Voice indicator").has_value(); }, 30s))
+            << readFile(logFile());
+        SpawnOptions options;
+        options.environment = {"PULSE_SERVER=" + sound->address()};
+        const pid_t player = spawnProcess({"paplay", "--latency-msec=20", "-d", "room",
+                                           (home() / ("said-" + std::to_string(i) + ".wav")).string()},
+                                          options);
+        ASSERT_GT(player, 0);
+        int status = 0;
+        ::waitpid(player, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << sound->log();
+        std::this_thread::sleep_for(300ms);
+        releaseKey(XK_Control_R);
+        std::vector<Dictation> stored;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                try {
+                    stored = Store::readOnlyAt(dataFolder()).recentDictations(i + 2, std::nullopt);
+                } catch (const std::exception&) {
+                }
+                return stored.size() == i + 2;
+            },
+            120s))
+            << readFile(logFile()) << appErrors();
+        landed.push_back(stored.front());
+        const std::string typed = stored.front().text();
+        EXPECT_EQ(waitForWindowText("entry: ", typed), typed) << i + 1;
+    }
+    for (std::size_t i = 0; i < dictations.size(); ++i) {
+        const Said& said = dictations[i];
+        const Dictation& dictation = landed[i];
+        const std::optional<OnnxAsrPeer::Run> asPlayed = peer.recognize(played[i]);
+        ASSERT_TRUE(asPlayed) << "onnx-asr stopped";
+        std::printf("%2zu %s %d, %.2f s before: landed \"%s\", onnx-asr on the file \"%s\"\n", i + 1,
+                    said.voice.c_str(), said.wordsPerMinute, said.pause, dictation.text().c_str(),
+                    asPlayed->text.c_str());
+        const std::string amount = amountOf(dictation.rawText);
+        EXPECT_EQ(amount, "1.2 million") << i + 1;
+        EXPECT_EQ(amountOf(dictation.text()), amount) << i + 1;
+        EXPECT_EQ(amountOf(asPlayed->text), amount) << i + 1;
     }
 }
 

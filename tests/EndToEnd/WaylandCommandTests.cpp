@@ -26,6 +26,7 @@
 #include "tests/Support/PipedProcess.h"
 #include "tests/Support/PrivateDesktopTest.h"
 #include "tests/Support/ProcessSpawn.h"
+#include "tests/Support/PulseAudioServer.h"
 #include "tests/Support/PythonToolkits.h"
 #include "tests/Support/TestFiles.h"
 #include "tests/Support/WaitUntil.h"
@@ -197,6 +198,47 @@ TEST_P(KdeShortcutTest, HoldingTheBoundChordDictatesIntoTheFocusedField) {
     EXPECT_EQ(waitForFieldText(*window, typed), typed) << readFile(logFile());
     // Pasted, not copied: the earlier clipboard comes back.
     EXPECT_TRUE(waitUntil([&] { return clipboard() == "earlier clipboard"; }, 15s)) << clipboard();
+}
+
+// The toggle pressed twice a moment apart, on the process's own microphone (a sound server's source that
+// has delivered nothing yet): the dictation began and was stopped at once, and the app says it was too
+// short, not that the microphone failed.
+TEST_P(KdeShortcutTest, TheTogglePressedTwiceAMomentApartIsTooShortToTranscribe) {
+    std::string whyNot;
+    const std::unique_ptr<KwinFakeInput> keyboard = KwinFakeInput::connect(*desktop_, whyNot);
+    ASSERT_TRUE(keyboard) << whyNot;
+    const std::unique_ptr<PulseAudioServer> server = PulseAudioServer::start(
+        {"load-module module-pipe-source source_name=quiet file=" + (home() / "quiet.pipe").string() +
+             " format=float32le rate=16000 channels=1",
+         "set-default-source quiet"},
+        whyNot);
+    if (!server) {
+        GTEST_SKIP() << "No PulseAudio server can start here: " << whyNot;
+    }
+    AppOnDesktop::launchApp(TAMSEL_VOICE_E2E, {"PULSE_SERVER=" + server->address(),
+                                               "TAMSEL_SYSTEM_FIXTURE=" + (home() / "mic.wav").string()});
+    ASSERT_TRUE(waitUntil([&] { return logHas("vad model ready"); }, 90s))
+        << readFile(logFile()) << appErrors();
+    ASSERT_TRUE(waitUntil(
+        [&] { return logHas("hotkey shortcut toggle bound by the desktop to Ctrl+Alt+Space"); }, 30s))
+        << readFile(logFile()) << desktop_->logs();
+
+    const std::vector<std::uint32_t> chord{KEY_LEFTCTRL, KEY_LEFTALT, KEY_SPACE};
+    ASSERT_TRUE(keyboard->press(chord));
+    ASSERT_TRUE(keyboard->release(chord));
+    std::this_thread::sleep_for(230ms);
+    ASSERT_TRUE(keyboard->press(chord));
+    ASSERT_TRUE(keyboard->release(chord));
+    // The log keeps its messages as JSON strings, their quotes escaped.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return logHas(
+                R"(state transcribing(stage: speech) -> failed(\"Too short to transcribe. Talk a moment longer.\"))");
+        },
+        30s))
+        << readFile(logFile());
+    EXPECT_FALSE(logHas("capture failed"));
+    EXPECT_TRUE(storedDictations().empty());
 }
 
 // A KDE portal that answers only well after the app started, as at login: the app starts on the command,

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
+
+#include "tests/Support/BusObjectServer.h"
 
 namespace tamsel::testing {
 
@@ -14,19 +17,20 @@ public:
     // Null when it cannot connect or own `busName`, with the reason in `whyNot`.
     static std::unique_ptr<FakeDictationApp> start(const std::string& busAddress, const std::string& busName,
                                                    std::string& whyNot);
-    ~FakeDictationApp();
-    FakeDictationApp(const FakeDictationApp&) = delete;
-    FakeDictationApp& operator=(const FakeDictationApp&) = delete;
 
     // The methods called so far, in order ("Toggle", "Start", "Stop").
     std::vector<std::string> commands() const;
 
-    struct Serving;
-
 private:
     FakeDictationApp() = default;
 
-    std::unique_ptr<Serving> serving_;
+    struct Calls {
+        mutable std::mutex mutex;
+        std::vector<std::string> commands;
+    };
+    // Before the server, which calls into it until it is gone.
+    Calls calls_;
+    std::unique_ptr<BusObjectServer> server_;
 };
 
 } // namespace tamsel::testing

@@ -5,13 +5,14 @@
 #include <mutex>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "tests/Support/BusObjectServer.h"
 
 namespace tamsel::testing {
 
 // A desktop's notification server (org.freedesktop.Notifications) on a bus of a test's own, which notes
-// each notification it is given and shows none. It serves on a thread of its own from the constructor on.
+// each notification it is given and shows none. It serves on a thread of its own from start() on.
 class FakeNotificationServer {
 public:
     struct Shown {
@@ -30,18 +31,19 @@ public:
 
     // Null when it cannot connect or own the name, with the reason in `whyNot`.
     static std::unique_ptr<FakeNotificationServer> start(const std::string& busAddress, std::string& whyNot);
-    ~FakeNotificationServer();
-    FakeNotificationServer(const FakeNotificationServer&) = delete;
-    FakeNotificationServer& operator=(const FakeNotificationServer&) = delete;
 
     std::vector<Shown> shown() const;
-
-    struct Serving;
 
 private:
     FakeNotificationServer() = default;
 
-    std::unique_ptr<Serving> serving_;
+    struct Notes {
+        mutable std::mutex mutex;
+        std::vector<Shown> shown;
+    };
+    // Before the server, which calls into it until it is gone.
+    Notes notes_;
+    std::unique_ptr<BusObjectServer> server_;
 };
 
 } // namespace tamsel::testing

@@ -259,7 +259,7 @@ fs::path layOutCtc(const fs::path& converted, const fs::path& weights) {
 // The export by name, or where the hub refuses it the network's weights by name and `convert` of them;
 // nothing, after the one line, when neither is served.
 std::optional<fs::path> realModel(const std::function<fs::path()>& fetchExport, std::string_view repository,
-                                  std::string_view weightsRepository, std::string_view weightsRevision,
+                                  std::string_view weightsName, std::string_view weightsAt,
                                   const std::vector<sonqua::RemoteFile>& weightsFiles,
                                   const std::function<fs::path(const fs::path&)>& convert) {
     // The skip or the note is the caller's one line of output, not the download stack's log.
@@ -276,12 +276,12 @@ std::optional<fs::path> realModel(const std::function<fs::path()>& fetchExport, 
         }
     }
     // "owner--name", as the hub's own caches name a repository's folder.
-    std::string folderName(weightsRepository);
+    std::string folderName(weightsName);
     folderName.replace(folderName.find('/'), 1, "--");
     const fs::path weights = testModels() / folderName;
     try {
         for (const sonqua::RemoteFile& file : weightsFiles) {
-            fetch(file, weightsRepository, weightsRevision, weights / file.path);
+            fetch(file, weightsName, weightsAt, weights / file.path);
         }
     } catch (...) {
         if (!hubUnreachable(std::current_exception())) {
@@ -293,7 +293,7 @@ std::optional<fs::path> realModel(const std::function<fs::path()>& fetchExport, 
     }
     std::printf("%.*s is not reachable from this machine: its graphs are made from %.*s\n",
                 static_cast<int>(repository.size()), repository.data(),
-                static_cast<int>(weightsRepository.size()), weightsRepository.data());
+                static_cast<int>(weightsName.size()), weightsName.data());
     return convert(weights);
 }
 

@@ -77,7 +77,11 @@ void DictationCaptureCut::receive(const AudioEvent& event, std::int64_t generati
         // Before the first samples nothing of the dictation was lost.
         if (!controller_.samples_.empty()) {
             controller_.captureInterrupted_ = true;
+        } else if (std::holds_alternative<AudioEvent::Interrupted>(event.value)) {
+            controller_.interruptedBeforeSamples_ = true;
         }
+    } else if (std::holds_alternative<AudioEvent::Resumed>(event.value)) {
+        controller_.interruptedBeforeSamples_ = false;
     }
 }
 
@@ -123,10 +127,16 @@ void DictationCaptureCut::failed(const std::exception_ptr& error, std::int64_t g
             return;
         }
         controller_.logger_.error("capture failed: {}", pub(platform::errorDescription(error)));
-        controller_.captureInterrupted_ = true;
         if (controller_.phase_ == DictationController::Phase::working) {
+            // Stopped while the microphone was still starting: a stream that ends with an error only then,
+            // before any audio and with no interruption reported, lost nothing of the dictation (a
+            // graceful stop of a capture that never delivered finds no buffers to finish).
+            if (!controller_.samples_.empty() || controller_.interruptedBeforeSamples_) {
+                controller_.captureInterrupted_ = true;
+            }
             return;
         }
+        controller_.captureInterrupted_ = true;
         // This runs on the capture task itself, which stop() must not wait for.
         controller_.retire(lock, std::move(controller_.captureTask_));
         keyUp = controller_.environment_.clock->now();

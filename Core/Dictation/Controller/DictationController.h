@@ -200,6 +200,8 @@ private:
     std::optional<Destination> capturedDestination_;
     std::optional<platform::UUID> microphoneSessionID_;
     bool captureInterrupted_ = false;
+    // The microphone said it was interrupted before the dictation had any samples, and has not resumed.
+    bool interruptedBeforeSamples_ = false;
     // The first dictation into a browser started before accessibility was on said to restart it.
     bool browserRestartTold_ = false;
     std::optional<SharedTail> sharedTail_;

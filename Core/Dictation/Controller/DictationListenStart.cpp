@@ -111,6 +111,7 @@ void DictationListenStart::listen(const Lock& lock, DictationMicrophoneStream mi
     }
     controller.samples_.clear();
     controller.captureInterrupted_ = false;
+    controller.interruptedBeforeSamples_ = false;
     controller.sharedTail_.reset();
     if (!controller.microphoneSessionID_) {
         controller.sharedTail_ = DictationController::Collecting{};

@@ -133,10 +133,10 @@ std::string_view DestinationCategory::rawValue() const {
     return platform::raw_values::nameOf(categoryRawValues, value_);
 }
 
-Destination::Destination(std::optional<std::string> application, std::optional<std::string> host,
+Destination::Destination(std::optional<std::string> applicationID, std::optional<std::string> host,
                          std::optional<std::string> textBefore, bool selection, bool retainPeriod,
                          Focus focused)
-    : bundleID(std::move(application)), domain(std::move(host)), textBeforeCursor(std::move(textBefore)),
+    : bundleID(std::move(applicationID)), domain(std::move(host)), textBeforeCursor(std::move(textBefore)),
       hasSelection(selection), retainFinalPeriod(retainPeriod), focus(focused) {}
 
 DestinationCategory Destination::category() const {

@@ -38,7 +38,7 @@ struct Destination {
 
     Destination() = default;
     // Every field but the window text, which comes later.
-    Destination(std::optional<std::string> application, std::optional<std::string> host,
+    Destination(std::optional<std::string> applicationID, std::optional<std::string> host,
                 std::optional<std::string> textBefore, bool selection, bool retainPeriod, Focus focused);
 
     // The frontmost application's identifier: its bundle identifier, on Linux its application id.

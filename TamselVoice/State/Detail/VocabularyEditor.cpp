@@ -23,12 +23,12 @@ std::string VocabularyEditor::failedRefusal(const std::string& term) {
     return "Couldn\u2019t save \u201c" + term + "\u201d. Try again.";
 }
 
-bool VocabularyEditor::holds(const std::vector<VocabularyEntry>& entries, const std::string& term) const {
+bool VocabularyEditor::holds(const std::vector<VocabularyEntry>& entries, const std::string& candidate) const {
     return std::any_of(
                entries.begin(), entries.end(),
-               [&](const VocabularyEntry& entry) { return platform::equalIgnoringCase(entry.term, term); }) ||
+               [&](const VocabularyEntry& entry) { return platform::equalIgnoringCase(entry.term, candidate); }) ||
            std::any_of(inFlight_.begin(), inFlight_.end(),
-                       [&](const std::string& sent) { return platform::equalIgnoringCase(sent, term); });
+                       [&](const std::string& sent) { return platform::equalIgnoringCase(sent, candidate); });
 }
 
 void VocabularyEditor::commit(const std::vector<VocabularyEntry>& entries) {

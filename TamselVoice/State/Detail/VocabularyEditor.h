@@ -85,8 +85,8 @@ public:
     static std::string trimmed(const std::string& text);
 
 private:
-    // Whether the list or an add in flight holds `term` already.
-    bool holds(const std::vector<VocabularyEntry>& entries, const std::string& term) const;
+    // Whether the list or an add in flight holds `candidate` already.
+    bool holds(const std::vector<VocabularyEntry>& entries, const std::string& candidate) const;
     // Asks `add` once for the word, which is in flight until it answers.
     void send(const std::string& term, const std::optional<std::string>& spoken);
 

@@ -48,7 +48,7 @@ protected:
     }
 
     // Records a second of audio, fills the disk and goes on speaking until the recording has ended.
-    platform::UUID recordUntilTheDiskIsFull(LiveLog& live) {
+    platform::UUID recordUntilTheDiskIsFull() {
         const auto id = recorder().start("Call", "");
         std::int64_t offset = 0;
         for (; offset < 16000; offset += chunkFrames) {
@@ -94,7 +94,7 @@ TEST_F(MeetingRecorderFullDiskTest, TheRecordingEndsInPlainWordsAndIsClosedOnceT
     }
     recordOnASmallDisk();
     LiveLog live(recorder().live());
-    const auto id = recordUntilTheDiskIsFull(live);
+    const auto id = recordUntilTheDiskIsFull();
     // The failed write and the end the store could not take: each says what happened and what to do.
     ASSERT_TRUE(live.waitUntil(failures(2)));
     for (const auto& failure : live.only<LiveUpdate::TranscriptionFailed>()) {
@@ -146,7 +146,7 @@ TEST_F(MeetingRecorderFullDiskTest, StopClosesTheEndedRecordingOnceThereIsRoom) 
     }
     recordOnASmallDisk();
     LiveLog live(recorder().live());
-    const auto id = recordUntilTheDiskIsFull(live);
+    const auto id = recordUntilTheDiskIsFull();
     try {
         recorder().stop();
         ADD_FAILURE() << "Stop closed a meeting on a full disk";
@@ -171,7 +171,7 @@ TEST_F(MeetingRecorderFullDiskTest, AQuitWhileTheDiskIsFullLeavesTheMeetingToThe
     }
     recordOnASmallDisk();
     LiveLog live(recorder().live());
-    const auto id = recordUntilTheDiskIsFull(live);
+    const auto id = recordUntilTheDiskIsFull();
     const std::int64_t saved = savedYouFrames(id);
     // Quitting tries the end once more, in vain.
     destroyRecorder();

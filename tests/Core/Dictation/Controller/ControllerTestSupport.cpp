@@ -257,7 +257,8 @@ DictationController::Environment ControllerRig::environment() {
     environment.speech = engine ? engine : std::shared_ptr<SpeechEngine>(speech);
     environment.store = records;
     environment.cloud = std::make_shared<const TamselAPI>(cloudClientOf(cloudService, credential, clock));
-    environment.microphone = microphone;
+    environment.microphone =
+        liveMicrophone ? liveMicrophone : std::shared_ptr<DictationMicrophone>(microphone);
     environment.makeHotkey = [this] { return std::make_unique<Hotkey>(tap, trust, defaults); };
     environment.paster = Paster::Services{pasteboard, keyboard, reader.applications,
                                           pasterClock ? pasterClock : platform::SystemClock::shared()};

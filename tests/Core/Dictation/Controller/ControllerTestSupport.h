@@ -191,6 +191,9 @@ public:
     // The paster's clock; a test may put a manual one in before start().
     std::shared_ptr<platform::Clock> pasterClock;
     std::shared_ptr<FakeDictationMicrophone> microphone = std::make_shared<FakeDictationMicrophone>();
+    // The microphone the controller opens when not the scripted one, as a real one on a fake sound server;
+    // put in before start().
+    std::shared_ptr<DictationMicrophone> liveMicrophone;
     std::shared_ptr<ScriptedSpeechEngine> speech = std::make_shared<ScriptedSpeechEngine>();
     // The engine the controller recognizes with, when not the scripted one; put in before start().
     std::shared_ptr<SpeechEngine> engine;

@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "Audio/Capture/CaptureStreamError.h"
 #include "Audio/Capture/PermissionRequired.h"
+#include "Audio/Microphone/Microphone.h"
 #include "Core/Dictation/Controller/DictationController.h"
+#include "Platform/Input/DictationCommand.h"
+#include "Platform/Testing/FakeAudioDevices.h"
+#include "Platform/Testing/FakeAudioPermissions.h"
+#include "Platform/Testing/FakeLidState.h"
 #include "tests/Core/Dictation/Controller/ControllerTestSupport.h"
 
 namespace tamsel {
@@ -131,6 +139,96 @@ TEST(DictationCaptureTests, AStreamErrorWhileHoldingSavesTheWordsAsInterrupted) 
     rig.holdUp();
     rig.passTime(3s);
     EXPECT_EQ(rig.nextState(), State(State::Idle{}));
+}
+
+// The toggle pressed twice in quick succession on the process's microphone over a fake sound server, as a
+// shortcut (X11, KDE) or as `tamsel dictation toggle` (sway, GNOME). A stop that comes while the microphone
+// is still starting is a dictation too short to hold speech, even though a stream that never delivered
+// cannot finish its last buffers; a microphone that reported no input, or audio lost at the stop, still
+// says that the microphone stopped.
+TEST(DictationCaptureTests, AToggleStoppedWhileTheMicrophoneStartsIsTooShortAndOnlyRealTroubleBlamesIt) {
+    struct StartCase {
+        const char* name;
+        bool input;               // the server has a microphone
+        std::size_t spokenFrames; // heard before the second press
+        bool command;             // toggled by the command rather than the shortcut
+        State end;
+    };
+    const State tooShort = State::Failed{"Too short to transcribe. Talk a moment longer."};
+    const std::vector<StartCase> cases = {
+        {"still starting", true, 0, false, tooShort},
+        {"still starting, by the command", true, 0, true, tooShort},
+        {"no input", false, 0, false, State::Failed{"Microphone stopped. Try dictating again."}},
+        {"audio lost at the stop", true, 8000, false,
+         State::Failed{"Microphone stopped. Words saved in Dictations."}},
+    };
+    for (const StartCase& item : cases) {
+        SCOPED_TRACE(item.name);
+        const std::shared_ptr<platform::FakeAudioDevices> devices = platform::FakeAudioDevices::make();
+        if (item.input) {
+            platform::AudioSource builtin;
+            builtin.index = 1;
+            builtin.name = "builtin";
+            builtin.description = "Built-in Microphone";
+            builtin.formFactor = "internal";
+            builtin.sampleRate = 16000;
+            builtin.channels = 1;
+            devices->setSources({builtin});
+            devices->setDefaultSource("builtin");
+        }
+        // The stream goes on reporting that it runs after a graceful stop: its last buffers never come.
+        platform::FakeRecordStream::Script lingering;
+        lingering.keepsRunning = true;
+        devices->setStreamScript("builtin", lingering);
+        Microphone microphone({platform::SystemClock::shared(), devices, platform::FakeLidState::make(),
+                               std::make_shared<platform::FakeAudioPermissions>()});
+        testing::ControllerRig rig;
+        rig.liveMicrophone = DictationMicrophone::of(microphone);
+        rig.start(true, !item.command);
+        const auto toggle = [&] {
+            if (item.command) {
+                rig.controller->perform(platform::DictationCommand::toggle);
+            } else {
+                rig.toggle();
+            }
+        };
+        toggle();
+        ASSERT_EQ(rig.nextState(), State(State::Listening{-160, false}));
+        ASSERT_EQ(rig.nextState(), State(State::Listening{-160, true}));
+        if (item.input) {
+            const std::shared_ptr<platform::FakeRecordStream> stream = devices->waitForStartedStream(0);
+            ASSERT_TRUE(stream);
+            if (item.spokenFrames > 0) {
+                // In 20 ms buffers, as the server hands them over.
+                const std::vector<float> buffer(320, 0.1f);
+                for (std::size_t frames = 0; frames < item.spokenFrames; frames += buffer.size()) {
+                    ASSERT_TRUE(stream->deliver(buffer));
+                }
+                // Listening shows the level once the chunk has reached the dictation.
+                std::optional<State> heard;
+                do {
+                    heard = rig.nextState();
+                } while (heard && heard->get<State::Listening>() &&
+                         heard->get<State::Listening>()->level == -160);
+                ASSERT_TRUE(heard && heard->get<State::Listening>());
+            }
+        } else {
+            // The microphone has said that it has no input before the second press.
+            AudioEventStream watcher = microphone.attach();
+            // Read with a generous guard against a microphone that never says so; the watcher leaves after.
+            const std::jthread guard([&watcher](std::stop_token done) {
+                std::mutex mutex;
+                std::unique_lock lock(mutex);
+                std::condition_variable_any().wait_for(lock, done, 30s, [] { return false; });
+                watcher.cancel();
+            });
+            EXPECT_EQ(watcher.next(), AudioEvent::interrupted("Microphone input unavailable"));
+        }
+        toggle();
+        EXPECT_EQ(rig.nextState(), State(State::Transcribing{WorkStage::speech}));
+        EXPECT_EQ(rig.nextState(), item.end);
+        EXPECT_EQ(rig.speech->transcriptions(), item.spokenFrames > 0 ? 1 : 0);
+    }
 }
 
 TEST(DictationCaptureTests, AMicrophoneThatCannotOpenIsShown) {

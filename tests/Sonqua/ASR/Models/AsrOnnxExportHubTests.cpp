@@ -420,6 +420,7 @@ TEST_F(RealRecognizerTest, AnAmountIsWrittenWithOnnxAsrsValueWhateverTheSilenceB
                 const std::string where =
                     voice + " " + std::to_string(speed) + ", " + std::to_string(before) + " s before, gain " +
                     std::to_string(gain) + ": \"" + ours + "\", onnx-asr \"" + theirs->text + "\"";
+                std::printf("%s\n", where.c_str());
                 EXPECT_EQ(amountOf(ours), "1.2 million") << where;
                 EXPECT_EQ(amountOf(ours), amountOf(theirs->text)) << where;
             }

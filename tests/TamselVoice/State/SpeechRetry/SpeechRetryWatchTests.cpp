@@ -259,7 +259,7 @@ TEST_F(SpeechRetryWatchTest, AModelTheHubDoesNotServeIsAskedForOnlyOnceItsWaitHa
 // The recognizer, the keyword model and the voice-activity model, each loaded by the app's own code from a
 // hub that answers every request with `status`; counts the requests.
 struct HubAnsweringModels {
-    explicit HubAnsweringModels(int status) : status(status) {}
+    explicit HubAnsweringModels(int answered) : status(answered) {}
 
     [[noreturn]] void answer() {
         ++requests;

@@ -18,8 +18,9 @@ namespace {
 using namespace std::chrono_literals;
 
 // A text window that prints "ready" once its field has the focus and "text: " and its text on each
-// change; open once the accessibility bus shows it as the active application (GTK 4 says its field has the
-// focus before the compositor gives its window the keyboard).
+// change; open once the accessibility bus shows it as the only active application (GTK 4 says its field has
+// the focus before the compositor gives its window the keyboard, and the window before it, closed, can
+// still show as active a moment later).
 class TextWindow final : public RoadTarget {
 public:
     TextWindow(const std::vector<std::string>& command, const std::vector<std::string>& environment)
@@ -30,9 +31,8 @@ public:
     bool opened(const testing::PrivateDesktop& desktop, const std::string& accessibleName) {
         return window_.line(60s) == "ready" &&
                (accessibleName.empty() ||
-                testing::waitUntil(
-                    [&] { return desktop.activeApplications().find(accessibleName) != std::string::npos; },
-                    30s, 100ms));
+                testing::waitUntil([&] { return desktop.activeApplications() == accessibleName + "\n"; }, 30s,
+                                   100ms));
     }
 
     std::string shown() override { return shown_; }

@@ -89,9 +89,13 @@ std::vector<float> RealSpeech::speech(const std::filesystem::path& scratch, doub
 }
 
 std::vector<float> RealSpeech::utterance(const std::filesystem::path& scratch) {
-    const std::vector<float> speech = testing::spokenSamplesTrimmed(
+    return utterance(
         scratch,
         "Please move the design review to Thursday afternoon, and invite the whole team to join us there.");
+}
+
+std::vector<float> RealSpeech::utterance(const std::filesystem::path& scratch, const std::string& sentence) {
+    const std::vector<float> speech = testing::spokenSamplesTrimmed(scratch, sentence);
     if (speech.empty()) {
         return {};
     }

@@ -21,6 +21,8 @@ public:
     // One sentence of about five seconds, with 0.3 s of silence before and after it, as a dictation is
     // cut.
     static std::vector<float> utterance(const std::filesystem::path& scratch);
+    // `sentence` spoken, cut the same way.
+    static std::vector<float> utterance(const std::filesystem::path& scratch, const std::string& sentence);
 
     // Writes samples as raw float32, the form the node peer reads.
     static void write(const std::vector<float>& samples, const std::filesystem::path& file);

@@ -361,10 +361,11 @@ bool PrivateDesktop::startPortals(std::string& whyNot, bool& missingProgram) {
     return true;
 }
 
-void PrivateDesktop::holdPortal(bool held) {
-    // The front end is the last of the portals started.
-    if (!portals_.empty()) {
-        ::kill(portals_.back(), held ? SIGSTOP : SIGCONT);
+void PrivateDesktop::holdPortal(bool held, PortalPart part) {
+    // The front end is the last of the portals started, the back end the one before it.
+    const std::size_t fromEnd = part == PortalPart::frontEnd ? 1 : 2;
+    if (portals_.size() >= fromEnd) {
+        ::kill(portals_[portals_.size() - fromEnd], held ? SIGSTOP : SIGCONT);
     }
 }
 

@@ -81,9 +81,11 @@ public:
     // Ends the compositor as a session that ends does (SIGTERM), and with it its Xwayland; the portals
     // stay. True once it has ended within `patience`.
     bool endCompositor(std::chrono::seconds patience);
-    // Stops the portal's front end where it is, holding its name on the bus but answering nothing, or lets
-    // it go on and answer what came meanwhile: a portal that answers late, as a session's first minute has.
-    void holdPortal(bool held);
+    // Stops the portal's front end (or the desktop's back end behind it) where it is, holding its name on
+    // the bus but answering nothing, or lets it go on and answer what came meanwhile: a portal that answers
+    // late, as a session's first minute has.
+    enum class PortalPart { frontEnd, backEnd };
+    void holdPortal(bool held, PortalPart part = PortalPart::frontEnd);
 
     // Whether a name is owned on the desktop's session bus now.
     bool busNameOwned(const std::string& name) const;

@@ -275,10 +275,13 @@ std::optional<Receipt> pasteThrough(const PasteRoad& road, const std::string& te
 // A long text that the keyboard would type key by key, for a Wayland window, where the app's Xwayland's
 // clipboard is handed on to the compositor's Wayland windows and the portal's own is not shared (GNOME):
 // pasted from that server's clipboard with the keyboard's chord once the compositor has taken it over.
+// The chord is the application's in front: a window that no accessibility bus shows (foot) could take
+// Ctrl+V as a key of its own, and gets the text typed.
 std::optional<PasteRoad> handedOnRoad(const Services& services, const std::string& text) {
     const auto& xwayland = services.xwayland;
     if (!xwayland || !xwayland->awaitHandOn || services.keyboard->portalClipboardShared() != false ||
-        !services.keyboard->pastesSooner(text)) {
+        !services.keyboard->pastesSooner(text) || !services.applications ||
+        !services.applications->frontmost()) {
         return std::nullopt;
     }
     const auto awaitHandOn = xwayland->awaitHandOn;

@@ -1,9 +1,11 @@
 // A long dictation on GNOME (mutter --headless with its own portal back end), into GTK windows on Wayland:
 // pasted with one Ctrl+V through the portal's keys, from the portal's clipboard where GNOME's session
 // shares it, else from the clipboard of the app's Xwayland, which mutter hands on to its Wayland windows;
-// and the clipboard a program of the session held before comes back whole.
+// and the clipboard a program of the session held before comes back whole; into a window the accessibility
+// bus does not show (foot), typed.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "tests/Support/PipedProcess.h"
 #include "tests/Support/ProcessSpawn.h"
 #include "tests/Support/PythonToolkits.h"
+#include "tests/Support/TestFiles.h"
 #include "tests/Support/WaitUntil.h"
 
 namespace tamsel::testing {
@@ -121,6 +124,52 @@ TEST_P(GnomeLongDictationTests, LandsWholeAndInOrderWithTheEarlierClipboardBack)
         window.writeLine("quit");
         holder.writeLine("quit");
     }
+}
+
+// foot shows itself to no accessibility bus, so the chord it pastes with is unknown, and it passes Ctrl+V
+// on to its program as a key: a long dictation into it is typed whole, with no stray key before it, where
+// a paste would leave a ^V in the terminal and the words only on the clipboard.
+TEST_P(GnomeLongDictationTests, IsTypedIntoAWindowTheAccessibilityBusDoesNotShow) {
+    TAMSEL_REQUIRE_PYTHON_TOOLKITS(atspi);
+    if (!programInstalled("foot")) {
+        GTEST_SKIP() << "foot is not installed";
+    }
+    std::string text;
+    while (text.size() < 500) {
+        text += "Ship 25 CRATES of pears (not 52!) to Dana's shop by noon; call #4 if late? ";
+    }
+    text = text.substr(0, 500);
+    const std::unique_ptr<PipedProcess> probe = startDelivery();
+    ASSERT_TRUE(probe);
+    PipedProcess press({"/usr/bin/python3", ATSPI_PRESS, "--tick", "Allow remote interaction", "Share"},
+                       desktop_->environment());
+    EXPECT_EQ(deliver(*probe, "a"), "pasted") << deliveryLog();
+    EXPECT_EQ(press.line(30s), "_Share Share");
+    ASSERT_EQ(portalClipboardShared(), false) << "GNOME's portal shares its clipboard: no Xwayland road";
+
+    // Raw and silent, as an editor or a password prompt: every byte the terminal sends goes to the file.
+    const std::filesystem::path typed = desktop_->home() / "typed-in-foot";
+    const pid_t terminal = spawnProcess({"foot", "sh", "-c",
+                                         "stty raw -echo; printf ready > '" + typed.string() +
+                                             ".ready'; exec cat > '" + typed.string() + "'"},
+                                        {desktop_->environment(), desktop_->home() / "foot.log", {}});
+    const auto shown = [&typed] { return std::filesystem::exists(typed) ? readFile(typed) : std::string(); };
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(typed.string() + ".ready"); }, 30s));
+    // A terminal tells nothing of its focus: a short word, typed, shows once foot has the keyboard.
+    ASSERT_TRUE(waitUntil([&] { return deliver(*probe, "k") == "pasted" && !shown().empty(); }, 30s, 500ms))
+        << desktop_->logs();
+    // What came after those words, one of which may still be on its way.
+    const auto afterTheWords = [&shown] {
+        const std::string all = shown();
+        return all.substr(std::min(all.find_first_not_of('k'), all.size()));
+    };
+
+    EXPECT_EQ(deliver(*probe, text), "pasted") << copyCause() << deliveryLog();
+    EXPECT_EQ(road(), "portalTyping");
+    std::string after;
+    EXPECT_TRUE(waitUntil([&] { return (after = afterTheWords()) == text; }, 30s))
+        << described({{"foot", after}});
+    stopProcess(terminal);
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, GnomeLongDictationTests,

@@ -441,22 +441,28 @@ public:
 // A long text for a Wayland window on GNOME goes on the clipboard of the app's Xwayland, which mutter hands
 // on to its Wayland windows, and the portal's keys paste it; the earlier contents come back once the
 // window has read it. Where mutter does not take that clipboard over, nothing is pasted: the clipboard
-// comes back at once and the text is typed key by key. A short one is typed in either case.
+// comes back at once and the text is typed key by key. A short one is typed in either case, and so is one
+// for a window whose application, and so its chord, is unknown (a terminal may take Ctrl+V as a key).
 TEST(PasterTests, ALongTextIsPastedFromXwaylandsClipboardWhereTheCompositorHandsItOn) {
     const std::string longText = "Order 48 blue folders.";
     const struct {
         const char* name;
         std::string text;
         bool handedOn;
+        bool applicationKnown;
         bool pasted;
     } cases[] = {
-        {"handed on", longText, true, true},
-        {"not handed on", longText, false, false},
-        {"short", "Order 48.", true, false},
+        {"handed on", longText, true, true, true},
+        {"not handed on", longText, false, true, false},
+        {"short", "Order 48.", true, true, false},
+        {"application unknown", longText, true, false, false},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         PasterFakes fakes;
+        if (testCase.applicationKnown) {
+            fakes.applications->setFrontmost(platform::RunningApplication{"org.gnome.TextEditor", 8, {}, {}});
+        }
         PasterFakes x11;
         const auto keyboard = std::make_shared<SlowTypingKeyboard>();
         x11.pasteboard->write({richItem});

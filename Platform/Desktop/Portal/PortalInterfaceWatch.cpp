@@ -8,8 +8,8 @@
 namespace platform {
 namespace {
 
-// As a plain portal call: one that answers at all answers at once.
-constexpr int askTimeoutMilliseconds = 5000;
+// The owner of a name is the bus's own to tell, at once.
+constexpr int ownerTimeoutMilliseconds = 5000;
 
 } // namespace
 
@@ -17,12 +17,12 @@ PortalInterfaceWatch::PortalInterfaceWatch(QDBusConnection bus, QString interfac
                                            std::shared_ptr<Clock> clock, Clock::Duration pause)
     : bus_(std::move(bus)), interface_(std::move(interface)), clock_(std::move(clock)), pause_(pause) {}
 
-PortalInterfaceWatch::Answer PortalInterfaceWatch::ask() {
+PortalInterfaceWatch::Answer PortalInterfaceWatch::ask(std::chrono::milliseconds wait) {
     QDBusMessage message = QDBusMessage::createMethodCall(
         QString::fromLatin1(PortalClient::service), QString::fromLatin1(PortalClient::path),
         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     message.setArguments({interface_, QStringLiteral("version")});
-    const QDBusMessage reply = bus_.call(message, QDBus::Block, askTimeoutMilliseconds);
+    const QDBusMessage reply = bus_.call(message, QDBus::Block, static_cast<int>(wait.count()));
     if (reply.type() == QDBusMessage::ReplyMessage) {
         return Answer::has;
     }
@@ -46,7 +46,7 @@ QString PortalInterfaceWatch::owner() {
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
     message.setArguments({QString::fromLatin1(PortalClient::service)});
-    const QDBusMessage reply = bus_.call(message, QDBus::Block, askTimeoutMilliseconds);
+    const QDBusMessage reply = bus_.call(message, QDBus::Block, ownerTimeoutMilliseconds);
     return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
                ? reply.arguments().first().toString()
                : QString();

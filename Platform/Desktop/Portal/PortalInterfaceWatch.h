@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <stop_token>
 
@@ -28,7 +29,12 @@ public:
     PortalInterfaceWatch(QDBusConnection bus, QString interface, std::shared_ptr<Clock> clock,
                          Clock::Duration pause);
 
-    Answer ask();
+    // How long a question waits for the portal by default: one that answers at all answers at once, but one
+    // that has only just come up may take a while.
+    static constexpr std::chrono::milliseconds patience{5000};
+
+    // Asks once, waiting up to `wait` for the answer.
+    Answer ask(std::chrono::milliseconds wait = patience);
     // Blocks until the portal has the interface (true) or `stop` is requested (false), asking again after
     // each pause while the portal is silent, and once another program holds its name where it lacked it.
     bool wait(std::stop_token stop);

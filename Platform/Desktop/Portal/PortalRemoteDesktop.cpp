@@ -20,6 +20,8 @@ constexpr std::uint32_t keysymPressed = 1;
 constexpr std::uint32_t keysymReleased = 0;
 // A portal answers each key at once; one that has not answered a text's last key in this long has hung.
 constexpr int typingTimeoutMilliseconds = 5000;
+// How long a dictation waits for a portal that was silent before.
+constexpr std::chrono::milliseconds quickQuestion{500};
 
 const Logger& remoteDesktopLogger() {
     static const Logger logger("com.tamselvoice", "paste");
@@ -155,8 +157,9 @@ void PortalRemoteDesktop::ensureStarted(bool askAgain, std::stop_token stop) {
     if (answer_ != Answer::notAsked && !retry) {
         return;
     }
+    const bool briefly = answer_ == Answer::silent;
     answer_ = Answer::asking;
-    const Answer answer = startSession(stop);
+    const Answer answer = startSession(stop, briefly);
     // The app ending is not an answer of the user's.
     answer_ = stop.stop_requested() && answer != Answer::granted ? Answer::notAsked : answer;
     if (answer_ == Answer::silent) {
@@ -201,8 +204,10 @@ PortalRemoteDesktop::Answer PortalRemoteDesktop::refuse(Answer answer, const cha
     return answer;
 }
 
-PortalRemoteDesktop::Answer PortalRemoteDesktop::startSession(std::stop_token stop) {
-    switch (watch_.ask()) {
+PortalRemoteDesktop::Answer PortalRemoteDesktop::startSession(std::stop_token stop, bool briefly) {
+    // A portal that has come up answers at once; one still silent is left to the watch, so that a
+    // dictation meanwhile is copied at once rather than after the portal's whole timeout.
+    switch (watch_.ask(briefly ? quickQuestion : PortalInterfaceWatch::patience)) {
     case PortalInterfaceWatch::Answer::has:
         break;
     case PortalInterfaceWatch::Answer::lacks:

@@ -90,7 +90,8 @@ private:
     void ensureStarted(bool askAgain, std::stop_token stop = {});
     // Asks the portal again in the background until it answers, then for the session; with startMutex_.
     void watchSilentPortal();
-    Answer startSession(std::stop_token stop);
+    // `briefly`: a dictation asks a portal that was silent, which the watch in the background waits for.
+    Answer startSession(std::stop_token stop, bool briefly);
     Answer refuse(Answer answer, const char* reason, const QString& session = {});
 
     const std::shared_ptr<PortalClient> client_;

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <future>
 #include <memory>
 
 #include "Platform/Desktop/Portal/PortalInterfaceWatch.h"
 #include "Platform/Testing/ManualClock.h"
 #include "tests/Desktop/Portal/FakePortal.h"
+#include "tests/Support/PipedProcess.h"
 #include "tests/Support/PrivateBus.h"
 #include "tests/Support/StartOrSkip.h"
 
@@ -88,6 +90,31 @@ TEST_F(PortalInterfaceWatchTest, APortalWithoutShortcutsIsAskedAgainOnlyOnceAnot
     clock_->advance(pause);
     ASSERT_EQ(found.wait_for(30s), std::future_status::ready);
     EXPECT_TRUE(found.get());
+}
+
+// A portal that holds its name but answers nothing, as one waiting for its back end at a session's start:
+// silent, and a question asked briefly gives up at its own time rather than the whole patience.
+TEST_F(PortalInterfaceWatchTest, APortalThatHoldsItsNameButAnswersNothingIsSilentToABriefQuestionInItsTime) {
+    const char* const holdsTheName = R"py(
+import sys
+from gi.repository import Gio, GLib
+bus = Gio.DBusConnection.new_for_address_sync(
+    sys.argv[1],
+    Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+              GLib.Variant("(su)", ("org.freedesktop.portal.Desktop", 4)), GLib.VariantType("(u)"), 0, 5000, None)
+print("owned", flush=True)
+sys.stdin.read()
+)py";
+    // The system Python, with GLib's bindings, as the tests' other windows and stand-ins use.
+    tamsel::testing::PipedProcess portal({"/usr/bin/python3", "-c", holdsTheName, bus_->address()});
+    ASSERT_EQ(portal.line(30s), "owned");
+    // Stopped, it reads nothing of what it is asked.
+    ASSERT_EQ(::kill(portal.processID(), SIGSTOP), 0);
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(watch_->ask(500ms), Answer::silent);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, PortalInterfaceWatch::patience / 2);
+    ::kill(portal.processID(), SIGCONT);
 }
 
 TEST_F(PortalInterfaceWatchTest, AStoppedWaitEndsWithoutThePortal) {

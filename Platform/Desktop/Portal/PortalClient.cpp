@@ -1,5 +1,6 @@
 #include "Platform/Desktop/Portal/PortalClient.h"
 
+#include <QDBusError>
 #include <QDBusVariant>
 
 #include <future>
@@ -14,7 +15,7 @@ namespace {
 
 const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
 // A plain call answers at once; only a request's answer may wait for the user.
-constexpr int portalCallTimeoutMilliseconds = 5000;
+constexpr int portalCallTimeoutMilliseconds = static_cast<int>(PortalClient::callPatience.count());
 // How soon a request waiting for the user notices a stop.
 constexpr auto stopCheckInterval = std::chrono::milliseconds(100);
 
@@ -45,7 +46,8 @@ QString PortalClient::token() {
 
 std::optional<PortalResponse> PortalClient::request(const QString& interface, const QString& method,
                                                     QVariantList arguments, QVariantMap options,
-                                                    std::stop_token stop) {
+                                                    std::stop_token stop,
+                                                    std::chrono::milliseconds patience) {
     const QString handleToken = token();
     options.insert(QStringLiteral("handle_token"), handleToken);
     arguments.append(options);
@@ -67,8 +69,12 @@ std::optional<PortalResponse> PortalClient::request(const QString& interface, co
             answer->set_value({values.at(0).toUInt(), portalMap(values.at(1))});
         },
         requestPath(bus_, handleToken));
-    if (!call(interface, method, arguments)) {
-        return std::nullopt;
+    const QDBusMessage called = callWithin(interface, method, arguments, patience);
+    if (called.type() != QDBusMessage::ReplyMessage) {
+        const QDBusError::ErrorType error = QDBusError(called).type();
+        return error == QDBusError::NoReply || error == QDBusError::Timeout || error == QDBusError::TimedOut
+                   ? std::optional(PortalResponse{PortalResponse::noReply, {}})
+                   : std::nullopt;
     }
     const auto deadline = std::chrono::steady_clock::now() + requestTimeout_;
     while (response.wait_for(stopCheckInterval) != std::future_status::ready) {
@@ -85,12 +91,17 @@ std::optional<PortalResponse> PortalClient::request(const QString& interface, co
     return response.get();
 }
 
-std::optional<QDBusMessage> PortalClient::call(const QString& interface, const QString& method,
-                                               const QVariantList& arguments) {
+QDBusMessage PortalClient::callWithin(const QString& interface, const QString& method,
+                                      const QVariantList& arguments, std::chrono::milliseconds patience) {
     QDBusMessage message = QDBusMessage::createMethodCall(QString::fromLatin1(service),
                                                           QString::fromLatin1(path), interface, method);
     message.setArguments(arguments);
-    QDBusMessage reply = bus_.call(message, QDBus::Block, portalCallTimeoutMilliseconds);
+    return bus_.call(message, QDBus::Block, static_cast<int>(patience.count()));
+}
+
+std::optional<QDBusMessage> PortalClient::call(const QString& interface, const QString& method,
+                                               const QVariantList& arguments) {
+    QDBusMessage reply = callWithin(interface, method, arguments, callPatience);
     if (reply.type() != QDBusMessage::ReplyMessage) {
         return std::nullopt;
     }

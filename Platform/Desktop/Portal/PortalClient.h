@@ -24,6 +24,8 @@ class PortalSignalRelay;
 struct PortalResponse {
     static constexpr std::uint32_t cancelled = 1;
     static constexpr std::uint32_t unanswered = 3;
+    // The portal did not answer the call itself in time: its back end has not come up yet.
+    static constexpr std::uint32_t noReply = 4;
 
     std::uint32_t code = 2;
     QVariantMap results;
@@ -48,12 +50,17 @@ public:
 
     QDBusConnection& bus() { return bus_; }
 
+    // A plain call's patience: one that answers at all answers at once.
+    static constexpr std::chrono::milliseconds callPatience{5000};
+
     // Calls a method whose last argument is its options, with a handle token of our own added, and waits
-    // for the request's answer; nullopt when the call fails or a stop is requested, `unanswered` when no
-    // answer comes in time. A request left unanswered is closed.
+    // for the request's answer; nullopt when the call fails or a stop is requested, `noReply` when the
+    // call itself is not answered within `patience`, `unanswered` when the request's answer does not come
+    // in time. A request left unanswered is closed.
     std::optional<PortalResponse> request(const QString& interface, const QString& method,
                                           QVariantList arguments, QVariantMap options,
-                                          std::stop_token stop = {});
+                                          std::stop_token stop = {},
+                                          std::chrono::milliseconds patience = callPatience);
     // A plain method call on the portal object; nullopt when it fails.
     std::optional<QDBusMessage> call(const QString& interface, const QString& method,
                                      const QVariantList& arguments);
@@ -83,6 +90,9 @@ public:
                                             const QString& objectPath = QString::fromLatin1(path));
 
 private:
+    QDBusMessage callWithin(const QString& interface, const QString& method, const QVariantList& arguments,
+                            std::chrono::milliseconds patience);
+
     QDBusConnection bus_;
     const std::chrono::milliseconds requestTimeout_;
     QThread thread_;

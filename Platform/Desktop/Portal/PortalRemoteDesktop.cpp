@@ -37,7 +37,8 @@ struct PortalRemoteDesktop::Subscriptions {
 PortalRemoteDesktop::PortalRemoteDesktop(std::shared_ptr<PortalClient> client, UserDefaults& defaults,
                                          Clock::Duration silentPause)
     : client_(std::move(client)), defaults_(defaults),
-      watch_(client_->bus(), remoteDesktop, ContinuousClock::shared(), silentPause) {}
+      watch_(client_->bus(), remoteDesktop, ContinuousClock::shared(), silentPause),
+      silentPause_(silentPause) {}
 
 PortalRemoteDesktop::~PortalRemoteDesktop() {
     for (std::jthread* thread : {&asking_, &watching_}) {
@@ -178,12 +179,18 @@ void PortalRemoteDesktop::watchSilentPortal() {
                 if (answer_ != Answer::silent) {
                     return;
                 }
-                answer_ = Answer::notAsked;
             }
             // The desktop's prompt, where it shows one, shows now, as at a launch with the portal there.
-            ensureStarted(false, stop);
-            std::lock_guard start(startMutex_);
-            if (answer_ != Answer::silent) {
+            ensureStarted(true, stop);
+            {
+                std::lock_guard start(startMutex_);
+                if (answer_ != Answer::silent) {
+                    return;
+                }
+            }
+            // The portal answers for its interface but not yet for a session: asked again after a pause,
+            // not at once, since each question waits in its back end until it comes up.
+            if (!ContinuousClock::shared()->sleepFor(silentPause_, stop)) {
                 return;
             }
         }
@@ -215,9 +222,14 @@ PortalRemoteDesktop::Answer PortalRemoteDesktop::startSession(std::stop_token st
     case PortalInterfaceWatch::Answer::silent:
         return refuse(Answer::silent, "not answering yet (asked again until it answers)");
     }
+    // KDE's portal answers for its interface before its back end is up, which answers the session.
     const std::optional<PortalResponse> created =
         client_->request(remoteDesktop, QStringLiteral("CreateSession"), {},
-                         {{QStringLiteral("session_handle_token"), client_->token()}}, stop);
+                         {{QStringLiteral("session_handle_token"), client_->token()}}, stop,
+                         briefly ? quickQuestion : PortalClient::callPatience);
+    if (created && created->code == PortalResponse::noReply) {
+        return refuse(Answer::silent, "not answering a session yet (asked again until it answers)");
+    }
     if (!created || !created->granted()) {
         return refuse(Answer::refused, "refused the session");
     }

@@ -97,6 +97,7 @@ private:
     const std::shared_ptr<PortalClient> client_;
     UserDefaults& defaults_;
     PortalInterfaceWatch watch_;
+    const Clock::Duration silentPause_;
 
     std::mutex startMutex_;
     // Written under startMutex_; read without it.

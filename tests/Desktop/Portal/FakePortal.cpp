@@ -103,6 +103,8 @@ public:
     std::vector<std::string> keys;
     bool keysHeld = false;
     std::condition_variable keysReleased;
+    bool sessionsHeld = false;
+    std::condition_variable sessionsReleased;
     std::vector<std::string> restoreTokens;
     int starts = 0;
     std::vector<std::string> pasted;
@@ -200,6 +202,10 @@ private:
         const QString member = message.member();
         const QVariantList arguments = message.arguments();
         if (member == QStringLiteral("CreateSession")) {
+            {
+                std::unique_lock lock(mutex);
+                sessionsReleased.wait(lock, [this] { return !sessionsHeld; });
+            }
             const QString session = newSession(message);
             {
                 std::lock_guard lock(mutex);
@@ -354,6 +360,7 @@ std::unique_ptr<FakePortal> FakePortal::start(const std::string& address, Option
 
 FakePortal::~FakePortal() {
     holdKeys(false);
+    holdSessions(false);
     if (thread_.isRunning()) {
         QMetaObject::invokeMethod(
             object_, [&] { connection_->unregisterObject(portalPath, QDBusConnection::UnregisterTree); },
@@ -439,6 +446,14 @@ void FakePortal::holdKeys(bool held) {
         object_->keysHeld = held;
     }
     object_->keysReleased.notify_all();
+}
+
+void FakePortal::holdSessions(bool held) {
+    {
+        std::lock_guard lock(object_->mutex);
+        object_->sessionsHeld = held;
+    }
+    object_->sessionsReleased.notify_all();
 }
 
 int FakePortal::remoteDesktopStarts() const {

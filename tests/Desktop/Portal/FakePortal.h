@@ -58,6 +58,9 @@ public:
     // While held, each key is taken (and listed in keys()) but answered only once the hold ends, as a
     // desktop busy with a long text answers late.
     void holdKeys(bool held);
+    // While held, a remote-desktop CreateSession is answered only once the hold ends, and nothing after it
+    // meanwhile, as a portal whose back end has not come up yet answers for its interfaces but no session.
+    void holdSessions(bool held);
     // The restore token each SelectDevices carried; "" for none.
     std::vector<std::string> restoreTokensReceived() const;
     int remoteDesktopStarts() const;

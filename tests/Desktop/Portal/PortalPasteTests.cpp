@@ -22,9 +22,10 @@ using Texts = std::vector<std::string>;
 
 class PortalPasteTest : public testing::PortalFixture {
 protected:
-    void startServices(testing::FakePortal::Options options = {}) {
+    void startServices(testing::FakePortal::Options options = {},
+                       platform::Clock::Duration silentPause = platform::PortalRemoteDesktop::silentPortalPause) {
         startPortal(options);
-        remoteDesktop = std::make_shared<platform::PortalRemoteDesktop>(client, defaults);
+        remoteDesktop = std::make_shared<platform::PortalRemoteDesktop>(client, defaults, silentPause);
         pasteboard = std::make_shared<platform::PortalPasteboard>(remoteDesktop, fallback);
         // The keys that paste, as on a desktop whose clipboard reads back (KWin); typing has its own tests.
         services = {pasteboard, std::make_shared<platform::PortalSyntheticKeyboard>(remoteDesktop),
@@ -133,6 +134,30 @@ TEST_F(PortalPasteTest, ARefusedOrUnansweredPromptCopiesWithTheFallbackAndTheNex
         }
         TearDown();
     }
+}
+
+// A portal that answers for its interface while its back end, which answers sessions, has not come up
+// (KDE's in a session's first minute): a dictation after the first is copied after a brief question rather
+// than the call's whole patience, and the words are typed once the back end answers.
+TEST_F(PortalPasteTest, WhileThePortalsBackEndIsNotUpADictationIsCopiedSoonAndTypedOnceItAnswers) {
+    startServices({}, 100ms);
+    portal->holdSessions(true);
+    EXPECT_FALSE(services.keyboard->isAvailable());
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_FALSE(services.keyboard->isAvailable());
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, platform::PortalClient::callPatience / 2);
+    EXPECT_EQ(portal->remoteDesktopStarts(), 0);
+
+    portal->holdSessions(false);
+    ASSERT_TRUE(testing::FakePortal::waitFor([&] { return portal->remoteDesktopStarts() == 1; }));
+    ASSERT_TRUE(testing::FakePortal::waitFor([&] { return services.keyboard->isAvailable(); }));
+    Paster::paste("Hello world", false, services);
+    EXPECT_EQ(portal->keys(), (Texts{"0xffe3 down", "0x76 down", "0x76 up", "0xffe3 up"}));
+    ASSERT_TRUE(clock->waitForSleepers(1));
+    clock->advance(200ms);
+    Paster::waitForRestores();
+    // The session was started once the back end answered, not once for each question it held.
+    EXPECT_EQ(portal->remoteDesktopStarts(), 1);
 }
 
 TEST_F(PortalPasteTest, WithoutThePortalTheFallbackIsUsed) {

@@ -1,6 +1,5 @@
 #include "bench/RoadTable/SessionClipboard.h"
 
-#include <sstream>
 #include <vector>
 
 #include "Platform/Desktop/Wayland/DataControlPasteboard.h"
@@ -15,17 +14,6 @@ namespace {
 // The targets that only describe the selection, which X programs and mutter's Wayland side offer.
 bool describesTheSelection(const std::string& type) {
     return type == "TARGETS" || type == "TIMESTAMP" || type == "MULTIPLE" || type == "SAVE_TARGETS";
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-        if (!line.empty()) {
-            lines.push_back(line);
-        }
-    }
-    return lines;
 }
 
 platform::PasteboardItem copiedInASpreadsheet() {
@@ -80,7 +68,7 @@ SessionClipboard::Offered SessionClipboard::wayland() const {
             .output;
     };
     Offered offered;
-    for (const std::string& type : lines(run({"wl-paste", "--list-types"}))) {
+    for (const std::string& type : testing::nonEmptyLines(run({"wl-paste", "--list-types"}))) {
         if (describesTheSelection(type)) {
             continue;
         }
@@ -97,7 +85,7 @@ SessionClipboard::Offered SessionClipboard::x() const {
             .output;
     };
     Offered offered;
-    for (const std::string& target : lines(run("TARGETS"))) {
+    for (const std::string& target : testing::nonEmptyLines(run("TARGETS"))) {
         if (!describesTheSelection(target)) {
             offered[target] = run(target);
         }

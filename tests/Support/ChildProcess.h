@@ -31,4 +31,7 @@ ProcessResult runProcess(const std::filesystem::path& executable, const std::vec
                          const std::map<std::string, std::optional<std::string>>& environment,
                          const std::string& input = {});
 
+// The lines a program wrote that hold something, as a list of types or targets reads.
+std::vector<std::string> nonEmptyLines(const std::string& output);
+
 } // namespace tamsel::testing

@@ -1,26 +1,15 @@
 #include "tests/Desktop/Wayland/DeliveryProbeTest.h"
 
 #include <filesystem>
-#include <sstream>
 #include <vector>
 
 #include "tests/Support/AccessibilityBus.h"
+#include "tests/Support/ChildProcess.h"
 #include "tests/Support/ProcessSpawn.h"
 #include "tests/Support/TestFiles.h"
 
 namespace tamsel::testing {
 namespace {
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-        if (!line.empty()) {
-            lines.push_back(line);
-        }
-    }
-    return lines;
-}
 
 } // namespace
 
@@ -92,7 +81,7 @@ ProcessResult DeliveryProbeTest::onDesktop(const std::vector<std::string>& comma
 
 DeliveryProbeTest::Offered DeliveryProbeTest::waylandClipboard() const {
     Offered offered;
-    for (const std::string& type : lines(onDesktop({"wl-paste", "--list-types"}).output)) {
+    for (const std::string& type : nonEmptyLines(onDesktop({"wl-paste", "--list-types"}).output)) {
         offered[type] = onDesktop({"wl-paste", "--no-newline", "--type", type}).output;
     }
     return offered;
@@ -101,7 +90,7 @@ DeliveryProbeTest::Offered DeliveryProbeTest::waylandClipboard() const {
 DeliveryProbeTest::Offered DeliveryProbeTest::xClipboard() const {
     Offered offered;
     for (const std::string& target :
-         lines(onDesktop({"xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"}).output)) {
+         nonEmptyLines(onDesktop({"xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"}).output)) {
         if (target != "TARGETS" && target != "TIMESTAMP" && target != "MULTIPLE" &&
             target != "SAVE_TARGETS") {
             offered[target] = onDesktop({"xclip", "-o", "-selection", "clipboard", "-t", target}).output;

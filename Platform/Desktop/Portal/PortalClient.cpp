@@ -14,8 +14,6 @@ namespace platform {
 namespace {
 
 const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
-// A plain call answers at once; only a request's answer may wait for the user.
-constexpr int portalCallTimeoutMilliseconds = static_cast<int>(PortalClient::callPatience.count());
 // How soon a request waiting for the user notices a stop.
 constexpr auto stopCheckInterval = std::chrono::milliseconds(100);
 
@@ -84,7 +82,7 @@ std::optional<PortalResponse> PortalClient::request(const QString& interface, co
             bus_.call(QDBusMessage::createMethodCall(QString::fromLatin1(service),
                                                      requestPath(bus_, handleToken), requestInterface,
                                                      QStringLiteral("Close")),
-                      QDBus::Block, portalCallTimeoutMilliseconds);
+                      QDBus::Block, static_cast<int>(callPatience.count()));
             return stopped ? std::nullopt : std::optional(PortalResponse{PortalResponse::unanswered, {}});
         }
     }

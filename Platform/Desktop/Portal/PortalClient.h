@@ -50,7 +50,8 @@ public:
 
     QDBusConnection& bus() { return bus_; }
 
-    // A plain call's patience: one that answers at all answers at once.
+    // A plain call's patience: one that answers at all answers at once; only a request's answer may wait
+    // for the user.
     static constexpr std::chrono::milliseconds callPatience{5000};
 
     // Calls a method whose last argument is its options, with a handle token of our own added, and waits

@@ -6,16 +6,14 @@
 #include "Platform/Desktop/Portal/PortalClient.h"
 
 namespace platform {
-namespace {
-
-// The owner of a name is the bus's own to tell, at once.
-constexpr int ownerTimeoutMilliseconds = 5000;
-
-} // namespace
 
 PortalInterfaceWatch::PortalInterfaceWatch(QDBusConnection bus, QString interface,
                                            std::shared_ptr<Clock> clock, Clock::Duration pause)
     : bus_(std::move(bus)), interface_(std::move(interface)), clock_(std::move(clock)), pause_(pause) {}
+
+PortalInterfaceWatch::Answer PortalInterfaceWatch::ask() {
+    return ask(PortalClient::callPatience);
+}
 
 PortalInterfaceWatch::Answer PortalInterfaceWatch::ask(std::chrono::milliseconds wait) {
     QDBusMessage message = QDBusMessage::createMethodCall(
@@ -46,7 +44,8 @@ QString PortalInterfaceWatch::owner() {
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
     message.setArguments({QString::fromLatin1(PortalClient::service)});
-    const QDBusMessage reply = bus_.call(message, QDBus::Block, ownerTimeoutMilliseconds);
+    const QDBusMessage reply =
+        bus_.call(message, QDBus::Block, static_cast<int>(PortalClient::callPatience.count()));
     return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
                ? reply.arguments().first().toString()
                : QString();

@@ -29,12 +29,9 @@ public:
     PortalInterfaceWatch(QDBusConnection bus, QString interface, std::shared_ptr<Clock> clock,
                          Clock::Duration pause);
 
-    // How long a question waits for the portal by default: one that answers at all answers at once, but one
-    // that has only just come up may take a while.
-    static constexpr std::chrono::milliseconds patience{5000};
-
-    // Asks once, waiting up to `wait` for the answer.
-    Answer ask(std::chrono::milliseconds wait = patience);
+    // Asks once, waiting up to `wait` for the answer, or as long as for any portal call.
+    Answer ask();
+    Answer ask(std::chrono::milliseconds wait);
     // Blocks until the portal has the interface (true) or `stop` is requested (false), asking again after
     // each pause while the portal is silent, and once another program holds its name where it lacked it.
     bool wait(std::stop_token stop);

@@ -214,7 +214,8 @@ PortalRemoteDesktop::Answer PortalRemoteDesktop::refuse(Answer answer, const cha
 PortalRemoteDesktop::Answer PortalRemoteDesktop::startSession(std::stop_token stop, bool briefly) {
     // A portal that has come up answers at once; one still silent is left to the watch, so that a
     // dictation meanwhile is copied at once rather than after the portal's whole timeout.
-    switch (watch_.ask(briefly ? quickQuestion : PortalInterfaceWatch::patience)) {
+    const std::chrono::milliseconds patience = briefly ? quickQuestion : PortalClient::callPatience;
+    switch (watch_.ask(patience)) {
     case PortalInterfaceWatch::Answer::has:
         break;
     case PortalInterfaceWatch::Answer::lacks:
@@ -225,8 +226,7 @@ PortalRemoteDesktop::Answer PortalRemoteDesktop::startSession(std::stop_token st
     // KDE's portal answers for its interface before its back end is up, which answers the session.
     const std::optional<PortalResponse> created =
         client_->request(remoteDesktop, QStringLiteral("CreateSession"), {},
-                         {{QStringLiteral("session_handle_token"), client_->token()}}, stop,
-                         briefly ? quickQuestion : PortalClient::callPatience);
+                         {{QStringLiteral("session_handle_token"), client_->token()}}, stop, patience);
     if (created && created->code == PortalResponse::noReply) {
         return refuse(Answer::silent, "not answering a session yet (asked again until it answers)");
     }

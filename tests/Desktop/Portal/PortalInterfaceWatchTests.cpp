@@ -10,6 +10,7 @@
 #include <future>
 #include <memory>
 
+#include "Platform/Desktop/Portal/PortalClient.h"
 #include "Platform/Desktop/Portal/PortalInterfaceWatch.h"
 #include "Platform/Testing/ManualClock.h"
 #include "tests/Desktop/Portal/FakePortal.h"
@@ -113,7 +114,7 @@ sys.stdin.read()
     ASSERT_EQ(::kill(portal.processID(), SIGSTOP), 0);
     const auto asked = std::chrono::steady_clock::now();
     EXPECT_EQ(watch_->ask(500ms), Answer::silent);
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, PortalInterfaceWatch::patience / 2);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, PortalClient::callPatience / 2);
     ::kill(portal.processID(), SIGCONT);
 }
 

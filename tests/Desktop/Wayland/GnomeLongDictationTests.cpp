@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,22 @@ bool keepsEveryFormat(const std::map<std::string, std::string>& before,
 
 // GNOME asks, in its "Remote desktop" dialog, before an app may type: the test ticks "Allow remote
 // interaction" and presses Share through the accessibility tree, as a user's clicks would.
-class GnomeLongDictationTests : public DeliveryProbeTest {};
+class GnomeLongDictationTests : public DeliveryProbeTest {
+protected:
+    // The delivery, allowed to type: the session's first key gives the seat its keyboard and raises the
+    // dialog, which is answered.
+    std::unique_ptr<PipedProcess> startAllowedDelivery() {
+        std::unique_ptr<PipedProcess> probe = startDelivery();
+        if (!probe) {
+            return nullptr;
+        }
+        PipedProcess press({"/usr/bin/python3", ATSPI_PRESS, "--tick", "Allow remote interaction", "Share"},
+                           desktop_->environment());
+        EXPECT_EQ(deliver(*probe, "a"), "pasted") << deliveryLog();
+        EXPECT_EQ(press.line(30s), "_Share Share");
+        return probe;
+    }
+};
 
 // 500 characters whose keys would come out of order if a run of them overtook one another (capitals,
 // shifted signs, doubled letters), and one the US layout lacks, land whole and in order in GTK 3 and GTK 4
@@ -70,13 +86,8 @@ TEST_P(GnomeLongDictationTests, LandsWholeAndInOrderWithTheEarlierClipboardBack)
         text += "Book 33 ROOMS (see Aaron's \"Tall Trees\" list!) & add 7 ~odd~ keepers; ok? #{x}|y_z=1+2. ";
     }
     text = text.substr(0, 499) + "\u00e9";
-    const std::unique_ptr<PipedProcess> probe = startDelivery();
+    const std::unique_ptr<PipedProcess> probe = startAllowedDelivery();
     ASSERT_TRUE(probe);
-    PipedProcess press({"/usr/bin/python3", ATSPI_PRESS, "--tick", "Allow remote interaction", "Share"},
-                       desktop_->environment());
-    // The seat gets its keyboard from the session's first key.
-    EXPECT_EQ(deliver(*probe, "a"), "pasted") << deliveryLog();
-    EXPECT_EQ(press.line(30s), "_Share Share");
     ASSERT_TRUE(portalClipboardShared().is_boolean()) << deliveryLog();
     // GNOME's portal starts some sessions sharing its clipboard and some not.
     const char* road =
@@ -139,12 +150,8 @@ TEST_P(GnomeLongDictationTests, IsTypedIntoAWindowTheAccessibilityBusDoesNotShow
         text += "Ship 25 CRATES of pears (not 52!) to Dana's shop by noon; call #4 if late? ";
     }
     text = text.substr(0, 500);
-    const std::unique_ptr<PipedProcess> probe = startDelivery();
+    const std::unique_ptr<PipedProcess> probe = startAllowedDelivery();
     ASSERT_TRUE(probe);
-    PipedProcess press({"/usr/bin/python3", ATSPI_PRESS, "--tick", "Allow remote interaction", "Share"},
-                       desktop_->environment());
-    EXPECT_EQ(deliver(*probe, "a"), "pasted") << deliveryLog();
-    EXPECT_EQ(press.line(30s), "_Share Share");
     ASSERT_EQ(portalClipboardShared(), false) << "GNOME's portal shares its clipboard: no Xwayland road";
 
     // Raw and silent, as an editor or a password prompt: every byte the terminal sends goes to the file.

@@ -19,8 +19,7 @@ void AccessibleApp::SetUp() {
     // This process reads the app's accessible tree on the same buses.
     environment_.set("DBUS_SESSION_BUS_ADDRESS", desktop_->busAddress());
     environment_.unset("AT_SPI_BUS_ADDRESS");
-    writeFile(home() / "config" / appIdentifier / "defaults.json",
-              R"({"vesk.cleanupDictation": false, "vesk.meetingNotes": false})");
+    writeFile(defaultsFile(), R"({"vesk.cleanupDictation": false, "vesk.meetingNotes": false})");
 }
 
 void AccessibleApp::TearDown() {

@@ -972,8 +972,6 @@ TEST_F(RealModelsApp, AnAmountDictatedIntoTheMicrophoneIsWrittenAsOnnxAsrWritesI
     serveDetector(hub, *detectorGraph_);
     // A dictation from before: the app opens its main window, not the onboarding.
     StoreBuilder(dataFolder()).dictation("An earlier dictation", std::nullopt, platform::Date::now());
-    writeFile(home() / "config" / appIdentifier / "defaults.json",
-              R"({"vesk.cleanupDictation": false, "vesk.meetingNotes": false})");
     launchApp(TAMSEL_VOICE, {"REGISTRY_URL=" + hub.baseURL(), "PULSE_SERVER=" + sound->address()});
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(waitUntil([&] { return speechReady(); }, preparationPatience))
@@ -1085,8 +1083,7 @@ TEST_P(RealModelsOnWayland, ADictationStartedAsTheDesktopStartsItTypesTheSpokenS
     serveDetector(hub, *detectorGraph_);
     // A dictation from before: the app opens its main window, not the onboarding.
     StoreBuilder(dataFolder()).dictation("An earlier dictation", std::nullopt, platform::Date::now());
-    writeFile(home() / "config" / appIdentifier / "defaults.json",
-              R"({"vesk.cleanupDictation": false, "vesk.meetingNotes": false})");
+    writeFile(defaultsFile(), R"({"vesk.cleanupDictation": false, "vesk.meetingNotes": false})");
     ASSERT_TRUE(runToSuccess({"wl-copy", "earlier clipboard"},
                              {desktop_->environment(), desktop_->home() / "wl-copy.log", {}}));
 

@@ -39,6 +39,10 @@ protected:
     const std::string& busAddress() const { return desktop_->busAddress(); }
     // The app's data folder, where stores are filled before a launch.
     std::filesystem::path dataFolder() const { return home() / "data" / appIdentifier; }
+    // The app's settings, written before a launch.
+    std::filesystem::path defaultsFile() const {
+        return home() / "config" / appIdentifier / "defaults.json";
+    }
     // The app's own log, a JSON object a line.
     std::filesystem::path logFile() const { return home() / "state" / appIdentifier / "tamsel.log"; }
     // Whether the log holds an entry whose message starts with `message`.

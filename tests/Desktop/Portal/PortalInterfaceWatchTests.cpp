@@ -9,6 +9,7 @@
 #include <csignal>
 #include <future>
 #include <memory>
+#include <sys/wait.h>
 
 #include "Platform/Desktop/Portal/PortalClient.h"
 #include "Platform/Desktop/Portal/PortalInterfaceWatch.h"
@@ -110,8 +111,12 @@ sys.stdin.read()
     // The system Python, with GLib's bindings, as the tests' other windows and stand-ins use.
     tamsel::testing::PipedProcess portal({"/usr/bin/python3", "-c", holdsTheName, bus_->address()});
     ASSERT_EQ(portal.line(30s), "owned");
-    // Stopped, it reads nothing of what it is asked.
+    // Stopped, it reads nothing of what it is asked; until it is, its bus thread would answer that it has
+    // no such object.
     ASSERT_EQ(::kill(portal.processID(), SIGSTOP), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(portal.processID(), &status, WUNTRACED), portal.processID());
+    ASSERT_TRUE(WIFSTOPPED(status));
     const auto asked = std::chrono::steady_clock::now();
     EXPECT_EQ(watch_->ask(500ms), Answer::silent);
     EXPECT_LT(std::chrono::steady_clock::now() - asked, PortalClient::callPatience / 2);

@@ -1,6 +1,7 @@
 #include "Core/Store/Records.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -31,15 +32,10 @@ public:
 
     std::optional<std::vector<Word>> read() {
         std::vector<Word> words;
-        // One object per word: counting the braces sizes the list once (a brace in a word's text
-        // only makes it a little larger). memchr skips the bytes between them many at a time.
-        std::size_t braces = 0;
-        for (const char *at = text_.data(), *end = at + text_.size();
-             (at = static_cast<const char*>(std::memchr(at, '{', static_cast<std::size_t>(end - at))));
-             ++at) {
-            ++braces;
-        }
-        words.reserve(braces);
+        // The shortest word object and its comma take this many bytes, so the list holds at most the
+        // text's size over it: room reserved beyond what the words fill is never touched.
+        constexpr std::size_t shortestWord = std::string_view(R"({"text":"","startMs":0,"endMs":0},)").size();
+        words.reserve(text_.size() / shortestWord + 1);
         if (!take('[')) {
             return std::nullopt;
         }
@@ -71,8 +67,11 @@ private:
         return false;
     }
 
+    // Compared in place: with the literal's length known where this is inlined, the comparison is a few
+    // loads rather than a call.
     bool literal(std::string_view expected) {
-        if (text_.substr(at_, expected.size()) != expected) {
+        if (text_.size() - at_ < expected.size() ||
+            std::memcmp(text_.data() + at_, expected.data(), expected.size()) != 0) {
             return false;
         }
         at_ += expected.size();
@@ -88,6 +87,23 @@ private:
         }
         const std::size_t start = at_;
         bool ascii = true;
+        // Eight bytes at a time up to the first that is a quote, a backslash, a control character or
+        // beyond ASCII; a quote there ends a word of ASCII in one step, and anything else is the byte
+        // loop's to judge.
+        while (text_.size() - at_ >= 8) {
+            const std::uint64_t stops = stopBytes(text_.data() + at_);
+            if (stops == 0) {
+                at_ += 8;
+                continue;
+            }
+            at_ += static_cast<std::size_t>(std::countr_zero(stops) / 8);
+            if (text_[at_] == '"') {
+                into.assign(text_.substr(start, at_ - start));
+                ++at_;
+                return true;
+            }
+            break;
+        }
         for (; at_ < text_.size(); ++at_) {
             const auto byte = static_cast<unsigned char>(text_[at_]);
             if (byte == '"') {
@@ -114,11 +130,18 @@ private:
         const char* const start = text_.data() + at_;
         const bool negative = start < end && *start == '-';
         const char* const digits = negative ? start + 1 : start;
-        // Summed as the digits are found; the sum of more than eighteen, which may pass 64 bits, is
-        // made again with a check at each digit.
+        // Summed as the digits are found, eight at a time while eight bytes remain; the sum of more than
+        // eighteen, which may pass 64 bits, is made again with a check at each digit.
         std::uint64_t magnitude = 0;
         const char* stop = digits;
-        for (; stop < end; ++stop) {
+        bool digitsEnded = false;
+        while (!digitsEnded && end - stop >= 8 && static_cast<unsigned char>(*stop - '0') <= 9) {
+            const LeadingDigits run = leadingDigits(stop);
+            magnitude = magnitude * powersOfTen[run.count] + run.value;
+            stop += run.count;
+            digitsEnded = run.count < 8;
+        }
+        for (; !digitsEnded && stop < end; ++stop) {
             const auto value = static_cast<unsigned char>(*stop - '0');
             if (value > 9) {
                 break;
@@ -146,6 +169,59 @@ private:
         into = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
         at_ = static_cast<std::size_t>(stop - text_.data());
         return true;
+    }
+
+    static std::uint64_t eightBytes(const char* bytes) {
+        std::uint64_t chunk = 0;
+        std::memcpy(&chunk, bytes, sizeof chunk);
+        if constexpr (std::endian::native == std::endian::big) {
+            chunk = __builtin_bswap64(chunk);
+        }
+        return chunk;
+    }
+
+    // The high bit of each of the eight bytes at `bytes` that is a quote, a backslash, a control
+    // character or beyond ASCII: each byte is tested in one word, with no carry between bytes.
+    static std::uint64_t stopBytes(const char* bytes) {
+        constexpr std::uint64_t high = 0x8080808080808080;
+        constexpr std::uint64_t ones = 0x0101010101010101;
+        const std::uint64_t chunk = eightBytes(bytes);
+        const std::uint64_t low7 = chunk & ~high;
+        // A byte's high bit after adding (0x80 - n) to its low seven bits says it is at least n.
+        const std::uint64_t control = ~(low7 + ones * (0x80 - 0x20)) & high;
+        const std::uint64_t quote = ~((low7 ^ (ones * '"')) + ones * 0x7F) & high;
+        const std::uint64_t backslash = ~((low7 ^ (ones * '\\')) + ones * 0x7F) & high;
+        return (chunk & high) | control | quote | backslash;
+    }
+
+    struct LeadingDigits {
+        int count = 0;
+        std::uint64_t value = 0;
+    };
+
+    static constexpr std::uint64_t powersOfTen[9]{1,       10,        100,        1'000,      10'000,
+                                                  100'000, 1'000'000, 10'000'000, 100'000'000};
+
+    // The decimal digits that begin the eight bytes at `bytes`, and their value, without a branch per
+    // digit: each byte is tested for '0'..'9' in one word, then the digits are combined pairwise.
+    static LeadingDigits leadingDigits(const char* bytes) {
+        const std::uint64_t chunk = eightBytes(bytes);
+        constexpr std::uint64_t high = 0x8080808080808080;
+        const std::uint64_t low7 = chunk & ~high;
+        // Per byte, with no carry between bytes: at least '0', and above '9'.
+        const std::uint64_t atLeastZero = (low7 + 0x5050505050505050) & high;
+        const std::uint64_t aboveNine = (low7 + 0x4646464646464646) & high;
+        const std::uint64_t notDigits = ~(atLeastZero & ~aboveNine & ~chunk) & high;
+        const int count = notDigits == 0 ? 8 : std::countr_zero(notDigits) / 8;
+        if (count == 0) {
+            return {};
+        }
+        // The first byte is the most significant digit; shifted up, the bytes left behind are leading zeros.
+        std::uint64_t value = (chunk - 0x3030303030303030) << (8 * (8 - count));
+        value = (value * 10 + (value >> 8)) & 0x00FF00FF00FF00FF;
+        value = (value * 100 + (value >> 16)) & 0x0000FFFF0000FFFF;
+        value = (value * 10000 + (value >> 32)) & 0xFFFFFFFF;
+        return {count, value};
     }
 
     std::string_view text_;

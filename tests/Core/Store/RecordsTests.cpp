@@ -133,6 +133,19 @@ TEST(RecordsWordsTests, WordListsReadAsTheirJSONFormSays) {
          {{"", 0, 0}, {"a/b", 3, 4}}},
         {R"([{"text":"{a}","startMs":1,"endMs":2}])", {{"{a}", 1, 2}}},
         {R"([{"text":"a","startMs":1,"endMs":2}]  )", {{"a", 1, 2}}},
+        // Digits read eight at a time where eight bytes follow, and one at a time near the end.
+        {R"([{"text":"a","startMs":12345678,"endMs":123456789},{"text":"b","startMs":0,"endMs":90}])",
+         {{"a", 12345678, 123456789}, {"b", 0, 90}}},
+        {R"([{"text":"a","startMs":1234567890123456,"endMs":1234567890123456789}])",
+         {{"a", 1234567890123456, 1234567890123456789}}},
+        {R"([{"text":"a","startMs":-98765432109,"endMs":19800999}])", {{"a", -98765432109, 19800999}}},
+        // Texts read eight bytes at a time, up to a quote, an escape or a character beyond ASCII.
+        {R"([{"text":"understandings","startMs":1,"endMs":2},{"text":"12345678","startMs":3,"endMs":4}])",
+         {{"understandings", 1, 2}, {"12345678", 3, 4}}},
+        {"[{\"text\":\"Bergstra\u00DFe caf\u00E9\",\"startMs\":1,\"endMs\":2}]",
+         {{"Bergstra\u00DFe caf\u00E9", 1, 2}}},
+        {R"([{"text":"say \"understood\" twice","startMs":1,"endMs":2}])",
+         {{"say \"understood\" twice", 1, 2}}},
     };
     for (const Case& c : read) {
         EXPECT_EQ(Records::words(c.text), c.words) << c.text;
@@ -154,7 +167,12 @@ TEST(RecordsWordsTests, WordListsReadAsTheirJSONFormSays) {
         R"([{"text":"a","startMs":1,"endMs":2}] trailing)",
         "[{\"text\":\"caf\xE9\",\"startMs\":1,\"endMs\":2}]",
         "[{\"text\":\"a\tb\",\"startMs\":1,\"endMs\":2}]",
+        "[{\"text\":\"understand\tings\",\"startMs\":1,\"endMs\":2}]",
+        "[{\"text\":\"understand\xE9ings\",\"startMs\":1,\"endMs\":2}]",
         R"([{"text":"a","startMs":01,"endMs":2}])",
+        R"([{"text":"a","startMs":012345678,"endMs":2}])",
+        R"([{"text":"a","startMs":1,"endMs":12345678901234567890}])",
+        R"([{"text":"a","startMs":12345678.5,"endMs":2}])",
         R"([{"text":"a","startMs":1,"endMs":2e1}])",
         R"([{"text":"a","startMs":-,"endMs":2}])",
         R"([{"text":"a","startMs":1,"endMs":2},])",

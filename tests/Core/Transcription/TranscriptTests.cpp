@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "Platform/Text/DateFormatter.h"
 
 namespace tamsel {
@@ -45,6 +47,8 @@ TEST(TranscriptTests, TimeLabelsAreMinutesAndSeconds) {
     EXPECT_EQ(Transcript::mmss(0), "0:00");
     EXPECT_EQ(Transcript::mmss(59'999), "0:59");
     EXPECT_EQ(Transcript::mmss(3'723'000), "62:03");
+    EXPECT_EQ(Transcript::mmss(43'200'000), "720:00");
+    EXPECT_EQ(Transcript::mmss(std::numeric_limits<std::int64_t>::max()), "153722867280912:55");
     EXPECT_EQ(Transcript::normalize("Don't!"), "don't");
     EXPECT_EQ(Transcript::normalize("New York"), "newyork");
 }

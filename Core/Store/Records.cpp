@@ -123,9 +123,27 @@ private:
         return false;
     }
 
-    // A JSON integer (no leading zero, fraction or exponent) that fits in 64 bits, in one walk over its
-    // digits: every word has two.
+    // A JSON integer (no leading zero, fraction or exponent) that fits in 64 bits: every word has two.
+    // A time as the store writes one, up to eight digits followed by something else, is read from one
+    // eight-byte load; anything else takes the general walk.
     bool integer(std::int64_t& into) {
+        const std::size_t left = text_.size() - at_;
+        if (left > 8) {
+            const char* const start = text_.data() + at_;
+            const LeadingDigits run = leadingDigits(start);
+            const char next = start[run.count];
+            if (run.count > 0 && (run.count == 1 || *start != '0') &&
+                static_cast<unsigned char>(next - '0') > 9 && next != '.' && next != 'e' && next != 'E') {
+                into = static_cast<std::int64_t>(run.value);
+                at_ += static_cast<std::size_t>(run.count);
+                return true;
+            }
+        }
+        return anyInteger(into);
+    }
+
+    // The general walk over an integer's digits, eight at a time while eight bytes remain.
+    bool anyInteger(std::int64_t& into) {
         const char* const end = text_.data() + text_.size();
         const char* const start = text_.data() + at_;
         const bool negative = start < end && *start == '-';

@@ -21,21 +21,21 @@ constexpr std::string_view notesPosition = "notes";
 std::size_t wordCount(std::string_view text) {
     std::size_t count = 0;
     bool inWord = false;
-    const auto step = [&](char32_t scalar) {
-        bool space = platform::isWhitespace(scalar);
+    const auto step = [&](bool space) {
         if (!space && !inWord) {
             ++count;
         }
         inWord = !space;
     };
-    // An ASCII text's scalars are its bytes: every turn of a candidate meeting is counted.
+    // An ASCII text's scalars are its bytes, and its spaces ASCII's own: every turn of a candidate meeting
+    // is counted.
     if (platform::isASCII(text)) {
         for (const char byte : text) {
-            step(static_cast<unsigned char>(byte));
+            step(platform::isASCIIWhitespace(byte));
         }
     } else {
         for (char32_t scalar : platform::codePoints(text)) {
-            step(scalar);
+            step(platform::isWhitespace(scalar));
         }
     }
     return count;
@@ -131,7 +131,9 @@ std::vector<Ask::Window> Ask::windows(const std::vector<TranscriptTurn>& turns) 
         } else {
             current.text += '\n';
         }
-        current.text += turn.label() + ": " + turn.text;
+        current.text += turn.label();
+        current.text += ": ";
+        current.text += turn.text;
         currentWords += words;
     }
     if (!current.text.empty()) {

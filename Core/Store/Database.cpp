@@ -20,6 +20,14 @@ namespace {
 template <typename... Visitors> struct Overloaded : Visitors... { using Visitors::operator()...; };
 template <typename... Visitors> Overloaded(Visitors...) -> Overloaded<Visitors...>;
 
+// Once a process, before SQLite starts: nothing here asks how much memory SQLite holds, and keeping
+// that count takes a global lock around every allocation, a few thousand of them for one read of a
+// meeting. Refused, harmlessly, where SQLite was already started.
+void configureSQLiteOnce() {
+    static const bool configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    (void)configured;
+}
+
 std::filesystem::path sideFile(const std::filesystem::path& path, std::string_view suffix) {
     std::filesystem::path side = path;
     side += suffix;
@@ -249,6 +257,7 @@ Database::Database(const std::filesystem::path& path, const DatabaseConfiguratio
     : path_(path) {
     const OpeningPlan plan = openingPlan(path, configuration);
     keepsFilledLogOnClose_ = plan.keepsFilledLogOnClose;
+    configureSQLiteOnce();
     int code = sqlite3_open_v2(plan.name.c_str(), &handle_, plan.flags, nullptr);
     if (code != SQLITE_OK) {
         std::string message = handle_ ? sqlite3_errmsg(handle_) : sqlite3_errstr(code);

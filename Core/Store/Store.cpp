@@ -210,6 +210,32 @@ void sortByStart(std::vector<Segment>& segments) {
     }
 }
 
+// Segments by start, each run of equal starts put in the order of `rows`, their row ids.
+void orderEqualStartsByRow(std::vector<Segment>& segments, const std::vector<std::int64_t>& rows) {
+    for (std::size_t begin = 0; begin < segments.size();) {
+        std::size_t end = begin + 1;
+        while (end < segments.size() && segments[end].startMs == segments[begin].startMs) {
+            ++end;
+        }
+        if (end - begin > 1 && !std::is_sorted(rows.begin() + static_cast<std::ptrdiff_t>(begin),
+                                               rows.begin() + static_cast<std::ptrdiff_t>(end))) {
+            std::vector<std::size_t> order(end - begin);
+            for (std::size_t index = 0; index < order.size(); ++index) {
+                order[index] = begin + index;
+            }
+            std::ranges::sort(
+                order, [&rows](std::size_t first, std::size_t second) { return rows[first] < rows[second]; });
+            std::vector<Segment> run;
+            run.reserve(order.size());
+            for (std::size_t index : order) {
+                run.push_back(std::move(segments[index]));
+            }
+            std::ranges::move(run, segments.begin() + static_cast<std::ptrdiff_t>(begin));
+        }
+        begin = end;
+    }
+}
+
 // A meeting without a notes row yet has the default notes.
 MeetingNotes notesFrom(const std::optional<Row>& notesRow, const platform::UUID& meetingID) {
     return notesRow ? Records::meetingNotes(*notesRow) : MeetingNotes{meetingID, "", 0, {}, {}};
@@ -321,12 +347,19 @@ std::optional<Store::MeetingPart> Store::meetingPart(const platform::UUID& meeti
             if (__builtin_sub_overflow(fromMs, std::max<std::int64_t>(*longest, 0), &earliestStartMs)) {
                 earliestStartMs = std::numeric_limits<std::int64_t>::min();
             }
+            // In the order of the meeting's start index, which SQLite follows as it reads; ordered by
+            // start and row here, since sorting in SQL would copy every row, word timings and all, into a
+            // sorter first. Only segments with one start change places, in row order as elsewhere.
+            std::vector<std::int64_t> rows;
             database.forEachSteppedRow(
                 "SELECT " + std::string(Records::segmentColumns) +
-                    " FROM segment WHERE meeting_id = ? AND start_ms BETWEEN ? AND ? "
-                    "AND end_ms >= ? ORDER BY start_ms, rowid",
-                {meetingID, earliestStartMs, toMs, fromMs},
-                [&part](const SteppedRow& row) { part.whole.segments.push_back(Records::segment(row)); });
+                    ", rowid FROM segment WHERE meeting_id = ? AND start_ms BETWEEN ? AND ? "
+                    "AND end_ms >= ? ORDER BY start_ms, end_ms",
+                {meetingID, earliestStartMs, toMs, fromMs}, [&part, &rows](const SteppedRow& row) {
+                    part.whole.segments.push_back(Records::segment(row));
+                    rows.push_back(row.integer(7));
+                });
+            orderEqualStartsByRow(part.whole.segments, rows);
         }
         part.whole.speakerTurns = speakerTurnsNear(meetingID, part.whole.segments, turnReachMs, database);
         if (part.whole.speakerTurns.empty()) {

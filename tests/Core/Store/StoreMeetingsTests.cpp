@@ -61,8 +61,11 @@ TEST_F(StoreMeetingsTests, SegmentsComeByStartWithEqualStartsInTheOrderStoredAsS
         for (Channel channel : {Channel::you, Channel::others}) {
             std::vector<Segment> batch;
             for (std::size_t index = commit; index < starts.size(); index += 3) {
-                Segment segment = newSegment(meeting.id, channel, starts[index], starts[index] + 50,
-                                             "segment " + std::to_string(stored.size() + batch.size()));
+                // Later rows end sooner, so that an order by start and end is not the rows' order.
+                const auto row = static_cast<std::int64_t>(stored.size() + batch.size());
+                Segment segment =
+                    newSegment(meeting.id, channel, starts[index], starts[index] + 500 - 10 * row,
+                               "segment " + std::to_string(row));
                 segment.words.push_back(Word{"caf\u00E9 \"2\"", starts[index] + 10, starts[index] + 40});
                 batch.push_back(segment);
             }
@@ -79,11 +82,12 @@ TEST_F(StoreMeetingsTests, SegmentsComeByStartWithEqualStartsInTheOrderStoredAsS
     const std::vector<Segment> read = store_.meeting(meeting.id)->segments;
     EXPECT_EQ(read, expected);
     store_.read([&](Database& database) {
-        EXPECT_EQ(read,
-                  testing::storedSegments(database, "WHERE meeting_id = ? ORDER BY start_ms", {meeting.id}));
+        EXPECT_EQ(read, testing::storedSegments(database, "WHERE meeting_id = ? ORDER BY start_ms, rowid",
+                                                {meeting.id}));
     });
     EXPECT_EQ(store_.meeting(other.id)->segments.size(), 6U);
     EXPECT_EQ(store_.wholeMeetings({meeting.id, other.id}).front().segments, expected);
+    EXPECT_EQ(store_.meetingPart(meeting.id, 0, 3'000, 0)->whole.segments, expected);
 }
 
 // A part's turns are those near its segments however long a turn is, a turn written backwards included,

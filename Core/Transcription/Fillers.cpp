@@ -115,14 +115,15 @@ bool sameCore(std::string_view a, std::string_view b) {
                          platform::equalsIgnoringASCIICase(a, b));
 }
 
-// Lower case by the full Unicode rules, into a buffer kept from word to word.
-void lowercaseInto(std::string_view core, std::string& lowered) {
-    lowered = platform::lowercased(core);
+// Letters, digits and punctuation of ASCII: no white space, control character or part of a longer
+// character.
+bool isPrintableASCII(char c) {
+    return c > ' ' && static_cast<unsigned char>(c) < 0x7F;
 }
 
 // A token of the text: a view into the text itself, or, when it holds an ill-formed sequence, into a
 // buffer of the walk's own that the next token reuses, with each such sequence repaired to one U+FFFD.
-struct Token {
+struct TextToken {
     std::string_view text;
     std::size_t offset = 0; // where the token starts in the text
     bool ascii = true;
@@ -135,7 +136,7 @@ public:
     explicit Tokens(std::string_view text) : text_(text) {}
 
     // The next token into `token`; false at the text's end.
-    bool next(Token& token) {
+    bool next(TextToken& token) {
         std::size_t at = offset_;
         // Words are mostly parted by one space, told apart here from other separators.
         while (at < text_.size() && text_[at] == ' ') {
@@ -157,12 +158,14 @@ public:
         token.repaired = false;
         bool wellFormed = true;
         while (at < text_.size()) {
-            const auto byte = static_cast<unsigned char>(text_[at]);
-            // Printable ASCII first: it is nearly every byte of speech, and one test tells it.
-            if (byte > ' ' && byte < 0x80) {
+            // Printable ASCII first, in a loop of its own: it is nearly every byte of speech.
+            while (at < text_.size() && isPrintableASCII(text_[at])) {
                 ++at;
-                continue;
             }
+            if (at == text_.size()) {
+                break;
+            }
+            const auto byte = static_cast<unsigned char>(text_[at]);
             if (byte < 0x80) {
                 if (platform::isASCIIWhitespace(static_cast<char>(byte))) {
                     break;
@@ -334,12 +337,12 @@ void Fillers::appendStripped(std::string_view text, std::string& to) {
     bool droppedFiller = false;
 
     Tokens tokens(text);
-    Token word;
+    TextToken word;
     while (tokens.next(word)) {
         const TokenParts token = word.ascii ? splitASCIIToken(word.text) : splitUnicodeToken(word.text);
         std::string_view core = token.core;
         if (!word.ascii) {
-            lowercaseInto(token.core, lowered);
+            lowered = platform::lowercased(token.core);
             core = lowered;
         }
 
@@ -375,7 +378,7 @@ void Fillers::appendStripped(std::string_view text, std::string& to) {
                 // Lower-casing an upper-cased letter need not give it back (ß, SS, ss). An ASCII letter
                 // does, and its core is compared ignoring case as it stands.
                 if (!word.ascii) {
-                    lowercaseInto(capitalized, lowered);
+                    lowered = platform::lowercased(capitalized);
                     core = lowered;
                 }
             }

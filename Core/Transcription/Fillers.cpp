@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <vector>
 
 #include "Platform/Foundation/Ascii.h"
@@ -24,15 +23,26 @@ constexpr bool isFillerInitial(char c) {
 static_assert(std::ranges::all_of(fillers,
                                   [](std::string_view filler) { return isFillerInitial(filler.front()); }));
 
-bool isFiller(std::string_view lowercasedCore) {
-    if (lowercasedCore.empty() || !isFillerInitial(lowercasedCore.front())) {
+// `core` is lower-cased, or ASCII in any case: no lower-cased text holds an upper-case ASCII letter, so
+// ignoring ASCII case compares either kind as if both were lower-cased.
+bool isFiller(std::string_view core) {
+    if (core.empty() || !isFillerInitial(platform::lowercasedASCII(core.front()))) {
         return false;
     }
-    return std::ranges::find(fillers, lowercasedCore) != fillers.end();
+    return std::ranges::any_of(fillers, [&](std::string_view filler) {
+        return filler.size() == core.size() && platform::equalsIgnoringASCIICase(filler, core);
+    });
 }
 
 // Words said twice on purpose ("I had had enough", "that that works").
 constexpr std::array<std::string_view, 2> allowedRepeats{"had", "that"};
+
+// `core` as isFiller takes it.
+bool isAllowedRepeat(std::string_view core) {
+    return std::ranges::any_of(allowedRepeats, [&](std::string_view word) {
+        return word.size() == core.size() && platform::equalsIgnoringASCIICase(word, core);
+    });
+}
 
 // A character counts as a letter or number by its first scalar. (Letters, marks and
 // numbers: a cluster starts with a mark only when the mark stands alone.)
@@ -47,90 +57,137 @@ struct TokenParts {
     std::string_view suffix;
 };
 
-// `ascii`: whether the token is ASCII, known to the caller.
-TokenParts splitToken(std::string_view token, bool ascii) {
+// The token cut at its core's bounds. (Views made from the pointer: the bounds are known to lie in the
+// token, and substr would check them again on every word.)
+TokenParts cutAt(std::string_view token, std::size_t coreBegin, std::size_t coreEnd) {
+    const char* data = token.data();
+    return TokenParts{std::string_view(data, coreBegin), std::string_view(data + coreBegin, coreEnd - coreBegin),
+                      std::string_view(data + coreEnd, token.size() - coreEnd)};
+}
+
+// An ASCII token's characters are its bytes: its core runs from the first letter or digit to the last.
+// (Inline: it runs for nearly every word, and a call returns the parts through memory.)
+inline TokenParts splitASCIIToken(std::string_view token) {
+    std::size_t coreBegin = 0;
+    while (coreBegin < token.size() && !platform::isASCIIAlphanumeric(token[coreBegin])) {
+        ++coreBegin;
+    }
+    if (coreBegin == token.size()) {
+        return TokenParts{token, {}, {}};
+    }
+    std::size_t coreEnd = token.size();
+    while (!platform::isASCIIAlphanumeric(token[coreEnd - 1])) {
+        --coreEnd;
+    }
+    return cutAt(token, coreBegin, coreEnd);
+}
+
+TokenParts splitUnicodeToken(std::string_view token) {
     std::size_t coreBegin = std::string_view::npos;
     std::size_t coreEnd = 0;
-    const auto take = [&](std::size_t begin, std::size_t end) {
-        if (coreBegin == std::string_view::npos) {
-            coreBegin = begin;
-        }
-        coreEnd = end;
-    };
-    // An ASCII token's characters are its bytes: its core runs from the first letter or digit to the last.
-    if (ascii) {
-        std::size_t first = 0;
-        while (first < token.size() && !platform::isASCIIAlphanumeric(token[first])) {
-            ++first;
-        }
-        if (first < token.size()) {
-            std::size_t last = token.size() - 1;
-            while (!platform::isASCIIAlphanumeric(token[last])) {
-                --last;
+    platform::visitGraphemes(token, [&](std::size_t begin, std::size_t end) {
+        if (isWordCharacter(token.substr(begin, end - begin))) {
+            if (coreBegin == std::string_view::npos) {
+                coreBegin = begin;
             }
-            take(first, last + 1);
+            coreEnd = end;
         }
-    } else {
-        platform::visitGraphemes(token, [&](std::size_t begin, std::size_t end) {
-            if (isWordCharacter(token.substr(begin, end - begin))) {
-                take(begin, end);
-            }
-            return true;
-        });
-    }
+        return true;
+    });
     if (coreBegin == std::string_view::npos) {
         return TokenParts{token, {}, {}};
     }
-    return TokenParts{token.substr(0, coreBegin), token.substr(coreBegin, coreEnd - coreBegin),
-                      token.substr(coreEnd)};
+    return cutAt(token, coreBegin, coreEnd);
 }
 
-// Lower case by the full Unicode rules, which leave ASCII as ASCII; into a buffer kept from word to word.
-void lowercaseInto(std::string_view core, bool ascii, std::string& lowered) {
-    if (!ascii) {
-        lowered = platform::lowercased(core);
-        return;
-    }
-    lowered.resize(core.size());
-    for (std::size_t index = 0; index < core.size(); ++index) {
-        lowered[index] = platform::lowercasedASCII(core[index]);
-    }
+// `ascii`: whether the token is ASCII, known to the caller.
+TokenParts splitToken(std::string_view token, bool ascii) {
+    return ascii ? splitASCIIToken(token) : splitUnicodeToken(token);
 }
 
-// The text's whitespace-separated tokens one by one, as views into the text. Well-formed UTF-8 is kept
-// byte for byte; a token holding an ill-formed sequence is given repaired, each such sequence one
-// U+FFFD, in a buffer of the walk's own that the next token reuses.
+// Cores as isFiller takes them. Neighbouring words mostly differ in length or first letter, asked here
+// before the whole is compared.
+bool sameCore(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    return a.empty() || (platform::lowercasedASCII(a.front()) == platform::lowercasedASCII(b.front()) &&
+                         platform::equalsIgnoringASCIICase(a, b));
+}
+
+// Letters, digits and punctuation of ASCII: no white space, control character or part of a longer
+// character.
+bool isPrintableASCII(char c) {
+    return c > ' ' && static_cast<unsigned char>(c) < 0x7F;
+}
+
+// A token of the text: a view into the text itself, or, when it holds an ill-formed sequence, into a
+// buffer of the walk's own that the next token reuses, with each such sequence repaired to one U+FFFD.
+struct TextToken {
+    std::string_view text;
+    std::size_t offset = 0; // where the token starts in the text
+    bool ascii = true;
+    bool repaired = false;
+};
+
+// The text's whitespace-separated tokens one by one. Well-formed UTF-8 is kept byte for byte.
 class Tokens {
 public:
     explicit Tokens(std::string_view text) : text_(text) {}
 
-    std::optional<std::string_view> next() {
-        while (offset_ < text_.size() && separatorLength(offset_) > 0) {
-            offset_ += separatorLength(offset_);
+    // The next token into `token`; false at the text's end.
+    bool next(TextToken& token) {
+        std::size_t at = offset_;
+        // Words are mostly parted by one space, told apart here from other separators.
+        while (at < text_.size() && text_[at] == ' ') {
+            ++at;
         }
-        if (offset_ == text_.size()) {
-            return std::nullopt;
+        while (at < text_.size()) {
+            const std::size_t length = separatorLength(at);
+            if (length == 0) {
+                break;
+            }
+            at += length;
         }
-        const std::size_t begin = offset_;
+        offset_ = at;
+        if (at == text_.size()) {
+            return false;
+        }
+        token.offset = at;
+        token.ascii = true;
+        token.repaired = false;
         bool wellFormed = true;
-        while (offset_ < text_.size()) {
-            const auto byte = static_cast<unsigned char>(text_[offset_]);
+        while (at < text_.size()) {
+            // Printable ASCII first, in a loop of its own: it is nearly every byte of speech.
+            while (at < text_.size() && isPrintableASCII(text_[at])) {
+                ++at;
+            }
+            if (at == text_.size()) {
+                break;
+            }
+            const auto byte = static_cast<unsigned char>(text_[at]);
             if (byte < 0x80) {
                 if (platform::isASCIIWhitespace(static_cast<char>(byte))) {
                     break;
                 }
-                ++offset_;
+                ++at;
                 continue;
             }
-            const platform::DecodedCodePoint scalar = platform::decodeUtf8(text_.substr(offset_));
+            const platform::DecodedCodePoint scalar = platform::decodeUtf8(text_.substr(at));
             if (platform::isWhitespace(scalar.value)) {
                 break;
             }
+            token.ascii = false;
             wellFormed = wellFormed && scalar.wellFormed;
-            offset_ += scalar.length;
+            at += scalar.length;
         }
-        const std::string_view token = text_.substr(begin, offset_ - begin);
-        return wellFormed ? token : repaired(token);
+        offset_ = at;
+        token.text = std::string_view(text_.data() + token.offset, at - token.offset);
+        if (!wellFormed) {
+            token.text = repaired(token.text);
+            token.repaired = true;
+        }
+        return true;
     }
 
 private:
@@ -173,29 +230,53 @@ bool isLowercaseCharacter(std::string_view character) {
     return platform::lowercased(character) == character && platform::uppercased(character) != character;
 }
 
-// The kept tokens, written straight into the caller's text with one space between them. Only the last
-// kept token still changes (a comma dropped, a repeat's suffix added), and it is the text's end.
+// The kept tokens, written into the caller's text with one space between them. Most speech is spaced
+// so already: tokens of the text that follow each other with one space between are held as one run of
+// the text and written in one append, when a token breaks the run or the last token must change. Only
+// the last kept token still changes (a comma dropped, a repeat's suffix added), and once the run is
+// written it is the text's end.
 class Output {
 public:
-    explicit Output(std::string& to)
-        : to_(to), start_(to.size()), separatorStart_(to.size()), lastStart_(to.size()) {}
+    Output(std::string_view text, std::string& to)
+        : text_(text), to_(to), start_(to.size()), separatorStart_(to.size()), lastStart_(to.size()) {}
 
     bool empty() const { return !any_; }
-    std::string_view last() const { return std::string_view(to_).substr(lastStart_); }
+    std::string_view last() {
+        writeRun();
+        return std::string_view(to_).substr(lastStart_);
+    }
 
-    // Adds a token as it was heard.
-    void add(std::string_view token) {
+    // Adds the text's bytes from `begin` to `end` as one token.
+    void addFromText(std::size_t begin, std::size_t end) {
+        const bool continuesRun = runEnd_ > runBegin_ && begin == runEnd_ + 1 && text_[runEnd_] == ' ';
         startToken();
-        to_.append(token);
+        if (continuesRun) {
+            runEnd_ = end;
+            return;
+        }
+        writeRun();
+        if (lastStart_ > separatorStart_) {
+            to_ += ' ';
+        }
+        runBegin_ = begin;
+        runEnd_ = end;
     }
     void add(std::string_view prefix, std::string_view core, std::string_view suffix) {
         startToken();
+        writeRun();
+        if (lastStart_ > separatorStart_) {
+            to_ += ' ';
+        }
         to_.append(prefix);
         to_.append(core);
         to_.append(suffix);
     }
-    void extendLast(std::string_view suffix) { to_.append(suffix); }
+    void extendLast(std::string_view suffix) {
+        writeRun();
+        to_.append(suffix);
+    }
     void removeTrailingComma() {
+        writeRun();
         if (to_.size() > lastStart_ && to_.back() == ',') {
             to_.pop_back();
             // A lone comma taken away leaves a token of nothing: its space goes with it, or the text
@@ -206,21 +287,32 @@ public:
             }
         }
     }
+    void finish() { writeRun(); }
 
 private:
+    // Where the output ends once the run is written.
+    std::size_t end() const { return to_.size() + (runEnd_ - runBegin_); }
+
+    // Marks where the next token's separator and the token itself start.
     void startToken() {
-        separatorStart_ = to_.size();
-        if (to_.size() > start_) {
-            to_ += ' ';
-        }
-        lastStart_ = to_.size();
+        separatorStart_ = end();
+        lastStart_ = separatorStart_ > start_ ? separatorStart_ + 1 : separatorStart_;
         any_ = true;
     }
 
+    void writeRun() {
+        to_.append(text_.substr(runBegin_, runEnd_ - runBegin_));
+        runBegin_ = runEnd_ = 0;
+    }
+
+    std::string_view text_;
     std::string& to_;
     std::size_t start_;
     std::size_t separatorStart_;
     std::size_t lastStart_;
+    // The run of the text not yet written, empty when runEnd_ == runBegin_.
+    std::size_t runBegin_ = 0;
+    std::size_t runEnd_ = 0;
     bool any_ = false;
 };
 
@@ -234,21 +326,25 @@ std::string Fillers::strip(std::string_view text) {
 }
 
 void Fillers::appendStripped(std::string_view text, std::string& to) {
-    Output output(to);
-    // The lower-cased core of the last kept token, for the repeat test, and of the token at hand.
-    std::string lastCore;
-    std::string core;
+    Output output(text, to);
+    // The cores compared with the fillers and with the last kept token: an ASCII core as it stands in
+    // the text, compared ignoring ASCII case, and any other lower-cased into a buffer (see isFiller).
+    std::string_view lastCore;
+    std::string lastLowered;
+    std::string lowered;
     std::string capitalized;
     bool capitalizeNext = false;
     bool droppedFiller = false;
 
-    // Text that is ASCII throughout is asked about once, not word by word.
-    const bool asciiText = platform::isASCII(text);
     Tokens tokens(text);
-    while (const std::optional<std::string_view> word = tokens.next()) {
-        const bool ascii = asciiText || platform::isASCII(*word);
-        const TokenParts token = splitToken(*word, ascii);
-        lowercaseInto(token.core, ascii, core);
+    TextToken word;
+    while (tokens.next(word)) {
+        const TokenParts token = word.ascii ? splitASCIIToken(word.text) : splitUnicodeToken(word.text);
+        std::string_view core = token.core;
+        if (!word.ascii) {
+            lowered = platform::lowercased(token.core);
+            core = lowered;
+        }
 
         if (token.prefix.empty() && isFiller(core)) {
             if (output.empty()) {
@@ -267,8 +363,7 @@ void Fillers::appendStripped(std::string_view text, std::string& to) {
         if (droppedFiller) {
             output.removeTrailingComma();
         }
-        if (!output.empty() && lastCore == core &&
-            std::ranges::find(allowedRepeats, core) == allowedRepeats.end()) {
+        if (!output.empty() && sameCore(lastCore, core) && !isAllowedRepeat(core)) {
             output.removeTrailingComma();
             output.extendLast(token.suffix);
             droppedFiller = false;
@@ -280,22 +375,34 @@ void Fillers::appendStripped(std::string_view text, std::string& to) {
             if (isLowercaseCharacter(first)) {
                 capitalized = platform::uppercasedFirstCharacter(token.core);
                 shownCore = capitalized;
-                // Lower-casing an upper-cased letter need not give it back (ß, SS, ss).
-                lowercaseInto(capitalized, platform::isASCII(capitalized), core);
+                // Lower-casing an upper-cased letter need not give it back (ß, SS, ss). An ASCII letter
+                // does, and its core is compared ignoring case as it stands.
+                if (!word.ascii) {
+                    lowered = platform::lowercased(capitalized);
+                    core = lowered;
+                }
             }
         }
-        if (shownCore.data() == token.core.data()) {
-            output.add(*word);
-        } else {
+        if (shownCore.data() != token.core.data()) {
             output.add(token.prefix, shownCore, token.suffix);
+        } else if (word.repaired) {
+            output.add(word.text, {}, {});
+        } else {
+            output.addFromText(word.offset, word.offset + word.text.size());
         }
-        std::swap(lastCore, core);
+        if (core.data() == lowered.data()) {
+            std::swap(lastLowered, lowered);
+            lastCore = lastLowered;
+        } else {
+            lastCore = core;
+        }
         capitalizeNext = false;
         droppedFiller = false;
     }
     if (droppedFiller && !output.empty()) {
         output.removeTrailingComma();
     }
+    output.finish();
 }
 
 } // namespace tamsel

@@ -13,6 +13,7 @@ TEST(FillersTests, StripsFillersAndRepeatsAndRepairsTheText) {
         {"We start now, um.", "We start now"},
         {"I had had enough", "I had had enough"},
         {"that that works", "that that works"},
+        {"THAT that works, Had had", "THAT that works, Had had"},
         {"I I I think", "I think"},
         {"The the", "The"},
         {"the, the dog.", "the dog."},
@@ -64,6 +65,11 @@ TEST(FillersTests, StripsAlikeAcrossScriptsSeparatorsAndStrayBytes) {
          "\x1F"
          "Ok"},
         {"so\u00A0so um \U0001F600 \U0001F600", "so \U0001F600"},
+        // A word of other characters lower-cased to the same letters as an ASCII one beside it.
+        {"so \u201Cso\u201D", "so\u201D"},
+        {"k \u212A, \u212A K.", "k."},
+        {"um ok OK", "Ok"},
+        {"um \u00DFo SSO", "SSo"},
     };
     for (const auto& [text, expected] : cases) {
         EXPECT_EQ(Fillers::strip(text), expected) << text;

@@ -32,10 +32,16 @@ public:
 
     std::optional<std::vector<Word>> read() {
         std::vector<Word> words;
-        // The shortest word object and its comma take this many bytes, so the list holds at most the
-        // text's size over it: room reserved beyond what the words fill is never touched.
-        constexpr std::size_t shortestWord = std::string_view(R"({"text":"","startMs":0,"endMs":0},)").size();
-        words.reserve(text_.size() / shortestWord + 1);
+        // One object per word: counting the braces sizes the list once and exactly (a brace in a word's
+        // text only makes it a little larger), since room beyond the words would still take pages of its
+        // own. memchr skips the bytes between them many at a time.
+        std::size_t braces = 0;
+        for (const char *at = text_.data(), *end = at + text_.size();
+             (at = static_cast<const char*>(std::memchr(at, '{', static_cast<std::size_t>(end - at))));
+             ++at) {
+            ++braces;
+        }
+        words.reserve(braces);
         if (!take('[')) {
             return std::nullopt;
         }

@@ -148,8 +148,9 @@ private:
         return anyInteger(into);
     }
 
-    // The general walk over an integer's digits, eight at a time while eight bytes remain.
-    bool anyInteger(std::int64_t& into) {
+    // The general walk over an integer's digits, eight at a time while eight bytes remain. Kept out of
+    // line, so that the common case above needs no registers saved for it.
+    [[gnu::noinline]] bool anyInteger(std::int64_t& into) {
         const char* const end = text_.data() + text_.size();
         const char* const start = text_.data() + at_;
         const bool negative = start < end && *start == '-';

@@ -236,10 +236,8 @@ bool withinOneEdit(const Key& first, const Key& second) {
 // The match key of `text` appended to `key`: lower case, only letters, marks, numbers and "'", in NFC.
 void appendMatchKey(std::string_view text, std::string& key) {
     // ASCII lower-cases to ASCII and is already in NFC: most heard words take this path, which gives up at the
-    // first byte beyond ASCII. The key is at most the text's length: its room is made once, the rest cut after.
+    // first byte beyond ASCII.
     const std::size_t start = key.size();
-    key.resize(start + text.size());
-    char* next = key.data() + start;
     bool ascii = true;
     for (char c : text) {
         const unsigned char byteClass = asciiByteClass(c);
@@ -248,13 +246,13 @@ void appendMatchKey(std::string_view text, std::string& key) {
             break;
         }
         if (isKeyByte(byteClass)) {
-            *next++ = static_cast<char>(byteClass);
+            key += static_cast<char>(byteClass);
         }
     }
-    key.resize(ascii ? static_cast<std::size_t>(next - key.data()) : start);
     if (ascii) {
         return;
     }
+    key.resize(start);
     std::string kept;
     for (char32_t scalar : platform::codePoints(platform::lowercased(text))) {
         if (scalar == U'\'' || platform::isAlphanumeric(scalar)) {
@@ -301,7 +299,7 @@ bool tokenizeASCII(std::string_view text, std::vector<Token>& tokens, std::strin
                 return false;
             }
         }
-        Token token;
+        Token& token = tokens.emplace_back();
         token.begin = begin;
         token.end = offset;
         // A token without a word character is all prefix.
@@ -310,7 +308,6 @@ bool tokenizeASCII(std::string_view text, std::vector<Token>& tokens, std::strin
         token.keyBegin = static_cast<std::size_t>(tokenKey - keysBegin);
         token.keySize = static_cast<std::size_t>(key - tokenKey);
         token.characterSet = characterSet;
-        tokens.push_back(token);
     }
     keys.resize(static_cast<std::size_t>(key - keysBegin));
     return true;
@@ -441,7 +438,10 @@ public:
         result_ = &result;
         std::size_t index = 0;
         while (index < tokens_.size()) {
-            if (std::size_t consumed = replaceWindowAt(index); consumed > 0) {
+            // Most windows are ruled out by their tokens alone, before the heavier matching below.
+            const unsigned candidateSizes = candidateSizesAt(index);
+            if (std::size_t consumed = candidateSizes == 0 ? 0 : replaceWindowAt(index, candidateSizes);
+                consumed > 0) {
                 index += consumed;
             } else {
                 ++index;
@@ -456,29 +456,47 @@ public:
     }
 
 private:
-    // Tries the windows starting at `index`, longest first; the number of tokens
-    // replaced, 0 when none was.
-    std::size_t replaceWindowAt(std::size_t index) {
+    // The sizes of the windows starting at `index` that may match, one bit each (bit `size`).
+    unsigned candidateSizesAt(std::size_t index) const {
         // A window must begin and end with a word: a lone punctuation token at its
         // edge adds nothing to the key, and replacing it would silently drop it.
         // The shorter window without it is tried next. Every window from here begins with this token.
         if (!tokens_[index].hasCore()) {
             return 0;
         }
-        // The windows from here, one token longer each, summed in one walk over their tokens.
         const std::size_t sizes = std::min(longestWindow, tokens_.size() - index);
-        std::array<WindowSummary, longestWindow> windows;
-        WindowSummary grown;
+        unsigned candidateSizes = 0;
+        // The windows from here, one token longer each, summed in one walk over their tokens.
+        WindowSummary window;
         for (std::size_t size = 1; size <= sizes; ++size) {
             const Token& last = tokens_[index + size - 1];
-            grown.keySize += last.keySize;
-            grown.characterSet |= last.characterSet;
-            grown.ascii = grown.ascii && last.asciiKey;
-            windows[size - 1] = grown;
+            window.keySize += last.keySize;
+            window.characterSet |= last.characterSet;
+            window.ascii &= last.asciiKey;
+            if (mayMatch(window) && last.hasCore()) {
+                candidateSizes |= 1U << size;
+            }
         }
-        for (std::size_t size = sizes; size >= 1; --size) {
-            if (tokens_[index + size - 1].hasCore() && mayMatch(windows[size - 1]) &&
-                replaceWindow(index, size, windows[size - 1])) {
+        return candidateSizes;
+    }
+
+    // The summary `candidateSizesAt` worked out for a window, again: only the few candidates need it.
+    WindowSummary summaryOf(std::size_t index, std::size_t size) const {
+        WindowSummary window;
+        for (std::size_t offset = 0; offset < size; ++offset) {
+            const Token& token = tokens_[index + offset];
+            window.keySize += token.keySize;
+            window.characterSet |= token.characterSet;
+            window.ascii &= token.asciiKey;
+        }
+        return window;
+    }
+
+    // Tries the windows starting at `index` of `candidateSizes`, longest first; the number of tokens
+    // replaced, 0 when none was.
+    std::size_t replaceWindowAt(std::size_t index, unsigned candidateSizes) {
+        for (std::size_t size = longestWindow; size >= 1; --size) {
+            if ((candidateSizes & (1U << size)) != 0 && replaceWindow(index, size, summaryOf(index, size))) {
                 return size;
             }
         }
@@ -496,13 +514,15 @@ private:
             return false;
         }
         return std::ranges::any_of(targets_, [&](const Target& target) {
-            const std::size_t targetLength = target.key.length();
-            const bool nearLength = mayBeNear(targetLength, length);
             if (!target.key.ascii) {
-                return target.key.text.size() == length || nearLength;
+                return target.key.text.size() == length || mayBeNear(target.key.length(), length);
             }
+            // The characters rule out most targets, whatever their length.
             const std::uint64_t apart = window.characterSet ^ target.key.characterSet;
-            return (targetLength == length && apart == 0) || (nearLength && atMostTwoBits(apart));
+            if (!atMostTwoBits(apart)) {
+                return false;
+            }
+            return (target.key.text.size() == length && apart == 0) || mayBeNear(target.key.text.size(), length);
         });
     }
 
@@ -619,7 +639,7 @@ private:
     }
 
     // `nearMatch` for an ASCII window's key with `characterSet`, whose characters are its bytes: an ASCII
-    // target whose characters differ in more than one edit can is not compared, and a Key is made of the
+    // target whose characters differ by more than one edit makes is not compared, and a Key is made of the
     // window's key only for a target beyond ASCII.
     const Target* nearMatchASCII(std::string_view windowKey, std::uint64_t characterSet) const {
         for (const Target& target : targets_) {

@@ -285,19 +285,22 @@ bool tokenizeASCII(std::string_view text, std::vector<Token>& tokens, std::strin
         }
         // The core runs from there to the last word character; the key keeps its word characters, lower-cased.
         const std::size_t coreBegin = offset;
-        std::size_t coreEnd = offset;
         std::uint64_t characterSet = 0;
         for (; offset < size; ++offset) {
             const unsigned char byteClass = asciiByteClass(text[offset]);
             if (isKeyByte(byteClass)) {
                 *key++ = static_cast<char>(byteClass);
                 characterSet |= characterBit(static_cast<char>(byteClass));
-                coreEnd = offset + 1;
             } else if (byteClass == separatorByte) {
                 break;
             } else if (byteClass == nonASCIIByte) {
                 return false;
             }
+        }
+        // The punctuation after the core, found from the token's end: most tokens have none.
+        std::size_t coreEnd = offset;
+        while (coreEnd > coreBegin && !isKeyByte(asciiByteClass(text[coreEnd - 1]))) {
+            --coreEnd;
         }
         Token& token = tokens.emplace_back();
         token.begin = begin;

@@ -1,6 +1,7 @@
 #include "Core/Model/Vocabulary.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -65,6 +66,35 @@ bool atMostTwoBits(std::uint64_t bits) {
     bits &= bits - 1;
     bits &= bits - 1;
     return bits == 0;
+}
+
+// What a byte is to the ASCII walks: a separator, punctuation (in a token, but not in its key), a byte from 0x80
+// up (the text takes the Unicode path), or a word character, given as the character the key keeps: one table
+// load in place of a chain of comparisons for each byte. Word characters are "'" (0x27) and up, clear of the
+// three classes.
+enum : unsigned char { punctuationByte = 0, separatorByte = 1, nonASCIIByte = 2 };
+
+constexpr std::array<unsigned char, 256> asciiByteClasses = [] {
+    std::array<unsigned char, 256> classes{};
+    for (int byte = 0; byte < 256; ++byte) {
+        const char c = static_cast<char>(byte);
+        if (byte >= 0x80) {
+            classes[byte] = nonASCIIByte;
+        } else if (platform::isASCIIWhitespace(c)) {
+            classes[byte] = separatorByte;
+        } else if (c == '\'' || platform::isASCIIAlphanumeric(c)) {
+            classes[byte] = static_cast<unsigned char>(platform::lowercasedASCII(c));
+        }
+    }
+    return classes;
+}();
+
+unsigned char asciiByteClass(char c) {
+    return asciiByteClasses[static_cast<unsigned char>(c)];
+}
+
+bool isKeyByte(unsigned char byteClass) {
+    return byteClass > nonASCIIByte;
 }
 
 bool isSeparator(std::string_view character) {
@@ -157,7 +187,6 @@ struct Token {
 struct Scratch {
     std::vector<Token> tokens;
     std::string keys;
-    std::string window;
     Key windowKey;
     std::string rewritten;
 };
@@ -206,16 +235,24 @@ bool withinOneEdit(const Key& first, const Key& second) {
 
 // The match key of `text` appended to `key`: lower case, only letters, marks, numbers and "'", in NFC.
 void appendMatchKey(std::string_view text, std::string& key) {
-    // ASCII lower-cases to ASCII and is already in NFC: most heard words take this path.
-    if (platform::isASCII(text)) {
-        for (char c : text) {
-            c = platform::lowercasedASCII(c);
-            if (c == '\'' || platform::isASCIIAlphanumeric(c)) {
-                key += c;
-            }
+    // ASCII lower-cases to ASCII and is already in NFC: most heard words take this path, which gives up at the
+    // first byte beyond ASCII.
+    const std::size_t start = key.size();
+    bool ascii = true;
+    for (char c : text) {
+        const unsigned char byteClass = asciiByteClass(c);
+        if (byteClass == nonASCIIByte) {
+            ascii = false;
+            break;
         }
+        if (isKeyByte(byteClass)) {
+            key += static_cast<char>(byteClass);
+        }
+    }
+    if (ascii) {
         return;
     }
+    key.resize(start);
     std::string kept;
     for (char32_t scalar : platform::codePoints(platform::lowercased(text))) {
         if (scalar == U'\'' || platform::isAlphanumeric(scalar)) {
@@ -225,55 +262,71 @@ void appendMatchKey(std::string_view text, std::string& key) {
     key += platform::normalized(kept, platform::NormalizationForm::nfc);
 }
 
-// The tokens of `text` into `tokens`, their keys one after another into `keys`; both are emptied first,
-// so that a pass reuses their room from text to text.
-// `tokenize` for ASCII text, whose characters are its bytes, in one walk over them that also makes the keys.
-void tokenizeASCII(std::string_view text, std::vector<Token>& tokens, std::string& keys) {
+// `tokenize` for ASCII text, whose characters are its bytes, in one walk over them that also makes the keys;
+// false, at the first byte beyond ASCII, when the text is not ASCII after all.
+bool tokenizeASCII(std::string_view text, std::vector<Token>& tokens, std::string& keys) {
+    // The keys together are at most the text's length: their room is made once, the rest cut after. What the
+    // walk keeps is in plain locals, as a store through a char pointer could change any other memory.
+    keys.resize(text.size());
+    char* const keysBegin = keys.data();
+    char* key = keysBegin;
+    const std::size_t size = text.size();
     std::size_t offset = 0;
-    while (offset < text.size()) {
-        if (platform::isASCIIWhitespace(text[offset])) {
+    while (offset < size) {
+        if (asciiByteClass(text[offset]) == separatorByte) {
             ++offset;
             continue;
         }
-        Token token;
-        token.begin = offset;
-        std::size_t coreBegin = std::string_view::npos;
-        for (; offset < text.size() && !platform::isASCIIWhitespace(text[offset]); ++offset) {
-            if (text[offset] == '\'' || platform::isASCIIAlphanumeric(text[offset])) {
-                if (coreBegin == std::string_view::npos) {
-                    coreBegin = offset;
-                }
-                token.coreEnd = offset + 1;
+        const std::size_t begin = offset;
+        char* const tokenKey = key;
+        // The punctuation before the core is in the token, not in its key.
+        while (offset < size && asciiByteClass(text[offset]) == punctuationByte) {
+            ++offset;
+        }
+        // The core runs from there to the last word character; the key keeps its word characters, lower-cased.
+        const std::size_t coreBegin = offset;
+        std::uint64_t characterSet = 0;
+        for (; offset < size; ++offset) {
+            const unsigned char byteClass = asciiByteClass(text[offset]);
+            if (isKeyByte(byteClass)) {
+                *key++ = static_cast<char>(byteClass);
+                characterSet |= characterBit(static_cast<char>(byteClass));
+            } else if (byteClass == separatorByte) {
+                break;
+            } else if (byteClass == nonASCIIByte) {
+                return false;
             }
         }
+        // The punctuation after the core, found from the token's end: most tokens have none.
+        std::size_t coreEnd = offset;
+        while (coreEnd > coreBegin && !isKeyByte(asciiByteClass(text[coreEnd - 1]))) {
+            --coreEnd;
+        }
+        Token& token = tokens.emplace_back();
+        token.begin = begin;
         token.end = offset;
-        if (coreBegin == std::string_view::npos) {
-            token.coreBegin = token.end;
-            token.coreEnd = token.end;
-        } else {
-            token.coreBegin = coreBegin;
-        }
-        // The key: the core lower-cased, with what is neither a letter, a digit nor "'" left out.
-        token.keyBegin = keys.size();
-        for (std::size_t at = token.coreBegin; at < token.coreEnd; ++at) {
-            const char c = platform::lowercasedASCII(text[at]);
-            if (c == '\'' || platform::isASCIIAlphanumeric(c)) {
-                keys += c;
-                token.characterSet |= characterBit(c);
-            }
-        }
-        token.keySize = keys.size() - token.keyBegin;
-        tokens.push_back(token);
+        // A token without a word character is all prefix.
+        token.coreBegin = key > tokenKey ? coreBegin : offset;
+        token.coreEnd = key > tokenKey ? coreEnd : offset;
+        token.keyBegin = static_cast<std::size_t>(tokenKey - keysBegin);
+        token.keySize = static_cast<std::size_t>(key - tokenKey);
+        token.characterSet = characterSet;
     }
+    keys.resize(static_cast<std::size_t>(key - keysBegin));
+    return true;
 }
 
+// The tokens of `text` into `tokens`, their keys one after another into `keys`, so that the keys of
+// neighbouring tokens are one run of `keys`; both are emptied first, so that a pass reuses their room from
+// text to text.
 void tokenize(std::string_view text, std::vector<Token>& tokens, std::string& keys) {
     tokens.clear();
     keys.clear();
-    if (platform::isASCII(text)) {
-        tokenizeASCII(text, tokens, keys);
+    if (tokenizeASCII(text, tokens, keys)) {
         return;
     }
+    tokens.clear();
+    keys.clear();
     Token current;
     bool inToken = false;
     bool inCore = false;
@@ -363,14 +416,22 @@ std::uint64_t matchableLengthsOf(const std::vector<Target>& targets) {
     return lengths;
 }
 
+// What a window's key is made of, known from its tokens before the key is looked at: its length in bytes and,
+// when every token's key is ASCII, its characters (see `characterSet`).
+struct WindowSummary {
+    std::size_t keySize = 0;
+    std::uint64_t characterSet = 0;
+    bool ascii = true;
+};
+
 class Rewriter {
 public:
-    Rewriter(std::string_view text, const std::vector<Target>& targets,
+    Rewriter(std::string_view text, const std::vector<Target>& targets, std::uint64_t matchableLengths,
              const SpellCheckerSource& spellChecker, std::unordered_map<std::string, bool>& ordinaryWords,
              Scratch& scratch)
-        : text_(text), targets_(targets), matchableLengths_(matchableLengthsOf(targets)),
-          spellChecker_(spellChecker), ordinaryWords_(ordinaryWords), tokens_(scratch.tokens),
-          keys_(scratch.keys), window_(scratch.window), windowKey_(scratch.windowKey) {
+        : text_(text), targets_(targets), matchableLengths_(matchableLengths), spellChecker_(spellChecker),
+          ordinaryWords_(ordinaryWords), tokens_(scratch.tokens), keys_(scratch.keys),
+          windowKey_(scratch.windowKey) {
         tokenize(text, tokens_, keys_);
     }
 
@@ -380,7 +441,10 @@ public:
         result_ = &result;
         std::size_t index = 0;
         while (index < tokens_.size()) {
-            if (std::size_t consumed = replaceWindowAt(index); consumed > 0) {
+            // Most windows are ruled out by their tokens alone, before the heavier matching below.
+            const unsigned candidateSizes = candidateSizesAt(index);
+            if (std::size_t consumed = candidateSizes == 0 ? 0 : replaceWindowAt(index, candidateSizes);
+                consumed > 0) {
                 index += consumed;
             } else {
                 ++index;
@@ -395,65 +459,143 @@ public:
     }
 
 private:
-    // Tries the windows starting at `index`, longest first; the number of tokens
-    // replaced, 0 when none was.
-    std::size_t replaceWindowAt(std::size_t index) {
-        for (std::size_t size = longestWindow; size >= 1; --size) {
-            if (index + size > tokens_.size()) {
-                continue;
-            }
-            const Token& first = tokens_[index];
+    // The sizes of the windows starting at `index` that may match, one bit each (bit `size`).
+    unsigned candidateSizesAt(std::size_t index) const {
+        // A window must begin and end with a word: a lone punctuation token at its
+        // edge adds nothing to the key, and replacing it would silently drop it.
+        // The shorter window without it is tried next. Every window from here begins with this token.
+        if (!tokens_[index].hasCore()) {
+            return 0;
+        }
+        const std::size_t sizes = std::min(longestWindow, tokens_.size() - index);
+        unsigned candidateSizes = 0;
+        // The windows from here, one token longer each, summed in one walk over their tokens.
+        WindowSummary window;
+        for (std::size_t size = 1; size <= sizes; ++size) {
             const Token& last = tokens_[index + size - 1];
-            // A window must begin and end with a word: a lone punctuation token at its
-            // edge adds nothing to the key, and replacing it would silently drop it.
-            // The shorter window without it is tried next.
-            if (!first.hasCore() || !last.hasCore() || !mayMatch(index, size)) {
-                continue;
+            window.keySize += last.keySize;
+            window.characterSet |= last.characterSet;
+            window.ascii &= last.asciiKey;
+            if (mayMatch(window) && last.hasCore()) {
+                candidateSizes |= 1U << size;
             }
-            window_.clear();
-            for (std::size_t offset = 0; offset < size; ++offset) {
-                window_ += keyOf(tokens_[index + offset]);
-            }
-            // ASCII keys end to end are already in NFC.
-            if (platform::isASCII(window_)) {
-                windowKey_.assign(window_);
-            } else {
-                windowKey_.assign(platform::normalized(window_, platform::NormalizationForm::nfc));
-            }
-            if (windowKey_.text.empty()) {
-                continue;
-            }
-            if (const Target* exact = exactMatch(windowKey_)) {
-                replace(index, size, exact->term);
+        }
+        return candidateSizes;
+    }
+
+    // The summary `candidateSizesAt` worked out for a window, again: only the few candidates need it.
+    WindowSummary summaryOf(std::size_t index, std::size_t size) const {
+        WindowSummary window;
+        for (std::size_t offset = 0; offset < size; ++offset) {
+            const Token& token = tokens_[index + offset];
+            window.keySize += token.keySize;
+            window.characterSet |= token.characterSet;
+            window.ascii &= token.asciiKey;
+        }
+        return window;
+    }
+
+    // Tries the windows starting at `index` of `candidateSizes`, longest first; the number of tokens
+    // replaced, 0 when none was.
+    std::size_t replaceWindowAt(std::size_t index, unsigned candidateSizes) {
+        for (std::size_t size = longestWindow; size >= 1; --size) {
+            if ((candidateSizes & (1U << size)) != 0 && replaceWindow(index, size, summaryOf(index, size))) {
                 return size;
             }
-            const Target* near = nearMatch(windowKey_);
-            // A near match is one letter off; a one-letter word at the window's edge ("5", "a") beside
-            // the term as written is that letter, and is a word of its own that stays.
-            if (!near || (size > 1 && edgeWordStandsApart(index, size))) {
-                continue;
-            }
-            for (std::size_t offset = 0; offset < size; ++offset) {
-                if (!isOrdinaryWord(keyOf(tokens_[index + offset]))) {
-                    replace(index, size, near->term);
-                    return size;
-                }
-            }
-            // Every heard word is an ordinary word: this window stays, and no other
-            // target is tried for it.
         }
         return 0;
     }
 
+    // Whether any target can match the window. Most ASCII windows are ruled out by their key's length and
+    // characters alone, before their key is looked at.
+    bool mayMatch(const WindowSummary& window) const {
+        if (!window.ascii) {
+            return true;
+        }
+        const std::size_t length = window.keySize;
+        if (length < 64 && (matchableLengths_ & (std::uint64_t{1} << length)) == 0) {
+            return false;
+        }
+        return std::ranges::any_of(targets_, [&](const Target& target) {
+            if (!target.key.ascii) {
+                return target.key.text.size() == length || mayBeNear(target.key.length(), length);
+            }
+            // The characters rule out most targets, whatever their length.
+            const std::uint64_t apart = window.characterSet ^ target.key.characterSet;
+            if (!atMostTwoBits(apart)) {
+                return false;
+            }
+            return (target.key.text.size() == length && apart == 0) || mayBeNear(target.key.text.size(), length);
+        });
+    }
+
+    // Replaces the window when it matches a target; whether it did.
+    bool replaceWindow(std::size_t index, std::size_t size, const WindowSummary& window) {
+        const Match match = matchOf(index, window);
+        if (!match.target) {
+            return false;
+        }
+        if (match.exact) {
+            replace(index, size, match.target->term);
+            return true;
+        }
+        // A near match is one letter off; a one-letter word at the window's edge ("5", "a") beside
+        // the term as written is that letter, and is a word of its own that stays.
+        if (size > 1 && edgeWordStandsApart(index, size, window)) {
+            return false;
+        }
+        for (std::size_t offset = 0; offset < size; ++offset) {
+            if (!isOrdinaryWord(keyOf(tokens_[index + offset]))) {
+                replace(index, size, match.target->term);
+                return true;
+            }
+        }
+        // Every heard word is an ordinary word: this window stays, and no other
+        // target is tried for it.
+        return false;
+    }
+
+    struct Match {
+        const Target* target = nullptr;
+        bool exact = false;
+    };
+
+    // The first target the window's key equals, else the first it is one edit from.
+    Match matchOf(std::size_t index, const WindowSummary& window) {
+        const std::string_view joined = joinedKeys(index, window);
+        if (window.ascii) {
+            // ASCII keys end to end are already in NFC: the window's key is its run of the keys.
+            if (const Target* exact = exactMatchASCII(joined, window.characterSet)) {
+                return {exact, true};
+            }
+            return {nearMatchASCII(joined, window.characterSet), false};
+        }
+        windowKey_.assign(platform::normalized(joined, platform::NormalizationForm::nfc));
+        if (windowKey_.text.empty()) {
+            return {};
+        }
+        if (const Target* exact = exactMatch(windowKey_.text)) {
+            return {exact, true};
+        }
+        return {nearMatch(windowKey_), false};
+    }
+
+    // The keys of the window's words end to end, before normalization: neighbouring tokens' keys lie one
+    // after another.
+    std::string_view joinedKeys(std::size_t index, const WindowSummary& window) const {
+        return std::string_view(keys_).substr(tokens_[index].keyBegin, window.keySize);
+    }
+
     // Whether the window's first or last word is one character long and the rest of the window reads
     // exactly as a target.
-    bool edgeWordStandsApart(std::size_t index, std::size_t size) const {
-        const std::string_view window(window_);
+    bool edgeWordStandsApart(std::size_t index, std::size_t size, const WindowSummary& summary) const {
+        const std::string_view window = joinedKeys(index, summary);
         const auto readsAsATarget = [this](std::string_view rest) {
-            const Key key(platform::isASCII(rest)
-                              ? std::string(rest)
-                              : platform::normalized(std::string(rest), platform::NormalizationForm::nfc));
-            return !key.text.empty() && exactMatch(key) != nullptr;
+            if (platform::isASCII(rest)) {
+                return !rest.empty() && exactMatch(rest) != nullptr;
+            }
+            const std::string key = platform::normalized(rest, platform::NormalizationForm::nfc);
+            return !key.empty() && exactMatch(key) != nullptr;
         };
         const std::string_view firstKey = keyOf(tokens_[index]);
         const std::string_view lastKey = keyOf(tokens_[index + size - 1]);
@@ -462,56 +604,54 @@ private:
                 readsAsATarget(window.substr(0, window.size() - lastKey.size())));
     }
 
-    // Whether any target can match the window. An ASCII window's key is its words' keys end to end, so its
-    // length and its characters are known before it is built; most windows are ruled out by those alone.
-    bool mayMatch(std::size_t index, std::size_t size) const {
-        std::size_t length = 0;
-        std::uint64_t characterSet = 0;
-        for (std::size_t offset = 0; offset < size; ++offset) {
-            const Token& token = tokens_[index + offset];
-            if (!token.asciiKey) {
-                return true;
-            }
-            length += token.keySize;
-            characterSet |= token.characterSet;
-        }
-        if (length < 64 && (matchableLengths_ & (std::uint64_t{1} << length)) == 0) {
-            return false;
-        }
-        return std::ranges::any_of(targets_, [&](const Target& target) {
-            const std::size_t targetLength = target.key.length();
-            const bool nearLength =
-                targetLength >= nearMatchMinimumLength &&
-                (targetLength > length ? targetLength - length : length - targetLength) <= 1;
-            if (!target.key.ascii) {
-                return target.key.text.size() == length || nearLength;
-            }
-            const std::uint64_t apart = characterSet ^ target.key.characterSet;
-            return (targetLength == length && apart == 0) || (nearLength && atMostTwoBits(apart));
-        });
-    }
-
-    const Target* exactMatch(const Key& windowKey) const {
+    const Target* exactMatch(std::string_view windowKey) const {
         for (const Target& target : targets_) {
-            if (target.key.text == windowKey.text) {
+            if (target.key.text == windowKey) {
                 return &target;
             }
         }
         return nullptr;
     }
 
+    // Whether a target key of `length` characters may be one edit from a window key of `windowLength`: only
+    // long enough keys are matched nearly, and a length difference of two or more is already too far apart.
+    static bool mayBeNear(std::size_t length, std::size_t windowLength) {
+        return length >= nearMatchMinimumLength &&
+               (length > windowLength ? length - windowLength : windowLength - length) <= 1;
+    }
+
     const Target* nearMatch(const Key& windowKey) const {
         const std::size_t windowLength = windowKey.length();
         for (const Target& target : targets_) {
-            const std::size_t length = target.key.length();
-            if (length < nearMatchMinimumLength) {
+            if (mayBeNear(target.key.length(), windowLength) && withinOneEdit(target.key, windowKey)) {
+                return &target;
+            }
+        }
+        return nullptr;
+    }
+
+    // `exactMatch` for an ASCII window's key with `characterSet`: a key of other characters is not compared.
+    // A target beyond ASCII, whose set is empty, is never equal.
+    const Target* exactMatchASCII(std::string_view windowKey, std::uint64_t characterSet) const {
+        for (const Target& target : targets_) {
+            if (target.key.characterSet == characterSet && target.key.text == windowKey) {
+                return &target;
+            }
+        }
+        return nullptr;
+    }
+
+    // `nearMatch` for an ASCII window's key with `characterSet`, whose characters are its bytes: an ASCII
+    // target whose characters differ by more than one edit makes is not compared, and a Key is made of the
+    // window's key only for a target beyond ASCII.
+    const Target* nearMatchASCII(std::string_view windowKey, std::uint64_t characterSet) const {
+        for (const Target& target : targets_) {
+            if (!mayBeNear(target.key.length(), windowKey.size())) {
                 continue;
             }
-            // A length difference of two or more is already too far apart.
-            if ((length > windowLength ? length - windowLength : windowLength - length) > 1) {
-                continue;
-            }
-            if (withinOneEdit(target.key, windowKey)) {
+            if (target.key.ascii ? atMostTwoBits(target.key.characterSet ^ characterSet) &&
+                                       withinOneASCIIEdit(target.key.text, windowKey)
+                                 : withinOneEdit(target.key, Key(std::string(windowKey)))) {
                 return &target;
             }
         }
@@ -553,7 +693,6 @@ private:
     std::unordered_map<std::string, bool>& ordinaryWords_;
     std::vector<Token>& tokens_;
     std::string& keys_;
-    std::string& window_;
     Key& windowKey_;
     std::string* result_ = nullptr;
     std::size_t cursor_ = 0;
@@ -603,6 +742,8 @@ bool Vocabulary::mayAskSpellChecker(const std::vector<VocabularyEntry>& entries)
 
 struct Vocabulary::Pass::State {
     std::vector<Target> targets;
+    // See `matchableLengthsOf`.
+    std::uint64_t matchableLengths = 0;
     SpellCheckerSource spellChecker;
     // Whether each heard word asked about so far is an ordinary word.
     std::unordered_map<std::string, bool> ordinaryWords;
@@ -617,6 +758,7 @@ Vocabulary::Pass::Pass(const std::vector<VocabularyEntry>& entries,
                        std::function<const platform::SpellChecker&()> spellChecker)
     : state_(std::make_unique<State>(
           State{targetsOf(entries),
+                0,
                 [fetch = std::move(spellChecker), fetched = static_cast<const platform::SpellChecker*>(
                                                       nullptr)]() mutable -> const platform::SpellChecker& {
                     if (!fetched) {
@@ -625,14 +767,17 @@ Vocabulary::Pass::Pass(const std::vector<VocabularyEntry>& entries,
                     return *fetched;
                 },
                 {},
-                {}})) {}
+                {}})) {
+    state_->matchableLengths = matchableLengthsOf(state_->targets);
+}
 
 Vocabulary::Pass::~Pass() = default;
 
 std::string Vocabulary::Pass::apply(std::string_view text) {
     std::string result;
     if (state_->targets.empty() ||
-        !Rewriter(text, state_->targets, state_->spellChecker, state_->ordinaryWords, state_->scratch)
+        !Rewriter(text, state_->targets, state_->matchableLengths, state_->spellChecker, state_->ordinaryWords,
+                  state_->scratch)
              .run(result)) {
         return std::string(text);
     }
@@ -645,8 +790,8 @@ void Vocabulary::Pass::applyInPlace(std::string& text, std::size_t from) {
     }
     std::string& rewritten = state_->scratch.rewritten;
     rewritten.clear();
-    if (Rewriter(std::string_view(text).substr(from), state_->targets, state_->spellChecker,
-                 state_->ordinaryWords, state_->scratch)
+    if (Rewriter(std::string_view(text).substr(from), state_->targets, state_->matchableLengths,
+                 state_->spellChecker, state_->ordinaryWords, state_->scratch)
             .run(rewritten)) {
         text.replace(from, std::string::npos, rewritten);
     }

@@ -194,7 +194,8 @@ TEST(VocabularyTests, RewritesHoldAcrossSeparatorsScriptsAndStrayBytes) {
     const std::vector<VocabularyEntry> vocabulary = entries({{"Zentrafold", std::nullopt},
                                                              {"kalomi", "ka lo mi"},
                                                              {"Cr\u00E8me br\u00FBl\u00E9e", std::nullopt},
-                                                             {"GPT-4o", std::nullopt}});
+                                                             {"GPT-4o", std::nullopt},
+                                                             {"O'Reilly", std::nullopt}});
     const std::vector<ReplacementCase> cases{
         {"we use zentra\r\nfold daily", "we use Zentrafold daily"},
         {"zentra\tfold\vworks\fnow", "Zentrafold\vworks\fnow"},
@@ -203,6 +204,9 @@ TEST(VocabularyTests, RewritesHoldAcrossSeparatorsScriptsAndStrayBytes) {
         {"zentrafold's fold", "zentrafold's fold"},
         {"Ka lo mi and Kalomi and KALOMI", "Kalomi and Kalomi and Kalomi"},
         {"kalomy, kaloni. kelomi!", "kalomi, kalomi. kalomi!"},
+        {"ka lo my and ka lo", "kalomi and ka lo"},
+        {"ask o'reilly, o reilly and o'reily", "ask O'Reilly, O'Reilly and O'Reilly"},
+        {"\u00ABo'reilly\u00BB o reilly", "\u00ABO'Reilly\u00BB O'Reilly"},
         {"creme brulee and cr\u00E8me brulee and Cr\u00E8me Br\u00FBl\u00E9e",
          "creme brulee and cr\xC3\xA8me brulee and Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9"
          "e"},

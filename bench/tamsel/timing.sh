@@ -45,12 +45,14 @@ time_pair() {
         'BEGIN { printf "median %.1f ms beside %.1f ms, median ratio of the pairs %.2f", a / 1000, b / 1000, r }'
 }
 
-# Copies the store in data folder "$1" to data folder "$2" as a build before the speaker turns' indexes left
-# it (without them and without their migration), so that a BASELINE binary of such a build opens it: the
-# baseline is timed on its copy, beside the shell reading the same copy.
+# Copies the store in data folder "$1" to data folder "$2", for a BASELINE binary to read beside the shell
+# reading the same copy. BASELINE_BEFORE_TURN_INDEXES=1 leaves the copy as a build before the speaker
+# turns' indexes left it (without them and without their migration), so that such a build opens it.
 baseline_store() {
     mkdir -p "$2"
     cp "$1/tamsel.sqlite" "$2/tamsel.sqlite"
-    sqlite3 "$2/tamsel.sqlite" "DROP INDEX IF EXISTS speaker_turn_meeting_start;
-        DROP INDEX IF EXISTS speaker_turn_meeting_length; DELETE FROM schema_migrations WHERE identifier = 'v15';"
+    if [ -n "${BASELINE_BEFORE_TURN_INDEXES:-}" ]; then
+        sqlite3 "$2/tamsel.sqlite" "DROP INDEX IF EXISTS speaker_turn_meeting_start;
+            DROP INDEX IF EXISTS speaker_turn_meeting_length; DELETE FROM schema_migrations WHERE identifier = 'v15';"
+    fi
 }

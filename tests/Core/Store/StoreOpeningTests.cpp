@@ -33,8 +33,8 @@ namespace {
 using testing::TemporaryDirectory;
 namespace fs = std::filesystem;
 
-const std::set<std::string> allMigrations{"v1", "v2", "v3",  "v4",  "v5",  "v6",  "v7",
-                                          "v8", "v9", "v10", "v11", "v12", "v13", "v14", "v15"};
+const std::set<std::string> allMigrations{"v1", "v2",  "v3",  "v4",  "v5",  "v6",  "v7", "v8",
+                                          "v9", "v10", "v11", "v12", "v13", "v14", "v15"};
 
 mode_t permissions(const fs::path& path) {
     struct stat status {};
@@ -248,6 +248,20 @@ TEST(StoreOpeningTests, AReadOnlyStoreReadsWhatTheAppWroteAndWritesNothing) {
         return database.fetchOne("SELECT title FROM meeting WHERE id = ?", {meeting.id})->text("title");
     }),
               "Weekly sync");
+
+    // What the app writes while the tool has the file open, checkpointed into the file beyond where it
+    // ended then, is read whole.
+    std::vector<Segment> later;
+    for (std::int64_t index = 0; index < 3'000; ++index) {
+        later.push_back(testing::newSegment(meeting.id, Segment::Channel::you, index * 1'000,
+                                            index * 1'000 + 900,
+                                            "said later " + std::string(400, 'x') + std::to_string(index)));
+    }
+    const std::uintmax_t sizeBefore = fs::file_size(folder / "tamsel.sqlite");
+    app.commitSegments(later, Segment::Channel::you, 3'000'000);
+    Database(folder / "tamsel.sqlite", DatabaseConfiguration{}).execute("PRAGMA wal_checkpoint(TRUNCATE)");
+    ASSERT_GT(fs::file_size(folder / "tamsel.sqlite"), sizeBefore + 1'000'000);
+    EXPECT_EQ(tool.meeting(meeting.id)->segments, later);
 }
 
 // Another process's lock on the file: held from `sql` until `releaseAfter` has passed on

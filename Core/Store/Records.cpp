@@ -86,7 +86,7 @@ private:
 
     // A string without escapes: its first quote ends it. Control characters and ill-formed UTF-8,
     // which JSON refuses, are the general decoder's to refuse. One pass finds the end and checks the
-    // bytes on the way, since most words are a few ASCII letters.
+    // bytes on the way, since most words are a few ASCII letters. `into` is a new word's empty text.
     bool string(std::string& into) {
         if (!take('"')) {
             return false;
@@ -104,7 +104,7 @@ private:
             }
             at_ += static_cast<std::size_t>(std::countr_zero(stops) / 8);
             if (text_[at_] == '"') {
-                into.assign(text_.substr(start, at_ - start));
+                into.append(text_.data() + start, at_ - start);
                 ++at_;
                 return true;
             }
@@ -117,7 +117,7 @@ private:
                 if (!ascii && !platform::isValidUtf8(body)) {
                     return false;
                 }
-                into.assign(body);
+                into.append(body);
                 ++at_;
                 return true;
             }

@@ -1,10 +1,13 @@
 #include "Core/Cloud/AskRetrieval.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <unordered_map>
 
 #include "Core/Store/Store.h"
 #include "Platform/Foundation/Ascii.h"
+#include "Platform/Foundation/LittleEndian.h"
 #include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/CharacterClass.h"
 #include "Platform/Text/Graphemes.h"
@@ -18,25 +21,46 @@ constexpr std::size_t windowWordLimit = 250;
 constexpr std::size_t transcriptPassagesPerMeeting = 2;
 constexpr std::string_view notesPosition = "notes";
 
+// The words of ASCII text, eight bytes at a time: a word starts at each byte that is not white space
+// after one that is, or at the start. Every turn of a candidate meeting is counted.
+std::size_t asciiWordCount(std::string_view text) {
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t high = 0x8080808080808080;
+    std::size_t count = 0;
+    bool afterSpace = true;
+    std::size_t at = 0;
+    for (; text.size() - at >= 8; at += 8) {
+        // Each byte below 0x80 tested in the word's high bits, with no carry between bytes: a space, or
+        // from tab to carriage return.
+        const std::uint64_t chunk = platform::littleEndianUInt64(text, at);
+        const std::uint64_t blank = ~((chunk ^ (ones * ' ')) + ones * 0x7F) & high;
+        const std::uint64_t fromTab = (chunk + ones * (0x80 - '\t')) & high;
+        const std::uint64_t pastReturn = (chunk + ones * (0x80 - '\r' - 1)) & high;
+        const std::uint64_t space = blank | (fromTab & ~pastReturn);
+        const std::uint64_t spaceBefore = (space << 8) | (afterSpace ? 0x80 : 0);
+        count += static_cast<std::size_t>(std::popcount(~space & high & spaceBefore));
+        afterSpace = (space >> 63) != 0;
+    }
+    for (; at < text.size(); ++at) {
+        const bool space = platform::isASCIIWhitespace(text[at]);
+        count += !space && afterSpace ? 1 : 0;
+        afterSpace = space;
+    }
+    return count;
+}
+
 std::size_t wordCount(std::string_view text) {
+    if (platform::isASCII(text)) {
+        return asciiWordCount(text);
+    }
     std::size_t count = 0;
     bool inWord = false;
-    const auto step = [&](bool space) {
+    for (char32_t scalar : platform::codePoints(text)) {
+        const bool space = platform::isWhitespace(scalar);
         if (!space && !inWord) {
             ++count;
         }
         inWord = !space;
-    };
-    // An ASCII text's scalars are its bytes, and its spaces ASCII's own: every turn of a candidate meeting
-    // is counted.
-    if (platform::isASCII(text)) {
-        for (const char byte : text) {
-            step(platform::isASCIIWhitespace(byte));
-        }
-    } else {
-        for (char32_t scalar : platform::codePoints(text)) {
-            step(platform::isWhitespace(scalar));
-        }
     }
     return count;
 }

@@ -15,6 +15,7 @@
 #include "Core/Store/SteppedRow.h"
 #include "Platform/Foundation/Ascii.h"
 #include "Platform/Foundation/FileURL.h"
+#include "Platform/Foundation/LittleEndian.h"
 #include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/Trimming.h"
 
@@ -196,21 +197,12 @@ private:
         return true;
     }
 
-    static std::uint64_t eightBytes(const char* bytes) {
-        std::uint64_t chunk = 0;
-        std::memcpy(&chunk, bytes, sizeof chunk);
-        if constexpr (std::endian::native == std::endian::big) {
-            chunk = __builtin_bswap64(chunk);
-        }
-        return chunk;
-    }
-
     // The high bit of each of the eight bytes at `bytes` that is a quote, a backslash, a control
     // character or beyond ASCII: each byte is tested in one word, with no carry between bytes.
     static std::uint64_t stopBytes(const char* bytes) {
         constexpr std::uint64_t high = 0x8080808080808080;
         constexpr std::uint64_t ones = 0x0101010101010101;
-        const std::uint64_t chunk = eightBytes(bytes);
+        const std::uint64_t chunk = platform::littleEndianUInt64(std::string_view(bytes, 8), 0);
         const std::uint64_t low7 = chunk & ~high;
         // A byte's high bit after adding (0x80 - n) to its low seven bits says it is at least n.
         const std::uint64_t control = ~(low7 + ones * (0x80 - 0x20)) & high;
@@ -230,7 +222,7 @@ private:
     // The decimal digits that begin the eight bytes at `bytes`, and their value, without a branch per
     // digit: each byte is tested for '0'..'9' in one word, then the digits are combined pairwise.
     static LeadingDigits leadingDigits(const char* bytes) {
-        const std::uint64_t chunk = eightBytes(bytes);
+        const std::uint64_t chunk = platform::littleEndianUInt64(std::string_view(bytes, 8), 0);
         constexpr std::uint64_t high = 0x8080808080808080;
         const std::uint64_t low7 = chunk & ~high;
         // Per byte, with no carry between bytes: at least '0', and above '9'.

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace platform {
@@ -27,6 +29,16 @@ inline std::uint32_t littleEndianUInt32(std::string_view bytes, std::size_t offs
 
 inline std::int32_t littleEndianInt32(std::string_view bytes, std::size_t offset) {
     return static_cast<std::int32_t>(littleEndianUInt32(bytes, offset));
+}
+
+// In one load: text scanned eight bytes at a time tests them as one word, its first byte the lowest.
+inline std::uint64_t littleEndianUInt64(std::string_view bytes, std::size_t offset) {
+    std::uint64_t value = 0;
+    std::memcpy(&value, bytes.data() + offset, sizeof value);
+    if constexpr (std::endian::native == std::endian::big) {
+        value = __builtin_bswap64(value);
+    }
+    return value;
 }
 
 } // namespace platform

@@ -44,6 +44,26 @@ TEST(AskRetrievalTests, WindowsHoldWholeTurnsWithin90SecondsAnd250Words) {
     EXPECT_EQ(starts(Ask::windows({turn(0, words(600))})), std::vector<std::int64_t>{0});
     EXPECT_EQ(Ask::windows({turn(0, "hi", Channel::others), turn(1, "yo", Channel::others, 0)}).at(0).text,
               "Others: hi\nSpeaker 1: yo");
+
+    // Words are counted between any white space, ASCII's or beyond it, however it falls in the text.
+    struct Case {
+        std::string separator;
+        std::string edges;
+    };
+    const std::vector<Case> spacings{{" ", ""},        {"\t", " "},     {"\n", "\r\n"}, {"\r\n", "\t "},
+                                     {"\v\f", "    "}, {"  \t  ", "\n"}, {"\u00A0", ""}, {" \u2003 ", " "}};
+    for (const Case& spacing : spacings) {
+        for (const int wanted : {249, 250, 251}) {
+            std::string text = spacing.edges;
+            for (int index = 0; index < wanted - 1; ++index) {
+                text += "w" + std::string(static_cast<std::size_t>(index % 11), 'x') + spacing.separator;
+            }
+            text += "end" + spacing.edges;
+            const std::size_t windows = Ask::windows({turn(0, text), turn(1'000, "more")}).size();
+            EXPECT_EQ(windows, wanted >= 250 ? 2U : 1U)
+                << wanted << " words apart by " << ::testing::PrintToString(spacing.separator);
+        }
+    }
 }
 
 Meeting meeting(std::string title, std::vector<std::string> attendees = {}) {

@@ -19,6 +19,20 @@ namespace tamsel {
 
 namespace {
 
+// ASCII's letters and digits by one table load a byte: a search scores every window of its candidate
+// meetings.
+constexpr std::array<bool, 256> asciiWordBytes = [] {
+    std::array<bool, 256> bytes{};
+    for (int byte = 0; byte < 0x80; ++byte) {
+        bytes[static_cast<std::size_t>(byte)] = platform::isASCIIAlphanumeric(static_cast<char>(byte));
+    }
+    return bytes;
+}();
+
+bool isASCIIWordByte(char c) {
+    return asciiWordBytes[static_cast<unsigned char>(c)];
+}
+
 constexpr std::size_t maximumKeywords = 6;
 
 constexpr std::array<std::string_view, 33> stopwords{
@@ -132,12 +146,12 @@ std::int64_t Ask::score(std::string_view text, const std::vector<std::string>& k
         // it lies, lower-cased byte by byte, without a list of them. A search scores every window of its
         // candidate meetings.
         for (std::size_t at = 0; at < text.size();) {
-            if (!platform::isASCIIAlphanumeric(text[at])) {
+            if (!isASCIIWordByte(text[at])) {
                 ++at;
                 continue;
             }
             std::size_t end = at;
-            while (end < text.size() && platform::isASCIIAlphanumeric(text[end])) {
+            while (end < text.size() && isASCIIWordByte(text[end])) {
                 ++end;
             }
             const std::string_view word = text.substr(at, end - at);

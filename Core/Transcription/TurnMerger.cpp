@@ -1,5 +1,6 @@
 #include "Core/Transcription/TurnMerger.h"
 
+#include <algorithm>
 #include <span>
 
 #include "Core/Transcription/Fillers.h"
@@ -57,16 +58,23 @@ void TurnMerger::add(const Segment& segment, std::vector<TranscriptTurn>& turns)
         TranscriptTurn& turn = turns.back();
         turn.endMs = run.words.back().endMs;
         // The run's words go straight into the turn's text as `joinedText` joins them, a space before
-        // them when the turn goes on.
+        // them when the turn goes on: the room they take is made once, and each is copied into it.
         if (continues) {
             turn.text += ' ';
         }
-        const std::size_t runStart = turn.text.size();
+        std::size_t runSize = 0;
         for (const Word& word : run.words) {
-            if (turn.text.size() > runStart) {
-                turn.text += ' ';
+            runSize += (runSize > 0 ? 1 : 0) + word.text.size();
+        }
+        const std::size_t runStart = turn.text.size();
+        turn.text.resize(runStart + runSize);
+        char* const begin = turn.text.data() + runStart;
+        char* at = begin;
+        for (const Word& word : run.words) {
+            if (at > begin) {
+                *at++ = ' ';
             }
-            turn.text += word.text;
+            at = std::copy(word.text.begin(), word.text.end(), at);
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "Core/Transcription/TurnMerger.h"
 #include "Platform/Text/DateFormatter.h"
 
 namespace tamsel {
@@ -142,6 +143,20 @@ TEST(TranscriptTests, SameSpeakerSpeechMergesAcrossAnyGap) {
     labelled.speaker = 1;
     EXPECT_EQ(Transcript::turns(segments, {}, {SpeakerTurn{1, 0, 1'000}, SpeakerTurn{1, 599'000, 601'000}}),
               std::vector<Turn>{labelled});
+}
+
+// A turn's raw text is its words with a space before each but the first with text, and one before a
+// segment that goes on with the turn.
+TEST(TranscriptTests, ARawTurnJoinsItsWordsAsTheyCome) {
+    TurnMerger merger({});
+    std::vector<Turn> turns;
+    merger.add(segment(Channel::others, {{"", 0, 10}, {"first", 20, 30}, {"", 40, 50}, {"second", 60, 70}}),
+               turns);
+    merger.add(segment(Channel::others, {{"third", 80, 90}, {"fourth", 100, 110}}), turns);
+    merger.add(segment(Channel::you, {{"mine", 120, 130}}), turns);
+    EXPECT_EQ(turns,
+              (std::vector<Turn>{Turn{Channel::others, std::nullopt, 0, 110, "first  second third fourth"},
+                                 Turn{Channel::you, std::nullopt, 120, 130, "mine"}}));
 }
 
 TEST(TranscriptTests, WordsGoToTheTurnAroundThemOrNearbyOrKeepThePreviousSpeaker) {

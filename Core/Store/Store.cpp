@@ -84,12 +84,6 @@ Store Store::readOnlyAt(const std::filesystem::path& directory) {
     // A connection that never writes checks no references: the switch would only cost a statement.
     configuration.foreignKeysEnabled = false;
     configuration.busyTimeout = busyTimeout;
-    // A command reads a few hundred pages of the file and is gone: mapped, each is read where it lies, with
-    // neither a system call nor a copy into SQLite's cache. (The store's file only ever grows, so a page
-    // mapped once stays there while it is read.)
-    configuration.prepareDatabase = [](Database& database) {
-        database.execute("PRAGMA mmap_size = 1073741824");
-    };
     Store store(std::make_shared<DatabaseQueue>(std::make_unique<Database>(file, configuration)));
 
     DatabaseMigrator migrator;

@@ -84,6 +84,10 @@ Store Store::readOnlyAt(const std::filesystem::path& directory) {
     // A connection that never writes checks no references: the switch would only cost a statement.
     configuration.foreignKeysEnabled = false;
     configuration.busyTimeout = busyTimeout;
+    // A command reads most pages once and is gone: with SQLite's cache of 2,000 pages every page it read
+    // took fresh memory, a page fault each. 128 buffers used again keep the upper pages that are read again
+    // and again; a search reads a few pages twice from the system's file cache, and faults in half as many.
+    configuration.prepareDatabase = [](Database& database) { database.execute("PRAGMA cache_size = 128"); };
     Store store(std::make_shared<DatabaseQueue>(std::make_unique<Database>(file, configuration)));
 
     DatabaseMigrator migrator;

@@ -34,7 +34,8 @@
 //                                           been read; with
 //                                           --own-field the window has a text field with the focus, as
 //                                           the onboarding's practice step, and each outcome is followed
-//                                           by "field: " and the field's text as a JSON string
+//                                           by "field: " and the field's text as a JSON string, once it
+//                                           shows the words of a paste (for up to 10 s)
 //   destination-probe deliver-lines [--own-window | --own-field] NAME
 //                                           the same, serving `tamsel dictation` on the session bus as
 //                                           the app named NAME does, printing "command: " and each
@@ -367,10 +368,21 @@ int deliverLines(int argc, char** argv, bool ownWindow, bool ownField,
             std::cout << "delivery: " << delivered.dump() << std::endl;
             heartbeat.reset();
             if (field != nullptr) {
+                // A paste the field took is inserted when its own thread gets to the keys: on a busy
+                // machine that can be after the delivery is over, so the field is read again until it
+                // shows the words, for a while.
                 std::string shown;
-                QMetaObject::invokeMethod(
-                    &application, [&] { shown = field->toPlainText().toStdString(); },
-                    Qt::BlockingQueuedConnection);
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                for (;;) {
+                    QMetaObject::invokeMethod(
+                        &application, [&] { shown = field->toPlainText().toStdString(); },
+                        Qt::BlockingQueuedConnection);
+                    if (outcome.copied || shown.find(text) != std::string::npos ||
+                        std::chrono::steady_clock::now() > deadline) {
+                        break;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
                 std::cout << "field: " << nlohmann::json(shown).dump() << std::endl;
             }
         }

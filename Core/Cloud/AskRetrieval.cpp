@@ -7,6 +7,7 @@
 
 #include "Core/Store/Store.h"
 #include "Platform/Foundation/Ascii.h"
+#include "Platform/Foundation/ByteLanes.h"
 #include "Platform/Foundation/LittleEndian.h"
 #include "Platform/Foundation/Utf8.h"
 #include "Platform/Text/CharacterClass.h"
@@ -24,21 +25,17 @@ constexpr std::string_view notesPosition = "notes";
 // The words of ASCII text, eight bytes at a time: a word starts at each byte that is not white space
 // after one that is, or at the start. Every turn of a candidate meeting is counted.
 std::size_t asciiWordCount(std::string_view text) {
-    constexpr std::uint64_t ones = 0x0101010101010101;
-    constexpr std::uint64_t high = 0x8080808080808080;
     std::size_t count = 0;
     bool afterSpace = true;
     std::size_t at = 0;
     for (; text.size() - at >= 8; at += 8) {
-        // Each byte below 0x80 tested in the word's high bits, with no carry between bytes: a space, or
-        // from tab to carriage return.
+        // White space: a space, or from tab to carriage return.
         const std::uint64_t chunk = platform::littleEndianUInt64(text, at);
-        const std::uint64_t blank = ~((chunk ^ (ones * ' ')) + ones * 0x7F) & high;
-        const std::uint64_t fromTab = (chunk + ones * (0x80 - '\t')) & high;
-        const std::uint64_t pastReturn = (chunk + ones * (0x80 - '\r' - 1)) & high;
-        const std::uint64_t space = blank | (fromTab & ~pastReturn);
+        const std::uint64_t space =
+            platform::bytesEqualTo(chunk, ' ') |
+            (platform::bytesAtLeast(chunk, '\t') & ~platform::bytesAtLeast(chunk, '\r' + 1));
         const std::uint64_t spaceBefore = (space << 8) | (afterSpace ? 0x80 : 0);
-        count += static_cast<std::size_t>(std::popcount(~space & high & spaceBefore));
+        count += static_cast<std::size_t>(std::popcount(~space & platform::byteHighBits & spaceBefore));
         afterSpace = (space >> 63) != 0;
     }
     for (; at < text.size(); ++at) {

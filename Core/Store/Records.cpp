@@ -14,6 +14,7 @@
 #include "Core/Model/JSONFields.h"
 #include "Core/Store/SteppedRow.h"
 #include "Platform/Foundation/Ascii.h"
+#include "Platform/Foundation/ByteLanes.h"
 #include "Platform/Foundation/FileURL.h"
 #include "Platform/Foundation/LittleEndian.h"
 #include "Platform/Foundation/Utf8.h"
@@ -200,15 +201,11 @@ private:
     // The high bit of each of the eight bytes at `bytes` that is a quote, a backslash, a control
     // character or beyond ASCII: each byte is tested in one word, with no carry between bytes.
     static std::uint64_t stopBytes(const char* bytes) {
-        constexpr std::uint64_t high = 0x8080808080808080;
-        constexpr std::uint64_t ones = 0x0101010101010101;
         const std::uint64_t chunk = platform::littleEndianUInt64(std::string_view(bytes, 8), 0);
-        const std::uint64_t low7 = chunk & ~high;
-        // A byte's high bit after adding (0x80 - n) to its low seven bits says it is at least n.
-        const std::uint64_t control = ~(low7 + ones * (0x80 - 0x20)) & high;
-        const std::uint64_t quote = ~((low7 ^ (ones * '"')) + ones * 0x7F) & high;
-        const std::uint64_t backslash = ~((low7 ^ (ones * '\\')) + ones * 0x7F) & high;
-        return (chunk & high) | control | quote | backslash;
+        const std::uint64_t low = platform::lowSevenBits(chunk);
+        const std::uint64_t control = ~platform::bytesAtLeast(low, 0x20) & platform::byteHighBits;
+        return (chunk & platform::byteHighBits) | control | platform::bytesEqualTo(low, '"') |
+               platform::bytesEqualTo(low, '\\');
     }
 
     struct LeadingDigits {
@@ -223,12 +220,9 @@ private:
     // digit: each byte is tested for '0'..'9' in one word, then the digits are combined pairwise.
     static LeadingDigits leadingDigits(const char* bytes) {
         const std::uint64_t chunk = platform::littleEndianUInt64(std::string_view(bytes, 8), 0);
-        constexpr std::uint64_t high = 0x8080808080808080;
-        const std::uint64_t low7 = chunk & ~high;
-        // Per byte, with no carry between bytes: at least '0', and above '9'.
-        const std::uint64_t atLeastZero = (low7 + 0x5050505050505050) & high;
-        const std::uint64_t aboveNine = (low7 + 0x4646464646464646) & high;
-        const std::uint64_t notDigits = ~(atLeastZero & ~aboveNine & ~chunk) & high;
+        const std::uint64_t low = platform::lowSevenBits(chunk);
+        const std::uint64_t digits = platform::bytesAtLeast(low, '0') & ~platform::bytesAtLeast(low, '9' + 1);
+        const std::uint64_t notDigits = ~(digits & ~chunk) & platform::byteHighBits;
         const int count = notDigits == 0 ? 8 : std::countr_zero(notDigits) / 8;
         if (count == 0) {
             return {};

@@ -3,18 +3,17 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <cstring>
+
+#include "Platform/Foundation/ByteLanes.h"
+#include "Platform/Foundation/LittleEndian.h"
 
 namespace platform {
 
 bool isASCII(std::string_view text) {
     // Eight bytes at a time: whole transcripts are asked about, some of them more than once.
-    constexpr std::uint64_t highBits = 0x8080808080808080;
     std::size_t at = 0;
     for (; text.size() - at >= sizeof(std::uint64_t); at += sizeof(std::uint64_t)) {
-        std::uint64_t chunk = 0;
-        std::memcpy(&chunk, text.data() + at, sizeof chunk);
-        if ((chunk & highBits) != 0) {
+        if ((littleEndianUInt64(text, at) & byteHighBits) != 0) {
             return false;
         }
     }

@@ -87,6 +87,7 @@
 #include "Platform/Input/SyntheticKeyboard.h"
 #include "Platform/Input/TextRoad.h"
 #include "Platform/Input/XwaylandRoad.h"
+#include "tests/Support/WaitUntil.h"
 
 namespace {
 
@@ -372,17 +373,14 @@ int deliverLines(int argc, char** argv, bool ownWindow, bool ownField,
                 // machine that can be after the delivery is over, so the field is read again until it
                 // shows the words, for a while.
                 std::string shown;
-                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-                for (;;) {
-                    QMetaObject::invokeMethod(
-                        &application, [&] { shown = field->toPlainText().toStdString(); },
-                        Qt::BlockingQueuedConnection);
-                    if (outcome.copied || shown.find(text) != std::string::npos ||
-                        std::chrono::steady_clock::now() > deadline) {
-                        break;
-                    }
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                }
+                tamsel::testing::waitUntil(
+                    [&] {
+                        QMetaObject::invokeMethod(
+                            &application, [&] { shown = field->toPlainText().toStdString(); },
+                            Qt::BlockingQueuedConnection);
+                        return outcome.copied || shown.find(text) != std::string::npos;
+                    },
+                    std::chrono::seconds(10), std::chrono::milliseconds(20));
                 std::cout << "field: " << nlohmann::json(shown).dump() << std::endl;
             }
         }

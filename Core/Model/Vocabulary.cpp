@@ -422,6 +422,13 @@ struct WindowSummary {
     std::size_t keySize = 0;
     std::uint64_t characterSet = 0;
     bool ascii = true;
+
+    // The window one token longer.
+    void add(const Token& token) {
+        keySize += token.keySize;
+        characterSet |= token.characterSet;
+        ascii &= token.asciiKey;
+    }
 };
 
 class Rewriter {
@@ -473,9 +480,7 @@ private:
         WindowSummary window;
         for (std::size_t size = 1; size <= sizes; ++size) {
             const Token& last = tokens_[index + size - 1];
-            window.keySize += last.keySize;
-            window.characterSet |= last.characterSet;
-            window.ascii &= last.asciiKey;
+            window.add(last);
             if (mayMatch(window) && last.hasCore()) {
                 candidateSizes |= 1U << size;
             }
@@ -487,10 +492,7 @@ private:
     WindowSummary summaryOf(std::size_t index, std::size_t size) const {
         WindowSummary window;
         for (std::size_t offset = 0; offset < size; ++offset) {
-            const Token& token = tokens_[index + offset];
-            window.keySize += token.keySize;
-            window.characterSet |= token.characterSet;
-            window.ascii &= token.asciiKey;
+            window.add(tokens_[index + offset]);
         }
         return window;
     }

@@ -238,15 +238,21 @@ protected:
     // Both models downloaded from the hub and loaded.
     bool speechReady() const { return logHas("speech engine ready") && logHas("vad model ready"); }
 
-    // A GTK 3 window's second entry focused, then right Ctrl held as a person holds it: from when the
-    // indicator shows the app listening until the microphone's sentence, ending at `speechEnd` seconds, has
-    // been said, and a little after.
-    void holdToDictateIntoAGtkEntry(double speechEnd) {
+    // A new GTK 3 window, its second entry focused.
+    void openGtkEntry() {
         window_ = std::make_unique<PipedProcess>(
             std::vector<std::string>{builtProgram(GTK_TEXT_WINDOW).string()}, desktopEnvironment());
         ASSERT_EQ(window_->line(30s), "ready");
         window_->writeLine("focus-second");
         ASSERT_EQ(window_->line(), "focused");
+    }
+
+    // A GTK 3 window's second entry focused, then right Ctrl held as a person holds it: from when the
+    // indicator shows the app listening until the microphone's sentence, ending at `speechEnd` seconds, has
+    // been said, and a little after.
+    void holdToDictateIntoAGtkEntry(double speechEnd) {
+        openGtkEntry();
+        ASSERT_FALSE(HasFatalFailure());
         pressKey(XK_Control_R);
         const bool listening =
             waitUntil([&] { return shownWindow("Tamsel Voice indicator").has_value(); }, 30s);
@@ -979,13 +985,9 @@ TEST_F(RealModelsApp, AnAmountDictatedIntoTheMicrophoneIsWrittenAsOnnxAsrWritesI
 
     std::vector<Dictation> landed;
     for (std::size_t i = 0; i < dictations.size(); ++i) {
-        // An empty entry each time: the app tells a paste that landed by the text before the caret changing,
-        // which the last few hundred characters of one sentence said again and again would not.
-        window_ = std::make_unique<PipedProcess>(
-            std::vector<std::string>{builtProgram(GTK_TEXT_WINDOW).string()}, desktopEnvironment());
-        ASSERT_EQ(window_->line(30s), "ready");
-        window_->writeLine("focus-second");
-        ASSERT_EQ(window_->line(), "focused");
+        // A new entry each time, so that it shows this dictation's words alone.
+        openGtkEntry();
+        ASSERT_FALSE(HasFatalFailure());
         pressKey(XK_Control_R);
         ASSERT_TRUE(waitUntil([&] { return shownWindow("Tamsel Voice indicator").has_value(); }, 30s))
             << readFile(logFile());

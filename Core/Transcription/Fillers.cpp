@@ -23,25 +23,29 @@ constexpr bool isFillerInitial(char c) {
 static_assert(std::ranges::all_of(fillers,
                                   [](std::string_view filler) { return isFillerInitial(filler.front()); }));
 
-// `core` is lower-cased, or ASCII in any case: no lower-cased text holds an upper-case ASCII letter, so
-// ignoring ASCII case compares either kind as if both were lower-cased.
+// Whether two cores are the same word. A core is lower-cased, or ASCII in any case: no lower-cased text
+// holds an upper-case ASCII letter, so ignoring ASCII case compares either kind as if both were
+// lower-cased. Neighbouring words mostly differ in length or first letter, asked before the whole.
+bool sameCore(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    return a.empty() || (platform::lowercasedASCII(a.front()) == platform::lowercasedASCII(b.front()) &&
+                         platform::equalsIgnoringASCIICase(a, b));
+}
+
 bool isFiller(std::string_view core) {
     if (core.empty() || !isFillerInitial(platform::lowercasedASCII(core.front()))) {
         return false;
     }
-    return std::ranges::any_of(fillers, [&](std::string_view filler) {
-        return filler.size() == core.size() && platform::equalsIgnoringASCIICase(filler, core);
-    });
+    return std::ranges::any_of(fillers, [&](std::string_view filler) { return sameCore(filler, core); });
 }
 
 // Words said twice on purpose ("I had had enough", "that that works").
 constexpr std::array<std::string_view, 2> allowedRepeats{"had", "that"};
 
-// `core` as isFiller takes it.
 bool isAllowedRepeat(std::string_view core) {
-    return std::ranges::any_of(allowedRepeats, [&](std::string_view word) {
-        return word.size() == core.size() && platform::equalsIgnoringASCIICase(word, core);
-    });
+    return std::ranges::any_of(allowedRepeats, [&](std::string_view word) { return sameCore(word, core); });
 }
 
 // A character counts as a letter or number by its first scalar. (Letters, marks and
@@ -61,7 +65,8 @@ struct TokenParts {
 // token, and substr would check them again on every word.)
 TokenParts cutAt(std::string_view token, std::size_t coreBegin, std::size_t coreEnd) {
     const char* data = token.data();
-    return TokenParts{std::string_view(data, coreBegin), std::string_view(data + coreBegin, coreEnd - coreBegin),
+    return TokenParts{std::string_view(data, coreBegin),
+                      std::string_view(data + coreBegin, coreEnd - coreBegin),
                       std::string_view(data + coreEnd, token.size() - coreEnd)};
 }
 
@@ -103,16 +108,6 @@ TokenParts splitUnicodeToken(std::string_view token) {
 // `ascii`: whether the token is ASCII, known to the caller.
 TokenParts splitToken(std::string_view token, bool ascii) {
     return ascii ? splitASCIIToken(token) : splitUnicodeToken(token);
-}
-
-// Cores as isFiller takes them. Neighbouring words mostly differ in length or first letter, asked here
-// before the whole is compared.
-bool sameCore(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    return a.empty() || (platform::lowercasedASCII(a.front()) == platform::lowercasedASCII(b.front()) &&
-                         platform::equalsIgnoringASCIICase(a, b));
 }
 
 // Letters, digits and punctuation of ASCII: no white space, control character or part of a longer
@@ -328,7 +323,7 @@ std::string Fillers::strip(std::string_view text) {
 void Fillers::appendStripped(std::string_view text, std::string& to) {
     Output output(text, to);
     // The cores compared with the fillers and with the last kept token: an ASCII core as it stands in
-    // the text, compared ignoring ASCII case, and any other lower-cased into a buffer (see isFiller).
+    // the text, compared ignoring ASCII case, and any other lower-cased into a buffer (see sameCore).
     std::string_view lastCore;
     std::string lastLowered;
     std::string lowered;

@@ -57,10 +57,7 @@ void BM_KeyReleaseToPaste(benchmark::State& state) {
         return;
     }
     PasteWatch watch;
-    rig.keyboard->setReceiver([&](const platform::KeysymChord&) {
-        watch.pasted();
-        rig.takePaste();
-    });
+    watchPastes(rig, watch);
     rig.start();
     // The peer's first recognition pays for its runtime's first allocations, as our warm-up does.
     peer.recognize(utterance);

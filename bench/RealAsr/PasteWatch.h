@@ -4,6 +4,9 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <string>
+
+#include "tests/Core/Dictation/Controller/ControllerTestSupport.h"
 
 namespace tamsel::bench {
 
@@ -34,5 +37,17 @@ private:
     std::condition_variable changed_;
     std::optional<Clock::time_point> at_;
 };
+
+// Has the rig's keyboard tell `watch` of each paste chord and take the paste as an application does,
+// keeping what the clipboard held at that moment in `pasted` where one is given.
+inline void watchPastes(testing::ControllerRig& rig, PasteWatch& watch, std::string* pasted = nullptr) {
+    rig.keyboard->setReceiver([&rig, &watch, pasted](const platform::KeysymChord&) {
+        if (pasted) {
+            *pasted = testing::clipboardText(*rig.pasteboard).value_or("");
+        }
+        watch.pasted();
+        rig.takePaste();
+    });
+}
 
 } // namespace tamsel::bench

@@ -108,11 +108,7 @@ void BM_ReleaseToField(benchmark::State& state) {
     }
     PasteWatch watch;
     std::string pastedText;
-    rig.keyboard->setReceiver([&](const platform::KeysymChord&) {
-        pastedText = testing::clipboardText(*rig.pasteboard).value_or("");
-        watch.pasted();
-        rig.takePaste();
-    });
+    watchPastes(rig, watch, &pastedText);
     rig.start();
 
     std::size_t dictations = 0;

@@ -102,10 +102,7 @@ void BM_KeyReleaseToPasteWithTwentyTerms(benchmark::State& state) {
     rig.engine = std::make_shared<SpeechEngine>(access);
     rig.engine->ensureReady();
     PasteWatch watch;
-    rig.keyboard->setReceiver([&](const platform::KeysymChord&) {
-        watch.pasted();
-        rig.takePaste();
-    });
+    watchPastes(rig, watch);
     rig.start();
 
     const std::vector<VocabularyEntry> terms = twentyTerms();

@@ -86,11 +86,7 @@ std::optional<std::vector<std::string>> recognizedSentences(std::string& whyNot)
     }
     PasteWatch watch;
     std::string pasted;
-    rig.keyboard->setReceiver([&](const platform::KeysymChord&) {
-        pasted = testing::clipboardText(*rig.pasteboard).value_or("");
-        watch.pasted();
-        rig.takePaste();
-    });
+    watchPastes(rig, watch, &pasted);
     rig.start();
     std::vector<std::string> recognized;
     for (const std::string& sentence : sentences) {

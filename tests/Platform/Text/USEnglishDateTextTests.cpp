@@ -6,26 +6,13 @@
 
 #include "Platform/Text/DateFormatter.h"
 #include "Platform/Text/UserLocale.h"
+#include "tests/Support/ScopedUserLocale.h"
 
 namespace platform {
 namespace {
 
-// Sets the user's locale for the life of the scope.
-class ScopedUserLocale {
-public:
-    explicit ScopedUserLocale(std::string_view identifier) : previous_(userLocaleIdentifier()) {
-        setUserLocale(identifier);
-    }
-    ~ScopedUserLocale() { setUserLocale(previous_); }
-    ScopedUserLocale(const ScopedUserLocale&) = delete;
-    ScopedUserLocale& operator=(const ScopedUserLocale&) = delete;
-
-private:
-    std::string previous_;
-};
-
 TEST(USEnglishDateTextTests, WritesWhatICUsFormatterWritesInTheSameZone) {
-    const ScopedUserLocale locale("en_US");
+    const tamsel::testing::ScopedUserLocale locale("en_US");
     ASSERT_TRUE(userLocaleIsUSEnglish());
     const DateFormatter formatter(DateFormatter::Style::longStyle, DateFormatter::Style::shortStyle);
     const double day = 86'400.0;
@@ -43,12 +30,12 @@ TEST(USEnglishDateTextTests, WritesWhatICUsFormatterWritesInTheSameZone) {
 
 TEST(USEnglishDateTextTests, OnlyUSEnglishLocalesAreUSEnglish) {
     for (const char* identifier : {"en", "en_US", "en_US_POSIX"}) {
-        const ScopedUserLocale locale(identifier);
+        const tamsel::testing::ScopedUserLocale locale(identifier);
         EXPECT_TRUE(userLocaleIsUSEnglish()) << identifier;
     }
     // Canada writes "p.m.", Britain a 24-hour clock, and a currency keyword is another locale.
     for (const char* identifier : {"en_CA", "en_GB", "de_DE", "en_US@currency=EUR", ""}) {
-        const ScopedUserLocale locale(identifier);
+        const tamsel::testing::ScopedUserLocale locale(identifier);
         EXPECT_FALSE(userLocaleIsUSEnglish()) << identifier;
     }
 }

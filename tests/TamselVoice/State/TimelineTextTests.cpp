@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "TamselVoice/State/Timeline.h"
-#include "tests/TamselVoice/State/ScopedUserLocale.h"
+#include "tests/Support/ScopedUserLocale.h"
 
 namespace tamsel::app {
 namespace {
@@ -15,7 +15,7 @@ platform::Date utcInstant(const char* text) {
 }
 
 TEST(TimelineTextTest, DayTitlesNameNearDaysAndDateTheOthers) {
-    const testing::ScopedUserLocale locale("en_US");
+    const tamsel::testing::ScopedUserLocale locale("en_US");
     const platform::Calendar newYork = *platform::Calendar::inTimeZone("America/New_York");
     const platform::Date now = utcInstant("2025-06-10 16:30:00"); // a Tuesday
     struct DayCase {
@@ -42,7 +42,7 @@ TEST(TimelineTextTest, DayTitlesNameNearDaysAndDateTheOthers) {
 }
 
 TEST(TimelineTextTest, DaysAreCountedInTheCalendarsZoneAcrossSummerTime) {
-    const testing::ScopedUserLocale locale("en_US");
+    const tamsel::testing::ScopedUserLocale locale("en_US");
     const platform::Calendar newYork = *platform::Calendar::inTimeZone("America/New_York");
     // 2025-03-09 is 23 hours long there: from a minute after its midnight to a minute before the next
     // day's end is under 47 hours, and one day by the calendar.
@@ -57,7 +57,7 @@ TEST(TimelineTextTest, DaysAreCountedInTheCalendarsZoneAcrossSummerTime) {
 }
 
 TEST(TimelineTextTest, TheDayTitleFollowsTheUserLocale) {
-    const testing::ScopedUserLocale locale("de_DE");
+    const tamsel::testing::ScopedUserLocale locale("de_DE");
     const platform::Calendar berlin = *platform::Calendar::inTimeZone("Europe/Berlin");
     EXPECT_EQ(
         Timeline::dayTitle(utcInstant("2025-06-12 16:30:00"), utcInstant("2025-06-10 16:30:00"), berlin),
@@ -65,7 +65,7 @@ TEST(TimelineTextTest, TheDayTitleFollowsTheUserLocale) {
 }
 
 TEST(TimelineTextTest, LengthsAreAbbreviatedUnitsWithZeroUnitsLeftOut) {
-    const testing::ScopedUserLocale locale("en_US");
+    const tamsel::testing::ScopedUserLocale locale("en_US");
     const std::vector<std::pair<std::int64_t, std::string>> cases{
         {0, "0 sec"},
         {999, "0 sec"},

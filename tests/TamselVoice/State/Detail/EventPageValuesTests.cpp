@@ -6,8 +6,8 @@
 
 #include "TamselVoice/State/Detail/MeetingPageValues.h"
 #include "TamselVoice/State/Timeline.h"
+#include "tests/Support/ScopedUserLocale.h"
 #include "tests/TamselVoice/State/AppStateTestSupport.h"
-#include "tests/TamselVoice/State/ScopedUserLocale.h"
 
 namespace tamsel::app {
 namespace {
@@ -60,7 +60,7 @@ TEST(EventPageValuesTest, TheInfoEntriesStartWithTheServiceOnlyWhenThereIsOne) {
 }
 
 TEST(EventPageValuesTest, AnEventEndingAtOrBeforeItsStartShowsItsStartTime) {
-    testing::ScopedUserLocale locale("en_US");
+    tamsel::testing::ScopedUserLocale locale("en_US");
     const platform::Calendar calendar = *platform::Calendar::inTimeZone("UTC");
     const std::string dayAndStart =
         Timeline::dayTitle(eventStart, eventStart, calendar) + " " + shortTimeText(eventStart);

@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "TamselVoice/State/Timeline.h"
+#include "tests/Support/ScopedUserLocale.h"
 #include "tests/Support/TemporaryDirectory.h"
 #include "tests/TamselVoice/State/AppStateTestSupport.h"
-#include "tests/TamselVoice/State/ScopedUserLocale.h"
 
 namespace tamsel::app {
 namespace {
@@ -89,7 +89,7 @@ TEST(MeetingPageValuesTest, AHiddenSidebarMovesTheTopBarPastTheWindowButtons) {
 }
 
 TEST(MeetingPageValuesTest, TheTimeTextShowsAnIntervalOnlyForALaterEnd) {
-    testing::ScopedUserLocale locale("en_US");
+    tamsel::testing::ScopedUserLocale locale("en_US");
     const platform::Calendar calendar = *platform::Calendar::inTimeZone("UTC");
     const platform::Date now = meetingStart.addingSeconds(3600);
     const std::string dayAndStart =
@@ -108,7 +108,7 @@ TEST(MeetingPageValuesTest, TheTimeTextShowsAnIntervalOnlyForALaterEnd) {
 }
 
 TEST(MeetingPageValuesTest, TheInfoFactsLeaveOutWhatIsEmpty) {
-    testing::ScopedUserLocale locale("en_US");
+    tamsel::testing::ScopedUserLocale locale("en_US");
     Meeting ended = meetingAt(meetingStart.addingSeconds(65));
     ended.source = "zoom.us";
     EXPECT_EQ(MeetingPageValues::infoFacts(ended, "Today 9:00 AM", 65'000),

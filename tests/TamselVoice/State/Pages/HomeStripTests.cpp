@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "TamselVoice/State/Pages/HomeStrip.h"
-#include "tests/TamselVoice/State/ScopedUserLocale.h"
+#include "tests/Support/ScopedUserLocale.h"
 
 namespace tamsel::app {
 namespace {
@@ -39,7 +39,7 @@ std::string stripHour(const char* hour, const char* period) {
 }
 
 TEST(HomeStripTest, HourLabelsStepByFourOrTwoHoursAndKeepTheEndLabelClear) {
-    const testing::ScopedUserLocale locale("en_US");
+    const tamsel::testing::ScopedUserLocale locale("en_US");
     struct LabelCase {
         const char* name;
         platform::Date start;
@@ -113,7 +113,7 @@ TEST(HomeStripTest, HeightGrowsByLaneAndEndedMeetingsAreDimmed) {
 }
 
 TEST(HomeStripTest, TheNowLabelIsTwentyFourHourWhateverTheLocale) {
-    const testing::ScopedUserLocale locale("en_US");
+    const tamsel::testing::ScopedUserLocale locale("en_US");
     EXPECT_EQ(HomeStrip::nowText(stripAt(9, 5), stripCalendar), "09:05");
     EXPECT_EQ(HomeStrip::nowText(stripAt(14, 30), stripCalendar), "14:30");
 }

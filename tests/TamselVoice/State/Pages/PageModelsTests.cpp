@@ -8,7 +8,7 @@
 #include "TamselVoice/State/Pages/ListPagesModel.h"
 #include "TamselVoice/State/Pages/LiveBarsShape.h"
 #include "TamselVoice/State/Pages/MeetingRowsModel.h"
-#include "tests/TamselVoice/State/ScopedUserLocale.h"
+#include "tests/Support/ScopedUserLocale.h"
 
 namespace tamsel::app {
 namespace {
@@ -194,7 +194,7 @@ TEST(MeetingRowsModelTest, TheRowOfAMeetingAStopCouldNotCloseSaysSoUntilItIsClos
 }
 
 TEST(SearchResultsTest, HitsSortNewestFirstByDayWithUnloadedItemsLastAndTheirFallbacks) {
-    const testing::ScopedUserLocale locale("en_US");
+    const tamsel::testing::ScopedUserLocale locale("en_US");
     const Dictation morning = pagesDictation(pagesAt(9), "morning");
     const MeetingRow call =
         MeetingRow::make(platform::UUID::random(), "Standup", "", pagesAt(11), {}, {}, pagesAt(12), {});

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "TamselVoice/State/Sidebar/MeetingHistoryModel.h"
-#include "tests/TamselVoice/State/ScopedUserLocale.h"
+#include "tests/Support/ScopedUserLocale.h"
 
 namespace tamsel::app {
 namespace {
@@ -78,7 +78,7 @@ TEST(MeetingHistoryModelTest, TheHistoryShowsOnMeetingsOrBesideAMeetingOrEventPa
 }
 
 TEST(MeetingHistoryModelTest, QuietStatusesShowTheStartAndLengthOthersTheirMessage) {
-    const tamsel::app::testing::ScopedUserLocale locale("en_US");
+    const tamsel::testing::ScopedUserLocale locale("en_US");
     const MeetingRow row = historyRow("Standup", historyAt(9), historyAt(9, 47));
     const std::string timeAndLength = historyTime("9:00", "AM") + "  47 min";
     struct MetadataCase {
@@ -104,7 +104,7 @@ TEST(MeetingHistoryModelTest, QuietStatusesShowTheStartAndLengthOthersTheirMessa
 }
 
 TEST(MeetingHistoryModelTest, EntriesListTheFocusGroupTheNowLineAndTheDaysInOrder) {
-    const tamsel::app::testing::ScopedUserLocale locale("en_US");
+    const tamsel::testing::ScopedUserLocale locale("en_US");
     const MeetingRow live = historyRow("Live call", historyAt(13, 30), std::nullopt);
     const MeetingRow today = historyRow("Standup", historyAt(9), historyAt(9, 15));
     const MeetingRow yesterday = historyRow("Retro", historyAt(11, 0, 1), historyAt(12, 0, 1));

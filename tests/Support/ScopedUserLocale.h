@@ -5,7 +5,7 @@
 
 #include "Platform/Text/UserLocale.h"
 
-namespace tamsel::app::testing {
+namespace tamsel::testing {
 
 // Formats in `identifier` for the life of the scope, then in the locale before it.
 class ScopedUserLocale {
@@ -21,4 +21,4 @@ private:
     std::string previous_;
 };
 
-} // namespace tamsel::app::testing
+} // namespace tamsel::testing
